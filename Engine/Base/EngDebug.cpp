@@ -1,0 +1,599 @@
+#include "EngDebug.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+
+#include "EngMain.h"
+#include "EngMemory.h"
+#include "EngMisc.h"
+#include "EngProgram.h"
+#include "EngWindow.h"
+
+namespace
+{
+struct DebugRecord
+{
+    char text[DEBUG_RECORD_TEXT_SIZE];
+    _DebugMsgCode code;
+    _DebugNoteType note_type;
+    double time;
+};
+
+const char* const k_default_log_filename = "ErrorLog.txt";
+const int k_max_text = 511;           // formatted texts and messages
+const int k_truncate_from = 483;      // texts this long are cut ...
+const int k_truncate_to = 462;        // ... to this many characters
+const char* const k_truncated = " ... (TRUNCATED)";
+
+// Worker threads log too: one lock serialises the ring and the file append.
+// It is recursive because the fatal and popup paths may log again.
+std::recursive_mutex g_lock;
+
+DebugRecord g_ring[DEBUG_RING_SIZE];
+int g_count = 0;
+char g_log_filename[DEBUG_LOG_FILENAME_SIZE] = "ErrorLog.txt";
+bool g_time_stamps = true;
+bool g_recreate_file = true;
+bool g_fatal = false;
+bool g_assert_once = false;
+bool g_assert_plain_once = false;
+// The busy switch only stops re-entry from the same thread while its record is
+// being written; other threads wait on the lock instead of losing their record.
+thread_local bool g_busy = false;
+DebugFatalHandler g_fatal_handler = nullptr;
+
+const char* TagOfCode(_DebugMsgCode code)
+{
+    switch (code)
+    {
+    case DEBUG_MSG_WARNING: return "<WARNING>";
+    case DEBUG_MSG_ERROR: return " <ERROR> ";
+    case DEBUG_MSG_EXIT: return " <EXIT>  ";
+    case DEBUG_MSG_POPUP: return " <POPUP> ";
+    case DEBUG_MSG_NOTE: return " : ";
+    case DEBUG_MSG_TYPED_NOTE: return " * ";
+    default: return "";
+    }
+}
+
+void FormatText(char* out, const char* format, va_list args)
+{
+    out[0] = 0;
+    if (format) vsnprintf(out, k_max_text + 1, format, args);
+}
+
+void CallExit(int code)
+{
+    if (g_fatal_handler)
+    {
+        g_fatal_handler(code);
+        return;
+    }
+    EngMainCallExit(code);
+}
+
+void AppendLastRecordToFile(const char* time_prefix)
+{
+    g_busy = true;
+    if (g_count <= 0)
+    {
+        g_busy = false;
+        return;
+    }
+    if (g_recreate_file && access(g_log_filename, F_OK) == 0) unlink(g_log_filename);
+    FILE* file = fopen(g_log_filename, g_recreate_file ? "wb" : "ab");
+    if (!file)
+    {
+        g_busy = false;
+        return;
+    }
+    g_recreate_file = false;
+    const DebugRecord& record = g_ring[g_count - 1];
+    // Lines end in CR LF, as the log has always been written in text mode.
+    if (g_time_stamps)
+        fprintf(file, "%s%s\r\n", time_prefix, record.text);
+    else
+        fprintf(file, "%s\r\n", record.text);
+    fclose(file);
+    g_busy = false;
+}
+
+void ShortenInto(const char* name, std::string& out)
+{
+    char* shortened = DebugShortenFunctionName(name);
+    out = shortened ? shortened : "";
+    if (shortened && shortened != name) free(shortened);
+}
+
+void ReportError(const char* caller, const char* text)
+{
+    std::string name;
+    ShortenInto(caller, name);
+    char message[k_max_text + 1];
+    snprintf(message, sizeof(message), "( %s )    %s", name.c_str(), text);
+    DebugDoStringWithTruncation(message, DEBUG_MSG_ERROR, DEBUG_NOTE_TYPE_0);
+}
+
+void FatalAssert(bool& once, const char* name, const char* text)
+{
+    if (once) return;
+    once = true;
+    DebugRawLine(" ");
+    DebugRawLine("EXITING DUE TO FOLLOWING ERROR:");
+    DebugRawLine(" ");
+    char message[k_max_text + 1];
+    snprintf(message, sizeof(message), "( %s )    %s", name, text);
+    DebugDoStringWithTruncation(message, DEBUG_MSG_ERROR, DEBUG_NOTE_TYPE_0);
+    char reason[DEBUG_RECORD_TEXT_SIZE];
+    snprintf(reason, sizeof(reason), "Reason:\n\n%s", message);
+    EngMainForceExit("INTERNAL PROGRAM ERROR", reason);
+    CallExit(-1);
+}
+} // namespace
+
+const char* DebugMakeDecoratedName(const char* pretty)
+{
+    std::string s = pretty ? pretty : "";
+    size_t with = s.find(" [with ");
+    if (with != std::string::npos) s.erase(with);
+    // The parameter list is the last balanced (...) group.
+    size_t close = s.rfind(')');
+    size_t open = std::string::npos;
+    if (close != std::string::npos)
+    {
+        int depth = 0;
+        for (size_t i = close + 1; i-- > 0;)
+        {
+            if (s[i] == ')') depth++;
+            else if (s[i] == '(' && --depth == 0)
+            {
+                open = i;
+                break;
+            }
+        }
+    }
+    std::string qualified = open != std::string::npos ? s.substr(0, open) : s;
+    // Drop template arguments, then take the last blank-separated word.
+    std::string plain;
+    int depth = 0;
+    for (char c : qualified)
+    {
+        if (c == '<') depth++;
+        else if (c == '>' && depth > 0) depth--;
+        else if (depth == 0) plain += c;
+    }
+    size_t blank = plain.rfind(' ');
+    if (blank != std::string::npos) plain = plain.substr(blank + 1);
+    while (!plain.empty() && (plain[0] == '*' || plain[0] == '&')) plain.erase(0, 1);
+    // "Class::Function" becomes "Function@Class", as decorated names read.
+    std::string joined;
+    size_t end = plain.size();
+    while (true)
+    {
+        size_t sep = plain.rfind("::", end == 0 ? 0 : end - 1);
+        if (sep == std::string::npos || end == 0)
+        {
+            if (!joined.empty()) joined += '@';
+            joined += plain.substr(0, end);
+            break;
+        }
+        if (!joined.empty()) joined += '@';
+        joined += plain.substr(sep + 2, end - sep - 2);
+        end = sep;
+    }
+    std::string decorated = "?" + joined + "@@";
+    return strdup(decorated.c_str());
+}
+
+void DebugDoStringWithTruncation(const char* text, _DebugMsgCode code, _DebugNoteType type)
+{
+    if (!text || g_fatal || g_busy) return;
+    if ((int)strlen(text) >= k_truncate_from)
+    {
+        char cut[k_truncate_from + 20];
+        memcpy(cut, text, k_truncate_to);
+        strcpy(cut + k_truncate_to, k_truncated);
+        DebugDoString(cut, code, type);
+        return;
+    }
+    DebugDoString(text, code, type);
+}
+
+void DebugDoString(const char* text, _DebugMsgCode code, _DebugNoteType type)
+{
+    if (!text || (int)code > DEBUG_MSG_RAW || (int)code < 0) return;
+    char stored[DEBUG_RECORD_TEXT_SIZE];
+    {
+        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        if (g_fatal || g_busy) return;
+        if ((int)strlen(text) >= k_truncate_from)
+        {
+            g_lock.unlock();
+            DebugError(ENG_FN, "Error String Too Long");
+            g_lock.lock();
+            return;
+        }
+        if (g_count < 0 || g_count >= DEBUG_RING_SIZE)
+        {
+            g_count = 0;
+            g_lock.unlock();
+            DebugError(ENG_FN, "Invalid message num - truncating file");
+            g_lock.lock();
+        }
+        if (!text[0]) return;
+        DebugRecord& slot = g_ring[g_count];
+        slot.code = code;
+        slot.note_type = type;
+        slot.time = eng_main_time;
+        char prefix[35] = "";
+        if (g_time_stamps) snprintf(prefix, sizeof(prefix), "%.1f | ", (double)(float)slot.time);
+        if (code == DEBUG_MSG_RAW)
+            snprintf(slot.text, sizeof(slot.text), "%s", text);
+        else
+            snprintf(slot.text, sizeof(slot.text), "%s %s", TagOfCode(code), text);
+        memcpy(stored, slot.text, sizeof(stored));
+        g_count++;
+        AppendLastRecordToFile(prefix);
+        if (g_count >= DEBUG_RING_SIZE)
+        {
+            const int half = DEBUG_RING_SIZE / 2;
+            memmove(&g_ring[0], &g_ring[half], sizeof(DebugRecord) * half);
+            g_count = half;
+            EngSafeStrcpy(g_ring[0].text, "--- LOGS REMOVED ---", 512);
+            g_ring[0].code = DEBUG_MSG_RAW;
+        }
+        if (code == DEBUG_MSG_EXIT) g_fatal = true;
+    }
+    if (code == DEBUG_MSG_EXIT)
+    {
+        const char* exit_tag = strstr(stored, "<EXIT> ");
+        const char* reason = exit_tag ? exit_tag + strlen("<EXIT> ") : stored;
+        EngMainForceExit("INTERNAL PROGRAM ERROR", reason);
+        CallExit(-1);
+    }
+    else if (code == DEBUG_MSG_POPUP)
+    {
+        if (eng_main_window) eng_main_window->ShowMouseCursor();
+        EngMiscShowPopupMessage(2, "Warning", text);
+    }
+}
+
+void DebugError(const char* caller, const char* format, ...)
+{
+    if (g_busy) return;
+    char text[k_max_text + 1];
+    va_list args;
+    va_start(args, format);
+    FormatText(text, format, args);
+    va_end(args);
+    ReportError(caller, text);
+}
+
+void DebugErrorCode(const char* caller, EngUInt32 code)
+{
+    DebugError(caller, "%s", DebugGetResultCodeText(code));
+}
+
+void DebugErrorWithPrefix(const char* prefix, const char* caller, const char* format, ...)
+{
+    if (!prefix || g_busy) return;
+    char text[k_max_text + 1];
+    va_list args;
+    va_start(args, format);
+    FormatText(text, format, args);
+    va_end(args);
+    std::string name;
+    ShortenInto(caller, name);
+    char message[k_max_text + 1];
+    snprintf(message, sizeof(message), "%s: %s > %s", prefix, name.c_str(), text);
+    DebugDoStringWithTruncation(message, DEBUG_MSG_ERROR, DEBUG_NOTE_TYPE_0);
+}
+
+bool DebugCheck(bool condition, const char* name, const char* format, ...)
+{
+    if (condition) return true;
+    char text[k_max_text + 1];
+    va_list args;
+    va_start(args, format);
+    FormatText(text, format, args);
+    va_end(args);
+    char message[k_max_text + 1];
+    snprintf(message, sizeof(message), "( %s )    %s", name ? name : "", text);
+    DebugDoStringWithTruncation(message, DEBUG_MSG_ERROR, DEBUG_NOTE_TYPE_0);
+    return false;
+}
+
+void DebugExitError(const char* context, const char* format, ...)
+{
+    if (!eng_main_program || eng_main_program->IsQuitRequested()) return;
+    char text[k_max_text + 1];
+    va_list args;
+    va_start(args, format);
+    FormatText(text, format, args);
+    va_end(args);
+    char message[k_max_text + 1];
+    if (context && context[0])
+        snprintf(message, sizeof(message), "( %s )     %s", context, text);
+    else
+        snprintf(message, sizeof(message), "%s", text);
+    DebugDoStringWithTruncation(message, DEBUG_MSG_EXIT, DEBUG_NOTE_TYPE_0);
+}
+
+void DebugNote(const char* format, ...)
+{
+    char text[k_max_text + 1];
+    va_list args;
+    va_start(args, format);
+    FormatText(text, format, args);
+    va_end(args);
+    DebugDoStringWithTruncation(text, DEBUG_MSG_NOTE, DEBUG_NOTE_TYPE_0);
+}
+
+void DebugNoteWithPrefix(const char* prefix, const char* format, ...)
+{
+    if (!prefix) return;
+    int prefix_len = (int)strlen(prefix);
+    if (prefix_len >= 510) return;
+    char text[k_max_text + 1];
+    va_list args;
+    va_start(args, format);
+    FormatText(text, format, args);
+    va_end(args);
+    text[510 - prefix_len] = 0;
+    char message[k_max_text + 1];
+    snprintf(message, sizeof(message), "%s:%s", prefix, text);
+    DebugDoStringWithTruncation(message, DEBUG_MSG_NOTE, DEBUG_NOTE_TYPE_0);
+}
+
+void DebugNoteWithPrefixAndCaller(const char* prefix, const char* caller, const char* format, ...)
+{
+    if (!prefix || !caller) return;
+    std::string name;
+    ShortenInto(caller, name);
+    if (strlen(prefix) + name.size() >= 506) return;
+    char text[k_max_text + 1];
+    va_list args;
+    va_start(args, format);
+    FormatText(text, format, args);
+    va_end(args);
+    char message[k_max_text + 1];
+    snprintf(message, sizeof(message), "%s: %s > %s", prefix, name.c_str(), text);
+    DebugDoStringWithTruncation(message, DEBUG_MSG_NOTE, DEBUG_NOTE_TYPE_0);
+}
+
+void DebugNoteWithCaller(const char* caller, const char* format, ...)
+{
+    std::string name;
+    ShortenInto(caller, name);
+    char text[k_max_text + 1];
+    va_list args;
+    va_start(args, format);
+    FormatText(text, format, args);
+    va_end(args);
+    char message[k_max_text + 1];
+    snprintf(message, sizeof(message), "%s > %s", name.c_str(), text);
+    DebugDoStringWithTruncation(message, DEBUG_MSG_NOTE, DEBUG_NOTE_TYPE_0);
+}
+
+bool DebugNoteAtInterval(double* next_due, double interval, const char* format, ...)
+{
+    if (!next_due || eng_main_time < *next_due) return false;
+    *next_due = eng_main_time + interval;
+    char text[k_max_text + 1];
+    va_list args;
+    va_start(args, format);
+    FormatText(text, format, args);
+    va_end(args);
+    DebugDoStringWithTruncation(text, DEBUG_MSG_NOTE, DEBUG_NOTE_TYPE_0);
+    return true;
+}
+
+void DebugNoteTyped(_DebugNoteType type, const char* format, ...)
+{
+    char text[k_max_text + 1];
+    va_list args;
+    va_start(args, format);
+    FormatText(text, format, args);
+    va_end(args);
+    DebugDoStringWithTruncation(text, DEBUG_MSG_TYPED_NOTE, type);
+}
+
+void DebugNoteTypedWithCaller(_DebugNoteType type, const char* caller, const char* format, ...)
+{
+    std::string name;
+    ShortenInto(caller, name);
+    char text[k_max_text + 1];
+    va_list args;
+    va_start(args, format);
+    FormatText(text, format, args);
+    va_end(args);
+    char message[k_max_text + 1];
+    snprintf(message, sizeof(message), "%s > %s", name.c_str(), text);
+    DebugDoStringWithTruncation(message, DEBUG_MSG_TYPED_NOTE, type);
+}
+
+void DebugNoteTypedWithPrefixAndCaller(_DebugNoteType type, const char* prefix, const char* caller,
+                                       const char* format, ...)
+{
+    std::string name;
+    if (caller) ShortenInto(caller, name);
+    char text[k_max_text + 1];
+    va_list args;
+    va_start(args, format);
+    FormatText(text, format, args);
+    va_end(args);
+    char message[k_max_text + 1];
+    if (prefix && caller)
+        snprintf(message, sizeof(message), "%s: %s > %s", prefix, name.c_str(), text);
+    else if (caller)
+        snprintf(message, sizeof(message), "%s > %s", name.c_str(), text);
+    else if (prefix)
+        snprintf(message, sizeof(message), "%s: %s", prefix, text);
+    else
+        snprintf(message, sizeof(message), "%s", text);
+    DebugDoStringWithTruncation(message, DEBUG_MSG_TYPED_NOTE, type);
+}
+
+void DebugRawLine(const char* format, ...)
+{
+    char text[k_max_text + 1];
+    va_list args;
+    va_start(args, format);
+    FormatText(text, format, args);
+    va_end(args);
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    g_time_stamps = false;
+    DebugDoStringWithTruncation(text, DEBUG_MSG_RAW, DEBUG_NOTE_TYPE_0);
+    g_time_stamps = true;
+}
+
+void DebugAssert(bool condition, const char* caller, const char* format, ...)
+{
+    if (condition) return;
+    char text[k_max_text + 1];
+    va_list args;
+    va_start(args, format);
+    FormatText(text, format, args);
+    va_end(args);
+    std::string name;
+    ShortenInto(caller, name);
+    FatalAssert(g_assert_once, name.c_str(), text);
+}
+
+void DebugAssertPlainName(bool condition, const char* name, const char* format, ...)
+{
+    if (condition) return;
+    char text[k_max_text + 1];
+    va_list args;
+    va_start(args, format);
+    FormatText(text, format, args);
+    va_end(args);
+    FatalAssert(g_assert_plain_once, name ? name : "", text);
+}
+
+void EngMainForceExit(const char* title, const char* text)
+{
+    if (eng_main_program) eng_main_program->ForceExitNow(title, text, 0);
+}
+
+bool DebugSetLogFilename(const char* path, char delete_existing)
+{
+    bool ok = true;
+    {
+        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        if (!path || !path[0])
+            EngSafeStrcpy(g_log_filename, k_default_log_filename, sizeof(g_log_filename));
+        else if (strlen(path) >= DEBUG_LOG_FILENAME_SIZE)
+        {
+            EngSafeStrcpy(g_log_filename, k_default_log_filename, sizeof(g_log_filename));
+            ok = false;
+        }
+        else
+            EngSafeStrcpy(g_log_filename, path, sizeof(g_log_filename));
+    }
+    if (!ok)
+    {
+        DebugError(ENG_FN, "Filename too long");
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    if (g_recreate_file && delete_existing && access(g_log_filename, F_OK) == 0) unlink(g_log_filename);
+    return true;
+}
+
+const char* DebugGetLogFilename() { return g_log_filename; }
+
+int DebugGetNumMessages()
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    return g_count;
+}
+
+const char* DebugGetMessage(int index)
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    if (index < 0 || index >= g_count) return nullptr;
+    return g_ring[index].text;
+}
+
+_DebugMsgCode DebugGetMessageCode(int index)
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    if (index < 0 || index >= g_count) return DEBUG_MSG_RAW;
+    return g_ring[index].code;
+}
+
+void DebugResetMessages()
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    g_count = 0;
+}
+
+void DebugClearMessages()
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    g_count = 0;
+    g_recreate_file = true;
+}
+
+char* DebugShortenFunctionName(const char* name)
+{
+    if (!name || !name[0]) return (char*)name;
+    const char* end = strstr(name, "@@");
+    if (!end) return (char*)name;
+    const char* start = name[0] == '?' ? name + 1 : name;
+    size_t len = end > start ? (size_t)(end - start) : 0;
+    char* copy = (char*)malloc(len + 1);
+    if (!copy) return (char*)name;
+    memcpy(copy, start, len);
+    copy[len] = 0;
+    return copy;
+}
+
+const char* DebugGetResultCodeText(EngUInt32 code)
+{
+    static const struct
+    {
+        EngUInt32 code;
+        const char* text;
+    } k_texts[] = {
+        {ENG_RESULT_ALEX, "Already exists."},     {ENG_RESULT_ALSU, "Already setup."},
+        {ENG_RESULT_BAPA, "Bad parameters."},     {ENG_RESULT_CACN, "Cannot call now."},
+        {ENG_RESULT_DNEX, "Does not exist."},     {ENG_RESULT_EXOC, "An exception occurred."},
+        {ENG_RESULT_FILL, "Function not present."}, {ENG_RESULT_IER2, "Internal error 2."},
+        {ENG_RESULT_IERR, "Internal error."},     {ENG_RESULT_LODF, "Load failed."},
+        {ENG_RESULT_NAVL, "Not available."},      {ENG_RESULT_NIMP, "Not implemented."},
+        {ENG_RESULT_NLOD, "Not loaded."},         {ENG_RESULT_NOGM, "No game."},
+        {ENG_RESULT_NSTP, "Not setup."},          {ENG_RESULT_NVAL, "Not valid."},
+        {ENG_RESULT_NVER, "Not verified."},       {ENG_RESULT_OMEM, "Out of memory."},
+        {ENG_RESULT_OPFA, "Operation failed."},   {ENG_RESULT_STEX, "Still exists."},
+        {ENG_RESULT_UNKN, "(Unknown)"},           {ENG_RESULT_UPDT, "Needs updating."},
+    };
+    for (const auto& entry : k_texts)
+        if (entry.code == code) return entry.text;
+    return "?";
+}
+
+// There is no debug console on this platform: these traces go nowhere.
+void DebugInfoQuickAlt(const char*, const char*, ...) {}
+void DebugErrorToConsole(const char*, const char*, ...) {}
+
+void DebugResetForTests()
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    g_count = 0;
+    EngSafeStrcpy(g_log_filename, k_default_log_filename, sizeof(g_log_filename));
+    g_time_stamps = true;
+    g_recreate_file = true;
+    g_fatal = false;
+    g_assert_once = false;
+    g_assert_plain_once = false;
+    g_busy = false;
+}
+
+void DebugSetFatalHandlerForTests(DebugFatalHandler handler) { g_fatal_handler = handler; }

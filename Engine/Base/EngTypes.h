@@ -1,0 +1,16 @@
+#pragma once
+// The engine's fixed-width integer types. Plain char is signed throughout the
+// engine (the build passes -fsigned-char and start-up checks it).
+#include <cstdint>
+
+typedef int8_t EngInt8;
+typedef uint8_t EngUInt8;
+typedef int16_t EngInt16;
+typedef uint16_t EngUInt16;
+typedef int32_t EngInt32;
+typedef uint32_t EngUInt32;
+
+// Four-character codes: the first letter in the most significant byte.
+#define ENG_FOURCC(a, b, c, d) \
+    ((EngUInt32)(((EngUInt32)(unsigned char)(a) << 24) | ((EngUInt32)(unsigned char)(b) << 16) | \
+                 ((EngUInt32)(unsigned char)(c) << 8) | (EngUInt32)(unsigned char)(d)))

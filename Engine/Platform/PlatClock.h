@@ -1,0 +1,16 @@
+#pragma once
+// The clock and sleeps beneath the engine's timing. Tests replace both with a
+// clock of their own, so that frame timing is checked without real waiting.
+
+double PlatClockNowSeconds();   // monotonic seconds, arbitrary origin
+void PlatClockSleepMs(int milliseconds);
+unsigned int PlatClockMilliseconds(); // wrapping millisecond count, as the multimedia timer gives
+
+struct PlatClockSource
+{
+    double (*now)(void* context);
+    void (*sleep_ms)(void* context, int milliseconds);
+    void* context;
+};
+// A null source brings back the real clock.
+void PlatClockSetSource(const PlatClockSource* source);

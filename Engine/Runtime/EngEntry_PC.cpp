@@ -1,0 +1,16 @@
+// main() hands the program to WinMain with the command line as one text:
+// the arguments joined by single blanks.
+#include <string>
+
+#include "EngMain.h"
+
+int main(int argc, char** argv)
+{
+    std::string command_line;
+    for (int i = 1; i < argc; i++)
+    {
+        if (i > 1) command_line += ' ';
+        command_line += argv[i];
+    }
+    return WinMain(nullptr, nullptr, &command_line[0], 1);
+}

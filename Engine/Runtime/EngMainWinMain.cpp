@@ -1,0 +1,47 @@
+// The process entry, kept apart from the rest of the main module so that
+// tests of the engine do not pull in the application it starts.
+#include "EngDebug.h"
+#include "EngMain.h"
+#include "EngProgram.h"
+
+int WinMain(void* instance, void*, char* command_line, int)
+{
+    if (eng_main_program)
+    {
+        DebugError(ENG_FN, "eng_main_program already exists.");
+        return -1;
+    }
+    int exit_code = 0;
+    char result = MainCreateAndInitMainProgram(instance, command_line, &exit_code);
+    if (result != 1)
+    {
+        if (exit_code != 0)
+        {
+            DebugError(ENG_FN, "Init returned %d,  Exit %d.", (int)(signed char)result, exit_code);
+            EngMainShowPrematureExitMessage();
+            MainDeleteMainProgram();
+            return exit_code;
+        }
+        MainDeleteMainProgram();
+        return 0;
+    }
+    if (!eng_main_program)
+    {
+        DebugError(ENG_FN, "eng_main_program was not created.");
+        EngMainShowPrematureExitMessage();
+        MainDeleteMainProgram();
+        return -1;
+    }
+    EngMainCheckInternals();
+    char created = EngMainCreateMainWindowAndDevice();
+    if (created < 0) return created;
+    if (created == 0)
+    {
+        EngMainShowPrematureExitMessage();
+        MainDeleteMainProgram();
+        return -1;
+    }
+    eng_main_program->RunMainLoop();
+    MainDeleteMainProgram();
+    return 0;
+}

@@ -1,0 +1,366 @@
+#include "EngProgram.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "EngDebug.h"
+#include "EngMain.h"
+#include "EngMemory.h"
+#include "EngMisc.h"
+#include "EngWindow.h"
+#include "PlatClock.h"
+
+namespace
+{
+// Signals only record their arrival; the main loop acts on them at the start
+// of its next pass, outside the signal handler.
+volatile sig_atomic_t g_pending_signal = 0;
+
+void SignalHandler(int signal_number)
+{
+    g_pending_signal = signal_number;
+    if (eng_main_program) eng_main_program->SetQuitFlag(1);
+}
+
+void InstallSignalHandler()
+{
+    struct sigaction action;
+    memset(&action, 0, sizeof(action));
+    action.sa_handler = SignalHandler;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+} // namespace
+
+void EngProgramHandleSignal(int signal_number)
+{
+    if (signal_number != SIGINT && signal_number != SIGTERM) return;
+    if (eng_main_program) eng_main_program->ForceExitNow(nullptr, nullptr, 1);
+    EngMainCallExit(0);
+}
+
+EngProgram::EngProgram()
+{
+    m_device_type = ENG_DEVICE_DX9;
+    EngMainRecordMainThread();
+    eng_frames_per_second = 60.0f;
+    eng_frame_time = 1.0f / 60.0f;
+    eng_main_time = 0.0;
+    srand(PlatClockMilliseconds());
+    eng_main_program = this;
+}
+
+EngProgram::~EngProgram()
+{
+    Shutdown();
+    if (eng_main_program == this) eng_main_program = nullptr;
+}
+
+char EngProgram::InitCB(char*) { return 1; }
+char EngProgram::PreCreateWindowCB(_EngCreateWindowParms*) { return 1; }
+char EngProgram::ReservedCB() { return 1; }
+char EngProgram::PreDeviceInitCB() { return 1; }
+char EngProgram::PostDeviceInitCB() { return 1; }
+char EngProgram::PreCreateGraphicsObjectsCB() { return 1; }
+char EngProgram::CreateGraphicsObjectsCB() { return 1; }
+char EngProgram::PostCreateGraphicsObjectsCB() { return 1; }
+void EngProgram::PreDestroyGraphicsObjectsCB() {}
+void EngProgram::DestroyGraphicsObjectsCB() {}
+void EngProgram::PostDestroyDeviceCB() {}
+char EngProgram::TickCB() { return 1; }
+void EngProgram::RenderCB()
+{
+    if (m_window) m_window->ClearFrame(0.2f, 0.4f, 0.3f);
+}
+char EngProgram::InputEventCB(int, int, int) { return 0; }
+void EngProgram::LayoutChangedCB(int) {}
+void EngProgram::ComputerSleepingCB(char) {}
+void EngProgram::ActivatedCB(char) {}
+void EngProgram::MinimisedCB(char) {}
+void EngProgram::DeviceCreatedCB() {}
+void EngProgram::DeviceDestroyingCB() {}
+void EngProgram::DeviceDestroyedCB() {}
+void EngProgram::ShutdownCB() {}
+
+char EngProgram::Init(void* instance, char* command_line)
+{
+    EngMainCheckInternals();
+    m_instance = instance;
+    EngMainStartTimer_PC();
+    char result = InitCB(command_line);
+    if (result > 0)
+    {
+        InstallSignalHandler();
+        return 1;
+    }
+    return result;
+}
+
+bool EngProgram::SetMainDeviceType(_EngDeviceType type)
+{
+    if (m_window || (eng_main_window && eng_main_window->HasDevice()))
+    {
+        DebugError(ENG_FN, "Call this before creating a window or device.");
+        return false;
+    }
+    m_device_type = type;
+    return true;
+}
+
+EngWindow* EngProgram::CreateMainWindow(const char* title, _EngCreateWindowParms* parms, char* result)
+{
+    if (m_window)
+    {
+        DebugError(ENG_FN, "Can only have one window at a time");
+        if (result) *result = 0;
+        return nullptr;
+    }
+    EngWindow* window = new EngWindow(this, title);
+    char created = window->Create(parms);
+    if (created > 0)
+    {
+        if (result) *result = 1;
+        eng_main_window_was_created = 1;
+        m_window = window;
+        return window;
+    }
+    delete window;
+    if (result) *result = created;
+    return nullptr;
+}
+
+char EngProgram::CreateMainWindowAndDevice(const char* title, const char* class_name, _EngCreateWindowParms* parms)
+{
+    if (!parms)
+    {
+        DebugError(ENG_FN, "No window parms");
+        return 0;
+    }
+    if (m_window)
+    {
+        DebugError(ENG_FN, "Window already created.");
+        return 0;
+    }
+    EngSafeStrcpy(parms->class_name, class_name ? class_name : "", sizeof(parms->class_name));
+    char result = 0;
+    EngWindow* window = CreateMainWindow(title, parms, &result);
+    if (window)
+    {
+        if (window->CreateGraphicsDevice()) return 1;
+        DebugError(ENG_FN, "Could not create graphics device.");
+        return 0;
+    }
+    if (result < 0) return result;
+    DebugError(ENG_FN, "Could not create main window.");
+    return 0;
+}
+
+bool EngProgram::RunMainLoop()
+{
+    while (!m_quit || g_pending_signal)
+    {
+        if (g_pending_signal)
+        {
+            int signal_number = g_pending_signal;
+            g_pending_signal = 0;
+            EngProgramHandleSignal(signal_number);
+            return false;
+        }
+        // A zero result means this frame may no longer exist: touch nothing.
+        if (!DoConstantFrameRateTick()) return false;
+    }
+    return false;
+}
+
+void EngProgram::ProcessMessages()
+{
+    if (m_quit || !m_window) return;
+    m_window->Tick();
+}
+
+bool EngProgram::MinimisedHandling(char tick, char render)
+{
+    if (!m_sleep_when_minimised || !m_window || !m_window->IsMinimised()) return false;
+    if (m_minimised_cb)
+        m_minimised_cb(tick, render, m_minimised_cb_context);
+    else
+        PlatClockSleepMs(50);
+    return true;
+}
+
+void EngProgram::TickStep()
+{
+    if (m_quit || m_suspended) return;
+    if (MinimisedHandling(1, 0)) return;
+    TickCB();
+    if (m_window) m_window->PollMouse();
+}
+
+void EngProgram::Render()
+{
+    if (!m_window || !m_window->HasDevice() || m_suspended || m_quit) return;
+    if (MinimisedHandling(0, 1)) return;
+    RenderCB();
+    if (!m_window) return;
+    m_window->RenderTextureCursor();
+    m_window->SyncWithGPU(m_gpu_sync_method, m_try_other_sync);
+    m_window->Present();
+}
+
+char EngProgram::DoConstantFrameRateTick()
+{
+    EngMainUpdateTime();
+    const double pass_start = eng_main_time;
+    const double deadline = pass_start + 1.0 / m_target_frame_rate;
+
+    ProcessMessages();
+    if (eng_main_program != this)
+    {
+        DebugNote("Exiting as no eng_main_program.");
+        return 0;
+    }
+    if (!m_quit)
+    {
+        TickStep();
+        if (eng_main_program != this)
+        {
+            DebugNote("Exiting as no eng_main_program.");
+            return 0;
+        }
+        Render();
+        if (eng_main_program != this)
+        {
+            DebugNote("Exiting as no eng_main_program.");
+            return 0;
+        }
+    }
+
+    EngMainUpdateTime();
+    int sleeps = 0;
+    while (true)
+    {
+        if (m_pump_while_waiting && m_input_arrived) break;
+        if (eng_main_time >= deadline && (m_minimum_wait_passes == 0 || sleeps >= m_minimum_wait_passes)) break;
+        if (m_quit) break;
+        PlatClockSleepMs(m_long_sleeps ? 10 : 1);
+        if (m_pump_while_waiting) ProcessMessages();
+        if (eng_main_program != this) return 0;
+        EngMainUpdateTime();
+        sleeps++;
+    }
+    m_input_arrived = 0;
+    UpdateFrameStatistics(pass_start);
+    return 1;
+}
+
+void EngProgram::UpdateFrameStatistics(double pass_start)
+{
+    eng_frame_time = (float)(eng_main_time - pass_start);
+    if (eng_frame_time > 0) eng_frames_per_second = 1.0f / eng_frame_time;
+}
+
+void EngProgram::QuitMainLoop()
+{
+    DebugNote("Exiting.");
+    m_quit = 1;
+}
+
+void EngProgram::QuitMainLoopQuietly() { m_quit = 1; }
+
+void EngProgram::DestroyWindowAndDevice()
+{
+    if (!m_window) return;
+    EngWindow* window = m_window;
+    window->Close();
+    m_window = nullptr;
+    delete window;
+}
+
+void EngProgram::Shutdown()
+{
+    if (!eng_main_program) return;
+    m_quit = 1;
+    DestroyWindowAndDevice();
+    ShutdownCB();
+    eng_main_program = nullptr;
+    if (m_exit_cb)
+    {
+        EngMainEmptyMessageQueue_PC(1.0);
+        m_exit_cb();
+    }
+    else if (m_popup_after_exit)
+    {
+        EngMainEmptyMessageQueue_PC(1.0);
+        m_popup_after_exit = 0;
+        EngMiscShowPopupMessage(0, nullptr, nullptr);
+    }
+}
+
+void EngProgram::ForceExitNow(const char* title, const char* text, char no_box)
+{
+    if (title || text) EngMiscSetPopupMessage(3, title, text);
+    if (!EngMainIsThisTheMainThread())
+    {
+        DebugError(ENG_FN, "Not closing down as not the main thread");
+        m_quit = 1;
+        ShowPopupAfterExiting();
+        return;
+    }
+    m_quit = 1;
+    DestroyWindowAndDevice();
+    if (EngMiscIsPopupMessageSet())
+        EngMiscShowPopupMessage(0, nullptr, nullptr);
+    else if (!no_box)
+        EngMainShowPrematureExitMessage();
+    eng_main_program = nullptr;
+}
+
+void EngProgram::ShowPopupAfterExiting()
+{
+    m_popup_after_exit = 1;
+    if (!EngMiscIsPopupMessageSet()) DebugError(ENG_FN, "Popup texts are not set.");
+}
+
+void EngProgram::SetSyncWithGPUMethod(char on, int method, char try_other)
+{
+    m_gpu_sync_method = on ? method : -1;
+    m_try_other_sync = try_other;
+}
+
+char EngProgram::ProcessMessagesIgnoringInput()
+{
+    if (m_window) m_window->ProcessMessagesIgnoringInput_PC();
+    return 0;
+}
+
+// The render requests below belong to the event-driven loop modes; the
+// constant-rate loop renders every pass, so they change nothing there.
+void EngProgram::RequestRenderTwice() {}
+void EngProgram::SetRenderNeeded() {}
+void EngProgram::RenderForTenSeconds() {}
+void EngProgram::WindowNeedsPaint() {}
+
+void EngProgram::InputArrived(char)
+{
+    if (m_loop_mode == 0 && m_pump_while_waiting) m_input_arrived = 1;
+}
+
+void EngProgram::SetComputerSleeping(char sleeping)
+{
+    if (sleeping)
+    {
+        if (m_window) m_window->DoDestroyGraphicsDevice(0);
+        ComputerSleepingCB(1);
+        PlatClockSleepMs(3000);
+        m_suspended = 1;
+    }
+    else
+    {
+        m_suspended = 0;
+        if (m_window) m_window->DoCreateGraphicsDevice(0);
+        ComputerSleepingCB(0);
+    }
+}

@@ -1,0 +1,121 @@
+#pragma once
+// The program frame: base of the application object, owner of the one main
+// window, the constant-rate main loop and every way out of the program.
+#include <atomic>
+
+#include "EngTypes.h"
+
+class EngWindow;
+struct _EngCreateWindowParms;
+
+enum _EngDeviceType : EngInt32
+{
+    ENG_DEVICE_NONE = 0,
+    ENG_DEVICE_DX9 = 1,
+};
+
+typedef void (*EngProgramMinimisedCB)(char tick, char render, void* context);
+typedef void (*EngProgramExitCB)();
+
+class EngProgram
+{
+public:
+    EngProgram();
+    virtual ~EngProgram();
+
+    // Hooks, in slot order. char results: above 0 go on, 0 failed, below 0 stop quietly.
+    virtual char InitCB(char* command_line);
+    virtual char PreCreateWindowCB(_EngCreateWindowParms* parms);
+    virtual char ReservedCB();
+    virtual char PreDeviceInitCB();
+    virtual char PostDeviceInitCB();
+    virtual char PreCreateGraphicsObjectsCB();
+    virtual char CreateGraphicsObjectsCB();
+    virtual char PostCreateGraphicsObjectsCB();
+    virtual void PreDestroyGraphicsObjectsCB();
+    virtual void DestroyGraphicsObjectsCB();
+    virtual void PostDestroyDeviceCB();
+    virtual char TickCB();
+    virtual void RenderCB();
+    virtual char InputEventCB(int type, int a, int b);
+    virtual void LayoutChangedCB(int orientation_kind);
+    virtual void ComputerSleepingCB(char sleeping);
+    virtual void ActivatedCB(char active);
+    virtual void MinimisedCB(char minimised);
+    virtual void DeviceCreatedCB();
+    virtual void DeviceDestroyingCB();
+    virtual void DeviceDestroyedCB();
+    virtual void ShutdownCB();
+
+    char Init(void* instance, char* command_line);
+    bool SetMainDeviceType(_EngDeviceType type);
+    _EngDeviceType GetMainDeviceType() const { return m_device_type; }
+    EngWindow* CreateMainWindow(const char* title, _EngCreateWindowParms* parms, char* result);
+    char CreateMainWindowAndDevice(const char* title, const char* class_name, _EngCreateWindowParms* parms);
+    bool RunMainLoop();
+    char DoConstantFrameRateTick();
+    void QuitMainLoop();
+    void QuitMainLoopQuietly();
+    void Shutdown();
+    void ForceExitNow(const char* title, const char* text, char no_box);
+    void ShowPopupAfterExiting();
+    void SetExitCB(EngProgramExitCB callback) { m_exit_cb = callback; }
+    void SetSyncWithGPUMethod(char on, int method, char try_other);
+    int GetSyncWithGPUMethod() const { return m_gpu_sync_method; }
+    char ProcessMessagesIgnoringInput();
+    void RequestRenderTwice();
+    void SetRenderNeeded();
+    void InputArrived(char from_mouse_move);
+    void RenderForTenSeconds();
+    void SetComputerSleeping(char sleeping);
+    void Render();
+    void WindowNeedsPaint();
+    // Frame-time statistics after a frame drawn outside the loop.
+    void UpdateFrameStatistics(double pass_start);
+
+    bool IsQuitRequested() const { return m_quit != 0; }
+    void SetQuitFlag(char quit) { m_quit = quit; }
+    bool IsSuspended() const { return m_suspended != 0; }
+    bool IsDeviceInitialised() const { return m_device_initialised != 0; }
+    void SetDeviceInitialised() { m_device_initialised = 1; }
+    EngWindow* GetWindow() const { return m_window; }
+    void* GetInstance() const { return m_instance; }
+    void SetTargetFrameRate(float rate) { m_target_frame_rate = rate > 0 ? rate : 60.0f; }
+    void SetMinimumWaitPasses(int passes) { m_minimum_wait_passes = passes; }
+    void SetLongSleeps(char on) { m_long_sleeps = on; }
+    void SetPumpWhileWaiting(char on) { m_pump_while_waiting = on; }
+    void SetSleepWhenMinimised(char on) { m_sleep_when_minimised = on; }
+
+    // Other subsystems install and remove the minimised callback directly.
+    EngProgramMinimisedCB m_minimised_cb = nullptr;
+    void* m_minimised_cb_context = nullptr;
+
+private:
+    void ProcessMessages();
+    void TickStep();
+    bool MinimisedHandling(char tick, char render);
+    void DestroyWindowAndDevice();
+
+    // Set from worker threads and the signal handler as well.
+    std::atomic<char> m_quit{0};
+    char m_suspended = 0;
+    std::atomic<char> m_popup_after_exit{0};
+    EngWindow* m_window = nullptr;
+    char m_sleep_when_minimised = 1;
+    char m_device_initialised = 0;
+    EngProgramExitCB m_exit_cb = nullptr;
+    float m_target_frame_rate = 60.0f;
+    int m_minimum_wait_passes = 0;
+    char m_long_sleeps = 0;
+    char m_pump_while_waiting = 1;
+    char m_input_arrived = 0;
+    int m_gpu_sync_method = -1;
+    char m_try_other_sync = 0;
+    // Only the constant-rate loop (mode 0) is used; nothing switches modes.
+    int m_loop_mode = 0;
+    _EngDeviceType m_device_type = ENG_DEVICE_DX9;
+    void* m_instance = nullptr;
+};
+
+// Test support: lets tests raise the interrupt path without a real signal.
+void EngProgramHandleSignal(int signal_number);

@@ -1,0 +1,65 @@
+// What the engine's entry asks of the application: the program object, the
+// window's title, class name and parameters, and their deletion.
+#include <cstring>
+#include <new>
+
+#include "EngDebug.h"
+#include "EngMain.h"
+#include "EngWindow.h"
+#include "Program.h"
+
+namespace
+{
+Program* g_program = nullptr;
+_EngCreateWindowParms g_window_parms;
+const char* const k_program_title = "Brindlewood Cribbage";
+
+void SetDefaultWindowParms()
+{
+    memset(&g_window_parms, 0, sizeof(g_window_parms));
+    g_window_parms.x = -1;
+    g_window_parms.y = -1;
+    g_window_parms.width = 1024;
+    g_window_parms.height = 768;
+    g_window_parms.bit_depth = 32;
+    g_window_parms.windowed = 1;
+    g_window_parms.refresh_rate = 60;
+}
+} // namespace
+
+char MainCreateAndInitMainProgram(void* instance, char* command_line, int* exit_code)
+{
+    if (g_program) return 1;
+    SetDefaultWindowParms();
+    g_program = new (std::nothrow) Program();
+    if (!g_program)
+    {
+        DebugError(ENG_FN, "No memory");
+        if (exit_code) *exit_code = -1;
+        return 0;
+    }
+    DebugRawLine("%s", k_program_title);
+    DebugRawLine("----------------------------------------");
+    char result = g_program->Init(instance, command_line);
+    if (result == 1) return 1;
+    if (result == 0)
+    {
+        DebugError(ENG_FN, "Init Failed");
+        if (exit_code) *exit_code = -1;
+    }
+    return 0;
+}
+
+const char* MainGetProgramTitle() { return k_program_title; }
+
+const char* MainGetWindowClassName() { return "Cribbage Class"; }
+
+_EngCreateWindowParms* MainGetCreateWindowParms() { return &g_window_parms; }
+
+void MainDeleteMainProgram()
+{
+    if (!g_program) return;
+    g_program->Shutdown();
+    delete g_program;
+    g_program = nullptr;
+}

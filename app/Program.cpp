@@ -1,0 +1,7 @@
+#include "Program.h"
+
+Program::Program() {}
+
+Program::~Program() {}
+
+char Program::InitCB(char*) { return 1; }

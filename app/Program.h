@@ -1,0 +1,13 @@
+#pragma once
+// The application's program frame. Each hook it implements is forwarded to
+// the game once the game exists.
+#include "EngProgram.h"
+
+class Program : public EngProgram
+{
+public:
+    Program();
+    ~Program() override;
+
+    char InitCB(char* command_line) override;
+};
