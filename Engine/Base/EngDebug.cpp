@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "EngMain.h"
 #include "EngMemory.h"
@@ -170,21 +171,23 @@ const char* DebugMakeDecoratedName(const char* pretty)
     size_t blank = plain.rfind(' ');
     if (blank != std::string::npos) plain = plain.substr(blank + 1);
     while (!plain.empty() && (plain[0] == '*' || plain[0] == '&')) plain.erase(0, 1);
-    // "Class::Function" becomes "Function@Class", as decorated names read.
-    std::string joined;
-    size_t end = plain.size();
+    // "Class::Function" becomes "Function@Class", as decorated names read;
+    // anonymous namespaces say nothing useful in a log line and are left out.
+    std::vector<std::string> parts;
+    size_t start = 0;
     while (true)
     {
-        size_t sep = plain.rfind("::", end == 0 ? 0 : end - 1);
-        if (sep == std::string::npos || end == 0)
-        {
-            if (!joined.empty()) joined += '@';
-            joined += plain.substr(0, end);
-            break;
-        }
+        size_t sep = plain.find("::", start);
+        std::string part = plain.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
+        if (!part.empty() && part != "{anonymous}" && part != "(anonymous namespace)") parts.push_back(part);
+        if (sep == std::string::npos) break;
+        start = sep + 2;
+    }
+    std::string joined;
+    for (size_t i = parts.size(); i-- > 0;)
+    {
         if (!joined.empty()) joined += '@';
-        joined += plain.substr(sep + 2, end - sep - 2);
-        end = sep;
+        joined += parts[i];
     }
     std::string decorated = "?" + joined + "@@";
     return strdup(decorated.c_str());

@@ -131,17 +131,6 @@ bool EngMiscGetDesktopArea_PC(int* left, int* top, int* width, int* height, char
     return true;
 }
 
-char EngMainCreateMainWindowAndDevice()
-{
-    if (!eng_main_program)
-    {
-        DebugError(ENG_FN, "No main program");
-        return 0;
-    }
-    return eng_main_program->CreateMainWindowAndDevice(MainGetProgramTitle(), MainGetWindowClassName(),
-                                                       MainGetCreateWindowParms());
-}
-
 void EngMainShowPrematureExitMessage()
 {
     if (!EngMiscExitProgramNow(1)) return;

@@ -1,8 +1,20 @@
-// The process entry, kept apart from the rest of the main module so that
-// tests of the engine do not pull in the application it starts.
+// The process entry and its calls into the application shell, kept apart from
+// the rest of the main module so that the engine's other modules (and their
+// tests) do not pull in the application.
 #include "EngDebug.h"
 #include "EngMain.h"
 #include "EngProgram.h"
+
+char EngMainCreateMainWindowAndDevice()
+{
+    if (!eng_main_program)
+    {
+        DebugError(ENG_FN, "No main program");
+        return 0;
+    }
+    return eng_main_program->CreateMainWindowAndDevice(MainGetProgramTitle(), MainGetWindowClassName(),
+                                                       MainGetCreateWindowParms());
+}
 
 int WinMain(void* instance, void*, char* command_line, int)
 {

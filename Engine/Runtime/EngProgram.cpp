@@ -149,7 +149,7 @@ char EngProgram::CreateMainWindowAndDevice(const char* title, const char* class_
     EngWindow* window = CreateMainWindow(title, parms, &result);
     if (window)
     {
-        if (window->CreateGraphicsDevice()) return 1;
+        if (window->CreateGraphicsDevice() > 0) return 1;
         DebugError(ENG_FN, "Could not create graphics device.");
         return 0;
     }

@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "EngDebug.h"
+#include "EngMain.h"
+#include "EngMisc.h"
+#include "FrameTestSupport.h"
+#include "PlatMessageBox.h"
+
+using Calls = std::vector<std::string>;
+
+namespace
+{
+std::vector<int> g_exit_codes;
+void RecordExit(int code) { g_exit_codes.push_back(code); }
+
+bool LogHas(const std::string& text)
+{
+    for (int i = 0; i < DebugGetNumMessages(); i++)
+        if (std::string(DebugGetMessage(i)).find(text) != std::string::npos) return true;
+    return false;
+}
+
+const Calls k_start = {"PreCreateWindowCB", "PreDeviceInitCB", "PreCreateGraphicsObjectsCB",
+                       "CreateGraphicsObjectsCB", "PostCreateGraphicsObjectsCB", "DeviceCreatedCB",
+                       "PostDeviceInitCB"};
+const Calls k_device_teardown = {"DeviceDestroyingCB", "PreDestroyGraphicsObjectsCB", "DestroyGraphicsObjectsCB",
+                                 "PostDestroyDeviceCB", "DeviceDestroyedCB"};
+
+class FrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DebugResetForTests();
+        EngMainResetForTests();
+        EngMainSetExitHandlerForTests(RecordExit);
+        DebugSetFatalHandlerForTests(RecordExit);
+        g_exit_codes.clear();
+        PlatResetMessageBoxRecord();
+        EngMiscSetPopupMessage(0, nullptr, nullptr);
+        char dir_template[] = "/tmp/crib_frame_XXXXXX";
+        dir = mkdtemp(dir_template);
+        log_path = dir + "/LogFile.txt";
+        DebugSetLogFilename(log_path.c_str(), 1);
+        clock.Install();
+        ResetFakeApp();
+    }
+    void TearDown() override
+    {
+        ResetFakeApp();
+        clock.Uninstall();
+        EngMainSetExitHandlerForTests(nullptr);
+        DebugSetFatalHandlerForTests(nullptr);
+        DebugResetForTests();
+        EngMainResetForTests();
+        eng_main_program = nullptr;
+        unlink(log_path.c_str());
+        rmdir(dir.c_str());
+    }
+
+    // A program started as the entry starts it, its hook record cleared.
+    void Start(RecordingProgram& program)
+    {
+        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
+        parms = DefaultWindowParms();
+        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Class", &parms), 1);
+        program.calls.clear();
+    }
+
+    FakeClock clock;
+    _EngCreateWindowParms parms;
+    std::string dir;
+    std::string log_path;
+};
+} // namespace
+
+TEST_F(FrameTest, StartAndShutdownCallTheHooksInOrder)
+{
+    RecordingProgram program;
+    EXPECT_EQ(eng_main_program, &program);
+    ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
+    parms = DefaultWindowParms();
+    ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+    Calls expected = {"InitCB"};
+    expected.insert(expected.end(), k_start.begin(), k_start.end());
+    EXPECT_EQ(program.calls, expected);
+    EXPECT_STREQ(parms.class_name, "Cribbage Class");
+    EXPECT_TRUE(program.IsDeviceInitialised());
+    EXPECT_EQ(eng_screen_width, 800);
+    EXPECT_EQ(eng_screen_height, 600);
+
+    program.calls.clear();
+    program.Shutdown();
+    Calls teardown = k_device_teardown;
+    teardown.push_back("ShutdownCB");
+    EXPECT_EQ(program.calls, teardown);
+    EXPECT_EQ(eng_main_program, nullptr);
+    EXPECT_EQ(program.GetWindow(), nullptr);
+}
+
+TEST_F(FrameTest, FailingCreationHooks)
+{
+    struct Case
+    {
+        const char* hook;
+        char result;
+        char expected;
+        const char* logged; // nullptr: nothing logged
+    } cases[] = {
+        {"PreCreateWindowCB", -1, -1, nullptr},
+        {"PreCreateWindowCB", 0, 0, "Could not create main window."},
+        {"PreDeviceInitCB", 0, 0, "Could not create graphics device."},
+        {"PreDeviceInitCB", -1, 0, "Could not create graphics device."},
+        {"CreateGraphicsObjectsCB", 0, 0, "CreateGraphicsObjectsCB() failed"},
+        {"PostCreateGraphicsObjectsCB", 0, 0, "PostCreateGraphicsObjectsCB() failed"},
+        {"PostDeviceInitCB", 0, 0, "PostDeviceInitCB() failed"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.hook) + " returning " + std::to_string(c.result));
+        EngMainResetForTests();
+        DebugResetMessages();
+        RecordingProgram program;
+        program.results[c.hook] = c.result;
+        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
+        parms = DefaultWindowParms();
+        EXPECT_EQ(program.CreateMainWindowAndDevice("Title", "Class", &parms), c.expected);
+        if (c.logged)
+            EXPECT_TRUE(LogHas(c.logged));
+        else
+            EXPECT_EQ(DebugGetNumMessages(), 0);
+        program.Shutdown();
+    }
+}
+
+TEST_F(FrameTest, SecondWindowAndMissingParmsAreRefused)
+{
+    RecordingProgram program;
+    Start(program);
+    EXPECT_EQ(program.CreateMainWindowAndDevice("Title", "Class", &parms), 0);
+    EXPECT_TRUE(LogHas("Window already created."));
+    char result = 1;
+    EXPECT_EQ(program.CreateMainWindow("Title", &parms, &result), nullptr);
+    EXPECT_TRUE(LogHas("Can only have one window at a time"));
+    EXPECT_EQ(program.CreateMainWindowAndDevice("Title", "Class", nullptr), 0);
+    EXPECT_TRUE(LogHas("No window parms"));
+    EXPECT_FALSE(program.SetMainDeviceType(ENG_DEVICE_NONE));
+    EXPECT_TRUE(LogHas("Call this before creating a window or device."));
+    program.Shutdown();
+}
+
+TEST_F(FrameTest, EachPassTicksThenRendersUntilQuit)
+{
+    RecordingProgram program;
+    Start(program);
+    int ticks = 0;
+    program.on_tick = [&] {
+        if (++ticks == 3) program.QuitMainLoopQuietly();
+    };
+    EXPECT_FALSE(program.RunMainLoop());
+    // The third pass quits during its tick, so it does not render.
+    EXPECT_EQ(program.calls, (Calls{"TickCB", "RenderCB", "TickCB", "RenderCB", "TickCB"}));
+    program.Shutdown();
+}
+
+TEST_F(FrameTest, ConstantRateWaitInMillisecondSleeps)
+{
+    RecordingProgram program;
+    Start(program);
+
+    // A pass of 5 ms waits in 1 ms sleeps until 1/60 s after its start.
+    program.on_tick = [&] { clock.now += 0.005; };
+    clock.sleeps = 0;
+    ASSERT_EQ(program.DoConstantFrameRateTick(), 1);
+    EXPECT_GE(eng_frame_time, 1.0f / 60.0f - 1e-4f);
+    EXPECT_LT(eng_frame_time, 1.0f / 60.0f + 0.0011f);
+    EXPECT_EQ(clock.sleeps, 12);
+    EXPECT_NEAR(eng_frames_per_second, 1.0f / eng_frame_time, 0.01f);
+
+    // A pass longer than a frame does not wait at all.
+    program.on_tick = [&] { clock.now += 0.030; };
+    clock.sleeps = 0;
+    ASSERT_EQ(program.DoConstantFrameRateTick(), 1);
+    EXPECT_EQ(clock.sleeps, 0);
+    EXPECT_NEAR(eng_frame_time, 0.030f, 1e-5f);
+    program.Shutdown();
+}
+
+TEST_F(FrameTest, InputDuringTheWaitEndsItAtOnce)
+{
+    RecordingProgram program;
+    Start(program);
+    program.on_tick = nullptr;
+    clock.sleeps = 0;
+    clock.on_sleep = [&](int sleeps) {
+        if (sleeps == 2) program.InputArrived(1);
+    };
+    ASSERT_EQ(program.DoConstantFrameRateTick(), 1);
+    EXPECT_EQ(clock.sleeps, 2);
+    EXPECT_NEAR(eng_frame_time, 0.002f, 1e-5f);
+    // The flag is spent: the next pass waits its full time.
+    clock.on_sleep = nullptr;
+    clock.sleeps = 0;
+    ASSERT_EQ(program.DoConstantFrameRateTick(), 1);
+    EXPECT_GE(clock.sleeps, 16);
+    program.Shutdown();
+}
+
+TEST_F(FrameTest, ForcedExitOnMainThreadClosesDeviceShowsTextsAndSkipsShutdownHook)
+{
+    RecordingProgram program;
+    Start(program);
+    program.ForceExitNow("Oops", "Something broke", 0);
+    EXPECT_EQ(program.calls, k_device_teardown);
+    EXPECT_EQ(eng_main_program, nullptr);
+    EXPECT_TRUE(program.IsQuitRequested());
+    const PlatMessageBoxRecord* box = PlatGetMessageBoxRecord();
+    EXPECT_EQ(box->count, 1);
+    EXPECT_STREQ(box->title, "Oops");
+    EXPECT_STREQ(box->text, "Something broke");
+    EXPECT_FALSE(EngMiscIsPopupMessageSet());
+    // Deleting the frame afterwards shuts down nothing more.
+    program.calls.clear();
+    program.Shutdown();
+    EXPECT_TRUE(program.calls.empty());
+}
+
+TEST_F(FrameTest, ForcedExitFromWorkerOnlyAsksTheLoopToQuit)
+{
+    RecordingProgram program;
+    Start(program);
+    std::thread worker([&] { program.ForceExitNow("Net", "Lost", 0); });
+    worker.join();
+    EXPECT_TRUE(program.calls.empty());
+    EXPECT_NE(program.GetWindow(), nullptr);
+    EXPECT_TRUE(program.IsQuitRequested());
+    EXPECT_TRUE(LogHas("Not closing down as not the main thread"));
+    EXPECT_EQ(PlatGetMessageBoxRecord()->count, 0);
+
+    EXPECT_FALSE(program.RunMainLoop());
+    EXPECT_TRUE(program.calls.empty()); // the loop saw the flag before ticking
+    program.Shutdown();
+    EXPECT_EQ(PlatGetMessageBoxRecord()->count, 1);
+    EXPECT_STREQ(PlatGetMessageBoxRecord()->text, "Lost");
+}
+
+TEST_F(FrameTest, PowerSuspendKeepsTheDeviceAndResumeRebuildsGraphics)
+{
+    RecordingProgram program;
+    Start(program);
+    program.SetComputerSleeping(1);
+    EXPECT_EQ(program.calls, (Calls{"PreDestroyGraphicsObjectsCB", "DestroyGraphicsObjectsCB", "PostDestroyDeviceCB",
+                                    "ComputerSleepingCB(1)"}));
+    EXPECT_TRUE(program.IsSuspended());
+    EXPECT_TRUE(program.GetWindow()->HasDevice());
+    program.calls.clear();
+    program.DoConstantFrameRateTick();
+    EXPECT_TRUE(program.calls.empty()); // no tick and no render while suspended
+    program.SetComputerSleeping(0);
+    EXPECT_EQ(program.calls, (Calls{"PreCreateGraphicsObjectsCB", "CreateGraphicsObjectsCB",
+                                    "PostCreateGraphicsObjectsCB", "DeviceCreatedCB", "ComputerSleepingCB(0)"}));
+    program.Shutdown();
+}
+
+TEST_F(FrameTest, InterruptOrTerminateExitsQuietlyWithCodeZero)
+{
+    RecordingProgram program;
+    Start(program);
+    EngProgramHandleSignal(SIGTERM);
+    EXPECT_EQ(program.calls, k_device_teardown);
+    EXPECT_EQ(PlatGetMessageBoxRecord()->count, 0);
+    ASSERT_EQ(g_exit_codes.size(), 1u);
+    EXPECT_EQ(g_exit_codes[0], 0);
+}
+
+TEST_F(FrameTest, SecondFrameIsFatal)
+{
+    RecordingProgram first;
+    RecordingProgram second;
+    EXPECT_TRUE(LogHas("Main thread already setup"));
+    EXPECT_EQ(g_exit_codes, std::vector<int>{-1});
+    eng_main_program = &first;
+}
+
+TEST_F(FrameTest, EntryRefusesASecondProgram)
+{
+    RecordingProgram program;
+    EXPECT_EQ(WinMain(nullptr, nullptr, (char*)"", 1), -1);
+    EXPECT_EQ(DebugGetNumMessages(), 1);
+    EXPECT_TRUE(LogHas("eng_main_program already exists."));
+}
+
+TEST_F(FrameTest, EntryWhenStartUpStopsOrFails)
+{
+    // A quiet stop: code 0, no box.
+    g_fake_app.init_result = 0;
+    g_fake_app.exit_code_to_set = 0;
+    EXPECT_EQ(WinMain(nullptr, nullptr, (char*)"", 1), 0);
+    EXPECT_EQ(PlatGetMessageBoxRecord()->count, 0);
+    EXPECT_EQ(g_fake_app.deletions, 1);
+
+    // A failure: the log line, then the box offering the log file.
+    ResetFakeApp();
+    EngMainResetForTests();
+    g_fake_app.init_result = 0;
+    g_fake_app.exit_code_to_set = -1;
+    EXPECT_EQ(WinMain(nullptr, nullptr, (char*)"", 1), -1);
+    EXPECT_TRUE(LogHas("Init returned 0,  Exit -1."));
+    EXPECT_EQ(PlatGetMessageBoxRecord()->count, 1);
+    EXPECT_STREQ(PlatGetMessageBoxRecord()->text,
+                 "The program had to terminate prematurely.\n\nDo you wish to see the log file ?");
+    EXPECT_EQ(PlatGetMessageBoxRecord()->buttons, PLAT_BUTTONS_YES_NO);
+}
+
+TEST_F(FrameTest, EntryQuietStopFromWindowCreation)
+{
+    g_fake_app.hook_results["PreCreateWindowCB"] = -1;
+    EXPECT_EQ(WinMain(nullptr, nullptr, (char*)"", 1), -1);
+    EXPECT_EQ(PlatGetMessageBoxRecord()->count, 0);
+    EXPECT_EQ(g_fake_app.deletions, 0); // left to the process end, as a quiet stop does
+}
+
+TEST_F(FrameTest, EntryRunsTheLoopAndDeletesTheProgram)
+{
+    g_fake_app.create_program = true;
+    clock.on_sleep = [&](int) {
+        if (g_fake_app.program && g_fake_app.program->calls.size() > 12) g_fake_app.program->QuitMainLoop();
+    };
+    EXPECT_EQ(WinMain(nullptr, nullptr, (char*)"", 1), 0);
+    EXPECT_EQ(g_fake_app.deletions, 1);
+    EXPECT_EQ(PlatGetMessageBoxRecord()->count, 0);
+    EXPECT_EQ(eng_main_program, nullptr);
+}
+
+TEST_F(FrameTest, FailureBoxWithoutLogFile)
+{
+    // A log that cannot be written leaves no file to offer.
+    DebugSetLogFilename((dir + "/no/such/folder/LogFile.txt").c_str(), 1);
+    EngMainShowPrematureExitMessage();
+    EXPECT_EQ(PlatGetMessageBoxRecord()->count, 1);
+    EXPECT_STREQ(PlatGetMessageBoxRecord()->title, "Error Running Program");
+    EXPECT_STREQ(PlatGetMessageBoxRecord()->text,
+                 "The program had to terminate prematurely. No error logs were generated.");
+}
+
+TEST(EngMainMath, RoundingHalvesGoTowardZero)
+{
+    struct Case
+    {
+        double in;
+        int out;
+    } cases[] = {{2.5, 2}, {2.6, 3}, {-2.5, -2}, {-2.6, -3}, {-0.5, 0}, {0.51, 1}, {-1.5, -1}, {0.0, 0}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(EngRoundDouble(c.in), c.out) << c.in;
+        EXPECT_EQ(EngRoundFloat((float)c.in), c.out) << c.in;
+    }
+}
+
+TEST(EngMainMath, WindowPositionsToLayoutSpace)
+{
+    int saved_w = eng_screen_width, saved_h = eng_screen_height;
+    eng_screen_width = 800;
+    eng_screen_height = 600;
+    float lx = 0, ly = 0;
+    EXPECT_TRUE(EngMainConvertWindowPosToLayoutPos(400, 300, &lx, &ly));
+    EXPECT_FLOAT_EQ(lx, 320);
+    EXPECT_FLOAT_EQ(ly, 240);
+    EXPECT_TRUE(EngMainConvertWindowPosToLayoutPos(400, 300, nullptr, &ly));
+    eng_screen_width = 0;
+    lx = -7;
+    EXPECT_FALSE(EngMainConvertWindowPosToLayoutPos(400, 300, &lx, &ly));
+    EXPECT_FLOAT_EQ(lx, -7);
+    eng_screen_width = saved_w;
+    eng_screen_height = saved_h;
+}
+
+TEST(EngMainThreads, MainThreadTestAndExitFromWorker)
+{
+    DebugResetForTests();
+    EngMainResetForTests();
+    EXPECT_TRUE(EngMainIsThisTheMainThread());
+    EXPECT_TRUE(LogHas("Main thread var not set"));
+    EngMainRecordMainThread();
+    bool worker_is_main = true;
+    std::thread([&] { worker_is_main = EngMainIsThisTheMainThread(); }).join();
+    EXPECT_FALSE(worker_is_main);
+    EXPECT_TRUE(EngMainIsThisTheMainThread());
+
+    // Exit from a worker ends that thread only.
+    bool after_exit = false;
+    std::thread([&] {
+        EngMainCallExit(3);
+        after_exit = true;
+    }).join();
+    EXPECT_FALSE(after_exit);
+    EXPECT_TRUE(LogHas("Exiting thread..."));
+    EngMainResetForTests();
+    DebugResetForTests();
+}
