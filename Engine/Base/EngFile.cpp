@@ -1,0 +1,776 @@
+#include "EngFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "EngDebug.h"
+#include "EngMemory.h"
+
+namespace
+{
+// Windows-1252 bytes 0x80..0x9F; the five it leaves open keep their code point.
+const unsigned short k_cp1252_high[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+void AppendUtf8(std::string& out, unsigned code)
+{
+    if (code < 0x80)
+        out += (char)code;
+    else if (code < 0x800)
+    {
+        out += (char)(0xC0 | (code >> 6));
+        out += (char)(0x80 | (code & 0x3F));
+    }
+    else
+    {
+        out += (char)(0xE0 | (code >> 12));
+        out += (char)(0x80 | ((code >> 6) & 0x3F));
+        out += (char)(0x80 | (code & 0x3F));
+    }
+}
+
+bool IsDataPath(const char* path)
+{
+    return strncmp(path, "Data", 4) == 0 && (path[4] == 0 || path[4] == '\\' || path[4] == '/');
+}
+
+// A system path for a program path; empty when the path is missing or too long.
+std::string SystemPath(const char* path)
+{
+    char out[PATH_MAX];
+    if (!path || !EngFileMakeSystemPath(path, out, sizeof(out))) return std::string();
+    return out;
+}
+
+bool IsEmpty(const char* path) { return !path || !path[0]; }
+
+const char* ErrnoText(int code)
+{
+    const char* text = strerrordesc_np(code);
+    return text ? text : "Unknown error";
+}
+
+// Copies an open descriptor's bytes to another; false on the first failure.
+bool CopyDescriptor(int from, int to)
+{
+    char block[65536];
+    while (true)
+    {
+        ssize_t got = read(from, block, sizeof(block));
+        if (got == 0) return true;
+        if (got < 0)
+        {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        ssize_t done = 0;
+        while (done < got)
+        {
+            ssize_t put = write(to, block + done, (size_t)(got - done));
+            if (put < 0)
+            {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            done += put;
+        }
+    }
+}
+
+// The system's copy: the bytes and the permission bits. A failed copy leaves no
+// destination behind, so a half-written file never counts as copied.
+bool CopySystemFile(const std::string& source, const std::string& destination, bool fail_if_exists)
+{
+    int from = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) return false;
+    struct stat info;
+    if (fstat(from, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        if (errno == 0) errno = EISDIR;
+        close(from);
+        return false;
+    }
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (fail_if_exists ? O_EXCL : O_TRUNC);
+    int to = open(destination.c_str(), flags, info.st_mode & 0777);
+    if (to < 0)
+    {
+        int saved = errno;
+        close(from);
+        errno = saved;
+        return false;
+    }
+    bool ok = CopyDescriptor(from, to);
+    int saved = errno;
+    if (close(to) != 0 && ok)
+    {
+        ok = false;
+        saved = errno;
+    }
+    close(from);
+    if (!ok) unlink(destination.c_str());
+    errno = saved;
+    return ok;
+}
+} // namespace
+
+bool EngFileMakeSystemPath(const char* path, char* out, int size)
+{
+    if (!out || size <= 0) return false;
+    out[0] = 0;
+    if (!path) return false;
+    std::string result;
+    if (IsDataPath(path))
+    {
+        result = EngFileGetExecutableFolder();
+        result += '/';
+    }
+    for (const unsigned char* p = (const unsigned char*)path; *p; p++)
+    {
+        if (*p == '\\')
+            result += '/';
+        else if (*p < 0x80)
+            result += (char)*p;
+        else if (*p < 0xA0)
+            AppendUtf8(result, k_cp1252_high[*p - 0x80]);
+        else
+            AppendUtf8(result, *p);
+    }
+    if (result.size() >= (size_t)size) return false;
+    memcpy(out, result.c_str(), result.size() + 1);
+    return true;
+}
+
+const char* EngFileGetExecutableFolder()
+{
+    static const std::string folder = [] {
+        char buffer[PATH_MAX];
+        ssize_t len = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+        if (len <= 0) return std::string(".");
+        buffer[len] = 0;
+        char* slash = strrchr(buffer, '/');
+        if (!slash) return std::string(".");
+        if (slash == buffer) return std::string("/");
+        *slash = 0;
+        return std::string(buffer);
+    }();
+    return folder.c_str();
+}
+
+// ---------------------------------------------------------------------------
+// EngFile
+
+EngFile::EngFile() : is_open(0), open_for_reading(0), text_mode(0), stream(nullptr) {}
+
+EngFile::~EngFile() { Close(); }
+
+void EngFile::Close()
+{
+    if (stream) fclose(stream);
+    stream = nullptr;
+    is_open = 0;
+    open_for_reading = 0;
+    text_mode = 0;
+}
+
+bool EngFile::Open(const char* path, char text, bool reading, const char* mode)
+{
+    std::string system_path = SystemPath(path);
+    if (system_path.empty())
+    {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    FILE* opened = fopen(system_path.c_str(), mode);
+    if (!opened) return false;
+    // A directory opens as a stream here, but it is not a file to read.
+    struct stat info;
+    if (fstat(fileno(opened), &info) == 0 && S_ISDIR(info.st_mode))
+    {
+        fclose(opened);
+        errno = EISDIR;
+        return false;
+    }
+    stream = opened;
+    is_open = 1;
+    open_for_reading = reading ? 1 : 0;
+    text_mode = text ? 1 : 0;
+    return true;
+}
+
+bool EngFile::OpenForReading(const char* path, char text, char report)
+{
+    if (is_open)
+    {
+        DebugError(ENG_FN, "File was already opened [%s]", EngStrOrNone(path));
+        Close();
+    }
+    if (IsEmpty(path))
+    {
+        if (report) DebugError(ENG_FN, "No filename specified");
+        return false;
+    }
+    if (!Open(path, text, true, "rb"))
+    {
+        if (report) DebugError(ENG_FN, "Could not open file <%s> (%s)", path, ErrnoText(errno));
+        return false;
+    }
+    return true;
+}
+
+bool EngFile::TryOpenForReading(const char* path, char text) { return OpenForReading(path, text, 0); }
+
+bool EngFile::CreateForWriting(const char* path, char text)
+{
+    if (is_open)
+    {
+        DebugError(ENG_FN, "File was already opened [%s]", EngStrOrNone(path));
+        Close();
+    }
+    if (IsEmpty(path))
+    {
+        DebugError(ENG_FN, "No filename specified");
+        return false;
+    }
+    if (!Open(path, text, false, "wb"))
+    {
+        DebugError(ENG_FN, "Could not create file <%s> (%s)", path, ErrnoText(errno));
+        return false;
+    }
+    return true;
+}
+
+bool EngFile::OpenForWriting(const char* path, char text)
+{
+    if (is_open)
+    {
+        DebugError(ENG_FN, "File was already opened [%s]", EngStrOrNone(path));
+        Close();
+    }
+    if (IsEmpty(path))
+    {
+        DebugError(ENG_FN, "No filename specified");
+        return false;
+    }
+    if (!Open(path, text, false, "wb"))
+    {
+        // The log opens its own file with this: a record here could recurse.
+        DebugErrorToConsole(ENG_FN, "Could not open or create file <%s> (%s)", path, ErrnoText(errno));
+        return false;
+    }
+    return true;
+}
+
+bool EngFile::OpenForAppending(const char* path, char text)
+{
+    if (is_open)
+    {
+        DebugError(ENG_FN, "File was already opened [%s]", EngStrOrNone(path));
+        Close();
+    }
+    if (IsEmpty(path))
+    {
+        DebugError(ENG_FN, "No filename specified");
+        return false;
+    }
+    if (!Open(path, text, false, "ab"))
+    {
+        DebugError(ENG_FN, "Could not open or create file <%s> (%s)", path, ErrnoText(errno));
+        return false;
+    }
+    return true;
+}
+
+bool EngFile::CheckOpen(const char* caller, bool want_read)
+{
+    if (!is_open || !stream)
+    {
+        DebugError(caller, "File is not open");
+        return false;
+    }
+    if (want_read && !open_for_reading)
+    {
+        DebugError(caller, "File is not open for reading");
+        return false;
+    }
+    if (!want_read && open_for_reading)
+    {
+        DebugError(caller, "File is not open for writing");
+        return false;
+    }
+    return true;
+}
+
+EngUInt32 EngFile::ReadBytes(void* buffer, EngUInt32 size)
+{
+    if (!text_mode) return (EngUInt32)fread(buffer, 1, size, stream);
+    // Text mode: CR LF reads as "\n"; a CR on its own stays.
+    char* out = (char*)buffer;
+    EngUInt32 count = 0;
+    while (count < size)
+    {
+        int c = getc(stream);
+        if (c == EOF) break;
+        if (c == '\r')
+        {
+            int next = getc(stream);
+            if (next == '\n')
+                c = '\n';
+            else if (next != EOF)
+                ungetc(next, stream);
+        }
+        out[count++] = (char)c;
+    }
+    return count;
+}
+
+EngUInt32 EngFile::WriteBytes(const void* data, EngUInt32 size)
+{
+    if (!text_mode) return (EngUInt32)fwrite(data, 1, size, stream);
+    // Text mode: every "\n" goes out as CR LF. The count is of the caller's bytes.
+    const char* in = (const char*)data;
+    EngUInt32 done = 0;
+    while (done < size)
+    {
+        const char* newline = (const char*)memchr(in + done, '\n', size - done);
+        EngUInt32 run = newline ? (EngUInt32)(newline - (in + done)) : size - done;
+        if (run > 0)
+        {
+            EngUInt32 put = (EngUInt32)fwrite(in + done, 1, run, stream);
+            done += put;
+            if (put < run) return done;
+        }
+        if (!newline) break;
+        if (fwrite("\r\n", 1, 2, stream) != 2) return done;
+        done++;
+    }
+    return done;
+}
+
+bool EngFile::Read(void* buffer, EngUInt32 size, char report)
+{
+    if (!CheckOpen(ENG_FN, true)) return false;
+    if (!buffer)
+    {
+        DebugError(ENG_FN, "Nowhere to read to");
+        return false;
+    }
+    if (size == 0) return true;
+    EngUInt32 got = ReadBytes(buffer, size);
+    if (got == size) return true;
+    if (got > 0)
+        DebugError(ENG_FN, "Problem reading from file [ read %u not %u ]", got, size);
+    else if (report)
+        DebugError(ENG_FN, "Could not read from file");
+    return false;
+}
+
+EngUInt32 EngFile::FRead(void* buffer, EngUInt32 size)
+{
+    if (!CheckOpen(ENG_FN, true)) return 0;
+    if (!buffer)
+    {
+        DebugError(ENG_FN, "Nowhere to read to");
+        return 0;
+    }
+    if (size == 0) return 0;
+    return ReadBytes(buffer, size);
+}
+
+bool EngFile::ReadLine(char* buffer, int size)
+{
+    if (!CheckOpen(ENG_FN, true)) return false;
+    if (!buffer)
+    {
+        DebugError(ENG_FN, "Nowhere to read to");
+        return false;
+    }
+    if (size <= 1)
+    {
+        if (size == 1) buffer[0] = 0;
+        return false;
+    }
+    int count = 0;
+    while (count < size - 1)
+    {
+        char c;
+        if (ReadBytes(&c, 1) != 1) break;
+        buffer[count++] = c;
+        if (c == '\n') break;
+    }
+    buffer[count] = 0;
+    return count > 0;
+}
+
+bool EngFile::Write(const void* data, EngUInt32 size)
+{
+    if (!CheckOpen(ENG_FN, false)) return false;
+    if (!data)
+    {
+        DebugError(ENG_FN, "Nowhere to write from");
+        return false;
+    }
+    if (size == 0) return true;
+    EngUInt32 put = WriteBytes(data, size);
+    if (put == size) return true;
+    // A short write is a failure in either mode: the file lacks data.
+    if (put > 0)
+        DebugError(ENG_FN, "Only wrote %u of %u bytes to file (%s)", put, size, ErrnoText(errno));
+    else
+        DebugError(ENG_FN, "Could not write to file (%s)", ErrnoText(errno));
+    return false;
+}
+
+EngUInt32 EngFile::FWrite(const void* data, EngUInt32 size)
+{
+    if (!CheckOpen(ENG_FN, false)) return 0;
+    if (!data)
+    {
+        DebugError(ENG_FN, "Nowhere to write from");
+        return 0;
+    }
+    if (size == 0) return 0;
+    return WriteBytes(data, size);
+}
+
+bool EngFile::Printf(const char* format, ...)
+{
+    if (!CheckOpen(ENG_FN, false)) return false;
+    if (!format) return true;
+    // Each call formats into its own buffer, so threads may print to their own files.
+    char text[ENG_FILE_PRINTF_BUFFER_SIZE];
+    va_list args;
+    va_start(args, format);
+    int len = vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    if (len <= 0) return true;
+    EngUInt32 size = (EngUInt32)strlen(text);
+    if (WriteBytes(text, size) != size)
+    {
+        DebugError(ENG_FN, "Could not write to file (%s)", ErrnoText(errno));
+        return false;
+    }
+    return true;
+}
+
+bool EngFile::Rewind()
+{
+    if (!is_open || !stream)
+    {
+        DebugError(ENG_FN, "File is not opened");
+        return false;
+    }
+    if (fseek(stream, 0, SEEK_SET) != 0)
+    {
+        DebugError(ENG_FN, "Error rewinding file");
+        return false;
+    }
+    return true;
+}
+
+bool EngFile::MoveToEnd()
+{
+    if (!is_open || !stream)
+    {
+        DebugError(ENG_FN, "File is not opened");
+        return false;
+    }
+    if (fseek(stream, 0, SEEK_END) != 0)
+    {
+        DebugError(ENG_FN, "Error moving to end of file");
+        return false;
+    }
+    return true;
+}
+
+EngUInt32 EngFile::GetSize()
+{
+    if (!is_open || !stream)
+    {
+        DebugError(ENG_FN, "File is not opened");
+        return 0;
+    }
+    long here = ftell(stream);
+    if (here < 0 || fseek(stream, 0, SEEK_END) != 0)
+    {
+        DebugError(ENG_FN, "Problem getting size");
+        return 0;
+    }
+    long end = ftell(stream);
+    if (fseek(stream, here, SEEK_SET) != 0 || end < 0 || end > (long)0xFFFFFFFFu)
+    {
+        DebugError(ENG_FN, "Problem getting size");
+        return 0;
+    }
+    return (EngUInt32)end;
+}
+
+// ---------------------------------------------------------------------------
+// Functions on paths
+
+bool EngFileExists(const char* path, char report)
+{
+    if (IsEmpty(path))
+    {
+        DebugError(ENG_FN, "No filename specified");
+        return false;
+    }
+    EngFile file;
+    if (file.TryOpenForReading(path, 0)) return true;
+    if (report) DebugError(ENG_FN, "File not found: %s", path);
+    return false;
+}
+
+bool EngFileDirectoryExists(const char* path)
+{
+    if (IsEmpty(path))
+    {
+        DebugError(ENG_FN, "No filename specified");
+        return false;
+    }
+    std::string system_path = SystemPath(path);
+    struct stat info;
+    return !system_path.empty() && stat(system_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+EngUInt32 EngFileGetFileSize(const char* path, char text)
+{
+    if (IsEmpty(path))
+    {
+        DebugError(ENG_FN, "No filename specified");
+        return 0;
+    }
+    EngFile file;
+    if (!file.OpenForReading(path, text, 1))
+    {
+        DebugError(ENG_FN, "Could not open file <%s>", path);
+        return 0;
+    }
+    return file.GetSize();
+}
+
+EngUInt32 EngFileGetLastModifiedTime(const char* path)
+{
+    if (IsEmpty(path))
+    {
+        DebugError(ENG_FN, "No filename");
+        return 0;
+    }
+    std::string system_path = SystemPath(path);
+    FILE* file = system_path.empty() ? nullptr : fopen(system_path.c_str(), "r");
+    if (!file)
+    {
+        DebugError(ENG_FN, "Could not open file <%s> (%s)", path, ErrnoText(errno));
+        return 0;
+    }
+    struct stat info;
+    int result = fstat(fileno(file), &info);
+    fclose(file);
+    if (result != 0)
+    {
+        DebugError(ENG_FN, "fstat failed");
+        return 0;
+    }
+    return (EngUInt32)info.st_mtime;
+}
+
+bool EngFileOpenReadAndClose(const char* path, char text, void* buffer, EngUInt32 size)
+{
+    if (IsEmpty(path))
+    {
+        DebugError(ENG_FN, "No filename specified");
+        return false;
+    }
+    if (!buffer)
+    {
+        DebugError(ENG_FN, "Nowhere to read to");
+        return false;
+    }
+    EngFile file;
+    if (!file.OpenForReading(path, text, 1))
+    {
+        DebugError(ENG_FN, "Could not open file <%s>", path);
+        return false;
+    }
+    if (file.GetSize() != size)
+    {
+        DebugError(ENG_FN, "Invalid file size in <%s>", path);
+        return false;
+    }
+    if (!file.Read(buffer, size, 1))
+    {
+        DebugError(ENG_FN, "Could not read from file <%s>", path);
+        return false;
+    }
+    return true;
+}
+
+bool EngFileDelete(const char* path, char report)
+{
+    if (IsEmpty(path))
+    {
+        DebugError(ENG_FN, "No filename specified");
+        return false;
+    }
+    std::string system_path = SystemPath(path);
+    if (system_path.empty() || unlink(system_path.c_str()) != 0)
+    {
+        if (report) DebugError(ENG_FN, "Deletion failed. <%s> (%s)", path, ErrnoText(errno));
+        return false;
+    }
+    return true;
+}
+
+bool EngFileDeleteDirectory(const char* path)
+{
+    if (IsEmpty(path))
+    {
+        DebugError(ENG_FN, "No name specified");
+        return false;
+    }
+    std::string system_path = SystemPath(path);
+    if (system_path.empty() || rmdir(system_path.c_str()) != 0)
+    {
+        DebugError(ENG_FN, "Deletion failed. <%s> (%s)", path, ErrnoText(errno));
+        return false;
+    }
+    return true;
+}
+
+bool EngFileCreateDirectory(const char* path, char report)
+{
+    if (IsEmpty(path))
+    {
+        DebugError(ENG_FN, "No filename specified");
+        return false;
+    }
+    std::string system_path = SystemPath(path);
+    if (system_path.empty() || mkdir(system_path.c_str(), 0777) != 0)
+    {
+        if (report) DebugError(ENG_FN, "Failed to create directory <%s> (%s)", path, ErrnoText(errno));
+        return false;
+    }
+    if (!EngFileDirectoryExists(path))
+    {
+        if (report) DebugError(ENG_FN, "Directory was not created <%s>", path);
+        return false;
+    }
+    return true;
+}
+
+bool EngFileCopyFile(const char* source, const char* destination, char fail_if_exists)
+{
+    if (IsEmpty(source) || IsEmpty(destination))
+    {
+        DebugError(ENG_FN, "Invalid parameters");
+        return false;
+    }
+    if (strcmp(source, destination) == 0)
+    {
+        DebugError(ENG_FN, "Files are the same <%s>", source);
+        return false;
+    }
+    if (fail_if_exists && EngFileExists(destination, 0))
+    {
+        DebugError(ENG_FN, "File <%s> exists", destination);
+        return false;
+    }
+    if (!EngFileExists(source, 0))
+    {
+        DebugError(ENG_FN, "File <%s> does not exist", source);
+        return false;
+    }
+    // A destination that cannot be removed would otherwise pass for a copy.
+    if (EngFileExists(destination, 0) && !EngFileDelete(destination, 1)) return false;
+    std::string from = SystemPath(source);
+    std::string to = SystemPath(destination);
+    bool copied = !from.empty() && !to.empty() && CopySystemFile(from, to, fail_if_exists != 0);
+    if (!copied || !EngFileExists(destination, 0))
+    {
+        DebugError(ENG_FN, "File was not copied: <%s> to <%s> (%s)", source, destination, ErrnoText(errno));
+        return false;
+    }
+    return true;
+}
+
+bool EngFileMoveFile(const char* source, const char* destination)
+{
+    if (IsEmpty(source) || IsEmpty(destination))
+    {
+        DebugError(ENG_FN, "Invalid parameters");
+        return false;
+    }
+    if (EngFileExists(destination, 0))
+    {
+        DebugError(ENG_FN, "File <%s> exists", destination);
+        return false;
+    }
+    if (!EngFileExists(source, 0))
+    {
+        DebugError(ENG_FN, "File <%s> does not exist", source);
+        return false;
+    }
+    std::string from = SystemPath(source);
+    std::string to = SystemPath(destination);
+    int error = 0;
+    if (from.empty() || to.empty())
+        error = ENAMETOOLONG;
+    else if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+    {
+        error = errno;
+        // Across file systems a move is a copy and a delete, as the system's move does.
+        if (error == EXDEV && CopySystemFile(from, to, true))
+        {
+            error = 0;
+            unlink(from.c_str());
+        }
+        else if (error == EINVAL || error == ENOSYS)
+        {
+            // File systems without the no-replace flag; the destination was checked above.
+            error = rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+        }
+    }
+    bool destination_exists = EngFileExists(destination, 0);
+    bool source_exists = EngFileExists(source, 0);
+    if (destination_exists && !source_exists) return true;
+    const char* reason = ErrnoText(error ? error : EIO);
+    if (destination_exists)
+        DebugError(ENG_FN, "Existing file still exists: <%s> to <%s> (%s)", source, destination, reason);
+    else
+        DebugError(ENG_FN, "File was not moved: <%s> to <%s> (%s)", source, destination, reason);
+    return false;
+}
+
+void EngFileOutputLastError(const char* caller, const char* operation, char use_code, EngUInt32 code,
+                            char console_only)
+{
+    EngUInt32 value = use_code ? code : (EngUInt32)errno;
+    const char* name = caller ? caller : ENG_FN;
+    const char* what = operation ? operation : "";
+    const char* system_text = strerrordesc_np((int)value);
+    char* text = (char*)EngMalloc(512, "EngFileOutputLastError", 0);
+    if (text && system_text) EngSafeStrcpy(text, system_text, 512);
+    if (text && system_text)
+    {
+        if (console_only)
+            DebugErrorToConsole(name, "%s: Error 0x%x: %s", what, value, text);
+        else
+            DebugError(name, "%s: Error 0x%x: %s", what, value, text);
+    }
+    else
+    {
+        if (console_only)
+            DebugErrorToConsole(name, "%s: Unknown error 0x%x", what, value);
+        else
+            DebugError(name, "%s: Unknown error 0x%x", what, value);
+    }
+    EngFree(text, 0, "EngFileOutputLastError");
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The file object and the functions on paths. Every failure is logged under the
+// reporting function's name; results are booleans or counts.
+//
+// Paths are the program's 8-bit texts: "\" is taken as "/", a relative path that
+// starts with "Data\" or "Data/" is found beside the executable, and bytes above
+// 127 (Windows-1252) become UTF-8 where the path meets the system.
+//
+// Text mode behaves as the program's files have always been written: each "\n"
+// written goes to the file as CR LF, and a read turns CR LF back into "\n", so
+// text reads take CR LF and LF files alike. Raw mode passes every byte through.
+#include <cstdio>
+
+#include "EngTypes.h"
+
+class EngFile
+{
+  public:
+    EngFile();
+    ~EngFile();
+    EngFile(const EngFile&) = delete;
+    EngFile& operator=(const EngFile&) = delete;
+
+    bool OpenForReading(const char* path, char text_mode, char report);
+    bool TryOpenForReading(const char* path, char text_mode);
+    bool CreateForWriting(const char* path, char text_mode);
+    bool OpenForWriting(const char* path, char text_mode);
+    bool OpenForAppending(const char* path, char text_mode);
+
+    bool Read(void* buffer, EngUInt32 size, char report);
+    EngUInt32 FRead(void* buffer, EngUInt32 size);
+    bool ReadLine(char* buffer, int size);
+    bool Write(const void* data, EngUInt32 size);
+    EngUInt32 FWrite(const void* data, EngUInt32 size);
+    bool Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool Rewind();
+    bool MoveToEnd();
+    EngUInt32 GetSize();
+    void Close();
+
+    bool IsOpen() const { return is_open != 0; }
+    bool IsOpenForReading() const { return open_for_reading != 0; }
+    bool IsTextMode() const { return text_mode != 0; }
+
+  private:
+    bool Open(const char* path, char text_mode, bool reading, const char* mode);
+    bool CheckOpen(const char* caller, bool want_read);
+    EngUInt32 ReadBytes(void* buffer, EngUInt32 size);
+    EngUInt32 WriteBytes(const void* data, EngUInt32 size);
+
+    char is_open;
+    char open_for_reading;
+    char text_mode;
+    FILE* stream;
+};
+
+// Printf's formatted output is cut to this many characters (the terminator included).
+#define ENG_FILE_PRINTF_BUFFER_SIZE 2058
+
+bool EngFileExists(const char* path, char report);
+bool EngFileDirectoryExists(const char* path);
+EngUInt32 EngFileGetFileSize(const char* path, char text_mode);
+EngUInt32 EngFileGetLastModifiedTime(const char* path);
+bool EngFileOpenReadAndClose(const char* path, char text_mode, void* buffer, EngUInt32 size);
+bool EngFileDelete(const char* path, char report);
+bool EngFileDeleteDirectory(const char* path);
+bool EngFileCreateDirectory(const char* path, char report);
+bool EngFileCopyFile(const char* source, const char* destination, char fail_if_exists);
+bool EngFileMoveFile(const char* source, const char* destination);
+// Logs the system's text for an error number: the given code when use_code is
+// set, else errno as it stands.
+void EngFileOutputLastError(const char* caller, const char* operation, char use_code, EngUInt32 code,
+                            char console_only);
+
+// The path as the system sees it (see the top of this file). False when the
+// result does not fit; out is then empty.
+bool EngFileMakeSystemPath(const char* path, char* out, int size);
+// The folder that holds the running executable, without a trailing "/".
+const char* EngFileGetExecutableFolder();

@@ -1,0 +1,423 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "EngDebug.h"
+#include "EngFile.h"
+
+namespace
+{
+// Every error record of the log, joined, so a test can look for a text in it.
+std::string ErrorRecords()
+{
+    std::string all;
+    for (int i = 0; i < DebugGetNumMessages(); i++)
+        if (DebugGetMessageCode(i) == DEBUG_MSG_ERROR)
+        {
+            all += DebugGetMessage(i);
+            all += '\n';
+        }
+    return all;
+}
+
+int ErrorCount()
+{
+    int count = 0;
+    for (int i = 0; i < DebugGetNumMessages(); i++)
+        if (DebugGetMessageCode(i) == DEBUG_MSG_ERROR) count++;
+    return count;
+}
+
+class EngFileTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        DebugResetForTests();
+        char pattern[] = "/tmp/engfile_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override
+    {
+        std::string command = "rm -rf '" + dir + "'";
+        ASSERT_EQ(system(command.c_str()), 0);
+    }
+    // The path of a file in the scratch folder, written with "\" as the program writes paths.
+    std::string Win(const std::string& name) const
+    {
+        std::string path = dir + "\\" + name;
+        for (char& c : path)
+            if (c == '/') c = '\\';
+        return path;
+    }
+    std::string Posix(const std::string& name) const { return dir + "/" + name; }
+    void Put(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(Posix(name), std::ios::binary) << bytes;
+    }
+    std::string Get(const std::string& name) const
+    {
+        std::ifstream in(Posix(name), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool Present(const std::string& name) const { return access(Posix(name).c_str(), F_OK) == 0; }
+
+    std::string dir;
+};
+} // namespace
+
+TEST_F(EngFileTest, BackslashPathsAndDataFolderMapToTheSystem)
+{
+    char out[512];
+    ASSERT_TRUE(EngFileMakeSystemPath("a\\b\\c.txt", out, sizeof(out)));
+    EXPECT_STREQ(out, "a/b/c.txt");
+    // Data\ and Data/ are found beside the executable; other names that start alike are not.
+    std::string exe = EngFileGetExecutableFolder();
+    ASSERT_TRUE(EngFileMakeSystemPath("Data\\Main\\0101.dat", out, sizeof(out)));
+    EXPECT_EQ(std::string(out), exe + "/Data/Main/0101.dat");
+    ASSERT_TRUE(EngFileMakeSystemPath("Data/x", out, sizeof(out)));
+    EXPECT_EQ(std::string(out), exe + "/Data/x");
+    ASSERT_TRUE(EngFileMakeSystemPath("DataFile.txt", out, sizeof(out)));
+    EXPECT_STREQ(out, "DataFile.txt");
+    // Windows-1252 letters become UTF-8.
+    ASSERT_TRUE(EngFileMakeSystemPath("caf\xE9\x80", out, sizeof(out)));
+    EXPECT_STREQ(out, "caf\xC3\xA9\xE2\x82\xAC");
+    // Too long for the buffer: refused and empty.
+    EXPECT_FALSE(EngFileMakeSystemPath("abcdef", out, 6));
+    EXPECT_STREQ(out, "");
+    // The test program runs beside Data/.
+    char cwd[512];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+    EXPECT_EQ(exe, std::string(cwd));
+    EXPECT_TRUE(EngFileDirectoryExists("Data"));
+}
+
+TEST_F(EngFileTest, WriteAppendReadSizeAndRewindThroughBackslashPaths)
+{
+    EngFile file;
+    ASSERT_TRUE(file.CreateForWriting(Win("a.bin").c_str(), 0));
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_FALSE(file.IsOpenForReading());
+    EXPECT_TRUE(file.Write("hello", 5));
+    EXPECT_TRUE(file.Printf(" %d-%s", 42, "x"));
+    file.Close();
+    ASSERT_TRUE(file.OpenForAppending(Win("a.bin").c_str(), 0));
+    EXPECT_EQ(file.FWrite("!!", 2), 2u);
+    file.Close();
+    EXPECT_EQ(Get("a.bin"), "hello 42-x!!");
+
+    ASSERT_TRUE(file.OpenForReading(Win("a.bin").c_str(), 0, 1));
+    EXPECT_EQ(file.GetSize(), 12u);
+    char buffer[16] = {};
+    ASSERT_TRUE(file.Read(buffer, 5, 1));
+    EXPECT_EQ(std::string(buffer, 5), "hello");
+    // The size leaves the position where it was.
+    EXPECT_EQ(file.GetSize(), 12u);
+    EXPECT_EQ(file.FRead(buffer, 3), 3u);
+    EXPECT_EQ(std::string(buffer, 3), " 42");
+    ASSERT_TRUE(file.Rewind());
+    EXPECT_EQ(file.FRead(buffer, 16), 12u);
+    ASSERT_TRUE(file.Rewind());
+    ASSERT_TRUE(file.MoveToEnd());
+    EXPECT_EQ(file.FRead(buffer, 4), 0u);
+    EXPECT_EQ(ErrorCount(), 0);
+
+    // Creating again empties the file.
+    ASSERT_TRUE(file.CreateForWriting(Win("a.bin").c_str(), 0));
+    EXPECT_NE(ErrorRecords().find("File was already opened ["), std::string::npos);
+    file.Close();
+    EXPECT_EQ(EngFileGetFileSize(Win("a.bin").c_str(), 0), 0u);
+}
+
+TEST_F(EngFileTest, ShortAndEmptyReadsAreReportedAsTheyShouldBe)
+{
+    Put("ten.bin", "0123456789");
+    EngFile file;
+    ASSERT_TRUE(file.OpenForReading(Win("ten.bin").c_str(), 0, 1));
+    char buffer[10];
+    ASSERT_TRUE(file.Read(buffer, 6, 1));
+    EXPECT_FALSE(file.Read(buffer, 10, 0));
+    EXPECT_NE(ErrorRecords().find("Problem reading from file [ read 4 not 10 ]"), std::string::npos);
+    EXPECT_NE(ErrorRecords().find("Read@EngFile"), std::string::npos);
+
+    // At the end: quiet without the report flag, one record with it.
+    DebugResetForTests();
+    EXPECT_FALSE(file.Read(buffer, 1, 0));
+    EXPECT_EQ(ErrorCount(), 0);
+    EXPECT_FALSE(file.Read(buffer, 1, 1));
+    EXPECT_NE(ErrorRecords().find("Could not read from file"), std::string::npos);
+    EXPECT_FALSE(file.Read(nullptr, 1, 1));
+    EXPECT_NE(ErrorRecords().find("Nowhere to read to"), std::string::npos);
+}
+
+TEST_F(EngFileTest, WrongDirectionAndClosedObjectsAreRefused)
+{
+    Put("r.txt", "data");
+    EngFile file;
+    char buffer[8];
+    struct Case
+    {
+        const char* expected;
+        bool (*act)(EngFile&, char*);
+    };
+    const Case closed[] = {
+        {"File is not open", [](EngFile& f, char* b) { return f.Read(b, 1, 1); }},
+        {"File is not open", [](EngFile& f, char*) { return f.Write("x", 1); }},
+        {"File is not open", [](EngFile& f, char* b) { return f.ReadLine(b, 8); }},
+        {"File is not open", [](EngFile& f, char*) { return f.Printf("x"); }},
+        {"File is not opened", [](EngFile& f, char*) { return f.Rewind(); }},
+        {"File is not opened", [](EngFile& f, char*) { return f.MoveToEnd(); }},
+        {"File is not opened", [](EngFile& f, char*) { return f.GetSize() != 0; }},
+    };
+    for (const Case& c : closed)
+    {
+        DebugResetForTests();
+        EXPECT_FALSE(c.act(file, buffer)) << c.expected;
+        ASSERT_EQ(ErrorCount(), 1) << c.expected;
+        EXPECT_NE(ErrorRecords().find(std::string(")    ") + c.expected + "\n"), std::string::npos) << ErrorRecords();
+    }
+    ASSERT_TRUE(file.OpenForReading(Win("r.txt").c_str(), 1, 1));
+    EXPECT_FALSE(file.Write("x", 1));
+    EXPECT_NE(ErrorRecords().find("File is not open for writing"), std::string::npos);
+    ASSERT_TRUE(file.OpenForAppending(Win("r.txt").c_str(), 1));
+    EXPECT_FALSE(file.Read(buffer, 1, 1));
+    EXPECT_NE(ErrorRecords().find("File is not open for reading"), std::string::npos);
+    file.Close();
+    EXPECT_EQ(Get("r.txt"), "data");
+}
+
+TEST_F(EngFileTest, OpenFailuresOnMissingFilesAndPaths)
+{
+    EngFile file;
+    // Quiet tries.
+    EXPECT_FALSE(file.TryOpenForReading(Win("missing.txt").c_str(), 1));
+    EXPECT_FALSE(file.OpenForReading("", 1, 0));
+    EXPECT_EQ(ErrorCount(), 0);
+    EXPECT_FALSE(file.IsOpen());
+    // Reported ones carry the system's reason.
+    EXPECT_FALSE(file.OpenForReading(Win("missing.txt").c_str(), 1, 1));
+    EXPECT_NE(ErrorRecords().find("Could not open file <" + Win("missing.txt") + "> (No such file or directory)"),
+              std::string::npos)
+        << ErrorRecords();
+    EXPECT_FALSE(file.OpenForReading(nullptr, 1, 1));
+    EXPECT_NE(ErrorRecords().find("No filename specified"), std::string::npos);
+    // A directory is not a file to read.
+    EXPECT_FALSE(file.TryOpenForReading(dir.c_str(), 0));
+    EXPECT_FALSE(EngFileExists(dir.c_str(), 0));
+
+    DebugResetForTests();
+    EXPECT_FALSE(file.CreateForWriting(Win("no\\such\\dir.txt").c_str(), 0));
+    EXPECT_NE(ErrorRecords().find("Could not create file <"), std::string::npos);
+    EXPECT_FALSE(file.OpenForAppending(Win("no\\such\\dir.txt").c_str(), 0));
+    EXPECT_NE(ErrorRecords().find("Could not open or create file <"), std::string::npos);
+    // The log opens its file this way, so this failure leaves no record.
+    DebugResetForTests();
+    EXPECT_FALSE(file.OpenForWriting(Win("no\\such\\dir.txt").c_str(), 0));
+    EXPECT_EQ(ErrorCount(), 0);
+    EXPECT_FALSE(file.OpenForWriting("", 0));
+    EXPECT_EQ(ErrorCount(), 1);
+}
+
+TEST_F(EngFileTest, TextModeWritesCrLfAndReadsCrLfAndLfAlike)
+{
+    EngFile file;
+    ASSERT_TRUE(file.CreateForWriting(Win("t.txt").c_str(), 1));
+    ASSERT_TRUE(file.Printf("first\nsecond\n"));
+    ASSERT_TRUE(file.Write("third", 5));
+    file.Close();
+    EXPECT_EQ(Get("t.txt"), "first\r\nsecond\r\nthird");
+
+    // Mixed line ends, a lone CR kept, and a line longer than the buffer.
+    Put("mixed.txt", "one\r\ntwo\nthr\ree\r\nabcdefghij\r\n\r\nlast");
+    ASSERT_TRUE(file.OpenForReading(Win("mixed.txt").c_str(), 1, 1));
+    const char* expected[] = {"one\n", "two\n", "thr\ree\n", "abcdefg", "hij\n", "\n", "last"};
+    char line[8];
+    for (const char* want : expected)
+    {
+        ASSERT_TRUE(file.ReadLine(line, sizeof(line))) << want;
+        EXPECT_STREQ(line, want);
+    }
+    EXPECT_FALSE(file.ReadLine(line, sizeof(line)));
+    // Raw mode keeps the bytes.
+    ASSERT_TRUE(file.OpenForReading(Win("mixed.txt").c_str(), 0, 1));
+    ASSERT_TRUE(file.ReadLine(line, sizeof(line)));
+    EXPECT_STREQ(line, "one\r\n");
+    // A CR LF pair split by the read size still reads as one "\n".
+    ASSERT_TRUE(file.OpenForReading(Win("t.txt").c_str(), 1, 1));
+    char buffer[6];
+    EXPECT_EQ(file.FRead(buffer, 6), 6u);
+    EXPECT_EQ(std::string(buffer, 6), "first\n");
+    EXPECT_EQ(file.FRead(buffer, 1), 1u);
+    EXPECT_EQ(buffer[0], 's');
+}
+
+TEST_F(EngFileTest, PrintfCutsLongOutputToItsBuffer)
+{
+    std::string longer(3000, 'x');
+    EngFile file;
+    ASSERT_TRUE(file.CreateForWriting(Win("p.txt").c_str(), 0));
+    EXPECT_TRUE(file.Printf("%s", longer.c_str()));
+    EXPECT_TRUE(file.Printf("%s", ""));
+    file.Close();
+    EXPECT_EQ(Get("p.txt").size(), (size_t)ENG_FILE_PRINTF_BUFFER_SIZE - 1);
+}
+
+TEST_F(EngFileTest, ExistsSizeTimeAndFixedRecordReads)
+{
+    Put("rec.bin", "ABCD");
+    EXPECT_TRUE(EngFileExists(Win("rec.bin").c_str(), 1));
+    EXPECT_EQ(EngFileGetFileSize(Win("rec.bin").c_str(), 0), 4u);
+    EXPECT_GT(EngFileGetLastModifiedTime(Win("rec.bin").c_str()), 1600000000u);
+    char record[4];
+    ASSERT_TRUE(EngFileOpenReadAndClose(Win("rec.bin").c_str(), 0, record, 4));
+    EXPECT_EQ(std::string(record, 4), "ABCD");
+    EXPECT_EQ(ErrorCount(), 0);
+
+    // One byte longer than the record: refused, nothing read.
+    char big[3] = {'-', '-', '-'};
+    EXPECT_FALSE(EngFileOpenReadAndClose(Win("rec.bin").c_str(), 0, big, 3));
+    EXPECT_NE(ErrorRecords().find("Invalid file size in <"), std::string::npos);
+    EXPECT_EQ(std::string(big, 3), "---");
+
+    DebugResetForTests();
+    std::string missing = dir + "/100%s.txt";
+    EXPECT_FALSE(EngFileExists(missing.c_str(), 1));
+    EXPECT_NE(ErrorRecords().find("( EngFileExists )    File not found: " + missing), std::string::npos)
+        << ErrorRecords();
+    DebugResetForTests();
+    EXPECT_EQ(EngFileGetFileSize(missing.c_str(), 0), 0u);
+    EXPECT_EQ(ErrorCount(), 2);
+    EXPECT_NE(ErrorRecords().find("( EngFileGetFileSize )    Could not open file <"), std::string::npos);
+    EXPECT_EQ(EngFileGetLastModifiedTime(missing.c_str()), 0u);
+    EXPECT_FALSE(EngFileOpenReadAndClose(missing.c_str(), 0, record, 4));
+    EXPECT_FALSE(EngFileExists(nullptr, 0));
+    EXPECT_NE(ErrorRecords().find("No filename specified"), std::string::npos);
+}
+
+TEST_F(EngFileTest, DeleteAndDirectories)
+{
+    Put("d.txt", "x");
+    EXPECT_TRUE(EngFileDelete(Win("d.txt").c_str(), 1));
+    EXPECT_FALSE(Present("d.txt"));
+    EXPECT_FALSE(EngFileDelete(Win("d.txt").c_str(), 0));
+    EXPECT_EQ(ErrorCount(), 0);
+    EXPECT_FALSE(EngFileDelete(Win("d.txt").c_str(), 1));
+    EXPECT_NE(ErrorRecords().find("Deletion failed."), std::string::npos);
+
+    DebugResetForTests();
+    EXPECT_TRUE(EngFileCreateDirectory(Win("sub").c_str(), 1));
+    EXPECT_TRUE(EngFileDirectoryExists(Win("sub").c_str()));
+    EXPECT_FALSE(EngFileDirectoryExists(Win("nothing").c_str()));
+    EXPECT_EQ(ErrorCount(), 0);
+    // An existing directory counts as a refusal, logged only when reporting.
+    EXPECT_FALSE(EngFileCreateDirectory(Win("sub").c_str(), 0));
+    EXPECT_EQ(ErrorCount(), 0);
+    EXPECT_FALSE(EngFileCreateDirectory(Win("sub").c_str(), 1));
+    EXPECT_NE(ErrorRecords().find("Failed to create directory <"), std::string::npos);
+    // One level only.
+    EXPECT_FALSE(EngFileCreateDirectory(Win("a\\b").c_str(), 0));
+
+    Put("sub/f", "x");
+    EXPECT_FALSE(EngFileDeleteDirectory(Win("sub").c_str()));
+    EXPECT_TRUE(EngFileDelete(Win("sub\\f").c_str(), 1));
+    EXPECT_TRUE(EngFileDeleteDirectory(Win("sub").c_str()));
+    EXPECT_FALSE(Present("sub"));
+}
+
+TEST_F(EngFileTest, CopyFile)
+{
+    Put("src", "source bytes");
+    Put("dst", "old");
+    struct Case
+    {
+        const char* from;
+        const char* to;
+        char fail_if_exists;
+        bool ok;
+        const char* record; // "%s" stands for the path the record names
+        bool names_destination;
+    };
+    const Case cases[] = {
+        {"src", "dst", 1, false, "File <%s> exists", true},
+        {"src", "src", 0, false, "Files are the same <%s>", false},
+        {"missing", "new", 0, false, "File <%s> does not exist", false},
+        {"src", "dst", 0, true, nullptr, false},
+        {"src", "fresh", 1, true, nullptr, false},
+    };
+    for (const Case& c : cases)
+    {
+        DebugResetForTests();
+        EXPECT_EQ(EngFileCopyFile(Win(c.from).c_str(), Win(c.to).c_str(), c.fail_if_exists), c.ok) << c.from << c.to;
+        if (c.record)
+        {
+            std::string text = c.record;
+            text.replace(text.find("%s"), 2, Win(c.names_destination ? c.to : c.from));
+            EXPECT_NE(ErrorRecords().find(text), std::string::npos) << ErrorRecords();
+        }
+        else
+            EXPECT_EQ(ErrorCount(), 0) << ErrorRecords();
+    }
+    EXPECT_EQ(Get("dst"), "source bytes");
+    EXPECT_EQ(Get("fresh"), "source bytes");
+    EXPECT_EQ(Get("src"), "source bytes");
+    EXPECT_FALSE(EngFileCopyFile("", Win("x").c_str(), 0));
+    EXPECT_NE(ErrorRecords().find("Invalid parameters"), std::string::npos);
+}
+
+TEST_F(EngFileTest, CopyIntoAMissingFolderFailsAndLeavesNothing)
+{
+    Put("src", "bytes");
+    EXPECT_FALSE(EngFileCopyFile(Win("src").c_str(), Win("nofolder\\dst").c_str(), 0));
+    EXPECT_NE(ErrorRecords().find("File was not copied: <"), std::string::npos);
+}
+
+TEST_F(EngFileTest, MoveFile)
+{
+    Put("a", "A");
+    Put("b", "B");
+    // Onto an existing file: refused, both untouched.
+    EXPECT_FALSE(EngFileMoveFile(Win("a").c_str(), Win("b").c_str()));
+    EXPECT_NE(ErrorRecords().find("File <" + Win("b") + "> exists"), std::string::npos);
+    EXPECT_EQ(Get("a"), "A");
+    EXPECT_EQ(Get("b"), "B");
+
+    DebugResetForTests();
+    EXPECT_FALSE(EngFileMoveFile(Win("missing").c_str(), Win("c").c_str()));
+    EXPECT_NE(ErrorRecords().find("File <" + Win("missing") + "> does not exist"), std::string::npos);
+
+    DebugResetForTests();
+    EXPECT_TRUE(EngFileMoveFile(Win("a").c_str(), Win("c").c_str()));
+    EXPECT_EQ(ErrorCount(), 0);
+    EXPECT_FALSE(Present("a"));
+    EXPECT_EQ(Get("c"), "A");
+
+    EXPECT_FALSE(EngFileMoveFile(Win("c").c_str(), Win("nofolder\\c").c_str()));
+    EXPECT_NE(ErrorRecords().find("File was not moved: <"), std::string::npos);
+    EXPECT_EQ(Get("c"), "A");
+    EXPECT_FALSE(EngFileMoveFile(Win("c").c_str(), nullptr));
+    EXPECT_NE(ErrorRecords().find("Invalid parameters"), std::string::npos);
+}
+
+TEST_F(EngFileTest, OutputLastErrorGivesTheSystemsText)
+{
+    EngFileOutputLastError(ENG_FN, "Opening", 1, ENOENT, 0);
+    EXPECT_NE(ErrorRecords().find("Opening: Error 0x2: No such file or directory"), std::string::npos)
+        << ErrorRecords();
+    errno = EACCES;
+    EngFileOutputLastError(ENG_FN, nullptr, 0, 0, 0);
+    EXPECT_NE(ErrorRecords().find(": Error 0xd: Permission denied"), std::string::npos);
+    EngFileOutputLastError(ENG_FN, "Op", 1, 0x7FFF, 0);
+    EXPECT_NE(ErrorRecords().find("Op: Unknown error 0x7fff"), std::string::npos);
+    DebugResetForTests();
+    EngFileOutputLastError(ENG_FN, "Op", 1, ENOENT, 1);
+    EXPECT_EQ(ErrorCount(), 0);
+}
