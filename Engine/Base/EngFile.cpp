@@ -11,33 +11,10 @@
 
 #include "EngDebug.h"
 #include "EngMemory.h"
+#include "PlatCodePage.h"
 
 namespace
 {
-// Windows-1252 bytes 0x80..0x9F; the five it leaves open keep their code point.
-const unsigned short k_cp1252_high[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-void AppendUtf8(std::string& out, unsigned code)
-{
-    if (code < 0x80)
-        out += (char)code;
-    else if (code < 0x800)
-    {
-        out += (char)(0xC0 | (code >> 6));
-        out += (char)(0x80 | (code & 0x3F));
-    }
-    else
-    {
-        out += (char)(0xE0 | (code >> 12));
-        out += (char)(0x80 | ((code >> 6) & 0x3F));
-        out += (char)(0x80 | (code & 0x3F));
-    }
-}
-
 bool IsDataPath(const char* path)
 {
     return strncmp(path, "Data", 4) == 0 && (path[4] == 0 || path[4] == '\\' || path[4] == '/');
@@ -133,17 +110,14 @@ bool EngFileMakeSystemPath(const char* path, char* out, int size)
         result = EngFileGetExecutableFolder();
         result += '/';
     }
-    for (const unsigned char* p = (const unsigned char*)path; *p; p++)
-    {
-        if (*p == '\\')
-            result += '/';
-        else if (*p < 0x80)
-            result += (char)*p;
-        else if (*p < 0xA0)
-            AppendUtf8(result, k_cp1252_high[*p - 0x80]);
-        else
-            AppendUtf8(result, *p);
-    }
+    // The program's Windows-1252 text meets the system as UTF-8.
+    int needed = PlatAnsiToUtf8(path, -1, nullptr, 0);
+    std::string converted((size_t)needed + 1, 0);
+    PlatAnsiToUtf8(path, -1, &converted[0], needed + 1);
+    converted.resize((size_t)needed);
+    for (char& c : converted)
+        if (c == '\\') c = '/';
+    result += converted;
     if (result.size() >= (size_t)size) return false;
     memcpy(out, result.c_str(), result.size() + 1);
     return true;
