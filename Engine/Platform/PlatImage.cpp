@@ -1,0 +1,484 @@
+#include "PlatImage.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <jerror.h>
+#include <lodepng.h>
+
+namespace
+{
+// Files above this size are not pictures the program can use.
+const long k_max_file_size = 256L * 1024L * 1024L;
+
+void SetError(char* error, size_t error_size, const char* text)
+{
+    if (error && error_size > 0) snprintf(error, error_size, "%s", text);
+}
+
+EngUInt16 Get16(const unsigned char* p) { return (EngUInt16)(p[0] | (p[1] << 8)); }
+EngUInt32 Get32(const unsigned char* p)
+{
+    return (EngUInt32)p[0] | ((EngUInt32)p[1] << 8) | ((EngUInt32)p[2] << 16) | ((EngUInt32)p[3] << 24);
+}
+
+EngUInt32 MakePixel(unsigned r, unsigned g, unsigned b, unsigned a)
+{
+    return ((EngUInt32)a << 24) | ((EngUInt32)r << 16) | ((EngUInt32)g << 8) | (EngUInt32)b;
+}
+
+bool SizeOk(long long width, long long height)
+{
+    return width >= 1 && height >= 1 && width <= PLAT_IMAGE_MAX_SIDE && height <= PLAT_IMAGE_MAX_SIDE;
+}
+
+EngUInt32* AllocPixels(int width, int height)
+{
+    return (EngUInt32*)malloc((size_t)width * (size_t)height * sizeof(EngUInt32));
+}
+
+// ---------------------------------------------------------------- BMP
+
+bool LooksLikeBmp(const unsigned char* data, size_t size)
+{
+    if (size < 18 || data[0] != 'B' || data[1] != 'M') return false;
+    EngUInt32 header = Get32(data + 14);
+    return header == 12 || header == 40 || header == 52 || header == 56 || header == 108 || header == 124;
+}
+
+bool DecodeBmp(const unsigned char* data, size_t size, PlatImage* image, char* error, size_t error_size)
+{
+    if (!LooksLikeBmp(data, size))
+    {
+        SetError(error, error_size, "Not a BMP file");
+        return false;
+    }
+    EngUInt32 header = Get32(data + 14);
+    if ((size_t)14 + header > size)
+    {
+        SetError(error, error_size, "Truncated BMP header");
+        return false;
+    }
+    const unsigned char* h = data + 14;
+    long long width, height;
+    unsigned bpp, compression = 0, colours_used = 0;
+    size_t palette_entry = 4;
+    if (header == 12)
+    {
+        width = Get16(h + 4);
+        height = Get16(h + 6);
+        bpp = Get16(h + 10);
+        palette_entry = 3;
+    }
+    else
+    {
+        width = (EngInt32)Get32(h + 4);
+        height = (EngInt32)Get32(h + 8);
+        bpp = Get16(h + 14);
+        compression = Get32(h + 16);
+        colours_used = Get32(h + 32);
+    }
+    bool top_down = height < 0;
+    if (top_down) height = -height;
+    if (!SizeOk(width, height))
+    {
+        SetError(error, error_size, "Bad BMP size");
+        return false;
+    }
+    // Uncompressed palette pictures, 24-bit, and 32-bit with the usual channel masks.
+    size_t after_header = 14 + (size_t)header;
+    if (compression == 3 && bpp == 32)
+    {
+        size_t masks_at = header == 40 ? after_header : 14 + 40;
+        if (header == 40) after_header += 12;
+        if (masks_at + 12 > size || Get32(data + masks_at) != 0x00FF0000u ||
+            Get32(data + masks_at + 4) != 0x0000FF00u || Get32(data + masks_at + 8) != 0x000000FFu)
+        {
+            SetError(error, error_size, "Unsupported BMP channel masks");
+            return false;
+        }
+    }
+    else if (compression != 0 || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32))
+    {
+        SetError(error, error_size, "Unsupported BMP format");
+        return false;
+    }
+    const unsigned char* palette = nullptr;
+    size_t palette_count = 0;
+    if (bpp <= 8)
+    {
+        palette_count = colours_used ? colours_used : (1u << bpp);
+        if (palette_count > (1u << bpp))
+        {
+            SetError(error, error_size, "Bad BMP palette");
+            return false;
+        }
+        if (after_header + palette_count * palette_entry > size)
+        {
+            SetError(error, error_size, "Truncated BMP palette");
+            return false;
+        }
+        palette = data + after_header;
+    }
+    size_t offset = Get32(data + 10);
+    size_t stride = (((size_t)width * bpp + 31) / 32) * 4;
+    if (offset > size || stride * (size_t)height > size - offset)
+    {
+        SetError(error, error_size, "Truncated BMP pixels");
+        return false;
+    }
+    EngUInt32* pixels = AllocPixels((int)width, (int)height);
+    if (!pixels)
+    {
+        SetError(error, error_size, "No memory");
+        return false;
+    }
+    for (long long row = 0; row < height; row++)
+    {
+        const unsigned char* src = data + offset + stride * (size_t)(top_down ? row : height - 1 - row);
+        EngUInt32* dst = pixels + (size_t)row * (size_t)width;
+        for (long long x = 0; x < width; x++)
+        {
+            if (bpp == 24)
+                dst[x] = MakePixel(src[x * 3 + 2], src[x * 3 + 1], src[x * 3], 255);
+            else if (bpp == 32)
+                dst[x] = MakePixel(src[x * 4 + 2], src[x * 4 + 1], src[x * 4], 255);
+            else
+            {
+                size_t bit = (size_t)x * bpp;
+                unsigned index = (src[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+                if (index >= palette_count)
+                {
+                    free(pixels);
+                    SetError(error, error_size, "Bad BMP palette index");
+                    return false;
+                }
+                const unsigned char* entry = palette + index * palette_entry;
+                dst[x] = MakePixel(entry[2], entry[1], entry[0], 255);
+            }
+        }
+    }
+    image->width = (int)width;
+    image->height = (int)height;
+    image->pixels = pixels;
+    image->has_alpha = 0;
+    return true;
+}
+
+// ---------------------------------------------------------------- TGA
+
+// TGA has no signature: a plausible header is all there is.
+bool LooksLikeTga(const unsigned char* data, size_t size)
+{
+    if (size < 18) return false;
+    unsigned map_type = data[1], type = data[2], bpp = data[16];
+    if (map_type > 1) return false;
+    if (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11) return false;
+    if (bpp != 8 && bpp != 15 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+    return Get16(data + 12) > 0 && Get16(data + 14) > 0;
+}
+
+bool DecodeTga(const unsigned char* data, size_t size, PlatImage* image, char* error, size_t error_size)
+{
+    if (!LooksLikeTga(data, size))
+    {
+        SetError(error, error_size, "Not a TGA file");
+        return false;
+    }
+    unsigned map_type = data[1], type = data[2], bpp = data[16], descriptor = data[17];
+    int width = Get16(data + 12), height = Get16(data + 14);
+    // True-colour pictures of 24 or 32 bits, plain or run-length coded.
+    if (map_type != 0 || (type != 2 && type != 10) || (bpp != 24 && bpp != 32))
+    {
+        SetError(error, error_size, "Unsupported TGA format");
+        return false;
+    }
+    if (!SizeOk(width, height))
+    {
+        SetError(error, error_size, "Bad TGA size");
+        return false;
+    }
+    size_t pos = 18 + (size_t)data[0];
+    size_t bytes = bpp / 8;
+    size_t count = (size_t)width * (size_t)height;
+    if (pos > size || (type == 2 && count * bytes > size - pos))
+    {
+        SetError(error, error_size, "Truncated TGA pixels");
+        return false;
+    }
+    EngUInt32* pixels = AllocPixels(width, height);
+    if (!pixels)
+    {
+        SetError(error, error_size, "No memory");
+        return false;
+    }
+    // Read in file order, then place each pixel by the picture's origin.
+    bool top = (descriptor & 0x20) != 0, right = (descriptor & 0x10) != 0;
+    size_t done = 0;
+    auto put = [&](const unsigned char* p) {
+        size_t row = done / (size_t)width, col = done % (size_t)width;
+        if (!top) row = (size_t)height - 1 - row;
+        if (right) col = (size_t)width - 1 - col;
+        pixels[row * (size_t)width + col] = MakePixel(p[2], p[1], p[0], bytes == 4 ? p[3] : 255);
+        done++;
+    };
+    if (type == 2)
+    {
+        while (done < count) put(data + pos + done * bytes);
+    }
+    else
+    {
+        while (done < count)
+        {
+            if (pos >= size) break;
+            unsigned packet = data[pos++];
+            size_t run = (packet & 0x7F) + 1;
+            if (run > count - done) break; // a packet may not reach past the picture
+            if (packet & 0x80)
+            {
+                if (bytes > size - pos) break;
+                for (size_t i = 0; i < run; i++) put(data + pos);
+                pos += bytes;
+            }
+            else
+            {
+                if (run * bytes > size - pos) break;
+                for (size_t i = 0; i < run; i++) put(data + pos + i * bytes);
+                pos += run * bytes;
+            }
+        }
+        if (done < count)
+        {
+            free(pixels);
+            SetError(error, error_size, "Corrupt TGA run-length data");
+            return false;
+        }
+    }
+    image->width = width;
+    image->height = height;
+    image->pixels = pixels;
+    image->has_alpha = bytes == 4;
+    return true;
+}
+
+// ---------------------------------------------------------------- JPEG
+
+// libjpeg's default error handling prints and calls exit(); ours jumps back to
+// the decoder, which then frees what it holds and refuses the file.
+struct JpegErrorManager
+{
+    jpeg_error_mgr base;
+    jmp_buf jump;
+    char text[JMSG_LENGTH_MAX];
+    int truncated;
+    EngUInt32* pixels;
+    unsigned char* row;
+};
+
+void JpegErrorExit(j_common_ptr cinfo)
+{
+    JpegErrorManager* manager = (JpegErrorManager*)cinfo->err;
+    manager->base.format_message(cinfo, manager->text);
+    longjmp(manager->jump, 1);
+}
+
+void JpegEmitMessage(j_common_ptr cinfo, int level)
+{
+    JpegErrorManager* manager = (JpegErrorManager*)cinfo->err;
+    if (level < 0)
+    {
+        manager->base.num_warnings++;
+        // A file that ends early is filled with grey by the library; we refuse it.
+        if (manager->base.msg_code == JWRN_JPEG_EOF) manager->truncated = 1;
+    }
+}
+
+void JpegOutputMessage(j_common_ptr) {}
+
+bool DecodeJpeg(const unsigned char* data, size_t size, PlatImage* image, char* error, size_t error_size)
+{
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager manager;
+    memset(&manager, 0, sizeof(manager));
+    cinfo.err = jpeg_std_error(&manager.base);
+    manager.base.error_exit = JpegErrorExit;
+    manager.base.emit_message = JpegEmitMessage;
+    manager.base.output_message = JpegOutputMessage;
+    if (setjmp(manager.jump))
+    {
+        jpeg_destroy_decompress(&cinfo);
+        free(manager.pixels);
+        free(manager.row);
+        SetError(error, error_size, manager.text[0] ? manager.text : "Corrupt JPEG file");
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, (unsigned long)size);
+    jpeg_read_header(&cinfo, TRUE);
+    if (manager.truncated || !SizeOk(cinfo.image_width, cinfo.image_height))
+    {
+        snprintf(manager.text, sizeof(manager.text), "%s", manager.truncated ? "Truncated JPEG file" : "Bad JPEG size");
+        longjmp(manager.jump, 1);
+    }
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    if (cinfo.output_components != 3)
+    {
+        snprintf(manager.text, sizeof(manager.text), "Unsupported JPEG colours");
+        longjmp(manager.jump, 1);
+    }
+    int width = (int)cinfo.output_width, height = (int)cinfo.output_height;
+    manager.pixels = AllocPixels(width, height);
+    manager.row = (unsigned char*)malloc((size_t)width * 3);
+    if (!manager.pixels || !manager.row)
+    {
+        snprintf(manager.text, sizeof(manager.text), "No memory");
+        longjmp(manager.jump, 1);
+    }
+    while (cinfo.output_scanline < cinfo.output_height)
+    {
+        JSAMPROW rows[1] = {manager.row};
+        size_t y = cinfo.output_scanline;
+        if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
+        EngUInt32* dst = manager.pixels + y * (size_t)width;
+        for (int x = 0; x < width; x++)
+            dst[x] = MakePixel(manager.row[x * 3], manager.row[x * 3 + 1], manager.row[x * 3 + 2], 255);
+    }
+    if (manager.truncated || cinfo.output_scanline < cinfo.output_height)
+    {
+        snprintf(manager.text, sizeof(manager.text), "Truncated JPEG file");
+        longjmp(manager.jump, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    if (manager.truncated)
+    {
+        snprintf(manager.text, sizeof(manager.text), "Truncated JPEG file");
+        longjmp(manager.jump, 1);
+    }
+    jpeg_destroy_decompress(&cinfo);
+    free(manager.row);
+    image->width = width;
+    image->height = height;
+    image->pixels = manager.pixels;
+    image->has_alpha = 0;
+    return true;
+}
+
+// ---------------------------------------------------------------- PNG
+
+bool DecodePng(const unsigned char* data, size_t size, PlatImage* image, char* error, size_t error_size)
+{
+    LodePNGState state;
+    lodepng_state_init(&state);
+    state.info_raw.colortype = LCT_RGBA;
+    state.info_raw.bitdepth = 8;
+    unsigned width = 0, height = 0;
+    unsigned result = lodepng_inspect(&width, &height, &state, data, size);
+    if (!result && !SizeOk(width, height)) result = 93; // "zero width or height" / too big
+    unsigned char* rgba = nullptr;
+    if (!result) result = lodepng_decode(&rgba, &width, &height, &state, data, size);
+    if (result)
+    {
+        SetError(error, error_size, !SizeOk(width, height) ? "Bad PNG size" : lodepng_error_text(result));
+        free(rgba);
+        lodepng_state_cleanup(&state);
+        return false;
+    }
+    char has_alpha = lodepng_can_have_alpha(&state.info_png.color) ? 1 : 0;
+    lodepng_state_cleanup(&state);
+    EngUInt32* pixels = AllocPixels((int)width, (int)height);
+    if (!pixels)
+    {
+        free(rgba);
+        SetError(error, error_size, "No memory");
+        return false;
+    }
+    size_t count = (size_t)width * (size_t)height;
+    for (size_t i = 0; i < count; i++)
+        pixels[i] = MakePixel(rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2], rgba[i * 4 + 3]);
+    free(rgba);
+    image->width = (int)width;
+    image->height = (int)height;
+    image->pixels = pixels;
+    image->has_alpha = has_alpha;
+    return true;
+}
+} // namespace
+
+PlatImageKind PlatImageDetectKind(const unsigned char* data, size_t size)
+{
+    static const unsigned char k_png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (!data) return PLAT_IMAGE_UNKNOWN;
+    if (size >= 8 && memcmp(data, k_png, 8) == 0) return PLAT_IMAGE_PNG;
+    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return PLAT_IMAGE_JPEG;
+    if (LooksLikeBmp(data, size)) return PLAT_IMAGE_BMP;
+    if (LooksLikeTga(data, size)) return PLAT_IMAGE_TGA;
+    return PLAT_IMAGE_UNKNOWN;
+}
+
+bool PlatImageDecode(const unsigned char* data, size_t size, PlatImage* image, char* error, size_t error_size)
+{
+    SetError(error, error_size, "");
+    if (!image) return false;
+    *image = PlatImage();
+    switch (PlatImageDetectKind(data, size))
+    {
+    case PLAT_IMAGE_PNG: return DecodePng(data, size, image, error, error_size);
+    case PLAT_IMAGE_JPEG: return DecodeJpeg(data, size, image, error, error_size);
+    case PLAT_IMAGE_BMP: return DecodeBmp(data, size, image, error, error_size);
+    case PLAT_IMAGE_TGA: return DecodeTga(data, size, image, error, error_size);
+    default: SetError(error, error_size, "Unknown image format"); return false;
+    }
+}
+
+bool PlatImageLoadFile(const char* path, PlatImage* image, char* error, size_t error_size)
+{
+    SetError(error, error_size, "");
+    if (!image) return false;
+    *image = PlatImage();
+    if (!path || !path[0])
+    {
+        SetError(error, error_size, "No file");
+        return false;
+    }
+    char local[4096];
+    snprintf(local, sizeof(local), "%s", path);
+    for (char* p = local; *p; p++)
+        if (*p == '\\') *p = '/';
+    FILE* file = fopen(local, "rb");
+    if (!file)
+    {
+        SetError(error, error_size, "Cannot open file");
+        return false;
+    }
+    long size = -1;
+    if (fseek(file, 0, SEEK_END) == 0) size = ftell(file);
+    if (size < 0 || size > k_max_file_size || fseek(file, 0, SEEK_SET) != 0)
+    {
+        fclose(file);
+        SetError(error, error_size, "Bad file size");
+        return false;
+    }
+    unsigned char* data = (unsigned char*)malloc(size ? (size_t)size : 1);
+    bool ok = data && fread(data, 1, (size_t)size, file) == (size_t)size;
+    fclose(file);
+    if (!ok)
+    {
+        free(data);
+        SetError(error, error_size, "Cannot read file");
+        return false;
+    }
+    ok = PlatImageDecode(data, (size_t)size, image, error, error_size);
+    free(data);
+    return ok;
+}
+
+void PlatImageFree(PlatImage* image)
+{
+    if (!image) return;
+    free(image->pixels);
+    *image = PlatImage();
+}

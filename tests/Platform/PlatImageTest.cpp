@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "ImageFixtures.h"
+#include "PlatImage.h"
+
+namespace
+{
+// Four distinct colours in a 3 x 2 picture: enough to see flips and swaps.
+const int W = 3, H = 2;
+const std::vector<uint32_t> k_pixels = {
+    0xFFFF0000, 0xFF00FF00, 0xFF0000FF, // red green blue
+    0xFFFFFFFF, 0x80102030, 0xFF000000, // white, half-clear dark, black
+};
+
+uint32_t Opaque(uint32_t p) { return p | 0xFF000000u; }
+
+struct Decoded
+{
+    PlatImage image;
+    bool ok = false;
+    char error[128] = "";
+    explicit Decoded(const Bytes& bytes) { ok = PlatImageDecode(bytes.data(), bytes.size(), &image, error, sizeof(error)); }
+    ~Decoded() { PlatImageFree(&image); }
+};
+
+void ExpectPixels(const Decoded& d, const std::vector<uint32_t>& expected, int tolerance = 0)
+{
+    ASSERT_TRUE(d.ok) << d.error;
+    ASSERT_EQ(W, d.image.width);
+    ASSERT_EQ(H, d.image.height);
+    for (int i = 0; i < W * H; i++)
+    {
+        for (int shift = 0; shift < 32; shift += 8)
+        {
+            int got = (d.image.pixels[i] >> shift) & 0xFF, want = (expected[i] >> shift) & 0xFF;
+            EXPECT_NEAR(want, got, tolerance) << "pixel " << i << " byte " << shift / 8;
+        }
+    }
+}
+} // namespace
+
+TEST(PlatImage, EachFormatDecodesByContentWithRowZeroAtTheTop)
+{
+    std::vector<uint32_t> opaque;
+    for (uint32_t p : k_pixels) opaque.push_back(Opaque(p));
+
+    Decoded png(MakePng(W, H, k_pixels));
+    ExpectPixels(png, k_pixels);
+    EXPECT_EQ(1, png.image.has_alpha);
+
+    ExpectPixels(Decoded(MakeBmp24(W, H, k_pixels)), opaque);
+    ExpectPixels(Decoded(MakeBmp24(W, H, k_pixels, true)), opaque);
+    ExpectPixels(Decoded(MakeBmp8(W, H, {0, 1, 2, 3, 4, 5}, k_pixels)), opaque);
+
+    Decoded tga32(MakeTga(W, H, k_pixels, 32));
+    ExpectPixels(tga32, k_pixels);
+    EXPECT_EQ(1, tga32.image.has_alpha);
+    ExpectPixels(Decoded(MakeTga(W, H, k_pixels, 24, true)), opaque);
+    ExpectPixels(Decoded(MakeTgaRle(W, H, k_pixels)), k_pixels);
+
+    // JPEG is lossy; a large flat picture keeps its colour closely.
+    std::vector<uint32_t> flat(16 * 16, 0xFF3366CC);
+    Bytes jpeg = MakeJpeg(16, 16, flat);
+    Decoded j(jpeg);
+    ASSERT_TRUE(j.ok) << j.error;
+    EXPECT_EQ(16, j.image.width);
+    EXPECT_EQ(0, j.image.has_alpha);
+    for (int shift = 0; shift < 32; shift += 8)
+        EXPECT_NEAR((0xFF3366CCu >> shift) & 0xFF, (j.image.pixels[100] >> shift) & 0xFF, 3);
+
+    EXPECT_EQ(PLAT_IMAGE_PNG, PlatImageDetectKind(MakePng(1, 1, {0}).data(), 60));
+    EXPECT_EQ(PLAT_IMAGE_JPEG, PlatImageDetectKind(jpeg.data(), jpeg.size()));
+}
+
+TEST(PlatImage, RunLengthTgaWithLongRunsDecodes)
+{
+    std::vector<uint32_t> pixels(40 * 5, 0xFF112233);
+    pixels[77] = 0xFFABCDEF;
+    Decoded d(MakeTgaRle(40, 5, pixels));
+    ASSERT_TRUE(d.ok) << d.error;
+    EXPECT_EQ(0xFFABCDEFu, d.image.pixels[77]);
+    EXPECT_EQ(0xFF112233u, d.image.pixels[199]);
+}
+
+namespace
+{
+struct BadCase
+{
+    const char* name;
+    std::function<Bytes()> make;
+};
+
+Bytes Cut(Bytes b, size_t keep)
+{
+    b.resize(keep < b.size() ? keep : b.size());
+    return b;
+}
+Bytes CutBy(Bytes b, size_t drop) { return Cut(b, b.size() - drop); }
+Bytes Set(Bytes b, size_t at, unsigned char value)
+{
+    b.at(at) = value;
+    return b;
+}
+Bytes Set32(Bytes b, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; i++) b.at(at + i) = (value >> (8 * i)) & 0xFF;
+    return b;
+}
+// A PNG whose IHDR gives another size, with the chunk's checksum made valid again.
+Bytes PngWithSize(uint32_t width, uint32_t height)
+{
+    Bytes b = MakePng(W, H, k_pixels);
+    for (int i = 0; i < 4; i++)
+    {
+        b[16 + i] = (width >> (24 - 8 * i)) & 0xFF;
+        b[20 + i] = (height >> (24 - 8 * i)) & 0xFF;
+    }
+    lodepng_chunk_generate_crc(b.data() + 8);
+    return b;
+}
+Bytes Png() { return MakePng(W, H, k_pixels); }
+Bytes Jpeg()
+{
+    std::vector<uint32_t> noise(32 * 32);
+    for (size_t i = 0; i < noise.size(); i++) noise[i] = 0xFF000000u | (uint32_t)(i * 2654435761u >> 8);
+    return MakeJpeg(32, 32, noise);
+}
+// Offset of the byte after the first marker of the given kind.
+size_t JpegMarker(const Bytes& b, unsigned char kind)
+{
+    for (size_t i = 2; i + 1 < b.size(); i++)
+        if (b[i] == 0xFF && b[i + 1] == kind) return i + 2;
+    return 0;
+}
+Bytes Bmp() { return MakeBmp24(W, H, k_pixels); }
+Bytes Bmp8() { return MakeBmp8(W, H, {0, 1, 2, 3, 4, 5}, k_pixels); }
+Bytes Tga() { return MakeTga(W, H, k_pixels, 32); }
+Bytes TgaRle() { return MakeTgaRle(40, 5, std::vector<uint32_t>(200, 0xFF112233)); }
+
+// Offset of the first byte of the JPEG's entropy-coded scan.
+size_t JpegScanStart(const Bytes& b)
+{
+    size_t at = JpegMarker(b, 0xDA);
+    return at + (b[at] << 8 | b[at + 1]);
+}
+} // namespace
+
+// Every broken file is refused with a reason, leaves no picture behind and,
+// under the sanitizers, reads nothing outside the data it was given.
+TEST(PlatImage, TruncatedAndCorruptFilesAreRefused)
+{
+    const BadCase cases[] = {
+        {"empty", [] { return Bytes(); }},
+        {"text", [] { return Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}; }},
+        {"png signature only", [] { return Cut(Png(), 8); }},
+        {"png inside IHDR", [] { return Cut(Png(), 20); }},
+        {"png after IHDR", [] { return Cut(Png(), 33); }},
+        {"png without IEND", [] { return CutBy(Png(), 12); }},
+        {"png one byte short", [] { return CutBy(Png(), 1); }},
+        {"png IHDR checksum", [] { return Set(Png(), 29, Png()[29] ^ 0xFF); }},
+        {"png pixel data", [] { return Set(Png(), 45, Png()[45] ^ 0x55); }},
+        {"png zero width", [] { return PngWithSize(0, 2); }},
+        {"png huge size", [] { return PngWithSize(100000, 100000); }},
+        {"png big height, little data", [] { return PngWithSize(3, 8000); }},
+        {"jpeg SOI only", [] { return Cut(Jpeg(), 3); }},
+        {"jpeg inside headers", [] { return Cut(Jpeg(), 100); }},
+        {"jpeg at scan start", [] { Bytes b = Jpeg(); return Cut(b, JpegScanStart(b)); }},
+        {"jpeg inside scan", [] { Bytes b = Jpeg(); return Cut(b, JpegScanStart(b) + 20); }},
+        {"jpeg without EOI", [] { return CutBy(Jpeg(), 2); }},
+        {"jpeg end before image", [] { return Set(Jpeg(), 3, 0xD9); }},
+        {"jpeg sample precision", [] { Bytes b = Jpeg(); return Set(b, JpegMarker(b, 0xC0) + 2, 7); }},
+        {"jpeg zero height", [] { Bytes b = Jpeg(); size_t at = JpegMarker(b, 0xC0); return Set(Set(b, at + 3, 0), at + 4, 0); }},
+        {"jpeg huffman table id", [] { Bytes b = Jpeg(); return Set(b, JpegMarker(b, 0xC4) + 2, 0x1F); }},
+        {"bmp file header only", [] { return Cut(Bmp(), 14); }},
+        {"bmp inside info header", [] { return Cut(Bmp(), 30); }},
+        {"bmp without pixels", [] { return Cut(Bmp(), 54); }},
+        {"bmp one byte short", [] { return CutBy(Bmp(), 1); }},
+        {"bmp pixel offset past end", [] { return Set32(Bmp(), 10, 0x7FFFFFF0); }},
+        {"bmp unknown header size", [] { return Set32(Bmp(), 14, 41); }},
+        {"bmp zero width", [] { return Set32(Bmp(), 18, 0); }},
+        {"bmp huge width", [] { return Set32(Bmp(), 18, 0x40000000); }},
+        {"bmp negative width", [] { return Set32(Bmp(), 18, 0xFFFFFFFD); }},
+        {"bmp most negative height", [] { return Set32(Bmp(), 22, 0x80000000); }},
+        {"bmp 16 bits", [] { return Set(Bmp(), 28, 16); }},
+        {"bmp run-length", [] { return Set32(Bmp(), 30, 1); }},
+        {"bmp palette truncated", [] { return Cut(Bmp8(), 60); }},
+        {"bmp palette too long", [] { return Set32(Bmp8(), 46, 1000); }},
+        {"bmp index past palette", [] { Bytes b = Bmp8(); return Set(b, b.size() - 8, 200); }},
+        {"tga header only", [] { return Cut(Tga(), 18); }},
+        {"tga one byte short", [] { return CutBy(Tga(), 1); }},
+        {"tga id past end", [] { return Set(Tga(), 0, 255); }},
+        {"tga colour map", [] { return Set(Tga(), 1, 1); }},
+        {"tga grey", [] { return Set(Tga(), 2, 3); }},
+        {"tga 16 bits", [] { return Set(Tga(), 16, 16); }},
+        {"tga zero width", [] { return Set(Set(Tga(), 12, 0), 13, 0); }},
+        {"tga rle truncated", [] { return CutBy(TgaRle(), 3); }},
+        {"tga rle packet header only", [] { return Cut(TgaRle(), 19); }},
+        {"tga rle run past picture", [] { Bytes b = TgaRle(); return Set(b, 18 + 5, 0xFF); }},
+    };
+    // The files the cases break are sound to begin with.
+    for (const Bytes& sound : {Png(), Jpeg(), Bmp(), Bmp8(), Tga(), TgaRle()}) EXPECT_TRUE(Decoded(sound).ok);
+    for (const BadCase& c : cases)
+    {
+        Bytes bytes = c.make();
+        // Exactly as long as the data: a read past it is caught by the sanitizer.
+        unsigned char* exact = (unsigned char*)malloc(bytes.size() ? bytes.size() : 1);
+        if (!bytes.empty()) memcpy(exact, bytes.data(), bytes.size());
+        PlatImage image;
+        char error[128] = "";
+        EXPECT_FALSE(PlatImageDecode(exact, bytes.size(), &image, error, sizeof(error))) << c.name;
+        EXPECT_NE('\0', error[0]) << c.name;
+        EXPECT_EQ(nullptr, image.pixels) << c.name;
+        EXPECT_EQ(0, image.width) << c.name;
+        PlatImageFree(&image);
+        free(exact);
+    }
+}
+
+TEST(PlatImage, FilesAreReadWithBackslashPaths)
+{
+    std::string folder = TestScratchFolder("platimage");
+    ASSERT_TRUE(WriteBytes(folder + "/0101.dat", MakeTga(W, H, k_pixels, 32)));
+    PlatImage image;
+    char error[128];
+    std::string path = folder + "\\0101.dat";
+    ASSERT_TRUE(PlatImageLoadFile(path.c_str(), &image, error, sizeof(error))) << error;
+    EXPECT_EQ(k_pixels[4], image.pixels[4]);
+    PlatImageFree(&image);
+    EXPECT_FALSE(PlatImageLoadFile((folder + "/missing.png").c_str(), &image, error, sizeof(error)));
+    EXPECT_FALSE(PlatImageLoadFile("", &image, error, sizeof(error)));
+}
