@@ -9,6 +9,8 @@
 #include <jerror.h>
 #include <lodepng.h>
 
+#include "EngFile.h"
+
 namespace
 {
 // Files above this size are not pictures the program can use.
@@ -445,9 +447,11 @@ bool PlatImageLoadFile(const char* path, PlatImage* image, char* error, size_t e
         return false;
     }
     char local[4096];
-    snprintf(local, sizeof(local), "%s", path);
-    for (char* p = local; *p; p++)
-        if (*p == '\\') *p = '/';
+    if (!EngFileMakeSystemPath(path, local, sizeof(local)))
+    {
+        SetError(error, error_size, "Bad path");
+        return false;
+    }
     FILE* file = fopen(local, "rb");
     if (!file)
     {

@@ -36,7 +36,8 @@ PlatImageKind PlatImageDetectKind(const unsigned char* data, size_t size);
 // when error is given, a short reason is written into it.
 bool PlatImageDecode(const unsigned char* data, size_t size, PlatImage* image, char* error, size_t error_size);
 
-// Reads and decodes a file; '\' in the path is taken as '/'.
+// Reads and decodes a file; the path is taken as the file layer takes it
+// ('\' as '/', "Data\" beside the executable).
 bool PlatImageLoadFile(const char* path, PlatImage* image, char* error, size_t error_size);
 
 void PlatImageFree(PlatImage* image);
