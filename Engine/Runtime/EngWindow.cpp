@@ -1,5 +1,6 @@
-// The window before it has an operating-system window: it keeps the screen
-// values and runs the device life cycle with its hooks, and draws nothing.
+// The window's platform-neutral half: the screen values, the device life cycle
+// with its hooks, re-creation of window and device, activation, resizing and
+// the input events. The operating-system side lives in EngWindow_PC.cpp.
 #include "EngWindow.h"
 
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "EngMain.h"
 #include "EngMemory.h"
 #include "EngProgram.h"
+#include "PlatInput.h"
 
 EngWindow* eng_main_window = nullptr;
 char eng_main_window_was_created = 0;
@@ -34,6 +36,9 @@ EngWindow::EngWindow(EngProgram* program, const char* title) : m_program(program
     EngSafeStrcpy(m_title, title ? title : "", sizeof(m_title));
     memset(eng_key_states, 0, sizeof(eng_key_states));
     memset(&m_parms, 0, sizeof(m_parms));
+    memset(&m_res_change, 0, sizeof(m_res_change));
+    for (int& target : m_toggle_targets) target = -1;
+    m_cursor_file[0] = 0;
 }
 
 EngWindow::~EngWindow() { Close(); }
@@ -51,16 +56,11 @@ char EngWindow::Create(_EngCreateWindowParms* parms)
         if (result == 0) DebugError(ENG_FN, "PreCreateWindowCB() failed");
         return result;
     }
-    if (eng_main_window && eng_main_window != this)
-    {
-        DebugError(ENG_FN, "More than one window not supported");
-        return 0;
-    }
+    if (!CreateOSWindow_PC(parms)) return 0;
     m_parms = *parms;
+    m_double_clicks = parms->double_clicks ? 1 : 0;
     eng_screen_aa_type = parms->aa_type;
     eng_screen_aa_quality = parms->aa_quality;
-    UpdateScreenValues(parms->width, parms->height, parms->windowed, parms->bit_depth, parms->refresh_rate);
-    m_created = 1;
     eng_main_window = this;
     return 1;
 }
@@ -183,26 +183,286 @@ void EngWindow::DestroyGraphicsDevice()
 void EngWindow::Close()
 {
     DestroyGraphicsDevice();
+    DestroyOSWindow_PC();
     m_created = 0;
     if (eng_main_window == this) eng_main_window = nullptr;
 }
 
-void EngWindow::Tick() { ProcessOneMessage_PC(); }
+char EngWindow::DoRecreateDevice(_EngDeviceType)
+{
+    if (!m_have_device_front)
+    {
+        DebugError(ENG_FN, "No device");
+        return 0;
+    }
+    // The renderer kind is fixed once the window exists; it is passed on for
+    // the device's sake only.
+    m_recreating_device = 1;
+    if (m_device_exists) DoDestroyGraphicsDevice(1);
+    if (!PrepareWindowForMode_PC())
+    {
+        DebugError(ENG_FN, "Could not prepare mode");
+        m_recreating_device = 0;
+        return 0;
+    }
+    if (DoCreateGraphicsDevice(1) < 1)
+    {
+        DebugError(ENG_FN, "Could not re-create graphics device and/or objects");
+        m_recreating_device = 0;
+        return 0;
+    }
+    m_recreating_device = 0;
+    int width = 0, height = 0;
+    GetClientSize_PC(&width, &height);
+    UpdateScreenValues(width, height, eng_screen_windowed, 0, 0);
+    return 1;
+}
 
-int EngWindow::ProcessOneMessage_PC() { return 1; }
+void EngWindow::ChangeDeviceResolutionOnNextTick(_EngWindowResChangeSettings* settings, EngWindowResChangeDoneCB done,
+                                                 void* context)
+{
+    if (!settings || !settings->valid)
+    {
+        DebugError(ENG_FN, "Invalid parameter");
+        return;
+    }
+    m_res_change = *settings;
+    m_res_change_done = done;
+    m_res_change_context = context;
+    m_res_change_pending = 1;
+}
 
-int EngWindow::ProcessMessagesIgnoringInput_PC() { return 1; }
+void EngWindow::SetToggleFullscreenModeSettings(int windowed_width, int windowed_height, int windowed_bit_depth,
+                                                int windowed_refresh_rate, int windowed_x, int windowed_y,
+                                                int full_width, int full_height, int full_bit_depth,
+                                                int full_refresh_rate)
+{
+    const int targets[10] = {windowed_width, windowed_height, windowed_bit_depth, windowed_refresh_rate, windowed_x,
+                             windowed_y, full_width, full_height, full_bit_depth, full_refresh_rate};
+    memcpy(m_toggle_targets, targets, sizeof(m_toggle_targets));
+}
 
-void EngWindow::PollMouse() {}
+bool EngWindow::ToggleFullscreenMode()
+{
+    _EngWindowResChangeSettings target;
+    memset(&target, 0, sizeof(target));
+    target.valid = 1;
+    target.windowed = eng_screen_windowed ? 0 : 1;
+    const int* t = m_toggle_targets;
+    if (target.windowed)
+    {
+        target.width = t[0];
+        target.height = t[1];
+        target.bit_depth = t[2];
+        target.refresh_rate = t[3];
+        target.x = t[4] < 1 ? 0 : t[4];
+        target.y = t[5] < 1 ? 0 : t[5];
+    }
+    else
+    {
+        target.width = t[6];
+        target.height = t[7];
+        target.bit_depth = t[8];
+        target.refresh_rate = t[9];
+        target.x = -1;
+        target.y = -1;
+    }
+    target.aa_type = m_parms.aa_type;
+    target.aa_quality = m_parms.aa_quality;
+    target.extra = m_parms.extra;
+    for (int& value : m_toggle_targets) value = -1;
+    return DoWindowRecreation(target, true);
+}
 
+bool EngWindow::DoWindowRecreation(const _EngWindowResChangeSettings& target, bool toggle)
+{
+    if (!m_device_exists)
+    {
+        DebugError(ENG_FN, "Device not created");
+        return false;
+    }
+    const int orientation = EngMainGetScreenOrientation();
+    m_recreating_window = 1;
+    Close();
+    m_program->SetQuitFlag(0);
+
+    _EngCreateWindowParms parms = m_parms;
+    parms.windowed = target.windowed ? 1 : 0;
+    if (target.width > 0) parms.width = target.width;
+    if (target.height > 0) parms.height = target.height;
+    if (target.bit_depth > 0) parms.bit_depth = target.bit_depth;
+    if (target.refresh_rate >= 0) parms.refresh_rate = target.refresh_rate;
+    if (parms.windowed)
+    {
+        parms.x = target.x;
+        parms.y = target.y;
+    }
+    if (!toggle)
+    {
+        parms.extra = target.extra;
+        parms.aa_type = target.aa_type;
+        parms.aa_quality = target.aa_quality;
+    }
+    bool ok = parms.windowed ? GetWindowedModeDetails_PC(&parms.bit_depth, &parms.refresh_rate)
+                             : GetClosestFullScreenMode_PC(&parms.width, &parms.height, &parms.bit_depth,
+                                                            &parms.refresh_rate);
+    if (!ok)
+    {
+        DebugError(ENG_FN, "No modes.");
+        m_recreating_window = 0;
+        return false;
+    }
+    if (Create(&parms) < 1)
+    {
+        DebugError(ENG_FN, "Could not re-create window");
+        m_recreating_window = 0;
+        return false;
+    }
+    if (CreateGraphicsDevice() < 1)
+    {
+        DebugError(ENG_FN, "Could not re-create graphics device and/or objects");
+        m_recreating_window = 0;
+        return false;
+    }
+    m_recreating_window = 0;
+    int width = 0, height = 0;
+    GetClientSize_PC(&width, &height);
+    UpdateScreenValues(width, height, parms.windowed, parms.bit_depth, parms.refresh_rate);
+    if (toggle)
+    {
+        m_program->DeviceCreatedCB();
+        if (EngMainGetScreenOrientation() != orientation) m_program->LayoutChangedCB(EngMainGetScreenOrientation());
+    }
+    return true;
+}
+
+void EngWindow::Tick()
+{
+    if (m_lost_device)
+    {
+        m_lost_device = 0;
+        DoRecreateDevice(m_program->GetMainDeviceType());
+    }
+    else if (m_res_change_pending)
+    {
+        m_res_change_pending = 0;
+        _EngWindowResChangeSettings change = m_res_change;
+        DoWindowRecreation(change, false);
+        memset(&m_res_change, 0, sizeof(m_res_change));
+        EngWindowResChangeDoneCB done = m_res_change_done;
+        m_res_change_done = nullptr;
+        if (done) done(m_res_change_context);
+    }
+    // The system reports sizes while the user drags the frame and no end of
+    // the drag: a size counts once it has stayed for a short while.
+    if (m_size_pending && eng_main_time - m_size_pending_since >= k_resize_settle_seconds)
+    {
+        m_size_pending = false;
+        CheckResize(false);
+    }
+    ProcessOneMessage_PC();
+}
+
+void EngWindow::SetActivation(char active)
+{
+    active = active ? 1 : 0;
+    if (m_program->IsQuitRequested() || m_recreating_device || m_recreating_window || active == m_active) return;
+    m_active = active;
+    if (active)
+    {
+        eng_key_states[PLAT_VK_MENU] = 0;
+        eng_key_states[PLAT_VK_F10] = 0;
+        eng_key_states[PLAT_VK_F11] = 0;
+        eng_key_states[PLAT_VK_F12] = 0;
+        if (!eng_screen_windowed && !m_device_exists)
+        {
+            const char* failure = nullptr;
+            if (!PrepareWindowForMode_PC())
+                failure = "Could not prepare for fullscreen mode";
+            else if (DoCreateGraphicsDevice(1) < 1)
+                failure = "Could not re-create graphics device and/or objects";
+            if (failure)
+            {
+                EngProgram* program = m_program;
+                program->ForceExitNow("ERROR", failure, 0); // deletes this window
+                EngMainCallExit(-1);
+                return;
+            }
+        }
+    }
+    else if (!eng_screen_windowed && m_device_exists)
+    {
+        DoDestroyGraphicsDevice(1);
+        Minimize(1);
+    }
+    m_program->ActivatedCB(active);
+    m_program->RenderForTenSeconds();
+}
+
+void EngWindow::CheckResize(bool force)
+{
+    if (m_minimised || !m_handle) return;
+    int width = 0, height = 0;
+    GetClientSize_PC(&width, &height);
+    if (width < 1 || height < 1) return;
+    if (!force && width == eng_screen_width && height == eng_screen_height) return;
+    const int orientation = EngMainGetScreenOrientation();
+    UpdateScreenValues(width, height, eng_screen_windowed, 0, 0);
+    if (!m_device_exists) return;
+    DoRecreateDevice(m_program->GetMainDeviceType());
+    m_program->DeviceCreatedCB();
+    m_program->RenderForTenSeconds();
+    if (EngMainGetScreenOrientation() != orientation) m_program->LayoutChangedCB(EngMainGetScreenOrientation());
+}
+
+void EngWindow::SendInput(int type, int a, int b, bool mouse_move)
+{
+    m_program->InputEventCB(type, a, b);
+    if (eng_main_program) eng_main_program->InputArrived(mouse_move ? 1 : 0);
+}
+
+void EngWindow::PollMouse()
+{
+    if (!m_mouse_outside || !m_active || !m_handle) return;
+    PlatGlobalMouse mouse = PlatGetGlobalMouse();
+    if (m_left_down_when_left && !(mouse.buttons & 1))
+    {
+        m_left_down_when_left = 0;
+        eng_key_states[PLAT_VK_LBUTTON] = 0;
+        m_released_outside = 1;
+    }
+    int left = 0, top = 0;
+    GetClientOrigin_PC(&left, &top);
+    const int x = mouse.x - left, y = mouse.y - top;
+    if (x != m_mouse_left_x || y != m_mouse_left_y)
+    {
+        m_mouse_left_x = x;
+        m_mouse_left_y = y;
+        SendInput(ENG_INPUT_MOUSE_MOVE, x, y, true);
+    }
+}
+
+// The texture cursor is drawn with a texture; until the device can load one
+// it keeps its settings and draws nothing.
 void EngWindow::RenderTextureCursor() {}
 
-void EngWindow::ShowMouseCursor() {}
-
-void EngWindow::HideMouseCursor() {}
-
-void EngWindow::ClearFrame(float, float, float) {}
-
-void EngWindow::SyncWithGPU(int, char) {}
-
-void EngWindow::Present() {}
+char EngWindow::SetupTextureCursor_PC(const char* file_name, char file_type, char alpha_type, int width, int height,
+                                      char aspect, int hot_x, int hot_y)
+{
+    if (!file_name || !file_name[0] || strlen(file_name) >= 256)
+    {
+        DebugError(ENG_FN, "Invalid Filename");
+        return 0;
+    }
+    EngSafeStrcpy(m_cursor_file, file_name, sizeof(m_cursor_file));
+    m_cursor_file_type = file_type;
+    m_cursor_alpha_type = alpha_type;
+    m_cursor_width = width;
+    m_cursor_height = height;
+    m_cursor_aspect = aspect;
+    m_cursor_hot_x = hot_x;
+    m_cursor_hot_y = hot_y;
+    HideMouseCursor();
+    m_cursor_on = 1;
+    return 1;
+}

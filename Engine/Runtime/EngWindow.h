@@ -1,11 +1,15 @@
 #pragma once
-// The program's one window and the device life cycle around it: it creates and
-// destroys the graphics device and calls the frame's hooks around every
-// creation and destruction.
+// The program's one window: it creates the operating-system window from the
+// application's parameters, turns window messages into the engine's input
+// events, keeps the key-state table, and runs the device life cycle, calling
+// the frame's hooks around every creation and destruction of the device.
 #include "EngTypes.h"
 
 class EngProgram;
 class EngWindow;
+struct SDL_Window;
+union SDL_Event;
+enum _EngDeviceType : EngInt32;
 
 struct _EngCreateWindowParms
 {
@@ -20,6 +24,33 @@ struct _EngCreateWindowParms
     int double_clicks;
     int cursor_resource;
     char class_name[256];
+};
+
+struct _EngWindowResChangeSettings
+{
+    char valid;
+    char windowed;
+    int width, height;
+    int bit_depth;
+    int x, y;
+    int refresh_rate;
+    int extra;
+    int aa_type;
+    int aa_quality;
+};
+
+typedef void (*EngWindowResChangeDoneCB)(void* context);
+
+// Input event kinds handed to EngProgram::InputEventCB (type, a, b).
+enum _EngInputEvent : int
+{
+    ENG_INPUT_MOUSE_MOVE = 1,   // x, y in client pixels
+    ENG_INPUT_MOUSE_BUTTON = 2, // button 0 left, 1 right, 2 middle; 1 down, 0 up
+    ENG_INPUT_DOUBLE_CLICK = 3, // 0, 0
+    ENG_INPUT_WHEEL = 4,        // lines, 2
+    ENG_INPUT_KEY_DOWN = 5,     // virtual-key code, 0
+    ENG_INPUT_KEY_UP = 6,       // virtual-key code, 0
+    ENG_INPUT_CHARACTER = 7,    // character code (0..255), 0
 };
 
 extern EngWindow* eng_main_window;
@@ -54,37 +85,112 @@ public:
     void DoDestroyGraphicsDevice(char release_device);
     void DestroyGraphicsDevice();
     void Close();
+    char DoRecreateDevice(_EngDeviceType kind);
+    void ChangeDeviceResolutionOnNextTick(_EngWindowResChangeSettings* settings, EngWindowResChangeDoneCB done,
+                                          void* context);
+    bool ToggleFullscreenMode();
+    void SetToggleFullscreenModeSettings(int windowed_width, int windowed_height, int windowed_bit_depth,
+                                         int windowed_refresh_rate, int windowed_x, int windowed_y,
+                                         int full_width, int full_height, int full_bit_depth, int full_refresh_rate);
+    void Minimize(char minimise);
+    void ShowWindow(char show);
+    bool GetWindowPos(int* x, int* y);
+    void GetMousePos(int* x, int* y);
+    void SetMousePos(float x, float y);
+    void ShowMouseCursor();
+    void HideMouseCursor();
+    char SetupTextureCursor_PC(const char* file_name, char file_type, char alpha_type, int width, int height,
+                               char aspect, int hot_x, int hot_y);
 
     // Called by the frame before each message: pending re-creations, then one message.
     void Tick();
     int ProcessOneMessage_PC();
     int ProcessMessagesIgnoringInput_PC();
+    // After every TickCB: a drag outside the window and its release there.
     void PollMouse();
     void RenderTextureCursor();
-    void ShowMouseCursor();
-    void HideMouseCursor();
+    // The window procedure: one queued event. Returns the procedure's result.
+    int HandleEvent_PC(const SDL_Event* event);
 
     bool HasDevice() const { return m_device_exists; }
     bool IsMinimised() const { return m_minimised != 0; }
     bool IsCreated() const { return m_created != 0; }
+    bool IsActive() const { return m_active != 0; }
+    char IsMouseOutside() const { return m_mouse_outside; }
+    // The UI reads and clears the released-outside flag.
+    char GetReleasedOutside() const { return m_released_outside; }
+    void ClearReleasedOutside() { m_released_outside = 0; }
+    void SetLostDevice() { m_lost_device = 1; }
     const char* GetTitle() const { return m_title; }
     const _EngCreateWindowParms& GetParms() const { return m_parms; }
+    SDL_Window* GetSDLWindow_PC() const { return m_handle; }
+    bool IsTextureCursorOn() const { return m_cursor_on != 0; }
 
     // Frame drawing steps that belong to the device.
     void ClearFrame(float r, float g, float b);
     void SyncWithGPU(int method, char try_other);
     void Present();
 
+    // Test support: how long a size must stay unchanged before it counts as final.
+    static constexpr double k_resize_settle_seconds = 0.25;
+
 private:
     void UpdateScreenValues(int width, int height, int windowed, int bit_depth, int refresh_rate);
+    char CreateOSWindow_PC(_EngCreateWindowParms* parms);
+    void DestroyOSWindow_PC();
+    bool PrepareWindowForMode_PC();
+    void GetClientSize_PC(int* width, int* height);
+    void GetClientOrigin_PC(int* left, int* top);
+    bool GetClosestFullScreenMode_PC(int* width, int* height, int* bit_depth, int* refresh_rate);
+    bool GetWindowedModeDetails_PC(int* bit_depth, int* refresh_rate);
+    void SaveWindowRect_PC();
+    void SetActivation(char active);
+    void CheckResize(bool force);
+    bool DoWindowRecreation(const _EngWindowResChangeSettings& target, bool toggle);
+    void SendInput(int type, int a, int b, bool mouse_move);
+    void HandleKey_PC(const SDL_Event* event, bool down);
+    void HandleWindowEvent_PC(const SDL_Event* event);
+    void HandleMouseButton_PC(const SDL_Event* event, bool down);
+    void MouseLeft_PC();
+    bool m_left_alt_down = false;
 
     EngProgram* m_program;
     char m_title[255];
+    char m_active = 1;
+    char m_recreating_device = 0;
+    char m_lost_device = 0;
+    char m_recreating_window = 0;
+    int m_toggle_targets[10];
+    char m_system_cursor_wanted = 1;
     char m_created = 0;
-    char m_minimised = 0;
+    char m_double_clicks = 0;
+    _EngWindowResChangeSettings m_res_change;
+    char m_res_change_pending = 0;
+    EngWindowResChangeDoneCB m_res_change_done = nullptr;
+    void* m_res_change_context = nullptr;
     bool m_device_exists = false;
     bool m_have_device_front = false;
-    char m_recreating_window = 0;
+    SDL_Window* m_handle = nullptr;
+    bool m_video_started_here = false;
+    char m_maximise_state = 0;
     char m_mouse_outside = 1;
+    int m_mouse_left_x = 0, m_mouse_left_y = 0;
+    char m_left_down_when_left = 0;
+    char m_released_outside = 0;
+    int m_window_rect[4] = {0, 0, 0, 0};
+    char m_window_rect_valid = 0;
+    double m_double_click_time = 0.0;
+    char m_minimised = 0;
     _EngCreateWindowParms m_parms;
+    // A size that SDL reported and that has not settled yet (no end-of-resize message).
+    bool m_size_pending = false;
+    double m_size_pending_since = 0.0;
+    // Texture cursor settings; its texture comes with the textures module.
+    char m_cursor_on = 0;
+    char m_cursor_file[128];
+    char m_cursor_file_type = 0;
+    char m_cursor_alpha_type = 0;
+    int m_cursor_width = 0, m_cursor_height = 0;
+    char m_cursor_aspect = 0;
+    int m_cursor_hot_x = 0, m_cursor_hot_y = 0;
 };

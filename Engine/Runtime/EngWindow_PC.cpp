@@ -1,0 +1,532 @@
+// The window's operating-system half over SDL2: the window itself, the
+// message pump and the window procedure that turns SDL's events into the
+// engine's input events, with the Windows conventions the engine expects
+// (virtual-key codes, control characters from key events, double clicks,
+// wheel lines, system keys).
+#include <SDL.h>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "EngDebug.h"
+#include "EngMain.h"
+#include "EngMisc.h"
+#include "EngProgram.h"
+#include "EngWindow.h"
+#include "PlatInput.h"
+
+namespace
+{
+// Windows scrolls three lines per wheel notch unless the user changed it;
+// this platform has no such setting.
+const int k_wheel_scroll_lines = 3;
+const double k_double_click_up_window = 0.1;
+
+bool StartVideo()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    // The frame handles interrupt and termination itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Like a window without capture: a release outside is found by the poll.
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+} // namespace
+
+char EngWindow::CreateOSWindow_PC(_EngCreateWindowParms* parms)
+{
+    const char* failure = nullptr;
+    if (m_handle || (eng_main_window && eng_main_window != this))
+    {
+        DebugError(ENG_FN, "More than one window not supported");
+        return 0;
+    }
+    const bool started = !SDL_WasInit(SDL_INIT_VIDEO);
+    if (!StartVideo())
+        failure = "Register Class Failed";
+    else
+    {
+        if (started) m_video_started_here = true;
+        const bool windowed = parms->windowed != 0;
+        int width = parms->width > 0 ? parms->width : 640;
+        int height = parms->height > 0 ? parms->height : 480;
+        int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
+        Uint32 flags = SDL_WINDOW_SHOWN;
+        if (windowed)
+        {
+            flags |= SDL_WINDOW_RESIZABLE;
+            int left, top, area_width, area_height;
+            EngMiscGetDesktopArea_PC(&left, &top, &area_width, &area_height, 1);
+            if (width > area_width) width = area_width;
+            if (height > area_height) height = area_height;
+            if (parms->x < 0 || parms->y < 0)
+            {
+                x = left + area_width / 2 - width / 2;
+                y = top + area_height / 2 - height / 2;
+            }
+            else
+            {
+                x = parms->x;
+                y = parms->y;
+            }
+        }
+        else
+            flags |= SDL_WINDOW_FULLSCREEN;
+        char title[255 * 3 + 1];
+        PlatCodePageToUtf8(m_title, title, sizeof(title));
+        m_handle = SDL_CreateWindow(title, x, y, width, height, flags);
+        if (!m_handle)
+            failure = "CreateWindow() Failed";
+        else if (!windowed)
+        {
+            SDL_DisplayMode mode = {SDL_PIXELFORMAT_UNKNOWN, width, height, parms->refresh_rate, nullptr};
+            SDL_DisplayMode closest;
+            if (SDL_GetClosestDisplayMode(SDL_GetWindowDisplayIndex(m_handle), &mode, &closest))
+                SDL_SetWindowDisplayMode(m_handle, &closest);
+        }
+    }
+    if (failure)
+    {
+        DebugError(ENG_FN, "%s (%s)", failure, SDL_GetError());
+        EngMiscShowPopupMessage(3, "CreateWindow", failure);
+        return 0;
+    }
+    int width = parms->width, height = parms->height;
+    if (parms->windowed) GetClientSize_PC(&width, &height);
+    UpdateScreenValues(width, height, parms->windowed, parms->bit_depth, parms->refresh_rate);
+    m_active = 1;
+    m_minimised = 0;
+    m_maximise_state = 0;
+    m_size_pending = false;
+    m_created = 1;
+    return 1;
+}
+
+void EngWindow::DestroyOSWindow_PC()
+{
+    if (m_handle)
+    {
+        SaveWindowRect_PC();
+        SDL_DestroyWindow(m_handle);
+        m_handle = nullptr;
+    }
+    // A window re-creation keeps the video system for the next window.
+    if (m_video_started_here && !m_recreating_window)
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        m_video_started_here = false;
+    }
+}
+
+bool EngWindow::PrepareWindowForMode_PC()
+{
+    if (!m_handle) return false;
+    const Uint32 flags = SDL_GetWindowFlags(m_handle);
+    const bool full = (flags & SDL_WINDOW_FULLSCREEN) != 0;
+    if (eng_screen_windowed && full) return SDL_SetWindowFullscreen(m_handle, 0) == 0;
+    if (!eng_screen_windowed && !full) return SDL_SetWindowFullscreen(m_handle, SDL_WINDOW_FULLSCREEN) == 0;
+    return true;
+}
+
+void EngWindow::GetClientSize_PC(int* width, int* height)
+{
+    int w = eng_screen_width, h = eng_screen_height;
+    if (m_handle) SDL_GetWindowSize(m_handle, &w, &h);
+    if (width) *width = w;
+    if (height) *height = h;
+}
+
+void EngWindow::GetClientOrigin_PC(int* left, int* top)
+{
+    int x = 0, y = 0;
+    if (m_handle) SDL_GetWindowPosition(m_handle, &x, &y);
+    if (left) *left = x;
+    if (top) *top = y;
+}
+
+void EngWindow::SaveWindowRect_PC()
+{
+    if (!m_handle || !eng_screen_windowed) return;
+    int x, y, w, h;
+    SDL_GetWindowPosition(m_handle, &x, &y);
+    SDL_GetWindowSize(m_handle, &w, &h);
+    m_window_rect[0] = x;
+    m_window_rect[1] = y;
+    m_window_rect[2] = x + w;
+    m_window_rect[3] = y + h;
+    m_window_rect_valid = 1;
+}
+
+bool EngWindow::GetClosestFullScreenMode_PC(int* width, int* height, int* bit_depth, int* refresh_rate)
+{
+    if (!StartVideo()) return false;
+    const int count = SDL_GetNumDisplayModes(0);
+    int best = -1;
+    long best_score = 0;
+    SDL_DisplayMode best_mode;
+    for (int i = 0; i < count; i++)
+    {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
+        int depth = SDL_BITSPERPIXEL(mode.format);
+        if (depth == 24) depth = 32;
+        const long score = labs((long)mode.w - *width) + labs((long)mode.h - *height) +
+                           10000L * labs((long)depth - *bit_depth);
+        if (best < 0 || score < best_score)
+        {
+            best = i;
+            best_score = score;
+            best_mode = mode;
+        }
+    }
+    if (best < 0) return false;
+    *width = best_mode.w;
+    *height = best_mode.h;
+    int depth = SDL_BITSPERPIXEL(best_mode.format);
+    *bit_depth = depth == 24 ? 32 : depth;
+    if (refresh_rate) *refresh_rate = 0;
+    return true;
+}
+
+bool EngWindow::GetWindowedModeDetails_PC(int* bit_depth, int* refresh_rate)
+{
+    if (!StartVideo()) return false;
+    SDL_DisplayMode mode;
+    int depth = 32;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && SDL_BITSPERPIXEL(mode.format) == 16) depth = 16;
+    if (bit_depth) *bit_depth = depth;
+    if (refresh_rate) *refresh_rate = 0;
+    return true;
+}
+
+void EngWindow::Minimize(char minimise)
+{
+    if (!m_handle)
+    {
+        DebugError(ENG_FN, "No hwnd");
+        return;
+    }
+    const bool minimised = (SDL_GetWindowFlags(m_handle) & SDL_WINDOW_MINIMIZED) != 0;
+    if (minimise && minimised)
+        DebugError(ENG_FN, "Already minimized");
+    else if (!minimise && !minimised)
+        DebugError(ENG_FN, "Not minimized");
+    else if (minimise)
+        SDL_MinimizeWindow(m_handle);
+    else
+        SDL_RestoreWindow(m_handle);
+}
+
+void EngWindow::ShowWindow(char show)
+{
+    if (!m_handle) return;
+    if (show)
+        SDL_ShowWindow(m_handle);
+    else
+        SDL_HideWindow(m_handle);
+}
+
+bool EngWindow::GetWindowPos(int* x, int* y)
+{
+    if (!eng_screen_windowed)
+    {
+        DebugError(ENG_FN, "Not running in windowed mode");
+        if (x) *x = 0;
+        if (y) *y = 0;
+        return false;
+    }
+    if (m_handle) SaveWindowRect_PC();
+    if (!m_window_rect_valid)
+    {
+        if (x) *x = -1;
+        if (y) *y = -1;
+        return false;
+    }
+    if (x) *x = m_window_rect[0];
+    if (y) *y = m_window_rect[1];
+    return true;
+}
+
+void EngWindow::GetMousePos(int* x, int* y)
+{
+    if (!m_handle) return;
+    PlatGlobalMouse mouse = PlatGetGlobalMouse();
+    int left = 0, top = 0;
+    if (eng_screen_windowed) GetClientOrigin_PC(&left, &top);
+    if (x) *x = mouse.x - left;
+    if (y) *y = mouse.y - top;
+}
+
+void EngWindow::SetMousePos(float x, float y)
+{
+    if (!m_handle) return;
+    int width = eng_screen_width, height = eng_screen_height;
+    GetClientSize_PC(&width, &height);
+    SDL_WarpMouseInWindow(m_handle, (int)(x * (float)width / 640.0f), (int)(y * (float)height / 480.0f));
+}
+
+void EngWindow::ShowMouseCursor()
+{
+    m_system_cursor_wanted = 1;
+    if (m_cursor_on || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+void EngWindow::HideMouseCursor()
+{
+    m_system_cursor_wanted = 0;
+    if (m_cursor_on || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_ShowCursor(SDL_DISABLE);
+}
+
+int EngWindow::ProcessOneMessage_PC()
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return 1;
+    SDL_Event event;
+    if (!SDL_PollEvent(&event)) return 1;
+    if (event.type == SDL_QUIT)
+    {
+        m_program->QuitMainLoopQuietly();
+        return 0;
+    }
+    HandleEvent_PC(&event);
+    return 2;
+}
+
+int EngWindow::ProcessMessagesIgnoringInput_PC()
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return 1;
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+    {
+        switch (event.type)
+        {
+        case SDL_QUIT: m_program->QuitMainLoopQuietly(); return 0;
+        case SDL_KEYDOWN:
+        case SDL_TEXTINPUT:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEWHEEL: break;
+        default: HandleEvent_PC(&event); break;
+        }
+    }
+    return 1;
+}
+
+int EngWindow::HandleEvent_PC(const SDL_Event* event)
+{
+    if (!event) return 0;
+    switch (event->type)
+    {
+    case SDL_WINDOWEVENT: HandleWindowEvent_PC(event); return 0;
+    case SDL_MOUSEMOTION:
+    {
+        const int x = event->motion.x, y = event->motion.y;
+        int width, height;
+        GetClientSize_PC(&width, &height);
+        const bool inside = x >= 0 && y >= 0 && x < width && y < height;
+        if (!inside && !m_mouse_outside) MouseLeft_PC();
+        if (inside && m_mouse_outside)
+        {
+            m_mouse_outside = 0;
+            const EngUInt32 buttons = PlatGetGlobalMouse().buttons;
+            eng_key_states[PLAT_VK_LBUTTON] = (buttons & SDL_BUTTON_LMASK) ? 2 : 0;
+            eng_key_states[PLAT_VK_RBUTTON] = (buttons & SDL_BUTTON_RMASK) ? 2 : 0;
+            eng_key_states[PLAT_VK_MBUTTON] = (buttons & SDL_BUTTON_MMASK) ? 2 : 0;
+            if (m_cursor_on) SDL_ShowCursor(SDL_DISABLE);
+        }
+        if (!inside)
+        {
+            // A drag outside: the poll reports moves from here on.
+            m_mouse_left_x = x;
+            m_mouse_left_y = y;
+        }
+        SendInput(ENG_INPUT_MOUSE_MOVE, x, y, true);
+        return 1;
+    }
+    case SDL_MOUSEBUTTONDOWN: HandleMouseButton_PC(event, true); return 1;
+    case SDL_MOUSEBUTTONUP: HandleMouseButton_PC(event, false); return 1;
+    case SDL_MOUSEWHEEL:
+    {
+        float notches = event->wheel.preciseY;
+        if (event->wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+        const int delta = (int)lroundf(notches * 120.0f);
+        SendInput(ENG_INPUT_WHEEL, (delta / 120) * k_wheel_scroll_lines, 2, false);
+        return 1;
+    }
+    case SDL_KEYDOWN: HandleKey_PC(event, true); return 1;
+    case SDL_KEYUP: HandleKey_PC(event, false); return 1;
+    case SDL_TEXTINPUT:
+    {
+        // Alt with a key is a system key and types nothing.
+        if (m_left_alt_down) return 0;
+        char text[sizeof(event->text.text)];
+        const int length = PlatUtf8ToCodePage(event->text.text, text, sizeof(text));
+        for (int i = 0; i < length; i++)
+        {
+            const int code = (unsigned char)text[i];
+            if (code < 32 || code == 127) continue; // control characters come from key events
+            SendInput(ENG_INPUT_CHARACTER, code, 0, false);
+        }
+        return 1;
+    }
+    default: return 0;
+    }
+}
+
+void EngWindow::MouseLeft_PC()
+{
+    if (m_mouse_outside) return;
+    m_mouse_outside = 1;
+    PlatGlobalMouse mouse = PlatGetGlobalMouse();
+    int left = 0, top = 0;
+    GetClientOrigin_PC(&left, &top);
+    m_mouse_left_x = mouse.x - left;
+    m_mouse_left_y = mouse.y - top;
+    m_left_down_when_left = eng_key_states[PLAT_VK_LBUTTON] == 2 ? 1 : 0;
+    if (m_cursor_on && m_system_cursor_wanted) SDL_ShowCursor(SDL_ENABLE);
+}
+
+void EngWindow::HandleMouseButton_PC(const SDL_Event* event, bool down)
+{
+    const SDL_MouseButtonEvent& button = event->button;
+    int index;
+    int vk;
+    switch (button.button)
+    {
+    case SDL_BUTTON_LEFT: index = 0; vk = PLAT_VK_LBUTTON; break;
+    case SDL_BUTTON_RIGHT: index = 1; vk = PLAT_VK_RBUTTON; break;
+    case SDL_BUTTON_MIDDLE: index = 2; vk = PLAT_VK_MBUTTON; break;
+    default: return;
+    }
+    if (index == 0 && !down)
+    {
+        int width, height;
+        GetClientSize_PC(&width, &height);
+        const bool inside = button.x >= 0 && button.y >= 0 && button.x < width && button.y < height;
+        if (!inside || m_mouse_outside)
+        {
+            // Released outside after a drag: only the flag tells.
+            eng_key_states[vk] = 0;
+            m_left_down_when_left = 0;
+            m_released_outside = 1;
+            return;
+        }
+        if (m_double_click_time > 0.0 && eng_main_time - m_double_click_time < k_double_click_up_window)
+        {
+            eng_key_states[vk] = 0;
+            m_double_click_time = 0.0;
+            return;
+        }
+    }
+    // The second press of a double click arrives as the double click alone,
+    // and only for the left button of a window that asked for double clicks.
+    if (index == 0 && down && m_double_clicks && button.clicks >= 2 && button.clicks % 2 == 0)
+    {
+        SendInput(ENG_INPUT_DOUBLE_CLICK, 0, 0, false);
+        m_double_click_time = eng_main_time;
+        return;
+    }
+    eng_key_states[vk] = down ? 2 : 0;
+    SendInput(ENG_INPUT_MOUSE_BUTTON, index, down ? 1 : 0, false);
+}
+
+void EngWindow::HandleKey_PC(const SDL_Event* event, bool down)
+{
+    const SDL_Keysym& key = event->key.keysym;
+    if (key.sym == SDLK_LALT) m_left_alt_down = down;
+    const int vk = PlatKeyToVirtualKey(key.sym, (key.mod & KMOD_NUM) != 0);
+    if (vk == 0) return;
+    const bool alt = (key.mod & KMOD_ALT) != 0 || vk == PLAT_VK_MENU;
+    const bool ctrl = (key.mod & KMOD_CTRL) != 0;
+    const bool held_system_key = vk == PLAT_VK_MENU || vk == PLAT_VK_F10 || vk == PLAT_VK_F11 || vk == PLAT_VK_F12;
+    // Keys with Alt held, Alt itself and F10 are system keys: the program sees
+    // none of them; Alt+Enter switches between window and full screen.
+    const bool system_key = alt || vk == PLAT_VK_F10;
+    if (system_key)
+    {
+        if (down && vk == PLAT_VK_RETURN)
+        {
+            if (!event->key.repeat && !ToggleFullscreenMode())
+                DebugExitError(ENG_FN, "Toggle fullscreen/window mode failed");
+            return;
+        }
+        if (held_system_key) eng_key_states[vk] = down ? 2 : 0;
+        return;
+    }
+    eng_key_states[vk] = down ? 2 : 0;
+    SendInput(down ? ENG_INPUT_KEY_DOWN : ENG_INPUT_KEY_UP, vk, 0, false);
+    if (!down) return;
+    const int character = PlatControlCharacterForKey(vk, ctrl, false);
+    if (character) SendInput(ENG_INPUT_CHARACTER, character, 0, false);
+}
+
+void EngWindow::HandleWindowEvent_PC(const SDL_Event* event)
+{
+    if (m_handle && event->window.windowID != SDL_GetWindowID(m_handle)) return;
+    switch (event->window.event)
+    {
+    case SDL_WINDOWEVENT_CLOSE:
+        SaveWindowRect_PC();
+        m_program->SetQuitFlag(1);
+        if (!m_recreating_window) m_program->QuitMainLoop();
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: SetActivation(1); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: SetActivation(0); break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        SetActivation(0);
+        if (m_minimised) break;
+        m_minimised = 1;
+        m_program->MinimisedCB(1);
+        break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    {
+        SetActivation(1);
+        const bool was_minimised = m_minimised != 0;
+        m_maximise_state = 2;
+        m_minimised = 0;
+        if (was_minimised) m_program->MinimisedCB(0);
+        CheckResize(true);
+        m_maximise_state = 1;
+        break;
+    }
+    case SDL_WINDOWEVENT_RESTORED:
+    {
+        SetActivation(1);
+        const bool was_maximised = m_maximise_state != 0;
+        const bool was_minimised = m_minimised != 0;
+        m_maximise_state = 0;
+        m_minimised = 0;
+        if (was_maximised) CheckResize(false);
+        if (was_minimised) m_program->MinimisedCB(0);
+        break;
+    }
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MOVED:
+        SaveWindowRect_PC();
+        m_size_pending = true;
+        m_size_pending_since = eng_main_time;
+        break;
+    case SDL_WINDOWEVENT_EXPOSED: m_program->WindowNeedsPaint(); break;
+    case SDL_WINDOWEVENT_LEAVE: MouseLeft_PC(); break;
+    default: break;
+    }
+}
+
+// The device's frame steps. Until the rendering device exists the window
+// fills its own surface with the clear colour.
+void EngWindow::ClearFrame(float r, float g, float b)
+{
+    if (!m_handle) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(m_handle);
+    if (!surface) return;
+    SDL_FillRect(surface, nullptr,
+                 SDL_MapRGB(surface->format, (Uint8)(r * 255.0f), (Uint8)(g * 255.0f), (Uint8)(b * 255.0f)));
+}
+
+void EngWindow::SyncWithGPU(int, char) {}
+
+void EngWindow::Present()
+{
+    if (m_handle) SDL_UpdateWindowSurface(m_handle);
+}

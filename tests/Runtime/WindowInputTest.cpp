@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "PlatInput.h"
+#include "RecordingProgram.h"
+
+namespace
+{
+using Tuple = std::array<int, 3>;
+using Tuples = std::vector<Tuple>;
+
+SDL_Event Key(SDL_Keycode sym, Uint16 mod, bool down, Uint8 repeat = 0)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat;
+    event.key.keysym.sym = sym;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    event.key.keysym.mod = mod;
+    return event;
+}
+
+SDL_Event Button(Uint8 button, bool down, Uint8 clicks, int x = 100, int y = 100)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.button = button;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = clicks;
+    event.button.x = x;
+    event.button.y = y;
+    return event;
+}
+
+SDL_Event Wheel(float notches)
+{
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.y = (Sint32)notches;
+    event.wheel.preciseY = notches;
+    event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    return event;
+}
+
+SDL_Event Text(const char* utf8)
+{
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    strncpy(event.text.text, utf8, sizeof(event.text.text) - 1);
+    return event;
+}
+
+SDL_Event Motion(int x, int y)
+{
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    return event;
+}
+
+PlatGlobalMouse g_mouse = {0, 0, 0};
+PlatGlobalMouse FakeMouse() { return g_mouse; }
+
+class WindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DebugResetForTests();
+        EngMainResetForTests();
+        eng_main_time = 0.0;
+        program = new RecordingProgram();
+        parms = TestWindowParms(windowed);
+        ASSERT_EQ(1, program->CreateMainWindowAndDevice("Test", "TestClass", &parms));
+        window = program->GetWindow();
+        ASSERT_NE(nullptr, window);
+        Pump();
+        program->hooks.clear();
+        program->inputs.clear();
+    }
+
+    void TearDown() override
+    {
+        delete program;
+        PlatSetGlobalMouseSourceForTests(nullptr);
+        EngMainResetForTests();
+    }
+
+    void Pump()
+    {
+        for (int i = 0; i < 1000 && eng_main_window && window->ProcessOneMessage_PC() == 2; i++) {}
+    }
+
+    void Send(std::vector<SDL_Event> events)
+    {
+        for (SDL_Event& event : events)
+        {
+            if (event.type == SDL_WINDOWEVENT) event.window.windowID = SDL_GetWindowID(window->GetSDLWindow_PC());
+            SDL_PushEvent(&event);
+        }
+        Pump();
+    }
+
+    SDL_Event WindowEvent(Uint8 kind)
+    {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = kind;
+        return event;
+    }
+
+    int windowed = 1;
+    _EngCreateWindowParms parms;
+    RecordingProgram* program = nullptr;
+    EngWindow* window = nullptr;
+};
+
+struct InputCase
+{
+    const char* name;
+    std::vector<SDL_Event> events;
+    Tuples expected;
+};
+
+TEST_F(WindowTest, EventsBecomeTheEngineInputTuples)
+{
+    const Uint16 ctrl = KMOD_LCTRL | KMOD_NUM, alt = KMOD_LALT | KMOD_NUM, num = KMOD_NUM;
+    const InputCase cases[] = {
+        {"letter", {Key(SDLK_a, num, true), Key(SDLK_a, num, false)}, {{5, 'A', 0}, {6, 'A', 0}}},
+        {"digit", {Key(SDLK_7, num, true)}, {{5, '7', 0}}},
+        {"arrows",
+         {Key(SDLK_LEFT, num, true), Key(SDLK_UP, num, true), Key(SDLK_RIGHT, num, true), Key(SDLK_DOWN, num, true)},
+         {{5, 0x25, 0}, {5, 0x26, 0}, {5, 0x27, 0}, {5, 0x28, 0}}},
+        {"function keys", {Key(SDLK_F1, num, true), Key(SDLK_F5, num, true), Key(SDLK_F12, num, true)},
+         {{5, 0x70, 0}, {5, 0x74, 0}, {5, 0x7B, 0}}},
+        {"keypad", {Key(SDLK_KP_5, num, true), Key(SDLK_KP_5, 0, true), Key(SDLK_KP_PLUS, num, true)},
+         {{5, 0x65, 0}, {5, 0x0C, 0}, {5, 0x6B, 0}}},
+        {"keypad enter", {Key(SDLK_KP_ENTER, num, true)}, {{5, 13, 0}, {7, 13, 0}}},
+        {"enter", {Key(SDLK_RETURN, num, true)}, {{5, 13, 0}, {7, 13, 0}}},
+        {"backspace tab escape",
+         {Key(SDLK_BACKSPACE, num, true), Key(SDLK_TAB, num, true), Key(SDLK_ESCAPE, num, true)},
+         {{5, 8, 0}, {7, 8, 0}, {5, 9, 0}, {7, 9, 0}, {5, 27, 0}, {7, 27, 0}}},
+        {"ctrl+c", {Key(SDLK_LCTRL, ctrl, true), Key(SDLK_c, ctrl, true), Text("c")},
+         {{5, 0x11, 0}, {5, 'C', 0}, {7, 3, 0}}},
+        {"ctrl+z", {Key(SDLK_z, ctrl, true)}, {{5, 'Z', 0}, {7, 26, 0}}},
+        {"key repeat", {Key(SDLK_x, num, true), Key(SDLK_x, num, true, 1), Key(SDLK_x, num, true, 1)},
+         {{5, 'X', 0}, {5, 'X', 0}, {5, 'X', 0}}},
+        {"alt with a letter",
+         {Key(SDLK_LALT, alt, true), Key(SDLK_x, alt, true), Text("x"), Key(SDLK_x, alt, false),
+          Key(SDLK_LALT, num, false)},
+         {}},
+        {"typed text in the code page", {Text("a\xC3\xA9\xE2\x82\xAC")}, {{7, 'a', 0}, {7, 0xE9, 0}, {7, 0x80, 0}}},
+        {"wheel", {Wheel(1), Wheel(-2), Wheel(0.5f)}, {{4, 3, 2}, {4, -6, 2}, {4, 0, 2}}},
+        {"right and middle buttons",
+         {Button(SDL_BUTTON_RIGHT, true, 1), Button(SDL_BUTTON_RIGHT, false, 1), Button(SDL_BUTTON_MIDDLE, true, 1),
+          Button(SDL_BUTTON_MIDDLE, false, 1), Button(SDL_BUTTON_RIGHT, true, 2)},
+         {{2, 1, 1}, {2, 1, 0}, {2, 2, 1}, {2, 2, 0}, {2, 1, 1}}},
+        {"double click",
+         {Button(SDL_BUTTON_LEFT, true, 1), Button(SDL_BUTTON_LEFT, false, 1), Button(SDL_BUTTON_LEFT, true, 2),
+          Button(SDL_BUTTON_LEFT, false, 2)},
+         {{2, 0, 1}, {2, 0, 0}, {3, 0, 0}}},
+        {"mouse move", {Motion(10, 20)}, {{1, 10, 20}}},
+    };
+    for (const InputCase& c : cases)
+    {
+        program->inputs.clear();
+        Send(c.events);
+        EXPECT_EQ(c.expected, program->inputs) << c.name;
+    }
+}
+
+TEST_F(WindowTest, KeyStatesFollowKeysButtonsAndSystemKeys)
+{
+    Send({Key(SDLK_q, KMOD_NUM, true), Button(SDL_BUTTON_LEFT, true, 1), Key(SDLK_LALT, KMOD_LALT, true)});
+    EXPECT_EQ(2, eng_key_states['Q']);
+    EXPECT_EQ(2, eng_key_states[PLAT_VK_LBUTTON]);
+    EXPECT_EQ(2, eng_key_states[PLAT_VK_MENU]);
+    Send({Key(SDLK_q, KMOD_NUM, false), Button(SDL_BUTTON_LEFT, false, 1), Key(SDLK_LALT, KMOD_NUM, false)});
+    EXPECT_EQ(0, eng_key_states['Q']);
+    EXPECT_EQ(0, eng_key_states[PLAT_VK_LBUTTON]);
+    EXPECT_EQ(0, eng_key_states[PLAT_VK_MENU]);
+}
+
+TEST_F(WindowTest, SecondReleaseOfADoubleClickIsSwallowedOnlyWithinATenthOfASecond)
+{
+    Send({Button(SDL_BUTTON_LEFT, true, 1), Button(SDL_BUTTON_LEFT, false, 1), Button(SDL_BUTTON_LEFT, true, 2)});
+    eng_main_time += 0.2;
+    Send({Button(SDL_BUTTON_LEFT, false, 2)});
+    EXPECT_EQ((Tuples{{2, 0, 1}, {2, 0, 0}, {3, 0, 0}, {2, 0, 0}}), program->inputs);
+}
+
+TEST_F(WindowTest, MinimiseRestoreAndActivationCallTheirHooks)
+{
+    Send({WindowEvent(SDL_WINDOWEVENT_MINIMIZED)});
+    EXPECT_EQ((std::vector<std::string>{"ActivatedCB(0)", "MinimisedCB(1)"}), program->hooks);
+    EXPECT_TRUE(window->IsMinimised());
+    program->hooks.clear();
+    Send({WindowEvent(SDL_WINDOWEVENT_RESTORED)});
+    EXPECT_EQ((std::vector<std::string>{"ActivatedCB(1)", "MinimisedCB(0)"}), program->hooks);
+    EXPECT_FALSE(window->IsMinimised());
+    program->hooks.clear();
+    // An unchanged state is ignored.
+    Send({WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST),
+          WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)});
+    EXPECT_EQ((std::vector<std::string>{"ActivatedCB(0)", "ActivatedCB(1)"}), program->hooks);
+}
+
+TEST_F(WindowTest, ResizeCountsOnceTheSizeSettledAndRecreatesTheDevice)
+{
+    SDL_SetWindowSize(window->GetSDLWindow_PC(), 600, 800);
+    Send({WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED)});
+    window->Tick();
+    EXPECT_EQ(800, eng_screen_width); // not settled yet
+    eng_main_time += 0.3;
+    program->hooks.clear();
+    window->Tick();
+    EXPECT_EQ(600, eng_screen_width);
+    EXPECT_EQ(800, eng_screen_height);
+    EXPECT_EQ((std::vector<std::string>{"PreDestroyGraphicsObjectsCB", "DestroyGraphicsObjectsCB",
+                                        "PostDestroyDeviceCB", "PreCreateGraphicsObjectsCB",
+                                        "CreateGraphicsObjectsCB", "PostCreateGraphicsObjectsCB", "DeviceCreatedCB",
+                                        "DeviceCreatedCB", "LayoutChangedCB(0)"}),
+              program->hooks);
+}
+
+TEST_F(WindowTest, ReleaseOutsideAfterADragSetsTheFlagWithoutAnEvent)
+{
+    PlatSetGlobalMouseSourceForTests(FakeMouse);
+    int left, top;
+    SDL_GetWindowPosition(window->GetSDLWindow_PC(), &left, &top);
+    g_mouse = {left + 10, top + 10, SDL_BUTTON_LMASK};
+    Send({Motion(10, 10), Button(SDL_BUTTON_LEFT, true, 1), WindowEvent(SDL_WINDOWEVENT_LEAVE)});
+    program->inputs.clear();
+    g_mouse = {left - 50, top + 10, SDL_BUTTON_LMASK};
+    window->PollMouse();
+    EXPECT_EQ((Tuples{{1, -50, 10}}), program->inputs); // the drag keeps moving
+    EXPECT_EQ(0, window->GetReleasedOutside());
+    g_mouse.buttons = 0;
+    window->PollMouse();
+    EXPECT_EQ(1, window->GetReleasedOutside());
+    EXPECT_EQ(0, eng_key_states[PLAT_VK_LBUTTON]);
+    EXPECT_EQ(1u, program->inputs.size());
+}
+
+TEST_F(WindowTest, CloseButtonEndsTheLoop)
+{
+    Send({WindowEvent(SDL_WINDOWEVENT_CLOSE)});
+    EXPECT_TRUE(program->IsQuitRequested());
+}
+
+TEST_F(WindowTest, ShutDownDestroysDeviceThenWindow)
+{
+    program->Shutdown();
+    EXPECT_EQ((std::vector<std::string>{"DeviceDestroyingCB", "PreDestroyGraphicsObjectsCB",
+                                        "DestroyGraphicsObjectsCB", "PostDestroyDeviceCB", "DeviceDestroyedCB",
+                                        "ShutdownCB"}),
+              program->hooks);
+    EXPECT_EQ(nullptr, eng_main_window);
+}
+
+class FullScreenWindowTest : public WindowTest
+{
+protected:
+    FullScreenWindowTest() { windowed = 0; }
+};
+
+TEST_F(FullScreenWindowTest, DeactivationDropsTheDeviceAndReactivationBringsItBack)
+{
+    Send({WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST)});
+    EXPECT_FALSE(window->HasDevice());
+    std::vector<std::string> lost(program->hooks.begin(), program->hooks.begin() + 4);
+    EXPECT_EQ((std::vector<std::string>{"PreDestroyGraphicsObjectsCB", "DestroyGraphicsObjectsCB",
+                                        "PostDestroyDeviceCB", "ActivatedCB(0)"}),
+              lost);
+    program->hooks.clear();
+    Send({WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)});
+    EXPECT_TRUE(window->HasDevice());
+    ASSERT_GE(program->hooks.size(), 5u);
+    EXPECT_EQ((std::vector<std::string>{"PreCreateGraphicsObjectsCB", "CreateGraphicsObjectsCB",
+                                        "PostCreateGraphicsObjectsCB", "DeviceCreatedCB", "ActivatedCB(1)"}),
+              std::vector<std::string>(program->hooks.begin(), program->hooks.begin() + 5));
+}
+
+TEST(WindowTitle, IsCutTo254Characters)
+{
+    std::string title(300, 'T');
+    EngWindow window(nullptr, title.c_str());
+    EXPECT_EQ(254u, strlen(window.GetTitle()));
+}
+} // namespace
