@@ -41,21 +41,6 @@ const KeyRow k_key_table[] = {
     {SDLK_RIGHTBRACKET, 0xDD}, {SDLK_QUOTE, 0xDE}, {SDLK_LESS, 0xE2},
 };
 
-// Windows-1252's characters 0x80..0x9F (0 where the code page has none).
-const EngUInt16 k_cp1252_high[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
-int CodePointToCodePage(EngUInt32 code_point)
-{
-    if (code_point < 0x80 || (code_point >= 0xA0 && code_point <= 0xFF)) return (int)code_point;
-    for (int i = 0; i < 32; i++)
-        if (k_cp1252_high[i] && k_cp1252_high[i] == code_point) return 0x80 + i;
-    return '?';
-}
-
 PlatGlobalMouse (*g_mouse_source)() = nullptr;
 } // namespace
 
@@ -87,67 +72,6 @@ int PlatControlCharacterForKey(int virtual_key, bool ctrl, bool alt)
     }
     if (ctrl && virtual_key >= 'A' && virtual_key <= 'Z') return virtual_key - 'A' + 1;
     return 0;
-}
-
-int PlatUtf8ToCodePage(const char* utf8, char* out, int size)
-{
-    if (!out || size < 1) return 0;
-    int written = 0;
-    const unsigned char* p = (const unsigned char*)(utf8 ? utf8 : "");
-    while (*p && written < size - 1)
-    {
-        EngUInt32 code_point;
-        int extra;
-        if (*p < 0x80) { code_point = *p; extra = 0; }
-        else if ((*p & 0xE0) == 0xC0) { code_point = *p & 0x1F; extra = 1; }
-        else if ((*p & 0xF0) == 0xE0) { code_point = *p & 0x0F; extra = 2; }
-        else if ((*p & 0xF8) == 0xF0) { code_point = *p & 0x07; extra = 3; }
-        else { p++; out[written++] = '?'; continue; }
-        p++;
-        bool broken = false;
-        for (int i = 0; i < extra; i++)
-        {
-            if ((*p & 0xC0) != 0x80) { broken = true; break; }
-            code_point = (code_point << 6) | (*p & 0x3F);
-            p++;
-        }
-        out[written++] = broken ? '?' : (char)CodePointToCodePage(code_point);
-    }
-    out[written] = 0;
-    return written;
-}
-
-int PlatCodePageToUtf8(const char* text, char* out, int size)
-{
-    if (!out || size < 1) return 0;
-    int written = 0;
-    const unsigned char* p = (const unsigned char*)(text ? text : "");
-    for (; *p; p++)
-    {
-        EngUInt32 code_point = *p;
-        if (code_point >= 0x80 && code_point < 0xA0) code_point = k_cp1252_high[code_point - 0x80];
-        if (code_point == 0) code_point = '?';
-        char bytes[3];
-        int length;
-        if (code_point < 0x80) { bytes[0] = (char)code_point; length = 1; }
-        else if (code_point < 0x800)
-        {
-            bytes[0] = (char)(0xC0 | (code_point >> 6));
-            bytes[1] = (char)(0x80 | (code_point & 0x3F));
-            length = 2;
-        }
-        else
-        {
-            bytes[0] = (char)(0xE0 | (code_point >> 12));
-            bytes[1] = (char)(0x80 | ((code_point >> 6) & 0x3F));
-            bytes[2] = (char)(0x80 | (code_point & 0x3F));
-            length = 3;
-        }
-        if (written + length > size - 1) break; // never split a character
-        for (int i = 0; i < length; i++) out[written++] = bytes[i];
-    }
-    out[written] = 0;
-    return written;
 }
 
 PlatGlobalMouse PlatGetGlobalMouse()

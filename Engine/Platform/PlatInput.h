@@ -38,12 +38,6 @@ int PlatKeyToVirtualKey(EngInt32 sdl_keycode, bool num_lock = true);
 // (127 with Ctrl), Tab 9, Enter 13 (10 with Ctrl), Escape 27, Ctrl+A..Z 1..26.
 int PlatControlCharacterForKey(int virtual_key, bool ctrl, bool alt);
 
-// Code-page conversions. Both write at most size - 1 bytes plus a terminator
-// and return the number of bytes written. Characters without a Windows-1252
-// form become '?'.
-int PlatUtf8ToCodePage(const char* utf8, char* out, int size);
-int PlatCodePageToUtf8(const char* text, char* out, int size);
-
 // The pointer in desktop coordinates and its button mask (bit 0 left, 1
 // middle, 2 right, as SDL reports them).
 struct PlatGlobalMouse

@@ -153,6 +153,7 @@ private:
     void HandleMouseButton_PC(const SDL_Event* event, bool down);
     void MouseLeft_PC();
     bool m_left_alt_down = false;
+    bool m_ctrl_down = false;
 
     EngProgram* m_program;
     char m_title[255];

@@ -13,6 +13,7 @@
 #include "EngMisc.h"
 #include "EngProgram.h"
 #include "EngWindow.h"
+#include "PlatCodePage.h"
 #include "PlatInput.h"
 
 namespace
@@ -74,7 +75,7 @@ char EngWindow::CreateOSWindow_PC(_EngCreateWindowParms* parms)
         else
             flags |= SDL_WINDOW_FULLSCREEN;
         char title[255 * 3 + 1];
-        PlatCodePageToUtf8(m_title, title, sizeof(title));
+        PlatAnsiToUtf8(m_title, -1, title, sizeof(title));
         m_handle = SDL_CreateWindow(title, x, y, width, height, flags);
         if (!m_handle)
             failure = "CreateWindow() Failed";
@@ -99,6 +100,13 @@ char EngWindow::CreateOSWindow_PC(_EngCreateWindowParms* parms)
     m_minimised = 0;
     m_maximise_state = 0;
     m_size_pending = false;
+    // The pointer starts outside until it moves over the window; where it is
+    // now is no move.
+    PlatGlobalMouse mouse = PlatGetGlobalMouse();
+    int left = 0, top = 0;
+    GetClientOrigin_PC(&left, &top);
+    m_mouse_left_x = mouse.x - left;
+    m_mouse_left_y = mouse.y - top;
     m_created = 1;
     return 1;
 }
@@ -358,10 +366,11 @@ int EngWindow::HandleEvent_PC(const SDL_Event* event)
     case SDL_KEYUP: HandleKey_PC(event, false); return 1;
     case SDL_TEXTINPUT:
     {
-        // Alt with a key is a system key and types nothing.
-        if (m_left_alt_down) return 0;
+        // Alt with a key is a system key and types nothing; Ctrl with a key
+        // types only the control character made from the key event.
+        if (m_left_alt_down || m_ctrl_down) return 0;
         char text[sizeof(event->text.text)];
-        const int length = PlatUtf8ToCodePage(event->text.text, text, sizeof(text));
+        const int length = PlatUtf8ToAnsi(event->text.text, -1, text, sizeof(text), '?', nullptr);
         for (int i = 0; i < length; i++)
         {
             const int code = (unsigned char)text[i];
@@ -404,7 +413,7 @@ void EngWindow::HandleMouseButton_PC(const SDL_Event* event, bool down)
         int width, height;
         GetClientSize_PC(&width, &height);
         const bool inside = button.x >= 0 && button.y >= 0 && button.x < width && button.y < height;
-        if (!inside || m_mouse_outside)
+        if (!inside)
         {
             // Released outside after a drag: only the flag tells.
             eng_key_states[vk] = 0;
@@ -435,6 +444,7 @@ void EngWindow::HandleKey_PC(const SDL_Event* event, bool down)
 {
     const SDL_Keysym& key = event->key.keysym;
     if (key.sym == SDLK_LALT) m_left_alt_down = down;
+    if (key.sym == SDLK_LCTRL || key.sym == SDLK_RCTRL) m_ctrl_down = down;
     const int vk = PlatKeyToVirtualKey(key.sym, (key.mod & KMOD_NUM) != 0);
     if (vk == 0) return;
     const bool alt = (key.mod & KMOD_ALT) != 0 || vk == PLAT_VK_MENU;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "PlatInput.h"
-#include "RecordingProgram.h"
+#include "WindowTestSupport.h"
 
 namespace
 {
@@ -71,8 +71,8 @@ protected:
     {
         DebugResetForTests();
         EngMainResetForTests();
-        eng_main_time = 0.0;
-        program = new RecordingProgram();
+        program = new HookRecorder();
+        eng_main_time = 1.0; // the frame starts its clock at 0
         parms = TestWindowParms(windowed);
         ASSERT_EQ(1, program->CreateMainWindowAndDevice("Test", "TestClass", &parms));
         window = program->GetWindow();
@@ -114,7 +114,7 @@ protected:
 
     int windowed = 1;
     _EngCreateWindowParms parms;
-    RecordingProgram* program = nullptr;
+    HookRecorder* program = nullptr;
     EngWindow* window = nullptr;
 };
 
@@ -143,8 +143,8 @@ TEST_F(WindowTest, EventsBecomeTheEngineInputTuples)
         {"backspace tab escape",
          {Key(SDLK_BACKSPACE, num, true), Key(SDLK_TAB, num, true), Key(SDLK_ESCAPE, num, true)},
          {{5, 8, 0}, {7, 8, 0}, {5, 9, 0}, {7, 9, 0}, {5, 27, 0}, {7, 27, 0}}},
-        {"ctrl+c", {Key(SDLK_LCTRL, ctrl, true), Key(SDLK_c, ctrl, true), Text("c")},
-         {{5, 0x11, 0}, {5, 'C', 0}, {7, 3, 0}}},
+        {"ctrl+c", {Key(SDLK_LCTRL, ctrl, true), Key(SDLK_c, ctrl, true), Text("c"), Key(SDLK_LCTRL, num, false)},
+         {{5, 0x11, 0}, {5, 'C', 0}, {7, 3, 0}, {6, 0x11, 0}}},
         {"ctrl+z", {Key(SDLK_z, ctrl, true)}, {{5, 'Z', 0}, {7, 26, 0}}},
         {"key repeat", {Key(SDLK_x, num, true), Key(SDLK_x, num, true, 1), Key(SDLK_x, num, true, 1)},
          {{5, 'X', 0}, {5, 'X', 0}, {5, 'X', 0}}},

@@ -1,6 +1,6 @@
 #pragma once
-// A program frame that records every hook it receives and every input event,
-// for tests of the window and the device life cycle.
+// A program frame that records its hooks as texts (with arguments) and every
+// input event, for tests of the window and the device life cycle.
 #include <SDL.h>
 #include <array>
 #include <string>
@@ -11,7 +11,7 @@
 #include "EngProgram.h"
 #include "EngWindow.h"
 
-class RecordingProgram : public EngProgram
+class HookRecorder : public EngProgram
 {
 public:
     std::vector<std::string> hooks;
