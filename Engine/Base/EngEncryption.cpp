@@ -1,0 +1,209 @@
+#include "EngEncryption.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/random.h>
+#include <tomcrypt.h>
+
+#include "EngDebug.h"
+#include "EngMemory.h"
+
+namespace
+{
+// Written once at start-up, read-only afterwards.
+unsigned char g_file_key[ENG_ENCRYPTION_KEY_SIZE];
+bool g_file_cipher_setup = false;
+
+// The vector only has to be new for every record; the system's entropy source
+// makes it unpredictable as well.
+bool FillInitialisationVector(unsigned char* iv)
+{
+    size_t filled = 0;
+    while (filled < ENG_ENCRYPTION_IV_SIZE)
+    {
+        ssize_t got = getrandom(iv + filled, ENG_ENCRYPTION_IV_SIZE - filled, 0);
+        if (got < 0)
+        {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        filled += (size_t)got;
+    }
+    return true;
+}
+
+// Counter mode over the whole block as one little-endian number, starting at
+// the vector; the same call enciphers and deciphers.
+bool CounterModeXor(const char* caller, const unsigned char* iv, const unsigned char* in, unsigned char* out,
+                    EngUInt32 n, bool deciphering)
+{
+    symmetric_CTR ctr;
+    int err = ctr_start(find_cipher("aes"), iv, g_file_key, ENG_ENCRYPTION_KEY_SIZE, 0, CTR_COUNTER_LITTLE_ENDIAN,
+                        &ctr);
+    if (err != CRYPT_OK)
+    {
+        DebugError(caller, "ctr_start error: %s", error_to_string(err));
+        return false;
+    }
+    if (deciphering)
+    {
+        err = ctr_setiv(iv, ENG_ENCRYPTION_IV_SIZE, &ctr);
+        if (err != CRYPT_OK)
+        {
+            DebugError(caller, "ctr_setiv error: %s", error_to_string(err));
+            ctr_done(&ctr);
+            return false;
+        }
+        err = ctr_decrypt(in, out, n, &ctr);
+        if (err != CRYPT_OK)
+        {
+            DebugError(caller, "ctr_decrypt error: %s", error_to_string(err));
+            ctr_done(&ctr);
+            return false;
+        }
+    }
+    else
+    {
+        err = ctr_encrypt(in, out, n, &ctr);
+        if (err != CRYPT_OK)
+        {
+            DebugError(caller, "ctr_encrypt error: %s", error_to_string(err));
+            ctr_done(&ctr);
+            return false;
+        }
+    }
+    err = ctr_done(&ctr);
+    if (err != CRYPT_OK)
+    {
+        DebugError(caller, "ctr_done error: %s", error_to_string(err));
+        return false;
+    }
+    return true;
+}
+
+// Blowfish's defined key sizes are 8 to 56 characters here (at least 8 by
+// the system's rule, at most 448 bits by the algorithm's).
+bool BlowfishCheck(const char* caller, const char* key_text, const void* data, EngUInt32 n)
+{
+    if (!data || n < 8)
+    {
+        DebugError(caller, "Invalid data (must be at least 8 bytes long).");
+        return false;
+    }
+    size_t key_length = key_text ? strlen(key_text) : 0;
+    if (key_length < 8 || key_length > 56)
+    {
+        DebugError(caller, "Invalid key.");
+        return false;
+    }
+    return true;
+}
+
+bool BlowfishRun(const char* caller, const char* key_text, void* data, EngUInt32 n, bool encipher)
+{
+    if (!BlowfishCheck(caller, key_text, data, n)) return false;
+    symmetric_key schedule;
+    int err = blowfish_setup((const unsigned char*)key_text, (int)strlen(key_text), 0, &schedule);
+    if (err != CRYPT_OK)
+    {
+        DebugError(caller, "Invalid key.");
+        return false;
+    }
+    // The library reads and writes each block's two words big-endian, as the
+    // wire format wants.
+    unsigned char* bytes = (unsigned char*)data;
+    for (EngUInt32 offset = 0; offset + 8 <= n; offset += 8)
+    {
+        unsigned char block[8];
+        if (encipher)
+            blowfish_ecb_encrypt(bytes + offset, block, &schedule);
+        else
+            blowfish_ecb_decrypt(bytes + offset, block, &schedule);
+        memcpy(bytes + offset, block, 8);
+    }
+    blowfish_done(&schedule);
+    zeromem(&schedule, sizeof(schedule));
+    return true;
+}
+} // namespace
+
+bool EngEncryptionInit(const char* key_text)
+{
+    size_t length = key_text ? strlen(key_text) : 0;
+    if (length < 1 || length > ENG_ENCRYPTION_KEY_SIZE)
+    {
+        DebugError(ENG_FN, "Invalid password");
+        return false;
+    }
+    memset(g_file_key, 0, sizeof(g_file_key));
+    memcpy(g_file_key, key_text, length);
+    if (register_cipher(&aes_desc) == -1)
+    {
+        DebugError(ENG_FN, "Error registering cipher.");
+        return false;
+    }
+    g_file_cipher_setup = true;
+    return true;
+}
+
+void* EngEncryptionEncrypt(const void* data, EngUInt32 n)
+{
+    if (!g_file_cipher_setup)
+    {
+        DebugError(ENG_FN, "Encryption not setup");
+        return nullptr;
+    }
+    if (!data || n == 0 || n > 0xFFFFFFFFu - ENG_ENCRYPTION_IV_SIZE)
+    {
+        DebugError(ENG_FN, "Invalid data");
+        return nullptr;
+    }
+    unsigned char* block = (unsigned char*)EngMalloc(n + ENG_ENCRYPTION_IV_SIZE, ENG_FN, 0);
+    if (!block) return nullptr;
+    if (!FillInitialisationVector(block))
+    {
+        DebugError(ENG_FN, "No random data for the vector");
+        EngFree(block, 0, ENG_FN);
+        return nullptr;
+    }
+    if (!CounterModeXor(ENG_FN, block, (const unsigned char*)data, block + ENG_ENCRYPTION_IV_SIZE, n, false))
+    {
+        EngFree(block, 0, ENG_FN);
+        return nullptr;
+    }
+    return block;
+}
+
+bool EngEncryptionDecrypt(void* block, EngUInt32 n)
+{
+    if (!g_file_cipher_setup)
+    {
+        DebugError(ENG_FN, "Encryption not setup");
+        return false;
+    }
+    if (!block || n == 0 || n > 0xFFFFFFFFu - ENG_ENCRYPTION_IV_SIZE)
+    {
+        DebugError(ENG_FN, "Invalid data");
+        return false;
+    }
+    unsigned char* bytes = (unsigned char*)block;
+    unsigned char iv[ENG_ENCRYPTION_IV_SIZE];
+    memcpy(iv, bytes, sizeof(iv));
+    // Deciphered where it lies, then moved to the block's start, so the
+    // library never sees overlapping buffers.
+    if (!CounterModeXor(ENG_FN, iv, bytes + ENG_ENCRYPTION_IV_SIZE, bytes + ENG_ENCRYPTION_IV_SIZE, n, true))
+        return false;
+    memmove(bytes, bytes + ENG_ENCRYPTION_IV_SIZE, n);
+    bytes[n] = 0;
+    return true;
+}
+
+bool EngEncryptionEncryptDataUsingBlowfishEncryption(const char* key_text, void* data, EngUInt32 n)
+{
+    return BlowfishRun(ENG_FN, key_text, data, n, true);
+}
+
+bool EngEncryptionDecryptDataUsingBlowfishEncryption(const char* key_text, void* data, EngUInt32 n)
+{
+    return BlowfishRun(ENG_FN, key_text, data, n, false);
+}
