@@ -4,8 +4,10 @@
 #include <new>
 
 #include "EngDebug.h"
+#include "EngEncryption.h"
 #include "EngMain.h"
 #include "EngWindow.h"
+#include "FileCipherKey.h"
 #include "Program.h"
 
 namespace
@@ -30,6 +32,12 @@ void SetDefaultWindowParms()
 char MainCreateAndInitMainProgram(void* instance, char* command_line, int* exit_code)
 {
     if (g_program) return 1;
+    static bool engine_services_ready = false;
+    if (!engine_services_ready)
+    {
+        engine_services_ready = true;
+        EngEncryptionInit(ProgramGetFileCipherKey());
+    }
     SetDefaultWindowParms();
     g_program = new (std::nothrow) Program();
     if (!g_program)

@@ -2,10 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <tomcrypt.h>
 
 #include "EngDebug.h"
+#include "EngFile.h"
 #include "EngMemory.h"
 
 namespace
@@ -196,6 +199,120 @@ bool EngEncryptionDecrypt(void* block, EngUInt32 n)
     memmove(bytes, bytes + ENG_ENCRYPTION_IV_SIZE, n);
     bytes[n] = 0;
     return true;
+}
+
+bool EngEncryptionEncryptAndWriteToOpenFile(EngFile* file, const void* data, EngUInt32 n)
+{
+    if (!file || !file->IsOpen())
+    {
+        DebugError(ENG_FN, "File is not open");
+        return false;
+    }
+    void* block = EngEncryptionEncrypt(data, n);
+    if (!block) return false;
+    bool written = file->Write(block, n + ENG_ENCRYPTION_IV_SIZE);
+    EngFree(block, 0, ENG_FN);
+    return written;
+}
+
+bool EngEncryptionEncryptAndWriteToFile(const char* path, const void* data, EngUInt32 n)
+{
+    if (!path || !path[0])
+    {
+        DebugError(ENG_FN, "No filename specified");
+        return false;
+    }
+    void* block = EngEncryptionEncrypt(data, n);
+    if (!block) return false;
+    // Written beside the old file and renamed over it, so a failed write
+    // never leaves a half record where the last good one was.
+    char temporary[1024];
+    if (snprintf(temporary, sizeof(temporary), "%s.tmp", path) >= (int)sizeof(temporary))
+    {
+        DebugError(ENG_FN, "Path too long <%s>", path);
+        EngFree(block, 0, ENG_FN);
+        return false;
+    }
+    EngFile file;
+    bool written = file.CreateForWriting(temporary, 0) && file.Write(block, n + ENG_ENCRYPTION_IV_SIZE);
+    file.Close();
+    EngFree(block, 0, ENG_FN);
+    char system_temporary[1024], system_path[1024];
+    if (written && (!EngFileMakeSystemPath(temporary, system_temporary, sizeof(system_temporary)) ||
+                    !EngFileMakeSystemPath(path, system_path, sizeof(system_path)) ||
+                    rename(system_temporary, system_path) != 0))
+    {
+        DebugError(ENG_FN, "Could not replace file <%s>", path);
+        written = false;
+    }
+    if (!written) EngFileDelete(temporary, 0);
+    return written;
+}
+
+bool EngEncryptionIsOpenFileSizeOk(EngFile* file, EngUInt32 n)
+{
+    if (!file || !file->IsOpen()) return false;
+    return (uint64_t)file->GetSize() == (uint64_t)n + ENG_ENCRYPTION_IV_SIZE;
+}
+
+bool EngEncryptionIsFileSizeOk(const char* path, EngUInt32 n)
+{
+    EngFile file;
+    if (!file.TryOpenForReading(path, 0)) return false;
+    return EngEncryptionIsOpenFileSizeOk(&file, n);
+}
+
+namespace
+{
+// Reads n + 16 bytes at the file's position, deciphers them and hands out
+// the n plain bytes; the target is untouched on any failure.
+bool ReadAndDecipher(const char* caller, EngFile* file, void* target, EngUInt32 n)
+{
+    if (!target || n == 0 || n > 0xFFFFFFFFu - ENG_ENCRYPTION_IV_SIZE - 1)
+    {
+        DebugErrorCode(caller, ENG_RESULT_BAPA);
+        return false;
+    }
+    unsigned char* buffer = (unsigned char*)EngMalloc(n + ENG_ENCRYPTION_IV_SIZE + 1, caller, 0);
+    if (!buffer) return false;
+    bool ok = file->Read(buffer, n + ENG_ENCRYPTION_IV_SIZE, 1) && EngEncryptionDecrypt(buffer, n);
+    if (ok) memcpy(target, buffer, n);
+    EngZeroMemory(buffer, n + ENG_ENCRYPTION_IV_SIZE + 1);
+    EngFree(buffer, 0, caller);
+    return ok;
+}
+} // namespace
+
+bool EngEncryptionReadFromOpenFileAndDecrypt(EngFile* file, void* target, EngUInt32 n)
+{
+    if (!file || !file->IsOpen())
+    {
+        DebugError(ENG_FN, "File is not open");
+        return false;
+    }
+    return ReadAndDecipher(ENG_FN, file, target, n);
+}
+
+bool EngEncryptionReadFromFileAndDecrypt(const char* path, void* target, EngUInt32 n)
+{
+    if (!path || !path[0])
+    {
+        DebugError(ENG_FN, "No filename specified");
+        return false;
+    }
+    // The size decides before the file is opened: a file of any other size
+    // is not read at all.
+    char system_path[1024];
+    struct stat status;
+    if (!EngFileMakeSystemPath(path, system_path, sizeof(system_path)) || stat(system_path, &status) != 0 ||
+        !S_ISREG(status.st_mode) || (uint64_t)status.st_size != (uint64_t)n + ENG_ENCRYPTION_IV_SIZE)
+    {
+        DebugError("EERFD", "Bad size in file <%s>", path);
+        return false;
+    }
+    EngFile file;
+    if (!file.OpenForReading(path, 0, 1)) return false;
+    return ReadAndDecipher(ENG_FN, &file, target, n);
 }
 
 bool EngEncryptionEncryptDataUsingBlowfishEncryption(const char* key_text, void* data, EngUInt32 n)

@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "EngBase64.h"
+#include "EngDebug.h"
+#include "EngMemory.h"
+#include "EngZlib.h"
+#include "LogRecords.h"
+
+namespace
+{
+const char k_key[] = "HQT_WLD_58";
+
+// Bytes that neither repeat nor compress much, the same on every run.
+std::vector<unsigned char> NoisyBytes(size_t n, EngUInt32 seed = 12345)
+{
+    std::vector<unsigned char> bytes(n);
+    for (size_t i = 0; i < n; i++)
+    {
+        seed = seed * 1103515245u + 12345u;
+        bytes[i] = (unsigned char)(seed >> 16);
+    }
+    return bytes;
+}
+
+std::string Base64Of(const std::string& text)
+{
+    std::string out(Base64GetEncodedLength((EngUInt32)text.size()), '?');
+    Base64Coder* coder = Base64CoderCreate();
+    coder->Encode(text.data(), (EngUInt32)text.size(), &out[0]);
+    delete coder;
+    return out;
+}
+
+class ZlibTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override { DebugResetForTests(); }
+};
+} // namespace
+
+TEST_F(ZlibTest, Base64MatchesRfc4648BothWays)
+{
+    const char* cases[][2] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
+                              {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+    for (auto& c : cases)
+    {
+        EXPECT_EQ(Base64Of(c[0]), c[1]);
+        std::string text = c[1];
+        std::vector<char> out(Base64GetDecodedLength((EngUInt32)text.size()) + 1);
+        EngUInt32 n = 99;
+        ASSERT_TRUE(Base64Decode(text.c_str(), (EngUInt32)text.size(), out.data(), &n));
+        EXPECT_EQ(std::string(out.data(), n), c[0]);
+    }
+}
+
+TEST_F(ZlibTest, Base64LengthsAndPads)
+{
+    EngUInt32 lengths[][2] = {{0, 0}, {1, 4}, {3, 4}, {4, 8}};
+    for (auto& l : lengths) EXPECT_EQ(Base64GetEncodedLength(l[0]), l[1]);
+    EXPECT_EQ(Base64GetDecodedLength(7), 5u);
+    Base64Coder coder;
+    EXPECT_EQ(coder.GetPadCount(3), 0u);
+    EXPECT_EQ(coder.GetPadCount(4), 2u);
+    EXPECT_EQ(coder.GetPadCount(5), 1u);
+
+    // A length that is not a multiple of 4 writes nothing and keeps the count.
+    char out[8] = "keep";
+    EngUInt32 n = 77;
+    EXPECT_FALSE(Base64Decode("Zm9", 3, out, &n));
+    EXPECT_EQ(n, 77u);
+    EXPECT_STREQ(out, "keep");
+}
+
+TEST_F(ZlibTest, UrlSafeFormReplacesThreeCharacters)
+{
+    // fb ff gives "+/8=" in the standard alphabet.
+    const unsigned char bytes[] = {0xfb, 0xff};
+    char* text = EngZlibEncodeDataToBase64(bytes, 2);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "-.8_");
+    EngZlibConvertBase64FromUrlSafe(text);
+    EXPECT_STREQ(text, "+/8=");
+    EngZlibConvertBase64ToUrlSafe(text);
+    EXPECT_STREQ(text, "-.8_");
+    EngFree(text, 0, nullptr);
+
+    char* word = EngZlibGetBase64StringForString("fo");
+    ASSERT_NE(word, nullptr);
+    EXPECT_STREQ(word, "Zm8_");
+    EngFree(word, 0, nullptr);
+    EXPECT_EQ(EngZlibGetBase64StringForString(nullptr), nullptr);
+    EXPECT_NE(LogErrorRecords().find("No string."), std::string::npos);
+}
+
+TEST_F(ZlibTest, Base32MatchesRfc4648WithoutPads)
+{
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+    const char* cases[][2] = {{"f", "MY"},        {"fo", "MZXQ"},        {"foo", "MZXW6"},
+                              {"foob", "MZXW6YQ"}, {"fooba", "MZXW6YTB"}, {"foobar", "MZXW6YTBOI"}};
+    for (auto& c : cases)
+    {
+        EngUInt32 n = (EngUInt32)strlen(c[0]);
+        EngUInt32 count = Base32GetEncodedLength(n);
+        std::vector<char> values(count + 1, 0);
+        ASSERT_TRUE(Base32EncodeToValues(c[0], n, values.data()));
+        ASSERT_TRUE(Base32MapValuesToAlphabet(values.data(), count, alphabet));
+        EXPECT_STREQ(values.data(), c[1]);
+    }
+    EXPECT_EQ(Base32GetEncodedLength(1), 2u);
+    EXPECT_EQ(Base32GetEncodedLength(5), 8u);
+    EXPECT_EQ(Base32GetEncodedLength(6), 10u);
+
+    char bad[2] = {3, 32};
+    EXPECT_FALSE(Base32MapValuesToAlphabet(bad, 2, alphabet));
+    EXPECT_FALSE(Base32MapValuesToAlphabet(bad, 0, alphabet));
+    EXPECT_FALSE(Base32MapValuesToAlphabet(bad, 1, "TOO SHORT"));
+    EXPECT_FALSE(Base32EncodeToValues("x", 0, bad));
+}
+
+TEST_F(ZlibTest, CompressionRoundTripsAndInflateIsBounded)
+{
+    std::vector<unsigned char> data = NoisyBytes(5000);
+    EngUInt32 packed_length = 0;
+    void* packed = EngZlibCompressData(data.data(), (EngUInt32)data.size(), &packed_length);
+    ASSERT_NE(packed, nullptr);
+    EngUInt32 length = 0;
+    unsigned char* plain = (unsigned char*)EngZlibUncompressData(packed, packed_length, &length);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(std::vector<unsigned char>(plain, plain + length), data);
+    EXPECT_EQ(plain[length], 0);
+    EngFree(plain, 0, nullptr);
+    EngFree(packed, 0, nullptr);
+
+    // Inflating grows in 1024-byte steps, and no step starts once the output
+    // has passed 100 times the source. Zeros pack tightly: find the size n
+    // (a multiple of 1024) whose last step is the last one allowed; n bytes
+    // come back, n + 1 bytes are refused.
+    auto pack = [](EngUInt32 n, std::vector<unsigned char>& out) {
+        std::vector<unsigned char> zeros(n, 0);
+        out.resize(n + 100);
+        EngUInt32 size = (EngUInt32)out.size();
+        EXPECT_TRUE(EngZlibDeflateData(zeros.data(), n, out.data(), &size, -1));
+        out.resize(size);
+    };
+    std::vector<unsigned char> small, next;
+    EngUInt32 n = 1024;
+    for (;; n += 1024)
+    {
+        pack(n + 1, next);
+        if ((uint64_t)n > 100 * (uint64_t)next.size()) break;
+    }
+    pack(n, small);
+    ASSERT_LE((uint64_t)n - 1024, 100 * (uint64_t)small.size());
+    ASSERT_GT(n, 2048u);
+    void* out = EngZlibInflateData(small.data(), (EngUInt32)small.size(), &length);
+    ASSERT_NE(out, nullptr) << LogErrorRecords();
+    EXPECT_EQ(length, n);
+    EngFree(out, 0, nullptr);
+    EXPECT_EQ(EngZlibInflateData(next.data(), (EngUInt32)next.size(), &length), nullptr);
+    EXPECT_NE(LogErrorRecords().find("buffer overrun"), std::string::npos);
+}
+
+TEST_F(ZlibTest, DeflateIntoTooSmallTargetFails)
+{
+    std::vector<unsigned char> data = NoisyBytes(100);
+    unsigned char target[50];
+    EngUInt32 size = sizeof(target);
+    EXPECT_FALSE(EngZlibDeflateData(data.data(), 100, target, &size, 9));
+    EXPECT_NE(LogErrorRecords().find("out buffer not big enough"), std::string::npos);
+}
+
+TEST_F(ZlibTest, EnvelopeRoundTripsAtEverySize)
+{
+    for (size_t n : {1, 7, 8, 9, 300000})
+    {
+        DebugResetForTests();
+        std::vector<unsigned char> data = NoisyBytes(n, (EngUInt32)n);
+        char* text = EngZlibEncryptCompressAndEncodeToBase64Data(k_key, data.data(), (EngUInt32)n, 0, 0, nullptr);
+        ASSERT_NE(text, nullptr) << n << LogErrorRecords();
+        EXPECT_EQ(strlen(text) % 4, 0u);
+        EXPECT_EQ(strspn(text, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._"), strlen(text));
+        EngUInt32 length = 0;
+        unsigned char* back = (unsigned char*)EngZlibDecodeDataFromBase64UncompressItAndDecrpytIt(k_key, text, &length);
+        ASSERT_NE(back, nullptr) << n << LogErrorRecords();
+        EXPECT_EQ(std::vector<unsigned char>(back, back + length), data) << n;
+        EXPECT_EQ(back[length], 0);
+        EXPECT_EQ(LogErrorCount(), 0) << LogErrorRecords();
+        EngFree(back, 0, nullptr);
+        EngFree(text, 0, nullptr);
+    }
+}
+
+TEST_F(ZlibTest, EnvelopeEnciphersWholeBlocksOnly)
+{
+    std::vector<unsigned char> data = NoisyBytes(13);
+    EngUInt32 packed_length = 0;
+    void* packed = EngZlibEncryptAndCompressData(k_key, data.data(), 13, &packed_length, 1);
+    ASSERT_NE(packed, nullptr);
+    EngUInt32 length = 0;
+    unsigned char* inner = (unsigned char*)EngZlibInflateData(packed, packed_length, &length);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_EQ(length, 13u);
+    EXPECT_NE(memcmp(inner, data.data(), 8), 0);
+    EXPECT_EQ(memcmp(inner + 8, data.data() + 8, 5), 0);
+    EngFree(inner, 0, nullptr);
+
+    unsigned char* back = (unsigned char*)EngZlibUncompressDataAndDecrpytIt(k_key, packed, packed_length, &length);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::vector<unsigned char>(back, back + length), data);
+    EngFree(back, 0, nullptr);
+    EngFree(packed, 0, nullptr);
+}
+
+TEST_F(ZlibTest, EnvelopeFollowsItsPrefix)
+{
+    const char payload[] = "{\"v\":1,\"un\":\"player\"}";
+    char* text = EngZlibEncryptCompressAndEncodeToBase64Data(k_key, payload, sizeof(payload), 0, 2, "b=ignored");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text, 2), "b=");
+    EngUInt32 length = 0;
+    char* back = (char*)EngZlibDecodeDataFromBase64UncompressItAndDecrpytIt(k_key, text + 2, &length);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(length, sizeof(payload));
+    EXPECT_STREQ(back, payload);
+    EngFree(back, 0, nullptr);
+    EngFree(text, 0, nullptr);
+
+    for (auto prefix : {std::make_pair(2u, (const char*)nullptr), std::make_pair(0u, "b="), std::make_pair(3u, "b=")})
+    {
+        DebugResetForTests();
+        EXPECT_EQ(EngZlibEncryptCompressAndEncodeToBase64Data(k_key, payload, 8, 0, prefix.first, prefix.second),
+                  nullptr);
+        EXPECT_NE(LogErrorRecords().find("Bad parameters."), std::string::npos) << LogErrorRecords();
+    }
+}
+
+TEST_F(ZlibTest, BadEnvelopesAreRefused)
+{
+    std::vector<unsigned char> data = NoisyBytes(400);
+    char* good = EngZlibEncryptCompressAndEncodeToBase64Data(k_key, data.data(), 400, 0, 0, nullptr);
+    ASSERT_NE(good, nullptr);
+    std::string text = good;
+    EngFree(good, 0, nullptr);
+
+    std::string corrupt = text;
+    corrupt[text.size() / 2] = corrupt[text.size() / 2] == 'A' ? 'B' : 'A';
+    std::string truncated = text.substr(0, text.size() - 8);
+    std::string trailing = text + "AAAA";
+
+    // A million zero bytes pack far tighter than 100 to 1 and are refused on the way back.
+    std::vector<unsigned char> zeros(1000000, 0);
+    char* dense = EngZlibEncryptCompressAndEncodeToBase64Data(k_key, zeros.data(), (EngUInt32)zeros.size(), 0, 0,
+                                                              nullptr);
+    ASSERT_NE(dense, nullptr);
+    std::string oversized = dense;
+    EngFree(dense, 0, nullptr);
+
+    struct Case
+    {
+        std::string text;
+        const char* inflate_text;
+    } cases[] = {
+        {corrupt, "inflate() error"},
+        {truncated, "inflate() error"},
+        {trailing, "inflate() internal error 1"},
+        {oversized, "buffer overrun"},
+    };
+    for (const Case& c : cases)
+    {
+        DebugResetForTests();
+        EngUInt32 length = 1234;
+        EXPECT_EQ(EngZlibDecodeDataFromBase64UncompressItAndDecrpytIt(k_key, c.text.c_str(), &length), nullptr);
+        std::string log = LogErrorRecords();
+        EXPECT_NE(log.find(c.inflate_text), std::string::npos) << log;
+        EXPECT_NE(log.find("Could not inflate data."), std::string::npos) << log;
+        EXPECT_EQ(length, 1234u);
+    }
+
+    // Not Base64 by its length: none, and nothing logged.
+    DebugResetForTests();
+    EXPECT_EQ(EngZlibDecodeDataFromBase64UncompressItAndDecrpytIt(k_key, text.substr(1).c_str(), nullptr), nullptr);
+    EXPECT_EQ(LogErrorCount(), 0);
+}
+
+TEST_F(ZlibTest, EnvelopeArgumentsAreChecked)
+{
+    struct Case
+    {
+        const char* key;
+        const char* data;
+        EngUInt32 length;
+        const char* text;
+    } cases[] = {{nullptr, "data", 4, "No cipher"}, {k_key, nullptr, 4, "No data."}, {k_key, "data", 0, "No data."}};
+    for (const Case& c : cases)
+    {
+        DebugResetForTests();
+        EXPECT_EQ(EngZlibEncryptCompressAndEncodeToBase64Data(c.key, c.data, c.length, 0, 0, nullptr), nullptr);
+        EXPECT_EQ(EngZlibDecodeDataFromBase64UncompressItAndDecrpytIt(c.key, c.length ? c.data : "", nullptr),
+                  nullptr);
+        EXPECT_EQ(LogErrorCount(), 2);
+        EXPECT_NE(LogErrorRecords().find(c.text), std::string::npos) << LogErrorRecords();
+    }
+    DebugResetForTests();
+    EXPECT_EQ(EngZlibEncryptCompressAndEncodeToBase64Data("short", "12345678", 8, 0, 0, nullptr), nullptr);
+    EXPECT_NE(LogErrorRecords().find("Could not encrpyt data."), std::string::npos);
+}
