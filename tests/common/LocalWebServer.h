@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -72,6 +73,12 @@ public:
     std::string Url(const std::string& path) const
     {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    // Listening only: true once a client has connected (the connection waits unread).
+    bool WaitForConnection(int milliseconds)
+    {
+        pollfd entry{fd_, POLLIN, 0};
+        return poll(&entry, 1, milliseconds) == 1;
     }
 
 private:
