@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "EngDebug.h"
+#include "EngMath.h"
 
 void* EngMalloc(EngUInt32 size, const char* owner, char zero)
 {
@@ -185,4 +186,17 @@ const char* EngMainGetFourCharCodeText(EngUInt32 code)
     text[3] = (char)(code & 0xFF);
     text[4] = 0;
     return text;
+}
+
+void EngSetColourRGBA(_ColourRGBA* colour, float r, float g, float b, float a)
+{
+    if (!colour)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return;
+    }
+    colour->r = r;
+    colour->g = g;
+    colour->b = b;
+    colour->a = a;
 }

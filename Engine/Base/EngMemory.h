@@ -3,6 +3,8 @@
 // owner's name and give null; nothing here throws.
 #include "EngTypes.h"
 
+struct _ColourRGBA;
+
 void* EngMalloc(EngUInt32 size, const char* owner, char zero);
 void* EngRealloc(void* block, EngUInt32 size, const char* owner);
 void EngFree(void* block, char report_null, const char* owner);
@@ -16,3 +18,4 @@ const char* EngStrIStr(const char* text, const char* word, char end_of_word);
 char* EngStrIStr(char* text, const char* word, char end_of_word);
 const char* EngStrOrNone(const char* text);
 const char* EngMainGetFourCharCodeText(EngUInt32 code);
+void EngSetColourRGBA(_ColourRGBA* colour, float r, float g, float b, float a);

@@ -1,14 +1,26 @@
 #include "EngMisc.h"
 
 #include <SDL.h>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "EngDebug.h"
+#include "EngFile.h"
 #include "EngMain.h"
+#include "EngMath.h"
 #include "EngMemory.h"
 #include "EngProgram.h"
 #include "EngWindow.h"
 #include "PlatClock.h"
+#include "PlatCodePage.h"
 #include "PlatMessageBox.h"
 
 namespace
@@ -32,6 +44,17 @@ void EngMiscWaitForSeconds(double seconds)
     {
         PlatClockSleepMs(10);
         EngMainUpdateTime();
+    }
+}
+
+void EngMiscRenderFrameNow(char render, char statistics)
+{
+    double start = eng_main_time;
+    if (render && eng_main_program) eng_main_program->Render();
+    if (statistics && eng_main_program)
+    {
+        EngMainUpdateTime();
+        eng_main_program->UpdateFrameStatistics(start);
     }
 }
 
@@ -91,8 +114,691 @@ bool EngMiscExitProgramNow(char box)
     if (eng_main_program) eng_main_program->Shutdown();
     if (box)
         return !(eng_main_window && eng_main_window->HasDevice() && !eng_screen_windowed);
-    // Let the window system settle, then leave.
+    // Let the window system settle, then leave. This path ends the program
+    // because something failed, so the process reports a failure.
     EngMainEmptyMessageQueue_PC(4.0);
-    EngMainCallExit(0);
+    EngMainCallExit(-1);
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Floats and colours
+
+bool EngMiscAreFloatsNearlyEqual(float a, float b)
+{
+    if (a == b) return true;
+    float relative = b != 0.0f ? (b - a) / b : -1.0f;
+    return fabsf(relative) < 0.001f;
+}
+
+bool EngMiscStepFloatTowardsTarget(float* value, float target, float step)
+{
+    if (!value) return false;
+    if (*value == target) return true;
+    step = fabsf(step);
+    if (*value < target)
+    {
+        *value += step;
+        if (*value < target) return false;
+    }
+    else
+    {
+        *value -= step;
+        if (*value > target) return false;
+    }
+    *value = target;
+    return true;
+}
+
+void EngMiscClampFloat(float* value, float min, float max)
+{
+    if (!value) return;
+    if (*value < min) *value = min;
+    if (*value > max) *value = max;
+}
+
+bool EngMiscIsIntervalDue(double* next_due, double interval)
+{
+    if (!next_due) return false;
+    if (eng_main_time < *next_due) return false;
+    *next_due = eng_main_time + interval;
+    return true;
+}
+
+float EngMiscGetThrobValue(float* phase, float step, char* cycle_done)
+{
+    if (!phase) return 0.0f;
+    const float four_pi = 12.566371f;
+    const float two_pi = 6.2831855f;
+    const float old_phase = *phase;
+    bool done = false;
+    *phase += 2.0f * step;
+    if (*phase >= four_pi)
+    {
+        *phase -= four_pi;
+        done = true;
+    }
+    else if (*phase < -1.5707964f)
+    {
+        *phase += four_pi;
+        done = true;
+    }
+    if (*phase < old_phase || (old_phase < two_pi && *phase >= two_pi)) done = true;
+    if (done && cycle_done) *cycle_done = 1;
+    return (1.0f - cosf(*phase)) / 2.0f;
+}
+
+void EngMiscConvertRGBToHSV(float r, float g, float b, float* hue, float* saturation, float* value)
+{
+    float max = r > g ? (r > b ? r : b) : (g > b ? g : b);
+    float min = r < g ? (r < b ? r : b) : (g < b ? g : b);
+    float delta = max - min;
+    if (value) *value = max;
+    if (saturation) *saturation = max != 0.0f ? delta / max : 0.0f;
+    if (!hue) return;
+    if (delta == 0.0f)
+    {
+        *hue = 0.5f;
+        return;
+    }
+    float h;
+    if (r == max)
+        h = (g - b) / delta + (g < b ? 6.0f : 0.0f);
+    else if (g == max)
+        h = (b - r) / delta + 2.0f;
+    else
+        h = (r - g) / delta + 4.0f;
+    *hue = h / 6.0f;
+}
+
+void EngMiscDesaturateColour(_ColourRGB* colour, float amount)
+{
+    if (!colour || !(amount >= 0.0f && amount <= 1.0f))
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return;
+    }
+    float m = colour->r < colour->g ? colour->r : colour->g;
+    if (colour->b < m) m = colour->b;
+    colour->r = m + (colour->r - m) * (1.0f - amount);
+    colour->g = m + (colour->g - m) * (1.0f - amount);
+    colour->b = m + (colour->b - m) * (1.0f - amount);
+}
+
+// ---------------------------------------------------------------------------
+// Strings
+
+bool EngMiscRemoveTrailingNewLines(char* text)
+{
+    if (!text || !text[0]) return false;
+    size_t len = strlen(text);
+    while (len > 0 && (text[len - 1] == '\r' || text[len - 1] == '\n')) text[--len] = 0;
+    return true;
+}
+
+bool EngMiscRemoveAnySpacesFromStartOrEndOfString(char* text)
+{
+    if (!text || !text[0]) return false;
+    size_t len = strlen(text);
+    if (len >= 0xFFFFFFFFu) return false;
+    char* copy = (char*)EngMalloc((EngUInt32)(len + 1), "EngMiscRemoveAnySpacesFromStartOrEndOfString", 0);
+    if (!copy) return false;
+    memcpy(copy, text, len + 1);
+    size_t start = 0;
+    while (copy[start] == ' ' || copy[start] == '\t') start++;
+    size_t end = len;
+    while (end > start && (copy[end - 1] == ' ' || copy[end - 1] == '\t')) end--;
+    memcpy(text, copy + start, end - start);
+    text[end - start] = 0;
+    EngFree(copy, 0, "EngMiscRemoveAnySpacesFromStartOrEndOfString");
+    return true;
+}
+
+bool EngMiscIsCharAlphanumericOrAllowed(char c, char allow_blank, char allow_dot, char allow_comma, char allow_dash)
+{
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+    return (allow_blank && c == ' ') || (allow_dot && c == '.') || (allow_comma && c == ',') ||
+           (allow_dash && c == '-');
+}
+
+bool EngMiscIsStringAlphanumeric(const char* text, char allow_blank, char allow_dot, char allow_comma,
+                                 char allow_dash)
+{
+    if (!text || !text[0]) return false;
+    for (const char* p = text; *p; p++)
+        if (!EngMiscIsCharAlphanumericOrAllowed(*p, allow_blank, allow_dot, allow_comma, allow_dash)) return false;
+    return true;
+}
+
+const char* EngMiscIntToString(int value)
+{
+    static char text[16];
+    snprintf(text, sizeof(text), "%d", value);
+    return text;
+}
+
+const char* EngMiscMatchStringInString(const char* text, const char* word, char skip)
+{
+    if (!text || !text[0]) return nullptr;
+    if (!word || !word[0])
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return nullptr;
+    }
+    const char* found = strstr(text, word);
+    if (!found) return nullptr;
+    return skip ? found + strlen(word) : found;
+}
+
+char* EngMiscGetStringInBetweenStrings(const char* text, const char* start_marker, const char* end_marker)
+{
+    if (!start_marker || !start_marker[0] || !end_marker || !end_marker[0])
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return nullptr;
+    }
+    if (!text) return nullptr;
+    const char* start = strstr(text, start_marker);
+    if (!start) return nullptr;
+    start += strlen(start_marker);
+    const char* end = strstr(start, end_marker);
+    if (!end) return nullptr;
+    size_t len = (size_t)(end - start);
+    if (len >= 0xFFFFFFFFu) return nullptr;
+    char* result = (char*)EngMalloc((EngUInt32)(len + 1), "EngMiscGetStringInBetweenStrings", 0);
+    if (!result) return nullptr;
+    memcpy(result, start, len);
+    result[len] = 0;
+    return result;
+}
+
+bool EngMiscIsEmailAddressValid(const char* text, int max_length)
+{
+    if (!text) return false;
+    size_t len = strlen(text);
+    if (len < 3) return false;
+    if (max_length > 0 && len >= (size_t)max_length) return false;
+    const char* at = nullptr;
+    for (const char* p = text; *p; p++)
+    {
+        unsigned char c = (unsigned char)*p;
+        if (c < 33 || c > 127) return false;
+        if (c == '@')
+        {
+            if (at) return false;
+            at = p;
+        }
+    }
+    return at && at > text && strchr(at + 1, '.') != nullptr;
+}
+
+namespace
+{
+// The next piece of text up to the separator: 0 at the end, 1 for a piece with
+// more after it or a last piece without separator, 2 for a piece whose
+// separator ends the text. A piece longer than the buffer is cut to fit.
+int NextPiece(const char* text, int* position, char separator, char* buffer, int size)
+{
+    size_t len = strlen(text);
+    buffer[0] = 0;
+    if (*position < 0 || (size_t)*position >= len) return 0;
+    const char* start = text + *position;
+    const char* sep = (const char*)memchr(start, separator, len - (size_t)*position);
+    size_t piece = sep ? (size_t)(sep - start) : strlen(start);
+    size_t copy = piece < (size_t)(size - 1) ? piece : (size_t)(size - 1);
+    memcpy(buffer, start, copy);
+    buffer[copy] = 0;
+    if (!sep)
+    {
+        *position = (int)len;
+        return 1;
+    }
+    *position = (int)(sep - text) + 1;
+    return (size_t)*position == len ? 2 : 1;
+}
+} // namespace
+
+int EngMiscGetLineFromData(_EngMiscGetLineFromDataInfo* info, char* buffer, int size)
+{
+    if (!info || !info->text)
+    {
+        DebugError(ENG_FN, "Invalid parameters");
+        return 0;
+    }
+    if (!buffer || size <= 0)
+    {
+        DebugError(ENG_FN, "No line.");
+        return 0;
+    }
+    return NextPiece(info->text, &info->position, '\n', buffer, size);
+}
+
+int EngMiscGetFieldFromData(_EngMiscGetFieldFromDataInfo* info, char* buffer, int size)
+{
+    if (!info || !info->text || !info->separator)
+    {
+        DebugError(ENG_FN, "Invalid parameters");
+        return 0;
+    }
+    if (!buffer || size <= 0)
+    {
+        DebugError(ENG_FN, "No field.");
+        return 0;
+    }
+    return NextPiece(info->text, &info->position, info->separator, buffer, size);
+}
+
+namespace
+{
+// atoi's reading of a decimal text, kept within int so that huge numbers
+// cannot overflow.
+int ReadInt(const char* text)
+{
+    long value = strtol(text, nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return (int)value;
+}
+
+// The shared rule of the three readers; the result goes to *out.
+bool ReadIntInRange(const char* caller, const char* text, bool have_out, int min, int max, int* out)
+{
+    if (!have_out)
+    {
+        DebugError(caller, "No out_val.");
+        return false;
+    }
+    if (!text || !text[0])
+    {
+        DebugError(caller, "No string.");
+        *out = 0;
+        return false;
+    }
+    int value = ReadInt(text);
+    if (value < min)
+    {
+        DebugError(caller, "Value too low (%d < %d)", value, min);
+        *out = min;
+        return false;
+    }
+    if (value > max)
+    {
+        DebugError(caller, "Value too high (%d > %d)", value, max);
+        *out = max;
+        return false;
+    }
+    *out = value;
+    return true;
+}
+} // namespace
+
+bool EngMiscGetInt16FromString(const char* text, EngInt16* out, EngInt16 min, EngInt16 max)
+{
+    int value = 0;
+    bool ok = ReadIntInRange(ENG_FN, text, out != nullptr, min, max, &value);
+    if (out) *out = (EngInt16)value;
+    return ok;
+}
+
+bool EngMiscGetUInt16FromString(const char* text, EngUInt16* out, EngUInt16 min, EngUInt16 max)
+{
+    int value = 0;
+    bool ok = ReadIntInRange(ENG_FN, text, out != nullptr, min, max, &value);
+    if (out) *out = (EngUInt16)value;
+    return ok;
+}
+
+bool EngMiscGetUCharFromString(const char* text, EngUInt8* out, EngUInt8 min, EngUInt8 max)
+{
+    int value = 0;
+    bool ok = ReadIntInRange(ENG_FN, text, out != nullptr, min, max, &value);
+    if (out) *out = (EngUInt8)value;
+    return ok;
+}
+
+void EngMiscGetTimeStringFromSeconds(EngUInt32 seconds, char with_seconds, char* buffer, int size)
+{
+    if (!buffer || size < 2)
+    {
+        DebugError(ENG_FN, "No out_string.");
+        return;
+    }
+    unsigned hours = seconds / 3600, minutes = (seconds / 60) % 60, rest = seconds % 60;
+    if (with_seconds)
+        snprintf(buffer, (size_t)size, "%u:%02u:%02u", hours, minutes, rest);
+    else
+        snprintf(buffer, (size_t)size, "%u:%02u", hours, minutes);
+}
+
+char* EngMiscUrlEncodeString(const char* text)
+{
+    if (!text)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return nullptr;
+    }
+    size_t len = strlen(text);
+    if (len >= (0xFFFFFFFFu - 1) / 3)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
+        return nullptr;
+    }
+    char* out = (char*)EngMalloc((EngUInt32)(3 * len + 1), ENG_FN, 0);
+    if (!out) return nullptr;
+    static const char hex[] = "0123456789abcdef";
+    char* p = out;
+    for (size_t i = 0; i < len; i++)
+    {
+        // Bytes above 127 are read unsigned, so each is one "%xx".
+        unsigned char c = (unsigned char)text[i];
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '.' ||
+            c == '_' || c == '~')
+            *p++ = (char)c;
+        else
+        {
+            *p++ = '%';
+            *p++ = hex[c >> 4];
+            *p++ = hex[c & 15];
+        }
+    }
+    *p = 0;
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Paths, folders and the system
+
+const char* EngMiscGetFilenameInPathWithFilenameString(const char* path, int* separator_index, int* length,
+                                                       char report)
+{
+    if (!path || !path[0])
+    {
+        if (report) DebugError(ENG_FN, "No path");
+        return nullptr;
+    }
+    int len = (int)strnlen(path, INT_MAX - 1);
+    if (length) *length = len;
+    if (len < 2)
+    {
+        if (report) DebugError(ENG_FN, "Path too small");
+        return nullptr;
+    }
+    for (int i = len - 2; i >= 0; i--)
+        if (path[i] == '/' || path[i] == '\\')
+        {
+            if (separator_index) *separator_index = i;
+            return path + i + 1;
+        }
+    if (report) DebugError(ENG_FN, "No path/filename found");
+    return nullptr;
+}
+
+const char* EngMiscGetExtensionFromFilename(const char* name)
+{
+    if (!name || !name[0])
+    {
+        DebugError(ENG_FN, "No filename.");
+        return nullptr;
+    }
+    const char* dot = strrchr(name, '.');
+    if (!dot || dot == name || dot[1] == 0)
+    {
+        DebugError(ENG_FN, "No extension in [%s].", name);
+        return nullptr;
+    }
+    return dot + 1;
+}
+
+namespace
+{
+enum FolderKind
+{
+    FOLDER_DESKTOP,
+    FOLDER_DOCUMENTS,
+    FOLDER_PICTURES,
+    FOLDER_PROGRAM_FILES,
+    FOLDER_APP_DATA,
+};
+
+enum FolderResult
+{
+    FOLDER_OK,
+    FOLDER_NOT_LOCATED, // no home folder to start from
+    FOLDER_NO_PATH,     // found, but not expressible in the buffer or the program's code page
+};
+
+std::string HomeFolder()
+{
+    const char* home = getenv("HOME");
+    if (home && home[0] == '/') return home;
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    char scratch[4096];
+    if (getpwuid_r(getuid(), &entry, scratch, sizeof(scratch), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return std::string();
+}
+
+// The folder a user-dirs.dirs entry names ("$HOME/..." or an absolute path), or empty.
+std::string UserDirsEntry(const std::string& home, const char* key)
+{
+    const char* config = getenv("XDG_CONFIG_HOME");
+    std::string file = (config && config[0] == '/') ? std::string(config) : home + "/.config";
+    file += "/user-dirs.dirs";
+    FILE* in = fopen(file.c_str(), "r");
+    if (!in) return std::string();
+    std::string result;
+    char line[1024];
+    size_t key_len = strlen(key);
+    while (fgets(line, sizeof(line), in))
+    {
+        if (strncmp(line, key, key_len) != 0 || line[key_len] != '=') continue;
+        std::string value = line + key_len + 1;
+        while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/'))
+            result = home + value.substr(5);
+        else if (!value.empty() && value[0] == '/')
+            result = value;
+        else
+            result.clear();
+    }
+    fclose(in);
+    while (result.size() > 1 && result.back() == '/') result.pop_back();
+    return result;
+}
+
+FolderResult GetSpecialFolder(FolderKind kind, char* buffer, int size)
+{
+    std::string folder;
+    if (kind == FOLDER_PROGRAM_FILES)
+        folder = EngFileGetExecutableFolder();
+    else
+    {
+        std::string home = HomeFolder();
+        if (home.empty()) return FOLDER_NOT_LOCATED;
+        if (kind == FOLDER_APP_DATA)
+        {
+            const char* data = getenv("XDG_DATA_HOME");
+            folder = (data && data[0] == '/') ? std::string(data) : home + "/.local/share";
+        }
+        else
+        {
+            const char* key = kind == FOLDER_DESKTOP     ? "XDG_DESKTOP_DIR"
+                              : kind == FOLDER_DOCUMENTS ? "XDG_DOCUMENTS_DIR"
+                                                         : "XDG_PICTURES_DIR";
+            const char* fallback = kind == FOLDER_DESKTOP     ? "/Desktop"
+                                   : kind == FOLDER_DOCUMENTS ? "/Documents"
+                                                              : "/Pictures";
+            folder = UserDirsEntry(home, key);
+            if (folder.empty()) folder = home + fallback;
+        }
+    }
+    // The system's UTF-8 becomes the program's Windows-1252; a folder whose
+    // name that code page cannot spell cannot be handed on.
+    bool replaced = false;
+    int needed = PlatUtf8ToAnsi(folder.c_str(), -1, nullptr, 0, '?', &replaced);
+    if (replaced || needed < 0 || needed >= size) return FOLDER_NO_PATH;
+    PlatUtf8ToAnsi(folder.c_str(), -1, buffer, size, '?', &replaced);
+    return FOLDER_OK;
+}
+
+// Creates a folder and any missing folders above it (system path).
+bool CreateFolderWithParents(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+    size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !CreateFolderWithParents(path.substr(0, slash))) return false;
+    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+} // namespace
+
+bool EngMiscGetCurrentDirectory(char* buffer, int size)
+{
+    if (!buffer || size <= 0)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    char folder[PATH_MAX];
+    bool replaced = false;
+    if (!getcwd(folder, sizeof(folder)) || PlatUtf8ToAnsi(folder, -1, nullptr, 0, '?', &replaced) >= size ||
+        replaced)
+    {
+        buffer[0] = 0;
+        DebugError(ENG_FN, "Could not get current directory");
+        return false;
+    }
+    PlatUtf8ToAnsi(folder, -1, buffer, size, '?', &replaced);
+    return true;
+}
+
+bool EngMiscGetDesktopDirectory(char* buffer, int size)
+{
+    if (!buffer || size < 256) return false;
+    FolderResult result = GetSpecialFolder(FOLDER_DESKTOP, buffer, size);
+    if (result == FOLDER_NOT_LOCATED) DebugError(ENG_FN, "Could not get desktop directory");
+    if (result == FOLDER_NO_PATH) DebugError(ENG_FN, "Could not get desktop path");
+    return result == FOLDER_OK;
+}
+
+bool EngMiscGetDocumentsDirectory(char* buffer, int size)
+{
+    if (!buffer || size < 256) return false;
+    FolderResult result = GetSpecialFolder(FOLDER_DOCUMENTS, buffer, size);
+    if (result == FOLDER_NOT_LOCATED) DebugError(ENG_FN, "Could not get my docs directory");
+    if (result == FOLDER_NO_PATH) DebugError(ENG_FN, "Could not get my docs path");
+    return result == FOLDER_OK;
+}
+
+bool EngMiscGetUserPhotosFolder(char* buffer, int size)
+{
+    if (!buffer || size < 256) return false;
+    if (GetSpecialFolder(FOLDER_PICTURES, buffer, size) == FOLDER_OK) return true;
+    DebugError(ENG_FN, "Could not get pictures folder");
+    return false;
+}
+
+bool EngMiscGetApplicationsDirectory(char* buffer, int size)
+{
+    if (!buffer || size < 256) return false;
+    if (GetSpecialFolder(FOLDER_PROGRAM_FILES, buffer, size) == FOLDER_OK) return true;
+    DebugError(ENG_FN, "Could not get program files folder");
+    return false;
+}
+
+bool EngMiscGetUserApplicationDataDirectory(char* buffer, int size)
+{
+    if (!buffer || size < 256) return false;
+    FolderResult result = GetSpecialFolder(FOLDER_APP_DATA, buffer, size);
+    if (result == FOLDER_NOT_LOCATED) DebugError(ENG_FN, "Could not get app data directory");
+    if (result == FOLDER_NO_PATH) DebugError(ENG_FN, "Could not get app data path");
+    return result == FOLDER_OK;
+}
+
+bool EngMiscGetDownloadsDirectory(char*, int) { return false; }
+
+bool EngMiscGetUserApplicationDataSubDirectory(const char* name, char* buffer, int size)
+{
+    if (!name || !buffer || size <= 0) return false;
+    int name_len = (int)strnlen(name, INT_MAX - 1);
+    if (!EngMiscGetUserApplicationDataDirectory(buffer, size - name_len - 1)) return false;
+    size_t len = strlen(buffer);
+    buffer[len] = '\\';
+    memcpy(buffer + len + 1, name, (size_t)name_len + 1);
+    return true;
+}
+
+bool EngMiscCreateUserApplicationDataSubDirectoryIfNeeded(const char* name, char* buffer, int size)
+{
+    if (!EngMiscGetUserApplicationDataSubDirectory(name, buffer, size)) return false;
+    if (EngFileDirectoryExists(buffer)) return true;
+    // A fresh account may not have the application-data folder yet.
+    char base[PATH_MAX];
+    if (EngMiscGetUserApplicationDataDirectory(base, sizeof(base)) && !EngFileDirectoryExists(base))
+    {
+        char system_path[PATH_MAX];
+        if (EngFileMakeSystemPath(base, system_path, sizeof(system_path))) CreateFolderWithParents(system_path);
+    }
+    EngFileCreateDirectory(buffer, 1);
+    if (EngFileDirectoryExists(buffer)) return true;
+    DebugError(ENG_FN, "Could not create dir <%s>", buffer);
+    return false;
+}
+
+bool EngMiscCreateUserApplicationDataSubSubDirectoryIfNeeded(const char* name, const char* sub_name, char* buffer,
+                                                             int size)
+{
+    if (!sub_name) return false;
+    if (!EngMiscCreateUserApplicationDataSubDirectoryIfNeeded(name, buffer, size)) return false;
+    size_t len = strlen(buffer);
+    size_t sub_len = strlen(sub_name);
+    if (len + 1 + sub_len + 1 > (size_t)size)
+    {
+        DebugError(ENG_FN, "Could not create dir <%s\\%s>", buffer, sub_name);
+        return false;
+    }
+    buffer[len] = '\\';
+    memcpy(buffer + len + 1, sub_name, sub_len + 1);
+    if (EngFileDirectoryExists(buffer)) return true;
+    EngFileCreateDirectory(buffer, 1);
+    if (EngFileDirectoryExists(buffer)) return true;
+    DebugError(ENG_FN, "Could not create dir <%s>", buffer);
+    return false;
+}
+
+bool EngMiscGetDefaultUsersName(char* buffer, int size)
+{
+    if (!buffer || size <= 0)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    std::string name;
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    char scratch[4096];
+    if (getpwuid_r(getuid(), &entry, scratch, sizeof(scratch), &found) == 0 && found && found->pw_name)
+        name = found->pw_name;
+    if (name.empty())
+    {
+        const char* user = getenv("USER");
+        if (user) name = user;
+    }
+    bool replaced = false;
+    if (name.empty() || PlatUtf8ToAnsi(name.c_str(), -1, nullptr, 0, '?', &replaced) >= size)
+    {
+        buffer[0] = 0;
+        DebugError(ENG_FN, "Could not get user name.");
+        return false;
+    }
+    PlatUtf8ToAnsi(name.c_str(), -1, buffer, size, '?', &replaced);
+    return true;
+}
+
+void EngMiscGetDesktopArea(int* left, int* top, int* width, int* height, char work_area)
+{
+    EngMiscGetDesktopArea_PC(left, top, width, height, work_area);
 }
