@@ -94,11 +94,9 @@ TEST_F(EngFileTest, BackslashPathsAndDataFolderMapToTheSystem)
     // Too long for the buffer: refused and empty.
     EXPECT_FALSE(EngFileMakeSystemPath("abcdef", out, 6));
     EXPECT_STREQ(out, "");
-    // The test program runs beside Data/.
-    char cwd[512];
-    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-    EXPECT_EQ(exe, std::string(cwd));
+    // The test program sits beside Data/, wherever it is started from.
     EXPECT_TRUE(EngFileDirectoryExists("Data"));
+    EXPECT_TRUE(EngFileDirectoryExists("Data\\"));
 }
 
 TEST_F(EngFileTest, WriteAppendReadSizeAndRewindThroughBackslashPaths)
