@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "EngDebug.h"
+#include "EngMisc.h"
+#include "EngThread.h"
+
+namespace
+{
+bool LogHas(const std::string& text)
+{
+    for (int i = 0; i < DebugGetNumMessages(); i++)
+        if (std::string(DebugGetMessage(i)).find(text) != std::string::npos) return true;
+    return false;
+}
+
+// Polls a condition for up to ten seconds; the bound only stops a broken test
+// from hanging.
+template <typename F> bool WaitUntil(F condition)
+{
+    for (int i = 0; i < 1000; i++)
+    {
+        if (condition()) return true;
+        EngMiscSleep(0.01);
+    }
+    return condition();
+}
+
+class ThreadTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override { DebugResetForTests(); }
+};
+
+TEST_F(ThreadTest, MutexSetUpAndTimeOut)
+{
+    EngMutex unset(0.0);
+    EXPECT_FALSE(unset.IsSetup());
+    EXPECT_FALSE(unset.Lock());
+    EXPECT_TRUE(LogHas("Mutex not setup."));
+    EXPECT_FALSE(unset.Unlock());
+    ASSERT_TRUE(unset.Setup(0.0));
+    EXPECT_EQ(unset.GetTimeoutMs(), 1000);
+    EXPECT_FALSE(unset.Setup(2.0));
+    EXPECT_TRUE(LogHas("Already setup."));
+    EXPECT_TRUE(unset.SetupIfNeeded(2.0));
+
+    // Another thread holds the lock: Lock gives up after its time-out and
+    // succeeds once the holder lets go.
+    EngMutex mutex(0.05);
+    EXPECT_EQ(mutex.GetTimeoutMs(), 50);
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder([&] {
+        ASSERT_TRUE(mutex.Lock());
+        held = true;
+        WaitUntil([&] { return release.load(); });
+        EXPECT_TRUE(mutex.Unlock());
+    });
+    ASSERT_TRUE(WaitUntil([&] { return held.load(); }));
+    DebugResetForTests();
+    EXPECT_FALSE(mutex.Lock());
+    EXPECT_TRUE(LogHas("Could not lock mutex."));
+    EXPECT_FALSE(mutex.Unlock()); // never releases another thread's lock
+    release = true;
+    holder.join();
+    EXPECT_TRUE(mutex.Lock());
+    // Not recursive: the holder's second lock fails after the time-out.
+    EXPECT_FALSE(mutex.Lock());
+    EXPECT_TRUE(mutex.Unlock());
+}
+
+// A worker that counts its callbacks.
+class CountingThread : public EngThread
+{
+  public:
+    CountingThread(char init_result, int ticks_before_end)
+        : EngThread("Counting", 0, 0), init_result(init_result), ticks_before_end(ticks_before_end)
+    {
+    }
+    ~CountingThread() override { Destroy(1); }
+    char InitCB() override
+    {
+        inits++;
+        return init_result;
+    }
+    char TickCB() override
+    {
+        int count = ++ticks;
+        return ticks_before_end == 0 || count < ticks_before_end;
+    }
+    void ExitCB(char requested) override
+    {
+        EngMiscSleep(0.05); // the owner must wait for the end of ExitCB
+        exit_requested = requested;
+        exits++;
+    }
+
+    char init_result;
+    int ticks_before_end;
+    std::atomic<int> inits{0}, ticks{0}, exits{0};
+    std::atomic<int> exit_requested{-1};
+};
+
+TEST_F(ThreadTest, InitFailureEndsTheWorkerWithoutTicks)
+{
+    CountingThread thread(0, 0);
+    ASSERT_TRUE(thread.Create(nullptr));
+    EXPECT_TRUE(thread.IsCreated());
+    ASSERT_TRUE(WaitUntil([&] { return !thread.IsRunning(); }));
+    EXPECT_EQ(thread.inits, 1);
+    EXPECT_EQ(thread.ticks, 0);
+    EXPECT_EQ(thread.exits, 1);
+    EXPECT_EQ(thread.exit_requested, 0);
+    EXPECT_FALSE(thread.IsCreated()); // IsRunning reset it
+}
+
+TEST_F(ThreadTest, TickReturningZeroEndsTheWorker)
+{
+    CountingThread thread(1, 3);
+    thread.SetTickInterval(0.0);
+    ASSERT_TRUE(thread.Create("Ticker"));
+    EXPECT_STREQ(thread.GetName(), "Ticker");
+    ASSERT_TRUE(WaitUntil([&] { return !thread.IsRunning(); }));
+    EXPECT_EQ(thread.ticks, 3);
+    EXPECT_EQ(thread.exits, 1);
+    EXPECT_EQ(thread.exit_requested, 0);
+
+    // A reset object runs again.
+    ASSERT_TRUE(thread.Create(nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return !thread.IsRunning(); }));
+    EXPECT_EQ(thread.exits, 2);
+}
+
+TEST_F(ThreadTest, DestroyRunsExitOnceAndWaitsForIt)
+{
+    CountingThread thread(1, 0);
+    thread.SetTickInterval(0.001);
+    ASSERT_TRUE(thread.Create(nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return thread.ticks.load() >= 5; }));
+    EXPECT_TRUE(thread.IsRunning());
+    EXPECT_FALSE(thread.IsExiting());
+    thread.Destroy(1);
+    EXPECT_EQ(thread.exits, 1); // ExitCB has finished when Destroy returns
+    EXPECT_EQ(thread.exit_requested, 1);
+    EXPECT_FALSE(thread.IsCreated());
+    EXPECT_FALSE(thread.IsRunning());
+    thread.Destroy(1); // nothing more to do
+    EXPECT_EQ(thread.exits, 1);
+}
+
+TEST_F(ThreadTest, TickAndExitFunctionsOfTheBaseClass)
+{
+    struct Shared
+    {
+        std::atomic<int> ticks{0};
+        std::atomic<int> exits{0};
+    } shared;
+    {
+        EngThread thread("Functions", 0, 0);
+        thread.SetTickFunction([](void* data) -> char { return ++((Shared*)data)->ticks < 4; }, &shared);
+        thread.SetExitFunction([](void* data) { ((Shared*)data)->exits++; }, &shared);
+        ASSERT_TRUE(thread.Create(nullptr));
+        ASSERT_TRUE(WaitUntil([&] { return !thread.IsRunning(); }));
+    }
+    EXPECT_EQ(shared.ticks, 4);
+    EXPECT_EQ(shared.exits, 1);
+}
+
+TEST_F(ThreadTest, ThreadMutexIsReleasedOnlyByItsHolder)
+{
+    CountingThread thread(1, 0);
+    ASSERT_TRUE(thread.Create(nullptr));
+    ASSERT_TRUE(thread.WaitForMutex());
+    EXPECT_TRUE(thread.HasMutex());
+    EXPECT_FALSE(thread.WaitForMutex()); // not recursive
+    std::thread other([&] {
+        EXPECT_FALSE(thread.HasMutex());
+        thread.DoneWithMutex(); // refused: this thread does not hold it
+    });
+    other.join();
+    EXPECT_TRUE(thread.HasMutex());
+    thread.DoneWithMutex();
+    EXPECT_FALSE(thread.HasMutex());
+    thread.Destroy(1);
+    EXPECT_EQ(thread.exits, 1);
+}
+
+// The slow function's data lives as long as the function needs it.
+struct SlowCall
+{
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> finished{false};
+    int result = 0;
+};
+
+void SlowFunction(void* data)
+{
+    SlowCall* call = (SlowCall*)data;
+    call->started = true;
+    WaitUntil([&] { return call->release.load(); });
+    call->result = 42;
+    call->finished = true;
+}
+
+TEST_F(ThreadTest, CallWithTimeoutReturnsWhenTheFunctionEnds)
+{
+    SlowCall call;
+    call.release = true;
+    {
+        EngThreadFunctionWithTimeoutClass wait(SlowFunction, &call, 10.0, "Quick", 2);
+        EXPECT_TRUE(wait.HasFinished());
+    }
+    EXPECT_TRUE(call.finished);
+    EXPECT_EQ(call.result, 42);
+    EXPECT_TRUE(LogHas("ETCFWT Quick> Thread finished ok."));
+    EXPECT_TRUE(LogHas("EWT Quick> Done calling function."));
+    EXPECT_TRUE(EngThreadCallFunctionWithTimeout(nullptr, nullptr, 1.0, "Nothing", 2));
+    EXPECT_TRUE(LogHas("EWT Nothing> No function to call."));
+}
+
+TEST_F(ThreadTest, CallWithTimeoutAbandonsASlowFunctionSafely)
+{
+    static SlowCall call; // outlives the abandoned worker
+    {
+        EngThreadFunctionWithTimeoutClass wait(SlowFunction, &call, 0.1, "Slow", 2);
+        EXPECT_FALSE(wait.HasFinished());
+    }
+    // The caller is back while the function still runs; its wait object is gone.
+    EXPECT_TRUE(call.started);
+    EXPECT_FALSE(call.finished);
+    EXPECT_TRUE(LogHas("ETCFWT Slow> Timeout => Leaving thread running and returning."));
+
+    // The worker finishes later on its own and frees itself.
+    call.release = true;
+    ASSERT_TRUE(WaitUntil([&] { return LogHas("EWT Slow> ExitCB(0)."); }));
+    EXPECT_EQ(call.result, 42);
+}
+} // namespace
