@@ -57,7 +57,8 @@ void CopyName(char* out, const char* name)
 // ---------------------------------------------------------------------------
 // EngMutex
 
-EngMutex::EngMutex(double timeout_seconds) : m_mutex(nullptr), m_setup(0), m_timeout_ms(k_default_mutex_timeout_ms)
+EngMutex::EngMutex(double timeout_seconds)
+    : m_mutex(nullptr), m_setup(0), m_timeout_ms(k_default_mutex_timeout_ms), m_held(0), m_holder(pthread_t())
 {
     if (timeout_seconds > 0) Setup(timeout_seconds);
 }
@@ -120,7 +121,12 @@ bool EngMutex::Lock()
     for (int attempt = 0; attempt < m_timeout_ms; attempt++)
     {
         int result = pthread_mutex_trylock(m_mutex);
-        if (result == 0) return true;
+        if (result == 0)
+        {
+            m_holder = pthread_self();
+            m_held = 1;
+            return true;
+        }
         if (result == EBUSY) EngMiscSleep(0.001);
     }
     DebugError(ENG_FN, "Could not lock mutex.");
@@ -135,9 +141,16 @@ bool EngMutex::Unlock()
         DebugError(ENG_FN, "No mutex.");
         return false;
     }
-    if (pthread_mutex_unlock(m_mutex) != 0)
+    if (!m_held.load() || !pthread_equal(m_holder.load(), pthread_self()))
     {
         DebugError(ENG_FN, "Mutex not held by this thread.");
+        return false;
+    }
+    m_held = 0;
+    m_holder = pthread_t();
+    if (pthread_mutex_unlock(m_mutex) != 0)
+    {
+        DebugError(ENG_FN, "Could not unlock mutex.");
         return false;
     }
     return true;

@@ -39,6 +39,10 @@ class EngMutex
     pthread_mutex_t* m_mutex;
     char m_setup;
     int m_timeout_ms;
+    // Who holds the lock, so that an unlock by any other thread is refused
+    // before it reaches the system.
+    std::atomic<char> m_held;
+    std::atomic<pthread_t> m_holder;
 };
 
 typedef char (*EngThreadTickFunc)(void* data);

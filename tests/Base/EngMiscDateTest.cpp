@@ -139,7 +139,7 @@ TEST_F(DateTest, ServerDateAndTimeStrings)
         EXPECT_NE(LastMessage().find(std::string("Invalid date in string: ") + text + "."), std::string::npos);
     }
     EXPECT_FALSE(EngMiscSetDateAndTimeStructFromString(nullptr, &out));
-    EXPECT_NE(LastMessage().find("BAPA"), std::string::npos);
+    EXPECT_NE(LastMessage().find("Bad parameters."), std::string::npos);
 }
 
 TEST_F(DateTest, MonthNamesAndToday)

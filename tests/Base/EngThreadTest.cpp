@@ -225,6 +225,8 @@ TEST_F(ThreadTest, CallWithTimeoutReturnsWhenTheFunctionEnds)
 TEST_F(ThreadTest, CallWithTimeoutAbandonsASlowFunctionSafely)
 {
     static SlowCall call; // outlives the abandoned worker
+    call.started = call.release = call.finished = false;
+    call.result = 0;
     {
         EngThreadFunctionWithTimeoutClass wait(SlowFunction, &call, 0.1, "Slow", 2);
         EXPECT_FALSE(wait.HasFinished());
