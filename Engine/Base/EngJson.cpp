@@ -1,0 +1,459 @@
+#include "EngJson.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "EngDebug.h"
+#include "EngFile.h"
+#include "EngMemory.h"
+
+using json::UnknownElement;
+
+namespace
+{
+// The library insists on UTF-8 in strings; the program's texts are 8-bit.
+// On the way in every byte above 127 is taken as the code point of the same
+// number (two UTF-8 bytes) and turned back into its byte after parsing; on the
+// way out the same is done in reverse, so any byte passes through unchanged.
+bool HasHighBytes(const std::string& text)
+{
+    for (unsigned char c : text)
+        if (c >= 0x80) return true;
+    return false;
+}
+
+std::string Widen(const std::string& bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    for (unsigned char c : bytes)
+    {
+        if (c < 0x80)
+            out += (char)c;
+        else
+        {
+            out += (char)(0xC0 | (c >> 6));
+            out += (char)(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string Narrow(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); i++)
+    {
+        unsigned char c = (unsigned char)text[i];
+        unsigned char next = i + 1 < text.size() ? (unsigned char)text[i + 1] : 0;
+        if ((c == 0xC2 || c == 0xC3) && (next & 0xC0) == 0x80)
+        {
+            out += (char)(((c & 0x1F) << 6) | (next & 0x3F));
+            i++;
+        }
+        else
+            out += (char)c;
+    }
+    return out;
+}
+
+const int k_max_depth = 256;
+
+bool TreeHasHighBytes(const UnknownElement& v, int depth)
+{
+    if (depth > k_max_depth) return true;
+    if (v.is_string()) return HasHighBytes(v.get_ref<const std::string&>());
+    if (v.is_object())
+    {
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (HasHighBytes(it.key()) || TreeHasHighBytes(it.value(), depth + 1)) return true;
+    }
+    else if (v.is_array())
+    {
+        for (const UnknownElement& e : v)
+            if (TreeHasHighBytes(e, depth + 1)) return true;
+    }
+    return false;
+}
+
+UnknownElement Recode(const UnknownElement& v, std::string (*recode)(const std::string&), int depth)
+{
+    if (depth > k_max_depth)
+        throw nlohmann::detail::out_of_range::create(406, "document nested too deeply", &v);
+    if (v.is_string()) return UnknownElement(recode(v.get_ref<const std::string&>()));
+    if (v.is_object())
+    {
+        UnknownElement out = UnknownElement::object();
+        for (auto it = v.begin(); it != v.end(); ++it) out[recode(it.key())] = Recode(it.value(), recode, depth + 1);
+        return out;
+    }
+    if (v.is_array())
+    {
+        UnknownElement out = UnknownElement::array();
+        for (const UnknownElement& e : v) out.push_back(Recode(e, recode, depth + 1));
+        return out;
+    }
+    return v;
+}
+
+// Parses a whole document, which must be an object; throws as the library does.
+void Parse(const std::string& text, json::Object* object)
+{
+    bool high = HasHighBytes(text);
+    UnknownElement parsed = UnknownElement::parse(high ? Widen(text) : text);
+    if (!parsed.is_object())
+        throw nlohmann::detail::type_error::create(302, "type must be object, but is " + std::string(parsed.type_name()),
+                                                   &parsed);
+    if (high) parsed = Recode(parsed, Narrow, 0);
+    static_cast<UnknownElement&>(*object) = std::move(parsed);
+}
+
+bool ArgumentsOk(const char* caller, const void* object, const char* name)
+{
+    if (!object || !name || !name[0])
+    {
+        DebugErrorCode(caller, ENG_RESULT_BAPA);
+        return false;
+    }
+    return true;
+}
+
+// JSON numbers are doubles here: anything else is the library's type error.
+double NumberOf(const UnknownElement& v)
+{
+    if (!v.is_number())
+        throw nlohmann::detail::type_error::create(302, "type must be number, but is " + std::string(v.type_name()), &v);
+    return v.get<double>();
+}
+
+const UnknownElement& ArrayOf(const UnknownElement& v)
+{
+    if (!v.is_array())
+        throw nlohmann::detail::type_error::create(302, "type must be array, but is " + std::string(v.type_name()), &v);
+    return v;
+}
+
+// Truncation toward zero into 64 bits; numbers beyond that range are held at its ends.
+int64_t Truncate(double d)
+{
+    if (std::isnan(d)) return 0;
+    if (d >= 9223372036854775807.0) return INT64_MAX;
+    if (d <= -9223372036854775808.0) return INT64_MIN;
+    return (int64_t)d;
+}
+
+EngUInt32 ToUInt32(double d) { return (EngUInt32)(uint64_t)Truncate(d); }
+EngInt32 ToInt32(double d) { return (EngInt32)(EngUInt32)(uint64_t)Truncate(d); }
+char ToChar(double d) { return (char)(EngUInt8)ToInt32(d); }
+
+// Fills up to count outputs from an array; an array longer than that is
+// reported by the caller once the outputs are filled.
+template <typename T, typename Store>
+size_t FillFromArray(const UnknownElement& array, size_t count, Store store)
+{
+    size_t i = 0;
+    for (const UnknownElement& e : ArrayOf(array))
+    {
+        if (i >= count) return i + 1;
+        store(i, NumberOf(e));
+        i++;
+    }
+    return i;
+}
+
+template <typename T> bool AddMember(const char* caller, json::Object* object, const char* name, const T& value)
+{
+    if (!ArgumentsOk(caller, object, name)) return false;
+    try
+    {
+        (*object)[name] = value;
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        DebugError(caller, "json::Exception <%s>", e.what());
+        return false;
+    }
+}
+} // namespace
+
+bool EngJsonDoesElementExistInObject(const json::Object* object, const char* name, char log)
+{
+    if (!ArgumentsOk(ENG_FN, object, name)) return false;
+    try
+    {
+        (void)object->at(name);
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        if (log) DebugError(ENG_FN, "Exception <%s> for element <%s>", e.what(), name);
+        return false;
+    }
+}
+
+bool EngJsonGetStringFromObjectElement(const json::Object* object, const char* name, char* buffer, int size,
+                                       char log)
+{
+    if (buffer && size > 0) buffer[0] = 0;
+    if (!object || !name || !name[0] || !buffer || size < 1)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    try
+    {
+        const std::string& text = object->at(name).get_ref<const std::string&>();
+        EngSafeStrcpy(buffer, text.c_str(), size);
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        if (log) DebugError(ENG_FN, "Exception <%s> for element <%s>", e.what(), name);
+        return false;
+    }
+}
+
+const char* EngJsonGetStringFromObjectElement(const json::Object* object, const char* name, char log)
+{
+    if (!ArgumentsOk(ENG_FN, object, name)) return nullptr;
+    try
+    {
+        return object->at(name).get_ref<const std::string&>().c_str();
+    }
+    catch (const std::exception& e)
+    {
+        if (log) DebugError(ENG_FN, "Exception <%s> for element <%s>", e.what(), name);
+        return nullptr;
+    }
+}
+
+bool EngJsonGetEUIntFromObjectElement(const json::Object* object, const char* name, EngUInt32* out, char log)
+{
+    if (out) *out = 0;
+    if (!ArgumentsOk(ENG_FN, object, name)) return false;
+    if (!out)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    try
+    {
+        *out = ToUInt32(NumberOf(object->at(name)));
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        if (log) DebugError(ENG_FN, "Exception <%s> for element <%s>", e.what(), name);
+        return false;
+    }
+}
+
+bool EngJsonGetCharFromObject(const json::Object* object, const char* name, char* out)
+{
+    if (!ArgumentsOk(ENG_FN, object, name)) return false;
+    if (!out)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    try
+    {
+        *out = ToChar(NumberOf(object->at(name)));
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        DebugError(ENG_FN, "json::Exception <%s>", e.what());
+        return false;
+    }
+}
+
+bool EngJsonGetArrayOfIntsFromObject(const json::Object* object, const char* name, int count, int* values)
+{
+    if (!ArgumentsOk(ENG_FN, object, name)) return false;
+    if (!values || count < 1)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    try
+    {
+        size_t filled = FillFromArray<int>(object->at(name), (size_t)count,
+                                           [&](size_t i, double d) { values[i] = ToInt32(d); });
+        if (filled > (size_t)count)
+        {
+            DebugError(ENG_FN, "Bad entry num %d (%d).", count, count);
+            return false;
+        }
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        DebugError(ENG_FN, "json::Exception <%s>", e.what());
+        return false;
+    }
+}
+
+bool EngJsonReadNumbersFromObject(const json::Object* object, const char* name, char* n0, char* n1, char* n2,
+                                  char* n3, char* n4)
+{
+    if (!ArgumentsOk(ENG_FN, object, name)) return false;
+    try
+    {
+        char* outputs[5] = {n0, n1, n2, n3, n4};
+        size_t filled = FillFromArray<char>(object->at(name), 5, [&](size_t i, double d) {
+            if (outputs[i]) *outputs[i] = ToChar(d);
+        });
+        if (filled > 5)
+        {
+            DebugError(ENG_FN, "Error during parse.");
+            return false;
+        }
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        DebugError(ENG_FN, "json::Exception <%s>", e.what());
+        return false;
+    }
+}
+
+bool EngJsonReadNumbersFromObject(const json::Object* object, const char* name, float* n0, float* n1, float* n2,
+                                  float* n3)
+{
+    if (!ArgumentsOk(ENG_FN, object, name)) return false;
+    try
+    {
+        float* outputs[4] = {n0, n1, n2, n3};
+        size_t filled = FillFromArray<float>(object->at(name), 4, [&](size_t i, double d) {
+            if (outputs[i]) *outputs[i] = (float)d;
+        });
+        if (filled > 4)
+        {
+            DebugError(ENG_FN, "Error during parse.");
+            return false;
+        }
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        DebugError(ENG_FN, "json::Exception <%s>", e.what());
+        return false;
+    }
+}
+
+bool EngJsonAddStringToObject(json::Object* object, const char* name, const char* text)
+{
+    if (!text)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    return AddMember(ENG_FN, object, name, std::string(text));
+}
+
+bool EngJsonAddCharToObject(json::Object* object, const char* name, char value)
+{
+    return AddMember(ENG_FN, object, name, (int)(signed char)value);
+}
+
+bool EngJsonAddInt32ToObject(json::Object* object, const char* name, EngInt32 value)
+{
+    return AddMember(ENG_FN, object, name, value);
+}
+
+bool EngJsonAddUInt32ToObject(json::Object* object, const char* name, EngUInt32 value)
+{
+    return AddMember(ENG_FN, object, name, value);
+}
+
+bool EngJsonAddFloatToObject(json::Object* object, const char* name, float value)
+{
+    return AddMember(ENG_FN, object, name, (double)value);
+}
+
+bool EngJsonReadObjectFromFile(json::Object* object, const char* path)
+{
+    if (!object || !path || !path[0])
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    if (!EngFileExists(path, 0))
+    {
+        DebugError(ENG_FN, "File does not exist <%s>", path);
+        return false;
+    }
+    EngFile file;
+    if (!file.OpenForReading(path, 1, 1)) return false;
+    std::string text;
+    char chunk[4096];
+    for (;;)
+    {
+        EngUInt32 got = file.FRead(chunk, sizeof(chunk));
+        if (got == 0) break;
+        text.append(chunk, got);
+    }
+    file.Close();
+    try
+    {
+        Parse(text, object);
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        DebugError(ENG_FN, "json::Exception <%s> in <%s>", e.what(), path);
+        return false;
+    }
+}
+
+bool EngJsonReadObjectFromString(json::Object* object, const char* text)
+{
+    if (!object || !text)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    try
+    {
+        Parse(text, object);
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        DebugError(ENG_FN, "json::Exception <%s>", e.what());
+        return false;
+    }
+}
+
+char* EngJsonWriteObjectToString(const json::Object* object)
+{
+    if (!object)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return nullptr;
+    }
+    std::string text;
+    try
+    {
+        if (TreeHasHighBytes(*object, 0))
+            text = Narrow(Recode(*object, Widen, 0).dump());
+        else
+            text = object->dump();
+    }
+    catch (const std::exception& e)
+    {
+        DebugError(ENG_FN, "json::Exception <%s>", e.what());
+        return nullptr;
+    }
+    if (text.empty())
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
+        return nullptr;
+    }
+    return EngMallocStringFromString(text.c_str(), 1, ENG_FN);
+}
