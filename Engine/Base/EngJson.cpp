@@ -7,6 +7,7 @@
 
 #include "EngDebug.h"
 #include "EngFile.h"
+#include "EngMath.h"
 #include "EngMemory.h"
 
 using json::UnknownElement;
@@ -151,7 +152,7 @@ char ToChar(double d) { return (char)(EngUInt8)ToInt32(d); }
 
 // Fills up to count outputs from an array; an array longer than that is
 // reported by the caller once the outputs are filled.
-template <typename T, typename Store>
+template <typename Store>
 size_t FillFromArray(const UnknownElement& array, size_t count, Store store)
 {
     size_t i = 0;
@@ -272,6 +273,58 @@ bool EngJsonGetCharFromObject(const json::Object* object, const char* name, char
     }
 }
 
+bool EngJsonGetDimensionFromObject(const json::Object* object, const char* name, _Dimension* out)
+{
+    if (!ArgumentsOk(ENG_FN, object, name)) return false;
+    if (!out)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    try
+    {
+        float* fields[4] = {&out->x, &out->y, &out->w, &out->h};
+        size_t filled = FillFromArray(object->at(name), 4, [&](size_t i, double d) { *fields[i] = (float)d; });
+        if (filled > 4)
+        {
+            DebugError(ENG_FN, "Error during parse.");
+            return false;
+        }
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        DebugError(ENG_FN, "json::Exception <%s>", e.what());
+        return false;
+    }
+}
+
+bool EngJsonGetVector2dFromObject(const json::Object* object, const char* name, _Vector2d* out)
+{
+    if (!ArgumentsOk(ENG_FN, object, name)) return false;
+    if (!out)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    try
+    {
+        float* fields[2] = {&out->x, &out->y};
+        size_t filled = FillFromArray(object->at(name), 2, [&](size_t i, double d) { *fields[i] = (float)d; });
+        if (filled > 2)
+        {
+            DebugError(ENG_FN, "Error during parse.");
+            return false;
+        }
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        DebugError(ENG_FN, "json::Exception <%s>", e.what());
+        return false;
+    }
+}
+
 bool EngJsonGetArrayOfIntsFromObject(const json::Object* object, const char* name, int count, int* values)
 {
     if (!ArgumentsOk(ENG_FN, object, name)) return false;
@@ -282,7 +335,7 @@ bool EngJsonGetArrayOfIntsFromObject(const json::Object* object, const char* nam
     }
     try
     {
-        size_t filled = FillFromArray<int>(object->at(name), (size_t)count,
+        size_t filled = FillFromArray(object->at(name), (size_t)count,
                                            [&](size_t i, double d) { values[i] = ToInt32(d); });
         if (filled > (size_t)count)
         {
@@ -305,7 +358,7 @@ bool EngJsonReadNumbersFromObject(const json::Object* object, const char* name, 
     try
     {
         char* outputs[5] = {n0, n1, n2, n3, n4};
-        size_t filled = FillFromArray<char>(object->at(name), 5, [&](size_t i, double d) {
+        size_t filled = FillFromArray(object->at(name), 5, [&](size_t i, double d) {
             if (outputs[i]) *outputs[i] = ToChar(d);
         });
         if (filled > 5)
@@ -329,7 +382,7 @@ bool EngJsonReadNumbersFromObject(const json::Object* object, const char* name, 
     try
     {
         float* outputs[4] = {n0, n1, n2, n3};
-        size_t filled = FillFromArray<float>(object->at(name), 4, [&](size_t i, double d) {
+        size_t filled = FillFromArray(object->at(name), 4, [&](size_t i, double d) {
             if (outputs[i]) *outputs[i] = (float)d;
         });
         if (filled > 4)

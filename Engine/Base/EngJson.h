@@ -11,6 +11,9 @@
 
 #include "EngTypes.h"
 
+struct _Dimension;
+struct _Vector2d;
+
 namespace json
 {
 // The element type that holds any JSON value.
@@ -34,6 +37,10 @@ bool EngJsonGetStringFromObjectElement(const json::Object* object, const char* n
 const char* EngJsonGetStringFromObjectElement(const json::Object* object, const char* name, char log);
 bool EngJsonGetEUIntFromObjectElement(const json::Object* object, const char* name, EngUInt32* out, char log);
 bool EngJsonGetCharFromObject(const json::Object* object, const char* name, char* out);
+// x, y, w, h (or x, y) from an array of up to that many numbers; fields
+// without an entry stay as they were.
+bool EngJsonGetDimensionFromObject(const json::Object* object, const char* name, _Dimension* out);
+bool EngJsonGetVector2dFromObject(const json::Object* object, const char* name, _Vector2d* out);
 bool EngJsonGetArrayOfIntsFromObject(const json::Object* object, const char* name, int count, int* values);
 // Entries 0 to 4 (or 0 to 3) of an array into the outputs that are given.
 bool EngJsonReadNumbersFromObject(const json::Object* object, const char* name, char* n0, char* n1, char* n2,

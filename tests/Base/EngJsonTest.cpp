@@ -7,6 +7,7 @@
 
 #include "EngDebug.h"
 #include "EngJson.h"
+#include "EngMath.h"
 #include "EngMemory.h"
 #include "LogRecords.h"
 
@@ -135,6 +136,30 @@ TEST_F(JsonTest, ArraysFillTheirOutputsInOrder)
     EXPECT_FALSE(EngJsonReadNumbersFromObject(&doc, "mixed", &f0, nullptr, nullptr, nullptr));
     EXPECT_FALSE(EngJsonReadNumbersFromObject(&doc, "big", &f0, nullptr, nullptr, nullptr));
     EXPECT_EQ(LogErrorCount(), 3);
+}
+
+TEST_F(JsonTest, RectanglesAndPointsTakeWhatTheArrayHolds)
+{
+    json::Object object;
+    ASSERT_TRUE(EngJsonReadObjectFromString(&object, R"({"three": [1, 2, 3], "five": [1, 2, 3, 4, 5], "one": [7]})"));
+    _Dimension d = {-1, -1, -1, -1};
+    EXPECT_TRUE(EngJsonGetDimensionFromObject(&object, "three", &d));
+    EXPECT_EQ(d.x + d.y * 10 + d.w * 100, 321.0f);
+    EXPECT_EQ(d.h, -1.0f);
+    EXPECT_FALSE(EngJsonGetDimensionFromObject(&object, "five", &d));
+    EXPECT_EQ(d.h, 4.0f);
+    EXPECT_NE(LogErrorRecords().find("Error during parse."), std::string::npos);
+
+    DebugResetForTests();
+    _Vector2d v = {-1, -1};
+    EXPECT_TRUE(EngJsonGetVector2dFromObject(&object, "one", &v));
+    EXPECT_EQ(v.x, 7.0f);
+    EXPECT_EQ(v.y, -1.0f);
+    EXPECT_FALSE(EngJsonGetVector2dFromObject(&object, "three", &v));
+    EXPECT_EQ(v.y, 2.0f);
+    EXPECT_FALSE(EngJsonGetVector2dFromObject(&object, "missing", &v));
+    EXPECT_EQ(LogErrorCount(), 2);
+    EXPECT_NE(LogErrorRecords().find("json::Exception <"), std::string::npos);
 }
 
 TEST_F(JsonTest, WrittenMembersReadBackInTheirOrder)
