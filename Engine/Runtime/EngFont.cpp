@@ -3,14 +3,14 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
 
 #include "EngDebug.h"
+#include "EngFile.h"
+#include "EngMath.h"
 #include "EngMain.h"
 #include "EngMemory.h"
 #include "EngProgram.h"
@@ -105,35 +105,6 @@ EngUInt8 ScaledByte(int v, float factor)
     if (!(s > 0.0f)) return 0;
     if (s >= 255.0f) return 255;
     return (EngUInt8)s;
-}
-
-// The path as the system sees it: "\" becomes "/", and "Data/..." is found
-// beside the executable.
-bool SystemPath(const char* path, char* out, size_t size)
-{
-    char local[PATH_MAX];
-    size_t n = strlen(path);
-    if (n >= sizeof(local)) return false;
-    for (size_t i = 0; i <= n; i++) local[i] = path[i] == '\\' ? '/' : path[i];
-    if (strncmp(local, "Data/", 5) == 0)
-    {
-        char exe[PATH_MAX];
-        ssize_t len = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-        if (len > 0)
-        {
-            exe[len] = 0;
-            char* slash = strrchr(exe, '/');
-            if (slash) *slash = 0;
-            return snprintf(out, size, "%s/%s", exe, local) < (int)size;
-        }
-    }
-    return snprintf(out, size, "%s", local) < (int)size;
-}
-
-bool RegularFileExists(const char* system_path)
-{
-    struct stat st;
-    return stat(system_path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // What the font asks of the rendering device. Until the device exists in this
@@ -321,7 +292,7 @@ char EngFont::CreateFromFontFile(const char* path, char want_two_channels, int, 
         return 0;
     }
     char system_path[PATH_MAX];
-    if (!SystemPath(path, system_path, sizeof(system_path)) || !RegularFileExists(system_path))
+    if (!EngFileExists(path, 0) || !EngFileMakeSystemPath(path, system_path, sizeof(system_path)))
     {
         DebugError(ENG_FN, "Could not find file <%s>", path);
         FT_Done_FreeType(library);
@@ -730,6 +701,51 @@ void EngFont::SetScale(float x, float y)
 }
 
 void EngFont::SetScaleWithAspectCorrection(float x, float y) { SetScale(x * eng_aspect_correction, y); }
+
+void EngFont::SetScaleFromVector(const _Vector2d* scale)
+{
+    if (!created) return;
+    if (!scale)
+    {
+        scale_x = scale_y = 1.0f;
+        scaled = 0;
+        return;
+    }
+    SetScale(scale->x, scale->y);
+}
+
+void EngFont::SetScaleWithAspectCorrectionFromVector(const _Vector2d* scale)
+{
+    if (!created) return;
+    if (!scale)
+    {
+        SetScaleFromVector(nullptr);
+        return;
+    }
+    SetScaleWithAspectCorrection(scale->x, scale->y);
+}
+
+void EngFont::GetScaleVector(_Vector2d* scale) const
+{
+    if (!scale) return;
+    scale->x = scale_x;
+    scale->y = scale_y;
+}
+
+void EngFont::SetColourFromStruct(const _ColourRGBA* colour)
+{
+    if (!created || !colour) return;
+    colour_r = colour->r;
+    colour_g = colour->g;
+    colour_b = colour->b;
+    colour_a = colour->a;
+    colour_set = 1;
+}
+
+void EngFont::GetColour(_ColourRGBA* colour) const
+{
+    if (colour) GetColour(&colour->r, &colour->g, &colour->b, &colour->a);
+}
 
 void EngFont::GetScale(float* x, float* y) const
 {

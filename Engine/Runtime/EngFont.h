@@ -9,6 +9,8 @@
 // character code, read as unsigned (0 to 255).
 #include "EngTypes.h"
 
+struct _ColourRGBA;
+struct _Vector2d;
 class EngTexture;
 class EngVertexBufferDX9;
 
@@ -63,8 +65,14 @@ public:
 
     void SetScale(float x, float y);
     void SetScaleWithAspectCorrection(float x, float y);
+    // From a vector; null sets the scale to 1, 1.
+    void SetScaleFromVector(const _Vector2d* scale);
+    void SetScaleWithAspectCorrectionFromVector(const _Vector2d* scale);
     void GetScale(float* x, float* y) const;
+    void GetScaleVector(_Vector2d* scale) const;
     void SetColour(float r, float g, float b, float a);
+    void SetColourFromStruct(const _ColourRGBA* colour);
+    void GetColour(_ColourRGBA* colour) const;
     // The colour when one was given, else white.
     void GetColour(float* r, float* g, float* b, float* a) const;
 

@@ -10,6 +10,7 @@
 
 #include "EngDebug.h"
 #include "EngFont.h"
+#include "EngMath.h"
 
 namespace
 {
@@ -204,6 +205,21 @@ TEST_F(FontTest, ScaleColourAndAlignment)
     EXPECT_FLOAT_EQ(0.3f, g);
     EXPECT_FLOAT_EQ(0.4f, b);
     EXPECT_FLOAT_EQ(0.5f, a);
+
+    const _Vector2d half = {0.5f, 0.5f};
+    font.SetScaleFromVector(&half);
+    EXPECT_FLOAT_EQ(width / 2, font.GetStringWidth("cribbage"));
+    font.SetScaleFromVector(nullptr);
+    _Vector2d now;
+    font.GetScaleVector(&now);
+    EXPECT_EQ(1.0f, now.x);
+    EXPECT_FLOAT_EQ(width, font.GetStringWidth("cribbage"));
+    const _ColourRGBA red = {1, 0, 0, 0.25f};
+    font.SetColourFromStruct(&red);
+    _ColourRGBA got;
+    font.GetColour(&got);
+    EXPECT_EQ(0.0f, got.g);
+    EXPECT_EQ(0.25f, got.a);
 
     font.Destroy();
     EXPECT_FALSE(font.IsCreated());
