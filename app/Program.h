@@ -10,4 +10,9 @@ public:
     ~Program() override;
 
     char InitCB(char* command_line) override;
+    void ShutdownCB() override;
+
+    // The language texts (and, later, the player-screen modules); false stops
+    // the start-up.
+    bool SetupLanguagesAndModules();
 };

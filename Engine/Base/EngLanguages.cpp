@@ -42,6 +42,13 @@ bool g_is_english = true;
 int g_state = 0;
 bool g_only_english = false;
 
+// Frees the texts when the process ends without its shut-down (an exit from
+// deep inside the program), after everything above is still alive.
+struct ReleaseAtExit
+{
+    ~ReleaseAtExit() { EngLanguagesReleaseAll(); }
+} g_release_at_exit;
+
 char* CopyText(const char* text, int length, const char* owner)
 {
     char* copy = (char*)EngMalloc((EngUInt32)length + 1, owner, 0);
