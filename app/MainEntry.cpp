@@ -8,6 +8,7 @@
 #include "EngMain.h"
 #include "EngWindow.h"
 #include "FileCipherKey.h"
+#include "PrefFolder.h"
 #include "Program.h"
 
 namespace
@@ -37,6 +38,8 @@ char MainCreateAndInitMainProgram(void* instance, char* command_line, int* exit_
     {
         engine_services_ready = true;
         EngEncryptionInit(ProgramGetFileCipherKey());
+        // The preference folder, with the log moved into it.
+        PrefFolderSetup("Brindlewood Cribbage", 1, "LogFile.txt");
     }
     SetDefaultWindowParms();
     g_program = new (std::nothrow) Program();
