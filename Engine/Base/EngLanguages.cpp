@@ -1,9 +1,7 @@
 #include "EngLanguages.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <new>
 #include <string>
 #include <strings.h>
@@ -11,6 +9,7 @@
 #include "EngDebug.h"
 #include "EngFile.h"
 #include "EngMemory.h"
+#include "PrefFolder.h"
 #include "TextFile.h"
 
 namespace
@@ -181,23 +180,11 @@ void TrimEnd(std::string& text)
     while (!text.empty() && strchr("\r\n \t", text.back())) text.pop_back();
 }
 
-// Finds the languages' file names in a directory: names of 5 to 59 characters
-// ending in ".txt", in a stable order.
-bool ListLanguageFiles(const char* directory, std::vector<std::string>& names)
+// Keeps the names of language files: 5 to 59 characters ending in ".txt".
+bool LanguageFileFilter(int, const char* name, const char*, void*)
 {
-    char system_path[k_path_size];
-    if (!EngFileMakeSystemPath(directory, system_path, sizeof(system_path))) return false;
-    DIR* dir = opendir(system_path);
-    if (!dir) return false;
-    while (struct dirent* entry = readdir(dir))
-    {
-        size_t length = strlen(entry->d_name);
-        if (length < 5 || length > 59 || strcmp(entry->d_name + length - 4, ".txt") != 0) continue;
-        names.push_back(entry->d_name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return true;
+    size_t length = strlen(name);
+    return length >= 5 && length <= 59 && strcmp(name + length - 4, ".txt") == 0;
 }
 
 // Records of the look-up carry the name of the function that it serves.
@@ -448,7 +435,15 @@ bool EngLanguagesInit(const char* texts_directory, const char* preferred_name, c
         return false;
     }
     std::vector<std::string> names;
-    if (!ListLanguageFiles(texts_directory, names)) DebugError(ENG_FN, "dir_list.OpenDir() failed");
+    DirList dir_list;
+    if (!dir_list.OpenDir(texts_directory, LanguageFileFilter, nullptr))
+        DebugError(ENG_FN, "dir_list.OpenDir() failed");
+    else if (dir_list.PrepareToGetFilenamesInDir())
+    {
+        for (const char* name = dir_list.GetNextFilenameInDir(); name[0]; name = dir_list.GetNextFilenameInDir())
+            names.push_back(name);
+    }
+    dir_list.CloseDir();
     bool preferred = preferred_name && preferred_name[0];
     for (const std::string& name : names)
     {
