@@ -62,6 +62,7 @@ public:
     void SetExitCB(EngProgramExitCB callback) { m_exit_cb = callback; }
     void SetSyncWithGPUMethod(char on, int method, char try_other);
     int GetSyncWithGPUMethod() const { return m_gpu_sync_method; }
+    char GetTryOtherSync() const { return m_try_other_sync; }
     char ProcessMessagesIgnoringInput();
     void RequestRenderTwice();
     void SetRenderNeeded();

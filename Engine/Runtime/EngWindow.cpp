@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "EngDebug.h"
+#include "EngDevice.h"
 #include "EngMain.h"
 #include "EngMemory.h"
 #include "EngProgram.h"
@@ -85,7 +86,10 @@ void EngWindow::UpdateScreenValues(int width, int height, int windowed, int bit_
     if (eng_aspect_correction > 1.0f) eng_aspect_correction = 1.0f;
     eng_portrait_factor_x = w / h > 1.0f ? 1.0f : w / h;
     eng_portrait_factor_y = eng_portrait_factor_x;
+    if (m_device && m_device->GetDX9()) m_device->GetDX9()->RebuildFullViewport();
 }
+
+bool EngWindow::HasDevice() const { return m_device && m_device->IsCreated(); }
 
 char EngWindow::CreateGraphicsDevice()
 {
@@ -103,7 +107,7 @@ char EngWindow::CreateGraphicsDevice()
             return result;
         }
     }
-    m_have_device_front = true;
+    if (!m_device) m_device = new EngDevice(this);
     char created = DoCreateGraphicsDevice(1);
     if (created < 1)
     {
@@ -125,16 +129,18 @@ char EngWindow::CreateGraphicsDevice()
 
 char EngWindow::DoCreateGraphicsDevice(char create_device)
 {
-    if (!m_have_device_front)
+    if (!m_device)
     {
         DebugError(ENG_FN, "No device");
         return 0;
     }
     if (create_device)
     {
-        if (m_device_exists)
+        if (m_device->IsCreated())
             DebugError(ENG_FN, "Device already created");
-        m_device_exists = true;
+        else if (!m_device->Create(eng_screen_windowed, eng_screen_width, eng_screen_height, eng_screen_bit_depth,
+                                   eng_screen_refresh_rate))
+            return 0;
     }
     char result = m_program->PreCreateGraphicsObjectsCB();
     if (result < 1)
@@ -159,23 +165,24 @@ char EngWindow::DoCreateGraphicsDevice(char create_device)
 
 void EngWindow::DoDestroyGraphicsDevice(char release_device)
 {
-    if (!m_have_device_front)
+    if (!m_device)
     {
         DebugError(ENG_FN, "No device");
         return;
     }
     m_program->PreDestroyGraphicsObjectsCB();
     m_program->DestroyGraphicsObjectsCB();
-    if (release_device) m_device_exists = false;
+    if (release_device) m_device->Release();
     m_program->PostDestroyDeviceCB();
 }
 
 void EngWindow::DestroyGraphicsDevice()
 {
-    if (!m_have_device_front) return;
+    if (!m_device) return;
     if (!m_recreating_window) m_program->DeviceDestroyingCB();
     DoDestroyGraphicsDevice(1);
-    m_have_device_front = false;
+    delete m_device;
+    m_device = nullptr;
     if (!m_recreating_window) m_program->DeviceDestroyedCB();
     m_mouse_outside = 1;
 }
@@ -190,7 +197,7 @@ void EngWindow::Close()
 
 char EngWindow::DoRecreateDevice(_EngDeviceType)
 {
-    if (!m_have_device_front)
+    if (!m_device)
     {
         DebugError(ENG_FN, "No device");
         return 0;
@@ -198,7 +205,7 @@ char EngWindow::DoRecreateDevice(_EngDeviceType)
     // The renderer kind is fixed once the window exists; it is passed on for
     // the device's sake only.
     m_recreating_device = 1;
-    if (m_device_exists) DoDestroyGraphicsDevice(1);
+    if (m_device->IsCreated()) DoDestroyGraphicsDevice(1);
     if (!PrepareWindowForMode_PC())
     {
         DebugError(ENG_FN, "Could not prepare mode");
@@ -276,7 +283,7 @@ bool EngWindow::ToggleFullscreenMode()
 
 bool EngWindow::DoWindowRecreation(const _EngWindowResChangeSettings& target, bool toggle)
 {
-    if (!m_device_exists)
+    if (!HasDevice())
     {
         DebugError(ENG_FN, "Device not created");
         return false;
@@ -374,7 +381,7 @@ void EngWindow::SetActivation(char active)
         eng_key_states[PLAT_VK_F10] = 0;
         eng_key_states[PLAT_VK_F11] = 0;
         eng_key_states[PLAT_VK_F12] = 0;
-        if (!eng_screen_windowed && !m_device_exists)
+        if (!eng_screen_windowed && !HasDevice())
         {
             const char* failure = nullptr;
             if (!PrepareWindowForMode_PC())
@@ -390,7 +397,7 @@ void EngWindow::SetActivation(char active)
             }
         }
     }
-    else if (!eng_screen_windowed && m_device_exists)
+    else if (!eng_screen_windowed && HasDevice())
     {
         DoDestroyGraphicsDevice(1);
         Minimize(1);
@@ -408,7 +415,7 @@ void EngWindow::CheckResize(bool force)
     if (!force && width == eng_screen_width && height == eng_screen_height) return;
     const int orientation = EngMainGetScreenOrientation();
     UpdateScreenValues(width, height, eng_screen_windowed, 0, 0);
-    if (!m_device_exists) return;
+    if (!HasDevice()) return;
     DoRecreateDevice(m_program->GetMainDeviceType());
     m_program->DeviceCreatedCB();
     m_program->RenderForTenSeconds();

@@ -7,6 +7,7 @@
 
 class EngProgram;
 class EngWindow;
+class EngDevice;
 struct SDL_Window;
 union SDL_Event;
 enum _EngDeviceType : EngInt32;
@@ -112,7 +113,8 @@ public:
     // The window procedure: one queued event. Returns the procedure's result.
     int HandleEvent_PC(const SDL_Event* event);
 
-    bool HasDevice() const { return m_device_exists; }
+    bool HasDevice() const;
+    EngDevice* GetDevice() const { return m_device; }
     bool IsMinimised() const { return m_minimised != 0; }
     bool IsCreated() const { return m_created != 0; }
     bool IsActive() const { return m_active != 0; }
@@ -134,8 +136,10 @@ public:
     // Test support: how long a size must stay unchanged before it counts as final.
     static constexpr double k_resize_settle_seconds = 0.25;
 
-private:
+    // Screen values after creation, resize or mode change (values not above 0 keep the current ones).
     void UpdateScreenValues(int width, int height, int windowed, int bit_depth, int refresh_rate);
+
+private:
     char CreateOSWindow_PC(_EngCreateWindowParms* parms);
     void DestroyOSWindow_PC();
     bool PrepareWindowForMode_PC();
@@ -169,8 +173,7 @@ private:
     char m_res_change_pending = 0;
     EngWindowResChangeDoneCB m_res_change_done = nullptr;
     void* m_res_change_context = nullptr;
-    bool m_device_exists = false;
-    bool m_have_device_front = false;
+    EngDevice* m_device = nullptr;
     SDL_Window* m_handle = nullptr;
     bool m_video_started_here = false;
     char m_maximise_state = 0;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "EngDebug.h"
+#include "EngDevice.h"
 #include "EngMain.h"
 #include "EngMisc.h"
 #include "EngProgram.h"
@@ -54,6 +55,11 @@ char EngWindow::CreateOSWindow_PC(_EngCreateWindowParms* parms)
         int height = parms->height > 0 ? parms->height : 480;
         int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
         Uint32 flags = SDL_WINDOW_SHOWN;
+        // The renderer may need to choose the window's pixel format.
+        PlatRenderBackend* backend = PlatRenderCreateBackend();
+        flags |= backend->GetWindowFlags();
+        backend->PrepareWindowAttributes(parms->aa_type > 1 ? parms->aa_type : 0);
+        delete backend;
         if (windowed)
         {
             flags |= SDL_WINDOW_RESIZABLE;
@@ -523,20 +529,22 @@ void EngWindow::HandleWindowEvent_PC(const SDL_Event* event)
     }
 }
 
-// The device's frame steps. Until the rendering device exists the window
-// fills its own surface with the clear colour.
+// The device's frame steps, called by the frame.
 void EngWindow::ClearFrame(float r, float g, float b)
 {
-    if (!m_handle) return;
-    SDL_Surface* surface = SDL_GetWindowSurface(m_handle);
-    if (!surface) return;
-    SDL_FillRect(surface, nullptr,
-                 SDL_MapRGB(surface->format, (Uint8)(r * 255.0f), (Uint8)(g * 255.0f), (Uint8)(b * 255.0f)));
+    if (!eng_main_device) return;
+    const bool opened = eng_main_device->BeginRenderingIfNeeded();
+    eng_main_device->SetClearColour(r, g, b);
+    eng_main_device->ClearColourAndDepth();
+    if (opened) eng_main_device->EndRendering();
 }
 
-void EngWindow::SyncWithGPU(int, char) {}
+void EngWindow::SyncWithGPU(int, char)
+{
+    if (m_device && m_device->GetDX9()) m_device->GetDX9()->SyncWithGPU();
+}
 
 void EngWindow::Present()
 {
-    if (m_handle) SDL_UpdateWindowSurface(m_handle);
+    if (m_device) m_device->SwapBuffers();
 }

@@ -1,0 +1,206 @@
+// The null back-end: keeps everything in memory, records the states and calls
+// it receives, and can be told to fail a creation, lose the device at a
+// present or fail the GPU synchronisation.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "PlatRender.h"
+
+namespace
+{
+PlatNullRenderRecord g_record;
+
+void Call(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Call(const char* format, ...)
+{
+    char line[160];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    g_record.calls.push_back(line);
+}
+
+class NullBackend : public PlatRenderBackend
+{
+public:
+    EngUInt32 GetWindowFlags() const override { return 0; }
+    void PrepareWindowAttributes(int) override {}
+
+    bool Create(SDL_Window*, int width, int height, int aa_samples) override
+    {
+        Call("Create %d %d %d", width, height, aa_samples);
+        if (g_record.fail_create) return false;
+        g_record.created = true;
+        g_record.width = width;
+        g_record.height = height;
+        g_record.aa_samples = aa_samples;
+        return true;
+    }
+    void Release() override
+    {
+        Call("Release");
+        g_record.created = false;
+        m_textures.clear();
+    }
+    int GetBackBufferWidth() const override { return g_record.width; }
+    int GetBackBufferHeight() const override { return g_record.height; }
+
+    void SetViewport(const PlatViewport& v) override
+    {
+        Call("SetViewport %d %d %d %d", v.x, v.y, v.width, v.height);
+        g_record.viewport = v;
+    }
+    void SetTransform(PlatTransform which, const PlatMatrix& matrix) override
+    {
+        Call("SetTransform %d", (int)which);
+        g_record.transforms[which] = matrix;
+    }
+    void SetLighting(bool on) override
+    {
+        Call("SetLighting %d", on);
+        g_record.lighting = on;
+    }
+    void SetDepthTest(bool on) override
+    {
+        Call("SetDepthTest %d", on);
+        g_record.depth_test = on;
+    }
+    void SetBlending(bool on) override
+    {
+        Call("SetBlending %d", on);
+        g_record.blending = on;
+    }
+    void SetBlendFactors(int source, int destination) override
+    {
+        Call("SetBlendFactors %d %d", source, destination);
+        g_record.blend_source = source;
+        g_record.blend_destination = destination;
+    }
+    void SetCullMode(int mode) override
+    {
+        Call("SetCullMode %d", mode);
+        g_record.cull = mode;
+    }
+    void SetScissor(bool on, int left, int top, int right, int bottom) override
+    {
+        Call("SetScissor %d %d %d %d %d", on, left, top, right, bottom);
+        g_record.scissor = on;
+        const int rect[4] = {left, top, right, bottom};
+        if (on) memcpy(g_record.scissor_rect, rect, sizeof(rect));
+    }
+    void SetSpecular(bool on, bool local_viewer) override { Call("SetSpecular %d %d", on, local_viewer); }
+    void SetMaterial(const PlatMaterial&) override { Call("SetMaterial"); }
+    void SetAmbient(EngUInt32 argb) override { Call("SetAmbient %08X", argb); }
+    void SetLight(int index, const PlatLight* light) override { Call("SetLight %d %d", index, light != nullptr); }
+    void SetMultisample(bool on) override { Call("SetMultisample %d", on); }
+    void SetAlphaModulation(bool on) override
+    {
+        Call("SetAlphaModulation %d", on);
+        g_record.alpha_modulation = on;
+    }
+    void SetTextureFilter(bool linear) override { Call("SetTextureFilter %d", linear); }
+
+    PlatTextureHandle CreateTexture(int width, int height, const EngUInt32*) override
+    {
+        Call("CreateTexture %d %d", width, height);
+        m_textures[++m_next_texture] = true;
+        return m_next_texture;
+    }
+    void DestroyTexture(PlatTextureHandle texture) override
+    {
+        Call("DestroyTexture %u", texture);
+        m_textures.erase(texture);
+    }
+    void SetTexture(PlatTextureHandle texture) override { Call("SetTexture %u", texture); }
+
+    void Clear(bool colour, bool depth, EngUInt32 argb, float z) override
+    {
+        Call("Clear %d %d %08X %.2f", colour, depth, argb, z);
+        if (colour) g_record.last_clear = argb;
+        g_record.clears++;
+    }
+    bool BeginScene() override
+    {
+        Call("BeginScene");
+        g_record.scenes++;
+        return true;
+    }
+    void EndScene() override { Call("EndScene"); }
+    void DrawPrimitive(PlatPrimitive type, int count, const PlatVertex*, int format) override
+    {
+        Call("DrawPrimitive %d %d %X", (int)type, count, format);
+        g_record.draws++;
+    }
+    PlatPresentResult Present() override
+    {
+        Call("Present");
+        g_record.presents++;
+        if (g_record.lose_at_present)
+        {
+            g_record.lose_at_present = false;
+            g_record.cooperative = PLAT_COOPERATIVE_LOST;
+        }
+        return g_record.cooperative == PLAT_COOPERATIVE_OK ? PLAT_PRESENT_OK : PLAT_PRESENT_LOST;
+    }
+    PlatCooperativeLevel TestCooperativeLevel() override { return g_record.cooperative; }
+    bool SyncWithGPU(int method) override
+    {
+        Call("SyncWithGPU %d", method);
+        g_record.syncs++;
+        return !g_record.fail_sync;
+    }
+    void ReleaseSync() override { Call("ReleaseSync"); }
+    bool ReadPixel(int, int, EngUInt8 rgba[4]) override
+    {
+        rgba[0] = (EngUInt8)(g_record.last_clear >> 16);
+        rgba[1] = (EngUInt8)(g_record.last_clear >> 8);
+        rgba[2] = (EngUInt8)g_record.last_clear;
+        rgba[3] = (EngUInt8)(g_record.last_clear >> 24);
+        return true;
+    }
+
+private:
+    std::map<PlatTextureHandle, bool> m_textures;
+    PlatTextureHandle m_next_texture = 0;
+};
+
+// CRIBBAGE_RENDERER=null chooses the null back-end (the tests' default).
+PlatRenderKind InitialKind()
+{
+    const char* kind = getenv("CRIBBAGE_RENDERER");
+    return kind && strcmp(kind, "null") == 0 ? PLAT_RENDER_NULL : PLAT_RENDER_OPENGL;
+}
+PlatRenderKind g_kind = InitialKind();
+} // namespace
+
+PlatRenderBackend* PlatRenderCreateOpenGLBackend();
+
+void PlatRenderSetKind(PlatRenderKind kind) { g_kind = kind; }
+PlatRenderKind PlatRenderGetKind() { return g_kind; }
+
+PlatRenderBackend* PlatRenderCreateBackend()
+{
+    if (g_kind == PLAT_RENDER_NULL) return new NullBackend();
+    return PlatRenderCreateOpenGLBackend();
+}
+
+PlatNullRenderRecord* PlatNullRenderGetRecord() { return &g_record; }
+
+void PlatNullRenderReset()
+{
+    g_record = PlatNullRenderRecord();
+    for (PlatMatrix& m : g_record.transforms) m = PlatMatrixIdentity();
+}
+
+int PlatNullRenderCountCalls(const char* prefix)
+{
+    int count = 0;
+    const size_t length = strlen(prefix);
+    for (const std::string& call : g_record.calls)
+        if (call.compare(0, length, prefix) == 0) count++;
+    return count;
+}
