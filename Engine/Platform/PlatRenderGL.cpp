@@ -5,8 +5,8 @@
 //   OpenGL's -1..1, so depth values and the clear to 1.0 mean the same;
 // - pixel centres lie on whole coordinates: the same step shifts everything by
 //   half a pixel, and pre-transformed vertices are in those pixel coordinates;
-// - culling names the winding as seen on a y-down screen, which is the
-//   opposite winding in OpenGL's y-up window space;
+// - culling names the winding that is dropped, OpenGL the one that is kept
+//   (the front face);
 // - lit vertices without normals get a zero normal (only ambient and
 //   emissive light them), and the global ambient starts black;
 // - stage 0 alpha without modulation is the texture's alpha blended by itself.
@@ -83,7 +83,7 @@ public:
         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
         glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
         glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
-        glFrontFace(GL_CCW);
+        glFrontFace(GL_CW);
         glCullFace(GL_BACK);
         glEnable(GL_CULL_FACE);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
@@ -144,8 +144,8 @@ public:
             return;
         }
         glEnable(GL_CULL_FACE);
-        // Counter-clockwise on a y-down screen is clockwise in OpenGL's window space.
-        glFrontFace(mode == PLAT_CULL_CCW ? GL_CCW : GL_CW);
+        // Dropping counter-clockwise triangles keeps the clockwise ones as front faces.
+        glFrontFace(mode == PLAT_CULL_CCW ? GL_CW : GL_CCW);
     }
     void SetScissor(bool on, int left, int top, int right, int bottom) override
     {

@@ -1,0 +1,178 @@
+// Pixel tests of the OpenGL back-end on SDL's offscreen driver (Mesa's
+// llvmpipe), for the fixed-function rules where OpenGL differs from the
+// engine's conventions.
+#include <gtest/gtest.h>
+
+#include "EngDevice.h"
+#include "WindowTestSupport.h"
+
+namespace
+{
+// Mesa's llvmpipe keeps a few blocks for good, some of them allocated by code
+// it compiled at run time and freed before the process ends, which the leak
+// checker cannot name. The leak checker ignores what is allocated while a GL
+// test runs; the engine's own device logic is leak-checked on the null back-end.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
+class GLPixelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DebugResetForTests();
+        EngMainResetForTests();
+        if (__lsan_disable) __lsan_disable();
+        PlatRenderSetKind(PLAT_RENDER_OPENGL);
+        program = new HookRecorder();
+        parms = TestWindowParms();
+        parms.width = 64;
+        parms.height = 64;
+        ASSERT_EQ(1, program->CreateMainWindowAndDevice("Pixels", "TestClass", &parms));
+        device = eng_main_device;
+        ASSERT_NE(nullptr, device);
+        backend = device->GetDX9()->GetBackend();
+        device->BeginRendering();
+        device->SetClearColour(0.0f, 0.0f, 0.0f);
+        device->ClearColourAndDepth();
+    }
+    void TearDown() override
+    {
+        if (device && device->GetDX9() && device->GetDX9()->IsRendering()) device->EndRendering();
+        delete program;
+        PlatRenderSetKind(PLAT_RENDER_NULL);
+        EngMainResetForTests();
+        if (__lsan_enable) __lsan_enable();
+    }
+
+    std::array<int, 4> Pixel(int x, int y)
+    {
+        EngUInt8 rgba[4] = {0, 0, 0, 0};
+        EXPECT_TRUE(backend->ReadPixel(x, y, rgba));
+        return {rgba[0], rgba[1], rgba[2], rgba[3]};
+    }
+
+    static PlatVertex V(float x, float y, float z, EngUInt32 colour, float u = 0, float v = 0)
+    {
+        PlatVertex vertex = {};
+        vertex.x = x;
+        vertex.y = y;
+        vertex.z = z;
+        vertex.rhw = 1.0f;
+        vertex.diffuse = colour;
+        vertex.u = u;
+        vertex.v = v;
+        return vertex;
+    }
+
+    // A pre-transformed rectangle in pixels as a two-triangle list.
+    void DrawRect(float left, float top, float right, float bottom, float z, EngUInt32 colour, int extra = 0)
+    {
+        const PlatVertex quad[6] = {V(left, top, z, colour, 0, 0),     V(right, top, z, colour, 1, 0),
+                                    V(right, bottom, z, colour, 1, 1), V(left, top, z, colour, 0, 0),
+                                    V(right, bottom, z, colour, 1, 1), V(left, bottom, z, colour, 0, 1)};
+        backend->DrawPrimitive(PLAT_PRIMITIVE_TRIANGLE_LIST, 2, quad, PLAT_FVF_XYZRHW | PLAT_FVF_DIFFUSE | extra);
+    }
+
+    _EngCreateWindowParms parms;
+    HookRecorder* program = nullptr;
+    EngDevice* device = nullptr;
+    PlatRenderBackend* backend = nullptr;
+};
+
+using Rgba = std::array<int, 4>;
+
+TEST_F(GLPixelTest, DefaultClearColourReadsBack)
+{
+    device->SetClearColour(0.2f, 0.4f, 0.3f);
+    device->ClearColourAndDepth();
+    EXPECT_EQ((Rgba{51, 102, 76, 255}), Pixel(10, 10));
+    EXPECT_EQ((Rgba{51, 102, 76, 255}), Pixel(63, 63));
+}
+
+TEST_F(GLPixelTest, PixelCentresLieOnWholeCoordinates)
+{
+    // Edges on half pixels: centres 10..19 are inside, 9 and 20 are not.
+    DrawRect(9.5f, 9.5f, 19.5f, 19.5f, 0.5f, 0xFFFF0000u);
+    EXPECT_EQ((Rgba{0, 0, 0, 255}), Pixel(9, 15));
+    EXPECT_EQ((Rgba{255, 0, 0, 255}), Pixel(10, 15));
+    EXPECT_EQ((Rgba{255, 0, 0, 255}), Pixel(19, 15));
+    EXPECT_EQ((Rgba{0, 0, 0, 255}), Pixel(20, 15));
+    EXPECT_EQ((Rgba{0, 0, 0, 255}), Pixel(15, 9));
+    EXPECT_EQ((Rgba{255, 0, 0, 255}), Pixel(15, 10));
+    EXPECT_EQ((Rgba{0, 0, 0, 255}), Pixel(15, 20));
+}
+
+TEST_F(GLPixelTest, DepthRunsFromZeroNearToOneFar)
+{
+    device->TurnOffLighting();
+    device->ResumeZBuffer();
+    // Drawn far first, then nearer: the nearer wins; then a farther one is hidden.
+    DrawRect(0, 0, 32, 32, 0.9f, 0xFF0000FFu);
+    DrawRect(0, 0, 32, 32, 0.1f, 0xFF00FF00u);
+    DrawRect(0, 0, 32, 32, 0.5f, 0xFFFF0000u);
+    EXPECT_EQ((Rgba{0, 255, 0, 255}), Pixel(16, 16));
+    // Depth 1.0 (the clear value) still passes: less or equal.
+    DrawRect(40, 40, 50, 50, 1.0f, 0xFFFFFFFFu);
+    EXPECT_EQ((Rgba{255, 255, 255, 255}), Pixel(45, 45));
+}
+
+TEST_F(GLPixelTest, CullingDropsCounterClockwiseTrianglesOnScreen)
+{
+    // On a y-down screen: (10,10) (30,10) (10,30) turns clockwise, the reverse counter-clockwise.
+    const PlatVertex clockwise[3] = {V(10, 10, 0.5f, 0xFFFF0000u), V(30, 10, 0.5f, 0xFFFF0000u),
+                                     V(10, 30, 0.5f, 0xFFFF0000u)};
+    const PlatVertex counter[3] = {V(40, 40, 0.5f, 0xFF00FF00u), V(40, 60, 0.5f, 0xFF00FF00u),
+                                   V(60, 40, 0.5f, 0xFF00FF00u)};
+    backend->DrawPrimitive(PLAT_PRIMITIVE_TRIANGLE_LIST, 1, clockwise, PLAT_FVF_XYZRHW | PLAT_FVF_DIFFUSE);
+    backend->DrawPrimitive(PLAT_PRIMITIVE_TRIANGLE_LIST, 1, counter, PLAT_FVF_XYZRHW | PLAT_FVF_DIFFUSE);
+    EXPECT_EQ((Rgba{255, 0, 0, 255}), Pixel(14, 14));
+    EXPECT_EQ((Rgba{0, 0, 0, 255}), Pixel(44, 44));
+    device->ShowTwoSidedPolygons(1);
+    backend->DrawPrimitive(PLAT_PRIMITIVE_TRIANGLE_LIST, 1, counter, PLAT_FVF_XYZRHW | PLAT_FVF_DIFFUSE);
+    EXPECT_EQ((Rgba{0, 255, 0, 255}), Pixel(44, 44));
+}
+
+TEST_F(GLPixelTest, LitVerticesWithoutNormalsGetOnlyAmbientAndEmissive)
+{
+    // A white light straight at the camera-facing triangle: a lit normal would show it.
+    PlatLight light = {};
+    light.type = PLAT_LIGHT_DIRECTIONAL;
+    for (int i = 0; i < 4; i++) light.diffuse[i] = 1.0f;
+    light.direction[2] = -1.0f;
+    backend->SetLight(0, &light);
+    device->TurnOnLighting();
+    device->SuspendZBuffer();
+    device->ShowTwoSidedPolygons(1);
+    const PlatVertex triangle[3] = {V(-1, -1, 0, 0xFFFF0000u), V(3, -1, 0, 0xFFFF0000u), V(-1, 3, 0, 0xFFFF0000u)};
+    PlatMatrix identity = PlatMatrixIdentity();
+    device->GetDX9()->SetProjectionMatrix(&identity);
+    backend->DrawPrimitive(PLAT_PRIMITIVE_TRIANGLE_LIST, 1, triangle, PLAT_FVF_XYZ | PLAT_FVF_DIFFUSE);
+    EXPECT_EQ((Rgba{0, 0, 0, 255}), Pixel(32, 32)); // ambient 0, emissive 0
+    backend->SetAmbient(0xFF808080u);
+    backend->DrawPrimitive(PLAT_PRIMITIVE_TRIANGLE_LIST, 1, triangle, PLAT_FVF_XYZ | PLAT_FVF_DIFFUSE);
+    const Rgba grey = Pixel(32, 32);
+    EXPECT_NEAR(128, grey[0], 1); // material ambient white, not the red vertex colour
+    EXPECT_NEAR(128, grey[1], 1);
+}
+
+TEST_F(GLPixelTest, StageZeroAlphaWithAndWithoutModulation)
+{
+    const EngUInt32 texels[4] = {0x80FFFFFFu, 0x80FFFFFFu, 0x80FFFFFFu, 0x80FFFFFFu}; // white, alpha 128
+    PlatTextureHandle texture = backend->CreateTexture(2, 2, texels);
+    ASSERT_NE(0u, texture);
+    backend->SetTexture(texture);
+    device->SuspendZBuffer();
+    device->EnableBlendingType(0); // source alpha, inverse source alpha over black
+    // Without modulation: At x At + Ad x (1 - At) = 0.25 + 0.5 x 0.5 with a half-transparent vertex.
+    device->TurnOffAlphaModulation();
+    DrawRect(0, 0, 32, 32, 0.5f, 0x80FFFFFFu, PLAT_FVF_TEX1);
+    EXPECT_NEAR(128, Pixel(16, 16)[0], 2);
+    // With modulation: Ad x At = 0.25.
+    device->TurnOnAlphaModulation();
+    DrawRect(32, 32, 64, 64, 0.5f, 0x80FFFFFFu, PLAT_FVF_TEX1);
+    EXPECT_NEAR(64, Pixel(48, 48)[0], 2);
+    backend->SetTexture(0);
+    backend->DestroyTexture(texture);
+}
+} // namespace
