@@ -68,6 +68,17 @@ void FormatText(char* out, const char* format, va_list args)
     if (format) vsnprintf(out, k_max_text + 1, format, args);
 }
 
+// Every reporting function formats its arguments the same way first.
+#define FORMAT_TEXT(text, format)                                                                                      \
+    char text[k_max_text + 1];                                                                                         \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        va_list format_args;                                                                                           \
+        va_start(format_args, format);                                                                                 \
+        FormatText(text, format, format_args);                                                                         \
+        va_end(format_args);                                                                                           \
+    } while (0)
+
 void CallExit(int code)
 {
     if (g_fatal_handler)
@@ -269,11 +280,7 @@ void DebugDoString(const char* text, _DebugMsgCode code, _DebugNoteType type)
 void DebugError(const char* caller, const char* format, ...)
 {
     if (g_busy) return;
-    char text[k_max_text + 1];
-    va_list args;
-    va_start(args, format);
-    FormatText(text, format, args);
-    va_end(args);
+    FORMAT_TEXT(text, format);
     ReportError(caller, text);
 }
 
@@ -285,11 +292,7 @@ void DebugErrorCode(const char* caller, EngUInt32 code)
 void DebugErrorWithPrefix(const char* prefix, const char* caller, const char* format, ...)
 {
     if (!prefix || g_busy) return;
-    char text[k_max_text + 1];
-    va_list args;
-    va_start(args, format);
-    FormatText(text, format, args);
-    va_end(args);
+    FORMAT_TEXT(text, format);
     std::string name;
     ShortenInto(caller, name);
     char message[k_max_text + 1];
@@ -300,11 +303,7 @@ void DebugErrorWithPrefix(const char* prefix, const char* caller, const char* fo
 bool DebugCheck(bool condition, const char* name, const char* format, ...)
 {
     if (condition) return true;
-    char text[k_max_text + 1];
-    va_list args;
-    va_start(args, format);
-    FormatText(text, format, args);
-    va_end(args);
+    FORMAT_TEXT(text, format);
     char message[k_max_text + 1];
     snprintf(message, sizeof(message), "( %s )    %s", name ? name : "", text);
     DebugDoStringWithTruncation(message, DEBUG_MSG_ERROR, DEBUG_NOTE_TYPE_0);
@@ -314,11 +313,7 @@ bool DebugCheck(bool condition, const char* name, const char* format, ...)
 void DebugExitError(const char* context, const char* format, ...)
 {
     if (!eng_main_program || eng_main_program->IsQuitRequested()) return;
-    char text[k_max_text + 1];
-    va_list args;
-    va_start(args, format);
-    FormatText(text, format, args);
-    va_end(args);
+    FORMAT_TEXT(text, format);
     char message[k_max_text + 1];
     if (context && context[0])
         snprintf(message, sizeof(message), "( %s )     %s", context, text);
@@ -329,11 +324,7 @@ void DebugExitError(const char* context, const char* format, ...)
 
 void DebugNote(const char* format, ...)
 {
-    char text[k_max_text + 1];
-    va_list args;
-    va_start(args, format);
-    FormatText(text, format, args);
-    va_end(args);
+    FORMAT_TEXT(text, format);
     DebugDoStringWithTruncation(text, DEBUG_MSG_NOTE, DEBUG_NOTE_TYPE_0);
 }
 
@@ -342,11 +333,7 @@ void DebugNoteWithPrefix(const char* prefix, const char* format, ...)
     if (!prefix) return;
     int prefix_len = (int)strlen(prefix);
     if (prefix_len >= 510) return;
-    char text[k_max_text + 1];
-    va_list args;
-    va_start(args, format);
-    FormatText(text, format, args);
-    va_end(args);
+    FORMAT_TEXT(text, format);
     text[510 - prefix_len] = 0;
     char message[k_max_text + 1];
     snprintf(message, sizeof(message), "%s:%s", prefix, text);
@@ -359,11 +346,7 @@ void DebugNoteWithPrefixAndCaller(const char* prefix, const char* caller, const 
     std::string name;
     ShortenInto(caller, name);
     if (strlen(prefix) + name.size() >= 506) return;
-    char text[k_max_text + 1];
-    va_list args;
-    va_start(args, format);
-    FormatText(text, format, args);
-    va_end(args);
+    FORMAT_TEXT(text, format);
     char message[k_max_text + 1];
     snprintf(message, sizeof(message), "%s: %s > %s", prefix, name.c_str(), text);
     DebugDoStringWithTruncation(message, DEBUG_MSG_NOTE, DEBUG_NOTE_TYPE_0);
@@ -373,11 +356,7 @@ void DebugNoteWithCaller(const char* caller, const char* format, ...)
 {
     std::string name;
     ShortenInto(caller, name);
-    char text[k_max_text + 1];
-    va_list args;
-    va_start(args, format);
-    FormatText(text, format, args);
-    va_end(args);
+    FORMAT_TEXT(text, format);
     char message[k_max_text + 1];
     snprintf(message, sizeof(message), "%s > %s", name.c_str(), text);
     DebugDoStringWithTruncation(message, DEBUG_MSG_NOTE, DEBUG_NOTE_TYPE_0);
@@ -387,22 +366,14 @@ bool DebugNoteAtInterval(double* next_due, double interval, const char* format, 
 {
     if (!next_due || eng_main_time < *next_due) return false;
     *next_due = eng_main_time + interval;
-    char text[k_max_text + 1];
-    va_list args;
-    va_start(args, format);
-    FormatText(text, format, args);
-    va_end(args);
+    FORMAT_TEXT(text, format);
     DebugDoStringWithTruncation(text, DEBUG_MSG_NOTE, DEBUG_NOTE_TYPE_0);
     return true;
 }
 
 void DebugNoteTyped(_DebugNoteType type, const char* format, ...)
 {
-    char text[k_max_text + 1];
-    va_list args;
-    va_start(args, format);
-    FormatText(text, format, args);
-    va_end(args);
+    FORMAT_TEXT(text, format);
     DebugDoStringWithTruncation(text, DEBUG_MSG_TYPED_NOTE, type);
 }
 
@@ -410,11 +381,7 @@ void DebugNoteTypedWithCaller(_DebugNoteType type, const char* caller, const cha
 {
     std::string name;
     ShortenInto(caller, name);
-    char text[k_max_text + 1];
-    va_list args;
-    va_start(args, format);
-    FormatText(text, format, args);
-    va_end(args);
+    FORMAT_TEXT(text, format);
     char message[k_max_text + 1];
     snprintf(message, sizeof(message), "%s > %s", name.c_str(), text);
     DebugDoStringWithTruncation(message, DEBUG_MSG_TYPED_NOTE, type);
@@ -425,11 +392,7 @@ void DebugNoteTypedWithPrefixAndCaller(_DebugNoteType type, const char* prefix, 
 {
     std::string name;
     if (caller) ShortenInto(caller, name);
-    char text[k_max_text + 1];
-    va_list args;
-    va_start(args, format);
-    FormatText(text, format, args);
-    va_end(args);
+    FORMAT_TEXT(text, format);
     char message[k_max_text + 1];
     if (prefix && caller)
         snprintf(message, sizeof(message), "%s: %s > %s", prefix, name.c_str(), text);
@@ -444,11 +407,7 @@ void DebugNoteTypedWithPrefixAndCaller(_DebugNoteType type, const char* prefix, 
 
 void DebugRawLine(const char* format, ...)
 {
-    char text[k_max_text + 1];
-    va_list args;
-    va_start(args, format);
-    FormatText(text, format, args);
-    va_end(args);
+    FORMAT_TEXT(text, format);
     std::lock_guard<std::recursive_mutex> guard(g_lock);
     g_time_stamps = false;
     DebugDoStringWithTruncation(text, DEBUG_MSG_RAW, DEBUG_NOTE_TYPE_0);
@@ -458,11 +417,7 @@ void DebugRawLine(const char* format, ...)
 void DebugAssert(bool condition, const char* caller, const char* format, ...)
 {
     if (condition) return;
-    char text[k_max_text + 1];
-    va_list args;
-    va_start(args, format);
-    FormatText(text, format, args);
-    va_end(args);
+    FORMAT_TEXT(text, format);
     std::string name;
     ShortenInto(caller, name);
     FatalAssert(g_assert_once, name.c_str(), text);
@@ -471,11 +426,7 @@ void DebugAssert(bool condition, const char* caller, const char* format, ...)
 void DebugAssertPlainName(bool condition, const char* name, const char* format, ...)
 {
     if (condition) return;
-    char text[k_max_text + 1];
-    va_list args;
-    va_start(args, format);
-    FormatText(text, format, args);
-    va_end(args);
+    FORMAT_TEXT(text, format);
     FatalAssert(g_assert_plain_once, name ? name : "", text);
 }
 

@@ -12,7 +12,7 @@
 #include "EngEncryption.h"
 #include "EngFile.h"
 #include "EngMemory.h"
-#include "LogRecords.h"
+#include "EngLogProbe.h"
 
 namespace
 {
@@ -72,7 +72,7 @@ TEST_F(FileCipherTest, KeyTextMustHaveOneToSixteenCharacters)
     {
         DebugResetForTests();
         EXPECT_EQ(EngEncryptionInit(c.key), c.accepted) << (c.key ? c.key : "(none)");
-        EXPECT_EQ(LogErrorRecords().find("Invalid password") != std::string::npos, !c.accepted);
+        EXPECT_EQ(EngLogErrorRecords().find("Invalid password") != std::string::npos, !c.accepted);
     }
 }
 
@@ -149,8 +149,8 @@ TEST_F(FileCipherTest, MissingDataIsRefused)
     EXPECT_EQ(EngEncryptionEncrypt(nullptr, 4), nullptr);
     EXPECT_EQ(EngEncryptionEncrypt("x", 0), nullptr);
     EXPECT_FALSE(EngEncryptionDecrypt(nullptr, 4));
-    EXPECT_EQ(LogErrorCount(), 3);
-    EXPECT_NE(LogErrorRecords().find("Invalid data"), std::string::npos);
+    EXPECT_EQ(EngLogErrorCount(), 3);
+    EXPECT_NE(EngLogErrorRecords().find("Invalid data"), std::string::npos);
 }
 
 TEST_F(FileCipherTest, RecordFileHoldsVectorAndRecordAndReadsBack)
@@ -172,7 +172,7 @@ TEST_F(FileCipherTest, RecordFileHoldsVectorAndRecordAndReadsBack)
     ASSERT_TRUE(EngEncryptionEncryptAndWriteToFile(path.c_str(), record, 50));
     EXPECT_EQ(Get("Player.usr").size(), 66u);
     EXPECT_FALSE(EngFileExists((path + ".tmp").c_str(), 0));
-    EXPECT_EQ(LogErrorCount(), 0) << LogErrorRecords();
+    EXPECT_EQ(EngLogErrorCount(), 0) << EngLogErrorRecords();
 }
 
 TEST_F(FileCipherTest, RecordFileOfWrongSizeIsNotRead)
@@ -187,9 +187,9 @@ TEST_F(FileCipherTest, RecordFileOfWrongSizeIsNotRead)
         memset(target, 0xAB, sizeof(target));
         EXPECT_FALSE(EngEncryptionReadFromFileAndDecrypt(file.c_str(), target, 100));
         for (unsigned char b : target) ASSERT_EQ(b, 0xAB);
-        EXPECT_EQ(LogErrorCount(), 1);
-        EXPECT_NE(LogErrorRecords().find("( EERFD )    Bad size in file <" + file + ">"), std::string::npos)
-            << LogErrorRecords();
+        EXPECT_EQ(EngLogErrorCount(), 1);
+        EXPECT_NE(EngLogErrorRecords().find("( EERFD )    Bad size in file <" + file + ">"), std::string::npos)
+            << EngLogErrorRecords();
     }
 }
 
@@ -281,7 +281,7 @@ TEST(BlowfishTest, ShortDataAndShortKeysAreRefused)
             bool ok = encipher ? EngEncryptionEncryptDataUsingBlowfishEncryption(c.key, c.data, c.n)
                                : EngEncryptionDecryptDataUsingBlowfishEncryption(c.key, c.data, c.n);
             EXPECT_FALSE(ok);
-            EXPECT_NE(LogErrorRecords().find(c.text), std::string::npos) << LogErrorRecords();
+            EXPECT_NE(EngLogErrorRecords().find(c.text), std::string::npos) << EngLogErrorRecords();
         }
     }
     const unsigned char untouched[8] = {1, 2, 3, 4, 5, 6, 7, 8};

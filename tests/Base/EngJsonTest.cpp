@@ -9,7 +9,7 @@
 #include "EngJson.h"
 #include "EngMath.h"
 #include "EngMemory.h"
-#include "LogRecords.h"
+#include "EngLogProbe.h"
 
 namespace
 {
@@ -25,7 +25,7 @@ class JsonTest : public ::testing::Test
     void SetUp() override
     {
         DebugResetForTests();
-        ASSERT_TRUE(EngJsonReadObjectFromString(&doc, k_document)) << LogErrorRecords();
+        ASSERT_TRUE(EngJsonReadObjectFromString(&doc, k_document)) << EngLogErrorRecords();
     }
     json::Object doc;
 };
@@ -59,10 +59,10 @@ TEST_F(JsonTest, UnsignedAndByteConversionsByValueKind)
             EngUInt32 value = 77;
             EXPECT_EQ(EngJsonGetEUIntFromObjectElement(&doc, c.name, &value, log), c.ok) << c.name;
             EXPECT_EQ(value, c.value) << c.name;
-            EXPECT_EQ(LogErrorCount(), !c.ok && log ? 1 : 0) << c.name;
+            EXPECT_EQ(EngLogErrorCount(), !c.ok && log ? 1 : 0) << c.name;
             if (!c.ok && log)
             {
-                EXPECT_NE(LogErrorRecords().find(std::string("> for element <") + c.name + ">"), std::string::npos);
+                EXPECT_NE(EngLogErrorRecords().find(std::string("> for element <") + c.name + ">"), std::string::npos);
             }
         }
     }
@@ -81,7 +81,7 @@ TEST_F(JsonTest, UnsignedAndByteConversionsByValueKind)
         EXPECT_EQ(value, c.value) << c.name;
         if (!c.ok)
         {
-            EXPECT_NE(LogErrorRecords().find("json::Exception <"), std::string::npos);
+            EXPECT_NE(EngLogErrorRecords().find("json::Exception <"), std::string::npos);
         }
     }
 }
@@ -96,16 +96,16 @@ TEST_F(JsonTest, StringsAreCutToTheBuffer)
     EXPECT_STREQ(buffer, "");
     EXPECT_STREQ(EngJsonGetStringFromObjectElement(&doc, "text", 1), "sixchr");
     EXPECT_EQ(EngJsonGetStringFromObjectElement(&doc, "inner", 1), nullptr);
-    EXPECT_EQ(LogErrorCount(), 2);
+    EXPECT_EQ(EngLogErrorCount(), 2);
 }
 
 TEST_F(JsonTest, ExistenceIsLoggedOnlyOnRequest)
 {
     EXPECT_TRUE(EngJsonDoesElementExistInObject(&doc, "nothing", 1));
     EXPECT_FALSE(EngJsonDoesElementExistInObject(&doc, "missing", 0));
-    EXPECT_EQ(LogErrorCount(), 0);
+    EXPECT_EQ(EngLogErrorCount(), 0);
     EXPECT_FALSE(EngJsonDoesElementExistInObject(&doc, "missing", 1));
-    EXPECT_NE(LogErrorRecords().find("for element <missing>"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("for element <missing>"), std::string::npos);
 }
 
 TEST_F(JsonTest, ArraysFillTheirOutputsInOrder)
@@ -118,14 +118,14 @@ TEST_F(JsonTest, ArraysFillTheirOutputsInOrder)
     int two[2] = {9, 9};
     EXPECT_FALSE(EngJsonGetArrayOfIntsFromObject(&doc, "ints", 2, two));
     EXPECT_EQ(two[1], -2);
-    EXPECT_NE(LogErrorRecords().find("Bad entry num 2 (2)."), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("Bad entry num 2 (2)."), std::string::npos);
 
     DebugResetForTests();
     char a = 0, c = 0, e = 0;
     EXPECT_TRUE(EngJsonReadNumbersFromObject(&doc, "five", &a, nullptr, &c, nullptr, &e));
     EXPECT_EQ(a + c * 10 + e * 100, 531);
     EXPECT_FALSE(EngJsonReadNumbersFromObject(&doc, "six", &a, nullptr, nullptr, nullptr, &e));
-    EXPECT_NE(LogErrorRecords().find("Error during parse."), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("Error during parse."), std::string::npos);
 
     DebugResetForTests();
     float f0 = 0, f3 = -1;
@@ -135,7 +135,7 @@ TEST_F(JsonTest, ArraysFillTheirOutputsInOrder)
     EXPECT_FALSE(EngJsonReadNumbersFromObject(&doc, "five", &f0, nullptr, nullptr, nullptr));
     EXPECT_FALSE(EngJsonReadNumbersFromObject(&doc, "mixed", &f0, nullptr, nullptr, nullptr));
     EXPECT_FALSE(EngJsonReadNumbersFromObject(&doc, "big", &f0, nullptr, nullptr, nullptr));
-    EXPECT_EQ(LogErrorCount(), 3);
+    EXPECT_EQ(EngLogErrorCount(), 3);
 }
 
 TEST_F(JsonTest, RectanglesAndPointsTakeWhatTheArrayHolds)
@@ -148,7 +148,7 @@ TEST_F(JsonTest, RectanglesAndPointsTakeWhatTheArrayHolds)
     EXPECT_EQ(d.h, -1.0f);
     EXPECT_FALSE(EngJsonGetDimensionFromObject(&object, "five", &d));
     EXPECT_EQ(d.h, 4.0f);
-    EXPECT_NE(LogErrorRecords().find("Error during parse."), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("Error during parse."), std::string::npos);
 
     DebugResetForTests();
     _Vector2d v = {-1, -1};
@@ -158,8 +158,8 @@ TEST_F(JsonTest, RectanglesAndPointsTakeWhatTheArrayHolds)
     EXPECT_FALSE(EngJsonGetVector2dFromObject(&object, "three", &v));
     EXPECT_EQ(v.y, 2.0f);
     EXPECT_FALSE(EngJsonGetVector2dFromObject(&object, "missing", &v));
-    EXPECT_EQ(LogErrorCount(), 2);
-    EXPECT_NE(LogErrorRecords().find("json::Exception <"), std::string::npos);
+    EXPECT_EQ(EngLogErrorCount(), 2);
+    EXPECT_NE(EngLogErrorRecords().find("json::Exception <"), std::string::npos);
 }
 
 TEST_F(JsonTest, WrittenMembersReadBackInTheirOrder)
@@ -184,7 +184,7 @@ TEST_F(JsonTest, WrittenMembersReadBackInTheirOrder)
     EXPECT_TRUE(EngJsonGetCharFromObject(&back, "c", &c));
     EXPECT_EQ(c, -5);
     EXPECT_STREQ(EngJsonGetStringFromObjectElement(&back, "un", 1), "Player Two");
-    EXPECT_EQ(LogErrorCount(), 0) << LogErrorRecords();
+    EXPECT_EQ(EngLogErrorCount(), 0) << EngLogErrorRecords();
 }
 
 // The program's texts are 8-bit: bytes above 127 pass both ways unchanged.
@@ -218,7 +218,7 @@ TEST_F(JsonTest, BadDocumentsAndArgumentsAreRefused)
         json::Object object;
         EngJsonAddInt32ToObject(&object, "kept", 1);
         EXPECT_FALSE(EngJsonReadObjectFromString(&object, c.text));
-        EXPECT_NE(LogErrorRecords().find(c.log), std::string::npos) << LogErrorRecords();
+        EXPECT_NE(EngLogErrorRecords().find(c.log), std::string::npos) << EngLogErrorRecords();
         EXPECT_TRUE(EngJsonDoesElementExistInObject(&object, "kept", 0));
     }
 
@@ -229,9 +229,9 @@ TEST_F(JsonTest, BadDocumentsAndArgumentsAreRefused)
     EXPECT_FALSE(EngJsonDoesElementExistInObject(&doc, nullptr, 1));
     EXPECT_FALSE(EngJsonGetArrayOfIntsFromObject(&doc, "ints", 0, nullptr));
     EXPECT_EQ(EngJsonWriteObjectToString(nullptr), nullptr);
-    EXPECT_EQ(LogErrorCount(), 6);
-    EXPECT_EQ(LogErrorRecords().find("json::Exception"), std::string::npos);
-    EXPECT_NE(LogErrorRecords().find("Bad parameters."), std::string::npos);
+    EXPECT_EQ(EngLogErrorCount(), 6);
+    EXPECT_EQ(EngLogErrorRecords().find("json::Exception"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("Bad parameters."), std::string::npos);
 }
 
 TEST(JsonFileTest, ReadsDocumentsFromFiles)
@@ -246,11 +246,11 @@ TEST(JsonFileTest, ReadsDocumentsFromFiles)
     json::Object object;
     EXPECT_TRUE(EngJsonReadObjectFromFile(&object, (dir + "/good.json").c_str()));
     EXPECT_STREQ(EngJsonGetStringFromObjectElement(&object, "Name", 1), "Card");
-    EXPECT_EQ(LogErrorCount(), 0);
+    EXPECT_EQ(EngLogErrorCount(), 0);
 
     EXPECT_FALSE(EngJsonReadObjectFromFile(&object, (dir + "/missing.json").c_str()));
-    EXPECT_NE(LogErrorRecords().find("File does not exist <" + dir + "/missing.json>"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("File does not exist <" + dir + "/missing.json>"), std::string::npos);
     EXPECT_FALSE(EngJsonReadObjectFromFile(&object, (dir + "/bad.json").c_str()));
-    EXPECT_NE(LogErrorRecords().find("> in <" + dir + "/bad.json>"), std::string::npos) << LogErrorRecords();
+    EXPECT_NE(EngLogErrorRecords().find("> in <" + dir + "/bad.json>"), std::string::npos) << EngLogErrorRecords();
     EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }

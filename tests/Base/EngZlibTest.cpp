@@ -8,7 +8,7 @@
 #include "EngDebug.h"
 #include "EngMemory.h"
 #include "EngZlib.h"
-#include "LogRecords.h"
+#include "EngLogProbe.h"
 
 namespace
 {
@@ -93,7 +93,7 @@ TEST_F(ZlibTest, UrlSafeFormReplacesThreeCharacters)
     EXPECT_STREQ(word, "Zm8_");
     EngFree(word, 0, nullptr);
     EXPECT_EQ(EngZlibGetBase64StringForString(nullptr), nullptr);
-    EXPECT_NE(LogErrorRecords().find("No string."), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("No string."), std::string::npos);
 }
 
 TEST_F(ZlibTest, Base32MatchesRfc4648WithoutPads)
@@ -157,11 +157,11 @@ TEST_F(ZlibTest, CompressionRoundTripsAndInflateIsBounded)
     ASSERT_LE((uint64_t)n - 1024, 100 * (uint64_t)small.size());
     ASSERT_GT(n, 2048u);
     void* out = EngZlibInflateData(small.data(), (EngUInt32)small.size(), &length);
-    ASSERT_NE(out, nullptr) << LogErrorRecords();
+    ASSERT_NE(out, nullptr) << EngLogErrorRecords();
     EXPECT_EQ(length, n);
     EngFree(out, 0, nullptr);
     EXPECT_EQ(EngZlibInflateData(next.data(), (EngUInt32)next.size(), &length), nullptr);
-    EXPECT_NE(LogErrorRecords().find("buffer overrun"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("buffer overrun"), std::string::npos);
 }
 
 TEST_F(ZlibTest, DeflateIntoTooSmallTargetFails)
@@ -170,7 +170,7 @@ TEST_F(ZlibTest, DeflateIntoTooSmallTargetFails)
     unsigned char target[50];
     EngUInt32 size = sizeof(target);
     EXPECT_FALSE(EngZlibDeflateData(data.data(), 100, target, &size, 9));
-    EXPECT_NE(LogErrorRecords().find("out buffer not big enough"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("out buffer not big enough"), std::string::npos);
 }
 
 TEST_F(ZlibTest, EnvelopeRoundTripsAtEverySize)
@@ -180,15 +180,15 @@ TEST_F(ZlibTest, EnvelopeRoundTripsAtEverySize)
         DebugResetForTests();
         std::vector<unsigned char> data = NoisyBytes(n, (EngUInt32)n);
         char* text = EngZlibEncryptCompressAndEncodeToBase64Data(k_key, data.data(), (EngUInt32)n, 0, 0, nullptr);
-        ASSERT_NE(text, nullptr) << n << LogErrorRecords();
+        ASSERT_NE(text, nullptr) << n << EngLogErrorRecords();
         EXPECT_EQ(strlen(text) % 4, 0u);
         EXPECT_EQ(strspn(text, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._"), strlen(text));
         EngUInt32 length = 0;
         unsigned char* back = (unsigned char*)EngZlibDecodeDataFromBase64UncompressItAndDecrpytIt(k_key, text, &length);
-        ASSERT_NE(back, nullptr) << n << LogErrorRecords();
+        ASSERT_NE(back, nullptr) << n << EngLogErrorRecords();
         EXPECT_EQ(std::vector<unsigned char>(back, back + length), data) << n;
         EXPECT_EQ(back[length], 0);
-        EXPECT_EQ(LogErrorCount(), 0) << LogErrorRecords();
+        EXPECT_EQ(EngLogErrorCount(), 0) << EngLogErrorRecords();
         EngFree(back, 0, nullptr);
         EngFree(text, 0, nullptr);
     }
@@ -234,7 +234,7 @@ TEST_F(ZlibTest, EnvelopeFollowsItsPrefix)
         DebugResetForTests();
         EXPECT_EQ(EngZlibEncryptCompressAndEncodeToBase64Data(k_key, payload, 8, 0, prefix.first, prefix.second),
                   nullptr);
-        EXPECT_NE(LogErrorRecords().find("Bad parameters."), std::string::npos) << LogErrorRecords();
+        EXPECT_NE(EngLogErrorRecords().find("Bad parameters."), std::string::npos) << EngLogErrorRecords();
     }
 }
 
@@ -274,7 +274,7 @@ TEST_F(ZlibTest, BadEnvelopesAreRefused)
         DebugResetForTests();
         EngUInt32 length = 1234;
         EXPECT_EQ(EngZlibDecodeDataFromBase64UncompressItAndDecrpytIt(k_key, c.text.c_str(), &length), nullptr);
-        std::string log = LogErrorRecords();
+        std::string log = EngLogErrorRecords();
         EXPECT_NE(log.find(c.inflate_text), std::string::npos) << log;
         EXPECT_NE(log.find("Could not inflate data."), std::string::npos) << log;
         EXPECT_EQ(length, 1234u);
@@ -283,7 +283,7 @@ TEST_F(ZlibTest, BadEnvelopesAreRefused)
     // Not Base64 by its length: none, and nothing logged.
     DebugResetForTests();
     EXPECT_EQ(EngZlibDecodeDataFromBase64UncompressItAndDecrpytIt(k_key, text.substr(1).c_str(), nullptr), nullptr);
-    EXPECT_EQ(LogErrorCount(), 0);
+    EXPECT_EQ(EngLogErrorCount(), 0);
 }
 
 TEST_F(ZlibTest, EnvelopeArgumentsAreChecked)
@@ -301,10 +301,10 @@ TEST_F(ZlibTest, EnvelopeArgumentsAreChecked)
         EXPECT_EQ(EngZlibEncryptCompressAndEncodeToBase64Data(c.key, c.data, c.length, 0, 0, nullptr), nullptr);
         EXPECT_EQ(EngZlibDecodeDataFromBase64UncompressItAndDecrpytIt(c.key, c.length ? c.data : "", nullptr),
                   nullptr);
-        EXPECT_EQ(LogErrorCount(), 2);
-        EXPECT_NE(LogErrorRecords().find(c.text), std::string::npos) << LogErrorRecords();
+        EXPECT_EQ(EngLogErrorCount(), 2);
+        EXPECT_NE(EngLogErrorRecords().find(c.text), std::string::npos) << EngLogErrorRecords();
     }
     DebugResetForTests();
     EXPECT_EQ(EngZlibEncryptCompressAndEncodeToBase64Data("short", "12345678", 8, 0, 0, nullptr), nullptr);
-    EXPECT_NE(LogErrorRecords().find("Could not encrpyt data."), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("Could not encrpyt data."), std::string::npos);
 }
