@@ -10,6 +10,7 @@
 #include "EngMain.h"
 #include "EngMemory.h"
 #include "EngProgram.h"
+#include "EngResModes.h"
 #include "PlatInput.h"
 
 EngWindow* eng_main_window = nullptr;
@@ -310,9 +311,11 @@ bool EngWindow::DoWindowRecreation(const _EngWindowResChangeSettings& target, bo
         parms.aa_type = target.aa_type;
         parms.aa_quality = target.aa_quality;
     }
-    bool ok = parms.windowed ? GetWindowedModeDetails_PC(&parms.bit_depth, &parms.refresh_rate)
-                             : GetClosestFullScreenMode_PC(&parms.width, &parms.height, &parms.bit_depth,
-                                                            &parms.refresh_rate);
+    EngResModes modes;
+    bool ok = modes.IsSetup() &&
+              (parms.windowed ? modes.GetWindowedModeDetails(nullptr, nullptr, &parms.bit_depth, &parms.refresh_rate)
+                              : modes.GetClosestFullScreenModeToMode(&parms.width, &parms.height, &parms.bit_depth,
+                                                                      &parms.refresh_rate));
     if (!ok)
     {
         DebugError(ENG_FN, "No modes.");

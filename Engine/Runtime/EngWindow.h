@@ -145,8 +145,6 @@ private:
     bool PrepareWindowForMode_PC();
     void GetClientSize_PC(int* width, int* height);
     void GetClientOrigin_PC(int* left, int* top);
-    bool GetClosestFullScreenMode_PC(int* width, int* height, int* bit_depth, int* refresh_rate);
-    bool GetWindowedModeDetails_PC(int* bit_depth, int* refresh_rate);
     void SaveWindowRect_PC();
     void SetActivation(char active);
     void CheckResize(bool force);

@@ -172,48 +172,6 @@ void EngWindow::SaveWindowRect_PC()
     m_window_rect_valid = 1;
 }
 
-bool EngWindow::GetClosestFullScreenMode_PC(int* width, int* height, int* bit_depth, int* refresh_rate)
-{
-    if (!StartVideo()) return false;
-    const int count = SDL_GetNumDisplayModes(0);
-    int best = -1;
-    long best_score = 0;
-    SDL_DisplayMode best_mode;
-    for (int i = 0; i < count; i++)
-    {
-        SDL_DisplayMode mode;
-        if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
-        int depth = SDL_BITSPERPIXEL(mode.format);
-        if (depth == 24) depth = 32;
-        const long score = labs((long)mode.w - *width) + labs((long)mode.h - *height) +
-                           10000L * labs((long)depth - *bit_depth);
-        if (best < 0 || score < best_score)
-        {
-            best = i;
-            best_score = score;
-            best_mode = mode;
-        }
-    }
-    if (best < 0) return false;
-    *width = best_mode.w;
-    *height = best_mode.h;
-    int depth = SDL_BITSPERPIXEL(best_mode.format);
-    *bit_depth = depth == 24 ? 32 : depth;
-    if (refresh_rate) *refresh_rate = 0;
-    return true;
-}
-
-bool EngWindow::GetWindowedModeDetails_PC(int* bit_depth, int* refresh_rate)
-{
-    if (!StartVideo()) return false;
-    SDL_DisplayMode mode;
-    int depth = 32;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && SDL_BITSPERPIXEL(mode.format) == 16) depth = 16;
-    if (bit_depth) *bit_depth = depth;
-    if (refresh_rate) *refresh_rate = 0;
-    return true;
-}
-
 void EngWindow::Minimize(char minimise)
 {
     if (!m_handle)

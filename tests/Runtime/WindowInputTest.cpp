@@ -291,3 +291,21 @@ TEST(WindowTitle, IsCutTo254Characters)
     EXPECT_EQ(254u, strlen(window.GetTitle()));
 }
 } // namespace
+
+namespace
+{
+TEST_F(WindowTest, AltEnterTogglesToFullScreenWithTheCreationHooks)
+{
+    Send({Key(SDLK_RETURN, KMOD_LALT, true)});
+    EXPECT_EQ(0, eng_screen_windowed);
+    EXPECT_TRUE(window->HasDevice());
+    EXPECT_EQ(window, eng_main_window);
+    const std::vector<std::string> expected = {"PreDestroyGraphicsObjectsCB", "DestroyGraphicsObjectsCB",
+                                               "PostDestroyDeviceCB", "PreCreateWindowCB",
+                                               "PreCreateGraphicsObjectsCB", "CreateGraphicsObjectsCB",
+                                               "PostCreateGraphicsObjectsCB", "DeviceCreatedCB", "DeviceCreatedCB"};
+    ASSERT_GE(program->hooks.size(), expected.size());
+    EXPECT_EQ(expected, std::vector<std::string>(program->hooks.begin(), program->hooks.begin() + expected.size()));
+    EXPECT_FALSE(program->IsQuitRequested());
+}
+} // namespace
