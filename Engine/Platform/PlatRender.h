@@ -193,6 +193,15 @@ struct PlatNullRenderRecord
     bool lose_at_present = false;        // the next present reports a lost device
     PlatCooperativeLevel cooperative = PLAT_COOPERATIVE_OK;
     bool fail_sync = false;
+    // Drawn resources: the vertices, format and bound texture of every draw,
+    // the texture bound now, the lights and the ambient colour.
+    std::vector<std::vector<PlatVertex>> drawn;
+    std::vector<int> drawn_formats;
+    std::vector<PlatTextureHandle> drawn_textures;
+    PlatTextureHandle texture = 0;
+    PlatLight lights[8] = {};
+    bool light_on[8] = {};
+    EngUInt32 ambient = 0;
 };
 PlatNullRenderRecord* PlatNullRenderGetRecord();
 void PlatNullRenderReset();

@@ -94,8 +94,18 @@ public:
     }
     void SetSpecular(bool on, bool local_viewer) override { Call("SetSpecular %d %d", on, local_viewer); }
     void SetMaterial(const PlatMaterial&) override { Call("SetMaterial"); }
-    void SetAmbient(EngUInt32 argb) override { Call("SetAmbient %08X", argb); }
-    void SetLight(int index, const PlatLight* light) override { Call("SetLight %d %d", index, light != nullptr); }
+    void SetAmbient(EngUInt32 argb) override
+    {
+        Call("SetAmbient %08X", argb);
+        g_record.ambient = argb;
+    }
+    void SetLight(int index, const PlatLight* light) override
+    {
+        Call("SetLight %d %d", index, light != nullptr);
+        if (index < 0 || index > 7) return;
+        g_record.light_on[index] = light != nullptr;
+        if (light) g_record.lights[index] = *light;
+    }
     void SetMultisample(bool on) override { Call("SetMultisample %d", on); }
     void SetAlphaModulation(bool on) override
     {
@@ -115,7 +125,11 @@ public:
         Call("DestroyTexture %u", texture);
         m_textures.erase(texture);
     }
-    void SetTexture(PlatTextureHandle texture) override { Call("SetTexture %u", texture); }
+    void SetTexture(PlatTextureHandle texture) override
+    {
+        Call("SetTexture %u", texture);
+        g_record.texture = texture;
+    }
 
     void Clear(bool colour, bool depth, EngUInt32 argb, float z) override
     {
@@ -130,10 +144,15 @@ public:
         return true;
     }
     void EndScene() override { Call("EndScene"); }
-    void DrawPrimitive(PlatPrimitive type, int count, const PlatVertex*, int format) override
+    void DrawPrimitive(PlatPrimitive type, int count, const PlatVertex* vertices, int format) override
     {
         Call("DrawPrimitive %d %d %X", (int)type, count, format);
         g_record.draws++;
+        int vertex_count = type == PLAT_PRIMITIVE_TRIANGLE_LIST ? count * 3 : count + 2;
+        if (!vertices || count < 1) vertex_count = 0;
+        g_record.drawn.emplace_back(vertices, vertices + vertex_count);
+        g_record.drawn_formats.push_back(format);
+        g_record.drawn_textures.push_back(g_record.texture);
     }
     PlatPresentResult Present() override
     {

@@ -6,6 +6,7 @@
 
 #include "EngDebug.h"
 #include "EngDevice.h"
+#include "EngDim.h"
 #include "EngMain.h"
 #include "EngProgram.h"
 #include "EngWindow.h"
@@ -50,6 +51,7 @@ void EngDeviceDX9::Release()
 {
     if (!m_backend) return;
     m_backend->ReleaseSync();
+    EngDimDestroy(); // the screen dimmer's quad belongs to this device
     m_backend->Release();
     delete m_backend;
     m_backend = nullptr;

@@ -1,11 +1,13 @@
 #include "EngRenderAccess.h"
 
+#include "EngDevice.h"
 #include "EngMain.h"
 #include "EngProgram.h"
 
 PlatRenderBackend* EngRenderGetBackend()
 {
-    return nullptr; // until the device exists
+    EngDeviceDX9* half = eng_main_device ? eng_main_device->GetDX9() : nullptr;
+    return half ? half->GetBackend() : nullptr;
 }
 
 bool EngRenderIsDX9()

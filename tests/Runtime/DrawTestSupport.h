@@ -54,6 +54,13 @@ protected:
         PlatRenderSetKind(PLAT_RENDER_NULL);
     }
 
+    void ClearDrawn()
+    {
+        record->drawn.clear();
+        record->drawn_formats.clear();
+        record->drawn_textures.clear();
+    }
+
     PlatRenderKind kind;
     _EngCreateWindowParms parms;
     HookRecorder* program = nullptr;

@@ -68,7 +68,7 @@ TEST_F(TextureTest, LoadKeepsTheFileSizeAndInsetsCoordinatesByHalfATexel)
     EXPECT_EQ(4, texture.GetBytesPerPixel());
 
     texture.PositionRatioed(0, 0, 640, 480);
-    record->drawn.clear();
+    ClearDrawn();
     texture.Draw();
     ASSERT_EQ(1u, record->drawn.size());
     const std::vector<PlatVertex>& v = record->drawn[0];
@@ -153,7 +153,7 @@ TEST_F(TextureTest, PositioningAndItsLimits)
     ASSERT_EQ(1, texture.CreateEmptyTexture(&w, &h, 1));
     EXPECT_EQ(8, w);
     texture.PositionRatioed(160, 120, 320, 240);
-    record->drawn.clear();
+    ClearDrawn();
     texture.Draw();
     ExpectCorners(record->drawn.at(0), {{-0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}});
 
@@ -166,7 +166,7 @@ TEST_F(TextureTest, PositioningAndItsLimits)
     EngTexture flat("f", 0);
     ASSERT_EQ(1, flat.CreateEmptyTexture2D(&w, &h, 1));
     flat.PositionRatioed(0, 0, 320, 240); // the window is 800 x 600
-    record->drawn.clear();
+    ClearDrawn();
     flat.Draw();
     ExpectCorners(record->drawn.at(0), {{-0.5f, 300.5f}, {-0.5f, -0.5f}, {400.5f, 300.5f}, {400.5f, -0.5f}});
     EXPECT_EQ(PLAT_FVF_XYZRHW | PLAT_FVF_TEX1, record->drawn_formats[0]);
@@ -185,7 +185,7 @@ TEST_F(TextureTest, ColourAndNormalUpgradeTheQuadOnlyWhenNeeded)
     EXPECT_EQ(EVBT_POS_TEX, quad->GetType());
     texture.SetColour(1, 1, 1, 0.5f);
     EXPECT_EQ(EVBT_POS_COL_TEX, quad->GetType());
-    record->drawn.clear();
+    ClearDrawn();
     texture.Draw();
     const std::vector<PlatVertex>& v = record->drawn.at(0);
     ExpectCorners(v, {{-1, 0}, {-1, 1}, {0, 0}, {0, 1}});
@@ -237,12 +237,12 @@ TEST_F(TextureTest, NinePartsDrawTheBorderAroundTheCentre)
     } cases[] = {{24, 1, 9}, {24, 0, 8}, {120, 1, 6}, {130, 1, 6}};
     for (const Case& c : cases)
     {
-        record->drawn.clear();
+        ClearDrawn();
         texture.DrawInNineParts(32, c.border_h, 0.25f, 0.25f, c.centre);
         EXPECT_EQ(c.draws, record->drawn.size()) << c.border_h;
     }
     // The first part is the top-left corner: layout (64, 48, 32, 24), texture (0, 0, 0.25, 0.25).
-    record->drawn.clear();
+    ClearDrawn();
     texture.DrawInNineParts(32, 24, 0.25f, 0.25f, 1);
     const std::vector<PlatVertex>& corner = record->drawn.at(0);
     EXPECT_FLOAT_EQ(64 / 320.0f - 1, corner[1].x);
@@ -356,7 +356,7 @@ TEST_F(TextureTest, QuadsAndListsNeverDrawAReleasedTexture)
     EngVertexBufferDX9 quad("q");
     ASSERT_EQ(1, quad.Create(EVBT_POS_TEX, &texture));
 
-    record->drawn.clear();
+    ClearDrawn();
     list.Render();
     quad.Draw();
     PlatTextureHandle first = record->drawn_textures.at(0);
@@ -366,7 +366,7 @@ TEST_F(TextureTest, QuadsAndListsNeverDrawAReleasedTexture)
     // Rebuilt after a device change: the old list and quad hold no texture now.
     texture.Destroy();
     ASSERT_EQ(1, texture.LoadFromFile(path.c_str(), 1, 2));
-    record->drawn.clear();
+    ClearDrawn();
     list.Render();
     quad.Draw();
     EXPECT_EQ(0u, record->drawn_textures.at(0));
@@ -462,7 +462,7 @@ TEST_F(TriangleListTest, FilledTriangleByTriangleAndDrawnInParts)
     list.SetColour(1, -0.5f, 0, 0, 1);
     EXPECT_TRUE(DrawLogHas("Invalid values"));
 
-    record->drawn.clear();
+    ClearDrawn();
     list.StartRenderParts();
     list.RenderPart(2, 3);
     list.RenderPart(5, 4); // reaches past the end: only the last triangle
@@ -558,7 +558,7 @@ class DimTest : public DrawTest
 TEST_F(DimTest, DimmingDrawsABlackQuadAndKeepsTheBlending)
 {
     device->DisableBlending();
-    record->drawn.clear();
+    ClearDrawn();
     EngDimScreen(1.5f);
     ASSERT_EQ(1u, record->drawn.size());
     const std::vector<PlatVertex>& v = record->drawn[0];
