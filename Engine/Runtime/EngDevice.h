@@ -6,18 +6,7 @@
 #include "EngTypes.h"
 #include "PlatRender.h"
 
-#if __has_include("EngMath.h")
 #include "EngMath.h"
-#else
-struct _Vector3d
-{
-    float x, y, z;
-};
-struct _Dimension
-{
-    float x, y, w, h;
-};
-#endif
 
 class EngWindow;
 class EngDevice;
