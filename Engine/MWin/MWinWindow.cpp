@@ -1,0 +1,1285 @@
+#include "MWinWindow.h"
+
+#include <cstring>
+#include <new>
+
+#include "EngDebug.h"
+#include "EngFont.h"
+#include "EngLanguages.h"
+#include "EngMemory.h"
+#include "EngWindow.h"
+#include "MWin.h"
+#include "MWinButton.h"
+#include "MWinController.h"
+#include "MWinDesktop.h"
+
+// ---------------------------------------------------------------- groups
+
+MWinGroup::MWinGroup(MWin* mwin, MWinWindow* window) : m_mwin(mwin), m_window(window) {}
+
+MWinGroup::~MWinGroup() { RemoveAllButtons(); }
+
+bool MWinGroup::PreAddButton()
+{
+    if (!m_window)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return false;
+    }
+    return true;
+}
+
+char MWinGroup::CompleteAddButton(MWinButton* button)
+{
+    button->SetPrevious(m_last);
+    button->SetNext(nullptr);
+    if (m_last)
+        m_last->SetNext(button);
+    else
+        m_first = button;
+    m_last = button;
+    if (m_window) m_window->ResetFocusSweep();
+    return 1;
+}
+
+MWinButton* MWinGroup::AddButton(const char* id, _MWinButtonType type, const char* texbut, const char* caption,
+                                 float x, float y, float w, float h)
+{
+    if (!PreAddButton()) return nullptr;
+    MWinButton* button = new (std::nothrow) MWinButton(m_mwin, id, this, type, texbut, caption, x, y, w, h);
+    if (!button)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
+        return nullptr;
+    }
+    CompleteAddButton(button);
+    return button;
+}
+
+char MWinGroup::RemoveButton(MWinButton* button)
+{
+    if (!button || !m_first) return 0;
+    bool found = false;
+    for (MWinButton* b = m_first; b; b = b->GetNext())
+        if (b == button) found = true;
+    if (!found)
+    {
+        DebugError(ENG_FN, "Button <%s> not in window <%s>", button->GetID(), m_window ? m_window->GetID() : "");
+        return 0;
+    }
+    MWinButton* previous = button->GetPrevious();
+    MWinButton* next = button->GetNext();
+    bool intact = true;
+    if (previous && previous->GetNext() != button)
+    {
+        DebugError(ENG_FN, "Internal Error A");
+        intact = false;
+    }
+    if (next && next->GetPrevious() != button)
+    {
+        DebugError(ENG_FN, "Internal Error B");
+        intact = false;
+    }
+    if (previous)
+        previous->SetNext(next);
+    else
+        m_first = next;
+    if (next) next->SetPrevious(previous);
+    if (intact) delete button;
+    m_last = m_first;
+    while (m_last && m_last->GetNext()) m_last = m_last->GetNext();
+    return 1;
+}
+
+void MWinGroup::RemoveAllButtons()
+{
+    MWinButton* b = m_last;
+    while (b)
+    {
+        MWinButton* previous = b->GetPrevious();
+        delete b;
+        b = previous;
+    }
+    m_first = m_last = nullptr;
+}
+
+void MWinGroup::UpdateButtonAreas()
+{
+    for (MWinButton* b = m_first; b; b = b->GetNext()) b->UpdateArea();
+}
+
+// ---------------------------------------------------------------- windows
+
+MWinWindow::MWinWindow(MWin* mwin, const char* id, MWinCollection* collection, const _MWinWindowCreateInfo* info)
+    : m_mwin(mwin), m_collection(collection)
+{
+    DebugAssertPlainName(mwin != nullptr, "MWinWindow::MWinWindow", "No mw");
+    m_first_group = m_last_group = new MWinGroup(mwin, this);
+    memset(m_scroll, 0, sizeof(m_scroll));
+    m_scroll[0].fraction = m_scroll[1].fraction = 1;
+    m_title_token_name[0] = 0;
+    m_id[0] = 0;
+    MWinCopyID(m_id, id ? id : "");
+    m_follow_layout_scale = collection ? collection->FollowsLayoutScale() : 1;
+    memset(&m_info, 0, sizeof(m_info));
+    if (!info)
+    {
+        DebugError(ENG_FN, "No info passed in");
+        m_info.type = 0;
+        m_info.x = m_info.y = 10;
+        m_info.w = m_info.h = 50;
+        strcpy(m_info.title_texbut, "MWIN_TEXBUT_DEFAULT");
+        strcpy(m_info.bg_texbut, "MWIN_TEXBUT_DEFAULT");
+        strcpy(m_info.font, "MWIN_FONT_DEFAULT");
+    }
+    else
+        m_info = *info;
+    m_type = m_info.type;
+    float vw = 640, vh = 480;
+    GetVirtualSize(&vw, &vh, 0);
+    if (m_info.w < 0) m_info.w = 100;
+    if (m_info.h < 0) m_info.h = 100;
+    if (m_info.x == -9999) m_info.x = vw / 2 - m_info.w / 2;
+    if (m_info.y == -9999) m_info.y = vh / 2 - m_info.h / 2;
+    if (m_info.has_hide_button && !m_info.has_title_bar)
+    {
+        DebugError(ENG_FN, "Hide button but no title bar");
+        m_info.has_hide_button = 0;
+    }
+    if (m_info.has_extra_button != 0 && m_info.has_extra_button != 1)
+    {
+        DebugError(ENG_FN, "has_extra_button is %d - setting to 0.", (int)m_info.has_extra_button);
+        m_info.has_extra_button = 0;
+        m_info.extra_caption[0] = 0;
+    }
+    if (m_info.has_extra_button && !m_info.has_title_bar)
+    {
+        DebugError(ENG_FN, "Extra button but no title bar");
+        m_info.has_extra_button = 0;
+    }
+    SetTitleToken(m_info.title_token);
+    SetTitleBarTexBut(m_info.title_texbut);
+    SetBgTexBut(m_info.bg_texbut);
+    SetFont(m_info.font, 0);
+    m_hide_texbut = TexButFromName(m_info.hide_texbut[0] ? m_info.hide_texbut : "MWIN_TEXBUT_DEFAULT", 27, nullptr);
+    m_extra_texbut =
+        TexButFromName(m_info.extra_texbut[0] ? m_info.extra_texbut : "MWIN_TEXBUT_DEFAULT", 27, nullptr);
+    SetArea(m_info.x, m_info.y, m_info.w, m_info.h);
+    m_active = 0;
+    m_shown = 1;
+    m_created = 1;
+}
+
+MWinWindow::~MWinWindow()
+{
+    MWinGroup* g = m_first_group;
+    while (g)
+    {
+        MWinGroup* next = g->m_next;
+        if (next && next->m_previous != g)
+        {
+            DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
+            delete g;
+            break;
+        }
+        delete g;
+        g = next;
+    }
+    m_first_group = m_last_group = nullptr;
+    DestroyGraphics();
+    DeleteTitleButton(m_hide_button);
+    DeleteTitleButton(m_extra_button);
+    m_collection = nullptr;
+    m_id[0] = 0;
+    m_created = 0;
+}
+
+void MWinWindow::DeleteTitleButton(MWinButton*& button)
+{
+    delete button;
+    button = nullptr;
+}
+
+MWinButton* MWinWindow::AddButton(const char* id, _MWinButtonType type, const char* texbut, const char* caption,
+                                  float x, float y, float w, float h)
+{
+    if (!m_first_group)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return nullptr;
+    }
+    if (type == MWIN_BUTTON_HORZ_SCROLLBAR || type == MWIN_BUTTON_VERT_SCROLLBAR || type == MWIN_BUTTON_GRAPH ||
+        type == MWIN_BUTTON_TAB_PANEL)
+        DebugError(ENG_FN, "Use individual class buttons instead");
+    return m_first_group->AddButton(id, type, texbut, caption, x, y, w, h);
+}
+
+MWinButton* MWinWindow::AddButton(const char* id, _MWinButtonType type, const char* texbut, const char* caption,
+                                  float x, float y, float w, float h, MWinButtonCallbackA callback, int value1,
+                                  int value2)
+{
+    MWinButton* button = AddButton(id, type, texbut, caption, x, y, w, h);
+    if (button) button->SetCallback(callback, value1, value2, 1);
+    return button;
+}
+
+char MWinWindow::RemoveButton(MWinButton* button)
+{
+    if (!button) return 0;
+    MWinGroup* group = button->GetGroup();
+    if (!group || group->GetWindow() != this)
+    {
+        DebugError(ENG_FN, "Button <%s> not in window <%s>", button->GetID(), m_id);
+        return 0;
+    }
+    if (m_escape_button == button) m_escape_button = nullptr;
+    if (m_default_button == button) m_default_button = nullptr;
+    return group->RemoveButton(button);
+}
+
+void MWinWindow::RemoveAllButtons()
+{
+    m_escape_button = m_default_button = nullptr;
+    for (MWinGroup* g = m_first_group; g; g = g->m_next) g->RemoveAllButtons();
+    MWinGroup* g = m_first_group ? m_first_group->m_next : nullptr;
+    while (g)
+    {
+        MWinGroup* next = g->m_next;
+        delete g;
+        g = next;
+    }
+    if (m_first_group) m_first_group->m_next = nullptr;
+    m_last_group = m_first_group;
+}
+
+MWinButton* MWinWindow::GetButtonFromID(const char* id, char log)
+{
+    if (MWinIsEmptyID(id))
+    {
+        if (log) DebugError(ENG_FN, "No Button ID");
+        return nullptr;
+    }
+    if (m_hide_button && MWinIDsEqual(m_hide_button->GetID(), id)) return m_hide_button;
+    if (m_extra_button && MWinIDsEqual(m_extra_button->GetID(), id)) return m_extra_button;
+    for (MWinGroup* g = m_first_group; g; g = g->m_next)
+        for (MWinButton* b = g->GetFirstButton(); b; b = b->GetNext())
+            if (MWinIDsEqual(b->GetID(), id)) return b;
+    if (log)
+        DebugError(ENG_FN, "Button <%s> not found in window <%s> of collection <%s>", id, m_id,
+                   m_collection ? m_collection->GetID() : "(none)");
+    return nullptr;
+}
+
+MWinButton* MWinWindow::GetFirstButton()
+{
+    if (!m_first_group)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return nullptr;
+    }
+    return m_first_group->GetFirstButton();
+}
+
+MWinButton* MWinWindow::GetActiveButton()
+{
+    if (!m_shown) return nullptr;
+    for (MWinGroup* g = m_last_group; g; g = g->m_previous)
+    {
+        if (!g->IsOk() || g->GetWindow() != this)
+        {
+            DebugError(ENG_FN, g->IsOk() ? "Group pointers not ok." : "Group not created ok.");
+            return nullptr;
+        }
+        for (MWinButton* b = g->GetLastButton(); b; b = b->GetPrevious())
+        {
+            if (!b->IsAlive())
+            {
+                DebugError(ENG_FN, "Button not created ok.");
+                return nullptr;
+            }
+            if (b->GetGroup() != g)
+            {
+                DebugError(ENG_FN, "Button pointers not ok.");
+                return nullptr;
+            }
+            if (b->IsHighlighted()) return b;
+        }
+    }
+    return nullptr;
+}
+
+void MWinWindow::Show()
+{
+    m_shown = 1;
+    if (m_collection) m_collection->WindowsChanged();
+    if (m_mwin) m_mwin->SetRenderNeeded();
+}
+
+void MWinWindow::Hide()
+{
+    m_shown = 0;
+    ReleasePressedAndHover();
+    if (m_collection) m_collection->WindowsChanged();
+    if (m_mwin) m_mwin->SetRenderNeeded();
+}
+
+void MWinWindow::Activate()
+{
+    m_active = 1;
+    HandleMouseMove();
+}
+
+MWinCollectionController* MWinWindow::GetController(char must_exist)
+{
+    if (m_has_controller) return m_controller;
+    if (must_exist) DebugAssert(false, ENG_FN, "%s", "");
+    return nullptr;
+}
+
+void MWinWindow::SetController(MWinCollectionController* controller)
+{
+    m_controller = controller;
+    m_has_controller = 1;
+}
+
+_MWinLayoutSettings* MWinWindow::GetScreenLayout()
+{
+    if (!m_mwin)
+    {
+        DebugError(ENG_FN, "No mwin");
+        return nullptr;
+    }
+    if (!m_collection)
+    {
+        DebugError(ENG_FN, "No parent");
+        return m_mwin->GetScreenLayout();
+    }
+    return m_mwin->GetScreenLayout(m_collection->GetScreenLayout());
+}
+
+void MWinWindow::GetVirtualSize(float* w, float* h, char)
+{
+    if (!m_mwin)
+    {
+        DebugError(ENG_FN, "No mwin");
+        if (w) *w = 640;
+        if (h) *h = 480;
+        return;
+    }
+    m_mwin->GetVirtualSize(m_collection ? m_collection->GetScreenLayout() : 0, w, h);
+}
+
+void MWinWindow::GetArea(_Dimension* out) const
+{
+    if (out) *out = m_area;
+}
+
+void MWinWindow::SetArea(float x, float y, float w, float h)
+{
+    if (w < 1) w = 1;
+    if (h < 1) h = 1;
+    _MWinLayoutSettings* layout = GetScreenLayout();
+    if (m_info.has_title_bar && layout && y < layout->title_bar_height) y = layout->title_bar_height;
+    m_given.w = w;
+    m_given.h = h;
+    const float scale_x = m_follow_layout_scale && m_mwin ? m_mwin->GetUIScale() : 1.0f;
+    const float scale_y = m_follow_layout_scale && m_mwin ? m_mwin->GetUIScaleY() : 1.0f;
+    m_area.w = w * scale_x;
+    m_area.h = h * scale_y;
+    SetPosition(x, y);
+    for (MWinGroup* g = m_first_group; g; g = g->m_next)
+        for (MWinButton* b = g->GetFirstButton(); b; b = b->GetNext())
+        {
+            const _Dimension* a = b->GetAreaP();
+            b->SetArea(a->x, a->y, a->w, a->h);
+        }
+}
+
+float MWinCentreForScaleX(float position, float size);
+float MWinCentreForScaleY(float position, float size);
+
+void MWinWindow::SetPosition(float x, float y)
+{
+    m_given.x = x;
+    m_given.y = y;
+    if (m_follow_layout_scale)
+    {
+        m_area.x = MWinCentreForScaleX(x, m_given.w);
+        m_area.y = MWinCentreForScaleY(y, m_given.h);
+    }
+    else
+    {
+        m_area.x = x;
+        m_area.y = y;
+    }
+    for (MWinGroup* g = m_first_group; g; g = g->m_next) g->UpdateButtonAreas();
+    UpdateRectangles(0);
+}
+
+void MWinWindow::UpdateRectangles(char skip_buttons)
+{
+    _MWinLayoutSettings* layout = GetScreenLayout();
+    const float bar = layout ? layout->title_bar_height : 30;
+    if (m_info.has_title_bar)
+    {
+        m_title_rect = {0, -bar, m_area.w, bar};
+        m_title_text_rect = m_title_rect;
+        if ((m_info.has_hide_button || m_info.has_extra_button) && layout)
+        {
+            const float side = layout->hide_button_margin + layout->hide_button_width;
+            m_title_text_rect.x += side;
+            m_title_text_rect.w -= 2 * side;
+        }
+        m_client_rect = {0, 0, m_area.w, m_area.h};
+        if (!skip_buttons) UpdateHideAndExtraButtons(0, 0, 1);
+    }
+    else
+    {
+        m_title_rect = m_title_text_rect = {0, 0, 0, 0};
+        m_client_rect = {0, 0, m_area.w, m_area.h};
+    }
+    UpdateScrollBars();
+}
+
+void MWinWindow::UpdateHideAndExtraButtons(char rebuild_hide, char rebuild_extra, char)
+{
+    if (!m_info.has_hide_button || rebuild_hide) DeleteTitleButton(m_hide_button);
+    if (!m_info.has_extra_button || rebuild_extra) DeleteTitleButton(m_extra_button);
+    _MWinLayoutSettings* layout = GetScreenLayout();
+    if (!layout || !m_first_group) return;
+    const float w = layout->hide_button_width, h = layout->hide_button_height;
+    const float y = -layout->title_bar_height / 2 - h / 2 + layout->hide_button_y_offset;
+    const float left = layout->hide_button_margin;
+    const float right = m_area.w - layout->hide_button_margin - w;
+    const float hide_x = layout->hide_button_on_right ? right : left;
+    const float extra_x = layout->hide_button_on_right ? left : right;
+    struct Title
+    {
+        MWinButton** button;
+        bool wanted;
+        const char* id;
+        const char* texbut;
+        const char* caption;
+        const char* token;
+        float x;
+        const char* failure;
+    } titles[2] = {
+        {&m_hide_button, m_info.has_hide_button != 0, "STD_HIDE", m_info.hide_texbut, m_info.hide_caption,
+         m_info.hide_token, hide_x, "Could not create hide button"},
+        {&m_extra_button, m_info.has_extra_button != 0, "STD_EXTRA", m_info.extra_texbut, m_info.extra_caption,
+         m_info.extra_token, extra_x, "Could not create extra button"},
+    };
+    for (Title& t : titles)
+    {
+        if (!t.wanted) continue;
+        const char* texbut = t.texbut[0] ? t.texbut : "MWIN_TEXBUT_DEFAULT";
+        if (!*t.button)
+        {
+            // Kept out of the group's list: the window handles its presses itself.
+            *t.button = new (std::nothrow)
+                MWinButton(m_mwin, t.id, m_first_group, MWIN_BUTTON_NONE, nullptr, nullptr, t.x, y, w, h);
+            if (!*t.button)
+            {
+                DebugError(ENG_FN, "%s", t.failure);
+                continue;
+            }
+            if (strcmp(texbut, "MWIN_TEXBUT_DEFAULT") == 0)
+            {
+                MWinTextures* textures = m_mwin->GetTextures();
+                const char* standard = textures ? textures->GetStandardTexButID(27) : nullptr;
+                (*t.button)->SetBackTexButToTexBut(standard);
+            }
+            else
+                (*t.button)->SetBackTexButToTexBut(texbut);
+        }
+        MWinButton* b = *t.button;
+        b->SetArea(t.x, y - m_scroll_offset_y, w, h);
+        b->SetFont(m_font);
+        if (b == m_hide_button || b->GetColourMode() == 0)
+            b->SetTextColour(m_title_colour.r, m_title_colour.g, m_title_colour.b, m_title_colour.a);
+        b->SetTextScale(m_title_scale_x * 0.8f, m_title_scale_y * 0.8f);
+        if (t.token[0])
+            b->SetLanguageToken(t.token);
+        else
+            b->SetCaption(t.caption[0] ? t.caption : nullptr);
+    }
+}
+
+void MWinWindow::CenterAllButtons(char horizontally, char vertically)
+{
+    bool any = false;
+    float left = 0, top = 0, right = 0, bottom = 0;
+    for (MWinGroup* g = m_first_group; g; g = g->m_next)
+    {
+        if (!g->IsShown()) continue;
+        for (MWinButton* b = g->GetFirstButton(); b; b = b->GetNext())
+        {
+            if (!b->IsShown()) continue;
+            const _Dimension* a = b->GetAreaP();
+            if (!any)
+            {
+                left = a->x, top = a->y, right = a->x + a->w, bottom = a->y + a->h;
+                any = true;
+            }
+            if (a->x < left) left = a->x;
+            if (a->y < top) top = a->y;
+            if (a->x + a->w > right) right = a->x + a->w;
+            if (a->y + a->h > bottom) bottom = a->y + a->h;
+        }
+    }
+    if (!any) return;
+    const float dx = horizontally ? m_given.w / 2 - (left + right) / 2 : 0;
+    const float dy = vertically ? m_given.h / 2 - (top + bottom) / 2 : 0;
+    for (MWinGroup* g = m_first_group; g; g = g->m_next)
+    {
+        if (!g->IsShown()) continue;
+        for (MWinButton* b = g->GetFirstButton(); b; b = b->GetNext())
+        {
+            if (!b->IsShown()) continue;
+            const _Dimension* a = b->GetAreaP();
+            b->SetPositionAndSize(a->x + dx, a->y + dy, a->w, a->h);
+        }
+    }
+}
+
+void MWinWindow::CenterGroupOfButtons(MWinButton** buttons, char horizontally, char vertically)
+{
+    if (!buttons)
+    {
+        DebugError(ENG_FN, "No buttons");
+        return;
+    }
+    bool any = false;
+    float left = 0, top = 0, right = 0, bottom = 0;
+    for (MWinButton** p = buttons; *p; p++)
+    {
+        if (!(*p)->IsShown()) continue;
+        const _Dimension* a = (*p)->GetAreaP();
+        if (!any)
+        {
+            left = a->x, top = a->y, right = a->x + a->w, bottom = a->y + a->h;
+            any = true;
+        }
+        if (a->x < left) left = a->x;
+        if (a->y < top) top = a->y;
+        if (a->x + a->w > right) right = a->x + a->w;
+        if (a->y + a->h > bottom) bottom = a->y + a->h;
+    }
+    if (!any) return;
+    _MWinLayoutSettings* layout = GetScreenLayout();
+    const float raise = m_info.has_title_bar && layout ? layout->title_bar_height / 2 : 0;
+    const float dx = horizontally ? m_given.w / 2 - (left + right) / 2 : 0;
+    const float dy = vertically ? m_given.h / 2 - raise - (top + bottom) / 2 : 0;
+    for (MWinButton** p = buttons; *p; p++)
+    {
+        if (!(*p)->IsShown()) continue;
+        const _Dimension* a = (*p)->GetAreaP();
+        (*p)->SetPositionAndSize(a->x + dx, a->y + dy, a->w, a->h);
+    }
+}
+
+void MWinWindow::SetTitleTextColour(float r, float g, float b, float a) { m_title_colour = {r, g, b, a}; }
+
+void MWinWindow::SetTitleTextColourRGBA(const _ColourRGBA* colour)
+{
+    if (colour) m_title_colour = *colour;
+}
+
+void MWinWindow::SetTitleTextScale(float x, float y)
+{
+    m_title_scale_x = x;
+    m_title_scale_y = y;
+}
+
+void MWinWindow::SetTitleTextAlign(int align) { m_title_align = align; }
+
+void MWinWindow::SetTitle(const char* text)
+{
+    EngSafeStrcpy(m_info.title, text ? text : "", sizeof(m_info.title));
+    m_title_token = -1;
+    m_title_token_name[0] = 0;
+}
+
+void MWinWindow::SetTitleToken(const char* token)
+{
+    if (!token || !token[0])
+    {
+        m_title_token = -1;
+        m_title_token_name[0] = 0;
+        return;
+    }
+    EngSafeStrcpy(m_title_token_name, token, sizeof(m_title_token_name));
+    m_title_token = EngLanguagesGetTokenNumForToken(m_title_token_name, 0, 1);
+}
+
+const char* MWinWindow::GetTitleText() const
+{
+    if (m_title_token >= 0) return EngLanguagesGetString(m_title_token, 0);
+    return m_info.title;
+}
+
+int MWinWindow::TexButFromName(const char* id, int standard_slot, bool* ok)
+{
+    if (ok) *ok = true;
+    MWinTextures* textures = m_mwin ? m_mwin->GetTextures() : nullptr;
+    if (!textures || !id || !id[0] || strcmp(id, "MWIN_TEXBUT_NONE") == 0) return -1;
+    if (strcmp(id, "MWIN_TEXBUT_DEFAULT") == 0) return textures->GetStandardTexButNum(standard_slot);
+    int index = textures->GetTexButNumFromID(id);
+    if (index < 0 && ok) *ok = false;
+    return index;
+}
+
+char MWinWindow::SetTitleBarTexBut(const char* id)
+{
+    bool ok;
+    m_title_texbut = TexButFromName(id, 1, &ok);
+    if (!ok) return 0;
+    if (id != m_info.title_texbut) EngSafeStrcpy(m_info.title_texbut, id ? id : "", sizeof(m_info.title_texbut));
+    return 1;
+}
+
+char MWinWindow::SetBgTexBut(const char* id)
+{
+    bool ok;
+    m_bg_texbut = TexButFromName(id, 0, &ok);
+    if (!ok) return 0;
+    if (id != m_info.bg_texbut) EngSafeStrcpy(m_info.bg_texbut, id ? id : "", sizeof(m_info.bg_texbut));
+    return 1;
+}
+
+char MWinWindow::SetHideTexBut(const char* id)
+{
+    bool ok;
+    m_hide_texbut = TexButFromName(id, 27, &ok);
+    if (!ok) return 0;
+    if (id != m_info.hide_texbut) EngSafeStrcpy(m_info.hide_texbut, id ? id : "", sizeof(m_info.hide_texbut));
+    if (m_hide_button)
+    {
+        if (m_hide_texbut >= 0)
+            m_hide_button->SetBackTexButToTexBut(m_mwin->GetTextures()->GetTextureButton(m_hide_texbut)->id);
+        else
+            m_hide_button->SetBackTexButToNone();
+    }
+    return 1;
+}
+
+char MWinWindow::SetExtraTexBut(const char* id)
+{
+    bool ok;
+    m_extra_texbut = TexButFromName(id, 27, &ok);
+    if (!ok) return 0;
+    if (id != m_info.extra_texbut) EngSafeStrcpy(m_info.extra_texbut, id ? id : "", sizeof(m_info.extra_texbut));
+    if (m_extra_button)
+    {
+        if (m_extra_texbut >= 0)
+            m_extra_button->SetBackTexButToTexBut(m_mwin->GetTextures()->GetTextureButton(m_extra_texbut)->id);
+        else
+            m_extra_button->SetBackTexButToNone();
+    }
+    return 1;
+}
+
+void MWinWindow::SetFont(const char* id, char keep_name)
+{
+    if (!id || strcmp(id, "MWIN_FONT_DEFAULT") == 0)
+        m_font = MWIN_FONT_NUM_DEFAULT;
+    else if (strcmp(id, "MWIN_FONT_NONE") == 0)
+        m_font = MWIN_FONT_NUM_NONE;
+    else
+        m_font = m_mwin && m_mwin->GetFonts() ? m_mwin->GetFonts()->GetFontNumFromID(id) : MWIN_FONT_NUM_NONE;
+    if (keep_name && id) EngSafeStrcpy(m_info.font, id, sizeof(m_info.font));
+}
+
+void MWinWindow::SetAlpha(float a)
+{
+    if (a != 1.0f || m_alpha_override)
+    {
+        m_alpha_override = a != 1.0f;
+        m_colour_multiplier.a = a;
+    }
+}
+
+void MWinWindow::SetEscapeButton(MWinButton* button)
+{
+    m_escape_button = button;
+    if (m_collection) m_collection->SetEscapeWindow(this);
+}
+
+void MWinWindow::UpdateLanguageTexts()
+{
+    if (m_title_token_name[0]) SetTitleToken(m_title_token_name);
+    if (m_hide_button) m_hide_button->UpdateLanguageToken();
+    if (m_extra_button) m_extra_button->UpdateLanguageToken();
+    for (MWinGroup* g = m_first_group; g; g = g->m_next)
+        for (MWinButton* b = g->GetFirstButton(); b; b = b->GetNext()) b->UpdateLanguageToken();
+}
+
+char MWinWindow::IsAnyTextEditEditing()
+{
+    MWinButton* active = GetActiveButton();
+    return active && active->GetType() == MWIN_BUTTON_TEXT_EDIT && active->TextEditIsEditing();
+}
+
+void MWinWindow::ReleasePressedAndHover()
+{
+    for (MWinGroup* g = m_first_group; g; g = g->m_next)
+        for (MWinButton* b = g->GetFirstButton(); b; b = b->GetNext())
+        {
+            b->ClearPressed();
+            if (b->IsHighlighted()) b->MouseLeft();
+        }
+}
+
+// ---------------------------------------------------------------- input
+
+// The buttons from the top: groups from the last, each group's buttons from the
+// last added, which is the order in which they lie on top of each other.
+template <typename Visit> MWinButton* MWinWindow::FromTheTop(Visit visit)
+{
+    for (MWinGroup* g = m_last_group; g; g = g->m_previous)
+    {
+        if (!g->IsShown()) continue;
+        for (MWinButton* b = g->GetLastButton(); b; b = b->GetPrevious())
+            if (visit(b)) return b;
+    }
+    return nullptr;
+}
+
+char MWinWindow::SendButtonCallCallbackMessage(MWinButton* button, char log_hidden)
+{
+    if (!button || button->GetWindow() != this || !m_collection)
+    {
+        DebugError(ENG_FN, "Invalid button");
+        return 0;
+    }
+    if (!button->IsShown())
+    {
+        if (log_hidden) DebugError(ENG_FN, "Button [%s] is not shown.", button->GetID());
+        return 0;
+    }
+    if (!button->IsActive()) return 0;
+    return m_mwin->AddMessageToQueue(m_collection->GetID(), m_id, button->GetID(), MWIN_MESSAGE_CALL_CALLBACK);
+}
+
+char MWinWindow::IsMouseInWindow()
+{
+    if (!m_mwin) return 0;
+    _Dimension area = m_area;
+    _MWinLayoutSettings* layout = GetScreenLayout();
+    if (m_info.has_title_bar && layout)
+    {
+        area.y -= layout->title_bar_height;
+        area.h += layout->title_bar_height;
+    }
+    return m_mwin->IsMouseInArea(&area, nullptr);
+}
+
+char MWinWindow::IsActiveButtonCapturing()
+{
+    MWinButton* active = GetActiveButton();
+    return active && active->IsCapturingInput();
+}
+
+char MWinWindow::HandleMouseMove()
+{
+    if (!m_mwin)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return 0;
+    }
+    if (!m_shown) return 0;
+    if (m_dragging)
+    {
+        float vw = 640, vh = 480;
+        GetVirtualSize(&vw, &vh, 0);
+        float x = m_mwin->GetMouseX() - m_drag_pointer_x + m_drag_area_x;
+        float y = m_mwin->GetMouseY() - m_drag_pointer_y + m_drag_area_y;
+        if (x + m_area.w > vw) x = vw - m_area.w;
+        if (y + m_area.h > vh) y = vh - m_area.h;
+        if (x < 0) x = 0;
+        if (y < 0) y = 0;
+        _MWinLayoutSettings* layout = GetScreenLayout();
+        if (m_info.has_title_bar && layout && y < layout->title_bar_height) y = layout->title_bar_height;
+        if (x + m_area.w <= vw && y + m_area.h <= vh)
+        {
+            m_area.x = x;
+            m_area.y = y;
+            for (MWinGroup* g = m_first_group; g; g = g->m_next) g->UpdateButtonAreas();
+            UpdateRectangles(0);
+        }
+        return 1;
+    }
+    MWinButton* active = GetActiveButton();
+    if (active && active->IsCapturingInput())
+    {
+        active->HandleMouseMove();
+        return 1;
+    }
+    for (MWinButton* title : {m_hide_button, m_extra_button})
+    {
+        if (!title || !title->IsShown() || !title->IsActive()) continue;
+        if (title->IsMouseOver())
+            title->MouseEntered();
+        else if (title->IsHighlighted())
+            title->MouseLeft();
+    }
+    MWinButton* hovered = FromTheTop([](MWinButton* b) { return b->IsShown() && b->IsMouseOver(); });
+    bool newly_entered = false;
+    if (hovered && !hovered->IsHighlighted())
+    {
+        hovered->MouseEntered();
+        newly_entered = true;
+    }
+    for (MWinGroup* g = m_first_group; g; g = g->m_next)
+        for (MWinButton* b = g->GetFirstButton(); b; b = b->GetNext())
+        {
+            if (b != hovered && b->IsHighlighted()) b->MouseLeft();
+            if (!b->IsHighlighted()) b->ClearPressed();
+        }
+    if (newly_entered) return 0;
+    active = GetActiveButton();
+    if (!active) return 0;
+    active->HandleMouseMove();
+    return 1;
+}
+
+char MWinWindow::HandleButtonPressed(char button, char pressed, char extra, char internal)
+{
+    if (!m_mwin)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return 0;
+    }
+    if (!m_shown) return 0;
+    if (m_dragging)
+    {
+        if (button == 0 && !pressed) m_dragging = 0;
+        return 1;
+    }
+    if (HandleScrollBarPress(button, pressed, extra, internal)) return 1;
+    for (MWinButton* title : {m_hide_button, m_extra_button})
+    {
+        if (!title || !title->IsShown() || !title->IsMouseOver()) continue;
+        if (button == 0 && !pressed && title->IsHighlighted() && title->IsActive() && m_has_controller &&
+            m_controller)
+        {
+            _MWinButtonCallbackInfo info;
+            title->FillCallbackInfo(&info);
+            m_controller->ButtonsCallback(title, &info);
+        }
+        return 1;
+    }
+    MWinButton* active = GetActiveButton();
+    if (!pressed && active) return active->HandleMouseButtonPressed(button, pressed, extra);
+    if (active && active->IsCapturingInput()) return active->HandleMouseButtonPressed(button, pressed, extra);
+    MWinButton* target = FromTheTop([](MWinButton* b) {
+        if (b->IsShown() && b->IsMouseOver()) return true;
+        if (b->GetType() == MWIN_BUTTON_TEXT_EDIT && b->TextEditIsEditing()) b->TextEditTurnOffEditing(0);
+        return false;
+    });
+    if (target) return target->HandleMouseButtonPressed(button, pressed, extra);
+    if (button == 0 && pressed)
+    {
+        const bool on_title = m_info.has_title_bar &&
+                              m_mwin->IsMouseInArea(&m_title_rect, &m_area) && m_info.drag_mode == 1;
+        if (on_title || m_info.drag_mode == 2)
+        {
+            m_dragging = 1;
+            m_drag_pointer_x = m_mwin->GetMouseX();
+            m_drag_pointer_y = m_mwin->GetMouseY();
+            m_drag_area_x = m_area.x;
+            m_drag_area_y = m_area.y;
+            return 1;
+        }
+        if (m_pressed_cb) return m_pressed_cb(this, m_pressed_user);
+    }
+    return 0;
+}
+
+char MWinWindow::HandleDoubleClick(int button)
+{
+    if (!m_shown) return 0;
+    MWinButton* target = FromTheTop([](MWinButton* b) { return b->IsHighlighted() != 0; });
+    return target ? target->HandleDoubleClick((char)button) : 0;
+}
+
+char MWinWindow::HandleMouseWheel(int count)
+{
+    if (!m_shown) return 0;
+    MWinButton* target = FromTheTop([](MWinButton* b) { return b->IsHighlighted() != 0; });
+    return target ? target->HandleMouseWheel(count) : ScrollByWheel(count);
+}
+
+char MWinWindow::HandleKeyDownChar(int ch)
+{
+    if (!m_shown) return 0;
+    MWinButton* target = FromTheTop([this](MWinButton* b) { return b->IsHighlighted() || b->GetMWin() != m_mwin; });
+    if (!target || target->GetMWin() != m_mwin || !m_mwin->IsOn()) return 0;
+    return target->HandleKeyDownUChar(ch);
+}
+
+char MWinWindow::HandleKeyUp(int key)
+{
+    if (!m_shown) return 0;
+    MWinButton* target = FromTheTop([this](MWinButton* b) { return b->IsHighlighted() || b->GetMWin() != m_mwin; });
+    if (!target || target->GetMWin() != m_mwin || !m_mwin->IsOn()) return 0;
+    return target->HandleKeyUp(key);
+}
+
+char MWinWindow::FireIfReady(MWinButton* button, int key_index)
+{
+    if (!button || !button->IsShown() || !button->IsActive()) return 0;
+    if (m_mwin->IsAnyTextEditEditing()) return 0;
+    MWinButton* active = GetActiveButton();
+    if (active && active->ListIsOpen()) return 0;
+    eng_key_states[key_index] = 0;
+    SendButtonCallCallbackMessage(button, 1);
+    return 1;
+}
+
+MWinButton* MWinWindow::NextFocus(bool backward)
+{
+    if (!m_first_group) return nullptr;
+    MWinButton* active = GetActiveButton();
+    MWinGroup* group;
+    MWinButton* candidate;
+    auto step = [&](MWinButton* b, MWinGroup*& g) -> MWinButton* {
+        MWinButton* next = b ? (backward ? b->GetPrevious() : b->GetNext()) : nullptr;
+        while (!next)
+        {
+            g = backward ? (g->m_previous ? g->m_previous : m_last_group) : (g->m_next ? g->m_next : m_first_group);
+            next = backward ? g->GetLastButton() : g->GetFirstButton();
+            if (!next && g == (backward ? m_last_group : m_first_group) && !g->GetFirstButton()) return nullptr;
+        }
+        return next;
+    };
+    if (active)
+    {
+        group = active->GetGroup();
+        candidate = active;
+    }
+    else
+    {
+        group = backward ? m_last_group : m_first_group;
+        candidate = backward ? group->GetLastButton() : group->GetFirstButton();
+        if (!candidate) return nullptr;
+    }
+    for (int examined = 0; examined < 1001; examined++)
+    {
+        candidate = step(candidate, group);
+        if (!candidate) return nullptr;
+        if (candidate->CanTakeFocus()) return candidate;
+    }
+    DebugError(ENG_FN, backward ? "Coult not get prev button" : "Could not get next button");
+    return nullptr;
+}
+
+char MWinWindow::HandleKeyDown(int key)
+{
+    if (!m_shown || eng_key_states[18] > 1) return 0;
+    if (key == 27)
+    {
+        if (FireIfReady(m_escape_button, 27)) return 1;
+        if (FireIfReady(m_hide_button, 27)) return 1;
+    }
+    if (key == 13 && FireIfReady(m_default_button, 13)) return 1;
+    if (key == 9)
+    {
+        const bool backward = eng_key_states[16] > 1;
+        MWinButton* found = NextFocus(backward);
+        if (!found) return 0;
+        MWinButton* active = GetActiveButton();
+        if (active && active->GetType() == MWIN_BUTTON_TEXT_EDIT && active->TextEditIsEditing())
+            active->TextEditTurnOffEditing(0);
+        const _Dimension* d = found->GetDrawnAreaP();
+        if (eng_main_window) eng_main_window->SetMousePos(d->x + d->w / 2, d->y + d->h / 2);
+        if (found->GetType() == MWIN_BUTTON_TEXT_EDIT) found->TextEditTurnOnEditing(1);
+        return 1;
+    }
+    MWinButton* taker = FromTheTop([this, key](MWinButton* b) {
+        if (b->GetMWin() != m_mwin || !m_mwin->IsOn()) return true;
+        return b->IsHighlighted() && b->HandleKeyDown(key) == 1;
+    });
+    if (taker && taker->GetMWin() == m_mwin && m_mwin->IsOn()) return 1;
+    if (m_key_cb && m_key_cb(key, this) == 1) return 1;
+    return 0;
+}
+
+// ---------------------------------------------------------------- scrolling
+
+void MWinWindow::SetVirtualScrollSize(float w, float h)
+{
+    if (!m_mwin || w < 0 || h < 0)
+    {
+        m_scroll_w = m_scroll_h = 0;
+        m_scrolling_on = 0;
+        return;
+    }
+    if (w > 0 || h > 0)
+    {
+        m_scrolling_on = 1;
+        m_scroll_w = w;
+        m_scroll_h = h;
+    }
+    else
+    {
+        m_scrolling_on = 0;
+        m_scroll_w = m_scroll_h = 0;
+    }
+    UpdateRectangles(0);
+}
+
+void MWinWindow::UpdateScrollBars()
+{
+    for (ScrollAxis& axis : m_scroll)
+    {
+        axis.position = 0;
+        axis.fraction = 1;
+    }
+    m_scroll_offset_x = m_scroll_offset_y = 0;
+    _MWinLayoutSettings* layout = m_mwin ? GetScreenLayout() : nullptr;
+    if (!layout || !m_scrolling_on) return;
+    if (m_scroll_w > 0)
+    {
+        ScrollAxis& a = m_scroll[0];
+        a.track = {m_area.x, m_area.y + m_area.h - layout->horz_scrollbar_height, m_area.w,
+                   layout->horz_scrollbar_height};
+        const float divisor = m_scroll_w + m_area.w;
+        a.fraction = divisor > 0 ? m_area.w / divisor : 1;
+        const float length = m_area.w * a.fraction;
+        a.travel = m_area.w - length;
+        a.thumb = {m_area.x, a.track.y + layout->horz_scrollbar_height / 2 - layout->horz_scrollbar_thumb / 2,
+                   length, layout->horz_scrollbar_thumb};
+        ApplyScrollPosition(0);
+    }
+    if (m_scroll_h > 0)
+    {
+        ScrollAxis& a = m_scroll[1];
+        a.track = {m_area.x + m_area.w - layout->vert_scrollbar_width, m_area.y, layout->vert_scrollbar_width,
+                   m_area.h};
+        const float divisor = m_scroll_h + m_area.h;
+        a.fraction = divisor > 0 ? m_area.h / divisor : 1;
+        const float length = m_area.h * a.fraction;
+        a.thumb = {a.track.x + layout->vert_scrollbar_width / 2 - layout->vert_scrollbar_thumb / 2, m_area.y,
+                   layout->vert_scrollbar_thumb, length};
+        a.travel = m_area.h - length;
+        ApplyScrollPosition(1);
+    }
+}
+
+void MWinWindow::ApplyScrollPosition(int axis)
+{
+    axis &= 1;
+    ScrollAxis& a = m_scroll[axis];
+    const float extent = axis == 0 ? m_scroll_w : m_scroll_h;
+    if (axis == 0)
+        m_scroll_offset_y = 0;
+    else
+        m_scroll_offset_x = 0;
+    if (a.position < 0) a.position = 0;
+    if (a.position > extent) a.position = extent;
+    const float along = extent > 0 ? a.travel * a.position / extent : 0;
+    if (axis == 0)
+    {
+        a.thumb.x = along + m_area.x;
+        m_scroll_offset_x = -a.position;
+    }
+    else
+    {
+        a.thumb.y = along + m_area.y;
+        m_scroll_offset_y = -a.position;
+    }
+    for (MWinGroup* g = m_first_group; g; g = g->m_next) g->UpdateButtonAreas();
+    if (m_hide_button)
+    {
+        const _Dimension* d = m_hide_button->GetAreaP();
+        DebugNote("UEP> %f %f %f %f", d->x, d->y, d->w, d->h);
+    }
+    if (m_info.has_title_bar) UpdateHideAndExtraButtons(0, 0, 1);
+}
+
+char MWinWindow::HandleScrollDrag()
+{
+    if (!IsDraggingScrollThumb()) return 0;
+    if (!m_scrolling_on)
+    {
+        m_scroll[0].thumb_dragging = m_scroll[1].thumb_dragging = 0;
+        return 0;
+    }
+    if (m_scroll_w > 0)
+    {
+        ScrollAxis& a = m_scroll[0];
+        if (a.travel > 0)
+            a.position = m_scroll_w * (m_mwin->GetMouseX() - a.drag_pointer) / a.travel + a.drag_position;
+        ApplyScrollPosition(0);
+    }
+    else if (m_scroll_h > 0)
+    {
+        ScrollAxis& a = m_scroll[1];
+        if (a.travel > 0)
+            a.position = m_scroll_h * (m_mwin->GetMouseY() - a.drag_pointer) / a.travel + a.drag_position;
+        ApplyScrollPosition(1);
+    }
+    return 1;
+}
+
+char MWinWindow::ScrollByWheel(int count)
+{
+    if (!m_scrolling_on || m_scroll[1].thumb_dragging || m_scroll_h <= 0) return 0;
+    m_scroll[1].position -= m_scroll_h * (float)count * 0.02f;
+    ApplyScrollPosition(1);
+    return 1;
+}
+
+char MWinWindow::HandleScrollBarPress(char button, char pressed, char, char internal)
+{
+    if (!m_scrolling_on || internal || button != 0) return 0;
+    char taken = 0;
+    for (int axis = 0; axis < 2; axis++)
+    {
+        const float extent = axis == 0 ? m_scroll_w : m_scroll_h;
+        if (extent <= 0) continue;
+        ScrollAxis& a = m_scroll[axis];
+        if (!pressed)
+        {
+            if (a.thumb_dragging)
+            {
+                a.thumb_dragging = 0;
+                taken = 1;
+            }
+            else if (a.page_step)
+            {
+                a.position += (axis == 0 ? m_area.w : m_area.h) * a.page_step;
+                ApplyScrollPosition(axis);
+                taken = 1;
+            }
+            a.page_step = 0;
+            continue;
+        }
+        if (m_mwin->IsMouseInArea(&a.thumb, nullptr))
+        {
+            a.thumb_dragging = 1;
+            a.drag_position = a.position;
+            a.drag_pointer = axis == 0 ? m_mwin->GetMouseX() : m_mwin->GetMouseY();
+            taken = 1;
+        }
+        else if (m_mwin->IsMouseInArea(&a.track, nullptr))
+        {
+            const float pointer = axis == 0 ? m_mwin->GetMouseX() : m_mwin->GetMouseY();
+            const float thumb_start = axis == 0 ? a.thumb.x : a.thumb.y;
+            a.page_step = pointer < thumb_start ? -1 : 1;
+            taken = 1;
+        }
+    }
+    return taken;
+}
+
+// ---------------------------------------------------------------- frame work
+
+char MWinWindow::Tick()
+{
+    if (!m_shown) return 0;
+    char busy = 0;
+    for (MWinGroup* g = m_first_group; g; g = g->m_next)
+        for (MWinButton* b = g->GetFirstButton(); b; b = b->GetNext())
+            if (b->IsActive() && b->Tick()) busy = 1;
+    return busy;
+}
+
+void MWinWindow::PrepareTitleFont()
+{
+    EngFont* font = m_mwin->GetFonts()->GetFont(m_font);
+    if (!font) return;
+    _MWinLayoutSettings* layout = GetScreenLayout();
+    float sx = m_title_scale_x, sy = m_title_scale_y;
+    if (layout && layout->font_scale_x > 0 && layout->font_scale_y > 0)
+    {
+        sx *= layout->font_scale_x;
+        sy *= layout->font_scale_y;
+    }
+    if (m_follow_layout_scale)
+    {
+        sx *= m_mwin->GetUIScale();
+        sy *= m_mwin->GetUIScaleY();
+    }
+    font->SetScale(sx, sy);
+    _ColourRGBA c = m_title_colour;
+    if (m_alpha_override)
+        c = {c.r * m_colour_multiplier.r, c.g * m_colour_multiplier.g, c.b * m_colour_multiplier.b,
+             c.a * m_colour_multiplier.a};
+    font->SetColour(c.r, c.g, c.b, c.a);
+    UpdateHideAndExtraButtons(0, 0, 1);
+}
+
+char MWinWindow::Render()
+{
+    if (!m_created || !m_collection || !m_mwin->GetTextures() || !m_mwin->GetTextures()->IsCreated() || !m_shown)
+        return 1;
+    _MWinLayoutSettings* layout = GetScreenLayout();
+    if (!layout) return 0;
+    MWinTextures* textures = m_mwin->GetTextures();
+    const _MWinTextureState state = m_active ? MWIN_TEXSTATE_HIGHLIGHTED : MWIN_TEXSTATE_NORMAL;
+    const _ColourRGBA* colour = m_alpha_override ? &m_colour_multiplier : nullptr;
+    if (m_info.has_title_bar)
+    {
+        textures->DrawTexButInArea(m_title_texbut, state, &m_title_rect, &m_area.x, colour);
+        const char* title = GetTitleText();
+        if (title && title[0] && m_font != MWIN_FONT_NUM_NONE)
+        {
+            PrepareTitleFont();
+            float offset[2] = {m_area.x, m_area.y};
+            m_mwin->DrawTextAt(m_font, m_title_align, layout->text_margin, m_title_text_rect.x, m_title_text_rect.y,
+                               m_title_text_rect.w, m_title_text_rect.h, offset, title, 0, 0, 1, 1);
+        }
+        if (m_hide_button && m_hide_button->IsShown()) m_hide_button->Render();
+        if (m_extra_button && m_extra_button->IsShown()) m_extra_button->Render();
+    }
+    _Dimension background = m_area;
+    if (m_scrolling_on && m_scroll_h > 0)
+        background.w -= layout->vert_scrollbar_width;
+    else if (m_scrolling_on && m_scroll_w > 0)
+        background.h -= layout->horz_scrollbar_height;
+    textures->DrawTexButInDimension(m_bg_texbut, state, &background, colour);
+    if (m_scrolling_on)
+    {
+        if (m_scroll_w > 0)
+        {
+            textures->DrawTexButInDimension(textures->GetStandardTexButNum(10), state, &m_scroll[0].track, colour);
+            textures->DrawTexButInDimension(textures->GetStandardTexButNum(9), state, &m_scroll[0].thumb, colour);
+        }
+        if (m_scroll_h > 0)
+        {
+            textures->DrawTexButInDimension(textures->GetStandardTexButNum(12), state, &m_scroll[1].track, colour);
+            textures->DrawTexButInDimension(textures->GetStandardTexButNum(11), state, &m_scroll[1].thumb, colour);
+        }
+    }
+    for (MWinGroup* g = m_first_group; g; g = g->m_next)
+    {
+        if (!g->IsOk() || !g->IsShown()) continue;
+        for (MWinButton* b = g->GetFirstButton(); b; b = b->GetNext())
+        {
+            if (!b->IsAlive())
+            {
+                DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
+                break;
+            }
+            b->Render();
+        }
+    }
+    return 1;
+}
+
+char MWinWindow::CreateGraphics()
+{
+    char result = 1;
+    for (MWinGroup* g = m_first_group; g; g = g->m_next)
+        for (MWinButton* b = g->GetFirstButton(); b; b = b->GetNext())
+            if (!b->CreateGraphicsObjects()) result = 0;
+    return result;
+}
+
+void MWinWindow::DestroyGraphics()
+{
+    for (MWinGroup* g = m_first_group; g; g = g->m_next)
+        for (MWinButton* b = g->GetFirstButton(); b; b = b->GetNext()) b->DestroyGraphicsObjects();
+}
