@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "MWinController.h"
+#include "MWinTestSupport.h"
+
+namespace
+{
+std::vector<std::string> g_calls;
+void Record(MWin*, _MWinButtonCallbackInfo* info, int, int) { g_calls.push_back(info->button_id); }
+
+class MWinLayoutTest : public ::testing::Test, public MWinFixture
+{
+protected:
+    void SetUp() override { g_calls.clear(); }
+    MWinCollection* Screen(const char* id = "MAIN") { return mwin->GetDesktop()->AddCollection(id); }
+};
+} // namespace
+
+TEST_F(MWinLayoutTest, WindowPlacementFromCreateInfo)
+{
+    struct Case
+    {
+        float x, y, w, h;
+        char title_bar;
+        _Dimension area;
+    } cases[] = {
+        {-9999, 50, 200, 100, 0, {220, 50, 200, 100}},   // centred across the 640-wide layout
+        {10, -9999, 100, 80, 0, {10, 200, 100, 80}},     // centred down the 480-high layout
+        {10, 10, 100, 80, 1, {10, 30, 100, 80}},         // the title bar stays on the screen
+        {10, 10, -5, -5, 0, {10, 10, 100, 100}},         // negative sizes become 100
+        {10, 40, 0.5f, 0.5f, 1, {10, 40, 1, 1}},         // sizes below 1 become 1
+    };
+    MWinCollection* c = Screen();
+    int n = 0;
+    for (const Case& k : cases)
+    {
+        _MWinWindowCreateInfo info = WindowInfo(k.x, k.y, k.w, k.h, 0, k.title_bar);
+        MWinWindow* w = c->AddWindow(("W" + std::to_string(n++)).c_str(), &info);
+        ASSERT_NE(w, nullptr);
+        EXPECT_FLOAT_EQ(w->Area().x, k.area.x) << n;
+        EXPECT_FLOAT_EQ(w->Area().y, k.area.y) << n;
+        EXPECT_FLOAT_EQ(w->Area().w, k.area.w) << n;
+        EXPECT_FLOAT_EQ(w->Area().h, k.area.h) << n;
+    }
+}
+
+TEST_F(MWinLayoutTest, TitleBarAndItsButtonsFollowTheLayoutWords)
+{
+    _MWinWindowCreateInfo info = WindowInfo(100, 100, 300, 200, 0, 1);
+    info.has_hide_button = 1;
+    info.has_extra_button = 1;
+    strcpy(info.hide_caption, "Hide");
+    MWinWindow* w = Screen()->AddWindow("WIN", &info);
+    // Layout 0: title bar 30 high, title-bar buttons 50x22, 5 from the ends, hide on the left.
+    EXPECT_FLOAT_EQ(w->TitleBarRect().y, -30);
+    EXPECT_FLOAT_EQ(w->TitleBarRect().w, 300);
+    EXPECT_FLOAT_EQ(w->TitleTextRect().x, 55);
+    EXPECT_FLOAT_EQ(w->TitleTextRect().w, 300 - 110);
+    ASSERT_NE(w->GetHideButton(), nullptr);
+    ASSERT_NE(w->GetExtraButton(), nullptr);
+    const _Dimension* hide = w->GetHideButton()->GetDrawnAreaP();
+    const _Dimension* extra = w->GetExtraButton()->GetDrawnAreaP();
+    EXPECT_FLOAT_EQ(hide->x, 105);
+    EXPECT_FLOAT_EQ(hide->y, 100 - 15 - 11);
+    EXPECT_FLOAT_EQ(hide->w, 50);
+    EXPECT_FLOAT_EQ(extra->x, 100 + 300 - 5 - 50);
+    EXPECT_STREQ(w->GetHideButton()->GetCaption(), "Hide");
+    EXPECT_EQ(w->GetButtonFromID("STD_HIDE", 0), w->GetHideButton());
+
+    // The other layouts use their own words.
+    mwin->SetScreenLayout(2);
+    MWinCollection* c2 = Screen("SIDE");
+    MWinWindow* w2 = c2->AddWindow("WIN", &info);
+    EXPECT_FLOAT_EQ(w2->TitleBarRect().y, -55);
+    EXPECT_FLOAT_EQ(w2->GetHideButton()->GetDrawnAreaP()->w, 100);
+}
+
+TEST_F(MWinLayoutTest, ContradictingCreateInfoIsLoggedAndCorrected)
+{
+    _MWinWindowCreateInfo info = WindowInfo(10, 40, 100, 100, 0, 1);
+    info.has_extra_button = 2;
+    strcpy(info.extra_caption, "More");
+    MWinWindow* w = Screen()->AddWindow("A", &info);
+    EXPECT_TRUE(LogHas("has_extra_button is 2 - setting to 0."));
+    EXPECT_EQ(w->GetExtraButton(), nullptr);
+
+    _MWinWindowCreateInfo bare = WindowInfo(10, 40, 100, 100);
+    bare.has_hide_button = 1;
+    MWinWindow* b = Screen("B")->AddWindow("B", &bare);
+    EXPECT_TRUE(LogHas("Hide button but no title bar"));
+    EXPECT_EQ(b->GetHideButton(), nullptr);
+}
+
+TEST_F(MWinLayoutTest, ButtonsOfAWindow)
+{
+    _MWinWindowCreateInfo info = WindowInfo(100, 100, 200, 100);
+    MWinWindow* w = Screen()->AddWindow("WIN", &info);
+    MWinButton* graph = w->AddButton("G", MWIN_BUTTON_GRAPH, "MWIN_TEXBUT_NONE", "", 0, 0, 10, 10);
+    EXPECT_TRUE(LogHas("Use individual class buttons instead"));
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->GetType(), MWIN_BUTTON_GRAPH);
+
+    MWinButton* first = w->AddButton("SAME", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "1", 0, 20, 10, 10);
+    MWinButton* second = w->AddButton("SAME", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "2", 0, 40, 10, 10);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(w->GetButtonFromID("SAME", 0), first);
+    // Negative sizes take the layout's default button size; the drawn area follows the window.
+    MWinButton* sized = w->AddButton("SIZED", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "", 5, 6, -1, -1);
+    EXPECT_FLOAT_EQ(sized->GetDrawnAreaP()->x, 105);
+    EXPECT_FLOAT_EQ(sized->GetDrawnAreaP()->y, 106);
+    EXPECT_FLOAT_EQ(sized->GetDrawnAreaP()->w, 60);
+    EXPECT_FLOAT_EQ(sized->GetDrawnAreaP()->h, 20);
+    w->SetPosition(200, 50);
+    EXPECT_FLOAT_EQ(sized->GetDrawnAreaP()->x, 205);
+    EXPECT_FLOAT_EQ(sized->GetDrawnAreaP()->y, 56);
+
+    _MWinWindowCreateInfo other_info = WindowInfo(400, 300, 100, 100);
+    MWinWindow* other = mwin->GetCollectionFromID("MAIN", 1)->AddWindow("OTHER", &other_info);
+    MWinButton* foreign = other->AddButton("F", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "", 0, 0, 10, 10);
+    EXPECT_EQ(w->RemoveButton(foreign), 0);
+    EXPECT_TRUE(LogHas("Button <F> not in window <WIN>"));
+    EXPECT_EQ(other->GetButtonFromID("F", 0), foreign);
+    EXPECT_EQ(w->RemoveButton(first), 1);
+    EXPECT_EQ(w->GetButtonFromID("SAME", 0), second);
+}
+
+TEST_F(MWinLayoutTest, CenteringButtons)
+{
+    _MWinWindowCreateInfo info = WindowInfo(0, 100, 200, 100, 0, 1);
+    MWinWindow* w = Screen()->AddWindow("WIN", &info);
+    MWinButton* a = w->AddButton("A", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "", 0, 0, 20, 10);
+    MWinButton* b = w->AddButton("B", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "", 40, 30, 20, 10);
+    w->CenterAllButtons(1, 1);
+    // The pair spans 60x40; centred in 200x100 it starts at (70, 30).
+    EXPECT_FLOAT_EQ(a->GetAreaP()->x, 70);
+    EXPECT_FLOAT_EQ(a->GetAreaP()->y, 30);
+    EXPECT_FLOAT_EQ(b->GetAreaP()->x, 110);
+    MWinButton* group[] = {a, nullptr};
+    w->CenterGroupOfButtons(group, 0, 1);
+    // With a title bar the target centre is raised by half its height.
+    EXPECT_FLOAT_EQ(a->GetAreaP()->y, 50 - 15 - 5);
+}
+
+TEST_F(MWinLayoutTest, AddingACollectionActivatesItAlone)
+{
+    MWinCollection* first = Screen("ONE");
+    MWinCollection* second = Screen("TWO");
+    EXPECT_FALSE(first->IsActive());
+    EXPECT_TRUE(second->IsActive());
+    EXPECT_EQ(mwin->GetDesktop()->GetActiveCollection(), second);
+    EXPECT_EQ(mwin->GetDesktop()->AddCollection("TWO"), nullptr);
+    EXPECT_TRUE(LogHas("Collection already exists <TWO>"));
+
+    // Removing the active one leaves none active until the pointer moves.
+    mwin->GetDesktop()->RemoveCollection("TWO");
+    EXPECT_EQ(mwin->GetDesktop()->GetActiveCollection(), nullptr);
+    Move(10, 10);
+    EXPECT_EQ(mwin->GetDesktop()->GetActiveCollection(), first);
+}
+
+TEST_F(MWinLayoutTest, TheWindowAddedLastIsActiveAndOneWindowIsFoundWithoutAutoActivation)
+{
+    mwin->Settings().activate_collection_under_mouse = 0;
+    mwin->Settings().activate_window_under_mouse = 0;
+    MWinCollection* c = Screen();
+    _MWinWindowCreateInfo info = WindowInfo(0, 0, 100, 100);
+    MWinWindow* only = c->AddWindow("ONLY", &info);
+    EXPECT_TRUE(only->IsActive());
+    only->Deactivate();
+    Move(500, 400); // nowhere near it
+    EXPECT_EQ(c->ActivateWindowUnderMouse(), 1);
+    EXPECT_TRUE(only->IsActive());
+}
+
+TEST_F(MWinLayoutTest, AModalWindowTakesEveryPress)
+{
+    MWinCollection* c = Screen();
+    c->SetDimBehindModal(1);
+    _MWinWindowCreateInfo left = WindowInfo(0, 0, 200, 200);
+    MWinWindow* plain = c->AddWindow("PLAIN", &left);
+    plain->AddButton("UNDER", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "", 10, 10, 50, 20, Record, 0, 0);
+    _MWinWindowCreateInfo right = WindowInfo(300, 200, 200, 100, 1);
+    MWinWindow* modal = c->AddWindow("MODAL", &right);
+    modal->AddButton("OK", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "", 10, 10, 50, 20, Record, 0, 0);
+    EXPECT_TRUE(c->HasModalWindow());
+    EXPECT_TRUE(modal->IsActive());
+
+    Click(20, 15); // on the plain window's button
+    mwin->Tick();
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_FALSE(plain->IsActive());
+    EXPECT_TRUE(modal->IsActive());
+
+    Click(320, 215);
+    mwin->Tick();
+    EXPECT_EQ(g_calls, std::vector<std::string>{"OK"});
+
+    modal->Hide();
+    EXPECT_FALSE(c->HasModalWindow());
+    Click(20, 15);
+    Click(20, 15);
+    mwin->Tick();
+    EXPECT_EQ(g_calls.back(), "UNDER");
+}
+
+namespace
+{
+// A key handler that switches screens: it removes every collection.
+char g_second_saw_key = 0;
+char SwitchScreens(int, MWinWindow* window)
+{
+    window->GetMWin()->GetDesktop()->RemoveAllCollections();
+    return 0;
+}
+char SeeKey(int, MWinWindow*)
+{
+    g_second_saw_key = 1;
+    return 1;
+}
+} // namespace
+
+TEST_F(MWinLayoutTest, AKeyThatSwitchesScreensStopsTheDesktop)
+{
+    _MWinWindowCreateInfo info = WindowInfo(0, 0, 100, 100);
+    Screen("TWO")->AddWindow("W", &info)->SetKeyCallback(SeeKey);
+    MWinCollection* first = Screen("ONE");
+    first->AddWindow("W", &info)->SetKeyCallback(SwitchScreens);
+    g_second_saw_key = 0;
+    // The handler deleted every collection: the desktop stops at once and
+    // reports the key as taken, touching nothing that was freed.
+    EXPECT_EQ(Key('A'), 1);
+    EXPECT_EQ(g_second_saw_key, 0);
+    EXPECT_EQ(mwin->GetDesktop()->GetFirstCollection(), nullptr);
+}
