@@ -3,6 +3,7 @@
 
 #include "EngDebug.h"
 #include "EngDevice.h"
+#include "EngDim.h"
 #include "EngMemory.h"
 #include "EngWindow.h"
 #include "MWin.h"

@@ -6,6 +6,7 @@
 
 #include "EngDebug.h"
 #include "EngDevice.h"
+#include "EngDim.h"
 #include "EngMemory.h"
 #include "MWin.h"
 #include "MWinButton.h"
