@@ -396,7 +396,11 @@ private:
         s.m[2][2] = 2.0f;
         s.m[3][2] = -1.0f;
         if (m_viewport.width > 0) s.m[3][0] = 1.0f / (float)m_viewport.width;
-        if (m_viewport.height > 0) s.m[3][1] = -1.0f / (float)m_viewport.height;
+        // Down by a hair less than half a pixel: OpenGL breaks ties of a pixel
+        // centre on an edge bottom-left in its y-up window, so an edge lying on
+        // a centre would count for the row below, not the one above as the
+        // engine's top-left rule has it.
+        if (m_viewport.height > 0) s.m[3][1] = -(1.0f - 1.0f / 64.0f) / (float)m_viewport.height;
         return s;
     }
 
