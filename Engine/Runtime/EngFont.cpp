@@ -3,17 +3,21 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
 
 #include "EngDebug.h"
+#include "EngDevice.h"
 #include "EngFile.h"
 #include "EngMath.h"
 #include "EngMain.h"
 #include "EngMemory.h"
-#include "EngProgram.h"
+#include "EngRenderAccess.h"
+#include "EngTexture.h"
+#include "EngVertexBufferDX9.h"
 #include "EngWindow.h"
 
 namespace
@@ -22,10 +26,7 @@ char g_log_missing_chars = 0;
 EngFont::LineSink g_line_sink = nullptr;
 void* g_line_sink_context = nullptr;
 
-bool RendererIsDX9()
-{
-    return eng_main_program && eng_main_program->GetMainDeviceType() == ENG_DEVICE_DX9;
-}
+bool RendererIsDX9() { return EngRenderIsDX9(); }
 
 // A glyph bitmap as 8-bit grey rows, whatever FreeType handed over.
 struct GreyBitmap
@@ -107,38 +108,118 @@ EngUInt8 ScaledByte(int v, float factor)
     return (EngUInt8)s;
 }
 
-// What the font asks of the rendering device. Until the device exists in this
-// build there is none: creation of device fonts fails with "No directx9 device"
-// and drawing draws nothing.
+// What the font asks of its textures and quads.
 struct _EngFontQuadCoords
 {
     float u_left, v_top, u_right, v_bottom;
     float width, height;
 };
 
-struct _EngFontDrawFrame
+EngTexture* EngFontDeviceCreateSheetTexture(int size, const char* caller)
 {
-    int mode = 0;
-};
+    EngTexture* texture = new (std::nothrow) EngTexture("m_sheet_texs_dx9");
+    if (!texture)
+    {
+        DebugErrorCode(caller, ENG_RESULT_OMEM);
+        return nullptr;
+    }
+    int width = size, height = size;
+    if (!texture->CreateEmptyTexture2D(&width, &height, 1))
+    {
+        delete texture;
+        return nullptr;
+    }
+    return texture;
+}
 
-bool EngFontDeviceExists() { return false; }
-EngTexture* EngFontDeviceCreateSheetTexture(int) { return nullptr; }
-void EngFontDeviceDestroySheetTexture(EngTexture*) {}
-char EngFontDeviceUploadSheet(EngTexture*, const EngUInt8*, int, char, const char*) { return 0; }
-EngVertexBufferDX9* EngFontDeviceCreateQuad(EngTexture*, const _EngFontQuadCoords*) { return nullptr; }
-void EngFontDeviceDestroyQuad(EngVertexBufferDX9*) {}
-bool EngFontDeviceBeginString(const char*, bool, _EngFontDrawFrame*) { return false; }
-void EngFontDeviceSetBase(_EngFontDrawFrame*, float, float, char, float, float) {}
-void EngFontDeviceSetTextColour(float, float, float, float) {}
-void EngFontDeviceDrawGlyph(_EngFontDrawFrame*, EngVertexBufferDX9*, float, float) {}
-void EngFontDeviceResetMaterial() {}
-void EngFontDeviceEndString(_EngFontDrawFrame*) {}
+void EngFontDeviceDestroySheetTexture(EngTexture* texture)
+{
+    if (!texture) return;
+    texture->Destroy();
+    delete texture;
+}
 
-bool EngFontDeviceFrontExists() { return false; }
-void EngFontDeviceSetTextStates() {}
-void EngFontDeviceRestoreTextStates() {}
-void EngFontDeviceSetProjection(float, float) {}
-void EngFontDevicePopMatrices() {}
+// Writes a sheet's grey and alpha bytes into the texture's texels.
+char EngFontDeviceUploadSheet(EngTexture* texture, const EngUInt8* data, int size, char two_channels,
+                              const char* caller)
+{
+    if (!texture->GetDX9())
+    {
+        DebugError(caller, "No DX9 tex.");
+        return 0;
+    }
+    _EngTextureGetPixelDataInfo info;
+    if (!texture->PrepareToGetPixelData(&info) || !info.bits) return 0;
+    const int channels = two_channels ? 2 : 1;
+    const int format = (int)info.format;
+    if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_A1R5G5B5 && format != D3DFMT_A4R4G4B4)
+    {
+        DebugError(caller, "Unsupported format %lu", (unsigned long)info.format);
+        texture->DoneWithPixelData(&info);
+        return 0;
+    }
+    for (int y = 0; y < size; y++)
+    {
+        EngUInt8* row = info.bits + (size_t)y * info.pitch;
+        const EngUInt8* src = data + (size_t)y * size * channels;
+        for (int x = 0; x < size; x++)
+        {
+            const EngUInt8 a = two_channels ? src[x * 2 + 1] : src[x];
+            const EngUInt8 g = two_channels ? src[x * 2] : 255;
+            if (format == D3DFMT_A8R8G8B8)
+            {
+                const EngUInt32 texel = ((EngUInt32)a << 24) | ((EngUInt32)g << 16) | ((EngUInt32)g << 8) | g;
+                memcpy(row + x * 4, &texel, 4);
+            }
+            else
+            {
+                EngUInt16 texel;
+                if (format == D3DFMT_A1R5G5B5)
+                {
+                    const EngUInt16 c = (EngUInt16)(g >> 3);
+                    texel = (EngUInt16)(((a >> 7) << 15) | (c << 10) | (c << 5) | c);
+                }
+                else
+                {
+                    const EngUInt16 c = (EngUInt16)(g >> 4);
+                    texel = (EngUInt16)(((a >> 4) << 12) | (c << 8) | (c << 4) | c);
+                }
+                memcpy(row + x * 2, &texel, 2);
+            }
+        }
+    }
+    texture->UpdateFromPixelData(&info);
+    texture->DoneWithPixelData(&info);
+    return 1;
+}
+
+EngVertexBufferDX9* EngFontDeviceCreateQuad(EngTexture* texture, const _EngFontQuadCoords* coords)
+{
+    EngVertexBufferDX9* quad = new (std::nothrow) EngVertexBufferDX9("EngFont");
+    if (!quad) return nullptr;
+    if (!quad->Create(EVBT_POS_COL_TEX, texture))
+    {
+        delete quad;
+        return nullptr;
+    }
+    if (coords)
+    {
+        quad->SetPositions(0.0f, 0.0f, coords->width, coords->height);
+        quad->SetTextureCoordinates(coords->u_left, coords->v_top, coords->u_right, coords->v_bottom);
+    }
+    return quad;
+}
+
+void EngFontDeviceDestroyQuad(EngVertexBufferDX9* quad)
+{
+    if (!quad) return;
+    quad->Destroy();
+    delete quad;
+}
+
+// The Direct3D 9 half of the engine's device, when the renderer kind has one.
+EngDeviceDX9* DeviceDX9() { return eng_main_device && RendererIsDX9() ? eng_main_device->GetDX9() : nullptr; }
+bool EngFontDeviceExists() { return DeviceDX9() != nullptr; }
 
 // The global text-drawing preparation and what it changed, so that it can be undone.
 struct TextPreparation
@@ -158,6 +239,25 @@ struct SavedPreparation
     char mode = 0;
 };
 SavedPreparation g_saved_preparation;
+
+// Text takes its colour from the material rather than from the vertices: the
+// glyph quads carry the material's diffuse colour, which is what the back-end
+// lights with.
+void SetTextStates()
+{
+    EngDevice* device = eng_main_device;
+    if (!device->IsLightingOn())
+    {
+        device->TurnOnLighting();
+        g_preparation.turned_lighting_on = 1;
+    }
+    char was_off = 0;
+    device->TurnOnAlphaModulationIfOff(&was_off);
+    g_preparation.turned_alpha_modulation_on = was_off;
+    device->SaveOrRestoreBlendingState(1);
+    device->EnableBlendingType(0);
+}
+
 } // namespace
 
 void EngFontSetLogMissingChars(char on) { g_log_missing_chars = on; }
@@ -599,7 +699,7 @@ char EngFont::CreateTextureFromData_DX9(int code, const EngUInt8* cell, int w, i
     coords.height = (float)h * sy;
     if (!sheet_texs_dx9[n])
     {
-        sheet_texs_dx9[n] = EngFontDeviceCreateSheetTexture(sheet_size);
+        sheet_texs_dx9[n] = EngFontDeviceCreateSheetTexture(sheet_size, ENG_FN);
         if (!sheet_texs_dx9[n]) return 0;
     }
     if (!hanging_quads) DebugError(ENG_FN, "normal polygon order not finished");
@@ -815,22 +915,57 @@ void EngFont::SetSkipCharsBeforeX(char on, float x)
 
 float EngFont::DrawStringPart(float x, float y, const char* text, int count, float max_width)
 {
-    if (!created || !text) return 0.0f;
-    _EngFontDrawFrame frame;
-    if (!EngFontDeviceBeginString(ENG_FN, placements != nullptr, &frame)) return 0.0f;
+    if (!eng_main_device || !created || !text) return 0.0f;
+    EngDeviceDX9* dx9 = DeviceDX9();
+    if (RendererIsDX9())
+    {
+        if (!dx9 || !placements) return 0.0f;
+        if (!dx9->IsRendering())
+        {
+            DebugError(ENG_FN, "Scene not on");
+            return 0.0f;
+        }
+    }
+    const char mode = g_preparation.mode;
+    if (mode != 2 && !eng_main_device->IsPreparedFor2D())
+    {
+        DebugError(ENG_FN, "2D Not setup");
+        return 0.0f;
+    }
+    if (!g_preparation.prepared)
+    {
+        DebugError(ENG_FN, "Not ready for drawings");
+        return 0.0f;
+    }
 
     const int length = (int)strlen(text);
     const int n = (count >= 1 && count < length) ? count : length;
     const float sx = scaled ? scale_x : 1.0f;
     float base_y;
-    if (frame.mode == 1)
+    if (mode == 1)
         base_y = 480.0f - y;
-    else if (frame.mode == 0)
+    else if (mode == 0)
         base_y = (float)eng_screen_height - y;
     else
         base_y = -y;
-    EngFontDeviceSetBase(&frame, x, base_y, scaled, scale_x, scale_y);
-    if (colour_set) EngFontDeviceSetTextColour(colour_r, colour_g, colour_b, colour_a);
+    PlatMatrix base = PlatMatrixTranslation(x, base_y, 0.0f);
+    if (scaled) base = PlatMatrixMultiply(PlatMatrixScaling(scale_x, scale_y, 1.0f), base);
+    const PlatMatrix world = dx9 ? dx9->GetWorldMatrix() : PlatMatrixIdentity();
+    const PlatMatrix placed = PlatMatrixMultiply(base, world);
+    // The material colour: the glyphs glow in the text colour whatever the lights.
+    float diffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    PlatRenderBackend* backend = dx9 ? dx9->GetBackend() : nullptr;
+    if (colour_set && backend)
+    {
+        const PlatMaterial material = {{0, 0, 0, colour_a},
+                                       {0, 0, 0, colour_a},
+                                       {0, 0, 0, colour_a},
+                                       {colour_r, colour_g, colour_b, colour_a},
+                                       0.0f};
+        backend->SetMaterial(material);
+        diffuse[0] = diffuse[1] = diffuse[2] = 0.0f;
+        diffuse[3] = colour_a;
+    }
 
     float e = 0.0f;
     for (int i = 0; i < n; i++)
@@ -841,14 +976,19 @@ float EngFont::DrawStringPart(float x, float y, const char* text, int count, flo
         if (ch == 0 || ch >= char_count || !glyph_quads || !glyph_quads[ch]) continue;
         // Past the width limit the pen stays, so nothing after it is drawn either.
         if (max_width > 0.0f && p >= max_width) continue;
-        if (!(skip_chars && p < skip_chars_x))
-            EngFontDeviceDrawGlyph(&frame, glyph_quads[ch], e + placements[ch].x_offset, placements[ch].y_offset);
+        if (!(skip_chars && p < skip_chars_x) && dx9)
+        {
+            dx9->SetWorldMatrix(PlatMatrixMultiply(
+                PlatMatrixTranslation(e + placements[ch].x_offset, placements[ch].y_offset, 0.0f), placed));
+            glyph_quads[ch]->SetColour(diffuse[0], diffuse[1], diffuse[2], diffuse[3]);
+            glyph_quads[ch]->Draw();
+            dx9->SetWorldMatrix(world);
+        }
         e += placements[ch].advance;
     }
     const float result = x + sx * e;
     if (n == cursor_char_index) cursor_x = result;
-    if (colour_set) EngFontDeviceResetMaterial();
-    EngFontDeviceEndString(&frame);
+    if (colour_set && dx9) dx9->SetMaterialToDefault();
     return result;
 }
 
@@ -974,27 +1114,35 @@ void EngFont::DrawMultilineText(float x, float y, float box_width, float box_hei
 
 void EngFontPrepareForDrawingPure2()
 {
-    if (!EngFontDeviceFrontExists()) return;
-    EngFontDeviceSetTextStates();
+    if (!eng_main_device) return;
+    if (RendererIsDX9() && !DeviceDX9()) return;
+    SetTextStates();
     g_preparation.prepared = 1;
     g_preparation.mode = 2;
 }
 
 void EngFontPrepareForDrawingWithOrientation(int, char mode)
 {
-    if (!EngFontDeviceFrontExists()) return;
+    if (!eng_main_device) return;
     if (mode == 2)
     {
         DebugError(ENG_FN, "Call EngFontPrepareForDrawingPure2() instead");
         EngFontPrepareForDrawingPure2();
         return;
     }
-    if (RendererIsDX9() && !EngFontDeviceExists()) return;
-    EngFontDeviceSetTextStates();
-    if (mode == 1)
-        EngFontDeviceSetProjection(640.0f, 480.0f);
-    else
-        EngFontDeviceSetProjection((float)eng_screen_width, (float)eng_screen_height);
+    EngDeviceDX9* dx9 = DeviceDX9();
+    if (RendererIsDX9() && !dx9) return;
+    g_preparation.set_up_2d = eng_main_device->PrepareFor2DIfNeeded(0) ? 1 : 0;
+    SetTextStates();
+    if (dx9)
+    {
+        // Drawing units: layout units or back-buffer pixels, y upwards.
+        dx9->PushAllMatrices();
+        const float w = mode == 1 ? 640.0f : (float)eng_screen_width;
+        const float h = mode == 1 ? 480.0f : (float)eng_screen_height;
+        PlatMatrix projection = PlatMatrixOrthoOffCenterRH(0.0f, w, 0.0f, h, -1.0f, 1.0f);
+        dx9->SetProjectionMatrix(&projection);
+    }
     g_preparation.prepared = 1;
     g_preparation.mode = mode;
 }
@@ -1008,8 +1156,17 @@ void EngFontRestoreAfterDrawing()
         DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
         return;
     }
-    if (g_preparation.mode != 2) EngFontDevicePopMatrices();
-    EngFontDeviceRestoreTextStates();
+    EngDevice* device = eng_main_device;
+    EngDeviceDX9* dx9 = DeviceDX9();
+    if (device)
+    {
+        if (g_preparation.mode != 2 && dx9) dx9->PopAllMatrices();
+        if (g_preparation.turned_alpha_modulation_on) device->TurnOffAlphaModulation();
+        device->SaveOrRestoreBlendingState(0);
+        if (g_preparation.set_up_2d) device->RestoreAfter2D();
+        if (dx9) dx9->SetMaterialToDefault();
+        if (g_preparation.turned_lighting_on) device->TurnOffLighting();
+    }
     g_preparation = TextPreparation();
 }
 

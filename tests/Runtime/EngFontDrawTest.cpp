@@ -1,0 +1,293 @@
+// Fonts on a device: sheet textures and glyph quads, the text-drawing
+// preparation, string drawing with its width limit, cursor and skip modes, and
+// word-wrapped text; on the null back-end, and one pixel test on OpenGL.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DrawTestSupport.h"
+#include "EngFont.h"
+#include "EngVertexBufferDX9.h"
+
+// Mesa's llvmpipe keeps blocks the leak checker cannot name (see the GL pixel
+// tests): nothing allocated during the pixel test is leak-checked.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
+namespace
+{
+const char* k_main_font = "Data\\Main\\0100.dat";
+const char* k_text = "Fifteen two, and a pair is 4";
+
+// The main font with plain cells (no shadow, no blur): glyph pixels are drawing units.
+bool CreatePlainFont(EngFont& font, int max_char = 255)
+{
+    font.SetCreateOptions(nullptr);
+    return font.CreateFromFontFile(k_main_font, 1, 0, 12, 0, max_char, nullptr, 0, 1.0f, 1.0f, 6.0f, 18.0f, 0, 0,
+                                   0, 0, 1) == 1;
+}
+
+class FontDrawTest : public DrawTest
+{
+protected:
+    void SetUp() override
+    {
+        DrawTest::SetUp();
+        device->BeginRendering();
+    }
+    void TearDown() override
+    {
+        EngFontRestoreAfterDrawingIfNeeded();
+        if (device->GetDX9() && device->GetDX9()->IsRendering()) device->EndRendering();
+        DrawTest::TearDown();
+    }
+    int Draws() const { return (int)record->drawn.size(); }
+};
+
+TEST_F(FontDrawTest, CreationMakesSheetTexturesAndAQuadPerGlyph)
+{
+    EngFont font;
+    const int32_t options[16] = {2, 7, 6, 0, 0x3F443B2E, 3, 2};
+    font.SetCreateOptions(options);
+    ASSERT_EQ(1, font.CreateFromFontFile(k_main_font, 1, 0, 12, 0, 255, nullptr, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1));
+    EXPECT_GE(font.GetSheetCount(), 1);
+    EXPECT_EQ(0, DrawLogCount("<ERROR>"));
+
+    EngFontPrepareForDrawing(0);
+    ClearDrawn();
+    font.DrawString(10, 10, 0, 0, "ab c", 0);
+    EXPECT_EQ(4, Draws()); // the space has its own (empty) quad
+    for (PlatTextureHandle texture : record->drawn_textures) EXPECT_NE(0u, texture);
+
+    // Without hanging quads the glyphs get no rectangle, and that is reported.
+    EngFont flat;
+    char wanted[128] = {};
+    wanted['A'] = wanted['B'] = 1;
+    ASSERT_EQ(1, flat.CreateFromFontFile(k_main_font, 0, 0, 12, 32, 127, wanted, 128, 1, 1, 0, 0, 0, 0, 0, 0, 0));
+    EXPECT_EQ(2, DrawLogCount("normal polygon order not finished"));
+}
+
+TEST_F(FontDrawTest, CreationWithoutADeviceHalfFails)
+{
+    device->Release();
+    EngFont font;
+    EXPECT_EQ(0, CreatePlainFont(font));
+    EXPECT_TRUE(DrawLogHas("No directx9 device"));
+}
+
+TEST_F(FontDrawTest, DrawingNeedsAPreparationAndAScene)
+{
+    EngFont font;
+    ASSERT_TRUE(CreatePlainFont(font));
+    EXPECT_EQ(0.0f, font.DrawStringPart(10, 10, "abc", 0, 0));
+    EXPECT_TRUE(DrawLogHas("2D Not setup"));
+    EngFontPrepareForDrawingPure2();
+    EXPECT_GT(font.DrawStringPart(10, 10, "abc", 0, 0), 10.0f);
+    EngFontRestoreAfterDrawing();
+    device->EndRendering();
+    EngFontPrepareForDrawing(1);
+    DebugResetForTests();
+    EXPECT_EQ(0.0f, font.DrawStringPart(10, 10, "abc", 0, 0));
+    EXPECT_TRUE(DrawLogHas("Scene not on"));
+    EXPECT_EQ(0.0f, font.DrawStringPart(10, 10, nullptr, 0, 0));
+}
+
+TEST_F(FontDrawTest, PreparationSetsTheTextStatesAndRestoreUndoesThem)
+{
+    device->TurnOffLighting();
+    device->TurnOffAlphaModulation();
+    device->DisableBlending();
+    EngFontPrepareForDrawing(1);
+    char mode = -1;
+    EXPECT_TRUE(EngFontIsPreparedForDrawing(&mode));
+    EXPECT_EQ(1, mode);
+    EXPECT_TRUE(device->IsPreparedFor2D());
+    EXPECT_TRUE(record->lighting);
+    EXPECT_TRUE(record->alpha_modulation);
+    EXPECT_TRUE(record->blending);
+    EXPECT_EQ(PLAT_BLEND_SRCALPHA, record->blend_source);
+    EXPECT_EQ(PLAT_BLEND_INVSRCALPHA, record->blend_destination);
+
+    // A pixel preparation while layout units are prepared is a mix: restored and prepared again.
+    char prepared = -1;
+    EXPECT_EQ(1, EngFontPrepareForDrawingWithOrientationIfNeeded(1, &prepared));
+    EXPECT_EQ(0, prepared);
+    EXPECT_EQ(0, EngFontPrepareForDrawingWithOrientationIfNeeded(0, &prepared));
+    EXPECT_EQ(1, prepared);
+    EXPECT_TRUE(DrawLogHas("Ratio mix problem"));
+    EXPECT_TRUE(EngFontIsPreparedForDrawing(&mode));
+    EXPECT_EQ(0, mode);
+
+    // Saving takes the preparation away; restoring brings it back in its mode.
+    EngFontSaveAndUnPrepareStateOrRestoreAndPrepareState(1);
+    EXPECT_FALSE(EngFontIsPreparedForDrawing(nullptr));
+    EngFontSaveAndUnPrepareStateOrRestoreAndPrepareState(1);
+    EXPECT_TRUE(DrawLogHas("Already saved"));
+    EngFontSaveAndUnPrepareStateOrRestoreAndPrepareState(0);
+    EXPECT_TRUE(EngFontIsPreparedForDrawing(&mode));
+    EXPECT_EQ(0, mode);
+    EngFontSaveAndUnPrepareStateOrRestoreAndPrepareState(0);
+    EXPECT_TRUE(DrawLogHas("Not saved"));
+
+    EXPECT_EQ(1, EngFontRestoreAfterDrawingIfNeeded());
+    EXPECT_FALSE(device->IsPreparedFor2D());
+    EXPECT_FALSE(record->lighting);
+    EXPECT_FALSE(record->alpha_modulation);
+    EXPECT_FALSE(record->blending);
+    EXPECT_EQ(0, EngFontRestoreAfterDrawingIfNeeded());
+    EngFontRestoreAfterDrawing();
+    EXPECT_TRUE(DrawLogHas("Not setup."));
+}
+
+TEST_F(FontDrawTest, StringPartsHonourCountWidthLimitSkipAndCursor)
+{
+    EngFont font;
+    ASSERT_TRUE(CreatePlainFont(font, 127));
+    EngFontPrepareForDrawing(1);
+    auto W = [&](const char* s) { return font.GetStringWidth(s); };
+    const float x = 20.0f;
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        int count;
+        float max_width;
+        float skip_x; // < 0: skip mode off
+        int draws;
+        float result;
+    };
+    const Case cases[] = {
+        {"whole text", "Fifteen", 0, 0, -1, 7, x + W("Fifteen")},
+        {"count", "Fifteen", 3, 0, -1, 3, x + W("Fif")},
+        {"count past the end is the whole text", "Fifteen", 50, 0, -1, 7, x + W("Fifteen")},
+        {"width limit stops at a start offset on the limit", "Fifteen", 0, W("Fi"), -1, 2, x + W("Fi")},
+        {"width limit inside a character draws it", "Fifteen", 0, W("Fi") + 0.5f, -1, 3, x + W("Fif")},
+        {"skip leaves out characters that start left of x", "Fifteen", 0, 0, W("Fif") - 0.5f, 4, x + W("Fifteen")},
+        {"a character outside the font neither draws nor advances", "a\xC8"
+                                                                    "b",
+         0, 0, -1, 2, x + W("ab")},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        font.SetSkipCharsBeforeX(c.skip_x >= 0, c.skip_x);
+        ClearDrawn();
+        EXPECT_FLOAT_EQ(c.result, font.DrawStringPart(x, 40, c.text, c.count, c.max_width));
+        EXPECT_EQ(c.draws, Draws());
+    }
+    font.SetSkipCharsBeforeX(0, 0);
+
+    // The cursor index records the start x of its character, or the end when it is the length.
+    font.SetCursorCharIndex(2);
+    font.DrawStringPart(x, 40, "Fifteen", 0, 0);
+    EXPECT_FLOAT_EQ(x + W("Fi"), font.SetCursorCharIndex(7));
+    const float end = font.DrawStringPart(x, 40, "Fifteen", 0, 0);
+    EXPECT_FLOAT_EQ(end, font.SetCursorCharIndex(-1));
+
+    // Alignment moves the start; scale widens the advance.
+    EXPECT_FLOAT_EQ(x, font.DrawStringPartHorzAligned(x + W("Fifteen") / 2, 40, 1, "Fifteen", 0, 0, 0) - W("Fifteen"));
+    EXPECT_FLOAT_EQ(x, font.DrawStringPartHorzAligned(x + W("Fifteen"), 40, 2, "Fifteen", 0, 0, 0) - W("Fifteen"));
+    const float unscaled = W("Fifteen");
+    font.SetScale(2, 1);
+    EXPECT_FLOAT_EQ(x + 2 * unscaled, font.DrawStringPart(x, 40, "Fifteen", 0, 0));
+}
+
+TEST_F(FontDrawTest, ColouredTextUsesTheMaterialAndResetsIt)
+{
+    EngFont font;
+    ASSERT_TRUE(CreatePlainFont(font));
+    EngFontPrepareForDrawing(1);
+    font.SetColour(1.0f, 0.5f, 0.0f, 0.5f);
+    record->calls.clear();
+    ClearDrawn();
+    font.DrawStringPart(0, 0, "A", 0, 0);
+    ASSERT_EQ(1, Draws());
+    // The glyph's diffuse is the material's: black with the text's alpha.
+    EXPECT_EQ(EngVertexBufferDX9_ColourToARGB(0, 0, 0, 0.5f), record->drawn[0][0].diffuse);
+    EXPECT_EQ(2, PlatNullRenderCountCalls("SetMaterial"));
+}
+
+TEST_F(FontDrawTest, PreparedDrawWrapsOneString)
+{
+    EngFont font;
+    ASSERT_TRUE(CreatePlainFont(font));
+    ClearDrawn();
+    EXPECT_GT(font.DrawString(320, 240, 1, 1, "Fifteen", 1), 0.0f);
+    EXPECT_EQ(7, Draws());
+    EXPECT_FALSE(EngFontIsPreparedForDrawing(nullptr));
+    EXPECT_FALSE(device->IsPreparedFor2D());
+}
+
+TEST_F(FontDrawTest, MultilineTextDrawsEachLine)
+{
+    EngFont font;
+    ASSERT_TRUE(CreatePlainFont(font));
+    EngFontPrepareForDrawing(1);
+    ClearDrawn();
+    int count = 0;
+    font.DrawMultilineText(10, 10, font.GetStringWidth("one tw"), 400, 0, 0, "one two", 1, 0, nullptr, nullptr,
+                           &count, nullptr);
+    EXPECT_EQ(2, count);
+    EXPECT_EQ(6, Draws()); // "one" and "two": the blank at the break is not drawn
+
+    std::string word(300, 'x');
+    ClearDrawn();
+    font.DrawMultilineText(10, 10, 100000, 400, 0, 0, word.c_str(), 1, 0, nullptr, nullptr, &count, nullptr);
+    EXPECT_EQ(255, Draws());
+    EXPECT_TRUE(DrawLogHas("Line part too long"));
+}
+
+// On OpenGL: the text is drawn where it is measured to be.
+class FontPixelTest : public FontDrawTest
+{
+protected:
+    FontPixelTest() { kind = PLAT_RENDER_OPENGL; }
+    void SetUp() override
+    {
+        if (__lsan_disable) __lsan_disable();
+        FontDrawTest::SetUp();
+    }
+    void TearDown() override
+    {
+        FontDrawTest::TearDown();
+        if (__lsan_enable) __lsan_enable();
+    }
+};
+
+TEST_F(FontPixelTest, InkLiesInsideTheMeasuredBox)
+{
+    EngFont font;
+    ASSERT_TRUE(CreatePlainFont(font));
+    device->SetClearColour(0, 0, 0);
+    device->ClearColourAndDepth();
+    EngFontPrepareForDrawing(0);
+    font.SetColour(1, 1, 1, 1);
+    const int x = 40, y = 20;
+    font.DrawString((float)x, (float)y, 0, 0, k_text, 0);
+    EngFontRestoreAfterDrawing();
+
+    const float width = font.GetStringWidth(k_text);
+    const float height = font.GetHeight(1);
+    ASSERT_LT(x + width + 20, (float)eng_screen_width);
+    PlatRenderBackend* backend = device->GetDX9()->GetBackend();
+    int inside = 0, outside = 0, left_half = 0, right_half = 0;
+    for (int py = 0; py < y + (int)height + 20; py++)
+        for (int px = 0; px < x + (int)width + 20; px++)
+        {
+            EngUInt8 rgba[4] = {0, 0, 0, 0};
+            ASSERT_TRUE(backend->ReadPixel(px, py, rgba));
+            if (rgba[0] < 40) continue;
+            // One pixel of filtering around the box is allowed.
+            const bool in = px >= x - 1 && px <= x + width + 1 && py >= y - 1 && py <= y + height + 1;
+            (in ? inside : outside)++;
+            if (in && px < x + width / 2) left_half++;
+            if (in && px >= x + width / 2) right_half++;
+        }
+    EXPECT_EQ(0, outside);
+    EXPECT_GT(inside, 200);
+    EXPECT_GT(left_half, 50);
+    EXPECT_GT(right_half, 50);
+}
+} // namespace
