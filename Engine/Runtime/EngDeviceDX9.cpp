@@ -7,6 +7,7 @@
 #include "EngDebug.h"
 #include "EngDevice.h"
 #include "EngDim.h"
+#include "EngTextureDX9.h"
 #include "EngMain.h"
 #include "EngProgram.h"
 #include "EngWindow.h"
@@ -52,6 +53,7 @@ void EngDeviceDX9::Release()
     if (!m_backend) return;
     m_backend->ReleaseSync();
     EngDimDestroy(); // the screen dimmer's quad belongs to this device
+    EngTextureDX9_DeviceReleased();
     m_backend->Release();
     delete m_backend;
     m_backend = nullptr;

@@ -39,6 +39,12 @@ void ReleaseDeviceTexture(EngUInt32 serial)
 bool Is32Bit(_D3DFORMAT f) { return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8; }
 } // namespace
 
+void EngTextureDX9_DeviceReleased()
+{
+    // The back-end goes with the device; another may later sit at its address.
+    for (auto& entry : Registry()) entry.second = {0, nullptr};
+}
+
 PlatTextureHandle EngTextureDX9_GetDeviceTexture(EngUInt32 serial)
 {
     if (!serial) return 0;
@@ -171,8 +177,9 @@ char EngTextureDX9::DoLoadFromFile(const char* path, char alpha, char alphaType)
         Destroy();
         return 0;
     }
-    DoFinaliseTextureCreation(width, height, 0, format, 0);
-    if (alpha && alphaType != 2 && alphaType != 9 && m_created && !SetupAlphaChannel(alphaType))
+    // A texture whose quad could not be made is no texture: the load failed.
+    if (!DoFinaliseTextureCreation(width, height, 0, format, 0)) return 0;
+    if (alpha && alphaType != 2 && alphaType != 9 && !SetupAlphaChannel(alphaType))
         DebugError(ENG_FN, "Warning - could not setup alpha channel");
     SetDefaultTextureCoordinates();
     return 1;
@@ -194,8 +201,7 @@ char EngTextureDX9::DoCreateEmptyTexture(int* width, int* height, char alpha, ch
         Destroy();
         return 0;
     }
-    DoFinaliseTextureCreation(*width, *height, 0, format, is2D);
-    return 1;
+    return DoFinaliseTextureCreation(*width, *height, 0, format, is2D);
 }
 
 char EngTextureDX9::DoFinaliseTextureCreation(int width, int height, int bitDepth, _D3DFORMAT format, char is2D)

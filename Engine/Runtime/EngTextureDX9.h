@@ -12,6 +12,8 @@
 // numbers are never used twice, so a holder of one can never reach a texture
 // that replaced the one it was given.
 PlatTextureHandle EngTextureDX9_GetDeviceTexture(EngUInt32 serial);
+// Called as the device goes: every device texture of it is gone.
+void EngTextureDX9_DeviceReleased();
 
 class EngTextureDX9
 {

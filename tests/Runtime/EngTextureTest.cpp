@@ -377,6 +377,35 @@ TEST_F(TextureTest, QuadsAndListsNeverDrawAReleasedTexture)
     EXPECT_NE(0u, record->drawn_textures.at(2));
 }
 
+TEST_F(TextureTest, TexturesOfAGoneDeviceAreNeverDrawn)
+{
+    std::string path = WriteFixture("gone.png", MakePng(4, 4, Solid(4, 4, 0xFFFFFFFF)));
+    EngTexture texture("t", 0);
+    ASSERT_EQ(1, texture.LoadFromFile(path.c_str(), 1, 2));
+    EngTriangleList list;
+    ASSERT_EQ(1, list.Create(ETLT_POS_TEX, &texture, 1));
+
+    // The device is lost and made again; the owner has not loaded the texture again yet.
+    record->lose_at_present = true;
+    device->SwapBuffers();
+    record->cooperative = PLAT_COOPERATIVE_OK;
+    eng_main_time += 6.0;
+    EXPECT_FALSE(device->BeginRendering());
+    program->GetWindow()->Tick();
+    ASSERT_NE(nullptr, eng_main_device);
+    record = PlatNullRenderGetRecord();
+    ClearDrawn();
+    texture.Draw();
+    list.Render();
+    ASSERT_EQ(2u, record->drawn_textures.size());
+    EXPECT_EQ(0u, record->drawn_textures[0]);
+    EXPECT_EQ(0u, record->drawn_textures[1]);
+    EXPECT_EQ(0, PlatNullRenderCountCalls("DestroyTexture"));
+    // Destroying it now touches nothing on the new device.
+    texture.Destroy();
+    EXPECT_EQ(0, PlatNullRenderCountCalls("DestroyTexture"));
+}
+
 class VertexBufferTest : public DrawTest
 {
 };
