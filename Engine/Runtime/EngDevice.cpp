@@ -141,7 +141,7 @@ void EngDevice::TurnOnAlphaModulationIfOff(char* was_off)
     if (was_off) *was_off = off ? 1 : 0;
     if (off) dx9->TurnOnAlphaModulation();
 }
-void EngDevice::PrepareFor2D(char lighting_off) { ENG_DEVICE_DO(PrepareFor2D(lighting_off, false)); }
+void EngDevice::PrepareFor2D(char lighting_off) { ENG_DEVICE_DO(PrepareFor2D(lighting_off)); }
 void EngDevice::RestoreAfter2D() { ENG_DEVICE_DO(RestoreAfter2D()); }
 bool EngDevice::PrepareFor2DIfNeeded(char lighting_off)
 {
@@ -149,7 +149,7 @@ bool EngDevice::PrepareFor2DIfNeeded(char lighting_off)
     PrepareFor2D(lighting_off);
     return true;
 }
-void EngDevice::PrepareFor2DAlt(char lighting_off) { ENG_DEVICE_DO(PrepareFor2D(lighting_off, true)); }
+void EngDevice::PrepareFor2DAlt(char lighting_off) { ENG_DEVICE_DO(PrepareFor2D(lighting_off)); }
 bool EngDevice::PrepareFor2DIfNeededAlt(char lighting_off)
 {
     if (!GetDX9() || GetDX9()->IsPreparedFor2D()) return false;

@@ -81,7 +81,7 @@ public:
     void SetNoTexture();
     void SetTextureQuality(char quality);
 
-    void PrepareFor2D(char lighting_off, bool layout_projection);
+    void PrepareFor2D(char lighting_off);
     void RestoreAfter2D();
     bool IsPreparedFor2D() const { return m_2d != 0; }
 
@@ -197,9 +197,10 @@ public:
     void PrepareFor2D(char lighting_off);
     void RestoreAfter2D();
     bool PrepareFor2DIfNeeded(char lighting_off);
-    // 2-D drawing in the 640x480 layout space: as PrepareFor2D, with an
-    // orthographic projection that maps layout units to the whole viewport
-    // (x right, y down, z 0..1). RestoreAfter2D ends it.
+    // 2-D drawing for the UI and other layout-space drawing: the same set-up
+    // as PrepareFor2D, in which quads positioned in 640x480 layout units
+    // ("ratioed": layout (0, 0) at (-1, +1), (640, 480) at (+1, -1)) cover the
+    // whole viewport. RestoreAfter2D ends it.
     void PrepareFor2DAlt(char lighting_off);
     bool PrepareFor2DIfNeededAlt(char lighting_off);
     bool IsPreparedFor2D();

@@ -385,7 +385,7 @@ void EngDeviceDX9::SetTextureQuality(char quality)
     if (m_backend) m_backend->SetTextureFilter(m_texture_quality != 0);
 }
 
-void EngDeviceDX9::PrepareFor2D(char lighting_off, bool layout_projection)
+void EngDeviceDX9::PrepareFor2D(char lighting_off)
 {
     if (m_2d)
     {
@@ -394,13 +394,7 @@ void EngDeviceDX9::PrepareFor2D(char lighting_off, bool layout_projection)
     }
     PushAllMatrices();
     m_2d_lighting = m_lighting;
-    if (layout_projection)
-    {
-        PlatMatrix layout = PlatMatrixOrthoOffCenterRH(0.0f, 640.0f, 480.0f, 0.0f, 0.0f, -1.0f);
-        SetProjectionMatrix(&layout);
-    }
-    else
-        SetProjectionMatrix(nullptr);
+    SetProjectionMatrix(nullptr);
     m_view = m_identity;
     UpdateViewMatrix();
     m_world = m_identity;

@@ -119,10 +119,11 @@ TEST_F(DeviceTest, TwoDimensionalDrawingAndMatrixStackMisuse)
     device->RestoreAfter2D();
     EXPECT_TRUE(LogHas("Not prepared"));
 
-    // The layout variant maps 640x480 layout units onto the viewport.
+    // The UI's variant is the same set-up: a quad positioned in layout units
+    // (640x480 at (+1, -1)) lands on the viewport's corner.
     EXPECT_TRUE(device->PrepareFor2DIfNeededAlt(1));
     EXPECT_FALSE(device->PrepareFor2DIfNeededAlt(1));
-    float corner[3] = {640.0f, 480.0f, 0.0f}, out[3];
+    float corner[3] = {1.0f, -1.0f, 0.0f}, out[3];
     PlatMatrixTransformPoint(record->transforms[PLAT_TRANSFORM_PROJECTION], corner, out, true);
     EXPECT_NEAR(1.0f, out[0], 1e-5f);
     EXPECT_NEAR(-1.0f, out[1], 1e-5f);
