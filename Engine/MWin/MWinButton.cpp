@@ -1,13 +1,17 @@
 #include "MWinButton.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <random>
 
 #include "EngDebug.h"
+#include "EngDevice.h"
 #include "EngLanguages.h"
 #include "EngMain.h"
 #include "EngMemory.h"
+#include "EngMenu.h"
 #include "EngProgram.h"
 #include "EngWindow.h"
 #include "MWin.h"
@@ -25,6 +29,7 @@ struct StillExistsRecord
     char window[MWIN_ID_SIZE];
     char button[MWIN_ID_SIZE];
     MWin* mwin;
+    EngUInt16 serial;
 };
 StillExistsRecord g_still_exists[4];
 
@@ -49,13 +54,19 @@ MWinButton::MWinButton(MWin* mwin, const char* id, MWinGroup* group, _MWinButton
     m_window = group ? group->GetWindow() : nullptr;
     DebugAssertPlainName(m_window != nullptr, "MWinButton::MWinButton", "No Window");
     m_id[0] = 0;
-    m_caption[0] = 0;
     m_token[0] = 0;
+    m_font_id[0] = 0;
+    m_back_texbut_id[0] = 0;
+    memset(m_custom, 0, sizeof(m_custom));
     MWinCopyID(m_id, id ? id : "");
     m_set_up = (type == MWIN_BUTTON_NONE || type == MWIN_BUTTON_PUSH || type == MWIN_BUTTON_STATIC ||
                 type == MWIN_BUTTON_CHECKBOX || type == MWIN_BUTTON_COLOUR);
     m_shrink_to_fit = mwin ? mwin->Settings().shrink_to_fit : 1;
-    SetBackTexButToTexBut(texbut);
+    // A button made without a background id simply has none.
+    if (MWinIsEmptyID(texbut))
+        SetBackTexButToNone();
+    else
+        SetBackTexButToTexBut(texbut);
     _MWinLayoutSettings* layout = m_window ? m_window->GetScreenLayout() : nullptr;
     if (w < 0 && layout) w = layout->default_button_width;
     if (h < 0 && layout) h = layout->default_button_height;
@@ -65,7 +76,8 @@ MWinButton::MWinButton(MWin* mwin, const char* id, MWinGroup* group, _MWinButton
     m_serial_1 = NextSerial();
     m_serial_2 = (EngUInt16)(m_serial_1 + 1);
     SetArea(x, y, w, h);
-    SetCaption(caption);
+    SetFont("MWIN_FONT_DEFAULT");
+    if (caption && caption[0]) AllocAndSetText(0, caption);
     g_live_buttons++;
 }
 
@@ -73,7 +85,10 @@ MWinButton::~MWinButton()
 {
     if (m_mwin && m_mwin->IsOn() && m_window && m_window->GetCollection())
         m_mwin->RemoveAnyQueuedMessagesForButton(this, m_window, m_window->GetCollection());
-    DestroyGraphicsObjects();
+    FreeText(0);
+    FreeText(1);
+    MWinButton::DestroyGraphicsObjects();
+    if (m_text_alloc_count != 0) DebugError(ENG_FN, "Text alloc count: %d", (int)m_text_alloc_count);
     m_alive = 0;
     m_serial_1 = m_serial_2 = 0;
     g_live_buttons--;
@@ -93,11 +108,13 @@ bool MWinButton::SetType(_MWinButtonType type)
 
 char MWinButton::CreateGraphicsObjects()
 {
+    char result = 1;
+    if (m_custom_texbut && !CreateCustomTexBut()) result = 0;
     UpdateArea();
-    return 1;
+    return result;
 }
 
-void MWinButton::DestroyGraphicsObjects() {}
+void MWinButton::DestroyGraphicsObjects() { FreeCustomTextures(); }
 
 void MWinButton::PositionUpdated() { RequestRedraw(); }
 
@@ -109,6 +126,8 @@ void MWinButton::RequestRedraw()
 }
 
 bool MWinButton::HasControllerWindow() const { return m_window && m_window->HasController(); }
+
+// ---------------------------------------------------------------- geometry
 
 void MWinButton::SetArea(float x, float y, float w, float h)
 {
@@ -134,25 +153,100 @@ void MWinButton::SetPosition(float x, float y)
     UpdateArea();
 }
 
+void MWinButton::GetAreaParts(float* x, float* y, float* w, float* h) const
+{
+    if (x) *x = m_area.x;
+    if (y) *y = m_area.y;
+    if (w) *w = m_area.w;
+    if (h) *h = m_area.h;
+}
+
+bool MWinButton::GetArea(_Dimension* out) const
+{
+    if (!out) return false;
+    *out = m_area;
+    return true;
+}
+
+void MWinButton::GetDrawnAreaParts(float* x, float* y, float* w, float* h) const
+{
+    if (x) *x = m_drawn.x;
+    if (y) *y = m_drawn.y;
+    if (w) *w = m_drawn.w;
+    if (h) *h = m_drawn.h;
+}
+
+void MWinButton::GetDrawnAreaInts(int* x, int* y, int* w, int* h) const
+{
+    if (x) *x = (int)m_drawn.x;
+    if (y) *y = (int)m_drawn.y;
+    if (w) *w = (int)m_drawn.w;
+    if (h) *h = (int)m_drawn.h;
+}
+
+bool MWinButton::GetDrawnArea(_Dimension* out) const
+{
+    if (!out) return false;
+    *out = m_drawn;
+    return true;
+}
+
 void MWinButton::UpdateArea()
 {
+    const bool title_button = m_window && (m_window->GetHideButton() == this || m_window->GetExtraButton() == this);
     if (!m_window)
         m_drawn = m_area;
     else
     {
         const _Dimension& window = m_window->Area();
-        m_drawn.x = window.x + m_area.x + m_window->GetScrollOffsetX();
-        m_drawn.y = window.y + m_area.y + m_window->GetScrollOffsetY();
-        m_drawn.w = m_area.w < 2 ? 2 : m_area.w;
-        m_drawn.h = m_area.h < 2 ? 2 : m_area.h;
+        const _Dimension& design = m_window->GivenArea();
+        const float sx = m_window->GetScrollOffsetX(), sy = m_window->GetScrollOffsetY();
+        m_drawn.x = window.x + m_area.x + sx;
+        m_drawn.y = window.y + m_area.y + sy;
+        m_drawn.w = m_area.w;
+        m_drawn.h = m_area.h;
+        // A window that scales its content maps the design area proportionally.
+        if (m_window->FollowsLayoutScale())
+        {
+            if (design.w > 0)
+            {
+                const float left = window.x + sx + window.w * (m_area.x / design.w);
+                const float right = window.x + sx + window.w * ((m_area.x + m_area.w) / design.w);
+                m_drawn.x = left;
+                m_drawn.w = right - left;
+            }
+            if (design.h > 0 && !title_button)
+            {
+                const float top = window.y + sy + window.h * (m_area.y / design.h);
+                const float bottom = window.y + sy + window.h * ((m_area.y + m_area.h) / design.h);
+                m_drawn.y = top;
+                m_drawn.h = bottom - top;
+            }
+        }
+        if (m_drawn.w < 2) m_drawn.w = 2;
+        if (m_drawn.h < 2) m_drawn.h = 2;
     }
     m_visible = m_drawn;
+    MWinTextures* textures = m_mwin ? m_mwin->GetTextures() : nullptr;
+    if (textures && m_back_texbut >= 0 && !m_custom_texbut && m_type != MWIN_BUTTON_PANEL &&
+        m_type != MWIN_BUTTON_SCRIPT)
+    {
+        float extra_w = 0, extra_top = 0, extra_bottom = 0;
+        if (textures->GetTexButDrawExtra(m_back_texbut, &extra_w, &extra_top, &extra_bottom))
+        {
+            m_visible.x -= extra_w / 2;
+            m_visible.w += extra_w;
+            m_visible.y -= extra_top;
+            m_visible.h += extra_top + extra_bottom;
+        }
+    }
+    _MWinLayoutSettings* layout = m_window ? m_window->GetScreenLayout() : nullptr;
     if (m_window)
     {
         // The visible rectangle is clipped to the window's area, which loses
-        // its frame margins when the window draws a background.
+        // its frame margins when the window draws a background. The title-bar
+        // buttons sit above the area and are left whole.
         _Dimension clip = m_window->Area();
-        _MWinLayoutSettings* layout = m_window->GetScreenLayout();
         if (layout && m_window->GetBgTexBut() >= 0)
         {
             if (m_window->GivenArea().w < 640)
@@ -166,7 +260,7 @@ void MWinButton::UpdateArea()
                 clip.h -= 2 * layout->frame_margin_y;
             }
         }
-        if (m_window->GetHideButton() != this && m_window->GetExtraButton() != this)
+        if (!title_button)
         {
             if (m_visible.y < clip.y)
             {
@@ -182,19 +276,34 @@ void MWinButton::UpdateArea()
             if (m_visible.x + m_visible.w > clip.x + clip.w) m_visible.w = clip.x + clip.w - m_visible.x;
             if (m_visible.w <= 0 || m_visible.h <= 0) m_visible.w = m_visible.h = 0;
         }
-        if (layout)
-        {
-            m_text_inset = layout->more[0].f;
-            if ((m_type == MWIN_BUTTON_PUSH || m_type == MWIN_BUTTON_STATIC || m_type == MWIN_BUTTON_HORZ_SCROLLBAR) &&
-                m_back_texbut >= 0)
-                m_text_inset += layout->more[1].f * m_drawn.w;
-        }
     }
-    m_drawable = !(m_drawn.y + m_drawn.h < 0 || m_drawn.y > 480 || m_drawn.x + m_drawn.w < 0 || m_drawn.x > 640);
+    if (layout)
+    {
+        m_text_inset = layout->Word(17);
+        if ((m_type == MWIN_BUTTON_PUSH || m_type == MWIN_BUTTON_STATIC || m_type == MWIN_BUTTON_HORZ_SCROLLBAR) &&
+            (m_back_texbut >= 0 || m_custom_texbut))
+            m_text_inset += layout->Word(18) * m_drawn.w;
+    }
+    m_drawable = !(m_drawn.y + m_drawn.h <= 0 || m_drawn.y >= 480 || m_drawn.x + m_drawn.w <= 0 || m_drawn.x >= 640);
     PositionUpdated();
 }
 
 char MWinButton::IsMouseOver() const { return m_mwin && m_mwin->IsMouseInArea(&m_drawn, nullptr); }
+
+// The hover state follows at once; then the system cursor goes there, and the
+// root forgets the point until the window reports the cursor again.
+void MWinButton::MoveCursorToButton()
+{
+    if (!m_mwin) return;
+    const float cx = m_drawn.x + m_drawn.w / 2, cy = m_drawn.y + m_drawn.h / 2;
+    const float sw = eng_screen_width > 0 ? (float)eng_screen_width : 640.0f;
+    const float sh = eng_screen_height > 0 ? (float)eng_screen_height : 480.0f;
+    m_mwin->MouseMove(cx * sw / 640.0f, cy * sh / 480.0f);
+    if (eng_main_window) eng_main_window->SetMousePos(cx, cy);
+    m_mwin->MouseMove(-1.0f, -1.0f);
+}
+
+// ---------------------------------------------------------------- state
 
 void MWinButton::Show()
 {
@@ -275,77 +384,131 @@ char MWinButton::IsHideButtonOfParentWindow()
     return m_window->GetHideButton() == this;
 }
 
-void MWinButton::SetCaption(const char* caption)
+// ---------------------------------------------------------------- drawing frame
+
+bool MWinButton::CropSkipped() const
 {
-    EngSafeStrcpy(m_caption, caption ? caption : "", sizeof(m_caption));
-    RequestRedraw();
+    if (!m_mwin || !m_mwin->IsCroppingEnabled()) return true;
+    return m_type == MWIN_BUTTON_STATIC && m_back_texbut < 0 && !m_custom_texbut;
 }
 
-void MWinButton::SetLanguageToken(const char* token)
+void MWinButton::TurnOnCrop()
 {
-    EngSafeStrcpy(m_token, token ? token : "", sizeof(m_token));
-    UpdateLanguageToken();
+    if (CropSkipped()) return;
+    _Dimension area = m_visible;
+    EngMenuTurnOnCropFromDimension(&area);
+    m_crop_on = 1;
 }
 
-void MWinButton::UpdateLanguageToken()
+void MWinButton::TurnOnCropToWindow()
 {
-    if (!m_token[0])
-    {
-        m_token_num = -1;
-        return;
-    }
-    m_token_num = EngLanguagesGetTokenNumForToken(m_token, 0, 1);
-    const char* text = EngLanguagesGetString(m_token_num, 0);
-    SetCaption(text ? text : "");
+    if (CropSkipped() || !m_window) return;
+    _Dimension area = m_window->Area();
+    EngMenuTurnOnCropFromDimension(&area);
+    m_crop_on = 1;
 }
 
-char MWinButton::SetBackTexButToTexBut(const char* id)
+void MWinButton::TurnOnCropToArea(const _Dimension* given)
 {
-    MWinTextures* textures = m_mwin ? m_mwin->GetTextures() : nullptr;
-    if (!textures || MWinIsEmptyID(id) || strcmp(id, "MWIN_TEXBUT_NONE") == 0)
+    if (CropSkipped() || !given) return;
+    _Dimension area = *given;
+    if (m_window)
     {
-        m_back_texbut = -1;
-        return 1;
-    }
-    if (strcmp(id, "MWIN_TEXBUT_DEFAULT") == 0)
-    {
-        int slot = -1;
-        switch (m_type)
+        // The left and top edges are held inside the window.
+        const _Dimension& window = m_window->Area();
+        if (area.x < window.x)
         {
-        case MWIN_BUTTON_PUSH:
-        case MWIN_BUTTON_CHECKBOX: slot = 27; break;
-        case MWIN_BUTTON_STATIC:
-        case MWIN_BUTTON_TAB_PANEL: slot = 4; break;
-        case MWIN_BUTTON_TEXT_EDIT: slot = 28; break;
-        case MWIN_BUTTON_LIST:
-        case MWIN_BUTTON_CHOICE: slot = 29; break;
-        case MWIN_BUTTON_PANEL: slot = 30; break;
-        case MWIN_BUTTON_COLOUR: slot = 10; break;
-        case MWIN_BUTTON_GRAPH:
-        case MWIN_BUTTON_SCRIPT:
-        case MWIN_BUTTON_FRAME: slot = 3; break;
-        default: slot = -1; break;
+            area.w -= window.x - area.x;
+            area.x = window.x;
         }
-        m_back_texbut = slot >= 0 ? textures->GetStandardTexButNum(slot) : -1;
-        return 1;
+        if (area.y < window.y)
+        {
+            area.h -= window.y - area.y;
+            area.y = window.y;
+        }
+        if (area.w < 0) area.w = 0;
+        if (area.h < 0) area.h = 0;
     }
-    m_back_texbut = textures->GetTexButNumFromID(id);
-    return m_back_texbut >= 0;
+    EngMenuTurnOnCropFromDimension(&area);
+    m_crop_on = 1;
 }
+
+void MWinButton::TurnOffCrop()
+{
+    if (!m_crop_on) return;
+    if (eng_main_device) eng_main_device->TurnOffCrop();
+    m_crop_on = 0;
+}
+
+bool MWinButton::BeginRender()
+{
+    if (!m_shown) return false;
+    if (m_colour_mode != 0 && m_colour_multiplier.a <= 0) return false;
+    TurnOnCrop();
+    return true;
+}
+
+void MWinButton::EndRender() { TurnOffCrop(); }
 
 void MWinButton::Render()
 {
-    if (!m_drawable || !m_shown || !m_mwin) return;
-    const _MWinTextureState state = GetTextureState();
-    MWinTextures* textures = m_mwin->GetTextures();
-    if (textures && m_back_texbut >= 0) textures->DrawTexButInDimension(m_back_texbut, state, &m_drawn, nullptr);
-    if (m_caption[0] && m_font != -2)
+    if (!m_drawable || !m_mwin) return;
+    const _Dimension drawn = m_drawn, visible = m_visible;
+    const float scale_x = m_text_scale_x, scale_y = m_text_scale_y;
+    const float t = m_cycle_value;
+    if (m_mwin->GetHighlightCycle() && t > 0)
     {
-        float offset[2] = {0, 0};
-        m_mwin->DrawText(m_font, m_align, m_text_inset, m_drawn.x, m_drawn.y, m_drawn.w, m_drawn.h, offset,
-                         m_caption, 0, 0, 1, m_shrink_to_fit);
+        // The highlight cycle bounces the button: wider and flatter, in three
+        // decaying swings.
+        const float pi = 3.14159265f;
+        const float a = std::min(1.5f * t, 1.0f);
+        const float c = 9.0f * t;
+        const float d = c <= 3 ? 1.0f : c <= 6 ? 0.2f : 0.5f;
+        const float e = std::sin(pi * c) * d * std::sin(pi * a) * m_cycle_strength;
+        const float g = 0.04f * e * drawn.w, k = 0.04f * e * drawn.h;
+        for (_Dimension* r : {&m_drawn, &m_visible})
+        {
+            r->x -= g;
+            r->w += 2 * g;
+            r->y += k;
+            r->h -= 2 * k;
+        }
+        m_text_scale_x *= 1 + 0.05f * e;
+        m_text_scale_y *= 1 - 0.06f * e;
     }
+    if (BeginRender())
+    {
+        const _MWinTextureState state = GetTextureState();
+        switch (m_type)
+        {
+        case MWIN_BUTTON_LIST:
+        case MWIN_BUTTON_CHOICE:
+        case MWIN_BUTTON_PANEL: break; // these kinds draw their own background
+        default:
+            DrawTexBut(state, &m_drawn);
+            if (m_type == MWIN_BUTTON_CHECKBOX) DrawCheckbox(state);
+            break;
+        }
+        switch (m_type)
+        {
+        case MWIN_BUTTON_TEXT_EDIT:
+        case MWIN_BUTTON_LIST:
+        case MWIN_BUTTON_CHOICE:
+        case MWIN_BUTTON_PANEL: break; // these kinds draw their own text
+        case MWIN_BUTTON_CHECKBOX: break; // drawn beside its box
+        default: DrawCaption(&m_drawn); break;
+        }
+        if (m_render_callback && m_type != MWIN_BUTTON_PANEL)
+            m_render_callback(this, &m_drawn, state, m_render_user, m_render_value);
+        EndRender();
+    }
+    m_drawn = drawn;
+    m_visible = visible;
+    m_text_scale_x = scale_x;
+    m_text_scale_y = scale_y;
 }
+
+// ---------------------------------------------------------------- input
 
 char MWinButton::HandleMouseButtonPressed(char button, char pressed, char)
 {
@@ -357,6 +520,18 @@ char MWinButton::HandleMouseButtonPressed(char button, char pressed, char)
         return 0;
     }
     RequestRedraw();
+    if (m_type == MWIN_BUTTON_CHECKBOX)
+    {
+        // The press toggles; the release only ends the pressed look.
+        if (pressed)
+        {
+            m_pressed = 1;
+            CheckboxSet(1 - m_check_state, MWIN_NOTIFY_ALWAYS);
+        }
+        else
+            m_pressed = 0;
+        return 1;
+    }
     if (!pressed)
     {
         if (m_dragging)
@@ -369,7 +544,10 @@ char MWinButton::HandleMouseButtonPressed(char button, char pressed, char)
             m_pressed = 0;
             // A click reaches its callback through the root's message slot on
             // the next tick, so a screen change happens inside that tick.
-            if (m_window) m_window->SendButtonCallCallbackMessage(this, 0);
+            if (m_type == MWIN_BUTTON_TEXT_EDIT)
+                TextEditTurnOnEditing(1);
+            else if (m_window)
+                m_window->SendButtonCallCallbackMessage(this, 0);
         }
         return 1;
     }
@@ -377,7 +555,16 @@ char MWinButton::HandleMouseButtonPressed(char button, char pressed, char)
     return 1;
 }
 
-char MWinButton::HandleDoubleClick(char) { return 0; }
+char MWinButton::HandleDoubleClick(char button)
+{
+    if (button != 0 || !m_highlighted || !m_set_up || !m_active || !m_shown) return 0;
+    if (m_type == MWIN_BUTTON_CHECKBOX)
+    {
+        CheckboxSet(1 - m_check_state, MWIN_NOTIFY_ALWAYS);
+        return 1;
+    }
+    return 0;
+}
 
 void MWinButton::CancelPress()
 {
@@ -436,6 +623,28 @@ void MWinButton::MouseLeft()
         RequestRedraw();
     }
 }
+
+// ---------------------------------------------------------------- checkbox
+
+bool MWinButton::CheckboxSet(int state, char notify)
+{
+    if (state != 0 && state != 1)
+    {
+        DebugError(ENG_FN, "Invalid check parameter: %d", state);
+        return false;
+    }
+    const bool changed = m_check_state != state;
+    m_check_state = (char)state;
+    WriteVariable(state, false);
+    RequestRedraw();
+    _MWinButtonCallbackInfo info;
+    FillCallbackInfo(&info);
+    info.checkbox_state = (EngUInt8)state;
+    Notify(notify, changed, &info);
+    return true;
+}
+
+// ---------------------------------------------------------------- callbacks
 
 bool MWinButton::SetCallback(MWinButtonCallbackA callback, int user, int value, char check)
 {
@@ -497,6 +706,19 @@ char MWinButton::HasCallback() const
     return HasControllerWindow() || m_callback_a || m_callback_b || m_plain_callback;
 }
 
+void MWinButton::SetRenderCallback(MWinButtonRenderCallback callback, int user, int value)
+{
+    m_render_callback = callback;
+    m_render_user = user;
+    m_render_value = value;
+}
+
+void* MWinButton::GetContext(char log)
+{
+    if (!m_entry_context && log) DebugError(ENG_FN, "No context for button <%s>", m_id);
+    return m_entry_context;
+}
+
 void MWinButton::FillCallbackInfo(_MWinButtonCallbackInfo* info)
 {
     memset(info, 0, sizeof(*info));
@@ -512,6 +734,14 @@ char MWinButton::CallCallback()
     return DoCallback(&info);
 }
 
+char MWinButton::Notify(char notify, bool changed, _MWinButtonCallbackInfo* info)
+{
+    if (notify == MWIN_NOTIFY_NEVER) return 0;
+    if (notify == MWIN_NOTIFY_IF_CHANGED && !changed) return 0;
+    if (!HasCallback()) return 0;
+    return DoCallback(info);
+}
+
 char MWinButton::DoCallback(_MWinButtonCallbackInfo* given)
 {
     _MWinButtonCallbackInfo info;
@@ -519,31 +749,38 @@ char MWinButton::DoCallback(_MWinButtonCallbackInfo* given)
         info = *given;
     else
         FillCallbackInfo(&info);
+    // Everything needed after the call is read before it: the callback may
+    // change the screen and delete this button, its window and collection.
     MWin* mwin = m_mwin;
     const bool push = m_type == MWIN_BUTTON_PUSH;
     void* feedback_user = nullptr;
     MWinFeedbackCB feedback = mwin ? mwin->GetFeedbackCB(&feedback_user) : nullptr;
+    MWinButtonCallbackA callback_a = m_callback_a;
+    MWinButtonCallbackB callback_b = m_callback_b;
+    MWinButtonPlainCallback plain = m_plain_callback;
+    const int user = m_user, value = m_value;
+    void* context = m_context;
     FillStillExistsCheckInfo(2);
+    // A callback that dispatches another button's callback refills the slot;
+    // ours is put back before the check.
+    const StillExistsRecord record = g_still_exists[2];
+    char taken = 0;
     if (HasControllerWindow())
     {
         MWinCollectionController* controller = m_window->GetController(0);
-        char taken = controller ? controller->ButtonsCallback(this, &info) : 0;
-        // The callback may have changed the screen and deleted this button.
-        if (!DoWeStillExist(2)) return 0;
-        if (taken && push && feedback) feedback(0, feedback_user);
-        RequestRedraw();
-        return 1;
+        taken = controller ? controller->ButtonsCallback(this, &info) : 0;
     }
-    if (m_callback_a)
-        m_callback_a(mwin, &info, m_user, m_value);
-    else if (m_plain_callback)
-        m_plain_callback(m_context);
-    else if (m_callback_b)
-        m_callback_b(mwin, &info, m_user, m_value, m_context);
+    else if (callback_a)
+        callback_a(mwin, &info, user, value);
+    else if (plain)
+        plain(context);
+    else if (callback_b)
+        callback_b(mwin, &info, user, value, context);
     else
         return 0;
+    g_still_exists[2] = record;
     if (!DoWeStillExist(2)) return 0;
-    if (push && feedback) feedback(0, feedback_user);
+    if (push && feedback && (taken || !HasControllerWindow())) feedback(0, feedback_user);
     RequestRedraw();
     return 1;
 }
@@ -562,10 +799,12 @@ void MWinButton::FillStillExistsCheckInfo(int slot)
     if (m_window) EngSafeStrcpy(record.window, m_window->GetID(), sizeof(record.window));
     EngSafeStrcpy(record.button, m_id, sizeof(record.button));
     record.mwin = m_mwin;
+    record.serial = m_serial_1;
 }
 
 // Answers without touching this object unless it is found alive under its
-// identifiers: the caller's callback may have deleted it.
+// identifiers: the caller's callback may have deleted it. The serial recorded
+// with the identifiers tells a new button at the same address from this one.
 char MWinButton::DoWeStillExist(int slot)
 {
     if (slot < 0 || slot > 3)
@@ -582,5 +821,76 @@ char MWinButton::DoWeStillExist(int slot)
     if (!record.mwin->IsOn()) return 0;
     MWinButton* found = record.mwin->GetButtonFromIDs(record.collection, record.window, record.button, 0);
     if (found != this) return 0;
-    return found->m_alive == 1 && found->m_serial_2 == (EngUInt16)(found->m_serial_1 + 1);
+    return found->m_alive == 1 && found->m_serial_2 == (EngUInt16)(found->m_serial_1 + 1) &&
+           found->m_serial_1 == record.serial;
+}
+
+// ---------------------------------------------------------------- bound variables
+
+bool MWinButton::RegisterCharVariable(char* variable)
+{
+    m_var = variable;
+    m_var_kind = variable ? MWIN_VAR_CHAR : MWIN_VAR_NONE;
+    if (variable && m_type == MWIN_BUTTON_CHECKBOX) CheckboxSet(*variable ? 1 : 0, MWIN_NOTIFY_NEVER);
+    return true;
+}
+
+bool MWinButton::RegisterIntVariable(int* variable, int multiplier)
+{
+    if (multiplier == 0)
+    {
+        DebugError(ENG_FN, "ID: %s - 0 val passed as mult", m_id);
+        return false;
+    }
+    m_var = variable;
+    m_var_kind = variable ? MWIN_VAR_INT : MWIN_VAR_NONE;
+    m_var_int_multiplier = multiplier;
+    if (variable && m_type == MWIN_BUTTON_CHECKBOX) CheckboxSet(*variable ? 1 : 0, MWIN_NOTIFY_NEVER);
+    return true;
+}
+
+bool MWinButton::RegisterInt16Variable(short* variable, short multiplier)
+{
+    if (multiplier == 0)
+    {
+        DebugError(ENG_FN, "ID: %s - 0 val passed as mult", m_id);
+        return false;
+    }
+    m_var = variable;
+    m_var_kind = variable ? MWIN_VAR_INT16 : MWIN_VAR_NONE;
+    m_var_int_multiplier = multiplier;
+    return true;
+}
+
+bool MWinButton::RegisterFloatVariable(float* variable, float multiplier)
+{
+    m_var = variable;
+    m_var_kind = variable ? MWIN_VAR_FLOAT : MWIN_VAR_NONE;
+    m_var_float_multiplier = multiplier;
+    return true;
+}
+
+bool MWinButton::RegisterVec3Variable(float* variable)
+{
+    m_var = variable;
+    m_var_kind = variable ? MWIN_VAR_VEC3 : MWIN_VAR_NONE;
+    m_var_float_multiplier = 1;
+    m_var_offset = 0;
+    return true;
+}
+
+void MWinButton::WriteVariable(double value, bool apply_multiplier)
+{
+    if (!m_var) return;
+    const int imul = apply_multiplier ? m_var_int_multiplier : 1;
+    const float fmul = apply_multiplier ? m_var_float_multiplier : 1;
+    switch (m_var_kind)
+    {
+    case MWIN_VAR_CHAR: *(char*)m_var = (char)value; break;
+    case MWIN_VAR_INT: *(int*)m_var = (int)value * imul; break;
+    case MWIN_VAR_INT16: *(short*)m_var = (short)((int)value * imul); break;
+    case MWIN_VAR_UINT16: *(EngUInt16*)m_var = (EngUInt16)value; break;
+    case MWIN_VAR_FLOAT: *(float*)m_var = (float)value * fmul; break;
+    default: break; // colours and strings are written by their kinds
+    }
 }

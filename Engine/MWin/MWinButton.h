@@ -5,6 +5,8 @@
 #include "EngTypes.h"
 #include "MWinTextures.h"
 
+class EngFont;
+class EngTexture;
 class MWin;
 class MWinButton;
 class MWinWindow;
@@ -31,6 +33,38 @@ enum _MWinButtonType : EngInt32
     MWIN_BUTTON_FRAME = 16,
 };
 
+enum _MWinTextAlign : EngInt32
+{
+    MWIN_TEXT_ALIGN_LEFT = 0,
+    MWIN_TEXT_ALIGN_CENTRE = 1,
+    MWIN_TEXT_ALIGN_RIGHT = 2,
+};
+
+// What a bound variable is; the button writes its value there on every change.
+enum _MWinVariableKind : EngInt32
+{
+    MWIN_VAR_NONE = 0,
+    MWIN_VAR_CHAR = 1,
+    MWIN_VAR_INT = 3,
+    MWIN_VAR_INT16 = 4,
+    MWIN_VAR_UINT16 = 5,
+    MWIN_VAR_FLOAT = 10,
+    MWIN_VAR_VEC3 = 12,
+    MWIN_VAR_STRING = 13,
+};
+
+// When a change made by the program raises the button's callback.
+enum _MWinNotify : char
+{
+    MWIN_NOTIFY_NEVER = 0,
+    MWIN_NOTIFY_ALWAYS = 1,
+    MWIN_NOTIFY_IF_CHANGED = 2,
+};
+
+#define MWIN_BUTTON_TEXT_LONG 512
+#define MWIN_BUTTON_TEXTF_SIZE 611
+#define MWIN_TOKEN_NAME_SIZE 64
+
 struct _MWinButtonCallbackInfo
 {
     char button_id[MWIN_ID_SIZE];
@@ -53,10 +87,24 @@ struct _MWinButtonCallbackInfo
     EngUInt8 tab_event_value;
 };
 
+// One state of a button's own background: an image file or a given texture,
+// the part of it to draw and a colour.
+struct _MWinCustomTexButState
+{
+    char file[256];
+    EngTexture* texture;
+    char owns_texture;
+    float left, top, right, bottom;
+    _ColourRGBA colour;
+    EngInt32 option;
+};
+
 typedef void (*MWinButtonCallbackA)(MWin* mwin, _MWinButtonCallbackInfo* info, int user, int value);
 typedef void (*MWinButtonCallbackB)(MWin* mwin, _MWinButtonCallbackInfo* info, int user, int value, void* context);
 typedef void (*MWinButtonPlainCallback)(void* context);
 typedef char (*MWinButtonKeyCallback)(int key, MWinButton* button);
+typedef void (*MWinButtonRenderCallback)(MWinButton* button, const _Dimension* drawn, _MWinTextureState state,
+                                         int user, int value);
 
 class MWinButton
 {
@@ -64,6 +112,8 @@ public:
     MWinButton(MWin* mwin, const char* id, MWinGroup* group, _MWinButtonType type, const char* texbut,
                const char* caption, float x, float y, float w, float h);
     virtual ~MWinButton();
+    MWinButton(const MWinButton&) = delete;
+    MWinButton& operator=(const MWinButton&) = delete;
 
     // The virtual operations every kind may override.
     virtual char CreateGraphicsObjects();
@@ -97,19 +147,24 @@ public:
     char IsAlive() const { return m_alive; }
     EngUInt16 GetSerial() const { return m_serial_1; }
 
-    // Geometry.
+    // Geometry (design space).
     void SetArea(float x, float y, float w, float h);
     void SetPositionAndSize(float x, float y, float w, float h) { SetArea(x, y, w, h); }
     void SetAreaP(const _Dimension* area);
     void SetPosition(float x, float y);
     void UpdateArea();
-    void GetArea(_Dimension* out) const { *out = m_area; }
+    void GetAreaParts(float* x, float* y, float* w, float* h) const;
+    bool GetArea(_Dimension* out) const;
     const _Dimension* GetAreaP() const { return &m_area; }
+    void GetDrawnAreaParts(float* x, float* y, float* w, float* h) const;
+    void GetDrawnAreaInts(int* x, int* y, int* w, int* h) const;
+    bool GetDrawnArea(_Dimension* out) const;
     const _Dimension* GetDrawnAreaP() const { return &m_drawn; }
     const _Dimension* GetVisibleAreaP() const { return &m_visible; }
     char IsMouseOver() const;
     char IsDrawable() const { return m_drawable; }
     float GetTextInset() const { return m_text_inset; }
+    void MoveCursorToButton();
 
     // State.
     void Show();
@@ -121,33 +176,98 @@ public:
     char IsSetUp() const { return m_set_up; }
     char IsHighlighted() const { return m_highlighted; }
     char IsPressed() const { return m_pressed; }
+    char IsDragging() const { return m_dragging; }
     void ClearPressed() { m_pressed = 0; }
     char CanTakeFocus();
     _MWinTextureState GetTextureState() const;
     char SetEscapeButtonForParentWindow();
     char SetDefaultButtonForParentWindow();
     char IsHideButtonOfParentWindow();
+    char IsCycleMember() const { return m_cycle_member; }
+    void SetCycleValue(float value) { m_cycle_value = value; }
+    void SetCycleStrength(float strength) { m_cycle_strength = strength; }
+
+    // Drawing frame: crop to the visible rectangle, the window or an area.
+    void TurnOnCrop();
+    void TurnOnCropToWindow();
+    void TurnOnCropToArea(const _Dimension* area);
+    void TurnOffCrop();
+    char IsCropOn() const { return m_crop_on; }
+    bool BeginRender();
+    void EndRender();
+
+    // Seams of the kinds built elsewhere; the base answers as a button of
+    // that kind that is not editing, not open.
     char ListIsOpen() const { return 0; }
     char TextEditIsEditing() const { return 0; }
     void TextEditTurnOffEditing(char accept) { (void)accept; }
     void TextEditTurnOnEditing(char select) { (void)select; }
 
-    // Texts and looks.
-    void SetCaption(const char* caption);
-    const char* GetCaption() const { return m_caption; }
-    void SetLanguageToken(const char* token);
-    void UpdateLanguageToken();
-    void SetFont(int font) { m_font = font; }
-    void SetTextColour(float r, float g, float b, float a) { m_text_colour = {r, g, b, a}; }
-    void SetTextScale(float x, float y)
-    {
-        m_text_scale_x = x;
-        m_text_scale_y = y;
-    }
-    int GetColourMode() const { return m_colour_mode; }
-    char SetBackTexButToTexBut(const char* id);
-    void SetBackTexButToNone() { m_back_texbut = -1; }
+    // Checkbox.
+    bool CheckboxSet(int state, char notify);
+    char CheckboxGet() const { return m_check_state; }
+
+    // Texts and language tokens.
+    bool SetText(const char* text);
+    bool SetSecondText(const char* text);
+    bool SetTextF(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool SetTextMultiLine(const char* text);
+    void SetMultiLine(char on);
+    char IsMultiLine() const { return m_multi_line; }
+    bool AllocAndSetText(int number, const char* text);
+    bool FreeText(int number);
+    bool HasText() const { return HasTextNum(0); }
+    bool HasText2() const { return HasTextNum(1); }
+    bool HasText(int number) const;
+    const char* GetTextP();
+    const char* GetTextP2();
+    const char* GetTextP(int number);
+    int GetTextAllocCount() const { return m_text_alloc_count; }
+    bool SetLanguageToken(const char* name);
+    bool UpdateLanguageToken();
+    char IsTokenMode() const { return m_token_mode; }
+    // Older names of the caption setter and getter; the getter never gives null.
+    void SetCaption(const char* caption) { SetText(caption); }
+    const char* GetCaption() const;
+
+    // Text style.
+    bool SetFont(const char* id);
+    void SetFont(int number) { m_font = number; }
+    int GetFontNum() const { return m_font; }
+    EngFont* GetFont();
+    void SetTextColour(float r, float g, float b, float a);
+    void SetTextColourRGBA(const _ColourRGBA* colour);
+    void SetTextAlpha(float a);
+    const _ColourRGBA& GetTextColour() const { return m_text_colour; }
+    void SetTextScale(float x, float y);
+    void SetTextScaleP(const _Vector2d* scale);
+    void GetTextScale(float* x, float* y) const;
+    void SetTextScaleRelative(char on, char check);
+    void SetTextAlign(_MWinTextAlign align);
+    _MWinTextAlign GetTextAlign() const { return m_align; }
+    void SetShrinkToFit(char on) { m_shrink_to_fit = on; }
+    void PrepareFont();
+    float GetTextWidth();
+    void GetMultiLineTextSize(float* width, float* height);
+    void GetTextLimits(float inset, float* left, float* right);
+
+    // Background.
+    bool SetBackTexButToTexBut(const char* id);
+    void SetBackTexButToDefault();
+    void SetBackTexButToNone();
     int GetBackTexBut() const { return m_back_texbut; }
+    // The texture of a state is an image file, loaded by CreateCustomTexBut.
+    bool SetCustomTexBut(int state, const char* file, int option, float left, float top, float right, float bottom,
+                         float r, float g, float b, float a);
+    bool SetCustomTexButFromTexture(EngTexture* texture);
+    bool CreateCustomTexBut();
+    char HasCustomTexBut() const { return m_custom_texbut; }
+    void SetColour(float r, float g, float b, float a);
+    void SetAlpha(float a);
+    int GetColourMode() const { return m_colour_mode; }
+    const _ColourRGBA& GetColourMultiplier() const { return m_colour_multiplier; }
+    void DrawTexBut(_MWinTextureState state, const _Dimension* area);
+    void DrawCaption(const _Dimension* area);
 
     // Callbacks.
     bool SetCallback(MWinButtonCallbackA callback, int user, int value, char check = 1);
@@ -156,17 +276,40 @@ public:
     void RemoveCallbacks();
     char HasCallback() const;
     void SetKeyCallback(MWinButtonKeyCallback callback) { m_key_callback = callback; }
+    void SetRenderCallback(MWinButtonRenderCallback callback, int user, int value);
+    void SetContext(void* context) { m_entry_context = context; }
+    void* GetContext(char log);
     char CallCallback();
     char DoCallback(_MWinButtonCallbackInfo* info);
     void FillCallbackInfo(_MWinButtonCallbackInfo* info);
     void FillStillExistsCheckInfo(int slot);
     char DoWeStillExist(int slot);
 
+    // Bound variables.
+    bool RegisterCharVariable(char* variable);
+    bool RegisterIntVariable(int* variable, int multiplier);
+    bool RegisterInt16Variable(short* variable, short multiplier);
+    bool RegisterFloatVariable(float* variable, float multiplier);
+    bool RegisterVec3Variable(float* variable);
+    _MWinVariableKind GetVariableKind() const { return m_var_kind; }
+
     static int GetLiveCount();
 
 protected:
     void RequestRedraw();
     bool HasControllerWindow() const;
+    // Writes a kind's value to the bound variable; apply_multiplier chooses
+    // whether the integer multiplier scales it.
+    void WriteVariable(double value, bool apply_multiplier);
+    // Raises the callback for a change made by the program, as notify says.
+    char Notify(char notify, bool changed, _MWinButtonCallbackInfo* info);
+    void FreeCustomTextures();
+    bool CropSkipped() const;
+    void DrawCheckbox(_MWinTextureState state);
+    const char* TextOf(int number) const;
+    bool HasTextNum(int number) const;
+    void TextColourForDrawing(_ColourRGBA* out) const;
+    void DrawOneLine(EngFont* font, const char* text, const _Dimension* area, float centre_y);
 
     char m_alive = 0;
     EngUInt16 m_serial_1 = 0, m_serial_2 = 0;
@@ -186,21 +329,43 @@ protected:
     char m_cycle_member = 1;
     char m_dragging = 0;
     char m_activating = 0;
+    char m_crop_on = 0;
+    float m_cycle_value = 0;
+    float m_cycle_strength = 1;
     _Dimension m_area = {0, 0, 0, 0};
     _Dimension m_drawn = {0, 0, 0, 0};
     _Dimension m_visible = {0, 0, 0, 0};
     float m_text_inset = 0;
-    char m_caption[256];
-    char m_token[64];
-    int m_token_num = -1;
-    int m_font = -1;
-    int m_align = 1;
+
+    // Texts.
+    char* m_text[2] = {nullptr, nullptr};
+    EngInt32 m_text_len[2] = {0, 0};
+    EngInt32 m_text_alloc_count = 0;
+    char m_multi_line = 0;
+    char m_token_mode = 0;
+    char m_token[MWIN_TOKEN_NAME_SIZE];
+    EngInt32 m_token_num = -1;
+    EngInt32 m_token_subtexts = 0;
+
+    // Text style.
+    char m_font_id[MWIN_ID_SIZE];
+    EngInt32 m_font = -1;
+    _MWinTextAlign m_align = MWIN_TEXT_ALIGN_CENTRE;
     float m_text_scale_x = 1, m_text_scale_y = 1;
+    char m_text_scale_relative = 0;
     _ColourRGBA m_text_colour = {0, 0, 0, 1};
-    _ColourRGBA m_colour_multiplier = {1, 1, 1, 1};
-    int m_colour_mode = 0;
     char m_shrink_to_fit = 1;
-    int m_back_texbut = -1;
+
+    // Background.
+    char m_back_texbut_id[MWIN_ID_SIZE];
+    EngInt32 m_back_texbut = -1;
+    char m_default_texbut = 0;
+    char m_custom_texbut = 0;
+    _MWinCustomTexButState m_custom[4];
+    _ColourRGBA m_colour_multiplier = {1, 1, 1, 1};
+    char m_colour_mode = 0;
+
+    // Callbacks.
     MWinButtonCallbackA m_callback_a = nullptr;
     MWinButtonCallbackB m_callback_b = nullptr;
     MWinButtonPlainCallback m_plain_callback = nullptr;
@@ -208,4 +373,18 @@ protected:
     void* m_context = nullptr;
     char m_callback_set = 0;
     MWinButtonKeyCallback m_key_callback = nullptr;
+    MWinButtonRenderCallback m_render_callback = nullptr;
+    int m_render_user = 0, m_render_value = 0;
+    void* m_entry_context = nullptr;
+
+    // Bound variable.
+    _MWinVariableKind m_var_kind = MWIN_VAR_NONE;
+    void* m_var = nullptr;
+    EngInt32 m_var_int_multiplier = 1;
+    float m_var_float_multiplier = 1;
+    float m_var_offset = 0;
+
+    // Checkbox.
+    char m_check_state = 0;
+    float m_caption_end = 0;
 };
