@@ -138,6 +138,11 @@ public:
     char IsCroppingEnabled() const { return m_cropping_enabled; }
     char GetHighlightCycle() const { return m_highlight_cycle; }
     MWinFeedbackCB GetFeedbackCB(void** user) const;
+    void SetFeedbackCB(MWinFeedbackCB callback, void* user)
+    {
+        m_feedback_cb = callback;
+        m_feedback_user = user;
+    }
     void SetRenderNeeded();
     _EngTextureFileExt GetDatImageType() const { return m_dat_image_type; }
     float GetMouseX() const { return m_mouse_x; }

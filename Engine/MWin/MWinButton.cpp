@@ -761,9 +761,8 @@ char MWinButton::DoCallback(_MWinButtonCallbackInfo* given)
     const int user = m_user, value = m_value;
     void* context = m_context;
     FillStillExistsCheckInfo(2);
-    // A callback that dispatches another button's callback refills the slot;
-    // ours is put back before the check.
-    const StillExistsRecord record = g_still_exists[2];
+    // Held apart from the shared slot, which a nested dispatch refills.
+    const MWinButtonRef self(this);
     char taken = 0;
     if (HasControllerWindow())
     {
@@ -778,8 +777,7 @@ char MWinButton::DoCallback(_MWinButtonCallbackInfo* given)
         callback_b(mwin, &info, user, value, context);
     else
         return 0;
-    g_still_exists[2] = record;
-    if (!DoWeStillExist(2)) return 0;
+    if (!self.Get()) return 0;
     if (push && feedback && (taken || !HasControllerWindow())) feedback(0, feedback_user);
     RequestRedraw();
     return 1;
@@ -893,4 +891,26 @@ void MWinButton::WriteVariable(double value, bool apply_multiplier)
     case MWIN_VAR_FLOAT: *(float*)m_var = (float)value * fmul; break;
     default: break; // colours and strings are written by their kinds
     }
+}
+
+MWinButtonRef::MWinButtonRef(MWinButton* button)
+{
+    m_collection[0] = m_window[0] = m_id[0] = 0;
+    if (!button || button->m_alive != 1) return;
+    m_button = button;
+    m_mwin = button->m_mwin;
+    m_serial = button->m_serial_1;
+    MWinWindow* window = button->m_window;
+    MWinCollection* collection = window ? window->GetCollection() : nullptr;
+    if (collection) EngSafeStrcpy(m_collection, collection->GetID(), sizeof(m_collection));
+    if (window) EngSafeStrcpy(m_window, window->GetID(), sizeof(m_window));
+    EngSafeStrcpy(m_id, button->m_id, sizeof(m_id));
+}
+
+MWinButton* MWinButtonRef::Get() const
+{
+    if (!m_button || !m_mwin || !m_mwin->IsOn() || !m_collection[0] || !m_window[0]) return nullptr;
+    MWinButton* found = m_mwin->GetButtonFromIDs(m_collection, m_window, m_id, 0);
+    if (found != m_button || found->m_alive != 1 || found->m_serial_1 != m_serial) return nullptr;
+    return found;
 }

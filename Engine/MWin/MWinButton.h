@@ -295,6 +295,8 @@ public:
 
     static int GetLiveCount();
 
+    friend class MWinButtonRef;
+
 protected:
     void RequestRedraw();
     bool HasControllerWindow() const;
@@ -387,4 +389,23 @@ protected:
     // Checkbox.
     char m_check_state = 0;
     float m_caption_end = 0;
+};
+
+// Names a button by its identifiers and serial, so that code holding a button
+// across a callback can learn whether it is still there without touching it:
+// the callback may have changed the screen and deleted it.
+class MWinButtonRef
+{
+public:
+    explicit MWinButtonRef(MWinButton* button);
+    // The button when it still exists, else null.
+    MWinButton* Get() const;
+
+private:
+    MWin* m_mwin = nullptr;
+    MWinButton* m_button = nullptr;
+    EngUInt16 m_serial = 0;
+    char m_collection[MWIN_ID_SIZE];
+    char m_window[MWIN_ID_SIZE];
+    char m_id[MWIN_ID_SIZE];
 };

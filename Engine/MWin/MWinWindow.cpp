@@ -872,12 +872,22 @@ char MWinWindow::HandleButtonPressed(char button, char pressed, char extra, char
     MWinButton* active = GetActiveButton();
     if (!pressed && active) return active->HandleMouseButtonPressed(button, pressed, extra);
     if (active && active->IsCapturingInput()) return active->HandleMouseButtonPressed(button, pressed, extra);
-    MWinButton* target = FromTheTop([](MWinButton* b) {
-        if (b->IsShown() && b->IsMouseOver()) return true;
-        if (b->GetType() == MWIN_BUTTON_TEXT_EDIT && b->TextEditIsEditing()) b->TextEditTurnOffEditing(0);
-        return false;
-    });
-    if (target) return target->HandleMouseButtonPressed(button, pressed, extra);
+    // Ending a text edit's editing may raise its callback, which may change
+    // the screen: the walk stops when the button it stands on went away.
+    for (MWinGroup* g = m_last_group; g; g = g->m_previous)
+    {
+        if (!g->IsShown()) continue;
+        for (MWinButton* b = g->GetLastButton(); b; b = b->GetPrevious())
+        {
+            if (b->IsShown() && b->IsMouseOver()) return b->HandleMouseButtonPressed(button, pressed, extra);
+            if (b->GetType() == MWIN_BUTTON_TEXT_EDIT && b->TextEditIsEditing())
+            {
+                const MWinButtonRef ref(b);
+                b->TextEditTurnOffEditing(0);
+                if (!ref.Get()) return 1;
+            }
+        }
+    }
     if (button == 0 && pressed)
     {
         const bool on_title = m_info.has_title_bar &&
@@ -990,17 +1000,37 @@ char MWinWindow::HandleKeyDown(int key)
         if (!found) return 0;
         MWinButton* active = GetActiveButton();
         if (active && active->GetType() == MWIN_BUTTON_TEXT_EDIT && active->TextEditIsEditing())
+        {
+            const MWinButtonRef ref(found);
             active->TextEditTurnOffEditing(0);
+            if (!ref.Get()) return 1;
+        }
         const _Dimension* d = found->GetDrawnAreaP();
         if (eng_main_window) eng_main_window->SetMousePos(d->x + d->w / 2, d->y + d->h / 2);
         if (found->GetType() == MWIN_BUTTON_TEXT_EDIT) found->TextEditTurnOnEditing(1);
         return 1;
     }
-    MWinButton* taker = FromTheTop([this, key](MWinButton* b) {
-        if (b->GetMWin() != m_mwin || !m_mwin->IsOn()) return true;
-        return b->IsHighlighted() && b->HandleKeyDown(key) == 1;
-    });
-    if (taker && taker->GetMWin() == m_mwin && m_mwin->IsOn()) return 1;
+    // A button's key callback may change the screen and delete this window
+    // with its buttons; then the key counts as taken and nothing here is
+    // touched again.
+    MWin* mwin = m_mwin;
+    bool stop = false;
+    for (MWinGroup* g = m_last_group; g && !stop; g = g->m_previous)
+    {
+        if (!g->IsShown()) continue;
+        for (MWinButton* b = g->GetLastButton(); b; b = b->GetPrevious())
+        {
+            if (b->GetMWin() != mwin || !mwin->IsOn())
+            {
+                stop = true;
+                break;
+            }
+            if (!b->IsHighlighted()) continue;
+            const MWinButtonRef ref(b);
+            if (b->HandleKeyDown(key) == 1) return 1;
+            if (!ref.Get()) return 1;
+        }
+    }
     if (m_key_cb && m_key_cb(key, this) == 1) return 1;
     return 0;
 }

@@ -182,6 +182,8 @@ public:
     char SendButtonCallCallbackMessage(MWinButton* button, char log_hidden);
     char IsMouseInWindow();
     char IsActiveButtonCapturing();
+    // The button Tab moves to from the highlighted one; null when none can take focus.
+    MWinButton* NextFocus(bool backward);
     char IsDragging() const { return m_dragging; }
     void EndDrag() { m_dragging = 0; }
     char IsDraggingScrollThumb() const { return m_scroll[0].thumb_dragging || m_scroll[1].thumb_dragging; }
@@ -221,7 +223,6 @@ private:
     void DeleteTitleButton(MWinButton*& button);
     void PrepareTitleFont();
     int TexButFromName(const char* id, int standard_slot, bool* ok);
-    MWinButton* NextFocus(bool backward);
     char FireIfReady(MWinButton* button, int key_index);
 
     MWin* m_mwin;
