@@ -135,6 +135,7 @@ MWin::MWin(Game* game) : m_game(game), m_background("MWin background", 0)
         m_virtual_h[i] = 480;
     }
     SetDefaultSettings(1);
+    PopupReset();
     m_desktop = new (std::nothrow) MWinDesktop(this);
     DebugAssertPlainName(m_desktop != nullptr, "MWin::MWin", "Could not create desktop");
     m_textures = new (std::nothrow) MWinTextures(this);
@@ -228,6 +229,7 @@ void MWin::SetScreenLayout(int layout)
     if (m_desktop)
         for (MWinCollection* c = m_desktop->GetFirstCollection(); c; c = c->GetNext()) c->SetScreenLayout(layout);
     if (active) active->Activate();
+    PopupSetDefaultSizes();
 }
 
 void MWin::SetScreenLayoutForDevice() { SetScreenLayout(0); }
@@ -275,7 +277,7 @@ char MWin::Startup()
 
 char MWin::Shutdown()
 {
-    ClosePopup();
+    PopupTurnOff();
     if (m_desktop) m_desktop->RemoveAllCollections();
     if (!IsOn()) DebugError(ENG_FN, "MWin not on");
     DestroyGraphicsObjects();
@@ -595,7 +597,10 @@ char MWin::RenderFrame(bool popups)
     device->EnableBlendingType(0);
     char result = 1;
     if (popups)
+    {
         result = m_desktop->RenderPopupCollection();
+        PopupRenderMessage();
+    }
     else
         m_desktop->Render();
     if (blend_on)
@@ -787,7 +792,18 @@ char MWin::ProcessQueueMessages()
     // The slot is emptied before the call: the callback may click again.
     const _MWinMessageNum num = m_msg_num;
     m_num_messages = 0;
-    if (num == MWIN_MESSAGE_CALL_CALLBACK) button->CallCallback();
+    if (num == MWIN_MESSAGE_CALL_CALLBACK)
+    {
+        m_dispatching++;
+        button->CallCallback();
+        m_dispatching--;
+    }
+    if (m_popup_pending_result != -1)
+    {
+        const char result = (char)m_popup_pending_result;
+        m_popup_pending_result = -1;
+        PopupFinish(result);
+    }
     return 1;
 }
 
@@ -809,13 +825,4 @@ void MWin::RemoveAnyQueuedMessagesForButton(MWinButton* button, MWinWindow* wind
     }
     if (m_num_messages > 0 && GetButtonFromIDs(m_msg_collection, m_msg_window, m_msg_button, 0) == button)
         m_num_messages = 0;
-}
-
-void MWin::ClosePopup()
-{
-    if (!m_popup_collection || !m_desktop) return;
-    MWinCollection* popup = m_popup_collection;
-    m_popup_collection = nullptr;
-    m_desktop->SetDim(0);
-    m_desktop->RemoveCollection(popup->GetID());
 }

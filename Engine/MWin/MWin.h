@@ -6,7 +6,11 @@
 #include "EngTexture.h"
 #include "EngTypes.h"
 #include "MWinFonts.h"
+#include "MWinPopup.h"
 #include "MWinTextures.h"
+
+#include <string>
+#include <vector>
 
 class Game;
 class MWinDesktop;
@@ -119,6 +123,10 @@ public:
     void SetScreens(MWinScreens** screens);
     MWinScreens* GetScreens();
     MWinScreens* PeekScreens() const { return m_screens; }
+    void ForgetScreens(MWinScreens* screens)
+    {
+        if (m_screens == screens) m_screens = nullptr;
+    }
     EngUInt32 GetCurrentScreen();
     EngUInt32 GetPreviousScreen();
     char AreScreensOn();
@@ -183,7 +191,58 @@ public:
     // Popups (one at a time); the popup collection is null when none shows.
     MWinCollection* GetPopupCollection() const { return m_popup_collection; }
     void SetPopupCollection(MWinCollection* collection) { m_popup_collection = collection; }
-    void ClosePopup();
+    bool PopupMessageCB(const char* title, const char* message, MWinPopupFinishCB finish, void* user);
+    bool PopupMessageTitled(const char* title, const char* message);
+    bool PopupMessage(const char* message);
+    bool PopupErrorCB(const char* title, const char* message, MWinPopupFinishCB finish, void* user);
+    bool PopupErrorTitled(const char* title, const char* message);
+    bool PopupError(const char* message);
+    bool PopupOkCancel(const char* title, const char* message, MWinPopupFinishCB finish, void* user);
+    bool PopupYesNo(const char* title, const char* message, MWinPopupFinishCB finish, void* user);
+    bool PopupYesNoCancel(const char* title, const char* message, MWinPopupFinishCB finish, void* user);
+    bool PopupGetText(const char* title, const char* message, char* text, int size, MWinPopupFinishCB finish,
+                      void* user);
+    bool PopupPanel(const char* title, const char* message, int num_entries, int per_page, float panel_w,
+                    float panel_h, MWinPopupPanelTextCB entry_text, char with_ok, int** selection,
+                    MWinPopupPanelSelectCB select, MWinPopupFinishCB finish, void* user);
+    bool PopupNoButtons(const char* title, const char* message);
+    bool PopupShowForTime(const char* title, const char* message, double seconds, char fade);
+    bool PopupShowNow(const char* title, const char* message);
+    bool IsPopupOn() const { return m_popup_on != 0; }
+    bool PopupTurnOff();
+    bool PopupCloseCollection();
+    void PopupReset();
+    void PopupSetStyle(const char* bg_texbut, const char* title_texbut, const char* title_font,
+                       const char* button_texbut, const char* text_font, float text_r, float text_b, float text_g,
+                       float text_a, float text_sx, float text_sy, float title_r, float title_b, float title_g,
+                       float title_a, float title_sx, float title_sy, int title_align);
+    const _MWinPopupStyle& PopupGetStyle() const { return m_popup_style; }
+    void PopupSetErrorColour() { m_popup_error_colour = -1; }
+    void PopupSetButtonTexts(const char* first, const char* second);
+    void PopupSetButtonTextsWithExtra(const char* first, const char* third, const char* second);
+    void PopupSetDefaultSizes();
+    void PopupSetSizes(float min_w_portrait, float max_w_portrait, float min_w_landscape, float max_w_landscape,
+                       float button_w_portrait, float button_h_portrait, float button_w_landscape,
+                       float button_h_landscape);
+    void PopupSetSizesBoth(float min_w, float max_w, float button_w, float button_h);
+    void PopupSetButtonWidths(float portrait, float landscape);
+    void PopupSetButtonWidthBoth(float width);
+    void PopupSetWideButtons();
+    void PopupResetButtonWidths();
+    const _MWinPopupSizes& PopupGetSizes() const { return m_popup_sizes; }
+    void PopupSetAlpha(float alpha);
+    void PopupApplyStyleToButton(MWinButton* button);
+    MWinWindow* PopupGetWindow() const { return m_popup_window; }
+    MWinButton* PopupGetButton(int which) const; // 0 MSG, 1 OK, 2 CANCEL, 3 NO, 4 PANEL, 5 TEXTEDIT
+    // Called by the popup's buttons: reads the finish callback, closes the
+    // popup and then reports the result.
+    void PopupFinish(char result);
+    // A popup button's press: while a queued click is being dispatched the
+    // popup closes right after that dispatch returned, so the pressed button
+    // is not deleted under its own callback.
+    void PopupButtonPressed(char result);
+    void PopupPanelEvent(_MWinButtonCallbackInfo* info);
+    void PopupTextEditEvent(_MWinButtonCallbackInfo* info);
 
     // The hue table of the colour choosers (256 RGB triples).
     char ColourCreateGraphics();
@@ -192,6 +251,16 @@ public:
 
 private:
     char RenderFrame(bool popups);
+    bool PopupCreateCollection();
+    bool PopupSetupDefaultButtons(const char* title, const char* message, char first, char second, char third,
+                                  char extra, float extra_w, float extra_h);
+    bool PopupCompleteSetup(MWinPopupFinishCB finish, void* user);
+    bool PopupOpen(const char* caller, const char* title, const char* message, char first, char second, char third,
+                   MWinPopupFinishCB finish, void* user);
+    void PopupAbandon();
+    void PopupRestoreCollections();
+    void PopupRenderMessage();
+    int PopupOrientation() const;
 
     Game* m_game;
     char m_msg_collection[MWIN_ID_SIZE];
@@ -221,5 +290,31 @@ private:
     float m_virtual_h[MWIN_NUM_LAYOUTS];
     char m_use_layout_scale = 1;
     MWinCollection* m_popup_collection = nullptr;
+    char m_popup_on = 0;
+    MWinPopupFinishCB m_popup_finish = nullptr;
+    void* m_popup_user = nullptr;
+    MWinWindow* m_popup_window = nullptr;
+    MWinButton* m_popup_msg = nullptr;
+    MWinButton* m_popup_ok = nullptr;
+    MWinButton* m_popup_cancel = nullptr;
+    MWinButton* m_popup_no = nullptr;
+    MWinButton* m_popup_panel = nullptr;
+    MWinButton* m_popup_text_edit = nullptr;
+    MWinPopupPanelSelectCB m_popup_panel_select = nullptr;
+    EngInt8 m_popup_saved_activation = -1;
+    EngInt8 m_popup_menu_disabled = -1;
+    EngInt8 m_popup_error_colour = 0;
+    char m_popup_captions[3][MWIN_POPUP_CAPTION_SIZE];
+    _MWinPopupStyle m_popup_style;
+    _MWinPopupSizes m_popup_sizes;
+    float m_popup_default_button_width[2];
+    float m_popup_message_colour[4];
+    int m_popup_message_font = -1;
+    EngInt32 m_dispatching = 0;
+    EngInt8 m_popup_pending_result = -1;
+    // What was active when the popup opened, by identifiers: collection IDs,
+    // and collection/window pairs.
+    std::vector<std::string> m_popup_active_collections;
+    std::vector<std::pair<std::string, std::string>> m_popup_active_windows;
     float m_hue_table[256 * 3];
 };

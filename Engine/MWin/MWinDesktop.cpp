@@ -94,7 +94,7 @@ void MWinDesktop::RemoveAllCollections()
     if (m_mwin->GetPopupCollection())
     {
         DebugError(ENG_FN, "Popup was on - turning it off");
-        m_mwin->ClosePopup();
+        m_mwin->PopupTurnOff();
     }
     MWinCollection* c = GetLastCollection();
     while (c)

@@ -93,7 +93,7 @@ TEST_F(MWinRootTest, PressesGoToThePopupCollectionWhenOneShows)
     EXPECT_TRUE(popup->IsActive());
     EXPECT_FALSE(mwin->GetCollectionFromID("MAIN", 0)->IsActive());
 
-    mwin->ClosePopup();
+    mwin->PopupCloseCollection();
     EXPECT_EQ(mwin->GetCollectionFromID("MWIN_POPUP", 0), nullptr);
     Click(120, 115);
     mwin->Tick();
