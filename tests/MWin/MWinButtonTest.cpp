@@ -33,6 +33,11 @@ void CountFeedback(int code, void*)
 class Recorder : public MWinCollectionController
 {
 public:
+    char CreateCollection(MWin*) override { return 1; }
+    void ClearPointers() override {}
+    void StartingCB(void*) override {}
+    void TickCB() override {}
+    void RenderCB(_MWinRenderStage) override {}
     char ButtonsCallback(MWinButton*, _MWinButtonCallbackInfo* info) override
     {
         calls.push_back(info->button_id);
