@@ -597,10 +597,7 @@ char MWin::RenderFrame(bool popups)
     device->EnableBlendingType(0);
     char result = 1;
     if (popups)
-    {
         result = m_desktop->RenderPopupCollection();
-        PopupRenderMessage();
-    }
     else
         m_desktop->Render();
     if (blend_on)

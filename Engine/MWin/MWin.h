@@ -259,7 +259,6 @@ private:
                    MWinPopupFinishCB finish, void* user);
     void PopupAbandon();
     void PopupRestoreCollections();
-    void PopupRenderMessage();
     int PopupOrientation() const;
 
     Game* m_game;
@@ -309,7 +308,6 @@ private:
     _MWinPopupSizes m_popup_sizes;
     float m_popup_default_button_width[2];
     float m_popup_message_colour[4];
-    int m_popup_message_font = -1;
     EngInt32 m_dispatching = 0;
     EngInt8 m_popup_pending_result = -1;
     // What was active when the popup opened, by identifiers: collection IDs,

@@ -278,7 +278,10 @@ void MWin::PopupApplyStyleToButton(MWinButton* button)
 
 void MWin::PopupSetAlpha(float alpha)
 {
-    if (m_popup_window) m_popup_window->SetAlpha(alpha);
+    if (!m_popup_window) return;
+    m_popup_window->SetAlpha(alpha);
+    for (MWinButton* b : {m_popup_msg, m_popup_ok, m_popup_cancel, m_popup_no, m_popup_panel, m_popup_text_edit})
+        if (b) b->SetAlpha(alpha);
 }
 
 // ---------------------------------------------------------------- opening
@@ -425,10 +428,8 @@ bool MWin::PopupSetupDefaultButtons(const char* title, const char* message, char
         window->SetTitleTextAlign(m_popup_style.title_align);
     }
 
-    // The message: the popup draws its wrapped lines over this button's area.
     const float* message_colour = m_popup_error_colour ? k_error_colour : m_popup_style.text_colour;
     memcpy(m_popup_message_colour, message_colour, sizeof(m_popup_message_colour));
-    m_popup_message_font = text_font;
     m_popup_error_colour = 0;
     if (has_message)
     {
@@ -437,7 +438,8 @@ bool MWin::PopupSetupDefaultButtons(const char* title, const char* message, char
                                                                 -1, sy * (msg_offset + 10), msg_box_w, sy * msg_h);
         if (!msg) return false;
         PopupApplyStyleToButton(msg);
-        msg->SetFont(MWIN_FONT_NUM_NONE);
+        msg->SetTextColour(message_colour[0], message_colour[1], message_colour[2], message_colour[3]);
+        msg->SetMultiLine(1);
         m_popup_msg = msg;
     }
 
@@ -841,26 +843,6 @@ void MWin::PopupPanelEvent(_MWinButtonCallbackInfo* info)
         return;
     }
     if (m_popup_panel_select) m_popup_panel_select(this, info->panel_position, m_popup_user);
-}
-
-// The message's wrapped lines, drawn over the message button.
-void MWin::PopupRenderMessage()
-{
-    if (!m_popup_msg || !m_popup_window || !m_fonts) return;
-    EngFont* font = m_fonts->GetFont(m_popup_message_font);
-    const char* text = m_popup_msg->GetCaption();
-    if (!font || !font->IsCreated() || !HasText(text)) return;
-    const _Dimension* area = m_popup_msg->GetDrawnAreaP();
-    float old_x = 1, old_y = 1;
-    font->GetScale(&old_x, &old_y);
-    font->SetScale(m_popup_style.text_scale[0], m_popup_style.text_scale[1]);
-    font->SetColour(m_popup_message_colour[0], m_popup_message_colour[1], m_popup_message_colour[2],
-                    m_popup_message_colour[3]);
-    EngFontPrepareForDrawing(1);
-    font->DrawMultilineText(area->x + area->w / 2, area->y, area->w, area->h, 1, 0, text, 1, 0, nullptr, nullptr,
-                            nullptr, nullptr);
-    EngFontRestoreAfterDrawing();
-    font->SetScale(old_x, old_y);
 }
 
 // ---------------------------------------------------------------- button handlers
