@@ -72,7 +72,7 @@ protected:
                                                             0, 0, 0, 0, none, 0, 0, 0, 0));
             textures->SetTextureButtonStateColour(p.id, MWIN_TEXSTATE_NORMAL, p.r, p.g, p.b, 1);
         }
-        ASSERT_EQ(1, font.CreateFromFontFile("Data\\Main\\0100.dat", 1, 0, 12, 0, 255, nullptr, 0, 1, 1, 0, 0, 0, 0,
+        ASSERT_EQ(1, font.CreateFromFontFile("Data\\Main\\0100.dat", 1, 0, 12, 0, 255, nullptr, 0, 1, 1, 6, 18, 0, 0,
                                              0, 0, 1));
         ASSERT_EQ(0, mwin->GetFonts()->AddUserFontPointer("Main", &font));
         mwin->Settings().background_mode = 1;
