@@ -326,6 +326,29 @@ TEST_F(MWinScreensTest, ClickReachesTheControllerAndTheTickMayChangeScreen)
     EXPECT_EQ(mwin->GetCollectionFromID("MAIN", 0), nullptr);
 }
 
+TEST_F(MWinScreensTest, AButtonWhoseCallbackChangesScreenIsNotTouchedAfterwards)
+{
+    // The main menu's buttons change screen from their callback: the button,
+    // its window and collection are gone when the callback returns.
+    for (char fade : {0, 1})
+    {
+        screens->SetFade(fade);
+        screens->StartScreen(k_main, 0);
+        main_cc.go_to = k_opts;
+        Click(120, 115);
+        log.clear();
+        EXPECT_EQ(screens->Tick(), 1);
+        EXPECT_EQ(log.front(), "MAIN:TickCB");
+        EXPECT_EQ(log.at(1), "MAIN:ButtonsCallback(GO)");
+        EXPECT_NE(std::find(log.begin(), log.end(), "OPTS:StartingCB(from button)"), log.end());
+        EXPECT_EQ(screens->GetCurrentScreen(), k_opts);
+        EXPECT_EQ(mwin->GetCollectionFromID("MAIN", 0), nullptr);
+        EXPECT_EQ(mwin->GetNumQueuedMessages(), 0);
+        main_cc.go_to = 0;
+        screens->End(0);
+    }
+}
+
 namespace
 {
 std::vector<int> g_popup_results;
