@@ -258,3 +258,23 @@ TEST_F(DebugTest, RecordsFromSeveralThreadsAreAllKept)
     EXPECT_EQ(lines, 160);
     EXPECT_NE(file.find("thread 3 record 39\r\n"), std::string::npos);
 }
+
+// The real fatal path ends the process: checked in a child process.
+TEST(DebugFatalDeathTest, FailedAssertEndsTheProcessWithMinusOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            DebugResetForTests();
+            DebugSetFatalHandlerForTests(nullptr);
+            DebugAssert(false, "?Get@Game@@QAE", "No user");
+        },
+        ::testing::ExitedWithCode(255), "");
+    EXPECT_EXIT(
+        {
+            DebugResetForTests();
+            DebugSetFatalHandlerForTests(nullptr);
+            DebugDoString("Boom", DEBUG_MSG_EXIT, DEBUG_NOTE_TYPE_0);
+        },
+        ::testing::ExitedWithCode(255), "");
+}
