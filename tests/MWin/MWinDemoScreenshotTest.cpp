@@ -1,142 +1,14 @@
-// A demo screen of buttons drawn on the real OpenGL device (SDL's offscreen
-// driver with Mesa's llvmpipe) and read back, with input injected between
-// frames: hover, a checkbox click and a push-button click.
-#include <gtest/gtest.h>
-
-#include <GL/gl.h>
-#include <array>
-#include <cstdlib>
-#include <lodepng.h>
-#include <string>
-#include <unistd.h>
-#include <vector>
-
-#include "EngDevice.h"
-#include "EngFont.h"
-#include "EngMain.h"
-#include "EngProgram.h"
-#include "MWinTestSupport.h"
-#include "PlatRender.h"
+// A demo screen of buttons drawn on the real OpenGL device and read back, with
+// input injected between frames: hover, a checkbox click and a push-button click.
+#include "MWinGLFixture.h"
 
 namespace
 {
-// Mesa keeps blocks the leak checker cannot name; the UI's own logic is
-// leak-checked by the tests without a device.
-extern "C" void __lsan_disable() __attribute__((weak));
-extern "C" void __lsan_enable() __attribute__((weak));
-
-class DemoProgram : public EngProgram
-{
-};
-
-class MWinDemoScreenshotTest : public ::testing::Test
+class MWinDemoScreenshotTest : public MWinGLFixture
 {
 protected:
-    void SetUp() override
-    {
-        DebugResetForTests();
-        EngMainResetForTests();
-        if (__lsan_disable) __lsan_disable();
-        PlatRenderSetKind(PLAT_RENDER_OPENGL);
-        program = new DemoProgram();
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
-        ASSERT_EQ(1, program->CreateMainWindowAndDevice("UI", "TestClass", &parms));
-        ASSERT_NE(nullptr, eng_main_device);
-
-        char dir_template[] = "/tmp/crib_ui_XXXXXX";
-        dir = mkdtemp(dir_template);
-        white = dir + "/white.png";
-        std::vector<unsigned char> pixels(16 * 16 * 4, 255);
-        ASSERT_EQ(0u, lodepng_encode32_file(white.c_str(), pixels.data(), 16, 16));
-
-        mwin = new MWin(nullptr);
-        MWinTextures* textures = mwin->GetTextures();
-        ASSERT_EQ(1, textures->AddTexture("WHITE", white.c_str(), 1, 9));
-        const char* none = "";
-        ASSERT_EQ(1, textures->AddStandardTextureButton(0, "BG", "WHITE", 0, 0, 1, 1, none, 0, 0, 0, 0, none, 0, 0,
-                                                        0, 0, none, 0, 0, 0, 0));
-        ASSERT_EQ(1, textures->AddStandardTextureButton(1, "BAR", "WHITE", 0, 0, 1, 1, none, 0, 0, 0, 0, none, 0,
-                                                        0, 0, 0, none, 0, 0, 0, 0));
-        textures->SetTextureButtonStateColour("BG", MWIN_TEXSTATE_NORMAL, 0.2f, 0.2f, 0.8f, 1);
-        textures->SetTextureButtonStateColour("BAR", MWIN_TEXSTATE_NORMAL, 0.8f, 0.2f, 0.2f, 1);
-        ASSERT_EQ(1, font.CreateFromFontFile("Data\\Main\\0100.dat", 1, 0, 12, 0, 255, nullptr, 0, 1, 1, 0, 0, 0, 0,
-                                             0, 0, 1));
-        ASSERT_EQ(0, mwin->GetFonts()->AddUserFontPointer("Main", &font));
-        mwin->Settings().background_mode = 1;
-        eng_main_device->SetClearColour(0, 0, 0);
-        mwin->Startup();
-    }
-    void TearDown() override
-    {
-        delete mwin;
-        font.Destroy();
-        delete program;
-        PlatRenderSetKind(PLAT_RENDER_NULL);
-        EngMainResetForTests();
-        unlink(white.c_str());
-        rmdir(dir.c_str());
-        if (__lsan_enable) __lsan_enable();
-    }
-
-    MWinWindow* AddTitledWindow(MWinCollection* c, const char* id, const char* title, float x, float y, float w,
-                                float h)
-    {
-        _MWinWindowCreateInfo info = WindowInfo(x, y, w, h, 0, 1);
-        strcpy(info.font, "Main");
-        strcpy(info.title, title);
-        MWinWindow* window = c->AddWindow(id, &info);
-        window->SetTitleTextColour(1, 1, 1, 1);
-        window->SetTitleTextScale(1.5f, 1.5f);
-        return window;
-    }
-
-    // The frame as the player sees it, top row first.
-    void ReadFrame()
-    {
-        frame.assign(640 * 480 * 4, 0);
-        std::vector<unsigned char> upside_down(frame.size());
-        glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, upside_down.data());
-        for (int row = 0; row < 480; row++)
-            memcpy(&frame[row * 640 * 4], &upside_down[(479 - row) * 640 * 4], 640 * 4);
-        if (const char* out = getenv("CRIBBAGE_SCREENSHOT_DIR"))
-            lodepng_encode32_file((std::string(out) + "/ui_demo_" + std::to_string(shot++) + ".png").c_str(), frame.data(), 640, 480);
-    }
-    std::array<int, 3> At(int x, int y) const
-    {
-        const unsigned char* p = &frame[(y * 640 + x) * 4];
-        return {p[0], p[1], p[2]};
-    }
-    // Pixels in the rectangle that are bright on all three channels: title text ink.
-    int InkIn(int x0, int y0, int x1, int y1) const
-    {
-        int ink = 0;
-        for (int y = y0; y < y1; y++)
-            for (int x = x0; x < x1; x++)
-            {
-                auto c = At(x, y);
-                if (c[0] > 200 && c[1] > 200 && c[2] > 200) ink++;
-            }
-        return ink;
-    }
-
-    DemoProgram* program = nullptr;
-    MWin* mwin = nullptr;
-    EngFont font;
-    std::string dir, white;
-    std::vector<unsigned char> frame;
     int shot = 0;
 };
-
-bool Near(std::array<int, 3> c, int r, int g, int b)
-{
-    return std::abs(c[0] - r) <= 3 && std::abs(c[1] - g) <= 3 && std::abs(c[2] - b) <= 3;
-}
 
 std::vector<std::string> g_demo_calls;
 void DemoClick(MWin*, _MWinButtonCallbackInfo* info, int user, int)
@@ -156,18 +28,6 @@ char Input(MWin* mwin, int kind, float a, float b)
     return mwin->HandleInput(kind, ia, ib);
 }
 
-// Pixels in the rectangle whose three channels are all at most `dark`.
-int DarkIn(const std::vector<unsigned char>& frame, int x0, int y0, int x1, int y1, int dark)
-{
-    int n = 0;
-    for (int y = y0; y < y1; y++)
-        for (int x = x0; x < x1; x++)
-        {
-            const unsigned char* p = &frame[(y * 640 + x) * 4];
-            if (p[0] <= dark && p[1] <= dark && p[2] <= dark) n++;
-        }
-    return n;
-}
 } // namespace
 
 TEST_F(MWinDemoScreenshotTest, PushButtonsACheckboxAndACaptionAnswerInput)
@@ -214,21 +74,21 @@ TEST_F(MWinDemoScreenshotTest, PushButtonsACheckboxAndACaptionAnswerInput)
     Input(mwin, 1, 5, 5);
 
     mwin->RenderMain();
-    ReadFrame();
+    ReadFrame("ui_demo_" + std::to_string(shot++));
     EXPECT_TRUE(Near(At(130, 110), 51, 51, 204)) << "window background";
-    EXPECT_GT(InkIn(140, 120, 500, 150), 30) << "the caption's white text";
+    EXPECT_GT(BrightIn(140, 120, 500, 150), 30) << "the caption's white text";
     EXPECT_TRUE(Near(At(149, 195), 204, 25, 25)) << "the unticked box";
     EXPECT_TRUE(Near(At(335, 183), 128, 128, 128)) << "the checkbox's background";
     EXPECT_TRUE(Near(At(183, 273), 128, 128, 128)) << "OK";
     EXPECT_TRUE(Near(At(343, 273), 128, 128, 128)) << "Cancel";
-    EXPECT_GT(DarkIn(frame, 180, 270, 300, 310, 40), 10) << "OK's black text";
-    EXPECT_GT(DarkIn(frame, 340, 270, 460, 310, 40), 10) << "Cancel's black text";
+    EXPECT_GT(DarkIn(180, 270, 300, 310, 40), 10) << "OK's black text";
+    EXPECT_GT(DarkIn(340, 270, 460, 310, 40), 10) << "Cancel's black text";
     EXPECT_TRUE(Near(At(170, 290), 51, 51, 204)) << "left of OK";
 
     // Hover over OK, then tick the checkbox with a click.
     Input(mwin, 1, 240, 290);
     mwin->RenderMain();
-    ReadFrame();
+    ReadFrame("ui_demo_" + std::to_string(shot++));
     EXPECT_TRUE(Near(At(183, 273), 229, 229, 76)) << "OK highlighted";
     EXPECT_TRUE(Near(At(343, 273), 128, 128, 128)) << "Cancel not";
     Input(mwin, 1, 300, 195);
@@ -237,7 +97,7 @@ TEST_F(MWinDemoScreenshotTest, PushButtonsACheckboxAndACaptionAnswerInput)
     EXPECT_EQ(g_demo_calls, std::vector<std::string>{"SOUND=1"});
     EXPECT_EQ(sound, 1);
     mwin->RenderMain();
-    ReadFrame();
+    ReadFrame("ui_demo_" + std::to_string(shot++));
     EXPECT_TRUE(Near(At(149, 195), 25, 204, 25)) << "the ticked box";
     EXPECT_TRUE(Near(At(183, 273), 128, 128, 128)) << "OK no longer highlighted";
 
@@ -245,7 +105,7 @@ TEST_F(MWinDemoScreenshotTest, PushButtonsACheckboxAndACaptionAnswerInput)
     Input(mwin, 1, 400, 290);
     mwin->HandleInput(2, 0, 1);
     mwin->RenderMain();
-    ReadFrame();
+    ReadFrame("ui_demo_" + std::to_string(shot++));
     EXPECT_TRUE(Near(At(343, 273), 76, 76, 76)) << "Cancel pressed";
     mwin->HandleInput(2, 0, 0);
     EXPECT_EQ(g_demo_calls.size(), 1u);
