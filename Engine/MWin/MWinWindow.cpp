@@ -629,54 +629,41 @@ int MWinWindow::TexButFromName(const char* id, int standard_slot, bool* ok)
     return index;
 }
 
-char MWinWindow::SetTitleBarTexBut(const char* id)
+// Looks the texture button up (the standard slot for "MWIN_TEXBUT_DEFAULT") and
+// keeps its name in the create-info copy; a title-bar button takes it as its
+// background at once.
+char MWinWindow::SetTexBut(const char* id, int standard_slot, int* index, char* name, MWinButton* title_button)
 {
     bool ok;
-    m_title_texbut = TexButFromName(id, 1, &ok);
+    const int found = TexButFromName(id, standard_slot, &ok);
     if (!ok) return 0;
-    if (id != m_info.title_texbut) EngSafeStrcpy(m_info.title_texbut, id ? id : "", sizeof(m_info.title_texbut));
+    *index = found;
+    if (id != name) EngSafeStrcpy(name, id ? id : "", MWIN_ID_SIZE);
+    if (title_button)
+    {
+        if (found >= 0)
+            title_button->SetBackTexButToTexBut(m_mwin->GetTextures()->GetTextureButton(found)->id);
+        else
+            title_button->SetBackTexButToNone();
+    }
     return 1;
 }
 
-char MWinWindow::SetBgTexBut(const char* id)
+char MWinWindow::SetTitleBarTexBut(const char* id)
 {
-    bool ok;
-    m_bg_texbut = TexButFromName(id, 0, &ok);
-    if (!ok) return 0;
-    if (id != m_info.bg_texbut) EngSafeStrcpy(m_info.bg_texbut, id ? id : "", sizeof(m_info.bg_texbut));
-    return 1;
+    return SetTexBut(id, 1, &m_title_texbut, m_info.title_texbut, nullptr);
 }
+
+char MWinWindow::SetBgTexBut(const char* id) { return SetTexBut(id, 0, &m_bg_texbut, m_info.bg_texbut, nullptr); }
 
 char MWinWindow::SetHideTexBut(const char* id)
 {
-    bool ok;
-    m_hide_texbut = TexButFromName(id, 27, &ok);
-    if (!ok) return 0;
-    if (id != m_info.hide_texbut) EngSafeStrcpy(m_info.hide_texbut, id ? id : "", sizeof(m_info.hide_texbut));
-    if (m_hide_button)
-    {
-        if (m_hide_texbut >= 0)
-            m_hide_button->SetBackTexButToTexBut(m_mwin->GetTextures()->GetTextureButton(m_hide_texbut)->id);
-        else
-            m_hide_button->SetBackTexButToNone();
-    }
-    return 1;
+    return SetTexBut(id, 27, &m_hide_texbut, m_info.hide_texbut, m_hide_button);
 }
 
 char MWinWindow::SetExtraTexBut(const char* id)
 {
-    bool ok;
-    m_extra_texbut = TexButFromName(id, 27, &ok);
-    if (!ok) return 0;
-    if (id != m_info.extra_texbut) EngSafeStrcpy(m_info.extra_texbut, id ? id : "", sizeof(m_info.extra_texbut));
-    if (m_extra_button)
-    {
-        if (m_extra_texbut >= 0)
-            m_extra_button->SetBackTexButToTexBut(m_mwin->GetTextures()->GetTextureButton(m_extra_texbut)->id);
-        else
-            m_extra_button->SetBackTexButToNone();
-    }
-    return 1;
+    return SetTexBut(id, 27, &m_extra_texbut, m_info.extra_texbut, m_extra_button);
 }
 
 void MWinWindow::SetFont(const char* id, char keep_name)

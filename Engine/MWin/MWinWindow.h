@@ -223,6 +223,7 @@ private:
     void DeleteTitleButton(MWinButton*& button);
     void PrepareTitleFont();
     int TexButFromName(const char* id, int standard_slot, bool* ok);
+    char SetTexBut(const char* id, int standard_slot, int* index, char* name, MWinButton* title_button);
     char FireIfReady(MWinButton* button, int key_index);
 
     MWin* m_mwin;
