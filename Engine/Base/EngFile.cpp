@@ -180,18 +180,25 @@ bool EngFile::Open(const char* path, char text, bool reading, const char* mode)
     return true;
 }
 
-bool EngFile::OpenForReading(const char* path, char text, char report)
+// Every open closes a file still open and refuses an empty name.
+bool EngFile::PrepareToOpen(const char* path, const char* caller, char report)
 {
     if (is_open)
     {
-        DebugError(ENG_FN, "File was already opened [%s]", EngStrOrNone(path));
+        DebugError(caller, "File was already opened [%s]", EngStrOrNone(path));
         Close();
     }
     if (IsEmpty(path))
     {
-        if (report) DebugError(ENG_FN, "No filename specified");
+        if (report) DebugError(caller, "No filename specified");
         return false;
     }
+    return true;
+}
+
+bool EngFile::OpenForReading(const char* path, char text, char report)
+{
+    if (!PrepareToOpen(path, ENG_FN, report)) return false;
     if (!Open(path, text, true, "rb"))
     {
         if (report) DebugError(ENG_FN, "Could not open file <%s> (%s)", path, ErrnoText(errno));
@@ -204,16 +211,7 @@ bool EngFile::TryOpenForReading(const char* path, char text) { return OpenForRea
 
 bool EngFile::CreateForWriting(const char* path, char text)
 {
-    if (is_open)
-    {
-        DebugError(ENG_FN, "File was already opened [%s]", EngStrOrNone(path));
-        Close();
-    }
-    if (IsEmpty(path))
-    {
-        DebugError(ENG_FN, "No filename specified");
-        return false;
-    }
+    if (!PrepareToOpen(path, ENG_FN, 1)) return false;
     if (!Open(path, text, false, "wb"))
     {
         DebugError(ENG_FN, "Could not create file <%s> (%s)", path, ErrnoText(errno));
@@ -224,16 +222,7 @@ bool EngFile::CreateForWriting(const char* path, char text)
 
 bool EngFile::OpenForWriting(const char* path, char text)
 {
-    if (is_open)
-    {
-        DebugError(ENG_FN, "File was already opened [%s]", EngStrOrNone(path));
-        Close();
-    }
-    if (IsEmpty(path))
-    {
-        DebugError(ENG_FN, "No filename specified");
-        return false;
-    }
+    if (!PrepareToOpen(path, ENG_FN, 1)) return false;
     if (!Open(path, text, false, "wb"))
     {
         // The log opens its own file with this: a record here could recurse.
@@ -245,16 +234,7 @@ bool EngFile::OpenForWriting(const char* path, char text)
 
 bool EngFile::OpenForAppending(const char* path, char text)
 {
-    if (is_open)
-    {
-        DebugError(ENG_FN, "File was already opened [%s]", EngStrOrNone(path));
-        Close();
-    }
-    if (IsEmpty(path))
-    {
-        DebugError(ENG_FN, "No filename specified");
-        return false;
-    }
+    if (!PrepareToOpen(path, ENG_FN, 1)) return false;
     if (!Open(path, text, false, "ab"))
     {
         DebugError(ENG_FN, "Could not open or create file <%s> (%s)", path, ErrnoText(errno));

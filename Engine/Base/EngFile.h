@@ -45,6 +45,7 @@ class EngFile
   private:
     bool Open(const char* path, char text_mode, bool reading, const char* mode);
     bool CheckOpen(const char* caller, bool want_read);
+    bool PrepareToOpen(const char* path, const char* caller, char report);
     EngUInt32 ReadBytes(void* buffer, EngUInt32 size);
     EngUInt32 WriteBytes(const void* data, EngUInt32 size);
 
