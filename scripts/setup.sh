@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libcurl4-openssl-dev ca-certificates
   libfreetype-dev libjpeg62-turbo-dev liblodepng-dev libtomcrypt-dev
   libminiupnpc-dev libenet-dev nlohmann-json3-dev
-  fonts-dejavu-core
+  fonts-dejavu-core xdg-utils
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   python3 python3-pil
 )
