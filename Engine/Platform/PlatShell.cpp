@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <strings.h>
 #include <sys/wait.h>
+#include <thread>
 
 #include "EngDebug.h"
 #include "PlatMessageBox.h"
@@ -27,9 +28,11 @@ bool Spawn(const char* target)
         DebugError(ENG_FN, "Could not start xdg-open");
         return false;
     }
-    // xdg-open hands the target on and exits; do not leave a zombie behind.
-    int status;
-    waitpid(pid, &status, WNOHANG);
+    // xdg-open hands the target on and exits; reap it without waiting here.
+    std::thread([pid] {
+        int status;
+        waitpid(pid, &status, 0);
+    }).detach();
     return true;
 }
 } // namespace
