@@ -9,6 +9,10 @@
 //   (the front face);
 // - lit vertices without normals get a zero normal (only ambient and
 //   emissive light them), and the global ambient starts black;
+// - a vertex colour stands in for the material's diffuse colour for that draw
+//   only (OpenGL's colour material would keep it in the material);
+// - light positions and directions are in the world: OpenGL fixes them under
+//   the view of the moment, so they are sent again whenever the view changes;
 // - stage 0 alpha without modulation is the texture's alpha blended by itself.
 #include <GL/gl.h>
 #include <SDL.h>
@@ -122,7 +126,10 @@ public:
         if (which == PLAT_TRANSFORM_PROJECTION)
             LoadProjection();
         else
+        {
+            if (which == PLAT_TRANSFORM_VIEW) PlaceLights();
             LoadModelView();
+        }
     }
 
     void SetLighting(bool on) override
@@ -183,31 +190,23 @@ public:
     {
         if (index < 0 || index > 7) return;
         const GLenum id = GL_LIGHT0 + index;
+        m_light_on[index] = light != nullptr;
         if (!light)
         {
             glDisable(id);
             return;
         }
-        // Light positions are world positions: place them with the view alone.
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixf(&m_transforms[PLAT_TRANSFORM_VIEW].m[0][0]);
+        m_lights[index] = *light;
         glLightfv(id, GL_DIFFUSE, light->diffuse);
         glLightfv(id, GL_SPECULAR, light->specular);
         glLightfv(id, GL_AMBIENT, light->ambient);
-        if (light->type == PLAT_LIGHT_DIRECTIONAL)
+        PlaceLights();
+        glLightf(id, GL_SPOT_CUTOFF, 180.0f);
+        if (light->type != PLAT_LIGHT_DIRECTIONAL)
         {
-            const float towards[4] = {-light->direction[0], -light->direction[1], -light->direction[2], 0.0f};
-            glLightfv(id, GL_POSITION, towards);
-            glLightf(id, GL_SPOT_CUTOFF, 180.0f);
-        }
-        else
-        {
-            const float position[4] = {light->position[0], light->position[1], light->position[2], 1.0f};
-            glLightfv(id, GL_POSITION, position);
             glLightf(id, GL_CONSTANT_ATTENUATION, light->attenuation0);
             glLightf(id, GL_LINEAR_ATTENUATION, light->attenuation1);
             glLightf(id, GL_QUADRATIC_ATTENUATION, light->attenuation2);
-            glLightf(id, GL_SPOT_CUTOFF, 180.0f);
         }
         glEnable(id);
         LoadModelView();
@@ -315,7 +314,8 @@ public:
             glPushMatrix();
             glLoadIdentity();
         }
-        Enable(GL_COLOR_MATERIAL, has_diffuse && m_lighting && !pretransformed);
+        const bool colour_material = has_diffuse && m_lighting && !pretransformed;
+        Enable(GL_COLOR_MATERIAL, colour_material);
         Enable(GL_TEXTURE_2D, textured);
         if (!has_diffuse) glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
         if (!has_normal) glNormal3f(0.0f, 0.0f, 0.0f);
@@ -337,6 +337,11 @@ public:
                 glVertex3f(v.x, v.y, v.z);
         }
         glEnd();
+        if (colour_material)
+        {
+            glDisable(GL_COLOR_MATERIAL);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m_material.diffuse);
+        }
         if (pretransformed)
         {
             glMatrixMode(GL_PROJECTION);
@@ -404,6 +409,29 @@ private:
         return s;
     }
 
+    // Light positions are world positions: place them with the view alone.
+    // Leaves the model-view matrix to the caller.
+    void PlaceLights()
+    {
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(&m_transforms[PLAT_TRANSFORM_VIEW].m[0][0]);
+        for (int i = 0; i < 8; i++)
+        {
+            if (!m_light_on[i]) continue;
+            const PlatLight& light = m_lights[i];
+            if (light.type == PLAT_LIGHT_DIRECTIONAL)
+            {
+                const float towards[4] = {-light.direction[0], -light.direction[1], -light.direction[2], 0.0f};
+                glLightfv(GL_LIGHT0 + i, GL_POSITION, towards);
+            }
+            else
+            {
+                const float position[4] = {light.position[0], light.position[1], light.position[2], 1.0f};
+                glLightfv(GL_LIGHT0 + i, GL_POSITION, position);
+            }
+        }
+    }
+
     void LoadProjection()
     {
         PlatMatrix full = PlatMatrixMultiply(m_transforms[PLAT_TRANSFORM_PROJECTION], ClipAdjust());
@@ -438,6 +466,8 @@ private:
     bool m_linear = true;
     PlatTextureHandle m_texture = 0;
     std::vector<GLuint> m_textures;
+    PlatLight m_lights[8] = {};
+    bool m_light_on[8] = {};
 };
 } // namespace
 

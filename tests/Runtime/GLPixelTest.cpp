@@ -156,6 +156,67 @@ TEST_F(GLPixelTest, LitVerticesWithoutNormalsGetOnlyAmbientAndEmissive)
     EXPECT_NEAR(128, grey[1], 1);
 }
 
+// Lit drawing with a white light straight onto normals (0, 0, 1), identity
+// projection and a triangle that covers the centre pixel.
+class GLLightingTest : public GLPixelTest
+{
+protected:
+    void SetUp() override
+    {
+        GLPixelTest::SetUp();
+        device->TurnOnLighting();
+        device->SuspendZBuffer();
+        device->ShowTwoSidedPolygons(1);
+        PlatMatrix identity = PlatMatrixIdentity();
+        device->GetDX9()->SetProjectionMatrix(&identity);
+    }
+    static PlatLight WhiteLightDown()
+    {
+        PlatLight light = {};
+        light.type = PLAT_LIGHT_DIRECTIONAL;
+        for (int i = 0; i < 4; i++) light.diffuse[i] = 1.0f;
+        light.direction[2] = -1.0f;
+        return light;
+    }
+    void DrawLit(const PlatVertex (&corners)[3], int format)
+    {
+        PlatVertex lit[3];
+        for (int i = 0; i < 3; i++)
+        {
+            lit[i] = corners[i];
+            lit[i].nz = 1.0f;
+        }
+        backend->DrawPrimitive(PLAT_PRIMITIVE_TRIANGLE_LIST, 1, lit, PLAT_FVF_XYZ | PLAT_FVF_NORMAL | format);
+    }
+};
+
+TEST_F(GLLightingTest, VertexColourDoesNotStayInTheMaterial)
+{
+    PlatLight light = WhiteLightDown();
+    backend->SetLight(0, &light);
+    const PlatVertex triangle[3] = {V(-1, -1, 0.5f, 0xFFFF0000u), V(3, -1, 0.5f, 0xFFFF0000u),
+                                    V(-1, 3, 0.5f, 0xFFFF0000u)};
+    DrawLit(triangle, PLAT_FVF_DIFFUSE);
+    EXPECT_EQ((Rgba{255, 0, 0, 255}), Pixel(32, 32)); // the vertex colour is the diffuse colour
+    // Without vertex colours the material's white diffuse lights it again.
+    DrawLit(triangle, 0);
+    EXPECT_EQ((Rgba{255, 255, 255, 255}), Pixel(32, 32));
+}
+
+TEST_F(GLLightingTest, LightsStayInTheWorldWhenTheViewChanges)
+{
+    // The light is set under the identity view, then the camera turns a quarter
+    // about x. The light keeps its world direction onto normals (0, 0, 1).
+    PlatLight light = WhiteLightDown();
+    backend->SetLight(0, &light);
+    backend->SetTransform(PLAT_TRANSFORM_VIEW, PlatMatrixRotationX(1.5707964f));
+    // World y = 0.5 lands at view depth 0.5; world z becomes view -y.
+    const PlatVertex triangle[3] = {V(-1, 0.5f, 1, 0xFFFFFFFFu), V(3, 0.5f, 1, 0xFFFFFFFFu),
+                                    V(-1, 0.5f, -3, 0xFFFFFFFFu)};
+    DrawLit(triangle, 0);
+    EXPECT_EQ((Rgba{255, 255, 255, 255}), Pixel(32, 32));
+}
+
 TEST_F(GLPixelTest, StageZeroAlphaWithAndWithoutModulation)
 {
     const EngUInt32 texels[4] = {0x80FFFFFFu, 0x80FFFFFFu, 0x80FFFFFFu, 0x80FFFFFFu}; // white, alpha 128
