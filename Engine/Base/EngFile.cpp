@@ -97,6 +97,19 @@ bool CopySystemFile(const std::string& source, const std::string& destination, b
     errno = saved;
     return ok;
 }
+
+// Whether two texts name one existing file (the program's separator and "/"
+// spell the same folder, and "." or a link may stand in a path): replacing
+// the destination would then delete the source.
+bool IsSameFile(const char* a, const char* b)
+{
+    std::string first = SystemPath(a);
+    std::string second = SystemPath(b);
+    struct stat info_a, info_b;
+    if (first.empty() || second.empty() || stat(first.c_str(), &info_a) != 0 || stat(second.c_str(), &info_b) != 0)
+        return false;
+    return info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
+}
 } // namespace
 
 bool EngFileMakeSystemPath(const char* path, char* out, int size)
@@ -627,7 +640,7 @@ bool EngFileCopyFile(const char* source, const char* destination, char fail_if_e
         DebugError(ENG_FN, "Invalid parameters");
         return false;
     }
-    if (strcmp(source, destination) == 0)
+    if (strcmp(source, destination) == 0 || IsSameFile(source, destination))
     {
         DebugError(ENG_FN, "Files are the same <%s>", source);
         return false;

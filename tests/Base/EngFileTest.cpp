@@ -371,6 +371,22 @@ TEST_F(EngFileTest, CopyFile)
     EXPECT_NE(ErrorRecords().find("Invalid parameters"), std::string::npos);
 }
 
+// "\" and "/" spell one folder here, so two different texts can name one file:
+// replacing the destination must not delete the source.
+TEST_F(EngFileTest, CopyOntoTheSameFileSpelledDifferentlyKeepsIt)
+{
+    Put("src", "source bytes");
+    const std::string other_spellings[] = {Posix("src"), dir + "/./src"};
+    for (const std::string& same : other_spellings)
+    {
+        DebugResetForTests();
+        EXPECT_FALSE(EngFileCopyFile(Win("src").c_str(), same.c_str(), 0)) << same;
+        EXPECT_NE(ErrorRecords().find("Files are the same <" + Win("src") + ">"), std::string::npos)
+            << ErrorRecords();
+        EXPECT_EQ(Get("src"), "source bytes") << same;
+    }
+}
+
 TEST_F(EngFileTest, CopyIntoAMissingFolderFailsAndLeavesNothing)
 {
     Put("src", "bytes");
