@@ -58,11 +58,12 @@ void ParseDateAndTimeFields(const char* text, int fields[6])
     }
 }
 
-bool IsDateInRange(const _EngMiscDate* date)
+// The refusal is logged under the stepping function that was asked.
+bool IsDateInRange(const _EngMiscDate* date, const char* caller)
 {
     if (date->month < 1 || date->month > 12 || date->day < 1 || date->day > 31)
     {
-        DebugError(ENG_FN, "Invalid date %04d:%02d:%02d", (int)date->year, (int)date->month, (int)date->day);
+        DebugError(caller, "Invalid date %04d:%02d:%02d", (int)date->year, (int)date->month, (int)date->day);
         return false;
     }
     return true;
@@ -157,7 +158,7 @@ EngUInt32 EngMiscGetDaysFromDate(const _EngMiscDate* date)
 
 void EngMiscGetPreviousDay(_EngMiscDate* date)
 {
-    if (!date || !IsDateInRange(date)) return;
+    if (!date || !IsDateInRange(date, ENG_FN)) return;
     if (date->day > 1)
     {
         date->day--;
@@ -179,7 +180,7 @@ void EngMiscGetPreviousDay(_EngMiscDate* date)
 
 void EngMiscGetNextDay(_EngMiscDate* date)
 {
-    if (!date || !IsDateInRange(date)) return;
+    if (!date || !IsDateInRange(date, ENG_FN)) return;
     if (date->day < DaysInMonth(date->month, date->year))
     {
         date->day++;

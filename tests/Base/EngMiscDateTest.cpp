@@ -70,10 +70,17 @@ TEST_F(DateTest, SteppingDaysAcrossMonthsYearsAndLeapDays)
     }
     EXPECT_EQ(DebugGetNumMessages(), 0);
 
+    // The record names the stepping function that refused the date.
     _EngMiscDate bad = Date(2016, 13, 1);
     EngMiscGetNextDay(&bad);
     EXPECT_EQ(Text(bad), "2016-13-01");
+    EXPECT_NE(LastMessage().find("( EngMiscGetNextDay )"), std::string::npos) << LastMessage();
     EXPECT_NE(LastMessage().find("Invalid date 2016:13:01"), std::string::npos);
+    bad = Date(2016, 5, 0);
+    EngMiscGetPreviousDay(&bad);
+    EXPECT_EQ(Text(bad), "2016-05-00");
+    EXPECT_NE(LastMessage().find("( EngMiscGetPreviousDay )"), std::string::npos) << LastMessage();
+    EXPECT_NE(LastMessage().find("Invalid date 2016:05:00"), std::string::npos);
     EngMiscGetPreviousDay(nullptr);
 }
 
