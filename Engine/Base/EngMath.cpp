@@ -23,7 +23,11 @@ float EngMathTruncateFloat(float value, int decimal_places)
         DebugError(ENG_FN, "Num decimal places = %d not implemented yet", decimal_places);
         return value;
     }
-    return (float)EngRoundFloat(value * 1000.0f) / 1000.0f;
+    // A value whose thousandfold passes an int (or is not a number) has no more
+    // than three decimals already; rounding it through an int would overflow.
+    float scaled = value * 1000.0f;
+    if (!(fabsf(scaled) < 2147483520.0f)) return value;
+    return (float)EngRoundFloat(scaled) / 1000.0f;
 }
 
 int EngMathClampInt(int value, int min, int max)

@@ -80,6 +80,11 @@ TEST(EngMathTest, NumbersVectorsAndRanges)
     EXPECT_EQ(EngMathClampInt(12, 0, 9), 9);
     EXPECT_FLOAT_EQ(EngMathTruncateFloat(1.23456f, 3), 1.235f);
     EXPECT_FLOAT_EQ(EngMathTruncateFloat(-1.23456f, 3), -1.235f);
+    // Values read from files can be anything: those whose thousandfold passes
+    // an int already have no more than three decimals and stay as they are.
+    EXPECT_EQ(EngMathTruncateFloat(3.0e6f, 3), 3.0e6f);
+    EXPECT_EQ(EngMathTruncateFloat(-1.0e20f, 3), -1.0e20f);
+    EXPECT_TRUE(std::isnan(EngMathTruncateFloat(NAN, 3)));
     EXPECT_EQ(EngLogErrorCount(), 0);
     EXPECT_EQ(EngMathTruncateFloat(1.23456f, 2), 1.23456f);
     EXPECT_TRUE(EngLogHasError("Num decimal places = 2 not implemented yet"));
