@@ -162,6 +162,7 @@ public:
     void SetSpecular(bool on, bool local_viewer) override
     {
         m_specular = on;
+        m_local_viewer = local_viewer;
         glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, local_viewer ? 1 : 0);
         if (!on)
         {
@@ -178,7 +179,7 @@ public:
         glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, material.ambient);
         glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, material.emissive);
         glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, material.power > 128.0f ? 128.0f : material.power);
-        SetSpecular(m_specular, true);
+        SetSpecular(m_specular, m_local_viewer);
     }
     void SetAmbient(EngUInt32 argb) override
     {
@@ -463,6 +464,7 @@ private:
     PlatMaterial m_material = {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0.0f};
     bool m_lighting = false;
     bool m_specular = false;
+    bool m_local_viewer = true;
     bool m_linear = true;
     PlatTextureHandle m_texture = 0;
     std::vector<GLuint> m_textures;

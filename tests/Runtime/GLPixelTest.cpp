@@ -1,6 +1,7 @@
 // Pixel tests of the OpenGL back-end on SDL's offscreen driver (Mesa's
 // llvmpipe), for the fixed-function rules where OpenGL differs from the
 // engine's conventions.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include "EngDevice.h"
@@ -215,6 +216,15 @@ TEST_F(GLLightingTest, LightsStayInTheWorldWhenTheViewChanges)
                                     V(-1, 0.5f, -3, 0xFFFFFFFFu)};
     DrawLit(triangle, 0);
     EXPECT_EQ((Rgba{255, 255, 255, 255}), Pixel(32, 32));
+}
+
+TEST_F(GLLightingTest, SettingTheMaterialKeepsTheLocalViewerOfSpecular)
+{
+    backend->SetSpecular(true, false);
+    device->GetDX9()->SetMaterialToDefault();
+    GLint local_viewer = -1;
+    glGetIntegerv(GL_LIGHT_MODEL_LOCAL_VIEWER, &local_viewer);
+    EXPECT_EQ(0, local_viewer);
 }
 
 TEST_F(GLPixelTest, StageZeroAlphaWithAndWithoutModulation)
