@@ -83,7 +83,7 @@ bool EngMutex::Setup(double timeout_seconds)
         DebugError(ENG_FN, "Already setup.");
         return false;
     }
-    SetTimeout(timeout_seconds);
+    if (timeout_seconds > 0) SetTimeout(timeout_seconds);
     m_mutex = CreateCheckedMutex();
     if (!m_mutex)
     {

@@ -48,6 +48,12 @@ TEST_F(ThreadTest, MutexSetUpAndTimeOut)
     EXPECT_TRUE(LogHas("Already setup."));
     EXPECT_TRUE(unset.SetupIfNeeded(2.0));
 
+    // Setting up without a time-out keeps one set before.
+    EngMutex preset(0.0);
+    preset.SetTimeout(2.5);
+    ASSERT_TRUE(preset.Setup(0.0));
+    EXPECT_EQ(preset.GetTimeoutMs(), 2500);
+
     // Another thread holds the lock: Lock gives up after its time-out and
     // succeeds once the holder lets go.
     EngMutex mutex(0.05);
