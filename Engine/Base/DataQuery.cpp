@@ -52,7 +52,8 @@ bool FillTable(const char* caller, _DataQueryResult* result, const json::Unknown
                 DebugErrorCode(caller, ENG_RESULT_IERR);
                 return false;
             }
-            result->table[i][j] = EngMallocStringFromString(cell->get_ref<const std::string&>().c_str(), 1, caller);
+            // An empty text is a value like any other, so the copy must not refuse it.
+            result->table[i][j] = EngMallocStringFromString(cell->get_ref<const std::string&>().c_str(), 0, caller);
             if (!result->table[i][j]) return false;
         }
     }

@@ -61,6 +61,7 @@ protected:
             {"empty", YesAnswer(R"({"rc":0,"num_cols":2,"rows":[]})")},
             {"bare", YesAnswer(R"({"rc":3})")},
             {"gap", YesAnswer(R"({"rc":0,"num_cols":2,"rows":[{"_0":"a","_1":"b"},{"_0":"c"}]})")},
+            {"blank", YesAnswer(R"({"rc":0,"num_cols":2,"rows":[{"_0":"","_1":"b"}]})")},
             {"number", YesAnswer(R"({"rc":0,"num_cols":2,"rows":[{"_0":"a","_1":"b"},{"_0":5,"_1":"d"}]})")},
             {"norc", YesAnswer(R"({"num_cols":1,"rows":[{"_0":"a"}]})")},
             {"notarray", YesAnswer(R"({"rc":0,"num_cols":1,"rows":"a"})")},
@@ -141,6 +142,15 @@ TEST_F(DataQueryTest, AMissingCellIsNoneAndTheRestIsFilled)
     EXPECT_STREQ("c", result->table[1][0]);
     EXPECT_EQ(nullptr, result->table[1][1]);
     EXPECT_TRUE(LogHas("No data for [1,1]"));
+    DataFreeQueryResult(result);
+
+    // An empty text is a value: the cell holds the empty text.
+    result = Query("blank");
+    ASSERT_NE(nullptr, result);
+    ASSERT_EQ(1, result->num_rows);
+    ASSERT_NE(nullptr, result->table[0][0]);
+    EXPECT_STREQ("", result->table[0][0]);
+    EXPECT_STREQ("b", result->table[0][1]);
     DataFreeQueryResult(result);
 }
 
