@@ -32,7 +32,7 @@ struct LayoutDefault
 #define ALL(x) {x, x, x, x, x}
 const LayoutDefault k_layout_defaults[MWIN_LAYOUT_WORDS] = {
     {{30, 50, 55, 35, 40}, false, true, false},  // 0 title_bar_height
-    {ALL(7), true, false, false},                // 1 text_margin
+    {ALL(7), true, true, false},                 // 1 text_margin
     {{50, 140, 100, 90, 80}, false, false, false}, // 2 hide_button_width
     {{22, 36, 50, 28, 33}, false, false, false}, // 3 hide_button_height
     {{5, 6, 4, 7, 6}, true, false, false},       // 4 hide_button_margin

@@ -143,9 +143,17 @@ TEST_F(MWinRootTest, LayoutRecordsEqualTheDefaultsAtScaleOne)
     EXPECT_FLOAT_EQ(mwin->GetScreenLayout(2)->title_bar_height, 55);
     // A partial reset keeps the fields only a full reset writes.
     mwin->Settings().layouts[0].title_bar_height = 44;
+    mwin->Settings().layouts[0].text_margin = 11;
+    mwin->Settings().layouts[0].default_button_width = 70;
+    mwin->Settings().layouts[0].default_button_height = 21;
+    mwin->Settings().layouts[0].hide_button_width = 66;
     mwin->Settings().activate_window_under_mouse = 0;
     mwin->SetDefaultSettings(0);
     EXPECT_FLOAT_EQ(mwin->Settings().layouts[0].title_bar_height, 44);
+    EXPECT_FLOAT_EQ(mwin->Settings().layouts[0].text_margin, 11);
+    EXPECT_FLOAT_EQ(mwin->Settings().layouts[0].default_button_width, 70);
+    EXPECT_FLOAT_EQ(mwin->Settings().layouts[0].default_button_height, 21);
+    EXPECT_FLOAT_EQ(mwin->Settings().layouts[0].hide_button_width, 50);
     EXPECT_EQ(mwin->Settings().activate_window_under_mouse, 0);
 }
 
