@@ -283,6 +283,10 @@ char MWinCollection::HandleButtonPressed(char button, char pressed, char extra)
             active->EndDrag();
             return 1;
         }
+        // A scroll thumb dragged out of the window ends with the release
+        // wherever it happens; else it would keep every pointer move.
+        if (active->IsDraggingScrollThumb() && button == 0 && !pressed)
+            return active->HandleScrollBarPress(button, pressed, extra, 0);
         ReleaseButtonsOf(active);
     }
     if (button != 0 || pressed != 1) return 0;

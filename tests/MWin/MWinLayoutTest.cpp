@@ -234,3 +234,46 @@ TEST_F(MWinLayoutTest, AKeyThatSwitchesScreensStopsTheDesktop)
     EXPECT_EQ(g_second_saw_key, 0);
     EXPECT_EQ(mwin->GetDesktop()->GetFirstCollection(), nullptr);
 }
+
+TEST_F(MWinLayoutTest, WindowScrollBarsWheelAndThumbDrag)
+{
+    MWinCollection* c = Screen();
+    _MWinWindowCreateInfo info = WindowInfo(100, 100, 200, 100);
+    MWinWindow* w = c->AddWindow("LIST", &info);
+    MWinButton* row = w->AddButton("ROW", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "", 10, 10, 50, 20);
+    _MWinWindowCreateInfo other_info = WindowInfo(400, 300, 100, 100);
+    MWinWindow* other = c->AddWindow("OTHER", &other_info);
+    MWinButton* elsewhere = other->AddButton("B", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "", 10, 10, 50, 20);
+
+    // Both extents: only the vertical offset is in effect.
+    w->SetVirtualScrollSize(300, 500);
+    EXPECT_FLOAT_EQ(w->GetScrollOffsetX(), 0);
+    EXPECT_FLOAT_EQ(w->GetScrollOffsetY(), 0);
+    w->SetVirtualScrollSize(0, 500);
+
+    // A wheel notch over no highlighted button moves a fiftieth of the extent, clamped at 0.
+    Move(250, 180);
+    ASSERT_TRUE(w->IsActive());
+    mwin->HandleInput(4, -1, 0);
+    EXPECT_FLOAT_EQ(w->GetScrollPosition(1), 10);
+    EXPECT_FLOAT_EQ(row->GetDrawnAreaP()->y, 100 + 10 - 10);
+    mwin->HandleInput(4, 1, 0);
+    mwin->HandleInput(4, 1, 0);
+    EXPECT_FLOAT_EQ(w->GetScrollPosition(1), 0);
+
+    // The thumb (a sixth of the 100-high track) dragged 15 down scrolls 500 * 15 / (100 - 100 / 6).
+    Move(285, 105);
+    mwin->HandleInput(2, 0, 1);
+    ASSERT_TRUE(w->IsDraggingScrollThumb());
+    Move(285, 120);
+    EXPECT_NEAR(w->GetScrollPosition(1), 90, 1e-3);
+    // Released away from the window, the drag still ends there: the pointer
+    // reaches the other windows again.
+    Move(450, 320);
+    mwin->HandleInput(2, 0, 0);
+    EXPECT_FALSE(w->IsDraggingScrollThumb());
+    const float kept = w->GetScrollPosition(1);
+    Move(420, 315);
+    EXPECT_FLOAT_EQ(w->GetScrollPosition(1), kept);
+    EXPECT_TRUE(elsewhere->IsHighlighted());
+}
