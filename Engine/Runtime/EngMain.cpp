@@ -1,6 +1,7 @@
 #include "EngMain.h"
 
 #include <SDL.h>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -187,6 +188,11 @@ int EngRoundFloat(float value) { return EngRoundDouble((double)value); }
 
 int EngRoundDouble(double value)
 {
+    // Values an int cannot hold are pinned to its ends (a cast would be
+    // undefined); not-a-number gives 0.
+    if (value != value) return 0;
+    if (value >= 2147483647.0) return INT_MAX;
+    if (value <= -2147483648.0) return INT_MIN;
     // Truncate, then step away from zero only when the dropped part exceeds
     // one half: an exact half goes toward zero.
     int whole = (int)value;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -357,12 +359,18 @@ TEST(EngMainMath, RoundingHalvesGoTowardZero)
     {
         double in;
         int out;
-    } cases[] = {{2.5, 2}, {2.6, 3}, {-2.5, -2}, {-2.6, -3}, {-0.5, 0}, {0.51, 1}, {-1.5, -1}, {0.0, 0}};
+    } cases[] = {{2.5, 2}, {2.6, 3}, {-2.5, -2}, {-2.6, -3}, {-0.5, 0}, {0.51, 1}, {-1.5, -1}, {0.0, 0},
+                 {1e12, INT_MAX}, {-1e12, INT_MIN}, {2147483646.4, 2147483646}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(EngRoundDouble(c.in), c.out) << c.in;
-        EXPECT_EQ(EngRoundFloat((float)c.in), c.out) << c.in;
+        if (c.in > -1e9 && c.in < 1e9)
+        {
+            EXPECT_EQ(EngRoundFloat((float)c.in), c.out) << c.in;
+        }
     }
+    EXPECT_EQ(EngRoundFloat(3e10f), INT_MAX);
+    EXPECT_EQ(EngRoundDouble(std::nan("")), 0);
 }
 
 TEST(EngMainMath, WindowPositionsToLayoutSpace)
