@@ -47,6 +47,9 @@ int MWinFonts::AddFontPointer(const char* id, EngFont* font)
         DebugError(ENG_FN, "Empty id");
         return MWIN_FONT_NUM_NONE;
     }
+    // An id the field cannot hold is refused before an entry is taken.
+    char copied[MWIN_ID_SIZE];
+    if (!MWinCopyID(copied, id ? id : "MWIN_STANDARD_FONT")) return MWIN_FONT_NUM_NONE;
     MWinFontC* entry = nullptr;
     int number = 1;
     if (id)
@@ -84,7 +87,7 @@ int MWinFonts::AddFontPointer(const char* id, EngFont* font)
     }
     entry->font = font;
     entry->state = 2;
-    MWinCopyID(entry->id, id ? id : "MWIN_STANDARD_FONT");
+    EngSafeStrcpy(entry->id, copied, sizeof(entry->id));
     return number;
 }
 

@@ -203,6 +203,14 @@ TEST(MWinFontsTest, RegistryAndStyles)
     EXPECT_TRUE(LogHas("Font <Main> already created"));
     EXPECT_EQ(fonts->AddUserFontPointer("Small", main_font), 1);
     EXPECT_EQ(fonts->GetFontNumFromID("Small"), 1);
+    // An id too long for the field is refused, not stored as a nameless font
+    // that would break the next registration and the fonts' creation.
+    const std::string long_id(32, 'L');
+    EXPECT_EQ(fonts->AddUserFontPointer(long_id.c_str(), main_font), MWIN_FONT_NUM_NONE);
+    EXPECT_TRUE(LogHas("Source string Too Long"));
+    EXPECT_EQ(fonts->AddUserFontPointer("Big", main_font), 2);
+    EXPECT_TRUE(fonts->CreateFonts());
+    fonts->DestroyFonts();
     DebugResetMessages();
     EXPECT_EQ(fonts->GetFontNumFromID("MWIN_FONT_NONE"), MWIN_FONT_NUM_NONE);
     EXPECT_EQ(fonts->GetFontNumFromID(""), MWIN_FONT_NUM_NONE);
@@ -216,7 +224,7 @@ TEST(MWinFontsTest, RegistryAndStyles)
     EXPECT_EQ(fonts->AddFontStyleToFont(0, "Small", 0.8f, 0.8f, 0, 0, 0, 1), 1);
     EXPECT_EQ(fonts->AddFontStyleToFont(0, "Flat", 1, 0, 0, 0, 0, 1), -1);
     EXPECT_EQ(fonts->AddFontStyleToFont(5, "Far", 1, 1, 0, 0, 0, 1), -1);
-    EXPECT_TRUE(LogHas("Bad font num 5 (2)"));
+    EXPECT_TRUE(LogHas("Bad font num 5 (3)"));
     const MWinFontStyle* style = fonts->GetFontStyle(0, "Small");
     ASSERT_NE(style, nullptr);
     EXPECT_FLOAT_EQ(style->scale_x, 0.8f);
