@@ -196,6 +196,8 @@ void EngProgram::TickStep()
     if (m_quit || m_suspended) return;
     if (MinimisedHandling(1, 0)) return;
     TickCB();
+    // The application may have destroyed the frame in its tick.
+    if (eng_main_program != this) return;
     if (m_window) m_window->PollMouse();
 }
 
@@ -204,7 +206,7 @@ void EngProgram::Render()
     if (!m_window || !m_window->HasDevice() || m_suspended || m_quit) return;
     if (MinimisedHandling(0, 1)) return;
     RenderCB();
-    if (!m_window) return;
+    if (eng_main_program != this || !m_window) return;
     m_window->RenderTextureCursor();
     m_window->SyncWithGPU(m_gpu_sync_method, m_try_other_sync);
     m_window->Present();

@@ -173,6 +173,48 @@ TEST_F(FrameTest, EachPassTicksThenRendersUntilQuit)
     program.Shutdown();
 }
 
+// A frame that the application destroys from inside one of its hooks, as
+// its deletion of the program object does.
+class SelfDestroyingProgram : public RecordingProgram
+{
+public:
+    explicit SelfDestroyingProgram(std::string hook) : destroy_in(std::move(hook)) {}
+    char TickCB() override
+    {
+        RecordingProgram::TickCB();
+        if (destroy_in == "TickCB") Destroy();
+        return 1;
+    }
+    void RenderCB() override
+    {
+        RecordingProgram::RenderCB();
+        if (destroy_in == "RenderCB") Destroy();
+    }
+
+private:
+    void Destroy()
+    {
+        Shutdown();
+        delete this;
+    }
+    std::string destroy_in;
+};
+
+TEST_F(FrameTest, FrameDestroyedInsideAHookEndsThePassWithoutTouchingIt)
+{
+    for (const char* hook : {"TickCB", "RenderCB"})
+    {
+        SCOPED_TRACE(hook);
+        EngMainResetForTests();
+        DebugResetMessages();
+        SelfDestroyingProgram* program = new SelfDestroyingProgram(hook);
+        Start(*program);
+        EXPECT_EQ(program->DoConstantFrameRateTick(), 0);
+        EXPECT_EQ(eng_main_program, nullptr);
+        EXPECT_TRUE(LogHas("Exiting as no eng_main_program."));
+    }
+}
+
 TEST_F(FrameTest, ConstantRateWaitInMillisecondSleeps)
 {
     RecordingProgram program;
