@@ -291,8 +291,10 @@ bool EngWindow::DoWindowRecreation(const _EngWindowResChangeSettings& target, bo
     }
     const int orientation = EngMainGetScreenOrientation();
     m_recreating_window = 1;
+    // Closing the window here sends no destroy message that would set the
+    // quit flag, so it is left alone: a quit asked for meanwhile (a worker
+    // thread's forced exit) must still end the loop.
     Close();
-    m_program->SetQuitFlag(0);
 
     _EngCreateWindowParms parms = m_parms;
     parms.windowed = target.windowed ? 1 : 0;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
+#include "EngMisc.h"
 #include "PlatInput.h"
+#include "PlatMessageBox.h"
 #include "WindowTestSupport.h"
 
 namespace
@@ -307,5 +310,42 @@ TEST_F(WindowTest, AltEnterTogglesToFullScreenWithTheCreationHooks)
     ASSERT_GE(program->hooks.size(), expected.size());
     EXPECT_EQ(expected, std::vector<std::string>(program->hooks.begin(), program->hooks.begin() + expected.size()));
     EXPECT_FALSE(program->IsQuitRequested());
+}
+} // namespace
+
+namespace
+{
+// A worker thread's forced exit that arrives while Alt+Enter re-creates the
+// window and device.
+class ForcedExitDuringToggle : public HookRecorder
+{
+public:
+    void DestroyGraphicsObjectsCB() override
+    {
+        HookRecorder::DestroyGraphicsObjectsCB();
+        std::thread([this] { ForceExitNow("Net", "Lost", 0); }).join();
+    }
+};
+
+TEST(WindowRecreation, KeepsAQuitAskedForMeanwhile)
+{
+    DebugResetForTests();
+    EngMainResetForTests();
+    PlatResetMessageBoxRecord();
+    EngMiscSetPopupMessage(0, nullptr, nullptr);
+    eng_main_time = 1.0;
+    ForcedExitDuringToggle* program = new ForcedExitDuringToggle();
+    _EngCreateWindowParms parms = TestWindowParms(1);
+    ASSERT_EQ(1, program->CreateMainWindowAndDevice("Test", "TestClass", &parms));
+    EngWindow* window = program->GetWindow();
+    EXPECT_TRUE(window->ToggleFullscreenMode());
+    EXPECT_TRUE(program->IsQuitRequested());
+    // The loop ends at its next pass, and the texts show after shut-down.
+    EXPECT_EQ(0, PlatGetMessageBoxRecord()->count);
+    delete program;
+    EXPECT_EQ(1, PlatGetMessageBoxRecord()->count);
+    EXPECT_STREQ("Lost", PlatGetMessageBoxRecord()->text);
+    EngMiscSetPopupMessage(0, nullptr, nullptr);
+    EngMainResetForTests();
 }
 } // namespace
