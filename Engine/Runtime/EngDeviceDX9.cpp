@@ -543,13 +543,15 @@ void EngDeviceDX9::SyncWithGPU()
     if (m_backend->SyncWithGPU(method)) return;
     m_backend->ReleaseSync();
     DebugError(ENG_FN, "Sync method %d failed", method);
-    // Switch to the other method once when allowed; after that, no sync.
+    // Switch to the other method once when allowed; after that, no sync. The
+    // permission is spent with the switch: this object is made anew with every
+    // device, so a count kept here would allow a switch per device.
     if (eng_main_program->GetTryOtherSync() && m_sync_method_failures == 0)
     {
         m_sync_method_failures++;
         const int other = method == 0 ? 1 : 0;
         DebugNote("EngDeviceDX9::SyncWithGPU - Trying method %d ...", other);
-        eng_main_program->SetSyncWithGPUMethod(1, other, 1);
+        eng_main_program->SetSyncWithGPUMethod(1, other, 0);
     }
     else
         eng_main_program->SetSyncWithGPUMethod(0, -1, 0);

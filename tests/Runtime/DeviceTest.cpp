@@ -195,6 +195,20 @@ TEST_F(DeviceTest, LostDeviceIsRecreatedOnATickAfterFiveSeconds)
     eng_main_device->EndRendering();
 }
 
+TEST_F(DeviceTest, GpuSyncSwitchesToTheOtherMethodOnlyOncePerRun)
+{
+    program->SetSyncWithGPUMethod(1, 0, 1);
+    record->fail_sync = true;
+    device->GetDX9()->SyncWithGPU();
+    EXPECT_EQ(1, program->GetSyncWithGPUMethod());
+    EXPECT_TRUE(LogHas("Trying method 1"));
+    // A device made anew (resize, lost device) does not earn a second switch.
+    ASSERT_EQ(1, program->GetWindow()->DoRecreateDevice(ENG_DEVICE_DX9));
+    record->fail_sync = true;
+    eng_main_device->GetDX9()->SyncWithGPU();
+    EXPECT_EQ(-1, program->GetSyncWithGPUMethod());
+}
+
 TEST_F(DeviceTest, FailedCreationFailsTheStart)
 {
     delete program;
