@@ -1,5 +1,6 @@
 #include "EngDebug.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -40,9 +41,10 @@ int g_count = 0;
 char g_log_filename[DEBUG_LOG_FILENAME_SIZE] = "ErrorLog.txt";
 bool g_time_stamps = true;
 bool g_recreate_file = true;
-bool g_fatal = false;
-bool g_assert_once = false;
-bool g_assert_plain_once = false;
+// Read outside the lock and by every thread: atomic.
+std::atomic<bool> g_fatal{false};
+std::atomic<bool> g_assert_once{false};
+std::atomic<bool> g_assert_plain_once{false};
 // The busy switch only stops re-entry from the same thread while its record is
 // being written; other threads wait on the lock instead of losing their record.
 thread_local bool g_busy = false;
@@ -131,10 +133,10 @@ void ReportError(const char* caller, const char* text)
     DebugDoStringWithTruncation(message, DEBUG_MSG_ERROR, DEBUG_NOTE_TYPE_0);
 }
 
-void FatalAssert(bool& once, const char* name, const char* text)
+void FatalAssert(std::atomic<bool>& once, const char* name, const char* text)
 {
-    if (once) return;
-    once = true;
+    // Two threads failing at once: only the first handles the exit.
+    if (once.exchange(true)) return;
     DebugRawLine(" ");
     DebugRawLine("EXITING DUE TO FOLLOWING ERROR:");
     DebugRawLine(" ");
