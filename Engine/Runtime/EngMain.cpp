@@ -1,6 +1,7 @@
 #include "EngMain.h"
 
 #include <SDL.h>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -32,6 +33,7 @@ double g_timer_start = 0.0;
 int g_orientation = 2;
 int g_rotation = 0;
 EngMainExitHandler g_exit_handler = nullptr;
+std::atomic<int> g_worker_exit_code{0};
 } // namespace
 
 void EngMainCheckInternals()
@@ -90,9 +92,14 @@ void EngMainCallExit(int code)
         }
         exit(code);
     }
+    // The process ends later, when the main loop sees the quit flag: it must
+    // still report the failure that ended this thread.
+    if (code != 0) g_worker_exit_code.store(code);
     DebugNote("Exiting thread...");
     pthread_exit(nullptr);
 }
+
+int EngMainGetWorkerExitCode() { return g_worker_exit_code.load(); }
 
 void EngMainStartTimer_PC() { g_timer_start = PlatClockNowSeconds(); }
 
@@ -206,6 +213,7 @@ void EngMainResetForTests()
 {
     std::lock_guard<std::mutex> guard(g_main_thread_lock);
     g_main_thread_set = false;
+    g_worker_exit_code.store(0);
 }
 
 void EngMainSetExitHandlerForTests(EngMainExitHandler handler) { g_exit_handler = handler; }

@@ -21,6 +21,8 @@ void EngMainShowPrematureExitMessage();
 bool EngMainIsThisTheMainThread();
 void EngMainRecordMainThread(); // by the EngProgram constructor; a second call is fatal
 void EngMainCallExit(int code);
+// The non-zero code a worker thread ended with through EngMainCallExit, else 0.
+int EngMainGetWorkerExitCode();
 double EngMainGetSecondsSinceStart();
 double EngMainUpdateTime();
 void EngMainSetScreenOrientation(int kind);

@@ -55,5 +55,6 @@ int WinMain(void* instance, void*, char* command_line, int)
     }
     eng_main_program->RunMainLoop();
     MainDeleteMainProgram();
-    return 0;
+    // A fatal check on a worker thread only asked the loop to end.
+    return EngMainGetWorkerExitCode();
 }

@@ -149,7 +149,10 @@ char EngProgram::CreateMainWindowAndDevice(const char* title, const char* class_
     EngWindow* window = CreateMainWindow(title, parms, &result);
     if (window)
     {
-        if (window->CreateGraphicsDevice() > 0) return 1;
+        const char created = window->CreateGraphicsDevice();
+        if (created > 0) return 1;
+        // A hook that asked for a quiet stop is not a failure to report.
+        if (created < 0) return created;
         DebugError(ENG_FN, "Could not create graphics device.");
         return 0;
     }

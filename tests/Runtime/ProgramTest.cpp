@@ -120,7 +120,7 @@ TEST_F(FrameTest, FailingCreationHooks)
         {"PreCreateWindowCB", -1, -1, nullptr},
         {"PreCreateWindowCB", 0, 0, "Could not create main window."},
         {"PreDeviceInitCB", 0, 0, "Could not create graphics device."},
-        {"PreDeviceInitCB", -1, 0, "Could not create graphics device."},
+        {"PreDeviceInitCB", -1, -1, nullptr}, // a quiet stop, not a failure
         {"CreateGraphicsObjectsCB", 0, 0, "CreateGraphicsObjectsCB() failed"},
         {"PostCreateGraphicsObjectsCB", 0, 0, "PostCreateGraphicsObjectsCB() failed"},
         {"PostDeviceInitCB", 0, 0, "PostDeviceInitCB() failed"},
@@ -382,6 +382,22 @@ TEST_F(FrameTest, EntryRunsTheLoopAndDeletesTheProgram)
     EXPECT_EQ(g_fake_app.deletions, 1);
     EXPECT_EQ(PlatGetMessageBoxRecord()->count, 0);
     EXPECT_EQ(eng_main_program, nullptr);
+}
+
+TEST_F(FrameTest, AFatalCheckOnAWorkerEndsTheProcessWithItsCode)
+{
+    g_fake_app.create_program = true;
+    bool fired = false;
+    clock.on_sleep = [&](int) {
+        if (fired || !g_fake_app.program) return;
+        fired = true;
+        std::thread([] { DebugAssert(false, "?Run@Worker@@", "Lost the table"); }).join();
+    };
+    DebugSetFatalHandlerForTests(nullptr);
+    EXPECT_EQ(WinMain(nullptr, nullptr, (char*)"", 1), -1);
+    EXPECT_TRUE(LogHas("Exiting thread..."));
+    EXPECT_EQ(PlatGetMessageBoxRecord()->count, 1);
+    EXPECT_STREQ(PlatGetMessageBoxRecord()->title, "INTERNAL PROGRAM ERROR");
 }
 
 TEST_F(FrameTest, FailureBoxWithoutLogFile)
