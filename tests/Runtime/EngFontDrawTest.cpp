@@ -69,6 +69,22 @@ TEST_F(FontDrawTest, CreationMakesSheetTexturesAndAQuadPerGlyph)
     EXPECT_EQ(2, DrawLogCount("normal polygon order not finished"));
 }
 
+TEST_F(FontDrawTest, EverySheetReachesItsTextureNotOnlyTheLast)
+{
+    // Large glyphs: the cells fill several sheets. Each sheet texture is made
+    // empty on first use and filled when its sheet is finished, either because
+    // the next sheet opens or because creation ends.
+    EngFont font;
+    const int32_t options[16] = {2};
+    font.SetCreateOptions(options);
+    record->calls.clear();
+    ASSERT_EQ(1, font.CreateFromFontFile(k_main_font, 1, 0, 40, 32, 255, nullptr, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1));
+    const int sheets = font.GetSheetCount();
+    ASSERT_GE(sheets, 2);
+    EXPECT_EQ(2 * sheets, PlatNullRenderCountCalls("CreateTexture 512 512"));
+    EXPECT_EQ(0, DrawLogCount("<ERROR>"));
+}
+
 TEST_F(FontDrawTest, CreationWithoutADeviceHalfFails)
 {
     device->Release();
