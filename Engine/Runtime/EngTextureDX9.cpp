@@ -558,7 +558,8 @@ char EngTextureDX9::TransformPixels(int type, int x, int y, int w, int h, float 
     }
     if (w < 0) w = m_texture_width;
     if (h < 0) h = m_texture_height;
-    if (x < 0 || w < 1 || x + w > m_texture_width || y < 0 || h < 1 || y + h > m_texture_height)
+    // Compared as what is left of the texture, so no sum can overflow.
+    if (x < 0 || w < 1 || w > m_texture_width - x || y < 0 || h < 1 || h > m_texture_height - y)
     {
         DebugError(ENG_FN, "Invalid sizes");
         return 0;

@@ -1,5 +1,6 @@
 // Textures, quads, triangle lists, lights and the dimmer on the null back-end.
 #include <cfloat>
+#include <climits>
 #include <cmath>
 
 #include "DrawTestSupport.h"
@@ -300,8 +301,10 @@ TEST_F(TextureTest, PixelAccessStaysInsideTheTexture)
     EXPECT_EQ(10, r);
     EXPECT_EQ(127, a);
     texture.DoneWithPixelData(&info);
-    EXPECT_EQ(0, texture.FillAreaWithColour(2, 0, 3, 1, 1, 1, 1, 1));
-    EXPECT_TRUE(DrawLogHas("Invalid sizes"));
+    // Rectangles that reach outside the texture, also where x + w or y + h would not fit an int.
+    const int bad_rects[][4] = {{2, 0, 3, 1}, {0, 2, 1, 2}, {INT_MAX - 1, 0, 4, 1}, {0, INT_MAX - 1, 1, 4}};
+    for (const auto& r : bad_rects) EXPECT_EQ(0, texture.FillAreaWithColour(r[0], r[1], r[2], r[3], 1, 1, 1, 1));
+    EXPECT_EQ(4, DrawLogCount("Invalid sizes"));
 
     // Without an alpha channel alpha reads 255 and the fill leaves everything alone.
     EngTexture opaque("o", 0);
