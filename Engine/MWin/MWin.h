@@ -258,6 +258,7 @@ private:
     bool PopupOpen(const char* caller, const char* title, const char* message, char first, char second, char third,
                    MWinPopupFinishCB finish, void* user);
     void PopupAbandon();
+    bool PopupOpenInErrorColour(const char* title, const char* message, MWinPopupFinishCB finish, void* user);
     void PopupRestoreCollections();
     int PopupOrientation() const;
 

@@ -589,8 +589,7 @@ bool MWin::PopupErrorCB(const char* title, const char* message, MWinPopupFinishC
             text = EngLanguagesGetString("Common_Error", 0);
         title = HasText(text) ? text : "Error";
     }
-    PopupSetErrorColour();
-    return PopupMessageCB(title, message, finish, user);
+    return PopupOpenInErrorColour(title, message, finish, user);
 }
 
 bool MWin::PopupErrorTitled(const char* title, const char* message)
@@ -601,8 +600,18 @@ bool MWin::PopupErrorTitled(const char* title, const char* message)
 bool MWin::PopupError(const char* message)
 {
     // An error popup without a title.
+    return PopupOpenInErrorColour(nullptr, message, nullptr, nullptr);
+}
+
+// The error colour is meant for this popup: when it is refused (another one
+// shows), the next popup must not come up in it.
+bool MWin::PopupOpenInErrorColour(const char* title, const char* message, MWinPopupFinishCB finish, void* user)
+{
+    const EngInt8 before = m_popup_error_colour;
     PopupSetErrorColour();
-    return PopupMessageCB(nullptr, message, nullptr, nullptr);
+    const bool opened = PopupMessageCB(title, message, finish, user);
+    if (!opened) m_popup_error_colour = before;
+    return opened;
 }
 
 bool MWin::PopupOkCancel(const char* title, const char* message, MWinPopupFinishCB finish, void* user)

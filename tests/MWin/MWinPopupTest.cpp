@@ -306,6 +306,21 @@ TEST_F(MWinPopupTest, CustomCaptionsAndErrorColourServeTheNextPopupOnly)
     ASSERT_TRUE(mwin->PopupErrorCB(nullptr, "Bad", nullptr, nullptr));
     EXPECT_EQ(std::string(mwin->PopupGetWindow()->GetTitleText()), "Error");
     mwin->PopupTurnOff();
+
+    // The message takes the error colour in the next popup only; an error
+    // popup refused because another one shows leaves no colour behind.
+    auto message_colour = [&] { return mwin->PopupGetButton(MSG)->GetTextColour(); };
+    mwin->PopupSetErrorColour();
+    ASSERT_TRUE(mwin->PopupMessage("M"));
+    EXPECT_FLOAT_EQ(message_colour().g, 0.2824f);
+    EXPECT_FLOAT_EQ(message_colour().a, 0.9f);
+    EXPECT_FALSE(mwin->PopupError("Refused"));
+    EXPECT_FALSE(mwin->PopupErrorCB("T", "Refused", nullptr, nullptr));
+    mwin->PopupTurnOff();
+    ASSERT_TRUE(mwin->PopupMessage("M"));
+    EXPECT_FLOAT_EQ(message_colour().r, 0);
+    EXPECT_FLOAT_EQ(message_colour().a, 1);
+    mwin->PopupTurnOff();
 }
 
 TEST_F(MWinPopupTest, TextEntryAndPanelEvents)
