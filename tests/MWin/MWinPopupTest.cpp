@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "MWinPopup.h"
 #include "MWinTestSupport.h"
+#include "PlatClock.h"
 
 namespace
 {
@@ -426,4 +428,59 @@ TEST_F(MWinPopupTest, SizeSettings)
     EXPECT_FLOAT_EQ(st.text_scale[0], 1);
     EXPECT_FLOAT_EQ(st.text_scale[1], 2);
     EXPECT_EQ(st.title_align, 0);
+}
+
+namespace
+{
+// A clock that moves a little at every reading and by the time slept, and
+// notes how the popup looks each time it is read.
+struct WatchingClock
+{
+    MWin* mwin = nullptr;
+    double now = 50.0;
+    bool faded = false; // a colour multiplier was seen on the message
+    float lowest_alpha = 1;
+    bool dim_seen = false;
+    static double Now(void* context)
+    {
+        WatchingClock* c = (WatchingClock*)context;
+        c->now += 0.004;
+        if (MWinButton* msg = c->mwin->PopupGetButton(0))
+        {
+            if (msg->GetColourMode() != 0) c->faded = true;
+            c->lowest_alpha = std::min(c->lowest_alpha, msg->GetColourMultiplier().a);
+            if (c->mwin->GetDesktop()->IsDimmed()) c->dim_seen = true;
+        }
+        return c->now;
+    }
+    static void Sleep(void* context, int ms) { ((WatchingClock*)context)->now += ms / 1000.0; }
+};
+} // namespace
+
+TEST_F(MWinPopupTest, ATimedPopupFadesOnlyWhenAskedAndLongerThanItsFades)
+{
+    struct Case
+    {
+        double seconds;
+        char fade;
+        bool fades;
+    } cases[] = {{0.2, 1, false}, {0.15, 1, false}, {0.5, 0, false}, {0.5, 1, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.seconds) + " fade " + std::to_string((int)c.fade));
+        WatchingClock clock;
+        clock.mwin = mwin;
+        PlatClockSource source = {WatchingClock::Now, WatchingClock::Sleep, &clock};
+        PlatClockSetSource(&source);
+        const double start = clock.now;
+        const bool shown = mwin->PopupShowForTime("T", "M", c.seconds, c.fade);
+        PlatClockSetSource(nullptr);
+        EXPECT_TRUE(shown);
+        EXPECT_FALSE(mwin->IsPopupOn());
+        EXPECT_GE(clock.now - start, c.seconds);
+        EXPECT_EQ(clock.faded, c.fades);
+        // A fading popup starts from transparent and is shown without dimming.
+        EXPECT_EQ(clock.lowest_alpha < 0.1f, c.fades);
+        EXPECT_EQ(clock.dim_seen, !c.fades);
+    }
 }
