@@ -10,30 +10,10 @@
 
 #include "EngDebug.h"
 #include "EngFile.h"
+#include "EngLogProbe.h"
 
 namespace
 {
-// Every error record of the log, joined, so a test can look for a text in it.
-std::string ErrorRecords()
-{
-    std::string all;
-    for (int i = 0; i < DebugGetNumMessages(); i++)
-        if (DebugGetMessageCode(i) == DEBUG_MSG_ERROR)
-        {
-            all += DebugGetMessage(i);
-            all += '\n';
-        }
-    return all;
-}
-
-int ErrorCount()
-{
-    int count = 0;
-    for (int i = 0; i < DebugGetNumMessages(); i++)
-        if (DebugGetMessageCode(i) == DEBUG_MSG_ERROR) count++;
-    return count;
-}
-
 class EngFileTest : public ::testing::Test
 {
   protected:
@@ -127,11 +107,11 @@ TEST_F(EngFileTest, WriteAppendReadSizeAndRewindThroughBackslashPaths)
     ASSERT_TRUE(file.Rewind());
     ASSERT_TRUE(file.MoveToEnd());
     EXPECT_EQ(file.FRead(buffer, 4), 0u);
-    EXPECT_EQ(ErrorCount(), 0);
+    EXPECT_EQ(EngLogErrorCount(), 0);
 
     // Creating again empties the file.
     ASSERT_TRUE(file.CreateForWriting(Win("a.bin").c_str(), 0));
-    EXPECT_NE(ErrorRecords().find("File was already opened ["), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("File was already opened ["), std::string::npos);
     file.Close();
     EXPECT_EQ(EngFileGetFileSize(Win("a.bin").c_str(), 0), 0u);
 }
@@ -144,17 +124,17 @@ TEST_F(EngFileTest, ShortAndEmptyReadsAreReportedAsTheyShouldBe)
     char buffer[10];
     ASSERT_TRUE(file.Read(buffer, 6, 1));
     EXPECT_FALSE(file.Read(buffer, 10, 0));
-    EXPECT_NE(ErrorRecords().find("Problem reading from file [ read 4 not 10 ]"), std::string::npos);
-    EXPECT_NE(ErrorRecords().find("Read@EngFile"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("Problem reading from file [ read 4 not 10 ]"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("Read@EngFile"), std::string::npos);
 
     // At the end: quiet without the report flag, one record with it.
     DebugResetForTests();
     EXPECT_FALSE(file.Read(buffer, 1, 0));
-    EXPECT_EQ(ErrorCount(), 0);
+    EXPECT_EQ(EngLogErrorCount(), 0);
     EXPECT_FALSE(file.Read(buffer, 1, 1));
-    EXPECT_NE(ErrorRecords().find("Could not read from file"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("Could not read from file"), std::string::npos);
     EXPECT_FALSE(file.Read(nullptr, 1, 1));
-    EXPECT_NE(ErrorRecords().find("Nowhere to read to"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("Nowhere to read to"), std::string::npos);
 }
 
 TEST_F(EngFileTest, WrongDirectionAndClosedObjectsAreRefused)
@@ -180,15 +160,15 @@ TEST_F(EngFileTest, WrongDirectionAndClosedObjectsAreRefused)
     {
         DebugResetForTests();
         EXPECT_FALSE(c.act(file, buffer)) << c.expected;
-        ASSERT_EQ(ErrorCount(), 1) << c.expected;
-        EXPECT_NE(ErrorRecords().find(std::string(")    ") + c.expected + "\n"), std::string::npos) << ErrorRecords();
+        ASSERT_EQ(EngLogErrorCount(), 1) << c.expected;
+        EXPECT_NE(EngLogErrorRecords().find(std::string(")    ") + c.expected + "\n"), std::string::npos) << EngLogErrorRecords();
     }
     ASSERT_TRUE(file.OpenForReading(Win("r.txt").c_str(), 1, 1));
     EXPECT_FALSE(file.Write("x", 1));
-    EXPECT_NE(ErrorRecords().find("File is not open for writing"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("File is not open for writing"), std::string::npos);
     ASSERT_TRUE(file.OpenForAppending(Win("r.txt").c_str(), 1));
     EXPECT_FALSE(file.Read(buffer, 1, 1));
-    EXPECT_NE(ErrorRecords().find("File is not open for reading"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("File is not open for reading"), std::string::npos);
     file.Close();
     EXPECT_EQ(Get("r.txt"), "data");
 }
@@ -199,30 +179,30 @@ TEST_F(EngFileTest, OpenFailuresOnMissingFilesAndPaths)
     // Quiet tries.
     EXPECT_FALSE(file.TryOpenForReading(Win("missing.txt").c_str(), 1));
     EXPECT_FALSE(file.OpenForReading("", 1, 0));
-    EXPECT_EQ(ErrorCount(), 0);
+    EXPECT_EQ(EngLogErrorCount(), 0);
     EXPECT_FALSE(file.IsOpen());
     // Reported ones carry the system's reason.
     EXPECT_FALSE(file.OpenForReading(Win("missing.txt").c_str(), 1, 1));
-    EXPECT_NE(ErrorRecords().find("Could not open file <" + Win("missing.txt") + "> (No such file or directory)"),
+    EXPECT_NE(EngLogErrorRecords().find("Could not open file <" + Win("missing.txt") + "> (No such file or directory)"),
               std::string::npos)
-        << ErrorRecords();
+        << EngLogErrorRecords();
     EXPECT_FALSE(file.OpenForReading(nullptr, 1, 1));
-    EXPECT_NE(ErrorRecords().find("No filename specified"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("No filename specified"), std::string::npos);
     // A directory is not a file to read.
     EXPECT_FALSE(file.TryOpenForReading(dir.c_str(), 0));
     EXPECT_FALSE(EngFileExists(dir.c_str(), 0));
 
     DebugResetForTests();
     EXPECT_FALSE(file.CreateForWriting(Win("no\\such\\dir.txt").c_str(), 0));
-    EXPECT_NE(ErrorRecords().find("Could not create file <"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("Could not create file <"), std::string::npos);
     EXPECT_FALSE(file.OpenForAppending(Win("no\\such\\dir.txt").c_str(), 0));
-    EXPECT_NE(ErrorRecords().find("Could not open or create file <"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("Could not open or create file <"), std::string::npos);
     // The log opens its file this way, so this failure leaves no record.
     DebugResetForTests();
     EXPECT_FALSE(file.OpenForWriting(Win("no\\such\\dir.txt").c_str(), 0));
-    EXPECT_EQ(ErrorCount(), 0);
+    EXPECT_EQ(EngLogErrorCount(), 0);
     EXPECT_FALSE(file.OpenForWriting("", 0));
-    EXPECT_EQ(ErrorCount(), 1);
+    EXPECT_EQ(EngLogErrorCount(), 1);
 }
 
 TEST_F(EngFileTest, TextModeWritesCrLfAndReadsCrLfAndLfAlike)
@@ -278,27 +258,27 @@ TEST_F(EngFileTest, ExistsSizeTimeAndFixedRecordReads)
     char record[4];
     ASSERT_TRUE(EngFileOpenReadAndClose(Win("rec.bin").c_str(), 0, record, 4));
     EXPECT_EQ(std::string(record, 4), "ABCD");
-    EXPECT_EQ(ErrorCount(), 0);
+    EXPECT_EQ(EngLogErrorCount(), 0);
 
     // One byte longer than the record: refused, nothing read.
     char big[3] = {'-', '-', '-'};
     EXPECT_FALSE(EngFileOpenReadAndClose(Win("rec.bin").c_str(), 0, big, 3));
-    EXPECT_NE(ErrorRecords().find("Invalid file size in <"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("Invalid file size in <"), std::string::npos);
     EXPECT_EQ(std::string(big, 3), "---");
 
     DebugResetForTests();
     std::string missing = dir + "/100%s.txt";
     EXPECT_FALSE(EngFileExists(missing.c_str(), 1));
-    EXPECT_NE(ErrorRecords().find("( EngFileExists )    File not found: " + missing), std::string::npos)
-        << ErrorRecords();
+    EXPECT_NE(EngLogErrorRecords().find("( EngFileExists )    File not found: " + missing), std::string::npos)
+        << EngLogErrorRecords();
     DebugResetForTests();
     EXPECT_EQ(EngFileGetFileSize(missing.c_str(), 0), 0u);
-    EXPECT_EQ(ErrorCount(), 2);
-    EXPECT_NE(ErrorRecords().find("( EngFileGetFileSize )    Could not open file <"), std::string::npos);
+    EXPECT_EQ(EngLogErrorCount(), 2);
+    EXPECT_NE(EngLogErrorRecords().find("( EngFileGetFileSize )    Could not open file <"), std::string::npos);
     EXPECT_EQ(EngFileGetLastModifiedTime(missing.c_str()), 0u);
     EXPECT_FALSE(EngFileOpenReadAndClose(missing.c_str(), 0, record, 4));
     EXPECT_FALSE(EngFileExists(nullptr, 0));
-    EXPECT_NE(ErrorRecords().find("No filename specified"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("No filename specified"), std::string::npos);
 }
 
 TEST_F(EngFileTest, DeleteAndDirectories)
@@ -307,20 +287,20 @@ TEST_F(EngFileTest, DeleteAndDirectories)
     EXPECT_TRUE(EngFileDelete(Win("d.txt").c_str(), 1));
     EXPECT_FALSE(Present("d.txt"));
     EXPECT_FALSE(EngFileDelete(Win("d.txt").c_str(), 0));
-    EXPECT_EQ(ErrorCount(), 0);
+    EXPECT_EQ(EngLogErrorCount(), 0);
     EXPECT_FALSE(EngFileDelete(Win("d.txt").c_str(), 1));
-    EXPECT_NE(ErrorRecords().find("Deletion failed."), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("Deletion failed."), std::string::npos);
 
     DebugResetForTests();
     EXPECT_TRUE(EngFileCreateDirectory(Win("sub").c_str(), 1));
     EXPECT_TRUE(EngFileDirectoryExists(Win("sub").c_str()));
     EXPECT_FALSE(EngFileDirectoryExists(Win("nothing").c_str()));
-    EXPECT_EQ(ErrorCount(), 0);
+    EXPECT_EQ(EngLogErrorCount(), 0);
     // An existing directory counts as a refusal, logged only when reporting.
     EXPECT_FALSE(EngFileCreateDirectory(Win("sub").c_str(), 0));
-    EXPECT_EQ(ErrorCount(), 0);
+    EXPECT_EQ(EngLogErrorCount(), 0);
     EXPECT_FALSE(EngFileCreateDirectory(Win("sub").c_str(), 1));
-    EXPECT_NE(ErrorRecords().find("Failed to create directory <"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("Failed to create directory <"), std::string::npos);
     // One level only.
     EXPECT_FALSE(EngFileCreateDirectory(Win("a\\b").c_str(), 0));
 
@@ -359,16 +339,16 @@ TEST_F(EngFileTest, CopyFile)
         {
             std::string text = c.record;
             text.replace(text.find("%s"), 2, Win(c.names_destination ? c.to : c.from));
-            EXPECT_NE(ErrorRecords().find(text), std::string::npos) << ErrorRecords();
+            EXPECT_NE(EngLogErrorRecords().find(text), std::string::npos) << EngLogErrorRecords();
         }
         else
-            EXPECT_EQ(ErrorCount(), 0) << ErrorRecords();
+            EXPECT_EQ(EngLogErrorCount(), 0) << EngLogErrorRecords();
     }
     EXPECT_EQ(Get("dst"), "source bytes");
     EXPECT_EQ(Get("fresh"), "source bytes");
     EXPECT_EQ(Get("src"), "source bytes");
     EXPECT_FALSE(EngFileCopyFile("", Win("x").c_str(), 0));
-    EXPECT_NE(ErrorRecords().find("Invalid parameters"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("Invalid parameters"), std::string::npos);
 }
 
 // "\" and "/" spell one folder here, so two different texts can name one file:
@@ -381,8 +361,8 @@ TEST_F(EngFileTest, CopyOntoTheSameFileSpelledDifferentlyKeepsIt)
     {
         DebugResetForTests();
         EXPECT_FALSE(EngFileCopyFile(Win("src").c_str(), same.c_str(), 0)) << same;
-        EXPECT_NE(ErrorRecords().find("Files are the same <" + Win("src") + ">"), std::string::npos)
-            << ErrorRecords();
+        EXPECT_NE(EngLogErrorRecords().find("Files are the same <" + Win("src") + ">"), std::string::npos)
+            << EngLogErrorRecords();
         EXPECT_EQ(Get("src"), "source bytes") << same;
     }
 }
@@ -391,7 +371,7 @@ TEST_F(EngFileTest, CopyIntoAMissingFolderFailsAndLeavesNothing)
 {
     Put("src", "bytes");
     EXPECT_FALSE(EngFileCopyFile(Win("src").c_str(), Win("nofolder\\dst").c_str(), 0));
-    EXPECT_NE(ErrorRecords().find("File was not copied: <"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("File was not copied: <"), std::string::npos);
 }
 
 TEST_F(EngFileTest, MoveFile)
@@ -400,38 +380,38 @@ TEST_F(EngFileTest, MoveFile)
     Put("b", "B");
     // Onto an existing file: refused, both untouched.
     EXPECT_FALSE(EngFileMoveFile(Win("a").c_str(), Win("b").c_str()));
-    EXPECT_NE(ErrorRecords().find("File <" + Win("b") + "> exists"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("File <" + Win("b") + "> exists"), std::string::npos);
     EXPECT_EQ(Get("a"), "A");
     EXPECT_EQ(Get("b"), "B");
 
     DebugResetForTests();
     EXPECT_FALSE(EngFileMoveFile(Win("missing").c_str(), Win("c").c_str()));
-    EXPECT_NE(ErrorRecords().find("File <" + Win("missing") + "> does not exist"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("File <" + Win("missing") + "> does not exist"), std::string::npos);
 
     DebugResetForTests();
     EXPECT_TRUE(EngFileMoveFile(Win("a").c_str(), Win("c").c_str()));
-    EXPECT_EQ(ErrorCount(), 0);
+    EXPECT_EQ(EngLogErrorCount(), 0);
     EXPECT_FALSE(Present("a"));
     EXPECT_EQ(Get("c"), "A");
 
     EXPECT_FALSE(EngFileMoveFile(Win("c").c_str(), Win("nofolder\\c").c_str()));
-    EXPECT_NE(ErrorRecords().find("File was not moved: <"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("File was not moved: <"), std::string::npos);
     EXPECT_EQ(Get("c"), "A");
     EXPECT_FALSE(EngFileMoveFile(Win("c").c_str(), nullptr));
-    EXPECT_NE(ErrorRecords().find("Invalid parameters"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("Invalid parameters"), std::string::npos);
 }
 
 TEST_F(EngFileTest, OutputLastErrorGivesTheSystemsText)
 {
     EngFileOutputLastError(ENG_FN, "Opening", 1, ENOENT, 0);
-    EXPECT_NE(ErrorRecords().find("Opening: Error 0x2: No such file or directory"), std::string::npos)
-        << ErrorRecords();
+    EXPECT_NE(EngLogErrorRecords().find("Opening: Error 0x2: No such file or directory"), std::string::npos)
+        << EngLogErrorRecords();
     errno = EACCES;
     EngFileOutputLastError(ENG_FN, nullptr, 0, 0, 0);
-    EXPECT_NE(ErrorRecords().find(": Error 0xd: Permission denied"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find(": Error 0xd: Permission denied"), std::string::npos);
     EngFileOutputLastError(ENG_FN, "Op", 1, 0x7FFF, 0);
-    EXPECT_NE(ErrorRecords().find("Op: Unknown error 0x7fff"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("Op: Unknown error 0x7fff"), std::string::npos);
     DebugResetForTests();
     EngFileOutputLastError(ENG_FN, "Op", 1, ENOENT, 1);
-    EXPECT_EQ(ErrorCount(), 0);
+    EXPECT_EQ(EngLogErrorCount(), 0);
 }

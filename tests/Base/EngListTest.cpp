@@ -6,21 +6,10 @@
 
 #include "EngDebug.h"
 #include "EngList.h"
+#include "EngLogProbe.h"
 
 namespace
 {
-std::string ErrorRecords()
-{
-    std::string all;
-    for (int i = 0; i < DebugGetNumMessages(); i++)
-        if (DebugGetMessageCode(i) == DEBUG_MSG_ERROR)
-        {
-            all += DebugGetMessage(i);
-            all += '\n';
-        }
-    return all;
-}
-
 std::string EntryText(EngIndexedList& list, int index)
 {
     int size = 0;
@@ -72,18 +61,18 @@ TEST_F(ListTest, IndexedListRefusesBadSizesAndIndexes)
     int value = 7;
     EXPECT_EQ(list.Add(&value, 0), -1);
     EXPECT_EQ(list.AddEmpty(-5), -1);
-    EXPECT_NE(ErrorRecords().find("Data size not ok"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("Data size not ok"), std::string::npos);
     EXPECT_FALSE(list.RemoveEntry(0));
-    EXPECT_NE(ErrorRecords().find("No list."), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("No list."), std::string::npos);
 
     list.Add(&value, sizeof(value));
     int size = 123;
     EXPECT_EQ(list.GetEntryData(1, &size), nullptr);
     EXPECT_EQ(size, 0);
     EXPECT_EQ(list.GetEntryData(-1, nullptr), nullptr);
-    EXPECT_NE(ErrorRecords().find("Entry does not exist (1, 1)"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("Entry does not exist (1, 1)"), std::string::npos);
     EXPECT_FALSE(list.RemoveEntry(3));
-    EXPECT_NE(ErrorRecords().find("Bad num 3 (1)."), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("Bad num 3 (1)."), std::string::npos);
 }
 
 TEST_F(ListTest, IndexedListRemovesEntriesInPlace)
@@ -165,19 +154,19 @@ TEST_F(ListTest, LinkedListRefusesMisuseAndStaysUsable)
     list.SetElementConstantSize(16);
     char block[16] = "sixteen bytes..";
     EXPECT_EQ(list.Add(block, 8, 0), -1);
-    EXPECT_NE(ErrorRecords().find("Data size is not constant data size (8 != 16)"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("Data size is not constant data size (8 != 16)"), std::string::npos);
     EXPECT_EQ(list.Add(block, 16, 0), 0);
     EXPECT_EQ(list.Add(block, 0, 0), -1);
-    EXPECT_NE(ErrorRecords().find("Invalid data size 0"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("Invalid data size 0"), std::string::npos);
 
     EXPECT_EQ(list.GetElementData(5, 16), nullptr);
-    EXPECT_NE(ErrorRecords().find("Bad index 5 [max = 1]"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("Bad index 5 [max = 1]"), std::string::npos);
     EXPECT_EQ(list.GetElementData(0, 8), nullptr);
-    EXPECT_NE(ErrorRecords().find("Data size of element 16 is not 8"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("Data size of element 16 is not 8"), std::string::npos);
 
     // A bad position is refused and leaves the cursor and the list intact.
     EXPECT_FALSE(list.SetCurrentPos(3));
-    EXPECT_NE(ErrorRecords().find("Bad pos [max = 1]"), std::string::npos);
+    EXPECT_NE(EngLogErrorRecords().find("Bad pos [max = 1]"), std::string::npos);
     EXPECT_TRUE(list.IsListOk());
     EXPECT_EQ(list.GetCurrentPos(), 0);
     EXPECT_EQ(list.Add(block, 16, 0), 1);

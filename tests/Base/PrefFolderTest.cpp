@@ -12,22 +12,11 @@
 
 #include "EngDebug.h"
 #include "PrefFolder.h"
+#include "EngLogProbe.h"
 
 namespace
 {
-std::string ErrorRecords()
-{
-    std::string all;
-    for (int i = 0; i < DebugGetNumMessages(); i++)
-        if (DebugGetMessageCode(i) == DEBUG_MSG_ERROR)
-        {
-            all += DebugGetMessage(i);
-            all += '\n';
-        }
-    return all;
-}
-
-bool Logged(const std::string& text) { return ErrorRecords().find(text) != std::string::npos; }
+bool Logged(const std::string& text) { return EngLogErrorRecords().find(text) != std::string::npos; }
 
 // A program path ("\" between components) as the system spells it.
 std::string Posix(std::string path)
@@ -145,7 +134,7 @@ TEST_F(PrefFolderTest, SetupCreatesTheTreeAndMovesTheLog)
               home + "/Documents\\Brindlewood Cribbage\\Boards");
     EXPECT_EQ(std::string(PrefFolderGetDesktopSubFolder("My Deck", 1)), home + "/Desktop\\My Deck");
     EXPECT_TRUE(IsDirectory(home + "/Desktop/My Deck"));
-    EXPECT_EQ(ErrorRecords(), "");
+    EXPECT_EQ(EngLogErrorRecords(), "");
 }
 
 TEST_F(PrefFolderTest, FoldersFollowTheXdgSettings)
@@ -186,7 +175,7 @@ TEST_F(PrefFolderTest, FallbacksOfBadNames)
          "Invalid sub folder name"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.result, c.expected);
-    std::string records = ErrorRecords();
+    std::string records = EngLogErrorRecords();
     for (const Case& c : cases)
     {
         if (c.record.empty()) continue;
@@ -310,7 +299,7 @@ TEST_F(PrefFolderTest, DirListFiltersAndSortsByName)
     all.insert(all.begin(), "..");
     EXPECT_EQ(ListAll(list), all);
     EXPECT_EQ(list.CountMatchedFilesInDir(), 8);
-    EXPECT_EQ(ErrorRecords(), "");
+    EXPECT_EQ(EngLogErrorRecords(), "");
 }
 
 TEST_F(PrefFolderTest, DirListMisuseAndEdges)
