@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "EngDebug.h"
 #include "EngFont.h"
@@ -505,56 +506,16 @@ void MWinWindow::UpdateHideAndExtraButtons(char rebuild_hide, char rebuild_extra
     }
 }
 
-void MWinWindow::CenterAllButtons(char horizontally, char vertically)
+// Moves the buttons so that their bounding box is centred on the window's
+// given size (raised by `raise`); hidden buttons neither count nor move.
+static void CentreButtons(const std::vector<MWinButton*>& buttons, float width, float height, char horizontally,
+                          char vertically, float raise)
 {
     bool any = false;
     float left = 0, top = 0, right = 0, bottom = 0;
-    for (MWinGroup* g = m_first_group; g; g = g->m_next)
+    for (MWinButton* b : buttons)
     {
-        if (!g->IsShown()) continue;
-        for (MWinButton* b = g->GetFirstButton(); b; b = b->GetNext())
-        {
-            if (!b->IsShown()) continue;
-            const _Dimension* a = b->GetAreaP();
-            if (!any)
-            {
-                left = a->x, top = a->y, right = a->x + a->w, bottom = a->y + a->h;
-                any = true;
-            }
-            if (a->x < left) left = a->x;
-            if (a->y < top) top = a->y;
-            if (a->x + a->w > right) right = a->x + a->w;
-            if (a->y + a->h > bottom) bottom = a->y + a->h;
-        }
-    }
-    if (!any) return;
-    const float dx = horizontally ? m_given.w / 2 - (left + right) / 2 : 0;
-    const float dy = vertically ? m_given.h / 2 - (top + bottom) / 2 : 0;
-    for (MWinGroup* g = m_first_group; g; g = g->m_next)
-    {
-        if (!g->IsShown()) continue;
-        for (MWinButton* b = g->GetFirstButton(); b; b = b->GetNext())
-        {
-            if (!b->IsShown()) continue;
-            const _Dimension* a = b->GetAreaP();
-            b->SetPositionAndSize(a->x + dx, a->y + dy, a->w, a->h);
-        }
-    }
-}
-
-void MWinWindow::CenterGroupOfButtons(MWinButton** buttons, char horizontally, char vertically)
-{
-    if (!buttons)
-    {
-        DebugError(ENG_FN, "No buttons");
-        return;
-    }
-    bool any = false;
-    float left = 0, top = 0, right = 0, bottom = 0;
-    for (MWinButton** p = buttons; *p; p++)
-    {
-        if (!(*p)->IsShown()) continue;
-        const _Dimension* a = (*p)->GetAreaP();
+        const _Dimension* a = b->GetAreaP();
         if (!any)
         {
             left = a->x, top = a->y, right = a->x + a->w, bottom = a->y + a->h;
@@ -566,16 +527,41 @@ void MWinWindow::CenterGroupOfButtons(MWinButton** buttons, char horizontally, c
         if (a->y + a->h > bottom) bottom = a->y + a->h;
     }
     if (!any) return;
+    const float dx = horizontally ? width / 2 - (left + right) / 2 : 0;
+    const float dy = vertically ? height / 2 - raise - (top + bottom) / 2 : 0;
+    for (MWinButton* b : buttons)
+    {
+        const _Dimension* a = b->GetAreaP();
+        b->SetPositionAndSize(a->x + dx, a->y + dy, a->w, a->h);
+    }
+}
+
+void MWinWindow::CenterAllButtons(char horizontally, char vertically)
+{
+    std::vector<MWinButton*> shown;
+    for (MWinGroup* g = m_first_group; g; g = g->m_next)
+    {
+        if (!g->IsShown()) continue;
+        for (MWinButton* b = g->GetFirstButton(); b; b = b->GetNext())
+            if (b->IsShown()) shown.push_back(b);
+    }
+    CentreButtons(shown, m_given.w, m_given.h, horizontally, vertically, 0);
+}
+
+void MWinWindow::CenterGroupOfButtons(MWinButton** buttons, char horizontally, char vertically)
+{
+    if (!buttons)
+    {
+        DebugError(ENG_FN, "No buttons");
+        return;
+    }
+    std::vector<MWinButton*> shown;
+    for (MWinButton** p = buttons; *p; p++)
+        if ((*p)->IsShown()) shown.push_back(*p);
+    // With a title bar the centre is that of title bar and area together.
     _MWinLayoutSettings* layout = GetScreenLayout();
     const float raise = m_info.has_title_bar && layout ? layout->title_bar_height / 2 : 0;
-    const float dx = horizontally ? m_given.w / 2 - (left + right) / 2 : 0;
-    const float dy = vertically ? m_given.h / 2 - raise - (top + bottom) / 2 : 0;
-    for (MWinButton** p = buttons; *p; p++)
-    {
-        if (!(*p)->IsShown()) continue;
-        const _Dimension* a = (*p)->GetAreaP();
-        (*p)->SetPositionAndSize(a->x + dx, a->y + dy, a->w, a->h);
-    }
+    CentreButtons(shown, m_given.w, m_given.h, horizontally, vertically, raise);
 }
 
 void MWinWindow::SetTitleTextColour(float r, float g, float b, float a) { m_title_colour = {r, g, b, a}; }
