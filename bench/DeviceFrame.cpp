@@ -2,33 +2,14 @@
 // the full window and device life cycle of the program frame around it.
 #include <benchmark/benchmark.h>
 
-#include "EngDevice.h"
-#include "EngMain.h"
-#include "EngProgram.h"
-#include "EngWindow.h"
-
-// The entry's application side is not part of this program.
-char MainCreateAndInitMainProgram(void*, char*, int*) { return 0; }
-const char* MainGetProgramTitle() { return ""; }
-const char* MainGetWindowClassName() { return ""; }
-_EngCreateWindowParms* MainGetCreateWindowParms() { return nullptr; }
-void MainDeleteMainProgram() {}
+#include "BenchProgram.h"
 
 static void BM_ClearAndPresent(benchmark::State& state)
 {
-    PlatRenderSetKind(PLAT_RENDER_NULL);
-    EngMainResetForTests();
-    EngProgram* program = new EngProgram();
-    _EngCreateWindowParms parms = {};
-    parms.x = parms.y = -1;
-    parms.width = 1024;
-    parms.height = 768;
-    parms.bit_depth = 32;
-    parms.windowed = 1;
-    if (program->CreateMainWindowAndDevice("Bench", "Bench", &parms) != 1)
+    EngProgram* program = BenchCreateProgram();
+    if (!program)
     {
         state.SkipWithError("no device");
-        delete program;
         return;
     }
     EngWindow* window = program->GetWindow();
@@ -38,7 +19,6 @@ static void BM_ClearAndPresent(benchmark::State& state)
         window->Present();
         PlatNullRenderGetRecord()->calls.clear();
     }
-    delete program;
-    EngMainResetForTests();
+    BenchDeleteProgram(program);
 }
 BENCHMARK(BM_ClearAndPresent);

@@ -2,30 +2,14 @@
 // render and present, on the null back-end with the program frame's hooks.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
-#include "EngMain.h"
-#include "EngProgram.h"
-#include "EngWindow.h"
-#include "PlatRender.h"
+#include "BenchProgram.h"
 
 static void BM_LoopPassWithoutWait(benchmark::State& state)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("CRIBBAGE_HEADLESS", "1", 0);
-    PlatRenderSetKind(PLAT_RENDER_NULL);
-    EngMainResetForTests();
-    EngProgram* program = new EngProgram();
-    _EngCreateWindowParms parms = {};
-    parms.x = parms.y = -1;
-    parms.width = 1024;
-    parms.height = 768;
-    parms.bit_depth = 32;
-    parms.windowed = 1;
-    if (program->CreateMainWindowAndDevice("Bench", "Bench", &parms) != 1)
+    EngProgram* program = BenchCreateProgram();
+    if (!program)
     {
         state.SkipWithError("no device");
-        delete program;
         return;
     }
     // A rate this high puts the deadline at the pass's own start: no waiting.
@@ -35,7 +19,6 @@ static void BM_LoopPassWithoutWait(benchmark::State& state)
         program->DoConstantFrameRateTick();
         PlatNullRenderGetRecord()->calls.clear();
     }
-    delete program;
-    EngMainResetForTests();
+    BenchDeleteProgram(program);
 }
 BENCHMARK(BM_LoopPassWithoutWait);
