@@ -155,6 +155,9 @@ const char* DebugMakeDecoratedName(const char* pretty)
     std::string s = pretty ? pretty : "";
     size_t with = s.find(" [with ");
     if (with != std::string::npos) s.erase(with);
+    // Inside a lambda the name is the enclosing function's with
+    // "::<lambda(...)>" after it: the enclosing function reports.
+    for (size_t lambda; (lambda = s.rfind("::<lambda")) != std::string::npos;) s.erase(lambda);
     // The parameter list is the last balanced (...) group.
     size_t close = s.rfind(')');
     size_t open = std::string::npos;

@@ -165,19 +165,48 @@ size_t FillFromArray(const UnknownElement& array, size_t count, Store store)
     return i;
 }
 
-template <typename T> bool AddMember(const char* caller, json::Object* object, const char* name, const T& value)
+// Runs one access to the document; a library exception is logged as a failure.
+template <typename Body> bool Guarded(const char* caller, Body body)
 {
-    if (!ArgumentsOk(caller, object, name)) return false;
     try
     {
-        (*object)[name] = value;
-        return true;
+        return body();
     }
     catch (const std::exception& e)
     {
         DebugError(caller, "json::Exception <%s>", e.what());
         return false;
     }
+}
+
+// Reads an array of numbers into up to `count` outputs (null outputs are
+// skipped); an array longer than that is an error.
+template <typename T, typename Convert>
+bool ReadNumbers(const char* caller, const json::Object* object, const char* name, T* const* outputs, size_t count,
+                 Convert convert)
+{
+    return Guarded(caller, [&] {
+        size_t filled = FillFromArray(object->at(name), count, [&](size_t i, double d) {
+            if (outputs[i]) *outputs[i] = convert(d);
+        });
+        if (filled > count)
+        {
+            DebugError(caller, "Error during parse.");
+            return false;
+        }
+        return true;
+    });
+}
+
+float ToFloat(double d) { return (float)d; }
+
+template <typename T> bool AddMember(const char* caller, json::Object* object, const char* name, const T& value)
+{
+    if (!ArgumentsOk(caller, object, name)) return false;
+    return Guarded(caller, [&] {
+        (*object)[name] = value;
+        return true;
+    });
 }
 } // namespace
 
@@ -261,16 +290,10 @@ bool EngJsonGetCharFromObject(const json::Object* object, const char* name, char
         DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
         return false;
     }
-    try
-    {
+    return Guarded(ENG_FN, [&] {
         *out = ToChar(NumberOf(object->at(name)));
         return true;
-    }
-    catch (const std::exception& e)
-    {
-        DebugError(ENG_FN, "json::Exception <%s>", e.what());
-        return false;
-    }
+    });
 }
 
 bool EngJsonGetDimensionFromObject(const json::Object* object, const char* name, _Dimension* out)
@@ -281,22 +304,8 @@ bool EngJsonGetDimensionFromObject(const json::Object* object, const char* name,
         DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
         return false;
     }
-    try
-    {
-        float* fields[4] = {&out->x, &out->y, &out->w, &out->h};
-        size_t filled = FillFromArray(object->at(name), 4, [&](size_t i, double d) { *fields[i] = (float)d; });
-        if (filled > 4)
-        {
-            DebugError(ENG_FN, "Error during parse.");
-            return false;
-        }
-        return true;
-    }
-    catch (const std::exception& e)
-    {
-        DebugError(ENG_FN, "json::Exception <%s>", e.what());
-        return false;
-    }
+    float* fields[4] = {&out->x, &out->y, &out->w, &out->h};
+    return ReadNumbers(ENG_FN, object, name, fields, 4, ToFloat);
 }
 
 bool EngJsonGetVector2dFromObject(const json::Object* object, const char* name, _Vector2d* out)
@@ -307,22 +316,8 @@ bool EngJsonGetVector2dFromObject(const json::Object* object, const char* name, 
         DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
         return false;
     }
-    try
-    {
-        float* fields[2] = {&out->x, &out->y};
-        size_t filled = FillFromArray(object->at(name), 2, [&](size_t i, double d) { *fields[i] = (float)d; });
-        if (filled > 2)
-        {
-            DebugError(ENG_FN, "Error during parse.");
-            return false;
-        }
-        return true;
-    }
-    catch (const std::exception& e)
-    {
-        DebugError(ENG_FN, "json::Exception <%s>", e.what());
-        return false;
-    }
+    float* fields[2] = {&out->x, &out->y};
+    return ReadNumbers(ENG_FN, object, name, fields, 2, ToFloat);
 }
 
 bool EngJsonGetArrayOfIntsFromObject(const json::Object* object, const char* name, int count, int* values)
@@ -333,70 +328,32 @@ bool EngJsonGetArrayOfIntsFromObject(const json::Object* object, const char* nam
         DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
         return false;
     }
-    try
-    {
-        size_t filled = FillFromArray(object->at(name), (size_t)count,
-                                           [&](size_t i, double d) { values[i] = ToInt32(d); });
+    return Guarded(ENG_FN, [&] {
+        size_t filled =
+            FillFromArray(object->at(name), (size_t)count, [&](size_t i, double d) { values[i] = ToInt32(d); });
         if (filled > (size_t)count)
         {
             DebugError(ENG_FN, "Bad entry num %d (%d).", count, count);
             return false;
         }
         return true;
-    }
-    catch (const std::exception& e)
-    {
-        DebugError(ENG_FN, "json::Exception <%s>", e.what());
-        return false;
-    }
+    });
 }
 
 bool EngJsonReadNumbersFromObject(const json::Object* object, const char* name, char* n0, char* n1, char* n2,
                                   char* n3, char* n4)
 {
     if (!ArgumentsOk(ENG_FN, object, name)) return false;
-    try
-    {
-        char* outputs[5] = {n0, n1, n2, n3, n4};
-        size_t filled = FillFromArray(object->at(name), 5, [&](size_t i, double d) {
-            if (outputs[i]) *outputs[i] = ToChar(d);
-        });
-        if (filled > 5)
-        {
-            DebugError(ENG_FN, "Error during parse.");
-            return false;
-        }
-        return true;
-    }
-    catch (const std::exception& e)
-    {
-        DebugError(ENG_FN, "json::Exception <%s>", e.what());
-        return false;
-    }
+    char* outputs[5] = {n0, n1, n2, n3, n4};
+    return ReadNumbers(ENG_FN, object, name, outputs, 5, ToChar);
 }
 
 bool EngJsonReadNumbersFromObject(const json::Object* object, const char* name, float* n0, float* n1, float* n2,
                                   float* n3)
 {
     if (!ArgumentsOk(ENG_FN, object, name)) return false;
-    try
-    {
-        float* outputs[4] = {n0, n1, n2, n3};
-        size_t filled = FillFromArray(object->at(name), 4, [&](size_t i, double d) {
-            if (outputs[i]) *outputs[i] = (float)d;
-        });
-        if (filled > 4)
-        {
-            DebugError(ENG_FN, "Error during parse.");
-            return false;
-        }
-        return true;
-    }
-    catch (const std::exception& e)
-    {
-        DebugError(ENG_FN, "json::Exception <%s>", e.what());
-        return false;
-    }
+    float* outputs[4] = {n0, n1, n2, n3};
+    return ReadNumbers(ENG_FN, object, name, outputs, 4, ToFloat);
 }
 
 bool EngJsonAddStringToObject(json::Object* object, const char* name, const char* text)

@@ -230,9 +230,25 @@ TEST(DebugNames, CallerMacroGivesFunctionAtClass)
     char* free_function = DebugShortenFunctionName(FreeFunctionName());
     EXPECT_STREQ(free_function, "FreeFunctionName");
     free(free_function);
-    char* decorated = (char*)DebugMakeDecoratedName("virtual char EngProgram::ForceExitNow(const char*, char)");
-    EXPECT_STREQ(decorated, "?ForceExitNow@EngProgram@@");
-    free(decorated);
+    struct Case
+    {
+        const char* pretty;
+        const char* decorated;
+    } cases[] = {
+        {"virtual char EngProgram::ForceExitNow(const char*, char)", "?ForceExitNow@EngProgram@@"},
+        {"bool EngJsonRead(const json::Object*, int*)::<lambda()>", "?EngJsonRead@@"},
+        {"void Outer::Run()::<lambda(int)>::<lambda()>", "?Run@Outer@@"},
+    };
+    for (const Case& c : cases)
+    {
+        char* decorated = (char*)DebugMakeDecoratedName(c.pretty);
+        EXPECT_STREQ(decorated, c.decorated) << c.pretty;
+        free(decorated);
+    }
+    const char* from_lambda = [] { return ENG_FN; }();
+    char* shortened = DebugShortenFunctionName(from_lambda);
+    EXPECT_STREQ(shortened, "TestBody@DebugNames_CallerMacroGivesFunctionAtClass_Test");
+    free(shortened);
 }
 
 TEST(DebugNames, ResultCodeTexts)
