@@ -5,46 +5,21 @@
 
 #include "EngDevice.h"
 #include "EngDeviceSettings.h"
-#include "WindowTestSupport.h"
+#include "DrawTestSupport.h"
 
 namespace
 {
-bool LogHas(const char* text)
-{
-    for (int i = 0; i < DebugGetNumMessages(); i++)
-        if (strstr(DebugGetMessage(i), text)) return true;
-    return false;
-}
+bool LogHas(const char* text) { return DrawLogHas(text); }
 
-class DeviceTest : public ::testing::Test
+// The device on the null back-end, with the hooks of its creation forgotten.
+class DeviceTest : public DrawTest
 {
 protected:
     void SetUp() override
     {
-        DebugResetForTests();
-        EngMainResetForTests();
-        PlatRenderSetKind(PLAT_RENDER_NULL);
-        PlatNullRenderReset();
-        program = new HookRecorder();
-        eng_main_time = 1.0;
-        parms = TestWindowParms();
-        ASSERT_EQ(1, program->CreateMainWindowAndDevice("Test", "TestClass", &parms));
-        ASSERT_NE(nullptr, eng_main_device);
-        device = eng_main_device;
-        record = PlatNullRenderGetRecord();
+        DrawTest::SetUp();
         program->hooks.clear();
-        record->calls.clear();
     }
-    void TearDown() override
-    {
-        delete program;
-        EngMainResetForTests();
-    }
-
-    _EngCreateWindowParms parms;
-    HookRecorder* program = nullptr;
-    EngDevice* device = nullptr;
-    PlatNullRenderRecord* record = nullptr;
 };
 
 TEST_F(DeviceTest, BlendingTypesGiveTheirFactorPairs)
