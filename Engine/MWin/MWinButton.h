@@ -226,6 +226,7 @@ public:
     bool SetLanguageToken(const char* name);
     bool UpdateLanguageToken();
     char IsTokenMode() const { return m_token_mode; }
+    const char* GetLanguageTokenName() const { return m_token; }
     // Older names of the caption setter and getter; the getter never gives null.
     void SetCaption(const char* caption) { SetText(caption); }
     const char* GetCaption() const;

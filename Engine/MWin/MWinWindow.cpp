@@ -499,9 +499,13 @@ void MWinWindow::UpdateHideAndExtraButtons(char rebuild_hide, char rebuild_extra
         if (b == m_hide_button || b->GetColourMode() == 0)
             b->SetTextColour(m_title_colour.r, m_title_colour.g, m_title_colour.b, m_title_colour.a);
         b->SetTextScale(m_title_scale_x * 0.8f, m_title_scale_y * 0.8f);
+        // Placed again every frame the title is drawn: texts change only when
+        // they differ, so drawing copies and looks up nothing.
         if (t.token[0])
-            b->SetLanguageToken(t.token);
-        else
+        {
+            if (!b->IsTokenMode() || strcmp(b->GetLanguageTokenName(), t.token) != 0) b->SetLanguageToken(t.token);
+        }
+        else if (b->IsTokenMode() || strcmp(b->GetCaption(), t.caption) != 0)
             b->SetCaption(t.caption[0] ? t.caption : nullptr);
     }
 }
