@@ -1,0 +1,101 @@
+// The groups a window keeps its buttons in, each a list in the order the buttons
+// were added, which is also the order they lie on top of each other.
+#include "MWinWindow.h"
+
+#include <new>
+
+#include "EngDebug.h"
+#include "MWinButton.h"
+
+MWinGroup::MWinGroup(MWin* mwin, MWinWindow* window) : m_mwin(mwin), m_window(window) {}
+
+MWinGroup::~MWinGroup() { RemoveAllButtons(); }
+
+bool MWinGroup::PreAddButton()
+{
+    if (!m_window)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return false;
+    }
+    return true;
+}
+
+char MWinGroup::CompleteAddButton(MWinButton* button)
+{
+    button->SetPrevious(m_last);
+    button->SetNext(nullptr);
+    if (m_last)
+        m_last->SetNext(button);
+    else
+        m_first = button;
+    m_last = button;
+    if (m_window) m_window->ResetFocusSweep();
+    return 1;
+}
+
+MWinButton* MWinGroup::AddButton(const char* id, _MWinButtonType type, const char* texbut, const char* caption,
+                                 float x, float y, float w, float h)
+{
+    if (!PreAddButton()) return nullptr;
+    MWinButton* button = new (std::nothrow) MWinButton(m_mwin, id, this, type, texbut, caption, x, y, w, h);
+    if (!button)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
+        return nullptr;
+    }
+    CompleteAddButton(button);
+    return button;
+}
+
+char MWinGroup::RemoveButton(MWinButton* button)
+{
+    if (!button || !m_first) return 0;
+    bool found = false;
+    for (MWinButton* b = m_first; b; b = b->GetNext())
+        if (b == button) found = true;
+    if (!found)
+    {
+        DebugError(ENG_FN, "Button <%s> not in window <%s>", button->GetID(), m_window ? m_window->GetID() : "");
+        return 0;
+    }
+    MWinButton* previous = button->GetPrevious();
+    MWinButton* next = button->GetNext();
+    bool intact = true;
+    if (previous && previous->GetNext() != button)
+    {
+        DebugError(ENG_FN, "Internal Error A");
+        intact = false;
+    }
+    if (next && next->GetPrevious() != button)
+    {
+        DebugError(ENG_FN, "Internal Error B");
+        intact = false;
+    }
+    if (previous)
+        previous->SetNext(next);
+    else
+        m_first = next;
+    if (next) next->SetPrevious(previous);
+    if (intact) delete button;
+    m_last = m_first;
+    while (m_last && m_last->GetNext()) m_last = m_last->GetNext();
+    return 1;
+}
+
+void MWinGroup::RemoveAllButtons()
+{
+    MWinButton* b = m_last;
+    while (b)
+    {
+        MWinButton* previous = b->GetPrevious();
+        delete b;
+        b = previous;
+    }
+    m_first = m_last = nullptr;
+}
+
+void MWinGroup::UpdateButtonAreas()
+{
+    for (MWinButton* b = m_first; b; b = b->GetNext()) b->UpdateArea();
+}
