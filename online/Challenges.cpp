@@ -1,0 +1,11 @@
+#include "Challenges.h"
+
+Challenges::Challenges(Game* game) : m_game(game) {}
+
+Challenges::~Challenges() { FreeLists(); }
+
+bool Challenges::LoadFromFile(const char*) { return true; }
+
+bool Challenges::SaveToFile(const char*) { return true; }
+
+void Challenges::FreeLists() {}
