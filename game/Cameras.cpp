@@ -24,7 +24,8 @@ void CamerasSetDefaultOptions(_CameraPreset* presets, int n)
     if (!presets) return;
     if (n < 0)
     {
-        for (int i = 0; i < USER_NUM_CAMERA_PRESETS; i++) presets[i] = cameras_default_presets[i];
+        for (int i = 0; i < USER_NUM_CAMERA_PRESETS; i++)
+            presets[i] = cameras_default_presets[i];
     }
     else if (n < USER_NUM_CAMERA_PRESETS)
         presets[n] = cameras_default_presets[n];

@@ -21,7 +21,8 @@ void DeckGenSetDefaultOptions(_DeckGenOptions* options)
     if (!options) return;
     options->PhotoEditorPath[0] = 0;
     options->PhotoEditorFolder[0] = 0;
-    for (int i = 0; i < DECK_GEN_NUM_PUBLISH_TEXTS; i++) options->PublishTexts[i][0] = 0;
+    for (int i = 0; i < DECK_GEN_NUM_PUBLISH_TEXTS; i++)
+        options->PublishTexts[i][0] = 0;
 }
 
 void LightsSetupMainColourInOptions(char colour_set, _LightOptions* options)
@@ -35,7 +36,8 @@ void LightsSetupMainColourInOptions(char colour_set, _LightOptions* options)
         DebugError(ENG_FN, "Unexpected setting %d", colour_set);
         return;
     }
-    for (int i = 0; i < 3; i++) options->CustomColour[i] = colours[(int)colour_set][i];
+    for (int i = 0; i < 3; i++)
+        options->CustomColour[i] = colours[(int)colour_set][i];
 }
 
 void LightsSetDefaultOptions(_LightOptions* options)

@@ -5,7 +5,7 @@ class Game;
 
 class Account
 {
-public:
+  public:
     Account(Game* game, const char* program_name);
     ~Account();
     Account(const Account&) = delete;
@@ -13,6 +13,6 @@ public:
 
     bool IsSetup() const { return false; }
 
-private:
+  private:
     Game* m_game;
 };

@@ -2,10 +2,19 @@
 
 Challenges::Challenges(Game* game) : m_game(game) {}
 
-Challenges::~Challenges() { FreeLists(); }
+Challenges::~Challenges()
+{
+    FreeLists();
+}
 
-bool Challenges::LoadFromFile(const char*) { return true; }
+bool Challenges::LoadFromFile(const char*)
+{
+    return true;
+}
 
-bool Challenges::SaveToFile(const char*) { return true; }
+bool Challenges::SaveToFile(const char*)
+{
+    return true;
+}
 
 void Challenges::FreeLists() {}

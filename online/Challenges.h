@@ -6,7 +6,7 @@ class Game;
 
 class Challenges
 {
-public:
+  public:
     explicit Challenges(Game* game);
     ~Challenges();
     Challenges(const Challenges&) = delete;
@@ -16,6 +16,6 @@ public:
     bool SaveToFile(const char* path);
     void FreeLists();
 
-private:
+  private:
     Game* m_game;
 };

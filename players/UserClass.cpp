@@ -45,9 +45,15 @@ _UserInfo* UserClass::GetInfo(char)
     return m_info;
 }
 
-Account* UserClass::GetAccount(char) { return m_account; }
+Account* UserClass::GetAccount(char)
+{
+    return m_account;
+}
 
-const char* UserClass::GetName() const { return m_loaded && m_info ? m_info->Name : ""; }
+const char* UserClass::GetName() const
+{
+    return m_loaded && m_info ? m_info->Name : "";
+}
 
 bool UserClass::CreateNewUser(const char* name, const char* country, char)
 {

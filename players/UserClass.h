@@ -11,7 +11,7 @@ class Game;
 
 class UserClass
 {
-public:
+  public:
     // remember_last: saves store the name as the last player; file_mode: 0
     // plain, 1 enciphered, 2 enciphered with a plain fallback when reading.
     UserClass(Game* game, const char* program_name, char remember_last, char file_mode);
@@ -35,7 +35,7 @@ public:
     // own record when info is null; 0 when it is missing or not above 0.
     float GetGameVersion(const _UserInfo* info);
 
-private:
+  private:
     void StampGameVersion();
 
     Game* m_game;

@@ -220,8 +220,7 @@ static_assert(sizeof(_LightOptions) == 28, "light options size");
 static_assert(offsetof(_LightOptions, CustomColour) == 8 && offsetof(_LightOptions, PosSet) == 20 &&
                   offsetof(_LightOptions, Height) == 24,
               "light options fields");
-static_assert(sizeof(_BoardSetSelection) == 36 && offsetof(_BoardSetSelection, MobileSets) == 6,
-              "board-set selection");
+static_assert(sizeof(_BoardSetSelection) == 36 && offsetof(_BoardSetSelection, MobileSets) == 6, "board-set selection");
 static_assert(sizeof(_DeckGenOptions) == 1302, "deck generator options size");
 static_assert(sizeof(_PrintCardsOptions) == 3, "print options size");
 static_assert(sizeof(_MpSystemPlayerQuittingGameVars) == 22, "quitting record size");

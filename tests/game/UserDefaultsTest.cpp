@@ -48,7 +48,8 @@ TEST_F(UserDefaultsTest, EverythingElseStartsCleared)
     EXPECT_EQ(o.StatsOpponent[0], 0);
     EXPECT_EQ(o.LoadCount, 0u);
     EXPECT_EQ(o.DeckOptions.FourColour, 0);
-    for (int i = 0; i < DECK_OPTIONS_NUM_BACK_SLOTS; i++) EXPECT_EQ(o.DeckOptions.OwnBackPaths[i][0], 0) << i;
+    for (int i = 0; i < DECK_OPTIONS_NUM_BACK_SLOTS; i++)
+        EXPECT_EQ(o.DeckOptions.OwnBackPaths[i][0], 0) << i;
     EXPECT_EQ(o.DeckGenOptions.PublishTexts[0][0], 0);
     EXPECT_EQ(o.NetworkOptions.LobbyServerIP.Address[1], 0);
     EXPECT_EQ(o.NetworkOptions.QuittingRecord.Mark, 0);
@@ -76,8 +77,10 @@ TEST_F(UserDefaultsTest, CameraDefaultsRestoreOnePresetAllOrNone)
     EXPECT_EQ(defaults[8].Height, 111.20173f);
     EXPECT_EQ(defaults[11].Aspect, 1.1f);
 
-    auto scramble = [&] {
-        for (auto& preset : o.CameraPresets) preset.Fov = 0.0f;
+    auto scramble = [&]
+    {
+        for (auto& preset : o.CameraPresets)
+            preset.Fov = 0.0f;
     };
     scramble();
     CamerasSetDefaultOptions(o.CameraPresets, 4);

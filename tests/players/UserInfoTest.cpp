@@ -14,7 +14,10 @@ namespace
 {
 const size_t k_options = 44; // the options' offset in the record
 
-const unsigned char* Bytes(const _UserInfo* info) { return reinterpret_cast<const unsigned char*>(info); }
+const unsigned char* Bytes(const _UserInfo* info)
+{
+    return reinterpret_cast<const unsigned char*>(info);
+}
 
 float FloatAt(const _UserInfo* info, size_t offset)
 {
@@ -53,7 +56,7 @@ TEST_F(UserInfoTest, NewPlayerRecordHoldsItsFieldsAtTheirFileOffsets)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b + 33)), "4210");
     EXPECT_EQ(b[10798], 0x2E); // port 43310, little-endian
     EXPECT_EQ(b[10799], 0xA9);
-    EXPECT_EQ(b[8853], 0);      // AlwaysLoad
+    EXPECT_EQ(b[8853], 0);             // AlwaysLoad
     EXPECT_EQ(Int16At(info, 8664), 1); // CurrentCamera
 
     EXPECT_EQ(b[k_options + 8759], 30); // game speed
@@ -66,7 +69,8 @@ TEST_F(UserInfoTest, NewPlayerRecordHoldsItsFieldsAtTheirFileOffsets)
     EXPECT_EQ(b[k_options + 8769], 3);    // card-face quality
 
     const float preset1[8] = {0.0f, -1.31589f, 12.14954f, 0.0f, 16.82251f, 100.23923f, 30.0f, 1.05113f};
-    for (int i = 0; i < 8; i++) EXPECT_EQ(FloatAt(info, k_options + 8268 + 4 * i), preset1[i]) << i;
+    for (int i = 0; i < 8; i++)
+        EXPECT_EQ(FloatAt(info, k_options + 8268 + 4 * i), preset1[i]) << i;
 
     // Deck 1 with back 0, the lights, the board sets and the network options.
     EXPECT_EQ(Int16At(info, k_options + 0), 1);
@@ -79,7 +83,8 @@ TEST_F(UserInfoTest, NewPlayerRecordHoldsItsFieldsAtTheirFileOffsets)
     EXPECT_EQ(Int16At(info, k_options + 8722), 1);
     EXPECT_EQ(Int16At(info, k_options + 8724), 29);
     const unsigned char network[] = {1, 1, 1, 1, 0, 1, 0, 75, 100};
-    for (size_t i = 0; i < sizeof(network); i++) EXPECT_EQ(b[k_options + 10738 + 52 + i], network[i]) << i;
+    for (size_t i = 0; i < sizeof(network); i++)
+        EXPECT_EQ(b[k_options + 10738 + 52 + i], network[i]) << i;
 }
 
 TEST_F(UserInfoTest, BytesNoFieldNamesStayZero)
@@ -87,11 +92,12 @@ TEST_F(UserInfoTest, BytesNoFieldNamesStayZero)
     ASSERT_TRUE(user.CreateNewUser("Anna", "GB", 0));
     const unsigned char* b = Bytes(user.GetInfo());
     // Spans between fields, each as [file offset, length).
-    const size_t spans[][2] = {{28, 2},       {43, 1},      {8278, 2},    {8666, 66},   {8804, 8},
-                               {9372, 36},    {9447, 33},   {10802, 32},  {10865, 43},  {10911, 173},
-                               {11086, 2},    {11092, 1},   {11094, 126}, {11220, 8}};
+    const size_t spans[][2] = {{28, 2},    {43, 1},    {8278, 2},    {8666, 66},  {8804, 8},
+                               {9372, 36}, {9447, 33}, {10802, 32},  {10865, 43}, {10911, 173},
+                               {11086, 2}, {11092, 1}, {11094, 126}, {11220, 8}};
     for (const auto& span : spans)
-        for (size_t i = 0; i < span[1]; i++) EXPECT_EQ(b[span[0] + i], 0) << span[0] + i;
+        for (size_t i = 0; i < span[1]; i++)
+            EXPECT_EQ(b[span[0] + i], 0) << span[0] + i;
 }
 
 TEST_F(UserInfoTest, NegativeGameSecondsReadAsNoTime)
