@@ -1,11 +1,13 @@
 #pragma once
 // The application's program frame. Each hook it implements is forwarded to
 // the game once the game exists.
+#include "EngFont.h"
 #include "EngProgram.h"
+#include "EngTexture.h"
 
 class Program : public EngProgram
 {
-public:
+  public:
     Program();
     ~Program() override;
 
@@ -15,4 +17,10 @@ public:
     // The language texts (and, later, the player-screen modules); false stops
     // the start-up.
     bool SetupLanguagesAndModules();
+
+    EngFont* GetMainFont() { return &m_main_font; }
+
+  private:
+    EngTexture m_menu_background;
+    EngFont m_main_font;
 };

@@ -1,5 +1,12 @@
 #include "Cameras.h"
 
+#include "EngDebug.h"
+
+Cameras::Cameras(Game* game) : m_game(game), m_eye{0.0f, 1.0f, 1.0f}, m_target{0.0f, 0.0f, 0.0f}
+{
+    DebugAssert(game != nullptr, ENG_FN, "No game");
+}
+
 namespace
 {
 // FromX, FromY (negated target y), FromZ, Side, Distance, Height, Fov, Aspect.

@@ -1,0 +1,236 @@
+#include "Game.h"
+
+#include <cstring>
+#include <new>
+
+#include "Account.h"
+#include "Cameras.h"
+#include "Challenges.h"
+#include "CribCards.h"
+#include "Cribbage.h"
+#include "EngDebug.h"
+#include "EngMemory.h"
+#include "GameMenu.h"
+#include "GameMisc.h"
+#include "GameTime.h"
+#include "MWin.h"
+#include "Program.h"
+#include "Sets.h"
+#include "Sounds.h"
+#include "Stats.h"
+#include "UserClass.h"
+
+namespace
+{
+const float layout_scale_x = 0.0966f;
+const float layout_scale_y = 0.129f;
+const float layout_offset_x = -31.0f;
+const float layout_offset_y = -26.15f;
+} // namespace
+
+void GameLayoutRectToTable(float x, float y, float w, float h, _GameRect* out)
+{
+    if (!out) return;
+    out->x = x * layout_scale_x + layout_offset_x;
+    out->y = (480.0f - y - h) * layout_scale_y + layout_offset_y;
+    out->w = w * layout_scale_x;
+    out->h = h * layout_scale_y;
+}
+
+void GameLayoutCentreToTable(float x, float y, float w, float h, _GamePoint* out)
+{
+    if (!out) return;
+    out->x = (x + w * 0.5f) * layout_scale_x + layout_offset_x;
+    out->y = (480.0f - y - h * 0.5f) * layout_scale_y + layout_offset_y;
+}
+
+Game::Game(Program* program, const char* name, int value)
+    : m_value(value), m_program(program), m_mwin(nullptr), m_screens(nullptr), m_user(nullptr), m_network_game(nullptr),
+      m_mp(nullptr), m_game_menu(nullptr), m_game_misc(nullptr), m_cards(nullptr), m_load_cards(nullptr),
+      m_cribbage(nullptr), m_crib_cards(nullptr), m_stats(nullptr), m_sounds(nullptr), m_cameras(nullptr),
+      m_sets(nullptr), m_game_time(nullptr), m_challenges(nullptr)
+{
+    m_loaded_deck = {-1, -1, 255, 0};
+    DebugAssert(program != nullptr, ENG_FN, "No program");
+    EngSafeStrcpy(m_name, name ? name : "Game", sizeof(m_name));
+
+    // Each object may look for the ones made before it through the getters.
+    m_mwin = new (std::nothrow) MWin(this);
+    m_cameras = new (std::nothrow) Cameras(this);
+    m_sets = new (std::nothrow) Sets(this);
+    // The screen group comes with the menus.
+    m_user = new (std::nothrow) UserClass(this, "Cribbage", 1, 2);
+    CreateNetworkGame();
+    // The card engine and its loader come with the card engine.
+    m_sounds = new (std::nothrow) Sounds(this);
+    m_cribbage = new (std::nothrow) Cribbage(this);
+    m_crib_cards = new (std::nothrow) CribCards(this);
+    m_game_menu = new (std::nothrow) GameMenu(this);
+    m_game_misc = new (std::nothrow) GameMisc(this);
+    m_stats = new (std::nothrow) Stats(this);
+    m_game_time = new (std::nothrow) GameTime(this);
+    m_challenges = new (std::nothrow) Challenges(this);
+
+    m_menu_picture_on = 0;
+    m_deck_to_generate = 0;
+    m_last_mouse_move = 0.0;
+    m_wide_depth_range = 0;
+    m_last_activity = 0.0;
+    m_window_pointer[0] = m_window_pointer[1] = 0.0f;
+    m_pointer[0] = m_pointer[1] = 0.0f;
+    memset(m_menu_button_rects, 0, sizeof(m_menu_button_rects));
+    m_screen_mode = GAME_MODE_CREATED;
+}
+
+Game::~Game()
+{
+    m_mp = nullptr;
+    if (m_challenges) m_challenges->FreeLists();
+    delete m_challenges;
+    m_challenges = nullptr;
+    delete m_user;
+    m_user = nullptr;
+    delete m_mwin;
+    m_mwin = nullptr;
+    delete m_cribbage;
+    m_cribbage = nullptr;
+    delete m_crib_cards;
+    m_crib_cards = nullptr;
+    delete m_game_misc;
+    m_game_misc = nullptr;
+    delete m_game_menu;
+    m_game_menu = nullptr;
+    delete m_stats;
+    m_stats = nullptr;
+    delete m_sounds;
+    m_sounds = nullptr;
+    delete m_cameras;
+    m_cameras = nullptr;
+    delete m_sets;
+    m_sets = nullptr;
+    delete m_game_time;
+    m_game_time = nullptr;
+    m_menu_button_texture.Destroy();
+    for (EngTexture& texture : m_textures)
+        texture.Destroy();
+}
+
+void Game::CreateNetworkGame()
+{
+    // Network play is not there yet: no session object and no network game.
+    m_mp = nullptr;
+}
+
+MWin* Game::GetMWin(char quiet)
+{
+    if (!quiet) DebugAssert(m_mwin != nullptr, ENG_FN, "No mwin");
+    return m_mwin;
+}
+
+CribScreens* Game::GetScreens(char quiet)
+{
+    if (!quiet) DebugAssert(m_screens != nullptr, ENG_FN, "No screens");
+    return m_screens;
+}
+
+UserClass* Game::GetUser(char quiet)
+{
+    if (!quiet) DebugAssert(m_user != nullptr, ENG_FN, "No user");
+    return m_user;
+}
+
+_UserInfo* Game::GetUserInfo(char quiet)
+{
+    UserClass* user = GetUser(quiet);
+    if (!user) return nullptr;
+    // The user object always has its record; GetInfo ends the program otherwise.
+    return user->GetInfo(0);
+}
+
+_UserOptions* Game::GetUserOptions(char quiet)
+{
+    _UserInfo* info = GetUserInfo(quiet);
+    return info ? &info->Options : nullptr;
+}
+
+EngFont* Game::GetFont()
+{
+    DebugAssert(m_program != nullptr, ENG_FN, "No program");
+    return m_program ? m_program->GetMainFont() : nullptr;
+}
+
+NetworkGame* Game::GetNetworkGame(char quiet)
+{
+    if (!quiet) DebugAssert(m_network_game != nullptr, ENG_FN, "No network game");
+    return m_network_game;
+}
+
+Mp* Game::GetMp(char quiet)
+{
+    if (!quiet) DebugAssert(m_mp != nullptr, ENG_FN, "No mp");
+    return m_mp;
+}
+
+NetworkControl* Game::GetNetworkControl(char quiet)
+{
+    // Without a session there is no network control.
+    GetMp(quiet);
+    return nullptr;
+}
+
+Account* Game::GetAccount(char quiet)
+{
+    UserClass* user = GetUser(0);
+    Account* account = user ? user->GetAccount(0) : nullptr;
+    if (!quiet) DebugAssert(account != nullptr, ENG_FN, "No account");
+    return account;
+}
+
+void* Game::GetTours(char)
+{
+    DebugErrorCode(ENG_FN, ENG_RESULT_NIMP);
+    return nullptr;
+}
+
+#define GAME_GETTER(Type, Getter, member, text)                                                                        \
+    Type* Game::Getter(char quiet)                                                                                     \
+    {                                                                                                                  \
+        if (!quiet) DebugAssert(member != nullptr, ENG_FN, text);                                                      \
+        return member;                                                                                                 \
+    }
+
+GAME_GETTER(Cribbage, GetCribbage, m_cribbage, "No cribbage")
+GAME_GETTER(Cards, GetCards, m_cards, "No cards")
+GAME_GETTER(LoadCards, GetLoadCards, m_load_cards, "No load cards")
+GAME_GETTER(CribCards, GetCribCards, m_crib_cards, "No crib cards")
+GAME_GETTER(GameMenu, GetGameMenu, m_game_menu, "No menu")
+GAME_GETTER(GameMisc, GetGameMisc, m_game_misc, "No game misc")
+GAME_GETTER(Stats, GetStats, m_stats, "No stats")
+GAME_GETTER(Sounds, GetSounds, m_sounds, "No sounds")
+GAME_GETTER(Cameras, GetCameras, m_cameras, "No cameras")
+GAME_GETTER(Sets, GetSets, m_sets, "No sets")
+GAME_GETTER(GameTime, GetGameTime, m_game_time, "No game time")
+GAME_GETTER(Challenges, GetChallenges, m_challenges, "No challenges")
+
+EngInt32 Game::GetGameType()
+{
+    Cribbage* cribbage = GetCribbage(0);
+    return cribbage ? cribbage->GetPlayState()->GameType : GAME_TYPE_NONE;
+}
+
+void Game::SetGameType(EngInt32 type)
+{
+    Cribbage* cribbage = GetCribbage(0);
+    if (cribbage) cribbage->GetPlayState()->GameType = type;
+}
+
+bool Game::IsGameOver()
+{
+    Cribbage* cribbage = GetCribbage(0);
+    return cribbage && cribbage->GetPlayState()->GameOver != 0;
+}
+
+bool Game::IsNetworkGame()
+{
+    return GetGameType() == GAME_TYPE_NETWORK;
+}

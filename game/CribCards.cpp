@@ -1,0 +1,5 @@
+#include "CribCards.h"
+
+CribCards::CribCards(Game* game) : m_game(game) {}
+
+CribCards::~CribCards() {}

@@ -1,0 +1,5 @@
+#include "GameMenu.h"
+
+GameMenu::GameMenu(Game* game) : m_game(game) {}
+
+GameMenu::~GameMenu() {}

@@ -1,0 +1,5 @@
+#include "GameTime.h"
+
+GameTime::GameTime(Game* game) : m_game(game) {}
+
+GameTime::~GameTime() {}

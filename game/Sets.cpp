@@ -1,0 +1,5 @@
+#include "Sets.h"
+
+Sets::Sets(Game* game) : m_game(game) {}
+
+Sets::~Sets() {}

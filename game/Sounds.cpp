@@ -1,0 +1,5 @@
+#include "Sounds.h"
+
+Sounds::Sounds(Game* game) : m_game(game) {}
+
+Sounds::~Sounds() {}
