@@ -8,14 +8,15 @@
 #include "EngMain.h"
 #include "EngWindow.h"
 #include "FileCipherKey.h"
+#include "MainConstants.h"
 #include "PrefFolder.h"
+#include "Resolution.h"
 #include "Program.h"
 
 namespace
 {
 Program* g_program = nullptr;
 _EngCreateWindowParms g_window_parms;
-const char* const k_program_title = "Brindlewood Cribbage";
 
 void SetDefaultWindowParms()
 {
@@ -40,6 +41,8 @@ char MainCreateAndInitMainProgram(void* instance, char* command_line, int* exit_
         EngEncryptionInit(ProgramGetFileCipherKey());
         // The preference folder, with the log moved into it.
         PrefFolderSetup("Brindlewood Cribbage", 1, "LogFile.txt");
+        ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+        ResolutionLoadSettings();
     }
     SetDefaultWindowParms();
     g_program = new (std::nothrow) Program();
@@ -49,8 +52,8 @@ char MainCreateAndInitMainProgram(void* instance, char* command_line, int* exit_
         if (exit_code) *exit_code = -1;
         return 0;
     }
-    DebugRawLine("%s", k_program_title);
-    DebugRawLine("----------------------------------------");
+    DebugRawLine("%s", MainGetProgramTitle());
+    DebugRawLine("%s", MainGetDashLine());
     char result = g_program->Init(instance, command_line);
     if (result == 1) return 1;
     if (result == 0)
@@ -61,11 +64,15 @@ char MainCreateAndInitMainProgram(void* instance, char* command_line, int* exit_
     return 0;
 }
 
-const char* MainGetProgramTitle() { return k_program_title; }
+const char* MainGetWindowClassName()
+{
+    return "Cribbage Class";
+}
 
-const char* MainGetWindowClassName() { return "Cribbage Class"; }
-
-_EngCreateWindowParms* MainGetCreateWindowParms() { return &g_window_parms; }
+_EngCreateWindowParms* MainGetCreateWindowParms()
+{
+    return &g_window_parms;
+}
 
 void MainDeleteMainProgram()
 {

@@ -86,8 +86,8 @@ TEST_F(GameTest, GettersOfMissingObjectsAreFatalUnlessAskedQuietly)
     EXPECT_EQ(g_fatal_calls, 0);
 
     // Each fatal check in a fresh log: the log stops at its first fatal record.
-    for (auto getter : {+[](Game& g) { g.GetScreens(); }, +[](Game& g) { g.GetMp(); },
-                        +[](Game& g) { g.GetAccount(); }, +[](Game& g) { g.GetCards(); }})
+    for (auto getter : {+[](Game& g) { g.GetScreens(); }, +[](Game& g) { g.GetMp(); }, +[](Game& g) { g.GetAccount(); },
+                        +[](Game& g) { g.GetCards(); }})
     {
         DebugResetForTests();
         DebugSetFatalHandlerForTests(RecordFatal);
