@@ -9,7 +9,10 @@
 #include "EngMisc.h"
 #include "Game.h"
 #include "MainConstants.h"
+#include "EngMemory.h"
+#include "EngWindow.h"
 #include "Resolution.h"
+#include "Sounds.h"
 
 Program::Program() : m_game(nullptr) {}
 
@@ -28,12 +31,129 @@ char Program::InitCB(char* command_line)
     return 1;
 }
 
+char Program::PreDeviceInitCB()
+{
+    if (ResolutionGetSettings()->CursorType == 0 && eng_main_window)
+        eng_main_window->SetupTextureCursor_PC("Data\\Main\\0160.dat", 2, 2, 14, 20, 1, 0, 0);
+    SoundInit();
+    return 1;
+}
+
+char Program::CreateGraphicsObjectsCB()
+{
+    return CreateMainGraphics() ? 1 : 0;
+}
+
+void Program::DestroyGraphicsObjectsCB()
+{
+    DestroyMainGraphics();
+}
+
 void Program::ShutdownCB()
 {
     delete m_game;
     m_game = nullptr;
     CurlInterface_CleanupCurl();
+    SoundShutdown();
     EngLanguagesReleaseAll();
+}
+
+bool Program::CreateFontApart()
+{
+    if (m_main_font.IsCreated()) return true;
+    if (!CribbageMWinCreateFontApart_Temp(0, "Data\\Main\\0100.dat", &m_main_font))
+    {
+        DebugError(ENG_FN, "Program::CreateFontApart() failed");
+        return false;
+    }
+    return true;
+}
+
+bool Program::CreateMainGraphics()
+{
+    EngFontSetLogMissingChars(0);
+    if (!CreateFontApart())
+    {
+        DebugError(ENG_FN, "Could not create font");
+        return false;
+    }
+    // The menus can do without their background picture.
+    if (m_menu_background.LoadFromFile("Data\\Main\\0147.dat", 0, 2, 0))
+        m_menu_background.PositionRatioed(0.0f, 0.0f, 640.0f, 480.0f);
+    return true;
+}
+
+void Program::DestroyMainGraphics()
+{
+    m_menu_background.Destroy();
+    m_main_font.Destroy();
+}
+
+char CribbageMWinCreateFontApart_Temp(int font_number, const char* file_name, EngFont* font)
+{
+    if (!font || !file_name || !file_name[0]) return 0;
+    if (font_number != 0)
+    {
+        DebugError(ENG_FN, "Bad font number %d", font_number);
+        return 0;
+    }
+    _EngFontCreateOptionValue options[ENG_FONT_NUM_CREATE_OPTIONS];
+    for (auto& option : options)
+        option.f = 0.0f;
+    options[0].i = 2;
+    options[1].i = 7;
+    options[2].i = 6;
+    options[3].f = 0.0f;
+    options[4].f = 0.766549f;
+    options[5].i = 3;
+    options[6].i = 2;
+    options[7].i = 0;
+    font->SetCreateOptions(options);
+    if (!font->CreateFromFontFile(file_name, 1, 144, 32, 32, 245, nullptr, 0, 0.160404f, 0.204889f, 2.000135f, 6.747f,
+                                  0.0f, 0.0f, 0.0f, 0.0f, 1))
+    {
+        DebugError(ENG_FN, "EngFont::Create failed <Main>");
+        return 0;
+    }
+    return 1;
+}
+
+const char* Program_GetModulesItemFilenameCB(int item)
+{
+    switch (item)
+    {
+    case 1:
+        return "Data\\Main\\0170.dat";
+    case 9:
+        return "Data\\Main\\0141.dat";
+    case 10:
+        return "Data\\Main\\0142.dat";
+    case 11:
+        return "Data\\Main\\0143.dat";
+    case 12:
+        return "Data\\Main\\0144.dat";
+    case 14:
+        return "Data\\Main\\0147.dat";
+    default:
+        DebugError(ENG_FN, "Unexpected item %d", item);
+        return "";
+    }
+}
+
+char Program_SetEngPictureTextureFileOverwriteCB(const char*, const char* texture_file, char* out, int size)
+{
+    const char* replacement = nullptr;
+    if (texture_file && !strcmp(texture_file, "MainCribText.png"))
+        replacement = "Data\\Main\\0171.dat";
+    else if (texture_file && !strcmp(texture_file, "CardHandNew.png"))
+        replacement = "Data\\Main\\0173.dat";
+    if (!replacement || !out)
+    {
+        DebugError(ENG_FN, "Unexpected file <%s>", texture_file ? texture_file : "");
+        return 0;
+    }
+    EngSafeStrcpy(out, replacement, size);
+    return 1;
 }
 
 bool Program::SetupLanguagesAndModules()

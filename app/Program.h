@@ -7,6 +7,15 @@
 
 class Game;
 
+// Builds the program's main font from its font file; only font number 0 exists.
+char CribbageMWinCreateFontApart_Temp(int font_number, const char* file_name, EngFont* font);
+// The data file of an item of the player screens and the picture overrides,
+// or the empty text.
+const char* Program_GetModulesItemFilenameCB(int item);
+// The program's own replacements of pictures' texture files.
+char Program_SetEngPictureTextureFileOverwriteCB(const char* picture_file, const char* texture_file, char* out,
+                                                 int size);
+
 class Program : public EngProgram
 {
   public:
@@ -14,6 +23,9 @@ class Program : public EngProgram
     ~Program() override;
 
     char InitCB(char* command_line) override;
+    char PreDeviceInitCB() override;
+    char CreateGraphicsObjectsCB() override;
+    void DestroyGraphicsObjectsCB() override;
     void ShutdownCB() override;
 
     // The language texts (and, later, the player-screen modules); false stops
@@ -26,6 +38,12 @@ class Program : public EngProgram
     Game* GetGame() { return m_game; }
 
     EngFont* GetMainFont() { return &m_main_font; }
+    EngTexture* GetMenuBackground() { return &m_menu_background; }
+
+    // The main font and the menu background, made with the device.
+    bool CreateFontApart();
+    bool CreateMainGraphics();
+    void DestroyMainGraphics();
 
   private:
     EngTexture m_menu_background;

@@ -3,6 +3,11 @@
 // module.
 class Game;
 
+// The engine's sound system, when the display settings have sound on; a
+// failure turns sound off for this run and is not an error.
+bool SoundInit();
+void SoundShutdown();
+
 class Sounds
 {
   public:
