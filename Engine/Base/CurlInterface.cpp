@@ -36,23 +36,6 @@ std::string MakeFullUrl(const char* url, const char* query)
     return full;
 }
 
-// The temporary file a download goes to before it replaces the file at path.
-std::string MakeTemporaryPath(const char* path)
-{
-    return std::string(path) + ".download";
-}
-
-// Puts the finished download in place of the file at path in one step, so the
-// file is either the old one or the whole new one.
-bool ReplaceFile(const char* temporary, const char* path)
-{
-    char from[4096];
-    char to[4096];
-    if (!EngFileMakeSystemPath(temporary, from, sizeof(from)) || !EngFileMakeSystemPath(path, to, sizeof(to)))
-        return false;
-    return rename(from, to) == 0;
-}
-
 class Locked
 {
   public:
@@ -371,8 +354,6 @@ bool CurlInterface::DownloadFromUrlToFile(const char* url, const char* query, En
     if (!MakeHandle(ENG_FN)) return false;
 
     // The old file stays as it is until the new one has arrived whole.
-    std::string temporary = MakeTemporaryPath(path);
-    if (EngFileExists(temporary.c_str(), 0)) EngFileDelete(temporary.c_str(), 1);
     download_file = new (std::nothrow) EngFile();
     if (!download_file)
     {
@@ -380,7 +361,7 @@ bool CurlInterface::DownloadFromUrlToFile(const char* url, const char* query, En
         Release();
         return false;
     }
-    if (!download_file->CreateForWriting(temporary.c_str(), text_mode))
+    if (!download_file->CreateForReplacing(path, text_mode))
     {
         DebugError(ENG_FN, "Could not create file for downloading <%s>", path);
         Release();
@@ -394,7 +375,6 @@ bool CurlInterface::DownloadFromUrlToFile(const char* url, const char* query, En
         if (!guard.Ok())
         {
             Release();
-            EngFileDelete(temporary.c_str(), 0);
             return false;
         }
         CI_SET(0, CURLOPT_WRITEDATA, this);
@@ -418,41 +398,30 @@ bool CurlInterface::DownloadFromUrlToFile(const char* url, const char* query, En
     {
         DebugError(ENG_FN, "Problem (from: %d  error: %d)", step, (int)rc);
         Release();
-        EngFileDelete(temporary.c_str(), 0);
         return false;
     }
     step = k_step_download_perform;
     rc = curl_easy_perform(curl);
-    download_file->Close();
-    delete download_file;
-    download_file = nullptr;
-
+    // Release closes the file without finishing it, which removes what arrived.
     if (exiting)
     {
         if (exiting_out) *exiting_out = 1;
         if (verbose) DebugNoteWithCaller(ENG_FN, "Done as exiting.");
-        EngFileDelete(temporary.c_str(), 0);
         Release();
         return false;
     }
     if (rc == CURLE_ABORTED_BY_CALLBACK)
     {
-        EngFileDelete(temporary.c_str(), 0);
         Release();
         return false;
     }
     if (rc == CURLE_OK)
     {
-        bool replaced = ReplaceFile(temporary.c_str(), path);
-        if (!replaced)
-        {
-            DebugError(ENG_FN, "Could not replace <%s>", path);
-            EngFileDelete(temporary.c_str(), 0);
-        }
+        bool replaced = download_file->FinishReplacing();
+        if (!replaced) DebugError(ENG_FN, "Could not replace <%s>", path);
         Release();
         return replaced;
     }
-    EngFileDelete(temporary.c_str(), 0);
     if (rc == CURLE_COULDNT_CONNECT)
         DebugError(ENG_FN, "Could not connect.");
     else

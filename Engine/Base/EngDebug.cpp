@@ -100,7 +100,7 @@ void AppendLastRecordToFile(const char* time_prefix)
         return;
     }
     if (g_recreate_file && access(g_log_filename, F_OK) == 0) unlink(g_log_filename);
-    FILE* file = fopen(g_log_filename, g_recreate_file ? "wb" : "ab");
+    FILE* file = fopen(g_log_filename, g_recreate_file ? "wbe" : "abe");
     if (!file)
     {
         g_busy = false;

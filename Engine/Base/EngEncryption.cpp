@@ -224,28 +224,10 @@ bool EngEncryptionEncryptAndWriteToFile(const char* path, const void* data, EngU
     }
     void* block = EngEncryptionEncrypt(data, n);
     if (!block) return false;
-    // Written beside the old file and renamed over it, so a failed write
-    // never leaves a half record where the last good one was.
-    char temporary[1024];
-    if (snprintf(temporary, sizeof(temporary), "%s.tmp", path) >= (int)sizeof(temporary))
-    {
-        DebugError(ENG_FN, "Path too long <%s>", path);
-        EngFree(block, 0, ENG_FN);
-        return false;
-    }
     EngFile file;
-    bool written = file.CreateForWriting(temporary, 0) && file.Write(block, n + ENG_ENCRYPTION_IV_SIZE);
-    file.Close();
+    bool written = file.CreateForReplacing(path, 0) && file.Write(block, n + ENG_ENCRYPTION_IV_SIZE) &&
+                   file.FinishReplacing();
     EngFree(block, 0, ENG_FN);
-    char system_temporary[1024], system_path[1024];
-    if (written && (!EngFileMakeSystemPath(temporary, system_temporary, sizeof(system_temporary)) ||
-                    !EngFileMakeSystemPath(path, system_path, sizeof(system_path)) ||
-                    rename(system_temporary, system_path) != 0))
-    {
-        DebugError(ENG_FN, "Could not replace file <%s>", path);
-        written = false;
-    }
-    if (!written) EngFileDelete(temporary, 0);
     return written;
 }
 

@@ -155,17 +155,130 @@ const char* EngFileGetExecutableFolder()
 // ---------------------------------------------------------------------------
 // EngFile
 
-EngFile::EngFile() : is_open(0), open_for_reading(0), text_mode(0), stream(nullptr) {}
+EngFile::EngFile() : is_open(0), open_for_reading(0), text_mode(0), stream(nullptr), write_failed(0) {}
 
 EngFile::~EngFile() { Close(); }
 
-void EngFile::Close()
+bool EngFile::Close()
 {
-    if (stream) fclose(stream);
+    if (IsReplacing())
+    {
+        AbandonReplacing();
+        return false;
+    }
+    bool ok = true;
+    if (stream)
+    {
+        // Buffered bytes reach the system only here: a full disk or a size
+        // limit shows in this result, not in the writes before it.
+        if (fclose(stream) != 0)
+        {
+            DebugError(ENG_FN, "Could not close file (%s)", ErrnoText(errno));
+            ok = false;
+        }
+        else if (write_failed)
+            ok = false;
+    }
     stream = nullptr;
     is_open = 0;
     open_for_reading = 0;
     text_mode = 0;
+    write_failed = 0;
+    return ok;
+}
+
+void EngFile::AbandonReplacing()
+{
+    if (stream) fclose(stream);
+    unlink(replace_temporary.c_str());
+    stream = nullptr;
+    is_open = 0;
+    open_for_reading = 0;
+    text_mode = 0;
+    write_failed = 0;
+    replace_name.clear();
+    replace_temporary.clear();
+    replace_target.clear();
+}
+
+bool EngFile::CreateForReplacing(const char* path, char text)
+{
+    if (!PrepareToOpen(path, ENG_FN, 1)) return false;
+    std::string temporary_name = std::string(path) + ".tmp";
+    std::string target = SystemPath(path);
+    std::string temporary = SystemPath(temporary_name.c_str());
+    if (target.empty() || temporary.empty())
+    {
+        DebugError(ENG_FN, "Could not create file <%s> (%s)", path, ErrnoText(ENAMETOOLONG));
+        return false;
+    }
+    if (!Open(temporary_name.c_str(), text, false, "wb"))
+    {
+        int error = errno;
+        DebugError(ENG_FN, "Could not create file <%s> (%s)", temporary_name.c_str(), ErrnoText(error));
+        errno = error;
+        return false;
+    }
+    struct stat info;
+    if (stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) fchmod(fileno(stream), info.st_mode & 07777);
+    replace_name = path;
+    replace_temporary = temporary;
+    replace_target = target;
+    return true;
+}
+
+bool EngFile::FinishReplacing()
+{
+    if (!IsReplacing() || !stream)
+    {
+        DebugError(ENG_FN, "File is not being replaced");
+        return false;
+    }
+    const char* failed_step = nullptr;
+    int error = 0;
+    if (write_failed)
+    {
+        failed_step = "write";
+        error = EIO;
+    }
+    else if (fflush(stream) != 0 || ferror(stream))
+        failed_step = "flush";
+    else if (fsync(fileno(stream)) != 0)
+        failed_step = "sync";
+    if (failed_step && !error) error = errno ? errno : EIO;
+    FILE* closing = stream;
+    stream = nullptr;
+    if (fclose(closing) != 0 && !failed_step)
+    {
+        failed_step = "close";
+        error = errno;
+    }
+    if (!failed_step && rename(replace_temporary.c_str(), replace_target.c_str()) != 0)
+    {
+        failed_step = "rename";
+        error = errno;
+    }
+    std::string name = replace_name;
+    std::string target = replace_target;
+    if (failed_step)
+    {
+        AbandonReplacing();
+        DebugError(ENG_FN, "Could not replace <%s>: %s failed (%s)", name.c_str(), failed_step, ErrnoText(error));
+        return false;
+    }
+    replace_name.clear();
+    replace_temporary.clear();
+    replace_target.clear();
+    Close();
+    // The rename itself lasts only once the folder is synced. The new file is
+    // in place either way, so a folder that cannot be synced is only logged.
+    size_t slash = target.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0 || (fsync(descriptor) != 0 && errno != EINVAL))
+        DebugError(ENG_FN, "Could not sync the folder of <%s> (%s)", name.c_str(), ErrnoText(errno));
+    if (descriptor >= 0) close(descriptor);
+    return true;
 }
 
 bool EngFile::Open(const char* path, char text, bool reading, const char* mode)
@@ -176,7 +289,9 @@ bool EngFile::Open(const char* path, char text, bool reading, const char* mode)
         errno = ENAMETOOLONG;
         return false;
     }
-    FILE* opened = fopen(system_path.c_str(), mode);
+    // "e": close-on-exec.
+    std::string open_mode = std::string(mode) + "e";
+    FILE* opened = fopen(system_path.c_str(), open_mode.c_str());
     if (!opened) return false;
     // A directory opens as a stream here, but it is not a file to read.
     struct stat info;
@@ -300,6 +415,13 @@ EngUInt32 EngFile::ReadBytes(void* buffer, EngUInt32 size)
 }
 
 EngUInt32 EngFile::WriteBytes(const void* data, EngUInt32 size)
+{
+    EngUInt32 put = WriteTranslated(data, size);
+    if (put < size) write_failed = 1;
+    return put;
+}
+
+EngUInt32 EngFile::WriteTranslated(const void* data, EngUInt32 size)
 {
     if (!text_mode) return (EngUInt32)fwrite(data, 1, size, stream);
     // Text mode: every "\n" goes out as CR LF. The count is of the caller's bytes.
@@ -532,7 +654,7 @@ EngUInt32 EngFileGetLastModifiedTime(const char* path)
         return 0;
     }
     std::string system_path = SystemPath(path);
-    FILE* file = system_path.empty() ? nullptr : fopen(system_path.c_str(), "r");
+    FILE* file = system_path.empty() ? nullptr : fopen(system_path.c_str(), "re");
     if (!file)
     {
         DebugError(ENG_FN, "Could not open file <%s> (%s)", path, ErrnoText(errno));

@@ -9,7 +9,10 @@
 // Text mode behaves as the program's files have always been written: each "\n"
 // written goes to the file as CR LF, and a read turns CR LF back into "\n", so
 // text reads take CR LF and LF files alike. Raw mode passes every byte through.
+//
+// Every file is opened close-on-exec, so programs the game starts inherit none.
 #include <cstdio>
+#include <string>
 
 #include "EngTypes.h"
 
@@ -27,6 +30,25 @@ class EngFile
     bool OpenForWriting(const char* path, char text_mode);
     bool OpenForAppending(const char* path, char text_mode);
 
+    // Rewriting a stored file (player, statistics, saved game, settings,
+    // accounts, challenges, downloads) goes through this pair, and only this:
+    //
+    //   CreateForReplacing opens "<path>.tmp" for writing (an old temporary is
+    //   emptied); the file at path is not touched. Write to the object as usual.
+    //   FinishReplacing then flushes, syncs and closes the temporary file,
+    //   checking each result, renames it over path and syncs the folder.
+    //
+    // Any failure abandons the replacement: a short write (even one the caller
+    // did not check), a failed flush, sync, close or rename. The temporary file
+    // is then removed, the failure logged, and the file at path stays exactly
+    // as it was; FinishReplacing answers false. Close or the destructor before
+    // FinishReplacing abandon it too (Close answers false then), so an early
+    // return on an error path never replaces anything. A new file keeps the
+    // permissions of the file it replaces. One path has one writer at a time.
+    bool CreateForReplacing(const char* path, char text_mode);
+    bool FinishReplacing();
+    bool IsReplacing() const { return !replace_target.empty(); }
+
     bool Read(void* buffer, EngUInt32 size, char report);
     EngUInt32 FRead(void* buffer, EngUInt32 size);
     bool ReadLine(char* buffer, int size);
@@ -36,7 +58,9 @@ class EngFile
     bool Rewind();
     bool MoveToEnd();
     EngUInt32 GetSize();
-    void Close();
+    // Closes the file; false when the system reports that written data could
+    // not be stored (logged), or when a replacement is abandoned.
+    bool Close();
 
     bool IsOpen() const { return is_open != 0; }
     bool IsOpenForReading() const { return open_for_reading != 0; }
@@ -48,11 +72,20 @@ class EngFile
     bool PrepareToOpen(const char* path, const char* caller, char report);
     EngUInt32 ReadBytes(void* buffer, EngUInt32 size);
     EngUInt32 WriteBytes(const void* data, EngUInt32 size);
+    EngUInt32 WriteTranslated(const void* data, EngUInt32 size);
+    void AbandonReplacing();
 
     char is_open;
     char open_for_reading;
     char text_mode;
     FILE* stream;
+    // Set by any short write; a replacement with a lost byte is never finished.
+    char write_failed;
+    // While replacing: the program's path and the system's temporary and
+    // final paths; empty otherwise.
+    std::string replace_name;
+    std::string replace_temporary;
+    std::string replace_target;
 };
 
 // Printf's formatted output is cut to this many characters (the terminator included).

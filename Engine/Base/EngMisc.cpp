@@ -586,7 +586,7 @@ std::string UserDirsEntry(const std::string& home, const char* key)
     const char* config = getenv("XDG_CONFIG_HOME");
     std::string file = (config && config[0] == '/') ? std::string(config) : home + "/.config";
     file += "/user-dirs.dirs";
-    FILE* in = fopen(file.c_str(), "r");
+    FILE* in = fopen(file.c_str(), "re");
     if (!in) return std::string();
     std::string result;
     char line[1024];

@@ -501,7 +501,7 @@ int TextFile::Open(const char* name, int open_mode, int open_encoding, int size)
     if (open_mode == TEXTFILE_MODE_READ)
         opened = file->TryOpenForReading(name, 0);
     else if (open_mode == TEXTFILE_MODE_WRITE)
-        opened = file->CreateForWriting(name, 0);
+        opened = file->CreateForReplacing(name, 0); // the old file stays until Close
     else
         opened = file->OpenForAppending(name, 0);
     if (!opened)
@@ -634,6 +634,12 @@ int TextFile::Close()
 {
     if (mode == TEXTFILE_MODE_CLOSED) return TEXTFILE_OK;
     int result = Flush();
+    // A rewritten file replaces the old one only when every byte was stored;
+    // otherwise Release abandons it and the old file stays.
+    if (result == TEXTFILE_OK && file && mode == TEXTFILE_MODE_WRITE && !file->FinishReplacing())
+        result = TEXTFILE_ERROR;
+    else if (result == TEXTFILE_OK && file && mode == TEXTFILE_MODE_APPEND && !file->Close())
+        result = TEXTFILE_ERROR;
     Release();
     return result;
 }

@@ -452,7 +452,7 @@ bool PlatImageLoadFile(const char* path, PlatImage* image, char* error, size_t e
         SetError(error, error_size, "Bad path");
         return false;
     }
-    FILE* file = fopen(local, "rb");
+    FILE* file = fopen(local, "rbe");
     if (!file)
     {
         SetError(error, error_size, "Cannot open file");

@@ -11,6 +11,7 @@
 
 #include "CurlInterface.h"
 #include "EngDebug.h"
+#include "FileSizeLimit.h"
 #include "LocalWebServer.h"
 
 namespace
@@ -238,8 +239,20 @@ TEST_F(CurlInterfaceTest, DownloadIntoAFileReplacesTheOldOneOnlyWhenWhole)
         EXPECT_FALSE(ci.DownloadFromUrlToFile(url.c_str(), nullptr, 0, 0, path.c_str(), 5, nullptr));
         EXPECT_EQ("old contents", ReadWholeFile(path));
         struct stat info;
-        EXPECT_NE(0, stat((path + ".download").c_str(), &info));
+        EXPECT_NE(0, stat((path + ".tmp").c_str(), &info));
     }
+
+    // A disk that fills up while the file is written: the old file stays.
+    WriteWholeFile(path, "old contents");
+    std::string url = web.Url("/bytes/3000");
+    int code = RunWithFileSizeLimit(300, [&] {
+        CurlInterface child("File", 0);
+        return child.DownloadFromUrlToFile(url.c_str(), nullptr, 0, 0, path.c_str(), 5, nullptr) ? 1 : 0;
+    });
+    EXPECT_EQ(0, code);
+    EXPECT_EQ("old contents", ReadWholeFile(path));
+    struct stat tmp_info;
+    EXPECT_NE(0, stat((path + ".tmp").c_str(), &tmp_info));
 
     // Without an old file a failure leaves no file.
     unlink(path.c_str());

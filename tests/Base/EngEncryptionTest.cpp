@@ -13,6 +13,7 @@
 #include "EngFile.h"
 #include "EngMemory.h"
 #include "EngLogProbe.h"
+#include "FileSizeLimit.h"
 
 namespace
 {
@@ -173,6 +174,24 @@ TEST_F(FileCipherTest, RecordFileHoldsVectorAndRecordAndReadsBack)
     EXPECT_EQ(Get("Player.usr").size(), 66u);
     EXPECT_FALSE(EngFileExists((path + ".tmp").c_str(), 0));
     EXPECT_EQ(EngLogErrorCount(), 0) << EngLogErrorRecords();
+}
+
+TEST_F(FileCipherTest, ARecordThatCannotBeStoredKeepsTheLastGoodFile)
+{
+    unsigned char record[100] = {7};
+    std::string path = Path("Player.usr");
+    ASSERT_TRUE(EngEncryptionEncryptAndWriteToFile(path.c_str(), record, 100));
+    std::string good = Get("Player.usr");
+    // 116 bytes fit under the limit, 1016 do not.
+    int code = RunWithFileSizeLimit(300, [&] {
+        DebugResetForTests();
+        unsigned char big[1000] = {9};
+        if (EngEncryptionEncryptAndWriteToFile(path.c_str(), big, sizeof(big))) return 1;
+        return EngLogErrorCount() > 0 ? 0 : 2;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Get("Player.usr"), good);
+    EXPECT_FALSE(EngFileExists((path + ".tmp").c_str(), 0));
 }
 
 TEST_F(FileCipherTest, RecordFileOfWrongSizeIsNotRead)

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,6 +13,7 @@
 #include "EngDebug.h"
 #include "EngFile.h"
 #include "EngLogProbe.h"
+#include "FileSizeLimit.h"
 
 namespace
 {
@@ -414,4 +417,162 @@ TEST_F(EngFileTest, OutputLastErrorGivesTheSystemsText)
     DebugResetForTests();
     EngFileOutputLastError(ENG_FN, "Op", 1, ENOENT, 1);
     EXPECT_EQ(EngLogErrorCount(), 0);
+}
+
+TEST_F(EngFileTest, ReplacingTakesEffectOnlyWhenFinished)
+{
+    // A new file appears only at the finish, and nothing is left beside it.
+    {
+        EngFile file;
+        ASSERT_TRUE(file.CreateForReplacing(Win("Player.usr").c_str(), 1));
+        ASSERT_TRUE(file.Printf("line\n"));
+        EXPECT_FALSE(Present("Player.usr"));
+        EXPECT_TRUE(Present("Player.usr.tmp"));
+        EXPECT_TRUE(file.FinishReplacing());
+        EXPECT_FALSE(file.IsOpen());
+    }
+    EXPECT_EQ(Get("Player.usr"), "line\r\n");
+    EXPECT_FALSE(Present("Player.usr.tmp"));
+
+    // An old file is replaced whole and keeps its permissions.
+    ASSERT_EQ(chmod(Posix("Player.usr").c_str(), 0600), 0);
+    {
+        EngFile file;
+        ASSERT_TRUE(file.CreateForReplacing(Win("Player.usr").c_str(), 0));
+        ASSERT_TRUE(file.Write("new", 3));
+        EXPECT_EQ(Get("Player.usr"), "line\r\n");
+        EXPECT_TRUE(file.FinishReplacing());
+    }
+    EXPECT_EQ(Get("Player.usr"), "new");
+    struct stat info;
+    ASSERT_EQ(stat(Posix("Player.usr").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(EngLogErrorCount(), 0) << EngLogErrorRecords();
+
+    // Closed or destroyed before the finish: abandoned, the old file untouched.
+    {
+        EngFile file;
+        ASSERT_TRUE(file.CreateForReplacing(Win("Player.usr").c_str(), 0));
+        ASSERT_TRUE(file.Write("half", 4));
+        EXPECT_FALSE(file.Close());
+        EXPECT_FALSE(file.FinishReplacing());
+        EXPECT_TRUE(EngLogHasError("File is not being replaced"));
+    }
+    {
+        EngFile file;
+        ASSERT_TRUE(file.CreateForReplacing(Win("Player.usr").c_str(), 0));
+        ASSERT_TRUE(file.Write("half", 4));
+    }
+    EXPECT_EQ(Get("Player.usr"), "new");
+    EXPECT_FALSE(Present("Player.usr.tmp"));
+}
+
+TEST_F(EngFileTest, AFailedReplacementIsReportedAndLeavesTheOldFile)
+{
+    // The rename fails: a folder with contents stands at the path.
+    ASSERT_EQ(mkdir(Posix("Saved").c_str(), 0777), 0);
+    Put("Saved/game.sav", "x");
+    DebugResetForTests();
+    EngFile file;
+    ASSERT_TRUE(file.CreateForReplacing(Win("Saved").c_str(), 0));
+    ASSERT_TRUE(file.Write("game", 4));
+    EXPECT_FALSE(file.FinishReplacing());
+    EXPECT_TRUE(EngLogHasError("Could not replace <" + Win("Saved") + ">: rename failed")) << EngLogErrorRecords();
+    EXPECT_FALSE(Present("Saved.tmp"));
+    EXPECT_EQ(Get("Saved/game.sav"), "x");
+
+    // A missing folder: nothing to write to.
+    DebugResetForTests();
+    EXPECT_FALSE(file.CreateForReplacing(Win("none\\Player.usr").c_str(), 0));
+    EXPECT_TRUE(EngLogHasError("Could not create file")) << EngLogErrorRecords();
+}
+
+TEST_F(EngFileTest, AFullDiskNeverReplacesTheLastGoodFile)
+{
+    // Under a 300-byte file-size limit: the bytes may fail in the write itself
+    // (a large block, even unchecked by the caller) or only when the buffer is
+    // flushed (a small one that the write accepted).
+    struct Case
+    {
+        const char* name;
+        size_t size;
+        bool checked;
+    };
+    const Case cases[] = {{"buffered", 1000, true}, {"direct", 100000, true}, {"unchecked", 100000, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Put("Stats.sta", "last good");
+        std::string path = Win("Stats.sta");
+        int code = RunWithFileSizeLimit(300, [&] {
+            DebugResetForTests();
+            std::string bytes(c.size, 'z');
+            EngFile file;
+            if (!file.CreateForReplacing(path.c_str(), 0)) return 1;
+            if (c.checked)
+                file.Write(bytes.data(), (EngUInt32)bytes.size());
+            else
+                file.FWrite(bytes.data(), (EngUInt32)bytes.size());
+            if (file.FinishReplacing()) return 2;
+            return EngLogHasError("Could not replace <" + path + ">") ? 0 : 3;
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(Get("Stats.sta"), "last good");
+        EXPECT_FALSE(Present("Stats.sta.tmp"));
+    }
+}
+
+TEST_F(EngFileTest, CloseReportsDataThatCouldNotBeStored)
+{
+    Put("ok.txt", "x");
+    EngFile reader;
+    ASSERT_TRUE(reader.OpenForReading(Win("ok.txt").c_str(), 0, 1));
+    EXPECT_TRUE(reader.Close());
+    EXPECT_TRUE(reader.Close());
+
+    std::string path = Win("Log.txt");
+    int code = RunWithFileSizeLimit(300, [&] {
+        DebugResetForTests();
+        std::string bytes(1000, 'z');
+        EngFile file;
+        if (!file.CreateForWriting(path.c_str(), 0)) return 1;
+        // Accepted into the stream's buffer; the size limit shows only at close.
+        if (!file.Write(bytes.data(), (EngUInt32)bytes.size())) return 2;
+        if (file.Close()) return 3;
+        return EngLogHasError("Could not close file (File too large)") ? 0 : 4;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(EngFileTest, FilesAreClosedOnExec)
+{
+    Put("a.txt", "x");
+    // Whether every descriptor of the process on a file named name is close-on-exec.
+    auto closed_on_exec = [&](const std::string& name, bool* found) {
+        *found = false;
+        bool all = true;
+        DIR* fds = opendir("/proc/self/fd");
+        while (dirent* entry = readdir(fds))
+        {
+            char target[4096] = {};
+            std::string link = std::string("/proc/self/fd/") + entry->d_name;
+            if (readlink(link.c_str(), target, sizeof(target) - 1) <= 0 || Posix(name) != target) continue;
+            *found = true;
+            all = all && (fcntl(atoi(entry->d_name), F_GETFD) & FD_CLOEXEC);
+        }
+        closedir(fds);
+        return all;
+    };
+    EngFile files[4];
+    ASSERT_TRUE(files[0].OpenForReading(Win("a.txt").c_str(), 0, 1));
+    ASSERT_TRUE(files[1].CreateForWriting(Win("b.txt").c_str(), 0));
+    ASSERT_TRUE(files[2].OpenForAppending(Win("c.txt").c_str(), 1));
+    ASSERT_TRUE(files[3].CreateForReplacing(Win("d.txt").c_str(), 0));
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt.tmp"})
+    {
+        SCOPED_TRACE(name);
+        bool found;
+        EXPECT_TRUE(closed_on_exec(name, &found));
+        EXPECT_TRUE(found);
+    }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EngDebug.h"
+#include "FileSizeLimit.h"
 #include "TextFile.h"
 
 namespace
@@ -199,6 +200,23 @@ TEST_F(TextFileTest, AppendKeepsContentAndKnowsWhetherTheMarkIsDue)
     ASSERT_EQ(TEXTFILE_OK, file.Open(path.c_str(), TEXTFILE_MODE_WRITE, TEXTFILE_ENCODING_ANSI, 0));
     ASSERT_EQ(TEXTFILE_OK, file.Close());
     EXPECT_EQ("", ReadBytes(path));
+}
+
+TEST_F(TextFileTest, ARewriteReplacesTheOldFileOnlyWhenWhollyStored)
+{
+    std::string path = Path("Settings.txt");
+    std::ofstream(path, std::ios::binary) << "old";
+    // Under a 300-byte file-size limit the new text cannot be stored.
+    int code = RunWithFileSizeLimit(300, [&] {
+        TextFile file;
+        if (file.Open(path.c_str(), TEXTFILE_MODE_WRITE, TEXTFILE_ENCODING_ANSI, 0) != TEXTFILE_OK) return 1;
+        std::string text(1000, 't');
+        file.GetWriter()->WriteString(text.c_str(), -1, TEXTFILE_CODE_PAGE_ANSI, nullptr, nullptr);
+        return file.Close() == TEXTFILE_ERROR ? 0 : 2;
+    });
+    EXPECT_EQ(0, code);
+    EXPECT_EQ("old", ReadBytes(path));
+    EXPECT_NE(0, access((path + ".tmp").c_str(), F_OK));
 }
 
 TEST_F(TextFileTest, MissingFileFailsWithTheSystemText)
