@@ -123,6 +123,37 @@ _DataQueryResult* ReadAnswer(const char* caller, const char* json_text, EngUInt3
     }
     return result;
 }
+// An answer as the server sent it: "X " and a message, or "Y " and the
+// envelope of the table's JSON text.
+_DataQueryResult* ReadQueryAnswer(const char* caller, const char* answer, const char* key_text)
+{
+    if (!answer || !answer[0])
+    {
+        DebugError(caller, "No data.");
+        return nullptr;
+    }
+    if (answer[0] == 'X' && answer[1] == ' ')
+    {
+        DebugError(caller, "%s", answer + 2);
+        return nullptr;
+    }
+    if (answer[0] != 'Y' || answer[1] != ' ')
+    {
+        DebugError(caller, "Unexpected result: [%s]", answer);
+        return nullptr;
+    }
+    EngUInt32 length = 0;
+    char* json_text = (char*)EngZlibDecodeDataFromBase64UncompressItAndDecrpytIt(key_text, answer + 2, &length);
+    if (!json_text || !length)
+    {
+        DebugError(caller, "Could not unpack the answer.");
+        if (json_text) EngFree(json_text, 0, caller);
+        return nullptr;
+    }
+    _DataQueryResult* result = ReadAnswer(caller, json_text, length);
+    EngFree(json_text, 0, caller);
+    return result;
+}
 } // namespace
 
 _DataQueryResult* DataDoQueryURL(const char* url, const char* text, const char* key_text, char post,
@@ -148,33 +179,17 @@ _DataQueryResult* DataDoQueryURL(const char* url, const char* text, const char* 
         ok = ci->DownloadFromUrl(url, text, max_answer, 1, k_query_timeout_seconds, nullptr);
     if (!ok) return nullptr;
 
-    const char* answer = ci->GetDownloadedData();
-    if (!answer || !answer[0])
+    return ReadQueryAnswer(ENG_FN, ci->GetDownloadedData(), key_text);
+}
+
+_DataQueryResult* DataReadQueryAnswer(const char* answer, const char* key_text)
+{
+    if (!key_text || !key_text[0])
     {
-        DebugError(ENG_FN, "No data.");
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
         return nullptr;
     }
-    if (answer[0] == 'X' && answer[1] == ' ')
-    {
-        DebugError(ENG_FN, "%s", answer + 2);
-        return nullptr;
-    }
-    if (answer[0] != 'Y' || answer[1] != ' ')
-    {
-        DebugError(ENG_FN, "Unexpected result: [%s]", answer);
-        return nullptr;
-    }
-    EngUInt32 length = 0;
-    char* json_text = (char*)EngZlibDecodeDataFromBase64UncompressItAndDecrpytIt(key_text, answer + 2, &length);
-    if (!json_text || !length)
-    {
-        DebugError(ENG_FN, "Could not unpack the answer.");
-        if (json_text) EngFree(json_text, 0, ENG_FN);
-        return nullptr;
-    }
-    _DataQueryResult* result = ReadAnswer(ENG_FN, json_text, length);
-    EngFree(json_text, 0, ENG_FN);
-    return result;
+    return ReadQueryAnswer(ENG_FN, answer, key_text);
 }
 
 _DataQueryResult* DataDoQueryURLWithJsonObject(const char* url, json::Object* object, const char* key_text,

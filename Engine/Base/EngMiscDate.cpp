@@ -15,8 +15,9 @@ const char* const k_month_names[12] = {"January", "February", "March",     "Apri
                                        "July",    "August",   "September", "October", "November", "December"};
 
 // Day numbers are day of year + year x 366 in 32 bits: a later year would wrap
-// and sort before today, so no date past this year is taken from outside.
-const EngUInt32 k_max_year = (0xFFFFFFFFu - 366u) / 366u;
+// and sort before today, so no date past this year is taken from outside. One
+// year of room is kept, so that the day after the last valid date still counts.
+const EngUInt32 k_max_year = (0xFFFFFFFFu - 366u) / 366u - 1u;
 
 bool IsLeapYear(EngUInt32 year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
