@@ -15,6 +15,9 @@
 namespace
 {
 const int k_query_timeout_seconds = 15;
+// A server that leaves out many cells must not be able to fill the log: the
+// first few are named, the rest counted in one line.
+const EngUInt32 k_logged_missing_cells = 5;
 
 // Fills the table of a result whose counts are set. False when the answer is
 // unusable (a cell that is not a text) or memory ran out; the caller releases.
@@ -30,6 +33,7 @@ bool FillTable(const char* caller, _DataQueryResult* result, const json::Unknown
     }
     result->table = (char***)EngMalloc((EngUInt32)table_bytes, caller, 1);
     if (!result->table) return false;
+    EngUInt32 missing = 0;
     for (EngUInt32 i = 0; i < num_rows; i++)
     {
         result->table[i] = (char**)EngMalloc((EngUInt32)row_bytes, caller, 1);
@@ -44,7 +48,7 @@ bool FillTable(const char* caller, _DataQueryResult* result, const json::Unknown
             auto cell = row.find(name);
             if (cell == row.end())
             {
-                DebugError(caller, "No data for [%u,%u]", i, j);
+                if (missing++ < k_logged_missing_cells) DebugError(caller, "No data for [%u,%u]", i, j);
                 continue;
             }
             if (!cell->is_string())
@@ -57,10 +61,12 @@ bool FillTable(const char* caller, _DataQueryResult* result, const json::Unknown
             if (!result->table[i][j]) return false;
         }
     }
+    if (missing > k_logged_missing_cells)
+        DebugError(caller, "No data for %u more cells", missing - k_logged_missing_cells);
     return true;
 }
 
-_DataQueryResult* ReadAnswer(const char* caller, const char* json_text)
+_DataQueryResult* ReadAnswer(const char* caller, const char* json_text, EngUInt32 json_length)
 {
     json::Object document;
     if (!EngJsonReadObjectFromString(&document, json_text)) return nullptr;
@@ -90,9 +96,14 @@ _DataQueryResult* ReadAnswer(const char* caller, const char* json_text)
         const json::UnknownElement& rows = document.at("rows");
         size_t num_rows = rows.size();
         if (num_rows == 0 || num_cols == 0) return result;
-        if (num_rows > 0x7FFFFFFF)
+        // Every cell a script sends takes several bytes of the answer, so a
+        // table of more cells than the answer has bytes (or more rows than
+        // it has pairs of bytes) can only be a server that leaves nearly all
+        // of them out; it is refused before anything is allocated for it.
+        unsigned long long cells = (unsigned long long)num_rows * num_cols;
+        if (num_rows > json_length / 2 || cells > json_length)
         {
-            DebugErrorCode(caller, ENG_RESULT_OMEM);
+            DebugError(caller, "Bad data (%zu rows of %u columns in %u bytes).", num_rows, num_cols, json_length);
             DataFreeQueryResult(result);
             return nullptr;
         }
@@ -110,6 +121,37 @@ _DataQueryResult* ReadAnswer(const char* caller, const char* json_text)
         DataFreeQueryResult(result);
         return nullptr;
     }
+    return result;
+}
+// An answer as the server sent it: "X " and a message, or "Y " and the
+// envelope of the table's JSON text.
+_DataQueryResult* ReadQueryAnswer(const char* caller, const char* answer, const char* key_text)
+{
+    if (!answer || !answer[0])
+    {
+        DebugError(caller, "No data.");
+        return nullptr;
+    }
+    if (answer[0] == 'X' && answer[1] == ' ')
+    {
+        DebugError(caller, "%s", answer + 2);
+        return nullptr;
+    }
+    if (answer[0] != 'Y' || answer[1] != ' ')
+    {
+        DebugError(caller, "Unexpected result: [%s]", answer);
+        return nullptr;
+    }
+    EngUInt32 length = 0;
+    char* json_text = (char*)EngZlibDecodeDataFromBase64UncompressItAndDecrpytIt(key_text, answer + 2, &length);
+    if (!json_text || !length)
+    {
+        DebugError(caller, "Could not unpack the answer.");
+        if (json_text) EngFree(json_text, 0, caller);
+        return nullptr;
+    }
+    _DataQueryResult* result = ReadAnswer(caller, json_text, length);
+    EngFree(json_text, 0, caller);
     return result;
 }
 } // namespace
@@ -137,28 +179,17 @@ _DataQueryResult* DataDoQueryURL(const char* url, const char* text, const char* 
         ok = ci->DownloadFromUrl(url, text, max_answer, 1, k_query_timeout_seconds, nullptr);
     if (!ok) return nullptr;
 
-    const char* answer = ci->GetDownloadedData();
-    if (!answer || !answer[0])
+    return ReadQueryAnswer(ENG_FN, ci->GetDownloadedData(), key_text);
+}
+
+_DataQueryResult* DataReadQueryAnswer(const char* answer, const char* key_text)
+{
+    if (!key_text || !key_text[0])
     {
-        DebugError(ENG_FN, "No data.");
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
         return nullptr;
     }
-    if (answer[0] == 'X' && answer[1] == ' ')
-    {
-        DebugError(ENG_FN, "%s", answer + 2);
-        return nullptr;
-    }
-    if (answer[0] != 'Y' || answer[1] != ' ')
-    {
-        DebugError(ENG_FN, "Unexpected result: [%s]", answer);
-        return nullptr;
-    }
-    EngUInt32 length = 0;
-    char* json_text = (char*)EngZlibDecodeDataFromBase64UncompressItAndDecrpytIt(key_text, answer + 2, &length);
-    if (!json_text) return nullptr;
-    _DataQueryResult* result = length ? ReadAnswer(ENG_FN, json_text) : nullptr;
-    EngFree(json_text, 0, ENG_FN);
-    return result;
+    return ReadQueryAnswer(ENG_FN, answer, key_text);
 }
 
 _DataQueryResult* DataDoQueryURLWithJsonObject(const char* url, json::Object* object, const char* key_text,

@@ -26,4 +26,7 @@ _DataQueryResult* DataDoQueryURL(const char* url, const char* text, const char* 
                                  EngUInt32 max_answer);
 _DataQueryResult* DataDoQueryURLWithJsonObject(const char* url, json::Object* object, const char* key_text,
                                                EngUInt32 max_answer);
+// The table of an answer text as a data script sends it (what DataDoQueryURL
+// does once the answer has arrived).
+_DataQueryResult* DataReadQueryAnswer(const char* answer, const char* key_text);
 void DataFreeQueryResult(_DataQueryResult* result);

@@ -41,6 +41,11 @@ int g_count = 0;
 char g_log_filename[DEBUG_LOG_FILENAME_SIZE] = "ErrorLog.txt";
 bool g_time_stamps = true;
 bool g_recreate_file = true;
+// What this run has written to the log file, against its limit; once the
+// limit is reached one note says so and later records stay in the ring only.
+unsigned long long g_file_bytes = 0;
+unsigned long long g_file_limit = DEBUG_LOG_FILE_LIMIT;
+bool g_file_full = false;
 // Read outside the lock and by every thread: atomic.
 std::atomic<bool> g_fatal{false};
 std::atomic<bool> g_assert_once{false};
@@ -94,7 +99,7 @@ void CallExit(int code)
 void AppendLastRecordToFile(const char* time_prefix)
 {
     g_busy = true;
-    if (g_count <= 0)
+    if (g_count <= 0 || g_file_full)
     {
         g_busy = false;
         return;
@@ -108,11 +113,20 @@ void AppendLastRecordToFile(const char* time_prefix)
     }
     g_recreate_file = false;
     const DebugRecord& record = g_ring[g_count - 1];
+    const char* prefix = g_time_stamps ? time_prefix : "";
     // Lines end in CR LF, as the log has always been written in text mode.
-    if (g_time_stamps)
-        fprintf(file, "%s%s\r\n", time_prefix, record.text);
+    size_t line_bytes = strlen(prefix) + strlen(record.text) + 2;
+    if (g_file_bytes + line_bytes > g_file_limit)
+    {
+        fprintf(file, "%sLog file limit of %llu bytes reached: later records are not written to the file.\r\n",
+                prefix, g_file_limit);
+        g_file_full = true;
+    }
     else
-        fprintf(file, "%s\r\n", record.text);
+    {
+        int written = fprintf(file, "%s%s\r\n", prefix, record.text);
+        if (written > 0) g_file_bytes += (unsigned long long)written;
+    }
     fclose(file);
     g_busy = false;
 }
@@ -549,6 +563,9 @@ void DebugResetForTests()
     EngSafeStrcpy(g_log_filename, k_default_log_filename, sizeof(g_log_filename));
     g_time_stamps = true;
     g_recreate_file = true;
+    g_file_bytes = 0;
+    g_file_limit = DEBUG_LOG_FILE_LIMIT;
+    g_file_full = false;
     g_fatal = false;
     g_assert_once = false;
     g_assert_plain_once = false;
@@ -556,3 +573,9 @@ void DebugResetForTests()
 }
 
 void DebugSetFatalHandlerForTests(DebugFatalHandler handler) { g_fatal_handler = handler; }
+
+void DebugSetLogFileLimitForTests(unsigned long long bytes)
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    g_file_limit = bytes;
+}

@@ -25,6 +25,9 @@ enum _DebugNoteType : EngInt32
 #define DEBUG_RECORD_TEXT_SIZE 542
 #define DEBUG_RING_SIZE 200
 #define DEBUG_LOG_FILENAME_SIZE 256
+// The most one run writes to the log file; past it the file gets one note and
+// records are kept in the ring only.
+#define DEBUG_LOG_FILE_LIMIT (16ull * 1024ull * 1024ull)
 
 // The caller name that every logging function passes. It has the decorated form
 // "?Function@Class@@..." which the log shortens to "Function@Class".
@@ -104,3 +107,5 @@ void DebugResetForTests();
 // Test support: when set, the fatal path calls this instead of ending the process.
 typedef void (*DebugFatalHandler)(int exit_code);
 void DebugSetFatalHandlerForTests(DebugFatalHandler handler);
+// A smaller log file limit, until the next DebugResetForTests.
+void DebugSetLogFileLimitForTests(unsigned long long bytes);

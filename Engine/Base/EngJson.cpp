@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "EngDebug.h"
 #include "EngFile.h"
 #include "EngMath.h"
 #include "EngMemory.h"
+#include "PlatCodePage.h"
 
 using json::UnknownElement;
 
@@ -61,6 +64,35 @@ std::string Narrow(const std::string& text)
     return out;
 }
 
+// A parsed string (UTF-8, from raw bytes widened as above or from \u escapes)
+// as the program's 8-bit text: code points below 256 are the byte of that
+// number, so raw bytes come back unchanged and "\u00e9" reads as 0xE9 whether
+// or not the document holds other high bytes; higher code points take their
+// Windows-1252 byte, or '?' where the code page has none.
+void ToProgramText(std::string& text)
+{
+    if (!HasHighBytes(text)) return;
+    std::string out;
+    out.reserve(text.size());
+    const unsigned char* bytes = (const unsigned char*)text.data();
+    size_t i = 0;
+    while (i < text.size())
+    {
+        if (bytes[i] < 0x80)
+        {
+            out += (char)bytes[i++];
+            continue;
+        }
+        EngUInt32 code_point = 0;
+        size_t left = text.size() - i;
+        int used = PlatUtf8DecodeOne(bytes + i, left > 8 ? 8 : (int)left, &code_point);
+        i += (size_t)used;
+        int ansi = code_point < 0x100 ? (int)code_point : PlatCodePageCodePointToAnsi(code_point);
+        out += ansi < 0 ? '?' : (char)ansi;
+    }
+    text.swap(out);
+}
+
 const int k_max_depth = 256;
 
 bool TreeHasHighBytes(const UnknownElement& v, int depth)
@@ -100,15 +132,121 @@ UnknownElement Recode(const UnknownElement& v, std::string (*recode)(const std::
     return v;
 }
 
+// Builds the document from the parser's events. The library's own builder
+// looks every new member up in the members before it (its objects keep their
+// order in a plain list), which makes one object of many keys quadratic; here
+// each open object keeps an index of its keys, and members are appended
+// behind the library's back once the index says the key is new. A repeated
+// key keeps its first place and takes the later value, as the library does.
+// Strings become the program's 8-bit text as they arrive, and the nesting
+// depth is checked here, for every document, before anything deeper is built.
+class DocumentBuilder
+{
+  public:
+    using Number = UnknownElement::number_float_t;
+    using Integer = UnknownElement::number_integer_t;
+    using Unsigned = UnknownElement::number_unsigned_t;
+    using Members = UnknownElement::object_t::Container;
+
+    UnknownElement root;
+
+    bool null() { return Add(UnknownElement(nullptr)) != nullptr; }
+    bool boolean(bool value) { return Add(UnknownElement(value)) != nullptr; }
+    bool number_integer(Integer value) { return Add(UnknownElement(value)) != nullptr; }
+    bool number_unsigned(Unsigned value) { return Add(UnknownElement(value)) != nullptr; }
+    bool number_float(Number value, const std::string&) { return Add(UnknownElement(value)) != nullptr; }
+    bool string(std::string& value)
+    {
+        ToProgramText(value);
+        return Add(UnknownElement(std::move(value))) != nullptr;
+    }
+    bool binary(UnknownElement::binary_t& value) { return Add(UnknownElement::binary(std::move(value))) != nullptr; }
+    bool start_object(std::size_t) { return Open(UnknownElement::object()); }
+    bool start_array(std::size_t) { return Open(UnknownElement::array()); }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+    bool key(std::string& value)
+    {
+        ToProgramText(value);
+        key_text = std::move(value);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error)
+    {
+        throw error;
+    }
+
+  private:
+    struct Frame
+    {
+        UnknownElement* value;
+        std::unordered_map<std::string, size_t> keys;
+    };
+
+    // Places a finished value in the open container (or as the root); answers
+    // where it now lives.
+    UnknownElement* Add(UnknownElement value)
+    {
+        if (open.empty())
+        {
+            root = std::move(value);
+            return &root;
+        }
+        Frame& frame = open.back();
+        if (frame.value->is_array())
+        {
+            auto& array = frame.value->get_ref<UnknownElement::array_t&>();
+            array.push_back(std::move(value));
+            return &array.back();
+        }
+        Members& members = frame.value->get_ref<UnknownElement::object_t&>();
+        auto found = frame.keys.find(key_text);
+        if (found != frame.keys.end())
+        {
+            members[found->second].second = std::move(value);
+            return &members[found->second].second;
+        }
+        frame.keys.emplace(key_text, members.size());
+        members.emplace_back(std::move(key_text), std::move(value));
+        return &members.back().second;
+    }
+
+    bool Open(UnknownElement container)
+    {
+        if ((int)open.size() >= k_max_depth)
+            throw nlohmann::detail::out_of_range::create(406, "document nested too deeply", &root);
+        UnknownElement* placed = Add(std::move(container));
+        open.push_back(Frame{placed, {}});
+        return true;
+    }
+
+    bool Close()
+    {
+        open.pop_back();
+        return true;
+    }
+
+    std::vector<Frame> open;
+    std::string key_text;
+};
+
 // Parses a whole document, which must be an object; throws as the library does.
 void Parse(const std::string& text, json::Object* object)
 {
-    bool high = HasHighBytes(text);
-    UnknownElement parsed = UnknownElement::parse(high ? Widen(text) : text);
+    if (text.size() > ENG_JSON_MAX_DOCUMENT)
+        throw nlohmann::detail::out_of_range::create(
+            407, "document of " + std::to_string(text.size()) + " bytes is too large", nullptr);
+    DocumentBuilder builder;
+    // The library insists on UTF-8; raw high bytes are widened first and come
+    // back as themselves through the builder.
+    if (HasHighBytes(text))
+        UnknownElement::sax_parse(Widen(text), &builder);
+    else
+        UnknownElement::sax_parse(text, &builder);
+    UnknownElement& parsed = builder.root;
     if (!parsed.is_object())
         throw nlohmann::detail::type_error::create(302, "type must be object, but is " + std::string(parsed.type_name()),
                                                    &parsed);
-    if (high) parsed = Recode(parsed, Narrow, 0);
     static_cast<UnknownElement&>(*object) = std::move(parsed);
 }
 
@@ -402,7 +540,9 @@ bool EngJsonReadObjectFromFile(json::Object* object, const char* path)
     if (!file.OpenForReading(path, 1, 1)) return false;
     std::string text;
     char chunk[4096];
-    for (;;)
+    // Reading stops one chunk past the limit: the parse then refuses the
+    // document without the whole file having been held.
+    while (text.size() <= ENG_JSON_MAX_DOCUMENT)
     {
         EngUInt32 got = file.FRead(chunk, sizeof(chunk));
         if (got == 0) break;

@@ -55,7 +55,9 @@ bool EngJsonAddInt32ToObject(json::Object* object, const char* name, EngInt32 va
 bool EngJsonAddUInt32ToObject(json::Object* object, const char* name, EngUInt32 value);
 bool EngJsonAddFloatToObject(json::Object* object, const char* name, float value);
 
-// Whole documents.
+// Whole documents. A document larger than this, or nested deeper than 256
+// arrays and objects, is refused.
+#define ENG_JSON_MAX_DOCUMENT (8u * 1024u * 1024u)
 bool EngJsonReadObjectFromFile(json::Object* object, const char* path);
 bool EngJsonReadObjectFromString(json::Object* object, const char* text);
 // A new text (release it with EngFree), or none.

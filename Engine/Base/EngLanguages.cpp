@@ -5,6 +5,8 @@
 #include <new>
 #include <string>
 #include <strings.h>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "EngDebug.h"
 #include "EngFile.h"
@@ -318,15 +320,29 @@ std::string Escaped(const char* text)
     return result;
 }
 
+// The first token of each name in a table, so that the check finds a token in
+// one step instead of a walk through the whole table.
+typedef std::unordered_map<std::string, const EngLangTextC*> TokenIndex;
+
+TokenIndex IndexTokens(const Table& table)
+{
+    TokenIndex index;
+    index.reserve(table.size());
+    for (const EngLangTextC* text : table) index.emplace(text->GetToken(), text);
+    return index;
+}
+
+// Every token that repeats an earlier one is listed, once per repeat.
 void ListDuplicates(const char* title, const Table& table)
 {
     Section section(title);
-    for (size_t i = 0; i < table.size(); i++)
+    std::unordered_set<std::string> seen;
+    seen.reserve(table.size());
+    for (const EngLangTextC* text : table)
     {
-        const char* token = table[i]->GetToken();
+        const char* token = text->GetToken();
         if (strcmp(token, "Language") == 0 || strcmp(token, "FlagCountryCode") == 0) continue;
-        for (size_t j = 0; j < i; j++)
-            if (strcmp(table[j]->GetToken(), token) == 0) section.Line(token);
+        if (!seen.emplace(token).second) section.Line(token);
     }
 }
 } // namespace
@@ -972,10 +988,11 @@ void EngLangCheckTranslation()
         return;
     }
     const Table& english = g_tables[0];
-    auto find = [](const Table& table, const char* token) -> const EngLangTextC* {
-        for (const EngLangTextC* text : table)
-            if (strcmp(text->GetToken(), token) == 0) return text;
-        return nullptr;
+    const TokenIndex english_index = IndexTokens(english);
+    const TokenIndex translation_index = IndexTokens(translation);
+    auto find = [](const TokenIndex& index, const char* token) -> const EngLangTextC* {
+        auto found = index.find(token);
+        return found == index.end() ? nullptr : found->second;
     };
     char line[1200];
     {
@@ -984,7 +1001,7 @@ void EngLangCheckTranslation()
         {
             const char* token = source->GetToken();
             if (!token[0]) continue;
-            const EngLangTextC* translated = find(translation, token);
+            const EngLangTextC* translated = find(translation_index, token);
             if (translated && translated->GetNumSubTexts() > 0 && translated->GetSubText(0)[0] != '^')
             {
                 int have = translated->GetNumSubTexts();
@@ -1015,7 +1032,7 @@ void EngLangCheckTranslation()
         for (const EngLangTextC* translated : translation)
         {
             const char* token = translated->GetToken();
-            const EngLangTextC* source = find(english, token);
+            const EngLangTextC* source = find(english_index, token);
             if (source)
             {
                 for (int i = source->GetNumSubTexts(); i < translated->GetNumSubTexts(); i++)

@@ -14,6 +14,11 @@ const int k_days_in_month[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}
 const char* const k_month_names[12] = {"January", "February", "March",     "April",   "May",      "June",
                                        "July",    "August",   "September", "October", "November", "December"};
 
+// Day numbers are day of year + year x 366 in 32 bits: a later year would wrap
+// and sort before today, so no date past this year is taken from outside. One
+// year of room is kept, so that the day after the last valid date still counts.
+const EngUInt32 k_max_year = (0xFFFFFFFFu - 366u) / 366u - 1u;
+
 bool IsLeapYear(EngUInt32 year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
 int DaysInMonth(int month, EngUInt32 year)
@@ -217,9 +222,9 @@ bool EngMiscIsDateValid(const _EngMiscDate* date, char report)
         if (report) DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
         return false;
     }
-    if (date->year < 1900)
+    if (date->year < 1900 || date->year > k_max_year)
     {
-        if (report) DebugError(ENG_FN, "Invalid year %d.", (int)date->year);
+        if (report) DebugError(ENG_FN, "Invalid year %u.", (unsigned)date->year);
         return false;
     }
     if (date->month < 1 || date->month > 12)
@@ -247,7 +252,7 @@ bool EngMiscSetDateAndTimeStructFromString(const char* text, _EngMiscDateAndTime
     ParseDateAndTimeFields(text, fields);
     int year = fields[0], month = fields[1], day = fields[2], hour = fields[3], minute = fields[4],
         second = fields[5];
-    if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
+    if (year < 1900 || (EngUInt32)year > k_max_year || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
         minute > 59 || second < 0 || second > 59)
     {
         DebugError(ENG_FN, "Invalid date in string: %s.", text);

@@ -1,6 +1,8 @@
 #include "TextFile.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -23,9 +25,10 @@ GrowableHeader* HeaderOf(void* data) { return (GrowableHeader*)((char*)data - si
 
 // Grows a typed growable buffer to hold count units; false when memory ran out
 // (the old buffer stays in place).
-template <typename T> bool Grow(T** buffer, int count)
+template <typename T> bool Grow(T** buffer, size_t count)
 {
-    void* grown = GrowableBufferResize(*buffer, count * (int)sizeof(T));
+    if (count > SIZE_MAX / sizeof(T)) return false;
+    void* grown = GrowableBufferResize(*buffer, count * sizeof(T));
     if (!grown) return false;
     *buffer = (T*)grown;
     return true;
@@ -46,9 +49,11 @@ char ReplacementByte(const char* replacement) { return (replacement && replaceme
 // ---------------------------------------------------------------------------
 // Growable buffers and conversions
 
-void* GrowableBufferResize(void* buffer, int bytes_needed)
+void* GrowableBufferResize(void* buffer, size_t bytes_needed)
 {
     if (bytes_needed < 1) bytes_needed = 1;
+    // The header states sizes in 32 bits, and the block adds the header to them.
+    if (bytes_needed > 0xFFFFFFFFu - 1023u - sizeof(GrowableHeader)) return nullptr;
     EngUInt32 capacity = ((EngUInt32)bytes_needed + 1023u) / 1024u * 1024u;
     if (buffer)
     {
@@ -58,6 +63,11 @@ void* GrowableBufferResize(void* buffer, int bytes_needed)
             header->length = (EngUInt32)bytes_needed;
             return buffer;
         }
+        // Growing by at least half again keeps a long line from being copied
+        // once per block read.
+        EngUInt32 stretched = header->capacity + header->capacity / 2;
+        if (stretched > capacity && stretched <= 0xFFFFFFFFu - 1023u - sizeof(GrowableHeader))
+            capacity = (stretched + 1023u) / 1024u * 1024u;
         header = (GrowableHeader*)EngRealloc(header, capacity + (EngUInt32)sizeof(GrowableHeader), ENG_FN);
         if (!header) return nullptr;
         memcpy(header->tag, "BDSG", 4);
@@ -81,9 +91,14 @@ void GrowableBufferFree(void* buffer)
 int NarrowToWide(const char* text, int count, char16_t** buffer, EngUInt32)
 {
     if (!text) text = "";
-    if (count < 0) count = (int)strlen(text);
+    if (count < 0)
+    {
+        size_t length = strlen(text);
+        if (length >= INT_MAX) return -1;
+        count = (int)length;
+    }
     // Windows-1252 gives one unit per byte.
-    if (!Grow(buffer, count + 1)) return -1;
+    if (count >= INT_MAX || !Grow(buffer, (size_t)count + 1)) return -1;
     return PlatAnsiToUtf16(text, count, *buffer, count + 1);
 }
 
@@ -93,7 +108,8 @@ int WideToNarrow(const char16_t* text, int count, char** buffer, EngUInt32, cons
     static const char16_t empty[1] = {0};
     if (!text) text = empty;
     if (count < 0) count = PlatUtf16Length(text);
-    if (!Grow(buffer, count * 2 + 1)) return -1;
+    // Room for the worst case, two bytes a unit, must still be countable.
+    if (count > (INT_MAX - 1) / 2 || !Grow(buffer, (size_t)count * 2 + 1)) return -1;
     return PlatUtf16ToAnsi(text, count, *buffer, count * 2 + 1, ReplacementByte(replacement), used_replacement);
 }
 
@@ -161,14 +177,27 @@ int TextFileReader::FillBuffer()
         end_of_file = 1;
         return TEXTFILE_EOF;
     }
+    consumed += got;
+    if (consumed > TEXTFILE_MAX_FILE_BYTES)
+    {
+        DebugError(ENG_FN, "File larger than %u bytes <%s>", TEXTFILE_MAX_FILE_BYTES, EngStrOrNone(file_name));
+        return TEXTFILE_ERROR;
+    }
     filled = (EngInt32)got;
     position = 0;
     return TEXTFILE_OK;
 }
 
-int TextFileReader::ReadByteLine(char** line, int* length)
+bool TextFileReader::LineFits(size_t bytes)
 {
-    int len = 0;
+    if (bytes <= TEXTFILE_MAX_LINE_BYTES) return true;
+    DebugError(ENG_FN, "Line longer than %u bytes <%s>", TEXTFILE_MAX_LINE_BYTES, EngStrOrNone(file_name));
+    return false;
+}
+
+int TextFileReader::ReadByteLine(char** line, size_t* length)
+{
+    size_t len = 0;
     bool took = false;
     if (!Grow(line, 1)) return TEXTFILE_ERROR;
     (*line)[0] = 0;
@@ -178,14 +207,14 @@ int TextFileReader::ReadByteLine(char** line, int* length)
         if (fill == TEXTFILE_ERROR) return TEXTFILE_ERROR;
         if (fill == TEXTFILE_EOF) break;
         unsigned char* start = buffer + position;
-        int available = filled - position;
-        unsigned char* feed = (unsigned char*)memchr(start, '\n', (size_t)available);
-        int take = feed ? (int)(feed - start) : available;
-        if (!Grow(line, len + take + 1)) return TEXTFILE_ERROR;
-        memcpy(*line + len, start, (size_t)take);
+        size_t available = (size_t)(filled - position);
+        unsigned char* feed = (unsigned char*)memchr(start, '\n', available);
+        size_t take = feed ? (size_t)(feed - start) : available;
+        if (!LineFits(len + take) || !Grow(line, len + take + 1)) return TEXTFILE_ERROR;
+        memcpy(*line + len, start, take);
         len += take;
         took = true;
-        position += take + (feed ? 1 : 0);
+        position += (EngInt32)take + (feed ? 1 : 0);
         if (feed) break;
     }
     // A carriage return goes only where it ends the line. It is judged on the
@@ -196,18 +225,29 @@ int TextFileReader::ReadByteLine(char** line, int* length)
     return took ? TEXTFILE_OK : TEXTFILE_EOF;
 }
 
-int TextFileReader::ReadUnitLine(char16_t** line, int* length, bool big_endian)
+int TextFileReader::ReadUnitLine(char16_t** line, size_t* length, bool big_endian)
 {
-    int len = 0;
+    size_t len = 0;
     bool took = false;
     if (!Grow(line, 1)) return TEXTFILE_ERROR;
     for (;;)
     {
-        int unit = NextUnit(big_endian);
+        int unit;
+        // Whole units inside the block are taken directly; only a unit split
+        // across two blocks goes through the byte-wise reader.
+        if (filled - position >= 2)
+        {
+            const unsigned char* pair = buffer + position;
+            unit = big_endian ? (pair[0] << 8) | pair[1] : (pair[1] << 8) | pair[0];
+            position += 2;
+        }
+        else
+            unit = NextUnit(big_endian);
         if (unit == TEXTFILE_ERROR) return TEXTFILE_ERROR;
         if (unit == TEXTFILE_EOF) break;
         took = true;
         if (unit == 0x000A) break;
+        if (!LineFits((len + 1) * 2)) return TEXTFILE_ERROR;
         if ((len & 255) == 0 && !Grow(line, len + 257)) return TEXTFILE_ERROR;
         (*line)[len++] = (char16_t)unit;
     }
@@ -256,13 +296,13 @@ int ANSI_TextFileReader::ReadChar() { return NextByteSkippingReturns(); }
 
 int ANSI_TextFileReader::ReadLine(char** line, EngUInt32, const char*, bool*)
 {
-    int length;
+    size_t length;
     return ReadByteLine(line, &length);
 }
 
 namespace
 {
-int UnitLineToNarrow(int result, char16_t* wide, int length, char** line, EngUInt32 code_page,
+int UnitLineToNarrow(int result, char16_t* wide, size_t length, char** line, EngUInt32 code_page,
                      const char* replacement, bool* used_replacement)
 {
     if (result != TEXTFILE_OK)
@@ -270,7 +310,8 @@ int UnitLineToNarrow(int result, char16_t* wide, int length, char** line, EngUIn
         if (result == TEXTFILE_EOF && Grow(line, 1)) (*line)[0] = 0;
         return result;
     }
-    if (WideToNarrow(wide, length, line, code_page, replacement, used_replacement) < 0) return TEXTFILE_ERROR;
+    // Lines are held to TEXTFILE_MAX_LINE_BYTES, far inside an int.
+    if (WideToNarrow(wide, (int)length, line, code_page, replacement, used_replacement) < 0) return TEXTFILE_ERROR;
     return TEXTFILE_OK;
 }
 } // namespace
@@ -281,7 +322,7 @@ int UTF16LE_TextFileReader::ReadChar() { return NextUnitSkippingReturns(false); 
 
 int UTF16LE_TextFileReader::ReadLine(char** line, EngUInt32 code_page, const char* replacement, bool* used)
 {
-    int length = 0;
+    size_t length = 0;
     int result = ReadUnitLine(&wide_line, &length, false);
     return UnitLineToNarrow(result, wide_line, length, line, code_page, replacement, used);
 }
@@ -292,7 +333,7 @@ int UTF16BE_TextFileReader::ReadChar() { return NextUnitSkippingReturns(true); }
 
 int UTF16BE_TextFileReader::ReadLine(char** line, EngUInt32 code_page, const char* replacement, bool* used)
 {
-    int length = 0;
+    size_t length = 0;
     int result = ReadUnitLine(&wide_line, &length, true);
     return UnitLineToNarrow(result, wide_line, length, line, code_page, replacement, used);
 }
@@ -307,13 +348,15 @@ int UTF8_TextFileReader::ReadChar() { return NextByteSkippingReturns(); }
 
 int UTF8_TextFileReader::ReadLine(char** line, EngUInt32 code_page, const char* replacement, bool* used)
 {
-    int length = 0;
+    size_t length = 0;
     int result = ReadByteLine(&byte_line, &length);
     if (result != TEXTFILE_OK) return UnitLineToNarrow(result, nullptr, 0, line, code_page, replacement, used);
-    // Each byte gives at most one unit (a four-byte character gives two).
+    // Each byte gives at most one unit (a four-byte character gives two); the
+    // line is held to TEXTFILE_MAX_LINE_BYTES, far inside an int.
     if (!Grow(&wide_line, length + 1)) return TEXTFILE_ERROR;
-    int units = PlatUtf8ToUtf16(byte_line, length, wide_line, length + 1);
-    return UnitLineToNarrow(TEXTFILE_OK, wide_line, units, line, code_page, replacement, used);
+    int units = PlatUtf8ToUtf16(byte_line, (int)length, wide_line, (int)length + 1);
+    if (units < 0) return TEXTFILE_ERROR;
+    return UnitLineToNarrow(TEXTFILE_OK, wide_line, (size_t)units, line, code_page, replacement, used);
 }
 
 // ---------------------------------------------------------------------------
@@ -519,7 +562,17 @@ int TextFile::Open(const char* name, int open_mode, int open_encoding, int size)
     buffer_size = size;
     int result;
     if (open_mode == TEXTFILE_MODE_READ)
+    {
+        // A file past the limit is refused before any of it is read; the
+        // reader counts as well, for files that grow or pass 4 GiB.
+        if (file->GetSize() > TEXTFILE_MAX_FILE_BYTES)
+        {
+            DebugError(ENG_FN, "File larger than %u bytes <%s>", TEXTFILE_MAX_FILE_BYTES, name);
+            Release();
+            return TEXTFILE_ERROR;
+        }
         result = CreateReader();
+    }
     else
     {
         bom_pending = 1;

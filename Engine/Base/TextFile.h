@@ -6,6 +6,8 @@
 //
 // Every operation answers 0 (done), -1 (end of file, nothing delivered) or -2
 // (error, logged). Characters from ReadChar are 0 or above.
+#include <cstddef>
+
 #include "EngTypes.h"
 
 class EngFile;
@@ -34,12 +36,17 @@ enum _TextFileMode : EngInt32
 // The program's 8-bit code page (Windows-1252); the only one the program uses.
 #define TEXTFILE_CODE_PAGE_ANSI 0u
 #define TEXTFILE_DEFAULT_BUFFER_SIZE 4096
+// What one line and one file may hold, in bytes as stored; longer lines and
+// larger files are refused (logged, TEXTFILE_ERROR) rather than held.
+#define TEXTFILE_MAX_LINE_BYTES (16u * 1024u * 1024u)
+#define TEXTFILE_MAX_FILE_BYTES (256u * 1024u * 1024u)
 
 // Growable buffers: a heap block with a 12-byte header (tag "BDSG", capacity
 // in bytes, a whole multiple of 1024, and the length last asked for) followed
 // by the data; callers hold the data pointer. Resize keeps the content and
-// answers null (leaving the old buffer untouched) when memory runs out.
-void* GrowableBufferResize(void* buffer, int bytes_needed);
+// answers null (leaving the old buffer untouched) when memory runs out or the
+// size passes what the 32-bit capacity can state.
+void* GrowableBufferResize(void* buffer, size_t bytes_needed);
 void GrowableBufferFree(void* buffer);
 
 // Conversions into growable buffers, zero-terminated; count -1 means up to the
@@ -74,9 +81,11 @@ public:
 
 protected:
     // One line of bytes (line feed removed, a carriage return before it too).
-    int ReadByteLine(char** line, int* length);
+    int ReadByteLine(char** line, size_t* length);
     // One line of 16-bit units in the given byte order.
-    int ReadUnitLine(char16_t** line, int* length, bool big_endian);
+    int ReadUnitLine(char16_t** line, size_t* length, bool big_endian);
+    // Logs and answers false once a line passes TEXTFILE_MAX_LINE_BYTES.
+    bool LineFits(size_t bytes);
     int NextByte();
     int NextUnit(bool big_endian);
     // ReadChar's walk: every carriage return is skipped.
@@ -90,6 +99,8 @@ protected:
     EngInt32 position = 0;
     EngInt32 filled = 0;
     EngUInt8 end_of_file = 0;
+    // Bytes taken from the file so far, against TEXTFILE_MAX_FILE_BYTES.
+    unsigned long long consumed = 0;
 };
 
 class ANSI_TextFileReader : public TextFileReader

@@ -273,12 +273,20 @@ bool DecodeTga(const unsigned char* data, size_t size, PlatImage* image, char* e
 struct JpegErrorManager
 {
     jpeg_error_mgr base;
+    jpeg_progress_mgr progress;
     jmp_buf jump;
     char text[JMSG_LENGTH_MAX];
     int truncated;
     EngUInt32* pixels;
     unsigned char* row;
 };
+
+// A progressive file may hold any number of scans, each a pass over the whole
+// picture; real encoders write a dozen or so.
+const int k_jpeg_max_scans = 100;
+// Even a flat picture costs about a bit per 8 x 8 block and component; a file
+// declaring more pixels than this many per byte cannot carry them.
+const unsigned long long k_jpeg_max_pixels_per_byte = 1024;
 
 void JpegErrorExit(j_common_ptr cinfo)
 {
@@ -290,11 +298,36 @@ void JpegErrorExit(j_common_ptr cinfo)
 void JpegEmitMessage(j_common_ptr cinfo, int level)
 {
     JpegErrorManager* manager = (JpegErrorManager*)cinfo->err;
-    if (level < 0)
+    if (level >= 0) return;
+    manager->base.num_warnings++;
+    switch (manager->base.msg_code)
     {
-        manager->base.num_warnings++;
-        // A file that ends early is filled with grey by the library; we refuse it.
-        if (manager->base.msg_code == JWRN_JPEG_EOF) manager->truncated = 1;
+    case JWRN_JPEG_EOF:
+        snprintf(manager->text, sizeof(manager->text), "Truncated JPEG file");
+        longjmp(manager->jump, 1);
+    // The library would paper over missing or corrupt data (grey blocks,
+    // resynchronising, guessing); such a file is refused at the first sign.
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_EXTRANEOUS_DATA:
+        manager->base.format_message(cinfo, manager->text);
+        longjmp(manager->jump, 1);
+    default:
+        break;
+    }
+}
+
+void JpegProgress(j_common_ptr cinfo)
+{
+    JpegErrorManager* manager = (JpegErrorManager*)cinfo->err;
+    if (cinfo->is_decompressor && ((j_decompress_ptr)cinfo)->input_scan_number > k_jpeg_max_scans)
+    {
+        snprintf(manager->text, sizeof(manager->text), "Too many JPEG scans");
+        longjmp(manager->jump, 1);
     }
 }
 
@@ -318,11 +351,18 @@ bool DecodeJpeg(const unsigned char* data, size_t size, PlatImage* image, char* 
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    manager.progress.progress_monitor = JpegProgress;
+    cinfo.progress = &manager.progress;
     jpeg_mem_src(&cinfo, data, (unsigned long)size);
     jpeg_read_header(&cinfo, TRUE);
     if (manager.truncated || !SizeOk(cinfo.image_width, cinfo.image_height))
     {
         snprintf(manager.text, sizeof(manager.text), "%s", manager.truncated ? "Truncated JPEG file" : "Bad JPEG size");
+        longjmp(manager.jump, 1);
+    }
+    if ((unsigned long long)cinfo.image_width * cinfo.image_height > (unsigned long long)size * k_jpeg_max_pixels_per_byte)
+    {
+        snprintf(manager.text, sizeof(manager.text), "JPEG size beyond its data");
         longjmp(manager.jump, 1);
     }
     cinfo.out_color_space = JCS_RGB;
@@ -371,6 +411,9 @@ bool DecodeJpeg(const unsigned char* data, size_t size, PlatImage* image, char* 
 
 // ---------------------------------------------------------------- PNG
 
+// Signature (8) and the header chunk (length, type, 13 bytes, checksum).
+const size_t k_png_header_bytes = 8 + 25;
+
 bool DecodePng(const unsigned char* data, size_t size, PlatImage* image, char* error, size_t error_size)
 {
     LodePNGState state;
@@ -379,12 +422,28 @@ bool DecodePng(const unsigned char* data, size_t size, PlatImage* image, char* e
     state.info_raw.bitdepth = 8;
     unsigned width = 0, height = 0;
     unsigned result = lodepng_inspect(&width, &height, &state, data, size);
-    if (!result && !SizeOk(width, height)) result = 93; // "zero width or height" / too big
-    unsigned char* rgba = nullptr;
-    if (!result) result = lodepng_decode(&rgba, &width, &height, &state, data, size);
+    const char* reason = nullptr;
     if (result)
+        // The signature and the whole header chunk come first; a file that
+        // stops inside them is cut short, whatever its size fields read.
+        reason = size < k_png_header_bytes ? "Truncated PNG file" : lodepng_error_text(result);
+    else if (!SizeOk(width, height))
+        reason = "Bad PNG size";
+    else
     {
-        SetError(error, error_size, !SizeOk(width, height) ? "Bad PNG size" : lodepng_error_text(result));
+        // What the decoder holds at once: the image in its stored form, then
+        // 8-bit RGBA, both checked before any of it is allocated.
+        unsigned long long pixels = (unsigned long long)width * height;
+        unsigned long long stored_bits = pixels * lodepng_get_channels(&state.info_png.color) *
+                                         state.info_png.color.bitdepth;
+        if ((stored_bits + 7) / 8 > PLAT_IMAGE_MAX_DECODED_BYTES || pixels * 4 > PLAT_IMAGE_MAX_DECODED_BYTES)
+            reason = "PNG too large to decode";
+    }
+    unsigned char* rgba = nullptr;
+    if (!reason) result = lodepng_decode(&rgba, &width, &height, &state, data, size);
+    if (reason || result)
+    {
+        SetError(error, error_size, reason ? reason : lodepng_error_text(result));
         free(rgba);
         lodepng_state_cleanup(&state);
         return false;

@@ -19,6 +19,9 @@ enum PlatImageKind
 // Largest side accepted; larger pictures could not become textures anyway and
 // a forged header must not make the decoder allocate gigabytes.
 #define PLAT_IMAGE_MAX_SIDE 8192
+// Largest picture a decoder may unpack, in bytes of its stored form (sides x
+// channels x bit depth) and of its 8-bit RGBA form.
+#define PLAT_IMAGE_MAX_DECODED_BYTES (128ull * 1024ull * 1024ull)
 
 struct PlatImage
 {

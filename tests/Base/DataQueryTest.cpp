@@ -10,6 +10,7 @@
 #include "EngJson.h"
 #include "EngMemory.h"
 #include "EngZlib.h"
+#include "EngLogProbe.h"
 #include "LocalWebServer.h"
 
 namespace
@@ -55,6 +56,10 @@ protected:
     {
         DebugResetForTests();
         std::string wide = "{\"rc\":1,\"num_cols\":100000,\"rows\":[{\"_0\":\"a\"}]}";
+        // Rows of no cells at all: deflate packs thousands of them into a
+        // few bytes of answer.
+        std::string empty_rows;
+        for (int i = 0; i < 3000; i++) empty_rows += i ? ",{}" : "{}";
         answers = {
             {"table", "\n\n" + YesAnswer(R"({"rc":7,"num_cols":2,"rows":[{"_0":"Ann","_1":"121"},)"
                                          R"({"_0":"Bob","_1":"95"},{"_1":"60","_0":"Cy"}]})")},
@@ -69,6 +74,9 @@ protected:
             {"wide", YesAnswer(wide)},
             {"wrongkey", YesAnswer(R"({"rc":0,"num_cols":1,"rows":[{"_0":"a"}]})", "SomeOtherKey")},
             {"big", YesAnswer(std::string(R"({"rc":0,"num_cols":1,"rows":[{"_0":")") + NoiseText(70000) + "\"}]}")},
+            {"sparse", YesAnswer("{\"rc\":0,\"num_cols\":3,\"rows\":[" + empty_rows + ",{\"_2\":\"z\"}]}")},
+            {"tall", YesAnswer("{\"rc\":0,\"num_cols\":256,\"rows\":[" + empty_rows + "]}")},
+            {"garbled", "Y abc"},
             {"refused", "X Not signed in"},
             {"n", "N"},
             {"y", "Y"},
@@ -154,6 +162,21 @@ TEST_F(DataQueryTest, AMissingCellIsNoneAndTheRestIsFilled)
     DataFreeQueryResult(result);
 }
 
+// Thousands of missing cells keep the table and log a few records and a
+// count, not one record each.
+TEST_F(DataQueryTest, ManyMissingCellsAreLoggedAsACount)
+{
+    _DataQueryResult* result = Query("sparse");
+    ASSERT_NE(nullptr, result);
+    ASSERT_EQ(3001, result->num_rows);
+    EXPECT_EQ(nullptr, result->table[0][0]);
+    EXPECT_STREQ("z", result->table[3000][2]);
+    EXPECT_EQ(6, EngLogErrorCount()) << EngLogErrorRecords();
+    EXPECT_TRUE(LogHas("No data for [0,0]"));
+    EXPECT_TRUE(LogHas("No data for 8997 more cells"));
+    DataFreeQueryResult(result);
+}
+
 TEST_F(DataQueryTest, RefusedAndUnusableAnswersGiveNone)
 {
     struct Case
@@ -173,14 +196,20 @@ TEST_F(DataQueryTest, RefusedAndUnusableAnswersGiveNone)
         {"wide", "Bad data (num_cols 100000)."},
         {"wrongkey", ""},
         {"big", "The answer is longer than"},
+        {"garbled", "Could not unpack the answer."},
+        {"tall", "Bad data (3000 rows of 256 columns in 9033 bytes)."},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.which);
         DebugResetForTests();
         EXPECT_EQ(nullptr, Query(c.which));
-        EXPECT_TRUE(LogHas(c.logged));
+        EXPECT_TRUE(LogHas(c.logged)) << EngLogErrorRecords();
     }
+    // A garbled envelope is refused in one record.
+    DebugResetForTests();
+    EXPECT_EQ(nullptr, Query("garbled"));
+    EXPECT_EQ(1, EngLogErrorCount()) << EngLogErrorRecords();
     // The same long answer fits a larger max.
     _DataQueryResult* result = Query("big", 200000);
     ASSERT_NE(nullptr, result);

@@ -170,6 +170,23 @@ TEST_F(DebugTest, ClearMessagesStartsANewFile)
     EXPECT_EQ(ReadFile(log_path), "0.0 |  :  after\r\n");
 }
 
+// A run writes no more than the limit to the file: one note marks the point,
+// later records still reach the ring.
+TEST_F(DebugTest, LogFileStopsAtItsLimitWithOneNote)
+{
+    DebugSetLogFileLimitForTests(100);
+    for (int i = 0; i < 50; i++) DebugNote("record %02d", i);
+    std::string file = ReadFile(log_path);
+    const std::string note = "Log file limit of 100 bytes reached: later records are not written to the file.\r\n";
+    ASSERT_GE(file.size(), note.size());
+    EXPECT_EQ(file.substr(file.size() - note.size()), note);
+    EXPECT_EQ(file.find("Log file limit"), file.rfind("Log file limit"));
+    EXPECT_LE(file.size() - note.size() - 8, 100u);
+    EXPECT_NE(file.find("record 00"), std::string::npos);
+    EXPECT_EQ(file.find("record 49"), std::string::npos);
+    EXPECT_STREQ(DebugGetMessage(DebugGetNumMessages() - 1), " :  record 49");
+}
+
 TEST_F(DebugTest, FailingAssertWritesFourRecordsOnceAndExits)
 {
     DebugAssert(false, "?Get@Game@@QAE", "No %s", "user");

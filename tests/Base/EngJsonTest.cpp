@@ -203,6 +203,80 @@ TEST_F(JsonTest, EightBitTextsPassThroughUnchanged)
     EXPECT_EQ(Written(back), "{\"n\":\"\xc3\xa9\"}");
 }
 
+// Escapes decode to the same 8-bit text whether or not raw high bytes sit
+// elsewhere in the document.
+TEST(JsonEscapeTest, EscapesReadAsEightBitTextWithOrWithoutRawHighBytes)
+{
+    struct Case
+    {
+        const char* escaped;
+        const char* text;
+    } cases[] = {{"\\u00e9", "\xe9"}, {"\\u20ac", "\x80"}, {"\\u4e2d", "?"}, {"\\ud83d\\ude00", "?"},
+                 {"a\\u0041", "aA"}};
+    for (const Case& c : cases)
+        for (const char* other : {"plain", "raw \xe8"})
+        {
+            SCOPED_TRACE(std::string(c.escaped) + " beside " + other);
+            DebugResetForTests();
+            std::string document = std::string("{\"n\":\"") + c.escaped + "\",\"o\":\"" + other + "\",\"k" +
+                                   c.escaped + "\":1}";
+            json::Object object;
+            ASSERT_TRUE(EngJsonReadObjectFromString(&object, document.c_str())) << EngLogErrorRecords();
+            EXPECT_STREQ(EngJsonGetStringFromObjectElement(&object, "n", 1), c.text);
+            EXPECT_STREQ(EngJsonGetStringFromObjectElement(&object, "o", 1), other);
+            EXPECT_TRUE(EngJsonDoesElementExistInObject(&object, ("k" + std::string(c.text)).c_str(), 1));
+        }
+}
+
+// Depth is judged on every document, well-formed or not, with or without high
+// bytes, and refusing a very deep one does not recurse through it.
+TEST(JsonLimitTest, NestingDepthIsCheckedForEveryDocument)
+{
+    auto nested = [](int depth, const char* inner) {
+        std::string open, close;
+        for (int i = 0; i < depth; i++)
+        {
+            open += i % 2 ? "[" : "{\"a\":";
+            close += i % 2 ? "]" : "}";
+        }
+        return open + inner + std::string(close.rbegin(), close.rend());
+    };
+    for (const char* inner : {"1", "\"\xe9\""})
+    {
+        DebugResetForTests();
+        json::Object object;
+        EXPECT_TRUE(EngJsonReadObjectFromString(&object, nested(256, inner).c_str())) << EngLogErrorRecords();
+        for (int depth : {257, 100000})
+        {
+            SCOPED_TRACE(depth);
+            DebugResetForTests();
+            EXPECT_FALSE(EngJsonReadObjectFromString(&object, nested(depth, inner).c_str()));
+            EXPECT_NE(EngLogErrorRecords().find("nested too deeply"), std::string::npos) << EngLogErrorRecords();
+        }
+    }
+}
+
+// One object of many keys reads in order; a repeated key keeps its first place
+// and its last value; a document past the size limit is refused unread.
+TEST(JsonLimitTest, ManyKeysRepeatedKeysAndDocumentSize)
+{
+    DebugResetForTests();
+    std::string text = "{";
+    for (int i = 0; i < 20000; i++) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    text += "\"k0\":-5}";
+    json::Object object;
+    ASSERT_TRUE(EngJsonReadObjectFromString(&object, text.c_str())) << EngLogErrorRecords();
+    EXPECT_EQ(object.size(), 20000u);
+    EXPECT_EQ(object.begin().key(), "k0");
+    EXPECT_EQ(object.at("k0"), -5);
+    EXPECT_EQ((--object.end()).key(), "k19999");
+
+    std::string big = "{\"s\":\"" + std::string(ENG_JSON_MAX_DOCUMENT, 'x') + "\"}";
+    EXPECT_FALSE(EngJsonReadObjectFromString(&object, big.c_str()));
+    EXPECT_NE(EngLogErrorRecords().find("too large"), std::string::npos) << EngLogErrorRecords();
+    EXPECT_EQ(object.size(), 20000u);
+}
+
 TEST_F(JsonTest, BadDocumentsAndArgumentsAreRefused)
 {
     const std::string deep(100000, '[');

@@ -189,6 +189,29 @@ TEST_F(EngLanguagesTest, TranslationFallsBackToEnglishAndTextsStayValid)
     EXPECT_EQ(1, Count("Bad lang num 2."));
 }
 
+// The check finds tokens through an index: the first of a repeated token
+// answers, extra sub-texts and unknown tokens are listed, and each repeat of
+// an earlier token is listed once.
+TEST_F(EngLanguagesTest, TranslationCheckListsByTokenWithRepeats)
+{
+    std::string dir = WriteFile("Texts", "English.txt",
+                                std::string(Header()) + "A=a\nDup=1\nDup=2\nDup=3\nB=b#c\n");
+    WriteFile("Texts", "French.txt",
+              "Language=Fr\nFlagCountryCode=FR\nA=x\nExtra=e\nB=y#z#w\nA=^again\n");
+    ASSERT_TRUE(EngLanguagesInit(dir.c_str(), "French", 0));
+    ASSERT_TRUE(EngLanguagesInitFinished());
+    auto lines = [](const std::string& text) {
+        int n = 0;
+        for (int i = 0; i < DebugGetNumMessages(); i++) n += text == DebugGetMessage(i);
+        return n;
+    };
+    for (const char* listed : {"Dup=1", "Dup=2", "Dup=3", "Extra=e", "[B:2]=w", "A"})
+        EXPECT_EQ(1, lines(listed)) << listed;
+    EXPECT_EQ(0, lines("A=a")); // the first "A" is translated
+    EXPECT_EQ(2, lines("Dup"));
+    EXPECT_EQ(1, lines("Check complete."));
+}
+
 TEST_F(EngLanguagesTest, MarkersTakeTheirValuesOnce)
 {
     std::string dir = WriteFile("Texts", "English.txt",

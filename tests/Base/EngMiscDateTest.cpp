@@ -127,6 +127,11 @@ TEST_F(DateTest, ServerDateAndTimeStrings)
     EXPECT_EQ(out.hour, 21);
     EXPECT_EQ(out.minute, 5);
     EXPECT_EQ(out.second, 9);
+    // The last year whose day numbers, and those of the day after, still fit.
+    ASSERT_TRUE(EngMiscSetDateAndTimeStructFromString("11734881-12-31", &out));
+    _EngMiscDate next = out.date;
+    EngMiscGetNextDay(&next);
+    EXPECT_GT(EngMiscGetDaysFromDate(&next), EngMiscGetDaysFromDate(&out.date));
     ASSERT_TRUE(EngMiscSetDateAndTimeStructFromString("2017-12-31", &out)); // missing time counts as 0
     EXPECT_EQ(Text(out.date), "2017-12-31");
     EXPECT_EQ(out.hour, 0);
@@ -134,7 +139,9 @@ TEST_F(DateTest, ServerDateAndTimeStrings)
 
     const char* bad[] = {"2016-03-07 24:00:00", "2016-13-01 10:00:00", "1899-01-01 00:00:00", "2016-03-07 10:60:00",
                          "2016-00-07", "", "garbage", "99999999999999999999-01-01 00:00:00",
-                         "2016-03-07 10:00:99999999999"};
+                         "2016-03-07 10:00:99999999999",
+                         // years whose day numbers would wrap past 32 bits
+                         "11734882-01-01 00:00:00", "2147483647-12-31 23:59:59"};
     for (const char* text : bad)
     {
         SCOPED_TRACE(text);

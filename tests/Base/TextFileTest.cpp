@@ -253,3 +253,44 @@ TEST(GrowableBuffer, GrowsInWholeKilobytesAndKeepsItsContent)
     GrowableBufferFree(buffer);
     GrowableBufferFree(nullptr);
 }
+
+// Hostile sizes, built as sparse files so that nothing large is written or
+// held: a line past the line limit in each encoding is refused once the limit
+// is reached (before, 8-bit and UTF-8 line lengths overflowed an int and
+// wrote past the buffer), and a file past the file limit is refused at open.
+TEST_F(TextFileTest, LinesAndFilesPastTheirLimitsAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        std::string mark;
+        off_t size;
+        bool refused_at_open;
+        const char* log;
+    } cases[] = {
+        {"8-bit line", "", TEXTFILE_MAX_LINE_BYTES + 1, false, "Line longer than"},
+        {"UTF-8 line", "\xEF\xBB\xBF", TEXTFILE_MAX_LINE_BYTES + 4, false, "Line longer than"},
+        {"UTF-16 line", "\xFF\xFE", TEXTFILE_MAX_LINE_BYTES + 4, false, "Line longer than"},
+        {"8-bit file of 2 GiB", "", 2147483650LL, true, "File larger than"},
+        {"file just past the limit", "a\n", (off_t)TEXTFILE_MAX_FILE_BYTES + 1, true, "File larger than"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DebugResetForTests();
+        std::string path = Path("big.txt");
+        WriteBytes(path, c.mark);
+        ASSERT_EQ(0, truncate(path.c_str(), c.size));
+        TextFile file;
+        char* line = nullptr;
+        if (c.refused_at_open)
+            EXPECT_EQ(TEXTFILE_ERROR, file.Open(path.c_str(), TEXTFILE_MODE_READ, 0, 1 << 16));
+        else
+        {
+            ASSERT_EQ(TEXTFILE_OK, file.Open(path.c_str(), TEXTFILE_MODE_READ, 0, 1 << 16));
+            EXPECT_EQ(TEXTFILE_ERROR, file.ReadLine(nullptr, &line));
+        }
+        EXPECT_TRUE(Logged(c.log));
+        GrowableBufferFree(line);
+    }
+}

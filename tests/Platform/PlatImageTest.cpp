@@ -232,3 +232,105 @@ TEST(PlatImage, FilesAreReadWithBackslashPaths)
     EXPECT_FALSE(PlatImageLoadFile((folder + "/missing.png").c_str(), &image, error, sizeof(error)));
     EXPECT_FALSE(PlatImageLoadFile("", &image, error, sizeof(error)));
 }
+
+namespace
+{
+// A grey progressive JPEG written with the given scans (component 0 only).
+Bytes MakeProgressiveGreyJpeg(int side, const std::vector<jpeg_scan_info>& scans)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = side;
+    cinfo.image_height = side;
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    cinfo.scan_info = scans.data();
+    cinfo.num_scans = (int)scans.size();
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(side);
+    while (cinfo.next_scanline < cinfo.image_height)
+    {
+        for (int x = 0; x < side; x++) row[x] = (unsigned char)(x * 7 + cinfo.next_scanline * 13);
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes b(out, out + size);
+    free(out);
+    return b;
+}
+
+// DC, then every AC coefficient in a scan of its own; with `refine`, each
+// coefficient first at half precision and then refined: 127 scans.
+Bytes ManyScanJpeg(bool refine)
+{
+    std::vector<jpeg_scan_info> scans = {{1, {0}, 0, 0, 0, 0}};
+    for (int k = 1; k < 64; k++) scans.push_back({1, {0}, k, k, 0, refine ? 1 : 0});
+    for (int k = 1; refine && k < 64; k++) scans.push_back({1, {0}, k, k, 1, 0});
+    return MakeProgressiveGreyJpeg(16, scans);
+}
+
+// A PNG whose header declares another size and sample format (checksum made valid).
+Bytes PngDeclaring(uint32_t side, unsigned char depth, unsigned char colour_type)
+{
+    Bytes b = PngWithSize(side, side);
+    b[24] = depth;
+    b[25] = colour_type;
+    lodepng_chunk_generate_crc(b.data() + 8);
+    return b;
+}
+
+Bytes WithEnd(Bytes b)
+{
+    b.push_back(0xFF);
+    b.push_back(0xD9);
+    return b;
+}
+} // namespace
+
+// Sizes that the data cannot back and work that grows without bound are
+// refused before the decoder allocates or loops: each with its own reason.
+TEST(PlatImage, HostileSizesAndScanCountsAreRefusedUpFront)
+{
+    const struct
+    {
+        const char* name;
+        std::function<Bytes()> make;
+        const char* reason;
+    } cases[] = {
+        {"jpeg 8192 square without image data",
+         [] {
+             Bytes b = Jpeg();
+             size_t at = JpegMarker(b, 0xC0);
+             b = Set(Set(Set(Set(b, at + 3, 0x20), at + 4, 0), at + 5, 0x20), at + 6, 0);
+             return WithEnd(Cut(b, JpegScanStart(b)));
+         },
+         "JPEG size beyond its data"},
+        {"jpeg scan that is only an end marker", [] { Bytes b = Jpeg(); return WithEnd(Cut(b, JpegScanStart(b) + 4)); },
+         "Corrupt JPEG data"},
+        {"jpeg with 127 scans", [] { return ManyScanJpeg(true); }, "Too many JPEG scans"},
+        {"png 16-bit RGBA 8192 square", [] { return PngDeclaring(8192, 16, 6); }, "PNG too large to decode"},
+        {"png 8-bit RGBA 8192 square", [] { return PngDeclaring(8192, 8, 6); }, "PNG too large to decode"},
+        {"png signature only", [] { return Cut(Png(), 8); }, "Truncated PNG file"},
+        {"png cut inside its header", [] { return Cut(Png(), 20); }, "Truncated PNG file"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Decoded d(c.make());
+        EXPECT_FALSE(d.ok);
+        EXPECT_NE(std::string(d.error).find(c.reason), std::string::npos) << d.error;
+        EXPECT_EQ(nullptr, d.image.pixels);
+    }
+    // Sixty-four scans are a sound progressive file.
+    Decoded sound(ManyScanJpeg(false));
+    EXPECT_TRUE(sound.ok) << sound.error;
+    EXPECT_EQ(16, sound.image.width);
+}
