@@ -1,19 +1,22 @@
 #pragma once
-// A program frame with its window and device on the null back-end, for the
-// benchmarks of the frame and the device.
+// A program frame with its window and device, on the null back-end for the
+// benchmarks of the frame and the device, or on OpenGL for the drawing ones.
 #include <cstdlib>
 
 #include "EngMain.h"
 #include "EngProgram.h"
 #include "EngWindow.h"
+#include "PlatMemory.h"
 #include "PlatRender.h"
 
 // Null when the window or device could not be made.
-inline EngProgram* BenchCreateProgram()
+inline EngProgram* BenchCreateProgram(PlatRenderKind kind = PLAT_RENDER_NULL)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("CRIBBAGE_HEADLESS", "1", 0);
-    PlatRenderSetKind(PLAT_RENDER_NULL);
+    // As the program starts: freed memory stays with the process.
+    PlatMemorySetupAllocator();
+    PlatRenderSetKind(kind);
     EngMainResetForTests();
     EngProgram* program = new EngProgram();
     _EngCreateWindowParms parms = {};

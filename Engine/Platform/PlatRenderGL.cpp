@@ -14,6 +14,11 @@
 // - light positions and directions are in the world: OpenGL fixes them under
 //   the view of the moment, so they are sent again whenever the view changes;
 // - stage 0 alpha without modulation is the texture's alpha blended by itself.
+// Every call into the driver costs time on a software rasteriser, and a state
+// change splits its batches, so the back-end keeps what it has set (enables,
+// blend factors, texture, matrices, material, texture stage) and sends only
+// changes. The texture a draw uses is bound at the draw: setting none is only
+// recorded, so drawing many quads of one texture binds it once.
 #include <GL/gl.h>
 #include <SDL.h>
 #include <cstring>
@@ -81,29 +86,29 @@ public:
         SDL_GL_GetDrawableSize(window, &m_width, &m_height);
         if (m_width < 1) m_width = width;
         if (m_height < 1) m_height = height;
+        ForgetStates();
         glDepthFunc(GL_LEQUAL);
         glShadeModel(GL_SMOOTH);
         const float black[4] = {0, 0, 0, 1};
         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
         glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
         glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
-        glFrontFace(GL_CW);
         glCullFace(GL_BACK);
-        glEnable(GL_CULL_FACE);
+        SetFrontFace(GL_CW);
+        Enable(CAP_CULL_FACE, true);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
         glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
         glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_TEXTURE);
         glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_PRIMARY_COLOR);
         SetAlphaModulation(false);
-        m_viewport = {0, 0, m_width, m_height, 0.0f, 1.0f};
-        SetViewport(m_viewport);
+        SetViewport({0, 0, m_width, m_height, 0.0f, 1.0f});
         return true;
     }
 
     void Release() override
     {
         if (!m_context) return;
-        for (GLuint texture : m_textures) glDeleteTextures(1, &texture);
+        for (const TextureInfo& texture : m_textures) glDeleteTextures(1, &texture.name);
         m_textures.clear();
         SDL_GL_DeleteContext(m_context);
         m_context = nullptr;
@@ -114,72 +119,83 @@ public:
 
     void SetViewport(const PlatViewport& v) override
     {
+        if (m_viewport_sent && memcmp(&v, &m_viewport, sizeof(v)) == 0) return;
         m_viewport = v;
+        m_viewport_sent = true;
         glViewport(v.x, m_height - v.y - v.height, v.width, v.height);
         glDepthRange(v.min_z, v.max_z);
-        LoadProjection();
+        // The clip step and the pixel space depend on the viewport's size.
+        m_projection_dirty = m_pixel_space_dirty = true;
     }
 
     void SetTransform(PlatTransform which, const PlatMatrix& matrix) override
     {
+        if (memcmp(&matrix, &m_transforms[which], sizeof(matrix)) == 0) return;
         m_transforms[which] = matrix;
         if (which == PLAT_TRANSFORM_PROJECTION)
-            LoadProjection();
+            m_projection_dirty = true;
         else
         {
-            if (which == PLAT_TRANSFORM_VIEW) PlaceLights();
-            LoadModelView();
+            if (which == PLAT_TRANSFORM_VIEW) m_lights_dirty = true;
+            m_model_view_dirty = true;
         }
     }
 
     void SetLighting(bool on) override
     {
         m_lighting = on;
-        Enable(GL_LIGHTING, on);
+        Enable(CAP_LIGHTING, on);
     }
-    void SetDepthTest(bool on) override { Enable(GL_DEPTH_TEST, on); }
-    void SetBlending(bool on) override { Enable(GL_BLEND, on); }
+    void SetDepthTest(bool on) override { Enable(CAP_DEPTH_TEST, on); }
+    void SetBlending(bool on) override { Enable(CAP_BLEND, on); }
     void SetBlendFactors(int source, int destination) override
     {
-        glBlendFunc(BlendFactor(source), BlendFactor(destination));
+        const GLenum s = BlendFactor(source), d = BlendFactor(destination);
+        if (s == m_blend_source && d == m_blend_destination) return;
+        m_blend_source = s;
+        m_blend_destination = d;
+        glBlendFunc(s, d);
     }
     void SetCullMode(int mode) override
     {
         if (mode == PLAT_CULL_NONE)
         {
-            glDisable(GL_CULL_FACE);
+            Enable(CAP_CULL_FACE, false);
             return;
         }
-        glEnable(GL_CULL_FACE);
+        Enable(CAP_CULL_FACE, true);
         // Dropping counter-clockwise triangles keeps the clockwise ones as front faces.
-        glFrontFace(mode == PLAT_CULL_CCW ? GL_CW : GL_CCW);
+        SetFrontFace(mode == PLAT_CULL_CCW ? GL_CW : GL_CCW);
     }
     void SetScissor(bool on, int left, int top, int right, int bottom) override
     {
-        Enable(GL_SCISSOR_TEST, on);
-        if (on) glScissor(left, m_height - bottom, right - left, bottom - top);
+        Enable(CAP_SCISSOR_TEST, on);
+        if (!on) return;
+        const GLint rect[4] = {left, m_height - bottom, right - left, bottom - top};
+        if (memcmp(rect, m_scissor, sizeof(rect)) == 0) return;
+        memcpy(m_scissor, rect, sizeof(rect));
+        glScissor(rect[0], rect[1], rect[2], rect[3]);
     }
     void SetSpecular(bool on, bool local_viewer) override
     {
+        if (m_specular_sent && on == m_specular && local_viewer == m_local_viewer) return;
         m_specular = on;
         m_local_viewer = local_viewer;
+        m_specular_sent = true;
         glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, local_viewer ? 1 : 0);
-        if (!on)
-        {
-            const float none[4] = {0, 0, 0, 1};
-            glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
-        }
-        else
-            glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m_material.specular);
+        SendSpecularMaterial();
     }
     void SetMaterial(const PlatMaterial& material) override
     {
+        if (m_material_sent && memcmp(&material, &m_material, sizeof(material)) == 0) return;
         m_material = material;
-        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, material.diffuse);
+        m_material_sent = true;
+        // While vertex colours stand in for the diffuse colour, it is sent when they stop.
+        if (!m_colour_material) glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, material.diffuse);
         glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, material.ambient);
         glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, material.emissive);
         glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, material.power > 128.0f ? 128.0f : material.power);
-        SetSpecular(m_specular, m_local_viewer);
+        SendSpecularMaterial();
     }
     void SetAmbient(EngUInt32 argb) override
     {
@@ -201,7 +217,6 @@ public:
         glLightfv(id, GL_DIFFUSE, light->diffuse);
         glLightfv(id, GL_SPECULAR, light->specular);
         glLightfv(id, GL_AMBIENT, light->ambient);
-        PlaceLights();
         glLightf(id, GL_SPOT_CUTOFF, 180.0f);
         if (light->type != PLAT_LIGHT_DIRECTIONAL)
         {
@@ -210,11 +225,13 @@ public:
             glLightf(id, GL_QUADRATIC_ATTENUATION, light->attenuation2);
         }
         glEnable(id);
-        LoadModelView();
+        m_lights_dirty = true;
     }
-    void SetMultisample(bool on) override { Enable(GL_MULTISAMPLE, on); }
+    void SetMultisample(bool on) override { Enable(CAP_MULTISAMPLE, on); }
     void SetAlphaModulation(bool on) override
     {
+        if (m_modulation == (on ? 1 : 0)) return;
+        m_modulation = on ? 1 : 0;
         if (on)
         {
             glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
@@ -230,11 +247,8 @@ public:
             glTexEnvi(GL_TEXTURE_ENV, GL_SRC2_ALPHA, GL_TEXTURE);
         }
     }
-    void SetTextureFilter(bool linear) override
-    {
-        m_linear = linear;
-        if (m_texture) ApplyFilter();
-    }
+    // Each texture keeps its filter; it is changed when the texture is next bound for a draw.
+    void SetTextureFilter(bool linear) override { m_linear = linear; }
 
     PlatTextureHandle CreateTexture(int width, int height, const EngUInt32* argb) override
     {
@@ -246,28 +260,24 @@ public:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb);
-        glBindTexture(GL_TEXTURE_2D, m_texture);
-        m_textures.push_back(texture);
+        glBindTexture(GL_TEXTURE_2D, m_bound);
+        m_textures.push_back({texture, -1});
         return texture;
     }
     void DestroyTexture(PlatTextureHandle texture) override
     {
         for (size_t i = 0; i < m_textures.size(); i++)
-            if (m_textures[i] == texture)
+            if (m_textures[i].name == texture)
             {
                 GLuint name = texture;
-                glDeleteTextures(1, &name);
+                glDeleteTextures(1, &name); // a bound texture is unbound with it
                 m_textures.erase(m_textures.begin() + i);
                 if (m_texture == texture) m_texture = 0;
+                if (m_bound == texture) m_bound = 0;
                 return;
             }
     }
-    void SetTexture(PlatTextureHandle texture) override
-    {
-        m_texture = texture;
-        glBindTexture(GL_TEXTURE_2D, texture);
-        if (texture) ApplyFilter();
-    }
+    void SetTexture(PlatTextureHandle texture) override { m_texture = texture; }
 
     void Clear(bool colour, bool depth, EngUInt32 argb, float z) override
     {
@@ -275,12 +285,9 @@ public:
         ArgbToFloats(argb, c);
         glClearColor(c[0], c[1], c[2], c[3]);
         glClearDepth(z);
-        GLbitfield mask = (colour ? GL_COLOR_BUFFER_BIT : 0) | (depth ? GL_DEPTH_BUFFER_BIT : 0);
-        GLboolean depth_write;
-        glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_write);
-        glDepthMask(GL_TRUE);
+        // The depth write mask is never turned off here, so the clear reaches the depth buffer.
+        const GLbitfield mask = (colour ? GL_COLOR_BUFFER_BIT : 0) | (depth ? GL_DEPTH_BUFFER_BIT : 0);
         if (mask) glClear(mask);
-        glDepthMask(depth_write);
     }
     bool BeginScene() override { return m_context != nullptr; }
     void EndScene() override {}
@@ -301,23 +308,12 @@ public:
         const bool has_diffuse = (format & PLAT_FVF_DIFFUSE) != 0;
         const bool has_normal = (format & PLAT_FVF_NORMAL) != 0;
         const bool textured = (format & PLAT_FVF_TEX1) != 0 && m_texture != 0;
-        if (pretransformed)
-        {
-            // Pre-transformed vertices are never lit and are in pixels.
-            glDisable(GL_LIGHTING);
-            glMatrixMode(GL_PROJECTION);
-            glPushMatrix();
-            PlatMatrix pixels = PlatMatrixOrthoOffCenterRH(0.0f, (float)m_viewport.width,
-                                                           (float)m_viewport.height, 0.0f, 0.0f, -1.0f);
-            PlatMatrix full = PlatMatrixMultiply(pixels, ClipAdjust());
-            glLoadMatrixf(&full.m[0][0]);
-            glMatrixMode(GL_MODELVIEW);
-            glPushMatrix();
-            glLoadIdentity();
-        }
-        const bool colour_material = has_diffuse && m_lighting && !pretransformed;
-        Enable(GL_COLOR_MATERIAL, colour_material);
-        Enable(GL_TEXTURE_2D, textured);
+        // Pre-transformed vertices are in pixels and never lit.
+        UsePixelSpace(pretransformed);
+        Enable(CAP_LIGHTING, m_lighting && !pretransformed);
+        UseColourMaterial(has_diffuse && m_lighting && !pretransformed);
+        Enable(CAP_TEXTURE_2D, textured);
+        if (textured) BindForDraw();
         if (!has_diffuse) glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
         if (!has_normal) glNormal3f(0.0f, 0.0f, 0.0f);
         glBegin(mode);
@@ -338,19 +334,6 @@ public:
                 glVertex3f(v.x, v.y, v.z);
         }
         glEnd();
-        if (colour_material)
-        {
-            glDisable(GL_COLOR_MATERIAL);
-            glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m_material.diffuse);
-        }
-        if (pretransformed)
-        {
-            glMatrixMode(GL_PROJECTION);
-            glPopMatrix();
-            glMatrixMode(GL_MODELVIEW);
-            glPopMatrix();
-            Enable(GL_LIGHTING, m_lighting);
-        }
     }
 
     PlatPresentResult Present() override
@@ -386,12 +369,144 @@ public:
     }
 
 private:
-    static void Enable(GLenum what, bool on)
+    // The capabilities the back-end switches, with what it last sent (-1 = not known).
+    enum Cap
     {
+        CAP_LIGHTING,
+        CAP_DEPTH_TEST,
+        CAP_BLEND,
+        CAP_CULL_FACE,
+        CAP_SCISSOR_TEST,
+        CAP_MULTISAMPLE,
+        CAP_TEXTURE_2D,
+        CAP_COUNT
+    };
+    static GLenum CapName(Cap cap)
+    {
+        static const GLenum names[CAP_COUNT] = {GL_LIGHTING,     GL_DEPTH_TEST,  GL_BLEND,     GL_CULL_FACE,
+                                                GL_SCISSOR_TEST, GL_MULTISAMPLE, GL_TEXTURE_2D};
+        return names[cap];
+    }
+    void Enable(Cap cap, bool on)
+    {
+        const signed char state = on ? 1 : 0;
+        if (m_caps[cap] == state) return;
+        m_caps[cap] = state;
         if (on)
-            glEnable(what);
+            glEnable(CapName(cap));
         else
-            glDisable(what);
+            glDisable(CapName(cap));
+    }
+
+    // A new context starts from OpenGL's defaults; nothing sent before counts.
+    void ForgetStates()
+    {
+        for (signed char& cap : m_caps) cap = -1;
+        m_blend_source = m_blend_destination = GL_INVALID_ENUM;
+        m_front_face = GL_INVALID_ENUM;
+        m_modulation = -1;
+        m_material_sent = m_specular_sent = m_viewport_sent = false;
+        m_colour_material = false;
+        m_pixel_space = false;
+        m_pixel_space_dirty = m_projection_dirty = m_model_view_dirty = m_lights_dirty = true;
+        m_bound = 0;
+        m_texture = 0;
+        memset(m_scissor, 0, sizeof(m_scissor));
+        for (bool& on : m_light_on) on = false;
+    }
+
+    void SetFrontFace(GLenum face)
+    {
+        if (face == m_front_face) return;
+        m_front_face = face;
+        glFrontFace(face);
+    }
+
+    void SendSpecularMaterial()
+    {
+        const float none[4] = {0, 0, 0, 1};
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m_specular ? m_material.specular : none);
+    }
+
+    // Vertex colours stand in for the material's diffuse colour only while a draw has them.
+    void UseColourMaterial(bool on)
+    {
+        if (on == m_colour_material) return;
+        m_colour_material = on;
+        if (on)
+            glEnable(GL_COLOR_MATERIAL);
+        else
+        {
+            glDisable(GL_COLOR_MATERIAL);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m_material.diffuse);
+        }
+    }
+
+    void BindForDraw()
+    {
+        if (m_bound != m_texture)
+        {
+            glBindTexture(GL_TEXTURE_2D, m_texture);
+            m_bound = m_texture;
+        }
+        for (TextureInfo& info : m_textures)
+            if (info.name == m_bound)
+            {
+                const signed char linear = m_linear ? 1 : 0;
+                if (info.linear == linear) return;
+                info.linear = linear;
+                const GLint filter = m_linear ? GL_LINEAR : GL_NEAREST;
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+                return;
+            }
+    }
+
+    // The matrices a draw needs: the engine's transforms, or back-buffer
+    // pixels for pre-transformed vertices. Only what changed is loaded.
+    void UsePixelSpace(bool pixels)
+    {
+        if (pixels)
+        {
+            if (m_pixel_space && !m_pixel_space_dirty) return;
+            PlatMatrix space = PlatMatrixOrthoOffCenterRH(0.0f, (float)m_viewport.width, (float)m_viewport.height,
+                                                          0.0f, 0.0f, -1.0f);
+            PlatMatrix full = PlatMatrixMultiply(space, ClipAdjust());
+            glMatrixMode(GL_PROJECTION);
+            glLoadMatrixf(&full.m[0][0]);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            m_pixel_space = true;
+            m_pixel_space_dirty = false;
+            return;
+        }
+        if (m_pixel_space)
+        {
+            // The engine's matrices are loaded again when it draws in its own space.
+            m_pixel_space = false;
+            m_projection_dirty = m_model_view_dirty = true;
+        }
+        if (m_projection_dirty)
+        {
+            PlatMatrix full = PlatMatrixMultiply(m_transforms[PLAT_TRANSFORM_PROJECTION], ClipAdjust());
+            glMatrixMode(GL_PROJECTION);
+            glLoadMatrixf(&full.m[0][0]);
+            glMatrixMode(GL_MODELVIEW);
+            m_projection_dirty = false;
+        }
+        if (m_lights_dirty)
+        {
+            PlaceLights();
+            m_lights_dirty = false;
+            m_model_view_dirty = true;
+        }
+        if (m_model_view_dirty)
+        {
+            PlatMatrix model_view =
+                PlatMatrixMultiply(m_transforms[PLAT_TRANSFORM_WORLD], m_transforms[PLAT_TRANSFORM_VIEW]);
+            glLoadMatrixf(&model_view.m[0][0]);
+            m_model_view_dirty = false;
+        }
     }
 
     // Clip-space step after every projection: depth 0..1 to -1..1, and half a
@@ -433,41 +548,36 @@ private:
         }
     }
 
-    void LoadProjection()
+    struct TextureInfo
     {
-        PlatMatrix full = PlatMatrixMultiply(m_transforms[PLAT_TRANSFORM_PROJECTION], ClipAdjust());
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(&full.m[0][0]);
-        glMatrixMode(GL_MODELVIEW);
-    }
-
-    void LoadModelView()
-    {
-        PlatMatrix model_view =
-            PlatMatrixMultiply(m_transforms[PLAT_TRANSFORM_WORLD], m_transforms[PLAT_TRANSFORM_VIEW]);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixf(&model_view.m[0][0]);
-    }
-
-    void ApplyFilter()
-    {
-        const GLint filter = m_linear ? GL_LINEAR : GL_NEAREST;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    }
+        GLuint name;
+        signed char linear; // filter set on the texture; -1 = none yet
+    };
 
     SDL_Window* m_window = nullptr;
     SDL_GLContext m_context = nullptr;
     int m_width = 0, m_height = 0;
     PlatViewport m_viewport = {0, 0, 0, 0, 0.0f, 1.0f};
+    bool m_viewport_sent = false;
     PlatMatrix m_transforms[3] = {PlatMatrixIdentity(), PlatMatrixIdentity(), PlatMatrixIdentity()};
+    bool m_projection_dirty = true, m_model_view_dirty = true, m_lights_dirty = true;
+    bool m_pixel_space = false, m_pixel_space_dirty = true;
     PlatMaterial m_material = {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0.0f};
+    bool m_material_sent = false;
+    bool m_colour_material = false;
     bool m_lighting = false;
     bool m_specular = false;
     bool m_local_viewer = true;
+    bool m_specular_sent = false;
     bool m_linear = true;
-    PlatTextureHandle m_texture = 0;
-    std::vector<GLuint> m_textures;
+    signed char m_caps[CAP_COUNT];
+    signed char m_modulation = -1;
+    GLenum m_blend_source = GL_INVALID_ENUM, m_blend_destination = GL_INVALID_ENUM;
+    GLenum m_front_face = GL_INVALID_ENUM;
+    GLint m_scissor[4] = {0, 0, 0, 0};
+    PlatTextureHandle m_texture = 0; // the texture the next draw uses
+    GLuint m_bound = 0;              // the texture bound in the driver
+    std::vector<TextureInfo> m_textures;
     PlatLight m_lights[8] = {};
     bool m_light_on[8] = {};
 };

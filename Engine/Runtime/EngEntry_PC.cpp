@@ -3,9 +3,11 @@
 #include <string>
 
 #include "EngMain.h"
+#include "PlatMemory.h"
 
 int main(int argc, char** argv)
 {
+    PlatMemorySetupAllocator();
     std::string command_line;
     for (int i = 1; i < argc; i++)
     {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -22,6 +23,45 @@
 
 namespace
 {
+// Glyph quads of one string on their way to the back-end: a triangle list per
+// run of glyphs on the same sheet texture.
+class GlyphBatch
+{
+public:
+    void Add(PlatRenderBackend* backend, const EngVertexBufferDX9* quad, float dx, float dy)
+    {
+        const PlatTextureHandle texture = quad->GetDeviceTexture();
+        const int format = quad->GetVertexFormat();
+        if (!m_vertices.empty() && (texture != m_texture || format != m_format)) Flush(backend);
+        m_texture = texture;
+        m_format = format;
+        // The strip's two triangles (0, 1, 2) and (2, 1, 3) keep their winding.
+        static const int k_order[6] = {0, 1, 2, 2, 1, 3};
+        const PlatVertex* corners = quad->GetVertices();
+        for (int index : k_order)
+        {
+            PlatVertex v = corners[index];
+            v.x += dx;
+            v.y += dy;
+            m_vertices.push_back(v);
+        }
+    }
+    void Flush(PlatRenderBackend* backend)
+    {
+        if (m_vertices.empty()) return;
+        if (m_texture) backend->SetTexture(m_texture);
+        backend->DrawPrimitive(PLAT_PRIMITIVE_TRIANGLE_LIST, (int)m_vertices.size() / 3, m_vertices.data(),
+                               m_format);
+        if (m_texture) backend->SetTexture(0);
+        m_vertices.clear();
+    }
+
+private:
+    std::vector<PlatVertex> m_vertices;
+    PlatTextureHandle m_texture = 0;
+    int m_format = 0;
+};
+
 char g_log_missing_chars = 0;
 EngFont::LineSink g_line_sink = nullptr;
 void* g_line_sink_context = nullptr;
@@ -967,6 +1007,12 @@ float EngFont::DrawStringPart(float x, float y, const char* text, int count, flo
         diffuse[3] = colour_a;
     }
 
+    // The glyphs go to the back-end together, one draw for each run of glyphs
+    // on the same sheet: each glyph's quad is moved to its pen position here
+    // instead of by a world matrix of its own, so the states stay the same
+    // from one glyph to the next.
+    GlyphBatch batch;
+    if (dx9) dx9->SetWorldMatrix(placed);
     float e = 0.0f;
     for (int i = 0; i < n; i++)
     {
@@ -976,16 +1022,16 @@ float EngFont::DrawStringPart(float x, float y, const char* text, int count, flo
         if (ch == 0 || ch >= char_count || !glyph_quads || !glyph_quads[ch]) continue;
         // Past the width limit the pen stays, so nothing after it is drawn either.
         if (max_width > 0.0f && p >= max_width) continue;
-        if (!(skip_chars && p < skip_chars_x) && dx9)
+        if (!(skip_chars && p < skip_chars_x) && backend)
         {
-            dx9->SetWorldMatrix(PlatMatrixMultiply(
-                PlatMatrixTranslation(e + placements[ch].x_offset, placements[ch].y_offset, 0.0f), placed));
-            glyph_quads[ch]->SetColour(diffuse[0], diffuse[1], diffuse[2], diffuse[3]);
-            glyph_quads[ch]->Draw();
-            dx9->SetWorldMatrix(world);
+            EngVertexBufferDX9* quad = glyph_quads[ch];
+            quad->SetColour(diffuse[0], diffuse[1], diffuse[2], diffuse[3]);
+            batch.Add(backend, quad, e + placements[ch].x_offset, placements[ch].y_offset);
         }
         e += placements[ch].advance;
     }
+    if (backend) batch.Flush(backend);
+    if (dx9) dx9->SetWorldMatrix(world);
     const float result = x + sx * e;
     if (n == cursor_char_index) cursor_x = result;
     if (colour_set && dx9) dx9->SetMaterialToDefault();

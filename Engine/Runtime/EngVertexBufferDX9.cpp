@@ -300,6 +300,11 @@ void EngVertexBufferDX9::SetNormal(float x, float y, float z)
     m_last_normal[2] = z;
 }
 
+PlatTextureHandle EngVertexBufferDX9::GetDeviceTexture() const
+{
+    return m_created ? EngTextureDX9_GetDeviceTexture(m_texture_serial) : 0;
+}
+
 void EngVertexBufferDX9::Draw()
 {
     if (!m_created) return;

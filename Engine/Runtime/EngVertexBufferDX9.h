@@ -54,6 +54,8 @@ public:
     int GetVertexFormat() const { return m_format; }
     // Corners 0 lower left, 1 upper left, 2 lower right, 3 upper right.
     const PlatVertex* GetVertices() const { return m_vertices; }
+    // The back-end texture drawn with the quad (0 when none or released).
+    PlatTextureHandle GetDeviceTexture() const;
     // How often the vertices were rewritten (each rewrite is one lock of the buffer).
     int GetLockCount() const { return m_locks; }
 

@@ -44,6 +44,13 @@ protected:
         DrawTest::TearDown();
     }
     int Draws() const { return (int)record->drawn.size(); }
+    // Glyph quads drawn: six vertices each, in the draws' triangle lists.
+    int Glyphs() const
+    {
+        size_t vertices = 0;
+        for (const std::vector<PlatVertex>& draw : record->drawn) vertices += draw.size();
+        return (int)(vertices / 6);
+    }
 };
 
 TEST_F(FontDrawTest, CreationMakesSheetTexturesAndAQuadPerGlyph)
@@ -58,7 +65,8 @@ TEST_F(FontDrawTest, CreationMakesSheetTexturesAndAQuadPerGlyph)
     EngFontPrepareForDrawing(0);
     ClearDrawn();
     font.DrawString(10, 10, 0, 0, "ab c", 0);
-    EXPECT_EQ(4, Draws()); // the space has its own (empty) quad
+    EXPECT_EQ(4, Glyphs()); // the space has its own (empty) quad
+    EXPECT_EQ(1, Draws());   // one sheet: one draw
     for (PlatTextureHandle texture : record->drawn_textures) EXPECT_NE(0u, texture);
 
     // Without hanging quads the glyphs get no rectangle, and that is reported.
@@ -191,7 +199,7 @@ TEST_F(FontDrawTest, StringPartsHonourCountWidthLimitSkipAndCursor)
         font.SetSkipCharsBeforeX(c.skip_x >= 0, c.skip_x);
         ClearDrawn();
         EXPECT_FLOAT_EQ(c.result, font.DrawStringPart(x, 40, c.text, c.count, c.max_width));
-        EXPECT_EQ(c.draws, Draws());
+        EXPECT_EQ(c.draws, Glyphs());
     }
     font.SetSkipCharsBeforeX(0, 0);
 
@@ -231,7 +239,7 @@ TEST_F(FontDrawTest, PreparedDrawWrapsOneString)
     ASSERT_TRUE(CreatePlainFont(font));
     ClearDrawn();
     EXPECT_GT(font.DrawString(320, 240, 1, 1, "Fifteen", 1), 0.0f);
-    EXPECT_EQ(7, Draws());
+    EXPECT_EQ(7, Glyphs());
     EXPECT_FALSE(EngFontIsPreparedForDrawing(nullptr));
     EXPECT_FALSE(device->IsPreparedFor2D());
 }
@@ -246,12 +254,12 @@ TEST_F(FontDrawTest, MultilineTextDrawsEachLine)
     font.DrawMultilineText(10, 10, font.GetStringWidth("one tw"), 400, 0, 0, "one two", 1, 0, nullptr, nullptr,
                            &count, nullptr);
     EXPECT_EQ(2, count);
-    EXPECT_EQ(6, Draws()); // "one" and "two": the blank at the break is not drawn
+    EXPECT_EQ(6, Glyphs()); // "one" and "two": the blank at the break is not drawn
 
     std::string word(300, 'x');
     ClearDrawn();
     font.DrawMultilineText(10, 10, 100000, 400, 0, 0, word.c_str(), 1, 0, nullptr, nullptr, &count, nullptr);
-    EXPECT_EQ(255, Draws());
+    EXPECT_EQ(255, Glyphs());
     EXPECT_TRUE(DrawLogHas("Line part too long"));
 }
 

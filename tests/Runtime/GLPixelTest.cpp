@@ -246,4 +246,33 @@ TEST_F(GLPixelTest, StageZeroAlphaWithAndWithoutModulation)
     backend->SetTexture(0);
     backend->DestroyTexture(texture);
 }
+
+TEST_F(GLPixelTest, NoTextureIsRecordedNotUnboundAndDrawsUntextured)
+{
+    const EngUInt32 red[4] = {0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u};
+    PlatTextureHandle texture = backend->CreateTexture(2, 2, red);
+    ASSERT_NE(0u, texture);
+    device->SuspendZBuffer();
+    device->DisableBlending();
+    backend->SetTexture(texture);
+    DrawRect(0, 0, 16, 16, 0.5f, 0xFFFFFFFFu, PLAT_FVF_TEX1);
+    backend->SetTexture(0);
+    // The driver keeps the texture bound; the next draw still samples none.
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ((GLint)texture, bound);
+    DrawRect(16, 16, 32, 32, 0.5f, 0xFF00FF00u, PLAT_FVF_TEX1);
+    EXPECT_EQ((Rgba{255, 0, 0, 255}), Pixel(8, 8));
+    EXPECT_EQ((Rgba{0, 255, 0, 255}), Pixel(24, 24));
+    // A texture made meanwhile does not change what is bound for the next draw.
+    backend->SetTexture(texture);
+    PlatTextureHandle other = backend->CreateTexture(2, 2, red);
+    DrawRect(32, 32, 48, 48, 0.5f, 0xFFFFFFFFu, PLAT_FVF_TEX1);
+    EXPECT_EQ((Rgba{255, 0, 0, 255}), Pixel(40, 40));
+    // Destroying the bound texture leaves nothing to sample.
+    backend->DestroyTexture(texture);
+    DrawRect(48, 48, 64, 64, 0.5f, 0xFF0000FFu, PLAT_FVF_TEX1);
+    EXPECT_EQ((Rgba{0, 0, 255, 255}), Pixel(56, 56));
+    backend->DestroyTexture(other);
+}
 } // namespace
