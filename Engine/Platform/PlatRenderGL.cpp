@@ -44,6 +44,7 @@ GLenum BlendFactor(int factor)
     case PLAT_BLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
     case PLAT_BLEND_DESTCOLOR: return GL_DST_COLOR;
     case PLAT_BLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case PLAT_BLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
     default: return GL_ONE;
     }
 }
@@ -141,7 +142,9 @@ public:
     void SetBlending(bool on) override { Enable(GL_BLEND, on); }
     void SetBlendFactors(int source, int destination) override
     {
-        glBlendFunc(BlendFactor(source), BlendFactor(destination));
+        // OpenGL 2.1 takes the saturated source alpha only as a source factor.
+        glBlendFunc(BlendFactor(source),
+                    destination == PLAT_BLEND_SRCALPHASAT ? GL_ONE : BlendFactor(destination));
     }
     void SetCullMode(int mode) override
     {
