@@ -23,7 +23,9 @@ protected:
     void SetUp() override
     {
         DrawTest::SetUp();
-        folder = TestScratchFolder("xfile");
+        // A folder per test: tests run side by side and rewrite their files.
+        const std::string name = std::string("xfile_") + testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder = TestScratchFolder(name.c_str());
         std::ifstream in(std::string(getenv("CRIBBAGE_FIXTURES")) + "/box.x", std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
