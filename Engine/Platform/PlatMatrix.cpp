@@ -81,6 +81,12 @@ PlatMatrix PlatMatrixRotationYXZ(float ax, float ay, float az)
                               PlatMatrixRotationZ(az));
 }
 
+PlatMatrix PlatMatrixRotationYawPitchRoll(float yaw, float pitch, float roll)
+{
+    return PlatMatrixMultiply(PlatMatrixMultiply(PlatMatrixRotationZ(roll), PlatMatrixRotationX(pitch)),
+                              PlatMatrixRotationY(yaw));
+}
+
 PlatMatrix PlatMatrixPerspectiveFovRH(float fov_y, float aspect, float near_z, float far_z)
 {
     PlatMatrix r;

@@ -16,6 +16,8 @@ PlatMatrix PlatMatrixRotationY(float angle);
 PlatMatrix PlatMatrixRotationZ(float angle);
 // Rotation about Y, then X, then Z.
 PlatMatrix PlatMatrixRotationYXZ(float ax, float ay, float az);
+// Roll about Z first, then pitch about X, then yaw about Y.
+PlatMatrix PlatMatrixRotationYawPitchRoll(float yaw, float pitch, float roll);
 PlatMatrix PlatMatrixPerspectiveFovRH(float fov_y, float aspect, float near_z, float far_z);
 // Orthographic, right-handed, depth 0..1 for z between near and far.
 PlatMatrix PlatMatrixOrthoOffCenterRH(float left, float right, float bottom, float top, float near_z, float far_z);

@@ -25,6 +25,8 @@ enum PlatBlend : int
     PLAT_BLEND_INVDESTALPHA = 8,
     PLAT_BLEND_DESTCOLOR = 9,
     PLAT_BLEND_INVDESTCOLOR = 10,
+    // min(source alpha, 1 - destination alpha); a source factor only.
+    PLAT_BLEND_SRCALPHASAT = 11,
 };
 
 // Cull modes (Direct3D 9 values): which on-screen winding is dropped.

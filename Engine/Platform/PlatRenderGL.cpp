@@ -49,6 +49,7 @@ GLenum BlendFactor(int factor)
     case PLAT_BLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
     case PLAT_BLEND_DESTCOLOR: return GL_DST_COLOR;
     case PLAT_BLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case PLAT_BLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
     default: return GL_ONE;
     }
 }
@@ -150,7 +151,9 @@ public:
     void SetBlending(bool on) override { Enable(CAP_BLEND, on); }
     void SetBlendFactors(int source, int destination) override
     {
-        const GLenum s = BlendFactor(source), d = BlendFactor(destination);
+        // OpenGL 2.1 takes the saturated source alpha only as a source factor.
+        const GLenum s = BlendFactor(source);
+        const GLenum d = destination == PLAT_BLEND_SRCALPHASAT ? GL_ONE : BlendFactor(destination);
         if (s == m_blend_source && d == m_blend_destination) return;
         m_blend_source = s;
         m_blend_destination = d;

@@ -4,13 +4,17 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
 
 #include "EngDevice.h"
 #include "EngDim.h"
 #include "EngLights.h"
 #include "EngMath.h"
+#include "EngParticles.h"
 #include "EngTexture.h"
+#include "EngXfile.h"
 #include "ImageFixtures.h"
 #include "WindowTestSupport.h"
 
@@ -206,4 +210,79 @@ TEST_F(DrawPixelTest, DimmingDarkensTheWholeFrame)
     device->ClearColourAndDepth();
     EngDimScreen(-0.2f);
     ExpectPixel(160, 120, k_white, 0);
+}
+
+TEST_F(DrawPixelTest, ModelIsLitAndTexturedPerMaterial)
+{
+    // The fixture box beside its two textures: red on the first material's faces,
+    // white under the second material's light blue.
+    const std::string folder = TestScratchFolder("drawpixels");
+    {
+        std::ifstream in(std::string(getenv("CRIBBAGE_FIXTURES")) + "/box.x", std::ios::binary);
+        std::ofstream out(folder + "/box.x", std::ios::binary);
+        out << in.rdbuf();
+    }
+    ASSERT_TRUE(WriteBytes(folder + "/box_a.png", MakePng(2, 2, std::vector<uint32_t>(4, 0xFFFF0000))));
+    ASSERT_TRUE(WriteBytes(folder + "/box_b.png", MakePng(2, 2, std::vector<uint32_t>(4, 0xFFFFFFFF))));
+    EngXfile model;
+    ASSERT_EQ(1, model.LoadFromFile(folder.c_str(), "box.x", 1, 1, 1, nullptr, 0, 0, nullptr, nullptr, nullptr));
+
+    // Seen along the diagonal between its -y face (first material, on the left)
+    // and its +x face (second material, on the right), lit from the eye.
+    _Vector3d eye = {4, -4, 0}, target = {0, 0, 0};
+    device->SetViewMatrixLookAt(&eye, &target);
+    device->SetWorldMatrixToIdentity();
+    device->TurnOnLighting();
+    EngLightsSetAmbientColour(0, 0, 0);
+    EngLightsSetDirectionalLightSystem();
+    EngLightsSetDirectionalLightColour(1.0f, 1.0f, 1.0f);
+    EngLightsSetDirectionalLightDirection(-1, 1, 0);
+    model.Draw();
+    const int lit = (int)(255 * 0.7071f); // both faces meet the light at 45 degrees
+    ExpectPixel(130, 120, {lit, 0, 0}, 6);
+    ExpectPixel(190, 120, {lit / 2, lit / 2, lit}, 6);
+    ExpectPixel(5, 5, k_black, 0);
+    model.Destroy();
+}
+
+TEST_F(DrawPixelTest, BlendedParticleLandsAtItsPlace)
+{
+    device->SetClearColour(0.0f, 0.0f, 1.0f);
+    device->ClearColourAndDepth();
+    const float eye[3] = {0, 0, 4}, target[3] = {0, 0, 0}, up[3] = {0, 1, 0};
+    device->GetDX9()->SetViewMatrix(PlatMatrixLookAtRH(eye, target, up));
+    device->SetWorldMatrixToIdentity();
+
+    _EngParticleSystemParms parms;
+    memset(&parms, 0, sizeof(parms));
+    parms.mode = 2;
+    parms.initial_count = 1;
+    parms.use_colour = 1;
+    parms.blend_kind = 4;
+    parms.life_min = parms.life_max = 10.0f;
+    parms.speed = 1.0f;
+    parms.start_colour[0] = parms.end_colour[0] = 1.0f;
+    parms.start_opacity = parms.end_opacity = 0.5f;
+    parms.start_size = parms.end_size = 0.5f;
+    parms.spread_divisor = 1.0f;
+    parms.spread_kind = 9;
+    parms.keep_depth_test = 1;
+    parms.emitter_x = 0.75f;
+    parms.emitter_y = 0.25f;
+    EngParticles particles;
+    ASSERT_EQ(1, particles.Create(1, &parms, 0));
+    particles.Update(0.1f, 1);
+    ASSERT_EQ(1, particles.Render());
+
+    // Where the emitter lands on screen: half red over the blue.
+    const PlatMatrix view_projection =
+        PlatMatrixMultiply(device->GetDX9()->GetViewMatrix(), device->GetDX9()->GetProjectionMatrix());
+    const float centre[3] = {0.75f, 0.25f, 0.0f};
+    float ndc[3];
+    PlatMatrixTransformPoint(view_projection, centre, ndc, true);
+    const int x = (int)((ndc[0] + 1.0f) / 2.0f * 320.0f), y = (int)((1.0f - ndc[1]) / 2.0f * 240.0f);
+    ExpectPixel(x, y, {127, 0, 128}, 3);
+    ExpectPixel(320 - x, y, k_blue, 0); // mirrored across the centre: nothing drawn
+    ExpectPixel(160, 120, k_blue, 0);
+    particles.Destroy(1);
 }
