@@ -77,18 +77,20 @@ MWinWindow::MWinWindow(MWin* mwin, const char* id, MWinCollection* collection, c
 
 MWinWindow::~MWinWindow()
 {
-    MWinGroup* g = m_first_group;
-    while (g)
+    // Groups leave the list before they are deleted (their buttons' destructors
+    // walk it); a broken chain stops the deletion.
+    while (MWinGroup* g = m_first_group)
     {
         MWinGroup* next = g->m_next;
-        if (next && next->m_previous != g)
-        {
-            DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
-            delete g;
-            break;
-        }
+        const bool broken = next && next->m_previous != g;
+        m_first_group = broken ? nullptr : next;
+        if (m_first_group)
+            m_first_group->m_previous = nullptr;
+        else
+            m_last_group = nullptr;
+        g->m_next = nullptr;
+        if (broken) DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
         delete g;
-        g = next;
     }
     m_first_group = m_last_group = nullptr;
     DestroyGraphics();
@@ -146,12 +148,13 @@ void MWinWindow::RemoveAllButtons()
 {
     m_escape_button = m_default_button = nullptr;
     for (MWinGroup* g = m_first_group; g; g = g->m_next) g->RemoveAllButtons();
-    MWinGroup* g = m_first_group ? m_first_group->m_next : nullptr;
-    while (g)
+    while (m_first_group && m_last_group && m_last_group != m_first_group)
     {
-        MWinGroup* next = g->m_next;
+        MWinGroup* g = m_last_group;
+        m_last_group = g->m_previous;
+        m_last_group->m_next = nullptr;
+        g->m_previous = nullptr;
         delete g;
-        g = next;
     }
     if (m_first_group) m_first_group->m_next = nullptr;
     m_last_group = m_first_group;
