@@ -433,6 +433,17 @@ void EngWindow::SendInput(int type, int a, int b, bool mouse_move)
     if (eng_main_program) eng_main_program->InputArrived(mouse_move ? 1 : 0);
 }
 
+// A pointer position travels through the int arguments as the bits of two
+// floats, which is how the UI root reads it.
+void EngWindow::SendMouseMove(int x, int y)
+{
+    const float fx = (float)x, fy = (float)y;
+    int a, b;
+    memcpy(&a, &fx, sizeof(a));
+    memcpy(&b, &fy, sizeof(b));
+    SendInput(ENG_INPUT_MOUSE_MOVE, a, b, true);
+}
+
 void EngWindow::PollMouse()
 {
     if (!m_mouse_outside || !m_active || !m_handle) return;
@@ -450,7 +461,7 @@ void EngWindow::PollMouse()
     {
         m_mouse_left_x = x;
         m_mouse_left_y = y;
-        SendInput(ENG_INPUT_MOUSE_MOVE, x, y, true);
+        SendMouseMove(x, y);
     }
 }
 
