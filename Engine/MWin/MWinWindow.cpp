@@ -15,6 +15,11 @@
 
 // ---------------------------------------------------------------- windows
 
+namespace
+{
+template <size_t N> void Terminate(char (&field)[N]) { field[N - 1] = 0; }
+} // namespace
+
 MWinWindow::MWinWindow(MWin* mwin, const char* id, MWinCollection* collection, const _MWinWindowCreateInfo* info)
     : m_mwin(mwin), m_collection(collection)
 {
@@ -39,6 +44,18 @@ MWinWindow::MWinWindow(MWin* mwin, const char* id, MWinCollection* collection, c
     }
     else
         m_info = *info;
+    // The caller fills the text fields; none may run past its size.
+    Terminate(m_info.title);
+    Terminate(m_info.title_texbut);
+    Terminate(m_info.bg_texbut);
+    Terminate(m_info.font);
+    Terminate(m_info.hide_caption);
+    Terminate(m_info.hide_texbut);
+    Terminate(m_info.extra_caption);
+    Terminate(m_info.extra_texbut);
+    Terminate(m_info.title_token);
+    Terminate(m_info.hide_token);
+    Terminate(m_info.extra_token);
     m_type = m_info.type;
     float vw = 640, vh = 480;
     GetVirtualSize(&vw, &vh, 0);
@@ -66,9 +83,10 @@ MWinWindow::MWinWindow(MWin* mwin, const char* id, MWinCollection* collection, c
     SetTitleBarTexBut(m_info.title_texbut);
     SetBgTexBut(m_info.bg_texbut);
     SetFont(m_info.font, 0);
-    m_hide_texbut = TexButFromName(m_info.hide_texbut[0] ? m_info.hide_texbut : "MWIN_TEXBUT_DEFAULT", 27, nullptr);
-    m_extra_texbut =
-        TexButFromName(m_info.extra_texbut[0] ? m_info.extra_texbut : "MWIN_TEXBUT_DEFAULT", 27, nullptr);
+    m_hide_texbut = TexButFromName(m_info.hide_texbut[0] ? m_info.hide_texbut : "MWIN_TEXBUT_DEFAULT",
+                                   MWIN_STD_TEX_PUSH_BUTTON, nullptr);
+    m_extra_texbut = TexButFromName(m_info.extra_texbut[0] ? m_info.extra_texbut : "MWIN_TEXBUT_DEFAULT",
+                                    MWIN_STD_TEX_PUSH_BUTTON, nullptr);
     SetArea(m_info.x, m_info.y, m_info.w, m_info.h);
     m_active = 0;
     m_shown = 1;
@@ -684,8 +702,10 @@ char MWinWindow::Render()
     {
         if (m_scroll_w > 0)
         {
-            textures->DrawTexButInDimension(textures->GetStandardTexButNum(10), state, &m_scroll[0].track, colour);
-            textures->DrawTexButInDimension(textures->GetStandardTexButNum(9), state, &m_scroll[0].thumb, colour);
+            textures->DrawTexButInDimension(textures->GetStandardTexButNum(MWIN_STD_TEX_SCROLL_BACK), state,
+                                            &m_scroll[0].track, colour);
+            textures->DrawTexButInDimension(textures->GetStandardTexButNum(MWIN_STD_TEX_SCROLL_BUTTON), state,
+                                            &m_scroll[0].thumb, colour);
         }
         if (m_scroll_h > 0)
         {

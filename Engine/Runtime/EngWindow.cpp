@@ -31,6 +31,8 @@ float eng_inverse_aspect_ratio = 480.0f / 640.0f;
 float eng_aspect_correction = 1.0f;
 float eng_portrait_factor_x = 1.0f;
 float eng_portrait_factor_y = 1.0f;
+float eng_layout_scale_x = 1.0f;
+float eng_layout_scale_y = 1.0f;
 char eng_key_states[256];
 
 EngWindow::EngWindow(EngProgram* program, const char* title) : m_program(program)

@@ -72,6 +72,11 @@ extern float eng_inverse_aspect_ratio;
 extern float eng_aspect_correction;
 extern float eng_portrait_factor_x;
 extern float eng_portrait_factor_y;
+// The UI's layout scale factors, by which the toolkit enlarges its windows and
+// texts beyond the 640x480 layout. This window keeps them at 1: the device
+// already scales the whole layout to the window.
+extern float eng_layout_scale_x;
+extern float eng_layout_scale_y;
 extern char eng_key_states[256];
 
 class EngWindow
