@@ -100,11 +100,6 @@ const LayoutDefault k_layout_defaults[MWIN_LAYOUT_WORDS] = {
     {{5, 0, 5, 0, 0}, false, false, false},      // 66
 };
 #undef ALL
-
-// The window module keeps the layout scale at 1 on this platform: the UI is
-// laid out in its 640x480 space and scaled to the window by the device.
-const float k_layout_scale_x = 1.0f;
-const float k_layout_scale_y = 1.0f;
 } // namespace
 
 float _MWinLayoutSettings::Word(int n) const
@@ -222,6 +217,11 @@ _MWinLayoutSettings* MWin::GetScreenLayout(int layout)
 
 void MWin::SetScreenLayout(int layout)
 {
+    if (layout < 0 || layout >= MWIN_NUM_LAYOUTS)
+    {
+        DebugError(ENG_FN, "Invalid screen layout %d", layout);
+        return;
+    }
     UpdateScreenLayouts();
     MWinCollection* active = m_desktop ? m_desktop->GetActiveCollection() : nullptr;
     if (active) active->Deactivate();
@@ -234,8 +234,8 @@ void MWin::SetScreenLayout(int layout)
 
 void MWin::SetScreenLayoutForDevice() { SetScreenLayout(0); }
 
-float MWin::GetUIScale() const { return m_use_layout_scale ? k_layout_scale_x : 1.0f; }
-float MWin::GetUIScaleY() const { return m_use_layout_scale ? k_layout_scale_y : 1.0f; }
+float MWin::GetUIScale() const { return m_use_layout_scale ? eng_layout_scale_x : 1.0f; }
+float MWin::GetUIScaleY() const { return m_use_layout_scale ? eng_layout_scale_y : 1.0f; }
 
 void MWin::GetVirtualSize(int layout, float* w, float* h) const
 {
@@ -246,14 +246,14 @@ void MWin::GetVirtualSize(int layout, float* w, float* h) const
 
 float MWinCentreForScaleX(float position, float size)
 {
-    const float scale = k_layout_scale_x;
+    const float scale = eng_layout_scale_x;
     if (scale == 1.0f) return position;
     return position + (size - scale * size) / 2;
 }
 
 float MWinCentreForScaleY(float position, float size)
 {
-    const float scale = k_layout_scale_y;
+    const float scale = eng_layout_scale_y;
     if (scale == 1.0f) return position;
     return position + (size - scale * size) / 2;
 }
@@ -415,6 +415,11 @@ MWinScreens* MWin::GetScreens()
     return m_screens;
 }
 
+void MWin::GotoScreen(EngUInt32 id, void* parameter)
+{
+    if (MWinScreens* screens = GetScreens()) screens->GotoScreen(id, parameter);
+}
+
 EngUInt32 MWin::GetCurrentScreen() { return m_screens ? m_screens->GetCurrentScreen() : 0; }
 
 EngUInt32 MWin::GetPreviousScreen() { return m_screens ? m_screens->GetPreviousScreen() : 0; }
@@ -517,6 +522,9 @@ void MWin::DrawText(int font_num, int align, float margin, float x, float y, flo
         const float available = w - (align == 1 ? 2 * margin : margin);
         if (width > 0 && width >= available)
         {
+            // Without any room the text is left out rather than drawn at a
+            // zero or mirrored scale.
+            if (available <= 0) return;
             font->GetScale(&scale_x, &scale_y);
             font->SetScale(scale_x * available / width, scale_y);
             rescaled = true;

@@ -122,6 +122,7 @@ public:
     Game* GetGame(char may_be_null);
     void SetScreens(MWinScreens** screens);
     MWinScreens* GetScreens();
+    void GotoScreen(EngUInt32 id, void* parameter);
     MWinScreens* PeekScreens() const { return m_screens; }
     void ForgetScreens(MWinScreens* screens)
     {

@@ -18,20 +18,9 @@
 namespace
 {
 // How much of the width a 4:3 design keeps on the current screen, and the
-// same for the height.
-float FitX()
-{
-    if (eng_screen_width <= 0 || eng_screen_height <= 0) return 1;
-    const float f = 4.0f / 3.0f * (float)eng_screen_height / (float)eng_screen_width;
-    return f < 1 ? f : 1;
-}
-
-float FitY()
-{
-    if (eng_screen_width <= 0 || eng_screen_height <= 0) return 1;
-    const float f = (float)eng_screen_width / (float)eng_screen_height;
-    return f < 1 ? f : 1;
-}
+// same for the height, as the window keeps them.
+float FitX() { return eng_aspect_correction; }
+float FitY() { return eng_portrait_factor_y; }
 } // namespace
 
 // ---------------------------------------------------------------- texts
@@ -392,7 +381,7 @@ void MWinButton::DrawOneLine(EngFont* font, const char* text, const _Dimension* 
     {
         float width = font->GetStringWidth(text);
         const float available = area->w - 2 * inset * m_mwin->GetUIScale();
-        if (m_shrink_to_fit && width > available) width = available;
+        if (m_shrink_to_fit && width > available) width = available > 0 ? available : 0;
         m_caption_end = area->x + area->w / 2 + width / 2;
     }
 }
@@ -509,14 +498,14 @@ void MWinButton::SetBackTexButToDefault()
     case MWIN_BUTTON_STATIC:
     case MWIN_BUTTON_TAB_PANEL: slot = 4; break;
     case MWIN_BUTTON_HORZ_SCROLLBAR:
-    case MWIN_BUTTON_COLOUR: slot = 10; break;
+    case MWIN_BUTTON_COLOUR: slot = MWIN_STD_TEX_SCROLL_BACK; break;
     case MWIN_BUTTON_VERT_SCROLLBAR: slot = 12; break;
     case MWIN_BUTTON_PUSH:
-    case MWIN_BUTTON_CHECKBOX: slot = 27; break;
-    case MWIN_BUTTON_TEXT_EDIT: slot = 28; break;
+    case MWIN_BUTTON_CHECKBOX: slot = MWIN_STD_TEX_PUSH_BUTTON; break;
+    case MWIN_BUTTON_TEXT_EDIT: slot = MWIN_STD_TEX_TEXT_EDIT; break;
     case MWIN_BUTTON_LIST:
-    case MWIN_BUTTON_CHOICE: slot = 29; break;
-    case MWIN_BUTTON_PANEL: slot = 30; break;
+    case MWIN_BUTTON_CHOICE: slot = MWIN_STD_TEX_CHOICE; break;
+    case MWIN_BUTTON_PANEL: slot = MWIN_STD_TEX_PANEL; break;
     default: slot = -1; break;
     }
     MWinTextures* textures = m_mwin ? m_mwin->GetTextures() : nullptr;
@@ -566,6 +555,15 @@ bool MWinButton::SetCustomTexBut(int state, const char* file, int option, float 
 
 bool MWinButton::SetCustomTexButFromTexture(EngTexture* texture)
 {
+    // No texture: the button's own background comes back.
+    if (!texture)
+    {
+        FreeCustomTextures();
+        for (_MWinCustomTexButState& record : m_custom) record = _MWinCustomTexButState();
+        m_custom_texbut = 0;
+        RequestRedraw();
+        return true;
+    }
     if (!SetCustomTexBut(0, nullptr, 0, 0, 0, 1, 1, 1, 1, 1, 1)) return false;
     m_custom[0].texture = texture;
     m_custom[0].owns_texture = 0;

@@ -118,11 +118,18 @@ void MWinCollection::RemoveAllWindows()
 {
     int layout = CheckedLayout(ENG_FN, false);
     if (layout < 0) return;
+    // From the last window to the first, each unlinked before it is deleted:
+    // its buttons' destructors look windows up by ID in this list.
     MWinWindow* last = m_windows[layout];
     while (last && last->GetNext()) last = last->GetNext();
     while (last)
     {
         MWinWindow* previous = last->GetPrevious();
+        if (previous)
+            previous->SetNext(nullptr);
+        else
+            m_windows[layout] = nullptr;
+        last->SetPrevious(nullptr);
         if (m_escape_window == last) m_escape_window = nullptr;
         delete last;
         last = previous;
@@ -421,11 +428,12 @@ void MWinCollection::Destroy()
     DestroyGraphics();
     // Windows of the layouts not in force go too.
     for (MWinWindow*& head : m_windows)
-        while (head)
+        while (MWinWindow* w = head)
         {
-            MWinWindow* next = head->GetNext();
-            delete head;
-            head = next;
+            head = w->GetNext();
+            if (head) head->SetPrevious(nullptr);
+            w->SetNext(nullptr);
+            delete w;
         }
     m_mwin = nullptr;
     m_desktop = nullptr;

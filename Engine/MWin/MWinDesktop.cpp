@@ -96,10 +96,17 @@ void MWinDesktop::RemoveAllCollections()
         DebugError(ENG_FN, "Popup was on - turning it off");
         m_mwin->PopupTurnOff();
     }
+    // From the last to the first, each unlinked before its tear-down: the
+    // buttons deleted with it look collections up by ID in this list.
     MWinCollection* c = GetLastCollection();
     while (c)
     {
         MWinCollection* previous = c->m_previous;
+        if (previous)
+            previous->m_next = nullptr;
+        else
+            m_first = nullptr;
+        c->m_previous = nullptr;
         DeleteCollection(c);
         c = previous;
     }

@@ -83,16 +83,21 @@ char MWinGroup::RemoveButton(MWinButton* button)
     return 1;
 }
 
+// Each button is unlinked before it is deleted: a button's destructor looks the
+// queued message up by IDs, and that walk must not reach a freed neighbour.
 void MWinGroup::RemoveAllButtons()
 {
-    MWinButton* b = m_last;
-    while (b)
+    while (MWinButton* b = m_last)
     {
-        MWinButton* previous = b->GetPrevious();
+        m_last = b->GetPrevious();
+        if (m_last)
+            m_last->SetNext(nullptr);
+        else
+            m_first = nullptr;
+        b->SetPrevious(nullptr);
         delete b;
-        b = previous;
     }
-    m_first = m_last = nullptr;
+    m_first = nullptr;
 }
 
 void MWinGroup::UpdateButtonAreas()

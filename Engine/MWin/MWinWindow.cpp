@@ -15,6 +15,11 @@
 
 // ---------------------------------------------------------------- windows
 
+namespace
+{
+template <size_t N> void Terminate(char (&field)[N]) { field[N - 1] = 0; }
+} // namespace
+
 MWinWindow::MWinWindow(MWin* mwin, const char* id, MWinCollection* collection, const _MWinWindowCreateInfo* info)
     : m_mwin(mwin), m_collection(collection)
 {
@@ -39,6 +44,18 @@ MWinWindow::MWinWindow(MWin* mwin, const char* id, MWinCollection* collection, c
     }
     else
         m_info = *info;
+    // The caller fills the text fields; none may run past its size.
+    Terminate(m_info.title);
+    Terminate(m_info.title_texbut);
+    Terminate(m_info.bg_texbut);
+    Terminate(m_info.font);
+    Terminate(m_info.hide_caption);
+    Terminate(m_info.hide_texbut);
+    Terminate(m_info.extra_caption);
+    Terminate(m_info.extra_texbut);
+    Terminate(m_info.title_token);
+    Terminate(m_info.hide_token);
+    Terminate(m_info.extra_token);
     m_type = m_info.type;
     float vw = 640, vh = 480;
     GetVirtualSize(&vw, &vh, 0);
@@ -66,9 +83,10 @@ MWinWindow::MWinWindow(MWin* mwin, const char* id, MWinCollection* collection, c
     SetTitleBarTexBut(m_info.title_texbut);
     SetBgTexBut(m_info.bg_texbut);
     SetFont(m_info.font, 0);
-    m_hide_texbut = TexButFromName(m_info.hide_texbut[0] ? m_info.hide_texbut : "MWIN_TEXBUT_DEFAULT", 27, nullptr);
-    m_extra_texbut =
-        TexButFromName(m_info.extra_texbut[0] ? m_info.extra_texbut : "MWIN_TEXBUT_DEFAULT", 27, nullptr);
+    m_hide_texbut = TexButFromName(m_info.hide_texbut[0] ? m_info.hide_texbut : "MWIN_TEXBUT_DEFAULT",
+                                   MWIN_STD_TEX_PUSH_BUTTON, nullptr);
+    m_extra_texbut = TexButFromName(m_info.extra_texbut[0] ? m_info.extra_texbut : "MWIN_TEXBUT_DEFAULT",
+                                    MWIN_STD_TEX_PUSH_BUTTON, nullptr);
     SetArea(m_info.x, m_info.y, m_info.w, m_info.h);
     m_active = 0;
     m_shown = 1;
@@ -77,18 +95,20 @@ MWinWindow::MWinWindow(MWin* mwin, const char* id, MWinCollection* collection, c
 
 MWinWindow::~MWinWindow()
 {
-    MWinGroup* g = m_first_group;
-    while (g)
+    // Groups leave the list before they are deleted (their buttons' destructors
+    // walk it); a broken chain stops the deletion.
+    while (MWinGroup* g = m_first_group)
     {
         MWinGroup* next = g->m_next;
-        if (next && next->m_previous != g)
-        {
-            DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
-            delete g;
-            break;
-        }
+        const bool broken = next && next->m_previous != g;
+        m_first_group = broken ? nullptr : next;
+        if (m_first_group)
+            m_first_group->m_previous = nullptr;
+        else
+            m_last_group = nullptr;
+        g->m_next = nullptr;
+        if (broken) DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
         delete g;
-        g = next;
     }
     m_first_group = m_last_group = nullptr;
     DestroyGraphics();
@@ -146,12 +166,13 @@ void MWinWindow::RemoveAllButtons()
 {
     m_escape_button = m_default_button = nullptr;
     for (MWinGroup* g = m_first_group; g; g = g->m_next) g->RemoveAllButtons();
-    MWinGroup* g = m_first_group ? m_first_group->m_next : nullptr;
-    while (g)
+    while (m_first_group && m_last_group && m_last_group != m_first_group)
     {
-        MWinGroup* next = g->m_next;
+        MWinGroup* g = m_last_group;
+        m_last_group = g->m_previous;
+        m_last_group->m_next = nullptr;
+        g->m_previous = nullptr;
         delete g;
-        g = next;
     }
     if (m_first_group) m_first_group->m_next = nullptr;
     m_last_group = m_first_group;
@@ -681,8 +702,10 @@ char MWinWindow::Render()
     {
         if (m_scroll_w > 0)
         {
-            textures->DrawTexButInDimension(textures->GetStandardTexButNum(10), state, &m_scroll[0].track, colour);
-            textures->DrawTexButInDimension(textures->GetStandardTexButNum(9), state, &m_scroll[0].thumb, colour);
+            textures->DrawTexButInDimension(textures->GetStandardTexButNum(MWIN_STD_TEX_SCROLL_BACK), state,
+                                            &m_scroll[0].track, colour);
+            textures->DrawTexButInDimension(textures->GetStandardTexButNum(MWIN_STD_TEX_SCROLL_BUTTON), state,
+                                            &m_scroll[0].thumb, colour);
         }
         if (m_scroll_h > 0)
         {

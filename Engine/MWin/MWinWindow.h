@@ -100,6 +100,9 @@ public:
     MWinGroup* GetFirstGroup() const { return m_first_group; }
     MWinButton* GetHideButton() const { return m_hide_button; }
     MWinButton* GetExtraButton() const { return m_extra_button; }
+    // Whether the button is this window's own title-bar hide or extra button.
+    char IsHideButton(const MWinButton* button) const { return m_hide_button && button == m_hide_button; }
+    char IsExtraButton(const MWinButton* button) const { return m_extra_button && button == m_extra_button; }
     MWinButton* GetEscapeButton() const { return m_escape_button; }
     MWinButton* GetDefaultButton() const { return m_default_button; }
 

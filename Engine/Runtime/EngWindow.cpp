@@ -31,6 +31,8 @@ float eng_inverse_aspect_ratio = 480.0f / 640.0f;
 float eng_aspect_correction = 1.0f;
 float eng_portrait_factor_x = 1.0f;
 float eng_portrait_factor_y = 1.0f;
+float eng_layout_scale_x = 1.0f;
+float eng_layout_scale_y = 1.0f;
 char eng_key_states[256];
 
 EngWindow::EngWindow(EngProgram* program, const char* title) : m_program(program)
@@ -433,6 +435,17 @@ void EngWindow::SendInput(int type, int a, int b, bool mouse_move)
     if (eng_main_program) eng_main_program->InputArrived(mouse_move ? 1 : 0);
 }
 
+// A pointer position travels through the int arguments as the bits of two
+// floats, which is how the UI root reads it.
+void EngWindow::SendMouseMove(int x, int y)
+{
+    const float fx = (float)x, fy = (float)y;
+    int a, b;
+    memcpy(&a, &fx, sizeof(a));
+    memcpy(&b, &fy, sizeof(b));
+    SendInput(ENG_INPUT_MOUSE_MOVE, a, b, true);
+}
+
 void EngWindow::PollMouse()
 {
     if (!m_mouse_outside || !m_active || !m_handle) return;
@@ -450,7 +463,7 @@ void EngWindow::PollMouse()
     {
         m_mouse_left_x = x;
         m_mouse_left_y = y;
-        SendInput(ENG_INPUT_MOUSE_MOVE, x, y, true);
+        SendMouseMove(x, y);
     }
 }
 

@@ -45,7 +45,7 @@ typedef void (*EngWindowResChangeDoneCB)(void* context);
 // Input event kinds handed to EngProgram::InputEventCB (type, a, b).
 enum _EngInputEvent : int
 {
-    ENG_INPUT_MOUSE_MOVE = 1,   // x, y in client pixels
+    ENG_INPUT_MOUSE_MOVE = 1,   // x, y in client pixels, each as the bits of a float
     ENG_INPUT_MOUSE_BUTTON = 2, // button 0 left, 1 right, 2 middle; 1 down, 0 up
     ENG_INPUT_DOUBLE_CLICK = 3, // 0, 0
     ENG_INPUT_WHEEL = 4,        // lines, 2
@@ -72,6 +72,11 @@ extern float eng_inverse_aspect_ratio;
 extern float eng_aspect_correction;
 extern float eng_portrait_factor_x;
 extern float eng_portrait_factor_y;
+// The UI's layout scale factors, by which the toolkit enlarges its windows and
+// texts beyond the 640x480 layout. This window keeps them at 1: the device
+// already scales the whole layout to the window.
+extern float eng_layout_scale_x;
+extern float eng_layout_scale_y;
 extern char eng_key_states[256];
 
 class EngWindow
@@ -150,6 +155,7 @@ private:
     void CheckResize(bool force);
     bool DoWindowRecreation(const _EngWindowResChangeSettings& target, bool toggle);
     void SendInput(int type, int a, int b, bool mouse_move);
+    void SendMouseMove(int x, int y);
     void HandleKey_PC(const SDL_Event* event, bool down);
     void HandleWindowEvent_PC(const SDL_Event* event);
     void HandleMouseButton_PC(const SDL_Event* event, bool down);

@@ -313,7 +313,7 @@ int EngWindow::HandleEvent_PC(const SDL_Event* event)
             m_mouse_left_x = x;
             m_mouse_left_y = y;
         }
-        SendInput(ENG_INPUT_MOUSE_MOVE, x, y, true);
+        SendMouseMove(x, y);
         return 1;
     }
     case SDL_MOUSEBUTTONDOWN: HandleMouseButton_PC(event, true); return 1;

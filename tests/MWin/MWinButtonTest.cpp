@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "EngLanguages.h"
+#include "EngTexture.h"
 #include "MWinController.h"
 #include "MWinTestSupport.h"
 
@@ -523,4 +524,16 @@ TEST_F(MWinButtonTest, SetTypeRefusesUnknownKinds)
     EXPECT_TRUE(LogHas("Invalid Type 17"));
     EXPECT_EQ((int)b->GetType(), -1);
     EXPECT_TRUE(b->SetType(MWIN_BUTTON_STATIC));
+}
+
+TEST_F(MWinButtonTest, ACustomBackgroundFromNoTextureGivesTheOwnBackgroundBack)
+{
+    MWinButton* b = Push(Window(), "OK", 10, 10);
+    EngTexture picture("picture", 0);
+    ASSERT_TRUE(b->SetCustomTexButFromTexture(&picture));
+    EXPECT_EQ(1, b->HasCustomTexBut());
+    EXPECT_TRUE(b->SetCustomTexButFromTexture(nullptr));
+    EXPECT_EQ(0, b->HasCustomTexBut());
+    EXPECT_EQ(0, b->HasCustomTexBut()) << "and a second removal is harmless";
+    EXPECT_TRUE(b->SetCustomTexButFromTexture(nullptr));
 }

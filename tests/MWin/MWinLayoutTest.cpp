@@ -277,3 +277,79 @@ TEST_F(MWinLayoutTest, WindowScrollBarsWheelAndThumbDrag)
     EXPECT_FLOAT_EQ(w->GetScrollPosition(1), kept);
     EXPECT_TRUE(elsewhere->IsHighlighted());
 }
+
+TEST_F(MWinLayoutTest, TheWindowKnowsItsOwnTitleBarButtons)
+{
+    _MWinWindowCreateInfo info = WindowInfo(100, 100, 300, 200, 0, 1);
+    info.has_hide_button = 1;
+    info.has_extra_button = 1;
+    MWinWindow* w = Screen()->AddWindow("WIN", &info);
+    MWinButton* plain = w->AddButton("STD_HIDE", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "", 0, 0, 10, 10);
+    _MWinWindowCreateInfo bare_info = WindowInfo(10, 10, 50, 50);
+    MWinWindow* bare = Screen("BARE")->AddWindow("BARE", &bare_info);
+    struct Case
+    {
+        MWinWindow* window;
+        MWinButton* button;
+        char hide, extra;
+    } cases[] = {
+        {w, w->GetHideButton(), 1, 0},  {w, w->GetExtraButton(), 0, 1}, {w, plain, 0, 0}, // a namesake is not it
+        {w, nullptr, 0, 0},             {bare, nullptr, 0, 0},           {bare, w->GetHideButton(), 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.hide, c.window->IsHideButton(c.button)) << c.window->GetID();
+        EXPECT_EQ(c.extra, c.window->IsExtraButton(c.button)) << c.window->GetID();
+    }
+}
+
+TEST_F(MWinLayoutTest, CreateInfoTextsWithoutTheirEndAreCutAtTheirSize)
+{
+    _MWinWindowCreateInfo info = WindowInfo(100, 100, 300, 200, 0, 1);
+    info.has_hide_button = 1;
+    char* fields[] = {info.title,         info.title_texbut, info.bg_texbut,    info.font,
+                      info.hide_caption,  info.hide_texbut,  info.extra_caption, info.extra_texbut,
+                      info.title_token,   info.hide_token,   info.extra_token};
+    const size_t sizes[] = {sizeof(info.title),         sizeof(info.title_texbut), sizeof(info.bg_texbut),
+                            sizeof(info.font),          sizeof(info.hide_caption), sizeof(info.hide_texbut),
+                            sizeof(info.extra_caption), sizeof(info.extra_texbut), sizeof(info.title_token),
+                            sizeof(info.hide_token),    sizeof(info.extra_token)};
+    for (size_t i = 0; i < sizeof(sizes) / sizeof(sizes[0]); i++) memset(fields[i], 'A', sizes[i]);
+    info.has_extra_button = 1;
+    MWinWindow* w = Screen()->AddWindow("WIN", &info);
+    const _MWinWindowCreateInfo& kept = w->GetCreateInfo();
+    const char* kept_fields[] = {kept.title,         kept.title_texbut, kept.bg_texbut,    kept.font,
+                                 kept.hide_caption,  kept.hide_texbut,  kept.extra_caption, kept.extra_texbut,
+                                 kept.title_token,   kept.hide_token,   kept.extra_token};
+    for (size_t i = 0; i < sizeof(sizes) / sizeof(sizes[0]); i++)
+        EXPECT_EQ(sizes[i] - 1, strnlen(kept_fields[i], sizes[i] + 64)) << "field " << i;
+    EXPECT_EQ(std::string(255, 'A'), w->GetTitleText());
+}
+
+TEST_F(MWinLayoutTest, AScreenLayoutOutsideTheFiveIsRefused)
+{
+    mwin->SetScreenLayout(2);
+    for (int layout : {-1, 5, 1000})
+    {
+        mwin->SetScreenLayout(layout);
+        EXPECT_TRUE(LogHas("Invalid screen layout " + std::to_string(layout)));
+        EXPECT_EQ(2, mwin->GetCurrentLayout());
+        EXPECT_EQ(mwin->GetScreenLayout(2), mwin->GetScreenLayout());
+    }
+}
+
+TEST_F(MWinLayoutTest, WindowsFollowTheWindowModulesLayoutScale)
+{
+    // The window module keeps the layout scale; a window scaled by it stays
+    // centred where the unscaled one would be.
+    eng_layout_scale_x = 2;
+    eng_layout_scale_y = 0.5f;
+    _MWinWindowCreateInfo info = WindowInfo(100, 100, 200, 100);
+    MWinWindow* w = Screen()->AddWindow("WIN", &info);
+    const _Dimension area = w->Area();
+    eng_layout_scale_x = eng_layout_scale_y = 1;
+    EXPECT_FLOAT_EQ(400, area.w);
+    EXPECT_FLOAT_EQ(50, area.h);
+    EXPECT_FLOAT_EQ(0, area.x);
+    EXPECT_FLOAT_EQ(125, area.y);
+}

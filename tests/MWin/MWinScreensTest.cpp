@@ -374,3 +374,14 @@ TEST_F(MWinScreensTest, ScreenChangeClosesAShownPopupWithoutItsCallback)
     screens->Tick();
     EXPECT_EQ(log, (Log{"OPTS:TickCB", "OPTS:ButtonsCallback(GO)"}));
 }
+
+TEST_F(MWinScreensTest, TheRootForwardsGotoScreenToItsScreens)
+{
+    screens->SetFade(0);
+    screens->StartScreen(k_main, 0);
+    log.clear();
+    mwin->GotoScreen(k_play, (void*)"root");
+    EXPECT_EQ(log, (Log{"MAIN:ClearPointers", "PreChangingScreenCB", "PLAY:CreateCollection", "PLAY:StartingCB(root)",
+                        "PostChangingScreenCB(PLAY)"}));
+    EXPECT_EQ(k_play, mwin->GetCurrentScreen());
+}

@@ -221,3 +221,37 @@ TEST_F(MWinTexturesTest, StandardSlots)
     EXPECT_EQ(0, textures->RemoveStandardTextureButton(0));
     EXPECT_EQ(-1, textures->RemoveStandardTextureButton(40));
 }
+
+TEST_F(MWinTexturesTest, ButtonKindsTakeTheirBackgroundFromTheNamedStandardSlots)
+{
+    MWinTextures* t = textures;
+    const struct
+    {
+        _MWinButtonType kind;
+        int slot;
+    } cases[] = {
+        {MWIN_BUTTON_PUSH, MWIN_STD_TEX_PUSH_BUTTON}, {MWIN_BUTTON_CHECKBOX, MWIN_STD_TEX_PUSH_BUTTON},
+        {MWIN_BUTTON_TEXT_EDIT, MWIN_STD_TEX_TEXT_EDIT}, {MWIN_BUTTON_CHOICE, MWIN_STD_TEX_CHOICE},
+        {MWIN_BUTTON_LIST, MWIN_STD_TEX_CHOICE},      {MWIN_BUTTON_PANEL, MWIN_STD_TEX_PANEL},
+        {MWIN_BUTTON_COLOUR, MWIN_STD_TEX_SCROLL_BACK},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string id = "SLOT" + std::to_string(c.slot);
+        if (t->GetStandardTexButNum(c.slot) >= 0) continue;
+        ASSERT_EQ(1, t->AddStandardTextureButton(c.slot, id.c_str(), "SKIN", 0, 0, 1, 1, "", 0, 0, 0, 0, "", 0, 0, 0,
+                                                 0, "", 0, 0, 0, 0));
+    }
+    mwin->Startup();
+    MWinCollection* collection = mwin->GetDesktop()->AddCollection("MAIN");
+    _MWinWindowCreateInfo info = WindowInfo(0, 0, 640, 480);
+    MWinWindow* w = collection->AddWindow("WIN", &info);
+    for (const auto& c : cases)
+    {
+        MWinButton* b = w->AddButton("B", c.kind, "MWIN_TEXBUT_DEFAULT", "", 0, 0, 10, 10);
+        ASSERT_NE(nullptr, b);
+        EXPECT_EQ(t->GetStandardTexButNum(c.slot), b->GetBackTexBut()) << (int)c.kind;
+    }
+    EXPECT_EQ(2, MWIN_STD_TEX_BUTTON_HIDE);
+    EXPECT_EQ(24, MWIN_STD_TEX_TABPANEL_ROW_EMPTY);
+}

@@ -165,7 +165,7 @@ TEST_F(WindowTest, EventsBecomeTheEngineInputTuples)
          {Button(SDL_BUTTON_LEFT, true, 1), Button(SDL_BUTTON_LEFT, false, 1), Button(SDL_BUTTON_LEFT, true, 2),
           Button(SDL_BUTTON_LEFT, false, 2)},
          {{2, 0, 1}, {2, 0, 0}, {3, 0, 0}}},
-        {"mouse move", {Motion(10, 20)}, {{1, 10, 20}}},
+        {"mouse move", {Motion(10, 20), Motion(-3, 0)}, {{1, PointerBits(10), PointerBits(20)}, {1, PointerBits(-3), 0}}},
     };
     for (const InputCase& c : cases)
     {
@@ -239,7 +239,7 @@ TEST_F(WindowTest, ReleaseOutsideAfterADragSetsTheFlagWithoutAnEvent)
     program->inputs.clear();
     g_mouse = {left - 50, top + 10, SDL_BUTTON_LMASK};
     window->PollMouse();
-    EXPECT_EQ((Tuples{{1, -50, 10}}), program->inputs); // the drag keeps moving
+    EXPECT_EQ((Tuples{{1, PointerBits(-50), PointerBits(10)}}), program->inputs); // the drag keeps moving
     EXPECT_EQ(0, window->GetReleasedOutside());
     g_mouse.buttons = 0;
     window->PollMouse();

@@ -3,6 +3,7 @@
 // input event, for tests of the window and the device life cycle.
 #include <SDL.h>
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,14 @@ private:
         return 1;
     }
 };
+
+// A pointer position as the window sends it: the bits of a float.
+inline int PointerBits(float value)
+{
+    int bits;
+    memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
 
 // Default window parameters of the tests: 800x600, centred, with double clicks.
 inline _EngCreateWindowParms TestWindowParms(int windowed = 1)
