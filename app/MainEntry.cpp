@@ -65,6 +65,8 @@ char MainCreateAndInitMainProgram(void* instance, char* command_line, int* exit_
         DebugError(ENG_FN, "Init Failed");
         if (exit_code) *exit_code = -1;
     }
+    else if (exit_code)
+        *exit_code = 0; // a quiet stop
     return 0;
 }
 
