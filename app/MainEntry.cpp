@@ -10,6 +10,7 @@
 #include "FileCipherKey.h"
 #include "MainConstants.h"
 #include "PrefFolder.h"
+#include "ProgramGlobals.h"
 #include "Resolution.h"
 #include "Program.h"
 
@@ -38,6 +39,9 @@ char MainCreateAndInitMainProgram(void* instance, char* command_line, int* exit_
     if (!engine_services_ready)
     {
         engine_services_ready = true;
+        // The objects of the whole run exist before the program object.
+        ProgramGetGlobals();
+        ProgramGetSplashMatrix();
         EngEncryptionInit(ProgramGetFileCipherKey());
         // The preference folder, with the log moved into it.
         PrefFolderSetup("Brindlewood Cribbage", 1, "LogFile.txt");
@@ -61,6 +65,8 @@ char MainCreateAndInitMainProgram(void* instance, char* command_line, int* exit_
         DebugError(ENG_FN, "Init Failed");
         if (exit_code) *exit_code = -1;
     }
+    else if (exit_code)
+        *exit_code = 0; // a quiet stop
     return 0;
 }
 
