@@ -36,6 +36,14 @@ std::string MakeFullUrl(const char* url, const char* query)
     return full;
 }
 
+// Every transfer speaks http or https only, redirections included: an address
+// from a server or a setting must never reach a local file or another protocol.
+void LimitToWebProtocols(CURL* handle)
+{
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+}
+
 class Locked
 {
   public:
@@ -87,12 +95,15 @@ CURL* CurlInterface_CallCurlEasyInit()
         return nullptr;
     }
     CURL* handle = curl_easy_init();
-    if (!handle) DebugError(ENG_FN, "curl_easy_init() failed.");
+    if (!handle)
+        DebugError(ENG_FN, "curl_easy_init() failed.");
+    else
+        LimitToWebProtocols(handle);
     return handle;
 }
 
 CurlInterface::CurlInterface(const char* log_tag, char verbose_flag)
-    : owns_global_init(0), data(nullptr), data_length(0), capacity(0), upload_size(0), upload_confirmed(0),
+    : data(nullptr), data_length(0), capacity(0), upload_size(0), upload_confirmed(0),
       upload_progress(0.0f), text(0), download_file(nullptr), transfer_state(0), curl(nullptr),
       verbose(verbose_flag), self(this), lock(nullptr), exiting(0), setup_mark(0), answer_too_long(0)
 {
@@ -107,7 +118,6 @@ CurlInterface::~CurlInterface()
     ExitWithWait();
     delete lock;
     lock = nullptr;
-    if (owns_global_init) CurlInterface_CleanupCurl();
     setup_mark = 0;
     self = nullptr;
 }
@@ -146,6 +156,7 @@ bool CurlInterface::MakeHandle(const char* caller)
         DebugError(caller, "curl_easy_init() failed");
         return false;
     }
+    LimitToWebProtocols(curl);
     return true;
 }
 
@@ -175,7 +186,13 @@ bool CurlInterface::DoDownload(const char* caller, const char* url, const char* 
                                int timeout_seconds, char* exiting_out)
 {
     if (!IsAlive(caller)) return false;
-    if (!CurlInterface_IsCurlInitialised() && CurlInterface_InitCurl()) owns_global_init = 1;
+    // The library is set up once for the process at start-up: a set-up or
+    // clean-up of its own here would race transfers on other threads.
+    if (!CurlInterface_IsCurlInitialised())
+    {
+        DebugError(caller, "Curl is not setup.");
+        return false;
+    }
     Exit();
     if (!url || !url[0] || max == 0 || max == 0xFFFFFFFFu)
     {
@@ -336,7 +353,6 @@ EngUInt32 CurlInterface::GetDownloadedDataSize()
 bool CurlInterface::DownloadFromUrlToFile(const char* url, const char* query, EngUInt32 count, char text_mode,
                                           const char* path, int timeout_seconds, char* exiting_out)
 {
-    (void)count;
     if (!IsAlive(ENG_FN)) return false;
     if (!CurlInterface_IsCurlInitialised())
     {
@@ -345,11 +361,15 @@ bool CurlInterface::DownloadFromUrlToFile(const char* url, const char* query, En
     }
     Exit();
     if (exiting_out) *exiting_out = 0;
-    if (!url || !url[0] || !path || !path[0])
+    // The count caps the file: a server must not be able to fill the disk.
+    if (!url || !url[0] || !path || !path[0] || count == 0)
     {
         DebugError(ENG_FN, "Parameters error.");
         return false;
     }
+    capacity = count;
+    data_length = 0;
+    answer_too_long = 0;
     std::string full_url = MakeFullUrl(url, query);
     if (!MakeHandle(ENG_FN)) return false;
 
@@ -386,6 +406,8 @@ bool CurlInterface::DownloadFromUrlToFile(const char* url, const char* query, En
         if (rc == CURLE_OK) curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
         // An error page is not the file that was asked for.
         if (rc == CURLE_OK) curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+        // A declared length beyond the cap is refused before any byte arrives.
+        if (rc == CURLE_OK) curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t)count);
         if (rc == CURLE_OK) curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         if (rc == CURLE_OK) SetEndCheck();
         if (rc == CURLE_OK)
@@ -422,7 +444,9 @@ bool CurlInterface::DownloadFromUrlToFile(const char* url, const char* query, En
         Release();
         return replaced;
     }
-    if (rc == CURLE_COULDNT_CONNECT)
+    if ((rc == CURLE_WRITE_ERROR && answer_too_long) || rc == CURLE_FILESIZE_EXCEEDED)
+        DebugError(ENG_FN, "[%s] The download is longer than %u bytes.", tag, capacity);
+    else if (rc == CURLE_COULDNT_CONNECT)
         DebugError(ENG_FN, "Could not connect.");
     else
         DebugError(ENG_FN, "Problem (from: %d  error: %d)", step, (int)rc);
@@ -442,7 +466,12 @@ size_t CurlInterface::WriteFileCB_Static(char* piece, size_t size, size_t count,
     if (ci->exiting) return 0;
     size_t bytes = size * count;
     if (bytes == 0) return 0;
-    if (bytes > 0xFFFFFFFFu) return 0;
+    if (bytes > (size_t)(ci->capacity - ci->data_length))
+    {
+        // Beyond the cap: the transfer stops and the partial file is removed.
+        ci->answer_too_long = 1;
+        return 0;
+    }
     EngUInt32 written = ci->download_file->FWrite(piece, (EngUInt32)bytes);
     ci->data_length += written;
     return written == bytes ? count : 0;

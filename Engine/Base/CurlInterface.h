@@ -1,7 +1,9 @@
 #pragma once
 // HTTP requests to the web server through libcurl: GET and POST into memory, GET
 // into a file, POST uploads. One object serves one request at a time on the
-// calling thread; its lock lets another thread ask it to end.
+// calling thread; its lock lets another thread ask it to end. The library is
+// set up once by the application (CurlInterface_InitCurl) before any request;
+// requests refuse without it. Transfers speak http and https only.
 #include <atomic>
 #include <curl/curl.h>
 
@@ -38,7 +40,9 @@ class CurlInterface
     EngUInt32 GetDownloadedDataSize();
 
     // GET into the file at path. The answer goes to a temporary file beside it
-    // and replaces the file only once it has arrived whole.
+    // and replaces the file only once it has arrived whole. count caps the
+    // file's size (0 is refused): a longer answer stops the transfer, fails,
+    // and leaves nothing of it behind.
     bool DownloadFromUrlToFile(const char* url, const char* query, EngUInt32 count, char text_mode, const char* path,
                                int timeout_seconds, char* exiting_out);
 
@@ -67,7 +71,6 @@ class CurlInterface
     static int EndCheckCB_Static(void* user, curl_off_t download_total, curl_off_t download_now,
                                  curl_off_t upload_total, curl_off_t upload_now);
 
-    char owns_global_init;
     char* data;
     EngUInt32 data_length;
     EngUInt32 capacity;

@@ -65,6 +65,20 @@ protected:
         s.Get(R"(/bytes/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(Letters(std::stoi(req.matches[1])), "text/plain");
         });
+        s.Get(R"(/stream/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            // Sent in chunks, with no length announced beforehand.
+            size_t total = std::stoul(req.matches[1]);
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [total](size_t offset, httplib::DataSink& sink) {
+                                                 if (offset >= total)
+                                                 {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 std::string part(std::min<size_t>(4096, total - offset), 's');
+                                                 return sink.write(part.data(), part.size());
+                                             });
+        });
         s.Get(R"(/feeds/(\d))", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(std::string(std::stoi(req.matches[1]), '\n') + "text", "text/plain");
         });
@@ -221,11 +235,11 @@ TEST_F(CurlInterfaceTest, DownloadIntoAFileReplacesTheOldOneOnlyWhenWhole)
 {
     std::string path = dir + "/Deck.dat";
     CurlInterface ci("File", 0);
-    ASSERT_TRUE(ci.DownloadFromUrlToFile(web.Url("/bytes/3000").c_str(), nullptr, 0, 0, path.c_str(), 5, nullptr));
+    ASSERT_TRUE(ci.DownloadFromUrlToFile(web.Url("/bytes/3000").c_str(), nullptr, 5000, 0, path.c_str(), 5, nullptr));
     EXPECT_EQ(Letters(3000), ReadWholeFile(path));
 
     WriteWholeFile(path, "old contents");
-    ASSERT_TRUE(ci.DownloadFromUrlToFile(web.Url("/echo").c_str(), "q=1", 0, 0, path.c_str(), 5, nullptr));
+    ASSERT_TRUE(ci.DownloadFromUrlToFile(web.Url("/echo").c_str(), "q=1", 5000, 0, path.c_str(), 5, nullptr));
     EXPECT_EQ("GET /echo?q=1", ReadWholeFile(path));
 
     // Interrupted, refused, an error page: the old file stays as it was and
@@ -236,7 +250,7 @@ TEST_F(CurlInterfaceTest, DownloadIntoAFileReplacesTheOldOneOnlyWhenWhole)
     {
         SCOPED_TRACE(url);
         WriteWholeFile(path, "old contents");
-        EXPECT_FALSE(ci.DownloadFromUrlToFile(url.c_str(), nullptr, 0, 0, path.c_str(), 5, nullptr));
+        EXPECT_FALSE(ci.DownloadFromUrlToFile(url.c_str(), nullptr, 200000, 0, path.c_str(), 5, nullptr));
         EXPECT_EQ("old contents", ReadWholeFile(path));
         struct stat info;
         EXPECT_NE(0, stat((path + ".tmp").c_str(), &info));
@@ -247,7 +261,7 @@ TEST_F(CurlInterfaceTest, DownloadIntoAFileReplacesTheOldOneOnlyWhenWhole)
     std::string url = web.Url("/bytes/3000");
     int code = RunWithFileSizeLimit(300, [&] {
         CurlInterface child("File", 0);
-        return child.DownloadFromUrlToFile(url.c_str(), nullptr, 0, 0, path.c_str(), 5, nullptr) ? 1 : 0;
+        return child.DownloadFromUrlToFile(url.c_str(), nullptr, 5000, 0, path.c_str(), 5, nullptr) ? 1 : 0;
     });
     EXPECT_EQ(0, code);
     EXPECT_EQ("old contents", ReadWholeFile(path));
@@ -256,9 +270,64 @@ TEST_F(CurlInterfaceTest, DownloadIntoAFileReplacesTheOldOneOnlyWhenWhole)
 
     // Without an old file a failure leaves no file.
     unlink(path.c_str());
-    EXPECT_FALSE(ci.DownloadFromUrlToFile(web.Url("/cut").c_str(), nullptr, 0, 0, path.c_str(), 5, nullptr));
+    EXPECT_FALSE(ci.DownloadFromUrlToFile(web.Url("/cut").c_str(), nullptr, 200000, 0, path.c_str(), 5, nullptr));
     struct stat info;
     EXPECT_NE(0, stat(path.c_str(), &info));
+}
+
+TEST_F(CurlInterfaceTest, DownloadIntoAFileStopsAtItsByteCount)
+{
+    std::string path = dir + "/Avatar.jpg";
+    CurlInterface ci("File", 0);
+    // Exactly the count is allowed.
+    ASSERT_TRUE(ci.DownloadFromUrlToFile(web.Url("/bytes/3000").c_str(), nullptr, 3000, 0, path.c_str(), 5, nullptr));
+    EXPECT_EQ(3000u, ReadWholeFile(path).size());
+    // Beyond it, whether the length is announced or only streamed: refused,
+    // the old file kept and nothing of the new one left behind.
+    for (const char* route : {"/bytes/3001", "/stream/3000000"})
+    {
+        SCOPED_TRACE(route);
+        DebugResetForTests();
+        WriteWholeFile(path, "old");
+        EXPECT_FALSE(ci.DownloadFromUrlToFile(web.Url(route).c_str(), nullptr, 3000, 0, path.c_str(), 5, nullptr));
+        EXPECT_TRUE(LogHas("The download is longer than 3000 bytes."));
+        EXPECT_EQ("old", ReadWholeFile(path));
+        struct stat info;
+        EXPECT_NE(0, stat((path + ".tmp").c_str(), &info));
+    }
+    EXPECT_FALSE(ci.DownloadFromUrlToFile(web.Url("/bytes/1").c_str(), nullptr, 0, 0, path.c_str(), 5, nullptr));
+    EXPECT_TRUE(LogHas("Parameters error."));
+}
+
+TEST_F(CurlInterfaceTest, TransfersSpeakOnlyHttpAndNeedTheLibrarySetUp)
+{
+    // A local file is no web address: not read, not written, not copied.
+    std::string secret = dir + "/secret.txt";
+    WriteWholeFile(secret, "local");
+    std::string secret_url = "file://" + secret;
+    std::string copy = dir + "/copy.txt";
+    std::string written = dir + "/written.txt";
+    CurlInterface ci("Web", 0);
+    EXPECT_FALSE(ci.DownloadFromUrl(secret_url.c_str(), nullptr, 100, 1, 5, nullptr));
+    EXPECT_FALSE(ci.DownloadFromUrlToFile(secret_url.c_str(), nullptr, 100, 0, copy.c_str(), 5, nullptr));
+    EXPECT_FALSE(ci.UploadToUrl(("file://" + written).c_str(), "data", 4, 5, nullptr));
+    struct stat info;
+    EXPECT_NE(0, stat(copy.c_str(), &info));
+    EXPECT_NE(0, stat(written.c_str(), &info));
+    CURL* bare = CurlInterface_CallCurlEasyInit();
+    ASSERT_NE(nullptr, bare);
+    curl_easy_setopt(bare, CURLOPT_URL, secret_url.c_str());
+    EXPECT_EQ(CURLE_UNSUPPORTED_PROTOCOL, curl_easy_perform(bare));
+    curl_easy_cleanup(bare);
+
+    // The application sets the library up once; a request never does it itself.
+    CurlInterface_CleanupCurl();
+    DebugResetForTests();
+    EXPECT_FALSE(ci.DownloadFromUrl(web.Url("/echo").c_str(), nullptr, 100, 1, 5, nullptr));
+    EXPECT_TRUE(LogHas("Curl is not setup."));
+    EXPECT_FALSE(CurlInterface_IsCurlInitialised());
+    ASSERT_TRUE(CurlInterface_InitCurl());
+    EXPECT_TRUE(ci.DownloadFromUrl(web.Url("/echo").c_str(), nullptr, 100, 1, 5, nullptr));
 }
 
 TEST_F(CurlInterfaceTest, UploadsNeedTheServersConfirmationOfTheByteCount)

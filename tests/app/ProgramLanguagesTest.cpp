@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "CurlInterface.h"
 #include "EngDebug.h"
 #include "EngLanguages.h"
 #include "EngMain.h"
 #include "Program.h"
 
-// Start-up loads the committed English texts; shut-down releases them.
+// Start-up loads the committed English texts and sets up the web library;
+// shut-down releases both.
 TEST(ProgramLanguagesTest, StartUpLoadsTheTextsAndShutDownReleasesThem)
 {
     EngMainResetForTests();
@@ -13,11 +15,13 @@ TEST(ProgramLanguagesTest, StartUpLoadsTheTextsAndShutDownReleasesThem)
     {
         Program program;
         ASSERT_EQ(1, program.InitCB(nullptr));
+        EXPECT_TRUE(CurlInterface_IsCurlInitialised());
         EXPECT_TRUE(EngLanguagesAreLoaded());
         EXPECT_STREQ("Error", EngLanguagesGetStringForToken("Common_Error"));
         EXPECT_STREQ("Cancel", EngLanguagesGetStringForToken("Popup_Cancel"));
         program.ShutdownCB();
         EXPECT_FALSE(EngLanguagesAreLoaded());
+        EXPECT_FALSE(CurlInterface_IsCurlInitialised());
     }
     EngLanguagesReleaseAll();
     EngMainResetForTests();
