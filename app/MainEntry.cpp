@@ -4,12 +4,9 @@
 #include <new>
 
 #include "EngDebug.h"
-#include "EngEncryption.h"
 #include "EngMain.h"
 #include "EngWindow.h"
-#include "FileCipherKey.h"
 #include "MainConstants.h"
-#include "PrefFolder.h"
 #include "ProgramGlobals.h"
 #include "Resolution.h"
 #include "Program.h"
@@ -38,13 +35,15 @@ char MainCreateAndInitMainProgram(void* instance, char* command_line, int* exit_
     static bool engine_services_ready = false;
     if (!engine_services_ready)
     {
+        if (!ProgramSetupEngineServices())
+        {
+            if (exit_code) *exit_code = -1;
+            return 0;
+        }
         engine_services_ready = true;
         // The objects of the whole run exist before the program object.
         ProgramGetGlobals();
         ProgramGetSplashMatrix();
-        EngEncryptionInit(ProgramGetFileCipherKey());
-        // The preference folder, with the log moved into it.
-        PrefFolderSetup("Brindlewood Cribbage", 1, "LogFile.txt");
         ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
         ResolutionLoadSettings();
     }

@@ -5,12 +5,15 @@
 
 #include "CurlInterface.h"
 #include "EngDebug.h"
+#include "EngEncryption.h"
 #include "EngLanguages.h"
 #include "EngMisc.h"
+#include "FileCipherKey.h"
 #include "Game.h"
 #include "MainConstants.h"
 #include "EngMemory.h"
 #include "EngWindow.h"
+#include "PrefFolder.h"
 #include "Resolution.h"
 #include "Sounds.h"
 
@@ -206,4 +209,29 @@ char Program::DoStartupChecks(const char* command_line)
 
     ResolutionLogSettings(-1);
     return 1;
+}
+
+bool ProgramSetupEngineServices()
+{
+    // Every player file is enciphered with this key: without it no save or
+    // load could work, so the start stops here, naming the setting.
+    if (!EngEncryptionInit(ProgramGetFileCipherKey()))
+    {
+        EngMiscShowPopupMessage(ENG_POPUP_ERROR, "Brindlewood Cribbage",
+                                "The setting CRIBBAGE_FILE_KEY must have 1 to 16 characters. "
+                                "Change or remove it and start the game again.");
+        return false;
+    }
+    // The folder is checked before the log moves into it.
+    const char* folder = PrefFolderSetup("Brindlewood Cribbage", 0, nullptr);
+    if (strcmp(folder, ".") == 0)
+    {
+        EngMiscShowPopupMessage(ENG_POPUP_ERROR, "Brindlewood Cribbage",
+                                "The folder for the game's files (log, players and saved games) could not be made "
+                                "in your application data folder. Check that it can be written to and start the "
+                                "game again.");
+        return false;
+    }
+    PrefFolderSetupLogFile("LogFile.txt");
+    return true;
 }

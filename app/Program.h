@@ -50,3 +50,10 @@ class Program : public EngProgram
     EngFont m_main_font;
     Game* m_game;
 };
+
+// What the engine needs before the program object: the file key and the
+// preference folder with the log in it. False after a box that tells the
+// player why the game cannot start (a file key the cipher refuses, or a
+// preference folder that cannot be made, so that nothing is written into the
+// current folder instead).
+bool ProgramSetupEngineServices();

@@ -10,11 +10,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "EngMain.h"
+#include "EngFile.h"
+#include "EngFrameHooks.h"
 #include "EngMemory.h"
 #include "EngMisc.h"
-#include "EngProgram.h"
-#include "EngWindow.h"
 
 namespace
 {
@@ -93,7 +92,19 @@ void CallExit(int code)
         g_fatal_handler(code);
         return;
     }
-    EngMainCallExit(code);
+    if (EngFrameGetHooks().call_exit)
+        EngFrameGetHooks().call_exit(code);
+    else
+        exit(code);
+}
+
+// The log's name is in the program's form, as every other file name; the file
+// itself is opened directly, so that opening it logs nothing.
+std::string LogSystemPath()
+{
+    char system_name[4096];
+    if (!EngFileMakeSystemPath(g_log_filename, system_name, sizeof(system_name))) return g_log_filename;
+    return system_name;
 }
 
 void AppendLastRecordToFile(const char* time_prefix)
@@ -104,8 +115,9 @@ void AppendLastRecordToFile(const char* time_prefix)
         g_busy = false;
         return;
     }
-    if (g_recreate_file && access(g_log_filename, F_OK) == 0) unlink(g_log_filename);
-    FILE* file = fopen(g_log_filename, g_recreate_file ? "wbe" : "abe");
+    std::string system_name = LogSystemPath();
+    if (g_recreate_file && access(system_name.c_str(), F_OK) == 0) unlink(system_name.c_str());
+    FILE* file = fopen(system_name.c_str(), g_recreate_file ? "wbe" : "abe");
     if (!file)
     {
         g_busy = false;
@@ -291,7 +303,7 @@ void DebugDoString(const char* text, _DebugMsgCode code, _DebugNoteType type)
     }
     else if (code == DEBUG_MSG_POPUP)
     {
-        if (eng_main_window) eng_main_window->ShowMouseCursor();
+        if (EngFrameGetHooks().show_mouse_cursor) EngFrameGetHooks().show_mouse_cursor();
         EngMiscShowPopupMessage(2, "Warning", text);
     }
 }
@@ -331,7 +343,7 @@ bool DebugCheck(bool condition, const char* name, const char* format, ...)
 
 void DebugExitError(const char* context, const char* format, ...)
 {
-    if (!eng_main_program || eng_main_program->IsQuitRequested()) return;
+    if (!EngFrameGetHooks().is_running || !EngFrameGetHooks().is_running()) return;
     FORMAT_TEXT(text, format);
     char message[k_max_text + 1];
     if (context && context[0])
@@ -451,7 +463,7 @@ void DebugAssertPlainName(bool condition, const char* name, const char* format, 
 
 void EngMainForceExit(const char* title, const char* text)
 {
-    if (eng_main_program) eng_main_program->ForceExitNow(title, text, 0);
+    if (EngFrameGetHooks().force_exit) EngFrameGetHooks().force_exit(title, text);
 }
 
 bool DebugSetLogFilename(const char* path, char delete_existing)
@@ -475,7 +487,8 @@ bool DebugSetLogFilename(const char* path, char delete_existing)
         return false;
     }
     std::lock_guard<std::recursive_mutex> guard(g_lock);
-    if (g_recreate_file && delete_existing && access(g_log_filename, F_OK) == 0) unlink(g_log_filename);
+    std::string system_name = LogSystemPath();
+    if (g_recreate_file && delete_existing && access(system_name.c_str(), F_OK) == 0) unlink(system_name.c_str());
     return true;
 }
 

@@ -5,9 +5,11 @@
 #include <cstdarg>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "EngDebug.h"
 #include "EngMemory.h"
@@ -29,6 +31,25 @@ std::string SystemPath(const char* path)
 }
 
 bool IsEmpty(const char* path) { return !path || !path[0]; }
+
+// System folders whose names the program's code page cannot spell (a home
+// folder in Cyrillic). Their program form is the system's own bytes, and a
+// path that starts with one keeps that part as it stands.
+std::mutex g_verbatim_lock;
+std::vector<std::string> g_verbatim_folders;
+
+size_t VerbatimPrefixLength(const char* path)
+{
+    std::lock_guard<std::mutex> guard(g_verbatim_lock);
+    for (const std::string& folder : g_verbatim_folders)
+    {
+        size_t length = folder.size();
+        if (strncmp(path, folder.c_str(), length) == 0 &&
+            (path[length] == 0 || path[length] == '/' || path[length] == '\\'))
+            return length;
+    }
+    return 0;
+}
 
 const char* ErrnoText(int code)
 {
@@ -123,6 +144,11 @@ bool EngFileMakeSystemPath(const char* path, char* out, int size)
         result = EngFileGetExecutableFolder();
         result += '/';
     }
+    else if (size_t verbatim = VerbatimPrefixLength(path))
+    {
+        result.assign(path, verbatim);
+        path += verbatim;
+    }
     // The program's Windows-1252 text meets the system as UTF-8.
     int needed = PlatAnsiToUtf8(path, -1, nullptr, 0);
     std::string converted((size_t)needed + 1, 0);
@@ -133,6 +159,48 @@ bool EngFileMakeSystemPath(const char* path, char* out, int size)
     result += converted;
     if (result.size() >= (size_t)size) return false;
     memcpy(out, result.c_str(), result.size() + 1);
+    return true;
+}
+
+EngFileNameCheck EngFileMakeSafeFileName(const char* name, char* out, int size)
+{
+    if (!out || size <= 0) return ENG_FILE_NAME_TOO_LONG;
+    out[0] = 0;
+    if (!name || !name[0]) return ENG_FILE_NAME_MISSING;
+    size_t length = strnlen(name, (size_t)size);
+    if (length >= (size_t)size) return ENG_FILE_NAME_TOO_LONG;
+    for (size_t i = 0; i <= length; i++) out[i] = (name[i] == '/' || name[i] == '\\') ? '_' : name[i];
+    if (strcmp(out, ".") == 0 || strcmp(out, "..") == 0)
+    {
+        out[0] = 0;
+        return ENG_FILE_NAME_DOTS;
+    }
+    return ENG_FILE_NAME_OK;
+}
+
+bool EngFileMakeProgramPath(const char* system_path, char* out, int size)
+{
+    if (!out || size <= 0) return false;
+    out[0] = 0;
+    if (!system_path) return false;
+    bool replaced = false;
+    int needed = PlatUtf8ToAnsi(system_path, -1, nullptr, 0, '?', &replaced);
+    if (!replaced && needed >= 0)
+    {
+        if (needed >= size) return false;
+        PlatUtf8ToAnsi(system_path, -1, out, size, '?', &replaced);
+        return true;
+    }
+    // Not spelled in the program's code page: kept as the system spells it.
+    size_t length = strlen(system_path);
+    if (length >= (size_t)size) return false;
+    {
+        std::lock_guard<std::mutex> guard(g_verbatim_lock);
+        bool known = false;
+        for (const std::string& folder : g_verbatim_folders) known = known || folder == system_path;
+        if (!known) g_verbatim_folders.push_back(system_path);
+    }
+    memcpy(out, system_path, length + 1);
     return true;
 }
 

@@ -109,5 +109,23 @@ void EngFileOutputLastError(const char* caller, const char* operation, char use_
 // The path as the system sees it (see the top of this file). False when the
 // result does not fit; out is then empty.
 bool EngFileMakeSystemPath(const char* path, char* out, int size);
+// The program's form of a path the system gives (its folders): the program's
+// code page where it can spell the path, else the system's own bytes, which
+// EngFileMakeSystemPath then keeps as they stand at the start of any path, so
+// a home folder in any script works. False when it does not fit; out is then
+// empty.
+bool EngFileMakeProgramPath(const char* system_path, char* out, int size);
+// A name that comes from outside (a peer, a server, a user) made into one
+// file-name component for a path: "/" and "\" become "_", so it cannot reach
+// another folder, and "." and ".." are refused. out (size bytes) is empty
+// unless the answer is ENG_FILE_NAME_OK.
+enum EngFileNameCheck
+{
+    ENG_FILE_NAME_OK = 0,
+    ENG_FILE_NAME_MISSING,  // no name or an empty one
+    ENG_FILE_NAME_TOO_LONG, // size characters or more
+    ENG_FILE_NAME_DOTS,     // "." or ".."
+};
+EngFileNameCheck EngFileMakeSafeFileName(const char* name, char* out, int size);
 // The folder that holds the running executable, without a trailing "/".
 const char* EngFileGetExecutableFolder();

@@ -4,11 +4,17 @@
 #include <cstring>
 
 #include "EngDebug.h"
-#include "EngMain.h"
+#include "EngFrameHooks.h"
 #include "PlatInternet.h"
 
 namespace
 {
+double UpdateTime()
+{
+    const EngFrameHooks& frame = EngFrameGetHooks();
+    return frame.update_time ? frame.update_time() : (double)eng_main_time;
+}
+
 // Piece size of a read: small pieces keep the buffer test close to the data.
 const EngUInt32 k_read_piece = 511;
 
@@ -145,7 +151,7 @@ bool EngInternetReadOpenUrl(EngInternetHandle request, char* buffer, EngUInt32 b
         DebugError(ENG_FN, "Invalid parameters");
         return false;
     }
-    double deadline = EngMainUpdateTime() + timeout_seconds;
+    double deadline = UpdateTime() + timeout_seconds;
     buffer[0] = 0;
     EngUInt32 total = 0;
     bool ok = true;
@@ -183,7 +189,7 @@ bool EngInternetReadOpenUrl(EngInternetHandle request, char* buffer, EngUInt32 b
         if (got == 0) break;
         total += got;
         buffer[total] = 0;
-        if (timeout_seconds > 0 && EngMainUpdateTime() > deadline)
+        if (timeout_seconds > 0 && UpdateTime() > deadline)
         {
             DebugError(ENG_FN, "Timeout after %d seconds", timeout_seconds);
             ok = false;

@@ -1,10 +1,10 @@
 #include "EngMath.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
 #include "EngDebug.h"
-#include "EngMain.h"
 #include "EngRandom.h"
 
 namespace
@@ -228,4 +228,25 @@ EngMatrix* EngMatrix::SetOrientationRotation()
     case 3: return SetRotationZ(1.5707964f);
     default: return SetIdentity();
     }
+}
+
+int EngAbs(int value) { return value < 0 ? -value : value; }
+float EngFabs(float value) { return value < 0 ? -value : value; }
+
+int EngRoundFloat(float value) { return EngRoundDouble((double)value); }
+
+int EngRoundDouble(double value)
+{
+    // Values an int cannot hold are pinned to its ends (a cast would be
+    // undefined); not-a-number gives 0.
+    if (value != value) return 0;
+    if (value >= 2147483647.0) return INT_MAX;
+    if (value <= -2147483648.0) return INT_MIN;
+    // Truncate, then step away from zero only when the dropped part exceeds
+    // one half: an exact half goes toward zero.
+    int whole = (int)value;
+    double rest = value - (double)whole;
+    if (rest > 0.5) whole++;
+    else if (rest < -0.5) whole--;
+    return whole;
 }

@@ -75,3 +75,11 @@ void EngMathSetRandomVectorInRanges(_Vector3d* out, const _EngRange3d* range);
 bool EngMathInterpolate4(const _Dimension* start, const _Dimension* end, float t, _Dimension* out);
 void EngMathFillDimensionVars(const _Dimension* d, _DimensionVars* out);
 bool EngMathIsPointInArea(float x, float y, const _Dimension* area);
+
+// Whole-number helpers of the engine's main module. Rounding goes to the
+// nearest whole number, an exact half toward zero; values beyond the int
+// range are pinned to its ends, not-a-number gives 0.
+int EngAbs(int value);
+float EngFabs(float value);
+int EngRoundFloat(float value);
+int EngRoundDouble(double value);

@@ -1,12 +1,12 @@
 #include "EngMisc.h"
 
-#include <SDL.h>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
@@ -14,17 +14,19 @@
 
 #include "EngDebug.h"
 #include "EngFile.h"
-#include "EngMain.h"
+#include "EngFrameHooks.h"
 #include "EngMath.h"
 #include "EngMemory.h"
-#include "EngProgram.h"
-#include "EngWindow.h"
 #include "PlatClock.h"
 #include "PlatCodePage.h"
+#include "PlatDesktop.h"
 #include "PlatMessageBox.h"
 
 namespace
 {
+// The stored popup is set by a worker's fatal path and shown by the main
+// thread: every access goes through this lock.
+std::mutex g_popup_lock;
 int g_popup_type = ENG_POPUP_NONE;
 char g_popup_title[100] = "";
 char g_popup_text[400] = "";
@@ -36,51 +38,69 @@ void EngMiscSleep(double seconds)
     PlatClockSleepMs((int)(seconds * 1000.0));
 }
 
+namespace
+{
+const EngFrameHooks& Frame() { return EngFrameGetHooks(); }
+
+double UpdateTime() { return Frame().update_time ? Frame().update_time() : (double)eng_main_time; }
+bool FrameHasDevice() { return Frame().has_device && Frame().has_device(); }
+} // namespace
+
 void EngMiscWaitForSeconds(double seconds)
 {
     if (seconds <= 0) return;
-    double until = EngMainUpdateTime() + seconds;
+    // Without a frame the engine's clock does not move: a plain sleep then.
+    if (!Frame().update_time)
+    {
+        PlatClockSleepMs((int)(seconds * 1000.0));
+        return;
+    }
+    double until = UpdateTime() + seconds;
     while (eng_main_time < until)
     {
         PlatClockSleepMs(10);
-        EngMainUpdateTime();
+        UpdateTime();
     }
 }
 
 void EngMiscRenderFrameNow(char render, char statistics)
 {
-    double start = eng_main_time;
-    if (render && eng_main_program) eng_main_program->Render();
-    if (statistics && eng_main_program)
-    {
-        EngMainUpdateTime();
-        eng_main_program->UpdateFrameStatistics(start);
-    }
+    if (Frame().render_frame) Frame().render_frame(render, statistics);
 }
 
 void EngMiscRequestProgramExit()
 {
-    if (eng_main_program) eng_main_program->QuitMainLoopQuietly();
+    if (Frame().request_exit) Frame().request_exit();
 }
 
 void EngMiscSetPopupMessage(int type, const char* title, const char* text)
 {
+    std::lock_guard<std::mutex> guard(g_popup_lock);
     g_popup_type = type;
     EngSafeStrcpy(g_popup_title, title ? title : "", sizeof(g_popup_title));
     EngSafeStrcpy(g_popup_text, text ? text : "", sizeof(g_popup_text));
 }
 
-bool EngMiscIsPopupMessageSet() { return g_popup_type != ENG_POPUP_NONE; }
+bool EngMiscIsPopupMessageSet()
+{
+    std::lock_guard<std::mutex> guard(g_popup_lock);
+    return g_popup_type != ENG_POPUP_NONE;
+}
 
-const char* EngMiscGetPopupTitle() { return g_popup_title; }
-const char* EngMiscGetPopupText() { return g_popup_text; }
+int EngMiscGetPopupMessage(char* title, int title_size, char* text, int text_size)
+{
+    std::lock_guard<std::mutex> guard(g_popup_lock);
+    if (title && title_size > 0) EngSafeStrcpy(title, g_popup_title, title_size);
+    if (text && text_size > 0) EngSafeStrcpy(text, g_popup_text, text_size);
+    return g_popup_type;
+}
 
 char EngMiscShowMessageBox_PC(int type, const char* title, const char* text)
 {
-    if (eng_main_window_was_created)
+    if (Frame().was_window_created && Frame().was_window_created())
     {
-        EngMainEmptyMessageQueue_PC(2.0);
-        if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(SDL_ENABLE);
+        PlatDesktopDiscardEvents(2.0);
+        PlatDesktopShowSystemCursor();
     }
     PlatMessageBoxIcon icon = type == ENG_POPUP_ERROR     ? PLAT_ICON_ERROR
                               : type == ENG_POPUP_WARNING ? PLAT_ICON_WARNING
@@ -91,33 +111,36 @@ char EngMiscShowMessageBox_PC(int type, const char* title, const char* text)
 char EngMiscShowPopupMessage(int type, const char* title, const char* text)
 {
     if (type || (title && title[0]) || (text && text[0])) EngMiscSetPopupMessage(type, title, text);
-    if (eng_main_window && eng_main_window->HasDevice())
+    char stored_title[sizeof(g_popup_title)];
+    char stored_text[sizeof(g_popup_text)];
+    EngMiscGetPopupMessage(stored_title, sizeof(stored_title), stored_text, sizeof(stored_text));
+    if (FrameHasDevice())
     {
-        DebugError(ENG_FN, "POPUP: No device <%s> <%s>", g_popup_title, g_popup_text);
+        DebugError(ENG_FN, "POPUP: No device <%s> <%s>", stored_title, stored_text);
         if (!EngMiscExitProgramNow(1)) return 0;
     }
-    char result = EngMiscShowMessageBox_PC(g_popup_type, g_popup_title, g_popup_text);
-    g_popup_type = ENG_POPUP_NONE;
+    int stored_type = EngMiscGetPopupMessage(stored_title, sizeof(stored_title), stored_text, sizeof(stored_text));
+    char result = EngMiscShowMessageBox_PC(stored_type, stored_title, stored_text);
+    {
+        std::lock_guard<std::mutex> guard(g_popup_lock);
+        g_popup_type = ENG_POPUP_NONE;
+    }
     return result;
 }
 
 bool EngMiscExitProgramNow(char box)
 {
-    const bool had_device = eng_main_window && eng_main_window->HasDevice();
-    if (had_device)
-    {
-        eng_main_window->Close();
-        DebugNote("Exiting main program.");
-    }
-    else
-        DebugNote("Exiting main program.");
-    if (eng_main_program) eng_main_program->Shutdown();
-    if (box)
-        return !(eng_main_window && eng_main_window->HasDevice() && !eng_screen_windowed);
+    if (FrameHasDevice() && Frame().close_window) Frame().close_window();
+    DebugNote("Exiting main program.");
+    if (Frame().shutdown_program) Frame().shutdown_program();
+    if (box) return !(FrameHasDevice() && !(Frame().is_windowed && Frame().is_windowed()));
     // Let the window system settle, then leave. This path ends the program
     // because something failed, so the process reports a failure.
-    EngMainEmptyMessageQueue_PC(4.0);
-    EngMainCallExit(-1);
+    PlatDesktopDiscardEvents(4.0);
+    if (Frame().call_exit)
+        Frame().call_exit(-1);
+    else
+        exit(-1);
     return true;
 }
 
@@ -334,27 +357,44 @@ bool EngMiscIsEmailAddressValid(const char* text, int max_length)
 
 namespace
 {
+// The position this thread's last read left in which text: reading on from
+// it needs no check that it lies inside the text.
+thread_local const char* t_reader_text = nullptr;
+thread_local int t_reader_position = -1;
+
 // The next piece of text up to the separator: 0 at the end, 1 for a piece with
 // more after it or a last piece without separator, 2 for a piece whose
 // separator ends the text. A piece longer than the buffer is cut to fit.
+// It reads only as far as the piece it returns (and the byte after its
+// separator), so reading a whole text piece by piece stays linear in its size.
+// A position the reader did not leave itself is checked against the text's
+// end first, so that it is never read outside.
 int NextPiece(const char* text, int* position, char separator, char* buffer, int size)
 {
-    size_t len = strlen(text);
     buffer[0] = 0;
-    if (*position < 0 || (size_t)*position >= len) return 0;
+    if (*position < 0) return 0;
+    bool known = text == t_reader_text && *position == t_reader_position;
+    if (!known && strnlen(text, (size_t)*position + 1) <= (size_t)*position) return 0;
     const char* start = text + *position;
-    const char* sep = (const char*)memchr(start, separator, len - (size_t)*position);
-    size_t piece = sep ? (size_t)(sep - start) : strlen(start);
+    if (!*start) return 0;
+    const char* end = start;
+    while (*end && *end != separator) end++;
+    size_t piece = (size_t)(end - start);
     size_t copy = piece < (size_t)(size - 1) ? piece : (size_t)(size - 1);
     memcpy(buffer, start, copy);
     buffer[copy] = 0;
-    if (!sep)
+    // A text beyond the int range of the position ends with this piece.
+    size_t next = (size_t)(end - text) + (*end ? 1 : 0);
+    if (next > (size_t)INT_MAX)
     {
-        *position = (int)len;
+        *position = -1;
         return 1;
     }
-    *position = (int)(sep - text) + 1;
-    return (size_t)*position == len ? 2 : 1;
+    *position = (int)next;
+    t_reader_text = text;
+    t_reader_position = *position;
+    if (!*end) return 1;
+    return end[1] == 0 ? 2 : 1;
 }
 } // namespace
 
@@ -564,7 +604,7 @@ enum FolderResult
 {
     FOLDER_OK,
     FOLDER_NOT_LOCATED, // no home folder to start from
-    FOLDER_NO_PATH,     // found, but not expressible in the buffer or the program's code page
+    FOLDER_NO_PATH,     // found, but too long for the buffer
 };
 
 std::string HomeFolder()
@@ -635,13 +675,9 @@ FolderResult GetSpecialFolder(FolderKind kind, char* buffer, int size)
             if (folder.empty()) folder = home + fallback;
         }
     }
-    // The system's UTF-8 becomes the program's Windows-1252; a folder whose
-    // name that code page cannot spell cannot be handed on.
-    bool replaced = false;
-    int needed = PlatUtf8ToAnsi(folder.c_str(), -1, nullptr, 0, '?', &replaced);
-    if (replaced || needed < 0 || needed >= size) return FOLDER_NO_PATH;
-    PlatUtf8ToAnsi(folder.c_str(), -1, buffer, size, '?', &replaced);
-    return FOLDER_OK;
+    // The system's UTF-8 becomes the program's Windows-1252 where that code
+    // page can spell it; otherwise the folder keeps the system's spelling.
+    return EngFileMakeProgramPath(folder.c_str(), buffer, size) ? FOLDER_OK : FOLDER_NO_PATH;
 }
 
 // Creates a folder and any missing folders above it (system path).
@@ -663,15 +699,12 @@ bool EngMiscGetCurrentDirectory(char* buffer, int size)
         return false;
     }
     char folder[PATH_MAX];
-    bool replaced = false;
-    if (!getcwd(folder, sizeof(folder)) || PlatUtf8ToAnsi(folder, -1, nullptr, 0, '?', &replaced) >= size ||
-        replaced)
+    if (!getcwd(folder, sizeof(folder)) || !EngFileMakeProgramPath(folder, buffer, size))
     {
         buffer[0] = 0;
         DebugError(ENG_FN, "Could not get current directory");
         return false;
     }
-    PlatUtf8ToAnsi(folder, -1, buffer, size, '?', &replaced);
     return true;
 }
 
@@ -795,6 +828,12 @@ bool EngMiscGetDefaultUsersName(char* buffer, int size)
         return false;
     }
     PlatUtf8ToAnsi(name.c_str(), -1, buffer, size, '?', &replaced);
+    return true;
+}
+
+bool EngMiscGetDesktopArea_PC(int* left, int* top, int* width, int* height, char work_area)
+{
+    PlatDesktopGetArea(left, top, width, height, work_area != 0);
     return true;
 }
 

@@ -89,7 +89,9 @@ char EngMiscShowPopupMessage(int type, const char* title, const char* text);
 bool EngMiscExitProgramNow(char box);
 // The box itself: no owner, the icon of the type, one OK button.
 char EngMiscShowMessageBox_PC(int type, const char* title, const char* text);
+bool EngMiscGetDesktopArea_PC(int* left, int* top, int* width, int* height, char work_area);
 
 // Test support: the stored popup's texts.
-const char* EngMiscGetPopupTitle();
-const char* EngMiscGetPopupText();
+// Copies the stored popup's title and text (either may be null) and answers
+// its type; safe while another thread stores one.
+int EngMiscGetPopupMessage(char* title, int title_size, char* text, int text_size);

@@ -6,9 +6,9 @@
 #include <new>
 
 #include "EngDebug.h"
-#include "EngMain.h"
 #include "EngMemory.h"
 #include "EngMisc.h"
+#include "PlatClock.h"
 
 namespace
 {
@@ -21,32 +21,12 @@ const double k_timeout_poll_step = 0.025;
 
 // Error-checking mutexes: an unlock by a thread that does not hold the mutex is
 // refused instead of silently releasing another thread's lock.
-pthread_mutex_t* CreateCheckedMutex()
-{
-    pthread_mutex_t* mutex = new (std::nothrow) pthread_mutex_t;
-    if (!mutex) return nullptr;
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ERRORCHECK);
-    int result = pthread_mutex_init(mutex, &attributes);
-    pthread_mutexattr_destroy(&attributes);
-    if (result != 0)
-    {
-        delete mutex;
-        return nullptr;
-    }
-    return mutex;
-}
+PlatMutex* CreateCheckedMutex() { return PlatMutexCreate(); }
 
-void DestroyCheckedMutex(pthread_mutex_t* mutex)
-{
-    if (!mutex) return;
-    pthread_mutex_destroy(mutex);
-    delete mutex;
-}
+void DestroyCheckedMutex(PlatMutex* mutex) { PlatMutexDestroy(mutex); }
 
 // Thread code must not write the engine's shared clock; it reads the clock itself.
-double Now() { return EngMainGetSecondsSinceStart(); }
+double Now() { return PlatClockNowSeconds(); }
 
 void CopyName(char* out, const char* name)
 {
@@ -58,7 +38,7 @@ void CopyName(char* out, const char* name)
 // EngMutex
 
 EngMutex::EngMutex(double timeout_seconds)
-    : m_mutex(nullptr), m_setup(0), m_timeout_ms(k_default_mutex_timeout_ms), m_held(0), m_holder(pthread_t())
+    : m_mutex(nullptr), m_setup(0), m_timeout_ms(k_default_mutex_timeout_ms), m_held(0), m_holder(0)
 {
     if (timeout_seconds > 0) Setup(timeout_seconds);
 }
@@ -120,14 +100,13 @@ bool EngMutex::Lock()
     }
     for (int attempt = 0; attempt < m_timeout_ms; attempt++)
     {
-        int result = pthread_mutex_trylock(m_mutex);
-        if (result == 0)
+        if (PlatMutexTryLock(m_mutex))
         {
-            m_holder = pthread_self();
+            m_holder = PlatThreadCurrent();
             m_held = 1;
             return true;
         }
-        if (result == EBUSY) EngMiscSleep(0.001);
+        EngMiscSleep(0.001);
     }
     DebugError(ENG_FN, "Could not lock mutex.");
     return false;
@@ -141,14 +120,14 @@ bool EngMutex::Unlock()
         DebugError(ENG_FN, "No mutex.");
         return false;
     }
-    if (!m_held.load() || !pthread_equal(m_holder.load(), pthread_self()))
+    if (!m_held.load() || !PlatThreadIsCurrent(m_holder.load()))
     {
         DebugError(ENG_FN, "Mutex not held by this thread.");
         return false;
     }
     m_held = 0;
-    m_holder = pthread_t();
-    if (pthread_mutex_unlock(m_mutex) != 0)
+    m_holder = 0;
+    if (!PlatMutexUnlock(m_mutex))
     {
         DebugError(ENG_FN, "Could not unlock mutex.");
         return false;
@@ -163,8 +142,8 @@ EngThread::EngThread(const char* name, int verbosity, char flag)
     : m_verbosity((EngInt8)(verbosity < 0 ? 0 : verbosity > 4 ? 4 : verbosity)), m_flag(flag), m_tick_sleep_ms(1),
       m_tick_function(nullptr), m_tick_data(nullptr), m_exit_function(nullptr), m_exit_data(nullptr),
       m_max_mutex_hold_time(k_default_mutex_limit), m_mutex_wait_timeout(k_default_mutex_limit),
-      m_next_trace_time(0), m_state(0), m_mutex_held(0), m_mutex_holder(pthread_t()), m_init_pending(0),
-      m_exit_pending(0), m_exited(0), m_exit_requested_by_owner(0), m_running(0), m_abandoned(0), m_thread(),
+      m_next_trace_time(0), m_state(0), m_mutex_held(0), m_mutex_holder(0), m_init_pending(0),
+      m_exit_pending(0), m_exited(0), m_exit_requested_by_owner(0), m_running(0), m_abandoned(0),
       m_has_thread(0), m_mutex(nullptr)
 {
     CopyName(m_name, name);
@@ -193,14 +172,13 @@ void EngThread::ResetVars()
 {
     m_state = 0;
     m_mutex_held = 0;
-    m_mutex_holder = pthread_t();
+    m_mutex_holder = 0;
     m_init_pending = 0;
     m_exit_pending = 0;
     m_exited = 0;
     m_exit_requested_by_owner = 0;
     m_running = 0;
     m_abandoned = 0;
-    m_thread = pthread_t();
     m_has_thread = 0;
     m_mutex = nullptr;
     m_next_trace_time = 0;
@@ -242,7 +220,7 @@ void EngThread::SetMutexWaitTimeout(double seconds) { m_mutex_wait_timeout = sec
 
 bool EngThread::HasMutex() const
 {
-    return m_state.load() != 0 && m_mutex_held.load() && pthread_equal(m_mutex_holder.load(), pthread_self());
+    return m_state.load() != 0 && m_mutex_held.load() && PlatThreadIsCurrent(m_mutex_holder.load());
 }
 
 bool EngThread::IsExiting() const { return m_state.load() != 0 && m_exit_requested_by_owner.load() != 0; }
@@ -266,7 +244,7 @@ bool EngThread::WaitForMutex()
     }
     double waited = 0;
     double limit = m_mutex_wait_timeout.load();
-    while (pthread_mutex_trylock(m_mutex) != 0)
+    while (!PlatMutexTryLock(m_mutex))
     {
         if (waited >= limit)
         {
@@ -277,7 +255,7 @@ bool EngThread::WaitForMutex()
         EngMiscSleep(k_mutex_wait_step);
         waited += k_mutex_wait_step;
     }
-    m_mutex_holder = pthread_self();
+    m_mutex_holder = PlatThreadCurrent();
     m_mutex_held = 1;
     Trace(4, "Thread %s> Took mutex.", m_name);
     return true;
@@ -302,9 +280,9 @@ void EngThread::DoneWithMutex()
     }
     Trace(4, "Thread %s> Releasing mutex.", m_name);
     m_mutex_held = 0;
-    m_mutex_holder = pthread_t();
+    m_mutex_holder = 0;
     // After this unlock the owner may destroy the object: nothing may follow.
-    pthread_mutex_unlock(m_mutex);
+    PlatMutexUnlock(m_mutex);
 }
 
 void EngThread::TakeMutexUntilHeld()
@@ -340,13 +318,9 @@ bool EngThread::Create(const char* name)
     }
     m_state = 1;
     Trace(1, "Thread %s> Creating thread...", m_name);
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
     // Nobody joins a worker; it ends by returning after ExitCB.
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    int result = pthread_create(&m_thread, &attributes, ProcessThread, this);
-    pthread_attr_destroy(&attributes);
-    if (result != 0)
+    bool started = PlatThreadStartDetached(ProcessThread, this);
+    if (!started)
     {
         DebugError(ENG_FN, "pthread_create() failed");
         DestroyCheckedMutex(m_mutex);
@@ -374,14 +348,44 @@ void* EngThread::ProcessThread(void* argument)
         DebugErrorToConsole(ENG_FN, "Invalid pointer");
         return nullptr;
     }
-    pthread_setname_np(pthread_self(), thread->m_name);
+    PlatThreadSetCurrentName(thread->m_name);
     thread->DoThreadMain();
     // The object may be gone already: nothing here may touch it.
     return nullptr;
 }
 
+// A fatal check on the worker ends the thread at once (EngMainCallExit) by
+// unwinding its stack. This guard unwinds with it and hands the object back as
+// a normal end would: the thread mutex released and "exited" set, so that the
+// owner's Destroy does not wait for ever. A normal end disarms it first.
+class EngThreadForcedExitGuard
+{
+  public:
+    explicit EngThreadForcedExitGuard(EngThread* thread) : m_thread(thread) {}
+    ~EngThreadForcedExitGuard()
+    {
+        if (m_thread) m_thread->FinishAfterForcedExit();
+    }
+    void Disarm() { m_thread = nullptr; }
+
+  private:
+    EngThread* m_thread;
+};
+
+void EngThread::FinishAfterForcedExit()
+{
+    if (HasMutex()) DoneWithMutex();
+    TakeMutexUntilHeld();
+    m_exit_pending = 0;
+    m_exited = 1;
+    bool abandoned = m_abandoned.load() != 0;
+    DoneWithMutex();
+    if (abandoned) delete this;
+}
+
 void EngThread::DoThreadMain()
 {
+    EngThreadForcedExitGuard guard(this);
     while (true)
     {
         if (m_verbosity > 2 && Now() >= m_next_trace_time)
@@ -393,6 +397,7 @@ void EngThread::DoThreadMain()
         int state = m_state.load();
         if (state < 1 || state > 2)
         {
+            guard.Disarm();
             DebugErrorToConsole(ENG_FN, "Thread not initialised (A) (%d)", state);
             return;
         }
@@ -439,6 +444,7 @@ void EngThread::DoThreadMain()
                 Trace(1, "Thread %s> ExitCB()...", m_name);
                 ExitCB(m_exit_requested_by_owner.load());
                 TakeMutexUntilHeld();
+                guard.Disarm();
                 m_exited = 1;
                 bool abandoned = m_abandoned.load() != 0;
                 DoneWithMutex();

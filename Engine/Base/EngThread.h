@@ -1,5 +1,5 @@
 #pragma once
-// The engine's concurrency primitives over POSIX threads.
+// The engine's concurrency primitives over the system's threads.
 //
 // EngMutex: a non-recursive lock whose Lock gives up after a time-out.
 // EngThread: a named worker running InitCB once, TickCB with a sleep between
@@ -11,9 +11,9 @@
 // owner and worker exchange is atomic; the thread mutex orders the hand-over
 // at start and stop.
 #include <atomic>
-#include <pthread.h>
 
 #include "EngTypes.h"
+#include "PlatThread.h"
 
 class EngMutex
 {
@@ -36,13 +36,13 @@ class EngMutex
     int GetTimeoutMs() const { return m_timeout_ms; }
 
   private:
-    pthread_mutex_t* m_mutex;
+    PlatMutex* m_mutex;
     char m_setup;
     int m_timeout_ms;
     // Who holds the lock, so that an unlock by any other thread is refused
     // before it reaches the system.
     std::atomic<char> m_held;
-    std::atomic<pthread_t> m_holder;
+    std::atomic<PlatThreadId> m_holder;
 };
 
 typedef char (*EngThreadTickFunc)(void* data);
@@ -94,6 +94,8 @@ class EngThread
   private:
     static void* ProcessThread(void* argument);
     void DoThreadMain();
+    friend class EngThreadForcedExitGuard;
+    void FinishAfterForcedExit();
     void ResetVars();
     void TakeMutexUntilHeld();
     void Trace(int level, const char* format, ...) const __attribute__((format(printf, 3, 4)));
@@ -112,16 +114,15 @@ class EngThread
 
     std::atomic<char> m_state; // 0 not set up, 1 being created, 2 created
     std::atomic<char> m_mutex_held;
-    std::atomic<pthread_t> m_mutex_holder;
+    std::atomic<PlatThreadId> m_mutex_holder;
     std::atomic<char> m_init_pending;
     std::atomic<char> m_exit_pending;
     std::atomic<char> m_exited;
     std::atomic<char> m_exit_requested_by_owner;
     std::atomic<char> m_running;
     std::atomic<char> m_abandoned;
-    pthread_t m_thread;
     char m_has_thread;
-    pthread_mutex_t* m_mutex;
+    PlatMutex* m_mutex;
 };
 
 typedef void (*EngWaitThreadFunc)(void* data);

@@ -1,7 +1,7 @@
 #include "EngWhichDevice.h"
 
 #include "EngDebug.h"
-#include "EngMain.h"
+#include "EngFrameHooks.h"
 
 namespace
 {
@@ -13,6 +13,16 @@ const bool k_is_phone = false;
 bool IsTablet() { return k_tablet_kind != 0; }
 } // namespace
 
+namespace
+{
+// Landscape without a frame to ask.
+int ScreenOrientation()
+{
+    const EngFrameHooks& frame = EngFrameGetHooks();
+    return frame.get_screen_orientation ? frame.get_screen_orientation() : 2;
+}
+} // namespace
+
 bool EngWhichDeviceIsDesktop() { return k_is_desktop; }
 
 int EngWhichDeviceGetKind() { return k_tablet_kind; }
@@ -22,7 +32,8 @@ bool EngWhichDeviceIsTabletKind2() { return k_tablet_kind == 2; }
 _EngLayout EngWhichDeviceGetDeviceOrientation()
 {
     if (k_is_desktop) return ENG_LAYOUT_DESKTOP;
-    bool upright = EngMainIsScreenPortrait();
+    int kind = ScreenOrientation();
+    bool upright = kind < 2;
     if (IsTablet()) return upright ? ENG_LAYOUT_TABLET_PORTRAIT : ENG_LAYOUT_TABLET_LANDSCAPE;
     if (k_is_phone) return upright ? ENG_LAYOUT_PHONE_PORTRAIT : ENG_LAYOUT_PHONE_LANDSCAPE;
     DebugError(ENG_FN, "Unknown");
@@ -35,7 +46,7 @@ _EngLayout EngLayoutGetKind(int requested)
 {
     if (requested >= 0) return (_EngLayout)requested;
     if (k_is_desktop) return ENG_LAYOUT_DESKTOP;
-    int orientation = EngMainGetScreenOrientation();
+    int orientation = ScreenOrientation();
     bool upright = orientation == 0 || orientation == 1;
     bool side = orientation == 2 || orientation == 3;
     if (!upright && !side) return ENG_LAYOUT_DESKTOP;

@@ -26,31 +26,6 @@ char g_buffer_a[PREF_FOLDER_PATH_SIZE]; // base folders
 char g_buffer_b[PREF_FOLDER_PATH_SIZE]; // one level down
 char g_buffer_c[PREF_FOLDER_PATH_SIZE]; // two levels down
 
-enum NameCheck
-{
-    NAME_OK,
-    NAME_MISSING,
-    NAME_TOO_LONG,
-    NAME_DOTS,
-};
-
-// A name from a caller becomes one path component: separators are replaced,
-// and "." or ".." (which would name this folder or its parent) are refused.
-NameCheck MakeSafeName(const char* name, char* out)
-{
-    out[0] = 0;
-    if (!name || !name[0]) return NAME_MISSING;
-    size_t length = strnlen(name, PREF_FOLDER_NAME_SIZE);
-    if (length >= PREF_FOLDER_NAME_SIZE) return NAME_TOO_LONG;
-    for (size_t i = 0; i <= length; i++) out[i] = (name[i] == '/' || name[i] == '\\') ? '_' : name[i];
-    if (strcmp(out, ".") == 0 || strcmp(out, "..") == 0)
-    {
-        out[0] = 0;
-        return NAME_DOTS;
-    }
-    return NAME_OK;
-}
-
 // base + "\" + name into out; false (out untouched) when it does not fit.
 bool JoinPath(char* out, const char* base, const char* name)
 {
@@ -80,7 +55,7 @@ const char* SubFolderOf(const char* caller, const char* base, const char* name, 
                         const char* invalid_text, bool create_base)
 {
     char safe[PREF_FOLDER_NAME_SIZE];
-    if (MakeSafeName(name, safe) != NAME_OK)
+    if (EngFileMakeSafeFileName(name, safe, sizeof(safe)) != ENG_FILE_NAME_OK)
     {
         DebugError(caller, "%s", invalid_text);
         return base;
@@ -110,18 +85,18 @@ const char* SubFolderOf(const char* caller, const char* base, const char* name, 
 const char* FileIn(const char* caller, const char* folder, const char* filename, char* out)
 {
     char safe[PREF_FOLDER_NAME_SIZE];
-    switch (MakeSafeName(filename, safe))
+    switch (EngFileMakeSafeFileName(filename, safe, sizeof(safe)))
     {
-    case NAME_MISSING: DebugError(caller, "No file specified"); return folder;
-    case NAME_TOO_LONG:
+    case ENG_FILE_NAME_MISSING: DebugError(caller, "No file specified"); return folder;
+    case ENG_FILE_NAME_TOO_LONG:
         DebugError(caller, "Filename too long");
         EngSafeStrcpy(safe, k_temp_filename, sizeof(safe));
         break;
-    case NAME_DOTS:
+    case ENG_FILE_NAME_DOTS:
         DebugError(caller, "Invalid file name");
         EngSafeStrcpy(safe, k_temp_filename, sizeof(safe));
         break;
-    case NAME_OK: break;
+    case ENG_FILE_NAME_OK: break;
     }
     if (!JoinPath(out, folder, safe))
     {
@@ -138,7 +113,7 @@ const char* FileIn(const char* caller, const char* folder, const char* filename,
 const char* PrefFolderSetup(const char* program_folder_name, char setup_log, const char* log_filename)
 {
     char safe[PREF_FOLDER_NAME_SIZE];
-    if (MakeSafeName(program_folder_name, safe) != NAME_OK)
+    if (EngFileMakeSafeFileName(program_folder_name, safe, sizeof(safe)) != ENG_FILE_NAME_OK)
     {
         DebugError(ENG_FN, "Invalid folder name");
         g_folder_name[0] = 0;
@@ -152,7 +127,7 @@ const char* PrefFolderSetup(const char* program_folder_name, char setup_log, con
 void PrefFolderSetupLogFile(const char* log_filename)
 {
     char safe[PREF_FOLDER_NAME_SIZE];
-    if (log_filename && MakeSafeName(log_filename, safe) != NAME_OK)
+    if (log_filename && EngFileMakeSafeFileName(log_filename, safe, sizeof(safe)) != ENG_FILE_NAME_OK)
     {
         DebugError(ENG_FN, "Invalid file name");
         log_filename = nullptr;
@@ -163,14 +138,8 @@ void PrefFolderSetupLogFile(const char* log_filename)
         snprintf(path, sizeof(path), "%s%s%s", folder, "\\", safe);
     else
         snprintf(path, sizeof(path), "%s%s%s", folder, "\\", k_default_log_filename);
-    // The log opens its file itself, so it takes the path as the system spells it.
-    char system_path[PREF_FOLDER_PATH_SIZE];
-    if (!EngFileMakeSystemPath(path, system_path, sizeof(system_path)))
-    {
-        DebugError(ENG_FN, "Path too long <%s>", path);
-        return;
-    }
-    DebugSetLogFilename(system_path, 1);
+    // The program's form: the log viewer opens it through the file layer.
+    DebugSetLogFilename(path, 1);
 }
 
 const char* PrefFolderGetMainFolder()
@@ -210,7 +179,7 @@ const char* PrefFolderGetSubFolderWithFileAppended(const char* name, const char*
 const char* PrefFolderGetSubSubFolder(const char* name, const char* sub_name, char create)
 {
     char safe_name[PREF_FOLDER_NAME_SIZE], safe_sub[PREF_FOLDER_NAME_SIZE];
-    if (MakeSafeName(name, safe_name) != NAME_OK || MakeSafeName(sub_name, safe_sub) != NAME_OK)
+    if (EngFileMakeSafeFileName(name, safe_name, sizeof(safe_name)) != ENG_FILE_NAME_OK || EngFileMakeSafeFileName(sub_name, safe_sub, sizeof(safe_sub)) != ENG_FILE_NAME_OK)
     {
         DebugError(ENG_FN, "Invalid sub or sub sub folder name");
         return PrefFolderGetMainFolder();
@@ -278,7 +247,7 @@ const char* PrefFolderGetMyDocsSubSubFolder(const char* name, const char* sub_na
     const char* folder = PrefFolderGetMyDocsSubFolder(name, create);
     if (folder != g_buffer_b) return folder; // no sub folder to go into
     char safe_sub[PREF_FOLDER_NAME_SIZE];
-    if (MakeSafeName(sub_name, safe_sub) != NAME_OK)
+    if (EngFileMakeSafeFileName(sub_name, safe_sub, sizeof(safe_sub)) != ENG_FILE_NAME_OK)
     {
         DebugError(ENG_FN, "Invalid sub sub folder name");
         return folder;

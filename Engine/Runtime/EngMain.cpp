@@ -1,33 +1,32 @@
 #include "EngMain.h"
 
-#include <SDL.h>
 #include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
-#include <pthread.h>
-#include <spawn.h>
 #include <thread>
 #include <unistd.h>
 
 #include "EngDebug.h"
+#include "EngFile.h"
 #include "EngMisc.h"
 #include "EngProgram.h"
 #include "EngWindow.h"
 #include "PlatClock.h"
+#include "PlatDesktop.h"
 #include "PlatMessageBox.h"
 #include "PlatShell.h"
+#include "PlatThread.h"
 
 EngProgram* eng_main_program = nullptr;
-double eng_main_time = 0.0;
 float eng_frame_time = 1.0f / 60.0f;
 float eng_frames_per_second = 60.0f;
 
 namespace
 {
 std::mutex g_main_thread_lock;
-pthread_t g_main_thread;
+PlatThreadId g_main_thread = 0;
 bool g_main_thread_set = false;
 double g_timer_start = 0.0;
 int g_orientation = 2;
@@ -56,7 +55,7 @@ void EngMainRecordMainThread()
         twice = g_main_thread_set;
         if (!twice)
         {
-            g_main_thread = pthread_self();
+            g_main_thread = PlatThreadCurrent();
             g_main_thread_set = true;
         }
     }
@@ -66,7 +65,7 @@ void EngMainRecordMainThread()
 bool EngMainIsThisTheMainThread()
 {
     bool set;
-    pthread_t main_thread;
+    PlatThreadId main_thread;
     {
         std::lock_guard<std::mutex> guard(g_main_thread_lock);
         set = g_main_thread_set;
@@ -77,7 +76,7 @@ bool EngMainIsThisTheMainThread()
         DebugError(ENG_FN, "Main thread var not set");
         return true;
     }
-    return pthread_equal(main_thread, pthread_self()) != 0;
+    return PlatThreadIsCurrent(main_thread);
 }
 
 void EngMainCallExit(int code)
@@ -96,7 +95,7 @@ void EngMainCallExit(int code)
     // still report the failure that ended this thread.
     if (code != 0) g_worker_exit_code.store(code);
     DebugNote("Exiting thread...");
-    pthread_exit(nullptr);
+    PlatThreadExitCurrent();
 }
 
 int EngMainGetWorkerExitCode() { return g_worker_exit_code.load(); }
@@ -113,39 +112,17 @@ double EngMainUpdateTime()
     return eng_main_time;
 }
 
-void EngMainEmptyMessageQueue_PC(double seconds)
-{
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-    double until = PlatClockNowSeconds() + seconds;
-    SDL_Event event;
-    do
-    {
-        SDL_PumpEvents();
-        if (SDL_PollEvent(&event) == 0) break;
-    } while (PlatClockNowSeconds() < until);
-}
-
-bool EngMiscGetDesktopArea_PC(int* left, int* top, int* width, int* height, char work_area)
-{
-    SDL_Rect area = {0, 0, 640, 480};
-    if (SDL_WasInit(SDL_INIT_VIDEO))
-    {
-        if (!work_area || SDL_GetDisplayUsableBounds(0, &area) != 0) SDL_GetDisplayBounds(0, &area);
-    }
-    if (left) *left = area.x;
-    if (top) *top = area.y;
-    if (width) *width = area.w;
-    if (height) *height = area.h;
-    return true;
-}
+void EngMainEmptyMessageQueue_PC(double seconds) { PlatDesktopDiscardEvents(seconds); }
 
 void EngMainShowPrematureExitMessage()
 {
     if (!EngMiscExitProgramNow(1)) return;
-    const char* log_file = DebugGetLogFilename();
-    bool have_log = log_file && log_file[0] && access(log_file, F_OK) == 0;
+    // The log's name is in the program's form.
+    char log_file[4096];
+    bool have_log = EngFileMakeSystemPath(DebugGetLogFilename(), log_file, sizeof(log_file)) && log_file[0] &&
+                    access(log_file, F_OK) == 0;
     EngMainEmptyMessageQueue_PC(0.0);
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(SDL_ENABLE);
+    PlatDesktopShowSystemCursor();
     if (!have_log)
     {
         PlatShowMessageBox("Error Running Program",
@@ -188,25 +165,65 @@ bool EngMainConvertScreenPosToWindowPos(float x, float y, float* wx, float* wy)
     return true;
 }
 
-int EngAbs(int value) { return value < 0 ? -value : value; }
-float EngFabs(float value) { return value < 0 ? -value : value; }
-
-int EngRoundFloat(float value) { return EngRoundDouble((double)value); }
-
-int EngRoundDouble(double value)
+namespace
 {
-    // Values an int cannot hold are pinned to its ends (a cast would be
-    // undefined); not-a-number gives 0.
-    if (value != value) return 0;
-    if (value >= 2147483647.0) return INT_MAX;
-    if (value <= -2147483648.0) return INT_MIN;
-    // Truncate, then step away from zero only when the dropped part exceeds
-    // one half: an exact half goes toward zero.
-    int whole = (int)value;
-    double rest = value - (double)whole;
-    if (rest > 0.5) whole++;
-    else if (rest < -0.5) whole--;
-    return whole;
+void FrameForceExit(const char* title, const char* text)
+{
+    if (eng_main_program) eng_main_program->ForceExitNow(title, text, 0);
+}
+bool FrameIsRunning() { return eng_main_program && !eng_main_program->IsQuitRequested(); }
+void FrameShowMouseCursor()
+{
+    if (eng_main_window) eng_main_window->ShowMouseCursor();
+}
+void FrameRender(char render, char statistics)
+{
+    double start = eng_main_time;
+    if (render && eng_main_program) eng_main_program->Render();
+    if (statistics && eng_main_program)
+    {
+        EngMainUpdateTime();
+        eng_main_program->UpdateFrameStatistics(start);
+    }
+}
+void FrameRequestExit()
+{
+    if (eng_main_program) eng_main_program->QuitMainLoopQuietly();
+}
+bool FrameHasDevice() { return eng_main_window && eng_main_window->HasDevice(); }
+bool FrameWasWindowCreated() { return eng_main_window_was_created != 0; }
+bool FrameIsWindowed() { return eng_screen_windowed != 0; }
+void FrameCloseWindow()
+{
+    if (eng_main_window) eng_main_window->Close();
+}
+void FrameShutdownProgram()
+{
+    if (eng_main_program) eng_main_program->Shutdown();
+}
+
+// Installed as the process starts, so that even a fatal check before the
+// program object exists takes the frame's exit path.
+const bool g_frame_hooks_installed = (EngMainInstallFrameHooks(), true);
+} // namespace
+
+void EngMainInstallFrameHooks()
+{
+    EngFrameHooks hooks = {};
+    hooks.update_time = EngMainUpdateTime;
+    hooks.call_exit = EngMainCallExit;
+    hooks.force_exit = FrameForceExit;
+    hooks.is_running = FrameIsRunning;
+    hooks.show_mouse_cursor = FrameShowMouseCursor;
+    hooks.render_frame = FrameRender;
+    hooks.request_exit = FrameRequestExit;
+    hooks.has_device = FrameHasDevice;
+    hooks.was_window_created = FrameWasWindowCreated;
+    hooks.is_windowed = FrameIsWindowed;
+    hooks.close_window = FrameCloseWindow;
+    hooks.shutdown_program = FrameShutdownProgram;
+    hooks.get_screen_orientation = EngMainGetScreenOrientation;
+    EngFrameSetHooks(&hooks);
 }
 
 void EngMainResetForTests()

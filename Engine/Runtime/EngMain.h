@@ -1,6 +1,9 @@
 #pragma once
 // The engine's main module: process entry, start-up checks, the clock, the
 // main-thread test, the exit call and the layout-space conversions.
+#include "EngFrameHooks.h"
+#include "EngMath.h"
+#include "EngMisc.h"
 #include "EngTypes.h"
 
 class EngProgram;
@@ -8,7 +11,7 @@ class EngWindow;
 struct _EngCreateWindowParms;
 
 extern EngProgram* eng_main_program;
-extern double eng_main_time;
+// eng_main_time lives with the hooks that let the engine's base reach the frame.
 extern float eng_frame_time;
 extern float eng_frames_per_second;
 
@@ -16,6 +19,9 @@ extern float eng_frames_per_second;
 int WinMain(void* instance, void* previous_instance, char* command_line, int show);
 
 void EngMainCheckInternals();
+// Lets the engine's base reach the program frame (EngFrameHooks.h). Done as
+// the process starts and again by every program object.
+void EngMainInstallFrameHooks();
 char EngMainCreateMainWindowAndDevice();
 void EngMainShowPrematureExitMessage();
 bool EngMainIsThisTheMainThread();
@@ -34,16 +40,11 @@ bool EngMainIsScreenLandscape();
 bool EngMainConvertWindowPosToLayoutPos(float x, float y, float* lx, float* ly);
 bool EngMainConvertScreenPosToWindowPos(float x, float y, float* wx, float* wy);
 
-int EngAbs(int value);
-float EngFabs(float value);
-int EngRoundFloat(float value);
-int EngRoundDouble(double value);
 
 // Platform half.
 void EngMainStartTimer_PC();
 double EngMainGetSecondsSinceStart_PC();
 void EngMainEmptyMessageQueue_PC(double seconds);
-bool EngMiscGetDesktopArea_PC(int* left, int* top, int* width, int* height, char work_area);
 
 // Test support: forget the recorded main thread and the process exit hook.
 void EngMainResetForTests();

@@ -46,6 +46,7 @@ EngProgram::EngProgram()
 {
     m_device_type = ENG_DEVICE_DX9;
     EngMainRecordMainThread();
+    EngMainInstallFrameHooks();
     eng_frames_per_second = 60.0f;
     eng_frame_time = 1.0f / 60.0f;
     eng_main_time = 0.0;

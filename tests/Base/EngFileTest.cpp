@@ -576,3 +576,53 @@ TEST_F(EngFileTest, FilesAreClosedOnExec)
         EXPECT_TRUE(found);
     }
 }
+
+TEST_F(EngFileTest, OutsideNamesBecomeOneSafeFileName)
+{
+    struct Case
+    {
+        const char* name;
+        EngFileNameCheck check;
+        const char* out;
+    } cases[] = {
+        {"Peer Name.usr", ENG_FILE_NAME_OK, "Peer Name.usr"},
+        {"..\\..\\etc/passwd", ENG_FILE_NAME_OK, ".._.._etc_passwd"},
+        {"/abs", ENG_FILE_NAME_OK, "_abs"},
+        {".", ENG_FILE_NAME_DOTS, ""},
+        {"..", ENG_FILE_NAME_DOTS, ""},
+        {"", ENG_FILE_NAME_MISSING, ""},
+        {nullptr, ENG_FILE_NAME_MISSING, ""},
+        {"123456789012345678901234", ENG_FILE_NAME_TOO_LONG, ""},
+        {"12345678901234567890123", ENG_FILE_NAME_OK, "12345678901234567890123"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name ? c.name : "(null)");
+        char out[24] = "junk";
+        EXPECT_EQ(EngFileMakeSafeFileName(c.name, out, sizeof(out)), c.check);
+        EXPECT_STREQ(out, c.out);
+    }
+}
+
+TEST_F(EngFileTest, SystemFoldersInAnyScriptKeepTheirSpelling)
+{
+    char out[512], back[512];
+    // Spelled by the program's code page: taken into it.
+    ASSERT_TRUE(EngFileMakeProgramPath("/home/Jos\xC3\xA9", out, sizeof(out)));
+    EXPECT_STREQ(out, "/home/Jos\xE9");
+    // Not spelled by it (Cyrillic): kept as the system's bytes, and a path that
+    // starts with it reaches the same folder, the program's own names converted.
+    ASSERT_EQ(mkdir(Posix("\xD0\x9F\xD1\x91\xD1\x82\xD1\x80").c_str(), 0777), 0);
+    std::string folder = Posix("\xD0\x9F\xD1\x91\xD1\x82\xD1\x80");
+    ASSERT_TRUE(EngFileMakeProgramPath(folder.c_str(), out, sizeof(out)));
+    EXPECT_EQ(std::string(out), folder);
+    std::string file = std::string(out) + "\\caf\xE9.txt";
+    ASSERT_TRUE(EngFileMakeSystemPath(file.c_str(), back, sizeof(back)));
+    EXPECT_EQ(std::string(back), folder + "/caf\xC3\xA9.txt");
+    EngFile writer;
+    ASSERT_TRUE(writer.CreateForReplacing(file.c_str(), 0));
+    ASSERT_TRUE(writer.Write("x", 1));
+    ASSERT_TRUE(writer.FinishReplacing());
+    EXPECT_EQ(Get("\xD0\x9F\xD1\x91\xD1\x82\xD1\x80/caf\xC3\xA9.txt"), "x");
+    EXPECT_FALSE(EngFileMakeProgramPath(folder.c_str(), out, 4));
+}

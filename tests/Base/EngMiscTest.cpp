@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "EngDebug.h"
@@ -276,6 +279,55 @@ TEST_F(EngMiscTest, LineAndFieldParsers)
     EXPECT_TRUE(EngLogHasError("No field."));
 }
 
+// Reading line by line must stay linear: each read looks no further than the
+// line it returns. The text here runs into a page that cannot be read, so a
+// reader that measured the whole text on every call would crash.
+TEST_F(EngMiscTest, LineAndFieldReadersLookNoFurtherThanTheirPiece)
+{
+    long page = sysconf(_SC_PAGESIZE);
+    char* pages = (char*)mmap(nullptr, (size_t)page * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    memset(pages, 'x', (size_t)page);
+    memcpy(pages, "a\nb\n", 4);
+    ASSERT_EQ(mprotect(pages + page, (size_t)page, PROT_NONE), 0);
+    char buffer[8];
+    _EngMiscGetLineFromDataInfo lines = {pages, 0};
+    EXPECT_EQ(EngMiscGetLineFromData(&lines, buffer, sizeof(buffer)), 1);
+    EXPECT_STREQ(buffer, "a");
+    EXPECT_EQ(EngMiscGetLineFromData(&lines, buffer, sizeof(buffer)), 1);
+    EXPECT_STREQ(buffer, "b");
+    pages[1] = ',';
+    pages[3] = ',';
+    _EngMiscGetFieldFromDataInfo fields = {pages, ',', 0};
+    EXPECT_EQ(EngMiscGetFieldFromData(&fields, buffer, sizeof(buffer)), 1);
+    EXPECT_EQ(EngMiscGetFieldFromData(&fields, buffer, sizeof(buffer)), 1);
+    EXPECT_STREQ(buffer, "b");
+    munmap(pages, (size_t)page * 2);
+}
+
+// A worker's fatal path stores the popup while the main thread reads it: a
+// read sees one whole text, never a mix of two.
+TEST_F(EngMiscTest, StoredPopupReadsWholeWhileAnotherThreadStoresOne)
+{
+    std::string first(399, 'a'), second(399, 'b');
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int i = 0; !stop; i++) EngMiscSetPopupMessage(ENG_POPUP_ERROR, "T", i % 2 ? first.c_str() : second.c_str());
+    });
+    int mixed = 0;
+    for (int i = 0; i < 20000; i++)
+    {
+        char text[400];
+        EngMiscGetPopupMessage(nullptr, 0, text, sizeof(text));
+        std::string read = text;
+        if (read != first && read != second && !read.empty()) mixed++;
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(mixed, 0);
+    EngMiscSetPopupMessage(ENG_POPUP_NONE, "", "");
+}
+
 TEST_F(EngMiscTest, NumberReadersAndTimeTexts)
 {
     EngInt16 i16 = 0;
@@ -443,11 +495,15 @@ TEST_F(EngMiscTest, SpecialFoldersFollowTheXdgRules)
     EXPECT_EQ(std::string(buffer), root + "/data\\Brindlewood");
     EXPECT_FALSE(EngMiscGetUserApplicationDataSubDirectory(nullptr, buffer, sizeof(buffer)));
 
-    // A home folder with a name outside the program's code page cannot be handed on.
+    // A home folder with a name outside the program's code page keeps the
+    // system's spelling, and the file layer reaches it as it stands.
     std::string odd = root + "/\xE4\xB8\xAD";
     ScopedEnv odd_home("HOME", odd.c_str());
-    EXPECT_FALSE(EngMiscGetDesktopDirectory(buffer, sizeof(buffer)));
-    EXPECT_TRUE(EngLogHasError("Could not get desktop path"));
+    ASSERT_TRUE(EngMiscGetDesktopDirectory(buffer, sizeof(buffer)));
+    EXPECT_EQ(std::string(buffer).rfind(odd + "/", 0), 0u) << buffer;
+    char system_path[512];
+    ASSERT_TRUE(EngFileMakeSystemPath(buffer, system_path, sizeof(system_path)));
+    EXPECT_STREQ(system_path, buffer);
     // One it can spell comes back as Windows-1252.
     std::string latin = root + "/J\xC3\xBCrgen";
     ScopedEnv latin_home("HOME", latin.c_str());
@@ -498,7 +554,9 @@ TEST_F(EngMiscTest, PopupShowsTheStoredTextsInTheNativeBox)
     PlatResetMessageBoxRecord();
     EngMiscSetPopupMessage(ENG_POPUP_ERROR, "Title", std::string(500, 'x').c_str());
     EXPECT_TRUE(EngMiscIsPopupMessageSet());
-    EXPECT_EQ(strlen(EngMiscGetPopupText()), 399u);
+    char text[400];
+    EXPECT_EQ(EngMiscGetPopupMessage(nullptr, 0, text, sizeof(text)), ENG_POPUP_ERROR);
+    EXPECT_EQ(strlen(text), 399u);
     EXPECT_EQ(EngMiscShowPopupMessage(0, nullptr, nullptr), 1);
     EXPECT_FALSE(EngMiscIsPopupMessageSet());
     const PlatMessageBoxRecord* record = PlatGetMessageBoxRecord();

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "EngDebug.h"
+#include "EngMain.h"
 #include "EngMisc.h"
 #include "EngThread.h"
 
@@ -248,3 +249,37 @@ TEST_F(ThreadTest, CallWithTimeoutAbandonsASlowFunctionSafely)
     EXPECT_EQ(call.result, 42);
 }
 } // namespace
+
+// A fatal check on the worker ends its thread at once; the owner must still see
+// it end, with the thread mutex free, instead of waiting for ever.
+TEST_F(ThreadTest, AFatalCheckOnTheWorkerStillLetsTheOwnerDestroyIt)
+{
+    class Failing : public EngThread
+    {
+      public:
+        Failing() : EngThread("Failing", 0, 0) {}
+        ~Failing() override { Destroy(1); }
+        char TickCB() override
+        {
+            // Fails while holding the thread mutex, the hardest case.
+            if (!WaitForMutex()) return 0;
+            DebugAssert(false, ENG_FN, "Lost the table");
+            return 1;
+        }
+    };
+    EngMainResetForTests();
+    EngMainRecordMainThread();
+    Failing* thread = new Failing();
+    ASSERT_TRUE(thread->Create(nullptr));
+    ASSERT_TRUE(WaitUntil([] { return LogHas("Exiting thread..."); }));
+    static std::atomic<bool> destroyed{false};
+    // A broken build would hang here: the bound turns that into a failure.
+    std::thread([thread] {
+        delete thread;
+        destroyed = true;
+    }).detach();
+    EXPECT_TRUE(WaitUntil([] { return destroyed.load(); }));
+    EXPECT_TRUE(LogHas("Lost the table"));
+    EXPECT_EQ(EngMainGetWorkerExitCode(), -1);
+    EngMainResetForTests();
+}

@@ -91,6 +91,24 @@ class PrefFolderTest : public ::testing::Test
     std::vector<std::unique_ptr<ScopedEnv>> env;
 };
 
+// A home folder whose name the program's code page cannot spell still holds
+// the program's folder, the log and the player files.
+TEST_F(PrefFolderTest, AHomeInAnyScriptHoldsTheFolderAndTheLog)
+{
+    std::string cyrillic = home + "/\xD0\x9F\xD1\x91\xD1\x82\xD1\x80";
+    ASSERT_EQ(mkdir(cyrillic.c_str(), 0700), 0);
+    ScopedEnv cyrillic_home("HOME", cyrillic.c_str());
+    std::string main_folder = PrefFolderSetup("Brindlewood Cribbage", 1, "LogFile.txt");
+    EXPECT_EQ(main_folder, cyrillic + "/.local/share\\Brindlewood\\Brindlewood Cribbage");
+    EXPECT_TRUE(IsDirectory(main_folder));
+    EXPECT_EQ(std::string(DebugGetLogFilename()), main_folder + "\\LogFile.txt");
+    DebugNote("into the folder");
+    std::ifstream log(Posix(main_folder) + "/LogFile.txt");
+    std::string content((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(content.find("into the folder"), std::string::npos);
+    EXPECT_TRUE(IsDirectory(PrefFolderGetSubFolder("Users", 1)));
+}
+
 TEST_F(PrefFolderTest, MainFolderBeforeSetupIsTheCurrentDirectory)
 {
     EXPECT_STREQ(PrefFolderGetMainFolder(), ".");
@@ -105,7 +123,7 @@ TEST_F(PrefFolderTest, SetupCreatesTheTreeAndMovesTheLog)
     std::string main_folder = PrefFolderSetup("Brindlewood Cribbage", 1, "LogFile.txt");
     EXPECT_EQ(main_folder, Main());
     EXPECT_TRUE(IsDirectory(main_folder));
-    EXPECT_EQ(std::string(DebugGetLogFilename()), Posix(Main()) + "/LogFile.txt");
+    EXPECT_EQ(std::string(DebugGetLogFilename()), Main() + "\\LogFile.txt");
     DebugNote("into the preference folder");
     std::ifstream log(Posix(Main()) + "/LogFile.txt");
     std::string content((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
