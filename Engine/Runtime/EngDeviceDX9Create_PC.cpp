@@ -7,7 +7,7 @@
 #include "EngDevice.h"
 #include "EngDeviceSettings.h"
 #include "EngMisc.h"
-#include "EngWindow.h"
+#include "EngWindow_PC.h"
 
 namespace
 {
@@ -56,7 +56,7 @@ bool EngDeviceDX9::SetupCreate(char windowed, int width, int height, int bit_dep
     }
     // Creating the device for the window.
     m_backend = PlatRenderCreateBackend();
-    if (!m_backend->Create(window ? window->GetSDLWindow_PC() : nullptr, chosen.width, chosen.height,
+    if (!m_backend->Create(EngWindowGetSDLWindow_PC(window), chosen.width, chosen.height,
                            chosen.aa_samples))
     {
         delete m_backend;

@@ -8,8 +8,10 @@
 class EngProgram;
 class EngWindow;
 class EngDevice;
-struct SDL_Window;
-union SDL_Event;
+// The operating-system window and one of its queued events belong to the
+// window's _PC half (EngWindow_PC.h); the rest of the engine passes pointers.
+struct EngWindowHandle_PC;
+struct EngWindowEvent_PC;
 enum _EngDeviceType : EngInt32;
 
 struct _EngCreateWindowParms
@@ -116,7 +118,7 @@ public:
     void PollMouse();
     void RenderTextureCursor();
     // The window procedure: one queued event. Returns the procedure's result.
-    int HandleEvent_PC(const SDL_Event* event);
+    int HandleEvent_PC(const EngWindowEvent_PC* event);
 
     bool HasDevice() const;
     EngDevice* GetDevice() const { return m_device; }
@@ -130,7 +132,7 @@ public:
     void SetLostDevice() { m_lost_device = 1; }
     const char* GetTitle() const { return m_title; }
     const _EngCreateWindowParms& GetParms() const { return m_parms; }
-    SDL_Window* GetSDLWindow_PC() const { return m_handle; }
+    EngWindowHandle_PC* GetHandle_PC() const { return m_handle; }
     bool IsTextureCursorOn() const { return m_cursor_on != 0; }
 
     // Frame drawing steps that belong to the device.
@@ -156,9 +158,9 @@ private:
     bool DoWindowRecreation(const _EngWindowResChangeSettings& target, bool toggle);
     void SendInput(int type, int a, int b, bool mouse_move);
     void SendMouseMove(int x, int y);
-    void HandleKey_PC(const SDL_Event* event, bool down);
-    void HandleWindowEvent_PC(const SDL_Event* event);
-    void HandleMouseButton_PC(const SDL_Event* event, bool down);
+    void HandleKey_PC(const EngWindowEvent_PC* event, bool down);
+    void HandleWindowEvent_PC(const EngWindowEvent_PC* event);
+    void HandleMouseButton_PC(const EngWindowEvent_PC* event, bool down);
     void MouseLeft_PC();
     bool m_left_alt_down = false;
     bool m_ctrl_down = false;
@@ -178,7 +180,7 @@ private:
     EngWindowResChangeDoneCB m_res_change_done = nullptr;
     void* m_res_change_context = nullptr;
     EngDevice* m_device = nullptr;
-    SDL_Window* m_handle = nullptr;
+    EngWindowHandle_PC* m_handle = nullptr;
     bool m_video_started_here = false;
     char m_maximise_state = 0;
     char m_mouse_outside = 1;

@@ -7,13 +7,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "EngDebug.h"
 #include "EngDevice.h"
 #include "EngMain.h"
 #include "EngMisc.h"
 #include "EngProgram.h"
-#include "EngWindow.h"
+#include "EngWindow_PC.h"
 #include "PlatCodePage.h"
 #include "PlatInput.h"
 
@@ -82,15 +83,20 @@ char EngWindow::CreateOSWindow_PC(_EngCreateWindowParms* parms)
             flags |= SDL_WINDOW_FULLSCREEN;
         char title[255 * 3 + 1];
         PlatAnsiToUtf8(m_title, -1, title, sizeof(title));
-        m_handle = SDL_CreateWindow(title, x, y, width, height, flags);
+        SDL_Window* created = SDL_CreateWindow(title, x, y, width, height, flags);
+        if (created)
+        {
+            m_handle = new (std::nothrow) EngWindowHandle_PC{created};
+            if (!m_handle) SDL_DestroyWindow(created);
+        }
         if (!m_handle)
             failure = "CreateWindow() Failed";
         else if (!windowed)
         {
             SDL_DisplayMode mode = {SDL_PIXELFORMAT_UNKNOWN, width, height, parms->refresh_rate, nullptr};
             SDL_DisplayMode closest;
-            if (SDL_GetClosestDisplayMode(SDL_GetWindowDisplayIndex(m_handle), &mode, &closest))
-                SDL_SetWindowDisplayMode(m_handle, &closest);
+            if (SDL_GetClosestDisplayMode(SDL_GetWindowDisplayIndex(m_handle->sdl), &mode, &closest))
+                SDL_SetWindowDisplayMode(m_handle->sdl, &closest);
         }
     }
     if (failure)
@@ -122,7 +128,8 @@ void EngWindow::DestroyOSWindow_PC()
     if (m_handle)
     {
         SaveWindowRect_PC();
-        SDL_DestroyWindow(m_handle);
+        SDL_DestroyWindow(m_handle->sdl);
+        delete m_handle;
         m_handle = nullptr;
     }
     // A window re-creation keeps the video system for the next window.
@@ -136,17 +143,17 @@ void EngWindow::DestroyOSWindow_PC()
 bool EngWindow::PrepareWindowForMode_PC()
 {
     if (!m_handle) return false;
-    const Uint32 flags = SDL_GetWindowFlags(m_handle);
+    const Uint32 flags = SDL_GetWindowFlags(m_handle->sdl);
     const bool full = (flags & SDL_WINDOW_FULLSCREEN) != 0;
-    if (eng_screen_windowed && full) return SDL_SetWindowFullscreen(m_handle, 0) == 0;
-    if (!eng_screen_windowed && !full) return SDL_SetWindowFullscreen(m_handle, SDL_WINDOW_FULLSCREEN) == 0;
+    if (eng_screen_windowed && full) return SDL_SetWindowFullscreen(m_handle->sdl, 0) == 0;
+    if (!eng_screen_windowed && !full) return SDL_SetWindowFullscreen(m_handle->sdl, SDL_WINDOW_FULLSCREEN) == 0;
     return true;
 }
 
 void EngWindow::GetClientSize_PC(int* width, int* height)
 {
     int w = eng_screen_width, h = eng_screen_height;
-    if (m_handle) SDL_GetWindowSize(m_handle, &w, &h);
+    if (m_handle) SDL_GetWindowSize(m_handle->sdl, &w, &h);
     if (width) *width = w;
     if (height) *height = h;
 }
@@ -154,7 +161,7 @@ void EngWindow::GetClientSize_PC(int* width, int* height)
 void EngWindow::GetClientOrigin_PC(int* left, int* top)
 {
     int x = 0, y = 0;
-    if (m_handle) SDL_GetWindowPosition(m_handle, &x, &y);
+    if (m_handle) SDL_GetWindowPosition(m_handle->sdl, &x, &y);
     if (left) *left = x;
     if (top) *top = y;
 }
@@ -163,8 +170,8 @@ void EngWindow::SaveWindowRect_PC()
 {
     if (!m_handle || !eng_screen_windowed) return;
     int x, y, w, h;
-    SDL_GetWindowPosition(m_handle, &x, &y);
-    SDL_GetWindowSize(m_handle, &w, &h);
+    SDL_GetWindowPosition(m_handle->sdl, &x, &y);
+    SDL_GetWindowSize(m_handle->sdl, &w, &h);
     m_window_rect[0] = x;
     m_window_rect[1] = y;
     m_window_rect[2] = x + w;
@@ -179,24 +186,24 @@ void EngWindow::Minimize(char minimise)
         DebugError(ENG_FN, "No hwnd");
         return;
     }
-    const bool minimised = (SDL_GetWindowFlags(m_handle) & SDL_WINDOW_MINIMIZED) != 0;
+    const bool minimised = (SDL_GetWindowFlags(m_handle->sdl) & SDL_WINDOW_MINIMIZED) != 0;
     if (minimise && minimised)
         DebugError(ENG_FN, "Already minimized");
     else if (!minimise && !minimised)
         DebugError(ENG_FN, "Not minimized");
     else if (minimise)
-        SDL_MinimizeWindow(m_handle);
+        SDL_MinimizeWindow(m_handle->sdl);
     else
-        SDL_RestoreWindow(m_handle);
+        SDL_RestoreWindow(m_handle->sdl);
 }
 
 void EngWindow::ShowWindow(char show)
 {
     if (!m_handle) return;
     if (show)
-        SDL_ShowWindow(m_handle);
+        SDL_ShowWindow(m_handle->sdl);
     else
-        SDL_HideWindow(m_handle);
+        SDL_HideWindow(m_handle->sdl);
 }
 
 bool EngWindow::GetWindowPos(int* x, int* y)
@@ -235,7 +242,7 @@ void EngWindow::SetMousePos(float x, float y)
     if (!m_handle) return;
     int width = eng_screen_width, height = eng_screen_height;
     GetClientSize_PC(&width, &height);
-    SDL_WarpMouseInWindow(m_handle, (int)(x * (float)width / 640.0f), (int)(y * (float)height / 480.0f));
+    SDL_WarpMouseInWindow(m_handle->sdl, (int)(x * (float)width / 640.0f), (int)(y * (float)height / 480.0f));
 }
 
 void EngWindow::ShowMouseCursor()
@@ -255,9 +262,9 @@ void EngWindow::HideMouseCursor()
 int EngWindow::ProcessOneMessage_PC()
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return 1;
-    SDL_Event event;
-    if (!SDL_PollEvent(&event)) return 1;
-    if (event.type == SDL_QUIT)
+    EngWindowEvent_PC event;
+    if (!SDL_PollEvent(&event.sdl)) return 1;
+    if (event.sdl.type == SDL_QUIT)
     {
         m_program->QuitMainLoopQuietly();
         return 0;
@@ -269,10 +276,10 @@ int EngWindow::ProcessOneMessage_PC()
 int EngWindow::ProcessMessagesIgnoringInput_PC()
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return 1;
-    SDL_Event event;
-    while (SDL_PollEvent(&event))
+    EngWindowEvent_PC event;
+    while (SDL_PollEvent(&event.sdl))
     {
-        switch (event.type)
+        switch (event.sdl.type)
         {
         case SDL_QUIT: m_program->QuitMainLoopQuietly(); return 0;
         case SDL_KEYDOWN:
@@ -285,12 +292,13 @@ int EngWindow::ProcessMessagesIgnoringInput_PC()
     return 1;
 }
 
-int EngWindow::HandleEvent_PC(const SDL_Event* event)
+int EngWindow::HandleEvent_PC(const EngWindowEvent_PC* native)
 {
-    if (!event) return 0;
+    if (!native) return 0;
+    const SDL_Event* event = &native->sdl;
     switch (event->type)
     {
-    case SDL_WINDOWEVENT: HandleWindowEvent_PC(event); return 0;
+    case SDL_WINDOWEVENT: HandleWindowEvent_PC(native); return 0;
     case SDL_MOUSEMOTION:
     {
         const int x = event->motion.x, y = event->motion.y;
@@ -316,8 +324,8 @@ int EngWindow::HandleEvent_PC(const SDL_Event* event)
         SendMouseMove(x, y);
         return 1;
     }
-    case SDL_MOUSEBUTTONDOWN: HandleMouseButton_PC(event, true); return 1;
-    case SDL_MOUSEBUTTONUP: HandleMouseButton_PC(event, false); return 1;
+    case SDL_MOUSEBUTTONDOWN: HandleMouseButton_PC(native, true); return 1;
+    case SDL_MOUSEBUTTONUP: HandleMouseButton_PC(native, false); return 1;
     case SDL_MOUSEWHEEL:
     {
         float notches = event->wheel.preciseY;
@@ -326,8 +334,8 @@ int EngWindow::HandleEvent_PC(const SDL_Event* event)
         SendInput(ENG_INPUT_WHEEL, (delta / 120) * k_wheel_scroll_lines, 2, false);
         return 1;
     }
-    case SDL_KEYDOWN: HandleKey_PC(event, true); return 1;
-    case SDL_KEYUP: HandleKey_PC(event, false); return 1;
+    case SDL_KEYDOWN: HandleKey_PC(native, true); return 1;
+    case SDL_KEYUP: HandleKey_PC(native, false); return 1;
     case SDL_TEXTINPUT:
     {
         // Alt with a key is a system key and types nothing; Ctrl with a key
@@ -360,8 +368,9 @@ void EngWindow::MouseLeft_PC()
     if (m_cursor_on && m_system_cursor_wanted) SDL_ShowCursor(SDL_ENABLE);
 }
 
-void EngWindow::HandleMouseButton_PC(const SDL_Event* event, bool down)
+void EngWindow::HandleMouseButton_PC(const EngWindowEvent_PC* native, bool down)
 {
+    const SDL_Event* event = &native->sdl;
     const SDL_MouseButtonEvent& button = event->button;
     int index;
     int vk;
@@ -404,8 +413,9 @@ void EngWindow::HandleMouseButton_PC(const SDL_Event* event, bool down)
     SendInput(ENG_INPUT_MOUSE_BUTTON, index, down ? 1 : 0, false);
 }
 
-void EngWindow::HandleKey_PC(const SDL_Event* event, bool down)
+void EngWindow::HandleKey_PC(const EngWindowEvent_PC* native, bool down)
 {
+    const SDL_Event* event = &native->sdl;
     const SDL_Keysym& key = event->key.keysym;
     if (key.sym == SDLK_LALT) m_left_alt_down = down;
     if (key.sym == SDLK_LCTRL || key.sym == SDLK_RCTRL) m_ctrl_down = down;
@@ -435,9 +445,10 @@ void EngWindow::HandleKey_PC(const SDL_Event* event, bool down)
     if (character) SendInput(ENG_INPUT_CHARACTER, character, 0, false);
 }
 
-void EngWindow::HandleWindowEvent_PC(const SDL_Event* event)
+void EngWindow::HandleWindowEvent_PC(const EngWindowEvent_PC* native)
 {
-    if (m_handle && event->window.windowID != SDL_GetWindowID(m_handle)) return;
+    const SDL_Event* event = &native->sdl;
+    if (m_handle && event->window.windowID != SDL_GetWindowID(m_handle->sdl)) return;
     switch (event->window.event)
     {
     case SDL_WINDOWEVENT_CLOSE:

@@ -101,7 +101,7 @@ protected:
     {
         for (SDL_Event& event : events)
         {
-            if (event.type == SDL_WINDOWEVENT) event.window.windowID = SDL_GetWindowID(window->GetSDLWindow_PC());
+            if (event.type == SDL_WINDOWEVENT) event.window.windowID = SDL_GetWindowID(EngWindowGetSDLWindow_PC(window));
             SDL_PushEvent(&event);
         }
         Pump();
@@ -213,7 +213,7 @@ TEST_F(WindowTest, MinimiseRestoreAndActivationCallTheirHooks)
 
 TEST_F(WindowTest, ResizeCountsOnceTheSizeSettledAndRecreatesTheDevice)
 {
-    SDL_SetWindowSize(window->GetSDLWindow_PC(), 600, 800);
+    SDL_SetWindowSize(EngWindowGetSDLWindow_PC(window), 600, 800);
     Send({WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED)});
     window->Tick();
     EXPECT_EQ(800, eng_screen_width); // not settled yet
@@ -233,7 +233,7 @@ TEST_F(WindowTest, ReleaseOutsideAfterADragSetsTheFlagWithoutAnEvent)
 {
     PlatSetGlobalMouseSourceForTests(FakeMouse);
     int left, top;
-    SDL_GetWindowPosition(window->GetSDLWindow_PC(), &left, &top);
+    SDL_GetWindowPosition(EngWindowGetSDLWindow_PC(window), &left, &top);
     g_mouse = {left + 10, top + 10, SDL_BUTTON_LMASK};
     Send({Motion(10, 10), Button(SDL_BUTTON_LEFT, true, 1), WindowEvent(SDL_WINDOWEVENT_LEAVE)});
     program->inputs.clear();

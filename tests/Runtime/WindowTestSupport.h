@@ -10,7 +10,7 @@
 #include "EngDebug.h"
 #include "EngMain.h"
 #include "EngProgram.h"
-#include "EngWindow.h"
+#include "EngWindow_PC.h"
 
 class HookRecorder : public EngProgram
 {
