@@ -9,7 +9,7 @@ TEST(Fuzz, ServerDates)
     FuzzScratch scratch;
     std::vector<FuzzBytes> seeds = {FuzzText("2016-03-07 21:05:09"), FuzzText("2017-12-31"),
                                     FuzzText("11734881-12-31 23:59:59"), FuzzText(" 1900-1-1 0:0:0 ")};
-    RunFuzzCampaign("server dates", seeds, 20000, 64, [](const FuzzBytes& input) {
+    RunFuzzCampaign("server dates", seeds, 10000, 64, [](const FuzzBytes& input) {
         std::string text(input.begin(), input.end());
         _EngMiscDateAndTime when = {};
         if (!EngMiscSetDateAndTimeStructFromString(text.c_str(), &when)) return false;

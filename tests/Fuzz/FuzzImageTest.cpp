@@ -18,7 +18,7 @@ TEST(Fuzz, ImageFiles)
         MakeBmp8(4, 2, {0, 1, 2, 3, 3, 2, 1, 0}, {0xFF000000u, 0xFFFFFFFFu, 0xFFFF0000u, 0xFF00FF00u}),
         MakeTga(16, 8, pixels, 32), MakeTgaRle(16, 8, std::vector<uint32_t>(128, 0xFF112233u)),
     };
-    RunFuzzCampaign("images", seeds, 4000, 8192, [](const FuzzBytes& input) {
+    RunFuzzCampaign("images", seeds, 6000, 8192, [](const FuzzBytes& input) {
         // Exactly as long as the data, so a read past it is caught.
         unsigned char* exact = (unsigned char*)malloc(input.empty() ? 1 : input.size());
         if (!input.empty()) memcpy(exact, input.data(), input.size());

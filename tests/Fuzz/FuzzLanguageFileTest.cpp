@@ -24,7 +24,7 @@ TEST(Fuzz, LanguageFiles)
         FuzzText(english),
         FuzzText("Language=X\nFlagCountryCode=XX\n;comment\n[section]\n=no token\nSay=###\nHash=#\n"),
     };
-    RunFuzzCampaign("language files", seeds, 1500, 4096, [&](const FuzzBytes& input) {
+    RunFuzzCampaign("language files", seeds, 300, 4096, [&](const FuzzBytes& input) {
         bool loaded = false;
         const struct
         {

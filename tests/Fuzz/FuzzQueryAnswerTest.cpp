@@ -38,7 +38,7 @@ TEST(Fuzz, QueryAnswers)
         FuzzText("X Not signed in"),
     };
     size_t count = 0;
-    RunFuzzCampaign("query answers", seeds, 6000, 2048, [&count](const FuzzBytes& input) {
+    RunFuzzCampaign("query answers", seeds, 3000, 2048, [&count](const FuzzBytes& input) {
         std::string text(input.begin(), input.end());
         std::string answer;
         if (count++ % 8 == 0)

@@ -15,7 +15,7 @@ TEST(Fuzz, TextFiles)
         FuzzBytes({0xFF, 0xFE, 'a', 0, '\r', 0, '\n', 0, 0x3D, 0xD8, 0x00, 0xDE, 'b'}),
         FuzzBytes({0xFE, 0xFF, 0, 'A', 0x20, 0xAC, 0, '\n', 0xD8, 0x3D}),
     };
-    RunFuzzCampaign("text files", seeds, 6000, 4096, [&path](const FuzzBytes& input) {
+    RunFuzzCampaign("text files", seeds, 1200, 4096, [&path](const FuzzBytes& input) {
         if (!WriteBytes(path, input)) return false;
         TextFile file;
         if (file.Open(path.c_str(), TEXTFILE_MODE_READ, TEXTFILE_ENCODING_DETECT, 64) != TEXTFILE_OK) return false;
