@@ -1,8 +1,14 @@
 #include "EngTga.h"
 
+#include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
 
 #include "EngDebug.h"
 #include "EngFile.h"
@@ -261,6 +267,53 @@ char EngTga::LoadFromFile(const char* path, char create)
     }
     EngFree(buffer, 0, ENG_FN);
     return 1;
+}
+
+char EngTga::SaveToFile(const char* path)
+{
+    if (!path || !path[0])
+    {
+        DebugError(ENG_FN, "No filename");
+        return 0;
+    }
+    if (!m_data)
+    {
+        DebugError(ENG_FN, "Invalid parameters");
+        return 0;
+    }
+    if (m_width < 1 || m_height < 1 || m_bpp != 32)
+    {
+        DebugError(ENG_FN, "Invalid m_data passed in (filename=%s)", path);
+        return 0;
+    }
+    // Written beside the old file and renamed over it only when whole, so a
+    // failed save leaves the last good picture.
+    EngFile file;
+    if (!file.CreateForReplacing(path, 0))
+    {
+        DebugError(ENG_FN, "Could not create file <%s>", path);
+        return 0;
+    }
+    unsigned char header[k_header_size] = {0};
+    header[2] = 2;
+    header[12] = (unsigned char)(m_width & 0xFF);
+    header[13] = (unsigned char)(m_width >> 8);
+    header[14] = (unsigned char)(m_height & 0xFF);
+    header[15] = (unsigned char)(m_height >> 8);
+    header[16] = 32;
+    if (file.FWrite(header, k_header_size) != (EngUInt32)k_header_size)
+    {
+        DebugError(ENG_FN, "Problems [0] creating file <%s>", path);
+        return 0;
+    }
+    EngUInt32 rowBytes = (EngUInt32)m_width * 4;
+    for (int row = m_height - 1; row >= 0; row--)
+        if (file.FWrite(m_data + (size_t)row * m_width, rowBytes) != rowBytes)
+        {
+            DebugError(ENG_FN, "Problems creating data [DP] in file <%s>", path);
+            return 0;
+        }
+    return file.FinishReplacing() ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- copies
@@ -706,4 +759,166 @@ char EngTga::CopyAlphaFromOtherTga(EngTga* other)
         }
     }
     return 1;
+}
+
+// ---------------------------------------------------------------- JPEG writing
+
+namespace
+{
+// libjpeg's default error handling prints and calls exit(); ours jumps back to
+// the writer, which abandons the file.
+struct JpegErrorManager
+{
+    jpeg_error_mgr base;
+    jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void JpegErrorExit(j_common_ptr cinfo)
+{
+    JpegErrorManager* manager = (JpegErrorManager*)cinfo->err;
+    (*cinfo->err->format_message)(cinfo, manager->message);
+    longjmp(manager->jump, 1);
+}
+
+void JpegOutputMessage(j_common_ptr) {}
+
+// The compressed bytes go straight into the file being replaced; a write the
+// system refuses (a full disk) is a libjpeg error like any other.
+struct JpegFileDestination
+{
+    jpeg_destination_mgr base;
+    EngFile* file;
+    JOCTET buffer[16384];
+};
+
+void JpegInitDestination(j_compress_ptr cinfo)
+{
+    JpegFileDestination* dest = (JpegFileDestination*)cinfo->dest;
+    dest->base.next_output_byte = dest->buffer;
+    dest->base.free_in_buffer = sizeof(dest->buffer);
+}
+
+boolean JpegEmptyOutputBuffer(j_compress_ptr cinfo)
+{
+    JpegFileDestination* dest = (JpegFileDestination*)cinfo->dest;
+    if (!dest->file->Write(dest->buffer, (EngUInt32)sizeof(dest->buffer))) ERREXIT(cinfo, JERR_FILE_WRITE);
+    dest->base.next_output_byte = dest->buffer;
+    dest->base.free_in_buffer = sizeof(dest->buffer);
+    return TRUE;
+}
+
+void JpegTermDestination(j_compress_ptr cinfo)
+{
+    JpegFileDestination* dest = (JpegFileDestination*)cinfo->dest;
+    EngUInt32 left = (EngUInt32)(sizeof(dest->buffer) - dest->base.free_in_buffer);
+    if (left && !dest->file->Write(dest->buffer, left)) ERREXIT(cinfo, JERR_FILE_WRITE);
+}
+
+// Runs the compressor; false after a libjpeg error, whose text is then in manager.message.
+bool Compress(jpeg_compress_struct* cinfo, JpegErrorManager* manager, JpegFileDestination* dest, int quality,
+              int dpi, unsigned width, unsigned height, const unsigned char* rgb)
+{
+    if (setjmp(manager->jump))
+    {
+        jpeg_destroy_compress(cinfo);
+        return false;
+    }
+    jpeg_create_compress(cinfo);
+    cinfo->dest = &dest->base;
+    cinfo->image_width = width;
+    cinfo->image_height = height;
+    cinfo->input_components = 3;
+    cinfo->in_color_space = JCS_RGB;
+    jpeg_set_defaults(cinfo);
+    if (dpi > 0)
+    {
+        cinfo->density_unit = 1;
+        cinfo->X_density = (UINT16)(dpi > 65535 ? 65535 : dpi);
+        cinfo->Y_density = cinfo->X_density;
+    }
+    jpeg_set_quality(cinfo, quality, TRUE);
+    jpeg_start_compress(cinfo, TRUE);
+    size_t stride = (size_t)width * 3;
+    while (cinfo->next_scanline < cinfo->image_height)
+    {
+        JSAMPROW row = (JSAMPROW)(rgb + (size_t)cinfo->next_scanline * stride);
+        jpeg_write_scanlines(cinfo, &row, 1);
+    }
+    jpeg_finish_compress(cinfo);
+    jpeg_destroy_compress(cinfo);
+    return true;
+}
+} // namespace
+
+char EngJpegSaveToFileFromTga(const char* path, EngTga* tga, int quality, int dpi)
+{
+    if (!path || !path[0] || !tga || !tga->m_data)
+    {
+        DebugError(ENG_FN, "Invalid Parameters");
+        return 0;
+    }
+    if (tga->m_bpp != 32)
+    {
+        DebugError(ENG_FN, "Invalid data Bpp (%d)", tga->m_bpp);
+        return 0;
+    }
+    size_t count = (size_t)tga->m_width * (size_t)tga->m_height;
+    unsigned char* rgb = (unsigned char*)malloc(count * 3 + 1);
+    if (!rgb)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
+        return 0;
+    }
+    for (size_t i = 0; i < count; i++)
+    {
+        EngUInt32 p = tga->m_data[i];
+        rgb[i * 3] = (unsigned char)R(p);
+        rgb[i * 3 + 1] = (unsigned char)G(p);
+        rgb[i * 3 + 2] = (unsigned char)B(p);
+    }
+    char result = EngJpegWriteFileFromBuffer(path, quality, dpi, (unsigned)tga->m_width, (unsigned)tga->m_height, rgb);
+    free(rgb);
+    return result;
+}
+
+char EngJpegWriteFileFromBuffer(const char* path, int quality, int dpi, unsigned width, unsigned height,
+                                unsigned char* rgb)
+{
+    if (!path || !path[0] || !rgb)
+    {
+        DebugError(ENG_FN, "Invalid Parameters");
+        return 0;
+    }
+    // Written beside the old file and renamed over it only when whole.
+    EngFile file;
+    if (!file.CreateForReplacing(path, 0))
+    {
+        DebugError(ENG_FN, "Cannot open file %s", path);
+        return 0;
+    }
+    jpeg_compress_struct cinfo;
+    JpegErrorManager manager;
+    manager.message[0] = 0;
+    cinfo.err = jpeg_std_error(&manager.base);
+    manager.base.error_exit = JpegErrorExit;
+    manager.base.output_message = JpegOutputMessage;
+    JpegFileDestination* dest = new (std::nothrow) JpegFileDestination;
+    if (!dest)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
+        return 0;
+    }
+    dest->file = &file;
+    dest->base.init_destination = JpegInitDestination;
+    dest->base.empty_output_buffer = JpegEmptyOutputBuffer;
+    dest->base.term_destination = JpegTermDestination;
+    bool compressed = Compress(&cinfo, &manager, dest, quality, dpi, width, height, rgb);
+    delete dest;
+    if (!compressed)
+    {
+        DebugError(ENG_FN, "Could not write JPEG file %s (%s)", path, manager.message);
+        return 0; // the file object abandons the replacement
+    }
+    return file.FinishReplacing() ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 #include "EngLogProbe.h"
 #include "EngTexture.h"
 #include "EngTga.h"
+#include "FileSizeLimit.h"
 #include "ImageFixtures.h"
 
 namespace
@@ -393,4 +394,134 @@ TEST_F(TgaTextureTest, TextureModesMixByTheTexelAlpha)
     Fill(untouched, 1, 1, {0x1200FF00});
     ASSERT_EQ(1, untouched.FillFromTexture(0, 0, 1, 1, &texture, 0, 0, 1, 1, 0, 0, ETAT_BLEND, 1.0f));
     EXPECT_EQ(0x1200FF00u, untouched.m_data[0]) << "a clear texel changes nothing";
+}
+
+namespace
+{
+Bytes ReadAll(const std::string& path)
+{
+    Bytes bytes;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    int c;
+    while ((c = fgetc(f)) != EOF) bytes.push_back((unsigned char)c);
+    fclose(f);
+    return bytes;
+}
+
+// A picture of noise, which compresses badly: its files are large.
+void Noise(EngTga& tga, int side)
+{
+    ASSERT_EQ(1, tga.Create(side, side, 32));
+    EngUInt32 seed = 1;
+    for (int i = 0; i < side * side; i++)
+    {
+        seed = seed * 1103515245u + 12345u;
+        tga.m_data[i] = seed;
+    }
+}
+} // namespace
+
+TEST(EngTgaFile, SavesThirtyTwoBitFilesBottomRowFirst)
+{
+    DebugResetForTests();
+    std::vector<uint32_t> pixels = {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0, 0xFFD0E0F0, 0xFF010203};
+    EngTga tga;
+    ASSERT_EQ(1, tga.LoadFromFile(WriteTga("in24.tga", MakeTga(3, 2, pixels, 24)).c_str(), 1));
+    std::string out = TestScratchFolder("tga") + "/out.tga";
+    ASSERT_EQ(1, tga.SaveToFile(out.c_str()));
+    Bytes expected = MakeTga(3, 2, pixels, 32);
+    expected[17] = 0; // the descriptor is written as 0
+    EXPECT_EQ(expected, ReadAll(out));
+
+    std::vector<uint32_t> withAlpha = {0x00102030, 0x80405060, 0x7F708090, 0x01A0B0C0, 0xFED0E0F0, 0x33010203};
+    EngTga source, back;
+    Fill(source, 2, 3, withAlpha);
+    ASSERT_EQ(1, source.SaveToFile(out.c_str()));
+    ASSERT_EQ(1, back.LoadFromFile(out.c_str(), 1));
+    EXPECT_EQ(2, back.m_width);
+    EXPECT_EQ(withAlpha, Pixels(back));
+
+    EngTga empty;
+    EXPECT_EQ(0, empty.SaveToFile(out.c_str()));
+    EXPECT_TRUE(EngLogHasError("Invalid parameters"));
+    EXPECT_EQ(0, source.SaveToFile(""));
+    EXPECT_TRUE(EngLogHasError("No filename"));
+    EXPECT_EQ(0, source.SaveToFile("scratch_tga/no_folder/x.tga"));
+    EXPECT_TRUE(EngLogHasError("Could not create file <scratch_tga/no_folder/x.tga>"));
+}
+
+TEST(EngTgaFile, AFailedSaveLeavesTheOldFile)
+{
+    std::string path = TestScratchFolder("tga") + "/kept.tga";
+    EngTga small;
+    Fill(small, 1, 1, {0xFF00FF00});
+    ASSERT_EQ(1, small.SaveToFile(path.c_str()));
+    Bytes before = ReadAll(path);
+    EngTga big;
+    Noise(big, 64);
+    int code = RunWithFileSizeLimit(4000, [&] {
+        DebugResetForTests();
+        if (big.SaveToFile(path.c_str())) return 1;
+        return EngJpegSaveToFileFromTga(path.c_str(), &big, 90, 0) ? 2 : 0;
+    });
+    EXPECT_EQ(0, code);
+    EXPECT_EQ(before, ReadAll(path));
+}
+
+TEST(EngJpeg, WritesRgbWithTheDensityAsked)
+{
+    DebugResetForTests();
+    EngTga tga;
+    ASSERT_EQ(1, tga.CreateWithColour(2, 2, 32, 1, 0, 0, 0));
+    std::string path = TestScratchFolder("tga") + "/red.jpg";
+    ASSERT_EQ(1, EngJpegSaveToFileFromTga(path.c_str(), &tga, 95, 300));
+    Bytes file = ReadAll(path);
+    ASSERT_FALSE(file.empty());
+
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), (unsigned long)file.size());
+    ASSERT_EQ(JPEG_HEADER_OK, jpeg_read_header(&cinfo, TRUE));
+    EXPECT_EQ(2u, cinfo.image_width);
+    EXPECT_EQ(2u, cinfo.image_height);
+    EXPECT_EQ(3, cinfo.num_components);
+    EXPECT_EQ(1, cinfo.density_unit);
+    EXPECT_EQ(300, cinfo.X_density);
+    EXPECT_EQ(300, cinfo.Y_density);
+    jpeg_start_decompress(&cinfo);
+    unsigned char row[6];
+    JSAMPROW rows[1] = {row};
+    while (cinfo.output_scanline < cinfo.output_height)
+    {
+        jpeg_read_scanlines(&cinfo, rows, 1);
+        EXPECT_GT(row[0], 240);
+        EXPECT_LT(row[1], 20);
+        EXPECT_LT(row[2], 20);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+}
+
+TEST(EngJpeg, FailuresReturnZeroAndKeepTheOldFile)
+{
+    DebugResetForTests();
+    std::string path = TestScratchFolder("tga") + "/old.jpg";
+    ASSERT_TRUE(WriteBytes(path, Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(0, EngJpegSaveToFileFromTga(path.c_str(), nullptr, 90, 0));
+    EXPECT_TRUE(EngLogHasError("Invalid Parameters"));
+    EngTga odd;
+    ASSERT_EQ(1, odd.Create(2, 2, 32));
+    odd.m_bpp = 24;
+    EXPECT_EQ(0, EngJpegSaveToFileFromTga(path.c_str(), &odd, 90, 0));
+    EXPECT_TRUE(EngLogHasError("Invalid data Bpp (24)"));
+    unsigned char rgb[3] = {1, 2, 3};
+    EXPECT_EQ(0, EngJpegWriteFileFromBuffer("scratch_tga/no_folder/x.jpg", 90, 0, 1, 1, rgb));
+    EXPECT_TRUE(EngLogHasError("Cannot open file scratch_tga/no_folder/x.jpg"));
+    // libjpeg refuses an empty picture: an error of its own, handled without leaving the program.
+    EXPECT_EQ(0, EngJpegWriteFileFromBuffer(path.c_str(), 90, 0, 0, 1, rgb));
+    EXPECT_TRUE(EngLogHasError("Could not write JPEG file " + path)) << EngLogErrorRecords();
+    EXPECT_EQ((Bytes{'o', 'l', 'd'}), ReadAll(path));
 }
