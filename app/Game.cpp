@@ -5,6 +5,7 @@
 
 #include "Account.h"
 #include "Cameras.h"
+#include "Cards.h"
 #include "Challenges.h"
 #include "CribCards.h"
 #include "Cribbage.h"
@@ -61,7 +62,8 @@ Game::Game(Program* program, const char* name, int value)
     // The screen group comes with the menus.
     m_user = new (std::nothrow) UserClass(this, "Cribbage", 1, 2);
     CreateNetworkGame();
-    // The card engine and its loader come with the card engine.
+    m_cards = new (std::nothrow) Cards(this);
+    // The card loader comes with the card drawing.
     m_sounds = new (std::nothrow) Sounds(this);
     m_cribbage = new (std::nothrow) Cribbage(this);
     m_crib_cards = new (std::nothrow) CribCards(this);
@@ -92,6 +94,8 @@ Game::~Game()
     m_user = nullptr;
     delete m_mwin;
     m_mwin = nullptr;
+    delete m_cards;
+    m_cards = nullptr;
     delete m_cribbage;
     m_cribbage = nullptr;
     delete m_crib_cards;

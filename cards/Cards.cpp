@@ -36,6 +36,7 @@ void Cards::Init()
     m_vert_jitter = m_horz_jitter = 0;
     m_max_angle_pile_on = m_max_angle_spread_on = m_max_angle_spread_fan_on = 0;
     m_max_angle_pile = m_max_angle_spread = m_max_angle_spread_fan = 0;
+    AnimInit();
     DecksInit();
     GenerateResetState();
     ResetCardTextureLoading();

@@ -21,6 +21,81 @@ typedef const char* (*CardsTextureFilenameCB)(Game* game, Cards* engine, int tex
                                               char custom, void* user);
 
 #define CARDS_TEXTURE_EXT_SIZE 5
+#define CARDS_NUM_ANIMS 4
+
+enum _CardsAnimKind : EngInt32
+{
+    CARDS_ANIM_NONE = 0,
+    CARDS_ANIM_MOVE = 1,
+    CARDS_ANIM_REALIGN = 2,
+    CARDS_ANIM_SWAP = 3,
+};
+
+// One moving card of an animation.
+struct _CardsAnimCard
+{
+    CardGroup* from_group;
+    CardGroup* to_group;
+    _Vector3d group_start;
+    _Vector3d group_end;
+    _Vector3d group_delta;
+    float group_start_angle;
+    float group_end_angle;
+    float group_angle_delta; // within -pi..pi
+    _Vector3d group_pos_now;
+    float group_angle_now;
+    EngInt32 from_index; // -1: none
+    EngInt32 to_index;   // -1: none
+    Card card;           // the source card; this copy lands in the target
+    Card target;         // the target slot as it will be, with the face the card will show
+    Card drawn;          // what is drawn while flying
+    EngUInt8 state;      // 0 not started, 1 flying, 2 landed, 3 finished
+    float progress;
+    _Vector3d start_pos;
+    _Vector3d end_pos;
+    _Vector3d pos_delta;
+    _Vector3d start_rot;
+    _Vector3d end_rot;
+    _Vector3d rot_delta;
+    EngUInt8 visible;
+    float card_speed;
+    _Vector3d pos_now;
+    _Vector3d rot_now;
+    _Vector3d scale_now; // x and y both 0: no scale
+    EngInt32 pickup_sound; // sound number + 1; 0 none
+    EngInt32 drop_sound;
+    EngUInt8 turned;
+};
+
+typedef void (*CardsAnimEndCB)(int slot, void* user);
+typedef void (*CardsAnimStateCB)(int slot, char on, char ended, void* user);
+typedef void (*CardsPlaySoundCB)(int sound, void* user);
+// The sound number of one card of the running animation, or -1 for none.
+typedef int (*CardsAnimCardSoundCB)(_CardsAnimCard* anim_card, int index, void* user);
+
+// One animation slot; all zero while off.
+struct _CardsAnimSlot
+{
+    EngUInt8 on;
+    _CardsAnimKind kind;
+    EngInt32 card_count;
+    _CardsAnimCard cards[CARDGROUP_MAX_CARDS];
+    CardGroup work_group; // placed anew for each card drawn
+    EngUInt8 vert_turn;
+    EngUInt8 flip_side;
+    EngInt32 next_card; // the card moving (one by one) or the number started (timed)
+    float timed_accumulator;
+    EngInt32 at_once;
+    EngUInt8 as_a_group;
+    EngUInt8 group_order; // 1: cards land in their own order, else in reverse
+    EngUInt8 timed;
+    EngUInt8 all_landed;
+    float speed;
+    CardsAnimEndCB end_cb;
+    void* end_user;
+    EngUInt8 realign_uses_gaps;
+    float realign_gaps[4];
+};
 
 class Cards
 {
@@ -51,6 +126,55 @@ public:
     void RenderCard(CardGroup* group, int index, Card* card);
     void SetFaceOverride(EngInt8 value) { m_face_override = value; }
     EngInt8 GetFaceOverride() const { return m_face_override; }
+
+    // Animations: four slots running side by side; the next start call fills
+    // the current slot. A slot above 3 is refused with a log line.
+    void AnimInit();
+    void SetAnimationSetupNumber(int slot);
+    bool AnimIsOn(int slot);
+    bool AnimIsAnyOn();
+    bool IsAnimating() { return AnimIsAnyOn(); }
+    void AnimEnd(int slot, char call_callbacks);
+    void AnimEndSlot0(char call_callbacks) { AnimEnd(0, call_callbacks); }
+    void AnimCancel(int slot);
+    void AnimCancelAll();
+    bool DoAnimTick(int slot);
+    bool DoAnimTickAll();
+    void AnimDoRender(int slot);
+    bool AnimSetSoundsForAllCardsCB(CardsAnimCardSoundCB pickup, CardsAnimCardSoundCB drop, void* user);
+    void SetAnimSpeed(float speed);
+    // The float every card's progress is multiplied by; null: the engine's own speed value.
+    void SetAnimSpeedPointer(float* speed);
+    void SetAnimLift(float lift) { m_anim_lift = lift; }
+    void SetAnimTimedMoveFactor(float factor) { m_anim_timed_move_factor = factor; }
+    void SetAnimEndedCB(CardsAnimStateCB callback, void* user);
+    void SetPlaySoundCB(CardsPlaySoundCB callback, void* user);
+    const _CardsAnimSlot* GetAnimSlot(int slot) const;
+
+    // face: 0 face down, 1 face up; with the top bit set (-1) the card keeps its face.
+    bool AnimMoveCardsFromGroupToGroup(int count, int at_once, char timed, int order, CardGroup* from,
+                                       CardGroup* to, int from_index, char face, float speed,
+                                       CardsAnimEndCB end_cb, void* user, char adjust_target);
+    bool AnimMoveOneCardFromGroupToGroup(CardGroup* from, CardGroup* to, int from_index, char face, float speed,
+                                         CardsAnimEndCB end_cb, void* user, char adjust_target);
+    bool AnimMoveCardsToEndOfGroup(int count, int at_once, int order, CardGroup* from, CardGroup* to, char face,
+                                   float speed, CardsAnimEndCB end_cb, void* user, char adjust_target);
+    bool AnimMoveOneCardToEndOfGroup(CardGroup* from, CardGroup* to, char face, float speed, CardsAnimEndCB end_cb,
+                                     void* user, char adjust_target);
+    bool AnimMoveCardsBetweenGroupsBegin(int count, int at_once, float speed, CardsAnimEndCB end_cb, void* user);
+    bool AnimMoveCardsBetweenGroupsAddCard(CardGroup* from, int from_index, CardGroup* to, int to_index, char face,
+                                           char adjust_target);
+    bool AnimMoveCardsBetweenGroupsEnd(char timed);
+    // face_change: 0 unchanged, 1 turn over, 2 face down, 3 face up.
+    bool AnimRelaignCardsInGroup(CardGroup* group, float speed, int face_change, CardsAnimEndCB end_cb, void* user,
+                                 char adjust_target, char use_gaps, float face_up_gap_fraction, float face_up_gap,
+                                 float face_down_gap_fraction, float face_down_gap);
+    bool AnimSwapTwoCardsInAGroup(CardGroup* group, int index_a, int index_b, float speed, CardsAnimEndCB end_cb,
+                                  void* user, char adjust_targets);
+    bool AnimStart(float speed, CardsAnimEndCB end_cb, void* user);
+    void AnimTickGetCardRenderPosAndRots(int slot, _CardsAnimCard* anim_card);
+    void AnimPlayCardSound(int sound, int kind, _CardsAnimCard* anim_card, char picked_up);
+    void AnimRenderCard(int slot, _CardsAnimCard* anim_card);
 
     // Card geometry.
     float m_card_width;
@@ -105,7 +229,37 @@ public:
     CardsSelectedCardCB m_selected_card_cb;
     void* m_selected_card_user;
 
+    // Animation settings.
+    float m_anim_speed;
+    float* m_anim_speed_ptr;
+    float m_anim_timed_move_factor; // cards started per second per unit of speed
+    float m_anim_lift;              // added to the arc of a moving card
+    EngUInt8 m_anim_vert_turn;
+    EngInt32 m_anim_current;
+    CardsAnimStateCB m_anim_state_cb;
+    void* m_anim_state_user;
+    CardsPlaySoundCB m_play_sound_cb;
+    void* m_play_sound_user;
+
 private:
+    bool AnimSlotValid(int slot, const char* caller);
+    void AnimClearSlot(int slot);
+    float AnimSpeedFactor() const;
+    void AnimBeginFlight(_CardsAnimCard* anim_card, char end_from_target);
+    bool AnimTakeFromSource(int slot, _CardsAnimCard* anim_card, const char* missing_message);
+    bool AnimLandingAllowed(int slot, _CardsAnimCard* anim_card);
+    bool AnimLandCard(int slot, _CardsAnimCard* anim_card);
+    void AnimReturnFlyingCards(int slot);
+    void AnimAbortMove(int slot);
+    void AnimFinishMove(int slot);
+    void AnimTickMoveOneByOne(int slot);
+    void AnimTickMoveGroup(int slot);
+    void AnimTickMoveOneByOneTimed(int slot);
+    bool AnimTickMoveOneByOneTimedGetFinalPositions(int slot);
+    void AnimTickRepositionAll(int slot);
+    void AnimTickSwapTwoCards(int slot);
+
+    _CardsAnimSlot m_anims[CARDS_NUM_ANIMS];
     Game* m_game;
 };
 

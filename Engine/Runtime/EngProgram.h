@@ -81,6 +81,8 @@ public:
     void SetDeviceInitialised() { m_device_initialised = 1; }
     EngWindow* GetWindow() const { return m_window; }
     void* GetInstance() const { return m_instance; }
+    // 0 and 1 are the constant-frame-rate modes.
+    int GetLoopMode() const { return m_loop_mode; }
     void SetTargetFrameRate(float rate) { m_target_frame_rate = rate > 0 ? rate : 60.0f; }
     void SetMinimumWaitPasses(int passes) { m_minimum_wait_passes = passes; }
     void SetLongSleeps(char on) { m_long_sleeps = on; }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Account.h"
+#include "Cards.h"
 #include "Cribbage.h"
 #include "EngDebug.h"
 #include "EngLogProbe.h"
@@ -79,6 +80,8 @@ TEST_F(GameTest, GettersOfMissingObjectsAreFatalUnlessAskedQuietly)
     EXPECT_EQ(game.GetMp(1), nullptr);
     EXPECT_EQ(game.GetNetworkControl(1), nullptr);
     EXPECT_EQ(game.GetAccount(1), nullptr); // no player loaded
+    ASSERT_NE(game.GetCards(1), nullptr);
+    EXPECT_EQ(game.GetCards()->GetGame(), &game);
     EXPECT_EQ(g_fatal_calls, 0);
 
     EXPECT_EQ(game.GetTours(0), nullptr);
@@ -87,7 +90,7 @@ TEST_F(GameTest, GettersOfMissingObjectsAreFatalUnlessAskedQuietly)
 
     // Each fatal check in a fresh log: the log stops at its first fatal record.
     for (auto getter : {+[](Game& g) { g.GetScreens(); }, +[](Game& g) { g.GetMp(); }, +[](Game& g) { g.GetAccount(); },
-                        +[](Game& g) { g.GetCards(); }})
+                        +[](Game& g) { g.GetLoadCards(); }})
     {
         DebugResetForTests();
         DebugSetFatalHandlerForTests(RecordFatal);
