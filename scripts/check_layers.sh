@@ -8,9 +8,8 @@ root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root"
 status=0
 
-# Still asks SDL for the display modes itself, until the platform's display
-# module answers for it.
-allowed_system_includes="Engine/Runtime/EngResModes.cpp"
+# Files allowed a system header outside the platform layer (none today).
+allowed_system_includes=""
 
 while IFS= read -r line; do
     file="${line%%:*}"
