@@ -507,7 +507,7 @@ void MWinScreens::SetFadeFrameSinkForTests(FadeFrameSink sink, void* context)
 void MWinScreens::DrawFadeFrame(float level)
 {
     if (eng_main_program) eng_main_program->RenderCB();
-    if (eng_main_window) eng_main_window->RenderTextureCursor();
+    if (eng_main_window) eng_main_window->RenderTextureCursor_PC();
     if (eng_main_device)
     {
         EngDimScreen(level);

@@ -190,6 +190,10 @@ struct PlatNullRenderRecord
     bool alpha_modulation = false;
     EngUInt32 last_clear = 0;
     int clears = 0, scenes = 0, draws = 0, presents = 0, syncs = 0;
+    // What the "driver" offers: the multisample counts a window can be made
+    // with, and the most samples a device creation accepts.
+    std::vector<int> sample_counts = {2, 4, 8};
+    int max_create_samples = 16;
     // Failures to inject.
     bool fail_create = false;
     bool lose_at_present = false;        // the next present reports a lost device

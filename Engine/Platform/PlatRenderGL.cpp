@@ -54,6 +54,21 @@ GLenum BlendFactor(int factor)
     }
 }
 
+void SetWindowAttributes(int aa_samples)
+{
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, aa_samples > 1 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, aa_samples > 1 ? aa_samples : 0);
+}
+
 class OpenGLBackend : public PlatRenderBackend
 {
 public:
@@ -61,20 +76,7 @@ public:
 
     EngUInt32 GetWindowFlags() const override { return SDL_WINDOW_OPENGL; }
 
-    void PrepareWindowAttributes(int aa_samples) override
-    {
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, aa_samples > 1 ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, aa_samples > 1 ? aa_samples : 0);
-    }
+    void PrepareWindowAttributes(int aa_samples) override { SetWindowAttributes(aa_samples); }
 
     bool Create(SDL_Window* window, int width, int height, int) override
     {
@@ -587,3 +589,34 @@ private:
 } // namespace
 
 PlatRenderBackend* PlatRenderCreateOpenGLBackend() { return new OpenGLBackend(); }
+
+// Each count is tried as the program would use it: a window with that many
+// samples and a context in it. Some drivers list configurations with samples
+// that they then cannot make a window with.
+std::vector<int> PlatRenderGLProbeSampleCounts()
+{
+    std::vector<int> counts;
+    const bool started = !SDL_WasInit(SDL_INIT_VIDEO);
+    if (started && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return counts;
+    SDL_Window* current_window = SDL_GL_GetCurrentWindow();
+    SDL_GLContext current_context = SDL_GL_GetCurrentContext();
+    for (int samples : {2, 4, 8, 16})
+    {
+        SetWindowAttributes(samples);
+        SDL_Window* window = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!window) continue;
+        SDL_GLContext context = SDL_GL_CreateContext(window);
+        int got = 0;
+        if (context)
+        {
+            SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &got);
+            SDL_GL_DeleteContext(context);
+        }
+        SDL_DestroyWindow(window);
+        if (got >= samples) counts.push_back(samples);
+    }
+    SetWindowAttributes(0);
+    if (current_context) SDL_GL_MakeCurrent(current_window, current_context);
+    if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return counts;
+}

@@ -33,7 +33,7 @@ public:
     bool Create(SDL_Window*, int width, int height, int aa_samples) override
     {
         Call("Create %d %d %d", width, height, aa_samples);
-        if (g_record.fail_create) return false;
+        if (g_record.fail_create || aa_samples > g_record.max_create_samples) return false;
         g_record.created = true;
         g_record.width = width;
         g_record.height = height;

@@ -34,11 +34,13 @@ bool EngDevice::Create(char windowed, int width, int height, int bit_depth, int 
     if (!m_dx9->Create(windowed, width, height, bit_depth, refresh_rate)) return false;
     m_created = 1;
     eng_main_device = this;
+    if (m_window) m_window->CreateTextureCursorGraphics();
     return true;
 }
 
 void EngDevice::Release()
 {
+    if (m_window) m_window->DestroyTextureCursorGraphics();
     if (m_dx9)
     {
         m_dx9->Release();

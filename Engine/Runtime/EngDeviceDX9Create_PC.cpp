@@ -1,5 +1,5 @@
-// Creating the device: the display's offer is read from SDL, matched against
-// the window's request, and the back-end is created with the result.
+// Creating the device: the display's offer is matched against the window's
+// request, and the back-end is created with the result.
 #include <SDL.h>
 #include <vector>
 
@@ -8,40 +8,27 @@
 #include "EngDeviceSettings.h"
 #include "EngMisc.h"
 #include "EngWindow.h"
-
-namespace
-{
-// Multisample counts the renderer offers; OpenGL has no query before a context exists.
-const int k_sample_counts[] = {2, 4, 8};
-
-int BitDepthOfFormat(Uint32 format)
-{
-    const int bits = SDL_BITSPERPIXEL(format);
-    return bits == 24 ? 32 : bits;
-}
-} // namespace
+#include "PlatDisplay.h"
 
 bool EngDeviceDX9::SetupCreate(char windowed, int width, int height, int bit_depth, int)
 {
     EngWindow* window = m_front ? m_front->GetWindow() : nullptr;
     std::vector<_DXUTDisplayMode> modes;
-    _DXUTAdapterInfo adapter = {width, height, 32, nullptr, 0, k_sample_counts, 3};
-    if (SDL_WasInit(SDL_INIT_VIDEO))
+    const std::vector<int>& sample_counts = PlatDisplayGetSampleCounts();
+    _DXUTAdapterInfo adapter = {width, height, 32, nullptr, 0, sample_counts.data(), (int)sample_counts.size()};
+    std::vector<PlatDisplayMode> offered;
+    PlatDisplayMode desktop;
+    bool have_desktop = false;
+    if (PlatDisplayGetModes(&offered, &desktop, &have_desktop))
     {
-        SDL_DisplayMode desktop;
-        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+        if (have_desktop)
         {
-            adapter.desktop_width = desktop.w;
-            adapter.desktop_height = desktop.h;
-            adapter.desktop_bit_depth = BitDepthOfFormat(desktop.format);
+            adapter.desktop_width = desktop.width;
+            adapter.desktop_height = desktop.height;
+            adapter.desktop_bit_depth = desktop.bit_depth;
         }
-        const int count = SDL_GetNumDisplayModes(0);
-        for (int i = 0; i < count; i++)
-        {
-            SDL_DisplayMode mode;
-            if (SDL_GetDisplayMode(0, i, &mode) == 0)
-                modes.push_back({mode.w, mode.h, BitDepthOfFormat(mode.format), mode.refresh_rate});
-        }
+        for (const PlatDisplayMode& mode : offered)
+            modes.push_back({mode.width, mode.height, mode.bit_depth, mode.refresh_rate});
     }
     adapter.modes = modes.data();
     adapter.num_modes = (int)modes.size();
@@ -54,18 +41,25 @@ bool EngDeviceDX9::SetupCreate(char windowed, int width, int height, int bit_dep
         EngMiscShowPopupMessage(3, "EngDeviceDX9::Create", "Could not find valid settings");
         return false;
     }
-    // Creating the device for the window.
+    // Creating the device for the window. A driver may refuse samples that it
+    // offered: the device is then made without them rather than not at all.
     m_backend = PlatRenderCreateBackend();
-    if (!m_backend->Create(window ? window->GetSDLWindow_PC() : nullptr, chosen.width, chosen.height,
-                           chosen.aa_samples))
+    SDL_Window* sdl_window = window ? window->GetSDLWindow_PC() : nullptr;
+    bool created = m_backend->Create(sdl_window, chosen.width, chosen.height, chosen.aa_samples);
+    if (!created && chosen.aa_samples)
+    {
+        DebugError(ENG_FN, "Could not create the device with %d samples (%s); creating it without", chosen.aa_samples,
+                   SDL_GetError());
+        chosen.aa_samples = 0;
+        eng_screen_aa_type = 0;
+        eng_screen_aa_quality = 0;
+        created = m_backend->Create(sdl_window, chosen.width, chosen.height, 0);
+    }
+    if (!created)
     {
         delete m_backend;
         m_backend = nullptr;
-        if (chosen.aa_samples)
-            EngMiscShowPopupMessage(3, "Cannot Create Direct 3D Device",
-                                    "Try turning off anti aliasing, or running in a lower resolution.");
-        else
-            EngMiscShowPopupMessage(3, "EngDeviceDX9::DoChangeDevice", "Could not create the Direct3D device");
+        EngMiscShowPopupMessage(3, "EngDeviceDX9::DoChangeDevice", "Could not create the Direct3D device");
         DebugError(ENG_FN, "Could not change device (%s)", SDL_GetError());
         return false;
     }

@@ -210,7 +210,7 @@ void EngProgram::Render()
     if (MinimisedHandling(0, 1)) return;
     RenderCB();
     if (eng_main_program != this || !m_window) return;
-    m_window->RenderTextureCursor();
+    m_window->RenderTextureCursor_PC();
     m_window->SyncWithGPU(m_gpu_sync_method, m_try_other_sync);
     m_window->Present();
 }

@@ -1,6 +1,5 @@
 #include "EngResModes.h"
 
-#include <SDL.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -10,11 +9,10 @@
 #include "EngMain.h"
 #include "EngProgram.h"
 #include "EngWindow.h"
+#include "PlatDisplay.h"
 
 namespace
 {
-// The multisample counts offered as anti-aliasing (quality level 0 each).
-const int k_aa_types[] = {2, 4, 8};
 char g_aa_text[64];
 } // namespace
 
@@ -26,30 +24,19 @@ EngResModes::EngResModes()
         DebugError(ENG_FN, "Device type not set");
         return;
     }
-    const bool started = !SDL_WasInit(SDL_INIT_VIDEO);
-    if (started && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    std::vector<PlatDisplayMode> offered;
+    PlatDisplayMode desktop_mode;
+    bool have_desktop = false;
+    if (!PlatDisplayGetModes(&offered, &desktop_mode, &have_desktop))
     {
         DebugError(ENG_FN, "Could not create directx object");
         return;
     }
     std::vector<_DXUTDisplayMode> modes;
-    const int count = SDL_GetNumDisplayModes(0);
-    for (int i = 0; i < count; i++)
-    {
-        SDL_DisplayMode mode;
-        if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
-        int depth = SDL_BITSPERPIXEL(mode.format);
-        modes.push_back({mode.w, mode.h, depth == 24 ? 32 : depth, mode.refresh_rate});
-    }
-    SDL_DisplayMode desktop_mode;
-    _DXUTDisplayMode desktop = {0, 0, 32, 0};
-    bool have_desktop = SDL_GetDesktopDisplayMode(0, &desktop_mode) == 0;
-    if (have_desktop)
-    {
-        const int depth = SDL_BITSPERPIXEL(desktop_mode.format);
-        desktop = {desktop_mode.w, desktop_mode.h, depth == 24 ? 32 : depth, desktop_mode.refresh_rate};
-    }
-    if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    for (const PlatDisplayMode& mode : offered)
+        modes.push_back({mode.width, mode.height, mode.bit_depth, mode.refresh_rate});
+    const _DXUTDisplayMode desktop = {desktop_mode.width, desktop_mode.height, desktop_mode.bit_depth,
+                                      desktop_mode.refresh_rate};
     Build(modes.data(), (int)modes.size(), have_desktop ? &desktop : nullptr);
 }
 
@@ -67,9 +54,10 @@ EngResModes::~EngResModes()
 
 void EngResModes::AddAAEntries(_EngResMode* mode)
 {
+    // "Off", then every sample count the renderer can make a window with (quality level 0 each).
     mode->num_aa = 1;
     mode->aa[0] = {0, 0};
-    for (int type : k_aa_types)
+    for (int type : PlatDisplayGetSampleCounts())
         if (mode->num_aa < ENG_RES_MODES_MAX_AA) mode->aa[mode->num_aa++] = {type, 0};
 }
 

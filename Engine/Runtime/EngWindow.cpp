@@ -7,6 +7,8 @@
 
 #include "EngDebug.h"
 #include "EngDevice.h"
+#include "EngFont.h"
+#include "EngTexture.h"
 #include "EngMain.h"
 #include "EngMemory.h"
 #include "EngProgram.h"
@@ -45,7 +47,11 @@ EngWindow::EngWindow(EngProgram* program, const char* title) : m_program(program
     m_cursor_file[0] = 0;
 }
 
-EngWindow::~EngWindow() { Close(); }
+EngWindow::~EngWindow()
+{
+    Close();
+    delete m_cursor_texture;
+}
 
 char EngWindow::Create(_EngCreateWindowParms* parms)
 {
@@ -63,8 +69,11 @@ char EngWindow::Create(_EngCreateWindowParms* parms)
     if (!CreateOSWindow_PC(parms)) return 0;
     m_parms = *parms;
     m_double_clicks = parms->double_clicks ? 1 : 0;
-    eng_screen_aa_type = parms->aa_type;
-    eng_screen_aa_quality = parms->aa_quality;
+    // The window may have been made with fewer samples than asked for: the
+    // device is made with what the window has.
+    const bool samples_kept = parms->aa_type <= 1 || m_window_samples == parms->aa_type;
+    eng_screen_aa_type = samples_kept ? parms->aa_type : m_window_samples;
+    eng_screen_aa_quality = samples_kept ? parms->aa_quality : 0;
     eng_main_window = this;
     return 1;
 }
@@ -467,9 +476,74 @@ void EngWindow::PollMouse()
     }
 }
 
-// The texture cursor is drawn with a texture; until the device can load one
-// it keeps its settings and draws nothing.
-void EngWindow::RenderTextureCursor() {}
+void EngWindow::CreateTextureCursorGraphics()
+{
+    if (!m_cursor_on || !HasDevice()) return;
+    if (!m_cursor_texture) m_cursor_texture = new EngTexture("cursor", 0);
+    if (!m_cursor_texture->LoadFromFileUsingExt(m_cursor_file, 1, m_cursor_alpha_type,
+                                                (_EngTextureFileExt)m_cursor_file_type, 0))
+    {
+        DebugError(ENG_FN, "Could not create texture cursor <%s>", m_cursor_file);
+        m_cursor_on = 0;
+        if (m_system_cursor_wanted) ShowSystemCursor_PC(true);
+        return;
+    }
+    // Sizes are layout units; with the aspect flag the picture keeps its
+    // shape on screens wider than 4:3 and in portrait.
+    const float fx = m_cursor_aspect ? eng_aspect_correction : 1.0f;
+    const float fy = m_cursor_aspect ? eng_portrait_factor_x : 1.0f;
+    m_cursor_draw_width = (float)m_cursor_width * fx;
+    m_cursor_draw_height = (float)m_cursor_height * fy;
+    m_cursor_hot_scaled_x = (float)m_cursor_hot_x * fx;
+    m_cursor_hot_scaled_y = (float)m_cursor_hot_y * fy;
+}
+
+void EngWindow::DestroyTextureCursorGraphics()
+{
+    if (m_cursor_texture) m_cursor_texture->Destroy();
+}
+
+void EngWindow::MoveTextureCursor(int x, int y)
+{
+    if (!m_cursor_on) return;
+    m_cursor_outside = 0;
+    const float width = eng_screen_width > 0 ? (float)eng_screen_width : 640.0f;
+    const float height = eng_screen_height > 0 ? (float)eng_screen_height : 480.0f;
+    m_cursor_x = (float)EngRoundFloat((float)x * 640.0f / width) - m_cursor_hot_scaled_x;
+    m_cursor_y = (float)EngRoundFloat((float)y * 480.0f / height) - m_cursor_hot_scaled_y;
+}
+
+void EngWindow::RenderTextureCursor_PC()
+{
+    if (!HasDevice() || !m_cursor_on || !m_cursor_texture || !m_cursor_texture->IsCreated() ||
+        !m_system_cursor_wanted || m_cursor_outside)
+        return;
+    EngDevice* device = m_device;
+    EngFontSaveAndUnPrepareStateOrRestoreAndPrepareState(1);
+    const bool opened = device->BeginRenderingIfNeeded();
+    const bool entered_2d = device->PrepareFor2DIfNeeded(1);
+    char blending = 0;
+    int source = 0, destination = 0;
+    device->GetBlendingState(&blending, &source, &destination);
+    const bool depth_was_on = device->SuspendZBufferIfOn();
+    device->PushTransformMatrix();
+    device->SetWorldMatrixToIdentity();
+    // The picture adds its colour and keeps as much of the frame as its alpha
+    // says; with the texture's alpha modulated, a dark outline hides what is
+    // under it as well as a light body does.
+    device->EnableBlendingType(3);
+    char modulation_was_off = 0;
+    device->TurnOnAlphaModulationIfOff(&modulation_was_off);
+    m_cursor_texture->PositionRatioed(m_cursor_x, m_cursor_y, m_cursor_draw_width, m_cursor_draw_height);
+    m_cursor_texture->Draw();
+    if (modulation_was_off) device->TurnOffAlphaModulation();
+    device->PopTransformMatrix();
+    if (depth_was_on) device->ResumeZBuffer();
+    device->SetBlendingState(blending, source, destination);
+    if (entered_2d) device->RestoreAfter2D();
+    EngFontSaveAndUnPrepareStateOrRestoreAndPrepareState(0);
+    if (opened) device->EndRendering();
+}
 
 char EngWindow::SetupTextureCursor_PC(const char* file_name, char file_type, char alpha_type, int width, int height,
                                       char aspect, int hot_x, int hot_y)
@@ -487,7 +561,9 @@ char EngWindow::SetupTextureCursor_PC(const char* file_name, char file_type, cha
     m_cursor_aspect = aspect;
     m_cursor_hot_x = hot_x;
     m_cursor_hot_y = hot_y;
-    HideMouseCursor();
+    // The system cursor goes; whether a cursor is wanted at all stays as it was.
+    ShowSystemCursor_PC(false);
     m_cursor_on = 1;
+    if (HasDevice()) CreateTextureCursorGraphics();
     return 1;
 }

@@ -8,6 +8,7 @@
 class EngProgram;
 class EngWindow;
 class EngDevice;
+class EngTexture;
 struct SDL_Window;
 union SDL_Event;
 enum _EngDeviceType : EngInt32;
@@ -114,7 +115,11 @@ public:
     int ProcessMessagesIgnoringInput_PC();
     // After every TickCB: a drag outside the window and its release there.
     void PollMouse();
-    void RenderTextureCursor();
+    // Draws the texture cursor over the frame (after the program's render hook).
+    void RenderTextureCursor_PC();
+    // The cursor's texture lives with the device: loaded after each creation, released before each release.
+    void CreateTextureCursorGraphics();
+    void DestroyTextureCursorGraphics();
     // The window procedure: one queued event. Returns the procedure's result.
     int HandleEvent_PC(const SDL_Event* event);
 
@@ -132,6 +137,7 @@ public:
     const _EngCreateWindowParms& GetParms() const { return m_parms; }
     SDL_Window* GetSDLWindow_PC() const { return m_handle; }
     bool IsTextureCursorOn() const { return m_cursor_on != 0; }
+    bool IsSystemCursorWanted() const { return m_system_cursor_wanted != 0; }
 
     // Frame drawing steps that belong to the device.
     void ClearFrame(float r, float g, float b);
@@ -160,6 +166,8 @@ private:
     void HandleWindowEvent_PC(const SDL_Event* event);
     void HandleMouseButton_PC(const SDL_Event* event, bool down);
     void MouseLeft_PC();
+    void ShowSystemCursor_PC(bool show);
+    void MoveTextureCursor(int x, int y);
     bool m_left_alt_down = false;
     bool m_ctrl_down = false;
 
@@ -179,6 +187,7 @@ private:
     void* m_res_change_context = nullptr;
     EngDevice* m_device = nullptr;
     SDL_Window* m_handle = nullptr;
+    int m_window_samples = 0; // multisample count the window was made with
     bool m_video_started_here = false;
     char m_maximise_state = 0;
     char m_mouse_outside = 1;
@@ -193,7 +202,7 @@ private:
     // A size that SDL reported and that has not settled yet (no end-of-resize message).
     bool m_size_pending = false;
     double m_size_pending_since = 0.0;
-    // Texture cursor settings; its texture comes with the textures module.
+    // Texture cursor: settings, then what drawing it needs (layout units).
     char m_cursor_on = 0;
     char m_cursor_file[128];
     char m_cursor_file_type = 0;
@@ -201,4 +210,9 @@ private:
     int m_cursor_width = 0, m_cursor_height = 0;
     char m_cursor_aspect = 0;
     int m_cursor_hot_x = 0, m_cursor_hot_y = 0;
+    float m_cursor_draw_width = 0.0f, m_cursor_draw_height = 0.0f;
+    float m_cursor_hot_scaled_x = 0.0f, m_cursor_hot_scaled_y = 0.0f;
+    float m_cursor_x = 0.0f, m_cursor_y = 0.0f;
+    char m_cursor_outside = 1;
+    EngTexture* m_cursor_texture = nullptr;
 };

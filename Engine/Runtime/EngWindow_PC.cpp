@@ -4,6 +4,7 @@
 // (virtual-key codes, control characters from key events, double clicks,
 // wheel lines, system keys).
 #include <SDL.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "EngProgram.h"
 #include "EngWindow.h"
 #include "PlatCodePage.h"
+#include "PlatDisplay.h"
 #include "PlatInput.h"
 
 namespace
@@ -55,11 +57,25 @@ char EngWindow::CreateOSWindow_PC(_EngCreateWindowParms* parms)
         int height = parms->height > 0 ? parms->height : 480;
         int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
         Uint32 flags = SDL_WINDOW_SHOWN;
-        // The renderer may need to choose the window's pixel format.
+        // The renderer may need to choose the window's pixel format. Only
+        // sample counts the renderer can make are asked for: a saved setting
+        // from another machine or driver must not keep the window from opening.
         PlatRenderBackend* backend = PlatRenderCreateBackend();
         flags |= backend->GetWindowFlags();
-        backend->PrepareWindowAttributes(parms->aa_type > 1 ? parms->aa_type : 0);
-        delete backend;
+        // The renderer is asked before the window exists, whatever this
+        // window needs: the question makes windows of its own, which must not
+        // come between a window and the device made for it.
+        const std::vector<int>& offered = PlatDisplayGetSampleCounts();
+        int samples = parms->aa_type > 1 ? parms->aa_type : 0;
+        if (samples)
+        {
+            if (std::find(offered.begin(), offered.end(), samples) == offered.end())
+            {
+                DebugNote("Anti-aliasing with %d samples is not available; the window is made without it", samples);
+                samples = 0;
+            }
+        }
+        backend->PrepareWindowAttributes(samples);
         if (windowed)
         {
             flags |= SDL_WINDOW_RESIZABLE;
@@ -83,6 +99,16 @@ char EngWindow::CreateOSWindow_PC(_EngCreateWindowParms* parms)
         char title[255 * 3 + 1];
         PlatAnsiToUtf8(m_title, -1, title, sizeof(title));
         m_handle = SDL_CreateWindow(title, x, y, width, height, flags);
+        if (!m_handle && samples)
+        {
+            DebugError(ENG_FN, "Could not create the window with %d samples (%s); creating it without", samples,
+                       SDL_GetError());
+            samples = 0;
+            backend->PrepareWindowAttributes(0);
+            m_handle = SDL_CreateWindow(title, x, y, width, height, flags);
+        }
+        delete backend;
+        m_window_samples = samples;
         if (!m_handle)
             failure = "CreateWindow() Failed";
         else if (!windowed)
@@ -313,6 +339,8 @@ int EngWindow::HandleEvent_PC(const SDL_Event* event)
             m_mouse_left_x = x;
             m_mouse_left_y = y;
         }
+        else
+            MoveTextureCursor(x, y);
         SendMouseMove(x, y);
         return 1;
     }
@@ -357,7 +385,13 @@ void EngWindow::MouseLeft_PC()
     m_mouse_left_x = mouse.x - left;
     m_mouse_left_y = mouse.y - top;
     m_left_down_when_left = eng_key_states[PLAT_VK_LBUTTON] == 2 ? 1 : 0;
+    m_cursor_outside = 1;
     if (m_cursor_on && m_system_cursor_wanted) SDL_ShowCursor(SDL_ENABLE);
+}
+
+void EngWindow::ShowSystemCursor_PC(bool show)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void EngWindow::HandleMouseButton_PC(const SDL_Event* event, bool down)

@@ -1,0 +1,46 @@
+#include "PlatDisplay.h"
+
+#include <SDL.h>
+
+#include "PlatRender.h"
+
+std::vector<int> PlatRenderGLProbeSampleCounts();
+
+namespace
+{
+int BitDepthOf(Uint32 format)
+{
+    const int bits = SDL_BITSPERPIXEL(format);
+    return bits == 24 ? 32 : bits;
+}
+} // namespace
+
+bool PlatDisplayGetModes(std::vector<PlatDisplayMode>* modes, PlatDisplayMode* desktop, bool* desktop_known)
+{
+    if (modes) modes->clear();
+    if (desktop_known) *desktop_known = false;
+    const bool started = !SDL_WasInit(SDL_INIT_VIDEO);
+    if (started && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count && modes; i++)
+    {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(0, i, &mode) == 0)
+            modes->push_back({mode.w, mode.h, BitDepthOf(mode.format), mode.refresh_rate});
+    }
+    SDL_DisplayMode current;
+    if (SDL_GetDesktopDisplayMode(0, &current) == 0)
+    {
+        if (desktop) *desktop = {current.w, current.h, BitDepthOf(current.format), current.refresh_rate};
+        if (desktop_known) *desktop_known = true;
+    }
+    if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return true;
+}
+
+const std::vector<int>& PlatDisplayGetSampleCounts()
+{
+    if (PlatRenderGetKind() == PLAT_RENDER_NULL) return PlatNullRenderGetRecord()->sample_counts;
+    static const std::vector<int> counts = PlatRenderGLProbeSampleCounts();
+    return counts;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// What the display and the renderer offer before any device exists: the
+// primary display's modes and the anti-aliasing sample counts a window and
+// device can be made with. The window, the device and the mode lists all ask
+// here, so they never disagree.
+#include <vector>
+
+struct PlatDisplayMode
+{
+    int width, height, bit_depth, refresh_rate;
+};
+
+// The primary display's full-screen modes and its desktop mode; 24-bit formats
+// count as 32. Starts the video system for the question when nobody has.
+// False when the video system cannot start; *desktop_known tells whether the
+// desktop mode could be read.
+bool PlatDisplayGetModes(std::vector<PlatDisplayMode>* modes, PlatDisplayMode* desktop, bool* desktop_known);
+
+// The multisample counts (2 and up, ascending) the current back-end can make a
+// window and device with. OpenGL is asked once per run, with hidden windows:
+// a driver may refuse a count that its configurations list. Ask before the
+// program's window is made: the hidden windows change which configuration the
+// next device creation picks.
+const std::vector<int>& PlatDisplayGetSampleCounts();
