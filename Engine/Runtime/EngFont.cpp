@@ -20,6 +20,7 @@
 #include "EngTexture.h"
 #include "EngVertexBufferDX9.h"
 #include "EngWindow.h"
+#include "PlatCodePage.h"
 
 namespace
 {
@@ -109,10 +110,13 @@ struct GreyBitmap
 };
 
 // Loads code's glyph as a bitmap glyph. 0: failed (logged), 1: done, -1: no glyph.
+// The code is a byte of the program's Windows-1252 text; the font is asked for
+// the character that byte stands for (80 is the euro sign, not a control code).
 int LoadBitmapGlyph(FT_Face face, int code, const char* caller, FT_Glyph* out)
 {
     *out = nullptr;
-    FT_UInt index = FT_Get_Char_Index(face, (FT_ULong)code);
+    const FT_ULong character = code >= 0 && code <= 255 ? PlatCodePageAnsiToCodePoint((unsigned char)code) : 0;
+    FT_UInt index = FT_Get_Char_Index(face, character);
     if (index == 0) return -1;
     if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT))
     {

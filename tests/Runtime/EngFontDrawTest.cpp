@@ -3,6 +3,7 @@
 // word-wrapped text; on the null back-end, and one pixel test on OpenGL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -91,6 +92,62 @@ TEST_F(FontDrawTest, EverySheetReachesItsTextureNotOnlyTheLast)
     ASSERT_GE(sheets, 2);
     EXPECT_EQ(2 * sheets, PlatNullRenderCountCalls("CreateTexture 512 512"));
     EXPECT_EQ(0, DrawLogCount("<ERROR>"));
+}
+
+TEST_F(FontDrawTest, AStringIsOneDrawPerRunOfGlyphsOnOneSheet)
+{
+    EngFont font;
+    const int32_t options[16] = {2};
+    font.SetCreateOptions(options);
+    ASSERT_EQ(1, font.CreateFromFontFile(k_main_font, 1, 0, 40, 32, 255, nullptr, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1));
+    const int first = font.GetSheetOfChar('a'), last = font.GetSheetOfChar(0xFF);
+    ASSERT_NE(first, last);
+    EngFontPrepareForDrawing(1);
+    struct Case
+    {
+        const char* text;
+        int draws, glyphs;
+    };
+    const Case cases[] = {{"aab", 1, 3}, {"aa\xFF\xFF", 2, 4}, {"a\xFF" "a", 3, 3}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        ClearDrawn();
+        font.DrawStringPart(10, 10, c.text, 0, 0);
+        EXPECT_EQ(c.draws, Draws());
+        EXPECT_EQ(c.glyphs, Glyphs());
+        for (size_t i = 1; i < record->drawn_textures.size(); i++)
+            EXPECT_NE(record->drawn_textures[i - 1], record->drawn_textures[i]);
+    }
+    // The second glyph lies one advance right of where the first lies.
+    ClearDrawn();
+    font.DrawStringPart(10, 10, "aa", 0, 0);
+    ASSERT_EQ(1, Draws());
+    ASSERT_EQ(12u, record->drawn[0].size());
+    EXPECT_FLOAT_EQ(record->drawn[0][0].x + font.GetCharWidth('a'), record->drawn[0][6].x);
+    EXPECT_FLOAT_EQ(record->drawn[0][0].y, record->drawn[0][6].y);
+}
+
+TEST_F(FontDrawTest, Windows1252PunctuationHasGlyphs)
+{
+    EngFont font;
+    ASSERT_TRUE(CreatePlainFont(font));
+    // Euro, single and double curly quotes, bullet, en and em dash, ellipsis:
+    // the bytes stand for these characters, not for control codes.
+    for (unsigned char byte : {0x80, 0x91, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x85})
+    {
+        EXPECT_GT(font.GetCharWidth((char)byte), 0.0f) << (int)byte;
+        EXPECT_GE(font.GetSheetOfChar(byte), 0) << (int)byte;
+    }
+    EXPECT_LT(font.GetCharWidth((char)0x96), font.GetCharWidth((char)0x97)); // en dash narrower than em dash
+    // The code page leaves 81 unassigned: no glyph, no width.
+    EXPECT_EQ(0.0f, font.GetCharWidth((char)0x81));
+    EXPECT_EQ(-1, font.GetSheetOfChar(0x81));
+    EXPECT_FLOAT_EQ(font.GetCharWidth('5') + font.GetCharWidth((char)0x80), font.GetStringWidth("5\x80"));
+    EngFontPrepareForDrawing(1);
+    ClearDrawn();
+    font.DrawStringPart(10, 10, "\x93" "Go\x94 \x96 5\x80", 0, 0);
+    EXPECT_EQ(9, Glyphs());
 }
 
 TEST_F(FontDrawTest, CreationWithoutADeviceHalfFails)
@@ -313,5 +370,89 @@ TEST_F(FontPixelTest, InkLiesInsideTheMeasuredBox)
     EXPECT_GT(inside, 200);
     EXPECT_GT(left_half, 50);
     EXPECT_GT(right_half, 50);
+}
+// Ink of the frame inside a box, as counts per quarter.
+struct Quarters
+{
+    int top_left = 0, top_right = 0, bottom_left = 0, bottom_right = 0;
+    int Total() const { return top_left + top_right + bottom_left + bottom_right; }
+};
+
+TEST_F(FontPixelTest, LayoutModeTextStandsUprightWhereItIsPlaced)
+{
+    EngFont font;
+    ASSERT_TRUE(CreatePlainFont(font));
+    device->SetClearColour(0, 0, 0);
+    device->ClearColourAndDepth();
+    // Layout units on 800 x 600: 1.25 pixels each. An L is not symmetric:
+    // upside down its bar would be on top, mirrored its stem on the right.
+    EngFontPrepareForDrawing(1);
+    font.SetColour(1, 1, 1, 1);
+    const float x = 200, y = 100;
+    const float right = font.DrawString(x, y, 0, 0, "L", 0);
+    EngFontRestoreAfterDrawing();
+    PlatRenderBackend* backend = device->GetDX9()->GetBackend();
+    const int left_px = (int)(x * 1.25f), top_px = (int)(y * 1.25f);
+    const int right_px = (int)(right * 1.25f) + 2, bottom_px = (int)((y + font.GetHeight(1)) * 1.25f) + 2;
+    // The ink's box.
+    int ink_left = 10000, ink_right = -1, ink_top = 10000, ink_bottom = -1, outside = 0;
+    for (int py = top_px - 30; py < bottom_px + 30; py++)
+        for (int px = left_px - 30; px < right_px + 30; px++)
+        {
+            EngUInt8 rgba[4];
+            ASSERT_TRUE(backend->ReadPixel(px, py, rgba));
+            if (rgba[0] < 128) continue;
+            if (px < left_px - 1 || px > right_px || py < top_px - 1 || py > bottom_px) outside++;
+            ink_left = std::min(ink_left, px);
+            ink_right = std::max(ink_right, px);
+            ink_top = std::min(ink_top, py);
+            ink_bottom = std::max(ink_bottom, py);
+        }
+    EXPECT_EQ(0, outside);
+    ASSERT_GT(ink_right, ink_left + 4);
+    ASSERT_GT(ink_bottom, ink_top + 8);
+    Quarters q;
+    const int mid_x = (ink_left + ink_right) / 2, mid_y = (ink_top + ink_bottom) / 2;
+    for (int py = ink_top; py <= ink_bottom; py++)
+        for (int px = ink_left; px <= ink_right; px++)
+        {
+            EngUInt8 rgba[4];
+            ASSERT_TRUE(backend->ReadPixel(px, py, rgba));
+            if (rgba[0] < 128) continue;
+            if (py < mid_y)
+                (px < mid_x ? q.top_left : q.top_right)++;
+            else
+                (px < mid_x ? q.bottom_left : q.bottom_right)++;
+        }
+    EXPECT_GT(q.top_left, 10);     // the stem
+    EXPECT_GT(q.bottom_left, 10);  // the stem and the bar
+    EXPECT_GT(q.bottom_right, 10); // the bar
+    EXPECT_LT(q.top_right, q.Total() / 20); // nothing up there
+}
+
+TEST_F(FontPixelTest, Windows1252PunctuationIsDrawn)
+{
+    EngFont font;
+    ASSERT_TRUE(CreatePlainFont(font));
+    PlatRenderBackend* backend = device->GetDX9()->GetBackend();
+    for (const char* text : {"\x80", "\x93\x94", "\x95", "\x97"})
+    {
+        SCOPED_TRACE((int)(unsigned char)text[0]);
+        device->SetClearColour(0, 0, 0);
+        device->ClearColourAndDepth();
+        EngFontPrepareForDrawing(1);
+        font.SetColour(1, 1, 1, 1);
+        font.DrawString(100, 100, 0, 0, text, 0);
+        EngFontRestoreAfterDrawing();
+        int ink = 0;
+        for (int py = 110; py < 170; py++)
+            for (int px = 120; px < 200; px++)
+            {
+                EngUInt8 rgba[4];
+                ASSERT_TRUE(backend->ReadPixel(px, py, rgba));
+                ink += rgba[0] > 128;
+            }
+        EXPECT_GT(ink, 6);
+    }
 }
 } // namespace
