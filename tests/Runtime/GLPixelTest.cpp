@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "EngDevice.h"
+#include "EngLights.h"
 #include "WindowTestSupport.h"
 
 namespace
@@ -23,6 +24,7 @@ protected:
     {
         DebugResetForTests();
         EngMainResetForTests();
+        EngLightsResetForTests();
         if (__lsan_disable) __lsan_disable();
         PlatRenderSetKind(PLAT_RENDER_OPENGL);
         program = new HookRecorder();
@@ -274,5 +276,98 @@ TEST_F(GLPixelTest, NoTextureIsRecordedNotUnboundAndDrawsUntextured)
     DrawRect(48, 48, 64, 64, 0.5f, 0xFF0000FFu, PLAT_FVF_TEX1);
     EXPECT_EQ((Rgba{0, 0, 255, 255}), Pixel(56, 56));
     backend->DestroyTexture(other);
+}
+TEST_F(GLPixelTest, BlendTypesAndTheHighlightFactorsMixAsTheirFactorsSay)
+{
+    // Over (51, 102, 153) a vertex colour of (255, 127, 0) with alpha 127.
+    device->SuspendZBuffer();
+    struct Case
+    {
+        const char* name;
+        int type;                // blending type, or -1 for the factors below
+        int source, destination; // factors when type is -1
+        Rgba expected;
+    };
+    const Case cases[] = {
+        {"3: one, source alpha", 3, 0, 0, {255, 178, 76, 255}},
+        {"5: source colour, inverse source colour", 5, 0, 0, {255, 114, 153, 255}},
+        {"6: inverse source colour twice", 6, 0, 0, {0, 115, 153, 255}},
+        {"10: one, one", 10, 0, 0, {255, 229, 153, 255}},
+        {"14: zero, inverse source colour", 14, 0, 0, {0, 51, 153, 255}},
+        {"17: one, inverse source colour", 17, 0, 0, {255, 178, 153, 255}},
+        {"18: destination colour, one", 18, 0, 0, {102, 153, 153, 255}},
+        {"highlight: inverse destination colour, one", -1, PLAT_BLEND_INVDESTCOLOR, PLAT_BLEND_ONE, {255, 178, 153, 255}},
+        {"highlight: inverse destination, inverse source colour", -1, PLAT_BLEND_INVDESTCOLOR, PLAT_BLEND_INVSRCCOLOR,
+         {204, 127, 153, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        device->DisableBlending();
+        device->SetClearColour(0.2f, 0.4f, 0.6f);
+        device->ClearColour();
+        if (c.type >= 0)
+            device->EnableBlendingType(c.type);
+        else
+            device->EnableBlending(c.source, c.destination);
+        DrawRect(8, 8, 24, 24, 0.5f, 0x7FFF7F00u);
+        const Rgba got = Pixel(16, 16);
+        for (int i = 0; i < 3; i++) EXPECT_NEAR(c.expected[i], got[i], 2) << "channel " << i;
+    }
+}
+
+TEST_F(GLPixelTest, CropIsMeasuredFromTheTopInsideAndOutsideAViewport)
+{
+    // 64 x 64: 0.1 pixels per layout unit across, 0.1333 down.
+    device->SuspendZBuffer();
+    device->TurnOnCrop(0.0f, 0.0f, 320.0f, 90.0f); // the top-left 32 x 12 pixels
+    DrawRect(0, 0, 64, 64, 0.5f, 0xFFFF0000u);
+    device->TurnOffCrop();
+    EXPECT_EQ((Rgba{255, 0, 0, 255}), Pixel(5, 5));
+    EXPECT_EQ((Rgba{255, 0, 0, 255}), Pixel(31, 11));
+    EXPECT_EQ((Rgba{0, 0, 0, 255}), Pixel(5, 12));
+    EXPECT_EQ((Rgba{0, 0, 0, 255}), Pixel(5, 60));
+    EXPECT_EQ((Rgba{0, 0, 0, 255}), Pixel(40, 5));
+
+    // The bottom-right quarter as the viewport: the crop is its top half.
+    const _EngViewport quarter = {32, 32, 32, 32, 0.0f, 1.0f};
+    device->SetViewportToViewportStruct(&quarter);
+    device->TurnOnCropInViewport(0.0f, 0.0f, 640.0f, 240.0f);
+    DrawRect(0, 0, 32, 32, 0.5f, 0xFF00FF00u); // the whole viewport, in its own pixels
+    device->TurnOffCrop();
+    device->SetViewportFullScreen();
+    EXPECT_EQ((Rgba{0, 255, 0, 255}), Pixel(40, 40));
+    EXPECT_EQ((Rgba{0, 255, 0, 255}), Pixel(63, 47));
+    EXPECT_EQ((Rgba{0, 0, 0, 255}), Pixel(40, 50));
+    EXPECT_EQ((Rgba{0, 0, 0, 255}), Pixel(20, 20));
+}
+
+TEST_F(GLLightingTest, PointLightFallsOffWithDistanceAndAngle)
+{
+    // A white point light above the left half of a surface facing it. The
+    // lights module takes a point light's z negated: -0.5 is 0.5 towards the viewer.
+    EngLightsSetPointLightSystem();
+    EngLightsSetAmbientColour(0, 0, 0);
+    struct Case
+    {
+        float attenuation2;
+        int under, aside; // red at x = -0.5 (under the light) and x = +0.5
+    };
+    // Under: distance 0.5, straight on. Aside: distance 1.118, at cos 0.447.
+    const Case cases[] = {{0.0f, 255, 114}, {1.0f, 204, 51}};
+    for (const Case& c : cases)
+    {
+        EngLightsSetPointLightAttributes(0, 1, 1, 1, 0, 0, 0, 0, 0, 0, -0.5f, 0.0f, -0.5f, 1.0f, 0.0f,
+                                         c.attenuation2, 100.0f);
+        // Small patches: lighting is worked out at the corners.
+        for (float centre : {-0.5f, 0.5f})
+        {
+            const PlatVertex patch[3] = {V(centre - 0.05f, -0.05f, 0, 0), V(centre + 0.1f, -0.05f, 0, 0),
+                                         V(centre - 0.05f, 0.1f, 0, 0)};
+            DrawLit(patch, 0);
+        }
+        EXPECT_NEAR(c.under, Pixel(16, 32)[0], 6) << "attenuation " << c.attenuation2;
+        EXPECT_NEAR(c.aside, Pixel(48, 32)[0], 6) << "attenuation " << c.attenuation2;
+    }
 }
 } // namespace
