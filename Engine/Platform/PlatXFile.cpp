@@ -211,31 +211,38 @@ private:
         return true;
     }
 
-    bool ReadFloat(float* value)
+    // A number token as a terminated string, for the C number parsers.
+    bool ReadNumberText(char (&buffer)[k_max_token + 1], size_t* length)
     {
         Token token;
         if (!ReadWord(&token)) return false;
-        char buffer[k_max_token + 1];
         memcpy(buffer, token.start, token.length);
         buffer[token.length] = '\0';
+        *length = token.length;
+        return true;
+    }
+
+    bool ReadFloat(float* value)
+    {
+        char buffer[k_max_token + 1];
+        size_t length;
+        if (!ReadNumberText(buffer, &length)) return false;
         char* end = nullptr;
         const float v = strtof(buffer, &end);
-        if (end != buffer + token.length || !std::isfinite(v)) return Fail("Bad number");
+        if (end != buffer + length || !std::isfinite(v)) return Fail("Bad number");
         *value = v;
         return true;
     }
 
     bool ReadInt(long* value)
     {
-        Token token;
-        if (!ReadWord(&token)) return false;
         char buffer[k_max_token + 1];
-        memcpy(buffer, token.start, token.length);
-        buffer[token.length] = '\0';
+        size_t length;
+        if (!ReadNumberText(buffer, &length)) return false;
         char* end = nullptr;
         errno = 0;
         const long v = strtol(buffer, &end, 10);
-        if (end != buffer + token.length || errno != 0) return Fail("Bad number");
+        if (end != buffer + length || errno != 0) return Fail("Bad number");
         *value = v;
         return true;
     }

@@ -238,33 +238,15 @@ namespace
 // A grey progressive JPEG written with the given scans (component 0 only).
 Bytes MakeProgressiveGreyJpeg(int side, const std::vector<jpeg_scan_info>& scans)
 {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = side;
-    cinfo.image_height = side;
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    cinfo.scan_info = scans.data();
-    cinfo.num_scans = (int)scans.size();
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(side);
-    while (cinfo.next_scanline < cinfo.image_height)
-    {
-        for (int x = 0; x < side; x++) row[x] = (unsigned char)(x * 7 + cinfo.next_scanline * 13);
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes b(out, out + size);
-    free(out);
-    return b;
+    return CompressJpeg(
+        side, side, 1, JCS_GRAYSCALE,
+        [&](jpeg_compress_struct& cinfo) {
+            cinfo.scan_info = scans.data();
+            cinfo.num_scans = (int)scans.size();
+        },
+        [&](int y, unsigned char* row) {
+            for (int x = 0; x < side; x++) row[x] = (unsigned char)(x * 7 + y * 13);
+        });
 }
 
 // DC, then every AC coefficient in a scan of its own; with `refine`, each

@@ -3,6 +3,7 @@
 // given as 0xAARRGGBB, row 0 at the top.
 #include <cstdint>
 #include <string>
+#include <functional>
 #include <vector>
 
 typedef std::vector<unsigned char> Bytes;
@@ -85,7 +86,11 @@ inline Bytes MakePng(int width, int height, const std::vector<uint32_t>& pixels)
     return b;
 }
 
-inline Bytes MakeJpeg(int width, int height, const std::vector<uint32_t>& pixels, int quality = 95)
+// Compresses a picture with libjpeg into memory: `set_up` adjusts the
+// compressor after its defaults, `fill_row` writes row y's samples.
+inline Bytes CompressJpeg(int width, int height, int components, J_COLOR_SPACE space,
+                          const std::function<void(jpeg_compress_struct&)>& set_up,
+                          const std::function<void(int, unsigned char*)>& fill_row)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
@@ -96,21 +101,15 @@ inline Bytes MakeJpeg(int width, int height, const std::vector<uint32_t>& pixels
     jpeg_mem_dest(&cinfo, &out, &size);
     cinfo.image_width = width;
     cinfo.image_height = height;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    cinfo.input_components = components;
+    cinfo.in_color_space = space;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
+    set_up(cinfo);
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(width * 3);
+    std::vector<unsigned char> row((size_t)width * components);
     while (cinfo.next_scanline < cinfo.image_height)
     {
-        for (int x = 0; x < width; x++)
-        {
-            uint32_t p = pixels[cinfo.next_scanline * width + x];
-            row[x * 3] = R(p);
-            row[x * 3 + 1] = G(p);
-            row[x * 3 + 2] = B(p);
-        }
+        fill_row((int)cinfo.next_scanline, row.data());
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&cinfo, &r, 1);
     }
@@ -119,6 +118,21 @@ inline Bytes MakeJpeg(int width, int height, const std::vector<uint32_t>& pixels
     Bytes b(out, out + size);
     free(out);
     return b;
+}
+
+inline Bytes MakeJpeg(int width, int height, const std::vector<uint32_t>& pixels, int quality = 95)
+{
+    return CompressJpeg(
+        width, height, 3, JCS_RGB, [&](jpeg_compress_struct& cinfo) { jpeg_set_quality(&cinfo, quality, TRUE); },
+        [&](int y, unsigned char* row) {
+            for (int x = 0; x < width; x++)
+            {
+                uint32_t p = pixels[(size_t)y * width + x];
+                row[x * 3] = R(p);
+                row[x * 3 + 1] = G(p);
+                row[x * 3 + 2] = B(p);
+            }
+        });
 }
 
 inline Bytes MakeBmp24(int width, int height, const std::vector<uint32_t>& pixels, bool top_down = false)
@@ -218,6 +232,7 @@ inline std::string TestScratchFolder(const char* name)
 } // namespace image_fixtures_detail
 
 using image_fixtures_detail::MakePng;
+using image_fixtures_detail::CompressJpeg;
 using image_fixtures_detail::MakeJpeg;
 using image_fixtures_detail::MakeBmp24;
 using image_fixtures_detail::MakeBmp8;
