@@ -23,6 +23,7 @@
 #include <SDL.h>
 #include <cstring>
 
+#include "EngDebug.h"
 #include "PlatRender.h"
 
 namespace
@@ -153,13 +154,29 @@ public:
     void SetBlending(bool on) override { Enable(CAP_BLEND, on); }
     void SetBlendFactors(int source, int destination) override
     {
-        // OpenGL 2.1 takes the saturated source alpha only as a source factor.
+        // OpenGL 2.1 takes the saturated source alpha only as a source factor;
+        // where the driver refuses it as a destination, ONE stands in.
+        static bool saturate_refused = false;
         const GLenum s = BlendFactor(source);
-        const GLenum d = destination == PLAT_BLEND_SRCALPHASAT ? GL_ONE : BlendFactor(destination);
+        GLenum d = BlendFactor(destination);
+        if (destination == PLAT_BLEND_SRCALPHASAT && saturate_refused) d = GL_ONE;
         if (s == m_blend_source && d == m_blend_destination) return;
+        if (d == GL_SRC_ALPHA_SATURATE)
+        {
+            for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; i++) {}
+            glBlendFunc(s, d);
+            if (glGetError() != GL_NO_ERROR)
+            {
+                saturate_refused = true;
+                DebugError(ENG_FN, "Saturated source alpha refused as a destination factor: ONE used");
+                d = GL_ONE;
+                glBlendFunc(s, d);
+            }
+        }
+        else
+            glBlendFunc(s, d);
         m_blend_source = s;
         m_blend_destination = d;
-        glBlendFunc(s, d);
     }
     void SetCullMode(int mode) override
     {

@@ -4,6 +4,8 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "EngDevice.h"
 #include "EngLights.h"
 #include "WindowTestSupport.h"
@@ -369,5 +371,27 @@ TEST_F(GLLightingTest, PointLightFallsOffWithDistanceAndAngle)
         EXPECT_NEAR(c.under, Pixel(16, 32)[0], 6) << "attenuation " << c.attenuation2;
         EXPECT_NEAR(c.aside, Pixel(48, 32)[0], 6) << "attenuation " << c.attenuation2;
     }
+}
+TEST_F(GLPixelTest, SaturatedSourceAlphaBlends)
+{
+    // Grey, opaque background; half-transparent red over it.
+    device->SetClearColour(0.5f, 0.5f, 0.5f);
+    device->ClearColourAndDepth();
+    device->TurnOffLighting();
+    device->EnableBlending(PLAT_BLEND_SRCALPHASAT, PLAT_BLEND_ONE);
+    // As a source: min(0.5, 1 - 1) = 0 of the red, all of the grey.
+    DrawRect(0, 0, 32, 32, 0.5f, 0x80FF0000u);
+    EXPECT_EQ((Rgba{127, 127, 127, 255}), Pixel(16, 16));
+    // As a destination the driver decides: the saturated factor (0: only the red's half)
+    // or, where it is refused, ONE with a log line.
+    device->EnableBlending(PLAT_BLEND_SRCALPHA, PLAT_BLEND_SRCALPHASAT);
+    DrawRect(32, 32, 64, 64, 0.5f, 0x80FF0000u);
+    const Rgba pixel = Pixel(48, 48);
+    bool refused = false;
+    for (int i = 0; i < DebugGetNumMessages(); i++)
+        refused = refused || strstr(DebugGetMessage(i), "refused as a destination factor") != nullptr;
+    EXPECT_NEAR(refused ? 255 : 128, pixel[0], 2);
+    EXPECT_NEAR(refused ? 127 : 0, pixel[1], 2);
+    device->DisableBlending();
 }
 } // namespace
