@@ -12,6 +12,7 @@
 #include "EngMain.h"
 #include "EngMemory.h"
 #include "EngMenu.h"
+#include "EngPicture.h"
 #include "EngProgram.h"
 #include "EngWindow.h"
 #include "MWin.h"
@@ -118,7 +119,23 @@ void MWinButton::DestroyGraphicsObjects() { FreeCustomTextures(); }
 
 void MWinButton::PositionUpdated() { RequestRedraw(); }
 
-char MWinButton::Tick() { return 0; }
+char MWinButton::Tick()
+{
+    if (!(m_set_up && m_active && m_shown)) return 0;
+    switch (m_type)
+    {
+    case MWIN_BUTTON_TEXT_EDIT:
+    case MWIN_BUTTON_LIST:
+    case MWIN_BUTTON_PANEL: return 0; // these kinds have work of their own
+    default: break;
+    }
+    if (m_picture_mode == 2 && m_picture && m_picture_animate)
+    {
+        m_picture->Tick(1.0f);
+        return 1;
+    }
+    return 0;
+}
 
 void MWinButton::RequestRedraw()
 {
@@ -389,7 +406,7 @@ char MWinButton::IsHideButtonOfParentWindow()
 bool MWinButton::CropSkipped() const
 {
     if (!m_mwin || !m_mwin->IsCroppingEnabled()) return true;
-    return m_type == MWIN_BUTTON_STATIC && m_back_texbut < 0 && !m_custom_texbut;
+    return m_type == MWIN_BUTTON_STATIC && m_back_texbut < 0 && !m_custom_texbut && m_picture_mode == 0;
 }
 
 void MWinButton::TurnOnCrop()
@@ -487,6 +504,7 @@ void MWinButton::Render()
         default:
             DrawTexBut(state, &m_drawn);
             if (m_type == MWIN_BUTTON_CHECKBOX) DrawCheckbox(state);
+            DrawPicture();
             break;
         }
         switch (m_type)

@@ -6,6 +6,7 @@
 #include "MWinTextures.h"
 
 class EngFont;
+class EngPicture;
 class EngTexture;
 class MWin;
 class MWinButton;
@@ -207,6 +208,21 @@ public:
     bool CheckboxSet(int state, char notify);
     char CheckboxGet() const { return m_check_state; }
 
+    // An image over the background (not on lists, choices and panels, which
+    // draw their own): a texture, whole or a part of it, with a blend type, or
+    // an animated picture that the button ticks. Neither is owned. Mode 0 none,
+    // 2 a picture, 4 + blend type a texture.
+    bool PictureAttachTextureToButton(EngTexture* texture, int blend);
+    bool PictureSetTextureCoordinates(float left, float top, float right, float bottom);
+    // The area's x, y, w, h as left, top, right, bottom; null: the whole texture.
+    bool PictureSetTextureCoordinatesP(const _Dimension* area);
+    bool PictureAttachPictureToButton(EngPicture* picture, char animate);
+    // Insets in percent of the drawn width (left, right) and height (top,
+    // bottom), turned into design units now: later size changes keep the units.
+    void PictureSetAreaPercentage(float left, float top, float right, float bottom);
+    void PictureClear();
+    int PictureGetMode() const { return m_picture_mode; }
+
     // Texts and language tokens.
     bool SetText(const char* text);
     bool SetSecondText(const char* text);
@@ -309,6 +325,7 @@ protected:
     void FreeCustomTextures();
     bool CropSkipped() const;
     void DrawCheckbox(_MWinTextureState state);
+    void DrawPicture();
     const char* TextOf(int number) const;
     bool HasTextNum(int number) const;
     void TextColourForDrawing(_ColourRGBA* out) const;
@@ -367,6 +384,16 @@ protected:
     _MWinCustomTexButState m_custom[4];
     _ColourRGBA m_colour_multiplier = {1, 1, 1, 1};
     char m_colour_mode = 0;
+
+    // Picture over the background.
+    EngUInt8 m_picture_mode = 0;
+    EngTexture* m_picture_texture = nullptr;
+    float m_picture_coordinates_set = 0;
+    float m_picture_left = 0, m_picture_top = 0, m_picture_right = 0, m_picture_bottom = 0;
+    EngPicture* m_picture = nullptr;
+    EngUInt8 m_picture_animate = 0;
+    float m_picture_insets_set = 0;
+    float m_picture_inset_left = 0, m_picture_inset_top = 0, m_picture_inset_right = 0, m_picture_inset_bottom = 0;
 
     // Callbacks.
     MWinButtonCallbackA m_callback_a = nullptr;
