@@ -52,11 +52,12 @@ void Cards::ResetCatalogueAndGenerator()
     m_face_override = 0;
 }
 
-// The deck catalogue keeps no lists yet: nothing to empty.
-void Cards::DecksInit() {}
-
-// The face generator keeps no element slots yet: nothing to reset.
-void Cards::GenerateResetState() {}
+void Cards::GenerateResetState()
+{
+    m_generated_cards_path[0] = 0;
+    m_generated_cards_path_set = false;
+    m_generated_cards_flag = 0;
+}
 
 void Cards::ResetCardTextureLoading()
 {

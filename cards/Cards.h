@@ -4,6 +4,7 @@
 // placing, the drawing hand-off and the texture-loading settings.
 #include "Card.h"
 #include "CardGroup.h"
+#include "CardsDecks.h"
 #include "EngMath.h"
 #include "EngTypes.h"
 
@@ -120,6 +121,39 @@ public:
     void SetCardDimensions(float width, float height, float thickness, float pile_x, float pile_y,
                            float pile_third);
     Game* GetGame() const { return m_game; }
+
+    // Deck catalogue: folders, the deck list and the element lists.
+    bool DecksSetPaths(const char* settings_folder, const char* elements_folder, const char* custom_decks_folder,
+                       const char* deck_gen_folder);
+    bool DecksSetDeckGenPath(const char* folder);
+    const char* DecksGetDeckGenPath();
+    bool DecksSetUseFourColours(bool on);
+    bool DecksGetUseFourColours() const { return m_catalogue.four_colours; }
+    bool DecksGetDecksDesktop();
+    const char* DecksGetDeckNameDesktop(int n);
+    bool DecksGetUserDecksFolder(char* buffer, int size, char root, char create);
+    const char* DecksGetUserDecksDirectory(const char* deck_name, char create, char root);
+    void DecksUpdateCardBacksAndSidesForAllDecksWithCurrentDecksCardBack();
+    bool DecksGetMobileDecks();
+    const char* DecksGetDeckNameHandheld(int n);
+    const char* DecksGetDeckNameTablet(int n);
+    int DecksGetNumDecks() const { return m_catalogue.num_decks; }
+    int DecksGetNumStandardDecks() const { return m_catalogue.num_standard_decks; }
+    // DECKS_ROOT_STANDARD, the user decks root, or -1 outside the list.
+    int DecksGetDeckRoot(int n) const;
+    const _CardsDeckCatalogue* DecksGetCatalogue() const { return &m_catalogue; }
+
+    // A deck's settings file.
+    bool DecksLoadDeckSettings(int deck);
+    bool DecksSaveDeckSettings(int deck);
+    _McgSettings* DecksGetMcgSettings() { return &m_mcg_settings; }
+    _DgSettings* DecksGetDgSettings() { return &m_dg_settings; }
+
+    // The folder generated faces are written to and read from.
+    bool GenerateSetGeneratedCardsPath(const char* folder, const char* name, bool create, EngUInt8 flag);
+    const char* GenerateGetGeneratedCardsPath();
+    // Makes deck n the current deck and points the cache at its folder, creating it.
+    bool DecksUpdateGeneratedPathForDeck(int deck);
 
     // Drawing: the groups and cards are handed to these.
     void RenderCardGroup(CardGroup* group);
@@ -241,7 +275,18 @@ public:
     CardsPlaySoundCB m_play_sound_cb;
     void* m_play_sound_user;
 
+    // Deck catalogue and the chosen deck's settings.
+    _CardsDeckCatalogue m_catalogue;
+    _McgSettings m_mcg_settings;
+    _DgSettings m_dg_settings;
+    // The cache folder of generated faces, and the flag the texture loader reads.
+    char m_generated_cards_path[512];
+    bool m_generated_cards_path_set;
+    EngUInt8 m_generated_cards_flag;
+
 private:
+    bool DecksGetTypes();
+    bool DecksSettingsFolderOf(int deck, const char* caller, char* folder, int size);
     bool AnimSlotValid(int slot, const char* caller);
     void AnimClearSlot(int slot);
     float AnimSpeedFactor() const;
