@@ -5,6 +5,7 @@
 #include <new>
 
 #include "EngDebug.h"
+#include "EngDevice.h"
 #include "EngFile.h"
 #include "EngMemory.h"
 #include "MWin.h"
@@ -454,6 +455,25 @@ void MWinTextures::DrawQuad(EngTexture* texture, const _MWinTextureButtonState* 
 
 namespace
 {
+// A texture button's opacity is its texels' alpha times its colour's alpha:
+// transparent parts of the sheet stay see-through and a state colour's alpha
+// fades the picture, whatever the device's alpha setting was before.
+class ModulatedAlpha
+{
+public:
+    ModulatedAlpha()
+    {
+        if (eng_main_device) eng_main_device->TurnOnAlphaModulationIfOff(&m_was_off);
+    }
+    ~ModulatedAlpha()
+    {
+        if (eng_main_device && m_was_off) eng_main_device->TurnOffAlphaModulation();
+    }
+
+private:
+    char m_was_off = 0;
+};
+
 _ColourRGBA DrawColour(const _MWinTextureButtonState* st, const _ColourRGBA* colour)
 {
     if (st->colour_on && colour)
@@ -495,6 +515,7 @@ char MWinTextures::DrawTexBut(int index, _MWinTextureState state, float x, float
 
     const _ColourRGBA c = DrawColour(st, colour);
     const float hs = button.horz_slice, vs = button.vert_slice;
+    const ModulatedAlpha modulated;
     if (horizontal && vertical)
     {
         const float xs[4] = {x, x + H, x + w - H, x + w};
@@ -544,6 +565,7 @@ char MWinTextures::DrawTexButPart(int index, _MWinTextureState state, float x, f
     EngTexture* texture = nullptr;
     const _MWinTextureButtonState* st = StateToDraw(index, state, &texture);
     if (!st) return 0;
+    const ModulatedAlpha modulated;
     DrawQuad(texture, st, x, y, w, h, fx0, fy0, fx1, fy1, DrawColour(st, colour));
     return 1;
 }
