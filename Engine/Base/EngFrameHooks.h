@@ -27,6 +27,8 @@ struct EngFrameHooks
     void (*close_window)();                                 // closes the window and its device
     void (*shutdown_program)();                             // EngProgram::Shutdown, when a program exists
     int (*get_screen_orientation)();                        // 0..3; landscape (2) without a frame
+    bool (*toggle_fullscreen)();                            // full screen <-> window, when a window exists
+    bool (*set_exit_callback)(void (*callback)());          // run as the program ends; false without a program
 };
 
 // Copies the hooks; null clears them all.

@@ -131,6 +131,7 @@ MWin::MWin(Game* game) : m_game(game), m_background("MWin background", 0)
     }
     SetDefaultSettings(1);
     PopupReset();
+    MWinInstallVariousHooks();
     m_desktop = new (std::nothrow) MWinDesktop(this);
     DebugAssertPlainName(m_desktop != nullptr, "MWin::MWin", "Could not create desktop");
     m_textures = new (std::nothrow) MWinTextures(this);

@@ -18,6 +18,7 @@
 #include "MWinButton.h"
 #include "MWinDesktop.h"
 #include "MWinWindow.h"
+#include "Various.h"
 
 namespace
 {
@@ -879,4 +880,21 @@ void MWinPopupTextEditCB(MWin* mwin, _MWinButtonCallbackInfo* info, int, int)
 void MWinPopupPanelCB(MWin* mwin, _MWinButtonCallbackInfo* info, int, int)
 {
     if (mwin) mwin->PopupPanelEvent(info);
+}
+
+namespace
+{
+bool VariousIsOn(MWin* mwin) { return mwin->IsOn() != 0; }
+bool VariousIsPopupOn(MWin* mwin) { return mwin->IsPopupOn(); }
+bool VariousOkCancel(MWin* mwin, const char* message, VariousPopupFinishCB finish, void* user)
+{
+    return mwin->PopupOkCancel(nullptr, message, finish, user);
+}
+bool VariousShowNow(MWin* mwin, const char* message) { return mwin->PopupShowNow(nullptr, message); }
+} // namespace
+
+void MWinInstallVariousHooks()
+{
+    VariousUiHooks hooks = {VariousIsOn, VariousIsPopupOn, VariousOkCancel, VariousShowNow};
+    VariousSetUiHooks(&hooks);
 }

@@ -51,3 +51,6 @@ void MWinPopupPanelCB(MWin* mwin, _MWinButtonCallbackInfo* info, int user, int v
 // Test support: the nth popup window or button made by the next layouts
 // (counting from 1) is refused as if memory had run out; 0 turns it off.
 void MWinPopupFailCreationForTests(int nth);
+
+// Lets the base's go-online prompts ask their question through popups.
+void MWinInstallVariousHooks();

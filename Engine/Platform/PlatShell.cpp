@@ -1,5 +1,7 @@
 #include "PlatShell.h"
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <spawn.h>
 #include <strings.h>
@@ -13,7 +15,17 @@ extern char** environ;
 
 namespace
 {
-bool Spawn(const char* target)
+void ReapLater(pid_t pid)
+{
+    std::thread([pid] {
+        int status;
+        waitpid(pid, &status, 0);
+    }).detach();
+}
+
+// Starts xdg-open for the target; pid_out receives its process, which the
+// caller reaps.
+bool Start(const char* target, pid_t* pid_out)
 {
     if (PlatIsHeadless())
     {
@@ -22,18 +34,28 @@ bool Spawn(const char* target)
     }
     char program[] = "xdg-open";
     char* argv[] = {program, (char*)target, nullptr};
-    pid_t pid;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0)
+    if (posix_spawnp(pid_out, "xdg-open", nullptr, nullptr, argv, environ) != 0)
     {
         DebugError(ENG_FN, "Could not start xdg-open");
         return false;
     }
-    // xdg-open hands the target on and exits; reap it without waiting here.
-    std::thread([pid] {
-        int status;
-        waitpid(pid, &status, 0);
-    }).detach();
     return true;
+}
+
+bool Spawn(const char* target)
+{
+    pid_t pid;
+    if (!Start(target, &pid)) return false;
+    // xdg-open hands the target on and exits; reap it without waiting here.
+    ReapLater(pid);
+    return true;
+}
+
+bool IsWebAddress(const char* url)
+{
+    if (url && (strncasecmp(url, "http://", 7) == 0 || strncasecmp(url, "https://", 8) == 0)) return true;
+    DebugError(ENG_FN, "Refused to open <%s>", url ? url : "");
+    return false;
 }
 } // namespace
 
@@ -45,10 +67,24 @@ bool PlatOpenFile(const char* path)
 
 bool PlatOpenUrl(const char* url)
 {
-    if (!url || !(strncasecmp(url, "http://", 7) == 0 || strncasecmp(url, "https://", 8) == 0))
-    {
-        DebugError(ENG_FN, "Refused to open <%s>", url ? url : "");
-        return false;
-    }
+    if (!IsWebAddress(url)) return false;
     return Spawn(url);
+}
+
+bool PlatOpenUrlAndWait(const char* url, double max_seconds)
+{
+    if (!IsWebAddress(url)) return false;
+    pid_t pid;
+    if (!Start(url, &pid)) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(max_seconds);
+    for (;;)
+    {
+        int status;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) return true;
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ReapLater(pid);
+    return true;
 }

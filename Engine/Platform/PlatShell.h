@@ -6,3 +6,7 @@
 bool PlatOpenFile(const char* path);
 // Opens an http or https address; any other scheme is refused.
 bool PlatOpenUrl(const char* url);
+// Opens an http or https address and waits until the opener has handed it on
+// (xdg-open has ended), at most max_seconds, so that a program about to end
+// leaves its browser started.
+bool PlatOpenUrlAndWait(const char* url, double max_seconds);

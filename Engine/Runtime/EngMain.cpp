@@ -201,6 +201,13 @@ void FrameShutdownProgram()
 {
     if (eng_main_program) eng_main_program->Shutdown();
 }
+bool FrameToggleFullscreen() { return eng_main_window && eng_main_window->ToggleFullscreenMode(); }
+bool FrameSetExitCallback(void (*callback)())
+{
+    if (!eng_main_program) return false;
+    eng_main_program->SetExitCB(callback);
+    return true;
+}
 
 // Installed as the process starts, so that even a fatal check before the
 // program object exists takes the frame's exit path.
@@ -223,6 +230,8 @@ void EngMainInstallFrameHooks()
     hooks.close_window = FrameCloseWindow;
     hooks.shutdown_program = FrameShutdownProgram;
     hooks.get_screen_orientation = EngMainGetScreenOrientation;
+    hooks.toggle_fullscreen = FrameToggleFullscreen;
+    hooks.set_exit_callback = FrameSetExitCallback;
     EngFrameSetHooks(&hooks);
 }
 
