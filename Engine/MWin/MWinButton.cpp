@@ -124,8 +124,8 @@ char MWinButton::Tick()
     if (!(m_set_up && m_active && m_shown)) return 0;
     switch (m_type)
     {
+    case MWIN_BUTTON_LIST: return ListTick();
     case MWIN_BUTTON_TEXT_EDIT:
-    case MWIN_BUTTON_LIST:
     case MWIN_BUTTON_PANEL: return 0; // these kinds have work of their own
     default: break;
     }
@@ -499,7 +499,10 @@ void MWinButton::Render()
         switch (m_type)
         {
         case MWIN_BUTTON_LIST:
-        case MWIN_BUTTON_CHOICE:
+            // Open, the column drawn after the group's buttons covers it.
+            if (!ListIsOpen()) DrawClosedList(state);
+            break;
+        case MWIN_BUTTON_CHOICE: DrawChoice(state); break;
         case MWIN_BUTTON_PANEL: break; // these kinds draw their own background
         default:
             DrawTexBut(state, &m_drawn);
@@ -550,6 +553,22 @@ char MWinButton::HandleMouseButtonPressed(char button, char pressed, char)
             m_pressed = 0;
         return 1;
     }
+    if (m_type == MWIN_BUTTON_LIST) return ListHandlePress(pressed);
+    if (m_type == MWIN_BUTTON_CHOICE)
+    {
+        if (!pressed)
+        {
+            m_pressed = 0;
+            return 1;
+        }
+        m_pressed = 1;
+        const int entry = ChoiceGetItemFromMousePos(1);
+        const bool changed = entry != m_entry_sel;
+        const MWinButtonRef self(this);
+        ChoiceSetSel(entry, MWIN_NOTIFY_IF_CHANGED);
+        if (changed && self.Get()) CallFeedback(2);
+        return 1;
+    }
     if (!pressed)
     {
         if (m_dragging)
@@ -598,10 +617,16 @@ char MWinButton::HandleMouseMove()
         eng_main_window->ClearReleasedOutside();
         CancelPress();
     }
+    if (m_type == MWIN_BUTTON_LIST && !m_dragging) return ListHandleMouseMove();
     return 0;
 }
 
-char MWinButton::HandleMouseWheel(int) { return 0; }
+char MWinButton::HandleMouseWheel(int count)
+{
+    if (!m_highlighted || !m_shown || !m_set_up) return 0;
+    if (m_type == MWIN_BUTTON_LIST) return ListHandleWheel(count);
+    return 0;
+}
 
 char MWinButton::HandleKeyDown(int key)
 {
@@ -612,6 +637,8 @@ char MWinButton::HandleKeyDown(int key)
         if (m_window) m_window->SendButtonCallCallbackMessage(this, 0);
         return 1;
     }
+    if (m_type == MWIN_BUTTON_CHOICE && ChoiceHandleKeyDown(key)) return 1;
+    if (m_type == MWIN_BUTTON_LIST && ListHandleKeyDown(key)) return 1;
     if (m_key_callback && DoWeStillExist(0)) return m_key_callback(key, this);
     return 0;
 }
@@ -620,7 +647,12 @@ char MWinButton::HandleKeyDownUChar(int) { return 0; }
 
 char MWinButton::HandleKeyUp(int) { return 0; }
 
-char MWinButton::IsCapturingInput() { return 0; }
+char MWinButton::IsCapturingInput()
+{
+    if (!m_set_up || !m_highlighted) return 0;
+    if (m_type == MWIN_BUTTON_LIST) return m_list.open;
+    return 0;
+}
 
 void MWinButton::MouseEntered()
 {
@@ -633,6 +665,13 @@ void MWinButton::MouseEntered()
 
 void MWinButton::MouseLeft()
 {
+    if (m_type == MWIN_BUTTON_LIST && m_list.open)
+    {
+        // Closing may raise the callback, which may delete this button.
+        const MWinButtonRef self(this);
+        ListClose(0, 1);
+        if (!self.Get()) return;
+    }
     CancelPress();
     m_dragging = 0;
     if (m_highlighted)
@@ -878,6 +917,14 @@ bool MWinButton::RegisterInt16Variable(short* variable, short multiplier)
     return true;
 }
 
+bool MWinButton::RegisterUInt16Variable(EngUInt16* variable)
+{
+    m_var = variable;
+    m_var_kind = variable ? MWIN_VAR_UINT16 : MWIN_VAR_NONE;
+    m_var_int_multiplier = 1;
+    return true;
+}
+
 bool MWinButton::RegisterFloatVariable(float* variable, float multiplier)
 {
     m_var = variable;
@@ -905,7 +952,15 @@ void MWinButton::WriteVariable(double value, bool apply_multiplier)
     case MWIN_VAR_CHAR: *(char*)m_var = (char)value; break;
     case MWIN_VAR_INT: *(int*)m_var = (int)value * imul; break;
     case MWIN_VAR_INT16: *(short*)m_var = (short)((int)value * imul); break;
-    case MWIN_VAR_UINT16: *(EngUInt16*)m_var = (EngUInt16)value; break;
+    case MWIN_VAR_UINT16:
+        // "Nothing" (-1) has no unsigned value: the variable keeps its own.
+        if (value < 0)
+        {
+            DebugError(ENG_FN, "Negative value %d for an unsigned variable (ID: %s)", (int)value, m_id);
+            break;
+        }
+        *(EngUInt16*)m_var = (EngUInt16)value;
+        break;
     case MWIN_VAR_FLOAT: *(float*)m_var = (float)value * fmul; break;
     default: break; // colours and strings are written by their kinds
     }

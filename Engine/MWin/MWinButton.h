@@ -104,6 +104,7 @@ typedef void (*MWinButtonCallbackA)(MWin* mwin, _MWinButtonCallbackInfo* info, i
 typedef void (*MWinButtonCallbackB)(MWin* mwin, _MWinButtonCallbackInfo* info, int user, int value, void* context);
 typedef void (*MWinButtonPlainCallback)(void* context);
 typedef char (*MWinButtonKeyCallback)(int key, MWinButton* button);
+typedef const char* (*MWinButtonEntryStringCB)(int entry, MWinButton* button, void* context);
 typedef void (*MWinButtonRenderCallback)(MWinButton* button, const _Dimension* drawn, _MWinTextureState state,
                                          int user, int value);
 
@@ -198,8 +199,7 @@ public:
     void EndRender();
 
     // Seams of the kinds built elsewhere; the base answers as a button of
-    // that kind that is not editing, not open.
-    char ListIsOpen() const { return 0; }
+    // that kind that is not editing.
     char TextEditIsEditing() const { return 0; }
     void TextEditTurnOffEditing(char accept) { (void)accept; }
     void TextEditTurnOnEditing(char select) { (void)select; }
@@ -207,6 +207,43 @@ public:
     // Checkbox.
     bool CheckboxSet(int state, char notify);
     char CheckboxGet() const { return m_check_state; }
+    // Where the box is drawn; false while it is not drawn (a centred caption
+    // not yet drawn, or no layout).
+    bool CheckboxGetBoxArea(_Dimension* box) const;
+
+    // Choice: one entry of a few, drawn as segments of one bar.
+    bool ChoiceSetStrings(int count, const char** strings);
+    bool ChoiceSetStringsCallback(int count, MWinButtonEntryStringCB callback, void* context);
+    bool ChoiceSetStringsLanguageToken(int count, const char* token);
+    bool ChoiceSetSel(int selection, char notify);
+    bool ChoiceSetSelNoCallback(int selection) { return ChoiceSetSel(selection, MWIN_NOTIFY_NEVER); }
+    int ChoiceGetSel() const { return m_entry_sel; }
+    bool ChoiceRegisterCharVariable(char* variable, char notify);
+    bool ChoiceRegisterIntVariable(int* variable, char notify);
+    int ChoiceGetItemFromMousePos(char clamp);
+    // The texture state segment i is drawn in.
+    _MWinTextureState ChoiceGetSegmentState(int segment) const;
+
+    // Drop-down list.
+    bool ListSetStrings(int count, const char** strings);
+    bool ListSetStringsCallback(int count, MWinButtonEntryStringCB callback, void* context);
+    bool ListSetStringsLanguageToken(int count, const char* token);
+    bool ListSetPos(int entry, char notify);
+    bool ListSetPosNoCallback(int entry) { return ListSetPos(entry, 0); }
+    int ListGetPos() const;
+    const char* ListGetString() const { return EntryText(m_entry_sel); }
+    const char* ListGetStringAtPos(int entry) const;
+    bool ListRegisterCharVariable(char* variable);
+    char ListIsOpen() const { return m_set_up && m_type == MWIN_BUTTON_LIST && m_list.open; }
+    bool ListCalcOpenListVariables();
+    // Drawn by the group after all its buttons, so that it lies on top.
+    void ListRenderOpenList();
+    int ListGetHighlight() const { return m_list.highlight; }
+    int ListGetScroll() const { return m_list.scroll; }
+    int ListGetFirstShown() const { return m_list.first; }
+    int ListGetEndShown() const { return m_list.end; }
+    // The rows area, the more rows (height 0 when absent) and the selection bar's y (-1 when not drawn).
+    void ListGetOpenColumn(_Dimension* rows, _Dimension* more_above, _Dimension* more_below, float* bar_y) const;
 
     // An image over the background (not on lists, choices and panels, which
     // draw their own): a texture, whole or a part of it, with a blend type, or
@@ -306,6 +343,7 @@ public:
     bool RegisterCharVariable(char* variable);
     bool RegisterIntVariable(int* variable, int multiplier);
     bool RegisterInt16Variable(short* variable, short multiplier);
+    bool RegisterUInt16Variable(EngUInt16* variable);
     bool RegisterFloatVariable(float* variable, float multiplier);
     bool RegisterVec3Variable(float* variable);
     _MWinVariableKind GetVariableKind() const { return m_var_kind; }
@@ -417,6 +455,55 @@ protected:
     // Checkbox.
     char m_check_state = 0;
     float m_caption_end = 0;
+
+    // Entries of choices and lists: a callback, else an array, else the
+    // sub-texts of the language token.
+    const char* EntryText(int entry) const;
+    bool IsEntryKind(_MWinButtonType type, const char* caller) const;
+    void SetEntries(int count, const char** strings, MWinButtonEntryStringCB callback);
+    void CallFeedback(int code);
+    EngInt32 m_entry_count = 0;
+    EngInt32 m_entry_sel = 0;
+    const char** m_entry_strings = nullptr;
+    MWinButtonEntryStringCB m_entry_callback = nullptr;
+
+    // Choice.
+    void DrawChoice(_MWinTextureState state);
+    char ChoiceHandleKeyDown(int key);
+
+    // Drop-down list.
+    struct ListState
+    {
+        char open = 0;
+        EngInt32 highlight = -1;
+        EngInt32 anchor = 0;
+        EngInt32 scroll = 0;
+        EngInt32 first = -1, end = -1;
+        float left = 0, top = 0;
+        float rows_y = -1, rows_h = -1;
+        float top_cap_y = -1, top_cap_h = -1;
+        float bottom_cap_y = -1, bottom_cap_h = -1;
+        char more_above = 0, more_below = 0;
+        float more_above_y = -1, more_above_h = -1;
+        float more_below_y = -1, more_below_h = -1;
+        float bar_y = -1;
+        EngInt32 delay = 400;
+        double open_time = 0;
+        char guard = 0;
+    };
+    void ListOpen();
+    void ListClose(char choose, char notify);
+    bool ListSetHighlight(int entry, char move_anchor);
+    void ListScrollBy(int rows);
+    void DrawClosedList(_MWinTextureState state);
+    char ListHandlePress(char pressed);
+    char ListHandleMouseMove();
+    char ListHandleWheel(int count);
+    char ListHandleKeyDown(int key);
+    // Opens the list, moves by `rows` and closes it choosing, as one step.
+    char ListStepClosed(int rows);
+    char ListTick();
+    ListState m_list;
 };
 
 // Names a button by its identifiers and serial, so that code holding a button

@@ -410,35 +410,47 @@ void MWinButton::DrawCaption(const _Dimension* area)
     DrawOneLine(font, TextOf(1), area, centre + d);
 }
 
-void MWinButton::DrawCheckbox(_MWinTextureState state)
+bool MWinButton::CheckboxGetBoxArea(_Dimension* out) const
 {
     _MWinLayoutSettings* layout = m_window ? m_window->GetScreenLayout() : nullptr;
-    MWinTextures* textures = m_mwin ? m_mwin->GetTextures() : nullptr;
-    if (!layout || !textures) return;
+    if (!layout || !out) return false;
     const float fit = m_window->FollowsLayoutScale() ? FitX() : 1;
     const float box_w = layout->Word(35) * fit, box_h = layout->Word(36) * fit;
     const float gap = layout->Word(37) * fit, margin = layout->Word(38) * fit;
-    const bool caption = HasTextNum(0);
     _Dimension box = {0, m_drawn.y + m_drawn.h / 2 - box_h / 2, box_w, box_h};
     const float left_x = m_drawn.x + margin, right_x = m_drawn.x + m_drawn.w - box_w - margin;
     bool draw = true;
-    if (!caption)
-        box.x = m_drawn.x + m_drawn.w / 2 - box_w / 2;
+    if (!HasTextNum(0))
+        box = {m_drawn.x + m_drawn.w / 2 - box_w / 2, m_drawn.y + m_drawn.h / 2 - box_h / 2, box_w, box_h};
     else if (m_align == MWIN_TEXT_ALIGN_LEFT)
         box.x = left_x;
     else if (m_align == MWIN_TEXT_ALIGN_RIGHT)
         box.x = right_x;
     else
     {
+        // Beside a centred caption: where its text ended when last drawn.
         draw = m_caption_end != 0;
         box.x = m_caption_end + gap;
         if (box.x > right_x) box.x = right_x;
         if (box.x < left_x) box.x = left_x;
     }
+    *out = box;
+    return draw;
+}
+
+void MWinButton::DrawCheckbox(_MWinTextureState state)
+{
+    _MWinLayoutSettings* layout = m_window ? m_window->GetScreenLayout() : nullptr;
+    MWinTextures* textures = m_mwin ? m_mwin->GetTextures() : nullptr;
+    if (!layout || !textures) return;
+    const float fit = m_window->FollowsLayoutScale() ? FitX() : 1;
+    const float box_w = layout->Word(35) * fit;
+    const float gap = layout->Word(37) * fit, margin = layout->Word(38) * fit;
+    _Dimension box;
     const _ColourRGBA* colour = m_colour_mode != 0 ? &m_colour_multiplier : nullptr;
-    if (draw)
+    if (CheckboxGetBoxArea(&box))
         textures->DrawTexButInDimension(textures->GetStandardTexButNum(m_check_state ? 17 : 18), state, &box, colour);
-    if (!caption) return;
+    if (!HasTextNum(0)) return;
     const float r = margin + box_w + gap;
     _Dimension text = m_drawn;
     if (m_align == MWIN_TEXT_ALIGN_LEFT)

@@ -725,6 +725,9 @@ char MWinWindow::Render()
             }
             b->Render();
         }
+        // An open drop-down list lies over everything else of its group.
+        for (MWinButton* b = g->GetFirstButton(); b; b = b->GetNext())
+            if (b->IsAlive() && b->ListIsOpen()) b->ListRenderOpenList();
     }
     return 1;
 }
