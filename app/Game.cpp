@@ -45,33 +45,71 @@ void GameLayoutCentreToTable(float x, float y, float w, float h, _GamePoint* out
     out->y = (480.0f - y - h * 0.5f) * layout_scale_y + layout_offset_y;
 }
 
+namespace
+{
+GameOrderRecorder g_order_recorder = nullptr;
+
+void Note(const char* step)
+{
+    GameReportStep(step);
+}
+
+// Makes one owned object; a failed allocation leaves the pointer null.
+template <typename T, typename... Args> T* Make(const char* step, Args... args)
+{
+    T* object = new (std::nothrow) T(args...);
+    if (object) Note(step);
+    return object;
+}
+
+template <typename T> void Delete(T*& object, const char* step)
+{
+    if (!object) return;
+    delete object;
+    object = nullptr;
+    Note(step);
+}
+} // namespace
+
+void GameSetOrderRecorderForTests(GameOrderRecorder recorder)
+{
+    g_order_recorder = recorder;
+}
+
+void GameReportStep(const char* step)
+{
+    if (g_order_recorder) g_order_recorder(step);
+}
+
 Game::Game(Program* program, const char* name, int value)
     : m_value(value), m_program(program), m_mwin(nullptr), m_screens(nullptr), m_user(nullptr), m_network_game(nullptr),
       m_mp(nullptr), m_game_menu(nullptr), m_game_misc(nullptr), m_cards(nullptr), m_load_cards(nullptr),
       m_cribbage(nullptr), m_crib_cards(nullptr), m_stats(nullptr), m_sounds(nullptr), m_cameras(nullptr),
-      m_sets(nullptr), m_game_time(nullptr), m_challenges(nullptr)
+      m_sets(nullptr), m_game_time(nullptr), m_challenges(nullptr), m_menu_button_texture(), m_volume_steps_left(0),
+      m_next_volume_step(0.0)
 {
     m_loaded_deck = {-1, -1, 255, 0};
     DebugAssert(program != nullptr, ENG_FN, "No program");
     EngSafeStrcpy(m_name, name ? name : "Game", sizeof(m_name));
 
     // Each object may look for the ones made before it through the getters.
-    m_mwin = new (std::nothrow) MWin(this);
-    m_cameras = new (std::nothrow) Cameras(this);
-    m_sets = new (std::nothrow) Sets(this);
-    // The screen group comes with the menus.
-    m_user = new (std::nothrow) UserClass(this, "Cribbage", 1, 2);
+    m_mwin = Make<MWin>("+MWin", this);
+    m_cameras = Make<Cameras>("+Cameras", this);
+    m_sets = Make<Sets>("+Sets", this);
+    // The screen group comes with the menus; until then the toolkit's own
+    // screen group, when one is set up, stands in for it (ScreensIfAny).
+    m_user = Make<UserClass>("+UserClass", this, "Cribbage", 1, 2);
     CreateNetworkGame();
-    m_cards = new (std::nothrow) Cards(this);
+    m_cards = Make<Cards>("+Cards", this);
     // The card loader comes with the card drawing.
-    m_sounds = new (std::nothrow) Sounds(this);
-    m_cribbage = new (std::nothrow) Cribbage(this);
-    m_crib_cards = new (std::nothrow) CribCards(this);
-    m_game_menu = new (std::nothrow) GameMenu(this);
-    m_game_misc = new (std::nothrow) GameMisc(this);
-    m_stats = new (std::nothrow) Stats(this);
-    m_game_time = new (std::nothrow) GameTime(this);
-    m_challenges = new (std::nothrow) Challenges(this);
+    m_sounds = Make<Sounds>("+Sounds", this);
+    m_cribbage = Make<Cribbage>("+Cribbage", this);
+    m_crib_cards = Make<CribCards>("+CribCards", this);
+    m_game_menu = Make<GameMenu>("+GameMenu", this);
+    m_game_misc = Make<GameMisc>("+GameMisc", this);
+    m_stats = Make<Stats>("+Stats", this);
+    m_game_time = Make<GameTime>("+GameTime", this);
+    m_challenges = Make<Challenges>("+Challenges", this);
 
     m_menu_picture_on = 0;
     m_deck_to_generate = 0;
@@ -80,7 +118,13 @@ Game::Game(Program* program, const char* name, int value)
     m_last_activity = 0.0;
     m_window_pointer[0] = m_window_pointer[1] = 0.0f;
     m_pointer[0] = m_pointer[1] = 0.0f;
-    memset(m_menu_button_rects, 0, sizeof(m_menu_button_rects));
+    for (int state = 0; state < 2; state++)
+    {
+        m_menu_button_rects[state][0] = 0.01f;
+        m_menu_button_rects[state][1] = 0.01f;
+        m_menu_button_rects[state][2] = 0.99f;
+        m_menu_button_rects[state][3] = 0.99f;
+    }
     m_screen_mode = GAME_MODE_CREATED;
 }
 
@@ -88,35 +132,23 @@ Game::~Game()
 {
     m_mp = nullptr;
     if (m_challenges) m_challenges->FreeLists();
-    delete m_challenges;
-    m_challenges = nullptr;
-    delete m_user;
-    m_user = nullptr;
-    delete m_mwin;
-    m_mwin = nullptr;
-    delete m_cards;
-    m_cards = nullptr;
-    delete m_cribbage;
-    m_cribbage = nullptr;
-    delete m_crib_cards;
-    m_crib_cards = nullptr;
-    delete m_game_misc;
-    m_game_misc = nullptr;
-    delete m_game_menu;
-    m_game_menu = nullptr;
-    delete m_stats;
-    m_stats = nullptr;
-    delete m_sounds;
-    m_sounds = nullptr;
-    delete m_cameras;
-    m_cameras = nullptr;
-    delete m_sets;
-    m_sets = nullptr;
-    delete m_game_time;
-    m_game_time = nullptr;
+    Delete(m_challenges, "-Challenges");
+    Delete(m_user, "-UserClass");
+    Delete(m_mwin, "-MWin");
+    Delete(m_cards, "-Cards");
+    Delete(m_cribbage, "-Cribbage");
+    Delete(m_crib_cards, "-CribCards");
+    Delete(m_game_misc, "-GameMisc");
+    Delete(m_game_menu, "-GameMenu");
+    Delete(m_stats, "-Stats");
+    Delete(m_sounds, "-Sounds");
+    Delete(m_cameras, "-Cameras");
+    Delete(m_sets, "-Sets");
+    Delete(m_game_time, "-GameTime");
     m_menu_button_texture.Destroy();
     for (EngTexture& texture : m_textures)
         texture.Destroy();
+    Note("-Textures");
 }
 
 void Game::CreateNetworkGame()
@@ -215,6 +247,21 @@ GAME_GETTER(Cameras, GetCameras, m_cameras, "No cameras")
 GAME_GETTER(Sets, GetSets, m_sets, "No sets")
 GAME_GETTER(GameTime, GetGameTime, m_game_time, "No game time")
 GAME_GETTER(Challenges, GetChallenges, m_challenges, "No challenges")
+
+GenClass* Game::GetGenClass()
+{
+    return m_cribbage ? m_cribbage->GetGenClass() : nullptr;
+}
+
+_Gen* Game::GetGen()
+{
+    return m_cribbage ? m_cribbage->GetGen() : nullptr;
+}
+
+_GameVars* Game::GetGameVars()
+{
+    return m_cribbage ? m_cribbage->GetGameVars() : nullptr;
+}
 
 EngInt32 Game::GetGameType()
 {

@@ -7,6 +7,7 @@
 
 class Account;
 class Cameras;
+class GenClass;
 class Cards;
 class Challenges;
 class CribCards;
@@ -26,11 +27,21 @@ class Sets;
 class Sounds;
 class Stats;
 class UserClass;
+struct _Gen;
+struct _GameVars;
 struct _UserInfo;
 struct _UserOptions;
+class MWinScreens;
 
 #define GAME_NAME_SIZE 8
 #define GAME_MAIN_SCREEN_ID ENG_FOURCC('M', 'A', 'I', 'N')
+#define GAME_ABOUT_SCREEN_ID ENG_FOURCC('A', 'B', 'O', 'T')
+#define GAME_ADS_SCREEN_ID ENG_FOURCC('G', 'A', 'D', 'S')
+
+// At the table the frame rests this long per tick once the table has been
+// left alone for GAME_IDLE_AFTER_SECONDS and no card is moving.
+#define GAME_IDLE_SLEEP_SECONDS 0.02
+#define GAME_IDLE_AFTER_SECONDS 1.5
 
 // Screen mode, a signed byte.
 #define GAME_MODE_CREATED ((EngInt8)255)
@@ -63,6 +74,21 @@ struct _GamePoint
 // lower-left corner and size, or its centre. A null output does nothing.
 void GameLayoutRectToTable(float x, float y, float w, float h, _GameRect* out);
 void GameLayoutCentreToTable(float x, float y, float w, float h, _GamePoint* out);
+
+// Test support: each object Game makes or deletes, and each step of its
+// shut-down, is reported here by name ("+MWin", "-MWin", ...), as is each
+// progress text of a player's graphics.
+typedef void (*GameOrderRecorder)(const char* step);
+void GameSetOrderRecorderForTests(GameOrderRecorder recorder);
+void GameReportStep(const char* step);
+// Test support: what the windowed/full-screen switch does (default: the main
+// window's toggle).
+void GameSetFullscreenToggleForTests(void (*toggle)());
+// Test support: what tells the idle sleep that a card is moving (default: the
+// card engine), and a player-graphics stage made to fail (-1 none).
+typedef bool (*GameAnimationProbe)();
+void GameSetAnimationProbeForTests(GameAnimationProbe probe);
+void GameFailUserGraphicsStageForTests(int stage);
 
 class Game
 {
@@ -100,6 +126,11 @@ class Game
     Sets* GetSets(char quiet = 0);
     GameTime* GetGameTime(char quiet = 0);
     Challenges* GetChallenges(char quiet = 0);
+    // The game record kept by the cribbage object, its live record and the
+    // game variables inside it; null while there is none.
+    GenClass* GetGenClass();
+    _Gen* GetGen();
+    _GameVars* GetGameVars();
     _LoadedDeckInfo* GetLoadedDeckInfo() { return &m_loaded_deck; }
 
     EngInt32 GetGameType();
@@ -110,8 +141,63 @@ class Game
     EngInt8 GetScreenMode() const { return m_screen_mode; }
     void SetScreenMode(EngInt8 mode) { m_screen_mode = mode; }
 
+    // The hooks the program forwards.
+    char PreDeviceInitCB();
+    char PostDeviceInitCB();
+    char CreateGraphics();
+    void DestroyGraphics();
+    bool Tick();
+    void Render();
+    char InputEvent(int kind, int a, int b);
+    void LayoutChanged(int layout, char force);
+    void ComputerSleepingCB(char sleeping);
+    void MinimisedCB(char minimised);
+    void DeviceCreatedCB();
+    void PrepareForShutdown();
+    void UnloadSounds();
+
+    // The player.
+    void SaveUser(char log_when_not_loaded);
+    // Called by the player object once a player is loaded.
+    void AfterUserLoaded(char flag, char unload_sounds);
+    void UserIsBeingUnloaded();
+    void SetupCardSounds();
+    bool LoadUserGraphics();
+    char CreateUserGraphicsPart(int stage);
+
+    // The table.
+    void MarkActivity();
+    double GetLastActivity() const { return m_last_activity; }
+    void IdleSleep();
+    void RenderScene(char board_only);
+    // A rectangle of the layout space (x, y, w, h) in the menu button's look.
+    void DrawMenuButton(const float* rect, float alpha, char highlighted);
+    void SetBackgroundColour(char table_only);
+    void ApplySceneSettings();
+    void ApplyLightsAndBackground();
+    void SetDepthRange(EngInt8 wide);
+    char GetWideDepthRange() const { return m_wide_depth_range; }
+    void ReapplyScene();
+    void MouseMove(float x, float y);
+    char MouseButton(int a, int b);
+    char KeyDown(int key);
+    const float* GetLayoutPointer() const { return m_pointer; }
+    const float* GetWindowPointer() const { return m_window_pointer; }
+    double GetLastMouseMove() const { return m_last_mouse_move; }
+    const float* GetMenuButtonRect(int state) const { return m_menu_button_rects[state & 1]; }
+    EngTexture* GetMenuButtonTexture() { return &m_menu_button_texture; }
+    // The answer to the Escape question on the main menu.
+    void ExitQuestionAnswered(char result, char full_screen);
+    // Volume steps still to apply after a player load.
+    int GetPendingVolumeSteps() const { return m_volume_steps_left; }
+
   private:
     void CreateNetworkGame();
+    MWinScreens* ScreensIfAny();
+    bool ScreensAreOn();
+    EngUInt32 CurrentScreenId();
+    void TickVolumeSteps();
+    static void AnimEndedCB(int slot, char on, char ended, void* user);
 
     char m_name[GAME_NAME_SIZE];
     int m_value;
@@ -134,6 +220,7 @@ class Game
     GameTime* m_game_time;
     _LoadedDeckInfo m_loaded_deck;
     Challenges* m_challenges;
+    // The animated menu picture takes its place here with the picture engine.
     char m_menu_picture_on;
     char m_deck_to_generate;
     double m_last_mouse_move;
@@ -145,4 +232,8 @@ class Game
     float m_menu_button_rects[2][4];
     EngTexture m_textures[2];
     float m_pointer[2];
+    // The card-sound volume steps after a player load: how many are left and
+    // when the next is due on the engine clock.
+    int m_volume_steps_left;
+    double m_next_volume_step;
 };

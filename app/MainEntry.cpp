@@ -7,6 +7,7 @@
 #include "EngMain.h"
 #include "EngWindow.h"
 #include "MainConstants.h"
+#include "MainEntry.h"
 #include "ProgramGlobals.h"
 #include "Resolution.h"
 #include "Program.h"
@@ -14,6 +15,7 @@
 namespace
 {
 Program* g_program = nullptr;
+bool g_fail_program_allocation = false;
 _EngCreateWindowParms g_window_parms;
 
 void SetDefaultWindowParms()
@@ -48,7 +50,7 @@ char MainCreateAndInitMainProgram(void* instance, char* command_line, int* exit_
         ResolutionLoadSettings();
     }
     SetDefaultWindowParms();
-    g_program = new (std::nothrow) Program();
+    g_program = g_fail_program_allocation ? nullptr : new (std::nothrow) Program();
     if (!g_program)
     {
         DebugError(ENG_FN, "No memory");
@@ -67,6 +69,11 @@ char MainCreateAndInitMainProgram(void* instance, char* command_line, int* exit_
     else if (exit_code)
         *exit_code = 0; // a quiet stop
     return 0;
+}
+
+void MainFailProgramAllocationForTests(bool fail)
+{
+    g_fail_program_allocation = fail;
 }
 
 const char* MainGetWindowClassName()

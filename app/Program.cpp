@@ -5,6 +5,7 @@
 
 #include "CurlInterface.h"
 #include "EngDebug.h"
+#include "EngDevice.h"
 #include "EngEncryption.h"
 #include "EngLanguages.h"
 #include "EngMisc.h"
@@ -34,26 +35,82 @@ char Program::InitCB(char* command_line)
     return 1;
 }
 
+char Program::PreCreateWindowCB(_EngCreateWindowParms*)
+{
+    // The window takes the parameters the display settings made.
+    return 1;
+}
+
 char Program::PreDeviceInitCB()
 {
     if (ResolutionGetSettings()->CursorType == 0 && eng_main_window)
         eng_main_window->SetupTextureCursor_PC("Data\\Main\\0160.dat", 2, 2, 14, 20, 1, 0, 0);
     SoundInit();
-    return 1;
+    return m_game ? m_game->PreDeviceInitCB() : 1;
+}
+
+char Program::PostDeviceInitCB()
+{
+    return m_game ? m_game->PostDeviceInitCB() : 1;
 }
 
 char Program::CreateGraphicsObjectsCB()
 {
-    return CreateMainGraphics() ? 1 : 0;
+    if (!CreateMainGraphics()) return 0;
+    return !m_game || m_game->CreateGraphics() ? 1 : 0;
 }
 
 void Program::DestroyGraphicsObjectsCB()
 {
+    if (m_game) m_game->DestroyGraphics();
     DestroyMainGraphics();
+}
+
+char Program::TickCB()
+{
+    if (!eng_main_device || !eng_main_device->IsCreated()) return 0;
+    if (m_game && eng_main_window) m_game->Tick();
+    return 1;
+}
+
+void Program::RenderCB()
+{
+    if (m_game) m_game->Render();
+}
+
+char Program::InputEventCB(int kind, int a, int b)
+{
+    return m_game ? m_game->InputEvent(kind, a, b) : 0;
+}
+
+void Program::LayoutChangedCB(int)
+{
+    // Only tablets change their layout.
+}
+
+void Program::ComputerSleepingCB(char sleeping)
+{
+    if (m_game) m_game->ComputerSleepingCB(sleeping);
+}
+
+void Program::MinimisedCB(char minimised)
+{
+    if (m_game) m_game->MinimisedCB(minimised);
+}
+
+void Program::DeviceCreatedCB()
+{
+    if (m_game) m_game->DeviceCreatedCB();
+}
+
+void Program::DeviceDestroyingCB()
+{
+    if (m_game) m_game->PrepareForShutdown();
 }
 
 void Program::ShutdownCB()
 {
+    if (m_game) m_game->UnloadSounds();
     delete m_game;
     m_game = nullptr;
     CurlInterface_CleanupCurl();

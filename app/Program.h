@@ -23,9 +23,19 @@ class Program : public EngProgram
     ~Program() override;
 
     char InitCB(char* command_line) override;
+    char PreCreateWindowCB(_EngCreateWindowParms* parms) override;
     char PreDeviceInitCB() override;
+    char PostDeviceInitCB() override;
     char CreateGraphicsObjectsCB() override;
     void DestroyGraphicsObjectsCB() override;
+    char TickCB() override;
+    void RenderCB() override;
+    char InputEventCB(int kind, int a, int b) override;
+    void LayoutChangedCB(int layout) override;
+    void ComputerSleepingCB(char sleeping) override;
+    void MinimisedCB(char minimised) override;
+    void DeviceCreatedCB() override;
+    void DeviceDestroyingCB() override;
     void ShutdownCB() override;
 
     // The language texts (and, later, the player-screen modules); false stops

@@ -84,6 +84,8 @@ void ResolutionLogSettings(int suffix)
                  g_settings.Sound ? "on" : "off");
 }
 
+void ResolutionSetToggleSettings() {}
+
 void ResolutionSetAnswersForTests(bool load_result, float stored_game_version, char startup_window, bool weekly_stop,
                                   char dialog_result)
 {

@@ -13,6 +13,7 @@ struct _ResolutionSettings
     unsigned char CursorType;    // 0 texture cursor, 1 the system's
     unsigned char Sound;
     char LanguageName[64];
+    unsigned char AboutOnce; // 1: show the About screen after the next player load
 };
 
 void ResolutionSetup(int program, int variant, float game_version, float settings_version,
@@ -27,6 +28,9 @@ char ResolutionDoDialog();
 void ResolutionUpdateSettingsFromCurrent();
 bool ResolutionSaveSettings();
 void ResolutionLogSettings(int suffix);
+// Remembers the current display modes as the targets of the windowed /
+// full-screen switch.
+void ResolutionSetToggleSettings();
 
 // Test support: the answers of the stand-in, and the calls it saw, each as a
 // line ("Save 1" with the start-up flag as saved).

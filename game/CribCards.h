@@ -13,6 +13,10 @@ class CribCards
 
     Game* GetGame() const { return m_game; }
 
+    // One of the five stages of loading the card graphics; false on failure.
+    bool CreateGraphicsPart(int part);
+    void DestroyGraphics();
+
   private:
     Game* m_game;
 };

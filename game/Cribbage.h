@@ -12,6 +12,9 @@
 class CribMpGame;
 class CribMpTransport;
 class Game;
+class GenClass;
+struct _Gen;
+struct _GameVars;
 
 // The values of the deal that the network side reads and moves on. The
 // game-state record takes them over when the table is built.
@@ -75,6 +78,10 @@ class Cribbage
     Cribbage& operator=(const Cribbage&) = delete;
 
     _CribbagePlayState* GetPlayState() { return &m_play; }
+    // The game record: null until the table's record is made.
+    GenClass* GetGenClass() { return m_gen_class; }
+    _Gen* GetGen() { return m_gen; }
+    _GameVars* GetGameVars() { return m_game_vars; }
     bool IsNetworkGame() const { return m_play.GameType == GAME_TYPE_NETWORK; }
 
     // Network side.
@@ -129,6 +136,9 @@ class Cribbage
 
   private:
     Game* m_game;
+    GenClass* m_gen_class;
+    _Gen* m_gen;
+    _GameVars* m_game_vars;
     CribMpGame* m_mp_game;
     _CribbagePlayState m_play;
     _CribbageMpVars m_mp_vars;

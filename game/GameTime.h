@@ -13,6 +13,9 @@ class GameTime
 
     Game* GetGame() const { return m_game; }
 
+    // At most once a second the shown time is brought up to date.
+    void Tick();
+
   private:
     Game* m_game;
 };

@@ -13,6 +13,9 @@ class Sets
 
     Game* GetGame() const { return m_game; }
 
+    void DestroyGraphics();
+    void BoardUpdateTablePosition();
+
   private:
     Game* m_game;
 };

@@ -3,3 +3,10 @@
 Stats::Stats(Game* game) : m_game(game) {}
 
 Stats::~Stats() {}
+
+bool Stats::CheckFileOk(char, char)
+{
+    return true;
+}
+
+void Stats::FreeAll() {}

@@ -13,6 +13,10 @@ class Stats
 
     Game* GetGame() const { return m_game; }
 
+    // Whether the player's statistics file can be used.
+    bool CheckFileOk(char create, char quiet);
+    void FreeAll();
+
   private:
     Game* m_game;
 };

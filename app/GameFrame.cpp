@@ -1,0 +1,626 @@
+// The game's frame: the device hooks, one tick and one frame of drawing, the
+// input, the table's idle sleep, the exit question and the player's load and
+// unload.
+#include <cstdio>
+#include <cstring>
+
+#include "Cards.h"
+#include "Challenges.h"
+#include "CribCards.h"
+#include "Cribbage.h"
+#include "EngDebug.h"
+#include "EngDevice.h"
+#include "EngFile.h"
+#include "EngLanguages.h"
+#include "EngMain.h"
+#include "EngMath.h"
+#include "EngMisc.h"
+#include "EngWindow.h"
+#include "Game.h"
+#include "GameMenu.h"
+#include "GameMisc.h"
+#include "GameTime.h"
+#include "MWin.h"
+#include "MWinButton.h"
+#include "MWinFonts.h"
+#include "MWinScreens.h"
+#include "Program.h"
+#include "Resolution.h"
+#include "Sets.h"
+#include "Sounds.h"
+#include "Stats.h"
+#include "UserClass.h"
+#include "UserInfo.h"
+#include "UserScreens.h"
+
+namespace
+{
+void ToggleMainWindow()
+{
+    if (eng_main_window) eng_main_window->ToggleFullscreenMode();
+}
+void (*g_toggle_fullscreen)() = ToggleMainWindow;
+GameAnimationProbe g_animation_probe = nullptr;
+int g_failing_stage = -1;
+
+// The fixed background colour of the menus and of a table without its own.
+const float background_red = 0.078431f;
+const float background_green = 0.098040f;
+const float background_blue = 0.109804f;
+
+// The menu button shows in the corners of the layout space when it hides
+// itself elsewhere.
+bool IsInMenuButtonCorner(float x, float y)
+{
+    return (x < 85.0f || x >= 555.0f) && (y < 35.0f || y >= 445.0f);
+}
+
+// The six card-sound volume steps after a load: the stored volume divided by
+// 1.5 and the stored volume in turn, so the last is the stored value itself.
+const int num_volume_steps = 6;
+const double volume_step_seconds = 0.1;
+
+bool HasDevice()
+{
+    return eng_main_device && eng_main_device->IsCreated();
+}
+
+void ExitQuestionFullScreenCB(MWin*, char result, void* user)
+{
+    ((Game*)user)->ExitQuestionAnswered(result, 1);
+}
+
+void ExitQuestionWindowedCB(MWin*, char result, void* user)
+{
+    ((Game*)user)->ExitQuestionAnswered(result, 0);
+}
+} // namespace
+
+void GameSetFullscreenToggleForTests(void (*toggle)())
+{
+    g_toggle_fullscreen = toggle ? toggle : ToggleMainWindow;
+}
+
+void GameSetAnimationProbeForTests(GameAnimationProbe probe)
+{
+    g_animation_probe = probe;
+}
+
+void GameFailUserGraphicsStageForTests(int stage)
+{
+    g_failing_stage = stage;
+}
+
+// ---------------------------------------------------------------- helpers
+
+MWinScreens* Game::ScreensIfAny()
+{
+    return m_mwin ? m_mwin->PeekScreens() : nullptr;
+}
+
+bool Game::ScreensAreOn()
+{
+    MWinScreens* screens = ScreensIfAny();
+    return screens && screens->IsOn();
+}
+
+EngUInt32 Game::CurrentScreenId()
+{
+    MWinScreens* screens = ScreensIfAny();
+    return screens ? screens->GetCurrentScreen() : 0;
+}
+
+void Game::AnimEndedCB(int, char, char ended, void* user)
+{
+    if (ended && user) ((Game*)user)->MarkActivity();
+}
+
+// ---------------------------------------------------------------- device hooks
+
+char Game::PreDeviceInitCB()
+{
+    if (m_cards) m_cards->SetAnimEndedCB(AnimEndedCB, this);
+    // The skin's textures and font styles come with the skin; the main font
+    // is the toolkit's "Main" from the start.
+    if (m_mwin && m_mwin->GetFonts()) m_mwin->GetFonts()->AddUserFontPointer("Main", GetFont());
+    if (m_sounds) m_sounds->LoadAllSounds();
+    m_screen_mode = GAME_MODE_CREATED;
+    return 1;
+}
+
+char Game::PostDeviceInitCB()
+{
+    DeviceCreatedCB();
+    m_screen_mode = GAME_MODE_PLAYERS;
+    MWinScreens* screens = ScreensIfAny();
+    if (screens)
+    {
+        // A screen that could not be registered is logged; the others run.
+        screens->SetupAllScreens();
+        UserScreensStart(screens);
+    }
+    return 1;
+}
+
+char Game::CreateGraphics()
+{
+    if (m_mwin && !m_mwin->CreateGraphicsObjects()) return 0;
+    // The animated menu picture comes with the picture engine.
+    m_menu_picture_on = 0;
+    if (!m_menu_button_texture.LoadFromFile("Data\\Main\\0161.dat", 1, 0, 0))
+    {
+        DebugError(ENG_FN, "Could not load menu buttons texture");
+        return 0;
+    }
+    for (int state = 0; state < 2; state++)
+    {
+        m_menu_button_rects[state][0] = 0.01f;
+        m_menu_button_rects[state][1] = 0.01f;
+        m_menu_button_rects[state][2] = 0.99f;
+        m_menu_button_rects[state][3] = 0.99f;
+    }
+    return LoadUserGraphics() ? 1 : 0;
+}
+
+void Game::DestroyGraphics()
+{
+    m_menu_button_texture.Destroy();
+    m_textures[0].Destroy();
+    m_menu_picture_on = 0;
+    if (m_mwin) m_mwin->DestroyGraphicsObjects();
+    if (m_sets) m_sets->DestroyGraphics();
+    if (m_crib_cards) m_crib_cards->DestroyGraphics();
+}
+
+void Game::UnloadSounds()
+{
+    if (m_sounds) m_sounds->UnloadAllSounds();
+}
+
+void Game::DeviceCreatedCB()
+{
+    if (HasDevice())
+    {
+        eng_main_device->ClearDepth();
+        eng_main_device->SuspendZBuffer();
+        eng_main_device->SetZBufferOn(0);
+        eng_main_device->TurnOnAlphaModulation();
+    }
+    SetDepthRange(0);
+    ApplySceneSettings();
+    if (m_sets) m_sets->BoardUpdateTablePosition();
+    if (m_game_misc) m_game_misc->SetupMenuButtonAreas();
+    MWinScreens* screens = ScreensIfAny();
+    if (screens && screens->IsOn())
+    {
+        if (m_mwin->IsPopupOn()) m_mwin->PopupTurnOff();
+        screens->ReloadCurrentScreen();
+    }
+    if (m_screen_mode == GAME_MODE_MENUS) ApplySceneSettings();
+    ResolutionUpdateSettingsFromCurrent();
+    ResolutionSetToggleSettings();
+}
+
+void Game::SetDepthRange(EngInt8 wide)
+{
+    if (!HasDevice()) return;
+    if (wide < 0) wide = m_wide_depth_range;
+    if (wide == 0)
+        eng_main_device->SetPerspectiveNearAndFar(10.0f, 300.0f, 1);
+    else
+        eng_main_device->SetPerspectiveNearAndFar(0.001f, 1000.0f, 1);
+    m_wide_depth_range = wide ? 1 : 0;
+}
+
+void Game::ReapplyScene()
+{
+    SetDepthRange(-1);
+    ApplySceneSettings();
+    DeviceCreatedCB();
+}
+
+void Game::ApplySceneSettings()
+{
+    ApplyLightsAndBackground();
+}
+
+void Game::ApplyLightsAndBackground()
+{
+    SetBackgroundColour(0);
+}
+
+void Game::SetBackgroundColour(char)
+{
+    // Board sets bring their own colours; until then every screen has the
+    // fixed one.
+    if (HasDevice()) eng_main_device->SetClearColour(background_red, background_green, background_blue);
+}
+
+void Game::LayoutChanged(int, char)
+{
+    // Only tablets turn their screen; a desktop window keeps its layout.
+}
+
+void Game::MinimisedCB(char)
+{
+    // Network play takes note of it once it exists.
+}
+
+void Game::ComputerSleepingCB(char sleeping)
+{
+    DebugNoteWithPrefix(m_name, "%d", (int)sleeping);
+    if (!m_user || !m_user->IsLoaded()) return;
+    if (sleeping) SaveUser(1);
+}
+
+void Game::PrepareForShutdown()
+{
+    MWinScreens* screens = ScreensIfAny();
+    if (screens) screens->RemoveAllScreens();
+    if (m_mwin) m_mwin->Destroy();
+    SaveUser(1);
+    UserIsBeingUnloaded();
+    if (m_stats) m_stats->FreeAll();
+}
+
+// ---------------------------------------------------------------- tick
+
+void Game::MarkActivity()
+{
+    m_last_activity = (double)eng_main_time;
+}
+
+void Game::IdleSleep()
+{
+    // A moving card keeps the table at full speed, whatever came before.
+    bool animating = g_animation_probe ? g_animation_probe() : (m_cards && m_cards->AnimIsAnyOn());
+    if (animating)
+    {
+        MarkActivity();
+        return;
+    }
+    if (m_last_activity == 0.0)
+    {
+        EngMiscSleep(GAME_IDLE_SLEEP_SECONDS);
+        return;
+    }
+    if (m_last_activity + GAME_IDLE_AFTER_SECONDS < (double)eng_main_time) m_last_activity = 0.0;
+}
+
+void Game::TickVolumeSteps()
+{
+    if (m_volume_steps_left <= 0 || (double)eng_main_time < m_next_volume_step) return;
+    _UserOptions* options = GetUserOptions(1);
+    if (!m_sounds || !options || !m_user || !m_user->IsLoaded())
+    {
+        m_volume_steps_left = 0;
+        return;
+    }
+    // The option is lent for the step and given back bit for bit.
+    const float stored = options->CardSoundsVol;
+    const int step = num_volume_steps - m_volume_steps_left;
+    options->CardSoundsVol = step % 2 == 0 ? stored / 1.5f : stored;
+    m_sounds->UpdateCardSoundsVolume();
+    options->CardSoundsVol = stored;
+    m_volume_steps_left--;
+    m_next_volume_step += volume_step_seconds;
+}
+
+bool Game::Tick()
+{
+    TickVolumeSteps();
+    MWinScreens* screens = ScreensIfAny();
+    if (screens && screens->IsOn())
+    {
+        if (!screens->Tick()) return false;
+        if (m_game_misc) m_game_misc->Tick(1);
+        if (m_screen_mode == GAME_MODE_MENUS && m_game_menu) m_game_menu->HandleAccelerators();
+        return true;
+    }
+    if (m_game_misc) m_game_misc->Tick(0);
+    if (m_screen_mode == GAME_MODE_TABLE)
+    {
+        if (m_game_menu) m_game_menu->HandleAccelerators();
+        if (m_game_time) m_game_time->Tick();
+        IdleSleep();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- drawing
+
+void Game::Render()
+{
+    if (!HasDevice()) return;
+    if (!eng_main_device->BeginRendering()) return;
+    if (m_screen_mode == GAME_MODE_TABLE || m_screen_mode == GAME_MODE_DECK_PREVIEW)
+        RenderScene(0);
+    else
+        eng_main_device->ClearScreen();
+    MWinScreens* screens = ScreensIfAny();
+    if (m_mwin && screens && screens->IsOn())
+    {
+        screens->Render(MWIN_RENDER_BEFORE_COLLECTIONS);
+        m_mwin->RenderMain();
+        screens->Render(MWIN_RENDER_BEFORE_POPUPS);
+        if (m_mwin->IsPopupOn()) m_mwin->RenderPopups();
+        screens->Render(MWIN_RENDER_AFTER_POPUPS);
+    }
+    else if (m_mwin)
+    {
+        m_mwin->RenderMain();
+        m_mwin->RenderPopups();
+    }
+    eng_main_device->EndRendering();
+}
+
+void Game::RenderScene(char board_only)
+{
+    if (!HasDevice()) return;
+    if (board_only)
+    {
+        bool lighting = eng_main_device->TurnOffLightingIfOn();
+        if (m_game_misc) m_game_misc->RenderBoard();
+        if (lighting) eng_main_device->TurnOnLighting();
+        return;
+    }
+    if (m_screen_mode != GAME_MODE_TABLE && m_screen_mode != GAME_MODE_DECK_PREVIEW) return;
+    // Board sets bring their background pictures; a cleared screen until then.
+    eng_main_device->ClearScreen();
+    if (m_game_misc)
+    {
+        m_game_misc->RenderBoard();
+        m_game_misc->Render();
+    }
+}
+
+void Game::DrawMenuButton(const float* rect, float alpha, char highlighted)
+{
+    if (!rect || !m_menu_button_texture.IsCreated()) return;
+    const float* uv = m_menu_button_rects[highlighted ? 1 : 0];
+    m_menu_button_texture.PositionRatioed(rect[0], rect[1], rect[2], rect[3]);
+    m_menu_button_texture.DrawWithTextureCoordinatesAndColour(uv[0], uv[1], uv[2], uv[3], 1.0f, 1.0f, 1.0f, alpha);
+}
+
+// ---------------------------------------------------------------- input
+
+char Game::InputEvent(int kind, int a, int b)
+{
+    if (!eng_main_window) return 0;
+    if (m_mwin && m_mwin->HandleInput(kind, a, b)) return 1;
+    switch (kind)
+    {
+    case ENG_INPUT_MOUSE_MOVE:
+    {
+        float x, y;
+        memcpy(&x, &a, sizeof(x));
+        memcpy(&y, &b, sizeof(y));
+        MouseMove(x, y);
+        return 0;
+    }
+    case ENG_INPUT_MOUSE_BUTTON:
+        return MouseButton(a, b);
+    case ENG_INPUT_KEY_DOWN:
+        return KeyDown(a);
+    default:
+        return 0;
+    }
+}
+
+void Game::MouseMove(float x, float y)
+{
+    m_last_mouse_move = (double)eng_main_time;
+    m_window_pointer[0] = x;
+    m_window_pointer[1] = y;
+    EngMainConvertWindowPosToLayoutPos(x, y, &m_pointer[0], &m_pointer[1]);
+    if (ScreensAreOn()) return;
+    if (m_screen_mode != GAME_MODE_TABLE) return;
+    _UserOptions* options = GetUserOptions(1);
+    if (m_game_misc && options && options->HideMenu)
+    {
+        if (IsInMenuButtonCorner(m_pointer[0], m_pointer[1]))
+            m_game_misc->ShowMenuButton(0);
+        else
+            m_game_misc->HideMenuButton();
+    }
+    if (m_game_misc) m_game_misc->MouseMove(m_pointer[0], m_pointer[1]);
+}
+
+char Game::MouseButton(int, int b)
+{
+    if (ScreensAreOn() || m_screen_mode != GAME_MODE_TABLE || !eng_main_window) return 0;
+    if (m_game_misc && m_game_misc->IsMenuButtonShown() && m_game_misc->IsInMenuButton(m_pointer[0], m_pointer[1]))
+    {
+        if (b == 0 && m_game_menu) m_game_menu->ReturnToMainMenu();
+        return 1;
+    }
+    return 0;
+}
+
+char Game::KeyDown(int key)
+{
+    if (key == 27 && m_mwin && ScreensAreOn() && CurrentScreenId() == GAME_MAIN_SCREEN_ID && !m_mwin->IsPopupOn())
+    {
+        if (!eng_screen_windowed)
+        {
+            m_mwin->PopupSetButtonTextsWithExtra(EngLanguagesGetString("Main_ExitOrWindowedButtons", 0),
+                                                 EngLanguagesGetString("Main_ExitOrWindowedButtons", 1), nullptr);
+            m_mwin->PopupSetWideButtons();
+            m_mwin->PopupYesNoCancel(nullptr, EngLanguagesGetString("Main_ExitOrWindowedMsg", 0),
+                                     ExitQuestionFullScreenCB, this);
+            return 1;
+        }
+        m_mwin->PopupSetButtonTexts(EngLanguagesGetString("Main_ExitOrWindowedButtons", 0), nullptr);
+        m_mwin->PopupOkCancel(nullptr, EngLanguagesGetString("Main_ExitMsg", 0), ExitQuestionWindowedCB, this);
+    }
+    // The table's own keys come with the game on the table.
+    return 0;
+}
+
+void Game::ExitQuestionAnswered(char result, char full_screen)
+{
+    if (full_screen)
+    {
+        if (result == 1)
+            EngMiscRequestProgramExit();
+        else if (result == 2)
+            g_toggle_fullscreen();
+        if (m_mwin) m_mwin->PopupResetButtonWidths();
+        return;
+    }
+    if (result != 0) EngMiscRequestProgramExit();
+}
+
+// ---------------------------------------------------------------- the player
+
+void Game::SaveUser(char log_when_not_loaded)
+{
+    if (!m_user || !m_user->IsLoaded())
+    {
+        if (log_when_not_loaded) DebugNoteTyped(DEBUG_NOTE_TYPE_2, m_user ? "User is not loaded." : "No user.");
+        return;
+    }
+    // Player files come with the players' module; the settings are saved now.
+    ResolutionUpdateSettingsFromCurrent();
+    ResolutionSaveSettings();
+}
+
+void Game::SetupCardSounds()
+{
+    if (!m_cards) return;
+    _UserOptions* options = GetUserOptions(1);
+    if (options && options->CardSounds && m_sounds)
+        m_cards->SetPlaySoundCB(SoundPlay, m_sounds);
+    else
+        m_cards->SetPlaySoundCB(nullptr, nullptr);
+}
+
+void Game::AfterUserLoaded(char, char unload_sounds)
+{
+    if (unload_sounds)
+    {
+        if (m_sounds && m_sounds->IsLoaded()) m_sounds->UnloadAllSounds();
+        return;
+    }
+    _UserOptions* options = GetUserOptions(0);
+    if (!options) return;
+    options->LoadMark = 255;
+    if (options->FlashBattery < 1 || options->FlashBattery > 99 || options->BatteryTrans > 100)
+    {
+        options->ShowBattery = 0;
+        options->BatteryPos = 0;
+        options->FlashBattery = 15;
+        options->BatteryTrans = 75;
+    }
+    if (!LoadUserGraphics())
+    {
+        EngMainShowPrematureExitMessage();
+        EngMainCallExit(-1);
+        return;
+    }
+    if (m_challenges)
+    {
+        char path[USER_FILE_NAME_SIZE];
+        if (UserGetUserFileName(m_user->GetName(), path, ".cha") && EngFileExists(path, 0))
+            m_challenges->LoadFromFile(path);
+    }
+    m_screen_mode = GAME_MODE_MENUS;
+    if (m_game_misc) m_game_misc->SetupMenuButtonAreas();
+    SetupCardSounds();
+    if (m_cards) m_cards->SetAnimSpeed(options->AnimSpeed);
+    if (m_stats) m_stats->CheckFileOk(0, 0);
+    // The volume steps run from the tick, so the menu shows at once.
+    m_volume_steps_left = num_volume_steps;
+    m_next_volume_step = (double)eng_main_time;
+    TickVolumeSteps();
+
+    MWinScreens* screens = ScreensIfAny();
+    if (screens && screens->IsOn())
+        screens->GotoScreen(GAME_MAIN_SCREEN_ID, nullptr);
+    else if (screens)
+        screens->StartScreen(GAME_MAIN_SCREEN_ID, 1);
+    _ResolutionSettings* settings = ResolutionGetSettings();
+    if (settings->AboutOnce == 1)
+    {
+        if (screens) screens->GotoScreen(GAME_ABOUT_SCREEN_ID, nullptr);
+        settings->AboutOnce = 2;
+    }
+    options->LoadCount++;
+}
+
+void Game::UserIsBeingUnloaded()
+{
+    if (!m_user || !m_user->IsLoaded())
+    {
+        DebugNoteTyped(DEBUG_NOTE_TYPE_2, m_user ? "User is not loaded." : "No user.");
+        return;
+    }
+    if (m_challenges)
+    {
+        // The challenges replace their file whole; the old one stays until
+        // the new one is complete.
+        char path[USER_FILE_NAME_SIZE];
+        if (UserGetUserFileName(m_user->GetName(), path, ".cha")) m_challenges->SaveToFile(path);
+    }
+    SaveUser(1);
+    m_user->Unload();
+    m_volume_steps_left = 0;
+    m_screen_mode = GAME_MODE_PLAYERS;
+}
+
+bool Game::LoadUserGraphics()
+{
+    if (!m_user || !m_user->IsLoaded()) return true;
+    MWinButton* progress = UserScreensGetProgressButton(CurrentScreenId());
+    if (progress && !progress->IsShown()) progress = nullptr;
+    if (progress) EngMiscRenderFrameNow(1, 0);
+
+    char result;
+    for (int stage = 0;; stage++)
+    {
+        result = CreateUserGraphicsPart(stage);
+        int percent = EngRoundFloat((float)stage / 0.13f);
+        if (percent < 1) percent = 1;
+        char text[96];
+        snprintf(text, sizeof(text), "Loading Player %s: %d%%", m_user->GetName(), percent);
+        if (progress)
+        {
+            progress->SetText(text);
+            EngMiscRenderFrameNow(1, 0);
+        }
+        GameReportStep(text);
+        if (result <= 0) break;
+    }
+    if (result < 0)
+    {
+        if (m_program)
+            m_program->ForceExitNow(EngLanguagesGetStringOrDefault("Common_Error", "Error"), "Internal Error 0x03", 0);
+        return false;
+    }
+    ReapplyScene();
+    return true;
+}
+
+char Game::CreateUserGraphicsPart(int stage)
+{
+    if (stage == g_failing_stage) return -1;
+    if (stage == 0)
+    {
+        m_deck_to_generate = 0;
+        return 1;
+    }
+    // Stages 1 and 2 generate the deck's faces, and 11 and 12 refresh the deck
+    // and board previews, once those parts exist; 3 to 5 are kept free.
+    if (stage >= 1 && stage <= 5) return 1;
+    if (stage >= 6 && stage <= 10)
+    {
+        if (m_crib_cards && !m_crib_cards->CreateGraphicsPart(stage - 6))
+        {
+            DebugError(ENG_FN, "Could not load cards [%d]", stage - 6);
+            return -1;
+        }
+        return 1;
+    }
+    if (stage == 11 || stage == 12) return 1;
+    return 0;
+}
