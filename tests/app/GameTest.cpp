@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Account.h"
 #include "Cards.h"
@@ -100,9 +101,41 @@ TEST_F(GameTest, GettersOfMissingObjectsAreFatalUnlessAskedQuietly)
     }
 }
 
+std::vector<std::string> g_order;
+void RecordOrder(const char* step)
+{
+    g_order.push_back(step);
+}
+
+TEST_F(GameTest, ObjectsAreMadeInOrderAndDeletedInTheirOwnOrder)
+{
+    Program program;
+    g_order.clear();
+    GameSetOrderRecorderForTests(RecordOrder);
+    delete new Game(&program, nullptr, -1);
+    GameSetOrderRecorderForTests(nullptr);
+    const std::vector<std::string> expected = {
+        "+MWin",      "+Cameras",  "+Sets",     "+UserClass", "+Cards",     "+Sounds",     "+Cribbage",
+        "+CribCards", "+GameMenu", "+GameMisc", "+Stats",     "+GameTime",  "+Challenges", "-Challenges",
+        "-UserClass", "-MWin",     "-Cards",    "-Cribbage",  "-CribCards", "-GameMisc",   "-GameMenu",
+        "-Stats",     "-Sounds",   "-Cameras",  "-Sets",      "-GameTime",  "-Textures"};
+    EXPECT_EQ(g_order, expected);
+}
+
 TEST(GameDeathTest, AGameWithoutItsProgramEndsTheProgram)
 {
     EXPECT_DEATH(Game(nullptr, nullptr, -1), "");
+}
+
+TEST(GameDeathTest, AMissingObjectAskedForLoudlyEndsTheProgram)
+{
+    EXPECT_DEATH(
+        {
+            Program program;
+            Game game(&program, nullptr, -1);
+            game.GetScreens();
+        },
+        "");
 }
 
 TEST(GameLayoutTest, DesignRectanglesBecomeTablePlaces)

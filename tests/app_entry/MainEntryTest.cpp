@@ -6,6 +6,7 @@
 #include "EngDebug.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
+#include "MainEntry.h"
 #include "PrefFolder.h"
 #include "Resolution.h"
 
@@ -75,5 +76,16 @@ TEST_F(MainEntryTest, ExitCodesFollowTheStartsResult)
         EXPECT_EQ(exit_code, c.exit_code) << c.name;
         EXPECT_EQ(EngLogHasError("Init Failed"), c.init_failed) << c.name;
     }
+
+    MainDeleteMainProgram();
+    DebugResetForTests();
+    MainFailProgramAllocationForTests(true);
+    int exit_code = 99;
+    std::string command_line;
+    EXPECT_EQ(MainCreateAndInitMainProgram(nullptr, &command_line[0], &exit_code), 0);
+    MainFailProgramAllocationForTests(false);
+    EXPECT_EQ(exit_code, -1);
+    EXPECT_TRUE(EngLogHasError("No memory"));
+    EXPECT_FALSE(EngLogHasError("Init Failed"));
 }
 } // namespace

@@ -1,0 +1,467 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "EngDebug.h"
+#include "EngFile.h"
+#include "EngLanguages.h"
+#include "EngLogProbe.h"
+#include "EngMain.h"
+#include "EngMemory.h"
+#include "EngWindow.h"
+#include "Game.h"
+#include "GameMisc.h"
+#include "MWin.h"
+#include "MWinButton.h"
+#include "MWinDesktop.h"
+#include "MWinScreens.h"
+#include "PlatClock.h"
+#include "PlatMessageBox.h"
+#include "PrefFolder.h"
+#include "Program.h"
+#include "Resolution.h"
+#include "Sounds.h"
+#include "UserClass.h"
+#include "UserInfo.h"
+#include "UserScreens.h"
+
+namespace
+{
+const EngUInt32 k_main = ENG_FOURCC('M', 'A', 'I', 'N');
+const EngUInt32 k_about = ENG_FOURCC('A', 'B', 'O', 'T');
+const EngUInt32 k_other = ENG_FOURCC('O', 'P', 'T', 'N');
+
+// A screen that only notes when it starts.
+class NoteScreen : public MWinCollectionController
+{
+  public:
+    NoteScreen(EngUInt32 id, std::vector<std::string>* started) : m_id(id), m_started(started) {}
+    char CreateCollection(MWin* mwin) override
+    {
+        return mwin->GetDesktop()->AddCollection(EngMainGetFourCharCodeText(m_id)) ? 1 : 0;
+    }
+    void ClearPointers() override {}
+    void StartingCB(void*) override { m_started->push_back(EngMainGetFourCharCodeText(m_id)); }
+    void TickCB() override {}
+    void RenderCB(_MWinRenderStage) override {}
+    char ButtonsCallback(MWinButton*, _MWinButtonCallbackInfo*) override { return 0; }
+
+  private:
+    EngUInt32 m_id;
+    std::vector<std::string>* m_started;
+};
+
+// The main screens as far as these tests need them, with the player screens.
+class TestScreens : public MWinScreens
+{
+  public:
+    explicit TestScreens(MWin* mwin)
+        : MWinScreens(mwin, 0), users(this), main(k_main, &started), about(k_about, &started), other(k_other, &started)
+    {
+        main.SetScreens(this);
+        about.SetScreens(this);
+        other.SetScreens(this);
+    }
+    // The controllers go before the group: they leave it first.
+    ~TestScreens() override { RemoveAllScreens(); }
+    char CreateScreens() override
+    {
+        return AddScreen(k_main, &main) && AddScreen(k_about, &about) && AddScreen(k_other, &other) &&
+               users.AddAllToScreens();
+    }
+    std::vector<std::string> started;
+    UserScreens users;
+    NoteScreen main, about, other;
+};
+
+struct TestClock
+{
+    double now = 500.0;
+    std::vector<int> sleeps;
+    static double Now(void* context) { return ((TestClock*)context)->now; }
+    static void Sleep(void* context, int ms)
+    {
+        TestClock* clock = (TestClock*)context;
+        clock->sleeps.push_back(ms);
+        clock->now += ms / 1000.0;
+    }
+};
+
+bool g_animating = false;
+bool Animating()
+{
+    return g_animating;
+}
+int g_toggles = 0;
+void CountToggle()
+{
+    g_toggles++;
+}
+std::vector<std::string> g_steps;
+void RecordStep(const char* step)
+{
+    g_steps.push_back(step);
+}
+
+bool LogHasNote(const std::string& text)
+{
+    for (int i = 0; i < DebugGetNumMessages(); i++)
+        if (std::string(DebugGetMessage(i)).find(text) != std::string::npos) return true;
+    return false;
+}
+
+class GameFrameTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/gameframe_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        setenv("HOME", dir.c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        PrefFolderResetForTests();
+        PrefFolderSetup("Brindlewood Cribbage", 0, nullptr);
+        EngMainResetForTests();
+        DebugResetForTests();
+        ResolutionResetForTests();
+        ResolutionLoadSettings();
+        PlatResetMessageBoxRecord();
+        ASSERT_TRUE(EngLanguagesInit("Data\\Texts", nullptr, 1));
+        ASSERT_TRUE(EngLanguagesAddCommonTextsPath());
+        ASSERT_TRUE(EngLanguagesInitFinished());
+        PlatClockSource source = {TestClock::Now, TestClock::Sleep, &clock};
+        PlatClockSetSource(&source);
+        eng_main_time = clock.now;
+        eng_screen_width = 640;
+        eng_screen_height = 480;
+        eng_screen_windowed = 1;
+        g_animating = false;
+        g_toggles = 0;
+        g_steps.clear();
+        GameSetAnimationProbeForTests(Animating);
+        GameSetFullscreenToggleForTests(CountToggle);
+        program = new Program();
+        game = new Game(program, nullptr, -1);
+        screens = new TestScreens(game->GetMWin());
+    }
+    void TearDown() override
+    {
+        delete screens;
+        delete game;
+        delete program;
+        GameSetAnimationProbeForTests(nullptr);
+        GameSetFullscreenToggleForTests(nullptr);
+        GameSetOrderRecorderForTests(nullptr);
+        GameFailUserGraphicsStageForTests(-1);
+        PlatClockSetSource(nullptr);
+        EngLanguagesReleaseAll();
+        ResolutionResetForTests();
+        PrefFolderResetForTests();
+        EngMainResetForTests();
+        DebugResetForTests();
+        ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+    }
+
+    // The player screens started as after the device: the stand-in player is
+    // made on the screen's first tick and the menus follow.
+    void StartAndLoadPlayer()
+    {
+        game->PostDeviceInitCB();
+        ASSERT_EQ(screens->GetCurrentScreen(), USER_SCREEN_USERS);
+        game->Tick();
+        ASSERT_TRUE(game->GetUser()->IsLoaded());
+    }
+    void At(double seconds)
+    {
+        clock.now = seconds;
+        eng_main_time = seconds;
+    }
+    _UserOptions* Options() { return game->GetUserOptions(); }
+
+    std::string dir;
+    TestClock clock;
+    Program* program = nullptr;
+    Game* game = nullptr;
+    TestScreens* screens = nullptr;
+};
+} // namespace
+
+TEST_F(GameFrameTest, ThePlayerScreenMakesAPlayerAndTheMainMenuFollows)
+{
+    setenv("USER", "abcdefghijklmnopqrstuvwxyz", 1);
+    StartAndLoadPlayer();
+    EXPECT_STREQ(game->GetUser()->GetName(), "abcdefghijklmnopqrs");
+    EXPECT_EQ(game->GetScreenMode(), GAME_MODE_MENUS);
+    EXPECT_EQ(screens->GetCurrentScreen(), k_main);
+    EXPECT_EQ(screens->started, (std::vector<std::string>{"MAIN"}));
+
+    char name[32];
+    setenv("USER", "no/name", 1);
+    UserScreensGetDefaultName(name, sizeof(name));
+    EXPECT_STREQ(name, "Player");
+    unsetenv("USER");
+}
+
+TEST_F(GameFrameTest, ALoadResetsBadBatteryFieldsCountsAndShowsAboutOnce)
+{
+    struct
+    {
+        int flash, trans;
+        bool reset;
+    } cases[] = {{0, 50, true}, {100, 50, true}, {50, 101, true}, {1, 0, false}, {99, 100, false}};
+    ASSERT_TRUE(game->GetUser()->CreateNewUser("Anna", "GB", 0));
+    for (const auto& c : cases)
+    {
+        Options()->ShowBattery = 3;
+        Options()->BatteryPos = 2;
+        Options()->FlashBattery = (EngUInt8)c.flash;
+        Options()->BatteryTrans = (EngUInt8)c.trans;
+        game->AfterUserLoaded(0, 0);
+        int expected[4] = {3, 2, c.flash, c.trans};
+        if (c.reset)
+        {
+            expected[0] = expected[1] = 0;
+            expected[2] = 15;
+            expected[3] = 75;
+        }
+        EXPECT_EQ(Options()->ShowBattery, expected[0]) << c.flash << " " << c.trans;
+        EXPECT_EQ(Options()->BatteryPos, expected[1]) << c.flash << " " << c.trans;
+        EXPECT_EQ(Options()->FlashBattery, expected[2]) << c.flash << " " << c.trans;
+        EXPECT_EQ(Options()->BatteryTrans, expected[3]) << c.flash << " " << c.trans;
+    }
+    EXPECT_EQ(Options()->LoadMark, 255);
+    EXPECT_EQ(Options()->LoadCount, 5u);
+
+    game->GetUser()->Unload();
+    ResolutionGetSettings()->AboutOnce = 1;
+    game->PostDeviceInitCB();
+    game->Tick();
+    EXPECT_EQ(screens->started, (std::vector<std::string>{"MAIN", "ABOT"}));
+    EXPECT_EQ(ResolutionGetSettings()->AboutOnce, 2);
+    EXPECT_EQ(Options()->LoadCount, 1u); // a new player in memory
+
+    screens->started.clear();
+    game->UserIsBeingUnloaded();
+    EXPECT_EQ(game->GetScreenMode(), GAME_MODE_PLAYERS);
+    game->GetUser()->CreateNewUser("Anna", "GB", 0);
+    game->AfterUserLoaded(0, 0);
+    ASSERT_FALSE(screens->started.empty());
+    EXPECT_EQ(screens->started.back(), "MAIN");
+    EXPECT_EQ(screens->GetCurrentScreen(), k_main);
+    EXPECT_EQ(ResolutionGetSettings()->AboutOnce, 2);
+}
+
+TEST_F(GameFrameTest, TheCardVolumeStepsRunFromTheTickAndEndOnTheStoredValue)
+{
+    ASSERT_TRUE(game->GetUser()->CreateNewUser("Anna", "GB", 0));
+    const float stored = 0.3f;
+    Options()->CardSoundsVol = stored;
+    screens->SetupAllScreens();
+    At(600.0);
+    game->AfterUserLoaded(0, 0);
+    // The menu is there at once; one step has been applied.
+    EXPECT_EQ(game->GetScreenMode(), GAME_MODE_MENUS);
+    EXPECT_EQ(screens->GetCurrentScreen(), k_main);
+    EXPECT_TRUE(clock.sleeps.empty());
+    EXPECT_EQ(game->GetPendingVolumeSteps(), 5);
+    EXPECT_FLOAT_EQ(game->GetSounds()->GetAppliedCardVolume(), stored / 1.5f);
+
+    game->Tick(); // not yet due
+    EXPECT_EQ(game->GetPendingVolumeSteps(), 5);
+    for (int step = 1; step <= 5; step++)
+    {
+        At(600.0 + 0.1 * step + 0.001);
+        game->Tick();
+        EXPECT_EQ(game->GetPendingVolumeSteps(), 5 - step);
+    }
+    float applied = game->GetSounds()->GetAppliedCardVolume();
+    EXPECT_EQ(memcmp(&applied, &stored, sizeof(float)), 0);
+    EXPECT_EQ(memcmp(&Options()->CardSoundsVol, &stored, sizeof(float)), 0);
+}
+
+TEST_F(GameFrameTest, TheTableSleepsWhenLeftAloneAndNotInMenus)
+{
+    ASSERT_TRUE(game->GetUser()->CreateNewUser("Anna", "GB", 0));
+    game->SetScreenMode(GAME_MODE_TABLE);
+    At(1000.0);
+
+    // No activity yet: 20 ms per tick.
+    game->Tick();
+    game->Tick();
+    EXPECT_EQ(clock.sleeps, (std::vector<int>{20, 20}));
+
+    clock.sleeps.clear();
+    At(1000.0);
+    game->MarkActivity();
+    At(1001.4);
+    game->Tick();
+    At(1001.6); // 1.5 s passed: the next ticks sleep
+    game->Tick();
+    EXPECT_TRUE(clock.sleeps.empty());
+    game->Tick();
+    EXPECT_EQ(clock.sleeps, (std::vector<int>{20}));
+
+    // A moving card keeps the table awake, also from the idle state.
+    clock.sleeps.clear();
+    g_animating = true;
+    At(1010.0);
+    game->Tick();
+    EXPECT_TRUE(clock.sleeps.empty());
+    EXPECT_EQ(game->GetLastActivity(), 1010.0);
+    At(1020.0);
+    game->Tick();
+    EXPECT_TRUE(clock.sleeps.empty());
+    g_animating = false;
+
+    // In the menus the frame never rests.
+    At(1030.0);
+    game->Tick();
+    game->Tick();
+    clock.sleeps.clear();
+    game->SetScreenMode(GAME_MODE_MENUS);
+    game->Tick();
+    EXPECT_TRUE(clock.sleeps.empty());
+}
+
+TEST_F(GameFrameTest, TheMenuButtonHidesOutsideTheCornersAndTakesThePlayerToTheMenu)
+{
+    ASSERT_TRUE(game->GetUser()->CreateNewUser("Anna", "GB", 0));
+    game->SetScreenMode(GAME_MODE_TABLE);
+    Options()->HideMenu = 1;
+    struct
+    {
+        float x, y;
+        bool shown;
+    } cases[] = {{50, 20, true}, {320, 240, false}, {84.9f, 100, false}, {555, 445, true}, {600, 460, true}};
+    for (const auto& c : cases)
+    {
+        game->MouseMove(c.x, c.y);
+        EXPECT_EQ(game->GetGameMisc()->IsMenuButtonShown(), c.shown) << c.x << ", " << c.y;
+    }
+
+    // A press and a release on the shown button: the release goes back to the
+    // main menu.
+    game->GetMWin()->Startup();
+    screens->SetupAllScreens();
+    game->MouseMove(10, 10);
+    EXPECT_EQ(game->MouseButton(0, 1), 0); // no main window
+    _EngCreateWindowParms parms{};
+    parms.x = parms.y = -1;
+    parms.width = 640;
+    parms.height = 480;
+    parms.bit_depth = 32;
+    parms.windowed = 1;
+    parms.refresh_rate = 60;
+    ASSERT_EQ(program->CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+    game->MouseMove(10, 10);
+    EXPECT_EQ(game->MouseButton(0, 1), 1);
+    EXPECT_EQ(game->GetScreenMode(), GAME_MODE_TABLE);
+    EXPECT_EQ(game->MouseButton(0, 0), 1);
+    EXPECT_EQ(game->GetScreenMode(), GAME_MODE_MENUS);
+    EXPECT_EQ(screens->GetCurrentScreen(), k_main);
+    EXPECT_TRUE(screens->IsOn());
+}
+
+TEST_F(GameFrameTest, EscapeOnTheMainMenuAsksAboutLeaving)
+{
+    StartAndLoadPlayer();
+    MWin* mwin = game->GetMWin();
+    struct
+    {
+        const char* name;
+        char windowed;
+        char answer;
+        bool exit;
+        int toggles;
+    } cases[] = {
+        {"full screen, exit", 0, 1, true, 0},    {"full screen, window", 0, 2, false, 1},
+        {"full screen, cancel", 0, 0, false, 0}, {"windowed, OK", 1, 1, true, 0},
+        {"windowed, cancel", 1, 0, false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        program->SetQuitFlag(0);
+        g_toggles = 0;
+        eng_screen_windowed = c.windowed;
+        char used = game->KeyDown(27);
+        EXPECT_EQ(used, c.windowed ? 0 : 1) << c.name;
+        ASSERT_TRUE(mwin->IsPopupOn()) << c.name;
+        EXPECT_STREQ(mwin->PopupGetButton(1)->GetTextP(), "Exit Game") << c.name;
+        if (!c.windowed)
+        {
+            EXPECT_STREQ(mwin->PopupGetButton(3)->GetTextP(), "Play in a Window") << c.name;
+        }
+        mwin->PopupFinish(c.answer);
+        EXPECT_EQ(program->IsQuitRequested(), c.exit) << c.name;
+        EXPECT_EQ(g_toggles, c.toggles) << c.name;
+    }
+
+    // A popup already shown, or another screen: nothing is asked.
+    program->SetQuitFlag(0);
+    mwin->PopupMessage("Hello");
+    EXPECT_EQ(game->KeyDown(27), 0);
+    mwin->PopupFinish(1);
+    EXPECT_FALSE(program->IsQuitRequested());
+    screens->GotoScreen(k_other, nullptr);
+    EXPECT_EQ(game->KeyDown(27), 0);
+    EXPECT_FALSE(mwin->IsPopupOn());
+    program->SetQuitFlag(0);
+}
+
+TEST_F(GameFrameTest, LoadingShowsProgressAndAFailingStageEndsTheProgram)
+{
+    GameSetOrderRecorderForTests(RecordStep);
+    ASSERT_TRUE(game->GetUser()->CreateNewUser("Anna", "GB", 0));
+    EXPECT_TRUE(game->LoadUserGraphics());
+    ASSERT_EQ(g_steps.size(), 14u);
+    struct
+    {
+        int stage;
+        const char* text;
+    } cases[] = {{0, "Loading Player Anna: 1%"},
+                 {1, "Loading Player Anna: 8%"},
+                 {6, "Loading Player Anna: 46%"},
+                 {12, "Loading Player Anna: 92%"},
+                 {13, "Loading Player Anna: 100%"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(g_steps[c.stage], c.text);
+
+    g_steps.clear();
+    GameFailUserGraphicsStageForTests(3);
+    EXPECT_FALSE(game->LoadUserGraphics());
+    EXPECT_EQ(g_steps.size(), 4u);
+    EXPECT_EQ(PlatGetMessageBoxRecord()->count, 1);
+    EXPECT_STREQ(PlatGetMessageBoxRecord()->text, "Internal Error 0x03");
+    EXPECT_STREQ(PlatGetMessageBoxRecord()->title, "Error");
+    EXPECT_EQ(eng_main_program, nullptr);
+}
+
+TEST_F(GameFrameTest, UnloadingKeepsTheChallengesFileAndShutDownIsClean)
+{
+    StartAndLoadPlayer();
+    char path[USER_FILE_NAME_SIZE];
+    ASSERT_NE(UserGetUserFileName(game->GetUser()->GetName(), path, ".cha"), nullptr);
+    char system_path[4096];
+    ASSERT_TRUE(EngFileMakeSystemPath(path, system_path, sizeof(system_path)));
+    std::string folder(system_path);
+    folder = folder.substr(0, folder.rfind('/'));
+    ASSERT_EQ(system(("mkdir -p '" + folder + "' && echo old > '" + system_path + "'").c_str()), 0);
+
+    // The save point as the device goes: screens and toolkit first, then the
+    // player; the graphics released after that find nothing left to touch.
+    game->PrepareForShutdown();
+    EXPECT_FALSE(game->GetUser()->IsLoaded());
+    EXPECT_EQ(game->GetScreenMode(), GAME_MODE_PLAYERS);
+    game->DestroyGraphics();
+    struct stat info;
+    EXPECT_EQ(stat(system_path, &info), 0);
+
+    DebugResetForTests();
+    game->SaveUser(1);
+    EXPECT_TRUE(LogHasNote("User is not loaded."));
+}

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CurlInterface.h"
+#include "EngDebug.h"
+#include "EngLogProbe.h"
+#include "EngMain.h"
+#include "EngWindow.h"
+#include "Game.h"
+#include "MainConstants.h"
+#include "Program.h"
+#include "Resolution.h"
+
+// The frame's hooks as they reach the application: each records its slot and
+// then does what the program does.
+namespace
+{
+class HookProgram : public Program
+{
+  public:
+    std::vector<int> slots;
+
+    char InitCB(char* command_line) override { return Note(0), Program::InitCB(command_line); }
+    char PreCreateWindowCB(_EngCreateWindowParms* parms) override { return Note(1), Program::PreCreateWindowCB(parms); }
+    char ReservedCB() override { return Note(2), Program::ReservedCB(); }
+    char PreDeviceInitCB() override { return Note(3), Program::PreDeviceInitCB(); }
+    char PostDeviceInitCB() override { return Note(4), Program::PostDeviceInitCB(); }
+    char PreCreateGraphicsObjectsCB() override { return Note(5), Program::PreCreateGraphicsObjectsCB(); }
+    char CreateGraphicsObjectsCB() override { return Note(6), Program::CreateGraphicsObjectsCB(); }
+    char PostCreateGraphicsObjectsCB() override { return Note(7), Program::PostCreateGraphicsObjectsCB(); }
+    void PreDestroyGraphicsObjectsCB() override { Note(8), Program::PreDestroyGraphicsObjectsCB(); }
+    void DestroyGraphicsObjectsCB() override { Note(9), Program::DestroyGraphicsObjectsCB(); }
+    void PostDestroyDeviceCB() override { Note(10), Program::PostDestroyDeviceCB(); }
+    void DeviceCreatedCB() override { Note(18), Program::DeviceCreatedCB(); }
+    void DeviceDestroyingCB() override { Note(19), Program::DeviceDestroyingCB(); }
+    void DeviceDestroyedCB() override { Note(20), Program::DeviceDestroyedCB(); }
+    void ShutdownCB() override { Note(21), Program::ShutdownCB(); }
+
+  private:
+    void Note(int slot) { slots.push_back(slot); }
+};
+
+std::vector<std::string> g_steps;
+bool g_curl_up_when_game_went = false;
+void RecordStep(const char* step)
+{
+    g_steps.push_back(step);
+    if (std::string(step) == "-Textures") g_curl_up_when_game_went = CurlInterface_IsCurlInitialised();
+}
+} // namespace
+
+TEST(ProgramHooksTest, TheFramesHooksReachTheProgramAndTheGameInOrder)
+{
+    EngMainResetForTests();
+    DebugResetForTests();
+    ResolutionResetForTests();
+    ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+    GameSetOrderRecorderForTests(RecordStep);
+    g_steps.clear();
+    {
+        HookProgram program;
+        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
+        _EngCreateWindowParms parms{};
+        parms.x = parms.y = -1;
+        parms.width = 640;
+        parms.height = 480;
+        parms.bit_depth = 32;
+        parms.windowed = 1;
+        parms.refresh_rate = 60;
+        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+        EXPECT_EQ(program.slots, (std::vector<int>{0, 1, 3, 5, 6, 7, 18, 4}));
+        Game* game = program.GetGame();
+        ASSERT_NE(game, nullptr);
+        // The game's own halves ran: graphics made, player screens next.
+        EXPECT_EQ(game->GetScreenMode(), GAME_MODE_PLAYERS);
+        EXPECT_TRUE(game->GetMenuButtonTexture()->IsCreated());
+        EXPECT_EQ(program.TickCB(), 1);
+
+        program.slots.clear();
+        program.Shutdown();
+        EXPECT_EQ(program.slots, (std::vector<int>{19, 8, 9, 10, 20, 21}));
+        EXPECT_EQ(program.GetGame(), nullptr);
+    }
+    GameSetOrderRecorderForTests(nullptr);
+    // The game's save point ran (no player to save) and the game went before
+    // the web library was cleaned up.
+    bool noted = false;
+    for (int i = 0; i < DebugGetNumMessages(); i++)
+        if (std::string(DebugGetMessage(i)).find("User is not loaded.") != std::string::npos) noted = true;
+    EXPECT_TRUE(noted);
+    ASSERT_FALSE(g_steps.empty());
+    EXPECT_EQ(g_steps.back(), "-Textures");
+    EXPECT_TRUE(g_curl_up_when_game_went);
+    EXPECT_FALSE(CurlInterface_IsCurlInitialised());
+    ResolutionResetForTests();
+    EngMainResetForTests();
+    DebugResetForTests();
+}
+
+TEST(ProgramHooksTest, WithoutAGameTheHooksDoOnlyTheProgramsPart)
+{
+    EngMainResetForTests();
+    DebugResetForTests();
+    {
+        Program program;
+        EXPECT_EQ(program.PostDeviceInitCB(), 1);
+        EXPECT_EQ(program.TickCB(), 0); // no device
+        EXPECT_EQ(program.InputEventCB(5, 27, 0), 0);
+        program.RenderCB();
+        program.ComputerSleepingCB(1);
+        program.MinimisedCB(1);
+        program.DeviceCreatedCB();
+        program.DeviceDestroyingCB();
+        program.ShutdownCB();
+    }
+    EXPECT_EQ(EngLogErrorCount(), 0);
+    EngMainResetForTests();
+    DebugResetForTests();
+}
