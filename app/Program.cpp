@@ -12,11 +12,13 @@
 #include "FileCipherKey.h"
 #include "Game.h"
 #include "MainConstants.h"
+#include "Modules.h"
 #include "EngMemory.h"
 #include "EngWindow.h"
 #include "PrefFolder.h"
 #include "Resolution.h"
 #include "Sounds.h"
+#include "UsersControl.h"
 
 Program::Program() : m_game(nullptr) {}
 
@@ -222,7 +224,22 @@ bool Program::SetupLanguagesAndModules()
     if (!EngLanguagesInit("Data\\Texts", language[0] ? language : nullptr, 1)) return false;
     if (!EngLanguagesAddCommonTextsPath()) return false;
     if (!EngLanguagesAddCardsTextsPath()) return false;
-    return EngLanguagesInitFinished();
+    if (!EngLanguagesInitFinished()) return false;
+
+    // The start screens show the title as an animated picture (item 1).
+    _UsersControlSettings modules;
+    memset(&modules, 0, sizeof(modules));
+    modules.TitleGraphicKind = 2;
+    modules.LogoGraphicKind = 0;
+    modules.SplashOn = 1;
+    modules.TitleScale = 0.75f;
+    modules.TitleRect[0] = 170;
+    modules.TitleRect[1] = 10;
+    modules.TitleRect[2] = 300;
+    modules.TitleRect[3] = 90;
+    if (!UsersControlSetup(&modules, Program_GetModulesItemFilenameCB)) return false;
+    ModulesSetEngPictureTextureFileOverwriteCB(Program_SetEngPictureTextureFileOverwriteCB);
+    return true;
 }
 
 bool Program::SelectRenderer()
