@@ -7,10 +7,11 @@ namespace
 {
 // The facts of this platform.
 const bool k_is_desktop = true;
-const int k_tablet_kind = 0;
+// Tests stand in for a tablet through EngWhichDeviceForceTabletKindForTests.
+int g_tablet_kind = 0;
 const bool k_is_phone = false;
 
-bool IsTablet() { return k_tablet_kind != 0; }
+bool IsTablet() { return g_tablet_kind != 0; }
 } // namespace
 
 namespace
@@ -25,9 +26,11 @@ int ScreenOrientation()
 
 bool EngWhichDeviceIsDesktop() { return k_is_desktop; }
 
-int EngWhichDeviceGetKind() { return k_tablet_kind; }
+int EngWhichDeviceGetKind() { return g_tablet_kind; }
 
-bool EngWhichDeviceIsTabletKind2() { return k_tablet_kind == 2; }
+void EngWhichDeviceForceTabletKindForTests(int kind) { g_tablet_kind = kind; }
+
+bool EngWhichDeviceIsTabletKind2() { return g_tablet_kind == 2; }
 
 _EngLayout EngWhichDeviceGetDeviceOrientation()
 {

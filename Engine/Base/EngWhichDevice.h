@@ -16,6 +16,8 @@ enum _EngLayout : EngInt32
 
 bool EngWhichDeviceIsDesktop();
 int EngWhichDeviceGetKind(); // tablet kind: 0 none, 1 or 2 a tablet model
+// Test support: answer as a tablet of this kind (0 gives the desktop back).
+void EngWhichDeviceForceTabletKindForTests(int kind);
 bool EngWhichDeviceIsTabletKind2();
 _EngLayout EngWhichDeviceGetDeviceOrientation();
 const char* EngWhichDeviceGetPlatformName();

@@ -46,6 +46,20 @@ EngUInt16 NextSerial()
 
 int MWinButton::GetLiveCount() { return g_live_buttons.load(); }
 
+float MWinFitFactorX()
+{
+    if (eng_screen_width <= 0) return 1;
+    const float fit = 4.0f / 3.0f * (float)eng_screen_height / (float)eng_screen_width;
+    return fit < 1 ? fit : 1;
+}
+
+float MWinFitFactorY()
+{
+    if (eng_screen_height <= 0) return 1;
+    const float fit = (float)eng_screen_width / (float)eng_screen_height;
+    return fit < 1 ? fit : 1;
+}
+
 MWinButton::MWinButton(MWin* mwin, const char* id, MWinGroup* group, _MWinButtonType type, const char* texbut,
                        const char* caption, float x, float y, float w, float h)
     : m_mwin(mwin), m_group(group), m_type(type)

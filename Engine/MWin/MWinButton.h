@@ -108,6 +108,12 @@ typedef const char* (*MWinButtonEntryStringCB)(int entry, MWinButton* button, vo
 typedef void (*MWinButtonRenderCallback)(MWinButton* button, const _Dimension* drawn, _MWinTextureState state,
                                          int user, int value);
 
+// How much of their layout size parts of buttons in windows that scale their
+// content keep on this screen's shape: x = min(1, 4/3 * height / width),
+// y = min(1, width / height).
+float MWinFitFactorX();
+float MWinFitFactorY();
+
 class MWinButton
 {
 public:

@@ -6,6 +6,8 @@
 
 #include "EngDebug.h"
 #include "MWinButton.h"
+#include "MWinFrameButton.h"
+#include "MWinScrollbar.h"
 
 MWinGroup::MWinGroup(MWin* mwin, MWinWindow* window) : m_mwin(mwin), m_window(window) {}
 
@@ -39,6 +41,34 @@ MWinButton* MWinGroup::AddButton(const char* id, _MWinButtonType type, const cha
 {
     if (!PreAddButton()) return nullptr;
     MWinButton* button = new (std::nothrow) MWinButton(m_mwin, id, this, type, texbut, caption, x, y, w, h);
+    if (!button)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
+        return nullptr;
+    }
+    CompleteAddButton(button);
+    return button;
+}
+
+MWinHorzScrollbar* MWinGroup::AddHorzScrollbar(const char* id, const char* texbut, const char* caption, float x,
+                                               float y, float w, float h)
+{
+    if (!PreAddButton()) return nullptr;
+    MWinHorzScrollbar* button = new (std::nothrow) MWinHorzScrollbar(m_mwin, id, this, texbut, caption, x, y, w, h);
+    if (!button)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
+        return nullptr;
+    }
+    CompleteAddButton(button);
+    return button;
+}
+
+MWinFrameButton* MWinGroup::AddFrameButton(const char* id, const char* texbut, const char* caption, float x, float y,
+                                           float w, float h)
+{
+    if (!PreAddButton()) return nullptr;
+    MWinFrameButton* button = new (std::nothrow) MWinFrameButton(m_mwin, id, this, texbut, caption, x, y, w, h);
     if (!button)
     {
         DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);

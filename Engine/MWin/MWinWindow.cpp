@@ -148,6 +148,28 @@ MWinButton* MWinWindow::AddButton(const char* id, _MWinButtonType type, const ch
     return button;
 }
 
+MWinHorzScrollbar* MWinWindow::AddHorzScrollbar(const char* id, const char* texbut, const char* caption, float x,
+                                                float y, float w, float h)
+{
+    if (!m_first_group)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return nullptr;
+    }
+    return m_first_group->AddHorzScrollbar(id, texbut, caption, x, y, w, h);
+}
+
+MWinFrameButton* MWinWindow::AddFrameButton(const char* id, const char* texbut, const char* caption, float x, float y,
+                                            float w, float h)
+{
+    if (!m_first_group)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return nullptr;
+    }
+    return m_first_group->AddFrameButton(id, texbut, caption, x, y, w, h);
+}
+
 char MWinWindow::RemoveButton(MWinButton* button)
 {
     if (!button) return 0;

@@ -11,6 +11,8 @@ class MWinCollection;
 struct _MWinLayoutSettings;
 class MWinButton;
 class MWinGroup;
+class MWinHorzScrollbar;
+class MWinFrameButton;
 class MWinCollectionController;
 class MWinHorzScrollbar;
 class MWinColour;
@@ -55,6 +57,10 @@ public:
 
     MWinButton* AddButton(const char* id, _MWinButtonType type, const char* texbut, const char* caption, float x,
                           float y, float w, float h);
+    MWinHorzScrollbar* AddHorzScrollbar(const char* id, const char* texbut, const char* caption, float x, float y,
+                                        float w, float h);
+    MWinFrameButton* AddFrameButton(const char* id, const char* texbut, const char* caption, float x, float y,
+                                    float w, float h);
     char RemoveButton(MWinButton* button);
     void RemoveAllButtons();
     char CompleteAddButton(MWinButton* button);
@@ -92,6 +98,10 @@ public:
                           float y, float w, float h);
     MWinButton* AddButton(const char* id, _MWinButtonType type, const char* texbut, const char* caption, float x,
                           float y, float w, float h, MWinButtonCallbackA callback, int value1, int value2);
+    MWinHorzScrollbar* AddHorzScrollbar(const char* id, const char* texbut, const char* caption, float x, float y,
+                                        float w, float h);
+    MWinFrameButton* AddFrameButton(const char* id, const char* texbut, const char* caption, float x, float y,
+                                    float w, float h);
     char RemoveButton(MWinButton* button);
     void RemoveAllButtons();
     MWinButton* GetButtonFromID(const char* id, char log);

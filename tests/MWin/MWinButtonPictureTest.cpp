@@ -21,7 +21,7 @@ namespace
 {
 class MWinButtonPictureTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         DebugResetForTests();
@@ -166,7 +166,8 @@ TEST_F(MWinButtonPictureTest, ATextureThatIsNotLoadedWarnsAndShowsOnceLoaded)
     ClearDrawn();
     b->Render();
     ASSERT_EQ(1u, record->drawn.size());
-    for (const PlatVertex& v : record->drawn[0]) EXPECT_TRUE(v.u == 0 || v.u == 1) << v.u;
+    for (const PlatVertex& v : record->drawn[0])
+        EXPECT_TRUE(v.u == 0 || v.u == 1) << v.u;
 
     EXPECT_FALSE(b->PictureAttachTextureToButton(nullptr, 0));
     EXPECT_TRUE(LogHas("No texture"));
@@ -211,8 +212,8 @@ TEST_F(MWinButtonPictureTest, AStaticElementWithAPictureIsCropped)
     MWinButton* label = Button(MWIN_BUTTON_STATIC);
     static bool cropped;
     cropped = false;
-    label->SetRenderCallback([](MWinButton* b, const _Dimension*, _MWinTextureState, int, int) { cropped = b->IsCropOn(); },
-                             0, 0);
+    label->SetRenderCallback(
+        [](MWinButton* b, const _Dimension*, _MWinTextureState, int, int) { cropped = b->IsCropOn(); }, 0, 0);
     label->Render();
     EXPECT_FALSE(cropped);
     ASSERT_TRUE(label->PictureAttachPictureToButton(&picture, 0));

@@ -13,7 +13,7 @@ int g_clicks = 0;
 
 class MWinPictureScreenshotTest : public MWinGLFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         MWinGLFixture::SetUp();
@@ -21,7 +21,8 @@ protected:
         AddPlainTexBut(2, "GREY", 0.5f, 0.5f, 0.5f);
         // Left half red, right half green: two stripes per repeat of the texture.
         std::vector<uint32_t> stripes(16 * 16);
-        for (int i = 0; i < 16 * 16; i++) stripes[i] = i % 16 < 8 ? 0xFFFF0000 : 0xFF00FF00;
+        for (int i = 0; i < 16 * 16; i++)
+            stripes[i] = i % 16 < 8 ? 0xFFFF0000 : 0xFF00FF00;
         ASSERT_TRUE(WriteBytes(dir + "/stripes.png", MakePng(16, 16, stripes)));
         ASSERT_TRUE(WriteBytes(dir + "/square.png", MakePng(8, 8, std::vector<uint32_t>(64, 0xFF0000FF))));
         const char* stage = "\"Show\": 1, \"Alpha Level\": 1, \"Alpha Throb On\": 0, \"Alpha Throb Min Level\": 0, "
@@ -43,7 +44,8 @@ protected:
     void TearDown() override
     {
         picture.Destroy();
-        for (const char* name : {"stripes.png", "square.png", "moving.ttx"}) unlink((dir + "/" + name).c_str());
+        for (const char* name : {"stripes.png", "square.png", "moving.ttx"})
+            unlink((dir + "/" + name).c_str());
         eng_frame_time = 1.0f / 60.0f;
         MWinGLFixture::TearDown();
     }
@@ -66,8 +68,9 @@ TEST_F(MWinPictureScreenshotTest, APictureButtonScrollsTurnsAndStillClicks)
     _MWinWindowCreateInfo info = WindowInfo(100, 100, 400, 300);
     MWinWindow* w = c->AddWindow("WIN", &info);
     // Drawn at (140, 140), 320 x 160; the picture inset by 32 and 16: (172, 156), 256 x 128.
-    MWinButton* b = w->AddButton("GO", MWIN_BUTTON_PUSH, "GREY", "Go", 40, 40, 320, 160,
-                                 [](MWin*, _MWinButtonCallbackInfo*, int, int) { g_clicks++; }, 0, 0);
+    MWinButton* b = w->AddButton(
+        "GO", MWIN_BUTTON_PUSH, "GREY", "Go", 40, 40, 320, 160,
+        [](MWin*, _MWinButtonCallbackInfo*, int, int) { g_clicks++; }, 0, 0);
     ASSERT_NE(nullptr, b);
     ASSERT_TRUE(b->SetFont("Main"));
     b->SetTextColour(1, 1, 1, 1);
@@ -85,8 +88,8 @@ TEST_F(MWinPictureScreenshotTest, APictureButtonScrollsTurnsAndStillClicks)
     EXPECT_TRUE(Near(At(204, 170), 255, 0, 0));
     EXPECT_TRUE(Near(At(268, 170), 0, 255, 0));
     EXPECT_TRUE(Near(At(396, 170), 0, 255, 0));
-    EXPECT_TRUE(Near(At(357, 191), 0, 0, 255)); // the square's corner
-    EXPECT_TRUE(Near(At(376, 220), 0, 255, 0)); // beside its right edge
+    EXPECT_TRUE(Near(At(357, 191), 0, 0, 255));  // the square's corner
+    EXPECT_TRUE(Near(At(376, 220), 0, 255, 0));  // beside its right edge
     EXPECT_GT(BrightIn(236, 188, 364, 252), 20); // the caption over the picture
 
     // One second later: half a texture further (64 pixels), turned by 45 degrees.
