@@ -148,6 +148,7 @@ Game::~Game()
     m_menu_button_texture.Destroy();
     for (EngTexture& texture : m_textures)
         texture.Destroy();
+    m_menu_picture.Destroy();
     Note("-Textures");
 }
 

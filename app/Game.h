@@ -2,6 +2,7 @@
 // The game: it owns one object of every part of the program and is the way
 // from each part to the others. A getter ends the program when an object
 // that must exist is missing, unless it is asked quietly.
+#include "EngPicture.h"
 #include "EngTexture.h"
 #include "EngTypes.h"
 
@@ -186,6 +187,8 @@ class Game
     double GetLastMouseMove() const { return m_last_mouse_move; }
     const float* GetMenuButtonRect(int state) const { return m_menu_button_rects[state & 1]; }
     EngTexture* GetMenuButtonTexture() { return &m_menu_button_texture; }
+    EngPicture* GetMenuPicture() { return &m_menu_picture; }
+    char IsMenuPictureOn() const { return m_menu_picture_on; }
     // The answer to the Escape question on the main menu.
     void ExitQuestionAnswered(char result, char full_screen);
     // Volume steps still to apply after a player load.
@@ -220,7 +223,8 @@ class Game
     GameTime* m_game_time;
     _LoadedDeckInfo m_loaded_deck;
     Challenges* m_challenges;
-    // The animated menu picture takes its place here with the picture engine.
+    // The animated picture behind the menus.
+    EngPicture m_menu_picture;
     char m_menu_picture_on;
     char m_deck_to_generate;
     double m_last_mouse_move;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Cards.h"
+#include "CribbageMWinSkin.h"
 #include "Challenges.h"
 #include "CribCards.h"
 #include "Cribbage.h"
@@ -120,9 +121,15 @@ void Game::AnimEndedCB(int, char, char ended, void* user)
 char Game::PreDeviceInitCB()
 {
     if (m_cards) m_cards->SetAnimEndedCB(AnimEndedCB, this);
-    // The skin's textures and font styles come with the skin; the main font
-    // is the toolkit's "Main" from the start.
-    if (m_mwin && m_mwin->GetFonts()) m_mwin->GetFonts()->AddUserFontPointer("Main", GetFont());
+    if (m_mwin)
+    {
+        CribbageMWinSetupTexturesAndTexButs(m_mwin);
+        if (m_mwin->GetFonts())
+        {
+            int font_number = m_mwin->GetFonts()->AddUserFontPointer("Main", GetFont());
+            CribbageMWinAddFirstUserFontsStylesToFont(m_mwin, font_number);
+        }
+    }
     if (m_sounds) m_sounds->LoadAllSounds();
     m_screen_mode = GAME_MODE_CREATED;
     return 1;
@@ -145,8 +152,14 @@ char Game::PostDeviceInitCB()
 char Game::CreateGraphics()
 {
     if (m_mwin && !m_mwin->CreateGraphicsObjects()) return 0;
-    // The animated menu picture comes with the picture engine.
     m_menu_picture_on = 0;
+    if (m_menu_picture.GetNumSets() == 0) m_menu_picture.LoadFromFile("Data\\Main", "0148.dat", 0);
+    if (!m_menu_picture.AreGraphicsCreated()) m_menu_picture.CreateGraphics();
+    if (m_menu_picture.AreGraphicsCreated() && m_menu_picture.GetNumSets() > 0 && m_menu_picture.GetNumTextures() > 0)
+    {
+        m_menu_picture_on = 1;
+        m_menu_picture.SetDrawArea(0.0f, 0.0f, 640.0f, 480.0f);
+    }
     if (!m_menu_button_texture.LoadFromFile("Data\\Main\\0161.dat", 1, 0, 0))
     {
         DebugError(ENG_FN, "Could not load menu buttons texture");
@@ -166,6 +179,7 @@ void Game::DestroyGraphics()
 {
     m_menu_button_texture.Destroy();
     m_textures[0].Destroy();
+    m_menu_picture.DestroyGraphics();
     m_menu_picture_on = 0;
     if (m_mwin) m_mwin->DestroyGraphicsObjects();
     if (m_sets) m_sets->DestroyGraphics();
@@ -312,6 +326,7 @@ bool Game::Tick()
     MWinScreens* screens = ScreensIfAny();
     if (screens && screens->IsOn())
     {
+        if (m_menu_picture_on) m_menu_picture.Tick(1.0f);
         if (!screens->Tick()) return false;
         if (m_game_misc) m_game_misc->Tick(1);
         if (m_screen_mode == GAME_MODE_MENUS && m_game_menu) m_game_menu->HandleAccelerators();
@@ -335,6 +350,12 @@ void Game::Render()
     if (!eng_main_device->BeginRendering()) return;
     if (m_screen_mode == GAME_MODE_TABLE || m_screen_mode == GAME_MODE_DECK_PREVIEW)
         RenderScene(0);
+    else if (m_menu_picture_on && CurrentScreenId() != GAME_ADS_SCREEN_ID)
+    {
+        bool prepared = eng_main_device->PrepareFor2DIfNeededAlt(1);
+        m_menu_picture.DrawAllSets();
+        if (prepared) eng_main_device->RestoreAfter2D();
+    }
     else
         eng_main_device->ClearScreen();
     MWinScreens* screens = ScreensIfAny();

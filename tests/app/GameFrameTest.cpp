@@ -11,6 +11,8 @@
 #include "EngLanguages.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
+#include "EngPicture.h"
+#include "PlatRender.h"
 #include "EngMemory.h"
 #include "EngWindow.h"
 #include "Game.h"
@@ -34,6 +36,7 @@ namespace
 const EngUInt32 k_main = ENG_FOURCC('M', 'A', 'I', 'N');
 const EngUInt32 k_about = ENG_FOURCC('A', 'B', 'O', 'T');
 const EngUInt32 k_other = ENG_FOURCC('O', 'P', 'T', 'N');
+const EngUInt32 k_ads = ENG_FOURCC('G', 'A', 'D', 'S');
 
 // A screen that only notes when it starts.
 class NoteScreen : public MWinCollectionController
@@ -60,22 +63,24 @@ class TestScreens : public MWinScreens
 {
   public:
     explicit TestScreens(MWin* mwin)
-        : MWinScreens(mwin, 0), users(this), main(k_main, &started), about(k_about, &started), other(k_other, &started)
+        : MWinScreens(mwin, 0), users(this), main(k_main, &started), about(k_about, &started), other(k_other, &started),
+          ads(k_ads, &started)
     {
         main.SetScreens(this);
         about.SetScreens(this);
         other.SetScreens(this);
+        ads.SetScreens(this);
     }
     // The controllers go before the group: they leave it first.
     ~TestScreens() override { RemoveAllScreens(); }
     char CreateScreens() override
     {
         return AddScreen(k_main, &main) && AddScreen(k_about, &about) && AddScreen(k_other, &other) &&
-               users.AddAllToScreens();
+               AddScreen(k_ads, &ads) && users.AddAllToScreens();
     }
     std::vector<std::string> started;
     UserScreens users;
-    NoteScreen main, about, other;
+    NoteScreen main, about, other, ads;
 };
 
 struct TestClock
@@ -101,6 +106,14 @@ void CountToggle()
 {
     g_toggles++;
 }
+// The menu picture names its texture by the picture's own file name.
+char MenuTextureFile(const char*, const char* filename, char* buffer, int size)
+{
+    if (strcmp(filename, "MenuBg.jpg") != 0) return 0;
+    snprintf(buffer, size, "Data\\Main\\0147.dat");
+    return 1;
+}
+
 std::vector<std::string> g_steps;
 void RecordStep(const char* step)
 {
@@ -175,6 +188,17 @@ class GameFrameTest : public ::testing::Test
         ASSERT_EQ(screens->GetCurrentScreen(), USER_SCREEN_USERS);
         game->Tick();
         ASSERT_TRUE(game->GetUser()->IsLoaded());
+    }
+    void OpenWindow()
+    {
+        _EngCreateWindowParms parms{};
+        parms.x = parms.y = -1;
+        parms.width = 640;
+        parms.height = 480;
+        parms.bit_depth = 32;
+        parms.windowed = 1;
+        parms.refresh_rate = 60;
+        ASSERT_EQ(program->CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
     }
     void At(double seconds)
     {
@@ -350,14 +374,7 @@ TEST_F(GameFrameTest, TheMenuButtonHidesOutsideTheCornersAndTakesThePlayerToTheM
     screens->SetupAllScreens();
     game->MouseMove(10, 10);
     EXPECT_EQ(game->MouseButton(0, 1), 0); // no main window
-    _EngCreateWindowParms parms{};
-    parms.x = parms.y = -1;
-    parms.width = 640;
-    parms.height = 480;
-    parms.bit_depth = 32;
-    parms.windowed = 1;
-    parms.refresh_rate = 60;
-    ASSERT_EQ(program->CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+    OpenWindow();
     game->MouseMove(10, 10);
     EXPECT_EQ(game->MouseButton(0, 1), 1);
     EXPECT_EQ(game->GetScreenMode(), GAME_MODE_TABLE);
@@ -464,4 +481,39 @@ TEST_F(GameFrameTest, UnloadingKeepsTheChallengesFileAndShutDownIsClean)
     DebugResetForTests();
     game->SaveUser(1);
     EXPECT_TRUE(LogHasNote("User is not loaded."));
+}
+
+TEST_F(GameFrameTest, TheMenuPictureIsDrawnInTheMenusAndTheSceneAtTheTable)
+{
+    OpenWindow();
+    EngPictureSetTextureFileOverwriteCB(MenuTextureFile);
+    ASSERT_EQ(game->CreateGraphics(), 1) << EngLogErrorRecords();
+    EngPictureSetTextureFileOverwriteCB(nullptr);
+    ASSERT_TRUE(game->IsMenuPictureOn());
+    game->GetMWin()->Startup();
+    screens->SetupAllScreens();
+    PlatNullRenderRecord* record = PlatNullRenderGetRecord();
+    struct
+    {
+        const char* name;
+        EngInt8 mode;
+        EngUInt32 screen; // 0: the screens are off
+        bool picture;
+    } cases[] = {{"players", GAME_MODE_PLAYERS, 0, true},
+                 {"menus", GAME_MODE_MENUS, k_main, true},
+                 {"promotion", GAME_MODE_MENUS, k_ads, false},
+                 {"table", GAME_MODE_TABLE, 0, false},
+                 {"deck preview", GAME_MODE_DECK_PREVIEW, 0, false}};
+    for (const auto& c : cases)
+    {
+        if (c.screen)
+            screens->StartScreen(c.screen, 1);
+        else if (screens->IsOn())
+            screens->End(0);
+        game->SetScreenMode(c.mode);
+        int clears = record->clears, draws = record->draws;
+        game->Render();
+        EXPECT_EQ(record->draws > draws, c.picture) << c.name;
+        EXPECT_EQ(record->clears > clears, !c.picture) << c.name;
+    }
 }
