@@ -11,9 +11,12 @@
 #include "Cribbage.h"
 #include "EngDebug.h"
 #include "EngMemory.h"
+#include "GameLayout.h"
 #include "GameMenu.h"
 #include "GameMisc.h"
 #include "GameTime.h"
+#include "GenClass.h"
+#include "LoadCards.h"
 #include "MWin.h"
 #include "Program.h"
 #include "Sets.h"
@@ -86,11 +89,13 @@ Game::Game(Program* program, const char* name, int value)
       m_mp(nullptr), m_game_menu(nullptr), m_game_misc(nullptr), m_cards(nullptr), m_load_cards(nullptr),
       m_cribbage(nullptr), m_crib_cards(nullptr), m_stats(nullptr), m_sounds(nullptr), m_cameras(nullptr),
       m_sets(nullptr), m_game_time(nullptr), m_challenges(nullptr), m_menu_button_texture(), m_volume_steps_left(0),
-      m_next_volume_step(0.0)
+      m_next_volume_step(0.0), m_layout_values(nullptr)
 {
     m_loaded_deck = {-1, -1, 255, 0};
     DebugAssert(program != nullptr, ENG_FN, "No program");
     EngSafeStrcpy(m_name, name ? name : "Game", sizeof(m_name));
+    m_layout_values = new (std::nothrow) _GameLayoutValues;
+    UpdatePlatformVars();
 
     // Each object may look for the ones made before it through the getters.
     m_mwin = Make<MWin>("+MWin", this);
@@ -101,7 +106,7 @@ Game::Game(Program* program, const char* name, int value)
     m_user = Make<UserClass>("+UserClass", this, "Cribbage", 1, 2);
     CreateNetworkGame();
     m_cards = Make<Cards>("+Cards", this);
-    // The card loader comes with the card drawing.
+    m_load_cards = Make<LoadCards>("+LoadCards", this);
     m_sounds = Make<Sounds>("+Sounds", this);
     m_cribbage = Make<Cribbage>("+Cribbage", this);
     m_crib_cards = Make<CribCards>("+CribCards", this);
@@ -136,6 +141,7 @@ Game::~Game()
     Delete(m_user, "-UserClass");
     Delete(m_mwin, "-MWin");
     Delete(m_cards, "-Cards");
+    Delete(m_load_cards, "-LoadCards");
     Delete(m_cribbage, "-Cribbage");
     Delete(m_crib_cards, "-CribCards");
     Delete(m_game_misc, "-GameMisc");
@@ -150,6 +156,14 @@ Game::~Game()
         texture.Destroy();
     m_menu_picture.Destroy();
     Note("-Textures");
+    delete m_layout_values;
+    m_layout_values = nullptr;
+}
+
+void Game::UpdatePlatformVars()
+{
+    // The desktop always uses the Normal layout.
+    GameLayoutSetNormalValues(m_layout_values);
 }
 
 void Game::CreateNetworkGame()
@@ -267,19 +281,19 @@ _GameVars* Game::GetGameVars()
 EngInt32 Game::GetGameType()
 {
     Cribbage* cribbage = GetCribbage(0);
-    return cribbage ? cribbage->GetPlayState()->GameType : GAME_TYPE_NONE;
+    return cribbage ? cribbage->GetGen()->GameType : GAME_TYPE_NONE;
 }
 
 void Game::SetGameType(EngInt32 type)
 {
     Cribbage* cribbage = GetCribbage(0);
-    if (cribbage) cribbage->GetPlayState()->GameType = type;
+    if (cribbage) cribbage->GetGen()->GameType = type;
 }
 
 bool Game::IsGameOver()
 {
     Cribbage* cribbage = GetCribbage(0);
-    return cribbage && cribbage->GetPlayState()->GameOver != 0;
+    return cribbage && cribbage->GetGen()->GameOver != 0;
 }
 
 bool Game::IsNetworkGame()

@@ -29,6 +29,7 @@ class Sounds;
 class Stats;
 class UserClass;
 struct _Gen;
+struct _GameLayoutValues;
 struct _GameVars;
 struct _UserInfo;
 struct _UserOptions;
@@ -132,6 +133,9 @@ class Game
     GenClass* GetGenClass();
     _Gen* GetGen();
     _GameVars* GetGameVars();
+    // The table's layout values; rebuilt by UpdatePlatformVars.
+    _GameLayoutValues* GetLayoutValues() { return m_layout_values; }
+    void UpdatePlatformVars();
     _LoadedDeckInfo* GetLoadedDeckInfo() { return &m_loaded_deck; }
 
     EngInt32 GetGameType();
@@ -240,4 +244,5 @@ class Game
     // when the next is due on the engine clock.
     int m_volume_steps_left;
     double m_next_volume_step;
+    _GameLayoutValues* m_layout_values;
 };

@@ -1,6 +1,10 @@
 #include "Cameras.h"
 
+#include <cmath>
+
 #include "EngDebug.h"
+#include "EngDevice.h"
+#include "Game.h"
 
 Cameras::Cameras(Game* game) : m_game(game), m_eye{0.0f, 1.0f, 1.0f}, m_target{0.0f, 0.0f, 0.0f}
 {
@@ -36,4 +40,73 @@ void CamerasSetDefaultOptions(_CameraPreset* presets, int n)
     }
     else if (n < USER_NUM_CAMERA_PRESETS)
         presets[n] = cameras_default_presets[n];
+}
+
+bool CamerasGetPresetView(const _CameraPreset* p, double eye[3], double target[3], double view[4][4])
+{
+    if (!p || p->Fov == 0.0f || p->Aspect == 0.0f) return false;
+    const double t[3] = {p->FromX, -(double)p->FromY, p->FromZ};
+    const double e[3] = {t[0] - p->Side, t[1] - p->Distance, t[2] + p->Height};
+    double z[3] = {e[0] - t[0], e[1] - t[1], e[2] - t[2]};
+    double length = std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
+    if (length > 0)
+        for (double& v : z)
+            v /= length;
+    const double up[3] = {0, 0, 1};
+    double x[3] = {up[1] * z[2] - up[2] * z[1], up[2] * z[0] - up[0] * z[2], up[0] * z[1] - up[1] * z[0]};
+    length = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+    if (length > 0)
+        for (double& v : x)
+            v /= length;
+    const double y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
+    for (int i = 0; i < 3; i++)
+    {
+        if (eye) eye[i] = e[i];
+        if (target) target[i] = t[i];
+    }
+    if (view)
+    {
+        for (int i = 0; i < 3; i++)
+        {
+            view[i][0] = x[i];
+            view[i][1] = y[i];
+            view[i][2] = z[i];
+            view[i][3] = 0;
+        }
+        view[3][0] = -(x[0] * e[0] + x[1] * e[1] + x[2] * e[2]);
+        view[3][1] = -(y[0] * e[0] + y[1] * e[1] + y[2] * e[2]);
+        view[3][2] = -(z[0] * e[0] + z[1] * e[1] + z[2] * e[2]);
+        view[3][3] = 1;
+    }
+    return true;
+}
+
+void Cameras::SetCamera(int n)
+{
+    _UserOptions* options = m_game ? m_game->GetUserOptions(1) : nullptr;
+    if (!options) return;
+    if (n < 0) n = options->CurrentCamera;
+    if (n < 0 || n >= USER_NUM_CAMERA_PRESETS) return;
+    double eye[3], target[3];
+    const _CameraPreset* preset = &options->CameraPresets[n];
+    if (!CamerasGetPresetView(preset, eye, target, nullptr)) return;
+    m_eye = {(float)eye[0], (float)eye[1], (float)eye[2]};
+    m_target = {(float)target[0], (float)target[1], (float)target[2]};
+    if (eng_main_device)
+    {
+        eng_main_device->SetPerspectiveFieldOfView(preset->Fov, 0);
+        eng_main_device->SetPerspectiveAspectScaledToWindow(preset->Aspect, 1);
+    }
+    ApplyView();
+}
+
+void Cameras::ApplyView()
+{
+    if (eng_main_device && eng_main_device->IsCreated()) eng_main_device->SetViewMatrixLookAt(&m_eye, &m_target);
+}
+
+void Cameras::RestoreDefaults(int n)
+{
+    _UserOptions* options = m_game ? m_game->GetUserOptions(1) : nullptr;
+    if (options) CamerasSetDefaultOptions(options->CameraPresets, n);
 }

@@ -94,10 +94,11 @@ struct _CribVars
     EngUInt8 Unused325;
     EngInt8 PlayOver; // 1 when both hands are empty
     EngInt8 LastPlayer;
-    EngInt8 HandScore; // result of ScoreHand
-    EngUInt8 Unused329[2];
+    EngInt8 HandScore;   // result of ScoreHand
+    EngInt8 NewGameMark; // the game's: set to 1 at every new game
+    EngUInt8 Unused330;
     EngInt8 ScoredLength; // sequence length when the last played card was scored
-    EngUInt8 Unused332;
+    EngInt8 DealsPlayed;  // the game's: added to the seed of each deal
     _CribCard ComputerDiscards[2]; // the lower hand position first
     _CribCard ComputerChosenCard;
     EngInt8 FoundRuns[CRIB_MAX_FOUND_RUNS][CRIB_FOUND_RUN_SIZE]; // positions in the sorted five

@@ -1,23 +1,600 @@
 #include "Cribbage.h"
 
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "Cards.h"
 #include "CribMpGame.h"
+#include "Effects.h"
 #include "EngDebug.h"
+#include "EngDevice.h"
+#include "EngFont.h"
+#include "EngMain.h"
+#include "EngMisc.h"
+#include "EngRandom.h"
+#include "Game.h"
+#include "GameLayout.h"
+#include "LoadCards.h"
+#include "Sounds.h"
+#include "UserClass.h"
+#include "UserInfo.h"
+
+namespace
+{
+const float turn_angle = 0.78539816f; // pi / 4
+const float overlay_width = 640.0f;
+const float overlay_centre_x = 320.0f;
+} // namespace
 
 Cribbage::Cribbage(Game* game)
-    : m_game(game), m_gen_class(nullptr), m_gen(nullptr), m_game_vars(nullptr), m_mp_game(nullptr),
-      m_mp_repeat_time(0.0), m_mp_deck_num_cards(0), m_mp_return_to_menus(0), m_cut_marker_x(100.0f)
+    : m_game(game), m_mwin(nullptr), m_user(nullptr), m_user_info(nullptr), m_cards(nullptr), m_load_cards(nullptr),
+      m_sounds(nullptr), m_font(nullptr), m_gen_class(nullptr), m_gen(nullptr), m_vars(nullptr), m_crib(nullptr),
+      m_effects(nullptr), m_layout(nullptr), m_status_width(0), m_status_scale(1.0f), m_state_time(0.0), m_timings{},
+      m_play_time(0.0), m_discard_time{0.0, 0.0}, m_cut_time(0.0), m_cut_send_time(0.0), m_cut_last_sent_x(-100.0f),
+      m_mp_game(nullptr), m_mp_repeat_time(0.0), m_mp_deck_num_cards(0), m_mp_return_to_menus(0),
+      m_cut_marker_x(0.0f), m_mp_pre_game{}, m_mp_pre_game_set(0)
 {
     DebugAssert(game != nullptr, ENG_FN, "No game");
-    memset(&m_play, 0, sizeof(m_play));
+    if (game)
+    {
+        m_mwin = game->GetMWin(1);
+        DebugAssert(m_mwin != nullptr, ENG_FN, "No mwin");
+        m_user = game->GetUser(1);
+        DebugAssert(m_user != nullptr, ENG_FN, "No user");
+        m_user_info = m_user ? game->GetUserInfo(1) : nullptr;
+        DebugAssert(m_user_info != nullptr, ENG_FN, "No user info");
+        m_cards = game->GetCards(1);
+        DebugAssert(m_cards != nullptr, ENG_FN, "No cards");
+        m_load_cards = game->GetLoadCards(1);
+        DebugAssert(m_load_cards != nullptr, ENG_FN, "No load cards");
+        m_sounds = game->GetSounds(1);
+        DebugAssert(m_sounds != nullptr, ENG_FN, "No sounds");
+        m_font = game->GetFont();
+        DebugAssert(m_font != nullptr, ENG_FN, "No font");
+        m_layout = game->GetLayoutValues();
+    }
     memset(&m_mp_vars, 0, sizeof(m_mp_vars));
     memset(m_mp_deck, 0, sizeof(m_mp_deck));
+
+    m_gen_class = new (std::nothrow) GenClass(game, this);
+    DebugAssert(m_gen_class != nullptr, ENG_FN, "No memory (gen)");
+    m_gen = m_gen_class->GetGen();
+    m_vars = m_gen_class->GetGameVars();
+    m_crib = new (std::nothrow) Crib(game, this, this, &m_vars->Crib);
+    DebugAssert(m_crib != nullptr, ENG_FN, "No memory (crib)");
+    m_effects = new (std::nothrow) Effects(game);
+    DebugAssert(m_effects != nullptr, ENG_FN, "No memory (effects)");
+
+    ResetViewports();
+    CutResetVars();
+    m_play_time = 0.0;
+    m_discard_time[0] = m_discard_time[1] = 0.0;
+    CountResetAll();
     MpInit();
+    InitTimings();
 }
 
 Cribbage::~Cribbage()
 {
     // The network part goes first: it calls back into the game.
     MpDestroyGame();
+    delete m_effects;
+    m_effects = nullptr;
+    delete m_crib;
+    m_crib = nullptr;
+    delete m_gen_class;
+    m_gen_class = nullptr;
+    m_status_bar_texture.Destroy();
+    m_texture_0164.Destroy();
 }
+
+const _UserOptions* Cribbage::Options()
+{
+    return m_user_info ? &m_user_info->Options : nullptr;
+}
+
+void Cribbage::Tick()
+{
+    // The in-scene buttons and the error balloon tick with their modules.
+    if (m_cards) m_cards->DoAnimTickAll();
+    MpTick();
+    if (MpIsSyncing())
+    {
+        MpDoSync();
+        return;
+    }
+    if (ScoreTick()) return;
+    if (m_gen->GameOver)
+    {
+        if (!IsNetworkGame()) return;
+        if (m_gen->GameOver == 1 && m_mp_vars.OppGameOver)
+        {
+            DebugNoteWithCaller(ENG_FN, "Doing game over now.");
+            m_gen->GameOver = 2;
+        }
+        else
+            MpSendGameOver();
+        return;
+    }
+    DoStateWork();
+    UpdateTurnIndicator();
+}
+
+bool Cribbage::MpWait(char want_id)
+{
+    if (!IsNetworkGame() || MpReadyToGoOn(want_id)) return true;
+    MpSendIdMessageEverySecond(want_id);
+    return false;
+}
+
+void Cribbage::DoStateWork()
+{
+    _GameVars* v = m_vars;
+    switch (v->GameState)
+    {
+    case GS_CUT_FOR_DEALER:
+        if (!MpWait(WANT_CUT_FOR_DEAL_DECK) || !MpWait(WANT_READY_TO_CUT_FOR_DEALER)) break;
+        CutForDealerTick();
+        break;
+    case GS_CUT_DECK:
+        if (!MpWait(WANT_READY_TO_CUT_DECK)) break;
+        CutDeckTick();
+        break;
+    case GS_DEAL:
+        if (!MpWait(WANT_READY_TO_DEAL)) break;
+        if (m_state_time != 0.0 && eng_main_time >= m_state_time)
+        {
+            DealNextCard();
+            m_crib->Sync();
+            m_state_time = 0.0;
+        }
+        break;
+    case GS_DISCARD:
+        PlayDiscardTick();
+        if (v->GameState != GS_DISCARD) break;
+        if (IsNetworkGame() && m_mp_vars.NumOppCribCards > v->DiscardsDone[1] && v->DiscardsDone[1] < 2 &&
+            !m_cards->AnimIsAnyOn())
+        {
+            const EngUInt8* wanted = m_mp_vars.OppCribCards[v->DiscardsDone[1]];
+            CardGroup* hand = m_gen_class->GetGroup(GEN_GROUP_C_HAND);
+            int found = -1;
+            for (int i = 0; i < hand->num_cards && found < 0; i++)
+                if (hand->cards[i].suit == wanted[0] && hand->cards[i].rank == wanted[1]) found = i;
+            if (found < 0)
+            {
+                DebugError(ENG_FN, "Communication Error [no card (%d:%d) in hand]", wanted[0], wanted[1]);
+                MpDataCorrupted();
+                break;
+            }
+            SetCardSoundCallbacks(0, 0);
+            m_cards->AnimMoveOneCardFromGroupToGroup(hand, m_gen_class->GetGroup(GEN_GROUP_CRIB), found, 0,
+                                                     m_timings.CribThrowSpeed, nullptr, nullptr, 1);
+            v->DiscardsDone[1]++;
+        }
+        if (v->DiscardsDone[0] >= 2 && v->DiscardsDone[1] >= 2 && !m_cards->AnimIsAnyOn())
+        {
+            m_crib->Sync();
+            v->GameState = GS_CUT_STARTER;
+            CutStarterInit();
+        }
+        break;
+    case GS_CUT_STARTER:
+        if (!MpWait(WANT_READY_TO_CUT_FOR_STARTER)) break;
+        CutStarterTick();
+        break;
+    case GS_PLAY:
+        if (PlayRunTick())
+        {
+            m_crib->Sync();
+            v->GameState = GS_COUNT;
+            v->CountState = CS_INIT;
+            if (IsNetworkGame()) MpSaveCurrentGame(0);
+            CountInit();
+        }
+        break;
+    case GS_COUNT:
+        if (CountTick()) DoEndOfDeal();
+        break;
+    case GS_NEXT_DEAL:
+        if (IsNetworkGame())
+        {
+            if (!MpWait(WANT_DEAL_DECK) || !MpWait(WANT_READY_TO_RESTART)) break;
+        }
+        if (m_state_time != 0.0 && eng_main_time >= m_state_time)
+        {
+            if (m_gen->Seed)
+                SetupForDealing();
+            else
+            {
+                m_state_time = 0.0;
+                CutDeckSetup();
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool Cribbage::CheckGameOver()
+{
+    if (m_gen->GameOver) return true;
+    const int winning = GetWinningScore();
+    for (int side = 0; side < GEN_NUM_SIDES; side++)
+        if (m_vars->Scores[side] >= winning)
+        {
+            m_gen->Winner = (EngInt8)side;
+            m_gen->GameOver = IsNetworkGame() ? 1 : 2;
+            return true;
+        }
+    return false;
+}
+
+int Cribbage::GetWinningScore()
+{
+    return m_gen->LongGame ? 121 : 61;
+}
+
+float Cribbage::GetSpeedFactor()
+{
+    _UserOptions* options = m_user_info ? &m_user_info->Options : nullptr;
+    if (!options) return 1.0f;
+    if (options->GameSpeed < 1) options->GameSpeed = 30;
+    return options->GameSpeed / 30.0f;
+}
+
+bool Cribbage::MouseButton(int button, char pressed)
+{
+    if (MpIsSyncing()) return false;
+    if (m_vars->ScoreDisplayStep != 0) return false;
+    if (CutMouseButton(button, pressed)) return true;
+    // The discard, the play and the count take clicks with their modules.
+    return false;
+}
+
+bool Cribbage::KeyPressed(int key)
+{
+    if (MpIsSyncing()) return false;
+    switch (m_vars->GameState)
+    {
+    case GS_CUT_FOR_DEALER:
+    case GS_CUT_DECK:
+    case GS_CUT_STARTER:
+        if (key == 13)
+        {
+            const bool used = CutMouseButton(0, 1);
+            CutMouseButton(0, 0);
+            return used;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void Cribbage::SetStatusText(const char* text)
+{
+    SetStatusTextFormatted("%s", text ? text : "");
+}
+
+void Cribbage::SetStatusTextFormatted(const char* format, ...)
+{
+    if (m_gen->GameOver || !format) return;
+    char* status = m_vars->StatusText;
+    // A text longer than the field is cut to it.
+    va_list args;
+    va_start(args, format);
+    vsnprintf(status, GEN_STATUS_TEXT_SIZE, format, args);
+    va_end(args);
+    status[GEN_STATUS_TEXT_SIZE - 1] = 0;
+
+    const float scale_x = m_layout ? m_layout->StatusTextScale[0] : 1.2f;
+    const float scale_y = m_layout ? m_layout->StatusTextScale[1] : 1.5f;
+    const float extra = m_layout ? m_layout->StatusExtraWidth : 15.0f;
+    const float margin = m_layout ? m_layout->MenuButtonSize[0] : 60.0f;
+    float text_width = 0.0f;
+    if (m_font)
+    {
+        float old_x = 1.0f, old_y = 1.0f;
+        m_font->GetScale(&old_x, &old_y);
+        m_font->SetScale(scale_x, scale_y);
+        text_width = m_font->GetStringWidth(status);
+        m_font->SetScale(old_x, old_y);
+    }
+    m_status_width = text_width + extra;
+    m_status_scale = scale_x;
+    const float limit = overlay_width - 2.1f * margin;
+    if (m_status_width > limit)
+    {
+        m_status_scale = scale_x * (limit / m_status_width);
+        m_status_width = limit;
+    }
+}
+
+void Cribbage::InitTimings()
+{
+    _CribbageTimings& t = m_timings;
+    t.CutMoveSpeed = 1.0f;
+    t.CutDeckMoveSpeed = 1.2f;
+    t.CutTurnSpeed = 0.8f;
+    t.CompCutWait[0] = 0.2f;
+    t.CompCutWait[1] = 1.0f;
+    t.CompMarkerSpeed = 50.0f;
+    t.DealSpeed = 1.5f;
+    t.SortSwapSpeed[0] = 0.9f;
+    t.SortSwapSpeed[1] = 1.1f;
+    t.CompDiscard1[0] = 0.5f;
+    t.CompDiscard1[1] = 4.0f;
+    t.CompDiscard2[0] = 0.2f;
+    t.CompDiscard2[1] = 2.0f;
+    t.CribThrowSpeed = 0.8f;
+    t.HandCloseSpeed = 2.0f;
+    t.RunPileSpeed = 1.0f;
+    t.RoundPushSpeed = 1.0f;
+    t.ReturnToHandSpeed = 2.0f;
+    t.AfterScoresPause = 1.0f;
+    t.CompPlay[0] = 0.2f;
+    t.CompPlay[1] = 1.0f;
+    t.CompPlayFirst[0] = 0.7f;
+    t.CompPlayFirst[1] = 1.5f;
+    t.CannotPlayPause = 1.5f;
+    t.AfterPushPause = 0.5f;
+    t.ScoreTextTime = 1.0f;
+    t.PegSpeed[0] = 1.5f;
+    t.PegSpeed[1] = 2.5f;
+    t.ScoreFadeRate = 2.0f;
+    t.ErrorFadeRate = 5.0f;
+    const float count_base[6] = {0.8f, 4.0f, 0.35f, 0.75f, 1.0f, 1.5f};
+    memcpy(t.CountBase, count_base, sizeof(count_base));
+    t.CountRange[0] = 0.5f;
+    t.CountRange[1] = 1.5f;
+    const float option_times[8] = {1.5f, 2.8f, 4.0f, 2.0f, 1.0f, 1.5f, 0.8f, 2.0f};
+    memcpy(t.CountOptionTimes, option_times, sizeof(option_times));
+    const EngInt8 odds[9] = {3, 3, 3, 4, 5, 10, 3, 5, 4};
+    memcpy(t.ForgetOdds, odds, sizeof(odds));
+}
+
+void Cribbage::UpdateSpeedTimes()
+{
+    _UserOptions* options = m_user_info ? &m_user_info->Options : nullptr;
+    const float s = GetSpeedFactor();
+    float c = 1.0f;
+    int option = 0;
+    if (options)
+    {
+        if (!(options->CountSpeed > 0.0f)) options->CountSpeed = 1.0f;
+        c = options->CountSpeed;
+        option = options->MugginsTime;
+    }
+    _CribbageTimings& t = m_timings;
+    t.CountTimes[0] = EngMiscRandFloatInRange(t.CountBase[0] / s, t.CountBase[1] / s, 0) / c;
+    t.CountTimes[1] = t.CountBase[2] / c;
+    t.CountTimes[2] = t.CountBase[3] / c;
+    t.CountTimes[3] = t.CountBase[4] / c;
+    t.CountTimes[4] = EngMiscRandFloatInRange(t.CountRange[0] / s, t.CountRange[1] / s, 0) / c;
+    t.CountTimes[5] = t.CountBase[5] / c + 0.5f;
+    t.CountTimes[6] = t.CountOptionTimes[option >= 0 && option < 8 ? option : 0];
+}
+
+void Cribbage::DoEndOfDeal()
+{
+    _GameVars* v = m_vars;
+    if (v->DealIndex >= GEN_NUM_DEAL_RECORDS - 1)
+    {
+        DebugError(ENG_FN, "Too many rounds");
+        v->DealIndex = GEN_NUM_DEAL_RECORDS - 1;
+    }
+    else
+        v->DealIndex++;
+    for (int side = 0; side < GEN_NUM_SIDES; side++)
+        memset(&v->DealRecords[side][v->DealIndex], 0, sizeof(_DealRecord));
+    v->Crib.DealsPlayed++;
+    if (v->Crib.DealsPlayed < 1 || v->Crib.DealsPlayed > 99)
+        DebugError(ENG_FN, "Problem in nrp: %d", v->Crib.DealsPlayed);
+    v->Crib.Dealer = (EngInt8)(1 - v->Crib.Dealer);
+    GotoNextDeal();
+}
+
+void Cribbage::GotoNextDeal()
+{
+    SetupForNewDeal();
+    m_vars->GameState = GS_NEXT_DEAL;
+    m_mp_vars.ReadyToRestart[0] = m_mp_vars.ReadyToRestart[1] = 0;
+    m_state_time = eng_main_time + EngMiscRandDoubleInRange(0.8, 1.5, 0);
+}
+
+bool Cribbage::ScoreTick()
+{
+    // The score queue and its pegging come with their module; queued scores hold the game.
+    return m_vars->ScoresPending != 0;
+}
+
+int Cribbage::GetActingSide()
+{
+    const _GameVars* v = m_vars;
+    switch (v->GameState)
+    {
+    case GS_CUT_FOR_DEALER:
+    case GS_CUT_DECK:
+        return v->Crib.Dealer == 1 ? 0 : v->Crib.Dealer == 0 ? 1 : -1;
+    case GS_DISCARD:
+        return v->DiscardStep == 3 ? 0 : v->DiscardStep == 4 ? 1 : -1;
+    case GS_PLAY:
+        return v->PlayStep == 2 ? 0 : v->PlayStep == 3 ? 1 : -1;
+    case GS_COUNT:
+        return CountGetActingSide();
+    default:
+        return -1;
+    }
+}
+
+void Cribbage::UpdateTurnIndicator()
+{
+    const int side = GetActingSide();
+    const float target = side == 0 ? -turn_angle : side == 1 ? turn_angle : 0.0f;
+    const _UserOptions* options = Options();
+    const float speed = options ? options->GameSpeed / 6.0f : 5.0f;
+    EngMiscStepFloatTowardsTarget(&m_vars->TurnIndicator, target, speed * eng_frame_time);
+}
+
+int Cribbage::CountGetActingSide()
+{
+    const EngInt32 state = m_vars->CountState;
+    if ((state >= 3 && state <= 10) || (state >= 27 && state <= 31)) return 1;
+    if (state >= 11 && state <= 26) return 0;
+    return -1;
+}
+
+void Cribbage::RenderOverlay()
+{
+    EngDevice* device = eng_main_device;
+    if (!device || !m_layout) return;
+    // The board, score texts, count overlay, error balloon, "GO" text and turn
+    // marker are drawn by their modules in this order.
+    const char* status = m_vars->StatusText;
+    if (!status[0]) return;
+    const bool over = m_gen->GameOver != 0;
+    char prepared = device->PrepareFor2DIfNeededAlt(1);
+    // The bar's picture carries its own transparency.
+    char modulation_was_off = 0;
+    device->TurnOnAlphaModulationIfOff(&modulation_was_off);
+    const float width = over ? m_status_width * 1.5f : m_status_width;
+    const float height = over ? m_layout->StatusBarHeightOver : m_layout->StatusBarHeight;
+    const float top = over ? 215.0f : 0.0f;
+    if (m_status_bar_texture.IsCreated())
+    {
+        device->EnableBlendingType(0);
+        m_status_bar_texture.PositionRatioed(overlay_centre_x - width * 0.5f, top, width, height);
+        m_status_bar_texture.DrawWithColour(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+    if (m_font)
+    {
+        float old_x = 1.0f, old_y = 1.0f;
+        m_font->GetScale(&old_x, &old_y);
+        if (over)
+            m_font->SetScale(m_layout->StatusTextScaleOver[0], m_layout->StatusTextScaleOver[1]);
+        else
+            m_font->SetScale(m_status_scale, m_layout->StatusTextScale[1]);
+        m_font->SetColour(0.8831f, 0.564f, 0.212f, 0.75f);
+        m_font->DrawString(overlay_centre_x, over ? m_layout->StatusTextYOver : m_layout->StatusTextY, 1, 1, status, 1);
+        m_font->SetScale(old_x, old_y);
+    }
+    if (modulation_was_off) device->TurnOffAlphaModulation();
+    if (prepared) device->RestoreAfter2D();
+}
+
+void Cribbage::SetCardSoundCallbacks(char dealing, char silent)
+{
+    if (!m_cards) return;
+    CardsAnimCardSoundCB pickup = dealing  ? CribbageAnimGetCardDealSoundCB
+                                  : silent ? nullptr
+                                           : CribbageAnimGetCardPickupSoundCB;
+    m_cards->AnimSetSoundsForAllCardsCB(pickup, CribbageAnimGetCardDropSoundCB, this);
+}
+
+int CribbageAnimGetCardDealSoundCB(_CardsAnimCard*, int, void*)
+{
+    return 10 + rand() % 5;
+}
+
+int CribbageAnimGetCardPickupSoundCB(_CardsAnimCard*, int, void*)
+{
+    return 5 + rand() % 5;
+}
+
+int CribbageAnimGetCardDropSoundCB(_CardsAnimCard*, int, void*)
+{
+    return rand() % 5;
+}
+
+// The rules engine's view of the table.
+namespace
+{
+_GenGroup GenGroupOf(_CribGroup group)
+{
+    switch (group)
+    {
+    case CRIB_GROUP_DECK:
+        return GEN_GROUP_DECK;
+    case CRIB_GROUP_COMPUTER_HAND:
+        return GEN_GROUP_C_HAND;
+    case CRIB_GROUP_PLAYER_HAND:
+        return GEN_GROUP_H_HAND;
+    case CRIB_GROUP_CRIB:
+        return GEN_GROUP_CRIB;
+    default:
+        return GEN_GROUP_RUN_PILE;
+    }
+}
+} // namespace
+
+int Cribbage::GroupNumCards(_CribGroup group)
+{
+    return m_gen_class->GetGroup(GenGroupOf(group))->num_cards;
+}
+
+bool Cribbage::GroupGetCard(_CribGroup group, int index, EngInt8* suit, EngInt8* rank, EngInt8* owner)
+{
+    CardGroup* g = m_gen_class->GetGroup(GenGroupOf(group));
+    Card* card = g->GetCardAt(index);
+    if (!card) return false;
+    if (suit) *suit = (EngInt8)card->suit;
+    if (rank) *rank = (EngInt8)card->rank;
+    // A run-pile card carries its side + 1.
+    if (owner) *owner = (EngInt8)(group == CRIB_GROUP_RUN_PILE ? card->game_value_1 - 1 : 0);
+    return true;
+}
+
+void Cribbage::ScoreAddToQueue(_CribScoreType type, int points, char who, int counted_for)
+{
+    _GameVars* v = m_vars;
+    if (v->ScoreQueueLength < 0 || v->ScoreQueueLength >= GEN_SCORE_QUEUE_SIZE)
+    {
+        DebugError(ENG_FN, "Score queue full");
+        return;
+    }
+    _ScoreQueueEntry& e = v->ScoreQueue[v->ScoreQueueLength++];
+    e.Type = type;
+    e.Points = (EngInt8)points;
+    e.Player = (EngInt8)who;
+    e.CountedFor = (EngInt8)counted_for;
+    e.Reserved = 0;
+}
+
+char Cribbage::PlayCheckPlay(char)
+{
+    return 0;
+}
+
+char Cribbage::PlayCheckScoreOn(char)
+{
+    return 0;
+}
+
+int Cribbage::GetBoardScore(char side)
+{
+    return side == 0 || side == 1 ? m_vars->Scores[(int)side] : 0;
+}
+
+// The parts of a deal that come with their own modules: until then they do
+// nothing and report nothing done.
+void Cribbage::PlayDiscardInit() {}
+void Cribbage::PlayDiscardTick() {}
+void Cribbage::PlayNewRound() {}
+char Cribbage::PlayRunTick()
+{
+    return 0;
+}
+void Cribbage::CountInit() {}
+char Cribbage::CountTick()
+{
+    return 0;
+}
+void Cribbage::BoardSetupLayout() {}
+void Cribbage::ResetViewports() {}
+void Cribbage::SetupViewports() {}
+void Cribbage::CountResetAll() {}

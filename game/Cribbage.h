@@ -1,34 +1,67 @@
 #pragma once
-// The game on the table. So far it holds its network side: the messages of a
-// network match, the ready handshakes that keep both programs in step, and
-// what the opponent's moves leave for the deal to use.
+// The game on the table: the play-state machine that runs a deal from the
+// cut for dealer to the count, table set-up and dealing, the status bar and
+// turn marker, and the network side: the messages of a network match, the
+// ready handshakes that keep both programs in step, and what the opponent's
+// moves leave for the deal to use.
 #include <cstddef>
 
 #include "CountLine.h"
+#include "Crib.h"
 #include "CribMpMessages.h"
 #include "CribbageTypes.h"
+#include "EngDebug.h"
+#include "EngTexture.h"
 #include "EngTypes.h"
+#include "GenClass.h"
 
+class Cards;
 class CribMpGame;
 class CribMpTransport;
+class EngFont;
+class Effects;
 class Game;
-class GenClass;
-struct _Gen;
-struct _GameVars;
+class LoadCards;
+class MWin;
+class Sounds;
+class UserClass;
+struct _CardsAnimCard;
+struct _GameLayoutValues;
+struct _UserInfo;
+struct _UserOptions;
 
-// The values of the deal that the network side reads and moves on. The
-// game-state record takes them over when the table is built.
-struct _CribbagePlayState
+// The animation speeds and computer delays of a game (seconds; delays marked
+// "speed" are divided by the game-speed factor when used).
+struct _CribbageTimings
 {
-    EngInt32 GameType;  // _GameType
-    EngInt32 GameState; // _GameState
-    EngInt8 CutForDealerStep;
-    EngInt8 CutDeckStep;
-    EngInt8 CutStarterStep;
-    EngInt32 DiscardStep;
-    EngInt32 CountState;       // _CountState
-    EngInt32 CountReturnState; // resumed after a muggins step or a network wait
-    EngInt8 GameOver;          // 0 running, 1 over and waiting for the opponent, 2 shown
+    float CutMoveSpeed;     // cut cards between a cut pile and the deck
+    float CutDeckMoveSpeed; // the whole or remaining deck into a cut pile
+    float CutTurnSpeed;     // turning the cut card
+    float CompCutWait[2];   // before the computer cuts for the deal
+    float CompMarkerSpeed;  // table units per second
+    float DealSpeed;
+    float SortSwapSpeed[2];
+    float CompDiscard1[2]; // / speed
+    float CompDiscard2[2]; // / speed
+    float CribThrowSpeed;
+    float HandCloseSpeed;
+    float RunPileSpeed;
+    float RoundPushSpeed;
+    float ReturnToHandSpeed;
+    float AfterScoresPause; // / speed
+    float CompPlay[2];      // / speed
+    float CompPlayFirst[2]; // / speed
+    float CannotPlayPause;  // / speed
+    float AfterPushPause;   // / speed
+    float ScoreTextTime;    // / speed
+    float PegSpeed[2];
+    float ScoreFadeRate;
+    float ErrorFadeRate;
+    float CountBase[6];  // 0.8-4.0 (two values), 0.35, 0.75, 1.0 and 1.5 as listed
+    float CountRange[2]; // 0.5-1.5
+    float CountOptionTimes[8];
+    EngInt8 ForgetOdds[9];
+    float CountTimes[7]; // derived by UpdateSpeedTimes
 };
 
 // What the two programs have told each other in this game; kept whole in the
@@ -69,20 +102,91 @@ static_assert(offsetof(_CribbageMpVars, OppCutCard) == 28 && offsetof(_CribbageM
                   offsetof(_CribbageMpVars, OppCribLines) == 3896 && offsetof(_CribbageMpVars, OppDone) == 7736,
               "network vars fields");
 
-class Cribbage
+class Cribbage : public CribTable
 {
   public:
     explicit Cribbage(Game* game);
-    ~Cribbage();
+    ~Cribbage() override;
     Cribbage(const Cribbage&) = delete;
     Cribbage& operator=(const Cribbage&) = delete;
 
-    _CribbagePlayState* GetPlayState() { return &m_play; }
-    // The game record: null until the table's record is made.
     GenClass* GetGenClass() { return m_gen_class; }
     _Gen* GetGen() { return m_gen; }
-    _GameVars* GetGameVars() { return m_game_vars; }
-    bool IsNetworkGame() const { return m_play.GameType == GAME_TYPE_NETWORK; }
+    _GameVars* GetGameVars() { return m_vars; }
+    Crib* GetCrib() { return m_crib; }
+    Game* GetGame() { return m_game; }
+    bool IsNetworkGame() const { return m_gen->GameType == GAME_TYPE_NETWORK; }
+    const _CribbageTimings& GetTimings() const { return m_timings; }
+    double GetStateTime() const { return m_state_time; }
+    float GetStatusBarWidth() const { return m_status_width; }
+    float GetStatusTextScale() const { return m_status_scale; }
+
+    // The play-state machine.
+    void Tick();
+    bool CheckGameOver();
+    int GetWinningScore() override;
+    float GetSpeedFactor();
+    bool MouseButton(int button, char pressed);
+    bool KeyPressed(int key);
+    void SetStatusText(const char* text);
+    void SetStatusTextFormatted(const char* format, ...) ENG_PRINTF(2, 3);
+    void InitTimings();
+    void UpdateSpeedTimes();
+    void DoEndOfDeal();
+    void GotoNextDeal();
+    bool ScoreTick();
+    // The side expected to act: 0 the local player, 1 the opponent, -1 nobody.
+    int GetActingSide();
+    void UpdateTurnIndicator();
+    void RenderOverlay();
+    void SetCardSoundCallbacks(char dealing, char silent);
+
+    // New games, deals and the table.
+    bool SetupNewGame(EngUInt32 seed);
+    void SetupForNewDeal();
+    void SetupForDealing();
+    void DealNextCard();
+    void SetupCardGroups();
+    void SetRunPileCardSlots();
+    void GameLoaded();
+    void UpdateLayout();
+    void UpdateAfterOrientationChange();
+    bool CreateGraphics();
+    void DestroyGraphics();
+    void UpdateCardUnderMouse();
+    int GetCardUnderMouse();
+    void EnableHandInput(int side);
+    void ResetHandHighlight(int side);
+    // What other parts of the deal do at their turn; their modules fill them in.
+    void PlayDiscardInit();
+    void PlayDiscardTick();
+    void PlayNewRound();
+    char PlayRunTick();
+    void CountInit();
+    char CountTick();
+    int CountGetActingSide();
+    void BoardSetupLayout();
+    void ResetViewports();
+    void SetupViewports();
+    void CountResetAll();
+    void CutResetVars();
+    void CutForDealerSetupDeck();
+    void CutForDealerTick();
+    void CutDeckSetup();
+    void CutDeckTick();
+    void CutStarterInit();
+    void CutStarterTick();
+    void CutDoCutDeck();
+    bool CutMouseButton(int button, char pressed);
+    void CutUpdateMousePos();
+
+    // The rules engine's view of the table.
+    int GroupNumCards(_CribGroup group) override;
+    bool GroupGetCard(_CribGroup group, int index, EngInt8* suit, EngInt8* rank, EngInt8* owner) override;
+    void ScoreAddToQueue(_CribScoreType type, int points, char who, int counted_for) override;
+    char PlayCheckPlay(char step) override;
+    char PlayCheckScoreOn(char step) override;
+    int GetBoardScore(char side) override;
 
     // Network side.
     void MpInit();
@@ -103,6 +207,10 @@ class Cribbage
     bool MpSaveCurrentGame(char flag);
     // Whether a wait point whose request is want_id may go on.
     bool MpReadyToGoOn(char want_id);
+    // The match record of the pre-game screen; null: none.
+    void MpSetPreGameRecord(const _MpGameVars* record);
+    void MpFillDeckFromGroup();
+    void MpApplyDeckToGroup();
 
     bool MessagesSendMessage(char target, char id, const void* data, unsigned len);
     void MpSendIdMessage(char id);
@@ -135,16 +243,50 @@ class Cribbage
     void CountIncomingMugginsDone(int id);
 
   private:
+    void DoStateWork();
+    // A network wait point: true when the state may go on; else the request is repeated.
+    bool MpWait(char want_id);
+    const _UserOptions* Options();
+
     Game* m_game;
+    MWin* m_mwin;
+    UserClass* m_user;
+    _UserInfo* m_user_info;
+    Cards* m_cards;
+    LoadCards* m_load_cards;
+    Sounds* m_sounds;
+    EngFont* m_font;
     GenClass* m_gen_class;
     _Gen* m_gen;
-    _GameVars* m_game_vars;
+    _GameVars* m_vars;
+    Crib* m_crib;
+    Effects* m_effects;
+    _GameLayoutValues* m_layout;
+    EngTexture m_status_bar_texture;
+    EngTexture m_texture_0164;
+    float m_status_width;
+    float m_status_scale;
+    double m_state_time;
+    _CribbageTimings m_timings;
+    double m_play_time;
+    double m_discard_time[2];
+    double m_cut_time;
+    double m_cut_send_time;
+    float m_cut_last_sent_x;
     CribMpGame* m_mp_game;
-    _CribbagePlayState m_play;
     _CribbageMpVars m_mp_vars;
     double m_mp_repeat_time; // no repeated request before this time
     EngUInt8 m_mp_deck[MSG_DECK_NUM_SLOTS];
     EngUInt8 m_mp_deck_num_cards;
     char m_mp_return_to_menus;
     float m_cut_marker_x;
+    _MpGameVars m_mp_pre_game;
+    char m_mp_pre_game_set;
 };
+
+// Sound numbers for the card animations, one of five at random.
+int CribbageAnimGetCardDealSoundCB(_CardsAnimCard* anim_card, int index, void* user);
+int CribbageAnimGetCardPickupSoundCB(_CardsAnimCard* anim_card, int index, void* user);
+int CribbageAnimGetCardDropSoundCB(_CardsAnimCard* anim_card, int index, void* user);
+// The end of one dealt card's flight: deals the next.
+void Cribbage_DoDealAnims(int slot, void* user);

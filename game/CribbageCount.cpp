@@ -55,9 +55,9 @@ void Cribbage::CountIncomingMpOpponentCountLine(const _MsgCountLine* line)
 {
     if (!IsNetworkGame()) return;
     int crib = line->Crib ? 1 : 0;
-    if (m_play.GameState != GS_COUNT)
+    if (m_vars->GameState != GS_COUNT)
     {
-        DebugError(ENG_FN, "Communication Error [crib=%d play_state=%d]", crib, m_play.GameState);
+        DebugError(ENG_FN, "Communication Error [crib=%d play_state=%d]", crib, m_vars->GameState);
         MpDataCorrupted();
         return;
     }
@@ -119,11 +119,11 @@ void Cribbage::CountIncomingMpOpponentCountLine(const _MsgCountLine* line)
 void Cribbage::CountIncomingPlayerCallingMuggins(char calling)
 {
     DebugNoteWithCaller(ENG_FN, "COUNT> Incoming player calling muggins [%d]", calling);
-    if (m_play.CountState == CS_PLAYER_MUGGINS7_MP) return;
-    if (m_play.CountState != CS_WAITING_FOR_MP_OPP)
+    if (m_vars->CountState == CS_PLAYER_MUGGINS7_MP) return;
+    if (m_vars->CountState != CS_WAITING_FOR_MP_OPP)
     {
         DebugNoteWithCaller(ENG_FN, "Ignoring PlayerCallingMuggins messagse as state is %s",
-                            CountGetStateName(m_play.CountState));
+                            CountGetStateName(m_vars->CountState));
         return;
     }
     MpSendIdMessage(COUNT_PLAYER_CALLING_MUGGINS_ACK);
@@ -131,22 +131,22 @@ void Cribbage::CountIncomingPlayerCallingMuggins(char calling)
     {
         m_mp_vars.OppDone[0] = 0;
         m_mp_vars.OppDone[1] = 0;
-        m_play.CountReturnState = CS_WAITING_FOR_MP_OPP;
-        m_play.CountState = CS_PLAYER_MUGGINS7_MP;
+        m_vars->CountReturnState = CS_WAITING_FOR_MP_OPP;
+        m_vars->CountState = CS_PLAYER_MUGGINS7_MP;
     }
     else
-        m_play.CountState = CS_PLAYER_COUNT4;
+        m_vars->CountState = CS_PLAYER_COUNT4;
 }
 
 void Cribbage::CountIncomingPlayerCallingMugginsAck()
 {
-    switch (m_play.CountState)
+    switch (m_vars->CountState)
     {
     case CS_PLAYER_MUGGINS4_MP:
-        m_play.CountState = CS_PLAYER_MUGGINS4;
+        m_vars->CountState = CS_PLAYER_MUGGINS4;
         break;
     case CS_PLAYER_MUGGINS4X_MP:
-        m_play.CountState = m_play.CountReturnState;
+        m_vars->CountState = m_vars->CountReturnState;
         break;
     case CS_COMP_COUNT3:
     case CS_COMP_COUNT4:
@@ -156,17 +156,17 @@ void Cribbage::CountIncomingPlayerCallingMugginsAck()
     case CS_COMP_COUNT7:
         break;
     default:
-        DebugNoteWithCaller(ENG_FN, "State is %s", CountGetStateName(m_play.CountState));
+        DebugNoteWithCaller(ENG_FN, "State is %s", CountGetStateName(m_vars->CountState));
         break;
     }
 }
 
 void Cribbage::CountIncomingMugginsDone(int id)
 {
-    if (m_play.CountState != CS_WAIT_MUGGINS_DONE)
+    if (m_vars->CountState != CS_WAIT_MUGGINS_DONE)
     {
         DebugNoteWithCaller(ENG_FN, "COUNT> Ignoring muggins done msg [%d] as state is [%s]", id,
-                            CountGetStateName(m_play.CountState));
+                            CountGetStateName(m_vars->CountState));
         return;
     }
     if (id == COUNT_MUGGINS_DONE_REQ)
@@ -175,6 +175,6 @@ void Cribbage::CountIncomingMugginsDone(int id)
         MpSendIdMessage(COUNT_MUGGINS_DONE_ACK);
     }
     else
-        DebugNoteWithCaller(ENG_FN, "COUNT> Got ack so going to state %s", CountGetStateName(m_play.CountReturnState));
-    m_play.CountState = m_play.CountReturnState;
+        DebugNoteWithCaller(ENG_FN, "COUNT> Got ack so going to state %s", CountGetStateName(m_vars->CountReturnState));
+    m_vars->CountState = m_vars->CountReturnState;
 }

@@ -18,7 +18,7 @@ void Cribbage::CutIncomingMpOpponentCutCard(char which, char position)
         return;
     }
     _CribbageMpVars& v = m_mp_vars;
-    switch (m_play.GameState)
+    switch (m_vars->GameState)
     {
     case GS_CUT_FOR_DEALER:
         if (which == 1)
@@ -40,7 +40,29 @@ void Cribbage::CutIncomingMpOpponentCutCard(char which, char position)
             DebugError(ENG_FN, "Got unexpected cut for starter card [%d]", which);
         break;
     default:
-        DebugError(ENG_FN, "Got card in state %d", m_play.GameState);
+        DebugError(ENG_FN, "Got card in state %d", m_vars->GameState);
         break;
     }
 }
+
+// The cuts' marker, timers and the last marker position sent.
+void Cribbage::CutResetVars()
+{
+    m_cut_marker_x = 0.0f;
+    m_cut_time = 0.0;
+    m_cut_send_time = 0.0;
+    m_cut_last_sent_x = -100.0f;
+}
+
+void Cribbage::CutForDealerSetupDeck() {}
+void Cribbage::CutForDealerTick() {}
+void Cribbage::CutDeckSetup() {}
+void Cribbage::CutDeckTick() {}
+void Cribbage::CutStarterInit() {}
+void Cribbage::CutStarterTick() {}
+void Cribbage::CutDoCutDeck() {}
+bool Cribbage::CutMouseButton(int, char)
+{
+    return false;
+}
+void Cribbage::CutUpdateMousePos() {}

@@ -140,11 +140,11 @@ bool Cribbage::MpReadyToGoOn(char want_id)
         return v.DealDeckSetUp != 0;
     // A cut goes on once either side has seen the other ready.
     case WANT_READY_TO_CUT_FOR_DEALER:
-        return m_play.CutForDealerStep != 0 || v.ReadyToCutForDealer[0] || v.ReadyToCutForDealer[1];
+        return m_vars->CutForDealerStep != 0 || v.ReadyToCutForDealer[0] || v.ReadyToCutForDealer[1];
     case WANT_READY_TO_CUT_DECK:
-        return m_play.CutDeckStep != 0 || v.ReadyToCutDeck[0] || v.ReadyToCutDeck[1];
+        return m_vars->CutDeckStep != 0 || v.ReadyToCutDeck[0] || v.ReadyToCutDeck[1];
     case WANT_READY_TO_CUT_FOR_STARTER:
-        return m_play.CutStarterStep != 0 || v.ReadyToCutForStarter[0] || v.ReadyToCutForStarter[1];
+        return m_vars->CutStarterStep != 0 || v.ReadyToCutForStarter[0] || v.ReadyToCutForStarter[1];
     // The deal, the discard, the count and the next deal need both.
     case WANT_READY_TO_DEAL:
         return v.ReadyToDeal[0] && v.ReadyToDeal[1];
@@ -328,7 +328,7 @@ bool Cribbage::MessagesIncomingMessage(char sender, char target, char id, const 
 void Cribbage::MpIncomingIdMessage(char sender, char, char id)
 {
     if (!IsNetworkGame()) return;
-    const _CribbagePlayState& p = m_play;
+    const _GameVars& p = *m_vars;
     _CribbageMpVars& v = m_mp_vars;
     DebugNoteWithCaller(ENG_FN, "CRIB_MP> IN>  CIM: %s  [PS:%d]  [PDCS:%d] [CS:%d]", MpGetIdName(id), p.GameState,
                         p.DiscardStep, p.CountState);
@@ -453,7 +453,7 @@ void Cribbage::MpIncomingIdMessage(char sender, char, char id)
         break;
     case COUNT_DONE_COUNTING:
         if (p.GameState == GS_COUNT && p.CountState == CS_WAITING_FOR_MP_OPP)
-            m_play.CountState = CS_PLAYER_COUNT2;
+            m_vars->CountState = CS_PLAYER_COUNT2;
         else
         {
             DebugError(ENG_FN, "Communication Error [not expected]");
@@ -481,14 +481,14 @@ void Cribbage::MpIncomingDeck(const _MsgDeck* deck)
     DebugNoteWithCaller(ENG_FN, "CRIB_MP>  IN> Got deck [%d, %d]", deck->NumCards, deck->Kind);
     if (!IsNetworkGame()) return;
     _CribbageMpVars& v = m_mp_vars;
-    if (deck->Kind == 1 && m_play.GameState == GS_CUT_FOR_DEALER)
+    if (deck->Kind == 1 && m_vars->GameState == GS_CUT_FOR_DEALER)
     {
         if (v.CutForDealerDeckSetUp)
             DebugNoteWithCaller(ENG_FN, "Warning: already got a cut for deal deck");
         else
             DebugNoteWithCaller(ENG_FN, "Got cut for deal deck");
     }
-    else if (deck->Kind == 2 && m_play.GameState == GS_NEXT_DEAL)
+    else if (deck->Kind == 2 && m_vars->GameState == GS_NEXT_DEAL)
     {
         if (v.DealDeckSetUp)
             DebugNoteWithCaller(ENG_FN, "Warning: already got a deal deck");
@@ -497,7 +497,7 @@ void Cribbage::MpIncomingDeck(const _MsgDeck* deck)
     }
     else
     {
-        DebugNoteWithCaller(ENG_FN, "Got a deck [type:%d] when state: %d", deck->Kind, m_play.GameState);
+        DebugNoteWithCaller(ENG_FN, "Got a deck [type:%d] when state: %d", deck->Kind, m_vars->GameState);
         return;
     }
     if (deck->NumCards > MSG_DECK_NUM_SLOTS)
@@ -535,7 +535,7 @@ void Cribbage::MpIncomingHandCard(const _MsgHandCard* card)
 {
     if (!IsNetworkGame()) return;
     _CribbageMpVars& v = m_mp_vars;
-    const _CribbagePlayState& p = m_play;
+    const _GameVars& p = *m_vars;
     if (card->Suit < 0 || card->Suit > 3 || card->Rank < 1 || card->Rank > 13)
     {
         DebugError(ENG_FN, "Communication Error [bad card %d:%d]", card->Suit, card->Rank);
@@ -604,7 +604,7 @@ void Cribbage::MpIncomingGameOver(char sender)
 {
     if (m_mp_vars.OppGameOver)
         DebugNoteWithCaller(ENG_FN, "CRIB_MP>  IN> Ignoring incoming game over message [p:%d]", sender);
-    else if (!m_play.GameOver)
+    else if (!m_gen->GameOver)
         DebugNoteWithCaller(ENG_FN, "CRIB_MP>  IN> Ignoring incoming game over as not ready yet [p:%d].", sender);
     else
     {

@@ -90,8 +90,7 @@ TEST_F(GameTest, GettersOfMissingObjectsAreFatalUnlessAskedQuietly)
     EXPECT_EQ(g_fatal_calls, 0);
 
     // Each fatal check in a fresh log: the log stops at its first fatal record.
-    for (auto getter : {+[](Game& g) { g.GetScreens(); }, +[](Game& g) { g.GetMp(); }, +[](Game& g) { g.GetAccount(); },
-                        +[](Game& g) { g.GetLoadCards(); }})
+    for (auto getter : {+[](Game& g) { g.GetScreens(); }, +[](Game& g) { g.GetMp(); }, +[](Game& g) { g.GetAccount(); }})
     {
         DebugResetForTests();
         DebugSetFatalHandlerForTests(RecordFatal);
@@ -115,9 +114,10 @@ TEST_F(GameTest, ObjectsAreMadeInOrderAndDeletedInTheirOwnOrder)
     delete new Game(&program, nullptr, -1);
     GameSetOrderRecorderForTests(nullptr);
     const std::vector<std::string> expected = {
-        "+MWin",      "+Cameras",  "+Sets",     "+UserClass", "+Cards",     "+Sounds",     "+Cribbage",
-        "+CribCards", "+GameMenu", "+GameMisc", "+Stats",     "+GameTime",  "+Challenges", "-Challenges",
-        "-UserClass", "-MWin",     "-Cards",    "-Cribbage",  "-CribCards", "-GameMisc",   "-GameMenu",
+        "+MWin",      "+Cameras",  "+Sets",     "+UserClass", "+Cards",     "+LoadCards", "+Sounds",
+        "+Cribbage",  "+CribCards", "+GameMenu", "+GameMisc", "+Stats",    "+GameTime",  "+Challenges",
+        "-Challenges", "-UserClass", "-MWin",    "-Cards",    "-LoadCards", "-Cribbage", "-CribCards",
+        "-GameMisc",   "-GameMenu",
         "-Stats",     "-Sounds",   "-Cameras",  "-Sets",      "-GameTime",  "-Textures"};
     EXPECT_EQ(g_order, expected);
 }

@@ -7,6 +7,8 @@
 #include "EngDebug.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
+#include "Game.h"
+#include "Program.h"
 
 namespace
 {
@@ -19,14 +21,22 @@ bool Logged(const std::string& text)
     return false;
 }
 
-class CribMpGameTest : public ::testing::Test
+// The engine's frame is reset before the program and game of a test are
+// made, and again after they are gone.
+struct EngFrameReset
+{
+    EngFrameReset() { EngMainResetForTests(); }
+    ~EngFrameReset() { EngMainResetForTests(); }
+};
+
+class CribMpGameTest : public ::testing::Test, private EngFrameReset
 {
   protected:
     void SetUp() override
     {
         DebugResetForTests();
         eng_main_time = 100.0;
-        cribbage.GetPlayState()->GameType = GAME_TYPE_NETWORK;
+        cribbage.GetGen()->GameType = GAME_TYPE_NETWORK;
         ASSERT_TRUE(cribbage.MpSetupAndStartGame(&transport));
         ASSERT_TRUE(cribbage.MpInitForNewGame());
     }
@@ -34,14 +44,14 @@ class CribMpGameTest : public ::testing::Test
 
     void SetState(_GameState state, _CountState count = CS_INIT)
     {
-        cribbage.GetPlayState()->GameState = state;
-        cribbage.GetPlayState()->CountState = count;
+        cribbage.GetGameVars()->GameState = state;
+        cribbage.GetGameVars()->CountState = count;
     }
     bool Corrupted() { return EngLogHasError("CRIB_MP>  Data Corruption"); }
 
-    // The game itself does not exist here; the network side only keeps its address.
-    char game_stand_in = 0;
-    Game* game = reinterpret_cast<Game*>(&game_stand_in);
+    Program program;
+    Game game_object{&program, nullptr, -1};
+    Game* game = &game_object;
     CribMpTestTransport transport;
     Cribbage cribbage{game};
     _CribbageMpVars& vars = *cribbage.MpGetVars();
@@ -302,7 +312,7 @@ TEST_F(CribMpGameTest, GameOverIsTakenOnlyOnceTheLocalGameIsOver)
     transport.Deliver(cribbage, GAME_OVER);
     EXPECT_EQ(vars.OppGameOver, 0);
     EXPECT_TRUE(Logged("Ignoring incoming game over as not ready yet [p:1]."));
-    cribbage.GetPlayState()->GameOver = 1;
+    cribbage.GetGen()->GameOver = 1;
     transport.Deliver(cribbage, GAME_OVER);
     EXPECT_EQ(vars.OppGameOver, 1);
     transport.Deliver(cribbage, GAME_OVER);
@@ -315,15 +325,15 @@ TEST_F(CribMpGameTest, MugginsExchangesAnswerAndMoveTheCount)
     vars.OppDone[0] = 3;
     transport.Deliver(cribbage, COUNT_PLAYER_CALLING_MUGGINS);
     EXPECT_EQ(transport.SentIds(), (std::vector<int>{COUNT_PLAYER_CALLING_MUGGINS_ACK}));
-    EXPECT_EQ(cribbage.GetPlayState()->CountState, CS_PLAYER_MUGGINS7_MP);
+    EXPECT_EQ(cribbage.GetGameVars()->CountState, CS_PLAYER_MUGGINS7_MP);
     EXPECT_EQ(vars.OppDone[0], 0);
 
     transport.sent.clear();
     SetState(GS_COUNT, CS_WAIT_MUGGINS_DONE);
-    cribbage.GetPlayState()->CountReturnState = CS_PLAYER_COUNT4;
+    cribbage.GetGameVars()->CountReturnState = CS_PLAYER_COUNT4;
     transport.Deliver(cribbage, COUNT_MUGGINS_DONE_REQ);
     EXPECT_EQ(transport.SentIds(), (std::vector<int>{COUNT_MUGGINS_DONE_ACK}));
-    EXPECT_EQ(cribbage.GetPlayState()->CountState, CS_PLAYER_COUNT4);
+    EXPECT_EQ(cribbage.GetGameVars()->CountState, CS_PLAYER_COUNT4);
 
     SetState(GS_DISCARD);
     transport.Deliver(cribbage, COUNT_PLAYER_CALLING_MUGGINS);
@@ -367,7 +377,7 @@ TEST_F(CribMpGameTest, TheMatchKnowsItsSidesAndTheOpponent)
     guest.local = 1;
     strcpy(guest.details[0].Name, "James");
     Cribbage other{game};
-    other.GetPlayState()->GameType = GAME_TYPE_NETWORK;
+    other.GetGen()->GameType = GAME_TYPE_NETWORK;
     ASSERT_TRUE(other.MpSetupAndStartGame(&guest));
     ASSERT_TRUE(other.MpInitForNewGame());
     EXPECT_FALSE(other.MpIsServer());

@@ -1,0 +1,10 @@
+#include "Effects.h"
+
+#include "EngDebug.h"
+
+Effects::Effects(Game* game) : m_game(game)
+{
+    DebugAssert(game != nullptr, ENG_FN, "No game");
+}
+
+void Effects::Reset() {}
