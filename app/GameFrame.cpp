@@ -25,6 +25,7 @@
 #include "MWinButton.h"
 #include "MWinFonts.h"
 #include "MWinScreens.h"
+#include "Modules.h"
 #include "Program.h"
 #include "Resolution.h"
 #include "Sets.h"
@@ -153,6 +154,9 @@ char Game::CreateGraphics()
 {
     if (m_mwin && !m_mwin->CreateGraphicsObjects()) return 0;
     m_menu_picture_on = 0;
+    // The pictures' texture files come through the program's override again,
+    // keeping the program's own part of it.
+    ModulesSetEngPictureTextureFileOverwriteCB(nullptr);
     if (m_menu_picture.GetNumSets() == 0) m_menu_picture.LoadFromFile("Data\\Main", "0148.dat", 0);
     if (!m_menu_picture.AreGraphicsCreated()) m_menu_picture.CreateGraphics();
     if (m_menu_picture.AreGraphicsCreated() && m_menu_picture.GetNumSets() > 0 && m_menu_picture.GetNumTextures() > 0)

@@ -25,6 +25,7 @@
 #include "PlatMessageBox.h"
 #include "PrefFolder.h"
 #include "Program.h"
+#include "UsersControl.h"
 #include "Resolution.h"
 #include "Sounds.h"
 #include "UserClass.h"
@@ -106,12 +107,13 @@ void CountToggle()
 {
     g_toggles++;
 }
-// The menu picture names its texture by the picture's own file name.
-char MenuTextureFile(const char*, const char* filename, char* buffer, int size)
+// The player-screen modules as the start sets them up: they name the files
+// that replace the pictures' textures.
+void SetupModules()
 {
-    if (strcmp(filename, "MenuBg.jpg") != 0) return 0;
-    snprintf(buffer, size, "Data\\Main\\0147.dat");
-    return 1;
+    _UsersControlSettings settings{};
+    settings.TitleGraphicKind = 2;
+    UsersControlSetup(&settings, Program_GetModulesItemFilenameCB);
 }
 
 std::vector<std::string> g_steps;
@@ -486,9 +488,10 @@ TEST_F(GameFrameTest, UnloadingKeepsTheChallengesFileAndShutDownIsClean)
 TEST_F(GameFrameTest, TheMenuPictureIsDrawnInTheMenusAndTheSceneAtTheTable)
 {
     OpenWindow();
-    EngPictureSetTextureFileOverwriteCB(MenuTextureFile);
+    SetupModules();
     ASSERT_EQ(game->CreateGraphics(), 1) << EngLogErrorRecords();
     EngPictureSetTextureFileOverwriteCB(nullptr);
+    UsersControlShutdown();
     ASSERT_TRUE(game->IsMenuPictureOn());
     game->GetMWin()->Startup();
     screens->SetupAllScreens();
@@ -516,4 +519,33 @@ TEST_F(GameFrameTest, TheMenuPictureIsDrawnInTheMenusAndTheSceneAtTheTable)
         EXPECT_EQ(record->draws > draws, c.picture) << c.name;
         EXPECT_EQ(record->clears > clears, !c.picture) << c.name;
     }
+}
+
+TEST_F(GameFrameTest, InputGoesToTheToolkitFirstThenByKind)
+{
+    auto bits = [](float value)
+    {
+        int out;
+        memcpy(&out, &value, sizeof(out));
+        return out;
+    };
+    // Without a main window nothing is taken.
+    EXPECT_EQ(game->InputEvent(1, bits(100), bits(50)), 0);
+    EXPECT_EQ(game->GetWindowPointer()[0], 0.0f);
+
+    OpenWindow();
+    StartAndLoadPlayer();
+    EXPECT_EQ(game->InputEvent(1, bits(100), bits(50)), 0);
+    EXPECT_EQ(game->GetWindowPointer()[0], 100.0f);
+    EXPECT_EQ(game->GetWindowPointer()[1], 50.0f);
+    EXPECT_FLOAT_EQ(game->GetLayoutPointer()[0], 100.0f * 640.0f / (float)eng_screen_width);
+
+    // Escape on the main menu reaches the game and asks; with the question
+    // shown, the toolkit takes the keys.
+    eng_screen_windowed = 0;
+    EXPECT_EQ(game->InputEvent(5, 27, 0), 1);
+    ASSERT_TRUE(game->GetMWin()->IsPopupOn());
+    EXPECT_EQ(game->InputEvent(5, 27, 0), 1);
+    EXPECT_FALSE(program->IsQuitRequested());
+    eng_screen_windowed = 1;
 }

@@ -19,6 +19,7 @@
 #include "Game.h"
 #include "PlatRender.h"
 #include "Program.h"
+#include "UsersControl.h"
 
 // Mesa keeps blocks the leak checker cannot name.
 extern "C" void __lsan_disable() __attribute__((weak));
@@ -26,12 +27,13 @@ extern "C" void __lsan_enable() __attribute__((weak));
 
 namespace
 {
-// The menu picture names its texture by the picture's own file name.
-char MenuTextureFile(const char*, const char* filename, char* buffer, int size)
+// The player-screen modules as the start sets them up: they name the files
+// that replace the pictures' textures.
+void SetupModules()
 {
-    if (strcmp(filename, "MenuBg.jpg") != 0) return 0;
-    snprintf(buffer, size, "Data\\Main\\0147.dat");
-    return 1;
+    _UsersControlSettings settings{};
+    settings.TitleGraphicKind = 2;
+    UsersControlSetup(&settings, Program_GetModulesItemFilenameCB);
 }
 
 std::array<int, 3> At(const std::vector<unsigned char>& frame, int x, int y)
@@ -47,7 +49,7 @@ TEST(GameScreenshotTest, TheMenuPictureFillsTheFrameBehindTheMenus)
     EngMainResetForTests();
     if (__lsan_disable) __lsan_disable();
     PlatRenderSetKind(PLAT_RENDER_OPENGL);
-    EngPictureSetTextureFileOverwriteCB(MenuTextureFile);
+    SetupModules();
     std::vector<unsigned char> frame(640 * 480 * 4, 0);
     {
         Program program;
@@ -77,6 +79,7 @@ TEST(GameScreenshotTest, TheMenuPictureFillsTheFrameBehindTheMenus)
         EXPECT_FALSE(game.IsMenuPictureOn());
     }
     EngPictureSetTextureFileOverwriteCB(nullptr);
+    UsersControlShutdown();
     PlatRenderSetKind(PLAT_RENDER_NULL);
     EngMainResetForTests();
     if (__lsan_enable) __lsan_enable();
