@@ -302,6 +302,11 @@ private:
     MWinButton* m_popup_panel = nullptr;
     MWinButton* m_popup_text_edit = nullptr;
     MWinPopupPanelSelectCB m_popup_panel_select = nullptr;
+    // The text-entry popup's caller buffer and its bytes at opening, given
+    // back when the popup ends other than by OK.
+    char* m_popup_text_buffer = nullptr;
+    EngInt32 m_popup_text_size = 0;
+    std::string m_popup_text_original;
     EngInt8 m_popup_saved_activation = -1;
     EngInt8 m_popup_menu_disabled = -1;
     EngInt8 m_popup_error_colour = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <unordered_map>
 
 #include "EngDebug.h"
 #include "EngDevice.h"
@@ -23,6 +24,10 @@
 namespace
 {
 std::atomic<int> g_live_buttons{0};
+// Every live button with the generation it was made in, so that code holding a
+// button across a callback learns whether that very object still exists.
+std::unordered_map<const MWinButton*, std::uint64_t> g_alive_buttons;
+std::uint64_t g_button_generation = 0;
 
 struct StillExistsRecord
 {
@@ -94,6 +99,7 @@ MWinButton::MWinButton(MWin* mwin, const char* id, MWinGroup* group, _MWinButton
     SetFont("MWIN_FONT_DEFAULT");
     if (caption && caption[0]) AllocAndSetText(0, caption);
     g_live_buttons++;
+    g_alive_buttons[this] = ++g_button_generation;
 }
 
 MWinButton::~MWinButton()
@@ -107,6 +113,7 @@ MWinButton::~MWinButton()
     m_alive = 0;
     m_serial_1 = m_serial_2 = 0;
     g_live_buttons--;
+    g_alive_buttons.erase(this);
 }
 
 bool MWinButton::SetType(_MWinButtonType type)
@@ -131,7 +138,16 @@ char MWinButton::CreateGraphicsObjects()
 
 void MWinButton::DestroyGraphicsObjects() { FreeCustomTextures(); }
 
-void MWinButton::PositionUpdated() { RequestRedraw(); }
+void MWinButton::PositionUpdated()
+{
+    // A panel fits whole rows of its kind's height into its new area.
+    if (m_type == MWIN_BUTTON_PANEL && m_set_up)
+    {
+        PanelUpdateNumPerPageVar(-99);
+        PanelUpdateScrollbar();
+    }
+    RequestRedraw();
+}
 
 char MWinButton::Tick()
 {
@@ -139,8 +155,8 @@ char MWinButton::Tick()
     switch (m_type)
     {
     case MWIN_BUTTON_LIST: return ListTick();
-    case MWIN_BUTTON_TEXT_EDIT:
-    case MWIN_BUTTON_PANEL: return 0; // these kinds have work of their own
+    case MWIN_BUTTON_TEXT_EDIT: return TextEditTick();
+    case MWIN_BUTTON_PANEL: return 0;
     default: break;
     }
     if (m_picture_mode == 2 && m_picture && m_picture_animate)
@@ -344,7 +360,13 @@ void MWinButton::Show()
 
 void MWinButton::Hide()
 {
-    if (m_highlighted) MouseLeft();
+    if (m_highlighted)
+    {
+        // Leaving may raise a callback that deletes this button.
+        const MWinButtonRef self(this);
+        MouseLeft();
+        if (self.Lost()) return;
+    }
     m_shown = 0;
     RequestRedraw();
 }
@@ -362,7 +384,12 @@ void MWinButton::Activate()
 void MWinButton::Deactivate()
 {
     if (!m_active) return;
-    if (m_highlighted) MouseLeft();
+    if (m_highlighted)
+    {
+        const MWinButtonRef self(this);
+        MouseLeft();
+        if (self.Lost()) return;
+    }
     m_active = 0;
     RequestRedraw();
 }
@@ -517,7 +544,7 @@ void MWinButton::Render()
             if (!ListIsOpen()) DrawClosedList(state);
             break;
         case MWIN_BUTTON_CHOICE: DrawChoice(state); break;
-        case MWIN_BUTTON_PANEL: break; // these kinds draw their own background
+        case MWIN_BUTTON_PANEL: PanelRenderBack(state); break;
         default:
             DrawTexBut(state, &m_drawn);
             if (m_type == MWIN_BUTTON_CHECKBOX) DrawCheckbox(state);
@@ -526,10 +553,10 @@ void MWinButton::Render()
         }
         switch (m_type)
         {
-        case MWIN_BUTTON_TEXT_EDIT:
+        case MWIN_BUTTON_TEXT_EDIT: DrawTextEdit(state); break;
+        case MWIN_BUTTON_PANEL: PanelRenderText(); break;
         case MWIN_BUTTON_LIST:
-        case MWIN_BUTTON_CHOICE:
-        case MWIN_BUTTON_PANEL: break; // these kinds draw their own text
+        case MWIN_BUTTON_CHOICE: break; // drawn with their backgrounds
         case MWIN_BUTTON_CHECKBOX: break; // drawn beside its box
         default: DrawCaption(&m_drawn); break;
         }
@@ -568,6 +595,7 @@ char MWinButton::HandleMouseButtonPressed(char button, char pressed, char)
         return 1;
     }
     if (m_type == MWIN_BUTTON_LIST) return ListHandlePress(pressed);
+    if (m_type == MWIN_BUTTON_PANEL) return PanelHandlePress(pressed);
     if (m_type == MWIN_BUTTON_CHOICE)
     {
         if (!pressed)
@@ -580,7 +608,7 @@ char MWinButton::HandleMouseButtonPressed(char button, char pressed, char)
         const bool changed = entry != m_entry_sel;
         const MWinButtonRef self(this);
         ChoiceSetSel(entry, MWIN_NOTIFY_IF_CHANGED);
-        if (changed && self.Get()) CallFeedback(2);
+        if (changed && !self.Lost()) CallFeedback(2);
         return 1;
     }
     if (!pressed)
@@ -596,7 +624,7 @@ char MWinButton::HandleMouseButtonPressed(char button, char pressed, char)
             // A click reaches its callback through the root's message slot on
             // the next tick, so a screen change happens inside that tick.
             if (m_type == MWIN_BUTTON_TEXT_EDIT)
-                TextEditTurnOnEditing(1);
+                TextEditHandleMousePress();
             else if (m_window)
                 m_window->SendButtonCallCallbackMessage(this, 0);
         }
@@ -614,6 +642,7 @@ char MWinButton::HandleDoubleClick(char button)
         CheckboxSet(1 - m_check_state, MWIN_NOTIFY_ALWAYS);
         return 1;
     }
+    if (m_type == MWIN_BUTTON_PANEL) return PanelHandleDoubleClick();
     return 0;
 }
 
@@ -632,6 +661,7 @@ char MWinButton::HandleMouseMove()
         CancelPress();
     }
     if (m_type == MWIN_BUTTON_LIST && !m_dragging) return ListHandleMouseMove();
+    if (m_type == MWIN_BUTTON_PANEL && m_dragging) return PanelHandleDrag();
     return 0;
 }
 
@@ -639,6 +669,16 @@ char MWinButton::HandleMouseWheel(int count)
 {
     if (!m_highlighted || !m_shown || !m_set_up) return 0;
     if (m_type == MWIN_BUTTON_LIST) return ListHandleWheel(count);
+    if (m_type == MWIN_BUTTON_PANEL)
+    {
+        float scroll = m_panel.scroll - (float)count;
+        if (scroll > PanelMaxScroll()) scroll = PanelMaxScroll();
+        if (scroll < 0) scroll = 0;
+        m_panel.scroll = scroll;
+        PanelUpdateScrollbar();
+        RequestRedraw();
+        return 1;
+    }
     return 0;
 }
 
@@ -653,11 +693,17 @@ char MWinButton::HandleKeyDown(int key)
     }
     if (m_type == MWIN_BUTTON_CHOICE && ChoiceHandleKeyDown(key)) return 1;
     if (m_type == MWIN_BUTTON_LIST && ListHandleKeyDown(key)) return 1;
+    if (m_type == MWIN_BUTTON_TEXT_EDIT && TextEditHandleKeyDown(key)) return 1;
+    if (m_type == MWIN_BUTTON_PANEL && PanelHandleKeyDown(key)) return 1;
     if (m_key_callback && DoWeStillExist(0)) return m_key_callback(key, this);
     return 0;
 }
 
-char MWinButton::HandleKeyDownUChar(int) { return 0; }
+char MWinButton::HandleKeyDownUChar(int ch)
+{
+    if (m_type != MWIN_BUTTON_TEXT_EDIT || !m_set_up || !m_shown || !m_active) return 0;
+    return TextEditHandleKeyDownUChar(ch);
+}
 
 char MWinButton::HandleKeyUp(int) { return 0; }
 
@@ -665,6 +711,8 @@ char MWinButton::IsCapturingInput()
 {
     if (!m_set_up || !m_highlighted) return 0;
     if (m_type == MWIN_BUTTON_LIST) return m_list.open;
+    if (m_type == MWIN_BUTTON_TEXT_EDIT) return m_edit.editing;
+    if (m_type == MWIN_BUTTON_PANEL) return m_dragging;
     return 0;
 }
 
@@ -684,7 +732,13 @@ void MWinButton::MouseLeft()
         // Closing may raise the callback, which may delete this button.
         const MWinButtonRef self(this);
         ListClose(0, 1);
-        if (!self.Get()) return;
+        if (self.Lost()) return;
+    }
+    if (m_type == MWIN_BUTTON_TEXT_EDIT && m_edit.editing)
+    {
+        const MWinButtonRef self(this);
+        TextEditTurnOffEditing(0);
+        if (self.Lost()) return;
     }
     CancelPress();
     m_dragging = 0;
@@ -992,6 +1046,15 @@ MWinButtonRef::MWinButtonRef(MWinButton* button)
     if (collection) EngSafeStrcpy(m_collection, collection->GetID(), sizeof(m_collection));
     if (window) EngSafeStrcpy(m_window, window->GetID(), sizeof(m_window));
     EngSafeStrcpy(m_id, button->m_id, sizeof(m_id));
+    const auto alive = g_alive_buttons.find(button);
+    if (alive != g_alive_buttons.end()) m_generation = alive->second;
+}
+
+bool MWinButtonRef::Lost() const
+{
+    if (!m_generation) return false;
+    const auto alive = g_alive_buttons.find(m_button);
+    return alive == g_alive_buttons.end() || alive->second != m_generation;
 }
 
 MWinButton* MWinButtonRef::Get() const

@@ -5,6 +5,9 @@
 #include "EngTypes.h"
 #include "MWinTextures.h"
 
+#include <cstdint>
+#include <vector>
+
 class EngFont;
 class EngPicture;
 class EngTexture;
@@ -105,6 +108,8 @@ typedef void (*MWinButtonCallbackB)(MWin* mwin, _MWinButtonCallbackInfo* info, i
 typedef void (*MWinButtonPlainCallback)(void* context);
 typedef char (*MWinButtonKeyCallback)(int key, MWinButton* button);
 typedef const char* (*MWinButtonEntryStringCB)(int entry, MWinButton* button, void* context);
+typedef void (*MWinButtonPanelRowCallback)(MWinButton* button, const _Dimension* row, _MWinTextureState state,
+                                           int entry, int user);
 typedef void (*MWinButtonRenderCallback)(MWinButton* button, const _Dimension* drawn, _MWinTextureState state,
                                          int user, int value);
 
@@ -204,11 +209,73 @@ public:
     bool BeginRender();
     void EndRender();
 
-    // Seams of the kinds built elsewhere; the base answers as a button of
-    // that kind that is not editing.
-    char TextEditIsEditing() const { return 0; }
-    void TextEditTurnOffEditing(char accept) { (void)accept; }
-    void TextEditTurnOnEditing(char select) { (void)select; }
+    // Text edit: a one-line entry field.
+    bool TextEditSetText(const char* text);
+    bool TextEditSetNumber(int number);
+    const char* TextEditGetTextP();
+    const char* TextEditGetTextOrEmpty();
+    int TextEditGetNumber();
+    void TextEditSetLength(int length);
+    void TextEditInit(int length) { TextEditSetLength(length); }
+    void TextEditSetupEmail(const char* text, int length);
+    void TextEditSetInputType(int type) { m_edit.input_type = type; }
+    int TextEditGetLength() const { return m_edit.max_length; }
+    void TextEditSetClearOnEdit() { m_edit.clear_on_edit = 1; }
+    void TextEditSetCallbackOnKey() { m_edit.callback_on_key = 1; }
+    void TextEditSetPassword();
+    void TextEditSetAutoCapitals() { m_edit.auto_capitals = 1; }
+    bool TextEditRegisterStringVariable(char* buffer, int size);
+    bool TextEditRegisterIntVariable(int* variable, int digits);
+    bool TextEditRegisterUInt16Variable(EngUInt16* variable, int digits);
+    void TextEditTurnOnEditing(char mode);
+    void TextEditTurnOffEditing(char accept);
+    char TextEditIsEditing() const { return m_edit.editing; }
+    char TextEditGetEditMode() const { return m_edit.mode; }
+    int TextEditGetCursor() const { return m_edit.cursor; }
+    char TextEditIsCursorVisible() const { return m_edit.cursor_visible; }
+    void TextEditMoveCursorToButtonAndTurnOnEditing();
+    char TextEditHandleMousePress();
+    char TextEditHandleKeyDown(int key);
+    char TextEditHandleKeyDownUChar(int ch);
+    bool TextEditAllocText();
+    void TextEditUpdateCursor();
+    // Where the cursor stands in the drawn text (design x), as last drawn.
+    float TextEditGetCursorX() const { return m_edit.cursor_x; }
+
+    // Panel: a paged list of rows with its own scrollbar.
+    bool PanelSetStrings(int count, int per_page, const char** strings);
+    bool PanelSetStringsCallback(int count, int per_page, MWinButtonEntryStringCB callback, void* context);
+    void PanelUpdateNumPerPageVar(int per_page);
+    void PanelAllowNoSelection() { m_panel.allow_no_selection = 1; }
+    bool PanelSetMultiSelect(char multi, char toggle);
+    bool PanelSetPos(int entry, char notify, char source);
+    int PanelGetPos() const { return m_panel.current; }
+    int PanelGetNumEntries() const { return m_entry_count; }
+    int PanelGetNumPerPage() const { return m_panel.per_page; }
+    int PanelGetNumSelected() const;
+    int PanelGetNthSelected(int n) const;
+    bool PanelIsMarked(int entry) const;
+    bool PanelGetDisplayedRange(int* first, int* end) const;
+    int PanelGetNumDisplayed() const;
+    int PanelGetNthDisplayedEntry(int n) const;
+    bool PanelGetNthDisplayedEntryDimension(int n, _Dimension* area) const;
+    bool PanelGetEntryDimension(int entry, _Dimension* area) const;
+    void PanelSetScrollPos(float position);
+    float PanelGetScrollPos() const { return m_panel.scroll; }
+    void PanelScrollToPos();
+    void PanelClear();
+    bool PanelSetEntryColour(int entry, const _ColourRGBA* colour);
+    void PanelSetEntryRenderCallback(MWinButtonPanelRowCallback callback, int user);
+    void PanelSetTextOption(int value) { m_panel.text_option = value; }
+    bool PanelRegisterIntVariable(int* variable, char notify);
+    bool PanelRegisterInt16Variable(short* variable, char notify);
+    void PanelUpdateFromRegisteredVariable(char notify);
+    const char* PanelGetEntryString(int entry) const;
+    // The scrollbar: whether shown, its track and thumb; the rows' height and width.
+    char PanelHasScrollbar() const { return m_panel.bar_shown; }
+    void PanelGetScrollbar(_Dimension* track, _Dimension* thumb) const;
+    float PanelGetRowHeight() const { return m_panel.row_h; }
+    float PanelGetRowsWidth() const { return m_panel.rows_w; }
 
     // Checkbox.
     bool CheckboxSet(int state, char notify);
@@ -510,6 +577,62 @@ protected:
     char ListStepClosed(int rows);
     char ListTick();
     ListState m_list;
+
+    // Text edit.
+    struct TextEditState
+    {
+        char editing = 0;
+        char mode = 0;
+        std::vector<char> buffer;
+        EngInt32 cursor = 0;
+        EngInt32 max_length = 511;
+        EngInt32 input_type = 0;
+        char cursor_visible = 0;
+        char clear_on_edit = 0, callback_on_key = 0, password = 0, auto_capitals = 0;
+        // The size of a bound character buffer, as the caller gave it.
+        EngInt32 bound_size = 0;
+        // Set while pasted characters are typed: no paste or copy inside.
+        char pasting = 0;
+        float cursor_x = 0;
+    };
+    char TextEditTick();
+    void DrawTextEdit(_MWinTextureState state);
+    int TextEditLength() const;
+    void TextEditWriteVariable();
+    void TextEditKeyCallback();
+    TextEditState m_edit;
+
+    // Panel.
+    struct PanelState
+    {
+        char allow_no_selection = 0;
+        EngInt32 current = 0, previous = 0;
+        EngInt32 per_page = 0;
+        char per_page_mode = 1;
+        char multi = 0, toggle = 0;
+        std::vector<unsigned char> marks;
+        MWinButtonPanelRowCallback row_callback = nullptr;
+        int row_user = 0;
+        EngInt32 text_option = 0;
+        float scroll = 0;
+        float row_h = 0, rows_w = 0;
+        char bar_shown = 0;
+        _Dimension track = {0, 0, 0, 0};
+        float thumb_x = 0, thumb_w = 0, thumb_y = 0, thumb_bottom = 0, thumb_h = 0;
+        float track_top = 0, track_bottom = 0, track_length = 0;
+        float grab = 0;
+        std::vector<_ColourRGBA> colours;
+    };
+    void PanelSetEntries(int count, int per_page, const char** strings, MWinButtonEntryStringCB callback);
+    void PanelUpdateScrollbar();
+    float PanelMaxScroll() const;
+    void PanelRenderBack(_MWinTextureState state);
+    void PanelRenderText();
+    char PanelHandlePress(char pressed);
+    char PanelHandleDrag();
+    char PanelHandleDoubleClick();
+    char PanelHandleKeyDown(int key);
+    PanelState m_panel;
 };
 
 // Names a button by its identifiers and serial, so that code holding a button
@@ -521,8 +644,12 @@ public:
     explicit MWinButtonRef(MWinButton* button);
     // The button when it still exists, else null.
     MWinButton* Get() const;
+    // True when the named button was deleted since (a callback may delete it
+    // however its identifiers stand).
+    bool Lost() const;
 
 private:
+    std::uint64_t m_generation = 0;
     MWin* m_mwin = nullptr;
     MWinButton* m_button = nullptr;
     EngUInt16 m_serial = 0;

@@ -417,7 +417,7 @@ char MWinButton::ListHandleMouseMove()
     const int entry =
         (int)std::floor((y - (m_list.top + r / 2)) / r + 0.5f) + m_list.anchor + m_list.scroll;
     const MWinButtonRef self(this);
-    if (ListSetHighlight(entry, 0) && self.Get())
+    if (ListSetHighlight(entry, 0) && !self.Lost())
     {
         ListCalcOpenListVariables();
         CallFeedback(2);
@@ -432,9 +432,9 @@ char MWinButton::ListStepClosed(int rows)
     const MWinButtonRef self(this);
     ListOpen();
     if (m_list.open) ListScrollBy(rows);
-    if (!self.Get()) return 1;
+    if (self.Lost()) return 1;
     ListClose(1, 1);
-    if (self.Get()) m_list.guard = 0;
+    if (!self.Lost()) m_list.guard = 0;
     return 1;
 }
 
@@ -518,7 +518,7 @@ char MWinButton::ListTick()
     l.scroll += step;
     const MWinButtonRef self(this);
     ListSetHighlight(l.highlight + step, 0);
-    if (!self.Get()) return 0;
+    if (self.Lost()) return 0;
     CallFeedback(2);
     ListCalcOpenListVariables();
     return 1;

@@ -104,6 +104,7 @@ void MWin::PopupReset()
     m_popup_collection = nullptr;
     m_popup_window = nullptr;
     m_popup_msg = m_popup_ok = m_popup_cancel = m_popup_no = m_popup_panel = m_popup_text_edit = nullptr;
+    m_popup_text_buffer = nullptr;
     m_popup_panel_select = nullptr;
     m_popup_saved_activation = -1;
     m_popup_menu_disabled = -1;
@@ -549,6 +550,7 @@ void MWin::PopupAbandon()
     m_popup_collection = nullptr;
     m_popup_window = nullptr;
     m_popup_msg = m_popup_ok = m_popup_cancel = m_popup_no = m_popup_panel = m_popup_text_edit = nullptr;
+    m_popup_text_buffer = nullptr;
     m_popup_panel_select = nullptr;
     if (m_desktop) m_desktop->SetDim(0);
     m_popup_on = 0;
@@ -669,17 +671,20 @@ bool MWin::PopupGetText(const char* title, const char* message, char* text, int 
         return false;
     }
     PopupApplyStyleToButton(edit);
+    edit->TextEditRegisterStringVariable(text, size);
     m_popup_text_edit = edit;
-    return PopupCompleteSetup(finish, user);
+    if (!PopupCompleteSetup(finish, user)) return false;
+    m_popup_text_buffer = text;
+    m_popup_text_size = size;
+    m_popup_text_original.assign(text, (size_t)size);
+    edit->TextEditMoveCursorToButtonAndTurnOnEditing();
+    return true;
 }
 
 bool MWin::PopupPanel(const char* title, const char* message, int num_entries, int per_page, float panel_w,
                       float panel_h, MWinPopupPanelTextCB entry_text, char with_ok, int** selection,
                       MWinPopupPanelSelectCB select, MWinPopupFinishCB finish, void* user)
 {
-    (void)num_entries;
-    (void)per_page;
-    (void)entry_text;
     if (!selection || !*selection)
     {
         DebugError(ENG_FN, "No panel sel val");
@@ -707,6 +712,9 @@ bool MWin::PopupPanel(const char* title, const char* message, int num_entries, i
     }
     PopupApplyStyleToButton(panel);
     panel->SetBackTexButToTexBut("MWIN_TEXBUT_DEFAULT");
+    panel->SetContext(user);
+    panel->PanelSetStringsCallback(num_entries, per_page, entry_text, nullptr);
+    panel->PanelRegisterIntVariable(*selection, 0);
     m_popup_panel = panel;
     m_popup_panel_select = select;
     return PopupCompleteSetup(finish, user);
@@ -793,6 +801,7 @@ bool MWin::PopupCloseCollection()
     m_popup_collection = nullptr;
     m_popup_window = nullptr;
     m_popup_msg = m_popup_ok = m_popup_cancel = m_popup_no = m_popup_panel = m_popup_text_edit = nullptr;
+    m_popup_text_buffer = nullptr;
     m_popup_panel_select = nullptr;
     m_desktop->SetDim(0);
     if (m_popup_saved_activation == -1)
@@ -824,7 +833,15 @@ void MWin::PopupFinish(char result)
     if (!m_popup_on && !m_popup_collection) return;
     const MWinPopupFinishCB finish = m_popup_finish;
     void* user = m_popup_user;
+    char* text = m_popup_text_buffer;
+    const int size = m_popup_text_size;
+    const std::string original = m_popup_text_original;
+    // OK while the field still edits takes what it holds.
+    if (text && result == 1 && m_popup_text_edit && m_popup_text_edit->TextEditIsEditing())
+        EngSafeStrcpy(text, m_popup_text_edit->TextEditGetTextOrEmpty(), size);
     if (!PopupCloseCollection()) return;
+    // Anything but OK gives the caller's text back as it was.
+    if (text && result != 1 && (int)original.size() == size) memcpy(text, original.data(), (size_t)size);
     if (finish) finish(this, result, user);
 }
 

@@ -650,7 +650,11 @@ void MWinWindow::ReleasePressedAndHover()
         for (MWinButton* b = g->GetFirstButton(); b; b = b->GetNext())
         {
             b->ClearPressed();
-            if (b->IsHighlighted()) b->MouseLeft();
+            if (!b->IsHighlighted()) continue;
+            // Leaving may raise a callback that changes the screen.
+            const MWinButtonRef ref(b);
+            b->MouseLeft();
+            if (ref.Lost()) return;
         }
 }
 

@@ -109,10 +109,17 @@ char MWinWindow::HandleMouseMove()
         hovered->MouseEntered();
         newly_entered = true;
     }
+    // Leaving ends a field's editing or closes a list, whose callback may
+    // change the screen: the walk stops when the button it stands on went.
     for (MWinGroup* g = m_first_group; g; g = g->m_next)
         for (MWinButton* b = g->GetFirstButton(); b; b = b->GetNext())
         {
-            if (b != hovered && b->IsHighlighted()) b->MouseLeft();
+            if (b != hovered && b->IsHighlighted())
+            {
+                const MWinButtonRef ref(b);
+                b->MouseLeft();
+                if (ref.Lost()) return 1;
+            }
             if (!b->IsHighlighted()) b->ClearPressed();
         }
     if (newly_entered) return 0;
@@ -221,6 +228,8 @@ char MWinWindow::FireIfReady(MWinButton* button, int key_index)
     if (m_mwin->IsAnyTextEditEditing()) return 0;
     MWinButton* active = GetActiveButton();
     if (active && active->ListIsOpen()) return 0;
+    // Return on a highlighted text field starts its editing instead.
+    if (key_index == 13 && active && active->GetType() == MWIN_BUTTON_TEXT_EDIT && active->IsSetUp()) return 0;
     eng_key_states[key_index] = 0;
     SendButtonCallCallbackMessage(button, 1);
     return 1;
