@@ -52,13 +52,6 @@ void Cards::ResetCatalogueAndGenerator()
     m_face_override = 0;
 }
 
-void Cards::GenerateResetState()
-{
-    m_generated_cards_path[0] = 0;
-    m_generated_cards_path_set = false;
-    m_generated_cards_flag = 0;
-}
-
 void Cards::ResetCardTextureLoading()
 {
     for (float& dim : m_model_dims) dim = 1.0f;

@@ -5,6 +5,7 @@
 #include "Card.h"
 #include "CardGroup.h"
 #include "CardsDecks.h"
+#include "CardsGenerate.h"
 #include "EngMath.h"
 #include "EngTypes.h"
 
@@ -155,6 +156,32 @@ public:
     // Makes deck n the current deck and points the cache at its folder, creating it.
     bool DecksUpdateGeneratedPathForDeck(int deck);
 
+    // Card-face generator: composes the faces, back and side from the element
+    // slots into the cache folder.
+    bool GenerateSetCardTextureSize(int size, EngUInt8 halving, int blur_passes);
+    int GenerateGetCardTextureSize() const { return m_gen.texture_size; }
+    bool GenerateSetElementPathAndFilename(int slot, const char* folder, const char* name);
+    bool GenerateSetElementFilename(int slot, const char* path);
+    EngInt8 GenerateSetFrontElementsPath(const char* folder, bool log);
+    bool GenerateCheckElementFileExists(int slot, bool log);
+    const char* GenerateGetElementFilename(int slot, bool log);
+    const char* GenerateLoadElementTexture(int slot, EngTexture* texture, bool name_only);
+    bool GenerateLoadElementPart(int slot);
+    EngInt8 GeneratePrepareForGenerating();
+    bool GenerateSetupSuitAndRankDatas();
+    bool GenerateASingleCard(int suit, int rank);
+    EngInt8 GenerateAllCards();
+    void GenerateFreeElementParts();
+    void GenerateSetForceRegenerate() { m_gen.force_regenerate = true; }
+    _McgSettings* GenerateGetWorkingSettings() { return &m_gen.settings; }
+    const _CardsElementPart* GenerateGetElementPart(int slot) const;
+    void GenerateSetRanksAndSuitsOptions(bool on, int size);
+    bool GenerateRankAndSuitsTex();
+    bool GenerateCreateRanksAndSuitsTexture();
+    void SetRanksAndSuitsTextureColour(float r, float g, float b, float a);
+    void RenderRankOrSuitIcon(int suit, int rank, float x, float y, float w, float h);
+    void FreeRanksAndSuitsTexture();
+
     // Drawing: the groups and cards are handed to these.
     void RenderCardGroup(CardGroup* group);
     void RenderCard(CardGroup* group, int index, Card* card);
@@ -283,10 +310,18 @@ public:
     char m_generated_cards_path[512];
     bool m_generated_cards_path_set;
     EngUInt8 m_generated_cards_flag;
+    // Face generator.
+    _CardsElementPart m_elements[CARDS_NUM_ELEMENT_SLOTS];
+    _CardsGenerator m_gen;
 
 private:
     bool DecksGetTypes();
     bool DecksSettingsFolderOf(int deck, const char* caller, char* folder, int size);
+    bool GenerateSlotValid(int slot, const char* caller);
+    bool GenerateFindElementFile(int slot, bool loader_order, char* out, int size);
+    bool GenerateLoadElementTgaData(int slot);
+    bool GenerateDrawLayer(EngTga* canvas, EngTga* source, int src_x, int src_y, int src_w, int src_h, int x, int y,
+                           int w, int h, bool turned, _EngTgaAlphaType mode, float opacity);
     bool AnimSlotValid(int slot, const char* caller);
     void AnimClearSlot(int slot);
     float AnimSpeedFactor() const;
