@@ -8,6 +8,7 @@
 #include "MWinButton.h"
 #include "MWinFrameButton.h"
 #include "MWinScrollbar.h"
+#include "MWinTabPanel.h"
 
 MWinGroup::MWinGroup(MWin* mwin, MWinWindow* window) : m_mwin(mwin), m_window(window) {}
 
@@ -69,6 +70,19 @@ MWinFrameButton* MWinGroup::AddFrameButton(const char* id, const char* texbut, c
 {
     if (!PreAddButton()) return nullptr;
     MWinFrameButton* button = new (std::nothrow) MWinFrameButton(m_mwin, id, this, texbut, caption, x, y, w, h);
+    if (!button)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
+        return nullptr;
+    }
+    CompleteAddButton(button);
+    return button;
+}
+
+MWinTabPanel* MWinGroup::AddTabPanel(const char* id, const char* texbut, float x, float y, float w, float h)
+{
+    if (!PreAddButton()) return nullptr;
+    MWinTabPanel* button = new (std::nothrow) MWinTabPanel(m_mwin, id, this, texbut, x, y, w, h);
     if (!button)
     {
         DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);

@@ -406,10 +406,12 @@ void MWinScrollbar::CancelPress()
 
 void MWinScrollbar::MouseLeft()
 {
-    // The last callback of a drag may change the screen and delete this scrollbar.
-    const MWinButtonRef self(this);
-    EndDrag();
-    if (self.Get() == this) MWinButton::MouseLeft();
+    // The drag's last callback comes after everything else: it may change the
+    // screen and delete this scrollbar.
+    const bool changed = m_changed_while_dragging != 0;
+    m_changed_while_dragging = 0;
+    MWinButton::MouseLeft();
+    if (changed) SetPosDouble(m_pos, 0, 0, MWIN_NOTIFY_ALWAYS);
 }
 
 char MWinScrollbar::HandleMouseMove()
@@ -428,7 +430,10 @@ char MWinScrollbar::HandleMouseWheel(int count)
     if (!m_highlighted || !m_shown || !m_set_up) return 0;
     // Away from the user scrolls towards the minimum. Every step raises the
     // callback, which may change the screen and delete this scrollbar.
+    // A scrollbar that another button owns is not in its window's lists and
+    // cannot be looked up; its owner keeps it alive.
     const MWinButtonRef self(this);
+    const bool listed = self.Get() == this;
     MWin* mwin = m_mwin;
     const int direction = count > 0 ? -1 : 1;
     const int steps = count > 0 ? count : -count;
@@ -437,7 +442,7 @@ char MWinScrollbar::HandleMouseWheel(int count)
     {
         const double before = m_pos;
         SmallStep(direction);
-        if (self.Get() != this) return 1;
+        if (listed && self.Get() != this) return 1;
         if (m_pos == before) break; // at the end: the remaining steps change nothing
         changed = true;
     }

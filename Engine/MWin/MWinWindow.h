@@ -13,6 +13,7 @@ class MWinButton;
 class MWinGroup;
 class MWinHorzScrollbar;
 class MWinFrameButton;
+class MWinTabPanel;
 class MWinCollectionController;
 class MWinHorzScrollbar;
 class MWinColour;
@@ -61,6 +62,7 @@ public:
                                         float w, float h);
     MWinFrameButton* AddFrameButton(const char* id, const char* texbut, const char* caption, float x, float y,
                                     float w, float h);
+    MWinTabPanel* AddTabPanel(const char* id, const char* texbut, float x, float y, float w, float h);
     char RemoveButton(MWinButton* button);
     void RemoveAllButtons();
     char CompleteAddButton(MWinButton* button);
@@ -102,6 +104,7 @@ public:
                                         float w, float h);
     MWinFrameButton* AddFrameButton(const char* id, const char* texbut, const char* caption, float x, float y,
                                     float w, float h);
+    MWinTabPanel* AddTabPanel(const char* id, const char* texbut, float x, float y, float w, float h);
     char RemoveButton(MWinButton* button);
     void RemoveAllButtons();
     MWinButton* GetButtonFromID(const char* id, char log);
