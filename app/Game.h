@@ -161,6 +161,9 @@ class Game
     void PrepareForShutdown();
     void UnloadSounds();
 
+    // Back from the table or a menu screen to the main menu.
+    void ReturnToMainMenu();
+
     // The player.
     void SaveUser(char log_when_not_loaded);
     // Called by the player object once a player is loaded.

@@ -496,6 +496,16 @@ void Game::ExitQuestionAnswered(char result, char full_screen)
     if (result != 0) EngMiscRequestProgramExit();
 }
 
+void Game::ReturnToMainMenu()
+{
+    if (!m_game_menu)
+    {
+        DebugError(ENG_FN, "No menu");
+        return;
+    }
+    m_game_menu->ReturnToMainMenu();
+}
+
 // ---------------------------------------------------------------- the player
 
 void Game::SaveUser(char log_when_not_loaded)

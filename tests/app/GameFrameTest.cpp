@@ -384,6 +384,11 @@ TEST_F(GameFrameTest, TheMenuButtonHidesOutsideTheCornersAndTakesThePlayerToTheM
     EXPECT_EQ(game->GetScreenMode(), GAME_MODE_MENUS);
     EXPECT_EQ(screens->GetCurrentScreen(), k_main);
     EXPECT_TRUE(screens->IsOn());
+
+    // The same way back from another menu screen.
+    screens->GotoScreen(k_other, nullptr);
+    game->ReturnToMainMenu();
+    EXPECT_EQ(screens->GetCurrentScreen(), k_main);
 }
 
 TEST_F(GameFrameTest, EscapeOnTheMainMenuAsksAboutLeaving)
