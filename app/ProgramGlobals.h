@@ -4,6 +4,8 @@
 // Those that hold graphics start empty; their owners make and release the
 // graphics with the device. Each module takes its object from here.
 #include "EngMath.h"
+#include "EngParticles.h"
+#include "EngPicture.h"
 #include "EngTexture.h"
 #include "EngThread.h"
 
@@ -14,8 +16,10 @@ struct ProgramGlobals
     EngTexture splash_textures[PROGRAM_NUM_SPLASH_TEXTURES];
     EngTexture splash_text{"Splash Text"};
     EngTexture splash_effect{"Splash Effect"};
-    // The splash particles come with the particle systems, the splash
-    // picture with the layered pictures; both take their place here.
+    EngParticles splash_particles;
+    // The splash matrix is kept apart (ProgramGetSplashMatrix): it needs no
+    // clean-up.
+    EngPicture splash_picture;
     EngTexture iga1{"IGA1"};
     EngTexture iga2{"IGA2"};
     // The updater's native window takes its place here.
@@ -23,10 +27,10 @@ struct ProgramGlobals
     // Guards the public address that the network layer's workers find.
     EngMutex public_address_lock{0.0};
     EngTexture lobby_interface;
-    // The start screens' title picture takes its place here.
+    EngPicture uc_title_picture;
     EngTexture uc_title{"UC Title"};
     EngTexture uc_bw{"UC BW"};
-    // The start screens' logo picture takes its place here.
+    EngPicture uc_logo_picture;
     EngTexture country_flags{"Country Flags"};
     EngTexture platform{"Platform"};
 };
