@@ -7,6 +7,7 @@
 #include "Cameras.h"
 #include "Cards.h"
 #include "Challenges.h"
+#include "CribScreens.h"
 #include "CribCards.h"
 #include "Cribbage.h"
 #include "EngDebug.h"
@@ -94,15 +95,15 @@ Game::Game(Program* program, const char* name, int value)
     m_loaded_deck = {-1, -1, 255, 0};
     DebugAssert(program != nullptr, ENG_FN, "No program");
     EngSafeStrcpy(m_name, name ? name : "Game", sizeof(m_name));
+    // The Normal places until the templates are read with the device.
     m_layout_values = new (std::nothrow) _GameLayoutValues;
-    UpdatePlatformVars();
+    GameLayoutSetNormalValues(m_layout_values);
 
     // Each object may look for the ones made before it through the getters.
     m_mwin = Make<MWin>("+MWin", this);
     m_cameras = Make<Cameras>("+Cameras", this);
     m_sets = Make<Sets>("+Sets", this);
-    // The screen group comes with the menus; until then the toolkit's own
-    // screen group, when one is set up, stands in for it (ScreensIfAny).
+    m_screens = Make<CribScreens>("+CribScreens", this, m_mwin);
     m_user = Make<UserClass>("+UserClass", this, "Cribbage", 1, 2);
     CreateNetworkGame();
     m_cards = Make<Cards>("+Cards", this);
@@ -139,6 +140,7 @@ Game::~Game()
     if (m_challenges) m_challenges->FreeLists();
     Delete(m_challenges, "-Challenges");
     Delete(m_user, "-UserClass");
+    Delete(m_screens, "-CribScreens");
     Delete(m_mwin, "-MWin");
     Delete(m_cards, "-Cards");
     Delete(m_load_cards, "-LoadCards");
@@ -158,12 +160,6 @@ Game::~Game()
     Note("-Textures");
     delete m_layout_values;
     m_layout_values = nullptr;
-}
-
-void Game::UpdatePlatformVars()
-{
-    // The desktop always uses the Normal layout.
-    GameLayoutSetNormalValues(m_layout_values);
 }
 
 void Game::CreateNetworkGame()

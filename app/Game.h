@@ -136,6 +136,10 @@ class Game
     // The table's layout values; rebuilt by UpdatePlatformVars.
     _GameLayoutValues* GetLayoutValues() { return m_layout_values; }
     void UpdatePlatformVars();
+    // The table and the toolkit follow the layout values.
+    void RelayoutTable();
+    // The skin's sizes, the toolkit's activation flags and the popups' style.
+    void ApplyMWinSettings();
     _LoadedDeckInfo* GetLoadedDeckInfo() { return &m_loaded_deck; }
 
     EngInt32 GetGameType();

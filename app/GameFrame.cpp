@@ -130,6 +130,7 @@ char Game::PreDeviceInitCB()
             int font_number = m_mwin->GetFonts()->AddUserFontPointer("Main", GetFont());
             CribbageMWinAddFirstUserFontsStylesToFont(m_mwin, font_number);
         }
+        ApplyMWinSettings();
     }
     if (m_sounds) m_sounds->LoadAllSounds();
     m_screen_mode = GAME_MODE_CREATED;
@@ -206,6 +207,7 @@ void Game::DeviceCreatedCB()
     }
     SetDepthRange(0);
     ApplySceneSettings();
+    if (m_mwin) UpdatePlatformVars();
     if (m_sets) m_sets->BoardUpdateTablePosition();
     if (m_game_misc) m_game_misc->SetupMenuButtonAreas();
     MWinScreens* screens = ScreensIfAny();

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include "EngDebug.h"
+#include "LayoutsCollectionController.h"
+#include "MWinButton.h"
+
 namespace
 {
 struct _TemplateRect
@@ -63,7 +67,12 @@ void GameLayoutSetNormalValues(_GameLayoutValues* v)
     Centre(normal_run, &v->Run);
     Rect(normal_space, &v->Space);
     Rect(normal_muggins, &v->CountMuggins);
+    GameLayoutSetFixedValues(v);
+}
 
+void GameLayoutSetFixedValues(_GameLayoutValues* v)
+{
+    if (!v) return;
     v->Board = {-27.5f, -29.2f, 8.0f, 50.0f};
     v->PegSize[0] = 0.8f;
     v->PegSize[1] = 1.0f;
@@ -99,4 +108,77 @@ void GameLayoutSetNormalValues(_GameLayoutValues* v)
     v->StatsRangePageSize = 5;
     const float list[GAME_LAYOUT_NUM_LIST_VALUES] = {-2.0f, 0.3f, 8.6f, -34.8f, 0.45f, 0.8f, 0.5f, 0.4f, -0.2f, 2.15f};
     memcpy(v->CountListValues, list, sizeof(list));
+}
+
+namespace
+{
+// Which value each template fills, in the order they are read.
+struct TemplateValue
+{
+    int member;
+    _GamePoint* (*point)(_GameLayoutValues*);
+    _GameRect* (*rect)(_GameLayoutValues*);
+};
+
+#define POINT(member, field) {member, [](_GameLayoutValues* v) { return &v->field; }, nullptr}
+#define RECT(member, field) {member, nullptr, [](_GameLayoutValues* v) { return &v->field; }}
+
+const TemplateValue k_values[] = {
+    POINT(LAYOUTS_HAND1, Hand[0]),
+    POINT(LAYOUTS_HAND2, Hand[1]),
+    POINT(LAYOUTS_CRIB1, Crib[0]),
+    POINT(LAYOUTS_CRIB2, Crib[1]),
+    POINT(LAYOUTS_DECK1, Deck[0]),
+    POINT(LAYOUTS_DECK2, Deck[1]),
+    POINT(LAYOUTS_RUN, Run),
+    RECT(LAYOUTS_SPACE, Space),
+    RECT(LAYOUTS_COUNTBACK1, CountBack[0]),
+    RECT(LAYOUTS_COUNTBACK2, CountBack[1]),
+    RECT(LAYOUTS_COUNTSPACE1, CountSpace[0]),
+    RECT(LAYOUTS_COUNTSPACE2, CountSpace[1]),
+    RECT(LAYOUTS_COUNT1A, CountButtons[0][0]),
+    RECT(LAYOUTS_COUNT1B, CountButtons[0][1]),
+    RECT(LAYOUTS_COUNT1C, CountButtons[0][2]),
+    RECT(LAYOUTS_COUNT1D, CountButtons[0][3]),
+    RECT(LAYOUTS_COUNT1E, CountButtons[0][4]),
+    RECT(LAYOUTS_COUNT1F, CountButtons[0][5]),
+    RECT(LAYOUTS_COUNT1G, CountButtons[0][6]),
+    RECT(LAYOUTS_COUNT2A, CountButtons[1][0]),
+    RECT(LAYOUTS_COUNT2B, CountButtons[1][1]),
+    RECT(LAYOUTS_COUNT2C, CountButtons[1][2]),
+    RECT(LAYOUTS_COUNT2D, CountButtons[1][3]),
+    RECT(LAYOUTS_COUNT2E, CountButtons[1][4]),
+    RECT(LAYOUTS_COUNT2F, CountButtons[1][5]),
+    RECT(LAYOUTS_COUNT2G, CountButtons[1][6]),
+    RECT(LAYOUTS_COUNTMUGGINS, CountMuggins),
+    RECT(LAYOUTS_TEXT1, Text[0]),
+    RECT(LAYOUTS_TEXT2, Text[1]),
+};
+
+#undef RECT
+#undef POINT
+} // namespace
+
+int GameLayoutReadTemplates(_GameLayoutValues* values)
+{
+    if (!values) return 0;
+    const _ScreenTable* normal = LayoutsCollectionController::GetDef()->tables[0];
+    int read = 0;
+    for (const TemplateValue& value : k_values)
+    {
+        MWinButton* button = LayoutsCollectionController::GetTemplate(value.member);
+        if (!button)
+        {
+            // The value keeps what it held: the Normal place at first.
+            DebugError(ENG_FN, "No template <%s>", normal->rows[value.member].id);
+            continue;
+        }
+        const _Dimension* a = button->GetAreaP();
+        if (value.point)
+            GameLayoutCentreToTable(a->x, a->y, a->w, a->h, value.point(values));
+        else
+            GameLayoutRectToTable(a->x, a->y, a->w, a->h, value.rect(values));
+        read++;
+    }
+    return read;
 }

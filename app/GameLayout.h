@@ -52,3 +52,8 @@ struct _GameLayoutValues
 // The desktop's values: the Normal layout templates converted to the table,
 // then the fixed values.
 void GameLayoutSetNormalValues(_GameLayoutValues* values);
+// The fixed values alone.
+void GameLayoutSetFixedValues(_GameLayoutValues* values);
+// Reads the templates that the "Layouts" screen holds now; a template that
+// was not made keeps its value and is logged. The number of templates read.
+int GameLayoutReadTemplates(_GameLayoutValues* values);

@@ -162,6 +162,8 @@ class GameFrameTest : public ::testing::Test
         GameSetFullscreenToggleForTests(CountToggle);
         program = new Program();
         game = new Game(program, nullptr, -1);
+        // These tests' own screens stand in for the game's.
+        game->GetMWin()->ForgetScreens(game->GetMWin()->PeekScreens());
         screens = new TestScreens(game->GetMWin());
     }
     void TearDown() override

@@ -76,7 +76,7 @@ TEST_F(GameTest, GettersOfMissingObjectsAreFatalUnlessAskedQuietly)
     Game game(&program, "A long name", 3);
     EXPECT_STREQ(game.GetName(), "A long ");
 
-    EXPECT_EQ(game.GetScreens(1), nullptr);
+    EXPECT_NE(game.GetScreens(1), nullptr);
     EXPECT_EQ(game.GetNetworkGame(1), nullptr);
     EXPECT_EQ(game.GetMp(1), nullptr);
     EXPECT_EQ(game.GetNetworkControl(1), nullptr);
@@ -90,7 +90,7 @@ TEST_F(GameTest, GettersOfMissingObjectsAreFatalUnlessAskedQuietly)
     EXPECT_EQ(g_fatal_calls, 0);
 
     // Each fatal check in a fresh log: the log stops at its first fatal record.
-    for (auto getter : {+[](Game& g) { g.GetScreens(); }, +[](Game& g) { g.GetMp(); }, +[](Game& g) { g.GetAccount(); }})
+    for (auto getter : {+[](Game& g) { g.GetMp(); }, +[](Game& g) { g.GetAccount(); }})
     {
         DebugResetForTests();
         DebugSetFatalHandlerForTests(RecordFatal);
@@ -114,11 +114,11 @@ TEST_F(GameTest, ObjectsAreMadeInOrderAndDeletedInTheirOwnOrder)
     delete new Game(&program, nullptr, -1);
     GameSetOrderRecorderForTests(nullptr);
     const std::vector<std::string> expected = {
-        "+MWin",      "+Cameras",  "+Sets",     "+UserClass", "+Cards",     "+LoadCards", "+Sounds",
-        "+Cribbage",  "+CribCards", "+GameMenu", "+GameMisc", "+Stats",    "+GameTime",  "+Challenges",
-        "-Challenges", "-UserClass", "-MWin",    "-Cards",    "-LoadCards", "-Cribbage", "-CribCards",
-        "-GameMisc",   "-GameMenu",
-        "-Stats",     "-Sounds",   "-Cameras",  "-Sets",      "-GameTime",  "-Textures"};
+        "+MWin",      "+Cameras",  "+Sets",     "+CribScreens", "+UserClass", "+Cards",     "+LoadCards",
+        "+Sounds",    "+Cribbage", "+CribCards", "+GameMenu",   "+GameMisc",  "+Stats",     "+GameTime",
+        "+Challenges", "-Challenges", "-UserClass", "-CribScreens", "-MWin",  "-Cards",     "-LoadCards",
+        "-Cribbage",  "-CribCards", "-GameMisc", "-GameMenu",   "-Stats",     "-Sounds",    "-Cameras",
+        "-Sets",      "-GameTime", "-Textures"};
     EXPECT_EQ(g_order, expected);
 }
 
@@ -133,7 +133,7 @@ TEST(GameDeathTest, AMissingObjectAskedForLoudlyEndsTheProgram)
         {
             Program program;
             Game game(&program, nullptr, -1);
-            game.GetScreens();
+            game.GetMp();
         },
         "");
 }

@@ -77,6 +77,8 @@ TEST(ProgramHooksTest, TheFramesHooksReachTheProgramAndTheGameInOrder)
         EXPECT_EQ(game->GetScreenMode(), GAME_MODE_PLAYERS);
         EXPECT_TRUE(game->GetMenuButtonTexture()->IsCreated());
         EXPECT_EQ(program.TickCB(), 1);
+        // The players screen made its player on that tick and the menus followed.
+        EXPECT_EQ(game->GetScreenMode(), GAME_MODE_MENUS);
 
         program.slots.clear();
         program.Shutdown();
@@ -84,12 +86,7 @@ TEST(ProgramHooksTest, TheFramesHooksReachTheProgramAndTheGameInOrder)
         EXPECT_EQ(program.GetGame(), nullptr);
     }
     GameSetOrderRecorderForTests(nullptr);
-    // The game's save point ran (no player to save) and the game went before
-    // the web library was cleaned up.
-    bool noted = false;
-    for (int i = 0; i < DebugGetNumMessages(); i++)
-        if (std::string(DebugGetMessage(i)).find("User is not loaded.") != std::string::npos) noted = true;
-    EXPECT_TRUE(noted);
+    // The game went before the web library was cleaned up.
     ASSERT_FALSE(g_steps.empty());
     EXPECT_EQ(g_steps.back(), "-Textures");
     EXPECT_TRUE(g_curl_up_when_game_went);

@@ -1,0 +1,261 @@
+#include "CribScreens.h"
+
+#include <new>
+
+#include "EngDebug.h"
+#include "EngDevice.h"
+#include "EngMemory.h"
+#include "Game.h"
+#include "MWin.h"
+#include "MWinDesktop.h"
+#include "UserClass.h"
+
+namespace
+{
+SCREEN_EMPTY_PAGE_DEF(k_main_def, "Main");
+SCREEN_EMPTY_PAGE_DEF(k_game_def, "Game");
+SCREEN_EMPTY_PAGE_DEF(k_options_def, "Options");
+SCREEN_EMPTY_PAGE_DEF(k_stats_def, "Stats");
+SCREEN_EMPTY_PAGE_DEF(k_general_def, "General");
+SCREEN_EMPTY_PAGE_DEF(k_display_def, "Display");
+SCREEN_EMPTY_PAGE_DEF(k_startup_def, "Startup");
+SCREEN_EMPTY_PAGE_DEF(k_keys_def, "Keys");
+SCREEN_EMPTY_PAGE_DEF(k_help_def, "Help");
+SCREEN_EMPTY_PAGE_DEF(k_pause_def, "Pause");
+SCREEN_EMPTY_PAGE_DEF(k_about_def, "About");
+SCREEN_EMPTY_PAGE_DEF(k_pre_mp_game_def, "PreMpGame");
+SCREEN_EMPTY_PAGE_DEF(k_paused_mp_game_def, "PausedMpGame");
+SCREEN_EMPTY_PAGE_DEF(k_popup_def, "Popup");
+SCREEN_EMPTY_PAGE_DEF(k_game_ads_def, "GameAds");
+
+void Clear(MWinCollectionController* controller)
+{
+    if (controller) controller->ClearPointers();
+}
+} // namespace
+
+#define CRIB_PENDING_SCREEN_CTOR(Name, def)                                                                          \
+    Name##CollectionController::Name##CollectionController(MWinScreens* screens) : EmptyPageController(&def, screens) \
+    {                                                                                                                \
+    }
+
+CRIB_PENDING_SCREEN_CTOR(Main, k_main_def)
+CRIB_PENDING_SCREEN_CTOR(Game, k_game_def)
+CRIB_PENDING_SCREEN_CTOR(Options, k_options_def)
+CRIB_PENDING_SCREEN_CTOR(Stats, k_stats_def)
+CRIB_PENDING_SCREEN_CTOR(General, k_general_def)
+CRIB_PENDING_SCREEN_CTOR(Display, k_display_def)
+CRIB_PENDING_SCREEN_CTOR(Startup, k_startup_def)
+CRIB_PENDING_SCREEN_CTOR(Keys, k_keys_def)
+CRIB_PENDING_SCREEN_CTOR(Help, k_help_def)
+CRIB_PENDING_SCREEN_CTOR(Pause, k_pause_def)
+CRIB_PENDING_SCREEN_CTOR(About, k_about_def)
+CRIB_PENDING_SCREEN_CTOR(PreMpGame, k_pre_mp_game_def)
+CRIB_PENDING_SCREEN_CTOR(PausedMpGame, k_paused_mp_game_def)
+CRIB_PENDING_SCREEN_CTOR(Popup, k_popup_def)
+CRIB_PENDING_SCREEN_CTOR(GameAds, k_game_ads_def)
+
+CribScreens::CribScreens(Game* game, MWin* mwin) : MWinScreens(mwin, 0), m_game(game)
+{
+    DebugAssert(game != nullptr, ENG_FN, "No game_p");
+    m_main = new (std::nothrow) MainCC(this);
+    m_game_setup = new (std::nothrow) GameCC(this);
+    m_options = new (std::nothrow) OptionsCC(this);
+    m_stats = new (std::nothrow) StatsCC(this);
+    m_general = new (std::nothrow) GeneralCC(this);
+    m_display = new (std::nothrow) DisplayCC(this);
+    m_startup = new (std::nothrow) StartupCC(this);
+    m_keys = new (std::nothrow) KeysCC(this);
+    m_help = new (std::nothrow) HelpCC(this);
+    m_pause = new (std::nothrow) PauseCC(this);
+    m_about = new (std::nothrow) AboutCC(this);
+    m_pre_mp_game = new (std::nothrow) PreMpGameCC(this);
+    m_paused_mp_game = new (std::nothrow) PausedMpGameCC(this);
+    m_popup = new (std::nothrow) PopupCC(this);
+    m_modules_screens = new (std::nothrow) ModulesScreens(this);
+    m_user_screens = new (std::nothrow) UserScreens(this);
+    m_mp_screens = new (std::nothrow) MpScreens(this);
+    m_cards_screens = new (std::nothrow) CardsScreens(this);
+    m_account_screens = new (std::nothrow) AccountScreens(this);
+    m_tour_screens = new (std::nothrow) TourScreens(this);
+    m_chal_screens = new (std::nothrow) ChalScreens(this);
+    m_game_ads = new (std::nothrow) GameAdsCC(this);
+}
+
+CribScreens::~CribScreens()
+{
+    RemoveAllScreens();
+    delete m_modules_screens;
+    delete m_user_screens;
+    delete m_mp_screens;
+    delete m_cards_screens;
+    delete m_game_ads;
+    delete m_account_screens;
+    delete m_tour_screens;
+    delete m_chal_screens;
+    delete m_main;
+    delete m_game_setup;
+    delete m_options;
+    delete m_stats;
+    delete m_general;
+    delete m_display;
+    delete m_startup;
+    delete m_keys;
+    delete m_help;
+    delete m_pause;
+    delete m_about;
+    delete m_pre_mp_game;
+    delete m_paused_mp_game;
+    delete m_popup;
+}
+
+bool CribScreens::Register(EngUInt32 id, MWinCollectionController* controller)
+{
+    if (!controller)
+    {
+        DebugError(ENG_FN, "No controller for screen <%s>", EngMainGetFourCharCodeText(id));
+        return false;
+    }
+    return AddScreen(id, controller) != 0;
+}
+
+char CribScreens::CreateScreens()
+{
+    bool ok = true;
+    const struct
+    {
+        EngUInt32 id;
+        MWinCollectionController* controller;
+    } screens[] = {{CRIB_SCREEN_MAIN, m_main},         {CRIB_SCREEN_GAME, m_game_setup},
+                   {CRIB_SCREEN_OPTIONS, m_options},   {CRIB_SCREEN_STATS, m_stats},
+                   {CRIB_SCREEN_GENERAL, m_general},   {CRIB_SCREEN_DISPLAY, m_display},
+                   {CRIB_SCREEN_STARTUP, m_startup},   {CRIB_SCREEN_KEYS, m_keys},
+                   {CRIB_SCREEN_HELP, m_help},         {CRIB_SCREEN_PAUSE, m_pause},
+                   {CRIB_SCREEN_ABOUT, m_about},       {CRIB_SCREEN_PRE_MP, m_pre_mp_game},
+                   {CRIB_SCREEN_PAUSED_MP, m_paused_mp_game}, {CRIB_SCREEN_POPUP, m_popup},
+                   {CRIB_SCREEN_ADS, m_game_ads}};
+    for (const auto& screen : screens)
+        if (!Register(screen.id, screen.controller)) ok = false;
+    if (!m_user_screens || !m_user_screens->AddAllToScreens()) ok = false;
+    CribScreenGroup* groups[] = {m_modules_screens, m_cards_screens, m_mp_screens,
+                                 m_account_screens, m_tour_screens,  m_chal_screens};
+    for (CribScreenGroup* group : groups)
+        if (!group || !group->AddAllToScreens()) ok = false;
+    // The player screen comes first; the game starts it once the device is up.
+    if (!SetCurrentScreen(USER_SCREEN_USERS)) ok = false;
+    return ok ? 1 : 0;
+}
+
+void CribScreens::ClearOptionPagePointers()
+{
+    Clear(m_general);
+    Clear(m_display);
+    Clear(m_startup);
+    Clear(m_keys);
+    if (m_modules_screens) m_modules_screens->ClearPointers();
+    if (m_cards_screens) m_cards_screens->ClearPointers();
+    if (m_chal_screens) m_chal_screens->ClearPointers();
+}
+
+void CribScreens::ClearAllPointers()
+{
+    MWinCollectionController* controllers[] = {m_main,  m_game_setup, m_options,     m_stats,          m_general,
+                                               m_display, m_startup,  m_keys,        m_help,           m_pause,
+                                               m_about, m_pre_mp_game, m_paused_mp_game, m_popup,      m_game_ads};
+    for (MWinCollectionController* controller : controllers) Clear(controller);
+    if (m_user_screens) m_user_screens->GetUsersCC()->ClearPointers();
+    CribScreenGroup* groups[] = {m_modules_screens, m_mp_screens, m_cards_screens, m_account_screens, m_tour_screens,
+                                 m_chal_screens};
+    for (CribScreenGroup* group : groups)
+        if (group) group->ClearPointers();
+}
+
+void CribScreens::PreStartScreenCB()
+{
+    ClearOptionPagePointers();
+    if (eng_main_device) eng_main_device->SetClearColour(0, 0, 0);
+}
+
+void CribScreens::PreChangingScreenCB()
+{
+    ClearOptionPagePointers();
+    // Every collection goes, so no controller may keep pointers into one.
+    ClearAllPointers();
+    if (m_mwinp && m_mwinp->GetDesktop()) m_mwinp->GetDesktop()->RemoveAllCollections();
+}
+
+void CribScreens::PostChangingScreenCB(EngUInt32)
+{
+    if (m_mwinp) m_mwinp->ButtonsChanged();
+}
+
+void CribScreens::ScreensEndedCB()
+{
+    ClearOptionPagePointers();
+    // The screens' collections were removed.
+    ClearAllPointers();
+}
+
+bool CribScreens::CreateGraphics()
+{
+    bool ok = true;
+    CribScreenGroup* groups[] = {m_mp_screens, m_cards_screens, m_account_screens, m_tour_screens, m_chal_screens};
+    for (CribScreenGroup* group : groups)
+        if (group && !group->CreateGraphics()) ok = false;
+    return ok;
+}
+
+void CribScreens::DestroyGraphics()
+{
+    CribScreenGroup* groups[] = {m_mp_screens, m_cards_screens, m_account_screens, m_tour_screens, m_chal_screens};
+    for (CribScreenGroup* group : groups)
+        if (group) group->DestroyGraphics();
+}
+
+MainCC* CribScreens::GetMainCC()
+{
+    DebugAssert(m_main != nullptr, ENG_FN, "%s", "");
+    return m_main;
+}
+
+GameCC* CribScreens::GetGameCC()
+{
+    DebugAssert(m_game_setup != nullptr, ENG_FN, "%s", "");
+    return m_game_setup;
+}
+
+OptionsCC* CribScreens::GetOptionsCC()
+{
+    DebugAssert(m_options != nullptr, ENG_FN, "%s", "");
+    return m_options;
+}
+
+DisplayCC* CribScreens::GetDisplayCC()
+{
+    DebugAssert(m_display != nullptr, ENG_FN, "%s", "");
+    return m_display;
+}
+
+PreMpGameCC* CribScreens::GetPreMpGameCC()
+{
+    DebugAssert(m_pre_mp_game != nullptr, ENG_FN, "%s", "");
+    return m_pre_mp_game;
+}
+
+UserScreens* CribScreens::GetUserScreens()
+{
+    DebugAssert(m_user_screens != nullptr, ENG_FN, "%s", "");
+    return m_user_screens;
+}
+
+ModulesScreens* CribScreens::GetModulesScreens()
+{
+    DebugAssert(m_modules_screens != nullptr, ENG_FN, "%s", "");
+    return m_modules_screens;
+}
+
+CardsScreens* CribScreens::GetCardsScreens()
+{
+    DebugAssert(m_cards_screens != nullptr, ENG_FN, "%s", "");
+    return m_cards_screens;
+}

@@ -1,0 +1,168 @@
+#pragma once
+// The program's screen registry: it owns the controller of every main screen
+// and the screen group of every feature, registers them under their
+// four-character IDs and reacts to screen changes.
+//
+// Screens whose pages come with later features are registered now as
+// generated classes of one empty full-screen page; a feature's group that
+// is not built yet registers no screens. The players' group registers the
+// player screen, the first one shown.
+#include "MWinScreens.h"
+#include "ScreenLayouts.h"
+#include "UserScreens.h"
+
+class Game;
+
+// Main screen IDs, first character in the most significant byte.
+#define CRIB_SCREEN_MAIN ENG_FOURCC('M', 'A', 'I', 'N')
+#define CRIB_SCREEN_GAME ENG_FOURCC('G', 'A', 'M', 'E')
+#define CRIB_SCREEN_ABOUT ENG_FOURCC('A', 'B', 'O', 'T')
+#define CRIB_SCREEN_OPTIONS ENG_FOURCC('O', 'P', 'T', 'N')
+#define CRIB_SCREEN_STATS ENG_FOURCC('S', 'T', 'A', 'T')
+#define CRIB_SCREEN_PAUSE ENG_FOURCC('P', 'A', 'U', 'S')
+#define CRIB_SCREEN_HELP ENG_FOURCC('H', 'E', 'L', 'P')
+#define CRIB_SCREEN_GENERAL ENG_FOURCC('G', 'E', 'N', 'L')
+#define CRIB_SCREEN_DISPLAY ENG_FOURCC('D', 'I', 'S', 'P')
+#define CRIB_SCREEN_STARTUP ENG_FOURCC('S', 'T', 'A', 'R')
+#define CRIB_SCREEN_KEYS ENG_FOURCC('K', 'E', 'Y', 'S')
+#define CRIB_SCREEN_PRE_MP ENG_FOURCC('P', 'R', 'M', 'P')
+#define CRIB_SCREEN_PAUSED_MP ENG_FOURCC('P', 'S', 'M', 'P')
+#define CRIB_SCREEN_POPUP ENG_FOURCC('P', 'O', 'P', 'U')
+#define CRIB_SCREEN_ADS ENG_FOURCC('G', 'A', 'D', 'S')
+
+// The generated class of a screen still without its page, and its behaviour
+// class.
+#define CRIB_PENDING_SCREEN(Name)                                                                                   \
+    class Name##CollectionController : public EmptyPageController                                                    \
+    {                                                                                                                \
+      public:                                                                                                        \
+        explicit Name##CollectionController(MWinScreens* screens);                                                   \
+    };                                                                                                               \
+    class Name##CC : public Name##CollectionController                                                               \
+    {                                                                                                                \
+      public:                                                                                                        \
+        explicit Name##CC(MWinScreens* screens) : Name##CollectionController(screens) {}                             \
+    }
+
+CRIB_PENDING_SCREEN(Main);
+CRIB_PENDING_SCREEN(Game);
+CRIB_PENDING_SCREEN(Options);
+CRIB_PENDING_SCREEN(Stats);
+CRIB_PENDING_SCREEN(General);
+CRIB_PENDING_SCREEN(Display);
+CRIB_PENDING_SCREEN(Startup);
+CRIB_PENDING_SCREEN(Keys);
+CRIB_PENDING_SCREEN(Help);
+CRIB_PENDING_SCREEN(Pause);
+CRIB_PENDING_SCREEN(About);
+CRIB_PENDING_SCREEN(PreMpGame);
+CRIB_PENDING_SCREEN(PausedMpGame);
+CRIB_PENDING_SCREEN(Popup);
+CRIB_PENDING_SCREEN(GameAds);
+
+// A feature's group of screens: it registers its screens and forgets its
+// controllers' pointers when their collections go.
+class CribScreenGroup
+{
+  public:
+    explicit CribScreenGroup(MWinScreens* screens) : m_screens(screens) {}
+    virtual ~CribScreenGroup() {}
+    virtual bool AddAllToScreens() { return true; }
+    virtual void ClearPointers() {}
+    virtual bool CreateGraphics() { return true; }
+    virtual void DestroyGraphics() {}
+
+  protected:
+    MWinScreens* m_screens;
+};
+
+class ModulesScreens : public CribScreenGroup
+{
+  public:
+    using CribScreenGroup::CribScreenGroup;
+};
+class MpScreens : public CribScreenGroup
+{
+  public:
+    using CribScreenGroup::CribScreenGroup;
+};
+class CardsScreens : public CribScreenGroup
+{
+  public:
+    using CribScreenGroup::CribScreenGroup;
+};
+class AccountScreens : public CribScreenGroup
+{
+  public:
+    using CribScreenGroup::CribScreenGroup;
+};
+class TourScreens : public CribScreenGroup
+{
+  public:
+    using CribScreenGroup::CribScreenGroup;
+};
+class ChalScreens : public CribScreenGroup
+{
+  public:
+    using CribScreenGroup::CribScreenGroup;
+};
+
+class CribScreens : public MWinScreens
+{
+  public:
+    CribScreens(Game* game, MWin* mwin);
+    ~CribScreens() override;
+    CribScreens(const CribScreens&) = delete;
+    CribScreens& operator=(const CribScreens&) = delete;
+
+    char CreateScreens() override;
+    void PreStartScreenCB() override;
+    void PreChangingScreenCB() override;
+    void PostChangingScreenCB(EngUInt32 screen) override;
+    void ScreensEndedCB() override;
+
+    // The option pages' button pointers (the pages live inside the options
+    // screen and go with its collection).
+    void ClearOptionPagePointers();
+    // Every controller's pointers: their collections were removed.
+    void ClearAllPointers();
+    bool CreateGraphics();
+    void DestroyGraphics();
+
+    Game* GetGame() const { return m_game; }
+    MainCC* GetMainCC();
+    GameCC* GetGameCC();
+    OptionsCC* GetOptionsCC();
+    DisplayCC* GetDisplayCC();
+    PreMpGameCC* GetPreMpGameCC();
+    UserScreens* GetUserScreens();
+    ModulesScreens* GetModulesScreens();
+    CardsScreens* GetCardsScreens();
+
+  protected:
+    bool Register(EngUInt32 id, MWinCollectionController* controller);
+
+    Game* m_game;
+    MainCC* m_main;
+    GameCC* m_game_setup;
+    OptionsCC* m_options;
+    StatsCC* m_stats;
+    GeneralCC* m_general;
+    DisplayCC* m_display;
+    StartupCC* m_startup;
+    KeysCC* m_keys;
+    HelpCC* m_help;
+    PauseCC* m_pause;
+    AboutCC* m_about;
+    PreMpGameCC* m_pre_mp_game;
+    PausedMpGameCC* m_paused_mp_game;
+    PopupCC* m_popup;
+    GameAdsCC* m_game_ads;
+    UserScreens* m_user_screens;
+    ModulesScreens* m_modules_screens;
+    MpScreens* m_mp_screens;
+    CardsScreens* m_cards_screens;
+    AccountScreens* m_account_screens;
+    TourScreens* m_tour_screens;
+    ChalScreens* m_chal_screens;
+};

@@ -1,0 +1,59 @@
+// Game: the table's layout values and the toolkit's settings that follow the
+// screen layout.
+#include <new>
+
+#include "CribbageMWinSkin.h"
+#include "EngDebug.h"
+#include "Game.h"
+#include "GameLayout.h"
+#include "LayoutsCollectionController.h"
+#include "MWin.h"
+#include "MWinDesktop.h"
+#include "MWinScreens.h"
+
+void Game::UpdatePlatformVars()
+{
+    MWin* mwin = GetMWin();
+    LayoutsCollectionController* layouts = new (std::nothrow) LayoutsCollectionController(mwin->PeekScreens());
+    if (!layouts || !layouts->CreateCollection(mwin))
+    {
+        // The values stay as they were.
+        DebugNoteWithCaller(ENG_FN, "Layouts CreateCollection failed.");
+        if (layouts) layouts->ClearPointers();
+        delete layouts;
+    }
+    else
+    {
+        GameLayoutReadTemplates(m_layout_values);
+        MWinDesktop* desktop = mwin->GetDesktop();
+        desktop->RemoveCollection(layouts->GetDef()->collection);
+        desktop->UpdateActiveCollection();
+        // Nothing may point into the removed collection.
+        layouts->ClearPointers();
+        delete layouts;
+        GameLayoutSetFixedValues(m_layout_values);
+    }
+    RelayoutTable();
+}
+
+void Game::RelayoutTable()
+{
+    ApplyMWinSettings();
+}
+
+void Game::ApplyMWinSettings()
+{
+    MWin* mwin = GetMWin();
+    CribbageMWinSetupLayoutSettings(mwin);
+    // The program activates its collections and windows itself.
+    _MWinSettings settings;
+    mwin->GetSettings(&settings);
+    settings.activate_collection_under_mouse = 0;
+    settings.activate_window_under_mouse = 0;
+    mwin->SetSettings(&settings);
+    mwin->UpdateScreenLayouts();
+    // Popups: the panel look for box and title, the push-button look, the
+    // main font; text colours in the order red, blue, green, alpha.
+    mwin->PopupSetStyle("Back1", "Back1", "Main", "Main", "Main", 1, 1, 1, 0.7f, 1.2f, 1.2f, 1, 1, 1, 0.7f, 1.4f,
+                        1.4f, 1);
+}

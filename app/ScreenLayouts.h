@@ -1,0 +1,129 @@
+#pragma once
+// The generated layouts of the program's screens: each screen is one window
+// of buttons made from constant rows, one table per screen layout (0 Normal,
+// 1 IPhonePortrait, 2 IPhoneLandscape, 3 IPadPortrait, 4 IPadLandscape). A
+// screen's class names its table set and holds only its pointers: the
+// collection, the window and one button per distinct row ID.
+#include "MWinButton.h"
+#include "MWinController.h"
+
+class MWin;
+class MWinCollection;
+class MWinDesktop;
+class MWinScreens;
+class MWinWindow;
+
+#define SCREEN_NUM_LAYOUTS 5
+
+// One control of a screen: its member (index into the class's button
+// pointers), then what the toolkit makes it from. Positions are in the 640 x
+// 480 space relative to the window's top-left corner.
+struct _ScreenRow
+{
+    int member;
+    const char* id; // at most 31 characters
+    _MWinButtonType kind;
+    const char* texbut;
+    const char* caption;
+    float x, y, w, h;
+    const char* font;
+    float text_r, text_g, text_b, text_a;
+    float scale_x, scale_y;
+    int align; // 0 left, 1 centre, 2 right
+    char has_colour;
+    float r, g, b, a;
+    char hidden;
+};
+
+// The window of one layout and its rows.
+struct _ScreenTable
+{
+    float x, y, w, h;
+    const _ScreenRow* rows;
+    int num_rows;
+};
+
+// A screen's definition: its collection and window, and its tables (null
+// where the screen has none; the Normal one always exists).
+struct _ScreenDef
+{
+    const char* collection;
+    const char* window;
+    int window_kind; // 0 a full-screen page, 1 a dialog
+    const char* title_texbut;
+    const char* bg_texbut;
+    const char* hide_texbut;
+    const _ScreenTable* tables[SCREEN_NUM_LAYOUTS];
+    int num_members;
+};
+
+// The builder every generated screen class derives from. The pointers it
+// fills live where the class keeps them (its own members, or class-wide).
+class ScreenLayoutController : public MWinCollectionController
+{
+  public:
+    ScreenLayoutController(const _ScreenDef* def, MWinCollection** collection, MWinWindow** window,
+                           MWinButton** buttons);
+
+    char CreateCollection(MWin* mwin) override;
+    void ClearPointers() override;
+    void StartingCB(void*) override {}
+    void TickCB() override {}
+    void RenderCB(_MWinRenderStage) override {}
+    char ButtonsCallback(MWinButton*, _MWinButtonCallbackInfo*) override { return 0; }
+
+    // The screen's collection with the window of the root's current layout;
+    // a null desktop means the root's own.
+    MWinCollection* AddCollectionToDesktop(MWin* mwin, MWinDesktop* desktop);
+    // The window of one layout with its rows; an index outside 0-4, or one
+    // without a table, makes the Normal window.
+    MWinWindow* AddWindowToCollection(MWinCollection* collection, int layout);
+    // The rows of one layout; true when every row was made.
+    bool AddButtonsToWindow(MWinWindow* window, int layout);
+    // Attaches the object to the screens, their root and the root's game
+    // (the program cannot go on without them).
+    void SetScreensVar(MWinScreens* screens);
+
+    MWinCollection* GetCollection() const { return *m_collection; }
+    MWinWindow* GetWindow() const { return *m_window; }
+    MWinButton* GetButton(int member) const;
+    const _ScreenDef* GetDef() const { return m_def; }
+
+    // The generated names of the per-layout builders.
+    MWinWindow* AddMainWinWindowToCollectionNormal(MWinCollection* c) { return AddWindowToCollection(c, 0); }
+    MWinWindow* AddMainWinWindowToCollectionIPhonePortrait(MWinCollection* c) { return AddWindowToCollection(c, 1); }
+    MWinWindow* AddMainWinWindowToCollectionIPhoneLandscape(MWinCollection* c) { return AddWindowToCollection(c, 2); }
+    MWinWindow* AddMainWinWindowToCollectionIPadPortrait(MWinCollection* c) { return AddWindowToCollection(c, 3); }
+    MWinWindow* AddMainWinWindowToCollectionIPadLandscape(MWinCollection* c) { return AddWindowToCollection(c, 4); }
+    bool AddMainWinWindowButtonsToWindowNormal(MWinWindow* w) { return AddButtonsToWindow(w, 0); }
+    bool AddMainWinWindowButtonsToWindowIPhonePortrait(MWinWindow* w) { return AddButtonsToWindow(w, 1); }
+    bool AddMainWinWindowButtonsToWindowIPhoneLandscape(MWinWindow* w) { return AddButtonsToWindow(w, 2); }
+    bool AddMainWinWindowButtonsToWindowIPadPortrait(MWinWindow* w) { return AddButtonsToWindow(w, 3); }
+    bool AddMainWinWindowButtonsToWindowIPadLandscape(MWinWindow* w) { return AddButtonsToWindow(w, 4); }
+
+  protected:
+    const _ScreenTable* TableFor(int layout) const;
+
+    const _ScreenDef* m_def;
+    MWinCollection** m_collection;
+    MWinWindow** m_window;
+    MWinButton** m_buttons;
+};
+
+// A screen whose page is built later: a generated class of one empty
+// full-screen page, so the screen can be registered and shown meanwhile.
+class EmptyPageController : public ScreenLayoutController
+{
+  public:
+    EmptyPageController(const _ScreenDef* def, MWinScreens* screens);
+
+  private:
+    MWinCollection* m_own_collection = nullptr;
+    MWinWindow* m_own_window = nullptr;
+};
+
+// The definition of an empty full-screen page of that collection name.
+#define SCREEN_EMPTY_PAGE_DEF(name, collection_name)                                                                 \
+    static const _ScreenTable name##_Normal = {0, 0, 640, 480, nullptr, 0};                                          \
+    static const _ScreenDef name = {collection_name, "MainWin", 0, "MWIN_TEXBUT_NONE", "MWIN_TEXBUT_NONE", "",      \
+                                    {&name##_Normal, nullptr, nullptr, nullptr, nullptr}, 0}

@@ -1,0 +1,112 @@
+// The program's screen registry inside a game without a device: the IDs,
+// the registration, the current screen after set-up and the pointers after
+// screen changes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CribScreens.h"
+#include "EngDebug.h"
+#include "EngLogProbe.h"
+#include "EngMain.h"
+#include "Game.h"
+#include "MWin.h"
+#include "MWinDesktop.h"
+#include "Program.h"
+
+namespace
+{
+int g_fatal_calls = 0;
+void RecordFatal(int) { g_fatal_calls++; }
+
+class CribScreensTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        EngMainResetForTests();
+        DebugResetForTests();
+        DebugSetFatalHandlerForTests(RecordFatal);
+        g_fatal_calls = 0;
+        game = new Game(&program, nullptr, -1);
+        screens = game->GetScreens();
+    }
+    void TearDown() override
+    {
+        delete game;
+        EXPECT_EQ(0, g_fatal_calls);
+        DebugSetFatalHandlerForTests(nullptr);
+        EngMainResetForTests();
+        DebugResetForTests();
+    }
+
+    Program program;
+    Game* game = nullptr;
+    CribScreens* screens = nullptr;
+};
+
+// A registry one of whose controllers could not be made.
+class ScreensWithoutPause : public CribScreens
+{
+  public:
+    ScreensWithoutPause(Game* game, MWin* mwin) : CribScreens(game, mwin)
+    {
+        delete m_pause;
+        m_pause = nullptr;
+    }
+};
+} // namespace
+
+TEST(CribScreenIds, FirstCharacterIsTheHighestByte)
+{
+    EXPECT_EQ(0x4D41494Eu, (EngUInt32)CRIB_SCREEN_MAIN);
+    EXPECT_EQ(0x47414453u, (EngUInt32)CRIB_SCREEN_ADS);
+}
+
+TEST_F(CribScreensTest, SetUpLeavesThePlayerScreenCurrentAndNothingStarted)
+{
+    ASSERT_NE(nullptr, screens);
+    EXPECT_EQ(game->GetMWin()->PeekScreens(), screens);
+    ASSERT_EQ(1, screens->SetupAllScreens()) << EngLogErrorRecords();
+    EXPECT_EQ(16, screens->GetRegistry()->GetNumScreens());
+    EXPECT_EQ((EngUInt32)USER_SCREEN_USERS, screens->GetCurrentScreen());
+    EXPECT_FALSE(screens->IsOn());
+    // Nothing was built.
+    EXPECT_EQ(nullptr, game->GetMWin()->GetDesktop()->GetFirstCollection());
+}
+
+TEST_F(CribScreensTest, AFailedRegistrationIsLoggedAndTheOthersStay)
+{
+    delete game;
+    game = nullptr;
+    Game other(&program, nullptr, -1);
+    // The game's own registry steps aside for one without its pause screen.
+    MWin* mwin = other.GetMWin();
+    mwin->ForgetScreens(other.GetScreens());
+    ScreensWithoutPause broken(&other, mwin);
+    DebugResetForTests();
+    EXPECT_EQ(0, broken.SetupAllScreens());
+    EXPECT_TRUE(EngLogHasError("Could not setup program's screens"));
+    EXPECT_TRUE(EngLogHasError("No controller for screen <PAUS>"));
+    EXPECT_EQ(15, broken.GetRegistry()->GetNumScreens());
+}
+
+TEST_F(CribScreensTest, NoControllerKeepsPointersIntoARemovedCollection)
+{
+    ASSERT_EQ(1, screens->SetupAllScreens());
+    screens->StartScreen(CRIB_SCREEN_MAIN, 1);
+    ASSERT_EQ((EngUInt32)CRIB_SCREEN_MAIN, screens->GetCurrentScreen());
+    EXPECT_NE(nullptr, screens->GetMainCC()->GetCollection());
+
+    screens->GotoScreen(CRIB_SCREEN_OPTIONS, nullptr);
+    EXPECT_EQ(nullptr, screens->GetMainCC()->GetCollection());
+    EXPECT_EQ(nullptr, screens->GetMainCC()->GetWindow());
+    ASSERT_NE(nullptr, screens->GetOptionsCC()->GetCollection());
+    EXPECT_EQ(screens->GetOptionsCC()->GetCollection(), game->GetMWin()->GetCollectionFromID("Options", 0));
+
+    // Leaving the options for the table: the screens end, every pointer goes.
+    screens->End(1);
+    EXPECT_EQ(nullptr, screens->GetOptionsCC()->GetCollection());
+    EXPECT_EQ(nullptr, screens->GetDisplayCC()->GetCollection());
+    EXPECT_EQ(nullptr, game->GetMWin()->GetDesktop()->GetFirstCollection());
+}
