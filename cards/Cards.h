@@ -211,6 +211,9 @@ public:
     void SetAnimEndedCB(CardsAnimStateCB callback, void* user);
     void SetPlaySoundCB(CardsPlaySoundCB callback, void* user);
     const _CardsAnimSlot* GetAnimSlot(int slot) const;
+    // Card index of the animation just set up (the current slot), to adjust
+    // before it flies; null outside its cards.
+    _CardsAnimCard* AnimGetCurrentCard(int index);
 
     // face: 0 face down, 1 face up; with the top bit set (-1) the card keeps its face.
     bool AnimMoveCardsFromGroupToGroup(int count, int at_once, char timed, int order, CardGroup* from,

@@ -98,6 +98,12 @@ const _CardsAnimSlot* Cards::GetAnimSlot(int slot) const
     return slot >= 0 && slot < CARDS_NUM_ANIMS ? &m_anims[slot] : nullptr;
 }
 
+_CardsAnimCard* Cards::AnimGetCurrentCard(int index)
+{
+    _CardsAnimSlot& anim = m_anims[m_anim_current];
+    return index >= 0 && index < anim.card_count ? &anim.cards[index] : nullptr;
+}
+
 void Cards::AnimEnd(int slot, char call_callbacks)
 {
     if (!AnimSlotValid(slot, ENG_FN)) return;

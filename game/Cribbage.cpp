@@ -16,6 +16,7 @@
 #include "EngMain.h"
 #include "EngMisc.h"
 #include "EngRandom.h"
+#include "EngWindow.h"
 #include "Game.h"
 #include "GameLayout.h"
 #include "LoadCards.h"
@@ -34,9 +35,10 @@ Cribbage::Cribbage(Game* game)
     : m_game(game), m_mwin(nullptr), m_user(nullptr), m_user_info(nullptr), m_cards(nullptr), m_load_cards(nullptr),
       m_sounds(nullptr), m_font(nullptr), m_gen_class(nullptr), m_gen(nullptr), m_vars(nullptr), m_crib(nullptr),
       m_effects(nullptr), m_layout(nullptr), m_status_width(0), m_status_scale(1.0f), m_state_time(0.0), m_timings{},
-      m_play_time(0.0), m_discard_time{0.0, 0.0}, m_cut_time(0.0), m_cut_send_time(0.0), m_cut_last_sent_x(-100.0f),
-      m_mp_game(nullptr), m_mp_repeat_time(0.0), m_mp_deck_num_cards(0), m_mp_return_to_menus(0),
-      m_cut_marker_x(0.0f), m_mp_pre_game{}, m_mp_pre_game_set(0)
+      m_play_time(0.0), m_discard_time{0.0, 0.0}, m_cut_time(0.0), m_cut_reveal_time(0.0), m_cut_starter_time(0.0),
+      m_cut_send_time(0.0), m_cut_last_sent_x(-100.0f),
+      m_cut_half_spacing(0.0f), m_cut_log_step{-1, -1}, m_cut_log_anim{0, 0}, m_mp_game(nullptr), m_mp_repeat_time(0.0),
+      m_mp_deck_num_cards(0), m_mp_return_to_menus(0), m_cut_marker_x(0.0f), m_mp_pre_game{}, m_mp_pre_game_set(0)
 {
     DebugAssert(game != nullptr, ENG_FN, "No game");
     if (game)
@@ -184,7 +186,15 @@ void Cribbage::DoStateWork()
         break;
     case GS_CUT_STARTER:
         if (!MpWait(WANT_READY_TO_CUT_FOR_STARTER)) break;
-        CutStarterTick();
+        if (CutStarterTick())
+        {
+            m_crib->TurnCard();
+            m_crib->Sync();
+            v->GameState = GS_PLAY;
+            v->PlayStep = 0;
+            if (IsNetworkGame()) MpSaveCurrentGame(0);
+            PlayNewRound();
+        }
         break;
     case GS_PLAY:
         if (PlayRunTick())
@@ -258,7 +268,8 @@ bool Cribbage::MouseButton(int button, char pressed)
 
 bool Cribbage::KeyPressed(int key)
 {
-    if (MpIsSyncing()) return false;
+    // The chat's hold on the keyboard comes with the network screens.
+    if (MpIsSyncing() || eng_key_states[17] > 1) return false;
     switch (m_vars->GameState)
     {
     case GS_CUT_FOR_DEALER:

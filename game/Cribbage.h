@@ -6,6 +6,7 @@
 // moves leave for the deal to use.
 #include <cstddef>
 
+#include "Cards.h"
 #include "CountLine.h"
 #include "Crib.h"
 #include "CribMpMessages.h"
@@ -169,16 +170,25 @@ class Cribbage : public CribTable
     void ResetViewports();
     void SetupViewports();
     void CountResetAll();
-    void CutResetVars();
+    // The three cuts: for the dealer, of the deck and for the starter.
+    bool CutResetVars();
     void CutForDealerSetupDeck();
-    void CutForDealerTick();
+    bool CutForDealerTick();
     void CutDeckSetup();
-    void CutDeckTick();
+    void CutDeckSetup2();
+    bool CutDeckTick();
     void CutStarterInit();
-    void CutStarterTick();
+    bool CutStarterTick();
     void CutDoCutDeck();
+    bool CutMoveCompleteDeckToCutPile(CardGroup* pile, CardsAnimEndCB end_cb);
+    bool CutMovePartialDeckToCutPile(CardGroup* pile, CardsAnimEndCB end_cb);
+    bool CutUpdateCut();
+    void CutChangeXPos(int direction);
     bool CutMouseButton(int button, char pressed);
     void CutUpdateMousePos();
+    // 0 the local player cuts, 1 the network opponent, 2 the computer.
+    int CutWhoCuts();
+    void CutSetMarkerPos(float x) { m_cut_marker_x = x; }
 
     // The rules engine's view of the table.
     int GroupNumCards(_CribGroup group) override;
@@ -270,9 +280,14 @@ class Cribbage : public CribTable
     _CribbageTimings m_timings;
     double m_play_time;
     double m_discard_time[2];
-    double m_cut_time;
+    double m_cut_time; // the computer's next action
+    double m_cut_reveal_time;
+    double m_cut_starter_time;
     double m_cut_send_time;
     float m_cut_last_sent_x;
+    float m_cut_half_spacing;
+    EngInt8 m_cut_log_step[2]; // for dealer, starter: the last step and animation state logged
+    EngInt8 m_cut_log_anim[2];
     CribMpGame* m_mp_game;
     _CribbageMpVars m_mp_vars;
     double m_mp_repeat_time; // no repeated request before this time
@@ -290,3 +305,6 @@ int CribbageAnimGetCardPickupSoundCB(_CardsAnimCard* anim_card, int index, void*
 int CribbageAnimGetCardDropSoundCB(_CardsAnimCard* anim_card, int index, void* user);
 // The end of one dealt card's flight: deals the next.
 void Cribbage_DoDealAnims(int slot, void* user);
+// Animation ends of the deck cut: the spread deck, and each move of the cut.
+void Cribbage_CutDeckSetup(int slot, void* user);
+void CribbageCutDoCutDeck(int slot, void* user);

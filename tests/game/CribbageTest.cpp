@@ -17,100 +17,10 @@
 #include "Program.h"
 #include "UserInfo.h"
 
+#include "CribbageFixture.h"
+
 namespace
 {
-int LogCount(const std::string& text)
-{
-    int n = 0;
-    for (int i = 0; i < DebugGetNumMessages(); i++)
-        if (std::string(DebugGetMessage(i)).find(text) != std::string::npos) n++;
-    return n;
-}
-
-// The frame is reset before the program and game of a test exist and after they are gone.
-struct EngFrameReset
-{
-    EngFrameReset()
-    {
-        EngMainResetForTests();
-        DebugResetForTests();
-    }
-    ~EngFrameReset() { EngMainResetForTests(); }
-};
-
-class CribbageTest : public ::testing::Test, private EngFrameReset
-{
-  protected:
-    void SetUp() override
-    {
-        eng_main_time = 100.0;
-        eng_frame_time = 1.0f / 60.0f;
-        options->GameSpeed = 30;
-    }
-    void TearDown() override
-    {
-        eng_main_time = 0.0;
-        eng_frame_time = 0.0f;
-    }
-
-    void Frame()
-    {
-        eng_main_time += eng_frame_time;
-        cribbage.Tick();
-    }
-    // Frames until the state is reached (at most a minute of play).
-    bool RunUntilState(_GameState state)
-    {
-        for (int i = 0; i < 3600 && vars->GameState != state; i++)
-            Frame();
-        return vars->GameState == state;
-    }
-    CardGroup* Group(_GenGroup g) { return gen_class->GetGroup(g); }
-    // The dealt cards back on the deck, as the end of a deal leaves them.
-    void ReturnHandsToDeck()
-    {
-        for (_GenGroup g : {GEN_GROUP_H_HAND, GEN_GROUP_C_HAND})
-            while (Group(g)->num_cards > 0)
-            {
-                Group(GEN_GROUP_DECK)->AddCard(Group(g)->GetLastCard(), 0, 0, 1);
-                Group(g)->RemoveCardFromEnd();
-            }
-    }
-    std::string Hands()
-    {
-        std::string s;
-        for (_GenGroup g : {GEN_GROUP_H_HAND, GEN_GROUP_C_HAND})
-            for (int i = 0; i < Group(g)->num_cards; i++)
-                s += Group(g)->cards[i].GetShortName();
-        return s;
-    }
-    // Dealer and hands of three seeded deals.
-    std::vector<std::string> ThreeDeals(EngUInt32 seed)
-    {
-        std::vector<std::string> deals;
-        gen->GameType = GAME_TYPE_CHALLENGE;
-        EXPECT_TRUE(gen_class->NewGameWithSeed(seed));
-        for (int deal = 0; deal < 3; deal++)
-        {
-            EXPECT_NE(vars->GameState, GS_CUT_FOR_DEALER);
-            EXPECT_TRUE(RunUntilState(GS_DISCARD));
-            deals.push_back(std::to_string(vars->Crib.Dealer) + Hands());
-            ReturnHandsToDeck();
-            cribbage.DoEndOfDeal();
-            EXPECT_EQ(vars->GameState, GS_NEXT_DEAL);
-        }
-        return deals;
-    }
-
-    Program program;
-    Game game{&program, nullptr, -1};
-    Cribbage& cribbage = *game.GetCribbage();
-    GenClass* gen_class = cribbage.GetGenClass();
-    _Gen* gen = cribbage.GetGen();
-    _GameVars* vars = cribbage.GetGameVars();
-    _UserOptions* options = game.GetUserOptions();
-};
-
 TEST_F(CribbageTest, ASeededGameSkipsTheCutsAndRepeatsEveryDeal)
 {
     const std::vector<std::string> first = ThreeDeals(20261214);

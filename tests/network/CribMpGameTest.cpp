@@ -259,9 +259,10 @@ TEST_F(CribMpGameTest, CutsTakeTheOpponentsMarkerAndCard)
     EXPECT_EQ(vars.OppCutCard[2], CRIB_MP_NO_CARD);
     EXPECT_TRUE(EngLogHasError("Got unexpected cut for starter card [1]"));
     EXPECT_FALSE(Corrupted());
+    // An index beyond the pile is kept and held to the cut's range when used.
     transport.Deliver(cribbage, CUT_CARD, {52, 2});
-    EXPECT_TRUE(Corrupted());
-    EXPECT_EQ(vars.OppCutCard[2], CRIB_MP_NO_CARD);
+    EXPECT_FALSE(Corrupted());
+    EXPECT_EQ(vars.OppCutCard[2], 52);
 }
 
 TEST_F(CribMpGameTest, DecksAreCheckedBeforeTheyAreTaken)
