@@ -570,9 +570,32 @@ void MWin::DrawMultilineTextInArea(int font_num, int align, float margin, const 
     if (prepare) EngFontRestoreAfterDrawing();
 }
 
+void MWin::DeferCallback(MWinButton* button, const _MWinButtonCallbackInfo* info)
+{
+    MWinWindow* window = button ? button->GetWindow() : nullptr;
+    MWinCollection* collection = window ? window->GetCollection() : nullptr;
+    if (!collection || !info) return;
+    m_deferred.push_back({collection->GetID(), window->GetID(), button->GetID(), *info});
+}
+
+char MWin::ProcessDeferredCallbacks()
+{
+    if (m_deferred.empty()) return 0;
+    const DeferredCallback deferred = m_deferred.front();
+    m_deferred.erase(m_deferred.begin());
+    MWinButton* button = GetButtonFromIDs(deferred.collection.c_str(), deferred.window.c_str(),
+                                          deferred.button.c_str(), 0);
+    if (!button) return 0;
+    _MWinButtonCallbackInfo info = deferred.info;
+    info.button = button;
+    button->DoCallback(&info);
+    return 1;
+}
+
 char MWin::Tick()
 {
     if (ProcessQueueMessages()) return 1;
+    if (ProcessDeferredCallbacks()) return 1;
     if (!m_desktop)
     {
         DebugError(ENG_FN, "No desktop");

@@ -5,6 +5,7 @@
 #include "EngMath.h"
 #include "EngTexture.h"
 #include "EngTypes.h"
+#include "MWinButton.h"
 #include "MWinFonts.h"
 #include "MWinPopup.h"
 #include "MWinTextures.h"
@@ -187,6 +188,11 @@ public:
                            _MWinMessageNum num);
     char ProcessQueueMessages();
     void RemoveAnyQueuedMessagesForButton(MWinButton* button, MWinWindow* window, MWinCollection* collection);
+    // A callback raised while the toolkit walks its buttons (a field or list
+    // that the pointer left, a hidden button) is delivered on the next tick,
+    // so that a screen change never happens under that walk.
+    void DeferCallback(MWinButton* button, const _MWinButtonCallbackInfo* info);
+    int GetNumDeferredCallbacks() const { return (int)m_deferred.size(); }
     int GetNumQueuedMessages() const { return m_num_messages; }
 
     // Popups (one at a time); the popup collection is null when none shows.
@@ -307,6 +313,13 @@ private:
     char* m_popup_text_buffer = nullptr;
     EngInt32 m_popup_text_size = 0;
     std::string m_popup_text_original;
+    struct DeferredCallback
+    {
+        std::string collection, window, button;
+        _MWinButtonCallbackInfo info;
+    };
+    std::vector<DeferredCallback> m_deferred;
+    char ProcessDeferredCallbacks();
     EngInt8 m_popup_saved_activation = -1;
     EngInt8 m_popup_menu_disabled = -1;
     EngInt8 m_popup_error_colour = 0;

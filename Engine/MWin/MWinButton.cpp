@@ -727,19 +727,12 @@ void MWinButton::MouseEntered()
 
 void MWinButton::MouseLeft()
 {
-    if (m_type == MWIN_BUTTON_LIST && m_list.open)
-    {
-        // Closing may raise the callback, which may delete this button.
-        const MWinButtonRef self(this);
-        ListClose(0, 1);
-        if (self.Lost()) return;
-    }
-    if (m_type == MWIN_BUTTON_TEXT_EDIT && m_edit.editing)
-    {
-        const MWinButtonRef self(this);
-        TextEditTurnOffEditing(0);
-        if (self.Lost()) return;
-    }
+    // Leaving closes a list and ends editing; their callbacks come on the
+    // next tick, for the caller may be walking the screen's buttons.
+    m_leaving = 1;
+    if (m_type == MWIN_BUTTON_LIST && m_list.open) ListClose(0, 1);
+    if (m_type == MWIN_BUTTON_TEXT_EDIT && m_edit.editing) TextEditTurnOffEditing(0);
+    m_leaving = 0;
     CancelPress();
     m_dragging = 0;
     if (m_highlighted)
@@ -906,6 +899,16 @@ char MWinButton::DoCallback(_MWinButtonCallbackInfo* given)
     if (push && feedback && (taken || !HasControllerWindow())) feedback(0, feedback_user);
     RequestRedraw();
     return 1;
+}
+
+char MWinButton::RaiseCallback(_MWinButtonCallbackInfo* info)
+{
+    if (m_leaving && m_mwin)
+    {
+        m_mwin->DeferCallback(this, info);
+        return 1;
+    }
+    return DoCallback(info);
 }
 
 void MWinButton::FillStillExistsCheckInfo(int slot)

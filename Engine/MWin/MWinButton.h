@@ -410,6 +410,8 @@ public:
     char DoCallback(_MWinButtonCallbackInfo* info);
     void FillCallbackInfo(_MWinButtonCallbackInfo* info);
     void FillStillExistsCheckInfo(int slot);
+    // The callback now, or on the next tick while the pointer is leaving.
+    char RaiseCallback(_MWinButtonCallbackInfo* info);
     char DoWeStillExist(int slot);
 
     // Bound variables.
@@ -528,6 +530,8 @@ protected:
     // Checkbox.
     char m_check_state = 0;
     float m_caption_end = 0;
+    // Set while MouseLeft runs: callbacks are deferred.
+    char m_leaving = 0;
 
     // Entries of choices and lists: a callback, else an array, else the
     // sub-texts of the language token.

@@ -278,7 +278,7 @@ void MWinButton::ListClose(char choose, char notify)
         FillCallbackInfo(&info);
         info.list_event = 2;
         info.list_position = m_entry_sel;
-        DoCallback(&info);
+        RaiseCallback(&info);
     }
 }
 
@@ -511,7 +511,7 @@ char MWinButton::ListTick()
         g_list_auto_scroll_time = now;
         return 1;
     }
-    if (now - g_list_auto_scroll_time < l.delay / 1000.0) return 1;
+    if (now >= g_list_auto_scroll_time && now - g_list_auto_scroll_time < l.delay / 1000.0) return 1;
     g_list_auto_scroll_time = now;
     if (now - l.open_time < 0.1) return 1;
     l.delay = l.delay < 75 ? 5 : l.delay - 70;

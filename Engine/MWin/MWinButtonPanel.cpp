@@ -579,15 +579,19 @@ char MWinButton::PanelHandleDrag()
 char MWinButton::PanelHandleDoubleClick()
 {
     PanelUpdateScrollbar();
+    // The callback may delete this panel; it is not touched then, not even
+    // to ask.
     FillStillExistsCheckInfo(1);
+    const MWinButtonRef self(this);
     PanelSetPos(m_panel.current, 2, 2);
-    if (DoWeStillExist(1)) CallFeedback(2);
+    if (!self.Lost()) CallFeedback(2);
     return 1;
 }
 
 char MWinButton::PanelHandleKeyDown(int key)
 {
     FillStillExistsCheckInfo(1);
+    const MWinButtonRef self(this);
     PanelState& p = m_panel;
     const int n = m_entry_count;
     switch (key)
@@ -618,11 +622,11 @@ char MWinButton::PanelHandleKeyDown(int key)
         }
         if (found < 0) return 0;
         PanelSetPos(found, 1, 0);
-        if (!DoWeStillExist(1)) return 1;
+        if (self.Lost()) return 1;
         PanelScrollToPos();
         break;
     }
     }
-    if (DoWeStillExist(1)) CallFeedback(2);
+    if (!self.Lost()) CallFeedback(2);
     return 1;
 }

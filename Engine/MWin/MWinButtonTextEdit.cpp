@@ -246,11 +246,11 @@ void MWinButton::TextEditTurnOffEditing(char accept)
         _MWinButtonCallbackInfo info;
         FillCallbackInfo(&info);
         info.text_edit_result = accept ? 1 : 0;
-        DoCallback(&info);
+        RaiseCallback(&info);
         if (self.Lost()) return;
     }
     RequestRedraw();
-    if (mwin) mwin->ButtonsChanged();
+    if (mwin && !m_leaving) mwin->ButtonsChanged();
 }
 
 void MWinButton::TextEditMoveCursorToButtonAndTurnOnEditing()
@@ -278,7 +278,8 @@ char MWinButton::TextEditTick()
     }
     m_pressed = 1;
     const double now = eng_main_time;
-    if (now - g_text_edit_blink_time >= k_blink_seconds)
+    // A clock that went back (a new program clock) starts the blink afresh.
+    if (now < g_text_edit_blink_time || now - g_text_edit_blink_time >= k_blink_seconds)
     {
         m_edit.cursor_visible = !m_edit.cursor_visible;
         TextEditUpdateCursor();

@@ -390,8 +390,11 @@ TEST_F(MWinChoiceListTest, EscapeAndMouseLeftCloseWithoutChoosing)
     b->MouseLeft();
     EXPECT_FALSE(b->ListIsOpen());
     EXPECT_EQ(3, b->ListGetPos());
+    EXPECT_TRUE(g_calls.empty()) << "reported on the next tick";
+    mwin->Tick();
     ASSERT_EQ(1u, g_calls.size());
     EXPECT_EQ(2, g_calls[0].event);
+    EXPECT_EQ(3, g_calls[0].value);
 
     // Return chooses; a click outside the column closes without choosing.
     Open(b);

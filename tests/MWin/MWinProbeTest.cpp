@@ -80,15 +80,21 @@ public:
             const int buttons = 2 + Pick(4);
             for (int k = 0; k < buttons; k++)
             {
-                static const _MWinButtonType kinds[] = {MWIN_BUTTON_PUSH, MWIN_BUTTON_PUSH, MWIN_BUTTON_CHECKBOX,
-                                                        MWIN_BUTTON_STATIC, MWIN_BUTTON_TEXT_EDIT};
-                const _MWinButtonType kind = kinds[Pick(5)];
+                static const _MWinButtonType kinds[] = {MWIN_BUTTON_PUSH,      MWIN_BUTTON_PUSH,  MWIN_BUTTON_CHECKBOX,
+                                                        MWIN_BUTTON_STATIC,    MWIN_BUTTON_TEXT_EDIT, MWIN_BUTTON_LIST,
+                                                        MWIN_BUTTON_CHOICE,    MWIN_BUTTON_PANEL};
+                const _MWinButtonType kind = kinds[Pick(8)];
                 MWinButton* b = w->HasController()
                                     ? w->AddButton(button_ids[Pick(4)], kind, "MWIN_TEXBUT_NONE", "b", (float)Pick(150),
                                                    (float)Pick(100), 30 + Pick(60), 15 + Pick(30))
                                     : w->AddButton(button_ids[Pick(4)], kind, "MWIN_TEXBUT_NONE", "b", (float)Pick(150),
                                                    (float)Pick(100), 30 + Pick(60), 15 + Pick(30), OnClick, 0, 0);
                 if (!b) continue;
+                static const char* entries[] = {"Ace", "Two", "Three", "Four", "Five", "Six"};
+                if (kind == MWIN_BUTTON_LIST) b->ListSetStrings(6, entries);
+                if (kind == MWIN_BUTTON_CHOICE) b->ChoiceSetStrings(3, entries);
+                if (kind == MWIN_BUTTON_PANEL) b->PanelSetStrings(6, 2, entries);
+                if (kind == MWIN_BUTTON_TEXT_EDIT && Chance(70)) b->TextEditSetLength(8);
                 if (Chance(15)) b->SetEscapeButtonForParentWindow();
                 if (Chance(15)) b->SetDefaultButtonForParentWindow();
             }
