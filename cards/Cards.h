@@ -156,6 +156,16 @@ public:
     // Makes deck n the current deck and points the cache at its folder, creating it.
     bool DecksUpdateGeneratedPathForDeck(int deck);
 
+    // The generation run: texture size by quality, the cache check, the deck's
+    // element slots with the ace rule, and generating a deck when its cache is stale.
+    bool DecksSetGenerateQuality(int quality, EngInt8 print);
+    bool GenerateDeleteGeneratedCards();
+    bool GenerateIsRegenerationNeeded();
+    void DecksSetupAcesSettings();
+    bool DecksSetupElementFiles(int deck, EngInt8 print);
+    // -1 error, 0 the cache is good, 1 generated (or, reporting only, would be).
+    EngInt8 DecksGenerateDeckIfNeeded(int deck, EngInt8 print, bool report_only);
+
     // Card-face generator: composes the faces, back and side from the element
     // slots into the cache folder.
     bool GenerateSetCardTextureSize(int size, EngUInt8 halving, int blur_passes);
