@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Cameras.h"
 #include "Cards.h"
 #include "CribbageMWinSkin.h"
 #include "Challenges.h"
@@ -17,6 +18,7 @@
 #include "EngMath.h"
 #include "EngMisc.h"
 #include "EngWindow.h"
+#include "GenClass.h"
 #include "Game.h"
 #include "GameMenu.h"
 #include "GameMisc.h"
@@ -177,6 +179,7 @@ char Game::CreateGraphics()
         m_menu_button_rects[state][2] = 0.99f;
         m_menu_button_rects[state][3] = 0.99f;
     }
+    if (m_cribbage && !m_cribbage->CreateGraphics()) return 0;
     return LoadUserGraphics() ? 1 : 0;
 }
 
@@ -189,6 +192,7 @@ void Game::DestroyGraphics()
     if (m_mwin) m_mwin->DestroyGraphicsObjects();
     if (m_sets) m_sets->DestroyGraphics();
     if (m_crib_cards) m_crib_cards->DestroyGraphics();
+    if (m_cribbage) m_cribbage->DestroyGraphics();
 }
 
 void Game::UnloadSounds()
@@ -210,13 +214,19 @@ void Game::DeviceCreatedCB()
     if (m_mwin) UpdatePlatformVars();
     if (m_sets) m_sets->BoardUpdateTablePosition();
     if (m_game_misc) m_game_misc->SetupMenuButtonAreas();
+    if (m_cribbage) m_cribbage->SetupViewports();
     MWinScreens* screens = ScreensIfAny();
     if (screens && screens->IsOn())
     {
         if (m_mwin->IsPopupOn()) m_mwin->PopupTurnOff();
         screens->ReloadCurrentScreen();
     }
-    if (m_screen_mode == GAME_MODE_MENUS) ApplySceneSettings();
+    if (m_screen_mode == GAME_MODE_MENUS)
+    {
+        // The menus' view of the table.
+        if (m_cameras) m_cameras->SetCamera(10);
+        ApplySceneSettings();
+    }
     ResolutionUpdateSettingsFromCurrent();
     ResolutionSetToggleSettings();
 }
@@ -229,23 +239,28 @@ void Game::SetDepthRange(EngInt8 wide)
         eng_main_device->SetPerspectiveNearAndFar(10.0f, 300.0f, 1);
     else
         eng_main_device->SetPerspectiveNearAndFar(0.001f, 1000.0f, 1);
+    if (m_cameras) m_cameras->SetCamera(-1);
     m_wide_depth_range = wide ? 1 : 0;
 }
 
 void Game::ReapplyScene()
 {
     SetDepthRange(-1);
+    if (m_cameras) m_cameras->SetCamera(-1);
     ApplySceneSettings();
     DeviceCreatedCB();
 }
 
 void Game::ApplySceneSettings()
 {
+    if (m_cameras) m_cameras->ApplyView();
     ApplyLightsAndBackground();
 }
 
 void Game::ApplyLightsAndBackground()
 {
+    GenClass* gen_class = GetGenClass();
+    if (m_screen_mode == GAME_MODE_TABLE && gen_class) gen_class->SetupLights();
     SetBackgroundColour(0);
 }
 
@@ -343,6 +358,7 @@ bool Game::Tick()
     {
         if (m_game_menu) m_game_menu->HandleAccelerators();
         if (m_game_time) m_game_time->Tick();
+        if (m_cribbage) m_cribbage->Tick();
         IdleSleep();
     }
     return true;
@@ -394,11 +410,11 @@ void Game::RenderScene(char board_only)
     if (m_screen_mode != GAME_MODE_TABLE && m_screen_mode != GAME_MODE_DECK_PREVIEW) return;
     // Board sets bring their background pictures; a cleared screen until then.
     eng_main_device->ClearScreen();
-    if (m_game_misc)
-    {
-        m_game_misc->RenderBoard();
-        m_game_misc->Render();
-    }
+    if (m_game_misc) m_game_misc->RenderBoard();
+    GenClass* gen_class = GetGenClass();
+    if (gen_class) gen_class->RenderCardGroups();
+    if (m_cribbage) m_cribbage->RenderOverlay();
+    if (m_game_misc) m_game_misc->Render();
 }
 
 void Game::DrawMenuButton(const float* rect, float alpha, char highlighted)
@@ -442,6 +458,9 @@ void Game::MouseMove(float x, float y)
     EngMainConvertWindowPosToLayoutPos(x, y, &m_pointer[0], &m_pointer[1]);
     if (ScreensAreOn()) return;
     if (m_screen_mode != GAME_MODE_TABLE) return;
+    GenClass* gen_class = GetGenClass();
+    if (gen_class) gen_class->SetMousePosition(x, y);
+    if (m_cribbage) m_cribbage->UpdateCardUnderMouse();
     _UserOptions* options = GetUserOptions(1);
     if (m_game_misc && options && options->HideMenu)
     {
@@ -453,7 +472,7 @@ void Game::MouseMove(float x, float y)
     if (m_game_misc) m_game_misc->MouseMove(m_pointer[0], m_pointer[1]);
 }
 
-char Game::MouseButton(int, int b)
+char Game::MouseButton(int a, int b)
 {
     if (ScreensAreOn() || m_screen_mode != GAME_MODE_TABLE || !eng_main_window) return 0;
     if (m_game_misc && m_game_misc->IsMenuButtonShown() && m_game_misc->IsInMenuButton(m_pointer[0], m_pointer[1]))
@@ -461,6 +480,7 @@ char Game::MouseButton(int, int b)
         if (b == 0 && m_game_menu) m_game_menu->ReturnToMainMenu();
         return 1;
     }
+    if (m_cribbage) m_cribbage->MouseButton(a, (char)b);
     return 0;
 }
 
@@ -480,8 +500,7 @@ char Game::KeyDown(int key)
         m_mwin->PopupSetButtonTexts(EngLanguagesGetString("Main_ExitOrWindowedButtons", 0), nullptr);
         m_mwin->PopupOkCancel(nullptr, EngLanguagesGetString("Main_ExitMsg", 0), ExitQuestionWindowedCB, this);
     }
-    // The table's own keys come with the game on the table.
-    return 0;
+    return m_cribbage && m_cribbage->KeyPressed(key) ? 1 : 0;
 }
 
 void Game::ExitQuestionAnswered(char result, char full_screen)
@@ -549,6 +568,8 @@ void Game::AfterUserLoaded(char, char unload_sounds)
         options->FlashBattery = 15;
         options->BatteryTrans = 75;
     }
+    GenClass* gen_class = GetGenClass();
+    if (gen_class) gen_class->ResetGame();
     if (!LoadUserGraphics())
     {
         EngMainShowPrematureExitMessage();
@@ -561,6 +582,7 @@ void Game::AfterUserLoaded(char, char unload_sounds)
         if (UserGetUserFileName(m_user->GetName(), path, ".cha") && EngFileExists(path, 0))
             m_challenges->LoadFromFile(path);
     }
+    if (gen_class) gen_class->ResetGame();
     m_screen_mode = GAME_MODE_MENUS;
     if (m_game_misc) m_game_misc->SetupMenuButtonAreas();
     SetupCardSounds();

@@ -12,6 +12,7 @@
 #include "EngLogProbe.h"
 #include "EngMain.h"
 #include "EngPicture.h"
+#include "EngTextureDX9.h"
 #include "PlatRender.h"
 #include "EngMemory.h"
 #include "EngWindow.h"
@@ -503,6 +504,12 @@ TEST_F(GameFrameTest, TheMenuPictureIsDrawnInTheMenusAndTheSceneAtTheTable)
     game->GetMWin()->Startup();
     screens->SetupAllScreens();
     PlatNullRenderRecord* record = PlatNullRenderGetRecord();
+    // The picture's texture as the back-end knows it.
+    _EngPictureTexture* picture_texture = game->GetMenuPicture()->GetTexture(0);
+    ASSERT_TRUE(picture_texture && picture_texture->texture && picture_texture->texture->GetDX9());
+    const PlatTextureHandle baize =
+        EngTextureDX9_GetDeviceTexture(picture_texture->texture->GetDX9()->GetDeviceTextureSerial());
+    ASSERT_NE(baize, (PlatTextureHandle)0);
     struct
     {
         const char* name;
@@ -521,9 +528,13 @@ TEST_F(GameFrameTest, TheMenuPictureIsDrawnInTheMenusAndTheSceneAtTheTable)
         else if (screens->IsOn())
             screens->End(0);
         game->SetScreenMode(c.mode);
-        int clears = record->clears, draws = record->draws;
+        int clears = record->clears;
+        size_t drawn = record->drawn_textures.size();
         game->Render();
-        EXPECT_EQ(record->draws > draws, c.picture) << c.name;
+        bool picture = false;
+        for (size_t i = drawn; i < record->drawn_textures.size(); i++)
+            if (record->drawn_textures[i] == baize) picture = true;
+        EXPECT_EQ(picture, c.picture) << c.name;
         EXPECT_EQ(record->clears > clears, !c.picture) << c.name;
     }
 }
