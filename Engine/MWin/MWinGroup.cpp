@@ -7,12 +7,16 @@
 #include "EngDebug.h"
 #include "MWinButton.h"
 #include "MWinFrameButton.h"
+#include "MWinScriptButton.h"
 #include "MWinScrollbar.h"
 #include "MWinTabPanel.h"
 
 MWinGroup::MWinGroup(MWin* mwin, MWinWindow* window) : m_mwin(mwin), m_window(window) {}
 
-MWinGroup::~MWinGroup() { RemoveAllButtons(); }
+MWinGroup::~MWinGroup()
+{
+    RemoveAllButtons();
+}
 
 bool MWinGroup::PreAddButton()
 {
@@ -37,8 +41,8 @@ char MWinGroup::CompleteAddButton(MWinButton* button)
     return 1;
 }
 
-MWinButton* MWinGroup::AddButton(const char* id, _MWinButtonType type, const char* texbut, const char* caption,
-                                 float x, float y, float w, float h)
+MWinButton* MWinGroup::AddButton(const char* id, _MWinButtonType type, const char* texbut, const char* caption, float x,
+                                 float y, float w, float h)
 {
     if (!PreAddButton()) return nullptr;
     MWinButton* button = new (std::nothrow) MWinButton(m_mwin, id, this, type, texbut, caption, x, y, w, h);
@@ -92,6 +96,19 @@ MWinTabPanel* MWinGroup::AddTabPanel(const char* id, const char* texbut, float x
     return button;
 }
 
+MWinScriptButton* MWinGroup::AddScriptButton(const char* id, const char* texbut, float x, float y, float w, float h)
+{
+    if (!PreAddButton()) return nullptr;
+    MWinScriptButton* button = new (std::nothrow) MWinScriptButton(m_mwin, id, this, texbut, x, y, w, h);
+    if (!button)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
+        return nullptr;
+    }
+    CompleteAddButton(button);
+    return button;
+}
+
 char MWinGroup::RemoveButton(MWinButton* button)
 {
     if (!button || !m_first) return 0;
@@ -123,7 +140,8 @@ char MWinGroup::RemoveButton(MWinButton* button)
     if (next) next->SetPrevious(previous);
     if (intact) delete button;
     m_last = m_first;
-    while (m_last && m_last->GetNext()) m_last = m_last->GetNext();
+    while (m_last && m_last->GetNext())
+        m_last = m_last->GetNext();
     return 1;
 }
 
@@ -146,5 +164,6 @@ void MWinGroup::RemoveAllButtons()
 
 void MWinGroup::UpdateButtonAreas()
 {
-    for (MWinButton* b = m_first; b; b = b->GetNext()) b->UpdateArea();
+    for (MWinButton* b = m_first; b; b = b->GetNext())
+        b->UpdateArea();
 }

@@ -180,6 +180,16 @@ MWinTabPanel* MWinWindow::AddTabPanel(const char* id, const char* texbut, float 
     return m_first_group->AddTabPanel(id, texbut, x, y, w, h);
 }
 
+MWinScriptButton* MWinWindow::AddScriptButton(const char* id, const char* texbut, float x, float y, float w, float h)
+{
+    if (!m_first_group)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return nullptr;
+    }
+    return m_first_group->AddScriptButton(id, texbut, x, y, w, h);
+}
+
 char MWinWindow::RemoveButton(MWinButton* button)
 {
     if (!button) return 0;

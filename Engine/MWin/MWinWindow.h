@@ -14,6 +14,7 @@ class MWinGroup;
 class MWinHorzScrollbar;
 class MWinFrameButton;
 class MWinTabPanel;
+class MWinScriptButton;
 class MWinCollectionController;
 class MWinHorzScrollbar;
 class MWinColour;
@@ -63,6 +64,7 @@ public:
     MWinFrameButton* AddFrameButton(const char* id, const char* texbut, const char* caption, float x, float y,
                                     float w, float h);
     MWinTabPanel* AddTabPanel(const char* id, const char* texbut, float x, float y, float w, float h);
+    MWinScriptButton* AddScriptButton(const char* id, const char* texbut, float x, float y, float w, float h);
     char RemoveButton(MWinButton* button);
     void RemoveAllButtons();
     char CompleteAddButton(MWinButton* button);
@@ -105,6 +107,7 @@ public:
     MWinFrameButton* AddFrameButton(const char* id, const char* texbut, const char* caption, float x, float y,
                                     float w, float h);
     MWinTabPanel* AddTabPanel(const char* id, const char* texbut, float x, float y, float w, float h);
+    MWinScriptButton* AddScriptButton(const char* id, const char* texbut, float x, float y, float w, float h);
     char RemoveButton(MWinButton* button);
     void RemoveAllButtons();
     MWinButton* GetButtonFromID(const char* id, char log);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "MWinGLFixture.h"
+#include "MWinScriptButton.h"
 #include "MWinTabPanel.h"
 
 namespace
@@ -128,4 +129,32 @@ TEST_F(MWinTabPanelScreenshotTest, ALobbyTableAndAnEmptyOne)
     EXPECT_EQ(0, BrightIn(42, 282, 338, 358));
     EXPECT_EQ(-1, g_most_row_asked);
     EXPECT_EQ(-1, empty->GetFirstSelectedRow());
+}
+
+TEST_F(MWinTabPanelScreenshotTest, AScriptBoxDrawsItsParagraphsInTheirStyles)
+{
+    AddPlainTexBut(12, "VBACK", k_bar_back[0] / 255.0f, k_bar_back[1] / 255.0f, k_bar_back[2] / 255.0f);
+    MWinCollection* c = mwin->GetDesktop()->AddCollection("SCREEN");
+    _MWinWindowCreateInfo info = WindowInfo(20, 20, 600, 440);
+    MWinWindow* w = c->AddWindow("WIN", &info);
+    // Drawn at (40, 40), 400 x 60: three lines of text in two paragraphs, one line shown at a time.
+    MWinScriptButton* box = w->AddScriptButton("HELP", "MWIN_TEXBUT_NONE", 20, 20, 400, 60);
+    ASSERT_TRUE(box->SetFont("Main"));
+    box->SetTextColour(1, 1, 1, 1);
+    ASSERT_TRUE(box->SetStyle(1, 1, 0, 0, 1, 1));
+    const char* text = "Red title line\nWhite body text";
+    const _MWinScriptParagraph paragraphs[2] = {{1, 0, 0, 14, 30, 1, 1, 0}, {0, 0, 15, 30, 30, 1, 1, 1}};
+    ASSERT_TRUE(box->SetScriptForTests(text, paragraphs, 2, 2, 2, 1));
+    ASSERT_EQ(1, mwin->CreateGraphicsObjects());
+    mwin->RenderMain();
+    ReadFrame("ui_script_box");
+    int red = 0;
+    for (int y = 40; y < 70; y++)
+        for (int x = 40; x < 440; x++)
+            red += Near(At((float)x, (float)y), 255, 0, 0, 60);
+    EXPECT_GT(red, 20);                        // the first paragraph in style 1
+    EXPECT_GT(BrightIn(40, 40, 440, 100), 20); // the second in the button's white
+    EXPECT_EQ(0, BrightIn(260, 40, 640, 480)); // both left-aligned, inside the box
+    EXPECT_FALSE(LogHas("Multi-line not working"));
+    EXPECT_FALSE(LogHas("Something wrong"));
 }
