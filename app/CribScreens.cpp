@@ -6,6 +6,7 @@
 #include "EngDevice.h"
 #include "EngMemory.h"
 #include "Game.h"
+#include "GameMisc.h"
 #include "MWin.h"
 #include "MWinDesktop.h"
 #include "UserClass.h"
@@ -174,6 +175,7 @@ void CribScreens::PreStartScreenCB()
 {
     ClearOptionPagePointers();
     if (eng_main_device) eng_main_device->SetClearColour(0, 0, 0);
+    if (m_game) m_game->SetBackgroundColour(1);
 }
 
 void CribScreens::PreChangingScreenCB()
@@ -187,6 +189,9 @@ void CribScreens::PreChangingScreenCB()
 void CribScreens::PostChangingScreenCB(EngUInt32)
 {
     if (m_mwinp) m_mwinp->ButtonsChanged();
+    UserClass* user = m_game ? m_game->GetUser(1) : nullptr;
+    GameMisc* misc = m_game ? m_game->GetGameMisc(1) : nullptr;
+    if (user && user->IsLoaded() && misc) misc->SetupMenuButtonAreas();
 }
 
 void CribScreens::ScreensEndedCB()
@@ -194,6 +199,10 @@ void CribScreens::ScreensEndedCB()
     ClearOptionPagePointers();
     // The screens' collections were removed.
     ClearAllPointers();
+    if (!m_game) return;
+    m_game->SetBackgroundColour(-1);
+    m_game->SetBackgroundColour(0);
+    if (GameMisc* misc = m_game->GetGameMisc(1)) misc->SetupMenuButtonAreas();
 }
 
 bool CribScreens::CreateGraphics()

@@ -47,10 +47,12 @@ TEST_F(SkinScreenshotTest, AWindowOfTheSkinOverTheBaize)
     box->SetTextAlign(MWIN_TEXT_ALIGN_LEFT);
     char sound = 1;
     box->RegisterCharVariable(&sound);
-    // The choice's look (the toolkit's choice kind draws no entries yet).
-    MWinButton* choice = window->AddButton("LEVEL", MWIN_BUTTON_STATIC, "StdChoice", "Medium", 40, 130, 280, 32);
+    MWinButton* choice = window->AddButton("LEVEL", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "", 40, 130, 280, 32);
     choice->SetFont("Main");
     choice->SetTextColour(1, 1, 1, 0.9f);
+    const char* levels[] = {"Easy", "Medium", "Hard"};
+    ASSERT_TRUE(choice->ChoiceSetStrings(3, levels));
+    choice->ChoiceSetSelNoCallback(1);
     MWinButton* deal =
         window->AddButton("DEAL", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Deal", 100, 220, 160, 40);
     deal->SetFont("Main");
@@ -72,6 +74,9 @@ TEST_F(SkinScreenshotTest, AWindowOfTheSkinOverTheBaize)
     // The title strip is lighter still, with dark text on it.
     EXPECT_GT(At(175, 115)[0], panel[0]);
     EXPECT_GT(DarkIn(170, 102, 470, 136, 90), 30);
+    // The choice's bar shows over the panel.
+    std::array<int, 3> bar = At(100, 236);
+    EXPECT_NE(bar, At(100, 280));
     // The button shows the sheet's push button, with its caption in white.
     std::array<int, 3> button = At(250, 322);
     EXPECT_GT(button[0], felt[0] + 40);
