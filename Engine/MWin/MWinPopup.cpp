@@ -663,7 +663,7 @@ bool MWin::PopupGetText(const char* title, const char* message, char* text, int 
     const float w = m_popup_window->GivenArea().w - 40;
     MWinButton* edit = RefusedForTests() ? nullptr
                                          : m_popup_window->AddButton("TEXTEDIT", MWIN_BUTTON_TEXT_EDIT,
-                                                                     m_popup_style.button_texbut, text, -1, y, w, bh,
+                                                                     m_popup_style.button_texbut, "", -1, y, w, bh,
                                                                      MWinPopupTextEditCB, 0, 0);
     if (!edit)
     {
@@ -671,6 +671,8 @@ bool MWin::PopupGetText(const char* title, const char* message, char* text, int 
         return false;
     }
     PopupApplyStyleToButton(edit);
+    // The caption comes from the buffer within its size: the caller's text
+    // need not end inside it.
     edit->TextEditRegisterStringVariable(text, size);
     m_popup_text_edit = edit;
     if (!PopupCompleteSetup(finish, user)) return false;

@@ -366,3 +366,16 @@ TEST_F(MWinTextEditTest, PanelPopupReportsTheEntryAndWritesTheSelection)
     EXPECT_EQ(1, g_finished[0].result);
     EXPECT_EQ(2, selection);
 }
+
+TEST_F(MWinTextEditTest, TextEntryPopupReadsTheBufferOnlyWithinItsSize)
+{
+    char unterminated[6] = {'A', 'B', 'C', 'D', 'E', 'F'};
+    g_finish_buffer = nullptr;
+    ASSERT_TRUE(mwin->PopupGetText("Name", nullptr, unterminated, sizeof(unterminated), RecordFinish, nullptr));
+    EXPECT_STREQ("ABCDE", mwin->PopupGetButton(5)->GetCaption());
+    Key(27);
+    Key(27);
+    mwin->Tick();
+    ASSERT_EQ(1u, g_finished.size());
+    EXPECT_EQ(0, memcmp(unterminated, "ABCDEF", 6)) << "Cancel gives every byte back";
+}
