@@ -13,10 +13,7 @@
 
 MWinGroup::MWinGroup(MWin* mwin, MWinWindow* window) : m_mwin(mwin), m_window(window) {}
 
-MWinGroup::~MWinGroup()
-{
-    RemoveAllButtons();
-}
+MWinGroup::~MWinGroup() { RemoveAllButtons(); }
 
 bool MWinGroup::PreAddButton()
 {
@@ -41,8 +38,8 @@ char MWinGroup::CompleteAddButton(MWinButton* button)
     return 1;
 }
 
-MWinButton* MWinGroup::AddButton(const char* id, _MWinButtonType type, const char* texbut, const char* caption, float x,
-                                 float y, float w, float h)
+MWinButton* MWinGroup::AddButton(const char* id, _MWinButtonType type, const char* texbut, const char* caption,
+                                 float x, float y, float w, float h)
 {
     if (!PreAddButton()) return nullptr;
     MWinButton* button = new (std::nothrow) MWinButton(m_mwin, id, this, type, texbut, caption, x, y, w, h);
