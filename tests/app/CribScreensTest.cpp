@@ -110,3 +110,48 @@ TEST_F(CribScreensTest, NoControllerKeepsPointersIntoARemovedCollection)
     EXPECT_EQ(nullptr, screens->GetDisplayCC()->GetCollection());
     EXPECT_EQ(nullptr, game->GetMWin()->GetDesktop()->GetFirstCollection());
 }
+
+namespace
+{
+// Counts the registry's change hooks.
+class CountingScreens : public CribScreens
+{
+  public:
+    using CribScreens::CribScreens;
+    void PreChangingScreenCB() override
+    {
+        pre_changing++;
+        CribScreens::PreChangingScreenCB();
+    }
+    void PostChangingScreenCB(EngUInt32 screen) override
+    {
+        post_changing++;
+        CribScreens::PostChangingScreenCB(screen);
+    }
+    void ScreensEndedCB() override
+    {
+        ended++;
+        CribScreens::ScreensEndedCB();
+    }
+    int pre_changing = 0, post_changing = 0, ended = 0;
+};
+} // namespace
+
+TEST_F(CribScreensTest, LeavingTheOptionsForTheTableEndsTheScreensOnly)
+{
+    MWin* mwin = game->GetMWin();
+    mwin->ForgetScreens(screens);
+    {
+        CountingScreens counting(game, mwin);
+        ASSERT_EQ(1, counting.SetupAllScreens());
+        counting.StartScreen(CRIB_SCREEN_OPTIONS, 1);
+        ASSERT_NE(nullptr, counting.GetOptionsCC()->GetCollection());
+        counting.pre_changing = counting.post_changing = counting.ended = 0;
+        counting.End(1);
+        EXPECT_EQ(1, counting.ended);
+        EXPECT_EQ(0, counting.pre_changing);
+        EXPECT_EQ(0, counting.post_changing);
+        EXPECT_EQ(nullptr, counting.GetOptionsCC()->GetCollection());
+        EXPECT_EQ(nullptr, counting.GetDisplayCC()->GetWindow());
+    }
+}
