@@ -151,6 +151,27 @@ TEST_F(GenerateTest, LayersTakeTheirSizesFromTheInnerCard)
     EXPECT_EQ(Ink(face).Height(), 372);
 }
 
+// Layers whose size truncates to nothing (a small texture, odd factors) are
+// left out; the face is still made.
+TEST_F(GenerateTest, ALayerWithoutSizeIsSkipped)
+{
+    Settings().main_pips_on = 1;
+    Settings().main_pip_w = 0.005f; // 105 * 0.005 truncates to 0
+    Settings().ranks_on = 1;
+    Settings().rank_h = 0.01f;
+    EngTga face;
+    DebugResetForTests();
+    Compose(CARDS_SUIT_SPADES, 9, face);
+    EXPECT_TRUE(Ink(face).Empty());
+    EXPECT_EQ(EngLogErrorCount(), 0) << EngLogErrorRecords();
+
+    ASSERT_TRUE(engine->GenerateSetCardTextureSize(32, 0, 0));
+    Settings().main_pip_w = 1.0f;
+    Compose(CARDS_SUIT_SPADES, 9, face);
+    EXPECT_EQ(face.m_width, 32);
+    EXPECT_EQ(EngLogErrorCount(), 0) << EngLogErrorRecords();
+}
+
 TEST(GenerateTint, BlackBecomesTheColourAndWhiteStays)
 {
     EngTga tga;
