@@ -6,6 +6,7 @@
 
 #include "Cameras.h"
 #include "Cards.h"
+#include "CribScreens.h"
 #include "CribbageMWinSkin.h"
 #include "Challenges.h"
 #include "CribCards.h"
@@ -180,11 +181,14 @@ char Game::CreateGraphics()
         m_menu_button_rects[state][3] = 0.99f;
     }
     if (m_cribbage && !m_cribbage->CreateGraphics()) return 0;
+    // A screen group without its graphics shows its screens plainer.
+    if (m_screens) m_screens->CreateGraphics();
     return LoadUserGraphics() ? 1 : 0;
 }
 
 void Game::DestroyGraphics()
 {
+    if (m_screens) m_screens->DestroyGraphics();
     m_menu_button_texture.Destroy();
     m_textures[0].Destroy();
     m_menu_picture.DestroyGraphics();

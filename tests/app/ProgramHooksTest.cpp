@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,9 @@
 #include "EngMain.h"
 #include "EngWindow.h"
 #include "Game.h"
+#include "MWin.h"
+#include "UserClass.h"
+#include "UserScreens.h"
 #include "MainConstants.h"
 #include "Program.h"
 #include "Resolution.h"
@@ -113,6 +117,43 @@ TEST(ProgramHooksTest, WithoutAGameTheHooksDoOnlyTheProgramsPart)
         program.ShutdownCB();
     }
     EXPECT_EQ(EngLogErrorCount(), 0);
+    EngMainResetForTests();
+    DebugResetForTests();
+}
+
+TEST(ProgramHooksTest, AStartLoadsTheStandInPlayerAndShowsTheMainMenu)
+{
+    EngMainResetForTests();
+    DebugResetForTests();
+    ResolutionResetForTests();
+    ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+    setenv("USER", "Anna", 1);
+    {
+        Program program;
+        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
+        _EngCreateWindowParms parms{};
+        parms.x = parms.y = -1;
+        parms.width = 640;
+        parms.height = 480;
+        parms.bit_depth = 32;
+        parms.windowed = 1;
+        parms.refresh_rate = 60;
+        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+        Game* game = program.GetGame();
+        ASSERT_NE(game, nullptr);
+        MWin* mwin = game->GetMWin();
+        EXPECT_EQ(mwin->GetCurrentScreen(), USER_SCREEN_USERS);
+        EXPECT_EQ(program.TickCB(), 1);
+        program.RenderCB();
+        EXPECT_TRUE(game->GetUser()->IsLoaded());
+        EXPECT_STREQ(game->GetUser()->GetName(), "Anna");
+        EXPECT_EQ(game->GetScreenMode(), GAME_MODE_MENUS);
+        EXPECT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID);
+        EXPECT_TRUE(mwin->AreScreensOn());
+        program.Shutdown();
+    }
+    unsetenv("USER");
+    ResolutionResetForTests();
     EngMainResetForTests();
     DebugResetForTests();
 }
