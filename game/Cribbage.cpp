@@ -14,6 +14,7 @@
 #include "EngDevice.h"
 #include "EngFont.h"
 #include "EngMain.h"
+#include "EngMemory.h"
 #include "EngMisc.h"
 #include "EngRandom.h"
 #include "EngWindow.h"
@@ -35,8 +36,9 @@ Cribbage::Cribbage(Game* game)
     : m_game(game), m_mwin(nullptr), m_user(nullptr), m_user_info(nullptr), m_cards(nullptr), m_load_cards(nullptr),
       m_sounds(nullptr), m_font(nullptr), m_gen_class(nullptr), m_gen(nullptr), m_vars(nullptr), m_crib(nullptr),
       m_effects(nullptr), m_layout(nullptr), m_status_width(0), m_status_scale(1.0f), m_state_time(0.0), m_timings{},
-      m_play_time(0.0), m_discard_time{0.0, 0.0}, m_cut_time(0.0), m_cut_reveal_time(0.0), m_cut_starter_time(0.0),
-      m_cut_send_time(0.0), m_cut_last_sent_x(-100.0f),
+      m_discard_timer(0.0), m_discard_delay{0.0, 0.0}, m_play_timer(0.0), m_comp_play_delay(0.0),
+      m_comp_delay_chosen(0), m_go_time(0.0), m_scores_pause_time(0.0), m_error_text{}, m_cut_time(0.0),
+      m_cut_reveal_time(0.0), m_cut_starter_time(0.0), m_cut_send_time(0.0), m_cut_last_sent_x(-100.0f),
       m_cut_half_spacing(0.0f), m_cut_log_step{-1, -1}, m_cut_log_anim{0, 0}, m_mp_game(nullptr), m_mp_repeat_time(0.0),
       m_mp_deck_num_cards(0), m_mp_return_to_menus(0), m_cut_marker_x(0.0f), m_mp_pre_game{}, m_mp_pre_game_set(0)
 {
@@ -73,8 +75,8 @@ Cribbage::Cribbage(Game* game)
 
     ResetViewports();
     CutResetVars();
-    m_play_time = 0.0;
-    m_discard_time[0] = m_discard_time[1] = 0.0;
+    m_play_timer = m_comp_play_delay = 0.0;
+    m_discard_timer = m_discard_delay[0] = m_discard_delay[1] = 0.0;
     CountResetAll();
     MpInit();
     InitTimings();
@@ -101,8 +103,9 @@ const _UserOptions* Cribbage::Options()
 
 void Cribbage::Tick()
 {
-    // The in-scene buttons and the error balloon tick with their modules.
+    SceneButtonsTick();
     if (m_cards) m_cards->DoAnimTickAll();
+    // The error balloon ticks with its module.
     MpTick();
     if (MpIsSyncing())
     {
@@ -156,8 +159,14 @@ void Cribbage::DoStateWork()
         }
         break;
     case GS_DISCARD:
-        PlayDiscardTick();
-        if (v->GameState != GS_DISCARD) break;
+        if (PlayDiscardTick())
+        {
+            m_crib->Sync();
+            v->GameState = GS_CUT_STARTER;
+            CutStarterInit();
+            break;
+        }
+        // The network opponent's discards, one at a time as they arrived.
         if (IsNetworkGame() && m_mp_vars.NumOppCribCards > v->DiscardsDone[1] && v->DiscardsDone[1] < 2 &&
             !m_cards->AnimIsAnyOn())
         {
@@ -172,16 +181,8 @@ void Cribbage::DoStateWork()
                 MpDataCorrupted();
                 break;
             }
-            SetCardSoundCallbacks(0, 0);
-            m_cards->AnimMoveOneCardFromGroupToGroup(hand, m_gen_class->GetGroup(GEN_GROUP_CRIB), found, 0,
-                                                     m_timings.CribThrowSpeed, nullptr, nullptr, 1);
-            v->DiscardsDone[1]++;
-        }
-        if (v->DiscardsDone[0] >= 2 && v->DiscardsDone[1] >= 2 && !m_cards->AnimIsAnyOn())
-        {
-            m_crib->Sync();
-            v->GameState = GS_CUT_STARTER;
-            CutStarterInit();
+            _CribCard card = {(EngInt8)wanted[0], (EngInt8)wanted[1], 0};
+            PlayDiscardMoveCardToCrib(1, card);
         }
         break;
     case GS_CUT_STARTER:
@@ -261,9 +262,19 @@ bool Cribbage::MouseButton(int button, char pressed)
 {
     if (MpIsSyncing()) return false;
     if (m_vars->ScoreDisplayStep != 0) return false;
+    if (SceneButtonsMouseButton(button, pressed)) return true;
     if (CutMouseButton(button, pressed)) return true;
-    // The discard, the play and the count take clicks with their modules.
-    return false;
+    if (!m_vars->HandInput[0]) return false;
+    switch (m_vars->GameState)
+    {
+    case GS_DISCARD:
+        return PlayDiscardMouseButtonPressed(button, pressed);
+    case GS_PLAY:
+        return PlayRunMouseButtonPressed(button, pressed);
+    default:
+        // The count takes its clicks with its module.
+        return false;
+    }
 }
 
 bool Cribbage::KeyPressed(int key)
@@ -282,6 +293,9 @@ bool Cribbage::KeyPressed(int key)
             return used;
         }
         return false;
+    case GS_DISCARD:
+    case GS_PLAY:
+        return m_vars->HandInput[0] ? PlayKeyPressed(key) : false;
     default:
         return false;
     }
@@ -420,8 +434,44 @@ void Cribbage::GotoNextDeal()
 
 bool Cribbage::ScoreTick()
 {
-    // The score queue and its pegging come with their module; queued scores hold the game.
-    return m_vars->ScoresPending != 0;
+    // Until the score display comes with its module, queued scores are added
+    // at once; the pause after them holds the game as the display would.
+    _GameVars* v = m_vars;
+    if (v->ScoresPending == 1)
+    {
+        const int n = v->ScoreQueueLength < 0                      ? 0
+                      : v->ScoreQueueLength > GEN_SCORE_QUEUE_SIZE ? GEN_SCORE_QUEUE_SIZE
+                                                                   : v->ScoreQueueLength;
+        for (int i = 0; i < n; i++)
+        {
+            const _ScoreQueueEntry& e = v->ScoreQueue[i];
+            if (e.Player != 0 && e.Player != 1) continue;
+            v->PrevScores[(int)e.Player] = v->Scores[(int)e.Player];
+            v->Scores[(int)e.Player] = (EngInt16)(v->Scores[(int)e.Player] + e.Points);
+            const int deal = v->DealIndex >= 0 && v->DealIndex < GEN_NUM_DEAL_RECORDS ? v->DealIndex : 0;
+            if (e.Type >= 0 && e.Type <= CRIB_SCORE_GO)
+            {
+                _DealRecord& record = v->DealRecords[(int)e.Player][deal];
+                record.PeggingPoints = (EngInt8)(record.PeggingPoints + e.Points);
+                if (e.Type == CRIB_SCORE_NIBS) record.Nibs++;
+            }
+        }
+        v->ScoreQueueLength = 0;
+        v->ScoresPending = 2;
+        m_scores_pause_time = eng_main_time + m_timings.AfterScoresPause / GetSpeedFactor();
+        CheckGameOver();
+        return true;
+    }
+    if (v->ScoresPending == 2)
+    {
+        if (eng_main_time < m_scores_pause_time) return true;
+        v->ScoresPending = 0;
+        const EngInt32 call = v->PendingCall;
+        v->PendingCall = 0;
+        if (call) PlayDoAfterScoresCall(call);
+        return v->ScoresPending != 0;
+    }
+    return v->ScoresPending != 0;
 }
 
 int Cribbage::GetActingSide()
@@ -464,11 +514,30 @@ void Cribbage::RenderOverlay()
 {
     EngDevice* device = eng_main_device;
     if (!device || !m_layout) return;
-    // The board, score texts, count overlay, error balloon, "GO" text and turn
-    // marker are drawn by their modules in this order.
+    // The board, the score text, the count overlay and the error balloon are
+    // drawn by their modules in their places in this order.
+    const bool over = m_gen->GameOver != 0;
+    if (!over)
+    {
+        const _GameVars* v = m_vars;
+        if (v->GameState == GS_DISCARD && v->DiscardStep == 3) RenderKeyboardHints();
+        if (v->GameState == GS_PLAY)
+        {
+            char count[8] = "";
+            if (v->Crib.RunningCount >= 1 && v->PlayStep < 7)
+                snprintf(count, sizeof(count), "%d", v->Crib.RunningCount);
+            const _Dimension strip = {m_layout->Space.x, m_layout->Space.y + m_layout->Space.h, m_layout->Space.w,
+                                      m_layout->Space.h};
+            DrawTextStrip(&strip, m_layout->CountStripLabelOffset, count, 1, 1.0f, 0);
+            if (v->PlayStep == 2 && !m_cards->AnimIsAnyOn()) RenderKeyboardHints();
+        }
+        RenderGoText();
+        const float a = (1.0f - v->TurnIndicator / (2.0f * turn_angle)) * 0.5f;
+        DrawMarker(m_layout->Board.x + m_layout->Board.w + 1.0f, 1.7f, 4.0f, 4.0f, v->TurnIndicator, 1,
+                   (0.3f + 0.7f * a) * 0.5f);
+    }
     const char* status = m_vars->StatusText;
     if (!status[0]) return;
-    const bool over = m_gen->GameOver != 0;
     char prepared = device->PrepareFor2DIfNeededAlt(1);
     // The bar's picture carries its own transparency.
     char modulation_was_off = 0;
@@ -555,8 +624,8 @@ bool Cribbage::GroupGetCard(_CribGroup group, int index, EngInt8* suit, EngInt8*
     if (!card) return false;
     if (suit) *suit = (EngInt8)card->suit;
     if (rank) *rank = (EngInt8)card->rank;
-    // A run-pile card carries its side + 1.
-    if (owner) *owner = (EngInt8)(group == CRIB_GROUP_RUN_PILE ? card->game_value_1 - 1 : 0);
+    // A run-pile card carries the side that played it.
+    if (owner) *owner = (EngInt8)(group == CRIB_GROUP_RUN_PILE ? card->game_value_2 : 0);
     return true;
 }
 
@@ -574,16 +643,45 @@ void Cribbage::ScoreAddToQueue(_CribScoreType type, int points, char who, int co
     e.Player = (EngInt8)who;
     e.CountedFor = (EngInt8)counted_for;
     e.Reserved = 0;
+    v->ScoresPending = 1;
 }
 
-char Cribbage::PlayCheckPlay(char)
+namespace
 {
-    return 0;
+// Runs a pending after-scores call that a new one would overwrite, so none is lost.
+void RunPendingCallFirst(Cribbage* cribbage, _GameVars* v, int call)
+{
+    if (v->PendingCall > 0 && v->PendingCall != call)
+    {
+        DebugError("Cribbage::PlayCheckPlay", "Callback problem [%d != %d]", v->PendingCall, call);
+        const int pending = v->PendingCall;
+        v->PendingCall = 0;
+        cribbage->PlayDoAfterScoresCall(pending);
+    }
+}
+} // namespace
+
+char Cribbage::PlayCheckPlay(char call)
+{
+    RunPendingCallFirst(this, m_vars, call);
+    m_crib->ScorePlayedCard();
+    if (!m_vars->ScoresPending) return 0;
+    m_vars->PendingCall = call;
+    return 1;
 }
 
-char Cribbage::PlayCheckScoreOn(char)
+char Cribbage::PlayCheckScoreOn(char call)
 {
-    return 0;
+    RunPendingCallFirst(this, m_vars, call);
+    if (!m_vars->ScoresPending) return 0;
+    m_vars->PendingCall = call;
+    return 1;
+}
+
+void Cribbage::SetErrorMessage(const char* text)
+{
+    EngSafeStrcpy(m_error_text, text ? text : "", sizeof(m_error_text));
+    DebugNoteWithCaller(ENG_FN, "%s", m_error_text);
 }
 
 int Cribbage::GetBoardScore(char side)
@@ -593,13 +691,6 @@ int Cribbage::GetBoardScore(char side)
 
 // The parts of a deal that come with their own modules: until then they do
 // nothing and report nothing done.
-void Cribbage::PlayDiscardInit() {}
-void Cribbage::PlayDiscardTick() {}
-void Cribbage::PlayNewRound() {}
-char Cribbage::PlayRunTick()
-{
-    return 0;
-}
 void Cribbage::CountInit() {}
 char Cribbage::CountTick()
 {

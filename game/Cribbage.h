@@ -158,11 +158,62 @@ class Cribbage : public CribTable
     int GetCardUnderMouse();
     void EnableHandInput(int side);
     void ResetHandHighlight(int side);
-    // What other parts of the deal do at their turn; their modules fill them in.
+    // The discard to the crib and the play to 31.
     void PlayDiscardInit();
-    void PlayDiscardTick();
+    void SetComputerDiscardTimes();
+    bool PlayDiscardTick();
+    bool PlayArrangeHands(char both);
+    void PlayDiscardToggleCard(int index);
+    void PlayDiscardButtonCB();
+    void PlayDiscardSetupButton();
+    bool PlayDiscardMoveCardToCrib(int side, _CribCard card);
+    bool PlayRunMoveCardToRunPile(int side, _CribCard card);
+    bool PlaySetRunPileCardPos(int side);
+    void PlaySetAllRunPileCardPos();
+    void PlayRearrangeHand();
+    void PlayDoneRearrangingHand();
     void PlayNewRound();
-    char PlayRunTick();
+    void PlayRunInitRound(char first);
+    void PlayRunCardPlaced();
+    void PlayDoAfterScoresCall(int call);
+    void PlayRunAfterScores();
+    bool PlayRunTick();
+    void PlayRunPlayMpOppCard(int suit, int rank);
+    bool PlayDiscardMouseButtonPressed(int button, char pressed);
+    bool PlayRunMouseButtonPressed(int button, char pressed);
+    bool PlayKeyPressed(int key);
+    void RenderKeyboardHints();
+    void RenderGoText();
+    // The error balloon: its module draws it; the text is kept here.
+    void SetErrorMessage(const char* text);
+    const char* GetErrorMessage() const { return m_error_text; }
+    double GetDiscardTimer() const { return m_discard_timer; }
+    const double* GetDiscardDelays() const { return m_discard_delay; }
+    double GetCompPlayDelay() const { return m_comp_play_delay; }
+
+    // The in-scene buttons.
+    bool SceneButtonsCreateGraphics();
+    void SceneButtonsDestroyGraphics();
+    int SceneButtonsAdd(const _Dimension* rect, EngInt32 picture, float label_offset, const char* label, float alpha,
+                        char fade_in, EngInt32 action);
+    void SceneButtonsRemoveAll(char fade);
+    int SceneButtonsGetCount();
+    bool SceneButtonsSetEnabled(int index, char enabled);
+    bool SceneButtonsSetState(int index, EngUInt8 state);
+    _SceneButton* SceneButtonsGetButton(int index);
+    _Dimension* SceneButtonsGetRect(int index);
+    void SceneButtonsTick();
+    bool SceneButtonsFadesDone();
+    void SceneButtonsMouseMove();
+    bool SceneButtonsMouseButton(int button, char pressed);
+    void SceneButtonsRender();
+    void DrawScenePanel(float x, float y, float width, float height, EngInt32 picture, float label_offset,
+                        const char* label, EngUInt8 state, float alpha, char warning);
+    void DrawTextStrip(const _Dimension* rect, float label_offset, const char* label, EngUInt8 state, float alpha,
+                       char in_parts);
+    void DrawMarker(float x, float y, float width, float height, float angle, EngUInt8 state, float alpha);
+
+    // What other parts of the deal do at their turn; their modules fill them in.
     void CountInit();
     char CountTick();
     int CountGetActingSide();
@@ -278,9 +329,16 @@ class Cribbage : public CribTable
     float m_status_scale;
     double m_state_time;
     _CribbageTimings m_timings;
-    double m_play_time;
-    double m_discard_time[2];
-    double m_cut_time; // the computer's next action
+    double m_discard_timer;
+    double m_discard_delay[2];
+    double m_play_timer;
+    double m_comp_play_delay;
+    char m_comp_delay_chosen;
+    double m_go_time;
+    double m_scores_pause_time;
+    char m_error_text[GEN_STATUS_TEXT_SIZE];
+    EngTexture m_scene_textures[3]; // 0177 buttons, 0178 text strip, 0179 marker
+    double m_cut_time;              // the computer's next action
     double m_cut_reveal_time;
     double m_cut_starter_time;
     double m_cut_send_time;
@@ -308,3 +366,6 @@ void Cribbage_DoDealAnims(int slot, void* user);
 // Animation ends of the deck cut: the spread deck, and each move of the cut.
 void Cribbage_CutDeckSetup(int slot, void* user);
 void CribbageCutDoCutDeck(int slot, void* user);
+// Animation ends of a card thrown or played, and of its hand closing up.
+void CribbagePlayRearrageHand(int slot, void* user);
+void CribbagePlayDoneRearrangingHand(int slot, void* user);

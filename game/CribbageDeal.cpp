@@ -355,12 +355,13 @@ bool Cribbage::CreateGraphics()
 {
     if (!m_status_bar_texture.LoadFromFile("Data\\Main\\0163.dat", 1, 2, 0)) return false;
     if (!m_texture_0164.LoadFromFile("Data\\Main\\0164.dat", 1, 2, 0)) return false;
-    // The in-scene buttons load their pictures with their module.
-    return true;
+    return SceneButtonsCreateGraphics();
 }
 
 void Cribbage::DestroyGraphics()
 {
+    SceneButtonsDestroyGraphics();
+    // The board's textures go with the board's module.
     m_status_bar_texture.Destroy();
     m_texture_0164.Destroy();
 }

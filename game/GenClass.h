@@ -40,7 +40,27 @@ enum _GenGroup : EngInt32
     GEN_GROUP_C_DISCARD,
 };
 
+#define SCENE_BUTTON_MAX 20
+#define SCENE_BUTTON_LABEL_SIZE 32
+
 #pragma pack(push, 1)
+// One labelled button drawn on the table; saved with the game.
+struct _SceneButton
+{
+    float x, y, width, height; // lower-left corner on the table plane
+    EngInt32 picture;          // quarter of the button texture: 0 top left .. 3 bottom right
+    float label_offset;        // the label's centre above the lower edge, in heights
+    float alpha;
+    EngInt32 action; // 0-8: what a press runs
+    EngUInt8 enabled;
+    EngUInt8 state; // 0 normal, 1 hovered, 2 pressed
+    EngUInt8 fading_in;
+    EngUInt8 fading_out;
+    EngUInt8 visible; // 0: the slot is spent
+    char label[SCENE_BUTTON_LABEL_SIZE];
+    EngUInt8 padding[3];
+};
+
 // The tally of one deal for one side.
 struct _DealRecord
 {
@@ -130,11 +150,17 @@ struct _GameVars
     _DealRecord DealRecords[GEN_NUM_SIDES][GEN_NUM_DEAL_RECORDS];
     EngInt8 DealIndex;
     EngInt8 SceneButtonCount;
-    EngUInt8 SceneButtonArea[1446]; // the records start at 13,116
+    EngUInt8 Reserved13114[2];
+    _SceneButton SceneButtons[SCENE_BUTTON_MAX];
+    EngUInt8 Reserved14556[4];
 };
 #pragma pack(pop)
 
 static_assert(sizeof(_DealRecord) == 7 && sizeof(_ScoreQueueEntry) == 8, "deal record, score entry");
+static_assert(sizeof(_SceneButton) == 72 && offsetof(_SceneButton, picture) == 16 &&
+                  offsetof(_SceneButton, action) == 28 && offsetof(_SceneButton, enabled) == 32 &&
+                  offsetof(_SceneButton, visible) == 36 && offsetof(_SceneButton, label) == 37,
+              "scene button");
 static_assert(sizeof(_GameVars) == 14560, "game vars size");
 static_assert(offsetof(_GameVars, SavedDeck) == 5 && offsetof(_GameVars, CutDeckStep) == 109 &&
                   offsetof(_GameVars, CutStarterStep) == 112 && offsetof(_GameVars, CutStarterTarget) == 114 &&
@@ -168,7 +194,7 @@ static_assert(offsetof(_GameVars, Crib) == CRIB_VARS_OFFSET &&
                   offsetof(_GameVars, Crib) + offsetof(_CribVars, DealsPlayed) == 12696 &&
                   offsetof(_GameVars, TurnIndicator) == 12828 && offsetof(_GameVars, DealRecords) == 12832 &&
                   offsetof(_GameVars, DealIndex) == 13112 && offsetof(_GameVars, SceneButtonCount) == 13113 &&
-                  offsetof(_GameVars, SceneButtonArea) == 13114,
+                  offsetof(_GameVars, SceneButtons) == 13116,
               "game vars: rules state, deal records and scene buttons");
 
 // The header and game vars are plain bytes; the card groups follow them.
@@ -237,6 +263,12 @@ class GenClass
     void SetCardAdjustment(Card* card);
     void SetMousePosition(float x, float y);
     void GetTableMousePosition(float* x, float* y) const;
+    // Test support: the pointer's point on the table without a device.
+    void SetTableMousePositionForTests(float x, float y)
+    {
+        m_table_mouse[0] = x;
+        m_table_mouse[1] = y;
+    }
     void StopAnims();
 
   private:

@@ -62,7 +62,8 @@ TEST_F(CribbageTest, TheLocalDealerDealsToTheOpponentFirstAndThenWaitsForTheDisc
     EXPECT_EQ(order, "OPOPOPOPOPOP");
     EXPECT_EQ(vars->DealCounter, -1);
     EXPECT_EQ(vars->GameState, GS_DISCARD);
-    EXPECT_EQ(vars->DiscardStep, 0);
+    // Discard step 0, then the discard's set-up: the hand is sorted first.
+    EXPECT_EQ(vars->DiscardStep, 1);
     EXPECT_STREQ(vars->StatusText, "");
     EXPECT_EQ(Group(GEN_GROUP_DECK)->num_cards, 40);
     for (int i = 0; i < 6; i++)
