@@ -85,6 +85,8 @@ class CribbageTest : public ::testing::Test, private EngFrameReset
     // The dealt cards back on the deck, as the end of a deal leaves them.
     void ReturnHandsToDeck()
     {
+        // The discard may have begun sorting the hand: its moves end first.
+        gen_class->StopAnims();
         for (_GenGroup g : {GEN_GROUP_H_HAND, GEN_GROUP_C_HAND})
             while (Group(g)->num_cards > 0)
             {
