@@ -265,6 +265,8 @@ public:
     void PanelScrollToPos();
     void PanelClear();
     bool PanelSetEntryColour(int entry, const _ColourRGBA* colour);
+    // The entry's text colour: its own when set, else the button's.
+    _ColourRGBA PanelGetEntryColour(int entry) const;
     void PanelSetEntryRenderCallback(MWinButtonPanelRowCallback callback, int user);
     void PanelSetTextOption(int value) { m_panel.text_option = value; }
     bool PanelRegisterIntVariable(int* variable, char notify);
@@ -332,6 +334,15 @@ public:
     void PictureSetAreaPercentage(float left, float top, float right, float bottom);
     void PictureClear();
     int PictureGetMode() const { return m_picture_mode; }
+    EngTexture* PictureGetTexture() const { return m_picture_mode >= 4 ? m_picture_texture : nullptr; }
+    // The picture's insets in design units: left, top, right, bottom.
+    void PictureGetInsets(float* left, float* top, float* right, float* bottom) const
+    {
+        *left = m_picture_inset_left;
+        *top = m_picture_inset_top;
+        *right = m_picture_inset_right;
+        *bottom = m_picture_inset_bottom;
+    }
 
     // Texts and language tokens.
     bool SetText(const char* text);

@@ -334,6 +334,12 @@ void MWinButton::PanelClear()
     RequestRedraw();
 }
 
+_ColourRGBA MWinButton::PanelGetEntryColour(int entry) const
+{
+    if (entry >= 0 && (size_t)entry < m_panel.colours.size()) return m_panel.colours[(size_t)entry];
+    return m_text_colour;
+}
+
 bool MWinButton::PanelSetEntryColour(int entry, const _ColourRGBA* colour)
 {
     if (entry < 0 || entry >= m_entry_count || !colour)

@@ -443,3 +443,13 @@ void MWinCollection::Destroy()
     m_background.Destroy();
     m_created = 0;
 }
+
+bool MWinCollection::SetID(const char* id)
+{
+    if (!id || !id[0] || (m_desktop && m_desktop->GetCollectionFromID(id, 0)))
+    {
+        DebugError(ENG_FN, "Cannot rename collection <%s> to <%s>", m_id, EngStrOrNone(id));
+        return false;
+    }
+    return MWinCopyID(m_id, id) != 0;
+}

@@ -103,6 +103,8 @@ public:
     MWinWindow* GetEscapeWindow() const { return m_escape_window; }
     char FollowsLayoutScale() const { return m_follow_layout_scale; }
     const char* GetID() const { return m_id; }
+    // Renames the collection (a screen that builds it under one name and runs it under another).
+    bool SetID(const char* id);
     MWinCollection* GetNext() const { return m_next; }
     MWinCollection* GetPrevious() const { return m_previous; }
     MWinDesktop* GetDesktop() const { return m_desktop; }

@@ -1,6 +1,9 @@
 #include "PlatDesktop.h"
 
 #include <SDL.h>
+#include <cstdio>
+#include <cstring>
+#include <mntent.h>
 
 #include "PlatClock.h"
 
@@ -32,4 +35,22 @@ void PlatDesktopDiscardEvents(double seconds)
         SDL_PumpEvents();
         if (SDL_PollEvent(&event) == 0) break;
     } while (PlatClockNowSeconds() < until);
+}
+
+int PlatDesktopListVolumes(void (*callback)(const char* mount_point, void* user), void* user)
+{
+    FILE* table = setmntent("/proc/self/mounts", "r");
+    if (!table) return 0;
+    int count = 0;
+    while (struct mntent* entry = getmntent(table))
+    {
+        const char* dir = entry->mnt_dir;
+        if (!dir) continue;
+        if (strncmp(dir, "/media/", 7) != 0 && strncmp(dir, "/mnt/", 5) != 0 && strncmp(dir, "/run/media/", 11) != 0)
+            continue;
+        if (callback) callback(dir, user);
+        count++;
+    }
+    endmntent(table);
+    return count;
 }

@@ -10,3 +10,7 @@ void PlatDesktopShowSystemCursor();
 // Discards the window system's pending events for up to seconds (at least one
 // pass), so that a box shown next is not answered by stale input.
 void PlatDesktopDiscardEvents(double seconds);
+// Calls back with the mount point of every volume of the system's mount table
+// that a player may browse (those under /media, /mnt and /run/media); returns
+// how many were reported.
+int PlatDesktopListVolumes(void (*callback)(const char* mount_point, void* user), void* user);

@@ -152,6 +152,9 @@ public:
     // Screen values after creation, resize or mode change (values not above 0 keep the current ones).
     void UpdateScreenValues(int width, int height, int windowed, int bit_depth, int refresh_rate);
 
+    // Whether a second press soon after a first reaches the program as a double click.
+    char DeliversDoubleClicks() const { return m_double_clicks; }
+
 private:
     char CreateOSWindow_PC(_EngCreateWindowParms* parms);
     void DestroyOSWindow_PC();

@@ -1,0 +1,1044 @@
+#include "GetFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+#include "EngDebug.h"
+#include "EngFile.h"
+#include "EngLanguages.h"
+#include "EngMemory.h"
+#include "EngMisc.h"
+#include "EngTexture.h"
+#include "EngWhichDevice.h"
+#include "EngWindow.h"
+#include "MWin.h"
+#include "MWinButton.h"
+#include "MWinDesktop.h"
+#include "MWinWindow.h"
+#include "PlatDesktop.h"
+#include "PrefFolder.h"
+
+namespace
+{
+const char* const kPreviewExtensions[] = {"jpg", "gif", "bmp", "tga", "png"};
+
+int CountSeparators(const char* path)
+{
+    int n = 0;
+    for (; *path; path++)
+        if (*path == '/') n++;
+    return n;
+}
+
+GetFile* ChooserOf(_MWinButtonCallbackInfo* info)
+{
+    if (!info || !info->button) return nullptr;
+    return static_cast<GetFile*>(info->button->GetContext(1));
+}
+} // namespace
+
+bool GetFileJoinPath(char* out, int size, const char* directory, const char* name)
+{
+    if (!out || !directory || !name || size <= 0) return false;
+    const size_t dir_len = strlen(directory), name_len = strlen(name);
+    const bool slash = dir_len == 0 || directory[dir_len - 1] != '/';
+    const size_t total = dir_len + (slash ? 1 : 0) + name_len;
+    if (total >= (size_t)size) return false;
+    char joined[GETFILE_PATH_SIZE * 2 + 2];
+    if (total >= sizeof(joined)) return false;
+    memcpy(joined, directory, dir_len);
+    size_t at = dir_len;
+    if (slash) joined[at++] = '/';
+    memcpy(joined + at, name, name_len);
+    joined[total] = 0;
+    memcpy(out, joined, total + 1);
+    return true;
+}
+
+GetFile::GetFile()
+{
+    strcpy(m_title, "Select A File");
+    m_current_dir[0] = 0;
+    m_result[0][0] = m_result[1][0] = 0;
+    memset(m_extensions, 0, sizeof(m_extensions));
+    memset(m_history, 0, sizeof(m_history));
+}
+
+GetFile::~GetFile()
+{
+    if (m_on) Stop();
+    FreeEntries();
+    ClearPreview();
+    delete[] m_drives;
+}
+
+bool GetFile::SetupButtons(MWinButton* title, MWinButton* path, MWinButton* drives, MWinButton* files, MWinButton* ok,
+                           MWinButton* cancel, MWinButton* preview, MWinButton* edit)
+{
+    if (!files)
+    {
+        DebugError(ENG_FN, "Must at least have a files button");
+        return false;
+    }
+    MWinWindow* window = files->GetWindow();
+    for (MWinButton* b : {title, path, drives, ok, cancel, preview, edit})
+        if (b && (b->GetWindow() == nullptr || !window ||
+                  b->GetWindow()->GetCollection() != window->GetCollection()))
+        {
+            DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
+            return false;
+        }
+    m_title_button = title;
+    m_path_button = path;
+    m_drives_button = drives;
+    m_files_button = files;
+    m_ok_button = ok;
+    m_cancel_button = cancel;
+    m_preview_button = preview;
+    m_edit_button = edit;
+    m_window = window;
+    m_edit_mode = 0;
+    m_edit_allowed = edit ? 1 : 0;
+    return true;
+}
+
+void GetFile::SetTitle(const char* title)
+{
+    if (!title)
+        strcpy(m_title, "Select A File");
+    else if (strlen(title) <= 254)
+        EngSafeStrcpy(m_title, title, sizeof(m_title));
+}
+
+void GetFile::SetStartDir(const char* directory)
+{
+    if (directory && strlen(directory) > 1024)
+    {
+        DebugError(ENG_FN, "dir too long");
+        directory = nullptr;
+    }
+    else if (directory && directory[0] && strcmp(directory, ".") != 0 && !EngFileDirectoryExists(directory))
+    {
+        DebugError(ENG_FN, "directory does not exist <%s>", directory);
+        directory = nullptr;
+    }
+    if (directory && strcmp(directory, ".") == 0)
+    {
+        if (!EngMiscGetCurrentDirectory(m_current_dir, sizeof(m_current_dir))) m_current_dir[0] = 0;
+    }
+    else if (directory && directory[0])
+        EngSafeStrcpy(m_current_dir, directory, sizeof(m_current_dir));
+    else if (!EngMiscGetDesktopDirectory(m_current_dir, sizeof(m_current_dir)))
+        m_current_dir[0] = 0;
+    size_t len = strlen(m_current_dir);
+    while (len > 1 && (m_current_dir[len - 1] == '/' || m_current_dir[len - 1] == '\\')) m_current_dir[--len] = 0;
+}
+
+void GetFile::SetExtensions(const char* const* extensions, int count)
+{
+    m_num_extensions = 0;
+    for (int i = 0; extensions && i < count && i < GETFILE_MAX_EXTENSIONS; i++)
+    {
+        if (!extensions[i] || strlen(extensions[i]) >= 10) break;
+        strcpy(m_extensions[m_num_extensions++], extensions[i]);
+    }
+}
+
+void GetFile::SetDrivesWidth(float width, float gap)
+{
+    m_drives_width = width < 0 ? 90 : width;
+    m_drives_gap = gap <= 0 ? 5 : gap;
+}
+
+const char* GetFile::GetDriveName(int n) const { return n >= 0 && n < m_num_drives ? m_drives[n].name : nullptr; }
+const char* GetFile::GetDrivePath(int n) const { return n >= 0 && n < m_num_drives ? m_drives[n].path : nullptr; }
+
+bool GetFile::AddDrive(const char* name, const char* path)
+{
+    if (m_num_drives >= GETFILE_MAX_DRIVES || !path || !path[0] || strlen(path) >= GETFILE_PATH_SIZE) return false;
+    for (int i = 0; i < m_num_drives; i++)
+        if (strcmp(m_drives[i].path, path) == 0) return false;
+    Drive& d = m_drives[m_num_drives++];
+    EngSafeStrcpy(d.name, name, sizeof(d.name));
+    EngSafeStrcpy(d.path, path, sizeof(d.path));
+    return true;
+}
+
+void GetFile::BuildDrives()
+{
+    m_num_drives = 0;
+    char path[GETFILE_PATH_SIZE];
+    if (EngMiscGetDesktopDirectory(path, sizeof(path))) AddDrive("Desktop", path);
+    if (EngMiscGetDocumentsDirectory(path, sizeof(path))) AddDrive("Documents", path);
+    const bool programs_only = m_num_extensions == 1 && (strcasecmp(m_extensions[0], "exe") == 0 ||
+                                                         strcasecmp(m_extensions[0], "app") == 0);
+    if (!programs_only)
+    {
+        if (EngMiscGetDownloadsDirectory(path, sizeof(path)) && EngFileDirectoryExists(path))
+            AddDrive("Downloads", path);
+        if (EngMiscGetUserPhotosFolder(path, sizeof(path)) && EngFileDirectoryExists(path)) AddDrive("Photos", path);
+    }
+    AddDrive("/", "/");
+    PlatDesktopListVolumes(
+        [](const char* mount_point, void* user) {
+            const char* last = strrchr(mount_point, '/');
+            static_cast<GetFile*>(user)->AddDrive(last && last[1] ? last + 1 : mount_point, mount_point);
+        },
+        this);
+}
+
+bool GetFile::Start(MWin* mwin)
+{
+    if (m_on)
+    {
+        DebugError(ENG_FN, "Already On. Restarting...");
+        Stop();
+    }
+    m_mwin = mwin;
+    if (!mwin)
+    {
+        DebugError(ENG_FN, "No mwin");
+        return false;
+    }
+    if (!m_window || !m_window->GetCollection() || !m_files_button)
+    {
+        DebugError(ENG_FN, "MWin elements not setup");
+        return false;
+    }
+    m_history_depth = 0;
+    m_window->ClearController();
+    m_files_button->SetCallback(FilesCB, 0, 0);
+    m_files_button->SetKeyCallback(FilesKeyDownCB);
+    if (m_drives_button) m_drives_button->SetCallback(DriveCB, 0, 0);
+    if (m_ok_button) m_ok_button->SetCallback(OkCB, 0, 0);
+    if (m_cancel_button) m_cancel_button->SetCallback(CancelCB, 0, 0);
+    m_files_button->PanelAllowNoSelection();
+    m_files_button->PanelSetMultiSelect(0, 0);
+
+    float row_h = m_row_height;
+    if (row_h <= 0) row_h = EngWhichDeviceGetKind() == 0 ? 20 : (m_mwin->GetCurrentLayout() == 1 ? 30 : 40);
+    if (row_h < 1) row_h = 1;
+    float fx, fy, fw, fh;
+    m_files_button->GetAreaParts(&fx, &fy, &fw, &fh);
+    if (m_drives_button)
+    {
+        float dx, dy, dw, dh;
+        m_drives_button->GetAreaParts(&dx, &dy, &dw, &dh);
+        m_drives_button->SetArea(dx, dy, m_drives_width, dh);
+        const float right = fx + fw;
+        fx = dx + m_drives_width + m_drives_gap;
+        fw = std::max(1.0f, right - fx);
+        m_files_button->SetArea(fx, fy, fw, fh);
+        if (!m_show_folders) m_drives_button->Hide();
+    }
+
+    for (MWinButton* b : {m_title_button, m_path_button, m_drives_button, m_files_button, m_ok_button,
+                          m_cancel_button, m_preview_button, m_edit_button})
+        if (b) b->SetContext(this);
+    if (m_title_button) m_title_button->SetText(m_title);
+
+    if (!m_drives)
+    {
+        m_drives = new (std::nothrow) Drive[GETFILE_MAX_DRIVES];
+        if (!m_drives)
+        {
+            DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
+            return false;
+        }
+    }
+    BuildDrives();
+    m_row_height = row_h;
+    if (m_drives_button)
+    {
+        float dx, dy, dw, dh;
+        m_drives_button->GetAreaParts(&dx, &dy, &dw, &dh);
+        const int per_page = std::max(1, (int)(dh / row_h));
+        m_drives_button->PanelSetStringsCallback(m_num_drives, per_page, DriveFillCB, this);
+    }
+    m_on = 1;
+    m_preview_state = 0;
+    ClearPreview();
+    UpdateFiles();
+    return true;
+}
+
+void GetFile::ClearPreview()
+{
+    if (m_preview_button && m_mwin && m_mwin->IsOn()) m_preview_button->PictureClear();
+    delete m_preview;
+    m_preview = nullptr;
+}
+
+void GetFile::Stop()
+{
+    strcpy(m_title, "Select File");
+    SetStartDir(nullptr);
+    m_num_extensions = 0;
+    m_finish = nullptr;
+    m_finish_user = nullptr;
+    ClearPreview();
+    m_preview_state = 0;
+    m_title_button = m_path_button = m_drives_button = m_files_button = nullptr;
+    m_ok_button = m_cancel_button = m_preview_button = m_edit_button = nullptr;
+    m_window = nullptr;
+    m_edit_mode = 0;
+    m_history_depth = 0;
+    m_selected = -1;
+    FreeEntries();
+    m_on = 0;
+}
+
+void GetFile::ForgetButtons()
+{
+    if (m_folder_mode && (m_selected < 0 || m_selected >= m_num_entries) && m_files_button)
+    {
+        const int n = m_files_button->PanelGetPos();
+        if (n >= 0 && n < m_num_entries && m_entries[n].kind == 1) m_selected = n;
+    }
+    m_title_button = m_path_button = m_drives_button = m_files_button = nullptr;
+    m_ok_button = m_cancel_button = m_preview_button = m_edit_button = nullptr;
+    m_window = nullptr;
+}
+
+void GetFile::FreeEntries()
+{
+    delete[] m_entries;
+    m_entries = nullptr;
+    m_num_entries = 0;
+    m_selected = -1;
+}
+
+bool GetFile::Matches(const char* name) const
+{
+    if (m_num_extensions == 0) return true;
+    const size_t len = strlen(name);
+    for (int i = 0; i < m_num_extensions; i++)
+    {
+        const size_t ext_len = strlen(m_extensions[i]);
+        if (ext_len == 0 || len < ext_len + 2) continue;
+        if (name[len - ext_len - 1] == '.' && strcasecmp(name + len - ext_len, m_extensions[i]) == 0) return true;
+    }
+    return false;
+}
+
+void GetFile::UpdateFiles()
+{
+    FreeEntries();
+    if (!m_current_dir[0] || !EngFileDirectoryExists(m_current_dir))
+    {
+        DebugError(ENG_FN, "Cannot access start dir <%s>", m_current_dir);
+        if (!EngMiscGetDocumentsDirectory(m_current_dir, sizeof(m_current_dir))) m_current_dir[0] = 0;
+    }
+
+    // The place holding the current folder: the longest of their paths that
+    // leads to it.
+    int place = -1;
+    size_t place_len = 0;
+    for (int i = 0; i < m_num_drives; i++)
+    {
+        const char* p = m_drives[i].path;
+        const size_t len = strlen(p);
+        const bool leads = strncmp(m_current_dir, p, len) == 0 &&
+                           (m_current_dir[len] == 0 || m_current_dir[len] == '/' || (len > 0 && p[len - 1] == '/'));
+        if (leads && (place < 0 || len > place_len)) place = i, place_len = len;
+    }
+    if (m_drives_button && m_num_drives > 0) m_drives_button->PanelSetPos(place < 0 ? 0 : place, 0, 0);
+    if (m_path_button)
+    {
+        if (place < 0)
+            m_path_button->SetText(m_current_dir);
+        else
+        {
+            const char* rest = m_current_dir + place_len;
+            if (*rest == '/') rest++;
+            m_path_button->SetText(rest);
+        }
+    }
+
+    // Two passes: count, then fill.
+    DirList list;
+    list.SetIncludeParentDir(1);
+    int count = 0;
+    for (int pass = 0; pass < 2; pass++)
+    {
+        if (!list.OpenDir(m_current_dir, nullptr, nullptr) || !list.PrepareToGetFilenamesInDir())
+        {
+            DebugError(ENG_FN, "Could not open directory");
+            list.CloseDir();
+            // A folder that cannot be listed still offers the way back up.
+            if (pass == 0 && m_show_folders && CountSeparators(m_current_dir) >= 2)
+            {
+                m_entries = new (std::nothrow) _GetFileEntry[1];
+                if (m_entries)
+                {
+                    strcpy(m_entries[0].name, "..");
+                    m_entries[0].kind = 2;
+                    m_num_entries = 1;
+                }
+            }
+            break;
+        }
+        int n = 0;
+        for (const char* name = list.GetNextFilenameInDir(); name && name[0]; name = list.GetNextFilenameInDir())
+        {
+            char full[GETFILE_PATH_SIZE];
+            if (!GetFileJoinPath(full, sizeof(full), m_current_dir, name))
+            {
+                DebugError(ENG_FN, "Path too long");
+                continue;
+            }
+            char kind = 0;
+            if (strcmp(name, "..") == 0)
+                kind = 2;
+            else if (EngFileDirectoryExists(full))
+                kind = 1;
+            if (kind != 2 && name[0] == '.')
+            {
+                if (pass == 0) DebugNote("GF> Hiding file <%s>", name);
+                continue;
+            }
+            if (kind != 0 && !m_show_folders) continue;
+            if (kind == 0 && (m_folder_mode || !Matches(name))) continue;
+            if (pass == 1)
+            {
+                if (n >= count)
+                {
+                    DebugError(ENG_FN, "Interal Error");
+                    break;
+                }
+                EngSafeStrcpy(m_entries[n].name, name, sizeof(m_entries[n].name));
+                m_entries[n].kind = kind;
+            }
+            n++;
+        }
+        list.CleanupAfterGettingFilenamesInDir();
+        list.CloseDir();
+        if (pass == 0)
+        {
+            count = n;
+            if (count == 0) break;
+            m_entries = new (std::nothrow) _GetFileEntry[(size_t)count];
+            if (!m_entries)
+            {
+                DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
+                return;
+            }
+        }
+        else
+        {
+            if (n != count) DebugError(ENG_FN, "Interal Error 2");
+            m_num_entries = std::min(n, count);
+        }
+    }
+
+    std::sort(m_entries, m_entries + m_num_entries, [](const _GetFileEntry& a, const _GetFileEntry& b) {
+        const int ra = a.kind == 2 ? 0 : (a.kind == 1 ? 1 : 2), rb = b.kind == 2 ? 0 : (b.kind == 1 ? 1 : 2);
+        if (ra != rb) return ra < rb;
+        return strcasecmp(a.name, b.name) < 0;
+    });
+    m_selected = -1;
+    if (m_files_button)
+    {
+        const float row_h = m_row_height > 0 ? m_row_height : 20;
+        float x, y, w, h;
+        m_files_button->GetAreaParts(&x, &y, &w, &h);
+        const int per_page = std::max(1, (int)(h / row_h));
+        m_files_button->PanelSetStringsCallback(m_num_entries, per_page, FilesFillCB, this);
+        m_files_button->PanelSetPos(-1, 0, 0);
+        const float alpha = -1; // kept as it is
+        for (int i = 0; i < m_num_entries; i++)
+        {
+            _ColourRGBA c;
+            if (m_entries[i].kind == 0)
+                c = m_edit_mode ? _ColourRGBA{0.7f, 1, 1, alpha} : _ColourRGBA{1, 1, 1, alpha};
+            else
+                c = m_edit_mode ? _ColourRGBA{1, 0.8f, 0.5f, alpha} : _ColourRGBA{1, 1, 0.4f, alpha};
+            m_files_button->PanelSetEntryColour(i, &c);
+        }
+    }
+    UpdateButtonStates();
+}
+
+void GetFile::UpdateButtonStates()
+{
+    if (!m_ok_button) return;
+    const bool valid = m_selected >= 0 && m_selected < m_num_entries;
+    if (m_folder_mode || valid)
+        m_ok_button->Activate();
+    else
+        m_ok_button->Deactivate();
+}
+
+const char* GetFile::GetSelectedPath()
+{
+    int n = m_selected;
+    if (m_folder_mode && (n < 0 || n >= m_num_entries) && m_files_button) n = m_files_button->PanelGetPos();
+    const bool valid = n >= 0 && n < m_num_entries && m_entries[n].kind != 2;
+    if (valid && GetFileJoinPath(m_result[0], sizeof(m_result[0]), m_current_dir, m_entries[n].name))
+        return m_result[0];
+    if (m_folder_mode)
+    {
+        EngSafeStrcpy(m_result[0], m_current_dir, sizeof(m_result[0]));
+        return m_result[0];
+    }
+    m_result[0][0] = 0;
+    return m_result[0];
+}
+
+const char* GetFile::GetFileEntry(int n, char* kind)
+{
+    if (!m_entries || m_num_entries <= 0)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return nullptr;
+    }
+    if (n < 0 || n >= m_num_entries)
+    {
+        DebugError(ENG_FN, "Invalid num %d", n);
+        return nullptr;
+    }
+    if (kind) *kind = m_entries[n].kind;
+    return m_entries[n].name;
+}
+
+const char* GetFile::GetFileEntryWithPath(int n, char* kind)
+{
+    const char* name = GetFileEntry(n, kind);
+    if (!name) return nullptr;
+    if (!GetFileJoinPath(m_result[1], sizeof(m_result[1]), m_current_dir, name))
+    {
+        DebugError(ENG_FN, "Path too long");
+        return nullptr;
+    }
+    return m_result[1];
+}
+
+void GetFile::GoUp()
+{
+    if (CountSeparators(m_current_dir) >= 2)
+    {
+        char* last = strrchr(m_current_dir, '/');
+        if (last) *last = 0;
+        int entry = -1;
+        if (m_history_depth > 0)
+        {
+            m_history_depth--;
+            if (m_history_depth < GETFILE_MAX_HISTORY) entry = m_history[m_history_depth];
+        }
+        UpdateFiles();
+        if (entry >= 0 && entry < m_num_entries && m_entries[entry].kind == 1 && m_files_button)
+        {
+            m_files_button->PanelSetPos(entry, 0, 0);
+            m_files_button->PanelScrollToPos();
+        }
+        return;
+    }
+    m_current_dir[0] = 0;
+    m_history_depth = 0;
+    UpdateFiles();
+}
+
+void GetFile::ChooseDrive(int n)
+{
+    if (n < 0 || n >= m_num_drives) return;
+    EngSafeStrcpy(m_current_dir, m_drives[n].path, sizeof(m_current_dir));
+    m_history_depth = 0;
+    UpdateFiles();
+}
+
+void GetFile::Finish(char result)
+{
+    // Last step of every path that reaches it: the owner may end the chooser.
+    if (m_finish) m_finish(result, m_finish_user);
+}
+
+void GetFile::OpenEntry(int n, int source)
+{
+    if (n < 0 || n >= m_num_entries) return;
+    const _GetFileEntry& e = m_entries[n];
+    if (e.kind == 2)
+    {
+        GoUp();
+        return;
+    }
+    if (e.kind == 1)
+    {
+        char path[GETFILE_PATH_SIZE];
+        if (!GetFileJoinPath(path, sizeof(path), m_current_dir, e.name))
+        {
+            DebugError(ENG_FN, "Path too long");
+            return;
+        }
+        if (!EngFileDirectoryExists(path)) return;
+        memcpy(m_current_dir, path, sizeof(m_current_dir));
+        if (m_history_depth < GETFILE_MAX_HISTORY) m_history[m_history_depth] = n;
+        m_history_depth++;
+        UpdateFiles();
+        return;
+    }
+    m_selected = n;
+    if (m_ok_button)
+    {
+        m_ok_button->Activate();
+        if (source == 2) Finish(1);
+    }
+    else
+        Finish(1);
+}
+
+void GetFile::FilesCB(MWin*, _MWinButtonCallbackInfo* info, int, int)
+{
+    GetFile* file = ChooserOf(info);
+    if (!file || !file->m_on) return;
+    file->m_preview_state = 1;
+    if (file->m_ok_button)
+    {
+        if (file->m_folder_mode)
+            file->m_ok_button->Activate();
+        else
+            file->m_ok_button->Deactivate();
+    }
+    if (file->m_edit_mode)
+    {
+        file->UpdateButtonStates();
+        return;
+    }
+    const int n = info->panel_position;
+    if (n < 0 || n >= file->m_num_entries)
+    {
+        file->m_selected = -1;
+        file->UpdateButtonStates();
+        return;
+    }
+    if (info->panel_event == 0 && file->m_two_step)
+    {
+        if (file->m_entries[n].kind == 0)
+        {
+            file->m_selected = n;
+            file->UpdateButtonStates();
+            file->Finish(2);
+        }
+        return;
+    }
+    file->OpenEntry(n, info->panel_source);
+}
+
+char GetFile::FilesKeyDownCB(int key, MWinButton* button)
+{
+    GetFile* file = button ? static_cast<GetFile*>(button->GetContext(1)) : nullptr;
+    if (!file || !file->m_files_button) return 0;
+    if (key != 8) return 0;
+    if (file->m_num_entries > 0 && file->m_entries[0].kind == 2) file->OpenEntry(0, 0);
+    return 1;
+}
+
+void GetFile::DriveCB(MWin*, _MWinButtonCallbackInfo* info, int, int)
+{
+    GetFile* file = ChooserOf(info);
+    if (!file || !file->m_on) return;
+    file->ChooseDrive(info->panel_position);
+}
+
+void GetFile::OkCB(MWin*, _MWinButtonCallbackInfo* info, int, int)
+{
+    GetFile* file = ChooserOf(info);
+    if (!file)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
+        return;
+    }
+    file->Finish(1);
+}
+
+void GetFile::CancelCB(MWin*, _MWinButtonCallbackInfo* info, int, int)
+{
+    GetFile* file = ChooserOf(info);
+    if (!file)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
+        return;
+    }
+    file->Finish(0);
+}
+
+const char* GetFile::FilesFillCB(int entry, MWinButton* button, void* context)
+{
+    if (!button)
+    {
+        DebugError(ENG_FN, "No button");
+        return "XX1";
+    }
+    GetFile* file = static_cast<GetFile*>(context);
+    if (!file)
+    {
+        DebugError(ENG_FN, "No button data");
+        return "XX2";
+    }
+    if (entry < 0 || entry >= file->m_num_entries) return "";
+    return file->m_entries[entry].kind == 2 ? "( Up )" : file->m_entries[entry].name;
+}
+
+const char* GetFile::DriveFillCB(int entry, MWinButton* button, void* context)
+{
+    if (!button)
+    {
+        DebugError(ENG_FN, "No button");
+        return "XX1";
+    }
+    GetFile* file = static_cast<GetFile*>(context);
+    if (!file)
+    {
+        DebugError(ENG_FN, "No button data");
+        return "XX2";
+    }
+    const char* name = file->GetDriveName(entry);
+    return name ? name : "";
+}
+
+bool GetFile::PreviewTick()
+{
+    if (!m_on) return false;
+    if (!m_preview_button || m_folder_mode || m_preview_state == 0) return true;
+    if (m_preview_state == 1)
+    {
+        ClearPreview();
+        const char* path = GetSelectedPath();
+        const char* ext = path && path[0] ? EngMiscGetExtensionFromFilename(path) : nullptr;
+        bool picture = false;
+        for (const char* e : kPreviewExtensions)
+            if (ext && strcasecmp(ext, e) == 0) picture = true;
+        if (picture)
+        {
+            m_preview_button->SetText("Loading");
+            if (m_files_button) m_files_button->Deactivate();
+            EngMiscRenderFrameNow(1, 0);
+            EngMiscRenderFrameNow(1, 0);
+            m_preview = new (std::nothrow) EngTexture("GetFile preview");
+            if (m_preview && (!m_preview->LoadFromFile(path, 1, 2) || !m_preview->IsCreated()))
+            {
+                delete m_preview;
+                m_preview = nullptr;
+            }
+            if (m_preview)
+            {
+                m_preview_state = 2;
+                return true;
+            }
+        }
+    }
+    else if (m_preview_state == 2)
+    {
+        if (m_preview && m_preview->IsCreated())
+        {
+            m_preview_button->PictureAttachTextureToButton(m_preview, 0);
+            m_preview_button->PictureSetAreaPercentage(5, 5, 5, 5);
+        }
+        else
+        {
+            delete m_preview;
+            m_preview = nullptr;
+        }
+    }
+    if (m_files_button) m_files_button->Activate();
+    m_preview_button->SetText("");
+    m_preview_state = 0;
+    return true;
+}
+
+// The chooser's window.
+
+char GetFileCollectionController::CreateCollection(MWin* mwin)
+{
+    if (!mwin)
+    {
+        DebugError(ENG_FN, "No mwinp");
+        return 0;
+    }
+    return AddCollectionToDesktop(mwin, nullptr) ? 1 : 0;
+}
+
+void GetFileCollectionController::ClearPointers()
+{
+    m_collection = nullptr;
+    m_window = nullptr;
+    for (MWinButton*& b : m_buttons) b = nullptr;
+}
+
+MWinCollection* GetFileCollectionController::AddCollectionToDesktop(MWin* mwin, MWinDesktop* desktop)
+{
+    ClearPointers();
+    if (!mwin)
+    {
+        DebugError(ENG_FN, "No mwinp");
+        return nullptr;
+    }
+    m_mwinp = mwin;
+    if (!desktop) desktop = mwin->GetDesktop();
+    if (!desktop)
+    {
+        DebugError(ENG_FN, "Could not get default desktop");
+        return nullptr;
+    }
+    MWinCollection* collection = desktop->AddCollection("GetFile");
+    if (!collection)
+    {
+        DebugError(ENG_FN, "Could not create collection <GetFile>");
+        return nullptr;
+    }
+    collection->SetScreenLayout(mwin->GetCurrentLayout());
+    m_collection = collection;
+    if (!AddGetFileWindowToCollectionNormal(collection))
+    {
+        desktop->RemoveCollection("GetFile");
+        ClearPointers();
+        return nullptr;
+    }
+    return collection;
+}
+
+MWinWindow* GetFileCollectionController::AddGetFileWindowToCollectionNormal(MWinCollection* collection)
+{
+    _MWinWindowCreateInfo info;
+    memset(&info, 0, sizeof(info));
+    info.w = 640;
+    info.h = 480;
+    strcpy(info.title_texbut, "MWIN_TEXBUT_NONE");
+    strcpy(info.bg_texbut, "MWIN_TEXBUT_NONE");
+    strcpy(info.font, "MWIN_FONT_DEFAULT");
+    MWinWindow* window = collection ? collection->AddWindow("GetFile", &info) : nullptr;
+    if (!window)
+    {
+        DebugError(ENG_FN, "Could not add window");
+        return nullptr;
+    }
+    m_window = window;
+    if (!AddGetFileWindowButtonsToWindowNormal(window))
+    {
+        DebugError(ENG_FN, "Could not add buttons to window");
+        return nullptr;
+    }
+    window->SetController(this);
+    return window;
+}
+
+bool GetFileCollectionController::AddGetFileWindowButtonsToWindowNormal(MWinWindow* window)
+{
+    if (!window)
+    {
+        DebugError(ENG_FN, "No window");
+        return false;
+    }
+    struct Row
+    {
+        const char* id;
+        _MWinButtonType kind;
+        const char* texbut;
+        const char* caption;
+        float x, y, w, h;
+        float r, g, b, a, sx, sy;
+        int align;
+    };
+    static const Row rows[NUM_BUTTONS] = {
+        {"Frame1", MWIN_BUTTON_FRAME, "MWIN_TEXBUT_DEFAULT", "", 40, 30, 560, 420, 1, 1, 1, 0.7f, 1, 1.1f, 1},
+        {"Title", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Choose File", 170, 40, 300, 20, 1, 1, 1, 0.75f, 1.3f,
+         1.42f, 1},
+        {"Drives", MWIN_BUTTON_PANEL, "MWIN_TEXBUT_DEFAULT", "", 55, 105, 85, 295, 1, 1, 1, 0.7f, 1, 1.1f, 0},
+        {"Files", MWIN_BUTTON_PANEL, "MWIN_TEXBUT_DEFAULT", "", 145, 105, 305, 295, 1, 1, 1, 0.7f, 1, 1.1f, 0},
+        {"Ok", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Ok", 235, 410, 70, 25, 1, 1, 1, 0.7f, 1, 1.1f, 1},
+        {"Dir", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "unset", 55, 75, 400, 25, 1, 1, 1, 0.7f, 1, 1.1f, 0},
+        {"Preview", MWIN_BUTTON_STATIC, "Black", "", 460, 170, 125, 140, 1, 1, 1, 0.7f, 1, 1.1f, 1},
+        {"Cancel", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Cancel", 335, 410, 70, 25, 1, 1, 1, 0.7f, 1, 1.1f, 1},
+    };
+    for (int i = 0; i < NUM_BUTTONS; i++)
+    {
+        const Row& row = rows[i];
+        MWinButton* button =
+            row.kind == MWIN_BUTTON_FRAME
+                ? (MWinButton*)window->AddFrameButton(row.id, row.texbut, row.caption, row.x, row.y, row.w, row.h)
+                : window->AddButton(row.id, row.kind, row.texbut, row.caption, row.x, row.y, row.w, row.h);
+        if (!button)
+        {
+            DebugError(ENG_FN, "Could not add button(s) to window");
+            return false;
+        }
+        button->SetFont("Main");
+        button->SetTextColour(row.r, row.g, row.b, row.a);
+        button->SetTextScale(row.sx, row.sy);
+        button->SetTextAlign((_MWinTextAlign)row.align);
+        m_buttons[i] = button;
+    }
+    if (EngLanguagesGetNumLanguages() >= 1 && EngLanguagesGetTokenNumForToken("Popup_Cancel", 0, 0) >= 0)
+        m_buttons[CANCEL]->SetLanguageToken("Popup_Cancel");
+    return true;
+}
+
+// The chooser as a component of its own.
+
+GetFileWin::GetFileWin() {}
+
+GetFileWin::~GetFileWin() { Close(); }
+
+void GetFileWin::Close() { Stop(); }
+
+void GetFileWinFinishCB(char result, void* user)
+{
+    if (!user)
+    {
+        DebugError(ENG_FN, "No user data set");
+        return;
+    }
+    static_cast<GetFileWin*>(user)->Finish(result);
+}
+
+bool GetFileWin::StartGetFile(MWin* mwin, const char* title, const char* start_dir, char show_folders,
+                              char folder_mode, GetFileWinFinishCallback finish, void* user, const char* ext1,
+                              const char* ext2, const char* ext3, const char* ext4, const char* ext5,
+                              const char* ext6, const char* ext7, const char* ext8, const char* ext9,
+                              const char* ext10)
+{
+    if (!mwin)
+    {
+        DebugError(ENG_FN, "No mwinp");
+        return false;
+    }
+    Stop();
+    m_mwin = mwin;
+    if (!mwin->IsOn())
+    {
+        mwin->Startup();
+        m_started_mwin = 1;
+    }
+    m_on = 1;
+    m_controller = new (std::nothrow) GetFileWinCC();
+    if (!m_controller)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
+        Stop();
+        return false;
+    }
+    m_collection = m_controller->AddCollectionToDesktop(mwin, nullptr);
+    if (!m_collection || !m_collection->SetID("GetFileWin"))
+    {
+        DebugError(ENG_FN, "Could not add collection");
+        if (m_collection) mwin->GetDesktop()->RemoveCollection(m_collection->GetID());
+        m_collection = nullptr;
+        Stop();
+        return false;
+    }
+    m_file = new (std::nothrow) GetFile();
+    if (!m_file)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
+        Stop();
+        return false;
+    }
+    typedef GetFileCollectionController C;
+    if (!m_file->SetupButtons(m_controller->Button(C::TITLE), m_controller->Button(C::DIR),
+                              m_controller->Button(C::DRIVES), m_controller->Button(C::FILES),
+                              m_controller->Button(C::OK), m_controller->Button(C::CANCEL),
+                              m_controller->Button(C::PREVIEW), nullptr))
+    {
+        Stop();
+        return false;
+    }
+    m_finish = finish;
+    m_user = user;
+    m_file->SetOwner(this);
+    m_file->SetTitle(title);
+    m_file->SetStartDir(start_dir);
+    m_file->SetShowFolders(show_folders);
+    m_file->SetFolderMode(folder_mode);
+    m_file->SetTwoStepClicks(!eng_main_window || eng_main_window->DeliversDoubleClicks() ? 1 : 0);
+    m_file->SetFinishCallback(GetFileWinFinishCB, this);
+    const char* extensions[GETFILE_MAX_EXTENSIONS] = {ext1, ext2, ext3, ext4, ext5, ext6, ext7, ext8, ext9, ext10};
+    m_file->SetExtensions(extensions, GETFILE_MAX_EXTENSIONS);
+    if (!m_file->Start(mwin))
+    {
+        Stop();
+        return false;
+    }
+    m_saved_keys = (EngInt8)mwin->AreKeysEnabled();
+    mwin->SetKeysEnabled(0);
+    return true;
+}
+
+bool GetFileWin::Tick()
+{
+    if (!m_on || !m_file) return false;
+    return m_file->PreviewTick();
+}
+
+const char* GetFileWin::GetFilename()
+{
+    if (!m_file)
+    {
+        DebugError(ENG_FN, "No get file");
+        return nullptr;
+    }
+    return m_file->GetSelectedPath();
+}
+
+const char* GetFileWin::GetLastDir()
+{
+    if (!m_file)
+    {
+        DebugError(ENG_FN, "No get file");
+        return nullptr;
+    }
+    return m_file->GetCurrentDir();
+}
+
+void GetFileWin::CloseCollection()
+{
+    if (!m_mwin) return;
+    if (m_file) m_file->ForgetButtons();
+    if (m_collection && m_mwin->IsOn() && m_mwin->GetDesktop() &&
+        m_mwin->GetDesktop()->GetCollectionFromID("GetFileWin", 0))
+        m_mwin->GetDesktop()->RemoveCollection("GetFileWin");
+    m_collection = nullptr;
+    if (m_controller) m_controller->ClearPointers();
+    if (m_started_mwin)
+    {
+        m_mwin->Shutdown();
+        m_started_mwin = 0;
+    }
+    if (m_mwin->IsOn()) m_mwin->ButtonsChanged();
+}
+
+void GetFileWin::Stop()
+{
+    // The collection goes first: its buttons reach the chooser as context.
+    CloseCollection();
+    if (m_mwin && m_saved_keys != -1) m_mwin->SetKeysEnabled(m_saved_keys);
+    m_saved_keys = -1;
+    GetFile* file = m_file;
+    m_file = nullptr;
+    if (file)
+    {
+        file->Stop();
+        delete file;
+    }
+    delete m_controller;
+    m_controller = nullptr;
+    m_finish = nullptr;
+    m_user = nullptr;
+    m_on = 0;
+    m_mwin = nullptr;
+}
+
+void GetFileWin::Finish(char result)
+{
+    if (result == 2)
+    {
+        if (m_finish) m_finish(m_file, 2, m_user);
+        return;
+    }
+    if (result != 0 && result != 1) return;
+    CloseCollection();
+    GetFile* file = m_file;
+    if (m_finish) m_finish(file, result, m_user);
+    // The owner may have stopped the chooser inside its callback.
+    if (m_file == file) Stop();
+}
