@@ -13,8 +13,6 @@
 
 namespace
 {
-SCREEN_EMPTY_PAGE_DEF(k_main_def, "Main");
-SCREEN_EMPTY_PAGE_DEF(k_game_def, "Game");
 SCREEN_EMPTY_PAGE_DEF(k_options_def, "Options");
 SCREEN_EMPTY_PAGE_DEF(k_stats_def, "Stats");
 SCREEN_EMPTY_PAGE_DEF(k_general_def, "General");
@@ -40,8 +38,6 @@ void Clear(MWinCollectionController* controller)
     {                                                                                                                \
     }
 
-CRIB_PENDING_SCREEN_CTOR(Main, k_main_def)
-CRIB_PENDING_SCREEN_CTOR(Game, k_game_def)
 CRIB_PENDING_SCREEN_CTOR(Options, k_options_def)
 CRIB_PENDING_SCREEN_CTOR(Stats, k_stats_def)
 CRIB_PENDING_SCREEN_CTOR(General, k_general_def)
@@ -208,6 +204,8 @@ void CribScreens::ScreensEndedCB()
 bool CribScreens::CreateGraphics()
 {
     bool ok = true;
+    // The menu's pictures come back after a device change while it shows.
+    if (m_main && IsOn() && GetCurrentScreen() == CRIB_SCREEN_MAIN && !m_main->CreateGraphics()) ok = false;
     CribScreenGroup* groups[] = {m_mp_screens, m_cards_screens, m_account_screens, m_tour_screens, m_chal_screens};
     for (CribScreenGroup* group : groups)
         if (group && !group->CreateGraphics()) ok = false;
@@ -216,6 +214,7 @@ bool CribScreens::CreateGraphics()
 
 void CribScreens::DestroyGraphics()
 {
+    if (m_main) m_main->DestroyGraphics();
     CribScreenGroup* groups[] = {m_mp_screens, m_cards_screens, m_account_screens, m_tour_screens, m_chal_screens};
     for (CribScreenGroup* group : groups)
         if (group) group->DestroyGraphics();

@@ -8,6 +8,7 @@
 // is not built yet registers no screens. The players' group registers the
 // player screen, the first one shown.
 #include "MWinScreens.h"
+#include "MainScreen.h"
 #include "ScreenLayouts.h"
 #include "UserScreens.h"
 
@@ -44,8 +45,6 @@ class Game;
         explicit Name##CC(MWinScreens* screens) : Name##CollectionController(screens) {}                             \
     }
 
-CRIB_PENDING_SCREEN(Main);
-CRIB_PENDING_SCREEN(Game);
 CRIB_PENDING_SCREEN(Options);
 CRIB_PENDING_SCREEN(Stats);
 CRIB_PENDING_SCREEN(General);

@@ -1,0 +1,327 @@
+// The main menu and the new-game dialog: the player-type presets, the rules a
+// new game takes, the dialog's note, and the whole program from the menu to
+// the table with a deal.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "CribScreens.h"
+#include "EngDebug.h"
+#include "EngLogProbe.h"
+#include "EngMain.h"
+#include "EngWindow.h"
+#include "Game.h"
+#include "GenClass.h"
+#include "MWin.h"
+#include "MWinDesktop.h"
+#include "MWinWindow.h"
+#include "MainConstants.h"
+#include "MainScreen.h"
+#include "Program.h"
+#include "Resolution.h"
+#include "UserClass.h"
+#include "UserInfo.h"
+#include "Various.h"
+
+TEST(MainScreenTest, EachPlayerTypePresetsItsSpeedsAndSaysSo)
+{
+    const struct
+    {
+        int type;
+        float count_speed;
+        int game_speed, dtr, muggins_time;
+        const char *speed, *runs, *time;
+    } cases[] = {{0, 1.1f, 30, 0, 2, "slow", "turned off", "long"},
+                 {1, 1.5f, 45, 0, 1, "medium", "turned off", "medium"},
+                 {2, 2.4f, 60, 1, 1, "fast", "enabled", "medium"}};
+    for (const auto& c : cases)
+    {
+        _UserOptions options{};
+        options.MugginsTime = 0;
+        MainCC::PresetForPlayerType(&options, c.type);
+        EXPECT_FLOAT_EQ(options.CountSpeed, c.count_speed) << c.type;
+        EXPECT_EQ(options.GameSpeed, c.game_speed) << c.type;
+        EXPECT_EQ(options.Dtr, c.dtr) << c.type;
+        EXPECT_EQ(options.MugginsTime, c.muggins_time) << c.type;
+        EXPECT_EQ(options.ExperienceLevel, c.type);
+        char text[256];
+        ASSERT_TRUE(MainCC::FormatPlayerTypeMessage(&options, c.type, text, sizeof(text)));
+        const std::string message = text;
+        EXPECT_NE(message.find(std::string("set to ") + c.speed + "."), std::string::npos) << message;
+        EXPECT_NE(message.find(std::string("have been ") + c.runs + "."), std::string::npos) << message;
+        EXPECT_NE(message.find(std::string("time is ") + c.time + "."), std::string::npos) << message;
+    }
+    // No answer changes nothing; a buffer too small gives no message.
+    _UserOptions options{};
+    MainCC::PresetForPlayerType(&options, 3);
+    EXPECT_EQ(options.GameSpeed, 0);
+    char small[40];
+    EXPECT_FALSE(MainCC::FormatPlayerTypeMessage(&options, 0, small, sizeof(small)));
+}
+
+TEST(MainScreenTest, AChallengeSeedFixesTheRulesWhateverTheOptions)
+{
+    const struct
+    {
+        EngUInt32 seed;
+        int short_game, muggins, level;
+        int long_game, gen_muggins, gen_level, type;
+    } cases[] = {{0, 1, 0, 0, 0, 0, 0, GAME_TYPE_SINGLE},
+                 {0, 0, 1, 1, 1, 1, 1, GAME_TYPE_SINGLE},
+                 {12345, 1, 0, 0, 1, 1, 1, GAME_TYPE_CHALLENGE},
+                 {12345, 0, 1, 1, 1, 1, 1, GAME_TYPE_CHALLENGE}};
+    for (const auto& c : cases)
+    {
+        auto gen = std::make_unique<_GenHeader>();
+        _UserOptions options{};
+        options.GameLength = (EngUInt8)c.short_game;
+        options.MugginsOn = (EngUInt8)c.muggins;
+        options.CompLevel = (EngUInt8)c.level;
+        options.Dtr = 1;
+        MainCC::CopyRulesIntoGen(static_cast<_Gen*>(gen.get()), &options, c.seed);
+        EXPECT_EQ(gen->LongGame, c.long_game) << c.seed << " " << c.short_game;
+        EXPECT_EQ(gen->Muggins, c.gen_muggins) << c.seed;
+        EXPECT_EQ(gen->CompLevel, c.gen_level) << c.seed;
+        EXPECT_EQ(gen->GameType, c.type) << c.seed;
+        EXPECT_EQ(gen->Dtr, 1);
+    }
+}
+
+TEST(MainScreenTest, TheDialogsNoteFollowsTheLevelAndMuggins)
+{
+    EXPECT_STREQ(GameCC::InfoTextFor(0, 0), "Note: The computer may forget to count some cards on the low A.I. level.");
+    EXPECT_STREQ(GameCC::InfoTextFor(0, 1), GameCC::InfoTextFor(0, 0));
+    EXPECT_STREQ(GameCC::InfoTextFor(1, 1),
+                 "As the computer won't make mistakes on this A.I. level, you won't get to call Muggins.");
+    EXPECT_STREQ(GameCC::InfoTextFor(1, 0), "");
+}
+
+TEST(MainScreenTest, TheHelpPagesLieOnTheEncyclopediaSite)
+{
+    char url[128];
+    setenv("CRIBBAGE_ENCYCLOPEDIA_SITE", "http://127.0.0.1:9", 1);
+    ASSERT_TRUE(MainCC::GetHelpPageUrl(2, url, sizeof(url)));
+    EXPECT_STREQ(url, "http://127.0.0.1:9/wiki/Rules_of_cribbage");
+    unsetenv("CRIBBAGE_ENCYCLOPEDIA_SITE");
+    ASSERT_TRUE(MainCC::GetHelpPageUrl(1, url, sizeof(url)));
+    EXPECT_STREQ(url, "https://en.wikipedia.org/wiki/Cribbage");
+    EXPECT_FALSE(MainCC::GetHelpPageUrl(0, url, sizeof(url)));
+    EXPECT_FALSE(MainCC::GetHelpPageUrl(1, url, 10));
+}
+
+namespace
+{
+bool LogHas(const char* text)
+{
+    for (int i = 0; i < DebugGetNumMessages(); i++)
+        if (strstr(DebugGetMessage(i), text)) return true;
+    return false;
+}
+
+std::string g_opened;
+bool RecordOpen(const char* url, double)
+{
+    g_opened = url;
+    return true;
+}
+
+// The whole program started on the null renderer, ticked until the stand-in
+// player is loaded and the main menu shows.
+class MainMenuFixture : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        EngMainResetForTests();
+        DebugResetForTests();
+        ResolutionResetForTests();
+        ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+        setenv("USER", "Anna", 1);
+        program = std::make_unique<Program>();
+        ASSERT_EQ(program->Init(nullptr, (char*)""), 1);
+        _EngCreateWindowParms parms{};
+        parms.x = parms.y = -1;
+        parms.width = 640;
+        parms.height = 480;
+        parms.bit_depth = 32;
+        parms.windowed = 1;
+        parms.refresh_rate = 60;
+        ASSERT_EQ(program->CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+        game = program->GetGame();
+        ASSERT_NE(game, nullptr);
+        mwin = game->GetMWin();
+        Frame();
+        ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID);
+        menu = game->GetScreens()->GetMainCC();
+        dialog = game->GetScreens()->GetGameCC();
+    }
+    void TearDown() override
+    {
+        program->Shutdown();
+        program.reset();
+        VariousSetOpenerForTests(nullptr);
+        EngMainResetForTests();
+        DebugResetForTests();
+    }
+    void Frame()
+    {
+        program->TickCB();
+        program->RenderCB();
+    }
+    // A press as the toolkit reports it, then the frame after it.
+    void Press(MWinCollectionController* controller, MWinButton* button)
+    {
+        ASSERT_NE(button, nullptr);
+        controller->ButtonsCallback(button, nullptr);
+        Frame();
+    }
+    void AnswerPlayerType(char result)
+    {
+        ASSERT_TRUE(mwin->IsPopupOn());
+        mwin->PopupButtonPressed(result);
+        Frame();
+        if (mwin->IsPopupOn()) mwin->PopupButtonPressed(1); // the message after it
+        Frame();
+    }
+
+    std::unique_ptr<Program> program;
+    Game* game = nullptr;
+    MWin* mwin = nullptr;
+    MainCC* menu = nullptr;
+    GameCC* dialog = nullptr;
+};
+} // namespace
+
+TEST_F(MainMenuFixture, TheMenuGreetsThePlayerAndAsksTheirTypeUntilAnswered)
+{
+    for (int member : {MAIN_MPDIRECT, MAIN_CHALLENGES, MAIN_AWARDS, MAIN_DEBUG, MAIN_UPDATE, MAIN_VERSION})
+        EXPECT_FALSE(menu->GetButton(member)->IsShown()) << member;
+    EXPECT_TRUE(menu->GetButton(MAIN_NEWGAME)->IsShown());
+    EXPECT_FALSE(menu->GetButton(MAIN_CONTINUEGAME)->IsActive());
+    EXPECT_STREQ(menu->GetButton(MAIN_WELCOME)->GetTextP(), "Welcome, Anna.");
+    ASSERT_TRUE(mwin->IsPopupOn());
+    // Escape does not answer the question.
+    mwin->GetDesktop()->HandleKeyDown(27);
+    Frame();
+    EXPECT_TRUE(mwin->IsPopupOn());
+    _UserOptions* options = game->GetUserOptions();
+    EXPECT_EQ(options->ExperienceAsked, 0);
+    AnswerPlayerType(0); // Expert
+    EXPECT_EQ(options->ExperienceAsked, 1);
+    EXPECT_FLOAT_EQ(options->CountSpeed, 2.4f);
+    EXPECT_EQ(options->GameSpeed, 60);
+    EXPECT_EQ(options->Dtr, 1);
+    EXPECT_FALSE(mwin->IsPopupOn());
+    // Never asked again once answered.
+    menu->StartingCB(nullptr);
+    EXPECT_FALSE(mwin->IsPopupOn());
+}
+
+TEST_F(MainMenuFixture, ThePlayerTypeIsNotAskedOverTheDialogOrAnotherPopup)
+{
+    AnswerPlayerType(1);
+    _UserOptions* options = game->GetUserOptions();
+    options->ExperienceAsked = 0;
+    mwin->PopupMessage("Something else.");
+    menu->StartingCB(nullptr);
+    EXPECT_STREQ(mwin->PopupGetButton(0)->GetTextP(), "Something else.");
+    mwin->PopupButtonPressed(1);
+    Frame();
+    Press(menu, menu->GetButton(MAIN_NEWGAME));
+    ASSERT_NE(dialog->GetWindow(), nullptr);
+    menu->StartingCB(nullptr);
+    EXPECT_FALSE(mwin->IsPopupOn());
+}
+
+TEST_F(MainMenuFixture, APressActsOnTheNextTickAndRulesOpensThePageThen)
+{
+    AnswerPlayerType(1);
+    menu->ButtonsCallback(menu->GetButton(MAIN_NEWGAME), nullptr);
+    EXPECT_EQ(dialog->GetWindow(), nullptr);
+    Frame();
+    EXPECT_NE(dialog->GetWindow(), nullptr);
+    dialog->BackCB();
+
+    VariousSetOpenerForTests(RecordOpen);
+    g_opened.clear();
+    setenv("CRIBBAGE_ENCYCLOPEDIA_SITE", "http://127.0.0.1:9", 1);
+    Press(menu, menu->GetButton(MAIN_HELP));
+    ASSERT_TRUE(mwin->IsPopupOn());
+    mwin->PopupButtonPressed(2); // Rules
+    EXPECT_EQ(menu->GetHelpPageChoice(), 2);
+    EXPECT_TRUE(g_opened.empty());
+    Frame();
+    EXPECT_EQ(g_opened, "http://127.0.0.1:9/wiki/Rules_of_cribbage");
+    EXPECT_EQ(menu->GetHelpPageChoice(), 0);
+    unsetenv("CRIBBAGE_ENCYCLOPEDIA_SITE");
+}
+
+TEST_F(MainMenuFixture, TheDialogOpensOverTheMenuAndStartsAGameWithItsChoices)
+{
+    AnswerPlayerType(2);
+    _UserOptions* options = game->GetUserOptions();
+    options->GameLength = 1;
+    options->MugginsOn = 1;
+    options->CompLevel = 0;
+    Press(menu, menu->GetButton(MAIN_NEWGAME));
+    ASSERT_NE(dialog->GetWindow(), nullptr);
+    EXPECT_STREQ(dialog->GetButton(GAME_INFOTEXT)->GetTextP(),
+                 "Note: The computer may forget to count some cards on the low A.I. level.");
+    options->CompLevel = 1;
+    dialog->ButtonsCallback(dialog->GetButton(GAME_COMPLEVEL), nullptr);
+    EXPECT_STREQ(dialog->GetButton(GAME_INFOTEXT)->GetTextP(),
+                 "As the computer won't make mistakes on this A.I. level, you won't get to call Muggins.");
+    Frame();
+    // Start lies where New Game was clicked.
+    const _Dimension* start = dialog->GetButton(GAME_START)->GetDrawnAreaP();
+    const _Dimension* new_game = menu->GetButton(MAIN_NEWGAME)->GetDrawnAreaP();
+    EXPECT_FLOAT_EQ(start->x, new_game->x);
+    EXPECT_FLOAT_EQ(start->y, new_game->y);
+
+    // New Game again: the old dialog goes, one is left.
+    Press(menu, menu->GetButton(MAIN_NEWGAME));
+    EXPECT_TRUE(LogHas("Game already on"));
+    int dialogs = 0;
+    for (MWinCollection* c = mwin->GetDesktop()->GetFirstCollection(); c; c = c->GetNext())
+        if (strcmp(c->GetID(), "Game") == 0) dialogs++;
+    EXPECT_EQ(dialogs, 1);
+
+    // Escape cancels; the choices stay.
+    mwin->GetDesktop()->HandleKeyDown(27);
+    Frame();
+    EXPECT_EQ(dialog->GetWindow(), nullptr);
+    EXPECT_FALSE(mwin->GetDesktop()->HasCollection("Game"));
+    EXPECT_EQ(options->GameLength, 1);
+    EXPECT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID);
+
+    Press(menu, menu->GetButton(MAIN_NEWGAME));
+    dialog->ButtonsCallback(dialog->GetButton(GAME_START), nullptr);
+    Frame();
+    EXPECT_EQ(game->GetScreenMode(), GAME_MODE_TABLE);
+    EXPECT_FALSE(mwin->AreScreensOn());
+    EXPECT_EQ(dialog->GetWindow(), nullptr);
+    _Gen* gen = game->GetGen();
+    ASSERT_NE(gen, nullptr);
+    EXPECT_EQ(gen->LongGame, 0);
+    EXPECT_EQ(gen->Muggins, 1);
+    EXPECT_EQ(gen->CompLevel, 1);
+    EXPECT_EQ(gen->GameType, GAME_TYPE_SINGLE);
+    EXPECT_EQ(gen->ChallengeFlag, 0);
+    for (int i = 0; i < 30; i++) Frame();
+    EXPECT_NE(gen->Vars.GameState, 0);
+}
+
+TEST_F(MainMenuFixture, StartWithoutTheMenusControllerLeavesTheDialogOpen)
+{
+    AnswerPlayerType(1);
+    Press(menu, menu->GetButton(MAIN_NEWGAME));
+    ASSERT_NE(dialog->GetWindow(), nullptr);
+    // A dialog made apart from the screens has no menu to start a game with.
+    GameCC lone(nullptr);
+    EXPECT_EQ(lone.ButtonsCallback(nullptr, nullptr), 0);
+    lone.NewGameCB();
+    EXPECT_TRUE(EngLogHasError("NewGameCB@GameCC")) << EngLogErrorRecords();
+}
