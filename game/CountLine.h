@@ -9,6 +9,8 @@
 #define COUNT_LINE_MAX_CARDS 5
 #define COUNT_LINE_TEXT_SIZE 48
 #define COUNT_MAX_LINES 30
+#define COUNT_NUM_CARDS 5 // the four hand cards, then the starter
+#define COUNT_STARTER 4
 
 enum _CountLineType : EngInt32
 {
@@ -40,3 +42,24 @@ static_assert(sizeof(_CountLine) == 128, "count line size");
 static_assert(offsetof(_CountLine, Kind) == 24 && offsetof(_CountLine, Points) == 28 &&
                   offsetof(_CountLine, CardsText) == 77 && offsetof(_CountLine, Muggins) == 125,
               "count line fields");
+
+// One of the five count cards, refreshed from the card groups whenever it is
+// needed. The game record holds no pointers: the card is referred to by its
+// group (plus one, so 0 is no card) in the high half and its place in the
+// group in the low half.
+#pragma pack(push, 1)
+struct _CountCard
+{
+    EngInt8 Suit;
+    EngInt8 Rank;
+    EngInt8 Value; // the rank, 10 above 10
+    EngInt8 Selected;
+    EngUInt32 CardRef;
+};
+#pragma pack(pop)
+static_assert(sizeof(_CountCard) == 8, "count card size");
+
+inline EngUInt32 CountCardRef(int group, int index)
+{
+    return ((EngUInt32)(group + 1) << 16) | (EngUInt32)(index & 0xffff);
+}

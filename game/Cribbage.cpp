@@ -40,7 +40,7 @@ Cribbage::Cribbage(Game* game)
       m_comp_delay_chosen(0), m_go_time(0.0), m_scores_pause_time(0.0), m_error_text{}, m_cut_time(0.0),
       m_cut_reveal_time(0.0), m_cut_starter_time(0.0), m_cut_send_time(0.0), m_cut_last_sent_x(-100.0f),
       m_cut_half_spacing(0.0f), m_cut_log_step{-1, -1}, m_cut_log_anim{0, 0}, m_mp_game(nullptr), m_mp_repeat_time(0.0),
-      m_mp_deck_num_cards(0), m_mp_return_to_menus(0), m_cut_marker_x(0.0f), m_mp_pre_game{}, m_mp_pre_game_set(0)
+      m_mp_deck_num_cards(0), m_mp_return_to_menus(0), m_cut_marker_x(0.0f), m_mp_pre_game{}, m_mp_pre_game_set(0), m_count_message{}
 {
     DebugAssert(game != nullptr, ENG_FN, "No game");
     if (game)

@@ -303,6 +303,31 @@ class Cribbage : public CribTable
     void CountIncomingPlayerCallingMugginsAck();
     void CountIncomingMugginsDone(int id);
 
+    // Count lines and their checks (lists: 0 the claimed lines, 1 the full lines).
+    char CountGetSetCards(char group);
+    void CountAddLine(int kind);
+    static void CountAdd15CB(void* user);
+    static void CountAddPairCB(void* user);
+    static void CountAddRunCB(void* user);
+    static void CountAddFlushCB(void* user);
+    static void CountAddNobsCB(void* user);
+    static void CountAddDTRCB(void* user);
+    char CountLineExists(const _CountLine* line);
+    char CountCardsAreRun(const _CountLine* line, char show);
+    char CountIsPairValid(const _CountLine* line, char show, char list);
+    char CountIsRunValid(const _CountLine* line, char show, char list, char dtr_overlap_one);
+    char CountIsDTRValid(_CountLine* line, char show, char list);
+    void CountLineSetText(int line, char muggins_mark);
+    void CountUnselectCards(char group);
+    // The computer's count of a hand and its muggins check.
+    char CompCountLines(int unused, char group, char into_claimed);
+    void CompCount(char crib);
+    char CompFindMissedLines(char crib);
+    void CompSetCountLineSuitsAndRanks(_CountLine* line);
+    char CompLineInList(const _CountLine* line, const _CountLine* list, int count);
+    // The last refusal of a claim (empty: none), as shown in the error balloon.
+    const char* CountGetLastMessage() const { return m_count_message; }
+
   private:
     void DoStateWork();
     // A network wait point: true when the state may go on; else the request is repeated.
@@ -355,6 +380,19 @@ class Cribbage : public CribTable
     float m_cut_marker_x;
     _MpGameVars m_mp_pre_game;
     char m_mp_pre_game_set;
+    char m_count_message[64];
+
+    void CountShowMessage(char show, const char* text);
+    _CountLine* CountList(char list, EngInt8** count);
+    Card* CountCardOf(int card_num);
+    void CompAddLine(_CountLine* line, char into_claimed);
+    void CompAddDTRs(char into_claimed);
+    void CompAddFifteens(char into_claimed);
+    void CompAddPairs(char into_claimed);
+    void CompAddRuns(char into_claimed);
+    void CompAddFlush(char into_claimed);
+    void CompAddNobs(char into_claimed);
+    bool CompKeeps(int odds_index);
 };
 
 // Sound numbers for the card animations, one of five at random.

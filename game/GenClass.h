@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "CardGroup.h"
+#include "CountLine.h"
 #include "Crib.h"
 #include "CribbageTypes.h"
 #include "EngTypes.h"
@@ -122,7 +123,22 @@ struct _GameVars
     EngInt32 PendingCall;      // _PlayAfterScoresCall
     EngInt32 CountState;       // _CountState
     EngInt32 CountReturnState; // resumed after a muggins window or a network wait
-    EngUInt8 CountArea[11580]; // the rest of the count's state
+    EngInt8 CountStep;         // sub-step of the line-display states
+    EngUInt8 Reserved505[3];
+    _CountCard CountCards[COUNT_NUM_CARDS];
+    _CountLine CountLines[COUNT_MAX_LINES]; // claimed: the count in progress, as shown
+    EngInt8 NumCountLines;
+    EngInt8 CountTotal;
+    EngInt8 CountingSide; // 0 the local player, 1 the computer or opponent, -1 none
+    EngInt8 CountingCrib;
+    _CountLine FullLines[COUNT_MAX_LINES]; // the computer's complete count of a hand
+    EngInt8 NumFullLines;
+    EngUInt8 Reserved8233[3];
+    _CountLine MissedLines[COUNT_MAX_LINES]; // found by the computer's muggins check
+    EngInt8 NumMissedLines;
+    EngInt8 CountListHidden; // 1 fades the line list out, 0 in
+    EngUInt8 Reserved12078[2];
+    float CountListAlpha;
     EngInt16 Scores[GEN_NUM_SIDES];
     EngInt16 PrevScores[GEN_NUM_SIDES];
     EngInt8 ScoreQueueLength;
@@ -177,14 +193,21 @@ static_assert(offsetof(_GameVars, SavedDeck) == 5 && offsetof(_GameVars, CutDeck
                   offsetof(_GameVars, PendingCall) == 492,
               "game vars: cuts, state, status, discard and play");
 static_assert(offsetof(_GameVars, CountState) == 496 && offsetof(_GameVars, CountReturnState) == 500 &&
-                  offsetof(_GameVars, Scores) == 12084 && offsetof(_GameVars, PrevScores) == 12088 &&
-                  offsetof(_GameVars, ScoreQueueLength) == 12092 && offsetof(_GameVars, ScoreQueue) == 12096 &&
-                  offsetof(_GameVars, ScoreDisplayStep) == 12256 && offsetof(_GameVars, PegProgress) == 12260 &&
-                  offsetof(_GameVars, ScoreType) == 12264 && offsetof(_GameVars, ScorePoints) == 12268 &&
-                  offsetof(_GameVars, ScorePointsPegged) == 12269 && offsetof(_GameVars, ScorePlayer) == 12270 &&
-                  offsetof(_GameVars, ScoreCountedFor) == 12271 && offsetof(_GameVars, PegSpeed) == 12272 &&
-                  offsetof(_GameVars, ScoreTextBox) == 12276 && offsetof(_GameVars, ScoreTextFade) == 12292 &&
-                  offsetof(_GameVars, ScoreText) == 12293 && offsetof(_GameVars, ScoreTextAlpha) == 12360,
+                  offsetof(_GameVars, CountStep) == 504 && offsetof(_GameVars, CountCards) == 508 &&
+                  offsetof(_GameVars, CountLines) == 548 && offsetof(_GameVars, NumCountLines) == 4388 &&
+                  offsetof(_GameVars, CountTotal) == 4389 && offsetof(_GameVars, CountingSide) == 4390 &&
+                  offsetof(_GameVars, CountingCrib) == 4391 && offsetof(_GameVars, FullLines) == 4392 &&
+                  offsetof(_GameVars, NumFullLines) == 8232 && offsetof(_GameVars, MissedLines) == 8236 &&
+                  offsetof(_GameVars, NumMissedLines) == 12076 && offsetof(_GameVars, CountListHidden) == 12077 &&
+                  offsetof(_GameVars, CountListAlpha) == 12080 && offsetof(_GameVars, Scores) == 12084 &&
+                  offsetof(_GameVars, PrevScores) == 12088 && offsetof(_GameVars, ScoreQueueLength) == 12092 &&
+                  offsetof(_GameVars, ScoreQueue) == 12096 && offsetof(_GameVars, ScoreDisplayStep) == 12256 &&
+                  offsetof(_GameVars, PegProgress) == 12260 && offsetof(_GameVars, ScoreType) == 12264 &&
+                  offsetof(_GameVars, ScorePoints) == 12268 && offsetof(_GameVars, ScorePointsPegged) == 12269 &&
+                  offsetof(_GameVars, ScorePlayer) == 12270 && offsetof(_GameVars, ScoreCountedFor) == 12271 &&
+                  offsetof(_GameVars, PegSpeed) == 12272 && offsetof(_GameVars, ScoreTextBox) == 12276 &&
+                  offsetof(_GameVars, ScoreTextFade) == 12292 && offsetof(_GameVars, ScoreText) == 12293 &&
+                  offsetof(_GameVars, ScoreTextAlpha) == 12360,
               "game vars: count and scores");
 static_assert(offsetof(_GameVars, Crib) == CRIB_VARS_OFFSET &&
                   offsetof(_GameVars, Crib) + offsetof(_CribVars, Leader) == 12683 &&
