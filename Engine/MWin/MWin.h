@@ -209,6 +209,15 @@ public:
     bool PopupYesNoCancel(const char* title, const char* message, MWinPopupFinishCB finish, void* user);
     bool PopupGetText(const char* title, const char* message, char* text, int size, MWinPopupFinishCB finish,
                       void* user);
+    // The touch text entry: options for the next entry (input type 0 text,
+    // 1 signed number, 2 dotted address, 3 text with the second key set),
+    // the full-screen entry with its own keyboard (tablets only), and its
+    // drawing hook (true while it is open).
+    void PopupGetTextSetOptions(int type, char password, char auto_caps);
+    void PopupGetTextGetOptions(int* type, char* password, char* auto_caps) const;
+    bool PopupGetText_Mobile(const char* title, const char* message, char* text, int size, MWinPopupFinishCB finish,
+                             void* user);
+    bool PopupRenderFullScreenTextEntryMobile(char check_only);
     bool PopupPanel(const char* title, const char* message, int num_entries, int per_page, float panel_w,
                     float panel_h, MWinPopupPanelTextCB entry_text, char with_ok, int** selection,
                     MWinPopupPanelSelectCB select, MWinPopupFinishCB finish, void* user);
@@ -335,4 +344,10 @@ private:
     std::vector<std::string> m_popup_active_collections;
     std::vector<std::pair<std::string, std::string>> m_popup_active_windows;
     float m_hue_table[256 * 3];
+    EngInt32 m_text_entry_type = 0;
+    char m_text_entry_password = 0;
+    char m_text_entry_auto_caps = 0;
 };
+
+void MWinPopupGetTextKeyCB_Mobile(MWin* mwin, _MWinButtonCallbackInfo* info, int key_index, int key_char);
+void MWinPopupGetTextSetButtonText_Mobile(const char* text, MWinButton* button);

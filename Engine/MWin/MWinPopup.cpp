@@ -650,6 +650,9 @@ bool MWin::PopupGetText(const char* title, const char* message, char* text, int 
         DebugError(ENG_FN, "No max len.");
         return false;
     }
+    // A touch device types on its own full-screen keyboard.
+    if (EngWhichDeviceGetKind() != 0) return PopupGetText_Mobile(title, message, text, size, finish, user);
+    PopupGetTextSetOptions(0, 0, 0);
     const int o = PopupOrientation();
     const float bh = m_popup_sizes.button_height[o];
     if (!PopupCreateCollection()) return false;
