@@ -81,7 +81,7 @@ void Cribbage::CountShowMessage(char show, const char* text)
 {
     if (!show) return;
     snprintf(m_count_message, sizeof(m_count_message), "%s", text);
-    DebugNoteWithCaller(ENG_FN, "COUNT> %s", text);
+    SetErrorMessage(text);
 }
 
 _CountLine* Cribbage::CountList(char list, EngInt8** count)

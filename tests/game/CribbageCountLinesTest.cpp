@@ -136,7 +136,13 @@ TEST_F(CountLinesTest, EveryClaimIsCheckedInTurn)
         gen->Dtr = (EngInt8)c.dtr;
         for (const auto& earlier : c.claims)
             ASSERT_EQ(Claim(earlier.first, earlier.second).substr(0, 1), "+");
-        EXPECT_EQ(Claim(c.selected, c.kind), c.expected);
+        std::string result = Claim(c.selected, c.kind);
+        EXPECT_EQ(result, c.expected);
+        // A refusal is what the error balloon shows.
+        if (result[0] != '+')
+        {
+            EXPECT_EQ(std::string(cribbage.GetErrorMessage()), result);
+        }
         // Every claim leaves the cards unselected.
         for (int i = 0; i < 4; i++)
             EXPECT_EQ(Group(GEN_GROUP_H_HAND)->GetCardAt(i)->selected, 0);
