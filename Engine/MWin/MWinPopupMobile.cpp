@@ -6,13 +6,18 @@
 #include <new>
 
 #include "EngDebug.h"
+#include "EngDevice.h"
+#include "EngFont.h"
 #include "EngFrameHooks.h"
+#include "EngMain.h"
 #include "EngMemory.h"
 #include "EngWhichDevice.h"
 #include "MWin.h"
 #include "MWinButton.h"
 #include "MWinController.h"
 #include "MWinDesktop.h"
+#include "MWinFonts.h"
+#include "MWinTextures.h"
 #include "MWinWindow.h"
 
 namespace
@@ -61,6 +66,19 @@ enum
     B_DEL,
     B_COUNT
 };
+
+// The key preview box: in over 0.1 s, held 0.3 s, out over 0.1 s.
+const int kPreviewTexBut = 31;
+const double kPreviewFadeIn = 0.1, kPreviewHold = 0.3, kPreviewFadeOut = 0.1, kPreviewLife = 3.0;
+
+float PreviewAlpha(double since_press)
+{
+    if (since_press < 0) return 0;
+    if (since_press < kPreviewFadeIn) return (float)(since_press / kPreviewFadeIn);
+    if (since_press < kPreviewFadeIn + kPreviewHold) return 1;
+    const double out = since_press - kPreviewFadeIn - kPreviewHold;
+    return out < kPreviewFadeOut ? (float)(1 - out / kPreviewFadeOut) : 0;
+}
 
 const char* const kRowsText[] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL!", ",ZXCVBNM.?", "-+'    &$%"};
 const char* const kRowsSecond[] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL@", "_ZXCVBNM,.", "!#$%&'+-=^"};
@@ -163,6 +181,10 @@ struct EntryState
     int preview_char = 0;
     double preview_time = 0;
     _Dimension preview_area = {0, 0, 0, 0};
+    // The pressed key's lettering, which the preview repeats larger.
+    int preview_font = -1;
+    float preview_scale_x = 1, preview_scale_y = 1;
+    _ColourRGBA preview_text_colour = {1, 1, 1, 1};
 };
 EntryState g_entry;
 
@@ -425,6 +447,9 @@ void MWinPopupGetTextKeyCB_Mobile(MWin*, _MWinButtonCallbackInfo* info, int key_
             g_entry.preview_area.h = a->h * 1.6f;
             g_entry.preview_area.x = a->x + a->w / 2 - g_entry.preview_area.w / 2;
             g_entry.preview_area.y = a->y - 5 - g_entry.preview_area.h;
+            g_entry.preview_font = key->GetFontNum();
+            key->GetTextScale(&g_entry.preview_scale_x, &g_entry.preview_scale_y);
+            g_entry.preview_text_colour = key->GetTextColour();
         }
     }
     ShowShift();
@@ -444,6 +469,51 @@ bool MWin::PopupRenderFullScreenTextEntryMobile(char check_only)
         return false;
     }
     if (check_only) return true;
-    if (g_entry.preview_char && eng_main_time - g_entry.preview_time > 3.0) g_entry.preview_char = 0;
+    if (!g_entry.preview_char) return true;
+    const double since_press = eng_main_time - g_entry.preview_time;
+    if (since_press > kPreviewLife)
+    {
+        g_entry.preview_char = 0;
+        return true;
+    }
+    const float alpha = PreviewAlpha(since_press);
+    EngDevice* device = eng_main_device;
+    if (alpha <= 0 || !device) return true;
+
+    // Drawn over everything in 2-D; the caller's states come back afterwards.
+    const bool prepared = device->PrepareFor2DIfNeededAlt(1);
+    const bool z_suspended = device->SuspendZBufferIfOn();
+    char blend_on = 0;
+    int source = 0, destination = 0;
+    device->GetBlendingState(&blend_on, &source, &destination);
+    device->EnableBlendingType(0);
+
+    const _Dimension& area = g_entry.preview_area;
+    const int texbut = m_textures ? m_textures->GetStandardTexButNum(kPreviewTexBut) : -1;
+    if (texbut >= 0)
+    {
+        const _ColourRGBA colour = {1, 1, 1, alpha};
+        m_textures->DrawTexButInDimension(texbut, MWIN_TEXSTATE_NORMAL, &area, &colour);
+    }
+    EngFont* font = m_fonts ? m_fonts->GetFont(g_entry.preview_font) : nullptr;
+    if (font)
+    {
+        float old_x, old_y;
+        font->GetScale(&old_x, &old_y);
+        font->SetScale(g_entry.preview_scale_x * 1.2f, g_entry.preview_scale_y * 1.2f);
+        const _ColourRGBA& c = g_entry.preview_text_colour;
+        font->SetColour(c.r, c.g, c.b, c.a * alpha);
+        const char text[2] = {(char)g_entry.preview_char, 0};
+        DrawText(g_entry.preview_font, MWIN_TEXT_ALIGN_CENTRE, 0, area.x, area.y, area.w, area.h, nullptr, text, 0, 0,
+                 1, 0);
+        font->SetScale(old_x, old_y);
+    }
+
+    if (blend_on)
+        device->EnableBlending(source, destination);
+    else
+        device->DisableBlending();
+    if (z_suspended) device->ResumeZBuffer();
+    if (prepared) device->RestoreAfter2D();
     return true;
 }
