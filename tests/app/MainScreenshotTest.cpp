@@ -1,0 +1,149 @@
+// The main menu, the new-game dialog over it and the table after Start, drawn
+// by the whole program on the OpenGL device (SDL's offscreen driver) and read
+// back. Saved as PNG when CRIBBAGE_SCREENSHOT_DIR is set.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <lodepng.h>
+#include <string>
+#include <vector>
+
+#include "CribScreens.h"
+#include "EngDebug.h"
+#include "EngLogProbe.h"
+#include "EngMain.h"
+#include "EngWindow.h"
+#include "Game.h"
+#include "GenClass.h"
+#include "MWin.h"
+#include "MainConstants.h"
+#include "MainScreen.h"
+#include "PlatRender.h"
+#include "Program.h"
+#include "Resolution.h"
+#include "UserInfo.h"
+
+// Mesa keeps blocks the leak checker cannot name.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
+namespace
+{
+typedef std::vector<unsigned char> Frame;
+
+Frame Grab(const char* name)
+{
+    Frame frame(640 * 480 * 4, 0), upside_down(frame.size());
+    glReadBuffer(GL_FRONT);
+    glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, upside_down.data());
+    for (int row = 0; row < 480; row++)
+        memcpy(&frame[row * 640 * 4], &upside_down[(479 - row) * 640 * 4], 640 * 4);
+    if (const char* out = getenv("CRIBBAGE_SCREENSHOT_DIR"))
+        lodepng_encode32_file((std::string(out) + "/" + name + ".png").c_str(), frame.data(), 640, 480);
+    return frame;
+}
+
+// The mean brightness of a rectangle.
+double Brightness(const Frame& frame, int x, int y, int w, int h)
+{
+    double sum = 0;
+    for (int j = y; j < y + h; j++)
+        for (int i = x; i < x + w; i++)
+        {
+            const unsigned char* p = &frame[(j * 640 + i) * 4];
+            sum += p[0] + p[1] + p[2];
+        }
+    return sum / (3.0 * w * h);
+}
+
+// How much a rectangle's pixels vary: text and pictures vary, a plain fill does not.
+double Spread(const Frame& frame, int x, int y, int w, int h)
+{
+    const double mean = Brightness(frame, x, y, w, h);
+    double sum = 0;
+    for (int j = y; j < y + h; j++)
+        for (int i = x; i < x + w; i++)
+        {
+            const unsigned char* p = &frame[(j * 640 + i) * 4];
+            const double d = (p[0] + p[1] + p[2]) / 3.0 - mean;
+            sum += d * d;
+        }
+    return sum / (w * h);
+}
+} // namespace
+
+TEST(MainScreenshotTest, TheMenuTheDialogOverItAndTheTableAfterStart)
+{
+    EngMainResetForTests();
+    DebugResetForTests();
+    ResolutionResetForTests();
+    if (__lsan_disable) __lsan_disable();
+    PlatRenderSetKind(PLAT_RENDER_OPENGL);
+    ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+    setenv("USER", "Anna", 1);
+    Frame menu_frame, dialog_frame, table_frame;
+    EngInt8 mode = 0;
+    char screens_on = 1;
+    {
+        Program program;
+        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
+        _EngCreateWindowParms parms{};
+        parms.x = parms.y = -1;
+        parms.width = 640;
+        parms.height = 480;
+        parms.bit_depth = 32;
+        parms.windowed = 1;
+        parms.refresh_rate = 60;
+        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+        Game* game = program.GetGame();
+        ASSERT_NE(game, nullptr);
+        MWin* mwin = game->GetMWin();
+        auto frames = [&](int n) {
+            for (int i = 0; i < n; i++)
+            {
+                program.TickCB();
+                program.RenderCB();
+            }
+        };
+        frames(2);
+        ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
+        // The first-run question answered, so the menu shows alone.
+        game->GetUserOptions()->ExperienceAsked = 1;
+        if (mwin->IsPopupOn()) mwin->PopupTurnOff();
+        frames(40);
+        menu_frame = Grab("main_menu");
+        MainCC* menu = game->GetScreens()->GetMainCC();
+        GameCC* dialog = game->GetScreens()->GetGameCC();
+        menu->ButtonsCallback(menu->GetButton(MAIN_NEWGAME), nullptr);
+        frames(40);
+        dialog_frame = Grab("new_game_dialog");
+        ASSERT_NE(dialog->GetWindow(), nullptr);
+        dialog->ButtonsCallback(dialog->GetButton(GAME_START), nullptr);
+        frames(120);
+        table_frame = Grab("table_after_start");
+        mode = game->GetScreenMode();
+        screens_on = mwin->AreScreensOn();
+        program.Shutdown();
+    }
+    PlatRenderSetKind(PLAT_RENDER_NULL);
+    EngMainResetForTests();
+    if (__lsan_enable) __lsan_enable();
+
+    EXPECT_EQ(mode, GAME_MODE_TABLE);
+    EXPECT_EQ(screens_on, 0);
+    // The menu: the title lettering, the fanned hand and the buttons' captions
+    // show where their rows lie.
+    EXPECT_GT(Spread(menu_frame, 170, 10, 300, 90), 100.0);
+    EXPECT_GT(Spread(menu_frame, 215, 155, 210, 170), 100.0);
+    for (auto r : {std::array<int, 2>{60, 340}, {330, 385}, {465, 430}})
+        EXPECT_GT(Spread(menu_frame, r[0], r[1], 115, 30), 50.0) << r[0] << ", " << r[1];
+    // The dialog's dimming darkens the menu around it.
+    EXPECT_LT(Brightness(dialog_frame, 500, 10, 40, 40), Brightness(menu_frame, 500, 10, 40, 40) * 0.8);
+    // The table differs from the menu.
+    EXPECT_GT(std::abs(Brightness(table_frame, 215, 155, 210, 170) - Brightness(menu_frame, 215, 155, 210, 170)) +
+                  std::abs(Spread(table_frame, 0, 0, 640, 480) - Spread(menu_frame, 0, 0, 640, 480)),
+              1.0);
+}
