@@ -10,6 +10,7 @@
 #include "CribbageMWinSkin.h"
 #include "Challenges.h"
 #include "CribCards.h"
+#include "LoadCards.h"
 #include "Cribbage.h"
 #include "EngDebug.h"
 #include "EngDevice.h"
@@ -672,9 +673,24 @@ char Game::CreateUserGraphicsPart(int stage)
         m_deck_to_generate = 0;
         return 1;
     }
-    // Stages 1 and 2 generate the deck's faces, and 11 and 12 refresh the deck
-    // and board previews, once those parts exist; 3 to 5 are kept free.
-    if (stage >= 1 && stage <= 5) return 1;
+    if (stage == 1)
+    {
+        m_deck_to_generate = m_load_cards && m_load_cards->GenerateDeckIfNeeded(1, 0, 1) == 1;
+        return 1;
+    }
+    if (stage == 2)
+    {
+        if (m_deck_to_generate && m_load_cards && m_load_cards->GenerateDeckIfNeeded(0, 0, 1) <= 0)
+        {
+            DebugError(ENG_FN, "Could not generate deck");
+            return -1;
+        }
+        m_deck_to_generate = 0;
+        return 1;
+    }
+    // Stages 11 and 12 refresh the deck and board previews, once those parts
+    // exist; 3 to 5 are kept free.
+    if (stage >= 3 && stage <= 5) return 1;
     if (stage >= 6 && stage <= 10)
     {
         if (m_crib_cards && !m_crib_cards->CreateGraphicsPart(stage - 6))

@@ -61,6 +61,8 @@ void Cards::ResetCardTextureLoading()
     m_texture_file_user = nullptr;
     EngSafeStrcpy(m_texture_ext, ".bmp", sizeof(m_texture_ext));
     m_faces_from_sheet = 0;
+    m_texture_path[0] = 0;
+    m_letters[0] = 0;
 }
 
 void Cards::SetSetupCardGroupCB(CardsSetupCardGroupCB callback, void* user)
@@ -87,6 +89,11 @@ void Cards::SetCardDimensions(float width, float height, float thickness, float 
     m_half_card_width = m_card_width * 0.5f;
     m_half_card_height = m_card_height * 0.5f;
     m_half_card_thickness = m_card_thickness * 0.5f;
+    // Only the corners change: the loaded pictures keep their settings.
+    for (EngTexture& texture : m_face_textures) SetupTextureForCardDrawing(&texture, 0, 1);
+    SetupTextureForCardDrawing(&m_letters_texture, 0, 1);
+    SetupTextureForCardDrawing(&m_back_texture, 1, 1);
+    SetupTextureForCardDrawing(&m_shadow_texture, 1, 1);
 }
 
 bool DecksUseShortCardBackList() { return false; }

@@ -7,7 +7,9 @@
 #include "CardsDecks.h"
 #include "CardsGenerate.h"
 #include "EngMath.h"
+#include "EngTexture.h"
 #include "EngTypes.h"
+#include "EngXfile.h"
 
 class Game;
 
@@ -192,11 +194,41 @@ public:
     void RenderRankOrSuitIcon(int suit, int rank, float x, float y, float w, float h);
     void FreeRanksAndSuitsTexture();
 
+    // Card pictures: file names, loading and the card-sized quads they are drawn as.
+    const char* GetCardFilenameLetters(int suit, int rank);
+    void SetPathCB(CardsPathCB callback) { m_path_cb = callback; }
+    void SetModelFileCB(CardsModelFileCB callback) { m_model_file_cb = callback; }
+    void SetTextureFilenameCB(CardsTextureFilenameCB callback, void* user);
+    void SetTextureDefaults();
+    void SetModelDimensions(float x, float y, float z, float w);
+    const char* GetTextureFileName(const char* name, int path_kind, char png);
+    const char* GetCardFacePicName(int suit, int rank);
+    bool LoadCardFace(int suit, int rank);
+    bool LoadCardBack(Game* game);
+    bool LoadCardShadow(Game* game);
+    bool LoadLettersTexture();
+    bool LoadModel(Game* game, int model_kind, EngXfile* model);
+    const char* MaterialOverwrite(const char* material_file);
+    bool LoadDeckSide(Game* game, float x, float y, float z);
+    void SetupTextureForCardDrawing(EngTexture* texture, char flipped, char keep_settings);
+    void DestroyGraphics();
+    EngTexture* GetFaceTexture(int render_num);
+    EngTexture* GetBackTexture() { return &m_back_texture; }
+    EngXfile* GetDeckSideModel() { return &m_deck_side; }
+
     // Drawing: the groups and cards are handed to these.
+    void RenderBegin();
+    void RenderEnd();
     void RenderCardGroup(CardGroup* group);
     void RenderCard(CardGroup* group, int index, Card* card);
+    void RenderPile(CardGroup* group);
+    void RenderPileSide(CardGroup* group);
+    void RenderEmptyMarker(CardGroup* group);
     void SetFaceOverride(EngInt8 value) { m_face_override = value; }
     EngInt8 GetFaceOverride() const { return m_face_override; }
+    void ShowAllFacesUp() { m_face_override = 1; }
+    void ResetFaceOverride() { m_face_override = 0; }
+    void SetRenderSelectedCardExtraCB(CardsSelectedCardCB callback, void* user);
 
     // Animations: four slots running side by side; the next start call fills
     // the current slot. A slot above 3 is refused with a log line.
@@ -297,6 +329,8 @@ public:
     void* m_texture_file_user;
     char m_texture_ext[CARDS_TEXTURE_EXT_SIZE];
     char m_faces_from_sheet;
+    char m_texture_path[1024];
+    char m_letters[3];
 
     // Drawing state: 0 as the cards are, 1 every card face up, -1 every card as a back.
     EngInt8 m_face_override;
@@ -352,6 +386,14 @@ private:
     void AnimTickRepositionAll(int slot);
     void AnimTickSwapTwoCards(int slot);
 
+    void DrawFace(const Card* card);
+    void DrawBack();
+
+    EngXfile m_deck_side;
+    EngTexture m_face_textures[56];
+    EngTexture m_back_texture;
+    EngTexture m_shadow_texture;
+    EngTexture m_letters_texture;
     _CardsAnimSlot m_anims[CARDS_NUM_ANIMS];
     Game* m_game;
 };

@@ -14,6 +14,7 @@ class LoadCards
 {
   public:
     explicit LoadCards(Game* game);
+    ~LoadCards();
     LoadCards(const LoadCards&) = delete;
     LoadCards& operator=(const LoadCards&) = delete;
 
@@ -25,6 +26,22 @@ class LoadCards
     float GetCardThickness() const { return m_card_thickness; }
     float GetHalfCardWidth() const { return m_half_card_width; }
     float GetHalfCardHeight() const { return m_half_card_height; }
+
+    // Folders, deck lists, the engine's file callbacks and texture defaults.
+    void Setup(LoadCardsFourColourCB four_colour_cb, void* user, int layout);
+    bool IsFourColorDeckNeeded();
+    bool SetGenerateTextureQuality(EngInt8 print);
+    // -1 error, 0 nothing generated, 1 generated (reporting only: needed).
+    EngInt8 GenerateDeckIfNeeded(char report_only, EngInt8 print, char check_colours);
+    bool CreateGraphics();
+    bool LoadCardFaces(int n);
+    bool LoadCardFace(EngUInt8 quality, int suit, int rank);
+    bool LoadCardBack();
+    bool LoadCardShadow();
+    void DestroyGraphics();
+    // What the texture-file callback answers for a kind; null for none.
+    const char* GetTextureFilename(int texture_kind, char* shrink, char custom);
+    EngUInt8 GetCardFaceQuality() const { return m_card_face_quality; }
 
   private:
     Game* m_game;
@@ -40,4 +57,11 @@ class LoadCards
     float m_base_average;
     float m_half_card_width;
     float m_half_card_height;
+    EngUInt8 m_card_face_quality;
 };
+
+// The callbacks the loader gives the card engine.
+const char* LoadCardsGetPathCB(int path_kind);
+const char* LoadCardsGetModelFileCB(int model_kind);
+const char* LoadCardsGetMcTextureFilenameCB(Game* game, Cards* engine, int texture_kind, char* shrink, char custom,
+                                            void* user);

@@ -1,7 +1,12 @@
 #pragma once
-// The object that keeps the game's hooks on the card engine. Game owns it; its work comes with its own
-// module.
+// The game's hooks on the card engine: the four-colour deck test, the group
+// set-up, the card adjustment and the selected-card highlight, and the
+// card-related stages of loading a player's graphics.
+#include "EngTexture.h"
+
 class Game;
+class Card;
+class CardGroup;
 
 class CribCards
 {
@@ -12,11 +17,17 @@ class CribCards
     CribCards& operator=(const CribCards&) = delete;
 
     Game* GetGame() const { return m_game; }
+    EngTexture* GetHighlightTexture() { return &m_highlight; }
 
-    // One of the five stages of loading the card graphics; false on failure.
+    // One of the stages of loading the card graphics; false on failure.
     bool CreateGraphicsPart(int part);
     void DestroyGraphics();
 
   private:
     Game* m_game;
+    EngTexture m_highlight;
 };
+
+bool CribCardsIsFourColorDeckNeeded(void* user);
+void CribCardsSetupCardGroupModelsAndTextures(CardGroup* group, void* user);
+void CribCardsRenderSelectedCardExtraCB(Card* card, void* user);

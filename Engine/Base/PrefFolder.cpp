@@ -142,6 +142,8 @@ void PrefFolderSetupLogFile(const char* log_filename)
     DebugSetLogFilename(path, 1);
 }
 
+bool PrefFolderIsSetUp() { return g_folder_name[0] != 0; }
+
 const char* PrefFolderGetMainFolder()
 {
     if (!g_folder_name[0])

@@ -22,6 +22,8 @@
 const char* PrefFolderSetup(const char* program_folder_name, char setup_log, const char* log_filename);
 void PrefFolderSetupLogFile(const char* log_filename);
 const char* PrefFolderGetMainFolder();
+// Whether the program folder name has been set.
+bool PrefFolderIsSetUp();
 const char* PrefFolderGetMainFolderWithFileAppended(const char* filename);
 const char* PrefFolderGetSubFolder(const char* name, char create);
 const char* PrefFolderGetSubFolderWithFileAppended(const char* name, const char* filename, char create);
