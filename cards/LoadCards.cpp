@@ -106,14 +106,7 @@ void LoadCards::Setup(LoadCardsFourColourCB four_colour_cb, void* user, int layo
     m_four_colour_user = user;
     SetupDimensions(0, 0, layout);
     if (!m_cards) return;
-    // The generated decks live in the preference folder; before it is known
-    // (a game object made without a program) the deck list stays empty.
-    if (PrefFolderIsSetUp())
-    {
-        char deck_gen[LOAD_CARDS_PATH_SIZE];
-        EngSafeStrcpy(deck_gen, PrefFolderGetSubFolder("DeckGen", 1), sizeof(deck_gen));
-        m_cards->DecksSetPaths("Data\\DeckSettings", "Data\\Elements", nullptr, deck_gen);
-    }
+    SetupDeckPaths();
     m_cards->DecksGetMobileDecks();
     m_cards->SetPathCB(LoadCardsGetPathCB);
     m_cards->SetModelFileCB(LoadCardsGetModelFileCB);
@@ -122,6 +115,17 @@ void LoadCards::Setup(LoadCardsFourColourCB four_colour_cb, void* user, int layo
     g_loader = this;
     const _DecksLoadCardsHooks hooks = {HookGenerate, HookReload, HookQuality};
     DecksSetLoadCardsHooks(&hooks);
+}
+
+void LoadCards::SetupDeckPaths()
+{
+    // The generated decks live in the preference folder; before it is known
+    // (a game object made before the program's folders) this waits for the
+    // first generation check.
+    if (!m_cards || m_cards->DecksGetCatalogue()->paths_set_up || !PrefFolderIsSetUp()) return;
+    char deck_gen[LOAD_CARDS_PATH_SIZE];
+    EngSafeStrcpy(deck_gen, PrefFolderGetSubFolder("DeckGen", 1), sizeof(deck_gen));
+    m_cards->DecksSetPaths("Data\\DeckSettings", "Data\\Elements", nullptr, deck_gen);
 }
 
 const char* LoadCards::GetTextureFilename(int texture_kind, char* shrink, char)
@@ -163,6 +167,7 @@ EngInt8 LoadCards::GenerateDeckIfNeeded(char report_only, EngInt8 print, char ch
         DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
         return -1;
     }
+    SetupDeckPaths();
     m_cards->DecksGetDecksDesktop();
     if (options->Deck < 0 || options->Deck >= m_cards->DecksGetNumDecks()) options->Deck = 0;
     DecksSetupElementPathsForCardBackAndDeckSide(m_game, false);
@@ -213,6 +218,14 @@ bool LoadCards::CreateGraphics()
     const float x = 0.029f, y = 8.12f * 0.005f, z = 0.038197096f;
     m_cards->SetModelDimensions(x, y, z, 1.0f);
     if (_UserOptions* options = m_game->GetUserOptions(1)) m_card_face_quality = options->CardDetail;
+    // Without the preference folder there is no deck cache to load faces from
+    // (a game run without the program's folders): the table has no cards.
+    SetupDeckPaths();
+    if (!m_cards->DecksGetCatalogue()->paths_set_up)
+    {
+        DebugNote("No deck folders: the cards are not loaded");
+        return true;
+    }
     m_cards->LoadLettersTexture();
     GenerateDeckIfNeeded(1, 0, 1);
     if (!LoadCardFaces(-1))

@@ -44,6 +44,8 @@ class LoadCards
     EngUInt8 GetCardFaceQuality() const { return m_card_face_quality; }
 
   private:
+    void SetupDeckPaths();
+
     Game* m_game;
     Cards* m_cards;
     LoadCardsFourColourCB m_four_colour_cb;

@@ -87,6 +87,8 @@ bool CribCards::CreateGraphicsPart(int part)
         if (cards) cards->SetupTextureForCardDrawing(&m_highlight, 0, 0);
         return true;
     case 3:
+        // No deck cache (no preference folder): no atlas to build either.
+        if (cards && !cards->GenerateGetGeneratedCardsPath()[0]) return true;
         if (!cards || !cards->GenerateCreateRanksAndSuitsTexture()) return false;
         cards->SetRanksAndSuitsTextureColour(0.9f, 1.0f, 0.93f, 0.4f);
         return true;
