@@ -37,10 +37,13 @@ Cribbage::Cribbage(Game* game)
       m_sounds(nullptr), m_font(nullptr), m_gen_class(nullptr), m_gen(nullptr), m_vars(nullptr), m_crib(nullptr),
       m_effects(nullptr), m_layout(nullptr), m_status_width(0), m_status_scale(1.0f), m_state_time(0.0), m_timings{},
       m_discard_timer(0.0), m_discard_delay{0.0, 0.0}, m_play_timer(0.0), m_comp_play_delay(0.0),
-      m_comp_delay_chosen(0), m_go_time(0.0), m_scores_pause_time(0.0), m_error_text{}, m_cut_time(0.0),
+      m_comp_delay_chosen(0), m_go_time(0.0), m_cut_time(0.0),
       m_cut_reveal_time(0.0), m_cut_starter_time(0.0), m_cut_send_time(0.0), m_cut_last_sent_x(-100.0f),
       m_cut_half_spacing(0.0f), m_cut_log_step{-1, -1}, m_cut_log_anim{0, 0}, m_mp_game(nullptr), m_mp_repeat_time(0.0),
-      m_mp_deck_num_cards(0), m_mp_return_to_menus(0), m_cut_marker_x(0.0f), m_mp_pre_game{}, m_mp_pre_game_set(0), m_count_message{}
+      m_mp_deck_num_cards(0), m_mp_return_to_menus(0), m_cut_marker_x(0.0f), m_mp_pre_game{}, m_mp_pre_game_set(0),
+      m_count_message{}, m_score_step_time(0.0), m_scores_pause_end(0.0), m_error_shown(0), m_error_text{},
+      m_error_state(0), m_error_alpha(0.0f), m_error_hold_end(0.0), m_error_box{}, m_board_kind(-1), m_holes{},
+      m_start_places{}, m_pegs{}
 {
     DebugAssert(game != nullptr, ENG_FN, "No game");
     if (game)
@@ -105,7 +108,7 @@ void Cribbage::Tick()
 {
     SceneButtonsTick();
     if (m_cards) m_cards->DoAnimTickAll();
-    // The error balloon ticks with its module.
+    ErrorMessageTick();
     MpTick();
     if (MpIsSyncing())
     {
@@ -120,6 +123,7 @@ void Cribbage::Tick()
         {
             DebugNoteWithCaller(ENG_FN, "Doing game over now.");
             m_gen->GameOver = 2;
+            DoGameOver();
         }
         else
             MpSendGameOver();
@@ -229,20 +233,6 @@ void Cribbage::DoStateWork()
     default:
         break;
     }
-}
-
-bool Cribbage::CheckGameOver()
-{
-    if (m_gen->GameOver) return true;
-    const int winning = GetWinningScore();
-    for (int side = 0; side < GEN_NUM_SIDES; side++)
-        if (m_vars->Scores[side] >= winning)
-        {
-            m_gen->Winner = (EngInt8)side;
-            m_gen->GameOver = IsNetworkGame() ? 1 : 2;
-            return true;
-        }
-    return false;
 }
 
 int Cribbage::GetWinningScore()
@@ -432,48 +422,6 @@ void Cribbage::GotoNextDeal()
     m_state_time = eng_main_time + EngMiscRandDoubleInRange(0.8, 1.5, 0);
 }
 
-bool Cribbage::ScoreTick()
-{
-    // Until the score display comes with its module, queued scores are added
-    // at once; the pause after them holds the game as the display would.
-    _GameVars* v = m_vars;
-    if (v->ScoresPending == 1)
-    {
-        const int n = v->ScoreQueueLength < 0                      ? 0
-                      : v->ScoreQueueLength > GEN_SCORE_QUEUE_SIZE ? GEN_SCORE_QUEUE_SIZE
-                                                                   : v->ScoreQueueLength;
-        for (int i = 0; i < n; i++)
-        {
-            const _ScoreQueueEntry& e = v->ScoreQueue[i];
-            if (e.Player != 0 && e.Player != 1) continue;
-            v->PrevScores[(int)e.Player] = v->Scores[(int)e.Player];
-            v->Scores[(int)e.Player] = (EngInt16)(v->Scores[(int)e.Player] + e.Points);
-            const int deal = v->DealIndex >= 0 && v->DealIndex < GEN_NUM_DEAL_RECORDS ? v->DealIndex : 0;
-            if (e.Type >= 0 && e.Type <= CRIB_SCORE_GO)
-            {
-                _DealRecord& record = v->DealRecords[(int)e.Player][deal];
-                record.PeggingPoints = (EngInt8)(record.PeggingPoints + e.Points);
-                if (e.Type == CRIB_SCORE_NIBS) record.Nibs++;
-            }
-        }
-        v->ScoreQueueLength = 0;
-        v->ScoresPending = 2;
-        m_scores_pause_time = eng_main_time + m_timings.AfterScoresPause / GetSpeedFactor();
-        CheckGameOver();
-        return true;
-    }
-    if (v->ScoresPending == 2)
-    {
-        if (eng_main_time < m_scores_pause_time) return true;
-        v->ScoresPending = 0;
-        const EngInt32 call = v->PendingCall;
-        v->PendingCall = 0;
-        if (call) PlayDoAfterScoresCall(call);
-        return v->ScoresPending != 0;
-    }
-    return v->ScoresPending != 0;
-}
-
 int Cribbage::GetActingSide()
 {
     const _GameVars* v = m_vars;
@@ -514,8 +462,10 @@ void Cribbage::RenderOverlay()
 {
     EngDevice* device = eng_main_device;
     if (!device || !m_layout) return;
-    // The board, the score text, the count overlay and the error balloon are
-    // drawn by their modules in their places in this order.
+    // The board and the score text lie under the play's overlay, the error
+    // balloon over it.
+    BoardRender();
+    ScoreRenderText();
     const bool over = m_gen->GameOver != 0;
     if (!over)
     {
@@ -536,6 +486,7 @@ void Cribbage::RenderOverlay()
         DrawMarker(m_layout->Board.x + m_layout->Board.w + 1.0f, 1.7f, 4.0f, 4.0f, v->TurnIndicator, 1,
                    (0.3f + 0.7f * a) * 0.5f);
     }
+    ErrorMessageRender();
     const char* status = m_vars->StatusText;
     if (!status[0]) return;
     char prepared = device->PrepareFor2DIfNeededAlt(1);
@@ -629,23 +580,6 @@ bool Cribbage::GroupGetCard(_CribGroup group, int index, EngInt8* suit, EngInt8*
     return true;
 }
 
-void Cribbage::ScoreAddToQueue(_CribScoreType type, int points, char who, int counted_for)
-{
-    _GameVars* v = m_vars;
-    if (v->ScoreQueueLength < 0 || v->ScoreQueueLength >= GEN_SCORE_QUEUE_SIZE)
-    {
-        DebugError(ENG_FN, "Score queue full");
-        return;
-    }
-    _ScoreQueueEntry& e = v->ScoreQueue[v->ScoreQueueLength++];
-    e.Type = type;
-    e.Points = (EngInt8)points;
-    e.Player = (EngInt8)who;
-    e.CountedFor = (EngInt8)counted_for;
-    e.Reserved = 0;
-    v->ScoresPending = 1;
-}
-
 namespace
 {
 // Runs a pending after-scores call that a new one would overwrite, so none is lost.
@@ -678,12 +612,6 @@ char Cribbage::PlayCheckScoreOn(char call)
     return 1;
 }
 
-void Cribbage::SetErrorMessage(const char* text)
-{
-    EngSafeStrcpy(m_error_text, text ? text : "", sizeof(m_error_text));
-    DebugNoteWithCaller(ENG_FN, "%s", m_error_text);
-}
-
 int Cribbage::GetBoardScore(char side)
 {
     return side == 0 || side == 1 ? m_vars->Scores[(int)side] : 0;
@@ -696,7 +624,4 @@ char Cribbage::CountTick()
 {
     return 0;
 }
-void Cribbage::BoardSetupLayout() {}
-void Cribbage::ResetViewports() {}
-void Cribbage::SetupViewports() {}
 void Cribbage::CountResetAll() {}

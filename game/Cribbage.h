@@ -184,9 +184,6 @@ class Cribbage : public CribTable
     bool PlayKeyPressed(int key);
     void RenderKeyboardHints();
     void RenderGoText();
-    // The error balloon: its module draws it; the text is kept here.
-    void SetErrorMessage(const char* text);
-    const char* GetErrorMessage() const { return m_error_text; }
     double GetDiscardTimer() const { return m_discard_timer; }
     const double* GetDiscardDelays() const { return m_discard_delay; }
     double GetCompPlayDelay() const { return m_comp_play_delay; }
@@ -217,7 +214,6 @@ class Cribbage : public CribTable
     void CountInit();
     char CountTick();
     int CountGetActingSide();
-    void BoardSetupLayout();
     void ResetViewports();
     void SetupViewports();
     void CountResetAll();
@@ -240,6 +236,45 @@ class Cribbage : public CribTable
     // 0 the local player cuts, 1 the network opponent, 2 the computer.
     int CutWhoCuts();
     void CutSetMarkerPos(float x) { m_cut_marker_x = x; }
+
+    // The score queue: every point is shown, pegged and only then added.
+    void ScoreProcessQueue();
+    void ScoreDisplayStep();
+    bool ScoreIsBusy();
+    bool ScoreIsNearlyDone();
+    void ResetScores();
+    void ScoreSetTextPosition();
+    void ScoreRenderText();
+    // The text of a score, as shown on the table.
+    void ScoreComposeText(char* out, size_t size, EngInt32 type, int points, int player, int counted_for);
+    bool SetErrorMessage(const char* text);
+    void ErrorMessageTick();
+    void ErrorMessageRender();
+    const char* GetErrorMessage() const { return m_error_text; }
+    bool IsErrorMessageShown() const { return m_error_shown != 0; }
+    // The end of a game.
+    void DoGameOver();
+    bool HasSomeoneReachedHalf();
+    bool HasSomeoneReachedAThird();
+    bool ShouldPunishIfQuits();
+    void MpSetGameEnded();
+    // The peg board.
+    bool BoardSetupLayout();
+    void BoardSetupHoles();
+    bool BoardCreateGraphics(int part);
+    bool BoardLoadTexture(int part);
+    void BoardSetPosition();
+    void BoardUpdateGraphics(char force);
+    void BoardDestroyGraphics();
+    void BoardUpdatePegs();
+    void BoardPegDone(int side);
+    bool BoardMovePeg(int side, float speed);
+    void BoardRender();
+    // A hole as fractions of the board: side 0 or 1, hole 0 (start) to 121 (game).
+    void BoardGetHole(int side, int hole, float* fx, float* fy) const;
+    // Where a peg is drawn now (table units, centre and size); index 0 front, 1 back.
+    void BoardGetPeg(int side, int index, float* x, float* y, float* scale) const;
+    EngInt8 BoardGetKind() const { return m_board_kind; }
 
     // The rules engine's view of the table.
     int GroupNumCards(_CribGroup group) override;
@@ -360,8 +395,6 @@ class Cribbage : public CribTable
     double m_comp_play_delay;
     char m_comp_delay_chosen;
     double m_go_time;
-    double m_scores_pause_time;
-    char m_error_text[GEN_STATUS_TEXT_SIZE];
     EngTexture m_scene_textures[3]; // 0177 buttons, 0178 text strip, 0179 marker
     double m_cut_time;              // the computer's next action
     double m_cut_reveal_time;
@@ -393,7 +426,28 @@ class Cribbage : public CribTable
     void CompAddFlush(char into_claimed);
     void CompAddNobs(char into_claimed);
     bool CompKeeps(int odds_index);
+    // The score display and the error balloon.
+    double m_score_step_time;
+    double m_scores_pause_end;
+    EngUInt8 m_error_shown;
+    char m_error_text[GEN_SCORE_TEXT_SIZE];
+    EngInt8 m_error_state;
+    float m_error_alpha;
+    double m_error_hold_end;
+    float m_error_box[4];
+    // The peg board.
+    EngTexture m_board_texture;
+    EngTexture m_peg_textures[2 * GEN_NUM_SIDES]; // side 0's two, side 1's two
+    EngInt8 m_board_kind;                         // the game length it was made for; -1 not made
+    float m_holes[GEN_NUM_SIDES][122][2];
+    float m_start_places[GEN_NUM_SIDES][2];
+    float m_pegs[GEN_NUM_SIDES][2][3]; // front, back: x, y, scale
 };
+
+// The count's score types, after the rules engine's.
+#define SCORE_TYPE_HAND 12
+#define SCORE_TYPE_OPP_HAND 13
+#define SCORE_TYPE_CRIB 14
 
 // Sound numbers for the card animations, one of five at random.
 int CribbageAnimGetCardDealSoundCB(_CardsAnimCard* anim_card, int index, void* user);

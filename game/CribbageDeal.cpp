@@ -79,6 +79,7 @@ bool Cribbage::SetupNewGame(EngUInt32 seed)
     v->DealIndex = 0;
     v->Crib.NewGameMark = 1;
     InitTimings();
+    ResetScores();
     ResetHandHighlight(0);
     ResetHandHighlight(1);
 
@@ -364,6 +365,7 @@ void Cribbage::DestroyGraphics()
     // The board's textures go with the board's module.
     m_status_bar_texture.Destroy();
     m_texture_0164.Destroy();
+    BoardDestroyGraphics();
 }
 
 int Cribbage::GetCardUnderMouse()

@@ -8,3 +8,5 @@ Effects::Effects(Game* game) : m_game(game)
 }
 
 void Effects::Reset() {}
+void Effects::StartWinLose(bool) {}
+void Effects::StartSkunk(bool) {}

@@ -11,6 +11,9 @@ class Effects
     Effects& operator=(const Effects&) = delete;
 
     void Reset();
+    // The end-of-game effects, told whether the local player won.
+    void StartWinLose(bool local_won);
+    void StartSkunk(bool local_won);
 
   private:
     Game* m_game;

@@ -5,3 +5,5 @@ GameTime::GameTime(Game* game) : m_game(game) {}
 GameTime::~GameTime() {}
 
 void GameTime::Tick() {}
+
+void GameTime::Stop() {}

@@ -15,6 +15,8 @@ class GameTime
 
     // At most once a second the shown time is brought up to date.
     void Tick();
+    // The game clock stops when a game ends.
+    void Stop();
 
   private:
     Game* m_game;

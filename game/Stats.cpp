@@ -10,3 +10,8 @@ bool Stats::CheckFileOk(char, char)
 }
 
 void Stats::FreeAll() {}
+
+bool Stats::AddCurrentGame(int, const char*, int, int)
+{
+    return true;
+}

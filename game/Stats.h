@@ -16,6 +16,8 @@ class Stats
     // Whether the player's statistics file can be used.
     bool CheckFileOk(char create, char quiet);
     void FreeAll();
+    // A finished game for the opponent with this id (0 the computer).
+    bool AddCurrentGame(int opp_id, const char* opp_name, int finished, int quit);
 
   private:
     Game* m_game;
