@@ -15,7 +15,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # Each generator is a module in tools/ with a function make(out_dir). Later
 # data (fonts, pictures, sounds) registers here.
 GENERATORS = ["make_fonts", "make_sounds", "make_cursor", "make_skin", "make_shell_pictures", "make_table_pictures",
-              "make_card_elements", "make_card_backs", "make_board_pictures", "make_card_pictures"]
+              "make_card_elements", "make_card_backs", "make_board_pictures", "make_card_pictures",
+              "make_peg_boards"]
 
 
 def copy_tree(src, dst):
