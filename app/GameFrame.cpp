@@ -413,8 +413,9 @@ void Game::RenderScene(char board_only)
         return;
     }
     if (m_screen_mode != GAME_MODE_TABLE && m_screen_mode != GAME_MODE_DECK_PREVIEW) return;
-    // Board sets bring their background pictures; a cleared screen until then.
+    // The board set's background picture over the whole screen when it has one, else the cleared screen.
     eng_main_device->ClearScreen();
+    if (m_sets && m_sets->BoardRenderBackground()) ApplySceneSettings();
     if (m_game_misc) m_game_misc->RenderBoard();
     GenClass* gen_class = GetGenClass();
     if (gen_class) gen_class->RenderCardGroups();

@@ -1,6 +1,9 @@
 #include "GameMisc.h"
 
 #include "Game.h"
+#include "Sets.h"
+
+#include "EngDevice.h"
 
 namespace
 {
@@ -50,4 +53,12 @@ void GameMisc::MouseMove(float, float) {}
 
 void GameMisc::Render() {}
 
-void GameMisc::RenderBoard() {}
+void GameMisc::RenderBoard()
+{
+    // The table sits a little up the screen so the peg board and hands fit around it.
+    const float table_offset = 5.0f;
+    Sets* sets = m_game ? m_game->GetSets(1) : nullptr;
+    if (!sets || !eng_main_device) return;
+    eng_main_device->SetWorldMatrixToPosition(0.0f, table_offset, 0.0f);
+    sets->BoardRender();
+}

@@ -692,10 +692,11 @@ void Sets::BoardRender()
     eng_main_device->DisableBlending();
 }
 
-void Sets::BoardRenderBackground()
+bool Sets::BoardRenderBackground()
 {
-    if (m_current.bg_type == 0 || !m_bg_texture || !m_bg_texture->IsCreated()) return;
+    if (m_current.bg_type == 0 || !m_bg_texture || !m_bg_texture->IsCreated()) return false;
     m_bg_texture->Draw();
+    return true;
 }
 
 void Sets::DestroyGraphics()

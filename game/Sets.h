@@ -90,7 +90,8 @@ class Sets
     bool BoardApplyColourToData(bool background, EngTga* image);
     void BoardRender();
     // The background over the whole 640 x 480 layout; nothing for a set without one.
-    void BoardRenderBackground();
+    // True when a background picture was drawn (the 3-D view must be set again after it).
+    bool BoardRenderBackground();
     void DestroyGraphics();
 
     EngTexture* GetTableTexture() const { return m_table_texture; }
