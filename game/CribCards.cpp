@@ -8,6 +8,7 @@
 #include "GenClass.h"
 #include "LoadCards.h"
 #include "PlatRender.h"
+#include "Sets.h"
 #include "UserInfo.h"
 
 namespace
@@ -27,8 +28,12 @@ CribCards::CribCards(Game* game) : m_game(game)
     cards->SetSetupCardGroupCB(CribCardsSetupCardGroupModelsAndTextures, this);
     cards->SetCardAdjustmentCB(GenClassSetCardAdjustment, game->GetGenClass());
     cards->SetAnimTimedMoveFactor(2.5f);
-    // The board set's table position and texture quality belong to the board
-    // sets, which place the table themselves.
+    // The table is a 61.8 unit square centred under the cards.
+    if (Sets* sets = game->GetSets(1))
+    {
+        sets->BoardSetTablePosition(0, 0.0f, 0.0f, 61.8f, 61.8f, true, true);
+        sets->SetTextureQuality(1);
+    }
     cards->SetRenderSelectedCardExtraCB(CribCardsRenderSelectedCardExtraCB, this);
 }
 
@@ -75,7 +80,19 @@ bool CribCards::CreateGraphicsPart(int part)
     if (part >= 1 && part <= 3 && !device) return true;
     switch (part)
     {
-    case 0: return true; // the board sets load their table themselves
+    case 0:
+    {
+        // The chosen board set with its table and background; a failure is
+        // logged by the sets and the game goes on without them.
+        Sets* sets = m_game ? m_game->GetSets(1) : nullptr;
+        if (sets && device)
+        {
+            sets->UpdateSetsListDesktop();
+            sets->BoardLoadTable();
+            sets->BoardLoadBackgroundTexture();
+        }
+        return true;
+    }
     case 1:
     {
         LoadCards* loader = m_game ? m_game->GetLoadCards(1) : nullptr;
