@@ -166,6 +166,7 @@ class Cribbage : public CribTable
     void PlayDiscardToggleCard(int index);
     void PlayDiscardButtonCB();
     void PlayDiscardSetupButton();
+    int PlayTakeCardFromHand(int side, _CribCard card, CardGroup** hand_out);
     bool PlayDiscardMoveCardToCrib(int side, _CribCard card);
     bool PlayRunMoveCardToRunPile(int side, _CribCard card);
     bool PlaySetRunPileCardPos(int side);

@@ -259,22 +259,36 @@ void Cribbage::PlayDiscardSetupButton()
     SceneButtonsAdd(&rect, 0, m_layout->SceneButtonLabelOffset, "Discard", 1.0f, 1, 7);
 }
 
-bool Cribbage::PlayDiscardMoveCardToCrib(int side, _CribCard card)
+// A card leaving a hand by an animated move: none may be running, the card
+// must be in the side's hand; it becomes the moving card. Its index, or -1.
+int Cribbage::PlayTakeCardFromHand(int side, _CribCard card, CardGroup** hand_out)
 {
     if (m_cards->AnimIsAnyOn())
     {
         DebugError(ENG_FN, "Animation already on");
-        return false;
+        return -1;
     }
     CardGroup* hand = m_gen_class->GetGroup(side == 0 ? GEN_GROUP_H_HAND : GEN_GROUP_C_HAND);
     const int index = FindCard(hand, card.Suit, card.Rank);
     if (index < 0)
     {
         DebugError(ENG_FN, "Card %d:%d not in hand %d.", card.Suit, card.Rank, side);
-        return false;
+        return -1;
     }
     m_vars->MovingSide = (EngInt8)side;
     m_vars->MovingCard = (EngInt8)index;
+    *hand_out = hand;
+    return index;
+}
+
+// Run-pile cards lie toward their owner: the local player's lower.
+static float RunPileOffsetY(int side, float card_height) { return (float)(2 * side - 1) * card_height * 0.25f; }
+
+bool Cribbage::PlayDiscardMoveCardToCrib(int side, _CribCard card)
+{
+    CardGroup* hand = nullptr;
+    const int index = PlayTakeCardFromHand(side, card, &hand);
+    if (index < 0) return false;
     hand->cards[index].selected = 0;
     if (!m_cards->AnimMoveOneCardFromGroupToGroup(hand, m_gen_class->GetGroup(GEN_GROUP_CRIB), index, 0,
                                                   m_timings.CribThrowSpeed, CribbagePlayRearrageHand, this, 1))
@@ -296,8 +310,7 @@ bool Cribbage::PlaySetRunPileCardPos(int side)
     slot.game_value_1 = side + 1;
     slot.game_value_2 = side;
     const float height = m_load_cards ? m_load_cards->GetCardHeight() : 0.0f;
-    // Offset toward its owner: the local player's cards lie lower.
-    slot.base_position.y = (float)(2 * side - 1) * height * 0.25f;
+    slot.base_position.y = RunPileOffsetY(side, height);
     slot.position.y = slot.base_position.y;
     slot.position.x = slot.base_position.x;
     slot.UpdateMatrix();
@@ -314,7 +327,7 @@ void Cribbage::PlaySetAllRunPileCardPos()
         Card& card = run->cards[i];
         const int side = card.game_value_2 == 1 ? 1 : 0;
         card.game_value_1 = side + 1;
-        card.base_position.y = (float)(2 * side - 1) * height * 0.25f;
+        card.base_position.y = RunPileOffsetY(side, height);
         m_gen_class->SetCardAdjustment(&card);
         card.UpdateMatrix();
     }
@@ -322,20 +335,9 @@ void Cribbage::PlaySetAllRunPileCardPos()
 
 bool Cribbage::PlayRunMoveCardToRunPile(int side, _CribCard card)
 {
-    if (m_cards->AnimIsAnyOn())
-    {
-        DebugError(ENG_FN, "Animation already on");
-        return false;
-    }
-    CardGroup* hand = m_gen_class->GetGroup(side == 0 ? GEN_GROUP_H_HAND : GEN_GROUP_C_HAND);
-    const int index = FindCard(hand, card.Suit, card.Rank);
-    if (index < 0)
-    {
-        DebugError(ENG_FN, "Card %d:%d not in hand %d.", card.Suit, card.Rank, side);
-        return false;
-    }
-    m_vars->MovingSide = (EngInt8)side;
-    m_vars->MovingCard = (EngInt8)index;
+    CardGroup* hand = nullptr;
+    const int index = PlayTakeCardFromHand(side, card, &hand);
+    if (index < 0) return false;
     hand->cards[index].game_value_2 = side;
     hand->cards[index].selected = 0;
     if (!PlaySetRunPileCardPos(side)) return false;
