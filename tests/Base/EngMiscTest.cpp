@@ -13,6 +13,7 @@
 #include "EngDebug.h"
 #include "EngFile.h"
 #include "EngLogProbe.h"
+#include "ScopedEnv.h"
 #include "EngMain.h"
 #include "EngMath.h"
 #include "EngMemory.h"
@@ -30,32 +31,6 @@ class EngMiscTest : public ::testing::Test
 int g_exit_code = 12345;
 void RecordExit(int code) { g_exit_code = code; }
 
-// Sets environment variables for one test and puts them back afterwards.
-class ScopedEnv
-{
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        const char* old = getenv(name);
-        had_ = old != nullptr;
-        if (old) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (had_)
-            setenv(name_.c_str(), old_.c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-
-  private:
-    std::string name_, old_;
-    bool had_ = false;
-};
 } // namespace
 
 TEST_F(EngMiscTest, FloatHelpers)

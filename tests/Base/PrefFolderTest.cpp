@@ -13,6 +13,7 @@
 #include "EngDebug.h"
 #include "PrefFolder.h"
 #include "EngLogProbe.h"
+#include "ScopedEnv.h"
 
 namespace
 {
@@ -34,32 +35,6 @@ bool IsDirectory(const std::string& program_path)
 
 void Touch(const std::string& path) { std::ofstream(path) << "x"; }
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv
-{
-  public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        const char* old = getenv(name);
-        m_had = old != nullptr;
-        if (old) m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            setenv(m_name.c_str(), m_old.c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-
-  private:
-    std::string m_name, m_old;
-    bool m_had = false;
-};
 
 // A fresh user: HOME is a temporary folder without any XDG settings.
 class PrefFolderTest : public ::testing::Test

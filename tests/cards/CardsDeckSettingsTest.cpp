@@ -196,7 +196,7 @@ TEST_F(DeckSettingsTest, ADefaultsFileIsWrittenInTheCLocalesForm)
     MakeDir(locales);
     std::string command = "localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8' >/dev/null 2>&1";
     bool german = system(command.c_str()) == 0;
-    DecksScopedEnv path("LOCPATH", german ? locales.c_str() : nullptr);
+    ScopedEnv path("LOCPATH", german ? locales.c_str() : nullptr);
     if (german) german = setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
     char buffer[32];
     snprintf(buffer, sizeof(buffer), "%.1f", 0.5);

@@ -13,32 +13,8 @@
 
 #include "CardsTestSupport.h"
 #include "PrefFolder.h"
+#include "ScopedEnv.h"
 
-class DecksScopedEnv
-{
-public:
-    DecksScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        const char* old = getenv(name);
-        m_had = old != nullptr;
-        if (old) m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~DecksScopedEnv()
-    {
-        if (m_had)
-            setenv(m_name.c_str(), m_old.c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name, m_old;
-    bool m_had = false;
-};
 
 class DecksTest : public CardsTest
 {
@@ -50,9 +26,9 @@ protected:
         char pattern[] = "/tmp/decks_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root = pattern;
-        env.emplace_back(new DecksScopedEnv("HOME", (root + "/home").c_str()));
-        env.emplace_back(new DecksScopedEnv("XDG_DATA_HOME", nullptr));
-        env.emplace_back(new DecksScopedEnv("XDG_CONFIG_HOME", nullptr));
+        env.emplace_back(new ScopedEnv("HOME", (root + "/home").c_str()));
+        env.emplace_back(new ScopedEnv("XDG_DATA_HOME", nullptr));
+        env.emplace_back(new ScopedEnv("XDG_CONFIG_HOME", nullptr));
         MakeDir(root + "/home");
         settings = root + "/DeckSettings";
         elements = root + "/Elements";
@@ -121,5 +97,5 @@ protected:
     }
 
     std::string root, settings, elements, deck_gen;
-    std::vector<std::unique_ptr<DecksScopedEnv>> env;
+    std::vector<std::unique_ptr<ScopedEnv>> env;
 };
