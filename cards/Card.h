@@ -31,6 +31,44 @@ enum _CardsRank : EngInt32
 // Face slots: suit x 14 + rank (ace high counted as 1); multiples of 14 hold no card.
 #define CARDS_NUM_RENDER_NUMS 56
 
+// A card in the portable form of a group: 140 little-endian bytes without
+// pointers or matrix, padding zero. Offsets of its fields:
+#define CARD_COMPACT_SIZE 140
+enum _CardCompactOffset
+{
+    CARD_COMPACT_SUIT = 0,
+    CARD_COMPACT_RANK = 1,
+    CARD_COMPACT_SECOND_DECK = 2,
+    CARD_COMPACT_FACE_UP = 3,
+    CARD_COMPACT_BOTH_SIDES = 4,
+    CARD_COMPACT_BASE_POSITION = 8,
+    CARD_COMPACT_POSITION = 20,
+    CARD_COMPACT_RESERVED_2 = 32,
+    CARD_COMPACT_BASE_ROTATIONS = 44,
+    CARD_COMPACT_ROTATIONS = 56,
+    CARD_COMPACT_RESERVED_3 = 68,
+    CARD_COMPACT_SCALED = 80,
+    CARD_COMPACT_SCALE = 84,
+    CARD_COMPACT_HORZ_GAP_FACTOR = 96,
+    CARD_COMPACT_VERT_GAP_FACTOR = 100,
+    CARD_COMPACT_HORZ_JITTER = 104,
+    CARD_COMPACT_VERT_JITTER = 108,
+    CARD_COMPACT_RANDOM_ANGLE = 112,
+    CARD_COMPACT_EXTRA_GAP = 116,
+    CARD_COMPACT_RESERVED_FLOAT = 120,
+    CARD_COMPACT_RENDER_NUM = 124,
+    CARD_COMPACT_HIDDEN = 126,
+    CARD_COMPACT_SELECTED = 127,
+    CARD_COMPACT_BACK = 128,
+    CARD_COMPACT_GAME_VALUE_1 = 132,
+    CARD_COMPACT_GAME_VALUE_2 = 136,
+};
+struct _CardCompact
+{
+    EngUInt8 Bytes[CARD_COMPACT_SIZE];
+};
+static_assert(sizeof(_CardCompact) == CARD_COMPACT_SIZE, "compact card size");
+
 class Card
 {
 public:
@@ -57,6 +95,11 @@ public:
     // Corners in table coordinates; each output may be null.
     bool GetCornerPoints(_Vector2d* a, _Vector2d* b, _Vector2d* c, _Vector2d* d) const;
     bool IsPointInside(float x, float y) const;
+    // The portable form: writing zeroes the record first; reading keeps the
+    // slot's suit or rank where the record's is negative (or the rank below 1),
+    // takes the stored render number as it stands and keeps engine and group.
+    bool FillCompactCard(_CardCompact* compact) const;
+    bool SetupFromCompactCard(const _CardCompact* compact);
 
     // Fields in record order.
     Cards* engine;

@@ -12,6 +12,58 @@ class EngTexture;
 #define CARDGROUP_MAX_CARDS 156
 #define CARDGROUP_NAME_SIZE 16
 
+// The portable, pointer-free form of a group with all its slots, as saved and
+// sent to a network peer: a 124-byte little-endian header, then the 156 slots
+// as compact cards; padding zero. Offsets of the header fields:
+#define CARDGROUP_COMPACT_HEADER_SIZE 124
+#define CARDGROUP_COMPACT_SIZE (CARDGROUP_COMPACT_HEADER_SIZE + CARDGROUP_MAX_CARDS * CARD_COMPACT_SIZE)
+enum _CardGroupCompactOffset
+{
+    CARDGROUP_COMPACT_NAME = 0,
+    CARDGROUP_COMPACT_SET_UP = 16,
+    CARDGROUP_COMPACT_VERT_LIMIT_IS_COORD = 17,
+    CARDGROUP_COMPACT_VERT_COORD = 20,
+    CARDGROUP_COMPACT_VERT_LENGTH = 24,
+    CARDGROUP_COMPACT_HORZ_LIMIT_IS_COORD = 28,
+    CARDGROUP_COMPACT_HORZ_COORD = 32,
+    CARDGROUP_COMPACT_HORZ_LENGTH = 36,
+    CARDGROUP_COMPACT_NUM_CARDS = 40,
+    CARDGROUP_COMPACT_MAX_CARDS = 42,
+    CARDGROUP_COMPACT_POSITION = 44,
+    CARDGROUP_COMPACT_STACK_HEIGHT = 56,
+    CARDGROUP_COMPACT_ALIGNMENT = 60,
+    CARDGROUP_COMPACT_ANGLE = 64,
+    CARDGROUP_COMPACT_FAN_SPACING = 68,
+    CARDGROUP_COMPACT_FAN_RADIUS = 72,
+    CARDGROUP_COMPACT_FAN_MAX_ANGLE = 76,
+    CARDGROUP_COMPACT_RESERVED_FLOAT = 80,
+    CARDGROUP_COMPACT_FACE_UP_GAP = 84,
+    CARDGROUP_COMPACT_FACE_DOWN_GAP = 88,
+    CARDGROUP_COMPACT_CARDS_TO_ALIGN = 92,
+    CARDGROUP_COMPACT_SHOW_EMPTY_MARKER = 94,
+    CARDGROUP_COMPACT_MARKER_COLOUR = 95,
+    CARDGROUP_COMPACT_GAME_VALUES = 96,
+    CARDGROUP_COMPACT_MARKER_MODEL = 108,
+    CARDGROUP_COMPACT_FLIP_SIDE = 110,
+    CARDGROUP_COMPACT_HORZ_LIMIT_ACTIVE = 111,
+    CARDGROUP_COMPACT_HORZ_LIMIT = 112,
+    CARDGROUP_COMPACT_VERT_LIMIT_ACTIVE = 116,
+    CARDGROUP_COMPACT_VERT_LIMIT = 120,
+};
+struct _CardGroupCompact
+{
+    EngUInt8 Header[CARDGROUP_COMPACT_HEADER_SIZE];
+    _CardCompact Cards[CARDGROUP_MAX_CARDS];
+};
+static_assert(sizeof(_CardGroupCompact) == 21964, "compact group size");
+
+// The count and max cards of a compact record, as stored (16-bit, signed).
+int CardGroupCompactNumCards(const _CardGroupCompact* compact);
+int CardGroupCompactMaxCards(const _CardGroupCompact* compact);
+// Whether the record's counts agree and its first count cards are real cards
+// (suit 0-3, rank 1-14); logs what is wrong. Changes nothing.
+bool CardGroup_IsCompactCardGroupOK(const _CardGroupCompact* compact);
+
 enum _CardsGroupAlignType : EngInt32
 {
     CARDS_ALIGN_NONE = 0,
@@ -67,6 +119,13 @@ public:
     int GetCardAtPoint(float x, float y);
     void Render();
     float GetMaxRandomAngle(const Card* card) const;
+
+    // The portable form. Writing never fails once the record exists; reading
+    // refuses counts outside 0-156, takes records that fail the check after a
+    // log (the caller decides whether to trust them) and runs no layout.
+    bool FillCompactCardGroup(_CardGroupCompact* compact, char warn) const;
+    bool SetupFromCompactCardGroup(Cards* engine, const _CardGroupCompact* compact, char warn,
+                                   char reset_when_not_set_up);
 
     // Fields in record order. The game sets the fan, limit, marker and flip-side
     // fields directly.
