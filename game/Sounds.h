@@ -1,9 +1,24 @@
 #pragma once
-// The object that keeps the game's sounds. Game owns it; its work comes with its own
-// module.
+// The game's sound table: 33 slots, one EngSound each. The game fills 0-22
+// from "Data\Main" (card drops 0-4, pick-ups 5-9, deals 10-14, pegs 15-16,
+// clicks 17-18, skunk for and against 19-20, win 21, lose 22); the network
+// sounds keep 23-32. The display settings' sound choice is the global switch:
+// with it off, nothing here loads or plays.
+class EngSound;
 class Game;
+class MpSounds;
 
-// The engine's sound system, when the display settings have sound on; a
+#define SOUNDS_NUM_SLOTS 33
+#define SOUNDS_NUM_GAME_FILES 23
+// The sounds that the player's game-sounds switch and volume govern.
+#define SOUNDS_FIRST_GAME_SOUND 15
+#define SOUNDS_LAST_GAME_SOUND 22
+#define SOUNDS_SKUNK_GOOD 19
+#define SOUNDS_SKUNK_BAD 20
+#define SOUNDS_WIN_GAME 21
+#define SOUNDS_LOSE_GAME 22
+
+// Starts the engine's sound system when the display settings have sound on; a
 // failure turns sound off for this run and is not an error.
 bool SoundInit();
 void SoundShutdown();
@@ -18,21 +33,32 @@ class Sounds
 
     Game* GetGame() const { return m_game; }
 
-    // The sounds come with their module: loading marks them loaded and the
-    // volumes are taken from the player's options.
     bool LoadAllSounds();
     void UnloadAllSounds();
     bool IsLoaded() const { return m_loaded != 0; }
     void UpdateCardSoundsVolume();
-    // The card-sound volume last applied.
+    // The card-sound volume the last volume update took from the options.
     float GetAppliedCardVolume() const { return m_card_volume; }
     void Play(int number);
+    // The slot's sound object (null: 'DNEX' for a number outside the table,
+    // 'NSTP' for a slot without one).
+    EngSound* GetSound(int number);
+    MpSounds* GetMpSounds() { return m_mp_sounds; }
 
   private:
+    bool SlotHoldsSound(int slot);
+    void CreateMissingSlots();
+
     Game* m_game;
+    MpSounds* m_mp_sounds;
     char m_loaded;
     float m_card_volume;
+    EngSound* m_slots[SOUNDS_NUM_SLOTS];
 };
 
 // The sound callback of the card engine; user is the Sounds object.
 void SoundPlay(int number, void* user);
+
+// Test support: the folder the game's sound files are read from (null: the
+// program's own "Data\Main\").
+void SoundsSetFolderForTests(const char* folder);

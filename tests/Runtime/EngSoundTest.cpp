@@ -308,27 +308,51 @@ TEST(EngSoundErrorCheck, NamesKnownResultsAndNumbersOthers)
 
 TEST_F(SoundTest, EveryGameSoundLoadsAndIsHeard)
 {
-    const char* names[] = {"0210", "0211", "0212", "0213", "0214", "0220", "0221", "0222",
-                           "0223", "0224", "0230", "0231", "0232", "0233", "0234", "0250",
-                           "0251", "0252", "0253", "0254", "0255", "0256", "0257"};
-    const int below1dB = 29204; // 32767 at -1 dBFS
-    for (const char* name : names)
+    // Each file with the length its kind calls for: card sounds and pegs are
+    // short taps and swishes, clicks shorter, the skunk stingers about a
+    // second, the win and lose jingles short tunes.
+    const struct
     {
-        SCOPED_TRACE(name);
-        std::string path = std::string("Data\\Main\\") + name + ".dat";
-        EngSound sound;
-        ASSERT_EQ(1, sound.LoadSoundFromFile(path.c_str(), 0));
-        const PlatAudioWaveFormat& f = sound.GetFormat();
-        EXPECT_EQ(1, f.format_tag);
-        EXPECT_EQ(1, f.channels);
-        EXPECT_EQ(44100u, f.samples_per_sec);
-        EXPECT_EQ(16, f.bits_per_sample);
-        EXPECT_GT(sound.GetDuration(), 0.04f);
-        EXPECT_LE(sound.GetDuration(), 1.5f);
-        const PlatAudioVoice* v = sound.GetVoice();
-        int peak = 0;
-        for (size_t i = 0; i < (size_t)v->frames * 2; i++) peak = std::max(peak, std::abs((int)v->samples[i]));
-        EXPECT_LT(peak, below1dB);
-        EXPECT_GT(peak, 3277) << "not silent (above -20 dBFS)";
-    }
+        const char* names[5];
+        float shortest, longest;
+    } kinds[] = {
+        {{"0210", "0211", "0212", "0213", "0214"}, 0.08f, 0.3f}, // deals
+        {{"0220", "0221", "0222", "0223", "0224"}, 0.04f, 0.2f}, // drops
+        {{"0230", "0231", "0232", "0233", "0234"}, 0.04f, 0.2f}, // pick-ups
+        {{"0250", "0251"}, 0.05f, 0.2f},                         // pegs
+        {{"0252", "0253"}, 0.02f, 0.1f},                         // clicks
+        {{"0254", "0255"}, 0.8f, 1.2f},                          // skunk good and bad
+        {{"0256", "0257"}, 0.5f, 1.5f},                          // win and lose
+    };
+    const int below1dB = 29204; // 32767 at -1 dBFS
+    std::vector<std::vector<EngInt16>> heard;
+    for (const auto& kind : kinds)
+        for (const char* name : kind.names)
+        {
+            if (!name) continue;
+            SCOPED_TRACE(name);
+            std::string path = std::string("Data\\Main\\") + name + ".dat";
+            EngSound sound;
+            ASSERT_EQ(1, sound.LoadSoundFromFile(path.c_str(), 0));
+            const PlatAudioWaveFormat& f = sound.GetFormat();
+            EXPECT_EQ(1, f.format_tag);
+            EXPECT_EQ(1, f.channels);
+            EXPECT_EQ(44100u, f.samples_per_sec);
+            EXPECT_EQ(16, f.bits_per_sample);
+            EXPECT_GE(sound.GetDuration(), kind.shortest);
+            EXPECT_LE(sound.GetDuration(), kind.longest);
+            const PlatAudioVoice* v = sound.GetVoice();
+            const size_t n = (size_t)v->frames * 2;
+            int peak = 0;
+            for (size_t i = 0; i < n; i++) peak = std::max(peak, std::abs((int)v->samples[i]));
+            EXPECT_LT(peak, below1dB);
+            EXPECT_GT(peak, 3277) << "not silent (above -20 dBFS)";
+            // Faded at both ends, so that starting and stopping does not click.
+            EXPECT_LT(std::abs((int)v->samples[0]), 64);
+            EXPECT_LT(std::abs((int)v->samples[n - 1]), 64);
+            heard.emplace_back(v->samples, v->samples + n);
+        }
+    ASSERT_EQ(heard.size(), 23u);
+    for (size_t a = 0; a < heard.size(); a++)
+        for (size_t b = a + 1; b < heard.size(); b++) EXPECT_NE(heard[a], heard[b]) << "sounds " << a << " and " << b;
 }

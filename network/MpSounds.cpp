@@ -1,0 +1,24 @@
+#include "MpSounds.h"
+
+#include "EngDebug.h"
+
+MpSounds::MpSounds(Game* game) : m_game(game)
+{
+    DebugAssert(game != nullptr, ENG_FN, "No game");
+}
+
+bool MpSounds::LoadSounds()
+{
+    return true;
+}
+
+int MpSounds::GetSlotFromSoundNum(int number) const
+{
+    if (number < MP_SOUNDS_FIRST || number >= MP_SOUNDS_FIRST + MP_SOUNDS_COUNT) return -1;
+    return number - MP_SOUNDS_FIRST;
+}
+
+bool MpSounds::PlaySoundA(int number)
+{
+    return GetSlotFromSoundNum(number) >= 0;
+}

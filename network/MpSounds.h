@@ -1,0 +1,26 @@
+#pragma once
+// The network layer's sounds, kept in sound numbers 23 to 32 of the game's
+// sound table. This stand-in loads none yet: it only claims its own numbers,
+// so that the game's table leaves them to it.
+class Game;
+
+#define MP_SOUNDS_FIRST 23
+#define MP_SOUNDS_COUNT 10
+
+class MpSounds
+{
+  public:
+    explicit MpSounds(Game* game);
+    MpSounds(const MpSounds&) = delete;
+    MpSounds& operator=(const MpSounds&) = delete;
+
+    // Loads the network sounds into their numbers; true.
+    bool LoadSounds();
+    // 0-9 for a number of its own, else -1.
+    int GetSlotFromSoundNum(int number) const;
+    // True when the number is one of its own (played when it holds a sound).
+    bool PlaySoundA(int number);
+
+  private:
+    Game* m_game;
+};
