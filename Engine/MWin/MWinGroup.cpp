@@ -7,6 +7,7 @@
 #include "EngDebug.h"
 #include "MWinButton.h"
 #include "MWinFrameButton.h"
+#include "MWinGraph.h"
 #include "MWinScriptButton.h"
 #include "MWinScrollbar.h"
 #include "MWinTabPanel.h"
@@ -71,6 +72,19 @@ MWinFrameButton* MWinGroup::AddFrameButton(const char* id, const char* texbut, c
 {
     if (!PreAddButton()) return nullptr;
     MWinFrameButton* button = new (std::nothrow) MWinFrameButton(m_mwin, id, this, texbut, caption, x, y, w, h);
+    if (!button)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
+        return nullptr;
+    }
+    CompleteAddButton(button);
+    return button;
+}
+
+MWinGraph* MWinGroup::AddGraph(const char* id, const char* caption, float x, float y, float w, float h)
+{
+    if (!PreAddButton()) return nullptr;
+    MWinGraph* button = new (std::nothrow) MWinGraph(m_mwin, id, this, caption, x, y, w, h);
     if (!button)
     {
         DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);

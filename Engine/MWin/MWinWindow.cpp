@@ -170,6 +170,16 @@ MWinFrameButton* MWinWindow::AddFrameButton(const char* id, const char* texbut, 
     return m_first_group->AddFrameButton(id, texbut, caption, x, y, w, h);
 }
 
+MWinGraph* MWinWindow::AddGraph(const char* id, const char* caption, float x, float y, float w, float h)
+{
+    if (!m_first_group)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return nullptr;
+    }
+    return m_first_group->AddGraph(id, caption, x, y, w, h);
+}
+
 MWinTabPanel* MWinWindow::AddTabPanel(const char* id, const char* texbut, float x, float y, float w, float h)
 {
     if (!m_first_group)

@@ -63,6 +63,7 @@ public:
                                         float w, float h);
     MWinFrameButton* AddFrameButton(const char* id, const char* texbut, const char* caption, float x, float y,
                                     float w, float h);
+    MWinGraph* AddGraph(const char* id, const char* caption, float x, float y, float w, float h);
     MWinTabPanel* AddTabPanel(const char* id, const char* texbut, float x, float y, float w, float h);
     MWinScriptButton* AddScriptButton(const char* id, const char* texbut, float x, float y, float w, float h);
     char RemoveButton(MWinButton* button);
@@ -106,6 +107,7 @@ public:
                                         float w, float h);
     MWinFrameButton* AddFrameButton(const char* id, const char* texbut, const char* caption, float x, float y,
                                     float w, float h);
+    MWinGraph* AddGraph(const char* id, const char* caption, float x, float y, float w, float h);
     MWinTabPanel* AddTabPanel(const char* id, const char* texbut, float x, float y, float w, float h);
     MWinScriptButton* AddScriptButton(const char* id, const char* texbut, float x, float y, float w, float h);
     char RemoveButton(MWinButton* button);
