@@ -1,10 +1,16 @@
 #include "UserDefaults.h"
 
 #include <cstring>
+#include <string>
 
 #include "Cameras.h"
 #include "EngDebug.h"
+#include "EngFile.h"
+#include "EngMemory.h"
+#include "Game.h"
 #include "OptionDefaults.h"
+#include "PrefFolder.h"
+#include "Stats.h"
 
 void SetDefaultUserOptions(Game*, _UserInfo* info)
 {
@@ -64,4 +70,47 @@ void GameClearUserGameTime(_UserInfo* info)
     if (!info) return;
     info->Reserved11220 = 0;
     info->GameSeconds = 0;
+}
+
+void GameDeleteUserStats(Game* game, _UserInfo*, char keep)
+{
+    if (keep) return;
+    Stats* stats = game ? game->GetStats(1) : nullptr;
+    if (!stats)
+    {
+        DebugError(ENG_FN, "No stats");
+        return;
+    }
+    stats->DeleteAllFiles();
+}
+
+namespace
+{
+// The single-player saved game of the player named in the profile.
+void DeleteSavedGameOf(const char* player)
+{
+    char name[USER_NAME_SIZE + 1];
+    if (EngFileMakeSafeFileName(player, name, sizeof(name)) != ENG_FILE_NAME_OK) return;
+    std::string path = PrefFolderGetSubFolder("SavedGames", 1);
+    path += "\\";
+    path += name;
+    path += ".dat";
+    if (EngFileExists(path.c_str(), 0)) EngFileDelete(path.c_str(), 1);
+}
+} // namespace
+
+void GameDeleteUserFiles(Game* game, _UserInfo* info, const char* name, char keep_stats)
+{
+    if (!name || !name[0]) return;
+    if (!info)
+    {
+        DebugError(ENG_FN, "No user info");
+        return;
+    }
+    char own[USER_NAME_SIZE];
+    memcpy(own, info->Name, sizeof(own));
+    EngSafeStrcpy(info->Name, name, sizeof(info->Name));
+    if (!keep_stats) GameDeleteUserStats(game, info, 0);
+    DeleteSavedGameOf(info->Name);
+    memcpy(info->Name, own, sizeof(own));
 }
