@@ -170,6 +170,7 @@ class Cribbage : public CribTable
     bool PlayDiscardMoveCardToCrib(int side, _CribCard card);
     bool PlayRunMoveCardToRunPile(int side, _CribCard card);
     bool PlaySetRunPileCardPos(int side);
+    bool PlaySetRunPileCardPos(CardGroup* run, int side);
     void PlaySetAllRunPileCardPos();
     void PlayRearrangeHand();
     void PlayDoneRearrangingHand();

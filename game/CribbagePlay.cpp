@@ -299,12 +299,17 @@ bool Cribbage::PlayDiscardMoveCardToCrib(int side, _CribCard card)
 
 bool Cribbage::PlaySetRunPileCardPos(int side)
 {
-    if (side != 0 && side != 1)
+    return PlaySetRunPileCardPos(m_gen_class->GetGroup(GEN_GROUP_RUN_PILE), side);
+}
+
+// The next slot of a play pile (the table's or a replay's) for a card of the side.
+bool Cribbage::PlaySetRunPileCardPos(CardGroup* run, int side)
+{
+    if ((side != 0 && side != 1) || !run)
     {
         DebugError(ENG_FN, "Invalid parameters.");
         return false;
     }
-    CardGroup* run = m_gen_class->GetGroup(GEN_GROUP_RUN_PILE);
     if (run->num_cards >= CARDGROUP_MAX_CARDS) return false;
     Card& slot = run->cards[run->num_cards];
     slot.game_value_1 = side + 1;
