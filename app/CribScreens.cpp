@@ -7,6 +7,7 @@
 #include "EngMemory.h"
 #include "Game.h"
 #include "GameMisc.h"
+#include "GameTime.h"
 #include "MWin.h"
 #include "MWinDesktop.h"
 #include "UserClass.h"
@@ -171,6 +172,8 @@ void CribScreens::PreStartScreenCB()
 {
     ClearOptionPagePointers();
     if (eng_main_device) eng_main_device->SetClearColour(0, 0, 0);
+    // The menus hold the game clock.
+    if (GameTime* game_time = m_game ? m_game->GetGameTime(1) : nullptr) game_time->Pause();
     if (m_game) m_game->SetBackgroundColour(1);
 }
 
@@ -197,6 +200,7 @@ void CribScreens::ScreensEndedCB()
     ClearAllPointers();
     if (!m_game) return;
     m_game->SetBackgroundColour(-1);
+    if (GameTime* game_time = m_game->GetGameTime(1)) game_time->Unpause();
     m_game->SetBackgroundColour(0);
     if (GameMisc* misc = m_game->GetGameMisc(1)) misc->SetupMenuButtonAreas();
 }

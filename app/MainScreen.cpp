@@ -15,6 +15,7 @@
 #include "EngWhichDevice.h"
 #include "Game.h"
 #include "GameMisc.h"
+#include "GameTime.h"
 #include "GenClass.h"
 #include "MWin.h"
 #include "MWinDesktop.h"
@@ -391,6 +392,7 @@ void MainCC::StartNewGame(EngUInt32 seed)
     _UserOptions* options = m_game ? m_game->GetUserOptions(1) : nullptr;
     CopyRulesIntoGen(gen, options, seed);
     if (!StartGame(0, seed)) return;
+    if (GameTime* game_time = m_game->GetGameTime(1)) game_time->Start();
     if (GameMisc* misc = m_game->GetGameMisc(1)) misc->SetupMenuButtonAreas();
     if (gen) gen->ChallengeFlag = seed ? 1 : 0;
 }
@@ -407,6 +409,7 @@ void MainCC::StartNewNetworkGame()
     if (GenClass* gen_class = m_game->GetGenClass()) gen_class->ResetGame();
     gen->GameType = GAME_TYPE_NETWORK;
     if (!StartGame(0, 0)) return;
+    if (GameTime* game_time = m_game->GetGameTime(1)) game_time->Start();
     if (GameMisc* misc = m_game->GetGameMisc(1)) misc->SetupMenuButtonAreas();
     gen->ChallengeFlag = 0;
 }
