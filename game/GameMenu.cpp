@@ -1,29 +1,198 @@
 #include "GameMenu.h"
 
+#include "Cameras.h"
+#include "Cribbage.h"
 #include "CribbageTypes.h"
+#include "DecksManage.h"
 #include "EngDebug.h"
+#include "EngWindow.h"
 #include "Game.h"
+#include "GameTime.h"
+#include "GenClass.h"
 #include "MWin.h"
 #include "MWinScreens.h"
+#include "Sets.h"
+#include "UserInfo.h"
 
-GameMenu::GameMenu(Game* game) : m_game(game) {}
+namespace
+{
+const EngUInt32 options_screen = ENG_FOURCC('O', 'P', 'T', 'N');
+const EngUInt32 board_sets_screen = ENG_FOURCC('m', 'S', 'E', 'T');
+const EngUInt32 board_editor_screen = ENG_FOURCC('m', 'S', 'E', 'D');
+const EngUInt32 deck_generator_screen = ENG_FOURCC('c', 'D', 'G', 'N');
+const EngUInt32 pre_game_screen = ENG_FOURCC('P', 'R', 'M', 'P');
+const EngUInt32 paused_network_game_screen = ENG_FOURCC('P', 'S', 'M', 'P');
+
+// A key fires once per key-down: its byte is 2 until the key-up clears it, and
+// firing clears it too.
+bool Fires(int key)
+{
+    if (eng_key_states[key] != 2) return false;
+    eng_key_states[key] = 0;
+    return true;
+}
+
+bool IsHeld(int key)
+{
+    return eng_key_states[key] == 2;
+}
+} // namespace
+
+GameMenu::GameMenu(Game* game) : m_game(game), m_mwin(nullptr), m_gen_class(nullptr)
+{
+    if (!game)
+    {
+        DebugError(ENG_FN, "No game");
+        return;
+    }
+    m_gen_class = game->GetGenClass();
+    if (!m_gen_class) DebugError(ENG_FN, "No gen");
+    m_mwin = game->GetMWin(0);
+}
 
 GameMenu::~GameMenu() {}
 
-void GameMenu::HandleAccelerators() {}
+void GameMenu::HandleAccelerators()
+{
+    if (!m_mwin)
+    {
+        DebugError(ENG_FN, "No m_mwin_p");
+        return;
+    }
+    MWinScreens* screens = m_mwin->PeekScreens();
+    // Shortcuts work only at the table; a key pressed over a menu stays pending.
+    if (screens && screens->IsOn()) return;
+    if (IsHeld(GAME_MENU_KEY_CONTROL))
+    {
+        for (int digit = 1; digit <= 9; digit++)
+            if (Fires(GAME_MENU_KEY_0 + digit)) BoardsCB((EngInt8)(digit - 1));
+        if (Fires(GAME_MENU_KEY_0)) BoardsCB(SETS_NUM_BUILT_IN);
+        return;
+    }
+    if (IsHeld(GAME_MENU_KEY_SHIFT))
+    {
+        if (Fires(GAME_MENU_KEY_D)) EditDeckCB();
+        if (Fires(GAME_MENU_KEY_B)) EditBoardCB();
+        return;
+    }
+    for (int n = 0; n < 10; n++)
+        if (Fires(GAME_MENU_KEY_F1 + n)) CamerasCB(n);
+    if (Fires(GAME_MENU_KEY_O)) OptionsCB();
+    if (Fires(GAME_MENU_KEY_ESCAPE)) ReturnToMainMenu();
+}
+
+void GameMenu::StartScreen(EngUInt32 id)
+{
+    MWinScreens* screens = m_mwin ? m_mwin->PeekScreens() : nullptr;
+    if (!m_mwin || !screens)
+    {
+        DebugError(ENG_FN, "No m_mwin_p");
+        return;
+    }
+    if (screens->IsOn()) screens->End(0);
+    screens->StartScreen(id, -1);
+}
 
 void GameMenu::ReturnToMainMenu()
 {
-    MWin* mwin = m_game ? m_game->GetMWin(1) : nullptr;
-    if (!mwin)
+    if (!m_mwin)
     {
         DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
         return;
     }
-    mwin->PopupTurnOff();
-    MWinScreens* screens = mwin->PeekScreens();
+    m_mwin->PopupTurnOff();
+    // The deck screens restore the table's game themselves when they come with
+    // their module; until then the menu is reached from them like from the table.
+    MWinScreens* screens = m_mwin->PeekScreens();
     if (screens && screens->IsOn()) screens->End(0);
+    if (m_game->GetScreenMode() == GAME_MODE_TABLE)
+    {
+        if (m_game->IsNetworkGame())
+        {
+            m_game->SetScreenMode(GAME_MODE_MENUS);
+            StartScreen(m_game->IsGameOver() ? pre_game_screen : paused_network_game_screen);
+            return;
+        }
+        if (GameTime* game_time = m_game->GetGameTime(1)) game_time->Update(1);
+        // The clock's seconds are in the profile now; the game record itself
+        // is written by the saved-game module.
+    }
+    // No network game is being set up or played from here on; the network
+    // game object takes note of it when it exists.
     m_game->SetGameType(GAME_TYPE_SINGLE);
     m_game->SetScreenMode(GAME_MODE_MENUS);
     if (screens) screens->StartScreen(GAME_MAIN_SCREEN_ID, -1);
+}
+
+void GameMenu::OptionsCB()
+{
+    StartScreen(options_screen);
+}
+
+void GameMenu::BoardsCB(EngInt8 n)
+{
+    if (!m_mwin)
+    {
+        DebugError(ENG_FN, "No m_mwin_p");
+        return;
+    }
+    if (n == GAME_MENU_BOARD_SET_SCREEN)
+    {
+        SetsCB();
+        return;
+    }
+    Sets* sets = m_game->GetSets(1);
+    if (!sets || n < 0 || n >= sets->GetNumSets()) return;
+    EngInt16* number = sets->GetCurrentSetNumDesktop();
+    if (!number) return;
+    *number = n;
+    // What the board-set screen does when a set is chosen: the set, the
+    // background colour, the background picture and the table.
+    sets->LoadCurrentSet();
+    m_game->SetBackgroundColour(-1);
+    sets->BoardLoadBackgroundTexture();
+    sets->BoardLoadTable();
+}
+
+void GameMenu::SetsCB()
+{
+    MWinScreens* screens = m_mwin ? m_mwin->PeekScreens() : nullptr;
+    if (!screens || screens->IsOn()) return;
+    StartScreen(board_sets_screen);
+}
+
+void GameMenu::CamerasCB(int n)
+{
+    if (n < 0) return;
+    _UserOptions* options = m_game->GetUserOptions(1);
+    Cameras* cameras = m_game->GetCameras(1);
+    if (!options || !cameras) return;
+    options->CurrentCamera = (EngInt16)n;
+    cameras->SetCamera(-1);
+    m_game->ApplySceneSettings();
+}
+
+void GameMenu::EditDeckCB()
+{
+    _UserOptions* options = m_game->GetUserOptions(1);
+    if (!options || !m_mwin) return;
+    const EngInt16 standard = DecksGetNumDecks(m_game, true);
+    const EngInt16 all = DecksGetNumDecks(m_game, false);
+    const EngInt16 current = DecksGetCurrentDeckNum(m_game);
+    const EngInt16 chosen = options->DeckOptions.Deck;
+    // Only the player's own decks can be edited.
+    if (current < standard || current >= all || chosen < standard || chosen >= all) return;
+    if (m_mwin->IsOn() || m_mwin->IsPopupOn() || m_game->GetScreenMode() != GAME_MODE_TABLE) return;
+    StartScreen(deck_generator_screen);
+}
+
+void GameMenu::EditBoardCB()
+{
+    Sets* sets = m_game->GetSets(1);
+    if (!sets || !m_mwin) return;
+    if (m_mwin->IsOn() || m_mwin->IsPopupOn() || m_game->GetScreenMode() != GAME_MODE_TABLE) return;
+    const EngInt16* number = sets->GetCurrentSetNumDesktop();
+    // Only the player's own sets can be edited.
+    if (!number || *number < SETS_NUM_BUILT_IN || *number >= sets->GetNumSets()) return;
+    StartScreen(board_editor_screen);
 }

@@ -1,8 +1,25 @@
 #pragma once
-// The object that keeps the menu at the table and its keyboard shortcuts.
-// Game owns it. So far it takes the player back to the main menu; the
-// shortcuts come with their module.
+// The bridge from the table to the menus: it leaves a game (or a deck screen)
+// for the main menu, saving the single-player game and its clock on the way,
+// and turns the keyboard shortcuts of a running game into screen, camera and
+// board-set changes. Game owns it and asks it for the shortcuts every tick.
+#include "EngTypes.h"
+
 class Game;
+class GenClass;
+class MWin;
+
+// Windows virtual-key codes of the shortcuts.
+#define GAME_MENU_KEY_SHIFT 16
+#define GAME_MENU_KEY_CONTROL 17
+#define GAME_MENU_KEY_ESCAPE 27
+#define GAME_MENU_KEY_0 48
+#define GAME_MENU_KEY_B 66
+#define GAME_MENU_KEY_D 68
+#define GAME_MENU_KEY_O 79
+#define GAME_MENU_KEY_F1 112
+
+#define GAME_MENU_BOARD_SET_SCREEN 99
 
 class GameMenu
 {
@@ -14,9 +31,22 @@ class GameMenu
 
     Game* GetGame() const { return m_game; }
 
+    // Control + 1..9 the built-in board sets, Control + 0 the first user set,
+    // Shift + D and Shift + B the deck and board editors, F1..F10 the cameras,
+    // O the options, Escape the main menu; only at the table.
     void HandleAccelerators();
+    void StartScreen(EngUInt32 id);
     void ReturnToMainMenu();
+    void OptionsCB();
+    // 0..8 the built-in sets, 9 on the player's own; 99 the board-set screen.
+    void BoardsCB(EngInt8 n);
+    void SetsCB();
+    void CamerasCB(int n);
+    void EditDeckCB();
+    void EditBoardCB();
 
   private:
     Game* m_game;
+    MWin* m_mwin;
+    GenClass* m_gen_class;
 };
