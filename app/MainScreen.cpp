@@ -451,6 +451,8 @@ bool MainCC::SetupGame(char, EngUInt32 seed)
         m_game->SetScreenMode(mode);
         return false;
     }
+    // The board follows the game length just chosen.
+    if (Cribbage* cribbage = m_game->GetCribbage(1)) cribbage->BoardUpdateGraphics(0);
     return true;
 }
 

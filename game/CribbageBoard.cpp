@@ -129,11 +129,13 @@ bool Cribbage::BoardSetupLayout()
 
 namespace
 {
-// A place as fractions of the board (y downward) to the table (y up).
+// A place as fractions of the board to the board rectangle. Both run y
+// downward, as a flat quad's own position does: the quad turns it into the
+// table's upward y when drawn, for the board and the pegs alike.
 void BoardToTable(const _GameRect& board, float fx, float fy, float* x, float* y)
 {
     *x = board.x + fx * board.w;
-    *y = board.y + (1.0f - fy) * board.h;
+    *y = board.y + fy * board.h;
 }
 } // namespace
 

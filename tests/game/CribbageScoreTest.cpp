@@ -267,7 +267,7 @@ TEST_F(CribbageScoreTest, PegsStayOnTheBoardAndStartInTheStartHoles)
         float fx = 0, fy = 0;
         cribbage.BoardGetHole(side, hole, &fx, &fy);
         *x = board.x + fx * board.w;
-        *y = board.y + (1.0f - fy) * board.h;
+        *y = board.y + fy * board.h;
     };
     for (int length = 0; length <= 1; length++)
     {
