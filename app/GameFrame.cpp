@@ -418,7 +418,10 @@ void Game::RenderScene(char board_only)
     if (m_sets && m_sets->BoardRenderBackground()) ApplySceneSettings();
     if (m_game_misc) m_game_misc->RenderBoard();
     GenClass* gen_class = GetGenClass();
+    if (m_cards) m_cards->RenderBegin();
     if (gen_class) gen_class->RenderCardGroups();
+    if (m_cribbage) m_cribbage->SceneButtonsRender();
+    if (m_cards) m_cards->RenderEnd();
     if (m_cribbage) m_cribbage->RenderOverlay();
     if (m_game_misc) m_game_misc->Render();
 }
@@ -466,7 +469,11 @@ void Game::MouseMove(float x, float y)
     if (m_screen_mode != GAME_MODE_TABLE) return;
     GenClass* gen_class = GetGenClass();
     if (gen_class) gen_class->SetMousePosition(x, y);
-    if (m_cribbage) m_cribbage->UpdateCardUnderMouse();
+    if (m_cribbage)
+    {
+        m_cribbage->SceneButtonsMouseMove();
+        m_cribbage->UpdateCardUnderMouse();
+    }
     _UserOptions* options = GetUserOptions(1);
     if (m_game_misc && options && options->HideMenu)
     {

@@ -63,10 +63,13 @@ void CribCardsRenderSelectedCardExtraCB(Card*, void* user)
     EngDevice* device = eng_main_device;
     if (!crib_cards || !device) return;
     // Inverts what lies under the rim: texture x (1 - screen) + screen x (1 - texture).
+    Cards* cards = crib_cards->GetGame() ? crib_cards->GetGame()->GetCards(1) : nullptr;
+    EngTexture* highlight = crib_cards->GetHighlightTexture();
+    // The card's size may have changed since the picture was loaded.
+    if (cards) cards->SetupTextureForCardDrawing(highlight, 0, 1);
     device->TurnOffLighting();
     device->EnableBlending(PLAT_BLEND_INVDESTCOLOR, PLAT_BLEND_INVSRCCOLOR);
-    crib_cards->GetHighlightTexture()->Draw();
-    Cards* cards = crib_cards->GetGame() ? crib_cards->GetGame()->GetCards(1) : nullptr;
+    highlight->Draw();
     if (cards) cards->RenderBegin();
     device->TurnOnLighting();
 }

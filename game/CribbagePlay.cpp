@@ -808,6 +808,17 @@ bool Cribbage::PlayKeyPressed(int key)
 
 // ---------------------------------------------------------------- drawing
 
+namespace
+{
+// Text centred on the world matrix's origin, in the table's own transforms.
+void DrawHintText(EngFont* font, char h_align, const char* text)
+{
+    EngFontPrepareForDrawingPure2();
+    font->DrawString(0, 0, h_align, 1, text, 0);
+    EngFontRestoreAfterDrawing();
+}
+} // namespace
+
 void Cribbage::RenderKeyboardHints()
 {
     const _UserOptions* options = Options();
@@ -829,7 +840,7 @@ void Cribbage::RenderKeyboardHints()
             const Card& card = hand->cards[i];
             device->SetWorldMatrixToPosition(hand->position.x + card.position.x + shadow,
                                              hand->position.y + card.position.y + lift - shadow, 0.0f);
-            m_font->DrawString(0, 0, 1, 1, letters[i], 1);
+            DrawHintText(m_font, 1, letters[i]);
         }
         const int count = SceneButtonsGetCount();
         const bool enter =
@@ -838,7 +849,7 @@ void Cribbage::RenderKeyboardHints()
         {
             const _SceneButton& b = m_vars->SceneButtons[count - 1];
             device->SetWorldMatrixToPosition(b.x + b.width + 1.0f + shadow, b.y + b.height * 0.5f - shadow, 0.0f);
-            m_font->DrawString(0, 0, 0, 1, "Enter", 1);
+            DrawHintText(m_font, 0, "Enter");
         }
     }
     m_font->SetScale(old_x, old_y);
@@ -862,6 +873,6 @@ void Cribbage::RenderGoText()
     m_font->SetScale(m_layout->GoTextScale[0], m_layout->GoTextScale[1]);
     m_font->SetColour(1, 1, 1, 0.7f * fade);
     eng_main_device->SetWorldMatrixToPosition(0.0f, hand->position.y, 0.0f);
-    m_font->DrawString(0, 0, 1, 1, "GO", 1);
+    DrawHintText(m_font, 1, "GO");
     m_font->SetScale(old_x, old_y);
 }

@@ -18,6 +18,14 @@ namespace
 const float fade_rate = 2.0f; // alpha per second
 _Dimension no_rect = {0, 0, 0, 0};
 
+// Text centred on the world matrix's origin, in the table's own transforms.
+void DrawTableText(EngFont* font, char h_align, const char* text)
+{
+    EngFontPrepareForDrawingPure2();
+    font->DrawString(0, 0, h_align, 1, text, 0);
+    EngFontRestoreAfterDrawing();
+}
+
 // Device state around the table's flat drawings.
 struct FlatDrawing
 {
@@ -279,7 +287,7 @@ void Cribbage::DrawScenePanel(float x, float y, float width, float height, EngIn
             const float t = state == 1 || state == 2 ? 1.0f : 0.9f;
             m_font->SetColour(t, t, t, alpha * 0.75f);
         }
-        m_font->DrawString(0, 0, 1, 1, label, 0);
+        DrawTableText(m_font, 1, label);
         m_font->SetScale(old_x, old_y);
     }
 }
@@ -314,7 +322,7 @@ void Cribbage::DrawTextStrip(const _Dimension* rect, float label_offset, const c
             m_font->SetColour(0.7f, 0.91f, 1.0f, alpha * 0.7f);
         else
             m_font->SetColour(0.9f, 0.9f, 0.9f, alpha * 0.5f);
-        m_font->DrawString(0, 0, 1, 1, label, 0);
+        DrawTableText(m_font, 1, label);
         m_font->SetScale(old_x, old_y);
     }
 }
