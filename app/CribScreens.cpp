@@ -20,12 +20,9 @@ SCREEN_EMPTY_PAGE_DEF(k_general_def, "General");
 SCREEN_EMPTY_PAGE_DEF(k_display_def, "Display");
 SCREEN_EMPTY_PAGE_DEF(k_startup_def, "Startup");
 SCREEN_EMPTY_PAGE_DEF(k_keys_def, "Keys");
-SCREEN_EMPTY_PAGE_DEF(k_help_def, "Help");
-SCREEN_EMPTY_PAGE_DEF(k_pause_def, "Pause");
-SCREEN_EMPTY_PAGE_DEF(k_about_def, "About");
 SCREEN_EMPTY_PAGE_DEF(k_pre_mp_game_def, "PreMpGame");
 SCREEN_EMPTY_PAGE_DEF(k_paused_mp_game_def, "PausedMpGame");
-SCREEN_EMPTY_PAGE_DEF(k_popup_def, "Popup");
+SCREEN_EMPTY_PAGE_DEF(k_log_def, "Log");
 SCREEN_EMPTY_PAGE_DEF(k_game_ads_def, "GameAds");
 
 void Clear(MWinCollectionController* controller)
@@ -45,13 +42,36 @@ CRIB_PENDING_SCREEN_CTOR(General, k_general_def)
 CRIB_PENDING_SCREEN_CTOR(Display, k_display_def)
 CRIB_PENDING_SCREEN_CTOR(Startup, k_startup_def)
 CRIB_PENDING_SCREEN_CTOR(Keys, k_keys_def)
-CRIB_PENDING_SCREEN_CTOR(Help, k_help_def)
-CRIB_PENDING_SCREEN_CTOR(Pause, k_pause_def)
-CRIB_PENDING_SCREEN_CTOR(About, k_about_def)
 CRIB_PENDING_SCREEN_CTOR(PreMpGame, k_pre_mp_game_def)
 CRIB_PENDING_SCREEN_CTOR(PausedMpGame, k_paused_mp_game_def)
-CRIB_PENDING_SCREEN_CTOR(Popup, k_popup_def)
+CRIB_PENDING_SCREEN_CTOR(Log, k_log_def)
 CRIB_PENDING_SCREEN_CTOR(GameAds, k_game_ads_def)
+
+ModulesScreens::ModulesScreens(MWinScreens* screens)
+    : CribScreenGroup(screens), m_log(new (std::nothrow) LogCC(screens)),
+      m_features(new (std::nothrow) FeaturesCC(screens))
+{
+}
+
+ModulesScreens::~ModulesScreens()
+{
+    delete m_log;
+    delete m_features;
+}
+
+bool ModulesScreens::AddAllToScreens()
+{
+    // Every registration is tried.
+    bool ok = m_screens && m_log && m_screens->AddScreen(CRIB_SCREEN_LOG, m_log);
+    if (!m_screens || !m_features || !m_screens->AddScreen(CRIB_SCREEN_FEATURES, m_features)) ok = false;
+    return ok;
+}
+
+void ModulesScreens::ClearPointers()
+{
+    Clear(m_log);
+    Clear(m_features);
+}
 
 CribScreens::CribScreens(Game* game, MWin* mwin) : MWinScreens(mwin, 0), m_game(game)
 {

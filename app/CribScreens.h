@@ -7,6 +7,9 @@
 // generated classes of one empty full-screen page; a feature's group that
 // is not built yet registers no screens. The players' group registers the
 // player screen, the first one shown.
+#include "AboutScreen.h"
+#include "FeaturesScreen.h"
+#include "HelpScreens.h"
 #include "MWinScreens.h"
 #include "MainScreen.h"
 #include "ScreenLayouts.h"
@@ -30,6 +33,8 @@ class Game;
 #define CRIB_SCREEN_PAUSED_MP ENG_FOURCC('P', 'S', 'M', 'P')
 #define CRIB_SCREEN_POPUP ENG_FOURCC('P', 'O', 'P', 'U')
 #define CRIB_SCREEN_ADS ENG_FOURCC('G', 'A', 'D', 'S')
+#define CRIB_SCREEN_LOG ENG_FOURCC('m', 'L', 'O', 'G')
+#define CRIB_SCREEN_FEATURES ENG_FOURCC('m', 'F', 'E', 'T')
 
 // The generated class of a screen still without its page, and its behaviour
 // class.
@@ -51,12 +56,9 @@ CRIB_PENDING_SCREEN(General);
 CRIB_PENDING_SCREEN(Display);
 CRIB_PENDING_SCREEN(Startup);
 CRIB_PENDING_SCREEN(Keys);
-CRIB_PENDING_SCREEN(Help);
-CRIB_PENDING_SCREEN(Pause);
-CRIB_PENDING_SCREEN(About);
 CRIB_PENDING_SCREEN(PreMpGame);
 CRIB_PENDING_SCREEN(PausedMpGame);
-CRIB_PENDING_SCREEN(Popup);
+CRIB_PENDING_SCREEN(Log);
 CRIB_PENDING_SCREEN(GameAds);
 
 // A feature's group of screens: it registers its screens and forgets its
@@ -75,10 +77,19 @@ class CribScreenGroup
     MWinScreens* m_screens;
 };
 
+// The option pages' group: so far the features showcase and the log viewer's stand-in.
 class ModulesScreens : public CribScreenGroup
 {
   public:
-    using CribScreenGroup::CribScreenGroup;
+    explicit ModulesScreens(MWinScreens* screens);
+    ~ModulesScreens() override;
+    bool AddAllToScreens() override;
+    void ClearPointers() override;
+    FeaturesCC* GetFeaturesCC() { return m_features; }
+
+  private:
+    LogCC* m_log;
+    FeaturesCC* m_features;
 };
 class MpScreens : public CribScreenGroup
 {

@@ -167,6 +167,10 @@ class Game
 
     // Back from the table or a menu screen to the main menu.
     void ReturnToMainMenu();
+    // The Done buttons of the menu screens: back one screen, or to the table.
+    void DoneWithScreen();
+    // Forgets an Escape press that a screen has already acted on.
+    void ClearPendingEscape();
 
     // The player.
     void SaveUser(char log_when_not_loaded);

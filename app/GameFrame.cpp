@@ -25,6 +25,7 @@
 #include "GameMenu.h"
 #include "GameMisc.h"
 #include "GameTime.h"
+#include "HelpScreens.h"
 #include "MWin.h"
 #include "MWinButton.h"
 #include "MWinFonts.h"
@@ -539,6 +540,10 @@ void Game::ReturnToMainMenu()
     }
     m_game_menu->ReturnToMainMenu();
 }
+
+void Game::DoneWithScreen() { HelpDoneCB(this); }
+
+void Game::ClearPendingEscape() { eng_key_states[27] = 0; }
 
 // ---------------------------------------------------------------- the player
 

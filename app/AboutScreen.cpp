@@ -1,0 +1,192 @@
+#include "AboutScreen.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "CribScreens.h"
+#include "EngDebug.h"
+#include "EngLanguages.h"
+#include "EngMemory.h"
+#include "Game.h"
+#include "MWin.h"
+#include "MWinDesktop.h"
+#include "MWinScreens.h"
+#include "MWinWindow.h"
+#include "MainConstants.h"
+#include "Various.h"
+
+namespace
+{
+// Text in the menus' white; `a` its alpha. A colour of 0 alpha leaves the button's own.
+#define ABOUT_ROW(member, id, kind, texbut, caption, x, y, w, h, text_a, sx, sy, a)                                    \
+    {                                                                                                                  \
+        member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, text_a, sx, sy, 1, a > 0, 1, 1, 1, a, 0        \
+    }
+
+const _ScreenRow k_about_rows[] = {
+    ABOUT_ROW(ABOUT_FRAME1, "Frame1", MWIN_BUTTON_PUSH, "Back1", "", 170, 15, 300, 420, 0.7f, 1, 1, 0),
+    ABOUT_ROW(ABOUT_TITLE, "Title", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "BRINDLEWOOD' CRIBBAGE", 195, 20, 253, 37,
+              0.75f, 1.3f, 1.42f, 0),
+    ABOUT_ROW(ABOUT_VERSION, "Version", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "Version", 250, 50, 145, 23, 0.7f, 0.9f,
+              0.95f, 0),
+    ABOUT_ROW(ABOUT_BOXCREATED, "BoxCreated", MWIN_BUTTON_STATIC, "Back2", "", 197.5f, 85, 245, 65, 0.7f, 1, 1, 0),
+    ABOUT_ROW(ABOUT_CREATED1, "Created1", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "created by", 197.5f, 90, 240, 24,
+              0.7f, 0.9f, 0.95f, 0.498f),
+    ABOUT_ROW(ABOUT_CREATED2, "Created2", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "Brindlewood", 197.5f, 115, 240, 25,
+              0.75f, 1.3f, 1.42f, 0),
+    ABOUT_ROW(ABOUT_BOXREST, "BoxRest", MWIN_BUTTON_STATIC, "Back2", "", 197.5f, 165, 245, 105, 0.7f, 1, 1, 0),
+    ABOUT_ROW(ABOUT_COPYRIGHT, "Copyright", MWIN_BUTTON_TEXT_EDIT, "MWIN_TEXBUT_NONE", "Copyright 2026 Brindlewood",
+              235, 400, 172, 25, 0.7f, 0.9f, 0.95f, 0.787f),
+    ABOUT_ROW(ABOUT_CARD1, "Card1", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "lettering: DejaVu fonts", 197.5f, 220, 240,
+              24, 0.7f, 0.9f, 0.95f, 0.495f),
+    ABOUT_ROW(ABOUT_CARD2, "Card2", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "dejavu-fonts.github.io", 197.5f, 240, 240,
+              22, 0.7f, 1, 1, 0),
+    ABOUT_ROW(ABOUT_DECKS1, "Decks1", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "court cards: the Paris deck (GPL)",
+              197.5f, 170, 240, 24, 0.7f, 0.9f, 0.95f, 0.495f),
+    ABOUT_ROW(ABOUT_DECKS2, "Decks2", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "games.kde.org (KDE card decks)", 197.5f,
+              190, 240, 22, 0.7f, 1, 1, 0),
+    ABOUT_ROW(ABOUT_HOME, "Home", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Home Page", 180, 370, 85, 25, 0.7f, 1, 1,
+              0),
+    ABOUT_ROW(ABOUT_LOGS, "Logs", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Logs", 277.5f, 370, 85, 25, 0.7f, 1, 1, 0),
+    ABOUT_ROW(ABOUT_FORUMS, "Forums", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Forums", 375, 370, 85, 25, 0.7f, 1, 1,
+              0),
+};
+const _ScreenTable k_about_normal = {0,   30,           640,
+                                     450, k_about_rows, (int)(sizeof(k_about_rows) / sizeof(k_about_rows[0]))};
+const _ScreenDef k_about_def = {"About",
+                                "MainWin",
+                                0,
+                                "MWIN_TEXBUT_DEFAULT",
+                                "MWIN_TEXBUT_NONE",
+                                "MWIN_TEXBUT_DEFAULT",
+                                {&k_about_normal, nullptr, nullptr, nullptr, nullptr},
+                                ABOUT_NUM_MEMBERS};
+} // namespace
+
+AboutCollectionController::AboutCollectionController(MWinScreens* screens)
+    : ScreenLayoutController(&k_about_def, &m_collection_p, &m_window_p, m_buttons_p)
+{
+    if (screens) SetScreensVar(screens);
+}
+
+const _ScreenDef* AboutCollectionController::GetDef()
+{
+    return &k_about_def;
+}
+
+char AboutCollectionController::CreateCollection(MWin* mwin)
+{
+    ClearPointers();
+    MWinDesktop* desktop = mwin ? mwin->GetDesktop() : nullptr;
+    if (!desktop)
+    {
+        DebugError(ENG_FN, "No mwinp");
+        return 0;
+    }
+    MWinCollection* collection = desktop->AddCollection(k_about_def.collection);
+    if (!collection)
+    {
+        DebugError(ENG_FN, "Could not create collection <%s>", k_about_def.collection);
+        return 0;
+    }
+    // Only the desktop table is built on this platform.
+    collection->SetScreenLayout(mwin->GetCurrentLayout());
+    _MWinWindowCreateInfo info;
+    memset(&info, 0, sizeof(info));
+    info.x = k_about_normal.x;
+    info.y = k_about_normal.y;
+    info.w = k_about_normal.w;
+    info.h = k_about_normal.h;
+    info.has_hide_button = 1;
+    info.has_title_bar = 1;
+    EngSafeStrcpy(info.title, "About", sizeof(info.title));
+    EngSafeStrcpy(info.title_texbut, k_about_def.title_texbut, sizeof(info.title_texbut));
+    EngSafeStrcpy(info.bg_texbut, k_about_def.bg_texbut, sizeof(info.bg_texbut));
+    EngSafeStrcpy(info.font, "Main", sizeof(info.font));
+    EngSafeStrcpy(info.hide_caption, "Back", sizeof(info.hide_caption));
+    EngSafeStrcpy(info.hide_texbut, k_about_def.hide_texbut, sizeof(info.hide_texbut));
+    MWinWindow* window = collection->AddWindow(k_about_def.window, &info);
+    if (!window)
+    {
+        DebugError(ENG_FN, "Could not add window");
+        return 0;
+    }
+    window->SetTitleTextColour(1, 1, 1, 0.7f);
+    window->SetTitleTextAlign(1);
+    if (!AddButtonsToWindow(window, 0)) DebugError(ENG_FN, "Could not add buttons to window");
+    window->SetController(this);
+    m_collection_p = collection;
+    m_window_p = window;
+    return 1;
+}
+
+void AboutCC::FormatVersion(char* buffer, int size, const char* word, float version)
+{
+    if (!buffer || size <= 0) return;
+    snprintf(buffer, (size_t)size, "%s %6.2f", word ? word : "", version);
+}
+
+void AboutCC::StartingCB(void*)
+{
+    if (!m_reentry)
+    {
+        m_reentry = 1;
+        if (m_game && m_game->GetScreenMode() != GAME_MODE_TABLE)
+        {
+            // From the menus the history behind this screen is always the main
+            // menu: the second switch starts this screen again and fills it.
+            if (m_screens)
+            {
+                m_screens->GotoScreen(CRIB_SCREEN_MAIN, nullptr);
+                m_screens->GotoScreen(CRIB_SCREEN_ABOUT, nullptr);
+            }
+            m_reentry = 0;
+            return;
+        }
+        if (GetWindow()) GetWindow()->CenterAllButtons(1, 1);
+    }
+    MWinWindow* window = GetWindow();
+    if (window)
+    {
+        MWinButton* escape = window->GetButtonFromID("Done", 0);
+        if (!escape) escape = window->GetButtonFromID("Back", 0);
+        if (!escape) escape = window->GetHideButton();
+        if (escape) escape->SetEscapeButtonForParentWindow();
+    }
+    char version[ABOUT_VERSION_SIZE];
+    FormatVersion(version, sizeof(version), EngLanguagesGetStringForToken("Startup_Version"), MainGetGameVersion());
+    if (MWinButton* button = GetButton(ABOUT_VERSION)) button->SetText(version);
+    if (MWinButton* button = GetButton(ABOUT_TITLE)) button->SetText(MainGetProgramTitle());
+    m_setups++;
+    m_reentry = 0;
+}
+
+char AboutCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
+{
+    if (!button) return 0;
+    if (button->IsHideButtonOfParentWindow() || strcmp(button->GetID(), "Done") == 0)
+    {
+        if (m_game && m_game->GetScreenMode() == GAME_MODE_TABLE)
+            m_game->DoneWithScreen();
+        else if (m_screens)
+            m_screens->GotoScreen(CRIB_SCREEN_MAIN, nullptr);
+        return 1;
+    }
+    if (button == GetButton(ABOUT_HOME))
+    {
+        VariousGoOnlineToWebSitePage(m_mwinp, nullptr, "cribbage", 0, 0, 1, 0);
+        return 1;
+    }
+    if (button == GetButton(ABOUT_FORUMS))
+    {
+        VariousGoOnlineToWebSitePage(m_mwinp, nullptr, "cribbage/forum", 0, 0, 1, 0);
+        return 1;
+    }
+    if (button == GetButton(ABOUT_LOGS))
+    {
+        if (MWinScreens* screens = m_game ? (MWinScreens*)m_game->GetScreens(1) : nullptr)
+            screens->GotoScreen(CRIB_SCREEN_LOG, nullptr);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,135 @@
+// The about screen drawn by the whole program on the OpenGL device (SDL's
+// offscreen driver) and read back. Saved as PNG when CRIBBAGE_SCREENSHOT_DIR
+// is set.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <lodepng.h>
+#include <string>
+#include <vector>
+
+#include "AboutScreen.h"
+#include "CribScreens.h"
+#include "EngDebug.h"
+#include "EngLogProbe.h"
+#include "EngMain.h"
+#include "EngWindow.h"
+#include "Game.h"
+#include "MWin.h"
+#include "MainConstants.h"
+#include "MainScreen.h"
+#include "PlatRender.h"
+#include "Program.h"
+#include "Resolution.h"
+#include "UserInfo.h"
+
+// Mesa keeps blocks the leak checker cannot name.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
+namespace
+{
+typedef std::vector<unsigned char> Frame;
+
+Frame Grab(const char* name)
+{
+    Frame frame(640 * 480 * 4, 0), upside_down(frame.size());
+    glReadBuffer(GL_FRONT);
+    glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, upside_down.data());
+    for (int row = 0; row < 480; row++)
+        memcpy(&frame[row * 640 * 4], &upside_down[(479 - row) * 640 * 4], 640 * 4);
+    if (const char* out = getenv("CRIBBAGE_SCREENSHOT_DIR"))
+        lodepng_encode32_file((std::string(out) + "/" + name + ".png").c_str(), frame.data(), 640, 480);
+    return frame;
+}
+
+double Brightness(const Frame& frame, int x, int y, int w, int h)
+{
+    double sum = 0;
+    for (int j = y; j < y + h; j++)
+        for (int i = x; i < x + w; i++)
+        {
+            const unsigned char* p = &frame[(j * 640 + i) * 4];
+            sum += p[0] + p[1] + p[2];
+        }
+    return sum / (3.0 * w * h);
+}
+
+// How much a rectangle's pixels vary: text and pictures vary, a plain fill does not.
+double Spread(const Frame& frame, int x, int y, int w, int h)
+{
+    const double mean = Brightness(frame, x, y, w, h);
+    double sum = 0;
+    for (int j = y; j < y + h; j++)
+        for (int i = x; i < x + w; i++)
+        {
+            const unsigned char* p = &frame[(j * 640 + i) * 4];
+            const double d = (p[0] + p[1] + p[2]) / 3.0 - mean;
+            sum += d * d;
+        }
+    return sum / (w * h);
+}
+} // namespace
+
+TEST(AboutScreenshotTest, TheAboutScreenShowsItsTextsAndButtons)
+{
+    EngMainResetForTests();
+    DebugResetForTests();
+    ResolutionResetForTests();
+    if (__lsan_disable) __lsan_disable();
+    PlatRenderSetKind(PLAT_RENDER_OPENGL);
+    ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+    setenv("USER", "Anna", 1);
+    Frame about_frame;
+    EngUInt32 screen = 0;
+    {
+        Program program;
+        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
+        _EngCreateWindowParms parms{};
+        parms.x = parms.y = -1;
+        parms.width = 640;
+        parms.height = 480;
+        parms.bit_depth = 32;
+        parms.windowed = 1;
+        parms.refresh_rate = 60;
+        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+        Game* game = program.GetGame();
+        ASSERT_NE(game, nullptr);
+        MWin* mwin = game->GetMWin();
+        auto frames = [&](int n)
+        {
+            for (int i = 0; i < n; i++)
+            {
+                program.TickCB();
+                program.RenderCB();
+            }
+        };
+        frames(2);
+        ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
+        game->GetUserOptions()->ExperienceAsked = 1;
+        if (mwin->IsPopupOn()) mwin->PopupTurnOff();
+        MainCC* menu = game->GetScreens()->GetMainCC();
+        menu->ButtonsCallback(menu->GetButton(MAIN_ABOUT), nullptr);
+        frames(30);
+        screen = mwin->GetCurrentScreen();
+        about_frame = Grab("about_screen");
+        program.Shutdown();
+    }
+    PlatRenderSetKind(PLAT_RENDER_NULL);
+    EngMainResetForTests();
+    if (__lsan_enable) __lsan_enable();
+
+    EXPECT_EQ(screen, (EngUInt32)CRIB_SCREEN_ABOUT);
+    // The title bar across the top, the lettering of the title and version, the
+    // credits, and the three buttons' captions (window rows lie 30 lower).
+    EXPECT_GT(Spread(about_frame, 200, 48, 240, 60), 50.0);
+    EXPECT_GT(Spread(about_frame, 200, 115, 240, 60), 50.0);
+    EXPECT_GT(Spread(about_frame, 200, 195, 240, 100), 50.0);
+    for (int x : {180, 277, 375})
+        EXPECT_GT(Spread(about_frame, x, 400, 85, 25), 50.0) << x;
+    // Outside the frame the page stays plain.
+    EXPECT_LT(Spread(about_frame, 20, 200, 100, 100), Spread(about_frame, 200, 195, 240, 100));
+}
