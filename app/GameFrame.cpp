@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Battery.h"
 #include "Cameras.h"
 #include "Cards.h"
 #include "CribScreens.h"
@@ -182,6 +183,8 @@ char Game::CreateGraphics()
         m_menu_button_rects[state][2] = 0.99f;
         m_menu_button_rects[state][3] = 0.99f;
     }
+    // The table does without its battery gauge.
+    if (BatterySetTextureFilename("Data\\Main\\0150.dat")) BatteryCreateGraphics();
     if (m_cribbage && !m_cribbage->CreateGraphics()) return 0;
     // A screen group without its graphics shows its screens plainer.
     if (m_screens) m_screens->CreateGraphics();
@@ -192,6 +195,7 @@ void Game::DestroyGraphics()
 {
     if (m_screens) m_screens->DestroyGraphics();
     m_menu_button_texture.Destroy();
+    BatteryDestroyGraphics();
     m_textures[0].Destroy();
     m_menu_picture.DestroyGraphics();
     m_menu_picture_on = 0;

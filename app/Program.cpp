@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "Battery.h"
 #include "CurlInterface.h"
 #include "EngDebug.h"
 #include "EngDevice.h"
@@ -142,12 +143,15 @@ bool Program::CreateMainGraphics()
     // The menus can do without their background picture.
     if (m_menu_background.LoadFromFile("Data\\Main\\0147.dat", 0, 2, 0))
         m_menu_background.PositionRatioed(0.0f, 0.0f, 640.0f, 480.0f);
+    // Players' icons are a nicety: the program goes on without them.
+    PlatformCreateGraphics();
     return true;
 }
 
 void Program::DestroyMainGraphics()
 {
     m_menu_background.Destroy();
+    PlatformDestroyGraphics();
     m_main_font.Destroy();
 }
 
