@@ -22,8 +22,13 @@ SCREEN_EMPTY_PAGE_DEF(k_startup_def, "Startup");
 SCREEN_EMPTY_PAGE_DEF(k_keys_def, "Keys");
 SCREEN_EMPTY_PAGE_DEF(k_pre_mp_game_def, "PreMpGame");
 SCREEN_EMPTY_PAGE_DEF(k_paused_mp_game_def, "PausedMpGame");
-SCREEN_EMPTY_PAGE_DEF(k_log_def, "Log");
 SCREEN_EMPTY_PAGE_DEF(k_game_ads_def, "GameAds");
+
+const _ScreenRow k_log_rows[] = {{0, "Back", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Back", 515, 425, 60, 30, "Main",
+                                  1, 1, 1, 0.7f, 1, 1.1f, 1, 0, 0, 0, 0, 0, 0}};
+const _ScreenTable k_log_normal = {0, 0, 640, 480, k_log_rows, 1};
+const _ScreenDef k_log_def = {"Log", "MainWin", 0, "MWIN_TEXBUT_NONE", "MWIN_TEXBUT_NONE", "",
+                              {&k_log_normal, nullptr, nullptr, nullptr, nullptr}, 1};
 
 void Clear(MWinCollectionController* controller)
 {
@@ -44,8 +49,24 @@ CRIB_PENDING_SCREEN_CTOR(Startup, k_startup_def)
 CRIB_PENDING_SCREEN_CTOR(Keys, k_keys_def)
 CRIB_PENDING_SCREEN_CTOR(PreMpGame, k_pre_mp_game_def)
 CRIB_PENDING_SCREEN_CTOR(PausedMpGame, k_paused_mp_game_def)
-CRIB_PENDING_SCREEN_CTOR(Log, k_log_def)
 CRIB_PENDING_SCREEN_CTOR(GameAds, k_game_ads_def)
+
+LogCC::LogCC(MWinScreens* screens) : ScreenLayoutController(&k_log_def, &m_collection_p, &m_window_p, m_buttons_p)
+{
+    if (screens) SetScreensVar(screens);
+}
+
+void LogCC::StartingCB(void*)
+{
+    if (MWinButton* back = GetButton(0)) back->SetEscapeButtonForParentWindow();
+}
+
+char LogCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
+{
+    if (!button || button != GetButton(0)) return 0;
+    if (m_screens) m_screens->GoBack();
+    return 1;
+}
 
 ModulesScreens::ModulesScreens(MWinScreens* screens)
     : CribScreenGroup(screens), m_log(new (std::nothrow) LogCC(screens)),

@@ -58,7 +58,6 @@ CRIB_PENDING_SCREEN(Startup);
 CRIB_PENDING_SCREEN(Keys);
 CRIB_PENDING_SCREEN(PreMpGame);
 CRIB_PENDING_SCREEN(PausedMpGame);
-CRIB_PENDING_SCREEN(Log);
 CRIB_PENDING_SCREEN(GameAds);
 
 // A feature's group of screens: it registers its screens and forgets its
@@ -75,6 +74,16 @@ class CribScreenGroup
 
   protected:
     MWinScreens* m_screens;
+};
+
+// The log viewer's stand-in until its page is built: a page with only Back
+// (Escape too), so that the About screen's Logs leads somewhere one can leave.
+class LogCC : private ScreenPointers<1>, public ScreenLayoutController
+{
+  public:
+    explicit LogCC(MWinScreens* screens);
+    void StartingCB(void* parameter) override;
+    char ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info) override;
 };
 
 // The option pages' group: so far the features showcase and the log viewer's stand-in.

@@ -149,7 +149,8 @@ TEST_F(ShellScreensTest, AboutFromTheMenuSitsAboveTheMenuAndIsFilledOnce)
     // Logs opens the log viewer.
     about->ButtonsCallback(about->GetButton(ABOUT_LOGS), nullptr);
     EXPECT_EQ(Current(), (EngUInt32)CRIB_SCREEN_LOG);
-    screens->GoBack();
+    // Until the log viewer is built its page offers only the way back.
+    Escape();
     ASSERT_EQ(Current(), (EngUInt32)CRIB_SCREEN_ABOUT);
     EXPECT_EQ(BackOf(CRIB_SCREEN_ABOUT), (EngUInt32)CRIB_SCREEN_MAIN);
     // Escape leads to the main menu.
