@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "Cribbage.h"
+#include "Effects.h"
 #include "EngDebug.h"
 #include "EngDevice.h"
 #include "EngMemory.h"
@@ -213,6 +215,9 @@ void CribScreens::PreStartScreenCB()
 {
     ClearOptionPagePointers();
     if (eng_main_device) eng_main_device->SetClearColour(0, 0, 0);
+    // The table's game-over effects end when the menus come over it.
+    Cribbage* cribbage = m_game ? m_game->GetCribbage(1) : nullptr;
+    if (cribbage && cribbage->GetEffects()) cribbage->GetEffects()->Stop();
     // The menus hold the game clock.
     if (GameTime* game_time = m_game ? m_game->GetGameTime(1) : nullptr) game_time->Pause();
     if (m_game) m_game->SetBackgroundColour(1);

@@ -13,6 +13,7 @@
 #include "CribCards.h"
 #include "LoadCards.h"
 #include "Cribbage.h"
+#include "Effects.h"
 #include "EngDebug.h"
 #include "EngDevice.h"
 #include "EngFile.h"
@@ -185,6 +186,7 @@ char Game::CreateGraphics()
     }
     // The table does without its battery gauge.
     if (BatterySetTextureFilename("Data\\Main\\0150.dat")) BatteryCreateGraphics();
+    if (m_cribbage && m_cribbage->GetEffects()) m_cribbage->GetEffects()->CreateGraphics();
     if (m_cribbage && !m_cribbage->CreateGraphics()) return 0;
     // A screen group without its graphics shows its screens plainer.
     if (m_screens) m_screens->CreateGraphics();
@@ -203,6 +205,7 @@ void Game::DestroyGraphics()
     if (m_sets) m_sets->DestroyGraphics();
     if (m_crib_cards) m_crib_cards->DestroyGraphics();
     if (m_cribbage) m_cribbage->DestroyGraphics();
+    if (m_cribbage && m_cribbage->GetEffects()) m_cribbage->GetEffects()->DestroyGraphics();
 }
 
 void Game::UnloadSounds()
@@ -363,6 +366,7 @@ bool Game::Tick()
         if (m_screen_mode == GAME_MODE_MENUS && m_game_menu) m_game_menu->HandleAccelerators();
         return true;
     }
+    if (m_cribbage && m_cribbage->GetEffects()) m_cribbage->GetEffects()->Tick();
     if (m_game_misc) m_game_misc->Tick(0);
     if (m_screen_mode == GAME_MODE_TABLE)
     {
@@ -429,6 +433,7 @@ void Game::RenderScene(char board_only)
     if (m_cards) m_cards->RenderEnd();
     if (m_cribbage) m_cribbage->RenderOverlay();
     if (m_game_misc) m_game_misc->Render();
+    if (m_cribbage && m_cribbage->GetEffects()) m_cribbage->GetEffects()->Render();
 }
 
 void Game::DrawMenuButton(const float* rect, float alpha, char highlighted)

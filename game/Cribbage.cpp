@@ -73,7 +73,7 @@ Cribbage::Cribbage(Game* game)
     m_vars = m_gen_class->GetGameVars();
     m_crib = new (std::nothrow) Crib(game, this, this, &m_vars->Crib);
     DebugAssert(m_crib != nullptr, ENG_FN, "No memory (crib)");
-    m_effects = new (std::nothrow) Effects(game);
+    m_effects = new (std::nothrow) Effects(game, this);
     DebugAssert(m_effects != nullptr, ENG_FN, "No memory (effects)");
 
     ResetViewports();

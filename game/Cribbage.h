@@ -115,6 +115,7 @@ class Cribbage : public CribTable
     _Gen* GetGen() { return m_gen; }
     _GameVars* GetGameVars() { return m_vars; }
     Crib* GetCrib() { return m_crib; }
+    Effects* GetEffects() { return m_effects; }
     Game* GetGame() { return m_game; }
     bool IsNetworkGame() const { return m_gen->GameType == GAME_TYPE_NETWORK; }
     const _CribbageTimings& GetTimings() const { return m_timings; }

@@ -4,6 +4,7 @@
 #include "Cribbage.h"
 #include "CribbageTypes.h"
 #include "DecksManage.h"
+#include "Effects.h"
 #include "EngDebug.h"
 #include "EngWindow.h"
 #include "Game.h"
@@ -101,6 +102,8 @@ void GameMenu::ReturnToMainMenu()
         return;
     }
     m_mwin->PopupTurnOff();
+    Cribbage* cribbage = m_game->GetCribbage(1);
+    if (cribbage && cribbage->GetEffects()) cribbage->GetEffects()->Stop();
     // The deck screens restore the table's game themselves when they come with
     // their module; until then the menu is reached from them like from the table.
     MWinScreens* screens = m_mwin->PeekScreens();

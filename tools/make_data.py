@@ -16,7 +16,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # data (fonts, pictures, sounds) registers here.
 GENERATORS = ["make_fonts", "make_sounds", "make_cursor", "make_skin", "make_shell_pictures", "make_table_pictures",
               "make_card_elements", "make_card_backs", "make_board_pictures", "make_card_pictures",
-              "make_peg_boards", "make_splash_pictures"]
+              "make_peg_boards", "make_splash_pictures",
+              "make_effect_pictures"]
 
 
 def copy_tree(src, dst):

@@ -1,0 +1,173 @@
+// The win effect over the table, drawn by the whole program on the OpenGL
+// device (SDL's offscreen driver): a game started from the menus, then one
+// second of the win by a skunk. Saved as PNG when CRIBBAGE_SCREENSHOT_DIR is set.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <lodepng.h>
+#include <string>
+#include <vector>
+
+#include "CribScreens.h"
+#include "Cribbage.h"
+#include "Effects.h"
+#include "EngDebug.h"
+#include "EngLogProbe.h"
+#include "EngMain.h"
+#include "EngWindow.h"
+#include "Game.h"
+#include "MWin.h"
+#include "MainConstants.h"
+#include "MainScreen.h"
+#include "PlatRender.h"
+#include "Program.h"
+#include "Resolution.h"
+#include "UserInfo.h"
+
+// Mesa keeps blocks the leak checker cannot name.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
+namespace
+{
+typedef std::vector<unsigned char> Frame;
+
+Frame Grab(const char* name)
+{
+    Frame frame(640 * 480 * 4, 0), upside_down(frame.size());
+    glReadBuffer(GL_FRONT);
+    glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, upside_down.data());
+    for (int row = 0; row < 480; row++)
+        memcpy(&frame[row * 640 * 4], &upside_down[(479 - row) * 640 * 4], 640 * 4);
+    if (const char* out = getenv("CRIBBAGE_SCREENSHOT_DIR"))
+        lodepng_encode32_file((std::string(out) + "/" + name + ".png").c_str(), frame.data(), 640, 480);
+    return frame;
+}
+
+// Pixels of a sparkle's gold: bright, red over green over blue by a margin.
+int GoldPixels(const Frame& frame, int x, int y, int w, int h)
+{
+    int n = 0;
+    for (int j = y; j < y + h; j++)
+        for (int i = x; i < x + w; i++)
+        {
+            const unsigned char* p = &frame[(j * 640 + i) * 4];
+            if (p[0] > 200 && p[1] > 120 && p[0] >= p[1] && p[1] > p[2] + 60) n++;
+        }
+    return n;
+}
+
+// Pixels of a drop's grey: lit, with its three channels close together.
+int GreyPixels(const Frame& frame, int x, int y, int w, int h)
+{
+    int n = 0;
+    for (int j = y; j < y + h; j++)
+        for (int i = x; i < x + w; i++)
+        {
+            const unsigned char* p = &frame[(j * 640 + i) * 4];
+            if (p[0] > 70 && std::abs(p[0] - p[1]) < 25 && std::abs(p[1] - p[2]) < 25) n++;
+        }
+    return n;
+}
+
+// The mean of one colour channel over a rectangle.
+double Channel(const Frame& frame, int channel, int x, int y, int w, int h)
+{
+    double sum = 0;
+    for (int j = y; j < y + h; j++)
+        for (int i = x; i < x + w; i++)
+            sum += frame[(j * 640 + i) * 4 + channel];
+    return sum / (w * h);
+}
+} // namespace
+
+TEST(EffectsScreenshotTest, OneSecondOfAWinBySkunkShowsSparklesOverTheTableAndTheGreenSkunk)
+{
+    EngMainResetForTests();
+    DebugResetForTests();
+    ResolutionResetForTests();
+    if (__lsan_disable) __lsan_disable();
+    PlatRenderSetKind(PLAT_RENDER_OPENGL);
+    ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+    setenv("USER", "Anna", 1);
+    Frame table_frame, effect_frame, loss_frame;
+    float ran = 0.0f, loss_ran = 0.0f;
+    {
+        Program program;
+        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
+        _EngCreateWindowParms parms{};
+        parms.x = parms.y = -1;
+        parms.width = 640;
+        parms.height = 480;
+        parms.bit_depth = 32;
+        parms.windowed = 1;
+        parms.refresh_rate = 60;
+        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+        Game* game = program.GetGame();
+        ASSERT_NE(game, nullptr);
+        MWin* mwin = game->GetMWin();
+        auto frames = [&](int n)
+        {
+            for (int i = 0; i < n; i++)
+            {
+                program.TickCB();
+                program.RenderCB();
+            }
+        };
+        frames(2);
+        ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
+        game->GetUserOptions()->ExperienceAsked = 1;
+        if (mwin->IsPopupOn()) mwin->PopupTurnOff();
+        frames(2);
+        MainCC* menu = game->GetScreens()->GetMainCC();
+        GameCC* dialog = game->GetScreens()->GetGameCC();
+        menu->ButtonsCallback(menu->GetButton(MAIN_NEWGAME), nullptr);
+        frames(10);
+        ASSERT_NE(dialog->GetWindow(), nullptr);
+        dialog->ButtonsCallback(dialog->GetButton(GAME_START), nullptr);
+        frames(60);
+        ASSERT_EQ(game->GetScreenMode(), GAME_MODE_TABLE);
+        ASSERT_FALSE(mwin->AreScreensOn());
+        table_frame = Grab("effects_table_before");
+
+        Effects* effects = game->GetCribbage()->GetEffects();
+        ASSERT_NE(effects, nullptr);
+        effects->Start(1);
+        effects->StartSkunk(1);
+        // One second of the effect on the program's own clock.
+        for (int i = 0; i < 600 && effects->GetWinEffect()->GetRunningTime() < 1.1f; i++)
+            frames(1);
+        ran = effects->GetWinEffect()->GetRunningTime();
+        effect_frame = Grab("effects_win_one_second");
+        // The loss in its place: drops falling from the top.
+        effects->Start(0);
+        for (int i = 0; i < 600 && effects->GetLoseEffect()->GetRunningTime() < 1.6f; i++)
+            frames(1);
+        loss_ran = effects->GetLoseEffect()->GetRunningTime();
+        loss_frame = Grab("effects_loss");
+        program.Shutdown();
+    }
+    PlatRenderSetKind(PLAT_RENDER_NULL);
+    EngMainResetForTests();
+    if (__lsan_enable) __lsan_enable();
+
+    EXPECT_GE(ran, 1.1f);
+    // Sparkles over the table: many gold pixels where the table had few.
+    const int before = GoldPixels(table_frame, 0, 0, 640, 480);
+    const int after = GoldPixels(effect_frame, 0, 0, 640, 480);
+    EXPECT_GT(after, before + 400) << before << " gold pixels before, " << after << " after";
+    // The green skunk, half transparent, in the bottom-right corner: greener there than before.
+    const double green_gain = Channel(effect_frame, 1, 600, 440, 30, 30) - Channel(table_frame, 1, 600, 440, 30, 30);
+    const double red_gain = Channel(effect_frame, 0, 600, 440, 30, 30) - Channel(table_frame, 0, 600, 440, 30, 30);
+    EXPECT_GT(green_gain, 15.0);
+    EXPECT_GT(green_gain, red_gain);
+    // The loss: grey drops over the table's upper half, no sparkles left.
+    EXPECT_GE(loss_ran, 1.6f);
+    const int grey_before = GreyPixels(table_frame, 80, 40, 480, 200);
+    const int grey_after = GreyPixels(loss_frame, 80, 40, 480, 200);
+    EXPECT_GT(grey_after, grey_before + 100) << grey_before << " grey pixels before, " << grey_after << " after";
+    EXPECT_LT(GoldPixels(loss_frame, 0, 0, 640, 480), after / 10);
+}
