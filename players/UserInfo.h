@@ -156,9 +156,9 @@ struct _UserOptions
     float GameSoundsVol;
     float AnimSpeed;
     float CountSpeed;
-    EngUInt8 ShowTime;   // the game time
-    EngUInt8 TimeFormat; // 0 with seconds, 1 minutes
     EngUInt8 ShowClock;  // the wall clock
+    EngUInt8 TimeFormat; // 0 with seconds, 1 minutes
+    EngUInt8 ShowTime;   // the game time
     EngUInt8 HideMenu;
     float ScoresTimeBlend;
     EngUInt8 ShowKeys;
@@ -243,8 +243,8 @@ static_assert(offsetof(_UserOptions, GameSounds) == 8780, "game sounds");
 static_assert(offsetof(_UserOptions, GameSoundsVol) == 8784, "game sounds volume");
 static_assert(offsetof(_UserOptions, AnimSpeed) == 8788, "animation speed");
 static_assert(offsetof(_UserOptions, CountSpeed) == 8792, "counting speed");
-static_assert(offsetof(_UserOptions, ShowTime) == 8796, "show time");
-static_assert(offsetof(_UserOptions, ShowClock) == 8798, "show clock");
+static_assert(offsetof(_UserOptions, ShowClock) == 8796, "show clock");
+static_assert(offsetof(_UserOptions, ShowTime) == 8798, "show game time");
 static_assert(offsetof(_UserOptions, ScoresTimeBlend) == 8800, "scores transparency");
 static_assert(offsetof(_UserOptions, ShowKeys) == 8804, "keys");
 static_assert(offsetof(_UserOptions, AlwaysLoad) == 8809, "always load");
