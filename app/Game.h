@@ -160,6 +160,8 @@ class Game
     char InputEvent(int kind, int a, int b);
     void LayoutChanged(int layout, char force);
     void ComputerSleepingCB(char sleeping);
+    // Before the computer sleeps: the single-player game at the table, then the player.
+    void SaveForSleep();
     void MinimisedCB(char minimised);
     void DeviceCreatedCB();
     void PrepareForShutdown();

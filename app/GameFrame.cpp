@@ -298,11 +298,20 @@ void Game::ComputerSleepingCB(char sleeping)
 {
     DebugNoteWithPrefix(m_name, "%d", (int)sleeping);
     if (!m_user || !m_user->IsLoaded()) return;
-    if (sleeping) SaveUser(1);
+    if (sleeping) SaveForSleep();
+}
+
+void Game::SaveForSleep()
+{
+    if (m_screen_mode == GAME_MODE_TABLE && !IsNetworkGame())
+        if (GenClass* gen_class = GetGenClass()) gen_class->SaveGame(0, 0);
+    SaveUser(1);
 }
 
 void Game::PrepareForShutdown()
 {
+    if (m_screen_mode == GAME_MODE_TABLE && !IsNetworkGame())
+        if (GenClass* gen_class = GetGenClass()) gen_class->SaveGame(1, 0);
     MWinScreens* screens = ScreensIfAny();
     if (screens) screens->RemoveAllScreens();
     if (m_mwin) m_mwin->Destroy();

@@ -153,8 +153,15 @@ void MainCC::StartingCB(void*)
 {
     for (int member : {MAIN_MPDIRECT, MAIN_CHALLENGES, MAIN_AWARDS, MAIN_DEBUG, MAIN_VERSION, MAIN_UPDATE})
         if (MWinButton* button = GetButton(member)) button->Hide();
-    // Nothing writes a saved single-player game yet, so there is none to go on with.
-    if (MWinButton* button = GetButton(MAIN_CONTINUEGAME)) button->Deactivate();
+    // A saved game that is found bad is set aside here, so the button stays off.
+    if (MWinButton* button = GetButton(MAIN_CONTINUEGAME))
+    {
+        GenClass* gen_class = m_game ? m_game->GetGenClass() : nullptr;
+        if (gen_class && gen_class->IsSavedGameOk(0))
+            button->Activate();
+        else
+            button->Deactivate();
+    }
     CreateGraphics();
     if (MWinButton* button = GetButton(MAIN_TITLEPIC)) button->PictureAttachPictureToButton(&m_start_title_picture, 1);
     if (MWinButton* button = GetButton(MAIN_CRIBHANDPIC)) button->PictureAttachPictureToButton(&m_title_picture, 1);
@@ -362,8 +369,10 @@ void MainCC::NewGameCB()
 
 void MainCC::ContinueGameCB()
 {
-    // No saved single-player game exists to resume; the button stays inactive.
-    DebugNoteWithCaller(ENG_FN, "No saved game.");
+    _Gen* gen = m_game ? m_game->GetGen() : nullptr;
+    if (!gen) return;
+    gen->GameType = GAME_TYPE_SINGLE;
+    StartGame(1, 0);
 }
 
 void MainCC::CopyRulesIntoGen(_Gen* gen, const _UserOptions* options, EngUInt32 seed)
@@ -431,7 +440,7 @@ bool MainCC::StartGame(char resume, EngUInt32 seed)
     return true;
 }
 
-bool MainCC::SetupGame(char, EngUInt32 seed)
+bool MainCC::SetupGame(char resume, EngUInt32 seed)
 {
     GenClass* gen_class = m_game->GetGenClass();
     const EngInt8 mode = m_game->GetScreenMode();
@@ -451,6 +460,8 @@ bool MainCC::SetupGame(char, EngUInt32 seed)
         m_game->SetScreenMode(mode);
         return false;
     }
+    // The saved game replaces the new one; without one the new game stays.
+    if (resume) gen_class->ResumeSavedGame(0, 0);
     // The board follows the game length just chosen.
     if (Cribbage* cribbage = m_game->GetCribbage(1)) cribbage->BoardUpdateGraphics(0);
     return true;

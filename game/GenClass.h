@@ -15,6 +15,7 @@
 class Cards;
 class Cribbage;
 class Game;
+struct _GenCompact;
 
 #define GEN_STATUS_TEXT_SIZE 256
 #define GEN_NUM_SIDES 2
@@ -294,7 +295,21 @@ class GenClass
     }
     void StopAnims();
 
+    // The single-player saved game, one per player (slot 0), and the compact
+    // record of a network match (GenSave.cpp).
+    const char* MakeSavedGameFilename(int slot);
+    bool SaveGame(char at_shutdown, int slot);
+    bool IsSavedGameOk(int slot);
+    bool DoResumeGame(int slot);
+    bool ResumeSavedGame(char flag, int slot);
+    void DeleteSavedGame(int slot);
+    void DeleteDefaultSavedGame();
+    void FillCompactGen(const _Gen* source, _GenCompact* target);
+    bool SetupFromCompactGen(const _GenCompact* source, _Gen* target);
+
   private:
+    void SetAsideSavedGame(const char* path, const char* why);
+    void CopyGen(const _Gen* from, _Gen* to);
     void GenConstructCardGroups(_Gen* gen);
     void GenDestroyCardGroups(_Gen* gen);
 

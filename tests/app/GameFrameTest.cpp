@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "EngDebug.h"
@@ -18,6 +19,7 @@
 #include "EngWindow.h"
 #include "Game.h"
 #include "GameMisc.h"
+#include "GenClass.h"
 #include "MWin.h"
 #include "MWinButton.h"
 #include "MWinDesktop.h"
@@ -491,6 +493,34 @@ TEST_F(GameFrameTest, UnloadingKeepsTheChallengesFileAndShutDownIsClean)
     DebugResetForTests();
     game->SaveUser(1);
     EXPECT_TRUE(LogHasNote("User is not loaded."));
+}
+
+TEST_F(GameFrameTest, SleepAndShutDownSaveTheOrdinaryGameAtTheTable)
+{
+    StartAndLoadPlayer();
+    GenClass* gen_class = game->GetGenClass();
+    ASSERT_NE(gen_class, nullptr);
+    game->GetGen()->GameType = GAME_TYPE_SINGLE;
+    ASSERT_TRUE(gen_class->NewGame());
+    const std::string path = gen_class->MakeSavedGameFilename(0);
+    char system_path[4096];
+    ASSERT_TRUE(EngFileMakeSystemPath(path.c_str(), system_path, sizeof(system_path)));
+    struct stat info;
+
+    // Not at the table: nothing to save.
+    game->ComputerSleepingCB(1);
+    EXPECT_NE(stat(system_path, &info), 0);
+    game->SetScreenMode(GAME_MODE_TABLE);
+    game->ComputerSleepingCB(0);
+    EXPECT_NE(stat(system_path, &info), 0);
+    game->ComputerSleepingCB(1);
+    EXPECT_EQ(stat(system_path, &info), 0);
+    EXPECT_EQ(info.st_size, 415372);
+    EXPECT_TRUE(gen_class->IsSavedGameOk(0));
+
+    unlink(system_path);
+    game->PrepareForShutdown();
+    EXPECT_EQ(stat(system_path, &info), 0);
 }
 
 TEST_F(GameFrameTest, TheMenuPictureIsDrawnInTheMenusAndTheSceneAtTheTable)
