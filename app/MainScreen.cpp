@@ -372,7 +372,9 @@ void MainCC::ContinueGameCB()
     _Gen* gen = m_game ? m_game->GetGen() : nullptr;
     if (!gen) return;
     gen->GameType = GAME_TYPE_SINGLE;
-    StartGame(1, 0);
+    if (!StartGame(1, 0)) return;
+    // The clock goes on from the seconds the profile kept.
+    if (GameTime* game_time = m_game->GetGameTime(1)) game_time->Continue();
 }
 
 void MainCC::CopyRulesIntoGen(_Gen* gen, const _UserOptions* options, EngUInt32 seed)

@@ -313,9 +313,12 @@ void Cribbage::GameLoaded()
     memcpy(text, v->StatusText, sizeof(text));
     text[sizeof(text) - 1] = 0;
     SetStatusText(text);
+    // The pegs stand at the stored scores.
+    BoardUpdatePegs();
     if (v->GameState == GS_CUT_DECK && v->CutDeckStep != 0) CutDoCutDeck();
     if (v->GameState == GS_DEAL || v->GameState == GS_NEXT_DEAL) m_state_time = eng_main_time + 0.5;
     UpdateSpeedTimes();
+    SetComputerDiscardTimes();
     if (m_effects) m_effects->Reset();
     if (m_gen->Seed && m_gen->GameType != GAME_TYPE_CHALLENGE)
     {

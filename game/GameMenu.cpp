@@ -117,8 +117,7 @@ void GameMenu::ReturnToMainMenu()
             return;
         }
         if (GameTime* game_time = m_game->GetGameTime(1)) game_time->Update(1);
-        // The clock's seconds are in the profile now; the game record itself
-        // is written by the saved-game module.
+        if (m_gen_class) m_gen_class->SaveGame(0, 0);
     }
     // No network game is being set up or played from here on; the network
     // game object takes note of it when it exists.

@@ -406,6 +406,12 @@ bool GenCheckLoadedGen(_Gen* gen, char from_peer)
 const char* GenClass::MakeSavedGameFilename(int slot)
 {
     m_saved_game_path[0] = 0;
+    // Without the program's folder there is nowhere to keep a game.
+    if (!PrefFolderIsSetUp())
+    {
+        DebugNoteWithCaller(ENG_FN, "No preference folder");
+        return nullptr;
+    }
     UserClass* user = m_game ? m_game->GetUser(1) : nullptr;
     const _UserInfo* info = user ? user->GetInfo(1) : nullptr;
     if (!info || !user->IsLoaded())
