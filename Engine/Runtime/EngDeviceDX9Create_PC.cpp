@@ -14,7 +14,10 @@ bool EngDeviceDX9::SetupCreate(char windowed, int width, int height, int bit_dep
 {
     EngWindow* window = m_front ? m_front->GetWindow() : nullptr;
     std::vector<_DXUTDisplayMode> modes;
-    const std::vector<int>& sample_counts = PlatDisplayGetSampleCounts();
+    // Without samples asked for, the renderer's offer is not needed (finding
+    // it out makes windows of its own).
+    static const std::vector<int> no_samples;
+    const std::vector<int>& sample_counts = eng_screen_aa_type > 1 ? PlatDisplayGetSampleCounts() : no_samples;
     _DXUTAdapterInfo adapter = {width, height, 32, nullptr, 0, sample_counts.data(), (int)sample_counts.size()};
     std::vector<PlatDisplayMode> offered;
     PlatDisplayMode desktop;

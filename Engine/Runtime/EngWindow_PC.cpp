@@ -63,13 +63,14 @@ char EngWindow::CreateOSWindow_PC(_EngCreateWindowParms* parms)
         // from another machine or driver must not keep the window from opening.
         PlatRenderBackend* backend = PlatRenderCreateBackend();
         flags |= backend->GetWindowFlags();
-        // The renderer is asked before the window exists, whatever this
-        // window needs: the question makes windows of its own, which must not
-        // come between a window and the device made for it.
-        const std::vector<int>& offered = PlatDisplayGetSampleCounts();
+        // The renderer is asked before the window exists: the question makes
+        // windows of its own, which must not come between a window and the
+        // device made for it. It is asked only when samples are wanted, as
+        // it costs a context per sample count.
         int samples = parms->aa_type > 1 ? parms->aa_type : 0;
         if (samples)
         {
+            const std::vector<int>& offered = PlatDisplayGetSampleCounts();
             if (std::find(offered.begin(), offered.end(), samples) == offered.end())
             {
                 DebugNote("Anti-aliasing with %d samples is not available; the window is made without it", samples);
