@@ -16,10 +16,31 @@
 #include "Modules.h"
 #include "EngMemory.h"
 #include "EngWindow.h"
+#include "MWin.h"
+#include "PlatClock.h"
 #include "PrefFolder.h"
 #include "Resolution.h"
 #include "Sounds.h"
 #include "UsersControl.h"
+
+namespace
+{
+// Whether a blank-separated word of the command line is the given one.
+bool CommandLineHasWord(const char* command_line, const char* word)
+{
+    const size_t length = strlen(word);
+    for (const char* p = command_line; p && *p;)
+    {
+        while (*p == ' ')
+            p++;
+        const char* end = strchr(p, ' ');
+        const size_t n = end ? (size_t)(end - p) : strlen(p);
+        if (n == length && strncmp(p, word, length) == 0) return true;
+        p += n;
+    }
+    return false;
+}
+} // namespace
 
 Program::Program() : m_game(nullptr) {}
 
@@ -28,6 +49,7 @@ Program::~Program() {}
 char Program::InitCB(char* command_line)
 {
     m_game = nullptr;
+    m_time_startup = CommandLineHasWord(command_line, "-startuptime");
     CurlInterface_InitCurl();
     if (!SetupLanguagesAndModules()) return 0;
     SelectRenderer();
@@ -79,6 +101,13 @@ char Program::TickCB()
 void Program::RenderCB()
 {
     if (m_game) m_game->Render();
+    if (!m_time_startup || m_startup_timed || !m_game) return;
+    // The frame just drawn is shown as soon as this returns.
+    MWin* mwin = m_game->GetMWin(1);
+    if (!mwin || !mwin->AreScreensOn() || mwin->GetCurrentScreen() != m_game->GetMainScreenId()) return;
+    m_startup_timed = true;
+    DebugNoteWithCaller(ENG_FN, "Startup time: %.3f s", PlatClockSecondsSinceProcessStart());
+    EngMiscRequestProgramExit();
 }
 
 char Program::InputEventCB(int kind, int a, int b)

@@ -46,6 +46,9 @@ class Program : public EngProgram
     // start-up dialog; above 0 carry on, 0 failed, below 0 stop quietly.
     char DoStartupChecks(const char* command_line);
     Game* GetGame() { return m_game; }
+    // "-startuptime" on the command line: the program logs the time from its
+    // process start to its first frame of the main menu, then ends.
+    bool IsTimingStartup() const { return m_time_startup; }
 
     EngFont* GetMainFont() { return &m_main_font; }
     EngTexture* GetMenuBackground() { return &m_menu_background; }
@@ -56,6 +59,8 @@ class Program : public EngProgram
     void DestroyMainGraphics();
 
   private:
+    bool m_time_startup = false;
+    bool m_startup_timed = false;
     EngTexture m_menu_background;
     EngFont m_main_font;
     Game* m_game;

@@ -5,6 +5,9 @@
 double PlatClockNowSeconds();   // monotonic seconds, arbitrary origin
 void PlatClockSleepMs(int milliseconds);
 unsigned int PlatClockMilliseconds(); // wrapping millisecond count, as the multimedia timer gives
+// Seconds since the kernel started this process (to about 0.01 s), or -1 when
+// the system does not tell. Always the real clock.
+double PlatClockSecondsSinceProcessStart();
 
 struct PlatClockSource
 {

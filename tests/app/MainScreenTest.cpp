@@ -141,7 +141,8 @@ class MainMenuFixture : public ::testing::Test
         ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
         setenv("USER", "Anna", 1);
         program = std::make_unique<Program>();
-        ASSERT_EQ(program->Init(nullptr, (char*)""), 1);
+        std::string line = command_line;
+        ASSERT_EQ(program->Init(nullptr, &line[0]), 1);
         _EngCreateWindowParms parms{};
         parms.x = parms.y = -1;
         parms.width = 640;
@@ -187,16 +188,52 @@ class MainMenuFixture : public ::testing::Test
         Frame();
     }
 
+    const char* command_line = "";
     std::unique_ptr<Program> program;
     Game* game = nullptr;
     MWin* mwin = nullptr;
     MainCC* menu = nullptr;
     GameCC* dialog = nullptr;
 };
+
+class StartupTimingFixture : public MainMenuFixture
+{
+  protected:
+    void SetUp() override
+    {
+        command_line = "-startuptime";
+        MainMenuFixture::SetUp();
+    }
+};
 } // namespace
+
+// The first frame of the main menu logs the time since the process started
+// and ends the program; without the switch the program runs on.
+TEST_F(StartupTimingFixture, TheFirstMenuFrameLogsTheTimeAndEndsTheProgram)
+{
+    EXPECT_TRUE(program->IsQuitRequested());
+    auto reports = []() {
+        int found = 0;
+        for (int i = 0; i < DebugGetNumMessages(); i++)
+            if (const char* at = strstr(DebugGetMessage(i), "Startup time: "))
+            {
+                found++;
+                const double seconds = atof(at + strlen("Startup time: "));
+                EXPECT_GT(seconds, 0.0);
+                EXPECT_LT(seconds, 600.0);
+            }
+        return found;
+    };
+    EXPECT_EQ(reports(), 1);
+    // Once only.
+    Frame();
+    EXPECT_EQ(reports(), 1);
+}
 
 TEST_F(MainMenuFixture, TheMenuGreetsThePlayerAndAsksTheirTypeUntilAnswered)
 {
+    EXPECT_FALSE(program->IsQuitRequested());
+    EXPECT_FALSE(LogHas("Startup time: "));
     for (int member : {MAIN_MPDIRECT, MAIN_CHALLENGES, MAIN_AWARDS, MAIN_DEBUG, MAIN_UPDATE, MAIN_VERSION})
         EXPECT_FALSE(menu->GetButton(member)->IsShown()) << member;
     EXPECT_TRUE(menu->GetButton(MAIN_NEWGAME)->IsShown());

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# How long the game takes from its start to the first shown frame of the main
+# menu. The optimised build runs on SDL's offscreen driver with OpenGL in a
+# fresh temporary home: the first start is the cold one (it writes the
+# settings and generates the deck cache), then five warm starts follow. Prints
+# every start, the median of the warm ones and the cold one apart.
+# Usage: scripts/startup_time.sh [number of warm starts, default 5]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+runs="${1:-5}"
+bash "$root/scripts/setup.sh"
+cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCRIBBAGE_TESTS=OFF -DCRIBBAGE_BENCH=OFF >/dev/null
+cmake --build "$root/build/release" --target cribbage data >/dev/null
+
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config"
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy CRIBBAGE_HEADLESS=1 CRIBBAGE_RENDERER=opengl
+unset CRIBBAGE_SCREENSHOT_DIR
+
+# One start with the timing switch: the game logs the time and ends itself.
+one_start() {
+    timeout 120 "$root/build/release/cribbage" -startuptime >/dev/null 2>&1 || true
+    local log
+    log="$(find "$home" -name LogFile.txt | head -n 1)"
+    [ -n "$log" ] || { echo "no log file" >&2; exit 1; }
+    local seconds
+    seconds="$(sed -n 's/.*Startup time: \([0-9.]*\) s.*/\1/p' "$log" | tail -n 1)"
+    [ -n "$seconds" ] || { echo "the game did not report its start-up time; see $log" >&2; exit 1; }
+    echo "$seconds"
+}
+
+cold="$(one_start)"
+echo "cold start: $cold s"
+warm=()
+for i in $(seq 1 "$runs"); do
+    warm+=("$(one_start)")
+    echo "warm start $i: ${warm[-1]} s"
+done
+median="$(printf '%s\n' "${warm[@]}" | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}')"
+echo "warm median of $runs: $median s (cold: $cold s)"
