@@ -8,6 +8,7 @@
 
 #include "EngDevice.h"
 #include "EngLights.h"
+#include "PlatDisplay.h"
 #include "WindowTestSupport.h"
 
 namespace
@@ -29,6 +30,11 @@ protected:
         EngLightsResetForTests();
         if (__lsan_disable) __lsan_disable();
         PlatRenderSetKind(PLAT_RENDER_OPENGL);
+        // Mesa's software renderer, whose first context is this window's,
+        // leaves a thread that the leak checker's exit pass trips over after
+        // the blending cases; a context made and released first (as the
+        // anti-aliasing question does) avoids it.
+        PlatDisplayGetSampleCounts();
         program = new HookRecorder();
         parms = TestWindowParms();
         parms.width = 64;
