@@ -2,12 +2,14 @@
 
 - 0167.dat, the 121-hole board, and 0168.dat, the 61-hole board: 256 x 2048
   PNGs drawn stretched over the board rectangle of 8 x 50 table units. A
-  plain wooden panel (grain, a bevelled edge) with the holes drilled at
+  dark walnut panel (grain, a bevelled edge) with a lighter inlaid lane along
+  each side's track and the holes drilled down the lanes at
   exactly the fractions the game puts its pegs on: the same formulas as the
   game's hole layout (both tracks, the gap after every five holes, the arcs,
   the start and game holes). Holes are drawn as ellipses in the picture so
   they come out round once stretched.
-- 0130.dat .. 0135.dat, the pegs: 64 x 64 PNGs seen from above, in pairs
+- 0130.dat .. 0135.dat, the pegs: 64 x 64 PNGs seen from above, the head
+  filling most of the picture (the pegs are small on the table), in pairs
   for the two sides of a style in clearly different colours: metal (brass,
   steel), wood (maple, walnut) and plastic (red, blue).
 
@@ -90,13 +92,29 @@ def wood(w, h, seed, base, dark):
 
 
 def board(holes, second, seed):
-    img = wood(WIDTH, HEIGHT // 4, seed, (176, 122, 70), (110, 66, 32)).resize((WIDTH, HEIGHT), Image.BICUBIC)
+    # Dark walnut, so that brass, steel and the lighter lanes stand out.
+    img = wood(WIDTH, HEIGHT // 4, seed, (124, 74, 40), (66, 36, 18)).resize((WIDTH, HEIGHT), Image.BICUBIC)
     img = img.convert("RGBA")
     big = img.resize((WIDTH * SUPER, HEIGHT * SUPER), Image.BICUBIC)
+    bw, bh = WIDTH * SUPER, HEIGHT * SUPER
+    # Inlaid maple lanes along each side's track, the side's holes drilled
+    # down their middle: a band through the holes in order, its ends rounded.
+    lanes = Image.new("RGBA", big.size, (0, 0, 0, 0))
+    lane_draw = ImageDraw.Draw(lanes)
+    lane_w = int(HOLE_RADIUS * 3.4 / BOARD_UNITS[0] * bw)
+    for side, h in enumerate(holes):
+        last = 121 if len(h) > 62 else 60
+        order = [k for k in sorted(h) if 1 <= k <= last and k != 121]
+        points = [(h[k][0] * bw, h[k][1] * bh) for k in order]
+        colour = ((236, 200, 140, 150), (214, 190, 160, 150))[side]
+        lane_draw.line(points, fill=colour, width=lane_w, joint="curve")
+        r = lane_w / 2
+        for (x, y) in (points[0], points[-1]):
+            lane_draw.ellipse((x - r, y - r, x + r, y + r), fill=colour)
+    big = Image.alpha_composite(big, lanes.filter(ImageFilter.GaussianBlur(SUPER)))
     # Shading goes on layers of its own, blended over the wood, which stays opaque.
     bevel = Image.new("RGBA", big.size, (0, 0, 0, 0))
     draw = ImageDraw.Draw(bevel)
-    bw, bh = WIDTH * SUPER, HEIGHT * SUPER
     # A bevelled edge: light on the left and top, dark on the right and bottom.
     edge = 6 * SUPER
     for i in range(edge):
@@ -137,8 +155,8 @@ def peg(colour, highlight, shade, kind):
     img = Image.new("RGBA", (s, s), (0, 0, 0, 0))
     # A soft shadow under the head.
     shadow = Image.new("RGBA", (s, s), (0, 0, 0, 0))
-    ImageDraw.Draw(shadow).ellipse((14 * SUPER, 16 * SUPER, 58 * SUPER, 60 * SUPER), fill=(0, 0, 0, 140))
-    img = Image.alpha_composite(img, shadow.filter(ImageFilter.GaussianBlur(3 * SUPER)))
+    ImageDraw.Draw(shadow).ellipse((9 * SUPER, 12 * SUPER, 59 * SUPER, 62 * SUPER), fill=(0, 0, 0, 150))
+    img = Image.alpha_composite(img, shadow.filter(ImageFilter.GaussianBlur(2 * SUPER)))
     head = Image.new("RGBA", (s, s), (0, 0, 0, 0))
     d = ImageDraw.Draw(head)
     box = (8 * SUPER, 8 * SUPER, 54 * SUPER, 54 * SUPER)
@@ -167,6 +185,10 @@ def peg(colour, highlight, shade, kind):
     head.putalpha(ImageChops.multiply(head.getchannel("A"), mask))
     ring = ImageDraw.Draw(head)
     ring.ellipse(box, outline=tuple(int(c * 0.5) for c in shade) + (255,), width=2 * SUPER)
+    # The head fills most of the picture: the pegs are small on the table.
+    k = 1.17
+    head = head.transform(head.size, Image.AFFINE, (1 / k, 0, 31 * SUPER - 32 * SUPER / k, 0, 1 / k,
+                                                    31 * SUPER - 32 * SUPER / k), resample=Image.BICUBIC)
     img = Image.alpha_composite(img, head)
     return img.resize((size, size), Image.LANCZOS)
 
