@@ -23,6 +23,7 @@
 #include "GenClass.h"
 #include "PlatRender.h"
 #include "Program.h"
+#include "TableFrame.h"
 #include "UserClass.h"
 #include "UserInfo.h"
 
@@ -102,15 +103,7 @@ class CribbageBoardGLTest : public ::testing::Test
     // A point of the table (z 0) on the frame, in pixels from the top left.
     std::array<int, 2> OnFrame(float x, float y) const
     {
-        const float p[4] = {x, y, 0.0f, 1.0f};
-        float v[4] = {0, 0, 0, 0}, c[4] = {0, 0, 0, 0};
-        for (int j = 0; j < 4; j++)
-            for (int i = 0; i < 4; i++)
-                v[j] += p[i] * view.m[i][j];
-        for (int j = 0; j < 4; j++)
-            for (int i = 0; i < 4; i++)
-                c[j] += v[i] * projection.m[i][j];
-        return {(int)((c[0] / c[3] + 1.0f) * 0.5f * frame_w), (int)((1.0f - c[1] / c[3]) * 0.5f * frame_h)};
+        return TableOnFrame(view, projection, x, y, 0.0f, frame_w, frame_h);
     }
     // The board picture lies over the board rectangle with its top edge at
     // the far end of the table: a fraction (fx, fy) of the picture, y down,

@@ -1,0 +1,307 @@
+// The dealt table drawn by the whole program on the OpenGL device (SDL's
+// offscreen driver) with the generated default deck, through a new player's
+// camera and through the camera that looks straight down. Saved as PNG when
+// CRIBBAGE_SCREENSHOT_DIR is set.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <lodepng.h>
+#include <string>
+#include <vector>
+
+#include "Cameras.h"
+#include "CardGroup.h"
+#include "Cards.h"
+#include "CribScreens.h"
+#include "Cribbage.h"
+#include "EngDebug.h"
+#include "EngDevice.h"
+#include "EngLogProbe.h"
+#include "EngMain.h"
+#include "EngWindow.h"
+#include "Game.h"
+#include "GenClass.h"
+#include "MWin.h"
+#include "MainConstants.h"
+#include "MainScreen.h"
+#include "PlatRender.h"
+#include "PrefFolder.h"
+#include "Program.h"
+#include "Resolution.h"
+#include "TableFrame.h"
+#include "UserInfo.h"
+
+// Mesa keeps blocks the leak checker cannot name.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
+namespace
+{
+const int frame_w = 1024, frame_h = 768;
+
+// One frame read back with the matrices the table was drawn with.
+struct Shot
+{
+    std::vector<unsigned char> pixels;
+    PlatMatrix view{}, projection{};
+
+    std::array<int, 3> At(std::array<int, 2> p) const
+    {
+        const unsigned char* q = &pixels[(p[1] * frame_w + p[0]) * 4];
+        return {q[0], q[1], q[2]};
+    }
+    std::array<int, 2> OnFrame(float x, float y, float z = 0.0f) const
+    {
+        return TableOnFrame(view, projection, x, y, z, frame_w, frame_h);
+    }
+    // The mean brightness inside a box of the table, given by two corners.
+    double Brightness(float x0, float y0, float x1, float y1) const
+    {
+        const std::array<int, 2> a = OnFrame(x0, y1), b = OnFrame(x1, y0);
+        double sum = 0;
+        int n = 0;
+        for (int y = a[1]; y < b[1]; y++)
+            for (int x = a[0]; x < b[0]; x++)
+            {
+                const std::array<int, 3> c = At({x, y});
+                sum += (c[0] + c[1] + c[2]) / 3.0;
+                n++;
+            }
+        return n ? sum / n : 0.0;
+    }
+    // Rows of red card ink inside a box of the table, top row first.
+    std::vector<int> RedRows(float x0, float y0, float x1, float y1) const
+    {
+        const std::array<int, 2> a = OnFrame(x0, y1), b = OnFrame(x1, y0);
+        std::vector<int> rows;
+        for (int y = a[1]; y < b[1]; y++)
+        {
+            int n = 0;
+            for (int x = a[0]; x < b[0]; x++)
+            {
+                const std::array<int, 3> c = At({x, y});
+                if (c[0] > 150 && c[1] < 90 && c[2] < 90) n++;
+            }
+            rows.push_back(n);
+        }
+        return rows;
+    }
+    // Red card ink inside a box of the table, given by two corners.
+    int Red(float x0, float y0, float x1, float y1) const
+    {
+        const std::array<int, 2> a = OnFrame(x0, y1), b = OnFrame(x1, y0);
+        int n = 0;
+        for (int y = a[1]; y < b[1]; y++)
+            for (int x = a[0]; x < b[0]; x++)
+            {
+                const std::array<int, 3> c = At({x, y});
+                if (c[0] > 150 && c[1] < 90 && c[2] < 90) n++;
+            }
+        return n;
+    }
+};
+
+bool IsWhite(const std::array<int, 3>& c)
+{
+    return c[0] > 200 && c[1] > 200 && c[2] > 200;
+}
+
+class TableScreenshotTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        EngMainResetForTests();
+        DebugResetForTests();
+        ResolutionResetForTests();
+        if (__lsan_disable) __lsan_disable();
+        PlatRenderSetKind(PLAT_RENDER_OPENGL);
+        ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+        // A preference folder of its own, so that the deck's faces are generated and loaded.
+        char pattern[] = "/tmp/tableshot_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        home = pattern;
+        const char* old_home = getenv("HOME");
+        saved_home = old_home ? old_home : "";
+        setenv("HOME", home.c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        PrefFolderResetForTests();
+        PrefFolderSetup("Brindlewood Cribbage", 0, nullptr);
+        program = new Program();
+        ASSERT_EQ(program->Init(nullptr, (char*)""), 1);
+        _EngCreateWindowParms parms{};
+        parms.x = parms.y = -1;
+        parms.width = frame_w;
+        parms.height = frame_h;
+        parms.bit_depth = 32;
+        parms.windowed = 1;
+        parms.refresh_rate = 60;
+        ASSERT_EQ(program->CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+        game = program->GetGame();
+        ASSERT_NE(game, nullptr);
+    }
+    void TearDown() override
+    {
+        if (program) program->Shutdown();
+        delete program;
+        PlatRenderSetKind(PLAT_RENDER_NULL);
+        EngMainResetForTests();
+        PrefFolderResetForTests();
+        setenv("HOME", saved_home.c_str(), 1);
+        if (!home.empty())
+        {
+            EXPECT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
+        }
+        if (__lsan_enable) __lsan_enable();
+    }
+    void Frames(int n)
+    {
+        // The engine clock moves a sixtieth of a second a frame.
+        for (int i = 0; i < n; i++)
+        {
+            eng_frame_time = 1.0f / 60.0f;
+            eng_main_time += eng_frame_time;
+            program->TickCB();
+            program->RenderCB();
+        }
+    }
+    Shot Grab(const char* name)
+    {
+        Shot shot;
+        game->GetCameras()->SetCamera(-1);
+        game->ApplySceneSettings();
+        // The program's own frame, read back before it is shown.
+        program->RenderCB();
+        shot.view = eng_main_device->GetDX9()->GetViewMatrix();
+        shot.projection = eng_main_device->GetDX9()->GetProjectionMatrix();
+        glReadBuffer(GL_BACK);
+        std::vector<unsigned char> upside_down(frame_w * frame_h * 4);
+        glReadPixels(0, 0, frame_w, frame_h, GL_RGBA, GL_UNSIGNED_BYTE, upside_down.data());
+        shot.pixels.assign(upside_down.size(), 0);
+        for (int row = 0; row < frame_h; row++)
+            memcpy(&shot.pixels[row * frame_w * 4], &upside_down[(frame_h - 1 - row) * frame_w * 4], frame_w * 4);
+        if (const char* out = getenv("CRIBBAGE_SCREENSHOT_DIR"))
+            lodepng_encode32_file((std::string(out) + "/" + name + ".png").c_str(), shot.pixels.data(), frame_w,
+                                  frame_h);
+        return shot;
+    }
+
+    std::string home, saved_home;
+    Program* program = nullptr;
+    Game* game = nullptr;
+};
+
+TEST_F(TableScreenshotTest, TheDealtTableThroughTheFirstCameraAndFromStraightAbove)
+{
+    Frames(2);
+    ASSERT_EQ(game->GetMWin()->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
+    game->GetUserOptions()->ExperienceAsked = 1;
+    if (game->GetMWin()->IsPopupOn()) game->GetMWin()->PopupTurnOff();
+    Frames(2);
+    game->GetScreens()->GetMainCC()->StartNewGame(0);
+    Cribbage* cribbage = game->GetCribbage();
+    _GameVars* vars = cribbage->GetGameVars();
+    // The player's cuts are taken with the Enter key as soon as they are asked for.
+    for (int i = 0; i < 6000 && !(vars->GameState == GS_DISCARD && vars->DiscardStep == 3); i++)
+    {
+        Frames(1);
+        if (vars->GameState == GS_CUT_FOR_DEALER || vars->GameState == GS_CUT_DECK) cribbage->KeyPressed(13);
+    }
+    ASSERT_EQ(vars->GameState, GS_DISCARD) << EngLogErrorRecords();
+    ASSERT_EQ(vars->DiscardStep, 3);
+    GenClass* gen_class = cribbage->GetGenClass();
+    Cards* cards = game->GetCards();
+    CardGroup* hand = gen_class->GetGroup(GEN_GROUP_H_HAND);
+    CardGroup* opponent = gen_class->GetGroup(GEN_GROUP_C_HAND);
+    CardGroup* deck = gen_class->GetGroup(GEN_GROUP_DECK);
+    ASSERT_EQ(hand->num_cards, 6);
+    ASSERT_EQ(opponent->num_cards, 6);
+    // The ace of hearts first in the hand, the second card chosen for the crib.
+    ASSERT_TRUE(hand->cards[0].SetSuitAndRank(CARDS_SUIT_HEARTS, CARDS_RANK_ACE));
+    hand->cards[1].selected = 1;
+    Frames(3);
+    EXPECT_EQ(game->GetUserOptions()->CurrentCamera, 1);
+    const Shot first = Grab("table_camera_1");
+
+    const float hw = cards->GetCardWidth() * 0.5f, hh = cards->GetCardHeight() * 0.5f;
+    auto centre = [](const CardGroup* g, int i) {
+        return std::array<float, 2>{g->position.x + g->cards[i].position.x, g->position.y + g->cards[i].position.y};
+    };
+    // The player's six faces along the bottom, the opponent's six backs along the top.
+    for (int i = 0; i < 6; i++)
+    {
+        const std::array<float, 2> c = centre(hand, i);
+        const std::array<int, 2> p = first.OnFrame(c[0], c[1] - hh * 0.9f);
+        EXPECT_GT(p[1], frame_h * 3 / 4) << i;
+        // The white margin beside the index column, whatever the card (the
+        // chosen one's is the highlight's, checked below).
+        if (i != 1)
+        {
+            EXPECT_GT(first.Brightness(c[0] - hw * 0.92f, c[1] - hh * 0.3f, c[0] - hw * 0.78f, c[1] + hh * 0.3f), 170.0)
+                << i;
+        }
+        const std::array<float, 2> o = centre(opponent, i);
+        const std::array<int, 2> q = first.OnFrame(o[0], o[1]);
+        EXPECT_LT(q[1], frame_h / 3) << i;
+        EXPECT_LT(first.Brightness(o[0] - hw * 0.6f, o[1] - hh * 0.6f, o[0] + hw * 0.6f, o[1] + hh * 0.6f), 110.0) << i;
+    }
+    // The ace reads the right way round: its index top left, nothing top
+    // right, and the heart in its middle with its lobes up and its point down.
+    {
+        const std::array<float, 2> c = centre(hand, 0);
+        const float l = c[0] - hw, r = c[0] + hw, t = c[1] + hh;
+        const int index = first.Red(l, t - hh * 0.45f, l + hw * 0.4f, t);
+        EXPECT_GT(index, 8);
+        EXPECT_LT(first.Red(r - hw * 0.4f, t - hh * 0.45f, r, t) * 4, index);
+        std::vector<int> rows = first.RedRows(c[0] - hw * 0.5f, c[1] - hh * 0.4f, c[0] + hw * 0.5f, c[1] + hh * 0.4f);
+        while (!rows.empty() && rows.front() == 0)
+            rows.erase(rows.begin());
+        while (!rows.empty() && rows.back() == 0)
+            rows.pop_back();
+        ASSERT_GT(rows.size(), 6u);
+        const size_t third = rows.size() / 3;
+        int upper = 0, lower = 0;
+        for (size_t i = 0; i < third; i++)
+        {
+            upper += rows[i];
+            lower += rows[rows.size() - 1 - i];
+        }
+        EXPECT_GT(upper, lower + lower / 4) << upper << " " << lower;
+    }
+    // The chosen card's white edge turns orange under the highlight; its neighbour's stays white.
+    {
+        const std::array<float, 2> chosen = centre(hand, 1), other = centre(hand, 2);
+        const std::array<int, 3> edge = first.At(first.OnFrame(chosen[0] - hw * 0.95f, chosen[1]));
+        EXPECT_GT(edge[0], 180);
+        EXPECT_LT(edge[2], 100);
+        EXPECT_GT(edge[0], edge[1] + 50);
+        EXPECT_TRUE(IsWhite(first.At(first.OnFrame(other[0] - hw * 0.95f, other[1]))));
+    }
+    // The deck: its top card's back, dark and patterned, not the red cloth.
+    {
+        ASSERT_GT(deck->num_cards, 30);
+        const float x = deck->position.x, y = deck->position.y, top = deck->stack_height;
+        const std::array<int, 3> back = first.At(first.OnFrame(x, y, top));
+        EXPECT_LT(back[0], back[1] + 60);
+        EXPECT_LT(first.Brightness(x - hw * 0.6f, y - hh * 0.6f, x + hw * 0.6f, y + hh * 0.6f), 110.0);
+    }
+
+    // From straight above the table is seen without perspective tilt: the
+    // near and far edges of a card are equally wide on the frame.
+    game->GetUserOptions()->CurrentCamera = 0;
+    const Shot above = Grab("table_camera_0");
+    EXPECT_NEAR(above.view.m[0][2], 0.0f, 1e-3f);
+    EXPECT_NEAR(above.view.m[1][2], 0.0f, 1e-3f);
+    {
+        const std::array<float, 2> c = centre(hand, 3);
+        const std::array<int, 2> nl = above.OnFrame(c[0] - hw, c[1] - hh), nr = above.OnFrame(c[0] + hw, c[1] - hh);
+        const std::array<int, 2> fl = above.OnFrame(c[0] - hw, c[1] + hh), fr = above.OnFrame(c[0] + hw, c[1] + hh);
+        EXPECT_NEAR(nr[0] - nl[0], fr[0] - fl[0], 1);
+        EXPECT_GT(above.Brightness(c[0] - hw * 0.92f, c[1] - hh * 0.3f, c[0] - hw * 0.78f, c[1] + hh * 0.3f), 170.0);
+    }
+}
+} // namespace
