@@ -29,6 +29,8 @@ struct EngFrameHooks
     int (*get_screen_orientation)();                        // 0..3; landscape (2) without a frame
     bool (*toggle_fullscreen)();                            // full screen <-> window, when a window exists
     bool (*set_exit_callback)(void (*callback)());          // run as the program ends; false without a program
+    bool (*has_window)();                                   // the game's main window exists now
+    void (*raise_window)();                                 // shows the main window and brings it to the front
 };
 
 // Copies the hooks; null clears them all.

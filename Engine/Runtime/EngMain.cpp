@@ -202,6 +202,11 @@ void FrameShutdownProgram()
     if (eng_main_program) eng_main_program->Shutdown();
 }
 bool FrameToggleFullscreen() { return eng_main_window && eng_main_window->ToggleFullscreenMode(); }
+bool FrameHasWindow() { return eng_main_window && eng_main_window->IsCreated(); }
+void FrameRaiseWindow()
+{
+    if (eng_main_window) eng_main_window->ShowWindow(1);
+}
 bool FrameSetExitCallback(void (*callback)())
 {
     if (!eng_main_program) return false;
@@ -232,6 +237,8 @@ void EngMainInstallFrameHooks()
     hooks.get_screen_orientation = EngMainGetScreenOrientation;
     hooks.toggle_fullscreen = FrameToggleFullscreen;
     hooks.set_exit_callback = FrameSetExitCallback;
+    hooks.has_window = FrameHasWindow;
+    hooks.raise_window = FrameRaiseWindow;
     EngFrameSetHooks(&hooks);
 }
 

@@ -228,7 +228,10 @@ void EngWindow::ShowWindow(char show)
 {
     if (!m_handle) return;
     if (show)
+    {
         SDL_ShowWindow(m_handle->sdl);
+        SDL_RaiseWindow(m_handle->sdl);
+    }
     else
         SDL_HideWindow(m_handle->sdl);
 }
