@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   python3 python3-pil
   kdegames-card-data-kf5 librsvg2-bin
+  libwebkit2gtk-4.1-dev xvfb xauth
 )
 
 missing=()

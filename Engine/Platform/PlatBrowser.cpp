@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/close_range.h>
@@ -247,7 +248,13 @@ void PlatBrowser::HandleFrame(const std::string& kind, std::string& payload)
         m_has_html = true;
     }
     else if (kind == "READY")
+    {
+        // "<version> <window id>"
+        unsigned version = 0;
+        unsigned long window = 0;
+        if (sscanf(payload.c_str(), "%u %lu", &version, &window) == 2) m_window_id = window;
         m_ready = true;
+    }
     else if (kind == "CLOSED")
         m_closed = true;
     else if (kind == "GONE")
@@ -326,11 +333,14 @@ void PlatBrowser::Stop(double quit_seconds)
     m_pid = -1;
     m_in.clear();
     m_ready = m_closed = m_gone = m_ended = false;
+    m_window_id = 0;
     m_has_uri = m_has_title = m_has_html = false;
     m_uri.clear();
     m_title.clear();
     m_html.clear();
 }
+
+void PlatBrowser::Disconnect() { CloseSocket(); }
 
 void PlatBrowser::CloseSocket()
 {

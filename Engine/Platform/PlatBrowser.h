@@ -30,6 +30,9 @@ public:
     void Poll();
     // Asks for the page's HTML and waits for it at most seconds.
     bool RequestHtml(double seconds, std::string* html);
+    // Closes the game's end of the socket without a word: the program sees
+    // the end of its input and ends by itself. Stop still reaps it.
+    void Disconnect();
     // QUIT, then waits up to quit_seconds for the program to end; after that
     // it is killed. Always reaped. Safe to call again.
     void Stop(double quit_seconds);
@@ -39,6 +42,9 @@ public:
     // ended (or spoke nonsense).
     bool IsAlive() const { return m_pid > 0 && !m_closed && !m_gone && !m_ended; }
     bool IsReady() const { return m_ready; }
+    bool IsClosed() const { return m_closed; }
+    // The program's window on the X server (from READY), 0 before it or without X.
+    unsigned long WindowId() const { return m_window_id; }
     bool HasUri() const { return m_has_uri; }
     const std::string& Uri() const { return m_uri; }
     bool HasTitle() const { return m_has_title; }
@@ -57,6 +63,7 @@ private:
     int m_socket = -1;
     std::string m_in;
     bool m_ready = false;
+    unsigned long m_window_id = 0;
     bool m_closed = false;
     bool m_gone = false;
     bool m_ended = false;
