@@ -13,6 +13,7 @@
 #include "EngProgram.h"
 #include "EngWindow.h"
 #include "MWinButton.h"
+#include "MWinColour.h"
 #include "MWinDesktop.h"
 #include "MWinScreens.h"
 #include "MWinWindow.h"
@@ -102,6 +103,11 @@ const LayoutDefault k_layout_defaults[MWIN_LAYOUT_WORDS] = {
 #undef ALL
 } // namespace
 
+namespace
+{
+void FillHueTable(float* table);
+} // namespace
+
 float _MWinLayoutSettings::Word(int n) const
 {
     if (n < 0 || n >= MWIN_LAYOUT_WORDS) return 0;
@@ -123,7 +129,7 @@ MWin::MWin(Game* game) : m_game(game), m_background("MWin background", 0)
     memset(m_msg_button, 0, sizeof(m_msg_button));
     memset(&m_settings, 0, sizeof(m_settings));
     memset(m_active_layouts, 0, sizeof(m_active_layouts));
-    memset(m_hue_table, 0, sizeof(m_hue_table));
+    FillHueTable(m_hue_table);
     for (int i = 0; i < MWIN_NUM_LAYOUTS; i++)
     {
         m_virtual_w[i] = 640;
@@ -358,28 +364,58 @@ char MWin::CreateBgClearImage()
     return 1;
 }
 
-// The colour choosers read a table of 256 fully saturated hues.
-char MWin::ColourCreateGraphics()
+namespace
+{
+// The colour choosers' hue table: six segments of 42 or 43 entries, from red
+// through magenta, blue, cyan, green and yellow back to red, so that a hue h
+// of the usual circle (0 red) stands at entry (1 - h) x 255.
+void FillHueTable(float* table)
 {
     for (int i = 0; i < 256; i++)
     {
-        const float h = (float)i / 256.0f * 6.0f;
-        const int sector = (int)h;
-        const float f = h - (float)sector;
-        float r = 0, g = 0, b = 0;
-        switch (sector)
-        {
-        case 0: r = 1, g = f, b = 0; break;
-        case 1: r = 1 - f, g = 1, b = 0; break;
-        case 2: r = 0, g = 1, b = f; break;
-        case 3: r = 0, g = 1 - f, b = 1; break;
-        case 4: r = f, g = 0, b = 1; break;
-        default: r = 1, g = 0, b = 1 - f; break;
-        }
-        m_hue_table[i * 3] = r;
-        m_hue_table[i * 3 + 1] = g;
-        m_hue_table[i * 3 + 2] = b;
+        const float f = (float)i;
+        float r, g, b;
+        if (i <= 42)
+            r = 1, g = 0, b = f / 42;
+        else if (i <= 84)
+            r = 1 - (f - 43) / 41, g = 0, b = 1;
+        else if (i <= 127)
+            r = 0, g = (f - 85) / 42, b = 1;
+        else if (i <= 170)
+            r = 0, g = 1, b = 1 - (f - 128) / 42;
+        else if (i <= 212)
+            r = (f - 171) / 42, g = 1, b = 0;
+        else
+            r = 1, g = 1 - (f - 213) / 42, b = 0;
+        table[i * 3] = r;
+        table[i * 3 + 1] = g;
+        table[i * 3 + 2] = b;
     }
+}
+} // namespace
+
+char MWin::ColourCreateGraphics()
+{
+    if (!m_textures)
+    {
+        DebugError(ENG_FN, "No textures");
+        return 0;
+    }
+    if (eng_main_device)
+        for (int i = 0; i < 3; i++)
+        {
+            EngTexture* texture = m_textures->GetSpareTexture(i);
+            int width = MWIN_COLOUR_IMAGE_W, height = MWIN_COLOUR_IMAGE_H;
+            if (!texture || !texture->CreateEmptyTexture(&width, &height, 0)) return 0;
+        }
+    FillHueTable(m_hue_table);
+    // Every chooser set up so far redraws its gradients from the table.
+    for (MWinCollection* c = m_desktop ? m_desktop->GetFirstCollection() : nullptr; c; c = c->GetNext())
+        for (MWinWindow* w = c->GetFirstWindow(); w; w = w->GetNext())
+            for (MWinGroup* g = w->GetFirstGroup(); g; g = g->GetNext())
+                for (MWinButton* b = g->GetFirstButton(); b; b = b->GetNext())
+                    if (b->GetType() == MWIN_BUTTON_COLOUR && b->IsSetUp())
+                        static_cast<MWinColour*>(b)->UpdateColourFromHSB(0);
     return 1;
 }
 

@@ -6,6 +6,7 @@
 
 #include "EngDebug.h"
 #include "MWinButton.h"
+#include "MWinColour.h"
 #include "MWinFrameButton.h"
 #include "MWinGraph.h"
 #include "MWinScriptButton.h"
@@ -85,6 +86,20 @@ MWinGraph* MWinGroup::AddGraph(const char* id, const char* caption, float x, flo
 {
     if (!PreAddButton()) return nullptr;
     MWinGraph* button = new (std::nothrow) MWinGraph(m_mwin, id, this, caption, x, y, w, h);
+    if (!button)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
+        return nullptr;
+    }
+    CompleteAddButton(button);
+    return button;
+}
+
+MWinColour* MWinGroup::AddColour(const char* id, const char* texbut, const char* caption, float x, float y,
+                                 float w, float h)
+{
+    if (!PreAddButton()) return nullptr;
+    MWinColour* button = new (std::nothrow) MWinColour(m_mwin, id, this, texbut, caption, x, y, w, h);
     if (!button)
     {
         DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);

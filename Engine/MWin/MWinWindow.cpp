@@ -180,6 +180,17 @@ MWinGraph* MWinWindow::AddGraph(const char* id, const char* caption, float x, fl
     return m_first_group->AddGraph(id, caption, x, y, w, h);
 }
 
+MWinColour* MWinWindow::AddColour(const char* id, const char* texbut, const char* caption, float x, float y,
+                                  float w, float h)
+{
+    if (!m_first_group)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return nullptr;
+    }
+    return m_first_group->AddColour(id, texbut, caption, x, y, w, h);
+}
+
 MWinTabPanel* MWinWindow::AddTabPanel(const char* id, const char* texbut, float x, float y, float w, float h)
 {
     if (!m_first_group)

@@ -64,6 +64,8 @@ public:
     MWinFrameButton* AddFrameButton(const char* id, const char* texbut, const char* caption, float x, float y,
                                     float w, float h);
     MWinGraph* AddGraph(const char* id, const char* caption, float x, float y, float w, float h);
+    MWinColour* AddColour(const char* id, const char* texbut, const char* caption, float x, float y, float w,
+                          float h);
     MWinTabPanel* AddTabPanel(const char* id, const char* texbut, float x, float y, float w, float h);
     MWinScriptButton* AddScriptButton(const char* id, const char* texbut, float x, float y, float w, float h);
     char RemoveButton(MWinButton* button);
@@ -108,6 +110,8 @@ public:
     MWinFrameButton* AddFrameButton(const char* id, const char* texbut, const char* caption, float x, float y,
                                     float w, float h);
     MWinGraph* AddGraph(const char* id, const char* caption, float x, float y, float w, float h);
+    MWinColour* AddColour(const char* id, const char* texbut, const char* caption, float x, float y, float w,
+                          float h);
     MWinTabPanel* AddTabPanel(const char* id, const char* texbut, float x, float y, float w, float h);
     MWinScriptButton* AddScriptButton(const char* id, const char* texbut, float x, float y, float w, float h);
     char RemoveButton(MWinButton* button);
