@@ -1,0 +1,94 @@
+// The native window kit drawing a real window through SDL's 2-D renderer on
+// the offscreen driver: a text box and two push buttons, read back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cmath>
+#include <cstring>
+#include <lodepng.h>
+#include <string>
+#include <vector>
+
+#include "EngDebug.h"
+#include "PlatNativeWindow.h"
+#include "SWin.h"
+
+// The offscreen video driver loads Mesa, whose blocks the leak checker cannot
+// name; the kit's own logic is leak-checked by the tests without a display.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
+namespace
+{
+class SWinScreenshotTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        DebugResetForTests();
+        if (__lsan_disable) __lsan_disable();
+        SWinSetSystemForTests(true, 1280, 1024, 96, false);
+    }
+    void TearDown() override
+    {
+        SWinSetSystemForTests(false, 0, 0, 0, false);
+        DebugResetForTests();
+        if (__lsan_enable) __lsan_enable();
+    }
+
+    std::vector<unsigned char> pixels;
+    int width = 0, height = 0;
+    const unsigned char* At(int x, int y) const { return &pixels[((size_t)y * width + x) * 4]; }
+    int DarkIn(int x0, int y0, int x1, int y1) const
+    {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) n += At(x, y)[0] < 100 && At(x, y)[1] < 100 && At(x, y)[2] < 100;
+        return n;
+    }
+};
+} // namespace
+
+TEST_F(SWinScreenshotTest, TextBoxAndTwoButtons)
+{
+    SWin swin;
+    _SWinCreateInfo info;
+    memset(&info, 0, sizeof(info));
+    strcpy(info.title, "Updating");
+    info.x = info.y = -1;
+    info.width = 640;
+    info.height = 420;
+    info.r = 0.85f;
+    info.g = 0.9f;
+    info.b = 0.85f;
+    ASSERT_TRUE(swin.CreateMainWindow(&info));
+    ASSERT_NE(nullptr, swin.GetNativeWindow());
+    swin.AddButtonToWindow(SWIN_BUTTON_STATIC, 20, 10, 600, 30, "A new version of the game is ready.");
+    const int box = swin.AddButtonToWindow(SWIN_BUTTON_EDIT, 20, 50, 600, 300, "");
+    std::string text;
+    for (int i = 1; i <= 40; i++) text += "Line " + std::to_string(i) + ": what changed in this version of the game.\n";
+    swin.SetButtonText(box, text.c_str());
+    swin.AddPushButton(400, 370, 100, 30, "Update", nullptr);
+    swin.AddPushButton(520, 370, 100, 30, "Later", nullptr);
+    swin.Redraw(false);
+    ASSERT_TRUE(swin.GetNativeWindow()->ReadPixels(&pixels, &width, &height));
+    ASSERT_EQ(640, width);
+    ASSERT_EQ(420, height);
+    if (const char* out = getenv("CRIBBAGE_SCREENSHOT_DIR"))
+        lodepng_encode32_file((std::string(out) + "/swin_text_box_and_buttons.png").c_str(), pixels.data(), 640,
+                              420);
+
+    auto near = [this](int x, int y, int r, int g, int b)
+    {
+        const unsigned char* p = At(x, y);
+        return std::abs(p[0] - r) <= 3 && std::abs(p[1] - g) <= 3 && std::abs(p[2] - b) <= 3;
+    };
+    EXPECT_TRUE(near(5, 5, 216, 229, 216));     // the window's colour
+    EXPECT_TRUE(near(300, 340, 255, 255, 255)); // the text box
+    EXPECT_TRUE(near(405, 395, 225, 225, 225)); // a button's face
+    EXPECT_TRUE(near(612, 100, 170, 170, 170)); // the scroll bar's thumb sits at the top
+    EXPECT_TRUE(near(612, 340, 235, 235, 235)); // of its track
+    EXPECT_GT(DarkIn(25, 52, 300, 70), 30);     // the first line of text
+    EXPECT_GT(DarkIn(420, 375, 480, 395), 10);  // "Update"
+    EXPECT_GT(DarkIn(20, 10, 400, 40), 30);     // the static text
+}
