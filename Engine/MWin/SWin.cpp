@@ -23,7 +23,6 @@ TestSystem g_test_system;
 int g_class_counter = 0;
 
 const int k_scrollbar_width = 16;
-const int k_font_height = 15;
 const char* k_font_file = "Data\\Main\\0100.dat";
 // Text width per character where no font measures it.
 const int k_plain_char_width = 7;
@@ -84,7 +83,7 @@ void SWinSetSystemForTests(bool on, int work_width, int work_height, float dpi, 
     g_test_system.no_window = no_window;
 }
 
-SWin::SWin() {}
+SWin::SWin(int max_buttons) : m_buttons((size_t)(max_buttons > 0 ? max_buttons : SWIN_MAX_BUTTONS)) {}
 
 SWin::~SWin()
 {
@@ -135,7 +134,7 @@ bool SWin::CreateMainWindow(const _SWinCreateInfo* info)
             DebugError(ENG_FN, "CreateWindow() Failed: %s", m_native->GetLastError());
             return false;
         }
-        m_native->SetFont(k_font_file, (int)(k_font_height * m_scale));
+        m_native->SetFont(k_font_file, (int)(m_text_height * m_scale));
     }
     m_client_x = 0;
     m_client_y = 0;
@@ -157,7 +156,7 @@ int SWin::AddButtonToWindow(_SWinButtonType kind, int x, int y, int width, int h
         DebugError(ENG_FN, "No window");
         return -1;
     }
-    if (m_num_buttons >= SWIN_MAX_BUTTONS)
+    if (m_num_buttons >= (int)m_buttons.size())
     {
         DebugError(ENG_FN, "Too many buttons");
         return -1;
@@ -201,8 +200,7 @@ int SWin::AddButtonToWindow(_SWinButtonType kind, int x, int y, int width, int h
     b.callback = nullptr;
     b.list_selection = kind == SWIN_BUTTON_LIST ? -1 : 0;
     b.has_control = kind != SWIN_BUTTON_ENTRY;
-    b.text = kind == SWIN_BUTTON_PICTURE || !text ? "" : text;
-    if (kind == SWIN_BUTTON_PICTURE && text) b.text = text; // the picture's file
+    b.text = text ? text : ""; // a picture's text names its file
     b.align = kind == SWIN_BUTTON_PUSH || kind == SWIN_BUTTON_DEFAULT_PUSH ? SWIN_TEXT_ALIGN_CENTRE : SWIN_TEXT_ALIGN_LEFT;
     b.enabled = true;
     b.group = m_num_buttons;
@@ -522,6 +520,7 @@ void SWin::PressDefault()
     for (int i = 0; i < m_num_buttons; i++)
         if (m_buttons[i].kind == SWIN_BUTTON_DEFAULT_PUSH && m_buttons[i].enabled)
         {
+            m_last_clicked = i;
             if (m_buttons[i].callback) m_buttons[i].callback(this);
             return;
         }
@@ -656,7 +655,11 @@ void SWin::HandleEvent(const _SWinEvent& event)
         b.pressed = false;
         m_dirty = true;
         // A click counts when the button is let go over the button.
-        if (Inside(b, event.x, event.y) && b.enabled && b.callback) b.callback(this);
+        if (Inside(b, event.x, event.y) && b.enabled && b.callback)
+        {
+            m_last_clicked = index;
+            b.callback(this);
+        }
         return;
     }
     default: return;
@@ -677,7 +680,8 @@ void SWin::DrawTextIn(const std::string& text, int x, int y, int w, int h, int a
     const int lightness = (m_background[0] * 3 + m_background[1] * 6 + m_background[2]) / 10;
     int c = lightness > 110 ? 0 : 240;
     if (!enabled) c = 128;
-    m_native->SetClip(x, y, w, h);
+    // Left-aligned texts may run on past their box, as far as the window.
+    m_native->SetClip(x, y, align == SWIN_TEXT_ALIGN_LEFT ? (int)m_client_w - x : w, h);
     m_native->DrawText(tx, ty, text.c_str(), -1, c, c, c);
     m_native->ClearClip();
 }
@@ -764,7 +768,7 @@ void SWin::DrawButton(int index)
         for (int i = 0; i < 5; i++) n->Line(ax - 4 + i, ay + i, ax + 4 - i, ay + i, 60, 60, 60);
         break;
     }
-    case SWIN_BUTTON_PICTURE: n->DrawPicture(b.text.c_str(), b.x, b.y); break;
+    case SWIN_BUTTON_PICTURE: n->DrawPicture(b.text.c_str(), b.x, b.y, b.width, b.height); break;
     case SWIN_BUTTON_RADIO:
     {
         const int size = line - 4 > 8 ? line - 4 : 8;

@@ -102,7 +102,8 @@ void SWinSetSystemForTests(bool on, int work_width, int work_height, float dpi, 
 class SWin
 {
   public:
-    SWin();
+    // A dialog that needs more controls than the kit's 24 asks for them.
+    explicit SWin(int max_buttons = SWIN_MAX_BUTTONS);
     ~SWin();
     SWin(const SWin&) = delete;
     SWin& operator=(const SWin&) = delete;
@@ -130,6 +131,9 @@ class SWin
     bool EnableButton(int index, bool enabled);
     bool IsEnabled(int index) const;
 
+    // The text height in 96-DPI pixels (15 unless set), for the next window.
+    void SetTextHeight(int pixels) { m_text_height = pixels; }
+
     // Tests feed events as the window would report them.
     void FeedEvent(const _SWinEvent& event);
     // Draws the window now (without showing it when present is false).
@@ -144,6 +148,8 @@ class SWin
     int GetNumButtons() const { return m_num_buttons; }
     const _SWinButton* GetButton(int index) const;
     int GetClassNumber() const { return m_class_number; }
+    // The push button whose click callback runs (or ran last).
+    int GetLastClicked() const { return m_last_clicked; }
     // The lines the text box shows, wrapped to its width.
     std::vector<std::string> GetWrappedLines(int index);
 
@@ -165,7 +171,7 @@ class SWin
     float m_scale = 1;
     char m_quit = 0;
     EngInt32 m_num_buttons = 0;
-    _SWinButton m_buttons[SWIN_MAX_BUTTONS];
+    std::vector<_SWinButton> m_buttons;
     PlatNativeWindow* m_native = nullptr;
     int m_window_x = 0, m_window_y = 0, m_window_w = 0, m_window_h = 0;
     int m_background[3] = {0, 0, 0};
@@ -175,4 +181,6 @@ class SWin
     int m_open_list = -1; // the drop-down list that is open
     int m_open_hover = -1;
     bool m_dirty = true;
+    int m_last_clicked = -1;
+    int m_text_height = 15;
 };

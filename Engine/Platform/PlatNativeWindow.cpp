@@ -379,7 +379,7 @@ void PlatNativeWindow::DrawText(int x, int y, const char* text, int count, int r
     }
 }
 
-bool PlatNativeWindow::DrawPicture(const char* path, int x, int y)
+bool PlatNativeWindow::DrawPicture(const char* path, int x, int y, int w, int h)
 {
     if (!m_renderer || !path || !path[0]) return false;
     Picture* found = nullptr;
@@ -407,7 +407,7 @@ bool PlatNativeWindow::DrawPicture(const char* path, int x, int y)
         }
     }
     if (!found->texture) return false;
-    SDL_Rect rect = {x, y, found->width, found->height};
+    SDL_Rect rect = {x, y, w > 0 ? w : found->width, h > 0 ? h : found->height};
     SDL_RenderCopy((SDL_Renderer*)m_renderer, found->texture, nullptr, &rect);
     return true;
 }

@@ -66,8 +66,9 @@ class PlatNativeWindow
     int LineHeight() const { return m_line_height; }
     // Text whose line box starts at y.
     void DrawText(int x, int y, const char* text, int count, int r, int g, int b);
-    // A picture file drawn at its own size; false when it cannot be read.
-    bool DrawPicture(const char* path, int x, int y);
+    // A picture file drawn into the rectangle (at its own size where the
+    // width or height is not above 0); false when it cannot be read.
+    bool DrawPicture(const char* path, int x, int y, int w, int h);
     void Present();
     // The last presented frame, RGBA rows top first.
     bool ReadPixels(std::vector<unsigned char>* rgba, int* width, int* height);
