@@ -246,6 +246,8 @@ bool ResolutionLoadSettings()
     if (g_setup.program == 0)
     {
         DebugError(ENG_FN, "Module not setup");
+        // Memory still holds usable settings (the English texts among them).
+        ResolutionSetDefaults();
         return false;
     }
     const char* path = BuildPath();

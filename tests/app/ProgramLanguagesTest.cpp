@@ -5,6 +5,7 @@
 #include "EngLanguages.h"
 #include "EngMain.h"
 #include "Program.h"
+#include "Resolution.h"
 
 // Start-up loads the committed English texts and sets up the web library;
 // shut-down releases both.
@@ -12,6 +13,8 @@ TEST(ProgramLanguagesTest, StartUpLoadsTheTextsAndShutDownReleasesThem)
 {
     EngMainResetForTests();
     DebugResetForTests();
+    // The start-up's display settings answer as scripted: no file, no dialog.
+    ResolutionResetForTests();
     {
         Program program;
         ASSERT_EQ(1, program.InitCB(nullptr));
@@ -24,6 +27,7 @@ TEST(ProgramLanguagesTest, StartUpLoadsTheTextsAndShutDownReleasesThem)
         EXPECT_FALSE(CurlInterface_IsCurlInitialised());
     }
     EngLanguagesReleaseAll();
+    ResolutionResetForTests();
     EngMainResetForTests();
     DebugResetForTests();
 }
