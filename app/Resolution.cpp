@@ -16,6 +16,7 @@
 #include "EngWindow.h"
 #include "PlatMessageBox.h"
 #include "ResolutionDialog.h"
+#include "ResolutionInternetTest.h"
 #include "Various.h"
 #include "PrefFolder.h"
 
@@ -376,6 +377,8 @@ bool ResolutionSaveSettings()
         Record(line);
         return true;
     }
+    // A finished internet test's result is saved with the rest.
+    ResolutionCollectInternetTest(false);
     g_settings.GameVersion = g_setup.game_version;
     const char* path = BuildPath();
     LimitToWorkArea();
@@ -432,10 +435,11 @@ bool ResolutionDoWeeklyVersionCheck()
         return false;
     }
     ResolutionLoadSettings();
-    // The updater's weekly check is not built: it never asks the program to stop.
-    const bool stop = false;
-    ResolutionSaveSettings();
-    return stop;
+    // The updater's weekly check is not built: it never runs, stores no date
+    // and never asks the program to stop. Nothing is saved either: a save
+    // would stamp the running game version over the stored one before the
+    // start-up compares them.
+    return false;
 }
 
 namespace
@@ -492,6 +496,8 @@ char ResolutionDoDialog()
     if (g_settings.GameVersion != g_setup.game_version) ResetInternetTests(&g_settings);
     ResolutionSetSettings();
     ResolutionSaveSettings();
+    // Once per game version: the test runs beside the start, which goes on.
+    if (g_settings.InternetTest[g_setup.variant == 0 ? 0 : 1] == -1) ResolutionStartInternetTest(g_setup.variant);
     return 1;
 }
 

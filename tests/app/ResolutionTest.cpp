@@ -5,7 +5,9 @@
 #include <lodepng.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -15,6 +17,11 @@
 
 #include "EngDebug.h"
 #include "EngFile.h"
+#include "EngMain.h"
+#include "LocalWebServer.h"
+#include "MainConstants.h"
+#include "Program.h"
+#include "ResolutionInternetTest.h"
 #include "EngResModes.h"
 #include "PrefFolder.h"
 #include "Resolution.h"
@@ -100,6 +107,7 @@ class ResolutionTest : public ::testing::Test
     }
     void TearDown() override
     {
+        ResolutionInternetTestResetForTests();
         ResolutionResetForTests();
         PrefFolderResetForTests();
         env.clear();
@@ -281,6 +289,61 @@ TEST_F(ResolutionTest, SaveReplacesTheFileWhole)
         EXPECT_EQ(1, ReadFile()[8]);
     }
     chmod(path.substr(0, path.rfind('/')).c_str(), 0700);
+}
+
+TEST_F(ResolutionTest, AStartKeepsTheFlagSetInTheFileOnly)
+{
+    ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+    std::vector<unsigned char> bytes = Golden(MainGetGameVersion());
+    PutFloat(bytes, 0, MainGetFileVersion());
+    WriteFile(bytes);
+    char result;
+    EngMainResetForTests();
+    {
+        Program program;
+        result = program.DoStartupChecks("");
+    }
+    EngMainResetForTests();
+    EXPECT_EQ(1, result);
+    EXPECT_FALSE(LogHas("Start-up dialog"));
+    EXPECT_EQ(1, ReadFile()[8]);
+    EXPECT_EQ(0, ResolutionGetSettings()->StartupWindow);
+    ASSERT_TRUE(ResolutionSaveSettings());
+    EXPECT_EQ(0, ReadFile()[8]);
+}
+
+TEST_F(ResolutionTest, AnotherGameVersionShowsTheDialogAndStartsTheTestBesideTheStart)
+{
+    LocalWebServer web;
+    web.server.Get("/cgi-bin/common/updater/CheckVersionV2.cgi",
+                   [](const httplib::Request&, httplib::Response& res)
+                   {
+                       std::this_thread::sleep_for(std::chrono::milliseconds(800));
+                       res.set_content("4.21", "text/plain");
+                   });
+    ASSERT_TRUE(web.Start());
+    ScopedEnv site("CRIBBAGE_WEB_SITE", web.Url("").c_str());
+    ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+    std::vector<unsigned char> bytes = Golden(4.2f);
+    PutFloat(bytes, 0, MainGetFileVersion());
+    WriteFile(bytes);
+    char result;
+    EngMainResetForTests();
+    {
+        Program program;
+        result = program.DoStartupChecks("");
+    }
+    EngMainResetForTests();
+    EXPECT_EQ(1, result);
+    // The dialog (answered as PLAY, headless) started the internet test, and
+    // the start did not wait for it; its result comes later.
+    EXPECT_TRUE(ResolutionIsInternetTestRunning());
+    EXPECT_EQ(-1, ResolutionGetSettings()->InternetTest[0]);
+    EXPECT_TRUE(ResolutionCollectInternetTest(true));
+    EXPECT_EQ(1, ResolutionGetSettings()->InternetTest[0]);
+    float version;
+    memcpy(&version, &ReadFile()[4], 4);
+    EXPECT_FLOAT_EQ(MainGetGameVersion(), version);
 }
 
 namespace

@@ -1,0 +1,29 @@
+#pragma once
+// The internet test that follows the start-up dialog once per game version:
+// a read of the version-check page and, once the network layer installs it, a
+// test of its UDP connections. It runs on a worker thread and never holds the
+// start; the main thread collects its result into the display settings (the
+// next save writes it). Offline, or without the web site set, it ends
+// quietly with a log line.
+
+// The network layer's half: a test server for one opponent on server_port
+// and a client to the internet-test server's port; true when the test server
+// answered. Without it the web half alone decides.
+typedef bool (*ResolutionUdpTestCB)(int server_port, int client_port, char* message, int size);
+void ResolutionSetUdpTestCB(ResolutionUdpTestCB callback);
+
+// The version-check address without its query (empty without a web site).
+const char* UpdaterGetCheckAddress(char* out, int size);
+// Reads the version-check address without looking at the answer: "Internet
+// Test Ok", or the web error cut to fit.
+bool UpdaterTestInternetAccess(char* out, int size);
+
+// Starts the test on its worker; false when one runs or no web site is set.
+bool ResolutionStartInternetTest(int variant);
+bool ResolutionIsInternetTestRunning();
+// On the main thread: stores a finished test's result (waiting for it with
+// wait); true when a result was stored.
+bool ResolutionCollectInternetTest(bool wait);
+// Attempts made in this run: the next test server's port is 3232 plus this.
+int ResolutionGetInternetTestAttempts();
+void ResolutionInternetTestResetForTests();
