@@ -15,6 +15,7 @@
 #include "EngResModes.h"
 #include "EngWindow.h"
 #include "PlatMessageBox.h"
+#include "PlatNativeWindow.h"
 #include "ResolutionDialog.h"
 #include "ResolutionInternetTest.h"
 #include "Various.h"
@@ -97,10 +98,17 @@ const char* BuildPath()
     return g_path;
 }
 
+// The settings are read and written before the game's window exists: the
+// desktop is asked of the system itself (0 when it cannot tell).
+void DesktopSize(int* w, int* h, bool work_area)
+{
+    if (!PlatNativeGetDesktopArea(w, h, work_area)) *w = *h = 0;
+}
+
 void LimitToWorkArea()
 {
     int w = 0, h = 0;
-    EngMiscGetDesktopArea(nullptr, nullptr, &w, &h, 1);
+    DesktopSize(&w, &h, true);
     if (w > 0 && g_settings.WindowWidth > w) g_settings.WindowWidth = w;
     if (h > 0 && g_settings.WindowHeight > h) g_settings.WindowHeight = h;
 }
@@ -206,7 +214,7 @@ void ResolutionSetDefaults()
     s.WindowHeight = 768;
     s.WindowBits = 32;
     int w = 0, h = 0;
-    EngMiscGetDesktopArea(nullptr, nullptr, &w, &h, 0);
+    DesktopSize(&w, &h, false);
     s.FullWidth = w > 0 ? w : 1024;
     s.FullHeight = h > 0 ? h : 768;
     s.FullBits = 32;

@@ -41,18 +41,20 @@ bool StartVideo(bool* started)
 }
 } // namespace
 
-bool PlatNativeGetWorkArea(int* width, int* height)
+bool PlatNativeGetDesktopArea(int* width, int* height, bool work_area)
 {
     bool started = false;
     if (!StartVideo(&started)) return false;
     SDL_Rect area;
-    const bool ok = SDL_GetDisplayUsableBounds(0, &area) == 0 || SDL_GetDisplayBounds(0, &area) == 0;
+    const bool ok = (work_area && SDL_GetDisplayUsableBounds(0, &area) == 0) || SDL_GetDisplayBounds(0, &area) == 0;
     if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (!ok || area.w <= 0 || area.h <= 0) return false;
     if (width) *width = area.w;
     if (height) *height = area.h;
     return true;
 }
+
+bool PlatNativeGetWorkArea(int* width, int* height) { return PlatNativeGetDesktopArea(width, height, true); }
 
 bool PlatNativeGetDpi(float* dpi)
 {

@@ -32,6 +32,9 @@ struct PlatNativeEvent
 // The desktop's work area and its horizontal pixels per inch; false when the
 // system cannot tell.
 bool PlatNativeGetWorkArea(int* width, int* height);
+// The whole desktop's size (or its work area), asked of the system even before
+// any window exists; false when it cannot tell.
+bool PlatNativeGetDesktopArea(int* width, int* height, bool work_area);
 bool PlatNativeGetDpi(float* dpi);
 
 class PlatNativeWindow
