@@ -41,7 +41,9 @@ Cribbage::Cribbage(Game* game)
       m_cut_reveal_time(0.0), m_cut_starter_time(0.0), m_cut_send_time(0.0), m_cut_last_sent_x(-100.0f),
       m_cut_half_spacing(0.0f), m_cut_log_step{-1, -1}, m_cut_log_anim{0, 0}, m_mp_game(nullptr), m_mp_repeat_time(0.0),
       m_mp_deck_num_cards(0), m_mp_return_to_menus(0), m_cut_marker_x(0.0f), m_mp_pre_game{}, m_mp_pre_game_set(0),
-      m_count_message{}, m_score_step_time(0.0), m_scores_pause_end(0.0), m_error_shown(0), m_error_text{},
+      m_count_message{}, m_count_timer(0.0), m_count_delay(0.0), m_count_delay_factor(1.0),
+      m_muggins_window_start(0.0), m_count_logged_state(-1), m_count_logged_step(-1), m_count_key_time{},
+      m_count_state_name{}, m_score_step_time(0.0), m_scores_pause_end(0.0), m_error_shown(0), m_error_text{},
       m_error_state(0), m_error_alpha(0.0f), m_error_hold_end(0.0), m_error_box{}, m_board_kind(-1), m_holes{},
       m_start_places{}, m_pegs{}
 {
@@ -109,6 +111,7 @@ void Cribbage::Tick()
     SceneButtonsTick();
     if (m_cards) m_cards->DoAnimTickAll();
     ErrorMessageTick();
+    if (m_vars->GameState == GS_COUNT) CountListTick();
     MpTick();
     if (MpIsSyncing())
     {
@@ -254,6 +257,7 @@ bool Cribbage::MouseButton(int button, char pressed)
     if (m_vars->ScoreDisplayStep != 0) return false;
     if (SceneButtonsMouseButton(button, pressed)) return true;
     if (CutMouseButton(button, pressed)) return true;
+    if (m_vars->GameState == GS_COUNT) return CountMouseButton((char)button, pressed);
     if (!m_vars->HandInput[0]) return false;
     switch (m_vars->GameState)
     {
@@ -262,7 +266,6 @@ bool Cribbage::MouseButton(int button, char pressed)
     case GS_PLAY:
         return PlayRunMouseButtonPressed(button, pressed);
     default:
-        // The count takes its clicks with its module.
         return false;
     }
 }
@@ -286,6 +289,8 @@ bool Cribbage::KeyPressed(int key)
     case GS_DISCARD:
     case GS_PLAY:
         return m_vars->HandInput[0] ? PlayKeyPressed(key) : false;
+    case GS_COUNT:
+        return CountKeyPressed(key) != 0;
     default:
         return false;
     }
@@ -482,6 +487,11 @@ void Cribbage::RenderOverlay()
             if (v->PlayStep == 2 && !m_cards->AnimIsAnyOn()) RenderKeyboardHints();
         }
         RenderGoText();
+        if (v->GameState == GS_COUNT)
+        {
+            CountRenderLines();
+            CountRenderTotal();
+        }
         const float a = (1.0f - v->TurnIndicator / (2.0f * turn_angle)) * 0.5f;
         DrawMarker(m_layout->Board.x + m_layout->Board.w + 1.0f, 1.7f, 4.0f, 4.0f, v->TurnIndicator, 1,
                    (0.3f + 0.7f * a) * 0.5f);
@@ -616,12 +626,3 @@ int Cribbage::GetBoardScore(char side)
 {
     return side == 0 || side == 1 ? m_vars->Scores[(int)side] : 0;
 }
-
-// The parts of a deal that come with their own modules: until then they do
-// nothing and report nothing done.
-void Cribbage::CountInit() {}
-char Cribbage::CountTick()
-{
-    return 0;
-}
-void Cribbage::CountResetAll() {}

@@ -212,10 +212,28 @@ class Cribbage : public CribTable
     void DrawTextStrip(const _Dimension* rect, float label_offset, const char* label, EngUInt8 state, float alpha,
                        char in_parts);
     void DrawMarker(float x, float y, float width, float height, float angle, EngUInt8 state, float alpha);
+    // Text on the table plane at (x, y), in the font's current scale and colour.
+    void DrawSceneText(float x, float y, char h_align, const char* text);
 
     // What other parts of the deal do at their turn; their modules fill them in.
     void CountInit();
     char CountTick();
+    void ResetCounting(char keep_lines);
+    void CountInitButtons();
+    void CountLayoutButtons();
+    static void CountDoneCB(void* user);
+    void CountDone();
+    static void CountMugginsButtonCB(void* user);
+    void CountMuggins();
+    char CountKeyPressed(int key);
+    bool CountMouseButton(char button, char pressed);
+    void CountRenderLines();
+    void CountRenderTotal();
+    const char* CountGetStateString(EngInt32 state);
+    // The line list's fade; runs every frame of the count, scores or not.
+    void CountListTick();
+    double GetCountTimer() const { return m_count_timer; }
+    double GetCountDelay() const { return m_count_delay; }
     int CountGetActingSide();
     void ResetViewports();
     void SetupViewports();
@@ -417,6 +435,24 @@ class Cribbage : public CribTable
     _MpGameVars m_mp_pre_game;
     char m_mp_pre_game_set;
     char m_count_message[64];
+    // The count's clock: the last restart of its timer and the wait from it.
+    double m_count_timer;
+    double m_count_delay;
+    double m_count_delay_factor; // the muggins display factor while missed lines are shown
+    double m_muggins_window_start;
+    EngInt32 m_count_logged_state;
+    EngInt32 m_count_logged_step;
+    double m_count_key_time[7]; // when each line button's key was pressed; 0 none
+    char m_count_state_name[24];
+
+    void CountSetState(EngInt32 state);
+    bool CountShowLines(_CountLine* source, EngInt8* source_count, EngInt32 next_state);
+    void CountLinesComplete(EngInt32 next_state);
+    void CountMoveOn(int side);
+    bool CountGather();
+    void CountKeyMarksTick();
+    void CountToggleCard(int card_num);
+    char CountCheckReceivedLine(_CountLine* line);
 
     void CountShowMessage(char show, const char* text);
     _CountLine* CountList(char list, EngInt8** count);

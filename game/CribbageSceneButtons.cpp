@@ -216,11 +216,34 @@ bool Cribbage::SceneButtonsMouseButton(int button, char pressed)
         b.state = 2;
         switch (b.action)
         {
+        case 0:
+            CountAdd15CB(this);
+            break;
+        case 1:
+            CountAddPairCB(this);
+            break;
+        case 2:
+            CountAddRunCB(this);
+            break;
+        case 3:
+            CountAddFlushCB(this);
+            break;
+        case 4:
+            CountAddNobsCB(this);
+            break;
+        case 5:
+            CountAddDTRCB(this);
+            break;
+        case 6:
+            CountDoneCB(this);
+            break;
         case 7:
             PlayDiscardButtonCB();
             break;
+        case 8:
+            CountMugginsButtonCB(this);
+            break;
         default:
-            // The count's buttons run with their module.
             break;
         }
     }
@@ -339,4 +362,12 @@ void Cribbage::DrawMarker(float x, float y, float width, float height, float ang
     const float c = state == 1 || state == 2 ? 1.0f : 0.9f;
     texture.PositionPure(-width * 0.5f, -height * 0.5f, width, height);
     texture.DrawWithColour(c, c, c, alpha);
+}
+
+void Cribbage::DrawSceneText(float x, float y, char h_align, const char* text)
+{
+    EngDevice* device = eng_main_device;
+    if (!device || !m_font || !text || !text[0]) return;
+    device->SetWorldMatrixToPosition(x, y, 0.0f);
+    DrawTableText(m_font, h_align, text);
 }
