@@ -369,6 +369,8 @@ class Cribbage : public CribTable
     static void CountAddNobsCB(void* user);
     static void CountAddDTRCB(void* user);
     char CountLineExists(const _CountLine* line);
+    // Whether a line obeys the hand-count rules against the claimed lines; sets its points.
+    char CountCheckLine(_CountLine* line, char show);
     char CountCardsAreRun(const _CountLine* line, char show);
     char CountIsPairValid(const _CountLine* line, char show, char list);
     char CountIsRunValid(const _CountLine* line, char show, char list, char dtr_overlap_one);

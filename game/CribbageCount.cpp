@@ -463,7 +463,13 @@ bool Cribbage::CountShowLines(_CountLine* source, EngInt8* source_count, EngInt3
             const int n = line->CardNums[i];
             if (n >= 0 && n < COUNT_NUM_CARDS && v->CountCards[n].Selected) started = true;
         }
-        if (from_peer && !started && !CountCheckReceivedLine(line)) return false;
+        if (from_peer && !started && !CountCheckReceivedLine(line))
+        {
+            // The line never scores; the resynchronisation brings the count back.
+            (*source_count)--;
+            memmove(&source[0], &source[1], sizeof(_CountLine) * (size_t)*source_count);
+            return false;
+        }
         for (int i = 0; i < line->NumCards; i++)
         {
             const int n = line->CardNums[i];
@@ -529,8 +535,13 @@ bool Cribbage::CountShowLines(_CountLine* source, EngInt8* source_count, EngInt3
 // are those the rules give it against the lines already shown.
 char Cribbage::CountCheckReceivedLine(_CountLine* line)
 {
-    (void)line;
-    return 1;
+    _CountLine check = *line;
+    CompSetCountLineSuitsAndRanks(&check);
+    if (CountCheckLine(&check, 0) && check.Points == line->Points) return 1;
+    DebugError(ENG_FN, "Communication Error [count line kind=%d cards=%d points=%d, not %d]", line->Kind,
+               line->NumCards, line->Points, check.Points);
+    MpDataCorrupted();
+    return 0;
 }
 
 // ---------------------------------------------------------------- card moves
@@ -1077,6 +1088,14 @@ void Cribbage::CountIncomingMpOpponentCountLine(const _MsgCountLine* line)
         if (line->CardNums[i] < 0 || line->CardNums[i] > 4)
         {
             DebugError(ENG_FN, "Communication Error [bad card num %d=%d]", i, line->CardNums[i]);
+            MpDataCorrupted();
+            return;
+        }
+    // Each card once, in the order the count cards lie, as a claim is built.
+    for (int i = 1; i < line->NumCards; i++)
+        if (line->CardNums[i] <= line->CardNums[i - 1])
+        {
+            DebugError(ENG_FN, "Communication Error [card order %d=%d]", i, line->CardNums[i]);
             MpDataCorrupted();
             return;
         }

@@ -322,6 +322,142 @@ void Cribbage::CountLineSetText(int line, char muggins_mark)
     l->Muggins = muggins_mark;
 }
 
+// Whether a line obeys the hand-count rules against the lines already
+// claimed; sets its points. With show, a refusal is shown.
+char Cribbage::CountCheckLine(_CountLine* line, char show)
+{
+    _GameVars* v = m_vars;
+    line->Points = 0;
+    if (line->NumCards < 0 || line->NumCards > COUNT_LINE_MAX_CARDS) return 0;
+    if (line->Kind != COUNT_LINE_NOBS && line->NumCards < 2)
+    {
+        CountShowMessage(show, line->NumCards == 0 ? "Select some cards first" : "Not enough cards in sequence");
+        return 0;
+    }
+    if (CountLineExists(line))
+    {
+        CountShowMessage(show, "Sequence already counted");
+        return 0;
+    }
+    const int n = line->NumCards;
+    int sum = 0;
+    for (int i = 0; i < n; i++)
+        sum += line->Values[i];
+    switch (line->Kind)
+    {
+    case COUNT_LINE_FIFTEEN:
+        if (sum != 15)
+        {
+            CountShowMessage(show, "Cards do not add up to 15");
+            return 0;
+        }
+        line->Points = 2;
+        break;
+    case COUNT_LINE_PAIRS:
+        if (!CountIsPairValid(line, show, COUNT_CLAIMED_LIST)) return 0;
+        line->Points = (EngInt8)(n == 2 ? 2 : n == 3 ? 6 : 12);
+        break;
+    case COUNT_LINE_RUN:
+        for (int l = 0; l < v->NumCountLines; l++)
+        {
+            const _CountLine& e = v->CountLines[l];
+            if (e.Kind != COUNT_LINE_RUN) continue;
+            int same = 0;
+            for (int i = 0; i < n; i++)
+                for (int j = 0; j < e.NumCards; j++)
+                    if (i != j && line->CardNums[i] == e.CardNums[j]) same++;
+            if (same >= n || same >= e.NumCards)
+            {
+                CountShowMessage(show, "Run already used");
+                return 0;
+            }
+        }
+        if (!CountIsRunValid(line, show, COUNT_CLAIMED_LIST, 0)) return 0;
+        line->Points = (EngInt8)n;
+        break;
+    case COUNT_LINE_FLUSH:
+    {
+        const _CountCard* c = v->CountCards;
+        if (c[1].Suit != c[0].Suit || c[2].Suit != c[0].Suit || c[3].Suit != c[0].Suit)
+        {
+            CountShowMessage(show, "There is no flush in your hand");
+            return 0;
+        }
+        if (n == 5 && c[COUNT_STARTER].Suit != c[0].Suit)
+        {
+            CountShowMessage(show, "Cards are not all the same");
+            return 0;
+        }
+        if (n < 4)
+        {
+            CountShowMessage(show, "A flush must be in your hand only");
+            return 0;
+        }
+        if (n == 4 && c[COUNT_STARTER].Suit == c[0].Suit)
+        {
+            CountShowMessage(show, "A longer flush exists");
+            return 0;
+        }
+        for (int i = 0; i < 4; i++)
+            if (line->CardNums[i] != i)
+            {
+                CountShowMessage(show, "A flush must be in your hand only");
+                return 0;
+            }
+        if (n == 4 && v->CountingCrib)
+        {
+            CountShowMessage(show, "Can only have 5 card flushes for the crib hand");
+            return 0;
+        }
+        line->Points = (EngInt8)(n == 5 ? 5 : 4);
+        break;
+    }
+    case COUNT_LINE_NOBS:
+        if (n == 0)
+        {
+            CountShowMessage(show, "Select a card first");
+            return 0;
+        }
+        if (n > 1)
+        {
+            CountShowMessage(show, "Can only select one card");
+            return 0;
+        }
+        if (line->CardNums[0] == COUNT_STARTER)
+        {
+            CountShowMessage(show, "Must be a card from your hand");
+            return 0;
+        }
+        if (line->Ranks[0] != 11)
+        {
+            CountShowMessage(show, "Card is not a Jack");
+            return 0;
+        }
+        if (line->Suits[0] != v->CountCards[COUNT_STARTER].Suit)
+        {
+            CountShowMessage(show, "Card's suit does not match");
+            return 0;
+        }
+        line->Points = 1;
+        break;
+    case COUNT_LINE_DTR:
+        for (int l = 0; l < v->NumCountLines; l++)
+        {
+            const _CountLine& e = v->CountLines[l];
+            if (e.Kind != COUNT_LINE_PAIRS && e.Kind != COUNT_LINE_RUN) continue;
+            int same = CountSharedCards(line, &e);
+            if (same >= n || same >= e.NumCards)
+            {
+                CountShowMessage(show, "Some cards already used");
+                return 0;
+            }
+        }
+        if (!CountIsDTRValid(line, show, COUNT_CLAIMED_LIST)) return 0;
+        break;
+    }
+    return line->Points > 0 ? 1 : 0;
+}
+
 void Cribbage::CountAddLine(int kind)
 {
     _GameVars* v = m_vars;
@@ -335,7 +471,6 @@ void Cribbage::CountAddLine(int kind)
     _CountLine line;
     memset(&line, 0, sizeof(line));
     line.Kind = kind;
-    int sum = 0;
     for (int i = 0; i < COUNT_NUM_CARDS; i++)
     {
         // The selection lives on the card itself; a reference that leads
@@ -347,139 +482,11 @@ void Cribbage::CountAddLine(int kind)
             CountUnselectCards(group);
             return;
         }
-        if (card->selected)
-        {
-            line.CardNums[line.NumCards++] = (EngInt8)i;
-            sum += v->CountCards[i].Value;
-        }
+        if (card->selected) line.CardNums[line.NumCards++] = (EngInt8)i;
     }
     CompSetCountLineSuitsAndRanks(&line);
     CountUnselectCards(group);
-
-    if (kind != COUNT_LINE_NOBS && line.NumCards < 2)
-    {
-        CountShowMessage(1, line.NumCards == 0 ? "Select some cards first" : "Not enough cards in sequence");
-        return;
-    }
-    if (CountLineExists(&line))
-    {
-        CountShowMessage(1, "Sequence already counted");
-        return;
-    }
-    const int n = line.NumCards;
-    switch (kind)
-    {
-    case COUNT_LINE_FIFTEEN:
-        if (sum != 15)
-        {
-            CountShowMessage(1, "Cards do not add up to 15");
-            return;
-        }
-        line.Points = 2;
-        break;
-    case COUNT_LINE_PAIRS:
-        if (!CountIsPairValid(&line, 1, COUNT_CLAIMED_LIST)) return;
-        line.Points = (EngInt8)(n == 2 ? 2 : n == 3 ? 6 : 12);
-        break;
-    case COUNT_LINE_RUN:
-        for (int l = 0; l < v->NumCountLines; l++)
-        {
-            const _CountLine& e = v->CountLines[l];
-            if (e.Kind != COUNT_LINE_RUN) continue;
-            int same = 0;
-            for (int i = 0; i < n; i++)
-                for (int j = 0; j < e.NumCards; j++)
-                    if (i != j && line.CardNums[i] == e.CardNums[j]) same++;
-            if (same >= n || same >= e.NumCards)
-            {
-                CountShowMessage(1, "Run already used");
-                return;
-            }
-        }
-        if (!CountIsRunValid(&line, 1, COUNT_CLAIMED_LIST, 0)) return;
-        line.Points = (EngInt8)n;
-        break;
-    case COUNT_LINE_FLUSH:
-    {
-        const _CountCard* c = v->CountCards;
-        if (c[1].Suit != c[0].Suit || c[2].Suit != c[0].Suit || c[3].Suit != c[0].Suit)
-        {
-            CountShowMessage(1, "There is no flush in your hand");
-            return;
-        }
-        if (n == 5 && c[COUNT_STARTER].Suit != c[0].Suit)
-        {
-            CountShowMessage(1, "Cards are not all the same");
-            return;
-        }
-        if (n < 4)
-        {
-            CountShowMessage(1, "A flush must be in your hand only");
-            return;
-        }
-        if (n == 4 && c[COUNT_STARTER].Suit == c[0].Suit)
-        {
-            CountShowMessage(1, "A longer flush exists");
-            return;
-        }
-        for (int i = 0; i < 4; i++)
-            if (line.CardNums[i] != i)
-            {
-                CountShowMessage(1, "A flush must be in your hand only");
-                return;
-            }
-        if (n == 4 && v->CountingCrib)
-        {
-            CountShowMessage(1, "Can only have 5 card flushes for the crib hand");
-            return;
-        }
-        line.Points = (EngInt8)(n == 5 ? 5 : 4);
-        break;
-    }
-    case COUNT_LINE_NOBS:
-        if (n == 0)
-        {
-            CountShowMessage(1, "Select a card first");
-            return;
-        }
-        if (n > 1)
-        {
-            CountShowMessage(1, "Can only select one card");
-            return;
-        }
-        if (line.CardNums[0] == COUNT_STARTER)
-        {
-            CountShowMessage(1, "Must be a card from your hand");
-            return;
-        }
-        if (line.Ranks[0] != 11)
-        {
-            CountShowMessage(1, "Card is not a Jack");
-            return;
-        }
-        if (line.Suits[0] != v->CountCards[COUNT_STARTER].Suit)
-        {
-            CountShowMessage(1, "Card's suit does not match");
-            return;
-        }
-        line.Points = 1;
-        break;
-    case COUNT_LINE_DTR:
-        for (int l = 0; l < v->NumCountLines; l++)
-        {
-            const _CountLine& e = v->CountLines[l];
-            if (e.Kind != COUNT_LINE_PAIRS && e.Kind != COUNT_LINE_RUN) continue;
-            int same = CountSharedCards(&line, &e);
-            if (same >= n || same >= e.NumCards)
-            {
-                CountShowMessage(1, "Some cards already used");
-                return;
-            }
-        }
-        if (!CountIsDTRValid(&line, 1, COUNT_CLAIMED_LIST)) return;
-        break;
-    }
-    if (line.Points <= 0) return;
+    if (!CountCheckLine(&line, 1)) return;
 
     int at = v->NumCountLines;
     v->CountLines[at] = line;

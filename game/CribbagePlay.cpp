@@ -446,14 +446,15 @@ void Cribbage::PlayRunInitRound(char first)
         v->PlayStep = 6;
         return;
     }
+    // A side whose hand is empty passes the lead on: a warning, not a fault.
     if (v->Crib.Leader == 0 && !m_crib->CanPlayerPlay())
     {
-        DebugError(ENG_FN, "Local player cannot play.");
+        DebugNoteWithCaller(ENG_FN, "Local player cannot play.");
         v->Crib.Leader = 1;
     }
     if (v->Crib.Leader == 1 && !m_crib->CanComputerPlay())
     {
-        DebugError(ENG_FN, "Comp player cannot play.");
+        DebugNoteWithCaller(ENG_FN, "Comp player cannot play.");
         v->Crib.Leader = 0;
     }
     v->PlayStep = v->Crib.Leader == 1 ? 3 : 2;
