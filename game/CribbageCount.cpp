@@ -217,6 +217,14 @@ void Cribbage::CountLayoutButtons()
     for (int i = 0; i < SceneButtonsGetCount(); i++)
     {
         _SceneButton* b = SceneButtonsGetButton(i);
+        if (b->action == count_action_muggins)
+        {
+            const _GameRect& r = m_layout->CountMuggins;
+            b->x = r.x;
+            b->y = r.y;
+            b->width = r.w;
+            b->height = r.h;
+        }
         if (b->action < 0 || b->action > count_action_done) continue;
         const _GameRect& r = places[b->action];
         b->x = r.x;

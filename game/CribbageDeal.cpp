@@ -341,6 +341,7 @@ void Cribbage::UpdateLayout()
 {
     m_gen_class->UpdateLayout();
     SetRunPileCardSlots();
+    if (m_vars->GameState == GS_COUNT) CountLayoutButtons();
 }
 
 void Cribbage::UpdateAfterOrientationChange()

@@ -112,6 +112,7 @@ class CribbageCountTest : public CribbageTest
             if (vars->GameState == GS_COUNT && vars->CountState != last_state)
             {
                 if (vars->CountState == CS_INIT) counts.push_back(std::to_string(vars->Crib.Dealer) + ":");
+                if (vars->CountState == CS_PLAYER_MUGGINS1) muggins_windows++;
                 if ((vars->CountState == CS_COMP_COUNT3 || vars->CountState == CS_PLAYER_COUNT1) && !counts.empty())
                     counts.back() += std::to_string(vars->CountingSide * 10 + vars->CountingCrib) + " ";
                 last_state = vars->CountState;
@@ -162,6 +163,7 @@ class CribbageCountTest : public CribbageTest
     int line_counter = 0;
     std::vector<std::string> counts;
     std::string errors;
+    int muggins_windows = 0;
 };
 
 TEST_F(CribbageCountTest, TheNonDealerCountsFirstAndTheDealersCribLastToTheEndOfAGame)
@@ -173,6 +175,8 @@ TEST_F(CribbageCountTest, TheNonDealerCountsFirstAndTheDealersCribLastToTheEndOf
     ASSERT_TRUE(gen_class->NewGame());
     ASSERT_TRUE(PlayToEnd(4));
     EXPECT_GT(skipped_points, 0);
+    // The "Normal" level forgets nothing: the player is never offered muggins.
+    EXPECT_EQ(muggins_windows, 0);
     const int winner = vars->Scores[0] >= 121 ? 0 : 1;
     EXPECT_EQ(vars->Scores[winner], 121);
     EXPECT_LT(vars->Scores[1 - winner], 121);
