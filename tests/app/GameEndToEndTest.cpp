@@ -28,8 +28,10 @@
 #include "MWin.h"
 #include "MainConstants.h"
 #include "MainScreen.h"
+#include "PrefFolder.h"
 #include "Program.h"
 #include "Resolution.h"
+#include "ScopedEnv.h"
 #include "UserInfo.h"
 
 namespace
@@ -44,6 +46,15 @@ class GameEndToEndTest : public ::testing::Test
         ResolutionResetForTests();
         ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
         setenv("USER", "Anna", 1);
+        // A home of its own: the program's folder, its decks and statistics.
+        char pattern[] = "/tmp/game_e2e_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        home = pattern;
+        env.emplace_back(new ScopedEnv("HOME", home.c_str()));
+        env.emplace_back(new ScopedEnv("XDG_DATA_HOME", nullptr));
+        env.emplace_back(new ScopedEnv("XDG_CONFIG_HOME", nullptr));
+        PrefFolderResetForTests();
+        ASSERT_STRNE(PrefFolderSetup("Brindlewood Cribbage", 0, nullptr), ".");
         program = std::make_unique<Program>();
         ASSERT_EQ(program->Init(nullptr, (char*)""), 1);
         _EngCreateWindowParms parms{};
@@ -80,7 +91,11 @@ class GameEndToEndTest : public ::testing::Test
         program->Shutdown();
         program.reset();
         EngMainResetForTests();
+        PrefFolderResetForTests();
         DebugResetForTests();
+        env.clear();
+        const std::string command = "rm -rf '" + home + "'";
+        EXPECT_EQ(system(command.c_str()), 0);
     }
 
     // One frame on the injectable clock: events, the tick, the drawing. The
@@ -302,14 +317,19 @@ class GameEndToEndTest : public ::testing::Test
         }
         return total;
     }
+    void PlaySeeded(EngUInt32 seed)
+    {
+        printf("[ game     ] seed %u\n", seed);
+        srandom(seed);
+        menu->StartNewGame(seed);
+        Frame();
+        PlayGameToEnd("seed " + std::to_string(seed));
+    }
     // Plays the started game to its end and checks how it ended.
     void PlayGameToEnd(const std::string& name)
     {
         _Gen* gen = game->GetGen();
         ASSERT_EQ(game->GetScreenMode(), GAME_MODE_TABLE) << name;
-        // The test's program has no deck folders to generate a deck into; what
-        // the start logs of that is the fixture's, not the game's.
-        errors.clear();
         for (int i = 0; i < 400000 && !gen->GameOver; i++)
         {
             PlayerActs();
@@ -334,6 +354,8 @@ class GameEndToEndTest : public ::testing::Test
         EXPECT_TRUE(errors.empty()) << name << " " << errors.size() << "\n" << all.substr(0, 3000);
     }
 
+    std::string home;
+    std::vector<std::unique_ptr<ScopedEnv>> env;
     std::unique_ptr<Program> program;
     EngWindow* window = nullptr;
     Game* game = nullptr;
@@ -350,17 +372,16 @@ class GameEndToEndTest : public ::testing::Test
 };
 } // namespace
 
-TEST_F(GameEndToEndTest, SeededGamesTo121AreWonAtTheWinningScore)
+// A seeded game to 121 started as the menu starts its seeded games, the seed
+// and the player's choices logged.
+TEST_F(GameEndToEndTest, ASeededGameTo121IsWonAtTheWinningScore)
 {
-    for (EngUInt32 seed : {3u, 17u})
-    {
-        printf("[ game     ] seed %u\n", seed);
-        srandom(seed);
-        menu->StartNewGame(seed);
-        Frame();
-        PlayGameToEnd("seed " + std::to_string(seed));
-        if (HasFatalFailure()) return;
-    }
+    PlaySeeded(3);
+}
+
+TEST_F(GameEndToEndTest, AnotherSeededGameTo121IsWonAtTheWinningScore)
+{
+    PlaySeeded(17);
 }
 
 TEST_F(GameEndToEndTest, AGameTo61AtTheLowerLevelStartedFromTheNewGameDialog)
