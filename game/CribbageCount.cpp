@@ -126,7 +126,18 @@ void Cribbage::CountResetAll()
     memset(m_timings.CountTimes, 0, sizeof(m_timings.CountTimes));
     m_count_logged_state = -1;
     m_count_logged_step = -1;
-    CountInit();
+    // A new table starts with no count; nothing is logged before a game begins.
+    _GameVars* v = m_vars;
+    if (!v) return;
+    v->CountState = CS_INIT;
+    v->CountReturnState = CS_INIT;
+    v->CountStep = 0;
+    v->CountingSide = -1;
+    v->CountingCrib = 0;
+    v->NumFullLines = v->NumMissedLines = v->NumCountLines = 0;
+    v->CountTotal = 0;
+    v->CountListAlpha = 0.0f;
+    v->CountListHidden = 1;
 }
 
 void Cribbage::CountInit()
