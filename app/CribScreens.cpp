@@ -17,7 +17,6 @@
 namespace
 {
 SCREEN_EMPTY_PAGE_DEF(k_options_def, "Options");
-SCREEN_EMPTY_PAGE_DEF(k_stats_def, "Stats");
 SCREEN_EMPTY_PAGE_DEF(k_general_def, "General");
 SCREEN_EMPTY_PAGE_DEF(k_display_def, "Display");
 SCREEN_EMPTY_PAGE_DEF(k_startup_def, "Startup");
@@ -44,7 +43,6 @@ void Clear(MWinCollectionController* controller)
     }
 
 CRIB_PENDING_SCREEN_CTOR(Options, k_options_def)
-CRIB_PENDING_SCREEN_CTOR(Stats, k_stats_def)
 CRIB_PENDING_SCREEN_CTOR(General, k_general_def)
 CRIB_PENDING_SCREEN_CTOR(Display, k_display_def)
 CRIB_PENDING_SCREEN_CTOR(Startup, k_startup_def)
@@ -256,6 +254,7 @@ bool CribScreens::CreateGraphics()
     bool ok = true;
     // The menu's pictures come back after a device change while it shows.
     if (m_main && IsOn() && GetCurrentScreen() == CRIB_SCREEN_MAIN && !m_main->CreateGraphics()) ok = false;
+    if (m_stats && IsOn() && GetCurrentScreen() == CRIB_SCREEN_STATS && !m_stats->CreateGraphics()) ok = false;
     CribScreenGroup* groups[] = {m_mp_screens, m_cards_screens, m_account_screens, m_tour_screens, m_chal_screens};
     for (CribScreenGroup* group : groups)
         if (group && !group->CreateGraphics()) ok = false;
@@ -265,6 +264,7 @@ bool CribScreens::CreateGraphics()
 void CribScreens::DestroyGraphics()
 {
     if (m_main) m_main->DestroyGraphics();
+    if (m_stats) m_stats->DestroyGraphics();
     CribScreenGroup* groups[] = {m_mp_screens, m_cards_screens, m_account_screens, m_tour_screens, m_chal_screens};
     for (CribScreenGroup* group : groups)
         if (group) group->DestroyGraphics();
@@ -280,6 +280,12 @@ GameCC* CribScreens::GetGameCC()
 {
     DebugAssert(m_game_setup != nullptr, ENG_FN, "%s", "");
     return m_game_setup;
+}
+
+StatsCC* CribScreens::GetStatsCC()
+{
+    DebugAssert(m_stats != nullptr, ENG_FN, "%s", "");
+    return m_stats;
 }
 
 OptionsCC* CribScreens::GetOptionsCC()

@@ -13,6 +13,7 @@
 #include "MWinScreens.h"
 #include "MainScreen.h"
 #include "ScreenLayouts.h"
+#include "StatsScreen.h"
 #include "UserScreens.h"
 
 class Game;
@@ -51,7 +52,6 @@ class Game;
     }
 
 CRIB_PENDING_SCREEN(Options);
-CRIB_PENDING_SCREEN(Stats);
 CRIB_PENDING_SCREEN(General);
 CRIB_PENDING_SCREEN(Display);
 CRIB_PENDING_SCREEN(Startup);
@@ -151,6 +151,7 @@ class CribScreens : public MWinScreens
     Game* GetGame() const { return m_game; }
     MainCC* GetMainCC();
     GameCC* GetGameCC();
+    StatsCC* GetStatsCC();
     OptionsCC* GetOptionsCC();
     DisplayCC* GetDisplayCC();
     PreMpGameCC* GetPreMpGameCC();
