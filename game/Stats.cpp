@@ -319,7 +319,8 @@ char Stats::AddCurrentGame(EngUInt16 id, const char* name, char add, char reset)
     _EngMiscDate today;
     EngMiscGetTodaysDate(&today);
     GameTime* game_time = m_game->GetGameTime(1);
-    if (game_time) game_time->Stop();
+    // The game's time is stored with the profile as it stands at the end.
+    if (game_time) game_time->Update(1);
 
     _StatsGame game;
     memset(&game, 0, sizeof(game));
