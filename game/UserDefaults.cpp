@@ -1,15 +1,13 @@
 #include "UserDefaults.h"
 
 #include <cstring>
-#include <string>
 
 #include "Cameras.h"
 #include "EngDebug.h"
-#include "EngFile.h"
 #include "EngMemory.h"
 #include "Game.h"
+#include "GenClass.h"
 #include "OptionDefaults.h"
-#include "PrefFolder.h"
 #include "Stats.h"
 
 void SetDefaultUserOptions(Game*, _UserInfo* info)
@@ -84,21 +82,6 @@ void GameDeleteUserStats(Game* game, _UserInfo*, char keep)
     stats->DeleteAllFiles();
 }
 
-namespace
-{
-// The single-player saved game of the player named in the profile.
-void DeleteSavedGameOf(const char* player)
-{
-    char name[USER_NAME_SIZE + 1];
-    if (EngFileMakeSafeFileName(player, name, sizeof(name)) != ENG_FILE_NAME_OK) return;
-    std::string path = PrefFolderGetSubFolder("SavedGames", 1);
-    path += "\\";
-    path += name;
-    path += ".dat";
-    if (EngFileExists(path.c_str(), 0)) EngFileDelete(path.c_str(), 1);
-}
-} // namespace
-
 void GameDeleteUserFiles(Game* game, _UserInfo* info, const char* name, char keep_stats)
 {
     if (!name || !name[0]) return;
@@ -111,6 +94,7 @@ void GameDeleteUserFiles(Game* game, _UserInfo* info, const char* name, char kee
     memcpy(own, info->Name, sizeof(own));
     EngSafeStrcpy(info->Name, name, sizeof(info->Name));
     if (!keep_stats) GameDeleteUserStats(game, info, 0);
-    DeleteSavedGameOf(info->Name);
+    GenClass* gen_class = game ? game->GetGenClass() : nullptr;
+    if (gen_class) gen_class->DeleteDefaultSavedGame();
     memcpy(info->Name, own, sizeof(own));
 }
