@@ -21,6 +21,7 @@
 #include "PrefFolder.h"
 #include "Resolution.h"
 #include "Sounds.h"
+#include "Updater.h"
 #include "UsersControl.h"
 
 namespace
@@ -95,6 +96,9 @@ char Program::TickCB()
 {
     if (!eng_main_device || !eng_main_device->IsCreated()) return 0;
     if (m_game && eng_main_window) m_game->Tick();
+    // The weekly version check's answer: after a download the program ends so
+    // that the new version can be installed.
+    if (UpdaterPollWeeklyCheck()) QuitMainLoopQuietly();
     return 1;
 }
 
@@ -145,6 +149,7 @@ void Program::ShutdownCB()
     if (m_game) m_game->UnloadSounds();
     delete m_game;
     m_game = nullptr;
+    UpdaterStopWeeklyCheck();
     CurlInterface_CleanupCurl();
     SoundShutdown();
     EngLanguagesReleaseAll();
