@@ -346,24 +346,6 @@ bool UpdaterReadURL(const char* url, bool raw_only)
     return ReadAnswer(url, raw_only, &g_state.answer);
 }
 
-bool UpdaterTestInternetAccess(char* out, int size)
-{
-    char url[UPDATER_URL_SIZE];
-    bool ok = BuildUrl(url, UPDATER_PROGRAM_CRIBBAGE, 0.0f, 0, false) && UpdaterReadURL(url, true);
-    if (!ok && !g_state.answer.error[0])
-        EngSafeStrcpy(g_state.answer.error, "No update server set", sizeof(g_state.answer.error));
-    if (out && size > 0)
-    {
-        if (ok)
-        {
-            if (size > 32) EngSafeStrcpy(out, "Internet Test Ok", size);
-        }
-        else
-            EngSafeStrcpy(out, g_state.answer.error, size);
-    }
-    return ok;
-}
-
 // The answer window and what its buttons lead to.
 static bool HandleAnswer()
 {

@@ -68,7 +68,8 @@ bool UpdaterCheckVersion(int program, float version, int type);
 bool UpdaterSetupUrl(int program, float version, int type);
 // Reads the answer of url; without raw_only also checks it and takes the link.
 bool UpdaterReadURL(const char* url, bool raw_only);
-bool UpdaterTestInternetAccess(char* out, int size);
+// The start-up dialog's internet test (UpdaterTestInternetAccess) lives with
+// the dialog's test worker.
 // Downloads link, or the last answer's link when link is null, with the
 // progress window and the result box. The transfer's result.
 bool UpdaterStartDownload(const char* link);

@@ -351,16 +351,6 @@ TEST_F(UpdaterTest, TheCheckShowsTheAnswerAndDownloadsOnRequest)
     EXPECT_FALSE(UpdaterCheckVersion(UPDATER_PROGRAM_CRIBBAGE, 4.21f, 0));
     EXPECT_EQ("Check Failed.", g_log.texts.back());
 
-    char out[64];
-    EXPECT_FALSE(UpdaterTestInternetAccess(out, sizeof(out)));
-}
-
-TEST_F(UpdaterTest, TheInternetTestReadsTheCheckAddress)
-{
-    char out[64];
-    ASSERT_TRUE(UpdaterTestInternetAccess(out, sizeof(out)));
-    EXPECT_STREQ("Internet Test Ok", out);
-    EXPECT_EQ("/cgi-bin/common/updater/CheckVersionV2.cgi", last_query);
 }
 
 TEST_F(UpdaterTest, TheWeeklyCheckRunsOnTheSeventhDayOnAWorker)
