@@ -15,6 +15,7 @@
 #include "Cribbage.h"
 #include "Effects.h"
 #include "EngDebug.h"
+#include "ScreenFrame.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
 #include "EngWindow.h"
@@ -33,20 +34,6 @@ extern "C" void __lsan_enable() __attribute__((weak));
 
 namespace
 {
-typedef std::vector<unsigned char> Frame;
-
-Frame Grab(const char* name)
-{
-    Frame frame(640 * 480 * 4, 0), upside_down(frame.size());
-    glReadBuffer(GL_FRONT);
-    glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, upside_down.data());
-    for (int row = 0; row < 480; row++)
-        memcpy(&frame[row * 640 * 4], &upside_down[(479 - row) * 640 * 4], 640 * 4);
-    if (const char* out = getenv("CRIBBAGE_SCREENSHOT_DIR"))
-        lodepng_encode32_file((std::string(out) + "/" + name + ".png").c_str(), frame.data(), 640, 480);
-    return frame;
-}
-
 // Pixels of a sparkle's gold: bright, red over green over blue by a margin.
 int GoldPixels(const Frame& frame, int x, int y, int w, int h)
 {

@@ -15,6 +15,7 @@
 
 #include "CribScreens.h"
 #include "EngDebug.h"
+#include "ScreenFrame.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
 #include "EngWindow.h"
@@ -36,20 +37,6 @@ extern "C" void __lsan_enable() __attribute__((weak));
 
 namespace
 {
-typedef std::vector<unsigned char> Frame;
-
-Frame Grab(const char* name)
-{
-    Frame frame(640 * 480 * 4, 0), upside_down(frame.size());
-    glReadBuffer(GL_FRONT);
-    glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, upside_down.data());
-    for (int row = 0; row < 480; row++)
-        memcpy(&frame[row * 640 * 4], &upside_down[(479 - row) * 640 * 4], 640 * 4);
-    if (const char* out = getenv("CRIBBAGE_SCREENSHOT_DIR"))
-        lodepng_encode32_file((std::string(out) + "/" + name + ".png").c_str(), frame.data(), 640, 480);
-    return frame;
-}
-
 // Pixels of a rectangle whose green (player) or red (opponent) clearly leads.
 int Tinted(const Frame& frame, int x, int y, int w, int h, bool green)
 {
@@ -62,21 +49,6 @@ int Tinted(const Frame& frame, int x, int y, int w, int h, bool green)
             if (lead > 40 && (green ? p[1] : p[0]) > 90) count++;
         }
     return count;
-}
-
-double Spread(const Frame& frame, int x, int y, int w, int h)
-{
-    double sum = 0, sum2 = 0;
-    for (int j = y; j < y + h; j++)
-        for (int i = x; i < x + w; i++)
-        {
-            const unsigned char* p = &frame[(j * 640 + i) * 4];
-            const double v = (p[0] + p[1] + p[2]) / 3.0;
-            sum += v;
-            sum2 += v * v;
-        }
-    const double n = (double)w * h;
-    return sum2 / n - (sum / n) * (sum / n);
 }
 
 _StatsGame Record(int player, int opp, int hand, int opp_hand)
