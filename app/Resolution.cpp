@@ -18,6 +18,7 @@
 #include "PlatNativeWindow.h"
 #include "ResolutionDialog.h"
 #include "ResolutionInternetTest.h"
+#include "Updater.h"
 #include "Various.h"
 #include "PrefFolder.h"
 
@@ -376,18 +377,16 @@ void ResolutionUpdateSettingsFromCurrent()
     s.MouseSync = method < 0 ? 0 : method + 1;
 }
 
-bool ResolutionSaveSettings()
+namespace
 {
-    if (g_scripted)
-    {
-        char line[32];
-        snprintf(line, sizeof(line), "Save %d", g_settings.StartupWindow);
-        Record(line);
-        return true;
-    }
+// Writes the record. The game version of the program that saved it is
+// stamped in, except by the weekly check, which runs before the start-up
+// compares the stored version with the running one.
+bool SaveRecord(bool stamp_game_version)
+{
     // A finished internet test's result is saved with the rest.
     ResolutionCollectInternetTest(false);
-    g_settings.GameVersion = g_setup.game_version;
+    if (stamp_game_version) g_settings.GameVersion = g_setup.game_version;
     const char* path = BuildPath();
     LimitToWorkArea();
     unsigned char bytes[RESOLUTION_FILE_SIZE];
@@ -411,6 +410,19 @@ bool ResolutionSaveSettings()
         return false;
     }
     return true;
+}
+} // namespace
+
+bool ResolutionSaveSettings()
+{
+    if (g_scripted)
+    {
+        char line[32];
+        snprintf(line, sizeof(line), "Save %d", g_settings.StartupWindow);
+        Record(line);
+        return true;
+    }
+    return SaveRecord(true);
 }
 
 void ResolutionLogSettings(int number)
@@ -443,11 +455,26 @@ bool ResolutionDoWeeklyVersionCheck()
         return false;
     }
     ResolutionLoadSettings();
-    // The updater's weekly check is not built: it never runs, stores no date
-    // and never asks the program to stop. Nothing is saved either: a save
-    // would stamp the running game version over the stored one before the
-    // start-up compares them.
-    return false;
+    _ResolutionSettings& s = g_settings;
+    _EngMiscDate last;
+    last.year = s.CheckYear;
+    last.month = s.CheckMonth;
+    last.day = s.CheckDay;
+    const _EngMiscDate before = last;
+    // When due, today's date is stored and the request goes out beside the
+    // start; its answer comes up later from the program's tick.
+    const bool stop =
+        UpdaterDoWeeklyVersionCheck(&last, g_setup.program, g_setup.game_version, g_setup.variant);
+    if (!EngMiscAreDatesEqual(before, last))
+    {
+        s.CheckYear = last.year;
+        s.CheckMonth = last.month;
+        s.CheckDay = last.day;
+        // The stored game version stays: the start-up reads the file again and
+        // shows the dialog when it differs from the running one.
+        SaveRecord(false);
+    }
+    return stop;
 }
 
 namespace
@@ -461,6 +488,12 @@ void DialogPage(int page, void*)
 {
     const char* url = g_setup.web_page ? g_setup.web_page(page) : nullptr;
     if (url && url[0]) VariousGoOnlineNow(url);
+}
+
+// The check on demand, with the updater's own windows over the dialog.
+void DialogCheck(void*)
+{
+    UpdaterCheckVersion(g_setup.program, g_setup.game_version, g_setup.variant);
 }
 } // namespace
 
@@ -489,12 +522,13 @@ char ResolutionDoDialog()
     choices.game_version = g_setup.game_version;
     ResolutionDialogModel model(&g_settings, modes, choices);
     model.SetCallbacks(DialogMessage, DialogPage, nullptr);
+    model.SetCheckCallback(DialogCheck);
     int result;
     if (PlatIsHeadless())
     {
         // Nobody could answer the dialog: it is answered as its default button.
         model.Fill();
-        DebugNote(ENG_FN, "Start-up dialog answered &PLAY");
+        DebugNoteWithCaller(ENG_FN, "Start-up dialog answered &PLAY");
         result = model.Command(RES_DLG_PLAY);
     }
     else

@@ -224,8 +224,7 @@ int ResolutionDialogModel::Command(int control)
         Fill();
         return 0;
     case RES_DLG_CHECK_VERSION:
-        // The updater's version check is not part of this program yet.
-        DebugNote(ENG_FN, "Version check not available");
+        if (m_check) m_check(m_user);
         return 0;
     case RES_DLG_HOME_PAGE:
         if (m_page) m_page(1, m_user);

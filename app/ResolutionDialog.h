@@ -51,6 +51,8 @@ struct ResolutionDialogChoices
 // Asked by the model: a message box (title, text) and a web page by number.
 typedef void (*ResolutionDialogMessageCB)(const char* title, const char* text, void* user);
 typedef void (*ResolutionDialogPageCB)(int page, void* user);
+// Asked by "Check For New Version": the updater's version check.
+typedef void (*ResolutionDialogCheckCB)(void* user);
 
 class ResolutionDialogModel
 {
@@ -63,6 +65,7 @@ class ResolutionDialogModel
     // 0 carry on, 1 play, -1 closed.
     int Command(int control);
     void SetCallbacks(ResolutionDialogMessageCB message, ResolutionDialogPageCB page, void* user);
+    void SetCheckCallback(ResolutionDialogCheckCB check) { m_check = check; }
 
     bool windowed = false;
     ResolutionDialogList resolution, antialiasing, sound, card_textures, board_textures, cursor, mouse_sync;
@@ -79,6 +82,7 @@ class ResolutionDialogModel
     bool m_selected_is_window = false;
     ResolutionDialogMessageCB m_message = nullptr;
     ResolutionDialogPageCB m_page = nullptr;
+    ResolutionDialogCheckCB m_check = nullptr;
     void* m_user = nullptr;
 };
 

@@ -8,9 +8,9 @@
 #include "EngInternet.h"
 #include "EngMemory.h"
 #include "EngThread.h"
-#include "MainConstants.h"
 #include "PlatClock.h"
 #include "Resolution.h"
+#include "Updater.h"
 
 namespace
 {
@@ -43,7 +43,7 @@ class InternetTestThread : public EngThread
         char address[512];
         if (!UpdaterGetCheckAddress(address, sizeof(address))[0])
         {
-            DebugNote(ENG_FN, "Internet test: no web site set");
+            DebugNoteWithCaller(ENG_FN, "Internet test: no web site set");
             return -1;
         }
         const bool web = UpdaterTestInternetAccess(text, 200);
@@ -60,7 +60,7 @@ class InternetTestThread : public EngThread
                 snprintf(text + used, sizeof(text) - used, "%s%s", used ? "\n\n" : "", message);
             }
         }
-        DebugNote(ENG_FN, "Internet test %s: %s", web && udp ? "passed" : "failed", text);
+        DebugNoteWithCaller(ENG_FN, "Internet test %s: %s", web && udp ? "passed" : "failed", text);
         return web && udp ? 1 : 0;
     }
 };
@@ -68,17 +68,6 @@ InternetTestThread* g_thread = nullptr;
 } // namespace
 
 void ResolutionSetUdpTestCB(ResolutionUdpTestCB callback) { g_udp_test = callback; }
-
-const char* UpdaterGetCheckAddress(char* out, int size)
-{
-    if (!out || size <= 0) return "";
-    const char* site = MainGetWebSiteAddress();
-    if (!site || !site[0])
-        out[0] = 0;
-    else
-        snprintf(out, (size_t)size, "%s/cgi-bin/common/updater/CheckVersionV2.cgi", site);
-    return out;
-}
 
 bool UpdaterTestInternetAccess(char* out, int size)
 {
@@ -111,7 +100,7 @@ bool ResolutionStartInternetTest(int variant)
     char address[512];
     if (!UpdaterGetCheckAddress(address, sizeof(address))[0])
     {
-        DebugNote(ENG_FN, "Internet test: no web site set");
+        DebugNoteWithCaller(ENG_FN, "Internet test: no web site set");
         return false;
     }
     g_variant = variant;

@@ -12,10 +12,8 @@
 typedef bool (*ResolutionUdpTestCB)(int server_port, int client_port, char* message, int size);
 void ResolutionSetUdpTestCB(ResolutionUdpTestCB callback);
 
-// The version-check address without its query (empty without a web site).
-const char* UpdaterGetCheckAddress(char* out, int size);
-// Reads the version-check address without looking at the answer: "Internet
-// Test Ok", or the web error cut to fit.
+// Reads the version-check address (UpdaterGetCheckAddress) without looking
+// at the answer: "Internet Test Ok", or the web error cut to fit.
 bool UpdaterTestInternetAccess(char* out, int size);
 
 // Starts the test on its worker; false when one runs or no web site is set.

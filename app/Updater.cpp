@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <curl/curl.h>
 #include <new>
@@ -15,8 +14,11 @@
 #include "EngMemory.h"
 #include "EngMisc.h"
 #include "EngThread.h"
+#include "MainConstants.h"
+#include "PlatClock.h"
 #include "PlatMessageBox.h"
 #include "PrefFolder.h"
+#include "SWin.h"
 
 namespace
 {
@@ -25,6 +27,7 @@ const char* const k_link_marker = "#DL:<";
 const char* const k_out_of_date = "is out of date.";
 const char* const k_customer_login = "custlogin";
 const int k_read_timeout_seconds = 5;
+const int k_window_loop_sleep_ms = 10;
 const int k_pump_rounds = 100;
 const double k_pump_sleep_seconds = 0.0001;
 const int k_latest_names = 100;
@@ -56,41 +59,157 @@ struct UpdaterState
 
 UpdaterState g_state;
 
-// The weekly check's worker: it fills its own answer and only then says it is done.
+// The weekly check's worker: it fills its own answer and only then says it
+// is done. stop abandons a request that still waits (at shut-down).
 struct WeeklyCheck
 {
     char url[UPDATER_URL_SIZE];
     UpdaterAnswer answer;
     bool ok = false;
+    std::atomic<bool> stop{false};
     std::atomic<bool> done{false};
     EngWaitThread* thread = nullptr;
 };
 
 WeeklyCheck* g_weekly = nullptr;
 
-// Default windows: no native window kit yet, so the status lines go to the
-// log and the answer and results are message boxes.
-bool DefaultOpen(int, int, const char* text, bool)
+// ------------------------------------------------ the default windows (SWin)
+
+UpdaterWindowScript g_script = nullptr;
+// The status or progress window while it is open; null in a windowless run.
+SWin* g_status = nullptr;
+int g_status_kind = UPDATER_WINDOW_STATUS;
+int g_status_text = -1;
+// The answer window's choice.
+bool g_chose_download = false;
+
+bool CanShowWindows()
 {
-    DebugNote("Updater: %s", text);
+    return g_script || !PlatIsHeadless();
+}
+
+SWin* MakeWindow(int width, int height)
+{
+    SWin* swin = new (std::nothrow) SWin();
+    if (!swin) return nullptr;
+    _SWinCreateInfo info;
+    memset(&info, 0, sizeof(info));
+    EngSafeStrcpy(info.title, MainGetProgramTitle(), sizeof(info.title));
+    info.x = info.y = -1;
+    info.width = width;
+    info.height = height;
+    info.r = info.g = info.b = 0.94f;
+    if (!swin->CreateMainWindow(&info))
+    {
+        delete swin;
+        return nullptr;
+    }
+    return swin;
+}
+
+void FreeWindow(SWin* swin)
+{
+    if (!swin) return;
+    if (swin->IsCreated()) swin->DestroyMainWindow();
+    delete swin;
+}
+
+// Runs a window until one of its buttons ends its loop or it is closed.
+void RunWindow(SWin* swin, int kind)
+{
+    while (swin->IsCreated() && !swin->IsQuitting())
+    {
+        if (g_script) g_script(swin, kind);
+        if (swin->ProcessAnyWindowsMessages() == 1) PlatClockSleepMs(k_window_loop_sleep_ms);
+    }
+}
+
+void QuitCB(SWin* swin)
+{
+    swin->QuitWindowLoop();
+}
+
+void DownloadChosenCB(SWin* swin)
+{
+    g_chose_download = true;
+    swin->QuitWindowLoop();
+}
+
+bool DefaultOpen(int width, int height, const char* text, bool with_cancel)
+{
+    g_status = nullptr;
+    g_status_text = -1;
+    g_status_kind = with_cancel ? UPDATER_WINDOW_PROGRESS : UPDATER_WINDOW_STATUS;
+    if (!CanShowWindows())
+    {
+        DebugNote("Updater: %s", text);
+        return true;
+    }
+    SWin* swin = MakeWindow(width, height);
+    if (!swin) return false;
+    if (with_cancel)
+    {
+        g_status_text = swin->AddButtonToWindow(SWIN_BUTTON_STATIC, 10, 22, 330, 20, text);
+        swin->AddPushButton(360, 20, 80, 20, "Cancel", UpdaterCancelDownloadCB);
+    }
+    else
+    {
+        g_status_text = swin->AddButtonToWindow(SWIN_BUTTON_STATIC, 0, 22, width, 20, text);
+        swin->SetButtonTextAlign(g_status_text, SWIN_TEXT_ALIGN_CENTRE);
+    }
+    g_status = swin;
     return true;
 }
-void DefaultSetText(const char*) {}
+void DefaultSetText(const char* text)
+{
+    if (g_status) g_status->SetButtonText(g_status_text, text);
+}
 bool DefaultPump()
 {
-    return true;
+    if (!g_status) return true;
+    if (g_script) g_script(g_status, g_status_kind);
+    g_status->ProcessAnyWindowsMessages();
+    return g_status->IsCreated();
 }
-void DefaultClose() {}
+void DefaultClose()
+{
+    FreeWindow(g_status);
+    g_status = nullptr;
+    g_status_text = -1;
+}
 bool DefaultAskDownload(const char* answer)
 {
-    char text[UPDATER_ANSWER_SIZE + 64];
-    snprintf(text, sizeof(text), "%s\n\nDownload it now?", answer);
-    return PlatShowMessageBox("Updater", text, PLAT_ICON_NONE, PLAT_BUTTONS_YES_NO, PLAT_RESULT_NO) ==
-           PLAT_RESULT_YES;
+    if (!CanShowWindows())
+    {
+        DebugNote("Updater: %s (answered Close)", answer);
+        return false;
+    }
+    SWin* swin = MakeWindow(640, 420);
+    if (!swin) return false;
+    g_chose_download = false;
+    swin->AddButtonToWindow(SWIN_BUTTON_EDIT, 20, 20, 600, 320, answer);
+    swin->AddPushButton(20, 360, 140, 20, "Download", DownloadChosenCB);
+    swin->AddPushButton(480, 360, 140, 20, "Close", QuitCB);
+    RunWindow(swin, UPDATER_WINDOW_ANSWER);
+    FreeWindow(swin);
+    return g_chose_download;
 }
 void DefaultCustomerPages(const char* text)
 {
-    PlatShowMessageBox("Online Customer Login Pages:", text, PLAT_ICON_NONE, PLAT_BUTTONS_OK, PLAT_RESULT_OK);
+    if (!CanShowWindows())
+    {
+        DebugNote("Updater: %s", text);
+        return;
+    }
+    SWin* swin = MakeWindow(640, 420);
+    if (!swin) return;
+    swin->AddButtonToWindow(SWIN_BUTTON_EDIT, 20, 20, 600, 170, text);
+    swin->AddButtonToWindow(SWIN_BUTTON_STATIC, 20, 285, 600, 25, "Online Customer Login Pages:");
+    swin->AddPushButton(20, 315, 300, 20, "Current -  All Recent Mac & PC Orders", UpdaterCustomerLoginPageMainCB);
+    swin->AddPushButton(20, 360, 300, 20, "Older Bundle Orders", UpdaterCustomerLoginPagePackCB);
+    swin->AddPushButton(480, 360, 140, 20, "Close", QuitCB);
+    RunWindow(swin, UPDATER_WINDOW_CUSTOMER_PAGES);
+    FreeWindow(swin);
 }
 void DefaultMessageBox(const char* title, const char* text, bool error)
 {
@@ -182,17 +301,10 @@ bool BuildUrl(char* url, int program, float version, int type, bool with_query)
         DebugError(ENG_FN, "Unknown program type");
         return false;
     }
-    const char* server = getenv("CRIBBAGE_UPDATE_SERVER");
-    if (!server || !server[0])
-    {
-        DebugNote("Updater: no update server set");
-        return false;
-    }
     char base[UPDATER_URL_SIZE];
-    int n = snprintf(base, sizeof(base), "%s%s", server, k_check_path);
-    if (n < 0 || n >= (int)sizeof(base))
+    if (!UpdaterGetCheckAddress(base, sizeof(base))[0])
     {
-        DebugError(ENG_FN, "Server address too long");
+        DebugNote("Updater: no web site set");
         return false;
     }
     if (!with_query)
@@ -200,8 +312,8 @@ bool BuildUrl(char* url, int program, float version, int type, bool with_query)
         EngSafeStrcpy(url, base, UPDATER_URL_SIZE);
         return true;
     }
-    n = snprintf(url, UPDATER_URL_SIZE, "%s?platform=%s&program=%s&program_type=%s&version=%.3f", base, "PC", name,
-                 edition, (double)version);
+    const int n = snprintf(url, UPDATER_URL_SIZE, "%s?platform=%s&program=%s&program_type=%s&version=%.3f", base,
+                           "PC", name, edition, (double)version);
     if (n < 0 || n >= UPDATER_URL_SIZE)
     {
         url[0] = 0;
@@ -211,8 +323,73 @@ bool BuildUrl(char* url, int program, float version, int type, bool with_query)
     return true;
 }
 
+// What a read keeps of the answer: the first room bytes.
+struct FetchBuffer
+{
+    char* text;
+    size_t room;
+    size_t used;
+    bool full;
+};
+
+size_t CollectCB(char* data, size_t size, size_t count, void* user)
+{
+    FetchBuffer* buffer = (FetchBuffer*)user;
+    const size_t bytes = size * count;
+    const size_t left = buffer->room - buffer->used;
+    const size_t take = bytes < left ? bytes : left;
+    memcpy(buffer->text + buffer->used, data, take);
+    buffer->used += take;
+    if (take == bytes) return bytes;
+    // The rest of a longer answer is not needed: the transfer ends here.
+    buffer->full = true;
+    return 0;
+}
+
+int StopCB(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const std::atomic<bool>* stop = (const std::atomic<bool>*)user;
+    return stop && stop->load() ? 1 : 0;
+}
+
+// Reads url into text (at most size - 1 bytes, terminated) within the read
+// time-out. With stop given, setting it ends a read that still waits within
+// the transfer library's next progress report (about a second at most).
+bool Fetch(const char* url, char* text, size_t size, size_t* length, const std::atomic<bool>* stop)
+{
+    text[0] = 0;
+    *length = 0;
+    CURL* curl = CurlInterface_CallCurlEasyInit();
+    if (!curl) return false;
+    FetchBuffer buffer = {text, size - 1, 0, false};
+    curl_easy_setopt(curl, CURLOPT_URL, url);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectCB);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &buffer);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_IPRESOLVE, (long)CURL_IPRESOLVE_V4);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // The connection and the answer each have the read time-out.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, (long)k_read_timeout_seconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, (long)(2 * k_read_timeout_seconds));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, StopCB);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, (void*)stop);
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    text[buffer.used] = 0;
+    *length = buffer.used;
+    if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && buffer.full)) return true;
+    if (rc != CURLE_ABORTED_BY_CALLBACK) DebugNote("Updater: reading <%s> failed (%s)", url, curl_easy_strerror(rc));
+    return false;
+}
+
 // Fetches url into answer and, without raw_only, checks it and takes its link.
-bool ReadAnswer(const char* url, bool raw_only, UpdaterAnswer* answer)
+bool ReadAnswer(const char* url, bool raw_only, UpdaterAnswer* answer, const std::atomic<bool>* stop)
 {
     answer->text[0] = 0;
     answer->link[0] = 0;
@@ -222,17 +399,13 @@ bool ReadAnswer(const char* url, bool raw_only, UpdaterAnswer* answer)
         EngSafeStrcpy(answer->error, "No connection to the internet found", sizeof(answer->error));
         return false;
     }
-    EngUInt32 length = 0;
-    if (!url || !url[0] ||
-        !EngInternetReadURL(url, answer->text, sizeof(answer->text), &length, nullptr, 0, nullptr,
-                            k_read_timeout_seconds) ||
-        length == 0)
+    size_t length = 0;
+    if (!url || !url[0] || !Fetch(url, answer->text, sizeof(answer->text), &length, stop) || length == 0)
     {
         answer->text[0] = 0;
         EngSafeStrcpy(answer->error, "Could not read result from the URL", sizeof(answer->error));
         return false;
     }
-    answer->text[sizeof(answer->text) - 1] = 0;
     if (raw_only) return true;
 
     if (!answer->text[0] || (answer->text[0] == ' ' && answer->text[1] == 'X'))
@@ -331,7 +504,8 @@ bool FindFreeTarget(const char* desktop, const char* name, char* target, int siz
 void WeeklyWorker(void* data)
 {
     WeeklyCheck* check = (WeeklyCheck*)data;
-    check->ok = ReadAnswer(check->url, false, &check->answer);
+    check->ok = ReadAnswer(check->url, false, &check->answer, &check->stop);
+    if (check->stop) DebugNote("Updater: version check stopped");
     check->done = true;
 }
 } // namespace
@@ -341,9 +515,29 @@ bool UpdaterSetupUrl(int program, float version, int type)
     return BuildUrl(g_state.url, program, version, type, true);
 }
 
+const char* UpdaterGetCheckAddress(char* out, int size)
+{
+    if (!out || size <= 0) return "";
+    out[0] = 0;
+    const char* site = MainGetWebSiteAddress();
+    if (!site) return out;
+    const int n = snprintf(out, (size_t)size, "%s%s", site, k_check_path);
+    if (n < 0 || n >= size)
+    {
+        DebugError(ENG_FN, "Web site address too long");
+        out[0] = 0;
+    }
+    return out;
+}
+
 bool UpdaterReadURL(const char* url, bool raw_only)
 {
-    return ReadAnswer(url, raw_only, &g_state.answer);
+    // The transfer library is normally running from the start on; a read
+    // without it starts it for itself.
+    const bool started_curl = !CurlInterface_IsCurlInitialised() && CurlInterface_InitCurl();
+    const bool ok = ReadAnswer(url, raw_only, &g_state.answer, nullptr);
+    if (started_curl) CurlInterface_CleanupCurl();
+    return ok;
 }
 
 // The answer window and what its buttons lead to.
@@ -392,7 +586,10 @@ bool UpdaterDoWeeklyVersionCheck(_EngMiscDate* last_check, int program, float ve
 
     WeeklyCheck* check = new (std::nothrow) WeeklyCheck;
     if (!check) return false;
-    if (!BuildUrl(check->url, program, version, type, true))
+    // The worker's transfer needs the library, which is set up on this thread
+    // (the program's shut-down stops it).
+    if (!BuildUrl(check->url, program, version, type, true) ||
+        (!CurlInterface_IsCurlInitialised() && !CurlInterface_InitCurl()))
     {
         delete check;
         return false;
@@ -417,6 +614,7 @@ bool UpdaterIsWeeklyCheckRunning()
 void UpdaterStopWeeklyCheck()
 {
     if (!g_weekly) return;
+    g_weekly->stop = true;
     g_weekly->thread->Destroy(1);
     delete g_weekly->thread;
     delete g_weekly;
@@ -577,20 +775,24 @@ bool UpdaterDoDownload()
     return true;
 }
 
-void UpdaterCancelDownloadCB(SWin*)
+void UpdaterCancelDownloadCB(SWin* window)
 {
     DebugNote("CANCEL");
     g_state.stop = true;
+    if (window) window->QuitWindowLoop();
 }
 
-void UpdaterCustomerLoginPageMainCB(SWin*)
+// The customer pages are the maker's own: these buttons open nothing here.
+void UpdaterCustomerLoginPageMainCB(SWin* window)
 {
     DebugNote("No link");
+    if (window) window->QuitWindowLoop();
 }
 
-void UpdaterCustomerLoginPagePackCB(SWin*)
+void UpdaterCustomerLoginPagePackCB(SWin* window)
 {
     DebugNote("No link");
+    if (window) window->QuitWindowLoop();
 }
 
 const char* UpdaterGetUrl()
@@ -624,6 +826,11 @@ void UpdaterSetCloseWaitForTests(double seconds)
     g_state.close_wait = seconds;
 }
 
+void UpdaterSetWindowScriptForTests(UpdaterWindowScript script)
+{
+    g_script = script;
+}
+
 void UpdaterResetForTests()
 {
     UpdaterStopWeeklyCheck();
@@ -636,4 +843,6 @@ void UpdaterResetForTests()
     g_state.stop = false;
     g_state.close_wait = 2.0;
     g_hooks = k_default_hooks;
+    DefaultClose();
+    g_script = nullptr;
 }

@@ -5,13 +5,14 @@
 // start never waits for the network; the answer window comes up on the main
 // thread once the answer is in (UpdaterPollWeeklyCheck).
 //
-// The update server is the setting CRIBBAGE_UPDATE_SERVER ("https://host");
-// without it no check is made.
+// The update server is the maker's web site (CRIBBAGE_WEB_SITE), the same
+// server the start-up dialog's internet test reads; without it no check is
+// made.
 //
-// The updater's windows are small native windows. Until the native window kit
-// is there they go through UpdaterWindowHooks: the default hooks show the
-// answer and the results as message boxes and keep the status windows in the
-// log; tests install their own.
+// The updater's windows are small windows of the native window kit (SWin),
+// reached through UpdaterWindowHooks so that tests can stand in for them. In
+// a headless run the status windows go to the log and the answer window is
+// answered "Close".
 #include "EngMiscDate.h"
 
 class SWin;
@@ -59,13 +60,17 @@ bool UpdaterDoWeeklyVersionCheck(_EngMiscDate* last_check, int program, float ve
 bool UpdaterPollWeeklyCheck();
 // Whether the weekly check's request is still running.
 bool UpdaterIsWeeklyCheckRunning();
-// Waits for the weekly check's worker and forgets its answer.
+// Stops the weekly check's worker (a request still waiting is abandoned at
+// once) and forgets its answer.
 void UpdaterStopWeeklyCheck();
 
 // The check on demand, with its windows. True when the user chose to download
 // and the download succeeded (or the customer pages were shown).
 bool UpdaterCheckVersion(int program, float version, int type);
 bool UpdaterSetupUrl(int program, float version, int type);
+// The version-check address without its query: empty without a web site, or
+// when the address would not fit.
+const char* UpdaterGetCheckAddress(char* out, int size);
 // Reads the answer of url; without raw_only also checks it and takes the link.
 bool UpdaterReadURL(const char* url, bool raw_only);
 // The start-up dialog's internet test (UpdaterTestInternetAccess) lives with
@@ -88,6 +93,7 @@ const char* UpdaterGetResultText();
 
 // The windows. The status window has one text line (and a Cancel button when
 // asked); pump handles its waiting messages and returns false once it is gone.
+// The message boxes are the system's.
 struct UpdaterWindowHooks
 {
     bool (*open)(int width, int height, const char* text, bool with_cancel);
@@ -105,4 +111,16 @@ void UpdaterSetWindowHooks(const UpdaterWindowHooks* hooks);
 // Test support: the pause before the check window closes (2 s), and a reset
 // of the kept state.
 void UpdaterSetCloseWaitForTests(double seconds);
+// With a script set, the default windows are made even in a headless run and
+// the script is called with the window before each of its waiting rounds, so
+// that a test can look at its controls and feed it clicks.
+enum _UpdaterWindowKind
+{
+    UPDATER_WINDOW_STATUS = 0,
+    UPDATER_WINDOW_PROGRESS = 1,
+    UPDATER_WINDOW_ANSWER = 2,
+    UPDATER_WINDOW_CUSTOMER_PAGES = 3,
+};
+typedef void (*UpdaterWindowScript)(SWin* window, int kind);
+void UpdaterSetWindowScriptForTests(UpdaterWindowScript script);
 void UpdaterResetForTests();

@@ -27,6 +27,7 @@
 #include "Resolution.h"
 #include "ResolutionDialog.h"
 #include "SWin.h"
+#include "Updater.h"
 #include "ScopedEnv.h"
 
 // The offscreen video driver loads Mesa, whose blocks the leak checker cannot name.
@@ -107,6 +108,8 @@ class ResolutionTest : public ::testing::Test
     }
     void TearDown() override
     {
+        // A start in a test may have sent the weekly version check.
+        UpdaterStopWeeklyCheck();
         ResolutionInternetTestResetForTests();
         ResolutionResetForTests();
         PrefFolderResetForTests();

@@ -4,18 +4,28 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
 
+#include <cstring>
+
 #include "CurlInterface.h"
 #include "EngDebug.h"
+#include "EngFile.h"
 #include "EngLogProbe.h"
+#include "EngMain.h"
 #include "EngMiscDate.h"
 #include "LocalWebServer.h"
+#include "MainConstants.h"
 #include "PrefFolder.h"
+#include "Program.h"
+#include "Resolution.h"
+#include "ResolutionInternetTest.h"
+#include "SWin.h"
 #include "ScopedEnv.h"
 #include "Updater.h"
 
@@ -92,6 +102,14 @@ bool Exists(const std::string& path)
     return stat(path.c_str(), &info) == 0;
 }
 
+// Any log line (notes, errors, message boxes answered headless) holding text.
+bool LogHas(const std::string& text)
+{
+    for (int i = 0; i < DebugGetNumMessages(); i++)
+        if (std::string(DebugGetMessage(i)).find(text) != std::string::npos) return true;
+    return false;
+}
+
 const std::string k_installer(3000, 'i');
 
 // A temporary HOME with a desktop, the updater's hooks, and a loopback server
@@ -147,7 +165,7 @@ class UpdaterTest : public ::testing::Test
                                      });
         });
         ASSERT_TRUE(web.Start());
-        server_env.reset(new ScopedEnv("CRIBBAGE_UPDATE_SERVER", web.Url("").c_str()));
+        server_env.reset(new ScopedEnv("CRIBBAGE_WEB_SITE", web.Url("").c_str()));
     }
 
     void TearDown() override
@@ -191,7 +209,7 @@ TEST_F(UpdaterTest, TheRequestNamesPlatformProgramEditionAndVersion)
     EXPECT_FALSE(UpdaterSetupUrl(0, 4.21f, 0));
     EXPECT_FALSE(UpdaterSetupUrl(UPDATER_PROGRAM_CRIBBAGE, 4.21f, 4));
 
-    ScopedEnv no_server("CRIBBAGE_UPDATE_SERVER", nullptr);
+    ScopedEnv no_server("CRIBBAGE_WEB_SITE", nullptr);
     EXPECT_FALSE(UpdaterSetupUrl(UPDATER_PROGRAM_CRIBBAGE, 4.21f, 0));
 }
 
@@ -214,6 +232,8 @@ TEST_F(UpdaterTest, AnswersAreCheckedAndTheirLinkTaken)
         {prefix + "#DL:<abcde", true, prefix, "", "", false},
         {prefix + "#DL:<custlogin>", true, prefix, "custlogin", "", false},
         {"", false, "", "", "Could not read result from the URL", false},
+        // Only the first 2047 characters of a longer answer are read.
+        {prefix + std::string(3000, 'x'), true, (prefix + std::string(3000, 'x')).substr(0, 2047), "", "", false},
         {" X", false, "", "", "Error returned from the URL", false},
     };
     for (const Case& c : cases) answers.push_back(c.answer);
@@ -306,7 +326,7 @@ TEST_F(UpdaterTest, FailedAndUnsafeDownloadsAreRefused)
 
     // Names that could leave the desktop, hide the file or are no names at all.
     const std::string base = web.Url("/files/");
-    const std::string names[] = {"..", "..\\x", ".hidden", "a b.exe", "x?y=1", "", std::string(64, 'n'),
+    const std::string names[] = {"..", "..\\x", "..%2Fx", ".hidden", "a b.exe", "x?y=1", "", std::string(64, 'n'),
                                  "set\xe9.exe"};
     for (const std::string& name : names)
     {
@@ -347,7 +367,7 @@ TEST_F(UpdaterTest, TheCheckShowsTheAnswerAndDownloadsOnRequest)
     EXPECT_FALSE(UpdaterCheckVersion(UPDATER_PROGRAM_CRIBBAGE, 4.21f, 0));
     EXPECT_EQ(1, g_log.customer_pages);
 
-    ScopedEnv no_server("CRIBBAGE_UPDATE_SERVER", nullptr);
+    ScopedEnv no_server("CRIBBAGE_WEB_SITE", nullptr);
     EXPECT_FALSE(UpdaterCheckVersion(UPDATER_PROGRAM_CRIBBAGE, 4.21f, 0));
     EXPECT_EQ("Check Failed.", g_log.texts.back());
 
@@ -392,18 +412,22 @@ TEST_F(UpdaterTest, TheWeeklyCheckNeverHoldsTheStart)
     // the request still waits.
     LocalSilentPort silent(true);
     {
-        ScopedEnv server("CRIBBAGE_UPDATE_SERVER", silent.Url("").c_str());
+        ScopedEnv server("CRIBBAGE_WEB_SITE", silent.Url("").c_str());
         EXPECT_FALSE(UpdaterDoWeeklyVersionCheck(&last, UPDATER_PROGRAM_CRIBBAGE, 4.21f, 0));
     }
     EXPECT_TRUE(UpdaterIsWeeklyCheckRunning());
     EXPECT_FALSE(UpdaterPollWeeklyCheck());
+    // Shut-down abandons the waiting request instead of sitting out its time-out.
+    ASSERT_TRUE(silent.WaitForConnection(5000));
     UpdaterStopWeeklyCheck();
+    EXPECT_FALSE(UpdaterIsWeeklyCheckRunning());
+    EXPECT_TRUE(LogHas("Updater: version check stopped"));
 
     // A server refusing connections: nothing shows, the log has the reason.
     LocalSilentPort refused(false);
     last = {2000, 1, 1};
     {
-        ScopedEnv server("CRIBBAGE_UPDATE_SERVER", refused.Url("").c_str());
+        ScopedEnv server("CRIBBAGE_WEB_SITE", refused.Url("").c_str());
         EXPECT_FALSE(UpdaterDoWeeklyVersionCheck(&last, UPDATER_PROGRAM_CRIBBAGE, 4.21f, 0));
     }
     WaitForWeeklyCheck();
@@ -412,12 +436,293 @@ TEST_F(UpdaterTest, TheWeeklyCheckNeverHoldsTheStart)
     // No server set: the date is stored, no request is made.
     last = {2000, 1, 1};
     {
-        ScopedEnv server("CRIBBAGE_UPDATE_SERVER", nullptr);
+        ScopedEnv server("CRIBBAGE_WEB_SITE", nullptr);
         EXPECT_FALSE(UpdaterDoWeeklyVersionCheck(&last, UPDATER_PROGRAM_CRIBBAGE, 4.21f, 0));
     }
     EXPECT_FALSE(UpdaterIsWeeklyCheckRunning());
     EXPECT_TRUE(g_log.asked.empty());
     EXPECT_TRUE(g_log.boxes.empty());
     EXPECT_TRUE(g_log.opened.empty());
+}
+// ------------------------------------------------ the windows of the kit
+
+// What the script saw of each kind of window and what it clicks there.
+struct KitScript
+{
+    std::vector<std::string> first_look[4]; // per kind: the window and its controls on its first round
+    std::vector<std::string> progress_texts;
+    std::string answer_click = "Close";
+    std::string pages_click = "Close";
+    int cancel_after_progress = -1; // click Cancel once the progress line has changed this often
+    int rounds[4] = {0, 0, 0, 0};
+};
+KitScript g_kit;
+
+std::vector<std::string> Describe(SWin* swin)
+{
+    int w = 0, h = 0;
+    swin->GetWindowRect(nullptr, nullptr, &w, &h);
+    std::vector<std::string> lines = {std::to_string(w) + "x" + std::to_string(h)};
+    for (int i = 0; i < swin->GetNumButtons(); i++)
+    {
+        const _SWinButton* b = swin->GetButton(i);
+        lines.push_back(std::to_string((int)b->kind) + " " + std::to_string(b->x) + "," + std::to_string(b->y) + " " +
+                        std::to_string(b->width) + "x" + std::to_string(b->height) + " " + b->text);
+    }
+    return lines;
+}
+
+void Click(SWin* swin, const std::string& caption)
+{
+    for (int i = 0; i < swin->GetNumButtons(); i++)
+    {
+        const _SWinButton* b = swin->GetButton(i);
+        if (b->text != caption) continue;
+        _SWinEvent event = {};
+        event.x = b->x + b->width / 2;
+        event.y = b->y + b->height / 2;
+        event.kind = SWIN_EVENT_MOUSE_DOWN;
+        swin->FeedEvent(event);
+        event.kind = SWIN_EVENT_MOUSE_UP;
+        swin->FeedEvent(event);
+        return;
+    }
+    ADD_FAILURE() << "no button " << caption;
+}
+
+void KitScriptCB(SWin* swin, int kind)
+{
+    ASSERT_TRUE(kind >= 0 && kind < 4);
+    if (g_kit.rounds[kind]++ == 0) g_kit.first_look[kind] = Describe(swin);
+    if (kind == UPDATER_WINDOW_PROGRESS)
+    {
+        const std::string text = swin->GetButton(0)->text;
+        if (g_kit.progress_texts.empty() || g_kit.progress_texts.back() != text) g_kit.progress_texts.push_back(text);
+        if (g_kit.cancel_after_progress >= 0 && (int)g_kit.progress_texts.size() > g_kit.cancel_after_progress &&
+            !swin->IsQuitting())
+            Click(swin, "Cancel");
+    }
+    // A modal window's first round is its look; the click follows on the next.
+    if (kind == UPDATER_WINDOW_ANSWER && g_kit.rounds[kind] == 2) Click(swin, g_kit.answer_click);
+    if (kind == UPDATER_WINDOW_CUSTOMER_PAGES && g_kit.rounds[kind] == 2) Click(swin, g_kit.pages_click);
+}
+
+// The updater's own windows, made by the kit without a display: the test's
+// script looks at them and clicks their buttons as a player would.
+class UpdaterKitTest : public UpdaterTest
+{
+  protected:
+    void SetUp() override
+    {
+        UpdaterTest::SetUp();
+        UpdaterSetWindowHooks(nullptr);
+        SWinSetSystemForTests(true, 1280, 1024, 96.0f, true);
+        UpdaterSetWindowScriptForTests(KitScriptCB);
+        g_kit = KitScript();
+    }
+    void TearDown() override
+    {
+        UpdaterSetWindowScriptForTests(nullptr);
+        SWinSetSystemForTests(false, 0, 0, 0, false);
+        UpdaterTest::TearDown();
+    }
+};
+
+TEST_F(UpdaterKitTest, TheAnswerWindowDownloadsWithItsProgressWindow)
+{
+    check_answer = "Cribbage 4.21 is out of date.#DL:<" + web.Url("/files/Kit.exe") + ">";
+    g_kit.answer_click = "Download";
+    EXPECT_TRUE(UpdaterCheckVersion(UPDATER_PROGRAM_CRIBBAGE, 4.21f, 0));
+    EXPECT_EQ(k_installer, ReadAll(desktop + "/Kit.exe"));
+
+    const std::vector<std::string> status = {"400x90", "1 0,22 400x20 Checking for updates ..."};
+    EXPECT_EQ(status, g_kit.first_look[UPDATER_WINDOW_STATUS]);
+    const std::vector<std::string> answer = {"640x420", "3 20,20 600x320 Cribbage 4.21 is out of date.",
+                                             "2 20,360 140x20 Download", "2 480,360 140x20 Close"};
+    EXPECT_EQ(answer, g_kit.first_look[UPDATER_WINDOW_ANSWER]);
+    const std::vector<std::string> progress = {"450x90", "1 10,22 330x20 Downloading...", "2 360,20 80x20 Cancel"};
+    EXPECT_EQ(progress, g_kit.first_look[UPDATER_WINDOW_PROGRESS]);
+    ASSERT_FALSE(g_kit.progress_texts.empty());
+    EXPECT_EQ("Downloading Kit.exe (100.0%) ...", g_kit.progress_texts.back());
+    EXPECT_TRUE(LogHas("Message box [Download Complete] The file \"Kit.exe\" has been placed on your Desktop."));
+    EXPECT_EQ(0, EngLogErrorCount()) << EngLogErrorRecords();
+}
+
+TEST_F(UpdaterKitTest, CloseFetchesNothingAndCancelStopsTheTransfer)
+{
+    check_answer = "Cribbage 4.21 is out of date.#DL:<" + web.Url("/files/Kit.exe") + ">";
+    EXPECT_FALSE(UpdaterCheckVersion(UPDATER_PROGRAM_CRIBBAGE, 4.21f, 0));
+    EXPECT_FALSE(Exists(desktop + "/Kit.exe"));
+    EXPECT_EQ(0, g_kit.rounds[UPDATER_WINDOW_PROGRESS]);
+
+    g_kit = KitScript();
+    g_kit.cancel_after_progress = 3;
+    EXPECT_FALSE(UpdaterStartDownload(web.Url("/slow/Slow.bin").c_str()));
+    EXPECT_TRUE(LogHas("CANCEL"));
+    EXPECT_FALSE(Exists(part));
+    EXPECT_FALSE(Exists(desktop + "/Slow.bin"));
+    EXPECT_TRUE(LogHas("Message box [Error] The download was not completed."));
+    EXPECT_EQ(0, EngLogErrorCount()) << EngLogErrorRecords();
+}
+
+TEST_F(UpdaterKitTest, TheCustomerPagesWindowOpensNothing)
+{
+    check_answer = "Cribbage 4.21 is out of date.#DL:<custlogin>";
+    g_kit.answer_click = "Download";
+    g_kit.pages_click = "Current -  All Recent Mac & PC Orders";
+    EXPECT_FALSE(UpdaterCheckVersion(UPDATER_PROGRAM_CRIBBAGE, 4.21f, 0));
+    const std::vector<std::string>& pages = g_kit.first_look[UPDATER_WINDOW_CUSTOMER_PAGES];
+    ASSERT_EQ(6u, pages.size());
+    EXPECT_EQ("640x420", pages[0]);
+    EXPECT_EQ(0u, pages[1].find("3 20,20 600x170 To upgrade to this version, you need to download the latest"));
+    EXPECT_EQ("1 20,285 600x25 Online Customer Login Pages:", pages[2]);
+    EXPECT_EQ("2 20,315 300x20 Current -  All Recent Mac & PC Orders", pages[3]);
+    EXPECT_EQ(0u, pages[4].find("2 20,360 300x20 "));
+    EXPECT_EQ("2 480,360 140x20 Close", pages[5]);
+    EXPECT_TRUE(LogHas("No link"));
+}
+
+TEST_F(UpdaterTest, AHeadlessRunAnswersTheWindowClose)
+{
+    UpdaterSetWindowHooks(nullptr);
+    check_answer = "Cribbage 4.21 is out of date.#DL:<" + web.Url("/files/Kit.exe") + ">";
+    EXPECT_FALSE(UpdaterCheckVersion(UPDATER_PROGRAM_CRIBBAGE, 4.21f, 0));
+    EXPECT_TRUE(LogHas("Updater: Cribbage 4.21 is out of date. (answered Close)"));
+    EXPECT_FALSE(Exists(desktop + "/Kit.exe"));
+}
+
+// ------------------------------------------------ the weekly check at the start
+
+// The start with the display settings file: the weekly check is due by the
+// date stored there.
+class UpdaterStartTest : public UpdaterTest
+{
+  protected:
+    void SetUp() override
+    {
+        UpdaterTest::SetUp();
+        ResolutionUseFileForTests();
+        ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+        char system_path[1024];
+        ASSERT_TRUE(EngFileMakeSystemPath(ResolutionGetPath(), system_path, sizeof(system_path)));
+        settings_path = system_path;
+    }
+    void TearDown() override
+    {
+        UpdaterStopWeeklyCheck();
+        ResolutionInternetTestResetForTests();
+        ResolutionResetForTests();
+        UpdaterTest::TearDown();
+    }
+    // A valid settings file with the game version that saved it, the start-up
+    // window flag and the date of the last check.
+    void WriteSettings(float game_version, unsigned char startup_window, _EngMiscDate last_check)
+    {
+        ResolutionSetDefaults();
+        ASSERT_TRUE(ResolutionSaveSettings());
+        std::string bytes = ReadAll(settings_path);
+        ASSERT_EQ((size_t)RESOLUTION_FILE_SIZE, bytes.size());
+        memcpy(&bytes[4], &game_version, 4);
+        bytes[8] = (char)startup_window;
+        memcpy(&bytes[12], &last_check.year, 4);
+        bytes[16] = (char)last_check.month;
+        bytes[17] = (char)last_check.day;
+        std::ofstream(settings_path, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    float StoredGameVersion()
+    {
+        float version = 0;
+        memcpy(&version, ReadAll(settings_path).data() + 4, 4);
+        return version;
+    }
+    _EngMiscDate StoredCheckDate()
+    {
+        const std::string bytes = ReadAll(settings_path);
+        _EngMiscDate date;
+        memcpy(&date.year, bytes.data() + 12, 4);
+        date.month = (EngInt8)bytes[16];
+        date.day = (EngInt8)bytes[17];
+        return date;
+    }
+    static _EngMiscDate DaysAgo(int days)
+    {
+        _EngMiscDate date;
+        EngMiscGetTodaysDate(&date);
+        for (int i = 0; i < days; i++) EngMiscGetPreviousDay(&date);
+        return date;
+    }
+    char Start()
+    {
+        EngMainResetForTests();
+        char result;
+        {
+            Program program;
+            result = program.DoStartupChecks("");
+        }
+        EngMainResetForTests();
+        return result;
+    }
+
+    std::string settings_path;
+};
+
+TEST_F(UpdaterStartTest, TheCheckGoesOutBesideTheStartAndShutDownDoesNotWaitForIt)
+{
+    // A server that takes the request and never answers: the start is over
+    // while the request still waits.
+    LocalSilentPort silent(true);
+    ScopedEnv site("CRIBBAGE_WEB_SITE", silent.Url("").c_str());
+    WriteSettings(MainGetGameVersion(), 0, {2000, 1, 1});
+    EXPECT_EQ(1, Start());
+    EXPECT_TRUE(UpdaterIsWeeklyCheckRunning());
+    EXPECT_TRUE(EngMiscAreDatesEqual(DaysAgo(0), StoredCheckDate()));
+    EXPECT_FALSE(LogHas("Start-up dialog"));
+
+    ASSERT_TRUE(silent.WaitForConnection(5000));
+    UpdaterStopWeeklyCheck();
+    EXPECT_TRUE(LogHas("Updater: version check stopped"));
+}
+
+TEST_F(UpdaterStartTest, ARefusingServerShowsNothingAndTheStoredVersionStillDecidesTheDialog)
+{
+    LocalSilentPort refused(false);
+    ScopedEnv site("CRIBBAGE_WEB_SITE", refused.Url("").c_str());
+    WriteSettings(4.2f, 0, DaysAgo(30));
+    EXPECT_FALSE(ResolutionDoWeeklyVersionCheck());
+    EXPECT_TRUE(EngMiscAreDatesEqual(DaysAgo(0), StoredCheckDate()));
+    EXPECT_FLOAT_EQ(4.2f, StoredGameVersion());
+
+    // The start reads the file again and still sees the other version.
+    WriteSettings(4.2f, 0, DaysAgo(30));
+    EXPECT_EQ(1, Start());
+    EXPECT_TRUE(LogHas("Start-up dialog answered &PLAY"));
+    WaitForWeeklyCheck();
+    EXPECT_FALSE(UpdaterPollWeeklyCheck());
+    EXPECT_TRUE(g_log.asked.empty());
+    EXPECT_TRUE(g_log.opened.empty());
+    EXPECT_TRUE(g_log.boxes.empty());
+    EXPECT_FALSE(LogHas("Message box"));
+}
+
+TEST_F(UpdaterStartTest, TheStoredDateDecidesWhetherTheCheckIsDue)
+{
+    struct Case
+    {
+        int days_ago;
+        bool site;
+        bool request;
+    } cases[] = {{6, true, false}, {7, true, true}, {7, false, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.days_ago) + (c.site ? " with site" : " without site"));
+        std::unique_ptr<ScopedEnv> no_site(c.site ? nullptr : new ScopedEnv("CRIBBAGE_WEB_SITE", nullptr));
+        checks = 0;
+        WriteSettings(MainGetGameVersion(), 0, DaysAgo(c.days_ago));
+        EXPECT_FALSE(ResolutionDoWeeklyVersionCheck());
+        WaitForWeeklyCheck();
+        EXPECT_EQ(c.request ? 1 : 0, checks.load());
+        EXPECT_TRUE(EngMiscAreDatesEqual(DaysAgo(c.days_ago == 6 ? 6 : 0), StoredCheckDate()));
+        UpdaterStopWeeklyCheck();
+    }
 }
 } // namespace
