@@ -5,7 +5,10 @@
 - 0161.dat: the in-game menu button, PNG 128 x 64, a rounded dark translucent
   box (the program writes its caption over it).
 - 0171.dat: the "Cribbage" lettering of the start screens, PNG 512 x 128.
-- 0173.dat: a fan of five plain cards for the main menu, PNG 512 x 512.
+- 0173.dat: a fan of five cards for the main menu, PNG 512 x 512: the best
+  hand there is (three fives, the jack of spades and the five of spades cut),
+  drawn from the same card artwork as the table's court pictures; plain cards
+  when that artwork is not installed.
 
 Fixed seeds, so that every build draws the same pictures. The descriptions
 that show them (0148, 0170, 0172, 0141) are committed text files.
@@ -13,6 +16,8 @@ that show them (0148, 0170, 0172, 0141) are committed text files.
 import math
 import os
 import random
+import shutil
+import tempfile
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
@@ -92,10 +97,32 @@ def lettering(w=512, h=128):
     return img.resize((w, h), Image.LANCZOS)
 
 
+# The hand of the fan, left to right: the deck's element names.
+FAN_HAND = ("5_heart", "5_club", "5_diamond", "jack_spade", "5_spade")
+
+
+def _fan_faces(cw, ch):
+    """The fan's card faces from the card artwork, each cw x ch, or None when
+    the artwork or its renderer is missing."""
+    try:
+        import make_card_elements as elements
+    except ImportError:
+        return None
+    if not (os.path.exists(elements.COURT_DECK) and shutil.which("rsvg-convert")):
+        return None
+    faces = []
+    with tempfile.TemporaryDirectory() as work:
+        for name in FAN_HAND:
+            card = elements.court_card(elements.COURT_DECK, name, ch, work)
+            faces.append(card.resize((cw, ch), Image.LANCZOS))
+    return faces
+
+
 def card_fan(size=512):
     W = size * SS
     img = Image.new("RGBA", (W, W), (0, 0, 0, 0))
     cw, ch = 170 * SS, 238 * SS
+    faces = _fan_faces(cw, ch)
     # The cards turn about one point a little above their bottom edges.
     pivot = (W / 2, W * 0.80)
     bottom = pivot[1] + 30 * SS
@@ -109,9 +136,17 @@ def card_fan(size=512):
         d = ImageDraw.Draw(layer)
         d.rounded_rectangle((x0, y0, x0 + cw, bottom), radius=13 * SS, fill=(252, 251, 246, 255),
                             outline=(140, 140, 140, 255), width=int(1.5 * SS))
-        inset = 12 * SS
-        d.rounded_rectangle((x0 + inset, y0 + inset, x0 + cw - inset, bottom - inset), radius=7 * SS,
-                            outline=(190, 55, 55, 255) if i % 2 else (55, 55, 65, 255), width=int(1.5 * SS))
+        if faces:
+            # The artwork's own rounded edge, clipped to the card drawn here.
+            mask = Image.new("L", (cw, ch), 0)
+            ImageDraw.Draw(mask).rounded_rectangle((0, 0, cw - 1, ch - 1), radius=13 * SS, fill=255)
+            face = faces[i].copy()
+            face.putalpha(ImageChops.multiply(face.getchannel("A"), mask))
+            layer.alpha_composite(face, (int(x0), int(y0)))
+        else:
+            inset = 12 * SS
+            d.rounded_rectangle((x0 + inset, y0 + inset, x0 + cw - inset, bottom - inset), radius=7 * SS,
+                                outline=(190, 55, 55, 255) if i % 2 else (55, 55, 65, 255), width=int(1.5 * SS))
         img.alpha_composite(layer.rotate(angle, resample=Image.BICUBIC, center=pivot))
     # Trim to the cards and centre them in the picture.
     left, top, right, low = img.getbbox()
