@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "EngFile.h"
 #include "PlatCodePage.h"
@@ -31,6 +33,48 @@ struct PlatNativeWindow::Picture
 
 namespace
 {
+// The picture brought to w x h by averaging the source pixels each target
+// pixel covers (weighted by alpha, so clear pixels lend no colour). The
+// software renderer's own scaled copy samples single pixels, which leaves a
+// shrunken picture grainy and banded.
+std::vector<Uint32> Resample(const PlatImage& image, int w, int h)
+{
+    std::vector<Uint32> out((size_t)w * h);
+    for (int ty = 0; ty < h; ty++)
+    {
+        double y0 = (double)ty * image.height / h, y1 = (double)(ty + 1) * image.height / h;
+        for (int tx = 0; tx < w; tx++)
+        {
+            double x0 = (double)tx * image.width / w, x1 = (double)(tx + 1) * image.width / w;
+            double sum[4] = {0, 0, 0, 0}, area = 0;
+            for (int sy = (int)y0; sy < image.height && sy < y1; sy++)
+            {
+                double wy = std::min<double>(sy + 1, y1) - std::max<double>(sy, y0);
+                for (int sx = (int)x0; sx < image.width && sx < x1; sx++)
+                {
+                    double wgt = wy * (std::min<double>(sx + 1, x1) - std::max<double>(sx, x0));
+                    Uint32 p = image.pixels[(size_t)sy * image.width + sx];
+                    double a = (p >> 24) / 255.0;
+                    sum[0] += wgt * a * ((p >> 16) & 255);
+                    sum[1] += wgt * a * ((p >> 8) & 255);
+                    sum[2] += wgt * a * (p & 255);
+                    sum[3] += wgt * a;
+                    area += wgt;
+                }
+            }
+            Uint32 pixel = 0;
+            if (sum[3] > 0 && area > 0)
+            {
+                auto channel = [&](double v) { return (Uint32)std::min(255.0, v / sum[3] + 0.5); };
+                Uint32 a = (Uint32)std::min(255.0, 255.0 * sum[3] / area + 0.5);
+                pixel = a << 24 | channel(sum[0]) << 16 | channel(sum[1]) << 8 | channel(sum[2]);
+            }
+            out[(size_t)ty * w + tx] = pixel;
+        }
+    }
+    return out;
+}
+
 bool StartVideo(bool* started)
 {
     *started = false;
@@ -386,7 +430,8 @@ bool PlatNativeWindow::DrawPicture(const char* path, int x, int y, int w, int h)
     if (!m_renderer || !path || !path[0]) return false;
     Picture* found = nullptr;
     for (Picture* picture : m_pictures)
-        if (picture->path == path) found = picture;
+        if (picture->path == path && (w <= 0 || picture->width == w) && (h <= 0 || picture->height == h))
+            found = picture;
     if (!found)
     {
         found = new Picture();
@@ -395,21 +440,26 @@ bool PlatNativeWindow::DrawPicture(const char* path, int x, int y, int w, int h)
         PlatImage image;
         if (PlatImageLoadFile(path, &image, nullptr, 0))
         {
+            // Shrunk or stretched once here, then copied pixel for pixel.
+            int tw = w > 0 ? w : image.width, th = h > 0 ? h : image.height;
+            std::vector<Uint32> pixels;
+            if (tw != image.width || th != image.height) pixels = Resample(image, tw, th);
+            else pixels.assign(image.pixels, image.pixels + (size_t)image.width * image.height);
             SDL_Texture* texture = SDL_CreateTexture((SDL_Renderer*)m_renderer, SDL_PIXELFORMAT_ARGB8888,
-                                                     SDL_TEXTUREACCESS_STATIC, image.width, image.height);
+                                                     SDL_TEXTUREACCESS_STATIC, tw, th);
             if (texture)
             {
-                SDL_UpdateTexture(texture, nullptr, image.pixels, image.width * 4);
+                SDL_UpdateTexture(texture, nullptr, pixels.data(), tw * 4);
                 SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
                 found->texture = texture;
-                found->width = image.width;
-                found->height = image.height;
+                found->width = tw;
+                found->height = th;
             }
             PlatImageFree(&image);
         }
     }
     if (!found->texture) return false;
-    SDL_Rect rect = {x, y, w > 0 ? w : found->width, h > 0 ? h : found->height};
+    SDL_Rect rect = {x, y, found->width, found->height};
     SDL_RenderCopy((SDL_Renderer*)m_renderer, found->texture, nullptr, &rect);
     return true;
 }
