@@ -704,6 +704,17 @@ TEST_F(UpdaterStartTest, ARefusingServerShowsNothingAndTheStoredVersionStillDeci
     EXPECT_FALSE(LogHas("Message box"));
 }
 
+TEST_F(UpdaterStartTest, AFirstStartStoresTheDateAndStillShowsTheDialog)
+{
+    // No settings file yet: the weekly check writes the defaults with today's
+    // date, and the start still shows the dialog.
+    ScopedEnv no_site("CRIBBAGE_WEB_SITE", nullptr);
+    ASSERT_FALSE(Exists(settings_path));
+    EXPECT_EQ(1, Start());
+    EXPECT_TRUE(LogHas("Start-up dialog answered &PLAY"));
+    EXPECT_TRUE(EngMiscAreDatesEqual(DaysAgo(0), StoredCheckDate()));
+}
+
 TEST_F(UpdaterStartTest, TheStoredDateDecidesWhetherTheCheckIsDue)
 {
     struct Case
