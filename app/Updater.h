@@ -65,7 +65,8 @@ bool UpdaterIsWeeklyCheckRunning();
 void UpdaterStopWeeklyCheck();
 
 // The check on demand, with its windows. True when the user chose to download
-// and the download succeeded (or the customer pages were shown).
+// and the download succeeded; the customer pages (a "custlogin" link) give
+// false, so that the program goes on.
 bool UpdaterCheckVersion(int program, float version, int type);
 bool UpdaterSetupUrl(int program, float version, int type);
 // The version-check address without its query: empty without a web site, or
