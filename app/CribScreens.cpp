@@ -23,7 +23,6 @@ SCREEN_EMPTY_PAGE_DEF(k_startup_def, "Startup");
 SCREEN_EMPTY_PAGE_DEF(k_keys_def, "Keys");
 SCREEN_EMPTY_PAGE_DEF(k_pre_mp_game_def, "PreMpGame");
 SCREEN_EMPTY_PAGE_DEF(k_paused_mp_game_def, "PausedMpGame");
-SCREEN_EMPTY_PAGE_DEF(k_game_ads_def, "GameAds");
 
 const _ScreenRow k_log_rows[] = {{0, "Back", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Back", 515, 425, 60, 30, "Main",
                                   1, 1, 1, 0.7f, 1, 1.1f, 1, 0, 0, 0, 0, 0, 0}};
@@ -49,7 +48,6 @@ CRIB_PENDING_SCREEN_CTOR(Startup, k_startup_def)
 CRIB_PENDING_SCREEN_CTOR(Keys, k_keys_def)
 CRIB_PENDING_SCREEN_CTOR(PreMpGame, k_pre_mp_game_def)
 CRIB_PENDING_SCREEN_CTOR(PausedMpGame, k_paused_mp_game_def)
-CRIB_PENDING_SCREEN_CTOR(GameAds, k_game_ads_def)
 
 LogCC::LogCC(MWinScreens* screens) : ScreenLayoutController(&k_log_def, &m_collection_p, &m_window_p, m_buttons_p)
 {
@@ -255,6 +253,7 @@ bool CribScreens::CreateGraphics()
     // The menu's pictures come back after a device change while it shows.
     if (m_main && IsOn() && GetCurrentScreen() == CRIB_SCREEN_MAIN && !m_main->CreateGraphics()) ok = false;
     if (m_stats && IsOn() && GetCurrentScreen() == CRIB_SCREEN_STATS && !m_stats->CreateGraphics()) ok = false;
+    if (m_game_ads) m_game_ads->CreateGraphics();
     CribScreenGroup* groups[] = {m_mp_screens, m_cards_screens, m_account_screens, m_tour_screens, m_chal_screens};
     for (CribScreenGroup* group : groups)
         if (group && !group->CreateGraphics()) ok = false;
@@ -265,6 +264,7 @@ void CribScreens::DestroyGraphics()
 {
     if (m_main) m_main->DestroyGraphics();
     if (m_stats) m_stats->DestroyGraphics();
+    if (m_game_ads) m_game_ads->ReleaseGraphics();
     CribScreenGroup* groups[] = {m_mp_screens, m_cards_screens, m_account_screens, m_tour_screens, m_chal_screens};
     for (CribScreenGroup* group : groups)
         if (group) group->DestroyGraphics();
@@ -304,6 +304,12 @@ PreMpGameCC* CribScreens::GetPreMpGameCC()
 {
     DebugAssert(m_pre_mp_game != nullptr, ENG_FN, "%s", "");
     return m_pre_mp_game;
+}
+
+GameAdsCC* CribScreens::GetGameAdsCC()
+{
+    DebugAssert(m_game_ads != nullptr, ENG_FN, "%s", "");
+    return m_game_ads;
 }
 
 UserScreens* CribScreens::GetUserScreens()

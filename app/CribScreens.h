@@ -9,6 +9,7 @@
 // player screen, the first one shown.
 #include "AboutScreen.h"
 #include "FeaturesScreen.h"
+#include "GameAdsScreen.h"
 #include "HelpScreens.h"
 #include "MWinScreens.h"
 #include "MainScreen.h"
@@ -58,7 +59,6 @@ CRIB_PENDING_SCREEN(Startup);
 CRIB_PENDING_SCREEN(Keys);
 CRIB_PENDING_SCREEN(PreMpGame);
 CRIB_PENDING_SCREEN(PausedMpGame);
-CRIB_PENDING_SCREEN(GameAds);
 
 // A feature's group of screens: it registers its screens and forgets its
 // controllers' pointers when their collections go.
@@ -155,6 +155,7 @@ class CribScreens : public MWinScreens
     OptionsCC* GetOptionsCC();
     DisplayCC* GetDisplayCC();
     PreMpGameCC* GetPreMpGameCC();
+    GameAdsCC* GetGameAdsCC();
     UserScreens* GetUserScreens();
     ModulesScreens* GetModulesScreens();
     CardsScreens* GetCardsScreens();

@@ -14,6 +14,7 @@
 #include "EngMisc.h"
 #include "EngWhichDevice.h"
 #include "Game.h"
+#include "GameAds.h"
 #include "GameMisc.h"
 #include "GameTime.h"
 #include "GenClass.h"
@@ -502,7 +503,23 @@ void MainCC::AfterHelpPopupCB(char result)
         m_help_page = 2;
 }
 
-void MainCC::OtherGamesCB() { GotoScreen(CRIB_SCREEN_ADS); }
+void MainCC::OtherGamesCB()
+{
+    GameAdsResetFlags();
+    CribScreens* screens = ScreensOf(m_game);
+    GameAdsCC* ads = screens ? screens->GetGameAdsCC() : nullptr;
+    DebugAssert(ads != nullptr, ENG_FN, "No game ads CC.");
+    if (!ads) return;
+    ads->SetBrowseMode();
+    // The promotion pages lie in their folder of the maker's web site.
+    char path[GAME_ADS_PATH_MAX + 1];
+    snprintf(path, sizeof(path), "%s/cribbage/iga/", VariousGetWebSiteAddress());
+    _UserInfo* info = m_game ? m_game->GetUserInfo(1) : nullptr;
+    GameAdsSetInternetLinksPath(path, "Riveruzu_RA", info ? info->Name : nullptr);
+    GameAdsRegisterIntVariable(info ? &info->Options.GameAdsCurrentAd : nullptr);
+    GameAdsSetPicFilenameCallback(GameAdsGetPicFilenameCB);
+    GotoScreen(CRIB_SCREEN_ADS);
+}
 
 void MainCC::ExitCB() { EngMiscRequestProgramExit(); }
 

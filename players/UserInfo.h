@@ -170,7 +170,7 @@ struct _UserOptions
     EngUInt8 PegsType;
     EngUInt8 OrientationLock;
     char PictureFolder[USER_PICTURE_FOLDER_SIZE];
-    EngInt32 Reserved9324;
+    EngInt32 GameAdsCurrentAd; // the title last shown on the promotion screen
     EngUInt8 Unused9328[36];
     EngUInt8 OptionsPage;
     EngUInt8 Unused9365[3];
@@ -250,7 +250,7 @@ static_assert(offsetof(_UserOptions, ShowKeys) == 8804, "keys");
 static_assert(offsetof(_UserOptions, AlwaysLoad) == 8809, "always load");
 static_assert(offsetof(_UserOptions, OrientationLock) == 8811, "orientation");
 static_assert(offsetof(_UserOptions, PictureFolder) == 8812, "picture folder");
-static_assert(offsetof(_UserOptions, Reserved9324) == 9324, "reserved int");
+static_assert(offsetof(_UserOptions, GameAdsCurrentAd) == 9324, "promotion entry");
 static_assert(offsetof(_UserOptions, OptionsPage) == 9364, "options page");
 static_assert(offsetof(_UserOptions, StatsTab) == 9368, "statistics tab");
 static_assert(offsetof(_UserOptions, StatsOpponent) == 9380, "statistics opponent");
