@@ -485,3 +485,8 @@ void GameAdsResetForTests()
     for (_GameAdEntry& entry : g_entries) entry.enabled = 0;
     State();
 }
+
+void GameAdsEnableForTests(int entry, bool enabled)
+{
+    if (entry >= 0 && entry < GAME_ADS_NUM_ENTRIES) g_entries[entry].enabled = enabled ? 1 : 0;
+}

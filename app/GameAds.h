@@ -101,5 +101,6 @@ bool GameAdsPercentEncode(const char* text, char* out, int size);
 const char* GameAdsGetLinksPath();
 const char* GameAdsGetFromProg();
 const char* GameAdsGetPlayerName();
-// Test support: the state as the program starts.
+// Test support: one entry on or off, and the state as the program starts.
+void GameAdsEnableForTests(int entry, bool enabled);
 void GameAdsResetForTests();

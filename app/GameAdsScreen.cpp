@@ -36,7 +36,10 @@ const _ScreenRow k_game_ads_rows[] = {
     GAMEADS_PIC_ROW(GAMEADS_PIC1, "Pic1", MWIN_BUTTON_STATIC, "Back3", 52, 125, 257, 262),
     GAMEADS_PIC_ROW(GAMEADS_PIC2BG, "Pic2Bg", MWIN_BUTTON_PUSH, "Back1", 327, 123, 261, 266),
     GAMEADS_PIC_ROW(GAMEADS_PIC2, "Pic2", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", 329, 125, 257, 262),
-    GAMEADS_PIC_ROW(GAMEADS_PICCEN, "PicCen", MWIN_BUTTON_STATIC, "Back1", 125, 100, 390, 290),
+    // One centred picture in 4:3 with a frame like the two pictures', clear of
+    // the description above it.
+    GAMEADS_PIC_ROW(GAMEADS_PICCENBG, "PicCenBg", MWIN_BUTTON_PUSH, "Back1", 138, 120, 364, 274),
+    GAMEADS_PIC_ROW(GAMEADS_PICCEN, "PicCen", MWIN_BUTTON_STATIC, "Back1", 140, 122, 360, 270),
     GAMEADS_DESC_ROW(GAMEADS_DESC1, "Desc1", "Line 1 of the game description text.", 40),
     GAMEADS_DESC_ROW(GAMEADS_DESC2, "Desc2", "Line 2 of the game description text.", 60),
     GAMEADS_DESC_ROW(GAMEADS_DESC3, "Desc3", "Line 3 of the game description text.", 80),
