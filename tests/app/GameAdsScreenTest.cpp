@@ -20,6 +20,7 @@
 #include "EngDebug.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
+#include "EngTexture.h"
 #include "EngWindow.h"
 #include "Game.h"
 #include "GameAds.h"
@@ -315,16 +316,22 @@ TEST_F(GameAdsScreenTest, WithOneEnabledEntryPrevAndNextAreHiddenAndTheKeysKeepI
 {
     OpenFromMenu(0);
     ASSERT_TRUE(Shown(GAMEADS_PREV));
-    for (int n = 0; n < GAME_ADS_NUM_ENTRIES; n++) GameAdsEnableForTests(n, n == 22);
+    // Entry 7 alone: an Android edition with one picture, a PNG with alpha.
+    for (int n = 0; n < GAME_ADS_NUM_ENTRIES; n++) GameAdsEnableForTests(n, n == 7);
     game->GetScreens()->GotoScreen(CRIB_SCREEN_ADS, nullptr);
     Frame();
-    EXPECT_EQ(options->GameAdsCurrentAd, 22);
+    EXPECT_EQ(options->GameAdsCurrentAd, 7);
     EXPECT_FALSE(Shown(GAMEADS_PREV));
     EXPECT_FALSE(Shown(GAMEADS_NEXT));
     Key(39);
     Key(37);
-    EXPECT_EQ(options->GameAdsCurrentAd, 22);
-    EXPECT_EQ(Text(GAMEADS_TITLE), "CARD TABLE CLASSICS 23");
+    EXPECT_EQ(options->GameAdsCurrentAd, 7);
+    EXPECT_EQ(Text(GAMEADS_TITLE), "CARD TABLE CLASSICS 8  (Android)");
+    EXPECT_EQ(Text(GAMEADS_DOWNLOAD), "Play Store");
+    ASSERT_NE(GameAdsGetPicTexture1(), nullptr);
+    EXPECT_TRUE(GameAdsGetPicTexture1()->IsCreated());
+    EXPECT_TRUE(HasPicture(GAMEADS_PIC1));
+    EXPECT_FALSE(HasPicture(GAMEADS_PIC2));
 }
 
 TEST_F(GameAdsScreenTest, TellAFriendEndsTheProgramAndThenOpensThePage)
