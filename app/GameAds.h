@@ -89,7 +89,7 @@ void GameAdsQuitAndGoOnline();
 void GameAdsShowWebPage();
 void GameAdsTellAFriend();
 // Ends the program and then downloads the entry's installer with the
-// updater's windows; entries without a product, or without an update server,
+// updater's windows; entries without a product, or without a web site to ask,
 // do nothing.
 void GameAdsInstantDownload();
 // Where a store edition is found, as a message; other editions log.

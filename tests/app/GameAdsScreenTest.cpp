@@ -61,7 +61,7 @@ const std::string k_installer(2000, 'i');
 
 // The whole program on the null renderer, in a home of its own with a
 // desktop folder, at the main menu with the stand-in player "Anna"; the web
-// site and the update server are a loopback server.
+// site, which the updater asks too, is a loopback server.
 class GameAdsScreenTest : public ::testing::Test
 {
   protected:
@@ -81,7 +81,6 @@ class GameAdsScreenTest : public ::testing::Test
         });
         ASSERT_TRUE(web.Start());
         env.emplace_back(new ScopedEnv("CRIBBAGE_WEB_SITE", web.Url("").c_str()));
-        env.emplace_back(new ScopedEnv("CRIBBAGE_UPDATE_SERVER", web.Url("").c_str()));
         PrefFolderResetForTests();
         PrefFolderSetup("Brindlewood Cribbage", 0, nullptr);
         EngMainResetForTests();

@@ -293,7 +293,7 @@ TEST_F(GameAdsTest, EditionsPagesDownloadsAndProductsFollowTheEntry)
     EXPECT_EQ(GameAdsGetEntry(32), nullptr);
 }
 
-TEST_F(GameAdsTest, WithoutAProgramAPageOpensAtOnceAndADownloadWithoutServerDoesNothing)
+TEST_F(GameAdsTest, WithoutAProgramAPageOpensAtOnceAndADownloadWithoutSiteDoesNothing)
 {
     // Nothing enabled: every entry can be chosen.
     GameAdsSetInternetLinksPath("http://127.0.0.1:9/cribbage/iga/", "Riveruzu_RA", "Anna");
@@ -302,7 +302,7 @@ TEST_F(GameAdsTest, WithoutAProgramAPageOpensAtOnceAndADownloadWithoutServerDoes
     ASSERT_EQ(g_opened.size(), 1u);
     EXPECT_EQ(g_opened[0], "http://127.0.0.1:9/cribbage/iga/w_all.html");
 
-    // Entry 0 has a download, but no update server is set: nothing starts.
+    // Entry 0 has a download, but no web site is set to ask: nothing starts.
     g_boxes.clear();
     const UpdaterWindowHooks hooks = {
         [](int, int, const char*, bool) { return true; },
@@ -313,12 +313,12 @@ TEST_F(GameAdsTest, WithoutAProgramAPageOpensAtOnceAndADownloadWithoutServerDoes
         [](const char*) {},
         RecordBox};
     UpdaterSetWindowHooks(&hooks);
-    ScopedEnv no_server("CRIBBAGE_UPDATE_SERVER", nullptr);
+    ScopedEnv no_site("CRIBBAGE_WEB_SITE", nullptr);
     GameAdsSetCurGameAd(0);
     GameAdsInstantDownload();
     EXPECT_TRUE(g_boxes.empty());
-    // No product: nothing either, whatever the server.
-    ScopedEnv server("CRIBBAGE_UPDATE_SERVER", "http://127.0.0.1:9");
+    // No product: nothing either, whatever the site.
+    ScopedEnv site_again("CRIBBAGE_WEB_SITE", "http://127.0.0.1:9");
     GameAdsSetCurGameAd(12);
     GameAdsInstantDownload();
     EXPECT_TRUE(g_boxes.empty());
