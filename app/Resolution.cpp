@@ -509,7 +509,14 @@ char ResolutionDoDialog()
     BuildPath();
     ResolutionLoadSettings();
     if (!eng_main_program) return 0;
-    EngResModes* modes = new EngResModes();
+    // Nobody could answer the dialog without a display: it is answered as its
+    // default button, which leaves anti-aliasing that is off (fewer than two
+    // samples) off whatever the renderer offers. The renderer is asked for its
+    // sample counts (a window and a context each) only when the answer or the
+    // player needs them.
+    const bool headless = PlatIsHeadless();
+    const bool offer_anti_aliasing = !headless || g_settings.WindowAAType > 1 || g_settings.FullAAType > 1;
+    EngResModes* modes = new EngResModes(offer_anti_aliasing);
     if (modes->GetNumModes() <= 0)
     {
         delete modes;
@@ -524,9 +531,8 @@ char ResolutionDoDialog()
     model.SetCallbacks(DialogMessage, DialogPage, nullptr);
     model.SetCheckCallback(DialogCheck);
     int result;
-    if (PlatIsHeadless())
+    if (headless)
     {
-        // Nobody could answer the dialog: it is answered as its default button.
         model.Fill();
         DebugNoteWithCaller(ENG_FN, "Start-up dialog answered &PLAY");
         result = model.Command(RES_DLG_PLAY);

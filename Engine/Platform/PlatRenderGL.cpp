@@ -617,8 +617,19 @@ std::vector<int> PlatRenderGLProbeSampleCounts()
     if (started && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return counts;
     SDL_Window* current_window = SDL_GL_GetCurrentWindow();
     SDL_GLContext current_context = SDL_GL_GetCurrentContext();
+    // Each window would otherwise load the driver and unload it again when it
+    // goes, which costs tens of milliseconds a time with a software renderer.
+    const bool library_held = SDL_GL_LoadLibrary(nullptr) == 0;
+    // A window may get more samples than it asked for; the same configuration
+    // then serves every count up to what it got, without a window of its own.
+    int most_made = 0;
     for (int samples : {2, 4, 8, 16})
     {
+        if (samples <= most_made)
+        {
+            counts.push_back(samples);
+            continue;
+        }
         SetWindowAttributes(samples);
         SDL_Window* window = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!window) continue;
@@ -630,9 +641,14 @@ std::vector<int> PlatRenderGLProbeSampleCounts()
             SDL_GL_DeleteContext(context);
         }
         SDL_DestroyWindow(window);
-        if (got >= samples) counts.push_back(samples);
+        if (got >= samples)
+        {
+            counts.push_back(samples);
+            if (got > most_made) most_made = got;
+        }
     }
     SetWindowAttributes(0);
+    if (library_held) SDL_GL_UnloadLibrary();
     if (current_context) SDL_GL_MakeCurrent(current_window, current_context);
     if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return counts;

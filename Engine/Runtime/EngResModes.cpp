@@ -16,7 +16,7 @@ namespace
 char g_aa_text[64];
 } // namespace
 
-EngResModes::EngResModes()
+EngResModes::EngResModes(bool offer_anti_aliasing) : m_offer_anti_aliasing(offer_anti_aliasing)
 {
     m_text[0] = 0;
     if (eng_main_program && eng_main_program->GetMainDeviceType() == ENG_DEVICE_NONE)
@@ -52,11 +52,12 @@ EngResModes::~EngResModes()
     delete m_windowed;
 }
 
-void EngResModes::AddAAEntries(_EngResMode* mode)
+void EngResModes::AddAAEntries(_EngResMode* mode) const
 {
     // "Off", then every sample count the renderer can make a window with (quality level 0 each).
     mode->num_aa = 1;
     mode->aa[0] = {0, 0};
+    if (!m_offer_anti_aliasing) return;
     for (int type : PlatDisplayGetSampleCounts())
         if (mode->num_aa < ENG_RES_MODES_MAX_AA) mode->aa[mode->num_aa++] = {type, 0};
 }

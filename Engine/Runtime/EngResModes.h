@@ -25,8 +25,10 @@ struct _EngResMode
 class EngResModes
 {
 public:
-    // Lists the primary display's modes.
-    EngResModes();
+    // Lists the primary display's modes. Without anti-aliasing each mode offers
+    // "Off" only, and the renderer is not asked which sample counts it can make
+    // (a window and a context per count).
+    explicit EngResModes(bool offer_anti_aliasing = true);
     // Test support: lists the given modes and desktop instead of the display's.
     EngResModes(const _DXUTDisplayMode* modes, int count, const _DXUTDisplayMode* desktop);
     ~EngResModes();
@@ -51,9 +53,10 @@ public:
 private:
     void Build(const _DXUTDisplayMode* modes, int count, const _DXUTDisplayMode* desktop);
     bool KnownMode(const _EngResMode* mode) const;
-    static void AddAAEntries(_EngResMode* mode);
+    void AddAAEntries(_EngResMode* mode) const;
 
     bool m_setup = false;
+    bool m_offer_anti_aliasing = true;
     int m_num_modes = 0;
     _EngResMode* m_modes = nullptr;
     _EngResMode* m_windowed = nullptr;

@@ -4,6 +4,7 @@
 
 #include "EngDebug.h"
 #include "EngResModes.h"
+#include "PlatRender.h"
 
 namespace
 {
@@ -57,6 +58,29 @@ TEST(ResModes, AntiAliasEntriesAndTheirTexts)
     EXPECT_STREQ("4x4 Level 3", EngResModes::AAEntryToString_DX9(&four_level_three));
     EXPECT_STREQ("Level 1", EngResModes::AAEntryToString_DX9(&level_one));
     EXPECT_STREQ("(error)", EngResModes::AAEntryToString_DX9(nullptr));
+}
+
+// The display's own modes, once with the renderer's sample counts and once
+// without anti-aliasing: then every mode offers "Off" alone.
+TEST(ResModes, WithoutAntiAliasingEveryModeOffersOffAlone)
+{
+    PlatRenderSetKind(PLAT_RENDER_NULL);
+    PlatNullRenderReset();
+    PlatNullRenderGetRecord()->sample_counts = {2, 4};
+    EngResModes offered;
+    EngResModes off(false);
+    ASSERT_TRUE(offered.IsSetup());
+    ASSERT_TRUE(off.IsSetup());
+    ASSERT_EQ(offered.GetNumModes(), off.GetNumModes());
+    EXPECT_EQ(3, offered.GetNumAAEntriesForWindowedMode());
+    EXPECT_EQ(1, off.GetNumAAEntriesForWindowedMode());
+    EXPECT_STREQ("Off", off.GetAAEntryForWindowedModeAsString(0));
+    for (int i = 0; i < off.GetNumModes(); i++)
+    {
+        EXPECT_EQ(3, offered.GetNumAAEntriesForFullscreenMode(i));
+        EXPECT_EQ(1, off.GetNumAAEntriesForFullscreenMode(i));
+    }
+    PlatNullRenderReset();
 }
 
 TEST(ResModes, NoModesIsNotSetUp)

@@ -315,6 +315,43 @@ TEST_F(ResolutionTest, AStartKeepsTheFlagSetInTheFileOnly)
     EXPECT_EQ(0, ReadFile()[8]);
 }
 
+// Answered without a display, the dialog keeps a stored sample count that the
+// renderer offers (the null renderer offers 2, 4 and 8), and off stays off
+// without the renderer being asked.
+TEST_F(ResolutionTest, TheUnseenDialogKeepsTheStoredAntiAliasing)
+{
+    struct Case
+    {
+        int window_type, window_quality, full_type;
+        int kept_type;
+    };
+    const Case cases[] = {{4, 2, 8, 4}, {4, 0, 0, 4}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 3, 1, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.window_type << "/" << c.window_quality << " full " << c.full_type);
+        ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+        std::vector<unsigned char> bytes = Golden(MainGetGameVersion());
+        PutFloat(bytes, 0, MainGetFileVersion());
+        bytes[8] = 1; // the dialog shows at the start
+        PutU32(bytes, 60, (unsigned int)c.window_type);
+        PutU32(bytes, 64, (unsigned int)c.window_quality);
+        PutU32(bytes, 68, (unsigned int)c.full_type);
+        WriteFile(bytes);
+        char result;
+        EngMainResetForTests();
+        {
+            Program program;
+            result = program.DoStartupChecks("");
+        }
+        EngMainResetForTests();
+        EXPECT_EQ(1, result);
+        // The answer made the choice one of the offered entries (1 and a
+        // quality level are none).
+        EXPECT_EQ(c.kept_type, ResolutionGetSettings()->WindowAAType);
+        EXPECT_EQ(0, ResolutionGetSettings()->WindowAAQuality);
+    }
+}
+
 TEST_F(ResolutionTest, AnotherGameVersionShowsTheDialogAndStartsTheTestBesideTheStart)
 {
     LocalWebServer web;
