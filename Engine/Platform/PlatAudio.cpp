@@ -36,6 +36,7 @@ struct Device
     PlatAudioMixer mixer;
 };
 Device g_device;
+int g_device_opens = 0;
 
 void Lock(const PlatAudioMixer* mixer)
 {
@@ -66,6 +67,7 @@ PlatAudioResult OpenDevice(int rate, int channels, char* error, size_t error_siz
     want.userdata = &g_device.mixer;
     // SDL converts to what the hardware takes; the mixer always sees this format.
     SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    g_device_opens++;
     if (id == 0)
     {
         SetError(error, error_size, SDL_GetError());
@@ -262,13 +264,23 @@ bool PlatAudioVoiceIsPlaying(const PlatAudioVoice* voice)
 
 PlatAudioResult PlatAudioStart(char* error, size_t error_size)
 {
+    return PlatAudioStartAt(k_default_rate, k_default_channels, error, error_size);
+}
+
+PlatAudioResult PlatAudioStartAt(int rate, int channels, char* error, size_t error_size)
+{
     if (g_device.started) return PLAT_AUDIO_OK;
+    if (rate < (int)k_min_rate || rate > (int)k_max_rate || (channels != 1 && channels != 2))
+    {
+        SetError(error, error_size, "Unsupported format");
+        return PLAT_AUDIO_BAD_FORMAT;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     {
         SetError(error, error_size, SDL_GetError());
         return PLAT_AUDIO_NO_DRIVER;
     }
-    PlatAudioResult result = OpenDevice(k_default_rate, k_default_channels, error, error_size);
+    PlatAudioResult result = OpenDevice(rate, channels, error, error_size);
     if (result != PLAT_AUDIO_OK)
     {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -323,6 +335,8 @@ void PlatAudioStop()
 }
 
 bool PlatAudioIsStarted() { return g_device.started; }
+
+int PlatAudioGetDeviceOpensForTests() { return g_device_opens; }
 
 PlatAudioMixer* PlatAudioGetMixer() { return g_device.started ? &g_device.mixer : nullptr; }
 

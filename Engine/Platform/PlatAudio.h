@@ -92,6 +92,10 @@ enum PlatAudioResult
 // Starts the audio system and opens the default device at 44,100 Hz, 16-bit
 // stereo. The reason for a failure goes into error when given.
 PlatAudioResult PlatAudioStart(char* error, size_t error_size);
+// The same with the device opened at the given rate and channel count (1 or
+// 2) at once. Reopening a running device in another format waits for its
+// audio thread to end, tens of milliseconds.
+PlatAudioResult PlatAudioStartAt(int rate, int channels, char* error, size_t error_size);
 // Reopens the device at the given rate and channel count (1 or 2); it always
 // plays 16-bit samples. Voices are kept, but their samples were made for the
 // old format: set the format before loading sounds.
@@ -100,6 +104,8 @@ PlatAudioResult PlatAudioSetFormat(int rate, int channels, char* error, size_t e
 // not freed: their owners free them.
 void PlatAudioStop();
 bool PlatAudioIsStarted();
+// How many times a device was opened since the process began.
+int PlatAudioGetDeviceOpensForTests();
 // The device's mixer (null when not started).
 PlatAudioMixer* PlatAudioGetMixer();
 void PlatAudioGetDeviceFormat(int* rate, int* channels);

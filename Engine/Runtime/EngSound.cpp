@@ -48,6 +48,25 @@ EngInt32 ResultFromPlat(PlatAudioResult result)
     }
     return ENG_SOUND_E_FAIL;
 }
+
+// The format of a wave file, read without a device; false when the file
+// cannot be read or is no wave file this program plays. Loading it logs why.
+bool PeekWaveFormat(const char* file, PlatAudioWaveFormat* format)
+{
+    if (!EngFileExists(file, 0)) return false;
+    EngFile in;
+    if (!in.OpenForReading(file, 0, 0)) return false;
+    const EngUInt32 size = in.GetSize();
+    if (size < 12 || size > k_max_wave_file_size) return false;
+    unsigned char* bytes = (unsigned char*)EngMalloc(size, ENG_FN, 0);
+    if (!bytes) return false;
+    const unsigned char* data = nullptr;
+    EngUInt32 data_size = 0;
+    const bool read = in.Read(bytes, size, 1) &&
+                      PlatAudioParseWave(bytes, size, format, &data, &data_size) == PLAT_AUDIO_WAVE_OK;
+    EngFree(bytes, 0, ENG_FN);
+    return read;
+}
 } // namespace
 
 // ---------------------------------------------------------------- module
@@ -116,7 +135,13 @@ char EngSoundInit_DX9()
     if (!DeviceExists())
     {
         char reason[256] = "";
-        PlatAudioResult started = PlatAudioStart(reason, sizeof(reason));
+        // The device opens in the sample's format at once when that can be
+        // read, rather than in the default one and again after the sample.
+        PlatAudioWaveFormat sample_format;
+        PlatAudioResult started = PLAT_AUDIO_NO_DRIVER;
+        if (g_sound.primaryFormat && PeekWaveFormat(g_sound.sampleName, &sample_format))
+            started = PlatAudioStartAt((int)sample_format.samples_per_sec, sample_format.channels, nullptr, 0);
+        if (started != PLAT_AUDIO_OK) started = PlatAudioStart(reason, sizeof(reason));
         if (started != PLAT_AUDIO_OK)
         {
             if (reason[0]) DebugNoteWithCaller(ENG_FN, "Audio device: %s", reason);

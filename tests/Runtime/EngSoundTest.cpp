@@ -122,11 +122,14 @@ TEST_F(SoundTest, DeviceTakesTheSampleFilesFormat)
 {
     std::string sample = WriteSound("sample.wav", Riff({Fmt(1, 1, 22050, 16), Chunk("data", Samples16({0, 0}))}));
     EngSoundShutdown();
+    const int opens = PlatAudioGetDeviceOpensForTests();
     ASSERT_EQ(1, EngSoundInit(ENG_SOUND_SYSTEM_DIRECTSOUND, 0, 0, 0, sample.c_str(), 0));
     int rate = 0, channels = 0;
     PlatAudioGetDeviceFormat(&rate, &channels);
     EXPECT_EQ(22050, rate);
     EXPECT_EQ(1, channels);
+    // Opened in that format at once: reopening a running device waits for its thread.
+    EXPECT_EQ(opens + 1, PlatAudioGetDeviceOpensForTests());
 
     // Sounds are converted to the device's format when they load.
     std::string second = WriteSound("second.wav", Riff({Fmt(1, 2, 44100, 16), Chunk("data", Bytes(4 * 4410, 0))}));
@@ -135,14 +138,19 @@ TEST_F(SoundTest, DeviceTakesTheSampleFilesFormat)
     EXPECT_NEAR(2205.0, (double)sound.GetVoice()->frames, 20.0);
 }
 
-TEST_F(SoundTest, AMissingSampleFileLeavesTheDefaultFormat)
+TEST_F(SoundTest, AMissingOrUnplayableSampleFileLeavesTheDefaultFormat)
 {
-    EngSoundShutdown();
-    ASSERT_EQ(1, EngSoundInit(ENG_SOUND_SYSTEM_DIRECTSOUND, 0, 0, 0, "scratch_sounds/none.wav", 0));
-    int rate = 0, channels = 0;
-    PlatAudioGetDeviceFormat(&rate, &channels);
-    EXPECT_EQ(44100, rate);
-    EXPECT_EQ(2, channels);
+    const std::string too_slow = WriteSound("slow.wav", Riff({Fmt(1, 1, 500, 16), Chunk("data", Samples16({0, 0}))}));
+    for (const std::string& sample : {std::string("scratch_sounds/none.wav"), too_slow})
+    {
+        SCOPED_TRACE(sample);
+        EngSoundShutdown();
+        ASSERT_EQ(1, EngSoundInit(ENG_SOUND_SYSTEM_DIRECTSOUND, 0, 0, 0, sample.c_str(), 0));
+        int rate = 0, channels = 0;
+        PlatAudioGetDeviceFormat(&rate, &channels);
+        EXPECT_EQ(44100, rate);
+        EXPECT_EQ(2, channels);
+    }
 }
 
 TEST(EngSoundModule, AFailedStartIsRetriedByTheNextUpdate)
