@@ -148,6 +148,10 @@ public:
 
     // Textures: 32-bit ARGB pixels, top row first.
     virtual PlatTextureHandle CreateTexture(int width, int height, const EngUInt32* argb) = 0;
+    // Replaces every pixel of a texture made with the same size; false (and
+    // nothing changed) for an unknown texture or another size. Cheaper than
+    // making the texture again: the driver keeps its storage.
+    virtual bool UpdateTexture(PlatTextureHandle texture, int width, int height, const EngUInt32* argb) = 0;
     virtual void DestroyTexture(PlatTextureHandle texture) = 0;
     virtual void SetTexture(PlatTextureHandle texture) = 0;
 

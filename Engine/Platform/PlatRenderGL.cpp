@@ -283,8 +283,23 @@ public:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb);
         glBindTexture(GL_TEXTURE_2D, m_bound);
-        m_textures.push_back({texture, -1});
+        m_textures.push_back({texture, -1, width, height});
         return texture;
+    }
+    bool UpdateTexture(PlatTextureHandle texture, int width, int height, const EngUInt32* argb) override
+    {
+        if (!texture || !argb) return false;
+        for (const TextureInfo& info : m_textures)
+        {
+            if (info.name != texture) continue;
+            if (info.width != width || info.height != height) return false;
+            glBindTexture(GL_TEXTURE_2D, info.name);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb);
+            glBindTexture(GL_TEXTURE_2D, m_bound);
+            return true;
+        }
+        return false;
     }
     void DestroyTexture(PlatTextureHandle texture) override
     {
@@ -574,6 +589,7 @@ private:
     {
         GLuint name;
         signed char linear; // filter set on the texture; -1 = none yet
+        int width, height;
     };
 
     SDL_Window* m_window = nullptr;

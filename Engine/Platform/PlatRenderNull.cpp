@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "PlatRender.h"
 
@@ -117,8 +118,14 @@ public:
     PlatTextureHandle CreateTexture(int width, int height, const EngUInt32*) override
     {
         Call("CreateTexture %d %d", width, height);
-        m_textures[++m_next_texture] = true;
+        m_textures[++m_next_texture] = {width, height};
         return m_next_texture;
+    }
+    bool UpdateTexture(PlatTextureHandle texture, int width, int height, const EngUInt32* argb) override
+    {
+        Call("UpdateTexture %u %d %d", texture, width, height);
+        auto it = m_textures.find(texture);
+        return argb && it != m_textures.end() && it->second.first == width && it->second.second == height;
     }
     void DestroyTexture(PlatTextureHandle texture) override
     {
@@ -183,7 +190,7 @@ public:
     }
 
 private:
-    std::map<PlatTextureHandle, bool> m_textures;
+    std::map<PlatTextureHandle, std::pair<int, int>> m_textures; // width, height
     PlatTextureHandle m_next_texture = 0;
 };
 

@@ -111,6 +111,12 @@ bool EngTextureDX9::Upload()
         for (size_t i = 0; i < count; i++) opaque[i] = m_pixels[i] | 0xFF000000u;
         source = opaque;
     }
+    // A texture the device already holds keeps its storage and takes the new pixels.
+    if (it->second.handle && backend->UpdateTexture(it->second.handle, m_texture_width, m_texture_height, source))
+    {
+        EngFree(opaque, 0, ENG_FN);
+        return true;
+    }
     PlatTextureHandle handle = backend->CreateTexture(m_texture_width, m_texture_height, source);
     EngFree(opaque, 0, ENG_FN);
     if (!handle) return false;

@@ -90,7 +90,8 @@ TEST_F(FontDrawTest, EverySheetReachesItsTextureNotOnlyTheLast)
     ASSERT_EQ(1, font.CreateFromFontFile(k_main_font, 1, 0, 40, 32, 255, nullptr, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1));
     const int sheets = font.GetSheetCount();
     ASSERT_GE(sheets, 2);
-    EXPECT_EQ(2 * sheets, PlatNullRenderCountCalls("CreateTexture 512 512"));
+    EXPECT_EQ(sheets, PlatNullRenderCountCalls("CreateTexture 512 512"));
+    EXPECT_EQ(sheets, PlatNullRenderCountCalls("UpdateTexture"));
     EXPECT_EQ(0, DrawLogCount("<ERROR>"));
 }
 

@@ -342,10 +342,12 @@ TEST_F(TextureTest, PixelChangesReachTheDevice)
     texture.SetPixelData(&info, 1, 1, 255, 0, 0, 255);
     record->calls.clear();
     texture.DoneWithPixelData(&info);
-    EXPECT_EQ(1, PlatNullRenderCountCalls("CreateTexture 2 2"));
-    EXPECT_EQ(1, PlatNullRenderCountCalls("DestroyTexture"));
+    // The device's texture takes the new pixels in place.
+    EXPECT_EQ(1, PlatNullRenderCountCalls("UpdateTexture"));
+    EXPECT_EQ(0, PlatNullRenderCountCalls("CreateTexture"));
+    EXPECT_EQ(0, PlatNullRenderCountCalls("DestroyTexture"));
     EngUInt32 after = EngTextureDX9_GetDeviceTexture(texture.GetDX9()->GetDeviceTextureSerial());
-    EXPECT_NE(before, after);
+    EXPECT_EQ(before, after);
     EXPECT_NE(0u, after);
 }
 

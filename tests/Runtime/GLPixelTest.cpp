@@ -285,6 +285,35 @@ TEST_F(GLPixelTest, NoTextureIsRecordedNotUnboundAndDrawsUntextured)
     EXPECT_EQ((Rgba{0, 0, 255, 255}), Pixel(56, 56));
     backend->DestroyTexture(other);
 }
+TEST_F(GLPixelTest, AnUpdatedTextureDrawsItsNewPixelsAndOnlyItsOwnSizeIsTaken)
+{
+    const EngUInt32 red[4] = {0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u};
+    const EngUInt32 green[4] = {0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u};
+    PlatTextureHandle texture = backend->CreateTexture(2, 2, red);
+    PlatTextureHandle other = backend->CreateTexture(2, 2, red);
+    ASSERT_NE(0u, texture);
+    device->SuspendZBuffer();
+    device->DisableBlending();
+    backend->SetTexture(other);
+    DrawRect(0, 0, 16, 16, 0.5f, 0xFFFFFFFFu, PLAT_FVF_TEX1);
+    // Updating a texture that is not the one drawn leaves the drawn one bound.
+    EXPECT_TRUE(backend->UpdateTexture(texture, 2, 2, green));
+    DrawRect(16, 16, 32, 32, 0.5f, 0xFFFFFFFFu, PLAT_FVF_TEX1);
+    EXPECT_EQ((Rgba{255, 0, 0, 255}), Pixel(24, 24));
+    backend->SetTexture(texture);
+    DrawRect(32, 32, 48, 48, 0.5f, 0xFFFFFFFFu, PLAT_FVF_TEX1);
+    EXPECT_EQ((Rgba{0, 255, 0, 255}), Pixel(40, 40));
+    // Another size or an unknown texture changes nothing.
+    const EngUInt32 blue[16] = {0xFF0000FFu};
+    EXPECT_FALSE(backend->UpdateTexture(texture, 4, 4, blue));
+    EXPECT_FALSE(backend->UpdateTexture(texture + other + 100, 2, 2, blue));
+    DrawRect(48, 48, 64, 64, 0.5f, 0xFFFFFFFFu, PLAT_FVF_TEX1);
+    EXPECT_EQ((Rgba{0, 255, 0, 255}), Pixel(56, 56));
+    backend->SetTexture(0);
+    backend->DestroyTexture(texture);
+    backend->DestroyTexture(other);
+}
+
 TEST_F(GLPixelTest, BlendTypesAndTheHighlightFactorsMixAsTheirFactorsSay)
 {
     // Over (51, 102, 153) a vertex colour of (255, 127, 0) with alpha 127.
