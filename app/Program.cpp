@@ -174,12 +174,18 @@ bool Program::CreateMainGraphics()
         DebugError(ENG_FN, "Could not create font");
         return false;
     }
-    // The menus can do without their background picture.
-    if (m_menu_background.LoadFromFile("Data\\Main\\0147.dat", 0, 2, 0))
-        m_menu_background.PositionRatioed(0.0f, 0.0f, 640.0f, 480.0f);
     // Players' icons are a nicety: the program goes on without them.
     PlatformCreateGraphics();
     return true;
+}
+
+EngTexture* Program::GetMenuBackground()
+{
+    // The menus can do without their background picture.
+    if (!m_menu_background.IsCreated() && eng_main_device && eng_main_device->IsCreated() &&
+        m_menu_background.LoadFromFile("Data\\Main\\0147.dat", 0, 2, 0))
+        m_menu_background.PositionRatioed(0.0f, 0.0f, 640.0f, 480.0f);
+    return &m_menu_background;
 }
 
 void Program::DestroyMainGraphics()

@@ -51,9 +51,11 @@ class Program : public EngProgram
     bool IsTimingStartup() const { return m_time_startup; }
 
     EngFont* GetMainFont() { return &m_main_font; }
-    EngTexture* GetMenuBackground() { return &m_menu_background; }
+    // Loaded when first asked for while the device exists: the menus draw
+    // their own picture, so the start does without it.
+    EngTexture* GetMenuBackground();
 
-    // The main font and the menu background, made with the device.
+    // The main font (and, once asked for, the menu background), made with the device.
     bool CreateFontApart();
     bool CreateMainGraphics();
     void DestroyMainGraphics();

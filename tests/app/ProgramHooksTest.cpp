@@ -14,6 +14,7 @@
 #include "UserClass.h"
 #include "UserScreens.h"
 #include "MainConstants.h"
+#include "PlatRender.h"
 #include "Program.h"
 #include "Resolution.h"
 
@@ -150,6 +151,13 @@ TEST(ProgramHooksTest, AStartLoadsTheStandInPlayerAndShowsTheMainMenu)
         EXPECT_EQ(game->GetScreenMode(), GAME_MODE_MENUS);
         EXPECT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID);
         EXPECT_TRUE(mwin->AreScreensOn());
+        // The menus drew their own picture; the program's background is made
+        // only when asked for, once.
+        const int made = PlatNullRenderCountCalls("CreateTexture 1024 1024");
+        ASSERT_TRUE(program.GetMenuBackground()->IsCreated());
+        EXPECT_EQ(made + 1, PlatNullRenderCountCalls("CreateTexture 1024 1024"));
+        EXPECT_EQ(program.GetMenuBackground(), program.GetMenuBackground());
+        EXPECT_EQ(made + 1, PlatNullRenderCountCalls("CreateTexture 1024 1024"));
         program.Shutdown();
     }
     unsetenv("USER");
