@@ -379,6 +379,14 @@ void ResolutionUpdateSettingsFromCurrent()
 
 namespace
 {
+bool FileHoldsRecord(const char* path, const unsigned char* record)
+{
+    EngFile file;
+    if (!file.TryOpenForReading(path, 0) || file.GetSize() != RESOLUTION_FILE_SIZE) return false;
+    unsigned char held[RESOLUTION_FILE_SIZE];
+    return file.Read(held, sizeof(held), 0) && memcmp(held, record, sizeof(held)) == 0;
+}
+
 // Writes the record. The game version of the program that saved it is
 // stamped in, except by the weekly check, which runs before the start-up
 // compares the stored version with the running one.
@@ -391,6 +399,9 @@ bool SaveRecord(bool stamp_game_version)
     LimitToWorkArea();
     unsigned char bytes[RESOLUTION_FILE_SIZE];
     ResolutionWriteRecord(&g_settings, bytes);
+    // The start saves the settings several times, mostly unchanged: a file
+    // that holds this record already is left as it is.
+    if (FileHoldsRecord(path, bytes)) return true;
     // The new record replaces the old one whole: on any failure the old file stays.
     EngFile file;
     if (!file.CreateForReplacing(path, 0))

@@ -294,6 +294,31 @@ TEST_F(ResolutionTest, SaveReplacesTheFileWhole)
     chmod(path.substr(0, path.rfind('/')).c_str(), 0700);
 }
 
+// A save of what the file holds already leaves the file alone (a replaced
+// file is a new one); a change still replaces it.
+TEST_F(ResolutionTest, ASaveOfAnUnchangedRecordLeavesTheFile)
+{
+    WriteFile(Golden());
+    ASSERT_TRUE(ResolutionLoadSettings());
+    ASSERT_TRUE(ResolutionSaveSettings());
+    struct stat first, second, third;
+    ASSERT_EQ(0, stat(path.c_str(), &first));
+    ASSERT_TRUE(ResolutionSaveSettings());
+    ASSERT_EQ(0, stat(path.c_str(), &second));
+    EXPECT_EQ(first.st_ino, second.st_ino);
+    ResolutionGetSettings()->StartupWindow = ResolutionGetSettings()->StartupWindow ? 0 : 1;
+    ASSERT_TRUE(ResolutionSaveSettings());
+    ASSERT_EQ(0, stat(path.c_str(), &third));
+    EXPECT_NE(first.st_ino, third.st_ino);
+    EXPECT_EQ(ResolutionGetSettings()->StartupWindow, ReadFile()[8]);
+    // A file that is not the record (here cut short) is replaced by it.
+    std::vector<unsigned char> bytes = ReadFile();
+    bytes.resize(100);
+    WriteFile(bytes);
+    ASSERT_TRUE(ResolutionSaveSettings());
+    EXPECT_EQ((size_t)RESOLUTION_FILE_SIZE, ReadFile().size());
+}
+
 TEST_F(ResolutionTest, AStartKeepsTheFlagSetInTheFileOnly)
 {
     ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
