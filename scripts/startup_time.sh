@@ -3,7 +3,9 @@
 # menu. The optimised build runs on SDL's offscreen driver with OpenGL in a
 # fresh temporary home: the first start is the cold one (it writes the
 # settings and generates the deck cache), then five warm starts follow. Prints
-# every start, the median of the warm ones and the cold one apart.
+# every start, the median of the warm ones with their fastest and slowest, and
+# the cold one apart. The goal for the warm median is 0.5 s on two cores:
+#   taskset -c 0,1 bash scripts/startup_time.sh
 # Usage: scripts/startup_time.sh [number of warm starts, default 5]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -15,9 +17,13 @@ cmake --build "$root/build/release" --target cribbage data >/dev/null
 
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
+# The measured start talks to no server and waits on no network: every
+# setting of the game's but the file key is cleared.
+for name in $(compgen -e | grep '^CRIBBAGE_' || true); do
+    [ "$name" = CRIBBAGE_FILE_KEY ] || unset "$name"
+done
 export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy CRIBBAGE_HEADLESS=1 CRIBBAGE_RENDERER=opengl
-unset CRIBBAGE_SCREENSHOT_DIR
 
 # One start with the timing switch: the game logs the time and ends itself.
 one_start() {
@@ -38,5 +44,5 @@ for i in $(seq 1 "$runs"); do
     warm+=("$(one_start)")
     echo "warm start $i: ${warm[-1]} s"
 done
-median="$(printf '%s\n' "${warm[@]}" | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}')"
-echo "warm median of $runs: $median s (cold: $cold s)"
+summary="$(printf '%s\n' "${warm[@]}" | sort -n | awk '{a[NR]=$1} END {m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; print m " s (fastest " a[1] " s, slowest " a[NR] " s)"}')"
+echo "warm median of $runs: $summary; cold: $cold s"
