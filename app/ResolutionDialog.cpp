@@ -138,9 +138,14 @@ void ResolutionDialogModel::Read()
     {
         m_selected = m_modes->GetMode(resolution.selection);
         m_selected_is_window = false;
-        s.FullWidth = m_selected->width;
-        s.FullHeight = m_selected->height;
-        s.FullBits = m_selected->bit_depth;
+        // A display without a real size (a headless one reports 0 x 0 x 0)
+        // leaves the stored full-screen size as it was.
+        if (m_selected->width > 0 && m_selected->height > 0 && m_selected->bit_depth > 0)
+        {
+            s.FullWidth = m_selected->width;
+            s.FullHeight = m_selected->height;
+            s.FullBits = m_selected->bit_depth;
+        }
     }
     if (m_selected)
     {

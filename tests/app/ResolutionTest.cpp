@@ -478,6 +478,27 @@ TEST_F(ResolutionDialogTest, WindowedDisablesTheListAndKeepsTheWindowSize)
     EXPECT_EQ(400, s->WindowHeight);
 }
 
+TEST_F(ResolutionDialogTest, AHeadlessDisplaysEmptyModeKeepsTheStoredFullScreenSize)
+{
+    // A display without a real size lists one 0 x 0 x 0 mode; playing on it
+    // must not store zero sizes, which the next load would refuse.
+    const _DXUTDisplayMode modes[1] = {{0, 0, 0, 0}};
+    EngResModes list(modes, 1, nullptr);
+    _ResolutionSettings* s = ResolutionGetSettings();
+    s->Windowed = 0;
+    s->FullWidth = 1280;
+    s->FullHeight = 1024;
+    s->FullBits = 32;
+    ResolutionDialogModel model(s, &list, choices);
+    model.Fill();
+    EXPECT_EQ(1, model.Command(RES_DLG_PLAY));
+    EXPECT_EQ(1280, s->FullWidth);
+    EXPECT_EQ(1024, s->FullHeight);
+    EXPECT_EQ(32, s->FullBits);
+    EXPECT_TRUE(ResolutionSetSettings());
+    EXPECT_FALSE(LogHas("Bad resolution values"));
+}
+
 TEST_F(ResolutionDialogTest, NoModesLeaveOnlyTheWindowAndEscapeCloses)
 {
     _ResolutionSettings* s = ResolutionGetSettings();
