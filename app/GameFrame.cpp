@@ -33,6 +33,7 @@
 #include "MWinFonts.h"
 #include "MWinScreens.h"
 #include "Modules.h"
+#include "PlatClock.h"
 #include "Program.h"
 #include "Resolution.h"
 #include "Sets.h"
@@ -68,6 +69,8 @@ bool IsInMenuButtonCorner(float x, float y)
 // 1.5 and the stored volume in turn, so the last is the stored value itself.
 const int num_volume_steps = 6;
 const double volume_step_seconds = 0.1;
+// A display refresh: the loading bar is not drawn more often.
+const double progress_frame_seconds = 1.0 / 60.0;
 
 bool HasDevice()
 {
@@ -668,6 +671,10 @@ bool Game::LoadUserGraphics()
     if (!m_user || !m_user->IsLoaded()) return true;
     MWinButton* progress = UserScreensGetProgressButton(CurrentScreenId());
     if (progress && !progress->IsShown()) progress = nullptr;
+    // The bar is drawn at most once a display refresh (and always at its
+    // end): a stage often takes less than a frame, and a frame drawn by a
+    // software renderer takes longer than most stages.
+    double last_frame = PlatClockNowSeconds();
     if (progress) EngMiscRenderFrameNow(1, 0);
 
     char result;
@@ -681,7 +688,12 @@ bool Game::LoadUserGraphics()
         if (progress)
         {
             progress->SetText(text);
-            EngMiscRenderFrameNow(1, 0);
+            const double now = PlatClockNowSeconds();
+            if (result <= 0 || now - last_frame >= progress_frame_seconds)
+            {
+                last_frame = now;
+                EngMiscRenderFrameNow(1, 0);
+            }
         }
         GameReportStep(text);
         if (result <= 0) break;

@@ -14,6 +14,7 @@
 #include "UserClass.h"
 #include "UserScreens.h"
 #include "MainConstants.h"
+#include "PlatClock.h"
 #include "PlatRender.h"
 #include "Program.h"
 #include "Resolution.h"
@@ -161,6 +162,67 @@ TEST(ProgramHooksTest, AStartLoadsTheStandInPlayerAndShowsTheMainMenu)
         program.Shutdown();
     }
     unsetenv("USER");
+    ResolutionResetForTests();
+    EngMainResetForTests();
+    DebugResetForTests();
+}
+
+// Loading the player draws the progress bar at most once a display refresh
+// and always at its end: with a clock that stands still only the bar before
+// the first stage and the one after the last are drawn, with one that moves
+// on a second at every look each stage is.
+TEST(ProgramHooksTest, TheLoadingBarIsDrawnAtMostOnceADisplayRefreshAndAtItsEnd)
+{
+    struct Clock
+    {
+        double now = 1000.0;
+        double step = 0.0;
+        static double Now(void* self)
+        {
+            Clock* clock = (Clock*)self;
+            clock->now += clock->step;
+            return clock->now;
+        }
+        static void Sleep(void*, int) {}
+    };
+    struct Case
+    {
+        double step;
+        int frames;
+    };
+    const Case cases[] = {{0.0, 2}, {1.0, 15}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.step);
+        EngMainResetForTests();
+        DebugResetForTests();
+        ResolutionResetForTests();
+        ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+        setenv("USER", "Anna", 1);
+        {
+            Program program;
+            ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
+            _EngCreateWindowParms parms{};
+            parms.x = parms.y = -1;
+            parms.width = 640;
+            parms.height = 480;
+            parms.bit_depth = 32;
+            parms.windowed = 1;
+            parms.refresh_rate = 60;
+            ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+            Clock clock;
+            clock.step = c.step;
+            const PlatClockSource source = {Clock::Now, Clock::Sleep, &clock};
+            PlatClockSetSource(&source);
+            const int presented = PlatNullRenderCountCalls("Present");
+            EXPECT_EQ(program.TickCB(), 1);
+            EXPECT_EQ(c.frames, PlatNullRenderCountCalls("Present") - presented);
+            PlatClockSetSource(nullptr);
+            EXPECT_EQ(program.GetGame()->GetMWin()->GetCurrentScreen(), GAME_MAIN_SCREEN_ID);
+            program.Shutdown();
+        }
+        unsetenv("USER");
+    }
     ResolutionResetForTests();
     EngMainResetForTests();
     DebugResetForTests();
