@@ -98,47 +98,10 @@ const _ScreenDef* GameAdsCollectionController::GetDef()
 
 char GameAdsCollectionController::CreateCollection(MWin* mwin)
 {
-    ClearPointers();
-    MWinDesktop* desktop = mwin ? mwin->GetDesktop() : nullptr;
-    if (!desktop)
-    {
-        DebugError(ENG_FN, "No mwinp");
-        return 0;
-    }
-    MWinCollection* collection = desktop->AddCollection(k_game_ads_def.collection);
-    if (!collection)
-    {
-        DebugError(ENG_FN, "Could not create collection <%s>", k_game_ads_def.collection);
-        return 0;
-    }
-    // Only the desktop table is built on this platform.
-    collection->SetScreenLayout(mwin->GetCurrentLayout());
-    _MWinWindowCreateInfo info;
-    memset(&info, 0, sizeof(info));
-    info.x = k_game_ads_normal.x;
-    info.y = k_game_ads_normal.y;
-    info.w = k_game_ads_normal.w;
-    info.h = k_game_ads_normal.h;
-    info.has_hide_button = 1;
-    info.has_title_bar = 1;
-    EngSafeStrcpy(info.title, "Also by Brindlewood", sizeof(info.title));
-    EngSafeStrcpy(info.title_texbut, k_game_ads_def.title_texbut, sizeof(info.title_texbut));
-    EngSafeStrcpy(info.bg_texbut, k_game_ads_def.bg_texbut, sizeof(info.bg_texbut));
-    EngSafeStrcpy(info.font, "Main", sizeof(info.font));
-    EngSafeStrcpy(info.hide_caption, "Back", sizeof(info.hide_caption));
-    EngSafeStrcpy(info.hide_texbut, k_game_ads_def.hide_texbut, sizeof(info.hide_texbut));
-    MWinWindow* window = collection->AddWindow(k_game_ads_def.window, &info);
-    if (!window)
-    {
-        DebugError(ENG_FN, "Could not add window");
-        return 0;
-    }
-    window->SetTitleTextColour(1, 1, 1, 0.7f);
-    window->SetTitleTextAlign(1);
+    MWinWindow* window = AddTitledWindowCollection(mwin, "Also by Brindlewood", "Back");
+    if (!window) return 0;
     if (!AddButtonsToWindow(window, 0)) DebugError(ENG_FN, "Could not add buttons to window");
     window->SetController(this);
-    m_collection_p = collection;
-    m_window_p = window;
     return 1;
 }
 

@@ -81,6 +81,54 @@ MWinCollection* ScreenLayoutController::AddCollectionToDesktop(MWin* mwin, MWinD
     return collection;
 }
 
+MWinWindow* ScreenLayoutController::AddTitledWindowCollection(MWin* mwin, const char* title, const char* hide_caption)
+{
+    ClearPointers();
+    MWinDesktop* desktop = mwin ? mwin->GetDesktop() : nullptr;
+    if (!desktop)
+    {
+        DebugError(ENG_FN, "No mwinp");
+        return nullptr;
+    }
+    MWinCollection* collection = desktop->AddCollection(m_def->collection);
+    if (!collection)
+    {
+        DebugError(ENG_FN, "Could not create collection <%s>", m_def->collection);
+        return nullptr;
+    }
+    // Only the desktop table is built on this platform; every layout uses it.
+    const _ScreenTable* table = TableFor(0);
+    collection->SetScreenLayout(mwin->GetCurrentLayout());
+    _MWinWindowCreateInfo info;
+    memset(&info, 0, sizeof(info));
+    info.type = m_def->window_kind;
+    info.x = table->x;
+    info.y = table->y;
+    info.w = table->w;
+    info.h = table->h;
+    info.has_hide_button = 1;
+    info.has_title_bar = 1;
+    EngSafeStrcpy(info.title, title, sizeof(info.title));
+    EngSafeStrcpy(info.title_texbut, m_def->title_texbut, sizeof(info.title_texbut));
+    EngSafeStrcpy(info.bg_texbut, m_def->bg_texbut, sizeof(info.bg_texbut));
+    EngSafeStrcpy(info.font, "Main", sizeof(info.font));
+    EngSafeStrcpy(info.hide_caption, hide_caption, sizeof(info.hide_caption));
+    EngSafeStrcpy(info.hide_texbut, m_def->hide_texbut, sizeof(info.hide_texbut));
+    MWinWindow* window = collection->AddWindow(m_def->window, &info);
+    if (!window)
+    {
+        DebugError(ENG_FN, "Could not add window");
+        return nullptr;
+    }
+    window->SetTitleTextColour(1, 1, 1, 0.7f);
+    window->SetTitleTextScale(1, 1);
+    window->SetTitleTextAlign(1);
+    window->SetVirtualScrollSize(0, 0);
+    *m_collection = collection;
+    *m_window = window;
+    return window;
+}
+
 MWinWindow* ScreenLayoutController::AddWindowToCollection(MWinCollection* collection, int layout)
 {
     *m_window = nullptr;

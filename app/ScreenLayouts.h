@@ -80,6 +80,11 @@ class ScreenLayoutController : public MWinCollectionController
     MWinWindow* AddWindowToCollection(MWinCollection* collection, int layout);
     // The rows of one layout; true when every row was made.
     bool AddButtonsToWindow(MWinWindow* window, int layout);
+    // The collection with one titled page window of the Normal table (title
+    // bar with the font "Main", a hide button), its title centred in white
+    // at 0.7; the rows and the controller are the caller's to add. Null when
+    // the collection or the window cannot be made.
+    MWinWindow* AddTitledWindowCollection(MWin* mwin, const char* title, const char* hide_caption);
     // Attaches the object to the screens, their root and the root's game
     // (the program cannot go on without them).
     void SetScreensVar(MWinScreens* screens);

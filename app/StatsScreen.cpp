@@ -158,47 +158,9 @@ const _ScreenDef* StatsCollectionController::GetDef()
 
 char StatsCollectionController::CreateCollection(MWin* mwin)
 {
-    ClearPointers();
-    if (!mwin)
-    {
-        DebugError(ENG_FN, "No mwinp");
-        return 0;
-    }
-    MWinDesktop* desktop = mwin->GetDesktop();
-    MWinCollection* collection = desktop ? desktop->AddCollection(m_def->collection) : nullptr;
-    if (!collection)
-    {
-        DebugError(ENG_FN, "Could not create collection <%s>", m_def->collection);
-        return 0;
-    }
-    // Only the desktop table is built here; every layout uses it.
+    MWinWindow* window = AddTitledWindowCollection(mwin, "Statistics", "Back");
+    if (!window) return 0;
     const _ScreenTable* table = TableFor(0);
-    collection->SetScreenLayout(mwin->GetCurrentLayout());
-    _MWinWindowCreateInfo info;
-    memset(&info, 0, sizeof(info));
-    info.type = m_def->window_kind;
-    info.x = table->x;
-    info.y = table->y;
-    info.w = table->w;
-    info.h = table->h;
-    info.has_hide_button = 1;
-    info.has_title_bar = 1;
-    EngSafeStrcpy(info.title, "Statistics", sizeof(info.title));
-    EngSafeStrcpy(info.title_texbut, m_def->title_texbut, sizeof(info.title_texbut));
-    EngSafeStrcpy(info.bg_texbut, m_def->bg_texbut, sizeof(info.bg_texbut));
-    EngSafeStrcpy(info.font, "Main", sizeof(info.font));
-    EngSafeStrcpy(info.hide_caption, "Back", sizeof(info.hide_caption));
-    EngSafeStrcpy(info.hide_texbut, m_def->hide_texbut, sizeof(info.hide_texbut));
-    MWinWindow* window = collection->AddWindow(m_def->window, &info);
-    if (!window)
-    {
-        DebugError(ENG_FN, "Could not add window");
-        return 0;
-    }
-    window->SetTitleTextColour(1, 1, 1, 0.7f);
-    window->SetTitleTextScale(1, 1);
-    window->SetTitleTextAlign(1);
-    window->SetVirtualScrollSize(0, 0);
 
     bool ok = true;
     for (int i = 0; i < table->num_rows; i++)
@@ -225,8 +187,6 @@ char StatsCollectionController::CreateCollection(MWin* mwin)
     }
     if (!ok) DebugError(ENG_FN, "Could not add button(s) to window");
     window->SetController(this);
-    *m_collection = collection;
-    *m_window = window;
     return 1;
 }
 
