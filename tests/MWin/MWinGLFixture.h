@@ -20,6 +20,7 @@
 #include "EngProgram.h"
 #include "MWinTestSupport.h"
 #include "PlatRender.h"
+#include "ProgramWindow.h"
 
 // Mesa keeps blocks the leak checker cannot name; the UI's own logic is
 // leak-checked by the tests without a device.
@@ -42,13 +43,7 @@ protected:
         if (__lsan_disable) __lsan_disable();
         PlatRenderSetKind(PLAT_RENDER_OPENGL);
         program = new EngProgram();
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(1, program->CreateMainWindowAndDevice("UI", "TestClass", &parms));
         ASSERT_NE(nullptr, eng_main_device);
 

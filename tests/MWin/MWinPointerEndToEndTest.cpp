@@ -7,6 +7,7 @@
 #include "EngMain.h"
 #include "EngProgram.h"
 #include "MWinTestSupport.h"
+#include "ProgramWindow.h"
 
 // The whole way of a pointer: SDL events on the offscreen driver, the window's
 // event handling, the program's input hook and the UI root, as the game wires
@@ -32,13 +33,7 @@ protected:
         EngMainResetForTests();
         g_clicks.clear();
         program = new UIProgram();
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 800;
-        parms.height = 600;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
+        _EngCreateWindowParms parms = WindowedParms(800, 600);
         ASSERT_EQ(1, program->CreateMainWindowAndDevice("Test", "TestClass", &parms));
         window = program->GetWindow();
         Pump();

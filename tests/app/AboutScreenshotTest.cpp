@@ -14,6 +14,7 @@
 #include "AboutScreen.h"
 #include "CribScreens.h"
 #include "EngDebug.h"
+#include "ProgramWindow.h"
 #include "ScreenFrame.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
@@ -45,32 +46,18 @@ TEST(AboutScreenshotTest, TheAboutScreenShowsItsTextsAndButtons)
     {
         Program program;
         ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
         Game* game = program.GetGame();
         ASSERT_NE(game, nullptr);
         MWin* mwin = game->GetMWin();
-        auto frames = [&](int n)
-        {
-            for (int i = 0; i < n; i++)
-            {
-                program.TickCB();
-                program.RenderCB();
-            }
-        };
-        frames(2);
+        RunFrames(program, 2);
         ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
         game->GetUserOptions()->ExperienceAsked = 1;
         if (mwin->IsPopupOn()) mwin->PopupTurnOff();
         MainCC* menu = game->GetScreens()->GetMainCC();
         menu->ButtonsCallback(menu->GetButton(MAIN_ABOUT), nullptr);
-        frames(30);
+        RunFrames(program, 30);
         screen = mwin->GetCurrentScreen();
         about_frame = Grab("about_screen");
         program.Shutdown();

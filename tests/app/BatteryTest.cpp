@@ -16,6 +16,7 @@
 #include "PlatRender.h"
 #include "PowerSupplyTree.h"
 #include "Program.h"
+#include "ProgramWindow.h"
 
 namespace
 {
@@ -175,13 +176,7 @@ class BatteryDrawTest : public ::testing::Test
         BatteryResetForTests();
         PlatformResetForTests();
         program = new Program();
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(1, program->CreateMainWindowAndDevice("Battery", "TestClass", &parms));
         ASSERT_TRUE(eng_main_device->BeginRendering());
     }

@@ -15,6 +15,7 @@
 #include "Cribbage.h"
 #include "Effects.h"
 #include "EngDebug.h"
+#include "ProgramWindow.h"
 #include "ScreenFrame.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
@@ -85,37 +86,23 @@ TEST(EffectsScreenshotTest, OneSecondOfAWinBySkunkShowsSparklesOverTheTableAndTh
     {
         Program program;
         ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
         Game* game = program.GetGame();
         ASSERT_NE(game, nullptr);
         MWin* mwin = game->GetMWin();
-        auto frames = [&](int n)
-        {
-            for (int i = 0; i < n; i++)
-            {
-                program.TickCB();
-                program.RenderCB();
-            }
-        };
-        frames(2);
+        RunFrames(program, 2);
         ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
         game->GetUserOptions()->ExperienceAsked = 1;
         if (mwin->IsPopupOn()) mwin->PopupTurnOff();
-        frames(2);
+        RunFrames(program, 2);
         MainCC* menu = game->GetScreens()->GetMainCC();
         GameCC* dialog = game->GetScreens()->GetGameCC();
         menu->ButtonsCallback(menu->GetButton(MAIN_NEWGAME), nullptr);
-        frames(10);
+        RunFrames(program, 10);
         ASSERT_NE(dialog->GetWindow(), nullptr);
         dialog->ButtonsCallback(dialog->GetButton(GAME_START), nullptr);
-        frames(60);
+        RunFrames(program, 60);
         ASSERT_EQ(game->GetScreenMode(), GAME_MODE_TABLE);
         ASSERT_FALSE(mwin->AreScreensOn());
         table_frame = Grab("effects_table_before");
@@ -126,13 +113,13 @@ TEST(EffectsScreenshotTest, OneSecondOfAWinBySkunkShowsSparklesOverTheTableAndTh
         effects->StartSkunk(1);
         // One second of the effect on the program's own clock.
         for (int i = 0; i < 600 && effects->GetWinEffect()->GetRunningTime() < 1.1f; i++)
-            frames(1);
+            RunFrames(program, 1);
         ran = effects->GetWinEffect()->GetRunningTime();
         effect_frame = Grab("effects_win_one_second");
         // The loss in its place: drops falling from the top.
         effects->Start(0);
         for (int i = 0; i < 600 && effects->GetLoseEffect()->GetRunningTime() < 1.6f; i++)
-            frames(1);
+            RunFrames(program, 1);
         loss_ran = effects->GetLoseEffect()->GetRunningTime();
         loss_frame = Grab("effects_loss");
         program.Shutdown();

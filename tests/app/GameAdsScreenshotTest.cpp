@@ -22,6 +22,7 @@
 #include "PlatRender.h"
 #include "PrefFolder.h"
 #include "Program.h"
+#include "ProgramWindow.h"
 #include "Resolution.h"
 #include "ScopedEnv.h"
 #include "ScreenFrame.h"
@@ -70,42 +71,28 @@ TEST(GameAdsScreenshotTest, TheTitleItsPicturesAndTheButtonsAreDrawn)
         {
             Program program;
             ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
-            _EngCreateWindowParms parms{};
-            parms.x = parms.y = -1;
-            parms.width = 640;
-            parms.height = 480;
-            parms.bit_depth = 32;
-            parms.windowed = 1;
-            parms.refresh_rate = 60;
+            _EngCreateWindowParms parms = WindowedParms(640, 480);
             ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
             Game* game = program.GetGame();
             ASSERT_NE(game, nullptr);
             MWin* mwin = game->GetMWin();
-            auto frames = [&](int n)
-            {
-                for (int i = 0; i < n; i++)
-                {
-                    program.TickCB();
-                    program.RenderCB();
-                }
-            };
-            frames(2);
+            RunFrames(program, 2);
             game->GetUserOptions()->ExperienceAsked = 1;
             if (mwin->IsPopupOn()) mwin->PopupTurnOff();
-            frames(2);
+            RunFrames(program, 2);
             MainCC* menu = game->GetScreens()->GetMainCC();
             GameAdsCC* cc = game->GetScreens()->GetGameAdsCC();
             game->GetUserOptions()->GameAdsCurrentAd = 0;
             menu->ButtonsCallback(menu->GetButton(MAIN_OTHERGAMES), nullptr);
-            frames(40);
+            RunFrames(program, 40);
             ASSERT_EQ(mwin->GetCurrentScreen(), CRIB_SCREEN_ADS) << EngLogErrorRecords();
             two = Grab("promotion_screen");
             // Entry 13 has one centred picture.
             game->GetUserOptions()->GameAdsCurrentAd = 13;
             cc->ButtonsCallback(cc->GetBackButton(), nullptr);
-            frames(2);
+            RunFrames(program, 2);
             menu->ButtonsCallback(menu->GetButton(MAIN_OTHERGAMES), nullptr);
-            frames(40);
+            RunFrames(program, 40);
             ASSERT_EQ(GameAdsGetCurGameAd(), 13);
             centred = Grab("promotion_screen_centred");
             EXPECT_EQ(EngLogErrorCount(), 0) << EngLogErrorRecords();

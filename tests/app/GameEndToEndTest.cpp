@@ -30,6 +30,7 @@
 #include "MainScreen.h"
 #include "PrefFolder.h"
 #include "Program.h"
+#include "ProgramWindow.h"
 #include "Resolution.h"
 #include "ScopedEnv.h"
 #include "UserInfo.h"
@@ -57,13 +58,7 @@ class GameEndToEndTest : public ::testing::Test
         ASSERT_STRNE(PrefFolderSetup("Brindlewood Cribbage", 0, nullptr), ".");
         program = std::make_unique<Program>();
         ASSERT_EQ(program->Init(nullptr, (char*)""), 1);
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(program->CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
         window = program->GetWindow();
         game = program->GetGame();

@@ -28,6 +28,7 @@
 #include "PlatMessageBox.h"
 #include "PrefFolder.h"
 #include "Program.h"
+#include "ProgramWindow.h"
 #include "UsersControl.h"
 #include "Resolution.h"
 #include "Sounds.h"
@@ -198,13 +199,7 @@ class GameFrameTest : public ::testing::Test
     }
     void OpenWindow()
     {
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(program->CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
     }
     void At(double seconds)

@@ -20,6 +20,7 @@
 #include "GameMisc.h"
 #include "GameTime.h"
 #include "PlatRender.h"
+#include "ProgramWindow.h"
 #include "Sets.h"
 #include "Program.h"
 #include "UserDefaults.h"
@@ -82,13 +83,7 @@ TEST(GameOverlayGLTest, TheMenuButtonGameTimeAndClockShowOverTheTable)
     std::vector<unsigned char> bare, dressed;
     {
         Program program;
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(program.CreateMainWindowAndDevice("Overlays", "Cribbage Class", &parms), 1);
         ASSERT_TRUE(program.CreateFontApart());
         Game game(&program, nullptr, -1);

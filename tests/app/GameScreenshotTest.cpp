@@ -19,6 +19,7 @@
 #include "Game.h"
 #include "PlatRender.h"
 #include "Program.h"
+#include "ProgramWindow.h"
 #include "UsersControl.h"
 
 // Mesa keeps blocks the leak checker cannot name.
@@ -53,13 +54,7 @@ TEST(GameScreenshotTest, TheMenuPictureFillsTheFrameBehindTheMenus)
     std::vector<unsigned char> frame(640 * 480 * 4, 0);
     {
         Program program;
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
         Game game(&program, nullptr, -1);
         ASSERT_EQ(game.CreateGraphics(), 1) << EngLogErrorRecords();

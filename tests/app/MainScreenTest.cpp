@@ -21,6 +21,7 @@
 #include "MainConstants.h"
 #include "MainScreen.h"
 #include "Program.h"
+#include "ProgramWindow.h"
 #include "Resolution.h"
 #include "UserClass.h"
 #include "UserInfo.h"
@@ -143,13 +144,7 @@ class MainMenuFixture : public ::testing::Test
         program = std::make_unique<Program>();
         std::string line = command_line;
         ASSERT_EQ(program->Init(nullptr, &line[0]), 1);
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(program->CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
         game = program->GetGame();
         ASSERT_NE(game, nullptr);
@@ -167,11 +162,7 @@ class MainMenuFixture : public ::testing::Test
         EngMainResetForTests();
         DebugResetForTests();
     }
-    void Frame()
-    {
-        program->TickCB();
-        program->RenderCB();
-    }
+    void Frame() { RunFrames(*program, 1); }
     // A press as the toolkit reports it, then the frame after it.
     void Press(MWinCollectionController* controller, MWinButton* button)
     {

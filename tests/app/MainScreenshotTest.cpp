@@ -13,6 +13,7 @@
 
 #include "CribScreens.h"
 #include "EngDebug.h"
+#include "ProgramWindow.h"
 #include "ScreenFrame.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
@@ -46,39 +47,26 @@ TEST(MainScreenshotTest, TheMenuTheDialogOverItAndTheTableAfterStart)
     {
         Program program;
         ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
         Game* game = program.GetGame();
         ASSERT_NE(game, nullptr);
         MWin* mwin = game->GetMWin();
-        auto frames = [&](int n) {
-            for (int i = 0; i < n; i++)
-            {
-                program.TickCB();
-                program.RenderCB();
-            }
-        };
-        frames(2);
+        RunFrames(program, 2);
         ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
         // The first-run question answered, so the menu shows alone.
         game->GetUserOptions()->ExperienceAsked = 1;
         if (mwin->IsPopupOn()) mwin->PopupTurnOff();
-        frames(40);
+        RunFrames(program, 40);
         menu_frame = Grab("main_menu");
         MainCC* menu = game->GetScreens()->GetMainCC();
         GameCC* dialog = game->GetScreens()->GetGameCC();
         menu->ButtonsCallback(menu->GetButton(MAIN_NEWGAME), nullptr);
-        frames(40);
+        RunFrames(program, 40);
         dialog_frame = Grab("new_game_dialog");
         ASSERT_NE(dialog->GetWindow(), nullptr);
         dialog->ButtonsCallback(dialog->GetButton(GAME_START), nullptr);
-        frames(120);
+        RunFrames(program, 120);
         table_frame = Grab("table_after_start");
         mode = game->GetScreenMode();
         screens_on = mwin->AreScreensOn();

@@ -18,6 +18,7 @@
 #include "Modules.h"
 #include "PlatRender.h"
 #include "Program.h"
+#include "ProgramWindow.h"
 #include "UsersControl.h"
 
 namespace
@@ -122,13 +123,7 @@ TEST_F(ModulesTest, TheShellsPicturesLoadTheirTexturesThroughTheOverride)
     EngMainResetForTests();
     PlatRenderSetKind(PLAT_RENDER_NULL);
     EngProgram* program = new EngProgram();
-    _EngCreateWindowParms parms{};
-    parms.x = parms.y = -1;
-    parms.width = 640;
-    parms.height = 480;
-    parms.bit_depth = 32;
-    parms.windowed = 1;
-    parms.refresh_rate = 60;
+    _EngCreateWindowParms parms = WindowedParms(640, 480);
     ASSERT_EQ(1, program->CreateMainWindowAndDevice("Pictures", "TestClass", &parms));
 
     SetupModules();

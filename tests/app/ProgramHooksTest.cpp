@@ -11,6 +11,7 @@
 #include "EngWindow.h"
 #include "Game.h"
 #include "MWin.h"
+#include "ProgramWindow.h"
 #include "UserClass.h"
 #include "UserScreens.h"
 #include "MainConstants.h"
@@ -68,13 +69,7 @@ TEST(ProgramHooksTest, TheFramesHooksReachTheProgramAndTheGameInOrder)
     {
         HookProgram program;
         ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
         EXPECT_EQ(program.slots, (std::vector<int>{0, 1, 3, 5, 6, 7, 18, 4}));
         Game* game = program.GetGame();
@@ -133,13 +128,7 @@ TEST(ProgramHooksTest, AStartLoadsTheStandInPlayerAndShowsTheMainMenu)
     {
         Program program;
         ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
         Game* game = program.GetGame();
         ASSERT_NE(game, nullptr);
@@ -202,13 +191,7 @@ TEST(ProgramHooksTest, TheLoadingBarIsDrawnAtMostOnceADisplayRefreshAndAtItsEnd)
         {
             Program program;
             ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
-            _EngCreateWindowParms parms{};
-            parms.x = parms.y = -1;
-            parms.width = 640;
-            parms.height = 480;
-            parms.bit_depth = 32;
-            parms.windowed = 1;
-            parms.refresh_rate = 60;
+            _EngCreateWindowParms parms = WindowedParms(640, 480);
             ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
             Clock clock;
             clock.step = c.step;

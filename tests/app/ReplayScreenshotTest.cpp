@@ -23,6 +23,7 @@
 #include "PlatRender.h"
 #include "PrefFolder.h"
 #include "Program.h"
+#include "ProgramWindow.h"
 #include "Replay.h"
 #include "Resolution.h"
 #include "UserInfo.h"
@@ -78,21 +79,11 @@ TEST(ReplayScreenshotTest, AMidPlayFrameShowsHandsCribStarterAndThePile)
     {
         Program program;
         ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
         Game* game = program.GetGame();
         ASSERT_NE(game, nullptr);
-        for (int i = 0; i < 3; i++)
-        {
-            program.TickCB();
-            program.RenderCB();
-        }
+        RunFrames(program, 3);
         ASSERT_EQ(game->GetMWin()->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
         {
             Replay replay(game, nullptr, nullptr, nullptr);

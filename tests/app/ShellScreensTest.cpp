@@ -26,6 +26,7 @@
 #include "MainConstants.h"
 #include "MainScreen.h"
 #include "Program.h"
+#include "ProgramWindow.h"
 #include "Resolution.h"
 #include "UserInfo.h"
 #include "Various.h"
@@ -55,13 +56,7 @@ class ShellScreensTest : public ::testing::Test
         VariousSetOpenerForTests(RecordOpen);
         program = std::make_unique<Program>();
         ASSERT_EQ(program->Init(nullptr, (char*)""), 1);
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(program->CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
         game = program->GetGame();
         ASSERT_NE(game, nullptr);
@@ -85,11 +80,7 @@ class ShellScreensTest : public ::testing::Test
         EngMainResetForTests();
         DebugResetForTests();
     }
-    void Frame()
-    {
-        program->TickCB();
-        program->RenderCB();
-    }
+    void Frame() { RunFrames(*program, 1); }
     EngUInt32 Current() { return mwin->GetCurrentScreen(); }
     EngUInt32 BackOf(EngUInt32 id)
     {

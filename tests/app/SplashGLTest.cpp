@@ -19,6 +19,7 @@
 #include "EngWindow.h"
 #include "PlatRender.h"
 #include "Program.h"
+#include "ProgramWindow.h"
 #include "Splash.h"
 #include "UsersControl.h"
 
@@ -62,13 +63,7 @@ TEST(SplashGLTest, TheSplashAtFullBrightnessAndTheGaugeAtHalf)
     std::vector<unsigned char> splash, gauge;
     {
         Program program;
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(program.CreateMainWindowAndDevice("Splash", "Cribbage Class", &parms), 1);
         ASSERT_TRUE(SplashSetup("Splash", "Data\\Main\\0140.dat", nullptr, nullptr, 0, 0, nullptr, NeverReady,
                                 nullptr, nullptr));

@@ -15,6 +15,7 @@
 #include "EngWindow.h"
 #include "PlatRender.h"
 #include "Program.h"
+#include "ProgramWindow.h"
 #include "Splash.h"
 #include "UsersControl.h"
 
@@ -53,13 +54,7 @@ class SplashTest : public ::testing::Test
         _UsersControlSettings settings{};
         UsersControlSetup(&settings, Program_GetModulesItemFilenameCB);
         program = new Program();
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(1, program->CreateMainWindowAndDevice("Splash", "TestClass", &parms));
         g_done_calls = 0;
         eng_main_time = 10.0;

@@ -24,6 +24,7 @@
 #include "MainConstants.h"
 #include "PrefFolder.h"
 #include "Program.h"
+#include "ProgramWindow.h"
 #include "Resolution.h"
 #include "ScopedEnv.h"
 #include "Stats.h"
@@ -82,13 +83,7 @@ class StatsScreenTest : public ::testing::Test
         ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
         program = std::make_unique<Program>();
         ASSERT_EQ(program->Init(nullptr, (char*)""), 1);
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(program->CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
         game = program->GetGame();
         mwin = game->GetMWin();
@@ -114,11 +109,7 @@ class StatsScreenTest : public ::testing::Test
         std::string command = "rm -rf '" + home + "'";
         EXPECT_EQ(0, system(command.c_str()));
     }
-    void Frame()
-    {
-        program->TickCB();
-        program->RenderCB();
-    }
+    void Frame() { RunFrames(*program, 1); }
     void WriteFile(const std::string& name, const std::vector<_StatsGame>& games)
     {
         std::vector<EngUInt8> bytes(STATS_HEADER_SIZE);

@@ -15,6 +15,7 @@
 
 #include "CribScreens.h"
 #include "EngDebug.h"
+#include "ProgramWindow.h"
 #include "ScreenFrame.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
@@ -92,26 +93,12 @@ TEST(StatsScreenshotTest, TableTextsShareBarsAndGraphBarsAreDrawn)
         {
             Program program;
             ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
-            _EngCreateWindowParms parms{};
-            parms.x = parms.y = -1;
-            parms.width = 640;
-            parms.height = 480;
-            parms.bit_depth = 32;
-            parms.windowed = 1;
-            parms.refresh_rate = 60;
+            _EngCreateWindowParms parms = WindowedParms(640, 480);
             ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
             Game* game = program.GetGame();
             ASSERT_NE(game, nullptr);
             MWin* mwin = game->GetMWin();
-            auto frames = [&](int n)
-            {
-                for (int i = 0; i < n; i++)
-                {
-                    program.TickCB();
-                    program.RenderCB();
-                }
-            };
-            frames(2);
+            RunFrames(program, 2);
             game->GetUserOptions()->ExperienceAsked = 1;
             if (mwin->IsPopupOn()) mwin->PopupTurnOff();
             // Twelve games, the hand counts rising, into the player's file.
@@ -132,7 +119,7 @@ TEST(StatsScreenshotTest, TableTextsShareBarsAndGraphBarsAreDrawn)
                 .write((const char*)bytes.data(), (std::streamsize)bytes.size());
             game->GetUserOptions()->StatsTab = 5; // average hand score
             game->GetScreens()->GotoScreen(CRIB_SCREEN_STATS, nullptr);
-            frames(40);
+            RunFrames(program, 40);
             ASSERT_EQ(mwin->GetCurrentScreen(), CRIB_SCREEN_STATS) << EngLogErrorRecords();
             frame = Grab("stats_screen");
             program.Shutdown();

@@ -31,6 +31,7 @@
 #include "PlatRender.h"
 #include "PrefFolder.h"
 #include "Program.h"
+#include "ProgramWindow.h"
 #include "Resolution.h"
 #include "TableFrame.h"
 #include "UserInfo.h"
@@ -133,13 +134,7 @@ class TableScreenshotTest : public ::testing::Test
         PrefFolderSetup("Brindlewood Cribbage", 0, nullptr);
         program = new Program();
         ASSERT_EQ(program->Init(nullptr, (char*)""), 1);
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = frame_w;
-        parms.height = frame_h;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
+        _EngCreateWindowParms parms = WindowedParms(frame_w, frame_h);
         ASSERT_EQ(program->CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
         game = program->GetGame();
         ASSERT_NE(game, nullptr);

@@ -23,6 +23,7 @@
 #include "GenClass.h"
 #include "PlatRender.h"
 #include "Program.h"
+#include "ProgramWindow.h"
 #include "TableFrame.h"
 #include "UserClass.h"
 #include "UserInfo.h"
@@ -49,13 +50,7 @@ class CribbageBoardGLTest : public ::testing::Test
         if (__lsan_disable) __lsan_disable();
         PlatRenderSetKind(PLAT_RENDER_OPENGL);
         program = new Program();
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = frame_w;
-        parms.height = frame_h;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
+        _EngCreateWindowParms parms = WindowedParms(frame_w, frame_h);
         ASSERT_EQ(1, program->CreateMainWindowAndDevice("Board", "TestClass", &parms));
         ASSERT_TRUE(program->CreateFontApart());
         game = new Game(program, nullptr, -1);

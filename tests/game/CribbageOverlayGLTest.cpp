@@ -18,6 +18,7 @@
 #include "Game.h"
 #include "PlatRender.h"
 #include "Program.h"
+#include "ProgramWindow.h"
 
 extern "C" void __lsan_disable() __attribute__((weak));
 extern "C" void __lsan_enable() __attribute__((weak));
@@ -33,13 +34,7 @@ TEST(CribbageOverlayGLTest, TheStatusBarIsCentredAtTheTopWithItsText)
     std::vector<unsigned char> frame(640 * 480 * 4);
     {
         Program program;
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(1, program.CreateMainWindowAndDevice("Overlay", "TestClass", &parms));
         ASSERT_TRUE(program.CreateFontApart());
         {

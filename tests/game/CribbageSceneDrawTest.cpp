@@ -15,6 +15,7 @@
 #include "Game.h"
 #include "PlatRender.h"
 #include "Program.h"
+#include "ProgramWindow.h"
 #include "UserInfo.h"
 
 namespace
@@ -50,13 +51,7 @@ TEST(CribbageSceneDrawTest, WidePanelsAreDrawnInThreeSlicesAndNarrowOnesWhole)
     PlatRenderSetKind(PLAT_RENDER_NULL);
     {
         Program program;
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(1, program.CreateMainWindowAndDevice("Panels", "TestClass", &parms));
         Game game(&program, nullptr, -1);
         CamerasSetDefaultOptions(game.GetUserOptions()->CameraPresets, -1);

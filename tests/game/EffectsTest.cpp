@@ -16,6 +16,7 @@
 #include "MWin.h"
 #include "MWinScreens.h"
 #include "PlatRender.h"
+#include "ProgramWindow.h"
 #include "Resolution.h"
 #include "Sounds.h"
 
@@ -236,13 +237,7 @@ TEST(EffectsDrawTest, TheSparklesAndTheTintedSkunkAreDrawnInTwoDAndNothingUnderA
     PlatRenderSetKind(PLAT_RENDER_NULL);
     {
         Program program;
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(1, program.CreateMainWindowAndDevice("Effects", "TestClass", &parms));
         Game game(&program, nullptr, -1);
         Effects* effects = game.GetCribbage()->GetEffects();

@@ -17,6 +17,7 @@
 #include "GameTime.h"
 #include "PlatRender.h"
 #include "PowerSupplyTree.h"
+#include "ProgramWindow.h"
 
 #include "CribbageFixture.h"
 
@@ -270,13 +271,7 @@ TEST(GameOverlayDrawTest, ALowDrainingBatteryPulsesInTheFlashingMode)
     ASSERT_NE(mkstemps(path, 4), -1);
     {
         Program program;
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(1, program.CreateMainWindowAndDevice("Battery", "TestClass", &parms));
         EngTga picture;
         ASSERT_TRUE(picture.CreateWithColour(64, 64, 32, 1.0f, 1.0f, 1.0f, 1.0f));

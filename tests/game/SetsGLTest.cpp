@@ -24,6 +24,7 @@
 #include "Game.h"
 #include "PlatRender.h"
 #include "Program.h"
+#include "ProgramWindow.h"
 #include "Sets.h"
 #include "UserDefaults.h"
 #include "UserInfo.h"
@@ -43,13 +44,7 @@ class SetsGLTest : public ::testing::Test
         if (__lsan_disable) __lsan_disable();
         PlatRenderSetKind(PLAT_RENDER_OPENGL);
         program = new Program();
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
-        parms.refresh_rate = 60;
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(1, program->CreateMainWindowAndDevice("Sets", "TestClass", &parms));
         game = new Game(program, nullptr, -1);
         sets = game->GetSets();
