@@ -15,6 +15,7 @@
 #include "CribScreens.h"
 #include "EngDebug.h"
 #include "ProgramWindow.h"
+#include "ProgramStart.h"
 #include "ScreenFrame.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
@@ -34,12 +35,9 @@ extern "C" void __lsan_enable() __attribute__((weak));
 
 TEST(AboutScreenshotTest, TheAboutScreenShowsItsTextsAndButtons)
 {
-    EngMainResetForTests();
-    DebugResetForTests();
-    ResolutionResetForTests();
-    if (__lsan_disable) __lsan_disable();
-    PlatRenderSetKind(PLAT_RENDER_OPENGL);
-    ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+    ResetProgramModules();
+    UseOpenGLRenderer();
+    SetUpDisplaySettings();
     setenv("USER", "Anna", 1);
     Frame about_frame;
     EngUInt32 screen = 0;
@@ -53,8 +51,7 @@ TEST(AboutScreenshotTest, TheAboutScreenShowsItsTextsAndButtons)
         MWin* mwin = game->GetMWin();
         RunFrames(program, 2);
         ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
-        game->GetUserOptions()->ExperienceAsked = 1;
-        if (mwin->IsPopupOn()) mwin->PopupTurnOff();
+        SkipPlayerTypeQuestion(game);
         MainCC* menu = game->GetScreens()->GetMainCC();
         menu->ButtonsCallback(menu->GetButton(MAIN_ABOUT), nullptr);
         RunFrames(program, 30);

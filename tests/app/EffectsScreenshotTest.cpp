@@ -16,6 +16,7 @@
 #include "Effects.h"
 #include "EngDebug.h"
 #include "ProgramWindow.h"
+#include "ProgramStart.h"
 #include "ScreenFrame.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
@@ -74,12 +75,9 @@ double Channel(const Frame& frame, int channel, int x, int y, int w, int h)
 
 TEST(EffectsScreenshotTest, OneSecondOfAWinBySkunkShowsSparklesOverTheTableAndTheGreenSkunk)
 {
-    EngMainResetForTests();
-    DebugResetForTests();
-    ResolutionResetForTests();
-    if (__lsan_disable) __lsan_disable();
-    PlatRenderSetKind(PLAT_RENDER_OPENGL);
-    ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+    ResetProgramModules();
+    UseOpenGLRenderer();
+    SetUpDisplaySettings();
     setenv("USER", "Anna", 1);
     Frame table_frame, effect_frame, loss_frame;
     float ran = 0.0f, loss_ran = 0.0f;
@@ -93,8 +91,7 @@ TEST(EffectsScreenshotTest, OneSecondOfAWinBySkunkShowsSparklesOverTheTableAndTh
         MWin* mwin = game->GetMWin();
         RunFrames(program, 2);
         ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
-        game->GetUserOptions()->ExperienceAsked = 1;
-        if (mwin->IsPopupOn()) mwin->PopupTurnOff();
+        SkipPlayerTypeQuestion(game);
         RunFrames(program, 2);
         MainCC* menu = game->GetScreens()->GetMainCC();
         GameCC* dialog = game->GetScreens()->GetGameCC();

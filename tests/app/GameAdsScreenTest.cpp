@@ -33,6 +33,7 @@
 #include "PrefFolder.h"
 #include "Program.h"
 #include "ProgramWindow.h"
+#include "ProgramStart.h"
 #include "Resolution.h"
 #include "ScopedEnv.h"
 #include "Updater.h"
@@ -82,8 +83,7 @@ class GameAdsScreenTest : public ::testing::Test
         });
         ASSERT_TRUE(web.Start());
         env.emplace_back(new ScopedEnv("CRIBBAGE_WEB_SITE", web.Url("").c_str()));
-        PrefFolderResetForTests();
-        PrefFolderSetup("Brindlewood Cribbage", 0, nullptr);
+        FreshPrefFolder();
         EngMainResetForTests();
         DebugResetForTests();
         VariousResetForTests();
@@ -94,7 +94,7 @@ class GameAdsScreenTest : public ::testing::Test
         g_boxes.clear();
         VariousSetOpenerForTests(RecordOpen);
         ResolutionResetForTests();
-        ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+        SetUpDisplaySettings();
         program = std::make_unique<Program>();
         ASSERT_EQ(program->Init(nullptr, (char*)""), 1);
         _EngCreateWindowParms parms = WindowedParms(640, 480);
@@ -103,8 +103,7 @@ class GameAdsScreenTest : public ::testing::Test
         mwin = game->GetMWin();
         Frame();
         options = game->GetUserOptions();
-        options->ExperienceAsked = 1;
-        if (mwin->IsPopupOn()) mwin->PopupTurnOff();
+        SkipPlayerTypeQuestion(game);
         Frame();
         ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID);
         menu = game->GetScreens()->GetMainCC();

@@ -23,6 +23,7 @@
 #include "PrefFolder.h"
 #include "Program.h"
 #include "ProgramWindow.h"
+#include "ProgramStart.h"
 #include "Resolution.h"
 #include "ScopedEnv.h"
 #include "ScreenFrame.h"
@@ -55,19 +56,15 @@ TEST(GameAdsScreenshotTest, TheTitleItsPicturesAndTheButtonsAreDrawn)
     const std::string home = pattern;
     Frame two, centred;
     {
-        ScopedEnv home_env("HOME", home.c_str());
-        ScopedEnv data_env("XDG_DATA_HOME", nullptr);
-        ScopedEnv user_env("USER", "Anna");
+        ProgramHome home_env(home);
         ScopedEnv site_env("CRIBBAGE_WEB_SITE", "http://127.0.0.1:9");
-        PrefFolderResetForTests();
-        PrefFolderSetup("Brindlewood Cribbage", 0, nullptr);
+        FreshPrefFolder();
         EngMainResetForTests();
         DebugResetForTests();
         GameAdsResetForTests();
         ResolutionResetForTests();
-        if (__lsan_disable) __lsan_disable();
-        PlatRenderSetKind(PLAT_RENDER_OPENGL);
-        ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+        UseOpenGLRenderer();
+        SetUpDisplaySettings();
         {
             Program program;
             ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
@@ -77,8 +74,7 @@ TEST(GameAdsScreenshotTest, TheTitleItsPicturesAndTheButtonsAreDrawn)
             ASSERT_NE(game, nullptr);
             MWin* mwin = game->GetMWin();
             RunFrames(program, 2);
-            game->GetUserOptions()->ExperienceAsked = 1;
-            if (mwin->IsPopupOn()) mwin->PopupTurnOff();
+            SkipPlayerTypeQuestion(game);
             RunFrames(program, 2);
             MainCC* menu = game->GetScreens()->GetMainCC();
             GameAdsCC* cc = game->GetScreens()->GetGameAdsCC();

@@ -31,6 +31,7 @@
 #include "PrefFolder.h"
 #include "Program.h"
 #include "ProgramWindow.h"
+#include "ProgramStart.h"
 #include "Resolution.h"
 #include "ScopedEnv.h"
 #include "UserInfo.h"
@@ -42,10 +43,8 @@ class GameEndToEndTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        EngMainResetForTests();
-        DebugResetForTests();
-        ResolutionResetForTests();
-        ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+        ResetProgramModules();
+        SetUpDisplaySettings();
         setenv("USER", "Anna", 1);
         // A home of its own: the program's folder, its decks and statistics.
         char pattern[] = "/tmp/game_e2e_XXXXXX";

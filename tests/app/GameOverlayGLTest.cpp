@@ -21,6 +21,7 @@
 #include "GameTime.h"
 #include "PlatRender.h"
 #include "ProgramWindow.h"
+#include "ProgramStart.h"
 #include "Sets.h"
 #include "Program.h"
 #include "UserDefaults.h"
@@ -74,8 +75,7 @@ TEST(GameOverlayGLTest, TheMenuButtonGameTimeAndClockShowOverTheTable)
 {
     DebugResetForTests();
     EngMainResetForTests();
-    if (__lsan_disable) __lsan_disable();
-    PlatRenderSetKind(PLAT_RENDER_OPENGL);
+    UseOpenGLRenderer();
     _UsersControlSettings settings{};
     settings.TitleGraphicKind = 2;
     UsersControlSetup(&settings, Program_GetModulesItemFilenameCB);

@@ -20,6 +20,7 @@
 #include "PlatRender.h"
 #include "Program.h"
 #include "ProgramWindow.h"
+#include "ProgramStart.h"
 #include "UsersControl.h"
 
 // Mesa keeps blocks the leak checker cannot name.
@@ -48,8 +49,7 @@ TEST(GameScreenshotTest, TheMenuPictureFillsTheFrameBehindTheMenus)
 {
     DebugResetForTests();
     EngMainResetForTests();
-    if (__lsan_disable) __lsan_disable();
-    PlatRenderSetKind(PLAT_RENDER_OPENGL);
+    UseOpenGLRenderer();
     SetupModules();
     std::vector<unsigned char> frame(640 * 480 * 4, 0);
     {

@@ -22,6 +22,7 @@
 #include "MainScreen.h"
 #include "Program.h"
 #include "ProgramWindow.h"
+#include "ProgramStart.h"
 #include "Resolution.h"
 #include "UserClass.h"
 #include "UserInfo.h"
@@ -136,10 +137,8 @@ class MainMenuFixture : public ::testing::Test
   protected:
     void SetUp() override
     {
-        EngMainResetForTests();
-        DebugResetForTests();
-        ResolutionResetForTests();
-        ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+        ResetProgramModules();
+        SetUpDisplaySettings();
         setenv("USER", "Anna", 1);
         program = std::make_unique<Program>();
         std::string line = command_line;

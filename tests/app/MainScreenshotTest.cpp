@@ -14,6 +14,7 @@
 #include "CribScreens.h"
 #include "EngDebug.h"
 #include "ProgramWindow.h"
+#include "ProgramStart.h"
 #include "ScreenFrame.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
@@ -34,12 +35,9 @@ extern "C" void __lsan_enable() __attribute__((weak));
 
 TEST(MainScreenshotTest, TheMenuTheDialogOverItAndTheTableAfterStart)
 {
-    EngMainResetForTests();
-    DebugResetForTests();
-    ResolutionResetForTests();
-    if (__lsan_disable) __lsan_disable();
-    PlatRenderSetKind(PLAT_RENDER_OPENGL);
-    ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+    ResetProgramModules();
+    UseOpenGLRenderer();
+    SetUpDisplaySettings();
     setenv("USER", "Anna", 1);
     Frame menu_frame, dialog_frame, table_frame;
     EngInt8 mode = 0;
@@ -55,8 +53,7 @@ TEST(MainScreenshotTest, TheMenuTheDialogOverItAndTheTableAfterStart)
         RunFrames(program, 2);
         ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
         // The first-run question answered, so the menu shows alone.
-        game->GetUserOptions()->ExperienceAsked = 1;
-        if (mwin->IsPopupOn()) mwin->PopupTurnOff();
+        SkipPlayerTypeQuestion(game);
         RunFrames(program, 40);
         menu_frame = Grab("main_menu");
         MainCC* menu = game->GetScreens()->GetMainCC();

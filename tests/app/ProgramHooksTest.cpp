@@ -12,6 +12,7 @@
 #include "Game.h"
 #include "MWin.h"
 #include "ProgramWindow.h"
+#include "ProgramStart.h"
 #include "UserClass.h"
 #include "UserScreens.h"
 #include "MainConstants.h"
@@ -60,10 +61,8 @@ void RecordStep(const char* step)
 
 TEST(ProgramHooksTest, TheFramesHooksReachTheProgramAndTheGameInOrder)
 {
-    EngMainResetForTests();
-    DebugResetForTests();
-    ResolutionResetForTests();
-    ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+    ResetProgramModules();
+    SetUpDisplaySettings();
     GameSetOrderRecorderForTests(RecordStep);
     g_steps.clear();
     {
@@ -120,10 +119,8 @@ TEST(ProgramHooksTest, WithoutAGameTheHooksDoOnlyTheProgramsPart)
 
 TEST(ProgramHooksTest, AStartLoadsTheStandInPlayerAndShowsTheMainMenu)
 {
-    EngMainResetForTests();
-    DebugResetForTests();
-    ResolutionResetForTests();
-    ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+    ResetProgramModules();
+    SetUpDisplaySettings();
     setenv("USER", "Anna", 1);
     {
         Program program;
@@ -183,10 +180,8 @@ TEST(ProgramHooksTest, TheLoadingBarIsDrawnAtMostOnceADisplayRefreshAndAtItsEnd)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.step);
-        EngMainResetForTests();
-        DebugResetForTests();
-        ResolutionResetForTests();
-        ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+        ResetProgramModules();
+        SetUpDisplaySettings();
         setenv("USER", "Anna", 1);
         {
             Program program;

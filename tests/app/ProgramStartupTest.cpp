@@ -9,6 +9,7 @@
 #include "Game.h"
 #include "MainConstants.h"
 #include "Program.h"
+#include "ProgramStart.h"
 #include "Resolution.h"
 
 namespace
@@ -18,11 +19,8 @@ class ProgramStartupTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        EngMainResetForTests();
-        DebugResetForTests();
-        ResolutionResetForTests();
-        // As the process start sets it up.
-        ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+        ResetProgramModules();
+        SetUpDisplaySettings();
     }
     void TearDown() override
     {

@@ -24,6 +24,7 @@
 #include "PrefFolder.h"
 #include "Program.h"
 #include "ProgramWindow.h"
+#include "ProgramStart.h"
 #include "Replay.h"
 #include "Resolution.h"
 #include "UserInfo.h"
@@ -58,12 +59,9 @@ Covered Count(const Frame& frame, int x, int y, int w, int h)
 
 TEST(ReplayScreenshotTest, AMidPlayFrameShowsHandsCribStarterAndThePile)
 {
-    EngMainResetForTests();
-    DebugResetForTests();
-    ResolutionResetForTests();
-    if (__lsan_disable) __lsan_disable();
-    PlatRenderSetKind(PLAT_RENDER_OPENGL);
-    ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+    ResetProgramModules();
+    UseOpenGLRenderer();
+    SetUpDisplaySettings();
     setenv("USER", "Anna", 1);
     // A preference folder of its own, so that the deck's faces are generated and loaded.
     char pattern[] = "/tmp/replayshot_XXXXXX";
@@ -73,8 +71,7 @@ TEST(ReplayScreenshotTest, AMidPlayFrameShowsHandsCribStarterAndThePile)
     const std::string saved_home = old_home ? old_home : "";
     setenv("HOME", home.c_str(), 1);
     unsetenv("XDG_DATA_HOME");
-    PrefFolderResetForTests();
-    PrefFolderSetup("Brindlewood Cribbage", 0, nullptr);
+    FreshPrefFolder();
     Frame frame(640 * 480 * 4, 0);
     {
         Program program;

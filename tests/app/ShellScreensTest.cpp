@@ -27,6 +27,7 @@
 #include "MainScreen.h"
 #include "Program.h"
 #include "ProgramWindow.h"
+#include "ProgramStart.h"
 #include "Resolution.h"
 #include "UserInfo.h"
 #include "Various.h"
@@ -45,11 +46,9 @@ class ShellScreensTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        EngMainResetForTests();
-        DebugResetForTests();
-        ResolutionResetForTests();
+        ResetProgramModules();
         VariousResetForTests();
-        ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+        SetUpDisplaySettings();
         setenv("USER", "Anna", 1);
         setenv("CRIBBAGE_WEB_SITE", "http://127.0.0.1:9", 1);
         g_opened.clear();
@@ -64,8 +63,7 @@ class ShellScreensTest : public ::testing::Test
         Frame();
         ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID);
         // The first-run question answered, so the menu shows alone.
-        game->GetUserOptions()->ExperienceAsked = 1;
-        if (mwin->IsPopupOn()) mwin->PopupTurnOff();
+        SkipPlayerTypeQuestion(game);
         screens = game->GetScreens();
         menu = screens->GetMainCC();
     }

@@ -20,6 +20,7 @@
 #include "PlatRender.h"
 #include "Program.h"
 #include "ProgramWindow.h"
+#include "ProgramStart.h"
 #include "Splash.h"
 #include "UsersControl.h"
 
@@ -54,8 +55,7 @@ TEST(SplashGLTest, TheSplashAtFullBrightnessAndTheGaugeAtHalf)
 {
     DebugResetForTests();
     EngMainResetForTests();
-    if (__lsan_disable) __lsan_disable();
-    PlatRenderSetKind(PLAT_RENDER_OPENGL);
+    UseOpenGLRenderer();
     _UsersControlSettings settings{};
     UsersControlSetup(&settings, Program_GetModulesItemFilenameCB);
     SplashResetForTests();

@@ -25,6 +25,7 @@
 #include "PrefFolder.h"
 #include "Program.h"
 #include "ProgramWindow.h"
+#include "ProgramStart.h"
 #include "Resolution.h"
 #include "ScopedEnv.h"
 #include "Stats.h"
@@ -72,15 +73,10 @@ class StatsScreenTest : public ::testing::Test
         char pattern[] = "/tmp/statscreen_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         home = pattern;
-        home_env = std::make_unique<ScopedEnv>("HOME", home.c_str());
-        data_env = std::make_unique<ScopedEnv>("XDG_DATA_HOME", nullptr);
-        user_env = std::make_unique<ScopedEnv>("USER", "Anna");
-        PrefFolderResetForTests();
-        PrefFolderSetup("Brindlewood Cribbage", 0, nullptr);
-        EngMainResetForTests();
-        DebugResetForTests();
-        ResolutionResetForTests();
-        ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+        home_env = std::make_unique<ProgramHome>(home);
+        FreshPrefFolder();
+        ResetProgramModules();
+        SetUpDisplaySettings();
         program = std::make_unique<Program>();
         ASSERT_EQ(program->Init(nullptr, (char*)""), 1);
         _EngCreateWindowParms parms = WindowedParms(640, 480);
@@ -89,8 +85,7 @@ class StatsScreenTest : public ::testing::Test
         mwin = game->GetMWin();
         Frame();
         options = game->GetUserOptions();
-        options->ExperienceAsked = 1;
-        if (mwin->IsPopupOn()) mwin->PopupTurnOff();
+        SkipPlayerTypeQuestion(game);
         Frame();
         stats = game->GetStats();
         cc = game->GetScreens()->GetStatsCC();
@@ -149,7 +144,7 @@ class StatsScreenTest : public ::testing::Test
     bool Shown(int member) { return cc->GetButton(member) && cc->GetButton(member)->IsShown(); }
 
     std::string home, users;
-    std::unique_ptr<ScopedEnv> home_env, data_env, user_env;
+    std::unique_ptr<ProgramHome> home_env;
     std::unique_ptr<Program> program;
     Game* game = nullptr;
     MWin* mwin = nullptr;

@@ -16,6 +16,7 @@
 #include "CribScreens.h"
 #include "EngDebug.h"
 #include "ProgramWindow.h"
+#include "ProgramStart.h"
 #include "ScreenFrame.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
@@ -79,17 +80,11 @@ TEST(StatsScreenshotTest, TableTextsShareBarsAndGraphBarsAreDrawn)
     const std::string home = pattern;
     Frame frame;
     {
-        ScopedEnv home_env("HOME", home.c_str());
-        ScopedEnv data_env("XDG_DATA_HOME", nullptr);
-        ScopedEnv user_env("USER", "Anna");
-        PrefFolderResetForTests();
-        PrefFolderSetup("Brindlewood Cribbage", 0, nullptr);
-        EngMainResetForTests();
-        DebugResetForTests();
-        ResolutionResetForTests();
-        if (__lsan_disable) __lsan_disable();
-        PlatRenderSetKind(PLAT_RENDER_OPENGL);
-        ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+        ProgramHome home_env(home);
+        FreshPrefFolder();
+        ResetProgramModules();
+        UseOpenGLRenderer();
+        SetUpDisplaySettings();
         {
             Program program;
             ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
@@ -99,8 +94,7 @@ TEST(StatsScreenshotTest, TableTextsShareBarsAndGraphBarsAreDrawn)
             ASSERT_NE(game, nullptr);
             MWin* mwin = game->GetMWin();
             RunFrames(program, 2);
-            game->GetUserOptions()->ExperienceAsked = 1;
-            if (mwin->IsPopupOn()) mwin->PopupTurnOff();
+            SkipPlayerTypeQuestion(game);
             // Twelve games, the hand counts rising, into the player's file.
             std::string users = PrefFolderGetSubFolder("Users", 1);
             for (char& c : users)

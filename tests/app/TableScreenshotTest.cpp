@@ -32,6 +32,7 @@
 #include "PrefFolder.h"
 #include "Program.h"
 #include "ProgramWindow.h"
+#include "ProgramStart.h"
 #include "Resolution.h"
 #include "TableFrame.h"
 #include "UserInfo.h"
@@ -116,12 +117,9 @@ class TableScreenshotTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        EngMainResetForTests();
-        DebugResetForTests();
-        ResolutionResetForTests();
-        if (__lsan_disable) __lsan_disable();
-        PlatRenderSetKind(PLAT_RENDER_OPENGL);
-        ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+        ResetProgramModules();
+        UseOpenGLRenderer();
+        SetUpDisplaySettings();
         // A preference folder of its own, so that the deck's faces are generated and loaded.
         char pattern[] = "/tmp/tableshot_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -130,8 +128,7 @@ class TableScreenshotTest : public ::testing::Test
         saved_home = old_home ? old_home : "";
         setenv("HOME", home.c_str(), 1);
         unsetenv("XDG_DATA_HOME");
-        PrefFolderResetForTests();
-        PrefFolderSetup("Brindlewood Cribbage", 0, nullptr);
+        FreshPrefFolder();
         program = new Program();
         ASSERT_EQ(program->Init(nullptr, (char*)""), 1);
         _EngCreateWindowParms parms = WindowedParms(frame_w, frame_h);

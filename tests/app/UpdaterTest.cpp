@@ -23,6 +23,7 @@
 #include "MainConstants.h"
 #include "PrefFolder.h"
 #include "Program.h"
+#include "ProgramStart.h"
 #include "Resolution.h"
 #include "ResolutionInternetTest.h"
 #include "SWin.h"
@@ -129,8 +130,7 @@ class UpdaterTest : public ::testing::Test
         env.emplace_back(new ScopedEnv("HOME", home.c_str()));
         env.emplace_back(new ScopedEnv("XDG_DATA_HOME", nullptr));
         env.emplace_back(new ScopedEnv("XDG_CONFIG_HOME", nullptr));
-        PrefFolderResetForTests();
-        PrefFolderSetup("Brindlewood Cribbage", 0, nullptr);
+        FreshPrefFolder();
         part = Posix(PrefFolderGetMainFolderWithFileAppended("Download.part"));
         DebugResetForTests();
         UpdaterResetForTests();
@@ -602,7 +602,7 @@ class UpdaterStartTest : public UpdaterTest
     {
         UpdaterTest::SetUp();
         ResolutionUseFileForTests();
-        ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+        SetUpDisplaySettings();
         char system_path[1024];
         ASSERT_TRUE(EngFileMakeSystemPath(ResolutionGetPath(), system_path, sizeof(system_path)));
         settings_path = system_path;

@@ -24,6 +24,7 @@
 #include "PlatRender.h"
 #include "Program.h"
 #include "ProgramWindow.h"
+#include "ProgramStart.h"
 #include "TableFrame.h"
 #include "UserClass.h"
 #include "UserInfo.h"
@@ -47,8 +48,7 @@ class CribbageBoardGLTest : public ::testing::Test
     {
         DebugResetForTests();
         EngMainResetForTests();
-        if (__lsan_disable) __lsan_disable();
-        PlatRenderSetKind(PLAT_RENDER_OPENGL);
+        UseOpenGLRenderer();
         program = new Program();
         _EngCreateWindowParms parms = WindowedParms(frame_w, frame_h);
         ASSERT_EQ(1, program->CreateMainWindowAndDevice("Board", "TestClass", &parms));

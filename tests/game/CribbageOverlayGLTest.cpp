@@ -19,6 +19,7 @@
 #include "PlatRender.h"
 #include "Program.h"
 #include "ProgramWindow.h"
+#include "ProgramStart.h"
 
 extern "C" void __lsan_disable() __attribute__((weak));
 extern "C" void __lsan_enable() __attribute__((weak));
@@ -29,8 +30,7 @@ TEST(CribbageOverlayGLTest, TheStatusBarIsCentredAtTheTopWithItsText)
 {
     DebugResetForTests();
     EngMainResetForTests();
-    if (__lsan_disable) __lsan_disable();
-    PlatRenderSetKind(PLAT_RENDER_OPENGL);
+    UseOpenGLRenderer();
     std::vector<unsigned char> frame(640 * 480 * 4);
     {
         Program program;

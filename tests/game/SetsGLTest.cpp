@@ -25,6 +25,7 @@
 #include "PlatRender.h"
 #include "Program.h"
 #include "ProgramWindow.h"
+#include "ProgramStart.h"
 #include "Sets.h"
 #include "UserDefaults.h"
 #include "UserInfo.h"
@@ -41,8 +42,7 @@ class SetsGLTest : public ::testing::Test
     {
         DebugResetForTests();
         EngMainResetForTests();
-        if (__lsan_disable) __lsan_disable();
-        PlatRenderSetKind(PLAT_RENDER_OPENGL);
+        UseOpenGLRenderer();
         program = new Program();
         _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(1, program->CreateMainWindowAndDevice("Sets", "TestClass", &parms));
