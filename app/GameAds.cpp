@@ -1,5 +1,6 @@
 #include "GameAds.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -7,6 +8,7 @@
 #include "EngDebug.h"
 #include "EngMain.h"
 #include "EngMemory.h"
+#include "EngMisc.h"
 #include "EngProgram.h"
 #include "EngTexture.h"
 #include "EngWindow.h"
@@ -179,11 +181,6 @@ bool EndProgramThen(EngProgramExitCB callback)
     return true;
 }
 
-bool IsUnreserved(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-           c == '.' || c == '~';
-}
 } // namespace
 
 bool GameAdsResetFlags()
@@ -328,27 +325,26 @@ const char* GameAdsBuildWebPageUrl()
 
 bool GameAdsPercentEncode(const char* text, char* out, int size)
 {
-    static const char hex[] = "0123456789ABCDEF";
     if (!out || size <= 0) return false;
-    int used = 0;
     out[0] = 0;
-    for (const char* p = text ? text : ""; *p; p++)
+    char* encoded = EngMiscUrlEncodeString(text ? text : "");
+    if (!encoded) return false;
+    // Whole escapes only, their digits in capitals.
+    int used = 0;
+    bool fits = true;
+    for (const char* p = encoded; *p;)
     {
-        // The program's characters are signed: a byte above 127 is one escape.
-        const unsigned char c = (unsigned char)*p;
-        const int need = IsUnreserved(c) ? 1 : 3;
-        if (used + need >= size) return false;
-        if (need == 1)
-            out[used++] = (char)c;
-        else
+        const int unit = *p == '%' ? 3 : 1;
+        if (used + unit >= size)
         {
-            out[used++] = '%';
-            out[used++] = hex[c >> 4];
-            out[used++] = hex[c & 15];
+            fits = false;
+            break;
         }
-        out[used] = 0;
+        for (int i = 0; i < unit; i++, p++) out[used++] = unit == 3 ? (char)toupper((unsigned char)*p) : *p;
     }
-    return true;
+    out[used] = 0;
+    EngFree(encoded, 1, ENG_FN);
+    return fits;
 }
 
 const char* GameAdsBuildTellAFriendUrl()

@@ -346,6 +346,16 @@ size_t CollectCB(char* data, size_t size, size_t count, void* user)
     return 0;
 }
 
+// What every transfer of the updater asks: IPv4, the peer's certificate and
+// name checked, and no signals from the transfer library's own time-outs.
+void SetTransferSafety(CURL* curl)
+{
+    curl_easy_setopt(curl, CURLOPT_IPRESOLVE, (long)CURL_IPRESOLVE_V4);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+}
+
 int StopCB(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     const std::atomic<bool>* stop = (const std::atomic<bool>*)user;
@@ -369,10 +379,7 @@ bool Fetch(const char* url, char* text, size_t size, size_t* length, const std::
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_IPRESOLVE, (long)CURL_IPRESOLVE_V4);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    SetTransferSafety(curl);
     // The connection and the answer each have the read time-out.
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, (long)k_read_timeout_seconds);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, (long)(2 * k_read_timeout_seconds));
@@ -718,10 +725,7 @@ bool UpdaterDoDownload()
         rc = curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ProgressCB);
         if (rc == CURLE_OK) rc = curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
     }
-    curl_easy_setopt(curl, CURLOPT_IPRESOLVE, (long)CURL_IPRESOLVE_V4);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    SetTransferSafety(curl);
     // An error page is not the installer.
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     if (rc == CURLE_OK)
