@@ -37,9 +37,9 @@ void SetDefaultUserOptions(Game*, _UserInfo* info)
     o->CardDetail = 3;
     o->HandAlign = 0;
     o->PlayAlign = 0;
-    o->ShowClock = 1;
+    o->ShowTime = 1;
     o->TimeFormat = 0;
-    o->ShowTime = 0;
+    o->ShowClock = 0;
     o->HideMenu = 0;
     o->ScoresTimeBlend = 0.5f;
     o->ShowKeys = 1;

@@ -156,9 +156,9 @@ struct _UserOptions
     float GameSoundsVol;
     float AnimSpeed;
     float CountSpeed;
-    EngUInt8 ShowClock;  // the wall clock
-    EngUInt8 TimeFormat; // 0 with seconds, 1 minutes
     EngUInt8 ShowTime;   // the game time
+    EngUInt8 TimeFormat; // 0 with seconds, 1 minutes
+    EngUInt8 ShowClock;  // the wall clock
     EngUInt8 HideMenu;
     float ScoresTimeBlend;
     EngUInt8 ShowKeys;
@@ -243,8 +243,8 @@ static_assert(offsetof(_UserOptions, GameSounds) == 8780, "game sounds");
 static_assert(offsetof(_UserOptions, GameSoundsVol) == 8784, "game sounds volume");
 static_assert(offsetof(_UserOptions, AnimSpeed) == 8788, "animation speed");
 static_assert(offsetof(_UserOptions, CountSpeed) == 8792, "counting speed");
-static_assert(offsetof(_UserOptions, ShowClock) == 8796, "show clock");
-static_assert(offsetof(_UserOptions, ShowTime) == 8798, "show game time");
+static_assert(offsetof(_UserOptions, ShowTime) == 8796, "show game time");
+static_assert(offsetof(_UserOptions, ShowClock) == 8798, "show clock");
 static_assert(offsetof(_UserOptions, ScoresTimeBlend) == 8800, "scores transparency");
 static_assert(offsetof(_UserOptions, ShowKeys) == 8804, "keys");
 static_assert(offsetof(_UserOptions, AlwaysLoad) == 8809, "always load");
@@ -272,6 +272,18 @@ static_assert(offsetof(_UserInfo, Options) == 44, "options");
 static_assert(offsetof(_UserInfo, Reserved11220) == 11220, "reserved game time");
 static_assert(offsetof(_UserInfo, GameSeconds) == 11224, "game seconds");
 static_assert(sizeof(_UserInfo) == 11228, "record size");
+
+// The record as it is stored: USER_RECORD_SIZE bytes, little-endian, each
+// field at its file offset; bytes no field names are written as zero.
+#define USER_RECORD_SIZE 11228
+void UserInfoWriteRecord(const _UserInfo* info, EngUInt8* out);
+// The record from its stored bytes (no field is checked here).
+void UserInfoReadRecord(const EngUInt8* in, _UserInfo* info);
+// What a record read from a file needs before any module uses it: every text
+// field ends with a zero byte, a float that is not a number and a camera in
+// use outside 0-9 take the value of `defaults`. Each repair is logged with the
+// field's name; the count of repairs is returned.
+int UserInfoRepairAfterRead(_UserInfo* info, const _UserInfo* defaults);
 
 // The game clock's elapsed seconds as it reads them: a negative stored value
 // (a damaged or foreign record) counts as no time played.

@@ -39,9 +39,9 @@ TEST_F(UserDefaultsTest, NewPlayersFirstGameIsTo121WithMugginsAgainstTheNormalCo
     EXPECT_EQ(o.BatteryTrans, 30);
     EXPECT_EQ(o.ShowKeys, 1);
     EXPECT_EQ(o.ScoresTimeBlend, 0.5f);
-    // The table shows the wall clock and not the game time.
-    EXPECT_EQ(o.ShowClock, 1);
-    EXPECT_EQ(o.ShowTime, 0);
+    // The table shows the game time and not the wall clock.
+    EXPECT_EQ(o.ShowTime, 1);
+    EXPECT_EQ(o.ShowClock, 0);
 }
 
 TEST_F(UserDefaultsTest, EverythingElseStartsCleared)
