@@ -1,0 +1,707 @@
+#include "NetPeerEnet.h"
+
+#include <enet/enet.h>
+#include <enet/time.h>
+
+#include <arpa/inet.h>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+std::mutex g_options_lock;
+NetPeerEnetOptions g_default_options;
+
+// The peer whose host the calling thread is servicing, for ENet's intercept
+// callback, which gets the host only.
+thread_local NetPeerEnet* t_servicing = nullptr;
+
+void InitEnetOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { enet_initialize(); });
+}
+
+NetSystemAddress FromEnet(const ENetAddress& address)
+{
+    NetSystemAddress out;
+    out.ip = ntohl(address.host);
+    out.port = address.port;
+    return out;
+}
+
+ENetAddress ToEnet(const NetSystemAddress& address)
+{
+    ENetAddress out;
+    out.host = htonl(address.ip);
+    out.port = address.port;
+    return out;
+}
+} // namespace
+
+void NetPeerEnetSetDefaultOptions(const NetPeerEnetOptions* options)
+{
+    std::lock_guard<std::mutex> guard(g_options_lock);
+    g_default_options = options ? *options : NetPeerEnetOptions();
+}
+
+NetPeerEnetOptions NetPeerEnetGetDefaultOptions()
+{
+    std::lock_guard<std::mutex> guard(g_options_lock);
+    return g_default_options;
+}
+
+NetPeerEnet::NetPeerEnet(const NetPeerEnetOptions& options)
+    : m_options(options), m_host(nullptr), m_stop(false), m_paused(false), m_guid(NET_UNASSIGNED_GUID),
+      m_guid_ok(false), m_max_connections(0), m_max_incoming(0), m_bound(NET_UNASSIGNED_SYSTEM_ADDRESS),
+      m_next_id(1)
+{
+    if (m_options.pollMs < 1) m_options.pollMs = 1;
+    m_guid_ok = NetPeerMakeGUID(&m_guid);
+    if (!m_guid_ok) m_guid = NET_UNASSIGNED_GUID;
+}
+
+NetPeerEnet::~NetPeerEnet()
+{
+    Shutdown(0);
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (NetPeerPlugin* plugin : m_plugins) plugin->OnDetach(this);
+    m_plugins.clear();
+}
+
+double NetPeerEnet::Now()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+_NetStartupResult NetPeerEnet::Startup(unsigned maxConnections, EngUInt16 port, const char* bindAddress)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_host) return NET_ALREADY_STARTED;
+    if (maxConnections == 0 || maxConnections >= ENET_PROTOCOL_MAXIMUM_PEER_ID) return NET_INVALID_MAX_CONNECTIONS;
+    if (!m_guid_ok) return NET_COULD_NOT_GENERATE_GUID;
+    InitEnetOnce();
+
+    ENetAddress address;
+    address.host = ENET_HOST_ANY;
+    address.port = port;
+    if (bindAddress && bindAddress[0])
+    {
+        NetSystemAddress bind;
+        if (!bind.FromString(bindAddress, port)) return NET_INVALID_SOCKET_DESCRIPTORS;
+        address = ToEnet(bind);
+    }
+    // One slot more than asked for: an attempt beyond the maximum is accepted
+    // by ENet and then refused with a reason, where a full ENet host would
+    // leave the other side waiting for its whole attempt.
+    errno = 0;
+    ENetHost* host = enet_host_create(&address, maxConnections + 1, 1, 0, 0);
+    if (!host) return errno == EADDRINUSE ? NET_SOCKET_PORT_ALREADY_IN_USE : NET_SOCKET_FAILED_TO_BIND;
+    host->maximumPacketSize = NET_MAX_MESSAGE_SIZE;
+    host->intercept = &NetPeerEnet::InterceptStatic;
+    m_host = host;
+    m_bound = FromEnet(host->address);
+    m_max_connections = maxConnections;
+    m_max_incoming = 0;
+    m_stop = false;
+    try
+    {
+        m_thread = std::thread(&NetPeerEnet::ServiceLoop, this);
+    }
+    catch (...)
+    {
+        enet_host_destroy(m_host);
+        m_host = nullptr;
+        return NET_FAILED_TO_CREATE_NETWORK_THREAD;
+    }
+    return NET_STARTED;
+}
+
+bool NetPeerEnet::IsActive()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_host != nullptr;
+}
+
+void NetPeerEnet::SetMaximumIncomingConnections(unsigned count)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_max_incoming = count;
+}
+
+unsigned NetPeerEnet::GetMaximumIncomingConnections()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_max_incoming;
+}
+
+void NetPeerEnet::StopThread()
+{
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void NetPeerEnet::Shutdown(unsigned blockMs)
+{
+    StopThread();
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_host) return;
+    if (blockMs > 0)
+    {
+        bool any = false;
+        for (auto& entry : m_connections)
+        {
+            Connection* conn = entry.second;
+            if (conn->state == CONN_OPEN)
+            {
+                for (NetPeerPlugin* plugin : m_plugins) plugin->OnConnectionClosed(this, conn->guid, conn->address);
+                enet_peer_disconnect_later(conn->peer, NET_CLOSE_NOTICE);
+                conn->state = CONN_CLOSING;
+                any = true;
+            }
+        }
+        // Serve the host until every notice is acknowledged or the time is up.
+        double end = Now() + blockMs / 1000.0;
+        while (any && Now() < end)
+        {
+            ENetEvent event;
+            int result = enet_host_service(m_host, &event, 5);
+            if (result > 0)
+            {
+                if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+                if (event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer->data)
+                    RemoveLocked((Connection*)event.peer->data, false);
+            }
+            any = false;
+            for (auto& entry : m_connections)
+                if (entry.second->state == CONN_CLOSING) any = true;
+        }
+    }
+    while (!m_connections.empty())
+    {
+        Connection* conn = m_connections.begin()->second;
+        RemoveLocked(conn, conn->state == CONN_OPEN);
+    }
+    // Destroying the host resets its peers without a word to them.
+    enet_host_destroy(m_host);
+    m_host = nullptr;
+    m_bound = NET_UNASSIGNED_SYSTEM_ADDRESS;
+    m_max_connections = m_max_incoming = 0;
+    for (NetPacket* packet : m_queue) free(packet);
+    m_queue.clear();
+}
+
+_NetConnectionAttemptResult NetPeerEnet::Connect(const char* host, EngUInt16 port, unsigned attempts,
+                                                 unsigned intervalMs)
+{
+    if (!host || !host[0] || port == 0 || attempts == 0 || intervalMs == 0) return NET_INVALID_PARAMETER;
+    NetSystemAddress target;
+    if (!target.FromString(host, port))
+    {
+        ENetAddress resolved;
+        if (enet_address_set_host(&resolved, host) != 0) return NET_CANNOT_RESOLVE_DOMAIN_NAME;
+        resolved.port = port;
+        target = FromEnet(resolved);
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_host) return NET_INVALID_PARAMETER;
+    unsigned in_use = 0;
+    for (auto& entry : m_connections)
+    {
+        Connection* conn = entry.second;
+        if (conn->state == CONN_CLOSING) continue;
+        in_use++;
+        if (conn->address == target)
+            return conn->state == CONN_OPEN ? NET_ALREADY_CONNECTED_TO_ENDPOINT
+                                            : NET_CONNECTION_ATTEMPT_ALREADY_IN_PROGRESS;
+    }
+    if (in_use >= m_max_connections) return NET_INVALID_PARAMETER;
+    ENetAddress address = ToEnet(target);
+    ENetPeer* peer = enet_host_connect(m_host, &address, 1, 0);
+    if (!peer) return NET_INVALID_PARAMETER;
+    double budget = (double)attempts * intervalMs / 1000.0;
+    // ENet must not give up before the attempt's own deadline.
+    enet_uint32 enet_limit = (enet_uint32)(budget * 1000.0) + 1000;
+    enet_peer_timeout(peer, 0, enet_limit, enet_limit);
+    Connection* conn = new Connection();
+    conn->id = m_next_id++;
+    conn->peer = peer;
+    conn->address = target;
+    conn->guid = NET_UNASSIGNED_GUID;
+    conn->outgoing = true;
+    conn->state = CONN_CONNECTING;
+    conn->deadline = Now() + budget;
+    conn->queued = 0;
+    peer->data = conn;
+    m_connections[conn->id] = conn;
+    enet_host_flush(m_host);
+    return NET_CONNECTION_ATTEMPT_STARTED;
+}
+
+void NetPeerEnet::CancelConnectionAttempt(const NetSystemAddress& target)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    Connection* conn = FindByAddressLocked(target);
+    if (!conn || !conn->outgoing || conn->state == CONN_OPEN || conn->state == CONN_CLOSING) return;
+    ENetPeer* peer = conn->peer;
+    RemoveLocked(conn, false);
+    enet_peer_reset(peer);
+}
+
+void NetPeerEnet::CloseConnection(const NetAddressOrGUID& target, bool sendNotification)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_host) return;
+    Connection* conn = FindTargetLocked(target);
+    if (!conn || conn->state == CONN_CLOSING) return;
+    if (sendNotification && conn->state == CONN_OPEN)
+    {
+        // ENet sends what is queued first, then the notice.
+        enet_peer_disconnect_later(conn->peer, NET_CLOSE_NOTICE);
+        conn->state = CONN_CLOSING;
+        for (NetPeerPlugin* plugin : m_plugins) plugin->OnConnectionClosed(this, conn->guid, conn->address);
+        enet_host_flush(m_host);
+        return;
+    }
+    ENetPeer* peer = conn->peer;
+    RemoveLocked(conn, true);
+    enet_peer_reset(peer);
+}
+
+_NetConnectionState NetPeerEnet::GetConnectionState(const NetAddressOrGUID& target)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_host) return NET_IS_NOT_CONNECTED;
+    Connection* conn = FindTargetLocked(target);
+    if (!conn) return NET_IS_NOT_CONNECTED;
+    switch (conn->state)
+    {
+    case CONN_CONNECTING:
+    case CONN_HELLO: return NET_IS_CONNECTING;
+    case CONN_OPEN: return NET_IS_CONNECTED;
+    case CONN_CLOSING: return NET_IS_DISCONNECTING;
+    }
+    return NET_IS_NOT_CONNECTED;
+}
+
+int NetPeerEnet::GetConnectedGUIDs(NetGUID* out, int max)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    int count = 0;
+    for (auto& entry : m_connections)
+        if (entry.second->state == CONN_OPEN && count < max && out) out[count++] = entry.second->guid;
+    return count;
+}
+
+bool NetPeerEnet::Send(const void* data, unsigned length, _NetReliability reliability, const NetAddressOrGUID& target)
+{
+    if (!data || length == 0 || length > NET_MAX_MESSAGE_SIZE) return false;
+    if (((const unsigned char*)data)[0] < NET_ID_USER_PACKET_ENUM) return false;
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_host) return false;
+    Connection* conn = FindTargetLocked(target);
+    if (!conn || conn->state != CONN_OPEN) return false;
+    enet_uint32 flags = reliability == NET_RELIABLE_ORDERED ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED;
+    ENetPacket* packet = enet_packet_create(data, length, flags);
+    if (!packet) return false;
+    if (enet_peer_send(conn->peer, 0, packet) < 0)
+    {
+        enet_packet_destroy(packet);
+        return false;
+    }
+    enet_host_flush(m_host);
+    return true;
+}
+
+NetPacket* NetPeerEnet::Receive()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_queue.empty()) return nullptr;
+    NetPacket* packet = m_queue.front();
+    m_queue.pop_front();
+    auto found = m_connections.find(packet->connection);
+    if (packet->connection != 0 && found != m_connections.end())
+        found->second->queued -= std::min<size_t>(found->second->queued, packet->length);
+    return packet;
+}
+
+void NetPeerEnet::DeallocatePacket(NetPacket* packet) { free(packet); }
+
+void NetPeerEnet::PushBackPacket(NetPacket* packet, bool pushAtHead)
+{
+    if (!packet) return;
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto found = m_connections.find(packet->connection);
+    if (packet->connection != 0 && found != m_connections.end()) found->second->queued += packet->length;
+    if (pushAtHead)
+        m_queue.push_front(packet);
+    else
+        m_queue.push_back(packet);
+}
+
+NetPacket* NetPeerEnet::AllocatePacket(unsigned length)
+{
+    NetPacket* packet = (NetPacket*)malloc(sizeof(NetPacket) + (length ? length : 1));
+    if (!packet) return nullptr;
+    packet->systemAddress = NET_UNASSIGNED_SYSTEM_ADDRESS;
+    packet->guid = NET_UNASSIGNED_GUID;
+    packet->length = length;
+    packet->data = (unsigned char*)(packet + 1);
+    packet->connection = 0;
+    return packet;
+}
+
+NetGUID NetPeerEnet::GetMyGUID() { return m_guid; }
+
+NetSystemAddress NetPeerEnet::GetMyBoundAddress()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_bound;
+}
+
+NetSystemAddress NetPeerEnet::GetSystemAddressFromGuid(const NetGUID& guid)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (guid == m_guid) return m_bound;
+    Connection* conn = FindByGUIDLocked(guid);
+    return conn ? conn->address : NET_UNASSIGNED_SYSTEM_ADDRESS;
+}
+
+NetGUID NetPeerEnet::GetGuidFromSystemAddress(const NetSystemAddress& address)
+{
+    if (address == NET_UNASSIGNED_SYSTEM_ADDRESS) return m_guid;
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (auto& entry : m_connections)
+        if (entry.second->address == address && entry.second->guid != NET_UNASSIGNED_GUID) return entry.second->guid;
+    return NET_UNASSIGNED_GUID;
+}
+
+void NetPeerEnet::AttachPlugin(NetPeerPlugin* plugin)
+{
+    if (!plugin) return;
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (std::find(m_plugins.begin(), m_plugins.end(), plugin) != m_plugins.end()) return;
+    m_plugins.push_back(plugin);
+    plugin->OnAttach(this);
+}
+
+void NetPeerEnet::DetachPlugin(NetPeerPlugin* plugin)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto found = std::find(m_plugins.begin(), m_plugins.end(), plugin);
+    if (found == m_plugins.end()) return;
+    m_plugins.erase(found);
+    plugin->OnDetach(this);
+}
+
+bool NetPeerEnet::SendControlLocked(const void* data, unsigned length, const NetGUID& target)
+{
+    if (!m_host || !data || length < 2 || length > NET_MAX_MESSAGE_SIZE) return false;
+    if (((const unsigned char*)data)[0] != NET_CONTROL_BYTE) return false;
+    Connection* conn = FindByGUIDLocked(target);
+    if (!conn || conn->state != CONN_OPEN) return false;
+    ENetPacket* packet = enet_packet_create(data, length, ENET_PACKET_FLAG_RELIABLE);
+    if (!packet) return false;
+    if (enet_peer_send(conn->peer, 0, packet) < 0)
+    {
+        enet_packet_destroy(packet);
+        return false;
+    }
+    enet_host_flush(m_host);
+    return true;
+}
+
+bool NetPeerEnet::SendRawDatagramLocked(const void* data, unsigned length, const NetSystemAddress& target)
+{
+    if (!m_host || !data || length == 0 || length > ENET_PROTOCOL_MAXIMUM_MTU) return false;
+    ENetAddress address = ToEnet(target);
+    ENetBuffer buffer;
+    buffer.data = (void*)data;
+    buffer.dataLength = length;
+    return enet_socket_send(m_host->socket, &address, &buffer, 1) == (int)length;
+}
+
+void NetPeerEnet::QueuePacketLocked(NetPacket* packet)
+{
+    if (packet) m_queue.push_back(packet);
+}
+
+int NetPeerEnet::InterceptStatic(ENetHost* host, ENetEvent* event)
+{
+    (void)event;
+    NetPeerEnet* self = t_servicing;
+    if (!self || self->m_host != host) return 0;
+    const unsigned char* data = host->receivedData;
+    size_t length = host->receivedDataLength;
+    // 0xFFFF never starts a datagram of ENet's (it would need the compression
+    // flag, which is never on), so these belong to the plug-ins.
+    if (length < 2 || data[0] != 0xFF || data[1] != 0xFF) return 0;
+    NetSystemAddress from = FromEnet(host->receivedAddress);
+    for (NetPeerPlugin* plugin : self->m_plugins)
+        if (plugin->OnRawDatagram(self, from, data, (unsigned)length)) break;
+    return 1;
+}
+
+void NetPeerEnet::ServiceLoop()
+{
+    while (!m_stop)
+    {
+        if (m_paused)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_options.pollMs));
+            continue;
+        }
+        // The socket is waited on outside the lock, so that senders never wait
+        // for the poll; the socket itself lives as long as this thread.
+        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+        enet_socket_wait(m_host->socket, &condition, (enet_uint32)m_options.pollMs);
+        if (m_stop) break;
+        std::lock_guard<std::mutex> guard(m_lock);
+        ServiceLocked();
+    }
+}
+
+void NetPeerEnet::ServiceLocked()
+{
+    t_servicing = this;
+    int errors = 0;
+    // Bounded, so that a flood cannot hold the lock forever.
+    for (int round = 0; round < 4096; round++)
+    {
+        ENetEvent event;
+        int result = enet_host_service(m_host, &event, 0);
+        if (result == 0) break;
+        if (result < 0)
+        {
+            // A datagram ENet could not take (too long for its buffer, say):
+            // it is gone from the socket; go on with the next one.
+            if (++errors > 16) break;
+            continue;
+        }
+        HandleEventLocked(&event);
+    }
+    t_servicing = nullptr;
+    double now = Now();
+    CheckDeadlinesLocked(now);
+    for (NetPeerPlugin* plugin : m_plugins) plugin->OnTick(this, now);
+}
+
+void NetPeerEnet::HandleEventLocked(ENetEvent* event)
+{
+    ENetPeer* peer = event->peer;
+    Connection* conn = peer ? (Connection*)peer->data : nullptr;
+    switch (event->type)
+    {
+    case ENET_EVENT_TYPE_CONNECT:
+    {
+        if (!conn)
+        {
+            unsigned incoming = 0;
+            for (auto& entry : m_connections)
+                if (!entry.second->outgoing && entry.second->state != CONN_CLOSING) incoming++;
+            if (incoming >= m_max_incoming)
+            {
+                enet_peer_disconnect(peer, NET_CLOSE_FULL);
+                return;
+            }
+            conn = new Connection();
+            conn->id = m_next_id++;
+            conn->peer = peer;
+            conn->address = FromEnet(peer->address);
+            conn->guid = NET_UNASSIGNED_GUID;
+            conn->outgoing = false;
+            conn->queued = 0;
+            peer->data = conn;
+            m_connections[conn->id] = conn;
+        }
+        conn->state = CONN_HELLO;
+        double hello_deadline = Now() + m_options.helloMs / 1000.0;
+        if (!conn->outgoing || hello_deadline < conn->deadline) conn->deadline = hello_deadline;
+        // Silence is judged by the peer's own clock; ENet must not judge it first.
+        enet_uint32 dead = (enet_uint32)m_options.deadMs;
+        enet_peer_timeout(peer, 0, dead + 1000, dead + 1000);
+        enet_peer_ping_interval(peer, std::max<enet_uint32>(50, std::min<enet_uint32>(500, dead / 4)));
+        unsigned char hello[NET_HELLO_SIZE];
+        NetPeerWriteHello(m_guid, hello);
+        ENetPacket* packet = enet_packet_create(hello, sizeof(hello), ENET_PACKET_FLAG_RELIABLE);
+        if (packet && enet_peer_send(peer, 0, packet) < 0) enet_packet_destroy(packet);
+        return;
+    }
+    case ENET_EVENT_TYPE_RECEIVE:
+        if (conn) HandleReceiveLocked(conn, event->packet->data, (unsigned)event->packet->dataLength);
+        enet_packet_destroy(event->packet);
+        return;
+    case ENET_EVENT_TYPE_DISCONNECT:
+    {
+        if (!conn) return;
+        NetGUID guid = conn->guid;
+        NetSystemAddress address = conn->address;
+        ConnState state = conn->state;
+        bool outgoing = conn->outgoing;
+        RemoveLocked(conn, state == CONN_OPEN);
+        if (state == CONN_OPEN)
+            PushEventLocked(event->data == NET_CLOSE_NOTICE ? NET_ID_DISCONNECTION_NOTIFICATION : NET_ID_CONNECTION_LOST,
+                            guid, address);
+        else if (outgoing && state != CONN_CLOSING)
+            PushEventLocked(event->data == NET_CLOSE_FULL ? NET_ID_NO_FREE_INCOMING_CONNECTIONS
+                                                          : NET_ID_CONNECTION_ATTEMPT_FAILED,
+                            guid, address);
+        return;
+    }
+    default: return;
+    }
+}
+
+void NetPeerEnet::HandleReceiveLocked(Connection* conn, const unsigned char* data, unsigned length)
+{
+    if (length == 0 || conn->state == CONN_CLOSING || conn->state == CONN_CONNECTING) return;
+    if (data[0] == NET_CONTROL_BYTE)
+    {
+        if (length >= 2 && data[1] == NET_CONTROL_HELLO)
+        {
+            if (conn->state != CONN_HELLO) return;
+            NetGUID guid;
+            if (!NetPeerReadHello(data, length, &guid))
+            {
+                RefuseLocked(conn, NET_CLOSE_NO_HELLO);
+                return;
+            }
+            if (guid == m_guid || FindByGUIDLocked(guid))
+            {
+                RefuseLocked(conn, NET_CLOSE_GUID);
+                return;
+            }
+            guid.systemIndex = (EngUInt16)(conn->id & 0xFFFF);
+            conn->guid = guid;
+            conn->state = CONN_OPEN;
+            PushEventLocked(conn->outgoing ? NET_ID_CONNECTION_REQUEST_ACCEPTED : NET_ID_NEW_INCOMING_CONNECTION,
+                            conn->guid, conn->address);
+            for (NetPeerPlugin* plugin : m_plugins) plugin->OnConnectionOpened(this, conn->guid, conn->address);
+            return;
+        }
+        if (conn->state != CONN_OPEN) return;
+        for (NetPeerPlugin* plugin : m_plugins)
+            if (plugin->OnControlMessage(this, conn->guid, conn->address, data, length)) break;
+        return;
+    }
+    // Only program messages come from a peer: anything lower would pose as
+    // one of the transport's own events. Nothing counts before the hello.
+    if (data[0] < NET_ID_USER_PACKET_ENUM || conn->state != CONN_OPEN || length > NET_MAX_MESSAGE_SIZE) return;
+    if (conn->queued + length > NET_MAX_QUEUED_PER_CONNECTION)
+    {
+        // The owner is not keeping up with this peer: drop the connection
+        // rather than hold its flood; both sides see it lost.
+        NetGUID guid = conn->guid;
+        NetSystemAddress address = conn->address;
+        ENetPeer* peer = conn->peer;
+        RemoveLocked(conn, true);
+        enet_peer_disconnect(peer, 0);
+        PushEventLocked(NET_ID_CONNECTION_LOST, guid, address);
+        return;
+    }
+    NetPacket* packet = AllocatePacket(length);
+    if (!packet) return;
+    memcpy(packet->data, data, length);
+    packet->guid = conn->guid;
+    packet->systemAddress = conn->address;
+    packet->connection = conn->id;
+    conn->queued += length;
+    m_queue.push_back(packet);
+}
+
+void NetPeerEnet::RefuseLocked(Connection* conn, EngUInt32 reason)
+{
+    NetGUID guid = conn->guid;
+    NetSystemAddress address = conn->address;
+    bool report = conn->outgoing;
+    ENetPeer* peer = conn->peer;
+    RemoveLocked(conn, false);
+    enet_peer_disconnect(peer, reason);
+    if (report) PushEventLocked(NET_ID_CONNECTION_ATTEMPT_FAILED, guid, address);
+}
+
+void NetPeerEnet::CheckDeadlinesLocked(double now)
+{
+    std::vector<Connection*> expired;
+    for (auto& entry : m_connections)
+    {
+        Connection* conn = entry.second;
+        if (conn->state == CONN_CONNECTING || conn->state == CONN_HELLO)
+        {
+            if (now >= conn->deadline) expired.push_back(conn);
+        }
+        else if (conn->state == CONN_OPEN)
+        {
+            // ENet refreshes this on every acknowledgement, and pings an idle
+            // peer, so a live peer is never silent for long.
+            enet_uint32 idle = ENET_TIME_DIFFERENCE(m_host->serviceTime, conn->peer->lastReceiveTime);
+            if (conn->peer->lastReceiveTime != 0 && idle > (enet_uint32)m_options.deadMs) expired.push_back(conn);
+        }
+    }
+    for (Connection* conn : expired)
+    {
+        NetGUID guid = conn->guid;
+        NetSystemAddress address = conn->address;
+        ConnState state = conn->state;
+        bool outgoing = conn->outgoing;
+        ENetPeer* peer = conn->peer;
+        if (state == CONN_HELLO)
+        {
+            RemoveLocked(conn, false);
+            enet_peer_disconnect(peer, NET_CLOSE_NO_HELLO);
+            if (outgoing) PushEventLocked(NET_ID_CONNECTION_ATTEMPT_FAILED, guid, address);
+            continue;
+        }
+        RemoveLocked(conn, state == CONN_OPEN);
+        enet_peer_reset(peer);
+        PushEventLocked(state == CONN_OPEN ? NET_ID_CONNECTION_LOST : NET_ID_CONNECTION_ATTEMPT_FAILED, guid, address);
+    }
+}
+
+NetPeerEnet::Connection* NetPeerEnet::FindByGUIDLocked(const NetGUID& guid)
+{
+    if (guid == NET_UNASSIGNED_GUID) return nullptr;
+    for (auto& entry : m_connections)
+        if (entry.second->guid == guid) return entry.second;
+    return nullptr;
+}
+
+NetPeerEnet::Connection* NetPeerEnet::FindByAddressLocked(const NetSystemAddress& address)
+{
+    Connection* closing = nullptr;
+    for (auto& entry : m_connections)
+        if (entry.second->address == address)
+        {
+            if (entry.second->state != CONN_CLOSING) return entry.second;
+            closing = entry.second;
+        }
+    return closing;
+}
+
+NetPeerEnet::Connection* NetPeerEnet::FindTargetLocked(const NetAddressOrGUID& target)
+{
+    return target.UsesGUID() ? FindByGUIDLocked(target.guid) : FindByAddressLocked(target.address);
+}
+
+void NetPeerEnet::PushEventLocked(EngUInt8 id, const NetGUID& guid, const NetSystemAddress& address)
+{
+    NetPacket* packet = AllocatePacket(1);
+    if (!packet) return;
+    packet->data[0] = id;
+    packet->guid = guid;
+    packet->systemAddress = address;
+    m_queue.push_back(packet);
+}
+
+void NetPeerEnet::RemoveLocked(Connection* conn, bool notify_plugins)
+{
+    if (notify_plugins)
+        for (NetPeerPlugin* plugin : m_plugins) plugin->OnConnectionClosed(this, conn->guid, conn->address);
+    if (conn->peer) conn->peer->data = nullptr;
+    m_connections.erase(conn->id);
+    delete conn;
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The peer transport over ENet: one host with one channel, served by a thread
+// of its own. One lock guards every ENet call and the peer's state, so that
+// Send and Receive may come from any thread.
+//
+// A connection counts only once both sides have sent their hello (their GUIDs);
+// until then nothing of it is reported and its data is dropped. The deadlines
+// of attempts, hellos and silent peers are the peer's own, checked on every
+// service tick, because ENet's own time-outs fire late and vary.
+#include <atomic>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "NetPeer.h"
+
+struct _ENetHost;
+struct _ENetPeer;
+struct _ENetEvent;
+
+struct NetPeerEnetOptions
+{
+    int pollMs = 10;     // longest wait of the service thread for the socket
+    int deadMs = 10000;  // no acknowledgement this long: the connection is lost (22)
+    int helloMs = 5000;  // no hello this long after connecting: the connection is refused
+};
+// The options NetPeerGetInstance gives its ENet peers (tests shorten them);
+// null brings back the defaults.
+void NetPeerEnetSetDefaultOptions(const NetPeerEnetOptions* options);
+NetPeerEnetOptions NetPeerEnetGetDefaultOptions();
+
+class NetPeerEnet : public NetPeer
+{
+  public:
+    explicit NetPeerEnet(const NetPeerEnetOptions& options = NetPeerEnetOptions());
+    // Stops without notices: the other sides see their connections lost.
+    ~NetPeerEnet() override;
+    NetPeerEnet(const NetPeerEnet&) = delete;
+    NetPeerEnet& operator=(const NetPeerEnet&) = delete;
+
+    _NetStartupResult Startup(unsigned maxConnections, EngUInt16 port, const char* bindAddress = nullptr) override;
+    bool IsActive() override;
+    void SetMaximumIncomingConnections(unsigned count) override;
+    unsigned GetMaximumIncomingConnections() override;
+    void Shutdown(unsigned blockMs) override;
+
+    _NetConnectionAttemptResult Connect(const char* host, EngUInt16 port, unsigned attempts = 12,
+                                        unsigned intervalMs = 500) override;
+    void CancelConnectionAttempt(const NetSystemAddress& target) override;
+    void CloseConnection(const NetAddressOrGUID& target, bool sendNotification) override;
+    _NetConnectionState GetConnectionState(const NetAddressOrGUID& target) override;
+    int GetConnectedGUIDs(NetGUID* out, int max) override;
+
+    bool Send(const void* data, unsigned length, _NetReliability reliability, const NetAddressOrGUID& target) override;
+    NetPacket* Receive() override;
+    void DeallocatePacket(NetPacket* packet) override;
+    void PushBackPacket(NetPacket* packet, bool pushAtHead) override;
+    NetPacket* AllocatePacket(unsigned length) override;
+
+    NetGUID GetMyGUID() override;
+    NetSystemAddress GetMyBoundAddress() override;
+    NetSystemAddress GetSystemAddressFromGuid(const NetGUID& guid) override;
+    NetGUID GetGuidFromSystemAddress(const NetSystemAddress& address) override;
+
+    void AttachPlugin(NetPeerPlugin* plugin) override;
+    void DetachPlugin(NetPeerPlugin* plugin) override;
+    bool SendControlLocked(const void* data, unsigned length, const NetGUID& target) override;
+    bool SendRawDatagramLocked(const void* data, unsigned length, const NetSystemAddress& target) override;
+    void QueuePacketLocked(NetPacket* packet) override;
+
+    // Test support: a paused peer neither receives nor acknowledges, as a
+    // program that has hung.
+    void PauseServiceForTests(bool paused) { m_paused = paused; }
+
+  private:
+    enum ConnState
+    {
+        CONN_CONNECTING, // outgoing, waiting for ENet's connection
+        CONN_HELLO,      // ENet connected, waiting for the other side's hello
+        CONN_OPEN,       // reported to the owner
+        CONN_CLOSING,    // closed by us with notice; reports nothing more
+    };
+    struct Connection
+    {
+        EngUInt32 id;
+        _ENetPeer* peer;
+        NetSystemAddress address;
+        NetGUID guid;
+        bool outgoing;
+        ConnState state;
+        double deadline; // attempt or hello deadline, seconds
+        size_t queued;   // bytes of its messages in the receive queue
+    };
+
+    static int InterceptStatic(_ENetHost* host, _ENetEvent* event);
+    void ServiceLoop();
+    void ServiceLocked();
+    void HandleEventLocked(_ENetEvent* event);
+    void HandleReceiveLocked(Connection* conn, const unsigned char* data, unsigned length);
+    void CheckDeadlinesLocked(double now);
+    Connection* FindByGUIDLocked(const NetGUID& guid);
+    Connection* FindByAddressLocked(const NetSystemAddress& address);
+    Connection* FindTargetLocked(const NetAddressOrGUID& target);
+    void PushEventLocked(EngUInt8 id, const NetGUID& guid, const NetSystemAddress& address);
+    // Forgets the connection (its ENet peer stays as the caller left it).
+    void RemoveLocked(Connection* conn, bool notify_plugins);
+    void RefuseLocked(Connection* conn, EngUInt32 reason);
+    void StopThread();
+    static double Now();
+
+    NetPeerEnetOptions m_options;
+    std::mutex m_lock;
+    _ENetHost* m_host;
+    std::thread m_thread;
+    std::atomic<bool> m_stop;
+    std::atomic<bool> m_paused;
+    NetGUID m_guid;
+    bool m_guid_ok;
+    unsigned m_max_connections;
+    unsigned m_max_incoming;
+    NetSystemAddress m_bound;
+    std::deque<NetPacket*> m_queue;
+    std::map<EngUInt32, Connection*> m_connections;
+    EngUInt32 m_next_id;
+    std::vector<NetPeerPlugin*> m_plugins;
+};
