@@ -42,6 +42,25 @@ ENetAddress ToEnet(const NetSystemAddress& address)
 }
 } // namespace
 
+// The lock as callers take it: they stand back while the service thread waits
+// for it, so that a thread sending or receiving in a tight loop cannot starve
+// the service (and with it the acknowledgements that keep connections alive).
+class NetPeerEnet::CallerLock
+{
+  public:
+    explicit CallerLock(NetPeerEnet* peer) : m_peer(peer)
+    {
+        while (peer->m_service_waiting.load()) std::this_thread::yield();
+        peer->m_lock.lock();
+    }
+    ~CallerLock() { m_peer->m_lock.unlock(); }
+    CallerLock(const CallerLock&) = delete;
+    CallerLock& operator=(const CallerLock&) = delete;
+
+  private:
+    NetPeerEnet* m_peer;
+};
+
 void NetPeerEnetSetDefaultOptions(const NetPeerEnetOptions* options)
 {
     std::lock_guard<std::mutex> guard(g_options_lock);
@@ -55,7 +74,7 @@ NetPeerEnetOptions NetPeerEnetGetDefaultOptions()
 }
 
 NetPeerEnet::NetPeerEnet(const NetPeerEnetOptions& options)
-    : m_options(options), m_host(nullptr), m_stop(false), m_paused(false), m_guid(NET_UNASSIGNED_GUID),
+    : m_options(options), m_host(nullptr), m_stop(false), m_paused(false), m_service_waiting(false), m_guid(NET_UNASSIGNED_GUID),
       m_guid_ok(false), m_max_connections(0), m_max_incoming(0), m_bound(NET_UNASSIGNED_SYSTEM_ADDRESS),
       m_next_id(1)
 {
@@ -67,7 +86,7 @@ NetPeerEnet::NetPeerEnet(const NetPeerEnetOptions& options)
 NetPeerEnet::~NetPeerEnet()
 {
     Shutdown(0);
-    std::lock_guard<std::mutex> guard(m_lock);
+    CallerLock guard(this);
     for (NetPeerPlugin* plugin : m_plugins) plugin->OnDetach(this);
     m_plugins.clear();
 }
@@ -80,7 +99,7 @@ double NetPeerEnet::Now()
 
 _NetStartupResult NetPeerEnet::Startup(unsigned maxConnections, EngUInt16 port, const char* bindAddress)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    CallerLock guard(this);
     if (m_host) return NET_ALREADY_STARTED;
     if (maxConnections == 0 || maxConnections >= ENET_PROTOCOL_MAXIMUM_PEER_ID) return NET_INVALID_MAX_CONNECTIONS;
     if (!m_guid_ok) return NET_COULD_NOT_GENERATE_GUID;
@@ -123,19 +142,19 @@ _NetStartupResult NetPeerEnet::Startup(unsigned maxConnections, EngUInt16 port, 
 
 bool NetPeerEnet::IsActive()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    CallerLock guard(this);
     return m_host != nullptr;
 }
 
 void NetPeerEnet::SetMaximumIncomingConnections(unsigned count)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    CallerLock guard(this);
     m_max_incoming = count;
 }
 
 unsigned NetPeerEnet::GetMaximumIncomingConnections()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    CallerLock guard(this);
     return m_max_incoming;
 }
 
@@ -148,7 +167,7 @@ void NetPeerEnet::StopThread()
 void NetPeerEnet::Shutdown(unsigned blockMs)
 {
     StopThread();
-    std::lock_guard<std::mutex> guard(m_lock);
+    CallerLock guard(this);
     if (!m_host) return;
     if (blockMs > 0)
     {
@@ -207,7 +226,7 @@ _NetConnectionAttemptResult NetPeerEnet::Connect(const char* host, EngUInt16 por
         resolved.port = port;
         target = FromEnet(resolved);
     }
-    std::lock_guard<std::mutex> guard(m_lock);
+    CallerLock guard(this);
     if (!m_host) return NET_INVALID_PARAMETER;
     unsigned in_use = 0;
     for (auto& entry : m_connections)
@@ -244,7 +263,7 @@ _NetConnectionAttemptResult NetPeerEnet::Connect(const char* host, EngUInt16 por
 
 void NetPeerEnet::CancelConnectionAttempt(const NetSystemAddress& target)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    CallerLock guard(this);
     Connection* conn = FindByAddressLocked(target);
     if (!conn || !conn->outgoing || conn->state == CONN_OPEN || conn->state == CONN_CLOSING) return;
     ENetPeer* peer = conn->peer;
@@ -254,7 +273,7 @@ void NetPeerEnet::CancelConnectionAttempt(const NetSystemAddress& target)
 
 void NetPeerEnet::CloseConnection(const NetAddressOrGUID& target, bool sendNotification)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    CallerLock guard(this);
     if (!m_host) return;
     Connection* conn = FindTargetLocked(target);
     if (!conn || conn->state == CONN_CLOSING) return;
@@ -274,7 +293,7 @@ void NetPeerEnet::CloseConnection(const NetAddressOrGUID& target, bool sendNotif
 
 _NetConnectionState NetPeerEnet::GetConnectionState(const NetAddressOrGUID& target)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    CallerLock guard(this);
     if (!m_host) return NET_IS_NOT_CONNECTED;
     Connection* conn = FindTargetLocked(target);
     if (!conn) return NET_IS_NOT_CONNECTED;
@@ -290,7 +309,7 @@ _NetConnectionState NetPeerEnet::GetConnectionState(const NetAddressOrGUID& targ
 
 int NetPeerEnet::GetConnectedGUIDs(NetGUID* out, int max)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    CallerLock guard(this);
     int count = 0;
     for (auto& entry : m_connections)
         if (entry.second->state == CONN_OPEN && count < max && out) out[count++] = entry.second->guid;
@@ -301,7 +320,7 @@ bool NetPeerEnet::Send(const void* data, unsigned length, _NetReliability reliab
 {
     if (!data || length == 0 || length > NET_MAX_MESSAGE_SIZE) return false;
     if (((const unsigned char*)data)[0] < NET_ID_USER_PACKET_ENUM) return false;
-    std::lock_guard<std::mutex> guard(m_lock);
+    CallerLock guard(this);
     if (!m_host) return false;
     Connection* conn = FindTargetLocked(target);
     if (!conn || conn->state != CONN_OPEN) return false;
@@ -319,7 +338,7 @@ bool NetPeerEnet::Send(const void* data, unsigned length, _NetReliability reliab
 
 NetPacket* NetPeerEnet::Receive()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    CallerLock guard(this);
     if (m_queue.empty()) return nullptr;
     NetPacket* packet = m_queue.front();
     m_queue.pop_front();
@@ -334,7 +353,7 @@ void NetPeerEnet::DeallocatePacket(NetPacket* packet) { free(packet); }
 void NetPeerEnet::PushBackPacket(NetPacket* packet, bool pushAtHead)
 {
     if (!packet) return;
-    std::lock_guard<std::mutex> guard(m_lock);
+    CallerLock guard(this);
     auto found = m_connections.find(packet->connection);
     if (packet->connection != 0 && found != m_connections.end()) found->second->queued += packet->length;
     if (pushAtHead)
@@ -359,13 +378,13 @@ NetGUID NetPeerEnet::GetMyGUID() { return m_guid; }
 
 NetSystemAddress NetPeerEnet::GetMyBoundAddress()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    CallerLock guard(this);
     return m_bound;
 }
 
 NetSystemAddress NetPeerEnet::GetSystemAddressFromGuid(const NetGUID& guid)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    CallerLock guard(this);
     if (guid == m_guid) return m_bound;
     Connection* conn = FindByGUIDLocked(guid);
     return conn ? conn->address : NET_UNASSIGNED_SYSTEM_ADDRESS;
@@ -374,7 +393,7 @@ NetSystemAddress NetPeerEnet::GetSystemAddressFromGuid(const NetGUID& guid)
 NetGUID NetPeerEnet::GetGuidFromSystemAddress(const NetSystemAddress& address)
 {
     if (address == NET_UNASSIGNED_SYSTEM_ADDRESS) return m_guid;
-    std::lock_guard<std::mutex> guard(m_lock);
+    CallerLock guard(this);
     for (auto& entry : m_connections)
         if (entry.second->address == address && entry.second->guid != NET_UNASSIGNED_GUID) return entry.second->guid;
     return NET_UNASSIGNED_GUID;
@@ -383,7 +402,7 @@ NetGUID NetPeerEnet::GetGuidFromSystemAddress(const NetSystemAddress& address)
 void NetPeerEnet::AttachPlugin(NetPeerPlugin* plugin)
 {
     if (!plugin) return;
-    std::lock_guard<std::mutex> guard(m_lock);
+    CallerLock guard(this);
     if (std::find(m_plugins.begin(), m_plugins.end(), plugin) != m_plugins.end()) return;
     m_plugins.push_back(plugin);
     plugin->OnAttach(this);
@@ -391,7 +410,7 @@ void NetPeerEnet::AttachPlugin(NetPeerPlugin* plugin)
 
 void NetPeerEnet::DetachPlugin(NetPeerPlugin* plugin)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    CallerLock guard(this);
     auto found = std::find(m_plugins.begin(), m_plugins.end(), plugin);
     if (found == m_plugins.end()) return;
     m_plugins.erase(found);
@@ -460,7 +479,9 @@ void NetPeerEnet::ServiceLoop()
         enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
         enet_socket_wait(m_host->socket, &condition, (enet_uint32)m_options.pollMs);
         if (m_stop) break;
+        m_service_waiting = true;
         std::lock_guard<std::mutex> guard(m_lock);
+        m_service_waiting = false;
         ServiceLocked();
     }
 }

@@ -94,6 +94,7 @@ class NetPeerEnet : public NetPeer
         size_t queued;   // bytes of its messages in the receive queue
     };
 
+    class CallerLock;
     static int InterceptStatic(_ENetHost* host, _ENetEvent* event);
     void ServiceLoop();
     void ServiceLocked();
@@ -116,6 +117,7 @@ class NetPeerEnet : public NetPeer
     std::thread m_thread;
     std::atomic<bool> m_stop;
     std::atomic<bool> m_paused;
+    std::atomic<bool> m_service_waiting;
     NetGUID m_guid;
     bool m_guid_ok;
     unsigned m_max_connections;

@@ -48,8 +48,8 @@ class MpBaseTest : public testing::Test
         DebugResetForTests();
         NetPeerEnetOptions options;
         options.pollMs = 5;
-        options.deadMs = 600;
-        options.helloMs = 400;
+        options.deadMs = 3000;
+        options.helloMs = 2000;
         NetPeerEnetSetDefaultOptions(&options);
         MpBaseSetup(0);
     }

@@ -19,15 +19,18 @@
 
 namespace
 {
-// Short times so that losses and refusals come quickly.
-NetPeerEnetOptions TestOptions()
+// Times short enough for tests and long enough for a busy machine; the
+// scenarios that wait for a loss or a missing hello shorten theirs.
+NetPeerEnetOptions TestOptions(int dead_ms = 3000, int hello_ms = 2000)
 {
     NetPeerEnetOptions options;
     options.pollMs = 5;
-    options.deadMs = 600;
-    options.helloMs = 400;
+    options.deadMs = dead_ms;
+    options.helloMs = hello_ms;
     return options;
 }
+const NetPeerEnetOptions kQuickLoss = TestOptions(600);
+const NetPeerEnetOptions kQuickHello = TestOptions(3000, 400);
 
 double Now()
 {
@@ -42,10 +45,11 @@ struct Peer
     NetGUID guid = NET_UNASSIGNED_GUID;
 };
 
-Peer MakePeer(unsigned max_connections = 4, unsigned max_incoming = 4)
+Peer MakePeer(unsigned max_connections = 4, unsigned max_incoming = 4,
+              const NetPeerEnetOptions& options = TestOptions())
 {
     Peer peer;
-    peer.net.reset(new NetPeerEnet(TestOptions()));
+    peer.net.reset(new NetPeerEnet(options));
     EXPECT_EQ(NET_STARTED, peer.net->Startup(max_connections, 0, "127.0.0.1"));
     peer.net->SetMaximumIncomingConnections(max_incoming);
     peer.port = peer.net->GetMyBoundAddress().port;
@@ -277,7 +281,7 @@ const Scenario kScenarios[] = {
      }},
     {"DestroyedPeerIsLost",
      [] {
-         Peer server = MakePeer(), client = MakePeer();
+         Peer server = MakePeer(4, 4, kQuickLoss), client = MakePeer();
          Link(client, server);
          client.net.reset();
          Received lost = Next(server.net.get());
@@ -286,7 +290,7 @@ const Scenario kScenarios[] = {
      }},
     {"HungPeerIsLost",
      [] {
-         Peer server = MakePeer(), client = MakePeer();
+         Peer server = MakePeer(4, 4, kQuickLoss), client = MakePeer();
          Link(client, server);
          client.net->PauseServiceForTests(true);
          Received lost = Next(server.net.get());
@@ -423,7 +427,7 @@ class BareClient
 
 TEST(NetPeerEnetBareClient, WithoutHelloIsDroppedAfterTheHelloTime)
 {
-    Peer server = MakePeer();
+    Peer server = MakePeer(4, 4, kQuickHello);
     BareClient bare(server.port);
     ASSERT_TRUE(bare.WaitFor(ENET_EVENT_TYPE_CONNECT, 2.0));
     double connected = Now();
