@@ -279,6 +279,19 @@ const Scenario kScenarios[] = {
          one.join();
          two.join();
      }},
+    {"ReceiverThatFallsEightMegabytesBehindDropsTheConnection",
+     [] {
+         Peer server = MakePeer(), client = MakePeer();
+         Link(client, server);
+         std::vector<unsigned char> largest = Message(NET_MAX_MESSAGE_SIZE, 8);
+         for (int i = 0; i < 9; i++) ASSERT_TRUE(SendTo(client, server, largest));
+         // Nothing is read on the server meanwhile: the ninth megabyte is one too many.
+         Received lost = Next(client.net.get(), 10.0);
+         EXPECT_EQ(NET_ID_CONNECTION_LOST, lost.id());
+         for (int i = 0; i < 8; i++) ASSERT_TRUE(Next(server.net.get()).data == largest) << i;
+         EXPECT_EQ(NET_ID_CONNECTION_LOST, Next(server.net.get()).id());
+         EXPECT_EQ(nullptr, server.net->Receive());
+     }},
     {"DestroyedPeerIsLost",
      [] {
          Peer server = MakePeer(4, 4, kQuickLoss), client = MakePeer();
