@@ -56,6 +56,7 @@ class MpBaseTest : public testing::Test
     void TearDown() override
     {
         MpBaseExit();
+        NetPeerSetFactory(nullptr, nullptr);
         NetPeerEnetSetDefaultOptions(nullptr);
     }
 };
@@ -261,6 +262,28 @@ TEST_F(MpBaseTest, PeersAreSetUpOnceAndDestroyedSafely)
     EXPECT_EQ(3u, host.peer->GetMaximumIncomingConnections());
     EXPECT_TRUE(MpBaseSafelyDestroyHost(&host));
     EXPECT_FALSE(MpBaseIsHostOk(&host));
+}
+
+int g_made = 0;
+NetPeer* CountingFactory(void* context)
+{
+    g_made++;
+    return new NetPeerEnet(*(const NetPeerEnetOptions*)context);
+}
+
+TEST_F(MpBaseTest, PeersComeFromTheInstalledFactory)
+{
+    NetPeerEnetOptions options;
+    NetPeerSetFactory(CountingFactory, &options);
+    g_made = 0;
+    MpBasePeer peer = {nullptr, 0};
+    MpBaseHost host = {nullptr};
+    EXPECT_TRUE(MpBaseSetupPeer(&peer, 0, 1));
+    EXPECT_TRUE(MpBaseSetupHost(&host, 0, 1));
+    EXPECT_EQ(2, g_made);
+    NetPeerSetFactory(nullptr, nullptr);
+    MpBaseSafelyDestroyPeer(&peer);
+    MpBaseSafelyDestroyHost(&host);
 }
 
 TEST_F(MpBaseTest, ConnectAndDisconnectThroughTheLayer)

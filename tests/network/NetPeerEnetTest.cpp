@@ -385,6 +385,57 @@ TEST(NetPeerEnet, StartupResults)
     EXPECT_NE(~(uint64_t)0, guid.g);
 }
 
+TEST(NetPeer, AddressTextsAndTheLanTest)
+{
+    struct Case
+    {
+        const char* text;
+        bool parses;
+        bool lan;
+    } cases[] = {{"10.0.0.1", true, true},      {"172.16.0.1", true, true},   {"172.31.255.1", true, true},
+                 {"172.32.0.1", true, false},   {"192.168.1.1", true, true},  {"192.169.1.1", true, false},
+                 {"127.0.0.1", true, true},     {"169.254.3.4", true, true},  {"8.8.8.8", true, false},
+                 {"1.2.3", false, false},       {"1.2.3.256", false, false},  {"host.example", false, false},
+                 {"", false, false}};
+    for (const Case& c : cases)
+    {
+        NetSystemAddress address = NET_UNASSIGNED_SYSTEM_ADDRESS;
+        EXPECT_EQ(c.parses, address.FromString(c.text, 6000)) << c.text;
+        if (!c.parses)
+        {
+            EXPECT_EQ(NET_UNASSIGNED_SYSTEM_ADDRESS, address) << c.text;
+            continue;
+        }
+        EXPECT_EQ(c.lan, address.IsLANAddress()) << c.text;
+        char text[32];
+        address.ToString(false, text, sizeof(text));
+        EXPECT_STREQ(c.text, text);
+        address.ToString(true, text, sizeof(text), '|');
+        EXPECT_EQ(std::string(c.text) + "|6000", text);
+    }
+}
+
+TEST(NetPeer, HelloIsReadOnlyWhenWellFormed)
+{
+    NetGUID guid = {0x8877665544332211ull, 0};
+    unsigned char hello[NET_HELLO_SIZE + 1];
+    NetPeerWriteHello(guid, hello);
+    EXPECT_EQ(0x88, hello[3]); // big-endian
+    NetGUID read = NET_UNASSIGNED_GUID;
+    ASSERT_TRUE(NetPeerReadHello(hello, NET_HELLO_SIZE, &read));
+    EXPECT_EQ(guid, read);
+    EXPECT_FALSE(NetPeerReadHello(hello, NET_HELLO_SIZE - 1, &read));
+    EXPECT_FALSE(NetPeerReadHello(hello, NET_HELLO_SIZE + 1, &read));
+    EXPECT_FALSE(NetPeerReadHello(nullptr, NET_HELLO_SIZE, &read));
+    for (int byte : {0, 1, 2})
+    {
+        unsigned char changed[NET_HELLO_SIZE];
+        memcpy(changed, hello, NET_HELLO_SIZE);
+        changed[byte] ^= 0x40;
+        EXPECT_FALSE(NetPeerReadHello(changed, NET_HELLO_SIZE, &read)) << byte;
+    }
+}
+
 // A client of plain ENet, speaking the protocol only as far as a test wants.
 class BareClient
 {
