@@ -521,10 +521,16 @@ void NetPeerEnet::HandleEventLocked(ENetEvent* event)
     {
         if (!conn)
         {
-            unsigned incoming = 0;
+            // Incoming connections count against their own maximum, and every
+            // connection against the peer's whole number.
+            unsigned incoming = 0, in_use = 0;
             for (auto& entry : m_connections)
-                if (!entry.second->outgoing && entry.second->state != CONN_CLOSING) incoming++;
-            if (incoming >= m_max_incoming)
+            {
+                if (entry.second->state == CONN_CLOSING) continue;
+                in_use++;
+                if (!entry.second->outgoing) incoming++;
+            }
+            if (incoming >= m_max_incoming || in_use >= m_max_connections)
             {
                 enet_peer_disconnect(peer, NET_CLOSE_FULL);
                 return;

@@ -204,6 +204,16 @@ const Scenario kScenarios[] = {
          EXPECT_EQ(nullptr, server.net->Receive());
          EXPECT_EQ(nullptr, second.net->Receive());
      }},
+    {"PeerWithEveryConnectionInUseRefusesIncoming",
+     [] {
+         // One connection in all, taken by its own outgoing one.
+         Peer busy = MakePeer(1, 4), other = MakePeer(), caller = MakePeer();
+         Link(busy, other);
+         EXPECT_EQ(NET_INVALID_PARAMETER, busy.net->Connect("127.0.0.1", caller.port));
+         ASSERT_EQ(NET_CONNECTION_ATTEMPT_STARTED, caller.net->Connect("127.0.0.1", busy.port));
+         EXPECT_EQ(NET_ID_NO_FREE_INCOMING_CONNECTIONS, Next(caller.net.get()).id());
+         EXPECT_EQ(nullptr, busy.net->Receive());
+     }},
     {"CancelledAttemptReportsNothing",
      [] {
          Peer client = MakePeer();
