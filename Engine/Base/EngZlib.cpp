@@ -26,7 +26,9 @@ bool ZlibVersionOk(const char* caller, const char* refusal_format)
 }
 
 const EngUInt32 k_inflate_step = 1024;
-const uint64_t k_inflate_max_ratio = 100;
+// Deflate itself packs at most about 1,032 bytes into one, so no genuine
+// payload passes this ratio; the absolute cap is what stops a small bomb.
+const uint64_t k_inflate_max_ratio = 1032;
 
 // Room for deflating the enveloped bytes: twice their size, and never less
 // than what zlib guarantees to need, so short or incompressible payloads fit.
@@ -221,9 +223,10 @@ void* EngZlibInflateData(const void* source, EngUInt32 source_length, EngUInt32*
         DebugError(ENG_FN, "inflateInit() error %d", err);
         return nullptr;
     }
-    // The bound is what keeps a small payload from expanding without limit:
-    // before every step the output may not have passed 100 times the source.
-    const uint64_t limit = (uint64_t)source_length * k_inflate_max_ratio;
+    // Before every step the output may not have passed deflate's own ratio
+    // to the source, nor the absolute cap.
+    uint64_t limit = (uint64_t)source_length * k_inflate_max_ratio;
+    if (limit > ENG_ZLIB_MAX_INFLATED) limit = ENG_ZLIB_MAX_INFLATED;
     unsigned char* block = nullptr;
     uint64_t capacity = 0;
     uint64_t offset = 0;
@@ -261,14 +264,25 @@ void* EngZlibInflateData(const void* source, EngUInt32 source_length, EngUInt32*
             block = bigger;
             capacity = grown;
         }
+        // Near the cap a step offers one byte past it: a payload longer than
+        // the cap shows itself by that byte.
+        uint64_t room = k_inflate_step;
+        if ((uint64_t)ENG_ZLIB_MAX_INFLATED + 1 - offset < room) room = (uint64_t)ENG_ZLIB_MAX_INFLATED + 1 - offset;
         stream.next_out = block + offset;
-        stream.avail_out = k_inflate_step;
+        stream.avail_out = (uInt)room;
         err = inflate(&stream, Z_FINISH);
         offset = stream.total_out;
         // Out of room: another step. Room left over means the input ran out
         // before the stream ended, which no further room can mend.
         if (err == Z_BUF_ERROR && stream.avail_out == 0) continue;
         break;
+    }
+    if (offset > ENG_ZLIB_MAX_INFLATED)
+    {
+        DebugError(ENG_FN, "buffer overrun");
+        EngFree(block, 0, ENG_FN);
+        inflateEnd(&stream);
+        return nullptr;
     }
     if (err != Z_STREAM_END)
     {

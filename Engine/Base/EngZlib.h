@@ -9,7 +9,10 @@
 // One-shot deflate into the caller's target; a negative level means 9. On
 // success *target_size becomes the compressed length.
 bool EngZlibDeflateData(const void* source, EngUInt32 source_length, void* target, EngUInt32* target_size, int level);
-// Inflates in 1024-byte steps; refuses to grow past about 100 times the source.
+// The most any inflated payload may hold.
+const EngUInt32 ENG_ZLIB_MAX_INFLATED = 64u * 1024u * 1024u;
+// Inflates in 1024-byte steps; refuses to grow past deflate's own ratio
+// (about 1,032 to 1) or ENG_ZLIB_MAX_INFLATED.
 void* EngZlibInflateData(const void* source, EngUInt32 source_length, EngUInt32* result_length);
 void* EngZlibCompressData(const void* data, EngUInt32 length, EngUInt32* result_length);
 void* EngZlibUncompressData(const void* data, EngUInt32 length, EngUInt32* result_length);

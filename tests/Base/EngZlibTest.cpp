@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 #include "EngBase64.h"
 #include "EngDebug.h"
@@ -24,6 +25,34 @@ std::vector<unsigned char> NoisyBytes(size_t n, EngUInt32 seed = 12345)
         bytes[i] = (unsigned char)(seed >> 16);
     }
     return bytes;
+}
+
+// n zero bytes as one zlib stream, made without holding them all.
+std::vector<unsigned char> DeflatedZeros(uint64_t n)
+{
+    std::vector<unsigned char> zeros(1 << 20, 0), out;
+    unsigned char chunk[1 << 16];
+    z_stream stream{};
+    deflateInit(&stream, Z_BEST_SPEED);
+    for (;;)
+    {
+        uint64_t part = n < zeros.size() ? n : zeros.size();
+        n -= part;
+        stream.next_in = zeros.data();
+        stream.avail_in = (uInt)part;
+        int flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int err;
+        do
+        {
+            stream.next_out = chunk;
+            stream.avail_out = sizeof(chunk);
+            err = deflate(&stream, flush);
+            out.insert(out.end(), chunk, chunk + (sizeof(chunk) - stream.avail_out));
+        } while (stream.avail_out == 0);
+        if (flush == Z_FINISH && err == Z_STREAM_END) break;
+    }
+    deflateEnd(&stream);
+    return out;
 }
 
 std::string Base64Of(const std::string& text)
@@ -135,33 +164,40 @@ TEST_F(ZlibTest, CompressionRoundTripsAndInflateIsBounded)
     EngFree(plain, 0, nullptr);
     EngFree(packed, 0, nullptr);
 
-    // Inflating grows in 1024-byte steps, and no step starts once the output
-    // has passed 100 times the source. Zeros pack tightly: find the size n
-    // (a multiple of 1024) whose last step is the last one allowed; n bytes
-    // come back, n + 1 bytes are refused.
-    auto pack = [](EngUInt32 n, std::vector<unsigned char>& out) {
-        std::vector<unsigned char> zeros(n, 0);
-        out.resize(n + 100);
-        EngUInt32 size = (EngUInt32)out.size();
-        EXPECT_TRUE(EngZlibDeflateData(zeros.data(), n, out.data(), &size, -1));
-        out.resize(size);
-    };
-    std::vector<unsigned char> small, next;
-    EngUInt32 n = 1024;
-    for (;; n += 1024)
-    {
-        pack(n + 1, next);
-        if ((uint64_t)n > 100 * (uint64_t)next.size()) break;
-    }
-    pack(n, small);
-    ASSERT_LE((uint64_t)n - 1024, 100 * (uint64_t)small.size());
-    ASSERT_GT(n, 2048u);
-    void* out = EngZlibInflateData(small.data(), (EngUInt32)small.size(), &length);
+    // Zeros pack as tightly as deflate can; the cap holds exactly.
+    std::vector<unsigned char> at_cap = DeflatedZeros(ENG_ZLIB_MAX_INFLATED);
+    std::vector<unsigned char> past_cap = DeflatedZeros((uint64_t)ENG_ZLIB_MAX_INFLATED + 1);
+    void* out = EngZlibInflateData(at_cap.data(), (EngUInt32)at_cap.size(), &length);
     ASSERT_NE(out, nullptr) << EngLogErrorRecords();
-    EXPECT_EQ(length, n);
+    EXPECT_EQ(length, ENG_ZLIB_MAX_INFLATED);
     EngFree(out, 0, nullptr);
-    EXPECT_EQ(EngZlibInflateData(next.data(), (EngUInt32)next.size(), &length), nullptr);
+    EXPECT_EQ(EngZlibInflateData(past_cap.data(), (EngUInt32)past_cap.size(), &length), nullptr);
     EXPECT_NE(EngLogErrorRecords().find("buffer overrun"), std::string::npos);
+}
+
+TEST_F(ZlibTest, EnvelopeOfRepeatedTextRoundTripsAndABombIsRefused)
+{
+    // Enciphered repeats still repeat, so this packs near deflate's own ratio.
+    std::string plain(200000, 'A');
+    char* text = EngZlibEncryptCompressAndEncodeToBase64Data(k_key, plain.data(), (EngUInt32)plain.size(), 0, 0,
+                                                             nullptr);
+    ASSERT_NE(text, nullptr);
+    EngUInt32 length = 0;
+    char* back = (char*)EngZlibDecodeDataFromBase64UncompressItAndDecrpytIt(k_key, text, &length);
+    EngFree(text, 0, nullptr);
+    ASSERT_NE(back, nullptr) << EngLogErrorRecords();
+    EXPECT_EQ(std::string(back, length), plain);
+    EngFree(back, 0, nullptr);
+
+    // A gibibyte of zeros in about a megabyte: refused at the cap.
+    std::vector<unsigned char> bomb = DeflatedZeros(1ull << 30);
+    DebugResetForTests();
+    EXPECT_EQ(EngZlibInflateData(bomb.data(), (EngUInt32)bomb.size(), &length), nullptr);
+    EXPECT_NE(EngLogErrorRecords().find("buffer overrun"), std::string::npos);
+    char* wrapped = EngZlibEncodeDataToBase64(bomb.data(), (EngUInt32)bomb.size());
+    ASSERT_NE(wrapped, nullptr);
+    EXPECT_EQ(EngZlibDecodeDataFromBase64UncompressItAndDecrpytIt(k_key, wrapped, &length), nullptr);
+    EngFree(wrapped, 0, nullptr);
 }
 
 TEST_F(ZlibTest, DeflateIntoTooSmallTargetFails)
@@ -251,10 +287,9 @@ TEST_F(ZlibTest, BadEnvelopesAreRefused)
     std::string truncated = text.substr(0, text.size() - 8);
     std::string trailing = text + "AAAA";
 
-    // A million zero bytes pack far tighter than 100 to 1 and are refused on the way back.
-    std::vector<unsigned char> zeros(1000000, 0);
-    char* dense = EngZlibEncryptCompressAndEncodeToBase64Data(k_key, zeros.data(), (EngUInt32)zeros.size(), 0, 0,
-                                                              nullptr);
+    // Past the cap of what an answer may inflate to.
+    std::vector<unsigned char> bomb = DeflatedZeros((uint64_t)ENG_ZLIB_MAX_INFLATED + 1);
+    char* dense = EngZlibEncodeDataToBase64(bomb.data(), (EngUInt32)bomb.size());
     ASSERT_NE(dense, nullptr);
     std::string oversized = dense;
     EngFree(dense, 0, nullptr);
