@@ -11,6 +11,7 @@
 #include "EngMemory.h"
 #include "EngMisc.h"
 #include "PlatBrowser.h"
+#include "PlatShell.h"
 
 namespace
 {
@@ -67,6 +68,9 @@ bool EngBrowser::Start_PC(char show, int width, int height, const char* url, cha
         Stop_PC();
     }
     if (!Check(url && url[0], ENG_FN, "No URL")) return false;
+    // Other schemes (file:, javascript:) would reach local files or run
+    // script in whatever page is shown.
+    if (!Check(PlatIsWebAddress(url), ENG_FN, "Only http and https pages open.")) return false;
     if (!Check(!post_fields_data, ENG_FN, "post_fields_data not implemented.")) return false;
 
     if (width < 0 || height < 0)

@@ -13,6 +13,11 @@
 
 extern char** environ;
 
+bool PlatIsWebAddress(const char* url)
+{
+    return url && (strncasecmp(url, "http://", 7) == 0 || strncasecmp(url, "https://", 8) == 0);
+}
+
 namespace
 {
 void ReapLater(pid_t pid)
@@ -53,7 +58,7 @@ bool Spawn(const char* target)
 
 bool IsWebAddress(const char* url)
 {
-    if (url && (strncasecmp(url, "http://", 7) == 0 || strncasecmp(url, "https://", 8) == 0)) return true;
+    if (PlatIsWebAddress(url)) return true;
     DebugError(ENG_FN, "Refused to open <%s>", url ? url : "");
     return false;
 }

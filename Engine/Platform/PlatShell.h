@@ -2,6 +2,8 @@
 // Opening files and web pages with the desktop's own programs (xdg-open). The
 // target is passed as a single argument, never through a shell.
 
+// True for an http or https address, the only schemes a web page opens with.
+bool PlatIsWebAddress(const char* url);
 // Opens a local file. False when it could not be started or the run is headless.
 bool PlatOpenFile(const char* path);
 // Opens an http or https address; any other scheme is refused.

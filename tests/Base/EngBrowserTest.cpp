@@ -170,7 +170,7 @@ TEST_F(EngBrowserTest, EveryOperationRefusesWhileOff)
     EXPECT_EQ(g_frame.toggles, 0);
 }
 
-TEST_F(EngBrowserTest, StartRefusesMissingAddressPostDataAndMissingProgram)
+TEST_F(EngBrowserTest, StartRefusesMissingOrNonWebAddressPostDataAndMissingProgram)
 {
     struct Case
     {
@@ -181,6 +181,9 @@ TEST_F(EngBrowserTest, StartRefusesMissingAddressPostDataAndMissingProgram)
     } cases[] = {
         {"", nullptr, nullptr, "No URL"},
         {nullptr, nullptr, nullptr, "No URL"},
+        {"file:///etc/passwd", nullptr, nullptr, "Only http and https pages open."},
+        {"javascript:alert(1)", nullptr, nullptr, "Only http and https pages open."},
+        {"FILE:///etc/passwd", nullptr, nullptr, "Only http and https pages open."},
         {"http://127.0.0.1/", "a=1", nullptr, "post_fields_data not implemented."},
         {"http://127.0.0.1/", nullptr, "/nonexistent/cribbage-web", "Could not start the browser."},
         // A line break would let the address add commands of its own.
