@@ -11,6 +11,7 @@
 #include "EngMain.h"
 #include "EngMemory.h"
 #include "EngMisc.h"
+#include "EngMiscDate.h"
 #include "EngProgram.h"
 #include "EngResModes.h"
 #include "EngWindow.h"
@@ -201,9 +202,10 @@ _ResolutionSettings* ResolutionGetSettings() { return &g_settings; }
 
 const char* ResolutionGetPath() { return BuildPath(); }
 
-void ResolutionSetDefaults()
+namespace
 {
-    _ResolutionSettings& s = g_settings;
+void FillDefaults(_ResolutionSettings& s)
+{
     s.SettingsVersion = g_setup.settings_version;
     s.GameVersion = g_setup.game_version;
     s.StartupWindow = 1;
@@ -238,6 +240,72 @@ void ResolutionSetDefaults()
     s.Reserved357 = 1;
     s.Reserved358 = 0;
 }
+
+// A stored value outside what the program can use takes its default, with
+// one log line; the mended value is what the next save writes.
+bool Mend(int* value, bool usable, int default_value, const char* name)
+{
+    if (usable) return false;
+    DebugError(ENG_FN, "Bad display setting %s (%d): the default is used", name, *value);
+    *value = default_value;
+    return true;
+}
+
+bool IsColourDepth(int bits) { return bits == 16 || bits == 24 || bits == 32; }
+bool IsWidth(int width) { return width >= 320 && width <= 16384; }
+bool IsHeight(int height) { return height >= 240 && height <= 16384; }
+bool IsPosition(int at) { return at >= -32768 && at <= 32767; }
+bool IsSampleCount(int type) { return type >= 0 && type <= 16; }
+bool IsSampleQuality(int quality) { return quality >= 0 && quality <= 16; }
+
+// Never checked (all zero), or a real day no later than today: a date in the
+// future would hold the weekly check off for ever.
+bool IsCheckDate(const _ResolutionSettings& s)
+{
+    if (s.CheckYear == 0 && s.CheckMonth == 0 && s.CheckDay == 0) return true;
+    _EngMiscDate date;
+    date.year = s.CheckYear;
+    date.month = s.CheckMonth;
+    date.day = s.CheckDay;
+    if (s.CheckYear < 1900 || s.CheckYear > 9999 || !EngMiscIsDateValid(&date, 0)) return false;
+    _EngMiscDate today;
+    EngMiscGetTodaysDate(&today);
+    return !EngMiscIsDateAfter(date, today);
+}
+
+void MendRanges(_ResolutionSettings& s)
+{
+    _ResolutionSettings d;
+    memset(&d, 0, sizeof(d));
+    FillDefaults(d);
+    Mend(&s.WindowX, IsPosition(s.WindowX), d.WindowX, "WindowX");
+    Mend(&s.WindowY, IsPosition(s.WindowY), d.WindowY, "WindowY");
+    Mend(&s.WindowWidth, IsWidth(s.WindowWidth), d.WindowWidth, "WindowWidth");
+    Mend(&s.WindowHeight, IsHeight(s.WindowHeight), d.WindowHeight, "WindowHeight");
+    Mend(&s.WindowBits, IsColourDepth(s.WindowBits), d.WindowBits, "WindowBits");
+    Mend(&s.FullWidth, IsWidth(s.FullWidth), d.FullWidth, "FullWidth");
+    Mend(&s.FullHeight, IsHeight(s.FullHeight), d.FullHeight, "FullHeight");
+    Mend(&s.FullBits, IsColourDepth(s.FullBits), d.FullBits, "FullBits");
+    Mend(&s.FullRefresh, s.FullRefresh >= 0 && s.FullRefresh <= 1000, d.FullRefresh, "FullRefresh");
+    Mend(&s.WindowAAType, IsSampleCount(s.WindowAAType), d.WindowAAType, "WindowAAType");
+    Mend(&s.WindowAAQuality, IsSampleQuality(s.WindowAAQuality), d.WindowAAQuality, "WindowAAQuality");
+    Mend(&s.FullAAType, IsSampleCount(s.FullAAType), d.FullAAType, "FullAAType");
+    Mend(&s.FullAAQuality, IsSampleQuality(s.FullAAQuality), d.FullAAQuality, "FullAAQuality");
+    Mend(&s.MouseSync, s.MouseSync >= 0 && s.MouseSync <= 2, d.MouseSync, "MouseSync");
+    if (!IsCheckDate(s))
+    {
+        DebugError(ENG_FN, "Bad display setting CheckDate (%u-%d-%d): the default is used", s.CheckYear,
+                   (int)s.CheckMonth, (int)s.CheckDay);
+        s.CheckYear = d.CheckYear;
+        s.CheckMonth = d.CheckMonth;
+        s.CheckDay = d.CheckDay;
+    }
+    for (int i = 0; i < 2; i++)
+        if (s.InternetTest[i] < -1 || s.InternetTest[i] > 1) s.InternetTest[i] = d.InternetTest[i];
+}
+} // namespace
+
+void ResolutionSetDefaults() { FillDefaults(g_settings); }
 
 bool ResolutionLoadSettings()
 {
@@ -289,12 +357,7 @@ bool ResolutionLoadSettings()
 bool ResolutionSetSettings()
 {
     _ResolutionSettings& s = g_settings;
-    if (s.WindowWidth <= 0 || s.WindowHeight <= 0 || s.FullWidth <= 0 || s.FullHeight <= 0 || s.WindowBits <= 0 ||
-        s.FullBits <= 0)
-    {
-        DebugError(ENG_FN, "Bad resolution values");
-        return false;
-    }
+    MendRanges(s);
     eng_screen_windowed = s.Windowed ? 1 : 0;
     if (s.Windowed)
     {

@@ -61,7 +61,7 @@ std::vector<unsigned char> Golden(float game_version = 4.21f)
     PutFloat(b, 0, 4.1f);
     PutFloat(b, 4, game_version);
     b[8] = 0;
-    PutU32(b, 12, 2026);
+    PutU32(b, 12, 2024);
     b[16] = 12;
     b[17] = 7;
     b[20] = 1;
@@ -148,7 +148,7 @@ TEST_F(ResolutionTest, AGoldenRecordRoundTripsByteForByte)
     EXPECT_FLOAT_EQ(4.1f, s.SettingsVersion);
     EXPECT_FLOAT_EQ(4.21f, s.GameVersion);
     EXPECT_EQ(0, s.StartupWindow);
-    EXPECT_EQ(2026u, s.CheckYear);
+    EXPECT_EQ(2024u, s.CheckYear);
     EXPECT_EQ(12, s.CheckMonth);
     EXPECT_EQ(7, s.CheckDay);
     EXPECT_EQ(1, s.Windowed);
@@ -215,19 +215,89 @@ TEST_F(ResolutionTest, OnlyAWholeRecordOfThisVersionIsTaken)
     EXPECT_EQ(0, DebugGetNumMessages());
 }
 
-TEST_F(ResolutionTest, SizesAndDepthsMustBeAboveZero)
+TEST_F(ResolutionTest, EachDamagedFieldTakesItsDefaultAlone)
 {
-    for (int offset : {32, 36, 40, 44, 48, 52})
+    // Golden() holds 600 x 400 x 24 in a window and 1920 x 1200 x 16 at 75 Hz.
+    struct Case
     {
-        SCOPED_TRACE(offset);
+        const char* name;
+        int offset;
+        int value;
+        int _ResolutionSettings::*field;
+        int expected;
+    } cases[] = {
+        {"window x", 24, -2000000000, &_ResolutionSettings::WindowX, -1},
+        {"window width 0", 32, 0, &_ResolutionSettings::WindowWidth, 1024},
+        {"window height -1", 36, -1, &_ResolutionSettings::WindowHeight, 768},
+        {"window bits 0", 40, 0, &_ResolutionSettings::WindowBits, 32},
+        {"full width huge", 44, 2147483647, &_ResolutionSettings::FullWidth, -2},
+        {"full height 1", 48, 1, &_ResolutionSettings::FullHeight, -2},
+        {"full bits huge", 52, 0x7FFFFFFF, &_ResolutionSettings::FullBits, 32},
+        {"full bits 17", 52, 17, &_ResolutionSettings::FullBits, 32},
+        {"refresh -60", 56, -60, &_ResolutionSettings::FullRefresh, 60},
+        {"window anti-aliasing -5", 60, -5, &_ResolutionSettings::WindowAAType, 0},
+        {"window quality", 64, 1000, &_ResolutionSettings::WindowAAQuality, 0},
+        {"full anti-aliasing", 68, 0x7FFFFFFF, &_ResolutionSettings::FullAAType, 0},
+        {"full quality", 72, -1, &_ResolutionSettings::FullAAQuality, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
         std::vector<unsigned char> bytes = Golden();
-        PutU32(bytes, offset, offset == 40 ? 0u : (unsigned int)-1);
+        PutU32(bytes, c.offset, (unsigned int)c.value);
         WriteFile(bytes);
         DebugResetForTests();
-        EXPECT_FALSE(ResolutionLoadSettings());
-        EXPECT_TRUE(LogHas("Bad resolution values"));
-        EXPECT_EQ(1024, ResolutionGetSettings()->WindowWidth);
+        EXPECT_TRUE(ResolutionLoadSettings());
+        const _ResolutionSettings* s = ResolutionGetSettings();
+        // -2: the desktop's size, whatever it is here.
+        if (c.expected == -2)
+        {
+            EXPECT_GE(s->*c.field, 240);
+            EXPECT_LE(s->*c.field, 16384);
+        }
+        else
+            EXPECT_EQ(c.expected, s->*c.field);
+        EXPECT_EQ(1, DebugGetNumMessages());
+        EXPECT_TRUE(LogHas("Bad display setting"));
+        // The fields around it keep what was stored.
+        EXPECT_EQ(c.offset == 32 ? 1024 : 600, s->WindowWidth);
+        EXPECT_EQ(c.offset == 68 ? 0 : 8, s->FullAAType);
+        EXPECT_EQ(c.offset == 56 ? 60 : 75, s->FullRefresh);
+        // A second application finds nothing more to say.
+        DebugResetForTests();
+        EXPECT_TRUE(ResolutionSetSettings());
+        EXPECT_EQ(0, DebugGetNumMessages());
     }
+}
+
+TEST_F(ResolutionTest, ACheckDateInTheFutureOrNotADayIsForgotten)
+{
+    struct Case
+    {
+        const char* name;
+        unsigned int year;
+        int month, day;
+    } cases[] = {{"next year", 2200, 1, 1}, {"month 13", 2020, 13, 1}, {"day 0", 2020, 5, 0}, {"year 0", 0, 5, 5}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> bytes = Golden();
+        PutU32(bytes, 12, c.year);
+        bytes[16] = (unsigned char)c.month;
+        bytes[17] = (unsigned char)c.day;
+        WriteFile(bytes);
+        DebugResetForTests();
+        EXPECT_TRUE(ResolutionLoadSettings());
+        const _ResolutionSettings* s = ResolutionGetSettings();
+        EXPECT_EQ(0u, s->CheckYear);
+        EXPECT_EQ(0, s->CheckMonth);
+        EXPECT_EQ(0, s->CheckDay);
+        EXPECT_TRUE(LogHas("Bad display setting CheckDate"));
+    }
+    // The golden record's own date is a past day and stays.
+    WriteFile(Golden());
+    EXPECT_TRUE(ResolutionLoadSettings());
+    EXPECT_EQ(2024u, ResolutionGetSettings()->CheckYear);
 }
 
 TEST_F(ResolutionTest, AnotherGameVersionResetsTheInternetTests)
