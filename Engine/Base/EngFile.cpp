@@ -14,6 +14,7 @@
 #include "EngDebug.h"
 #include "EngMemory.h"
 #include "PlatCodePage.h"
+#include "PlatFile.h"
 
 namespace
 {
@@ -117,6 +118,32 @@ bool CopySystemFile(const std::string& source, const std::string& destination, b
     if (!ok) unlink(destination.c_str());
     errno = saved;
     return ok;
+}
+
+// Copies source to destination through the replace pair; errno tells why
+// it failed.
+bool CopyThroughReplace(const char* source, const char* destination)
+{
+    EngFile in;
+    if (!in.TryOpenForReading(source, 0)) return false;
+    EngFile out;
+    if (!out.CreateForReplacing(destination, 0)) return false;
+    std::vector<char> buffer(1 << 16);
+    for (;;)
+    {
+        EngUInt32 got = in.FRead(buffer.data(), (EngUInt32)buffer.size());
+        if (got == 0) break;
+        if (!out.Write(buffer.data(), got))
+        {
+            int error = errno ? errno : EIO;
+            out.Close();
+            errno = error;
+            return false;
+        }
+        if (got < buffer.size()) break;
+    }
+    in.Close();
+    return out.FinishReplacing();
 }
 
 // Whether two texts name one existing file (the program's separator and "/"
@@ -272,21 +299,27 @@ void EngFile::AbandonReplacing()
 bool EngFile::CreateForReplacing(const char* path, char text)
 {
     if (!PrepareToOpen(path, ENG_FN, 1)) return false;
-    std::string temporary_name = std::string(path) + ".tmp";
     std::string target = SystemPath(path);
-    std::string temporary = SystemPath(temporary_name.c_str());
-    if (target.empty() || temporary.empty())
+    if (target.empty())
     {
         DebugError(ENG_FN, "Could not create file <%s> (%s)", path, ErrnoText(ENAMETOOLONG));
         return false;
     }
-    if (!Open(temporary_name.c_str(), text, false, "wb"))
+    // A fresh name each time: a link planted at a known temporary name would
+    // otherwise redirect the write to a file of the planter's choosing.
+    std::string temporary;
+    FILE* opened = PlatFileCreateUnique(target + ".tmp", &temporary);
+    if (!opened)
     {
         int error = errno;
-        DebugError(ENG_FN, "Could not create file <%s> (%s)", temporary_name.c_str(), ErrnoText(error));
+        DebugError(ENG_FN, "Could not create file <%s.tmp> (%s)", path, ErrnoText(error));
         errno = error;
         return false;
     }
+    stream = opened;
+    is_open = 1;
+    open_for_reading = 0;
+    text_mode = text ? 1 : 0;
     struct stat info;
     if (stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) fchmod(fileno(stream), info.st_mode & 07777);
     replace_name = path;
@@ -845,16 +878,19 @@ bool EngFileCopyFile(const char* source, const char* destination, char fail_if_e
         DebugError(ENG_FN, "File <%s> does not exist", source);
         return false;
     }
-    // A destination that cannot be removed would otherwise pass for a copy.
-    if (EngFileExists(destination, 0) && !EngFileDelete(destination, 1)) return false;
+    // The copy is written beside the destination and renamed over it once
+    // synced: an old destination stays whole until the new one is complete.
     std::string from = SystemPath(source);
-    std::string to = SystemPath(destination);
-    bool copied = !from.empty() && !to.empty() && CopySystemFile(from, to, fail_if_exists != 0);
+    struct stat info;
+    bool copied = !from.empty() && stat(from.c_str(), &info) == 0 && CopyThroughReplace(source, destination);
+    int error = errno;
     if (!copied || !EngFileExists(destination, 0))
     {
-        DebugError(ENG_FN, "File was not copied: <%s> to <%s> (%s)", source, destination, ErrnoText(errno));
+        DebugError(ENG_FN, "File was not copied: <%s> to <%s> (%s)", source, destination, ErrnoText(error));
         return false;
     }
+    // The copy has the source's permissions, as a copy made by the system has.
+    chmod(SystemPath(destination).c_str(), info.st_mode & 0777);
     return true;
 }
 

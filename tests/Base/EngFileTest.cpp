@@ -53,6 +53,16 @@ class EngFileTest : public ::testing::Test
         return s.str();
     }
     bool Present(const std::string& name) const { return access(Posix(name).c_str(), F_OK) == 0; }
+    // Whether a replacement's temporary file for name ("<name>.tmp.*") is there.
+    bool HasTemporary(const std::string& name) const
+    {
+        bool found = false;
+        DIR* folder = opendir(dir.c_str());
+        while (dirent* entry = folder ? readdir(folder) : nullptr)
+            if (std::string(entry->d_name).rfind(name + ".tmp.", 0) == 0) found = true;
+        if (folder) closedir(folder);
+        return found;
+    }
 
     std::string dir;
 };
@@ -377,6 +387,36 @@ TEST_F(EngFileTest, CopyIntoAMissingFolderFailsAndLeavesNothing)
     EXPECT_NE(EngLogErrorRecords().find("File was not copied: <"), std::string::npos);
 }
 
+TEST_F(EngFileTest, ACopyThatCannotFinishLeavesTheOldDestination)
+{
+    Put("src", std::string(100000, 's'));
+    Put("dst", "old");
+    // The disk fills part-way through the copy.
+    int code = RunWithFileSizeLimit(10000, [&] {
+        DebugResetForTests();
+        if (EngFileCopyFile(Win("src").c_str(), Win("dst").c_str(), 0)) return 1;
+        return EngLogHasError("File was not copied") ? 0 : 2;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Get("dst"), "old");
+    EXPECT_FALSE(HasTemporary("dst"));
+}
+
+TEST_F(EngFileTest, ReplacingNeverWritesThroughALinkPlantedBesideTheFile)
+{
+    Put("victim", "precious");
+    ASSERT_EQ(symlink(Posix("victim").c_str(), Posix("Player.usr.tmp").c_str()), 0);
+    EngFile file;
+    ASSERT_TRUE(file.CreateForReplacing(Win("Player.usr").c_str(), 0));
+    ASSERT_TRUE(file.Write("mine", 4));
+    ASSERT_TRUE(file.FinishReplacing());
+    EXPECT_EQ(Get("victim"), "precious");
+    EXPECT_EQ(Get("Player.usr"), "mine");
+    struct stat info;
+    ASSERT_EQ(lstat(Posix("Player.usr").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+}
+
 TEST_F(EngFileTest, MoveFile)
 {
     Put("a", "A");
@@ -427,12 +467,12 @@ TEST_F(EngFileTest, ReplacingTakesEffectOnlyWhenFinished)
         ASSERT_TRUE(file.CreateForReplacing(Win("Player.usr").c_str(), 1));
         ASSERT_TRUE(file.Printf("line\n"));
         EXPECT_FALSE(Present("Player.usr"));
-        EXPECT_TRUE(Present("Player.usr.tmp"));
+        EXPECT_TRUE(HasTemporary("Player.usr"));
         EXPECT_TRUE(file.FinishReplacing());
         EXPECT_FALSE(file.IsOpen());
     }
     EXPECT_EQ(Get("Player.usr"), "line\r\n");
-    EXPECT_FALSE(Present("Player.usr.tmp"));
+    EXPECT_FALSE(HasTemporary("Player.usr"));
 
     // An old file is replaced whole and keeps its permissions.
     ASSERT_EQ(chmod(Posix("Player.usr").c_str(), 0600), 0);
@@ -464,7 +504,7 @@ TEST_F(EngFileTest, ReplacingTakesEffectOnlyWhenFinished)
         ASSERT_TRUE(file.Write("half", 4));
     }
     EXPECT_EQ(Get("Player.usr"), "new");
-    EXPECT_FALSE(Present("Player.usr.tmp"));
+    EXPECT_FALSE(HasTemporary("Player.usr"));
 }
 
 TEST_F(EngFileTest, AFailedReplacementIsReportedAndLeavesTheOldFile)
@@ -478,7 +518,7 @@ TEST_F(EngFileTest, AFailedReplacementIsReportedAndLeavesTheOldFile)
     ASSERT_TRUE(file.Write("game", 4));
     EXPECT_FALSE(file.FinishReplacing());
     EXPECT_TRUE(EngLogHasError("Could not replace <" + Win("Saved") + ">: rename failed")) << EngLogErrorRecords();
-    EXPECT_FALSE(Present("Saved.tmp"));
+    EXPECT_FALSE(HasTemporary("Saved"));
     EXPECT_EQ(Get("Saved/game.sav"), "x");
 
     // A missing folder: nothing to write to.
@@ -518,7 +558,7 @@ TEST_F(EngFileTest, AFullDiskNeverReplacesTheLastGoodFile)
         });
         EXPECT_EQ(code, 0);
         EXPECT_EQ(Get("Stats.sta"), "last good");
-        EXPECT_FALSE(Present("Stats.sta.tmp"));
+        EXPECT_FALSE(HasTemporary("Stats.sta"));
     }
 }
 
@@ -556,7 +596,9 @@ TEST_F(EngFileTest, FilesAreClosedOnExec)
         {
             char target[4096] = {};
             std::string link = std::string("/proc/self/fd/") + entry->d_name;
-            if (readlink(link.c_str(), target, sizeof(target) - 1) <= 0 || Posix(name) != target) continue;
+            if (readlink(link.c_str(), target, sizeof(target) - 1) <= 0 ||
+                std::string(target).rfind(Posix(name), 0) != 0)
+                continue;
             *found = true;
             all = all && (fcntl(atoi(entry->d_name), F_GETFD) & FD_CLOEXEC);
         }
@@ -568,7 +610,7 @@ TEST_F(EngFileTest, FilesAreClosedOnExec)
     ASSERT_TRUE(files[1].CreateForWriting(Win("b.txt").c_str(), 0));
     ASSERT_TRUE(files[2].OpenForAppending(Win("c.txt").c_str(), 1));
     ASSERT_TRUE(files[3].CreateForReplacing(Win("d.txt").c_str(), 0));
-    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt.tmp"})
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt.tmp."})
     {
         SCOPED_TRACE(name);
         bool found;
