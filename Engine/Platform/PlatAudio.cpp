@@ -1,6 +1,7 @@
 #include "PlatAudio.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -355,33 +356,73 @@ PlatAudioResult PlatAudioConvertForDevice(const PlatAudioWaveFormat* format, con
         (format->channels != 1 && format->channels != 2) || format->samples_per_sec < k_min_rate ||
         format->samples_per_sec > k_max_rate)
         return PLAT_AUDIO_BAD_FORMAT;
-    SDL_AudioCVT cvt;
-    SDL_AudioFormat from = format->bits_per_sample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
-    if (SDL_BuildAudioCVT(&cvt, from, (Uint8)format->channels, (int)format->samples_per_sec, AUDIO_S16SYS,
-                          (Uint8)g_device.channels, g_device.rate) < 0)
-        return PLAT_AUDIO_BAD_FORMAT;
-    EngUInt32 frame_in = format->channels * format->bits_per_sample / 8;
+    const SDL_AudioFormat from = format->bits_per_sample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+    const EngUInt32 frame_in = format->channels * format->bits_per_sample / 8;
     size -= size % frame_in;
-    // The conversion works in place in a buffer len_mult times the input.
+    const uint64_t frames_in = size / frame_in;
+    const size_t frame_out = sizeof(EngInt16) * (size_t)g_device.channels;
+    // The size after conversion, known before any of it is made: a
+    // low-rate file grows many times over at the device's rate.
+    const uint64_t expected_frames =
+        (frames_in * (uint64_t)g_device.rate + format->samples_per_sec - 1) / format->samples_per_sec;
+    if (expected_frames * frame_out > PLAT_AUDIO_MAX_DECODED_BYTES) return PLAT_AUDIO_TOO_LARGE;
+    // First the sample format and channels at the file's own rate (at most
+    // four times the input), then the rate, into a block of the final size.
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, from, (Uint8)format->channels, (int)format->samples_per_sec, AUDIO_S16SYS,
+                          (Uint8)g_device.channels, (int)format->samples_per_sec) < 0)
+        return PLAT_AUDIO_BAD_FORMAT;
     size_t capacity = (size_t)size * (size_t)(cvt.len_mult > 0 ? cvt.len_mult : 1);
-    if (capacity == 0) capacity = 1;
-    Uint8* buffer = (Uint8*)malloc(capacity);
-    if (!buffer) return PLAT_AUDIO_NO_MEMORY;
-    if (size) memcpy(buffer, data, size);
-    size_t out_bytes = size;
+    Uint8* converted = (Uint8*)malloc(capacity > 0 ? capacity : 1);
+    if (!converted) return PLAT_AUDIO_NO_MEMORY;
+    if (size) memcpy(converted, data, size);
+    size_t converted_bytes = size;
     if (cvt.needed && size)
     {
-        cvt.buf = buffer;
+        cvt.buf = converted;
         cvt.len = (int)size;
         if (SDL_ConvertAudio(&cvt) != 0)
         {
-            free(buffer);
+            free(converted);
             return PLAT_AUDIO_NO_MEMORY;
         }
-        out_bytes = (size_t)cvt.len_cvt;
+        converted_bytes = (size_t)cvt.len_cvt;
     }
-    size_t frame_out = sizeof(EngInt16) * (size_t)g_device.channels;
-    *samples = (EngInt16*)buffer;
-    *frames = (EngUInt32)(out_bytes / frame_out);
+    const uint64_t frames_converted = converted_bytes / frame_out;
+    if ((int)format->samples_per_sec == g_device.rate)
+    {
+        // Only the block's used part is kept.
+        Uint8* fitted = (Uint8*)realloc(converted, converted_bytes > 0 ? converted_bytes : 1);
+        *samples = (EngInt16*)(fitted ? fitted : converted);
+        *frames = (EngUInt32)frames_converted;
+        return PLAT_AUDIO_OK;
+    }
+    const EngInt16* in = (const EngInt16*)converted;
+    EngInt16* out = (EngInt16*)malloc(expected_frames > 0 ? (size_t)expected_frames * frame_out : 1);
+    if (!out)
+    {
+        free(converted);
+        return PLAT_AUDIO_NO_MEMORY;
+    }
+    // Linear interpolation between the two nearest source frames.
+    const int channel_count = g_device.channels;
+    const double step = (double)format->samples_per_sec / (double)g_device.rate;
+    for (uint64_t i = 0; i < expected_frames; i++)
+    {
+        const double position = (double)i * step;
+        uint64_t first = (uint64_t)position;
+        if (first >= frames_converted) first = frames_converted ? frames_converted - 1 : 0;
+        const uint64_t second = first + 1 < frames_converted ? first + 1 : first;
+        const double weight = position - (double)first;
+        for (int c = 0; c < channel_count; c++)
+        {
+            const double a = frames_converted ? in[first * channel_count + c] : 0;
+            const double b = frames_converted ? in[second * channel_count + c] : 0;
+            out[i * channel_count + c] = (EngInt16)lrint(a + (b - a) * (weight > 1.0 ? 1.0 : weight));
+        }
+    }
+    free(converted);
+    *samples = out;
+    *frames = (EngUInt32)expected_frames;
     return PLAT_AUDIO_OK;
 }

@@ -87,7 +87,12 @@ enum PlatAudioResult
     PLAT_AUDIO_NO_DRIVER = 1,
     PLAT_AUDIO_BAD_FORMAT = 2,
     PLAT_AUDIO_NO_MEMORY = 3,
+    PLAT_AUDIO_TOO_LARGE = 4, // more than PLAT_AUDIO_MAX_DECODED_BYTES once converted
 };
+
+// The most one sound may take once converted for the device (about six
+// minutes of 48 kHz stereo).
+#define PLAT_AUDIO_MAX_DECODED_BYTES (64u * 1024u * 1024u)
 
 // Starts the audio system and opens the default device at 44,100 Hz, 16-bit
 // stereo. The reason for a failure goes into error when given.
@@ -111,6 +116,8 @@ PlatAudioMixer* PlatAudioGetMixer();
 void PlatAudioGetDeviceFormat(int* rate, int* channels);
 
 // Converts PCM samples (8-bit unsigned or 16-bit signed, 1 or 2 channels) into
-// 16-bit samples at the device's rate and channel count. *samples is malloc'ed.
+// 16-bit samples at the device's rate and channel count. *samples is malloc'ed
+// and holds just the converted frames; PLAT_AUDIO_TOO_LARGE when they would
+// pass PLAT_AUDIO_MAX_DECODED_BYTES.
 PlatAudioResult PlatAudioConvertForDevice(const PlatAudioWaveFormat* format, const unsigned char* data,
                                           EngUInt32 size, EngInt16** samples, EngUInt32* frames);

@@ -45,6 +45,7 @@ EngInt32 ResultFromPlat(PlatAudioResult result)
     case PLAT_AUDIO_NO_DRIVER: return ENG_SOUND_E_NODRIVER;
     case PLAT_AUDIO_BAD_FORMAT: return ENG_SOUND_E_BADFORMAT;
     case PLAT_AUDIO_NO_MEMORY: return ENG_SOUND_E_OUTOFMEMORY;
+    case PLAT_AUDIO_TOO_LARGE: return ENG_SOUND_E_OUTOFMEMORY;
     }
     return ENG_SOUND_E_FAIL;
 }
@@ -360,6 +361,9 @@ char EngSound::LoadSoundFromFileDX(const char* file, char)
     EngUInt32 frames = 0;
     PlatAudioResult converted = PlatAudioConvertForDevice(&format, data, dataSize, &samples, &frames);
     EngFree(bytes, 0, ENG_FN);
+    if (converted == PLAT_AUDIO_TOO_LARGE)
+        DebugError(ENG_FN, "Sound %s is too long: more than %u bytes once converted", file,
+                   (unsigned)PLAT_AUDIO_MAX_DECODED_BYTES);
     if (converted != PLAT_AUDIO_OK)
     {
         EngSoundErrorCheck_DX9(ResultFromPlat(converted), "LoadSoundFromFileDX", "IDirectSound8_CreateSoundBuffer");

@@ -1,6 +1,7 @@
-// The mixer beneath the sounds, run on mixers of the test's own (no device thread).
+// The mixer beneath the sounds, run on mixers of the test's own (no device thread), and the conversion of samples for the device.
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -100,4 +101,34 @@ TEST(PlatAudioMixer, AVoiceDestroyedWhilePlayingIsNeverReadAgain)
     EXPECT_EQ(std::vector<EngInt16>(1500, 10), after);
     PlatAudioVoiceDestroy(second);
     EXPECT_EQ(nullptr, mixer.voices);
+}
+
+TEST(PlatAudioConvert, ALowRateSoundTakesRoomForItsFramesOnlyAndATooLongOneIsRefused)
+{
+    int rate = 0, channels = 0;
+    PlatAudioGetDeviceFormat(&rate, &channels);
+    ASSERT_GT(rate, 0);
+    ASSERT_GT(channels, 0);
+    PlatAudioWaveFormat format = {1, 1, 1000, 1000, 1, 8, 0};
+
+    // One second at 1000 Hz becomes one second at the device's rate.
+    std::vector<unsigned char> second(1000);
+    for (size_t i = 0; i < second.size(); i++) second[i] = (unsigned char)(128 + 100 * ((i / 10) % 2));
+    EngInt16* samples = nullptr;
+    EngUInt32 frames = 0;
+    ASSERT_EQ(PlatAudioConvertForDevice(&format, second.data(), (EngUInt32)second.size(), &samples, &frames),
+              PLAT_AUDIO_OK);
+    EXPECT_NEAR((double)frames, (double)rate, rate * 0.01);
+    const size_t needed = (size_t)frames * channels * sizeof(EngInt16);
+    EXPECT_LE(malloc_usable_size(samples), needed + needed / 16 + 64);
+    free(samples);
+
+    // 35 minutes at 1000 Hz would pass the cap at the device's rate.
+    std::vector<unsigned char> long_sound(2 * 1024 * 1024, 128);
+    samples = (EngInt16*)1;
+    frames = 7;
+    EXPECT_EQ(PlatAudioConvertForDevice(&format, long_sound.data(), (EngUInt32)long_sound.size(), &samples, &frames),
+              PLAT_AUDIO_TOO_LARGE);
+    EXPECT_EQ(samples, nullptr);
+    EXPECT_EQ(frames, 0u);
 }
