@@ -1,5 +1,6 @@
 // What the engine's entry asks of the application: the program object, the
 // window's title, class name and parameters, and their deletion.
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -8,6 +9,7 @@
 #include "EngWindow.h"
 #include "MainConstants.h"
 #include "MainEntry.h"
+#include "PlatDisplay.h"
 #include "ProgramGlobals.h"
 #include "Resolution.h"
 #include "Program.h"
@@ -43,6 +45,17 @@ char MainCreateAndInitMainProgram(void* instance, char* command_line, int* exit_
             return 0;
         }
         engine_services_ready = true;
+        // Without a display the start-up dialog would open unseen and wait
+        // for ever: say so where the player looks, and end.
+        char reason[256];
+        if (!PlatDisplayCanShowWindows(reason, (int)sizeof(reason)))
+        {
+            fprintf(stderr, "Could not open a window: %s\n", reason);
+            DebugError(ENG_FN, "Could not open a window: %s", reason);
+            engine_services_ready = false;
+            if (exit_code) *exit_code = 1;
+            return 0;
+        }
         // The objects of the whole run exist before the program object.
         ProgramGetGlobals();
         ProgramGetSplashMatrix();
@@ -89,7 +102,10 @@ _EngCreateWindowParms* MainGetCreateWindowParms()
 void MainDeleteMainProgram()
 {
     if (!g_program) return;
+    // The shut-down runs the exit callback (a download may be one) before the
+    // transfer library goes.
     g_program->Shutdown();
     delete g_program;
     g_program = nullptr;
+    ProgramEndTransfers();
 }

@@ -20,6 +20,7 @@
 #include "PlatClock.h"
 #include "PrefFolder.h"
 #include "Resolution.h"
+#include "ResolutionInternetTest.h"
 #include "Sounds.h"
 #include "Updater.h"
 #include "UsersControl.h"
@@ -43,6 +44,18 @@ bool CommandLineHasWord(const char* command_line, const char* word)
 }
 } // namespace
 
+void ProgramStopTransfers()
+{
+    UpdaterStopWeeklyCheck();
+    ResolutionStopInternetTest();
+}
+
+void ProgramEndTransfers()
+{
+    ProgramStopTransfers();
+    CurlInterface_CleanupCurl();
+}
+
 Program::Program() : m_game(nullptr) {}
 
 Program::~Program() {}
@@ -51,7 +64,9 @@ char Program::InitCB(char* command_line)
 {
     m_game = nullptr;
     m_time_startup = CommandLineHasWord(command_line, "-startuptime");
-    CurlInterface_InitCurl();
+    // Set up once for the whole run; the program's end cleans it up after
+    // every transfer has ended (ProgramEndTransfers).
+    if (!CurlInterface_IsCurlInitialised()) CurlInterface_InitCurl();
     if (!SetupLanguagesAndModules()) return 0;
     SelectRenderer();
     char result = DoStartupChecks(command_line);
@@ -149,8 +164,7 @@ void Program::ShutdownCB()
     if (m_game) m_game->UnloadSounds();
     delete m_game;
     m_game = nullptr;
-    UpdaterStopWeeklyCheck();
-    CurlInterface_CleanupCurl();
+    ProgramStopTransfers();
     SoundShutdown();
     EngLanguagesReleaseAll();
 }

@@ -16,6 +16,13 @@ const char* Program_GetModulesItemFilenameCB(int item);
 char Program_SetEngPictureTextureFileOverwriteCB(const char* picture_file, const char* texture_file, char* out,
                                                  int size);
 
+// The program's transfer workers (the weekly version check, the internet
+// test) have this one owner: stopping sets each worker's stop flag and joins
+// it. Ending also cleans the transfer library up, once, after them and after
+// any transfer the program's exit callback makes.
+void ProgramStopTransfers();
+void ProgramEndTransfers();
+
 class Program : public EngProgram
 {
   public:

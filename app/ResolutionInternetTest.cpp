@@ -22,6 +22,8 @@ std::atomic<ResolutionUdpTestCB> g_udp_test{nullptr};
 std::atomic<int> g_attempts{0};
 // -2 nothing to collect; -1 no result (no address); 0 failed; 1 passed.
 std::atomic<int> g_result{-2};
+// Set at shut-down: the web read still waiting gives up at once.
+std::atomic<bool> g_stop{false};
 int g_variant = 0;
 
 class InternetTestThread : public EngThread
@@ -77,11 +79,11 @@ bool UpdaterTestInternetAccess(char* out, int size)
         if (out && size > 0) EngSafeStrcpy(out, "No web site set", size);
         return false;
     }
-    char answer[256];
-    char error[256] = "";
-    EngUInt32 length = 0;
-    const bool ok = EngInternetReadURL(address, answer, sizeof(answer), &length, error, sizeof(error),
-                                       "Internet test", k_web_timeout_seconds);
+    // Any HTTP 2xx answer shows the way out is open, whatever the page holds.
+    char reason[200] = "";
+    const bool ok = UpdaterProbeUrl(address, k_web_timeout_seconds, &g_stop, reason, sizeof(reason));
+    char error[256];
+    snprintf(error, sizeof(error), "Internet test - %s", reason);
     if (out && size > 0)
     {
         if (ok)
@@ -105,6 +107,7 @@ bool ResolutionStartInternetTest(int variant)
     }
     g_variant = variant;
     g_result = -2;
+    g_stop = false;
     g_thread = new InternetTestThread();
     if (!g_thread->Create("NetTest"))
     {
@@ -129,6 +132,16 @@ bool ResolutionCollectInternetTest(bool wait)
     if (result < 0) return false;
     ResolutionGetSettings()->InternetTest[g_variant == 0 ? 0 : 1] = (signed char)result;
     return true;
+}
+
+void ResolutionStopInternetTest()
+{
+    if (!g_thread) return;
+    g_stop = true;
+    delete g_thread; // waits for the worker, which now ends at once
+    g_thread = nullptr;
+    g_result = -2;
+    g_stop = false;
 }
 
 int ResolutionGetInternetTestAttempts() { return g_attempts.load(); }

@@ -12,8 +12,9 @@
 typedef bool (*ResolutionUdpTestCB)(int server_port, int client_port, char* message, int size);
 void ResolutionSetUdpTestCB(ResolutionUdpTestCB callback);
 
-// Reads the version-check address (UpdaterGetCheckAddress) without looking
-// at the answer: "Internet Test Ok", or the web error cut to fit.
+// Reads the version-check address (UpdaterGetCheckAddress): passed on any
+// HTTP 2xx answer, whatever the page holds. out gets "Internet Test Ok", or
+// the web error cut to fit.
 bool UpdaterTestInternetAccess(char* out, int size);
 
 // Starts the test on its worker; false when one runs or no web site is set.
@@ -22,6 +23,9 @@ bool ResolutionIsInternetTestRunning();
 // On the main thread: stores a finished test's result (waiting for it with
 // wait); true when a result was stored.
 bool ResolutionCollectInternetTest(bool wait);
+// At shut-down: ends a running test without waiting for its answer and
+// joins its worker; its result is dropped.
+void ResolutionStopInternetTest();
 // Attempts made in this run: the next test server's port is 3232 plus this.
 int ResolutionGetInternetTestAttempts();
 void ResolutionInternetTestResetForTests();

@@ -1,8 +1,10 @@
 #include "Updater.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <curl/curl.h>
 #include <new>
 
@@ -16,6 +18,7 @@
 #include "EngThread.h"
 #include "MainConstants.h"
 #include "PlatClock.h"
+#include "PlatCurl.h"
 #include "PlatMessageBox.h"
 #include "PrefFolder.h"
 #include "SWin.h"
@@ -346,16 +349,6 @@ size_t CollectCB(char* data, size_t size, size_t count, void* user)
     return 0;
 }
 
-// What every transfer of the updater asks: IPv4, the peer's certificate and
-// name checked, and no signals from the transfer library's own time-outs.
-void SetTransferSafety(CURL* curl)
-{
-    curl_easy_setopt(curl, CURLOPT_IPRESOLVE, (long)CURL_IPRESOLVE_V4);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-}
-
 int StopCB(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     const std::atomic<bool>* stop = (const std::atomic<bool>*)user;
@@ -365,8 +358,10 @@ int StopCB(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 // Reads url into text (at most size - 1 bytes, terminated) within the read
 // time-out. With stop given, setting it ends a read that still waits within
 // the transfer library's next progress report (about a second at most).
-bool Fetch(const char* url, char* text, size_t size, size_t* length, const std::atomic<bool>* stop)
+bool Fetch(const char* url, char* text, size_t size, size_t* length, const std::atomic<bool>* stop,
+           int timeout_seconds = k_read_timeout_seconds, long* status = nullptr)
 {
+    if (status) *status = 0;
     text[0] = 0;
     *length = 0;
     CURL* curl = CurlInterface_CallCurlEasyInit();
@@ -379,14 +374,15 @@ bool Fetch(const char* url, char* text, size_t size, size_t* length, const std::
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    SetTransferSafety(curl);
+    PlatCurlSetSafeOptions(curl);
     // The connection and the answer each have the read time-out.
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, (long)k_read_timeout_seconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, (long)(2 * k_read_timeout_seconds));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, (long)timeout_seconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, (long)(2 * timeout_seconds));
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, StopCB);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, (void*)stop);
     const CURLcode rc = curl_easy_perform(curl);
+    if (status) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, status);
     curl_easy_cleanup(curl);
     text[buffer.used] = 0;
     *length = buffer.used;
@@ -464,13 +460,40 @@ bool IsSafeFileName(const char* name)
     return true;
 }
 
+// Where a download goes and how much of it has arrived.
+struct DownloadTarget
+{
+    EngFile* file;
+    uint64_t written;
+    bool too_large;
+};
+
 size_t WriteCB(char* data, size_t size, size_t count, void* user)
 {
-    EngFile* file = (EngFile*)user;
+    DownloadTarget* target = (DownloadTarget*)user;
     size_t bytes = size * count;
     if (bytes == 0) return 0;
-    if (bytes > 0xFFFFFFFFu || !file->Write(data, (EngUInt32)bytes)) return 0;
+    // An answer without a declared length is held to the cap as it arrives.
+    if (target->written + bytes > UPDATER_DOWNLOAD_MAX_BYTES)
+    {
+        target->too_large = true;
+        return 0;
+    }
+    if (bytes > 0xFFFFFFFFu || !target->file->Write(data, (EngUInt32)bytes)) return 0;
+    target->written += bytes;
     return bytes;
+}
+
+// An installer is fetched only over https; plain http is taken only from the
+// machine itself (127.0.0.1), where the tests serve it.
+bool IsDownloadLinkAllowed(const char* link)
+{
+    if (strncasecmp(link, "https://", 8) == 0) return true;
+    const char* const k_loopback = "http://127.0.0.1";
+    const size_t length = strlen(k_loopback);
+    if (strncasecmp(link, k_loopback, length) != 0) return false;
+    const char after = link[length];
+    return after == 0 || after == ':' || after == '/';
 }
 
 int ProgressCB(void*, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t)
@@ -537,14 +560,31 @@ const char* UpdaterGetCheckAddress(char* out, int size)
     return out;
 }
 
+bool UpdaterProbeUrl(const char* url, int timeout_seconds, const std::atomic<bool>* stop, char* error,
+                     int error_size)
+{
+    if (error && error_size > 0) error[0] = 0;
+    // Only the first bytes are kept: the page's length says nothing of the
+    // connection.
+    char start[256];
+    size_t length = 0;
+    long status = 0;
+    const bool read = url && url[0] && Fetch(url, start, sizeof(start), &length, stop, timeout_seconds, &status);
+    if (read && status >= 200 && status <= 299) return true;
+    if (error && error_size > 0)
+    {
+        if (read)
+            snprintf(error, (size_t)error_size, "The web site answered HTTP %ld", status);
+        else
+            EngSafeStrcpy(error, "Problem connecting to internet site", error_size);
+    }
+    return false;
+}
+
 bool UpdaterReadURL(const char* url, bool raw_only)
 {
-    // The transfer library is normally running from the start on; a read
-    // without it starts it for itself.
-    const bool started_curl = !CurlInterface_IsCurlInitialised() && CurlInterface_InitCurl();
-    const bool ok = ReadAnswer(url, raw_only, &g_state.answer, nullptr);
-    if (started_curl) CurlInterface_CleanupCurl();
-    return ok;
+    // The transfer library is set up once, at the program's start.
+    return ReadAnswer(url, raw_only, &g_state.answer, nullptr);
 }
 
 // The answer window and what its buttons lead to.
@@ -593,10 +633,9 @@ bool UpdaterDoWeeklyVersionCheck(_EngMiscDate* last_check, int program, float ve
 
     WeeklyCheck* check = new (std::nothrow) WeeklyCheck;
     if (!check) return false;
-    // The worker's transfer needs the library, which is set up on this thread
-    // (the program's shut-down stops it).
-    if (!BuildUrl(check->url, program, version, type, true) ||
-        (!CurlInterface_IsCurlInitialised() && !CurlInterface_InitCurl()))
+    // The worker's transfer needs the library, set up at the program's start;
+    // the shut-down joins the worker before cleaning the library up.
+    if (!BuildUrl(check->url, program, version, type, true) || !CurlInterface_IsCurlInitialised())
     {
         delete check;
         return false;
@@ -680,18 +719,16 @@ bool UpdaterDoDownload()
     const char* link = g_state.answer.link;
     size_t link_length = strnlen(link, sizeof(g_state.answer.link));
     if (link_length == 0 || link_length >= UPDATER_LINK_SIZE) return false;
-
-    bool started_curl = false;
-    if (!CurlInterface_IsCurlInitialised())
+    if (!IsDownloadLinkAllowed(link))
     {
-        if (!CurlInterface_InitCurl()) return false;
-        started_curl = true;
+        DebugError(ENG_FN, "Refused the download link <%s>: not https", link);
+        return false;
     }
+
     CURL* curl = CurlInterface_CallCurlEasyInit();
     if (!curl)
     {
         DebugError(ENG_FN, "CurlInterface_CallCurlEasyInit() failed");
-        if (started_curl) CurlInterface_CleanupCurl();
         return false;
     }
 
@@ -703,19 +740,21 @@ bool UpdaterDoDownload()
     {
         DebugError(ENG_FN, "Could not create file for downloading <%s>", part);
         curl_easy_cleanup(curl);
-        if (started_curl) CurlInterface_CleanupCurl();
         return false;
     }
 
     int step = 0;
-    CURLcode rc = curl_easy_setopt(curl, CURLOPT_WRITEDATA, &file);
+    DownloadTarget target_file = {&file, 0, false};
+    CURLcode rc = curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target_file);
     if (rc == CURLE_OK) step = 1, rc = curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteCB);
     if (rc == CURLE_OK)
     {
         step = 2;
         // Only web addresses are fetched, also after a redirect.
         rc = curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        if (rc == CURLE_OK) rc = curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // A redirect may not lead from https back to plain http.
+        const bool secure = strncasecmp(link, "https://", 8) == 0;
+        if (rc == CURLE_OK) rc = curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
         if (rc == CURLE_OK) rc = curl_easy_setopt(curl, CURLOPT_URL, link);
     }
     if (rc == CURLE_OK) step = 3, rc = curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -725,9 +764,11 @@ bool UpdaterDoDownload()
         rc = curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ProgressCB);
         if (rc == CURLE_OK) rc = curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
     }
-    SetTransferSafety(curl);
+    PlatCurlSetSafeOptions(curl);
     // An error page is not the installer.
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    // A declared length beyond the cap is refused before any byte arrives.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t)UPDATER_DOWNLOAD_MAX_BYTES);
     if (rc == CURLE_OK)
     {
         step = 8;
@@ -735,11 +776,16 @@ bool UpdaterDoDownload()
     }
     bool closed = file.Close();
     curl_easy_cleanup(curl);
-    if (started_curl) CurlInterface_CleanupCurl();
 
     if (rc == CURLE_ABORTED_BY_CALLBACK)
     {
         EngFileDelete(part, 0);
+        return false;
+    }
+    if (rc == CURLE_FILESIZE_EXCEEDED || target_file.too_large)
+    {
+        EngFileDelete(part, 0);
+        DebugError(ENG_FN, "Download too large: more than %u bytes", (unsigned)UPDATER_DOWNLOAD_MAX_BYTES);
         return false;
     }
     if (rc != CURLE_OK || !closed)

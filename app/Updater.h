@@ -13,6 +13,8 @@
 // reached through UpdaterWindowHooks so that tests can stand in for them. In
 // a headless run the status windows go to the log and the answer window is
 // answered "Close".
+#include <atomic>
+
 #include "EngMiscDate.h"
 
 class SWin;
@@ -48,6 +50,8 @@ enum _UpdaterProgramType
 #define UPDATER_ANSWER_SIZE 2048
 #define UPDATER_LINK_SIZE 256
 #define UPDATER_FILE_NAME_MAX 63
+// The most a downloaded installer may hold.
+#define UPDATER_DOWNLOAD_MAX_BYTES (100ull * 1024ull * 1024ull)
 
 // The weekly check: when the last check (*last_check) is not later than seven
 // days before today, today's date is stored there first and the request starts
@@ -74,6 +78,10 @@ bool UpdaterSetupUrl(int program, float version, int type);
 const char* UpdaterGetCheckAddress(char* out, int size);
 // Reads the answer of url; without raw_only also checks it and takes the link.
 bool UpdaterReadURL(const char* url, bool raw_only);
+// Reads url within timeout_seconds: true when it answers HTTP 2xx, whatever
+// the page holds. Setting stop ends a read that still waits. error gets why not.
+bool UpdaterProbeUrl(const char* url, int timeout_seconds, const std::atomic<bool>* stop, char* error,
+                     int error_size);
 // The start-up dialog's internet test (UpdaterTestInternetAccess) lives with
 // the dialog's test worker.
 // Downloads link, or the last answer's link when link is null, with the

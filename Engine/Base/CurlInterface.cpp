@@ -12,6 +12,7 @@
 #include "EngMemory.h"
 #include "EngMisc.h"
 #include "EngThread.h"
+#include "PlatCurl.h"
 
 namespace
 {
@@ -73,6 +74,7 @@ bool CurlInterface_InitCurl()
         return false;
     }
     s_curl_initialised = true;
+    PlatCurlSetReady(true);
     return true;
 }
 
@@ -83,6 +85,7 @@ bool CurlInterface_IsCurlInitialised()
 
 void CurlInterface_CleanupCurl()
 {
+    PlatCurlSetReady(false);
     if (s_curl_initialised) curl_global_cleanup();
     s_curl_initialised = false;
 }
@@ -233,15 +236,13 @@ bool CurlInterface::DoDownload(const char* caller, const char* url, const char* 
         CI_SET(2, CURLOPT_URL, full_url.c_str());
         CI_SET(3, CURLOPT_TIMEOUT, (long)timeout_seconds);
         CI_SET(4, CURLOPT_CONNECTTIMEOUT, (long)timeout_seconds);
-        if (rc == CURLE_OK) curl_easy_setopt(curl, CURLOPT_IPRESOLVE, (long)CURL_IPRESOLVE_V4);
-        CI_SET(5, CURLOPT_SSL_VERIFYPEER, 1L);
+        if (rc == CURLE_OK) PlatCurlSetSafeOptions(curl);
         if (post && body && body_length)
         {
             CI_SET(6, CURLOPT_POSTFIELDSIZE, (long)body_length);
             CI_SET(7, CURLOPT_POSTFIELDS, body);
             CI_SET(8, CURLOPT_POST, 1L);
         }
-        if (rc == CURLE_OK) curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         if (rc == CURLE_OK) SetEndCheck();
     }
     if (rc != CURLE_OK)
@@ -402,13 +403,11 @@ bool CurlInterface::DownloadFromUrlToFile(const char* url, const char* query, En
         CI_SET(2, CURLOPT_URL, full_url.c_str());
         CI_SET(3, CURLOPT_TIMEOUT, (long)timeout_seconds);
         CI_SET(4, CURLOPT_CONNECTTIMEOUT, (long)timeout_seconds);
-        if (rc == CURLE_OK) curl_easy_setopt(curl, CURLOPT_IPRESOLVE, (long)CURL_IPRESOLVE_V4);
-        if (rc == CURLE_OK) curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        if (rc == CURLE_OK) PlatCurlSetSafeOptions(curl);
         // An error page is not the file that was asked for.
         if (rc == CURLE_OK) curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
         // A declared length beyond the cap is refused before any byte arrives.
         if (rc == CURLE_OK) curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t)count);
-        if (rc == CURLE_OK) curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         if (rc == CURLE_OK) SetEndCheck();
         if (rc == CURLE_OK)
         {
@@ -522,9 +521,7 @@ bool CurlInterface::UploadToUrl(const char* url, const void* upload, EngUInt32 s
         CI_SET(12, CURLOPT_HTTPHEADER, headers);
         if (rc == CURLE_OK)
         {
-            curl_easy_setopt(curl, CURLOPT_IPRESOLVE, (long)CURL_IPRESOLVE_V4);
-            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+            PlatCurlSetSafeOptions(curl);
             // The response time-out above does not apply to HTTP: a server that
             // stops sending or never answers is given up after as many seconds
             // without a byte moving either way.

@@ -1,5 +1,7 @@
 #include "PlatInternet.h"
 
+#include "PlatCurl.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <curl/curl.h>
@@ -82,7 +84,9 @@ PlatInternetHandle* PlatInternetOpenUrl(PlatInternetHandle* session, const char*
         Fail(PLAT_INTERNET_ERROR_BAD_PARAMETER);
         return nullptr;
     }
-    CURL* curl = curl_easy_init();
+    // The library is set up once by its owner; a transfer here never sets
+    // it up on its own thread.
+    CURL* curl = PlatCurlIsReady() ? curl_easy_init() : nullptr;
     if (!curl)
     {
         Fail(PLAT_INTERNET_ERROR_LIBRARY);
@@ -102,10 +106,7 @@ PlatInternetHandle* PlatInternetOpenUrl(PlatInternetHandle* session, const char*
     curl_easy_setopt(curl, CURLOPT_USERAGENT, session->agent.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, request);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_IPRESOLVE, (long)CURL_IPRESOLVE_V4);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    PlatCurlSetSafeOptions(curl);
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);

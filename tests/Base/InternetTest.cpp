@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "CurlInterface.h"
 #include "EngDebug.h"
 #include "EngInternet.h"
 #include "LocalWebServer.h"
@@ -19,6 +20,11 @@ bool LogHas(const char* text)
 class InternetTest : public ::testing::Test
 {
 protected:
+    // As the program does once at its start.
+    static void SetUpTestSuite()
+    {
+        if (!CurlInterface_IsCurlInitialised()) CurlInterface_InitCurl();
+    }
     void SetUp() override
     {
         DebugResetForTests();

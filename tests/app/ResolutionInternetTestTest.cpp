@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <dirent.h>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "CurlInterface.h"
 #include "EngDebug.h"
 #include "LocalWebServer.h"
 #include "PlatMessageBox.h"
+#include "Program.h"
 #include "Resolution.h"
 #include "ResolutionInternetTest.h"
 #include "ScopedEnv.h"
@@ -27,9 +32,29 @@ bool FakeUdp(int server_port, int client_port, char* message, int size)
     return g_udp_answer;
 }
 
+// Whether a thread of this process carries the name.
+bool ThreadNamed(const std::string& name)
+{
+    bool found = false;
+    DIR* tasks = opendir("/proc/self/task");
+    while (dirent* entry = tasks ? readdir(tasks) : nullptr)
+    {
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) found = true;
+    }
+    if (tasks) closedir(tasks);
+    return found;
+}
+
 class ResolutionInternetTestTest : public ::testing::Test
 {
   protected:
+    // As the program does once at its start.
+    static void SetUpTestSuite()
+    {
+        if (!CurlInterface_IsCurlInitialised()) CurlInterface_InitCurl();
+    }
     void SetUp() override
     {
         DebugResetForTests();
@@ -111,4 +136,63 @@ TEST_F(ResolutionInternetTestTest, TheTestRunsBesideTheCaller)
     EXPECT_EQ(-1, ResolutionGetSettings()->InternetTest[0]);
     EXPECT_TRUE(ResolutionCollectInternetTest(true));
     EXPECT_EQ(1, ResolutionGetSettings()->InternetTest[0]);
+}
+
+TEST_F(ResolutionInternetTestTest, AnyTwoHundredAnswerPassesWhateverItsLengthAndAnErrorStatusFails)
+{
+    LocalWebServer web;
+    web.server.Get(R"(/(\w+)/cgi-bin/common/updater/CheckVersionV2.cgi)",
+                   [](const httplib::Request& req, httplib::Response& res) {
+                       const std::string kind = req.matches[1];
+                       if (kind == "page") res.set_content(std::string(10 * 1024, 'p'), "text/html");
+                       if (kind == "empty") res.status = 204;
+                       if (kind == "broken")
+                       {
+                           res.status = 500;
+                           res.set_content("server error", "text/plain");
+                       }
+                       if (kind == "missing") res.status = 404;
+                   });
+    ASSERT_TRUE(web.Start());
+    struct Case
+    {
+        const char* kind;
+        bool passes;
+        const char* text;
+    } cases[] = {
+        {"page", true, "Internet Test Ok"},
+        {"empty", true, "Internet Test Ok"},
+        {"broken", false, "Internet test - The web site answered HTTP 500"},
+        {"missing", false, "Internet test - The web site answered HTTP 404"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        ScopedEnv site("CRIBBAGE_WEB_SITE", web.Url(std::string("/") + c.kind).c_str());
+        char text[128] = "";
+        EXPECT_EQ(c.passes, UpdaterTestInternetAccess(text, sizeof(text)));
+        EXPECT_STREQ(c.text, text);
+        ResolutionGetSettings()->InternetTest[0] = -1;
+        EXPECT_EQ(c.passes ? 1 : 0, RunOnce());
+    }
+}
+
+TEST_F(ResolutionInternetTestTest, ShutDownStopsAWaitingTestAndJoinsItBeforeTheLibraryGoes)
+{
+    // The server takes the connection and never answers.
+    LocalSilentPort silent(true);
+    ScopedEnv site("CRIBBAGE_WEB_SITE", ("http://127.0.0.1:" + std::to_string(silent.Port())).c_str());
+    ASSERT_TRUE(ResolutionStartInternetTest(0));
+    ASSERT_TRUE(silent.WaitForConnection(5000));
+    EXPECT_TRUE(ThreadNamed("NetTest"));
+    const auto start = std::chrono::steady_clock::now();
+    ProgramEndTransfers();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(CurlInterface_IsCurlInitialised());
+    EXPECT_FALSE(ThreadNamed("NetTest"));
+    EXPECT_FALSE(ResolutionIsInternetTestRunning());
+    // Well inside the read's own time-out: the stop flag ended the wait.
+    EXPECT_LT(seconds, 4.0);
+    EXPECT_EQ(-1, ResolutionGetSettings()->InternetTest[0]);
+    CurlInterface_InitCurl();
 }

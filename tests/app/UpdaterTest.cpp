@@ -313,13 +313,15 @@ TEST_F(UpdaterTest, FailedAndUnsafeDownloadsAreRefused)
     EXPECT_FALSE(Exists(desktop + "/Setup.exe"));
     EXPECT_FALSE(Exists(part));
 
-    // Other schemes never reach the transfer's target.
-    for (std::string link : {std::string("file:///etc/hostname"), std::string("ftp://127.0.0.1/pub/hostname")})
+    // Other schemes, and plain http from anywhere but this machine, are
+    // refused before any transfer starts.
+    for (std::string link : {std::string("file:///etc/hostname"), std::string("ftp://127.0.0.1/pub/hostname"),
+                             std::string("http://example.com/hostname"), std::string("http://127.0.0.1.example.com/hostname")})
     {
         SCOPED_TRACE(link);
         DebugResetForTests();
         EXPECT_FALSE(UpdaterStartDownload(link.c_str()));
-        EXPECT_TRUE(EngLogHasError("Problem (from: 8  error: 1)")) << EngLogErrorRecords();
+        EXPECT_TRUE(EngLogHasError("Refused the download link")) << EngLogErrorRecords();
         EXPECT_FALSE(Exists(desktop + "/hostname"));
         EXPECT_FALSE(Exists(part));
     }
@@ -340,6 +342,34 @@ TEST_F(UpdaterTest, FailedAndUnsafeDownloadsAreRefused)
     }
     EXPECT_FALSE(UpdaterStartDownload("no-slash-at-all"));
     EXPECT_TRUE(UpdaterStartDownload((base + std::string(63, 'n')).c_str()));
+}
+
+TEST_F(UpdaterTest, AnAnswerPastTheCapIsStoppedAndLeavesNoFile)
+{
+    // 300 MB, declared or not: neither is taken in whole.
+    static const size_t k_huge = 300u * 1000u * 1000u;
+    web.server.Get("/huge/Declared.exe", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(k_huge, "application/octet-stream", [](size_t offset, size_t, httplib::DataSink& sink) {
+            std::string piece(64 * 1024, 'h');
+            return offset < k_huge && sink.write(piece.data(), piece.size());
+        });
+    });
+    web.server.Get("/huge/Chunked.exe", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream", [=](size_t offset, httplib::DataSink& sink) {
+            if (offset >= k_huge) return false;
+            std::string piece(1024 * 1024, 'h');
+            return sink.write(piece.data(), piece.size());
+        });
+    });
+    for (const char* name : {"Declared.exe", "Chunked.exe"})
+    {
+        SCOPED_TRACE(name);
+        DebugResetForTests();
+        EXPECT_FALSE(UpdaterStartDownload(web.Url(std::string("/huge/") + name).c_str()));
+        EXPECT_TRUE(EngLogHasError("Download too large")) << EngLogErrorRecords();
+        EXPECT_FALSE(Exists(part));
+        EXPECT_FALSE(Exists(desktop + "/" + name));
+    }
 }
 
 TEST_F(UpdaterTest, TheCheckShowsTheAnswerAndDownloadsOnRequest)
