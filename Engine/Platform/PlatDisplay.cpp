@@ -1,7 +1,11 @@
 #include "PlatDisplay.h"
 
 #include <SDL.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "PlatMessageBox.h"
 #include "PlatRender.h"
 
 std::vector<int> PlatRenderGLProbeSampleCounts();
@@ -43,4 +47,29 @@ const std::vector<int>& PlatDisplayGetSampleCounts()
     if (PlatRenderGetKind() == PLAT_RENDER_NULL) return PlatNullRenderGetRecord()->sample_counts;
     static const std::vector<int> counts = PlatRenderGLProbeSampleCounts();
     return counts;
+}
+
+bool PlatDisplayCanShowWindows(char* reason, int reason_size)
+{
+    if (reason && reason_size > 0) reason[0] = 0;
+    const bool asked = getenv("SDL_VIDEODRIVER") != nullptr || PlatIsHeadless();
+    const bool started = !SDL_WasInit(SDL_INIT_VIDEO);
+    if (started) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (started && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        if (reason && reason_size > 0) snprintf(reason, (size_t)reason_size, "%s", SDL_GetError());
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool unseen = driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
+    bool ok = true;
+    if (!driver || (unseen && !asked))
+    {
+        ok = false;
+        if (reason && reason_size > 0)
+            snprintf(reason, (size_t)reason_size, "no display could be reached (video driver \"%s\")",
+                     driver ? driver : "none");
+    }
+    if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return ok;
 }

@@ -22,3 +22,10 @@ bool PlatDisplayGetModes(std::vector<PlatDisplayMode>* modes, PlatDisplayMode* d
 // program's window is made: the hidden windows change which configuration the
 // next device creation picks.
 const std::vector<int>& PlatDisplayGetSampleCounts();
+
+// Whether windows can be shown: the video system starts, and not on SDL's
+// offscreen or dummy driver unless that was asked for (SDL_VIDEODRIVER, or a
+// headless run with CRIBBAGE_HEADLESS=1). Without a display SDL may fall back
+// to such a driver, where windows open unseen and wait for ever. reason gets
+// why not.
+bool PlatDisplayCanShowWindows(char* reason, int reason_size);

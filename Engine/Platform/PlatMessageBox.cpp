@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "EngDebug.h"
+#include "PlatSignal.h"
 
 namespace
 {
@@ -31,7 +32,8 @@ int PlatShowMessageBox(const char* title, const char* text, PlatMessageBoxIcon i
     snprintf(g_record.text, sizeof(g_record.text), "%s", text);
     g_record.buttons = buttons;
 
-    if (PlatIsHeadless())
+    // Once asked to close by a signal, nobody may be there to answer.
+    if (PlatIsHeadless() || PlatSignalQuitRequested())
     {
         DebugNote("Message box [%s] %s (answered %d)", title, text, (int)default_result);
         return default_result;

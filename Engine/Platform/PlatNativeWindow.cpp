@@ -15,6 +15,7 @@
 #include "PlatCodePage.h"
 #include "PlatImage.h"
 #include "PlatInput.h"
+#include "PlatSignal.h"
 
 struct PlatNativeWindow::Glyph
 {
@@ -272,6 +273,13 @@ bool Translate(const SDL_Event& e, PlatNativeEvent* out)
 int PlatNativeWindow::GetEvent(PlatNativeEvent* event)
 {
     if (!m_window || !event) return 0;
+    // Asked to close by a signal: every window's loop sees its close button.
+    if (PlatSignalQuitRequested())
+    {
+        memset(event, 0, sizeof(*event));
+        event->kind = PLAT_NATIVE_CLOSE;
+        return 1;
+    }
     SDL_PumpEvents();
     SDL_Event events[64];
     const int n = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);

@@ -1,9 +1,12 @@
 // The process entry and its calls into the application shell, kept apart from
 // the rest of the main module so that the engine's other modules (and their
 // tests) do not pull in the application.
+#include <cstdio>
+
 #include "EngDebug.h"
 #include "EngMain.h"
 #include "EngProgram.h"
+#include "PlatSignal.h"
 
 char EngMainCreateMainWindowAndDevice()
 {
@@ -23,6 +26,8 @@ int WinMain(void* instance, void*, char* command_line, int)
         DebugError(ENG_FN, "eng_main_program already exists.");
         return -1;
     }
+    // Before any window: a signal during the start-up dialog closes it.
+    PlatSignalInstallQuitHandler();
     int exit_code = 0;
     char result = MainCreateAndInitMainProgram(instance, command_line, &exit_code);
     if (result != 1)
@@ -49,6 +54,8 @@ int WinMain(void* instance, void*, char* command_line, int)
     if (created < 0) return created;
     if (created == 0)
     {
+        fprintf(stderr, "Could not open a window: the game's window or its graphics device could not be made\n");
+        DebugError(ENG_FN, "Could not open a window: the game's window or its graphics device could not be made");
         EngMainShowPrematureExitMessage();
         MainDeleteMainProgram();
         return -1;

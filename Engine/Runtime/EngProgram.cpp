@@ -11,35 +11,17 @@
 #include "EngMisc.h"
 #include "EngWindow.h"
 #include "PlatClock.h"
-
-namespace
-{
-// Signals only record their arrival; the main loop acts on them at the start
-// of its next pass, outside the signal handler.
-volatile sig_atomic_t g_pending_signal = 0;
-
-void SignalHandler(int signal_number)
-{
-    g_pending_signal = signal_number;
-    if (eng_main_program) eng_main_program->SetQuitFlag(1);
-}
-
-void InstallSignalHandler()
-{
-    struct sigaction action;
-    memset(&action, 0, sizeof(action));
-    action.sa_handler = SignalHandler;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-} // namespace
+#include "PlatSignal.h"
 
 void EngProgramHandleSignal(int signal_number)
 {
     if (signal_number != SIGINT && signal_number != SIGTERM) return;
-    if (eng_main_program) eng_main_program->ForceExitNow(nullptr, nullptr, 1);
-    EngMainCallExit(0);
+    DebugNote("Closing down on signal %d", signal_number);
+    if (!eng_main_program) return;
+    // As the window's close button: the loop ends, and the shut-down that
+    // follows saves what it saves.
+    eng_main_program->SetQuitFlag(1);
+    eng_main_program->QuitMainLoop();
 }
 
 EngProgram::EngProgram()
@@ -91,13 +73,10 @@ char EngProgram::Init(void* instance, char* command_line)
     EngMainCheckInternals();
     m_instance = instance;
     EngMainStartTimer_PC();
+    // Installed before the start-up dialog: a signal during it closes it.
+    PlatSignalInstallQuitHandler();
     char result = InitCB(command_line);
-    if (result > 0)
-    {
-        InstallSignalHandler();
-        return 1;
-    }
-    return result;
+    return result > 0 ? 1 : result;
 }
 
 bool EngProgram::SetMainDeviceType(_EngDeviceType type)
@@ -164,14 +143,15 @@ char EngProgram::CreateMainWindowAndDevice(const char* title, const char* class_
 
 bool EngProgram::RunMainLoop()
 {
-    while (!m_quit || g_pending_signal)
+    bool signal_seen = false;
+    while (!m_quit)
     {
-        if (g_pending_signal)
+        // The handler only recorded the signal; acting on it happens here.
+        if (!signal_seen && PlatSignalQuitRequested())
         {
-            int signal_number = g_pending_signal;
-            g_pending_signal = 0;
-            EngProgramHandleSignal(signal_number);
-            return false;
+            signal_seen = true;
+            EngProgramHandleSignal(PlatSignalQuitRequested());
+            if (m_quit) break;
         }
         // A zero result means this frame may no longer exist: touch nothing.
         if (!DoConstantFrameRateTick()) return false;

@@ -15,6 +15,7 @@
 #include "EngMisc.h"
 #include "FrameTestSupport.h"
 #include "PlatMessageBox.h"
+#include "PlatSignal.h"
 
 using Calls = std::vector<std::string>;
 
@@ -314,15 +315,27 @@ TEST_F(FrameTest, PowerSuspendKeepsTheDeviceAndResumeRebuildsGraphics)
     program.Shutdown();
 }
 
-TEST_F(FrameTest, InterruptOrTerminateExitsQuietlyWithCodeZero)
+TEST_F(FrameTest, ASignalEndsTheLoopAndTheOrderlyShutDownFollows)
 {
     RecordingProgram program;
     Start(program);
-    EngProgramHandleSignal(SIGTERM);
-    EXPECT_EQ(program.calls, k_device_teardown);
+    PlatSignalResetForTests();
+    // The handler, installed by Init, only records the signal.
+    ASSERT_EQ(raise(SIGTERM), 0);
+    EXPECT_EQ(PlatSignalQuitRequested(), SIGTERM);
+    EXPECT_TRUE(program.calls.empty());
+    EXPECT_FALSE(program.IsQuitRequested());
+    program.RunMainLoop();
+    PlatSignalResetForTests();
+    EXPECT_TRUE(program.IsQuitRequested());
+    EXPECT_TRUE(LogHas("Closing down on signal 15"));
+    EXPECT_TRUE(g_exit_codes.empty());
     EXPECT_EQ(PlatGetMessageBoxRecord()->count, 0);
-    ASSERT_EQ(g_exit_codes.size(), 1u);
-    EXPECT_EQ(g_exit_codes[0], 0);
+    // What the caller of the loop does next: the program's own shut-down.
+    program.calls.clear();
+    program.Shutdown();
+    ASSERT_FALSE(program.calls.empty());
+    EXPECT_EQ(program.calls.back(), "ShutdownCB");
 }
 
 TEST_F(FrameTest, SecondFrameIsFatal)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "PrefFolder.h"
 #include "Resolution.h"
 #include "ResolutionDialog.h"
+#include "PlatSignal.h"
 #include "SWin.h"
 #include "Updater.h"
 #include "ScopedEnv.h"
@@ -614,4 +616,22 @@ TEST_F(ResolutionDialogTest, TheDialogDrawnByTheKit)
     if (const char* out = getenv("CRIBBAGE_SCREENSHOT_DIR"))
         lodepng_encode32_file((std::string(out) + "/startup_dialog.png").c_str(), pixels, width, height);
     free(pixels);
+}
+
+TEST_F(ResolutionDialogTest, ASignalClosesTheDialogAsItsCloseButtonDoes)
+{
+    const _DXUTDisplayMode modes[1] = {{1024, 768, 32, 60}};
+    const _DXUTDisplayMode desktop = {1024, 768, 32, 60};
+    EngResModes list(modes, 1, &desktop);
+    ResolutionDialogModel model(ResolutionGetSettings(), &list, choices);
+    SWinSetSystemForTests(true, 1280, 1024, 96, false);
+    if (__lsan_disable) __lsan_disable();
+    PlatSignalInstallQuitHandler();
+    PlatSignalResetForTests();
+    ASSERT_EQ(0, raise(SIGTERM));
+    // Without the check the dialog's own loop would wait for a click for ever.
+    EXPECT_EQ(-1, ResolutionDialogRun(&model, nullptr));
+    PlatSignalResetForTests();
+    if (__lsan_enable) __lsan_enable();
+    SWinSetSystemForTests(false, 0, 0, 0, false);
 }
