@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "CurlInterface.h"
 #include "EngDebug.h"
 #include "EngFile.h"
 #include "EngMain.h"
@@ -460,6 +461,8 @@ TEST_F(ResolutionTest, AnotherGameVersionShowsTheDialogAndStartsTheTestBesideThe
                    });
     ASSERT_TRUE(web.Start());
     ScopedEnv site("CRIBBAGE_WEB_SITE", web.Url("").c_str());
+    // The transfer library, as the program sets it up at its start.
+    if (!CurlInterface_IsCurlInitialised()) CurlInterface_InitCurl();
     ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
     std::vector<unsigned char> bytes = Golden(4.2f);
     PutFloat(bytes, 0, MainGetFileVersion());

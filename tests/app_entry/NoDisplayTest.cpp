@@ -82,8 +82,10 @@ TEST(NoDisplayTest, WithoutADisplayTheProgramSaysSoAndEndsWithAFailure)
                                             "SDL_AUDIODRIVER=dummy", "CRIBBAGE_RENDERER=null"};
     if (const char* asan = getenv("ASAN_OPTIONS")) environment.push_back(std::string("ASAN_OPTIONS=") + asan);
     std::string errors;
-    const int status = RunProgram(environment, 10, &errors);
-    EXPECT_NE(status, -1) << "still running after 10 s";
+    // The program ends within seconds; the sanitizer build on a busy machine
+    // is given more, but never the for ever it waited before.
+    const int status = RunProgram(environment, 60, &errors);
+    EXPECT_NE(status, -1) << "still running after 60 s";
     EXPECT_NE(status, 0);
     EXPECT_NE(errors.find("Could not open a window: "), std::string::npos) << errors;
     EXPECT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
