@@ -88,6 +88,10 @@ bool IsLive(int pid)
     return close_paren && close_paren[1] == ' ' && close_paren[2] != 'Z';
 }
 
+// The web process starts slowly on a loaded machine (a megabyte page under a
+// sanitizer build took over 20 s there); the waits end as soon as the event comes.
+constexpr double k_wait_seconds = 60.0;
+
 bool WaitUntil(const std::function<bool()>& done, double seconds)
 {
     const double until = Seconds() + seconds;
@@ -153,14 +157,14 @@ protected:
         return WaitUntil([&] {
             browser.Poll();
             return browser.Title() == title;
-        }, 20.0);
+        }, k_wait_seconds);
     }
     Window WaitForWindow()
     {
         WaitUntil([&] {
             browser.Poll();
             return browser.IsReady() || !browser.IsAlive();
-        }, 20.0);
+        }, k_wait_seconds);
         return (Window)browser.WindowId();
     }
     bool IsMapped(Window window)
@@ -212,7 +216,7 @@ TEST_F(BrowserProgramTest, MetaRefreshKeepsTheTokenInTheAddress)
     EXPECT_TRUE(WaitUntil([&] {
         browser.Poll();
         return browser.Uri() == wanted;
-    }, 20.0)) << browser.Uri();
+    }, k_wait_seconds)) << browser.Uri();
 }
 
 TEST_F(BrowserProgramTest, OuterHtmlOfAMegabyteBodyArrivesWhole)
@@ -220,7 +224,7 @@ TEST_F(BrowserProgramTest, OuterHtmlOfAMegabyteBodyArrivesWhole)
     StartAt("/big");
     ASSERT_TRUE(WaitForTitle("big"));
     std::string html;
-    ASSERT_TRUE(browser.RequestHtml(20.0, &html));
+    ASSERT_TRUE(browser.RequestHtml(k_wait_seconds, &html));
     EXPECT_EQ(html.rfind("<body>", 0), 0u) << html.substr(0, 40);
     EXPECT_NE(html.find(big_text), std::string::npos) << html.size();
     EXPECT_NE(html.find("<p>end</p><script>"), std::string::npos);
