@@ -506,7 +506,7 @@ void MWinButton::PanelRenderText()
         }
         else
             PrepareFont();
-        m_mwin->DrawText(m_font, m_align, 0, left, y, right - left, p.row_h, nullptr, text, 0, p.text_option, 1,
+        m_mwin->DrawText(m_font, m_align, 0, left, y, right - left, p.row_h, nullptr, text, p.text_option, 0, 1,
                          m_shrink_to_fit);
     }
     TurnOffCrop();

@@ -112,3 +112,53 @@ TEST_F(MWinPanelTextEditScreenshotTest, PanelAndEditingField)
     EXPECT_GT(DarkIn(cursor - 3, 40, cursor + 4, 70, 200), 5) << "the cursor";
     EXPECT_EQ(0, DarkIn(cursor + 8, 40, 580, 70, 200)) << "nothing after the cursor";
 }
+
+TEST_F(MWinPanelTextEditScreenshotTest, TheTextOptionLimitsTheCharactersOfEachRow)
+{
+    g_names = {"Wolfgang", "Jo", "Maximilian"};
+    MWinCollection* c = mwin->GetDesktop()->AddCollection("SCREEN");
+    _MWinWindowCreateInfo info = WindowInfo(0, 0, 640, 480);
+    MWinWindow* window = c->AddWindow("WIN", &info);
+    MWinButton* panel = window->AddButton("NAMES", MWIN_BUTTON_PANEL, "MWIN_TEXBUT_NONE", "", 40, 40, 400, 120);
+    panel->SetFont("Main");
+    panel->SetTextColour(1, 1, 1, 1);
+    panel->SetTextAlign(MWIN_TEXT_ALIGN_LEFT);
+    ASSERT_TRUE(panel->PanelSetStringsCallback((int)g_names.size(), 3, Name, nullptr));
+    ASSERT_EQ(1, mwin->CreateGraphicsObjects());
+    const float row = panel->PanelGetRowHeight();
+    // Where each row's ink ends, read in the upper half of the row, clear of
+    // the descenders of the row above.
+    auto ends = [&](const char* name) {
+        mwin->RenderMain();
+        ReadFrame(name);
+        std::vector<int> right;
+        for (int r = 0; r < 3; r++)
+        {
+            int last = -1;
+            for (int x = 40; x < 440; x++)
+                for (int y = (int)(40 + (r + 0.25f) * row); y < (int)(40 + (r + 0.6f) * row); y++)
+                {
+                    const std::array<int, 3> p = At((float)x, (float)y);
+                    if (p[0] > 150 && p[1] > 150 && p[2] > 150) last = x;
+                }
+            right.push_back(last);
+        }
+        return right;
+    };
+
+    const std::vector<int> whole = ends("ui_panel_text_option_0");
+    panel->PanelSetTextOption(3);
+    const std::vector<int> cut = ends("ui_panel_text_option_3");
+    // The same rows written out short, drawn whole.
+    g_names = {"Wol", "Jo", "Max"};
+    panel->PanelSetTextOption(0);
+    const std::vector<int> reference = ends("ui_panel_text_option_reference");
+    EXPECT_EQ(cut, reference);
+    EXPECT_GT(whole[0], cut[0] + 20);
+    EXPECT_EQ(whole[1], cut[1]) << "a row shorter than the option stays whole";
+    EXPECT_GT(whole[2], cut[2] + 20);
+
+    g_names = {"Wolfgang", "Jo", "Maximilian"};
+    panel->PanelSetTextOption(0);
+    EXPECT_EQ(ends("ui_panel_text_option_0_again"), whole);
+}
