@@ -21,6 +21,7 @@
 #include "PlatCurl.h"
 #include "PlatMessageBox.h"
 #include "PrefFolder.h"
+#include "ProgramGlobals.h"
 #include "SWin.h"
 
 namespace
@@ -91,10 +92,11 @@ bool CanShowWindows()
     return g_script || !PlatIsHeadless();
 }
 
+// The updater's windows open one at a time in the run's one native window.
 SWin* MakeWindow(int width, int height)
 {
-    SWin* swin = new (std::nothrow) SWin();
-    if (!swin) return nullptr;
+    SWin* swin = &ProgramGetGlobals()->updater_window;
+    if (swin->IsCreated()) swin->DestroyMainWindow();
     _SWinCreateInfo info;
     memset(&info, 0, sizeof(info));
     EngSafeStrcpy(info.title, MainGetProgramTitle(), sizeof(info.title));
@@ -102,19 +104,13 @@ SWin* MakeWindow(int width, int height)
     info.width = width;
     info.height = height;
     info.r = info.g = info.b = 0.94f;
-    if (!swin->CreateMainWindow(&info))
-    {
-        delete swin;
-        return nullptr;
-    }
+    if (!swin->CreateMainWindow(&info)) return nullptr;
     return swin;
 }
 
 void FreeWindow(SWin* swin)
 {
-    if (!swin) return;
-    if (swin->IsCreated()) swin->DestroyMainWindow();
-    delete swin;
+    if (swin && swin->IsCreated()) swin->DestroyMainWindow();
 }
 
 // Runs a window until one of its buttons ends its loop or it is closed.
