@@ -264,8 +264,12 @@ void MainCC::TickCB()
     char url[512];
     const bool ok = GetHelpPageUrl(m_help_page, url, sizeof(url));
     m_help_page = 0;
-    // There is no browser inside the program: the desktop's browser shows the page.
-    if (ok) VariousGoOnlineNow(url);
+    if (!ok) return;
+    // The page opens in the game's own browser window when its program is
+    // there and starts; otherwise the desktop's browser shows it.
+    if (m_browser.IsOn()) m_browser.Stop();
+    if (EngBrowser::IsProgramPresent() && m_browser.Start(1, -1, -1, url, 0, nullptr, nullptr)) return;
+    VariousGoOnlineNow(url);
 }
 
 bool MainCC::GetHelpPageUrl(int choice, char* buffer, int size)

@@ -2,6 +2,7 @@
 // The main menu ("MAIN") and the new-game dialog built over it ("GAME").
 // The menu turns the table into a running game: a new game with the rules the
 // player chose, the continue path and the network start.
+#include "EngBrowser.h"
 #include "EngPicture.h"
 #include "EngTypes.h"
 #include "ScreenLayouts.h"
@@ -87,6 +88,7 @@ class MainCC : public MainCollectionController
     void StartNewNetworkGame();
     MWinButton* GetPressedButton() const { return m_pressed; }
     EngInt8 GetHelpPageChoice() const { return m_help_page; }
+    EngBrowser* GetBrowser() { return &m_browser; }
 
     // The speeds and count aids of a player type (0 beginner, 1 intermediate,
     // 2 expert); other types change nothing.
@@ -123,6 +125,7 @@ class MainCC : public MainCollectionController
     EngPicture m_start_title_picture; // the start screens' lettering
     EngInt8 m_help_page = 0;
     MWinButton* m_pressed = nullptr;
+    EngBrowser m_browser; // shows the help pages when the browser program is there
 };
 
 class GameCollectionController : private ScreenPointers<GAME_NUM_MEMBERS>, public ScreenLayoutController

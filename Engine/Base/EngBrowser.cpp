@@ -53,6 +53,8 @@ EngBrowser::EngBrowser()
 
 EngBrowser::~EngBrowser() { Stop(); }
 
+bool EngBrowser::IsProgramPresent() { return EngFileExists(ProgramPath().c_str(), 0); }
+
 void EngBrowser::SetProgramForTests(const char* path) { g_program_for_tests = path ? path : ""; }
 
 int EngBrowser::GetProcessForTests() const { return m_browser ? (int)m_browser->Pid() : -1; }

@@ -49,6 +49,9 @@ public:
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
 
+    // Whether the browser program is there to be started.
+    static bool IsProgramPresent();
+
     // Test support: the program run in place of the one beside the executable
     // (null brings that back), and the running program's process.
     static void SetProgramForTests(const char* path);

@@ -7,11 +7,15 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "CribScreens.h"
+#include "EngBrowser.h"
 #include "EngDebug.h"
+#include "EngFile.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
+#include "EngMemory.h"
 #include "EngWindow.h"
 #include "Game.h"
 #include "GenClass.h"
@@ -272,8 +276,10 @@ TEST_F(MainMenuFixture, APressActsOnTheNextTickAndRulesOpensThePageThen)
     EXPECT_NE(dialog->GetWindow(), nullptr);
     dialog->BackCB();
 
+    // Without the browser program the desktop's browser shows the page.
     VariousSetOpenerForTests(RecordOpen);
     g_opened.clear();
+    EngBrowser::SetProgramForTests("/nonexistent/cribbage-web");
     setenv("CRIBBAGE_ENCYCLOPEDIA_SITE", "http://127.0.0.1:9", 1);
     Press(menu, menu->GetButton(MAIN_HELP));
     ASSERT_TRUE(mwin->IsPopupOn());
@@ -283,6 +289,38 @@ TEST_F(MainMenuFixture, APressActsOnTheNextTickAndRulesOpensThePageThen)
     Frame();
     EXPECT_EQ(g_opened, "http://127.0.0.1:9/wiki/Rules_of_cribbage");
     EXPECT_EQ(menu->GetHelpPageChoice(), 0);
+    EXPECT_FALSE(menu->GetBrowser()->IsOn());
+
+    // With it (a stand-in here) the page opens in the game's own browser
+    // window on the next tick; a second choice replaces the first page.
+    g_opened.clear();
+    EngBrowser::SetProgramForTests((std::string(EngFileGetExecutableFolder()) + "/cribbage-web-fake").c_str());
+    for (const auto& c : {std::make_pair(1, "/wiki/Cribbage"), std::make_pair(2, "/wiki/Rules_of_cribbage")})
+    {
+        Press(menu, menu->GetButton(MAIN_HELP));
+        ASSERT_TRUE(mwin->IsPopupOn());
+        mwin->PopupButtonPressed((char)c.first);
+        EXPECT_EQ(menu->GetHelpPageChoice(), c.first);
+        Frame();
+        EngBrowser* browser = menu->GetBrowser();
+        ASSERT_TRUE(browser->IsOn()) << c.second << EngLogErrorRecords();
+        // The browser reports its address once it has gone there.
+        const std::string expected = std::string("http://127.0.0.1:9") + c.second;
+        std::string address;
+        for (int i = 0; i < 500 && address != expected; i++)
+        {
+            char owns = 0;
+            char* text = browser->GetURL(&owns);
+            ASSERT_NE(text, nullptr);
+            address = text;
+            if (owns) EngFree(text, 1, "test");
+            if (address != expected) usleep(10000);
+        }
+        EXPECT_EQ(address, expected);
+    }
+    EXPECT_TRUE(g_opened.empty());
+    menu->GetBrowser()->Stop();
+    EngBrowser::SetProgramForTests(nullptr);
     unsetenv("CRIBBAGE_ENCYCLOPEDIA_SITE");
 }
 
