@@ -221,6 +221,12 @@ public:
     void RenderEnd();
     void RenderCardGroup(CardGroup* group);
     void RenderCard(CardGroup* group, int index, Card* card);
+    // A card's face, or the part of it given as left, top, right and bottom
+    // fractions (null: all of it), as a flat picture in the current world
+    // space: its top left corner at (x, y) with y growing downwards, tinted.
+    // The face's own set-up for the table is kept.
+    void RenderFaceFlat(int suit, int rank, const float* part, float x, float y, float w, float h, float r, float g,
+                        float b, float a);
     void RenderPile(CardGroup* group);
     void RenderPileSide(CardGroup* group);
     void RenderEmptyMarker(CardGroup* group);

@@ -376,6 +376,21 @@ void Cards::DrawFace(const Card* card)
     if (EngTexture* texture = GetFaceTexture(card->render_num)) texture->Draw();
 }
 
+void Cards::RenderFaceFlat(int suit, int rank, const float* part, float x, float y, float w, float h, float r,
+                           float g, float b, float a)
+{
+    if (m_use_models || rank < CARDS_RANK_ACE || w <= 0.0f || h <= 0.0f) return;
+    EngTexture* texture = GetFaceTexture(CardsGetNumberFromSuitAndRank((_CardsSuit)suit, (_CardsRank)rank));
+    if (!texture || !texture->IsCreated()) return;
+    static const float whole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    if (!part) part = whole;
+    texture->PositionPure(x, y, w, h);
+    texture->DrawWithTextureCoordinatesAndColour(part[0], part[1], part[2], part[3], r, g, b, a);
+    // The same texture lies on the card on the table.
+    texture->SetColour(1.0f, 1.0f, 1.0f, 1.0f);
+    SetupTextureForCardDrawing(texture, 0, 0);
+}
+
 void Cards::DrawBack()
 {
     if (m_use_models)

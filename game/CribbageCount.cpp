@@ -990,6 +990,31 @@ char Cribbage::CountTick()
 
 // ---------------------------------------------------------------- drawing
 
+namespace
+{
+// Blended and over everything, unlit: the faces lie on the count's panel.
+struct CountFacesState
+{
+    explicit CountFacesState(EngDevice* device) : device(device)
+    {
+        device->EnableBlendingType(0);
+        device->SuspendZBuffer();
+        lighting = device->TurnOffLightingIfOn();
+        device->TurnOnAlphaModulationIfOff(&modulation_was_off);
+    }
+    ~CountFacesState()
+    {
+        if (modulation_was_off) device->TurnOffAlphaModulation();
+        device->DisableBlending();
+        device->ResumeZBuffer();
+        if (lighting) device->TurnOnLighting();
+    }
+    EngDevice* device;
+    bool lighting;
+    char modulation_was_off = 0;
+};
+} // namespace
+
 void Cribbage::CountRenderLines()
 {
     _GameVars* v = m_vars;
@@ -1008,17 +1033,39 @@ void Cribbage::CountRenderLines()
     const int n = v->NumCountLines < 0 ? 0 : v->NumCountLines > COUNT_MAX_LINES ? COUNT_MAX_LINES : v->NumCountLines;
     const int first = n > max_lines ? n - max_lines : 0;
     const float left = back.x + back.w * 0.5f + lv[3] * 0.25f;
+    const float spacing = m_layout->CountListSpacing;
+    // The cards of a line as small faces of the table's own deck, nearly a
+    // line high, side by side after the line's name. A whole face that small
+    // cannot be read: each shows its upper left corner, the rank and suit
+    // index with the first pip, as the cards of a fanned hand do.
+    static const float corner[4] = {0.0f, 0.0f, 0.55f, 0.42f};
+    const float face_h = spacing * 0.94f;
+    const float card_w = m_cards ? m_cards->GetCardWidth() : 0.0f, card_h = m_cards ? m_cards->GetCardHeight() : 0.0f;
+    const float face_w = card_h > 0.0f ? face_h * (card_w * (corner[2] - corner[0])) / (card_h * (corner[3] - corner[1]))
+                                       : 0.0f;
+    const float faces_x = left + lv[2] * 1.5f;
     float y = back.y + back.h + lv[0];
     for (int i = first; i < n; i++)
     {
         const _CountLine& line = v->CountLines[i];
-        if (line.Muggins)
-            m_font->SetColour(0.9f, 0.3f, 0.3f, 0.5f * a);
-        else
-            m_font->SetColour(0.9f, 1.0f, 0.93f, 0.4f * a);
+        const float r = 0.9f, g = line.Muggins ? 0.3f : 1.0f, b = line.Muggins ? 0.3f : 0.93f;
+        const float alpha = (line.Muggins ? 0.5f : 0.4f) * a;
+        m_font->SetColour(r, g, b, alpha);
         DrawSceneText(left, y, 0, line.NameText);
-        DrawSceneText(left + lv[2] * 1.5f, y, 0, line.CardsText);
-        y -= m_layout->CountListSpacing;
+        if (m_cards && face_w > 0.0f)
+        {
+            device->SetWorldMatrixToPosition(0.0f, 0.0f, 0.0f);
+            CountFacesState flat(device);
+            const int cards = line.NumCards < 0 ? 0 : line.NumCards > COUNT_LINE_MAX_CARDS ? COUNT_LINE_MAX_CARDS
+                                                                                               : line.NumCards;
+            // The faces keep their own whites: the line's tint is lightened
+            // so that they stay legible, and its fade is theirs.
+            for (int c = 0; c < cards; c++)
+                m_cards->RenderFaceFlat(line.Suits[c], line.Ranks[c], corner, faces_x + (float)c * face_w * 1.08f,
+                                        -(y + face_h * 0.5f), face_w, face_h, 0.5f + 0.5f * r, 0.5f + 0.5f * g,
+                                        0.5f + 0.5f * b, a);
+        }
+        y -= spacing;
     }
     const EngInt32 state = v->CountState;
     const _UserOptions* options = Options();

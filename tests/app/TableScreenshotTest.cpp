@@ -24,6 +24,7 @@
 #include "EngMain.h"
 #include "EngWindow.h"
 #include "Game.h"
+#include "GameLayout.h"
 #include "GenClass.h"
 #include "MWin.h"
 #include "MainConstants.h"
@@ -182,6 +183,27 @@ class TableScreenshotTest : public ::testing::Test
         return shot;
     }
 
+    // A new game from the main menu, up to the player's discard; the player's
+    // cuts are taken with the Enter key as soon as they are asked for.
+    void DealToTheDiscard()
+    {
+        Frames(2);
+        ASSERT_EQ(game->GetMWin()->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
+        game->GetUserOptions()->ExperienceAsked = 1;
+        if (game->GetMWin()->IsPopupOn()) game->GetMWin()->PopupTurnOff();
+        Frames(2);
+        game->GetScreens()->GetMainCC()->StartNewGame(0);
+        Cribbage* cribbage = game->GetCribbage();
+        _GameVars* vars = cribbage->GetGameVars();
+        for (int i = 0; i < 6000 && !(vars->GameState == GS_DISCARD && vars->DiscardStep == 3); i++)
+        {
+            Frames(1);
+            if (vars->GameState == GS_CUT_FOR_DEALER || vars->GameState == GS_CUT_DECK) cribbage->KeyPressed(13);
+        }
+        ASSERT_EQ(vars->GameState, GS_DISCARD) << EngLogErrorRecords();
+        ASSERT_EQ(vars->DiscardStep, 3);
+    }
+
     std::string home, saved_home;
     Program* program = nullptr;
     Game* game = nullptr;
@@ -189,22 +211,8 @@ class TableScreenshotTest : public ::testing::Test
 
 TEST_F(TableScreenshotTest, TheDealtTableThroughTheFirstCameraAndFromStraightAbove)
 {
-    Frames(2);
-    ASSERT_EQ(game->GetMWin()->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
-    game->GetUserOptions()->ExperienceAsked = 1;
-    if (game->GetMWin()->IsPopupOn()) game->GetMWin()->PopupTurnOff();
-    Frames(2);
-    game->GetScreens()->GetMainCC()->StartNewGame(0);
+    ASSERT_NO_FATAL_FAILURE(DealToTheDiscard());
     Cribbage* cribbage = game->GetCribbage();
-    _GameVars* vars = cribbage->GetGameVars();
-    // The player's cuts are taken with the Enter key as soon as they are asked for.
-    for (int i = 0; i < 6000 && !(vars->GameState == GS_DISCARD && vars->DiscardStep == 3); i++)
-    {
-        Frames(1);
-        if (vars->GameState == GS_CUT_FOR_DEALER || vars->GameState == GS_CUT_DECK) cribbage->KeyPressed(13);
-    }
-    ASSERT_EQ(vars->GameState, GS_DISCARD) << EngLogErrorRecords();
-    ASSERT_EQ(vars->DiscardStep, 3);
     GenClass* gen_class = cribbage->GetGenClass();
     Cards* cards = game->GetCards();
     CardGroup* hand = gen_class->GetGroup(GEN_GROUP_H_HAND);
@@ -295,5 +303,90 @@ TEST_F(TableScreenshotTest, TheDealtTableThroughTheFirstCameraAndFromStraightAbo
         EXPECT_NEAR(nr[0] - nl[0], fr[0] - fl[0], 1);
         EXPECT_GT(above.Brightness(c[0] - hw * 0.92f, c[1] - hh * 0.3f, c[0] - hw * 0.78f, c[1] + hh * 0.3f), 170.0);
     }
+}
+
+// The count's line list: beside each claimed line, its cards as small faces of
+// the table's deck; a line of black cards shows no red, a line with a heart does.
+TEST_F(TableScreenshotTest, TheCountListsEachLineWithItsCardsAsFaces)
+{
+    ASSERT_NO_FATAL_FAILURE(DealToTheDiscard());
+    Cribbage* cribbage = game->GetCribbage();
+    _GameVars* vars = cribbage->GetGameVars();
+    cribbage->SceneButtonsRemoveAll(0);
+    vars->GameState = GS_COUNT;
+    vars->CountState = CS_PLAYER_COUNT1;
+    vars->CountingSide = 0;
+    vars->CountListHidden = 0;
+    vars->CountListAlpha = 1.0f;
+    vars->CountTotal = 0;
+    struct Claim
+    {
+        _CountLineType kind;
+        std::vector<std::array<int, 2>> cards; // suit, rank
+    };
+    const Claim claims[] = {
+        {COUNT_LINE_FIFTEEN, {{CARDS_SUIT_SPADES, 10}, {CARDS_SUIT_CLUBS, 5}}},
+        {COUNT_LINE_PAIRS, {{CARDS_SUIT_HEARTS, 5}, {CARDS_SUIT_CLUBS, 5}}},
+        {COUNT_LINE_RUN, {{CARDS_SUIT_DIAMONDS, 3}, {CARDS_SUIT_HEARTS, 4}, {CARDS_SUIT_CLUBS, 5}}},
+    };
+    vars->NumCountLines = 0;
+    for (const Claim& c : claims)
+    {
+        _CountLine& line = vars->CountLines[vars->NumCountLines];
+        memset(&line, 0, sizeof(line));
+        line.Kind = c.kind;
+        line.Points = 2;
+        line.NumCards = (EngInt8)c.cards.size();
+        for (size_t i = 0; i < c.cards.size(); i++)
+        {
+            line.CardNums[i] = (EngInt8)i;
+            line.Suits[i] = (EngInt8)c.cards[i][0];
+            line.Ranks[i] = (EngInt8)c.cards[i][1];
+            line.Values[i] = (EngInt8)c.cards[i][1];
+        }
+        cribbage->CountLineSetText(vars->NumCountLines, 0);
+        vars->NumCountLines++;
+    }
+    const Shot shot = Grab("count_lines");
+
+    // Each line's band of the panel, from the layout, and the part of it
+    // right of the line's name, where its cards go.
+    const _GameLayoutValues* layout = game->GetLayoutValues();
+    const _GameRect& back = layout->CountBack[0];
+    const float spacing = layout->CountListSpacing;
+    const float top = back.y + back.h + layout->CountListValues[0];
+    const float right = back.x + back.w;
+    auto count = [&](const Shot& s, int line, bool red) {
+        const float y = top - (float)line * spacing;
+        const std::array<int, 2> a = s.OnFrame(back.x + back.w * 0.5f, y + spacing * 0.4f);
+        const std::array<int, 2> b = s.OnFrame(right, y - spacing * 0.4f);
+        int n = 0;
+        for (int py = a[1]; py < b[1]; py++)
+            for (int px = a[0]; px < b[0]; px++)
+            {
+                const std::array<int, 3> c = s.At({px, py});
+                if (red ? (c[0] > 150 && c[1] < 110 && c[2] < 110) : IsWhite(c)) n++;
+            }
+        return n;
+    };
+    const std::array<int, 2> p0 = shot.OnFrame(0, top), p1 = shot.OnFrame(0, top - spacing);
+    const int line_px = p1[1] - p0[1];
+    ASSERT_GT(line_px, 12) << "a line is some pixels high";
+    for (int line = 0; line < 3; line++)
+    {
+        // A face's white is most of its area: a card is at least a third of
+        // a line high and wide on the frame.
+        EXPECT_GT(count(shot, line, false), (int)claims[line].cards.size() * line_px * line_px / 6) << line;
+    }
+    EXPECT_EQ(count(shot, 0, true), 0) << "ten and five of black suits";
+    EXPECT_GT(count(shot, 1, true), 4) << "the five of hearts";
+    EXPECT_GT(count(shot, 2, true), 8) << "the three of diamonds and four of hearts";
+
+    // Without the cards of the lines, nothing white lies there.
+    for (int line = 0; line < 3; line++)
+        vars->CountLines[line].NumCards = 0;
+    const Shot bare = Grab("count_lines_without_cards");
+    for (int line = 0; line < 3; line++)
+        EXPECT_LT(count(bare, line, false), line_px) << line;
 }
 } // namespace
