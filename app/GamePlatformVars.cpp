@@ -2,10 +2,12 @@
 // screen layout.
 #include <new>
 
+#include "Cribbage.h"
 #include "CribbageMWinSkin.h"
 #include "EngDebug.h"
 #include "Game.h"
 #include "GameLayout.h"
+#include "GenClass.h"
 #include "LayoutsCollectionController.h"
 #include "MWin.h"
 #include "MWinDesktop.h"
@@ -39,6 +41,13 @@ void Game::UpdatePlatformVars()
 void Game::RelayoutTable()
 {
     ApplyMWinSettings();
+    // The cards, their groups, the in-scene buttons and the count's panels
+    // follow the new layout values at once, also in the middle of a deal.
+    if (m_cribbage)
+    {
+        if (GenClass* gen_class = m_cribbage->GetGenClass()) gen_class->UpdateCardGroupPositions();
+        m_cribbage->UpdateLayout();
+    }
 }
 
 void Game::ApplyMWinSettings()

@@ -341,7 +341,12 @@ void Cribbage::UpdateLayout()
 {
     m_gen_class->UpdateLayout();
     SetRunPileCardSlots();
+    // The "Discard" button lies beside the player's hand: it is made again at
+    // the hand's new place.
+    if (m_vars->GameState == GS_DISCARD && SceneButtonsGetCount() == 1 && SceneButtonsGetButton(0)->action == 7)
+        PlayDiscardSetupButton();
     if (m_vars->GameState == GS_COUNT) CountLayoutButtons();
+    ScoreSetTextPosition();
 }
 
 void Cribbage::UpdateAfterOrientationChange()

@@ -174,6 +174,16 @@ void GameMenu::CamerasCB(int n)
     m_game->ApplySceneSettings();
 }
 
+// The editors open only from the table itself: no screen and no popup over
+// it. The toolkit stays started under a game (the table's own pop-ups use
+// it), so what tells a screen is the screens' state, not the toolkit's.
+bool GameMenu::AtTheBareTable() const
+{
+    MWinScreens* screens = m_mwin ? m_mwin->PeekScreens() : nullptr;
+    if (!m_mwin || (screens && screens->IsOn()) || m_mwin->IsPopupOn()) return false;
+    return m_game->GetScreenMode() == GAME_MODE_TABLE;
+}
+
 void GameMenu::EditDeckCB()
 {
     _UserOptions* options = m_game->GetUserOptions(1);
@@ -184,7 +194,7 @@ void GameMenu::EditDeckCB()
     const EngInt16 chosen = options->DeckOptions.Deck;
     // Only the player's own decks can be edited.
     if (current < standard || current >= all || chosen < standard || chosen >= all) return;
-    if (m_mwin->IsOn() || m_mwin->IsPopupOn() || m_game->GetScreenMode() != GAME_MODE_TABLE) return;
+    if (!AtTheBareTable()) return;
     StartScreen(deck_generator_screen);
 }
 
@@ -192,7 +202,7 @@ void GameMenu::EditBoardCB()
 {
     Sets* sets = m_game->GetSets(1);
     if (!sets || !m_mwin) return;
-    if (m_mwin->IsOn() || m_mwin->IsPopupOn() || m_game->GetScreenMode() != GAME_MODE_TABLE) return;
+    if (!AtTheBareTable()) return;
     const EngInt16* number = sets->GetCurrentSetNumDesktop();
     // Only the player's own sets can be edited.
     if (!number || *number < SETS_NUM_BUILT_IN || *number >= sets->GetNumSets()) return;

@@ -46,6 +46,8 @@ class GameMenu
     void EditBoardCB();
 
   private:
+    bool AtTheBareTable() const;
+
     Game* m_game;
     MWin* m_mwin;
     GenClass* m_gen_class;

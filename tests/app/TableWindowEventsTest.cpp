@@ -1,0 +1,340 @@
+// The table under the window's own events: a resize moves the cards, the
+// groups and the in-scene buttons to the new layout, and the editor shortcuts
+// arrive as real key events of the window.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CardGroup.h"
+#include "Cards.h"
+#include "CribScreens.h"
+#include "Cribbage.h"
+#include "DecksManage.h"
+#include "EngDebug.h"
+#include "EngDevice.h"
+#include "EngLogProbe.h"
+#include "EngMain.h"
+#include "EngWindow.h"
+#include "EngWindow_PC.h"
+#include "Game.h"
+#include "GameLayout.h"
+#include "GenClass.h"
+#include "MWin.h"
+#include "MWinDesktop.h"
+#include "MWinScreens.h"
+#include "MainScreen.h"
+#include "Program.h"
+#include "ProgramStart.h"
+#include "ProgramWindow.h"
+#include "Sets.h"
+#include "TableFrame.h"
+#include "UserInfo.h"
+
+namespace
+{
+// A screen that only notes that it started.
+class NoteScreen : public MWinCollectionController
+{
+  public:
+    explicit NoteScreen(int* starts) : m_starts(starts) {}
+    char CreateCollection(MWin* mwin) override
+    {
+        return mwin->GetDesktop()->AddCollection("NOTE") ? 1 : 0;
+    }
+    void ClearPointers() override {}
+    void StartingCB(void*) override { (*m_starts)++; }
+    void TickCB() override {}
+    void RenderCB(_MWinRenderStage) override {}
+    char ButtonsCallback(MWinButton*, _MWinButtonCallbackInfo*) override { return 0; }
+
+  private:
+    int* m_starts;
+};
+
+class TableWindowEventsTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ResetProgramModules();
+        SetUpDisplaySettings();
+        char pattern[] = "/tmp/table_events_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        home = pattern;
+        program_home.reset(new ProgramHome(home));
+        FreshPrefFolder();
+        program = std::make_unique<Program>();
+        ASSERT_EQ(program->Init(nullptr, (char*)""), 1);
+        _EngCreateWindowParms parms = WindowedParms(1024, 768);
+        ASSERT_EQ(program->CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+        window = program->GetWindow();
+        game = program->GetGame();
+        ASSERT_NE(game, nullptr);
+        eng_main_time = 10.0;
+        Frames(2);
+        ASSERT_EQ(game->GetMWin()->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
+        game->GetUserOptions()->ExperienceAsked = 1;
+        if (game->GetMWin()->IsPopupOn()) game->GetMWin()->PopupTurnOff();
+        Frames(2);
+    }
+    void TearDown() override
+    {
+        if (program) program->Shutdown();
+        program.reset();
+        EngMainResetForTests();
+        PrefFolderResetForTests();
+        DebugResetForTests();
+        program_home.reset();
+        EXPECT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
+    }
+    // Frames on the injectable clock: the window's events, the tick, the drawing.
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; i++)
+        {
+            eng_frame_time = 1.0f / 60.0f;
+            eng_main_time += eng_frame_time;
+            Pump();
+            // The window's own tick: a changed size counts once it settled.
+            window->Tick();
+            program->TickCB();
+            program->RenderCB();
+        }
+    }
+    void Pump()
+    {
+        for (int i = 0; i < 1000 && eng_main_window && window->ProcessOneMessage_PC() == 2; i++)
+        {
+        }
+    }
+    void Push(SDL_Event event)
+    {
+        SDL_PushEvent(&event);
+        Pump();
+    }
+    void Key(SDL_Keycode key, bool down, Uint16 mod)
+    {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = key;
+        event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        event.key.keysym.mod = mod;
+        event.key.windowID = SDL_GetWindowID(EngWindowGetSDLWindow_PC(window));
+        Push(event);
+    }
+    // Shift held, the letter pressed and released, then Shift released, with
+    // a frame between each step as a player's hands give them.
+    void ShiftAnd(SDL_Keycode letter)
+    {
+        Key(SDLK_LSHIFT, true, KMOD_LSHIFT);
+        Frames(1);
+        Key(letter, true, KMOD_LSHIFT);
+        Frames(1);
+        Key(letter, false, KMOD_LSHIFT);
+        Key(SDLK_LSHIFT, false, KMOD_NONE);
+        Frames(1);
+    }
+    void ClickScreen(int x, int y)
+    {
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.x = x;
+        motion.motion.y = y;
+        Push(motion);
+        for (bool down : {true, false})
+        {
+            SDL_Event button{};
+            button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            button.button.button = SDL_BUTTON_LEFT;
+            button.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+            button.button.clicks = 1;
+            button.button.x = x;
+            button.button.y = y;
+            Push(button);
+        }
+        Frames(1);
+    }
+    // The pixel that shows the table point (x, y), found with the device's own
+    // mapping from the screen to the table.
+    bool ScreenOf(float x, float y, int* px, int* py)
+    {
+        EngDevice* device = eng_main_device;
+        const float w = (float)eng_screen_width, h = (float)eng_screen_height;
+        float sx = w / 2, sy = h / 2;
+        const int d = 8;
+        for (int iteration = 0; iteration < 12; iteration++)
+        {
+            float m[3][2];
+            const int points[3][2] = {{(int)sx, (int)sy}, {(int)sx + d, (int)sy}, {(int)sx, (int)sy + d}};
+            for (int k = 0; k < 3; k++)
+                if (!device->GetWorldXYAtZFromScreenPoint(points[k][0], points[k][1], 0.0f, &m[k][0], &m[k][1]))
+                    return false;
+            const float a = (m[1][0] - m[0][0]) / d, b = (m[2][0] - m[0][0]) / d;
+            const float c = (m[1][1] - m[0][1]) / d, e = (m[2][1] - m[0][1]) / d;
+            const float det = a * e - b * c;
+            if (det == 0.0f) return false;
+            const float rx = x - m[0][0], ry = y - m[0][1];
+            const float nx = (int)sx + (e * rx - b * ry) / det, ny = (int)sy + (a * ry - c * rx) / det;
+            const bool settled = (int)(nx + 0.5f) == (int)sx && (int)(ny + 0.5f) == (int)sy;
+            sx = std::min(w - 1, std::max(0.0f, nx + 0.5f));
+            sy = std::min(h - 1, std::max(0.0f, ny + 0.5f));
+            if (settled) break;
+        }
+        *px = (int)sx;
+        *py = (int)sy;
+        return true;
+    }
+    void ClickTable(float x, float y)
+    {
+        int px = 0, py = 0;
+        ASSERT_TRUE(ScreenOf(x, y, &px, &py));
+        ClickScreen(px, py);
+    }
+    void DealToTheDiscard()
+    {
+        game->GetScreens()->GetMainCC()->StartNewGame(0);
+        Cribbage* cribbage = game->GetCribbage();
+        _GameVars* vars = cribbage->GetGameVars();
+        for (int i = 0; i < 6000 && !(vars->GameState == GS_DISCARD && vars->DiscardStep == 3); i++)
+        {
+            Frames(1);
+            if (vars->GameState == GS_CUT_FOR_DEALER || vars->GameState == GS_CUT_DECK) cribbage->KeyPressed(13);
+        }
+        ASSERT_EQ(vars->GameState, GS_DISCARD) << EngLogErrorRecords();
+        ASSERT_EQ(vars->DiscardStep, 3);
+    }
+    // Every corner of every card of the table's groups, as drawn now.
+    std::vector<std::array<int, 2>> CardCorners()
+    {
+        Frames(1);
+        const PlatMatrix view = eng_main_device->GetDX9()->GetViewMatrix();
+        const PlatMatrix projection = eng_main_device->GetDX9()->GetProjectionMatrix();
+        Cards* cards = game->GetCards();
+        const float hw = cards->GetCardWidth() * 0.5f, hh = cards->GetCardHeight() * 0.5f;
+        std::vector<std::array<int, 2>> corners;
+        for (_GenGroup g : {GEN_GROUP_H_HAND, GEN_GROUP_C_HAND, GEN_GROUP_DECK})
+        {
+            const CardGroup* group = game->GetGenClass()->GetGroup(g);
+            for (int i = 0; i < group->num_cards; i++)
+            {
+                const float x = group->position.x + group->cards[i].position.x;
+                const float y = group->position.y + group->cards[i].position.y;
+                for (int corner = 0; corner < 4; corner++)
+                    corners.push_back(TableOnFrame(view, projection, x + (corner & 1 ? hw : -hw),
+                                                   y + (corner & 2 ? hh : -hh), 0.0f, eng_screen_width,
+                                                   eng_screen_height));
+            }
+        }
+        return corners;
+    }
+
+    std::string home;
+    std::unique_ptr<ProgramHome> program_home;
+    std::unique_ptr<Program> program;
+    EngWindow* window = nullptr;
+    Game* game = nullptr;
+};
+
+TEST_F(TableWindowEventsTest, AResizeAtTheTableMovesCardsAndSceneButtons)
+{
+    ASSERT_NO_FATAL_FAILURE(DealToTheDiscard());
+    Cribbage* cribbage = game->GetCribbage();
+    ASSERT_EQ(cribbage->SceneButtonsGetCount(), 1);
+    const std::vector<std::array<int, 2>> before = CardCorners();
+
+    SDL_SetWindowSize(EngWindowGetSDLWindow_PC(window), 1600, 900);
+    SDL_Event resized{};
+    resized.type = SDL_WINDOWEVENT;
+    resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    resized.window.windowID = SDL_GetWindowID(EngWindowGetSDLWindow_PC(window));
+    resized.window.data1 = 1600;
+    resized.window.data2 = 900;
+    Push(resized);
+    // The window counts the size once it has settled.
+    for (int i = 0; i < 40 && eng_screen_width != 1600; i++)
+        Frames(1);
+    ASSERT_EQ(eng_screen_width, 1600);
+    ASSERT_EQ(eng_screen_height, 900);
+
+    // The groups at the layout's places, every card on the new frame.
+    const _GameLayoutValues* layout = game->GetLayoutValues();
+    const CardGroup* hand = game->GetGenClass()->GetGroup(GEN_GROUP_H_HAND);
+    EXPECT_EQ(hand->position.x, layout->Hand[0].x);
+    EXPECT_EQ(hand->position.y, layout->Hand[0].y);
+    const std::vector<std::array<int, 2>> after = CardCorners();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_NE(after, before) << "the cards moved on the frame";
+    for (const std::array<int, 2>& p : after)
+    {
+        EXPECT_GE(p[0], 0);
+        EXPECT_LT(p[0], 1600);
+        EXPECT_GE(p[1], 0);
+        EXPECT_LT(p[1], 900);
+    }
+    ASSERT_EQ(cribbage->SceneButtonsGetCount(), 1);
+    const _SceneButton& discard = *cribbage->SceneButtonsGetButton(0);
+    EXPECT_EQ(discard.action, 7);
+    EXPECT_FLOAT_EQ(discard.y, layout->Hand[0].y - discard.height * 0.5f) << "the Discard button beside the hand";
+
+    // Two cards chosen and the Discard button pressed, all by clicks at
+    // their new places.
+    for (int i = 0; i < 2; i++)
+        ClickTable(hand->position.x + hand->cards[i].position.x, hand->position.y + hand->cards[i].position.y);
+    int chosen = 0;
+    for (int i = 0; i < hand->num_cards; i++)
+        chosen += hand->cards[i].selected ? 1 : 0;
+    EXPECT_EQ(chosen, 2);
+    ClickTable(discard.x + discard.width * 0.5f, discard.y + discard.height * 0.5f);
+    _GameVars* vars = cribbage->GetGameVars();
+    for (int i = 0; i < 600 && vars->GameState == GS_DISCARD && hand->num_cards > 4; i++)
+        Frames(1);
+    EXPECT_EQ(game->GetGenClass()->GetGroup(GEN_GROUP_H_HAND)->num_cards, 4) << EngLogErrorRecords();
+}
+
+TEST_F(TableWindowEventsTest, ShiftDAndShiftBReachTheEditorsThroughTheWindow)
+{
+    int deck_editor = 0, board_editor = 0;
+    NoteScreen deck_screen(&deck_editor), board_screen(&board_editor);
+    MWinScreens* screens = game->GetMWin()->PeekScreens();
+    ASSERT_TRUE(screens->AddScreen(ENG_FOURCC('c', 'D', 'G', 'N'), &deck_screen));
+    ASSERT_TRUE(screens->AddScreen(ENG_FOURCC('m', 'S', 'E', 'D'), &board_screen));
+    deck_screen.SetScreens(screens);
+    board_screen.SetScreens(screens);
+    Sets* sets = game->GetSets();
+    ASSERT_EQ(sets->CreateNewSet("Mine"), 1);
+    sets->UpdateSetsListDesktop();
+    *sets->GetCurrentSetNumDesktop() = SETS_NUM_BUILT_IN;
+    ASSERT_NO_FATAL_FAILURE(DealToTheDiscard());
+
+    ShiftAnd(SDLK_b);
+    EXPECT_EQ(board_editor, 1) << EngLogErrorRecords();
+    EXPECT_EQ(deck_editor, 0);
+    EXPECT_EQ(game->GetMWin()->GetCurrentScreen(), ENG_FOURCC('m', 'S', 'E', 'D'));
+
+    // Back at the table with a deck of the player's own.
+    screens->End(0);
+    game->SetScreenMode(GAME_MODE_TABLE);
+    Frames(1);
+    ASSERT_EQ(DeckGenCreateNewDeck(game, "Mine"), 1);
+    DecksRefreshDeckList(game);
+    game->GetUserOptions()->DeckOptions.Deck = (EngInt16)(DecksGetNumDecks(game, false) - 1);
+    ShiftAnd(SDLK_d);
+    EXPECT_EQ(deck_editor, 1) << EngLogErrorRecords();
+    EXPECT_EQ(game->GetMWin()->GetCurrentScreen(), ENG_FOURCC('c', 'D', 'G', 'N'));
+    // The two screens go before the test's own objects do.
+    for (EngUInt32 id : {ENG_FOURCC('m', 'S', 'E', 'D'), ENG_FOURCC('c', 'D', 'G', 'N')})
+    {
+        int index = -1;
+        ASSERT_NE(screens->GetRegistry()->GetScreenFromID(id, &index), nullptr);
+        screens->GetRegistry()->RemoveScreen(index);
+    }
+}
+} // namespace
