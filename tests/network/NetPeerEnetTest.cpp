@@ -260,6 +260,21 @@ const Scenario kScenarios[] = {
          NetGUID connected[4];
          EXPECT_EQ(0, server.net->GetConnectedGUIDs(connected, 4));
      }},
+    {"ShutdownWithABlockGivesEveryPeerNotice",
+     [] {
+         Peer server = MakePeer(), one = MakePeer(), two = MakePeer();
+         Link(one, server);
+         Link(two, server);
+         server.net->Shutdown(1000);
+         EXPECT_FALSE(server.net->IsActive());
+         for (Peer* client : {&one, &two})
+         {
+             Received notice = Next(client->net.get());
+             EXPECT_EQ(NET_ID_DISCONNECTION_NOTIFICATION, notice.id());
+             EXPECT_EQ(server.guid, notice.guid);
+         }
+         EXPECT_EQ(nullptr, server.net->Receive());
+     }},
     {"ManySmallMessagesKeepEachSendersOrder",
      [] {
          Peer server = MakePeer(), client = MakePeer();
