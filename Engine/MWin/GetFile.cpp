@@ -214,6 +214,7 @@ bool GetFile::Start(MWin* mwin)
     if (m_drives_button) m_drives_button->SetCallback(DriveCB, 0, 0);
     if (m_ok_button) m_ok_button->SetCallback(OkCB, 0, 0);
     if (m_cancel_button) m_cancel_button->SetCallback(CancelCB, 0, 0);
+    if (m_edit_button && m_edit_allowed) m_edit_button->SetCallback(EditCB, 0, 0);
     m_files_button->PanelAllowNoSelection();
     m_files_button->PanelSetMultiSelect(0, 0);
 
@@ -281,9 +282,15 @@ void GetFile::Stop()
     ClearPreview();
     m_preview_state = 0;
     m_title_button = m_path_button = m_drives_button = m_files_button = nullptr;
+    if (m_edit_mode && m_window)
+        for (MWinButton*& b : m_edit_buttons)
+            if (b) m_window->RemoveButton(b);
+    for (MWinButton*& b : m_edit_buttons) b = nullptr;
     m_ok_button = m_cancel_button = m_preview_button = m_edit_button = nullptr;
     m_window = nullptr;
     m_edit_mode = 0;
+    ClearClipboard();
+    m_last_message[0] = 0;
     m_history_depth = 0;
     m_selected = -1;
     FreeEntries();
@@ -299,6 +306,7 @@ void GetFile::ForgetButtons()
     }
     m_title_button = m_path_button = m_drives_button = m_files_button = nullptr;
     m_ok_button = m_cancel_button = m_preview_button = m_edit_button = nullptr;
+    for (MWinButton*& b : m_edit_buttons) b = nullptr;
     m_window = nullptr;
 }
 
@@ -447,22 +455,33 @@ void GetFile::UpdateFiles()
         const int per_page = std::max(1, (int)(h / row_h));
         m_files_button->PanelSetStringsCallback(m_num_entries, per_page, FilesFillCB, this);
         m_files_button->PanelSetPos(-1, 0, 0);
-        const float alpha = -1; // kept as it is
-        for (int i = 0; i < m_num_entries; i++)
-        {
-            _ColourRGBA c;
-            if (m_entries[i].kind == 0)
-                c = m_edit_mode ? _ColourRGBA{0.7f, 1, 1, alpha} : _ColourRGBA{1, 1, 1, alpha};
-            else
-                c = m_edit_mode ? _ColourRGBA{1, 0.8f, 0.5f, alpha} : _ColourRGBA{1, 1, 0.4f, alpha};
-            m_files_button->PanelSetEntryColour(i, &c);
-        }
+        ColourEntries();
     }
     UpdateButtonStates();
 }
 
+void GetFile::ColourEntries()
+{
+    if (!m_files_button) return;
+    const float alpha = -1; // kept as it is
+    for (int i = 0; i < m_num_entries; i++)
+    {
+        _ColourRGBA c;
+        if (m_entries[i].kind == 0)
+            c = m_edit_mode ? _ColourRGBA{0.7f, 1, 1, alpha} : _ColourRGBA{1, 1, 1, alpha};
+        else
+            c = m_edit_mode ? _ColourRGBA{1, 0.8f, 0.5f, alpha} : _ColourRGBA{1, 1, 0.4f, alpha};
+        m_files_button->PanelSetEntryColour(i, &c);
+    }
+}
+
 void GetFile::UpdateButtonStates()
 {
+    if (m_edit_mode)
+    {
+        UpdateEditButtonStates();
+        return;
+    }
     if (!m_ok_button) return;
     const bool valid = m_selected >= 0 && m_selected < m_num_entries;
     if (m_folder_mode || valid)
@@ -748,6 +767,420 @@ bool GetFile::PreviewTick()
 }
 
 // The chooser's window.
+
+// ---------------------------------------------------------------- edit mode
+
+namespace
+{
+const char* const kEditIds[GETFILE_NUM_EDIT_BUTTONS] = {"GF_EB_CUT",    "GF_EB_COPY",   "GF_EB_PASTE",
+                                                         "GF_EB_DELETE", "GF_EB_RENAME", "GF_EB_NEWDIR"};
+const char* const kEditCaptions[GETFILE_NUM_EDIT_BUTTONS] = {"Move",   "Copy",   "Paste",
+                                                              "Delete", "Rename", "Create Dir."};
+const char* const kBadNameCharacters = "~`'\"{}[]|\\/.!@#$%^&*()";
+
+const char* ErrorTitle()
+{
+    const char* title = EngLanguagesGetString("Common_Error", 0);
+    return title && title[0] ? title : "Error";
+}
+} // namespace
+
+void GetFile::EditCB(MWin*, _MWinButtonCallbackInfo* info, int, int)
+{
+    GetFile* file = ChooserOf(info);
+    if (!file || !file->m_on || !file->m_edit_allowed) return;
+    file->SetEditMode(file->m_edit_mode ? 0 : 1);
+}
+
+void GetFile::EditButtonsCB(MWin*, _MWinButtonCallbackInfo* info, int user, int)
+{
+    GetFile* file = ChooserOf(info);
+    if (!file || !file->m_on || !file->m_edit_mode) return;
+    file->m_last_message[0] = 0;
+    switch (user)
+    {
+    case GETFILE_EDIT_MOVE: file->CutOrCopyCB(2); break;
+    case GETFILE_EDIT_COPY: file->CutOrCopyCB(1); break;
+    case GETFILE_EDIT_PASTE: file->PasteCB(); break;
+    case GETFILE_EDIT_DELETE: file->DeleteCB(); break;
+    case GETFILE_EDIT_RENAME: file->RenameCB(); break;
+    case GETFILE_EDIT_NEWDIR: file->NewDirCB(); break;
+    default: break;
+    }
+}
+
+// n is the action's index; 6 is the "Done" button itself.
+void GetFile::PlaceEditButton(MWinButton* button, int n)
+{
+    const float x = m_edit_area[0], y = m_edit_area[1], w = m_edit_area[2], h = m_edit_area[3];
+    const bool portrait = EngWhichDeviceGetKind() != 0 && m_mwin && m_mwin->GetCurrentLayout() == 1;
+    if (!portrait)
+        button->SetArea(x, ((float)n - 3.5f) * (h + 10) + 250, w, h);
+    else if (EngWhichDeviceGetKind() == 2)
+        button->SetArea(((float)n - 3.5f) * (w + 10) + 330, y, w, h);
+    else if (n < 4)
+        button->SetArea(((float)n - 2) * (0.75f * w + 10) + 330, y, 0.75f * w, h);
+    else
+        button->SetArea(((float)n - 5.5f) * (w + 10) + 330, y + h + 5, w, h);
+}
+
+void GetFile::SetEditMode(char on)
+{
+    if (!m_edit_allowed || !m_edit_button || !m_window || !m_files_button) return;
+    on = on ? 1 : 0;
+    if (on == m_edit_mode) return;
+    if (on)
+    {
+        m_edit_button->GetAreaParts(&m_edit_area[0], &m_edit_area[1], &m_edit_area[2], &m_edit_area[3]);
+        if (m_ok_button) m_ok_button->Hide();
+        if (m_cancel_button) m_cancel_button->Hide();
+        m_edit_button->SetText("Done");
+        m_files_button->PanelSetMultiSelect(1, 1);
+        const _MWinTextureButton* texbut =
+            m_mwin ? m_mwin->GetTextures()->GetTextureButton(m_edit_button->GetBackTexBut()) : nullptr;
+        const char* texbut_id = texbut ? texbut->id : "MWIN_TEXBUT_DEFAULT";
+        m_edit_mode = 1;
+        for (int i = 0; i < GETFILE_NUM_EDIT_BUTTONS; i++)
+        {
+            MWinButton* b = m_window->AddButton(kEditIds[i], MWIN_BUTTON_PUSH, texbut_id, kEditCaptions[i], m_edit_area[0],
+                                                m_edit_area[1], m_edit_area[2], m_edit_area[3], EditButtonsCB, i, 0);
+            m_edit_buttons[i] = b;
+            if (!b) continue;
+            b->SetFont(m_edit_button->GetFontNum());
+            b->SetTextColourRGBA(&m_edit_button->GetTextColour());
+            b->SetContext(this);
+            PlaceEditButton(b, i);
+        }
+        PlaceEditButton(m_edit_button, 6);
+    }
+    else
+    {
+        for (MWinButton*& b : m_edit_buttons)
+        {
+            if (b) m_window->RemoveButton(b);
+            b = nullptr;
+        }
+        m_edit_button->SetArea(m_edit_area[0], m_edit_area[1], m_edit_area[2], m_edit_area[3]);
+        m_edit_button->SetText("Edit");
+        if (m_ok_button) m_ok_button->Show();
+        if (m_cancel_button) m_cancel_button->Show();
+        m_files_button->PanelSetMultiSelect(0, 0);
+        m_files_button->PanelSetPos(-1, 0, 0);
+        m_edit_mode = 0;
+    }
+    ColourEntries();
+    if (m_mwin) m_mwin->ButtonsChanged();
+    UpdateButtonStates();
+}
+
+std::vector<int> GetFile::MarkedEntries() const
+{
+    std::vector<int> marked;
+    if (!m_files_button) return marked;
+    for (int i = 0; i < m_num_entries; i++)
+        if (m_files_button->PanelIsMarked(i)) marked.push_back(i);
+    return marked;
+}
+
+void GetFile::UpdateEditButtonStates()
+{
+    int folders = 0, files = 0, parents = 0;
+    for (int n : MarkedEntries())
+    {
+        const char kind = m_entries[n].kind;
+        if (kind == 0)
+            files++;
+        else if (kind == 1)
+            folders++;
+        else
+            parents++;
+    }
+    const bool files_alone = files > 0 && folders == 0 && parents == 0;
+    bool on[GETFILE_NUM_EDIT_BUTTONS];
+    on[GETFILE_EDIT_MOVE] = on[GETFILE_EDIT_COPY] = files_alone;
+    on[GETFILE_EDIT_PASTE] = GetNumClipboardEntries() > 0;
+    on[GETFILE_EDIT_DELETE] = files_alone || (folders == 1 && files == 0 && parents == 0);
+    on[GETFILE_EDIT_RENAME] = files + folders == 1 && parents == 0;
+    on[GETFILE_EDIT_NEWDIR] = true;
+    for (int i = 0; i < GETFILE_NUM_EDIT_BUTTONS; i++)
+    {
+        if (!m_edit_buttons[i]) continue;
+        if (on[i])
+            m_edit_buttons[i]->Activate();
+        else
+            m_edit_buttons[i]->Deactivate();
+    }
+}
+
+// A name of the listing that stays inside its folder.
+bool GetFile::IsPlainName(const char* name) const
+{
+    return name && name[0] && strchr(name, '/') == nullptr && strcmp(name, ".") != 0 && strcmp(name, "..") != 0;
+}
+
+void GetFile::ShowMessage(const char* text, double seconds)
+{
+    EngSafeStrcpy(m_last_message, text, sizeof(m_last_message));
+    if (m_mwin) m_mwin->PopupShowForTime(nullptr, text, seconds, 0);
+}
+
+void GetFile::ShowError(const char* text)
+{
+    EngSafeStrcpy(m_last_message, text, sizeof(m_last_message));
+    if (m_mwin) m_mwin->PopupShowForTime(ErrorTitle(), text, 2.0, 0);
+}
+
+void GetFile::ClearClipboard()
+{
+    m_clipboard.clear();
+    m_clipboard_mode = 0;
+}
+
+void GetFile::CutOrCopyCB(char mode)
+{
+    ClearClipboard();
+    _GetFileEntry source;
+    EngSafeStrcpy(source.name, m_current_dir, sizeof(source.name));
+    source.kind = (char)255;
+    m_clipboard.push_back(source);
+    for (int n : MarkedEntries())
+        if (m_entries[n].kind == 0 && IsPlainName(m_entries[n].name)) m_clipboard.push_back(m_entries[n]);
+    if (GetNumClipboardEntries() > 0) m_clipboard_mode = mode;
+    SetEditMode(0);
+    if (!m_mwin) return;
+    const bool copy = mode == 1;
+    if (m_pasted_once)
+    {
+        ShowMessage(copy ? "Files copied." : "Files ready to be moved.", 1.0);
+        return;
+    }
+    const char* hint = copy ? "Files copied.\n\nChange to a different directory, then select \"Edit\" & \"Paste\" "
+                              "to copy the files."
+                            : "Change to a different directory, then select \"Edit\" & \"Paste\" to move the files.";
+    EngSafeStrcpy(m_last_message, hint, sizeof(m_last_message));
+    m_mwin->PopupMessage(hint);
+}
+
+void GetFile::PasteCB()
+{
+    if (GetNumClipboardEntries() <= 0)
+    {
+        ClearClipboard();
+        ShowMessage("Nothing to paste");
+        return;
+    }
+    const char* source_dir = m_clipboard[0].name;
+    if (strcmp(source_dir, m_current_dir) == 0)
+    {
+        ShowMessage("Choose a different directory first.");
+        return;
+    }
+    // Everything is checked before anything is copied or moved.
+    for (size_t i = 1; i < m_clipboard.size(); i++)
+    {
+        char from[GETFILE_PATH_SIZE], to[GETFILE_PATH_SIZE];
+        const char* name = m_clipboard[i].name;
+        if (!IsPlainName(name) || !GetFileJoinPath(from, sizeof(from), source_dir, name) ||
+            !GetFileJoinPath(to, sizeof(to), m_current_dir, name))
+        {
+            ShowError("Some problems occurred during the paste.");
+            return;
+        }
+        if (EngFileDirectoryExists(from))
+        {
+            ShowError("Cannot copy or move directories");
+            return;
+        }
+        if (!EngFileExists(from, 0))
+        {
+            ShowError("Files do not exist anymore");
+            return;
+        }
+        if (EngFileExists(to, 0) || EngFileDirectoryExists(to))
+        {
+            ShowError("A file with the same name already exists.");
+            return;
+        }
+    }
+    const bool move = m_clipboard_mode == 2;
+    EngSafeStrcpy(m_last_message, move ? "Moving file(s)..." : "Copying file(s)...", sizeof(m_last_message));
+    if (m_mwin) m_mwin->PopupShowNow(nullptr, m_last_message);
+    bool ok = true;
+    for (size_t i = 1; i < m_clipboard.size(); i++)
+    {
+        char from[GETFILE_PATH_SIZE], to[GETFILE_PATH_SIZE];
+        GetFileJoinPath(from, sizeof(from), source_dir, m_clipboard[i].name);
+        GetFileJoinPath(to, sizeof(to), m_current_dir, m_clipboard[i].name);
+        if (!(move ? EngFileMoveFile(from, to) : EngFileCopyFile(from, to, 1))) ok = false;
+    }
+    if (m_mwin) m_mwin->PopupTurnOff();
+    ClearClipboard();
+    SetEditMode(0);
+    m_pasted_once = 1;
+    UpdateFiles();
+    if (!ok) ShowError("Some problems occurred during the paste.");
+}
+
+void GetFile::DeleteCB()
+{
+    if (!m_mwin) return;
+    const std::vector<int> marked = MarkedEntries();
+    int folders = 0, files = 0;
+    for (int n : marked) (m_entries[n].kind == 0 ? files : folders)++;
+    const char* title = nullptr;
+    const char* question = nullptr;
+    if (folders == 1 && files == 0)
+        title = "DELETE DIRECTORY", question = "Are you sure you want to delete this directory?\n\nIt must be empty first.";
+    else if (files == 1 && folders == 0)
+        title = "DELETE FILE", question = "Are you sure you want to delete this file?\n\nThis cannot be undone!";
+    else if (files > 1 && folders == 0)
+        title = "DELETE FILES", question = "Are you sure you want to delete these file?\n\nThis cannot be undone!";
+    if (!question)
+    {
+        ShowMessage(marked.empty() ? "Internal Error (A)" : "Internal Error (B)");
+        return;
+    }
+    EngSafeStrcpy(m_last_message, question, sizeof(m_last_message));
+    m_mwin->PopupYesNo(title, question, AfterDeletePopupCB, this);
+}
+
+void GetFile::AfterDeletePopupCB(MWin*, char result, void* user)
+{
+    if (!user)
+    {
+        DebugError(ENG_FN, "No popup user data");
+        return;
+    }
+    static_cast<GetFile*>(user)->AfterDeletePopup(result);
+}
+
+void GetFile::AfterDeletePopup(char result)
+{
+    m_last_message[0] = 0;
+    if (result != 1 || !m_on) return;
+    const std::vector<int> marked = MarkedEntries();
+    if (marked.empty())
+    {
+        ShowMessage("Internal Error (A)");
+        return;
+    }
+    char path[GETFILE_PATH_SIZE];
+    if (m_entries[marked[0]].kind != 0)
+    {
+        // A folder only alone, and only one of this folder.
+        if (marked.size() != 1 || m_entries[marked[0]].kind != 1)
+        {
+            ShowMessage("Internal Error (B)");
+            return;
+        }
+        const bool ok = IsPlainName(m_entries[marked[0]].name) &&
+                        GetFileJoinPath(path, sizeof(path), m_current_dir, m_entries[marked[0]].name) &&
+                        EngFileDeleteDirectory(path);
+        ClearClipboard();
+        UpdateFiles();
+        if (!ok) ShowMessage("Deletion Failed");
+        return;
+    }
+    bool ok = true;
+    for (int n : marked)
+    {
+        const _GetFileEntry& e = m_entries[n];
+        if (e.kind != 0)
+        {
+            ShowMessage("Internal Error (B)");
+            return;
+        }
+        if (!IsPlainName(e.name) || !GetFileJoinPath(path, sizeof(path), m_current_dir, e.name) ||
+            !EngFileExists(path, 0))
+        {
+            ShowMessage("Internal Error (C)");
+            return;
+        }
+    }
+    for (int n : marked)
+    {
+        GetFileJoinPath(path, sizeof(path), m_current_dir, m_entries[n].name);
+        if (!EngFileDelete(path, 1)) ok = false;
+    }
+    ClearClipboard();
+    UpdateFiles();
+    if (!ok) ShowMessage("Some problems occurred during the deletion");
+}
+
+void GetFile::RenameCB()
+{
+    const std::vector<int> marked = MarkedEntries();
+    if (!m_mwin || marked.size() != 1 || m_entries[marked[0]].kind == 2) return;
+    EngSafeStrcpy(m_rename_from, m_entries[marked[0]].name, sizeof(m_rename_from));
+    EngSafeStrcpy(m_rename, m_rename_from, sizeof(m_rename));
+    m_mwin->PopupGetTextSetOptions(0, 0, 0);
+    m_mwin->PopupGetText(nullptr, "Enter name:", m_rename, GETFILE_RENAME_SIZE, AfterRenamePopupCB, this);
+}
+
+void GetFile::NewDirCB()
+{
+    if (!m_mwin) return;
+    m_rename[0] = 0;
+    m_mwin->PopupGetTextSetOptions(0, 0, 0);
+    m_mwin->PopupGetText(nullptr, "Enter name:", m_rename, GETFILE_RENAME_SIZE, AfterNewDirPopupCB, this);
+}
+
+void GetFile::AfterRenamePopupCB(MWin*, char result, void* user)
+{
+    if (!user)
+    {
+        DebugError(ENG_FN, "No popup user data");
+        return;
+    }
+    static_cast<GetFile*>(user)->AfterNamePopup(result, true);
+}
+
+void GetFile::AfterNewDirPopupCB(MWin*, char result, void* user)
+{
+    if (!user)
+    {
+        DebugError(ENG_FN, "No popup user data");
+        return;
+    }
+    static_cast<GetFile*>(user)->AfterNamePopup(result, false);
+}
+
+void GetFile::AfterNamePopup(char result, bool rename)
+{
+    m_last_message[0] = 0;
+    if (result != 1 || !m_on) return;
+    m_rename[GETFILE_RENAME_SIZE - 1] = 0;
+    const char* name = m_rename;
+    if (!name[0] || name[0] == '.') return;
+    if (strpbrk(name, kBadNameCharacters))
+    {
+        ShowMessage(rename ? "Invalid name" : "Invalid folder name");
+        return;
+    }
+    char to[GETFILE_PATH_SIZE];
+    if (!GetFileJoinPath(to, sizeof(to), m_current_dir, name))
+    {
+        ShowMessage("Memory error");
+        return;
+    }
+    if (EngFileExists(to, 0) || EngFileDirectoryExists(to))
+    {
+        ShowMessage(rename ? "File already exists" : "Folder already exists");
+        return;
+    }
+    bool ok;
+    if (rename)
+    {
+        // The entry being renamed is one of this folder's own.
+        char from[GETFILE_PATH_SIZE];
+        ok = IsPlainName(m_rename_from) && GetFileJoinPath(from, sizeof(from), m_current_dir, m_rename_from) &&
+             EngFileMoveFile(from, to);
+    }
+    else
+        ok = EngFileCreateDirectory(to, 1);
+    UpdateFiles();
+    if (!ok) ShowMessage(rename ? "Rename failed" : "Creation failed");
+}
 
 char GetFileCollectionController::CreateCollection(MWin* mwin)
 {

@@ -4,6 +4,8 @@
 // filtered by extension, the current path, a picture preview, OK and Cancel,
 // all drawn by the UI toolkit. GetFile is the logic over buttons that its
 // owner provides; GetFileWin builds its own window and reports the end.
+#include <vector>
+
 #include "EngTypes.h"
 #include "MWinController.h"
 
@@ -22,6 +24,19 @@ struct _MWinButtonCallbackInfo;
 #define GETFILE_MAX_EXTENSIONS 10
 #define GETFILE_MAX_HISTORY 20
 #define GETFILE_MAX_DRIVES 30
+#define GETFILE_NUM_EDIT_BUTTONS 6
+#define GETFILE_RENAME_SIZE 128
+
+// The actions of edit mode, by the index of their button.
+enum _GetFileEditAction
+{
+    GETFILE_EDIT_MOVE = 0,
+    GETFILE_EDIT_COPY = 1,
+    GETFILE_EDIT_PASTE = 2,
+    GETFILE_EDIT_DELETE = 3,
+    GETFILE_EDIT_RENAME = 4,
+    GETFILE_EDIT_NEWDIR = 5,
+};
 
 // Result of a chooser: 0 cancelled, 1 confirmed, 2 the selection changed.
 typedef void (*GetFileFinishCB)(char result, void* user);
@@ -90,6 +105,30 @@ public:
     void ChooseDrive(int n);
     bool PreviewTick();
 
+    // Edit mode, only with an edit button: the marked entries of the current
+    // folder are moved, copied, deleted or renamed, and folders made, with
+    // the engine's file functions; nothing outside the current folder and
+    // the clipboard's source folder is touched.
+    char IsEditMode() const { return m_edit_mode; }
+    void SetEditMode(char on);
+    MWinButton* GetEditActionButton(int n) const
+    {
+        return n >= 0 && n < GETFILE_NUM_EDIT_BUTTONS ? m_edit_buttons[n] : nullptr;
+    }
+    // 0 none, 1 copy, 2 move; the count leaves out the source folder.
+    char GetClipboardMode() const { return m_clipboard_mode; }
+    int GetNumClipboardEntries() const { return m_clipboard.empty() ? 0 : (int)m_clipboard.size() - 1; }
+    // What edit mode last told the player (a message, a question or the
+    // progress of a paste) since the last action or answer; "" for nothing.
+    const char* GetLastMessage() const { return m_last_message; }
+    void CutOrCopyCB(char mode);
+    void PasteCB();
+    void DeleteCB();
+    void RenameCB();
+    void NewDirCB();
+    static void EditCB(MWin* mwin, _MWinButtonCallbackInfo* info, int user, int value);
+    static void EditButtonsCB(MWin* mwin, _MWinButtonCallbackInfo* info, int user, int value);
+
     // Button callbacks; the button's context is the chooser.
     static void FilesCB(MWin* mwin, _MWinButtonCallbackInfo* info, int user, int value);
     static char FilesKeyDownCB(int key, MWinButton* button);
@@ -106,6 +145,19 @@ private:
     bool AddDrive(const char* name, const char* path);
     bool Matches(const char* name) const;
     void ClearPreview();
+    void ColourEntries();
+    void UpdateEditButtonStates();
+    void PlaceEditButton(MWinButton* button, int n);
+    std::vector<int> MarkedEntries() const;
+    bool IsPlainName(const char* name) const;
+    void ShowMessage(const char* text, double seconds = 2.0);
+    void ShowError(const char* text);
+    void ClearClipboard();
+    void AfterDeletePopup(char result);
+    void AfterNamePopup(char result, bool rename);
+    static void AfterDeletePopupCB(MWin* mwin, char result, void* user);
+    static void AfterRenamePopupCB(MWin* mwin, char result, void* user);
+    static void AfterNewDirPopupCB(MWin* mwin, char result, void* user);
 
     char m_on = 0;
     MWin* m_mwin = nullptr;
@@ -148,6 +200,15 @@ private:
     int m_preview_state = 0;
     EngTexture* m_preview = nullptr;
     GetFileWin* m_owner = nullptr;
+    // The clipboard: its first record is the source folder (kind 255).
+    std::vector<_GetFileEntry> m_clipboard;
+    char m_clipboard_mode = 0;
+    char m_pasted_once = 0;
+    MWinButton* m_edit_buttons[GETFILE_NUM_EDIT_BUTTONS] = {};
+    float m_edit_area[4] = {0, 0, 0, 0};
+    char m_rename[GETFILE_RENAME_SIZE];
+    char m_rename_from[1024];
+    char m_last_message[256] = "";
 };
 
 // The window of the chooser's collection and its eight buttons.

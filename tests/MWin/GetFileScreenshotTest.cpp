@@ -147,3 +147,58 @@ TEST_F(GetFileScreenshotTest, ChooserWithAPreview)
     EXPECT_TRUE(preview->IsShown());
     EXPECT_TRUE(mwin->GetButtonFromIDs("GetFileWin", "GetFile", "Files", 1)->IsActive());
 }
+
+// Edit mode over an owner's window: the six actions in a column under the
+// edit button's place, the edit button turned "Done" below them, the
+// actions a marked picture allows lit and the others greyed.
+TEST_F(GetFileScreenshotTest, EditModeButtons)
+{
+    for (_MWinLayoutSettings& layout : mwin->Settings().layouts) layout.font_scale_x = layout.font_scale_y = 0.7f;
+    mwin->UpdateScreenLayouts();
+    MWinCollection* c = mwin->GetDesktop()->AddCollection("OWNER");
+    _MWinWindowCreateInfo info = WindowInfo(0, 0, 640, 480);
+    strcpy(info.bg_texbut, "BG");
+    MWinWindow* window = c->AddWindow("FILES", &info);
+    MWinButton* files = window->AddButton("Files", MWIN_BUTTON_PANEL, "ROW", "", 30, 40, 400, 400);
+    MWinButton* ok = window->AddButton("Ok", MWIN_BUTTON_PUSH, "PUSH", "Ok", 470, 400, 70, 25);
+    MWinButton* cancel = window->AddButton("Cancel", MWIN_BUTTON_PUSH, "PUSH", "Cancel", 550, 400, 70, 25);
+    MWinButton* edit = window->AddButton("Edit", MWIN_BUTTON_PUSH, "PUSH", "Edit", 470, 40, 125, 25);
+    for (MWinButton* b : {files, ok, cancel, edit})
+    {
+        b->SetFont("Main");
+        b->SetTextColour(1, 1, 1, 1);
+    }
+    GetFile file;
+    ASSERT_TRUE(file.SetupButtons(nullptr, nullptr, nullptr, files, ok, cancel, nullptr, edit));
+    file.SetStartDir(folder.c_str());
+    ASSERT_TRUE(file.Start(mwin));
+    ASSERT_EQ(1, mwin->CreateGraphicsObjects());
+    file.SetEditMode(1);
+    for (int i = 0; i < file.GetNumEntries(); i++)
+        if (std::string(file.GetFileEntry(i, nullptr)) == "Table.png") files->PanelSetPos(i, 0, 0);
+    file.UpdateButtonStates();
+    mwin->Tick();
+    mwin->RenderMain();
+    ReadFrame("getfile_edit_mode");
+
+    EXPECT_FALSE(ok->IsShown());
+    EXPECT_STREQ("Done", edit->GetTextP());
+    const bool lit[GETFILE_NUM_EDIT_BUTTONS] = {true, true, false, true, true, true};
+    for (int i = 0; i < GETFILE_NUM_EDIT_BUTTONS; i++)
+    {
+        const _Dimension* d = file.GetEditActionButton(i)->GetDrawnAreaP();
+        EXPECT_NEAR(d->x, 470, 0.5f) << i;
+        EXPECT_NEAR(d->y, (i - 3.5f) * 35 + 250, 0.5f) << i;
+        const std::array<int, 3> p = At(d->x + 3, d->y + 3);
+        if (lit[i])
+            EXPECT_TRUE(Near(p, 51, 89, 153, 8)) << i << ": " << p[0] << "," << p[1] << "," << p[2];
+        else
+            EXPECT_TRUE(Near(p, 77, 77, 77, 8)) << i << ": " << p[0] << "," << p[1] << "," << p[2];
+        EXPECT_GT(BrightIn(d->x, d->y, d->x + d->w, d->y + d->h, 150), 10) << "the caption of " << i;
+    }
+    const _Dimension* done = edit->GetDrawnAreaP();
+    EXPECT_NEAR(done->y, 2.5f * 35 + 250, 0.5f);
+    file.SetEditMode(0);
+    EXPECT_TRUE(ok->IsShown());
+    file.Stop();
+}

@@ -3,10 +3,13 @@
 // clicks, OK and Cancel, over-long paths, and the picture chooser on top.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "EngPictureChooser.h"
@@ -318,4 +321,275 @@ TEST_F(GetFileTest, PictureChooserStates)
     EngPictureChooser failed(nullptr, "Photo", nullptr);
     EXPECT_EQ(-1, failed.GetState());
     EXPECT_TRUE(LogHas("StartGetFile() failed."));
+}
+
+namespace
+{
+// Every path below a folder with its contents, for comparing trees.
+std::vector<std::string> Tree(const std::string& root)
+{
+    std::vector<std::string> paths;
+    std::string command = "cd '" + root + "' && find . -print0 | sort -z | xargs -0 -I{} sh -c 'printf \"%s:\" \"{}\"; "
+                          "[ -f \"{}\" ] && cat \"{}\"; echo'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return paths;
+    char line[2048];
+    while (fgets(line, sizeof(line), pipe)) paths.push_back(line);
+    pclose(pipe);
+    return paths;
+}
+
+// The chooser over buttons of a window of its owner's, with an edit button.
+class GetFileEditTest : public GetFileTest
+{
+protected:
+    void SetUp() override
+    {
+        GetFileTest::SetUp();
+        work = home + "/work";
+        for (const char* d : {"/work", "/work/sub", "/outside"})
+            ASSERT_EQ(0, mkdir((home + d).c_str(), 0700));
+        for (const char* f : {"/work/a.txt", "/work/b.txt", "/work/notes", "/work/list", "/work/inner.txt",
+                              "/work/sub/inner.txt", "/outside/keep.txt"})
+            std::ofstream(home + f) << f;
+        MWinCollection* c = mwin->GetDesktop()->AddCollection("OWNER");
+        _MWinWindowCreateInfo info = WindowInfo(0, 0, 640, 480);
+        window = c->AddWindow("FILES", &info);
+        files = window->AddButton("Files", MWIN_BUTTON_PANEL, "MWIN_TEXBUT_DEFAULT", "", 20, 20, 400, 400);
+        ok = window->AddButton("Ok", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Ok", 440, 400, 60, 25);
+        cancel = window->AddButton("Cancel", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Cancel", 520, 400, 60, 25);
+        edit = window->AddButton("Edit", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Edit", 520, 20, 80, 25);
+        ASSERT_TRUE(file.SetupButtons(nullptr, nullptr, nullptr, files, ok, cancel, nullptr, edit));
+        EXPECT_EQ(1, file.IsEditAllowed());
+        file.SetStartDir(work.c_str());
+        ASSERT_TRUE(file.Start(mwin));
+        outside = Tree(home + "/outside");
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(outside, Tree(home + "/outside")) << "nothing outside the folder is touched";
+        file.Stop();
+        GetFileTest::TearDown();
+    }
+    // A click on a button as the player gives it, handled on the next tick.
+    void Press(MWinButton* button)
+    {
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->IsShown());
+        ASSERT_TRUE(button->IsActive()) << button->GetID();
+        const _Dimension* area = button->GetDrawnAreaP();
+        Click(area->x + area->w / 2, area->y + area->h / 2);
+        mwin->Tick();
+    }
+    void Action(int n) { Press(file.GetEditActionButton(n)); }
+    void Mark(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names)
+        {
+            int entry = -1;
+            for (int i = 0; i < file.GetNumEntries(); i++)
+                if (std::string(file.GetFileEntry(i, nullptr)) == name) entry = i;
+            ASSERT_GE(entry, 0) << name;
+            files->PanelSetPos(entry, 0, 0);
+        }
+        file.UpdateButtonStates();
+    }
+    void Enter(const char* folder)
+    {
+        for (int i = 0; i < file.GetNumEntries(); i++)
+            if (std::string(file.GetFileEntry(i, nullptr)) == folder) file.OpenEntry(i, 2);
+    }
+    // What the chooser last told the player; its short messages close by themselves.
+    std::string Message() { return file.GetLastMessage(); }
+    // The name popup: the text typed into its field, then OK.
+    void Type(const char* text)
+    {
+        ASSERT_TRUE(mwin->IsPopupOn());
+        EXPECT_STREQ("Enter name:", mwin->PopupGetButton(0)->GetCaption());
+        MWinButton* field = mwin->PopupGetButton(5);
+        ASSERT_NE(field, nullptr);
+        // The field edits at once: the old name is taken back key by key,
+        // then the new one typed.
+        ASSERT_TRUE(field->TextEditIsEditing());
+        for (int i = 0; i < GETFILE_RENAME_SIZE; i++) Key(8);
+        for (const char* c = text; *c; c++) mwin->HandleInput(7, (unsigned char)*c, 0);
+        ASSERT_STREQ(text, field->TextEditGetTextOrEmpty());
+        mwin->PopupButtonPressed(1);
+        mwin->Tick();
+    }
+    bool Exists(const std::string& path) { return access((work + "/" + path).c_str(), F_OK) == 0; }
+
+    GetFile file;
+    MWinWindow* window = nullptr;
+    MWinButton *files = nullptr, *ok = nullptr, *cancel = nullptr, *edit = nullptr;
+    std::string work;
+    std::vector<std::string> outside;
+};
+} // namespace
+
+TEST_F(GetFileEditTest, TheEditButtonTogglesTheModeAndItsButtons)
+{
+    Press(edit);
+    ASSERT_EQ(1, file.IsEditMode());
+    EXPECT_STREQ("Done", edit->GetTextP());
+    EXPECT_FALSE(ok->IsShown());
+    EXPECT_FALSE(cancel->IsShown());
+    const char* const captions[] = {"Move", "Copy", "Paste", "Delete", "Rename", "Create Dir."};
+    for (int i = 0; i < GETFILE_NUM_EDIT_BUTTONS; i++)
+    {
+        ASSERT_NE(file.GetEditActionButton(i), nullptr) << i;
+        EXPECT_STREQ(captions[i], file.GetEditActionButton(i)->GetTextP());
+    }
+    // With nothing marked only a new folder can be made; one file allows all
+    // but Paste; a folder with it allows only the new folder.
+    auto active = [&] {
+        std::string a;
+        for (int i = 0; i < GETFILE_NUM_EDIT_BUTTONS; i++) a += file.GetEditActionButton(i)->IsActive() ? '1' : '0';
+        return a;
+    };
+    EXPECT_EQ("000001", active());
+    Mark({"a.txt"});
+    EXPECT_EQ("110111", active());
+    Mark({"sub"});
+    EXPECT_EQ("000001", active());
+    Press(edit);
+    EXPECT_EQ(0, file.IsEditMode());
+    EXPECT_STREQ("Edit", edit->GetTextP());
+    EXPECT_TRUE(ok->IsShown());
+    EXPECT_EQ(nullptr, file.GetEditActionButton(0));
+    EXPECT_EQ(nullptr, window->GetButtonFromID("GF_EB_CUT", 0));
+}
+
+TEST_F(GetFileEditTest, OperationsInTheFolderWithTheirMessages)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> run;
+        const char* message;
+        std::vector<std::string> there, gone;
+    };
+    const std::string copy_hint =
+        "Files copied.\n\nChange to a different directory, then select \"Edit\" & \"Paste\" to copy the files.";
+    const std::vector<Case> cases = {
+        {"copy, then paste in a folder below",
+         [&] {
+             Mark({"a.txt"});
+             Action(GETFILE_EDIT_COPY);
+             EXPECT_EQ(copy_hint, Message());
+             EXPECT_EQ(1, file.GetClipboardMode());
+             EXPECT_EQ(1, file.GetNumClipboardEntries());
+             mwin->PopupButtonPressed(1);
+             Enter("sub");
+             Press(edit);
+             Action(GETFILE_EDIT_PASTE);
+         },
+         "Copying file(s)...", {"a.txt", "sub/a.txt"}, {}},
+        {"move, then paste in a folder below",
+         [&] {
+             Mark({"a.txt", "b.txt"});
+             Action(GETFILE_EDIT_MOVE);
+             // After the chooser's first paste the hint is short and closes by itself.
+             EXPECT_EQ("Files ready to be moved.", Message());
+             Enter("sub");
+             Press(edit);
+             Action(GETFILE_EDIT_PASTE);
+         },
+         "Moving file(s)...", {"sub/a.txt", "sub/b.txt"}, {"a.txt", "b.txt"}},
+        {"paste where the files came from",
+         [&] {
+             Mark({"a.txt"});
+             Action(GETFILE_EDIT_COPY);
+             Press(edit);
+             Action(GETFILE_EDIT_PASTE);
+         },
+         "Choose a different directory first.", {"a.txt"}, {"sub/a.txt"}},
+        {"paste over a file of the same name",
+         [&] {
+             Mark({"inner.txt"});
+             Action(GETFILE_EDIT_COPY);
+             Enter("sub");
+             Press(edit);
+             Action(GETFILE_EDIT_PASTE);
+         },
+         "A file with the same name already exists.", {"inner.txt", "sub/inner.txt"}, {}},
+        {"rename to an existing name",
+         [&] {
+             Mark({"notes"});
+             Action(GETFILE_EDIT_RENAME);
+             Type("list");
+         },
+         "File already exists", {"notes", "list"}, {}},
+        {"rename with a dot or a star",
+         [&] {
+             Mark({"notes"});
+             Action(GETFILE_EDIT_RENAME);
+             Type("no*tes");
+         },
+         "Invalid name", {"notes"}, {"no*tes"}},
+        {"rename",
+         [&] {
+             Mark({"notes"});
+             Action(GETFILE_EDIT_RENAME);
+             Type("letters");
+         },
+         "", {"letters"}, {"notes"}},
+        {"delete a folder with files",
+         [&] {
+             Mark({"sub"});
+             Action(GETFILE_EDIT_DELETE);
+             EXPECT_EQ("Are you sure you want to delete this directory?\n\nIt must be empty first.", Message());
+             mwin->PopupButtonPressed(1);
+             mwin->Tick();
+         },
+         "Deletion Failed", {"sub", "sub/inner.txt"}, {}},
+        {"delete two files",
+         [&] {
+             Mark({"notes", "list"});
+             Action(GETFILE_EDIT_DELETE);
+             EXPECT_EQ("Are you sure you want to delete these file?\n\nThis cannot be undone!", Message());
+             mwin->PopupButtonPressed(1);
+             mwin->Tick();
+         },
+         "", {"a.txt"}, {"notes", "list"}},
+        {"new folder with a bad name",
+         [&] {
+             Action(GETFILE_EDIT_NEWDIR);
+             Type("new.folder");
+         },
+         "Invalid folder name", {}, {"new.folder"}},
+        {"new folder of an existing name",
+         [&] {
+             Action(GETFILE_EDIT_NEWDIR);
+             Type("sub");
+         },
+         "Folder already exists", {"sub/inner.txt"}, {}},
+        {"new folder",
+         [&] {
+             Action(GETFILE_EDIT_NEWDIR);
+             Type("fresh");
+         },
+         "", {"fresh"}, {}},
+    };
+    const std::vector<std::string> start = Tree(work);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The same folder for every case.
+        ASSERT_EQ(0, system(("rm -rf '" + work + "' && mkdir -p '" + work + "/sub'").c_str()));
+        for (const char* f : {"/a.txt", "/b.txt", "/notes", "/list", "/inner.txt", "/sub/inner.txt"})
+            std::ofstream(work + f) << "/work" << f;
+        ASSERT_EQ(start, Tree(work));
+        mwin->PopupTurnOff();
+        file.Stop();
+        ASSERT_TRUE(file.SetupButtons(nullptr, nullptr, nullptr, files, ok, cancel, nullptr, edit));
+        file.SetStartDir(work.c_str());
+        ASSERT_TRUE(file.Start(mwin));
+        Press(edit);
+        ASSERT_EQ(1, file.IsEditMode());
+        c.run();
+        EXPECT_EQ(c.message, Message());
+        for (const std::string& p : c.there) EXPECT_TRUE(Exists(p)) << p;
+        for (const std::string& p : c.gone) EXPECT_FALSE(Exists(p)) << p;
+    }
 }
