@@ -18,8 +18,6 @@
 #include "UserClass.h"
 
 #define STATS_OLD_DEAL_SIZE 4
-// How many earlier ".bad" copies of one file are kept before the oldest name is reused.
-#define STATS_MAX_BAD_COPIES 9
 
 namespace
 {
@@ -251,20 +249,15 @@ char* Stats::GetFilename(EngUInt16 id, const char* name)
 
 bool Stats::SetFileAside(const char* path)
 {
-    for (int i = 1; i <= STATS_MAX_BAD_COPIES; i++)
+    // A player's records are never deleted: each unreadable file keeps its own name.
+    char aside[STATS_FILENAME_SIZE + 16];
+    if (!EngFileMoveAside(path, ".bad", aside, sizeof(aside)))
     {
-        char aside[STATS_FILENAME_SIZE + 8];
-        if (i == 1)
-            snprintf(aside, sizeof(aside), "%s.bad", path);
-        else
-            snprintf(aside, sizeof(aside), "%s.bad%d", path, i);
-        if (EngFileExists(aside, 0)) continue;
-        if (!EngFileMoveFile(path, aside)) return false;
-        DebugNoteWithCaller(ENG_FN, "Stats> Kept <%s> aside as <%s>", path, aside);
-        return true;
+        DebugError(ENG_FN, "Could not keep <%s> aside", path);
+        return false;
     }
-    DebugError(ENG_FN, "Too many bad copies of <%s>", path);
-    return false;
+    DebugNoteWithCaller(ENG_FN, "Stats> Kept <%s> aside as <%s>", path, aside);
+    return true;
 }
 
 char Stats::CheckFileOk(EngUInt16 id, const char* name)
@@ -278,9 +271,8 @@ char Stats::CheckFileOk(EngUInt16 id, const char* name)
         (IsVersion(version, STATS_VERSION) || IsVersion(version, STATS_OLD_VERSION)))
         return 1;
     DebugError(ENG_FN, "Got version %f not %f", (double)version, (double)STATS_VERSION);
-    // Whatever it holds stays readable beside the new file; only when that
-    // fails is it removed, so that games can be recorded again.
-    if (!SetFileAside(path.c_str())) EngFileDelete(path.c_str(), 1);
+    // Whatever it holds stays readable beside the new file.
+    SetFileAside(path.c_str());
     return 0;
 }
 
@@ -339,6 +331,12 @@ char Stats::AddCurrentGame(EngUInt16 id, const char* name, char add, char reset)
 
     const bool known = CheckFileOk(id, name) != 0;
     std::string path = GetFilename(id, name);
+    // A file that could not be kept aside is not written over.
+    if (!known && EngFileExists(path.c_str(), 0))
+    {
+        DebugError(ENG_FN, "Could not open stats file");
+        return 0;
+    }
     std::string body;
     if (known)
     {
@@ -352,7 +350,11 @@ char Stats::AddCurrentGame(EngUInt16 id, const char* name, char add, char reset)
         if (!ReadRecords(path.c_str(), &body))
         {
             // Not convertible: kept aside, and the game starts a new file.
-            if (!SetFileAside(path.c_str())) EngFileDelete(path.c_str(), 1);
+            if (!SetFileAside(path.c_str()))
+            {
+                DebugError(ENG_FN, "Could not open stats file");
+                return 0;
+            }
             body.clear();
         }
     }
@@ -401,7 +403,16 @@ int Stats::DoLoad(EngUInt16 id, const char* name, char count_only)
     while (remaining > 0)
     {
         EngUInt8 bytes[STATS_RECORD_SIZE];
-        if (remaining < record_size || !file.Read(bytes, record_size, 0))
+        if (remaining < record_size)
+        {
+            // A record cut short by a write that never finished ends the file;
+            // the whole records before it are the player's games.
+            if (!count_only)
+                DebugError(ENG_FN, "Stats> Ignored %u bytes of a partial record <%s>", (unsigned)remaining,
+                           path.c_str());
+            break;
+        }
+        if (!file.Read(bytes, record_size, 0))
         {
             DebugError(ENG_FN, "%s", old ? "Internal Error (ov)" : "Internal Error");
             return -1;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -940,6 +941,49 @@ bool EngFileMoveFile(const char* source, const char* destination)
     else
         DebugError(ENG_FN, "File was not moved: <%s> to <%s> (%s)", source, destination, reason);
     return false;
+}
+
+bool EngFileMoveAside(const char* path, const char* suffix, char* aside, int size)
+{
+    if (aside && size > 0) aside[0] = 0;
+    if (IsEmpty(path) || !suffix || !EngFileExists(path, 0)) return false;
+    // Every copy kept so far keeps its name; the bound only stops a folder that
+    // refuses every new name from holding the program here.
+    for (int i = 1; i < 100000; i++)
+    {
+        std::string name = std::string(path) + suffix;
+        if (i > 1) name += std::to_string(i);
+        if (EngFileExists(name.c_str(), 0)) continue;
+        if (!EngFileMoveFile(path, name.c_str()))
+        {
+            // Taken between the look and the move: the next number.
+            if (EngFileExists(name.c_str(), 0) && EngFileExists(path, 0)) continue;
+            return false;
+        }
+        if (aside && size > 0) EngSafeStrcpy(aside, name.c_str(), size);
+        return true;
+    }
+    DebugError(ENG_FN, "No free name beside <%s>", path);
+    return false;
+}
+
+bool EngFileIsInsideFolder(const char* path, const char* folder)
+{
+    if (IsEmpty(path) || IsEmpty(folder)) return false;
+    const std::string system_path = SystemPath(path), system_folder = SystemPath(folder);
+    if (system_path.empty() || system_folder.empty()) return false;
+    char* real_path = realpath(system_path.c_str(), nullptr);
+    char* real_folder = realpath(system_folder.c_str(), nullptr);
+    bool inside = false;
+    if (real_path && real_folder)
+    {
+        std::string base = real_folder;
+        if (base.empty() || base.back() != '/') base += '/';
+        inside = strncmp(real_path, base.c_str(), base.size()) == 0 && strlen(real_path) > base.size();
+    }
+    free(real_path);
+    free(real_folder);
+    return inside;
 }
 
 void EngFileOutputLastError(const char* caller, const char* operation, char use_code, EngUInt32 code,

@@ -101,6 +101,15 @@ bool EngFileDeleteDirectory(const char* path);
 bool EngFileCreateDirectory(const char* path, char report);
 bool EngFileCopyFile(const char* source, const char* destination, char fail_if_exists);
 bool EngFileMoveFile(const char* source, const char* destination);
+// Moves a file the program could not use out of the way under the first free
+// name of path + suffix, path + suffix + "2", "3", ...; an earlier copy is
+// never replaced. The name taken goes to aside (size bytes) when given.
+// False when the file could not be moved; it then stays where it was.
+bool EngFileMoveAside(const char* path, const char* suffix, char* aside, int size);
+// Whether path, with every link and "." or ".." followed, names an existing
+// entry strictly inside the existing folder (also followed). Before deleting
+// what a name from outside leads to.
+bool EngFileIsInsideFolder(const char* path, const char* folder);
 // Logs the system's text for an error number: the given code when use_code is
 // set, else errno as it stands.
 void EngFileOutputLastError(const char* caller, const char* operation, char use_code, EngUInt32 code,

@@ -304,17 +304,22 @@ TEST_F(StatsTest, ABadRecordCostsOnlyItselfAndTheFileIsKeptAside)
 
 TEST_F(StatsTest, ShortAndUnknownFiles)
 {
-    // A record cut short fails the load and leaves the file as it is.
+    // A last record cut short ends the load; the whole records before it open.
     Bytes file = Header(3.0f);
     Append(file, Record(1, 121, 70, 8));
+    Append(file, Record(2, 90, 121, 8));
     file.resize(file.size() - 5);
     Write("Ann.sta", file);
-    EXPECT_FALSE(stats->Load(0, nullptr));
-    EXPECT_TRUE(EngLogHasError("Internal Error"));
+    ASSERT_TRUE(stats->Load(0, nullptr));
+    ASSERT_EQ(stats->GetNumGames(), 1);
+    EXPECT_EQ(stats->GetStatsGame(0, 1)->OppScore, 70);
+    EXPECT_TRUE(EngLogHasError("partial record"));
     EXPECT_EQ(Read("Ann.sta"), file);
-    // Adding a game drops the broken tail.
+    // Adding a game drops the broken tail and keeps the whole record.
     FinishGame();
-    EXPECT_EQ(Read("Ann.sta").size(), 16u + 304u);
+    EXPECT_EQ(Read("Ann.sta").size(), 16u + 2 * 304u);
+    ASSERT_TRUE(stats->Load(0, nullptr));
+    EXPECT_EQ(stats->GetNumGames(), 2);
 
     // An unknown version fails the load; adding sets the file aside.
     Bytes unknown = Header(2.0f);
@@ -326,6 +331,33 @@ TEST_F(StatsTest, ShortAndUnknownFiles)
     EXPECT_TRUE(EngLogHasError("Got version 2.000000 not 3.000000"));
     EXPECT_EQ(Read("Ann.sta.bad"), unknown);
     EXPECT_FALSE(stats->Load(0, nullptr));
+}
+
+TEST_F(StatsTest, EveryUnreadableFileIsKeptUnderANameOfItsOwn)
+{
+    // Eleven files of unknown versions, each met when a game is added, and
+    // every one of them still there afterwards.
+    std::vector<Bytes> files;
+    for (int i = 0; i < 11; i++)
+    {
+        Bytes unknown = Header(2.0f + (float)i / 16);
+        Append(unknown, Record(1 + i, 121, 70 + i, 8));
+        files.push_back(unknown);
+        Write("Ann.sta", unknown);
+        gen->StatsMark = 0;
+        FinishGame();
+        ASSERT_EQ(Read("Ann.sta").size(), 16u + 304u) << i;
+    }
+    EXPECT_EQ(Read("Ann.sta.bad"), files[0]);
+    for (int i = 1; i < 11; i++)
+        EXPECT_EQ(Read("Ann.sta.bad" + std::to_string(i + 1)), files[i]) << i;
+
+    // A bad record sets the file aside beside all of them too.
+    Bytes bad = Header(3.0f);
+    Append(bad, Record(13, 121, 60, 10));
+    Write("Ann.sta", bad);
+    EXPECT_TRUE(stats->Load(0, nullptr));
+    EXPECT_EQ(Read("Ann.sta.bad12"), bad);
 }
 
 TEST_F(StatsTest, AnOldFileMetWhenAddingIsConvertedBeforeTheNewRecord)
