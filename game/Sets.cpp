@@ -1,5 +1,6 @@
 #include "Sets.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,8 +92,10 @@ locale_t CLocale()
 
 // Reads up to count numbers after "KEY:" at the start of the line; true when
 // all were there. Like a scanf format with the key spelled out, the key must
-// start the line.
-bool ReadFloats(const char* line, const char* key, float* out, int count)
+// start the line. Numbers outside low..high (or not numbers at all: nan,
+// inf) leave the field as it was and set *refused, as they would otherwise
+// reach the picture's integer arithmetic.
+bool ReadFloats(const char* line, const char* key, float* out, int count, double low, double high, bool* refused)
 {
     size_t key_length = strlen(key);
     if (strncmp(line, key, key_length) != 0 || line[key_length] != ':') return false;
@@ -103,12 +106,21 @@ bool ReadFloats(const char* line, const char* key, float* out, int count)
         char* end = nullptr;
         double v = strtod_l(p, &end, CLocale());
         if (end == p) return false;
+        if (!std::isfinite(v) || v < low || v > high)
+        {
+            *refused = true;
+            return false;
+        }
         values[i] = (float)v;
         p = end;
     }
     memcpy(out, values, sizeof(float) * count);
     return true;
 }
+
+// Colours are fractions of full brightness; a table more than this many times
+// its base size no longer fits any view.
+const double k_max_extra_size = 100.0;
 
 bool ReadInts(const char* line, const char* key, EngInt32* out, int count)
 {
@@ -371,6 +383,12 @@ bool Sets::LoadCurrentSet()
     EngFile file;
     if (!file.OpenForReading(path, 0, 1)) return false;
     _BoardSet& s = m_current;
+    bool refused = false;
+    const char* first_refused = nullptr;
+    auto colour = [&](const char* line, const char* key, float* out)
+    {
+        if (!ReadFloats(line, key, out, 3, 0.0, 1.0, &refused) && refused && !first_refused) first_refused = key;
+    };
     while (file.ReadLine(m_line, SETS_LINE_MAX + 1))
     {
         size_t length = strlen(m_line);
@@ -380,20 +398,26 @@ bool Sets::LoadCurrentSet()
         if (strstr(l, "BG_TYPE")) ReadInts(l, "BG_TYPE", &s.bg_type, 1);
         else if (strstr(l, "BG_FILENAME")) ReadText(l, "BG_FILENAME", s.bg_filename, sizeof(s.bg_filename));
         else if (strstr(l, "BG_STD_TEX")) ReadText(l, "BG_STD_TEX", s.bg_std_tex, sizeof(s.bg_std_tex));
-        else if (strstr(l, "BG_COL_1")) ReadFloats(l, "BG_COL_1", s.bg_col_1, 3);
-        else if (strstr(l, "BG_COL_2")) ReadFloats(l, "BG_COL_2", s.bg_col_2, 3);
+        else if (strstr(l, "BG_COL_1")) colour(l, "BG_COL_1", s.bg_col_1);
+        else if (strstr(l, "BG_COL_2")) colour(l, "BG_COL_2", s.bg_col_2);
         else if (strstr(l, "BG_GRADIENT_TYPE")) ReadInts(l, "BG_GRADIENT_TYPE", &s.bg_gradient_type, 1);
         else if (strstr(l, "BG_TILING")) ReadInts(l, "BG_TILING", s.bg_tiling, 2);
         else if (strstr(l, "TABLE_TYPE")) ReadInts(l, "TABLE_TYPE", &s.table_type, 1);
         else if (strstr(l, "TABLE_FILENAME"))
             ReadText(l, "TABLE_FILENAME", s.table_filename, sizeof(s.table_filename));
         else if (strstr(l, "TABLE_STD_TEX")) ReadText(l, "TABLE_STD_TEX", s.table_std_tex, sizeof(s.table_std_tex));
-        else if (strstr(l, "TABLE_COL_1")) ReadFloats(l, "TABLE_COL_1", s.table_col_1, 3);
-        else if (strstr(l, "TABLE_COL_2")) ReadFloats(l, "TABLE_COL_2", s.table_col_2, 3);
+        else if (strstr(l, "TABLE_COL_1")) colour(l, "TABLE_COL_1", s.table_col_1);
+        else if (strstr(l, "TABLE_COL_2")) colour(l, "TABLE_COL_2", s.table_col_2);
         else if (strstr(l, "TABLE_GRADIENT_TYPE")) ReadInts(l, "TABLE_GRADIENT_TYPE", &s.table_gradient_type, 1);
         else if (strstr(l, "TABLE_SHAPE")) ReadInts(l, "TABLE_SHAPE", &s.table_shape, 1);
         else if (strstr(l, "TABLE_TILING")) ReadInts(l, "TABLE_TILING", s.table_tiling, 2);
-        else if (strstr(l, "TABLE_EXTRA_SIZE")) ReadFloats(l, "TABLE_EXTRA_SIZE", s.table_extra_size, 2);
+        else if (strstr(l, "TABLE_EXTRA_SIZE"))
+        {
+            if (!ReadFloats(l, "TABLE_EXTRA_SIZE", s.table_extra_size, 2, -k_max_extra_size, k_max_extra_size,
+                            &refused) &&
+                refused && !first_refused)
+                first_refused = "TABLE_EXTRA_SIZE";
+        }
         else if (strstr(l, "TABLE_LIT"))
         {
             EngInt32 lit = 1;
@@ -401,6 +425,7 @@ bool Sets::LoadCurrentSet()
             s.table_lit = (EngUInt8)lit;
         }
     }
+    if (first_refused) DebugError(ENG_FN, "Numbers out of range in <%s> (%s first): defaults kept", path, first_refused);
     return true;
 }
 

@@ -98,6 +98,51 @@ TEST_F(SetsTest, TooLongTextValuesAreCutToTheirFieldAndLogged)
     EXPECT_TRUE(EngLogHasError("cut to 511"));
 }
 
+TEST_F(SetsTest, NumbersThatAreNoColourKeepTheFirstSetsValuesAndAreLoggedOnce)
+{
+    const _BoardSet& first = sets_built_in[0];
+    const struct
+    {
+        const char* line;
+        const float* field;
+        const float* kept;
+    } rows[] = {
+        {"BG_COL_1: nan 0.5 0.5", &sets->GetCurrentSet()->bg_col_1[0], &first.bg_col_1[0]},
+        {"BG_COL_2: 0.5 inf 0.5", &sets->GetCurrentSet()->bg_col_2[1], &first.bg_col_2[1]},
+        {"TABLE_COL_1: 0.5 0.5 1e300", &sets->GetCurrentSet()->table_col_1[2], &first.table_col_1[2]},
+        {"TABLE_COL_2: -inf 0 0", &sets->GetCurrentSet()->table_col_2[0], &first.table_col_2[0]},
+        {"TABLE_COL_1: 1.5 0 0", &sets->GetCurrentSet()->table_col_1[0], &first.table_col_1[0]},
+        {"TABLE_COL_2: 0 -0.25 0", &sets->GetCurrentSet()->table_col_2[1], &first.table_col_2[1]},
+        {"TABLE_EXTRA_SIZE: 1e300 0", &sets->GetCurrentSet()->table_extra_size[0], &first.table_extra_size[0]},
+        {"TABLE_EXTRA_SIZE: 0 nan", &sets->GetCurrentSet()->table_extra_size[1], &first.table_extra_size[1]},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.line);
+        Write("Odd", std::string(row.line) + "\r\nTABLE_GRADIENT_TYPE: 5\r\nBG_GRADIENT_TYPE: 4\r\n");
+        sets->UpdateSetsListDesktop();
+        Number() = 9;
+        DebugResetForTests();
+        ASSERT_TRUE(sets->LoadCurrentSet());
+        EXPECT_EQ(*row.kept, *row.field);
+        EXPECT_EQ(5, sets->GetCurrentSet()->table_gradient_type);
+        EXPECT_EQ(1, EngLogErrorCount()) << EngLogErrorRecords();
+        EXPECT_TRUE(EngLogHasError("out of range"));
+        // The picture passes take the set as it is.
+        EngTga image;
+        ASSERT_TRUE(image.CreateWithColour(256, 256, 32, 0.5f, 0.5f, 0.5f, 1.0f));
+        EXPECT_TRUE(sets->BoardApplyColourToData(false, &image));
+        EXPECT_TRUE(sets->BoardApplyColourToData(true, &image));
+    }
+    // Whole colours and a large table at the ends of their ranges are kept.
+    Write("Odd", "BG_COL_1: 0 1 0.25\nTABLE_EXTRA_SIZE: 2.5 -1\n");
+    DebugResetForTests();
+    ASSERT_TRUE(sets->LoadCurrentSet());
+    EXPECT_EQ(1.0f, sets->GetCurrentSet()->bg_col_1[1]);
+    EXPECT_EQ(2.5f, sets->GetCurrentSet()->table_extra_size[0]);
+    EXPECT_EQ(0, EngLogErrorCount()) << EngLogErrorRecords();
+}
+
 TEST_F(SetsTest, StandardPicturesByNameWithTheOlderWoodNameAndUnknownNamesFallingBackToPlain)
 {
     EXPECT_EQ(16, sets->GetStandardTextureNumDesktop("Wood"));
