@@ -56,6 +56,40 @@ bool EndsWith(const char* text, const char* ending)
     return length >= ending_length && strcmp(text + length - ending_length, ending) == 0;
 }
 
+} // namespace
+
+bool DeckFolderName(const char* name, char* out, int size)
+{
+    if (!out || size <= 0) return false;
+    out[0] = 0;
+    if (!name) return false;
+    while (*name == ' ')
+        name++;
+    size_t length = strlen(name);
+    while (length > 0 && name[length - 1] == ' ')
+        length--;
+    if (length == 0 || length >= DECKS_NAME_SIZE || (int)length >= size) return false;
+    for (size_t i = 0; i < length; i++)
+    {
+        unsigned char c = (unsigned char)name[i];
+        if (c < 32 || c == 127 || strchr("/\\:*?\"<>|", c)) return false;
+    }
+    if (name[length - 1] == '.') return false;
+    for (size_t i = 0; i + 1 < length; i++)
+        if (name[i] == '.' && name[i + 1] == '.') return false;
+    memcpy(out, name, length);
+    out[length] = 0;
+    return true;
+}
+
+bool DecksIsSafeDeckName(const char* name)
+{
+    char folder[DECKS_NAME_SIZE];
+    return DeckFolderName(name, folder, sizeof(folder)) && strcmp(folder, name) == 0;
+}
+
+namespace
+{
 bool DatFileFilter(int, const char* name, const char*, void*)
 {
     return strlen(name) > 4 && EndsWithNoCase(name, ".dat");
@@ -311,6 +345,11 @@ const char* Cards::DecksGetUserDecksDirectory(const char* deck_name, char create
     char folder[DECKS_PATH_SIZE];
     if (!DecksGetUserDecksFolder(folder, sizeof(folder), root, create)) return out;
     char path[DECKS_PATH_SIZE + DECKS_NAME_SIZE + 2];
+    if (deck_name && deck_name[0] && !DecksIsSafeDeckName(deck_name))
+    {
+        DebugError(ENG_FN, "Invalid deck name <%s>", deck_name);
+        return out;
+    }
     if (deck_name && deck_name[0])
         snprintf(path, sizeof(path), "%s\\%s", folder, deck_name);
     else
@@ -353,6 +392,11 @@ bool Cards::DecksGetDecksDesktop()
             char deck[DECKS_NAME_SIZE];
             memcpy(deck, name, length - 4);
             deck[length - 4] = 0;
+            if (!DecksIsSafeDeckName(deck))
+            {
+                DebugError(ENG_FN, "Skipped deck settings <%s>: not a deck name", name);
+                continue;
+            }
             if (m_catalogue.deck_filter && !m_catalogue.deck_filter(this, deck)) continue;
             int n = m_catalogue.num_decks++;
             EngSafeStrcpy(m_catalogue.deck_names[n], deck, DECKS_NAME_SIZE);
@@ -379,6 +423,12 @@ bool Cards::DecksGetDecksDesktop()
             {
                 if (m_catalogue.num_decks >= DECKS_MAX_DECKS) break;
                 if (strlen(name) >= DECKS_NAME_SIZE) continue;
+                // A folder whose name could lead elsewhere is no deck.
+                if (!DecksIsSafeDeckName(name))
+                {
+                    DebugError(ENG_FN, "Skipped deck folder <%s>: not a deck name", name);
+                    continue;
+                }
                 int n = m_catalogue.num_decks++;
                 EngSafeStrcpy(m_catalogue.deck_names[n], name, DECKS_NAME_SIZE);
                 m_catalogue.deck_roots[n] = (EngUInt8)root;
@@ -533,7 +583,7 @@ void Cards::DecksUpdateCardBacksAndSidesForAllDecksWithCurrentDecksCardBack()
 bool Cards::GenerateSetGeneratedCardsPath(const char* folder, const char* name, bool create, EngUInt8 flag)
 {
     m_generated_cards_path_set = false;
-    if (!folder || !name || !name[0] || strlen(folder) + strlen(name) > 492)
+    if (!folder || !name || !name[0] || strlen(folder) + strlen(name) > 492 || !DecksIsSafeDeckName(name))
     {
         DebugError(ENG_FN, "Invalid Path");
         return false;
@@ -552,6 +602,12 @@ bool Cards::GenerateSetGeneratedCardsPath(const char* folder, const char* name, 
             DebugError(ENG_FN, "Could create directory <%s>", m_generated_cards_path);
             return false;
         }
+    }
+    // The cache is written and deleted as a whole: it must lie in its folder.
+    if (folder[0] && !EngFileIsInsideFolder(m_generated_cards_path, folder))
+    {
+        DebugError(ENG_FN, "Cache folder <%s> leads outside <%s>", m_generated_cards_path, folder);
+        return false;
     }
     m_generated_cards_path_set = true;
     return true;

@@ -128,6 +128,14 @@ struct _DecksMobileList
 
 class Cards;
 // May veto a deck or a court choice by name; none is installed by the program.
+// A typed deck name made into a folder name: blanks trimmed, 1 to 31
+// characters, no separators, "..", control or reserved characters. False
+// when it cannot be one.
+bool DeckFolderName(const char* name, char* out, int size);
+// Whether a name met anywhere else (a folder found, a settings file, a
+// peer) is one such folder name as it stands.
+bool DecksIsSafeDeckName(const char* name);
+
 typedef bool (*DecksFilterCB)(Cards* owner, const char* name);
 
 // The catalogue's part of the card engine.

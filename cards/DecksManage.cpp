@@ -44,35 +44,17 @@ _DeckOptionsNew* DeckOptions(Game* game)
 
 Cards* CardsOf(Game* game) { return game ? game->GetCards() : nullptr; }
 
-// A typed deck name made into a folder name: blanks trimmed, 1 to 31
-// characters, no separators, "..", control or reserved characters. False
-// when it cannot be one.
-bool DeckFolderName(const char* name, char* out, int size)
-{
-    out[0] = 0;
-    if (!name) return false;
-    while (*name == ' ')
-        name++;
-    size_t length = strlen(name);
-    while (length > 0 && name[length - 1] == ' ')
-        length--;
-    if (length == 0 || length >= DECKS_NAME_SIZE || (int)length >= size) return false;
-    for (size_t i = 0; i < length; i++)
-    {
-        unsigned char c = (unsigned char)name[i];
-        if (c < 32 || c == 127 || strchr("/\\:*?\"<>|", c)) return false;
-    }
-    memcpy(out, name, length);
-    out[length] = 0;
-    if (strstr(out, "..") || out[length - 1] == '.') return false;
-    return true;
-}
-
 bool KeepAll(int, const char*, const char*, void*) { return true; }
 
-// Deletes the files of a folder, then the folder.
-bool DeleteFolder(const char* folder)
+// Deletes the files of a deck's folder, then the folder; only a folder that
+// lies inside the folder of decks it came from.
+bool DeleteFolder(const char* folder, const char* decks_folder)
 {
+    if (!decks_folder || !decks_folder[0] || !EngFileIsInsideFolder(folder, decks_folder))
+    {
+        DebugError(ENG_FN, "Refused to delete <%s>: not inside the decks folder", folder);
+        return false;
+    }
     DirList list;
     if (list.OpenDir(folder, KeepAll, nullptr) && list.PrepareToGetFilenamesInDir())
     {
@@ -173,6 +155,8 @@ EngInt8 DeckGenCreateNewDeck(Game* game, const char* name)
         DebugError(ENG_FN, "Invalid deck name");
         return 0;
     }
+    char decks_folder[DECKS_PATH_SIZE];
+    if (!cards->DecksGetUserDecksFolder(decks_folder, sizeof(decks_folder), 1, 1)) return 0;
     char folder[DECKS_PATH_SIZE];
     EngSafeStrcpy(folder, cards->DecksGetUserDecksDirectory(folder_name, 1, 1), sizeof(folder));
     if (!folder[0]) return 0;
@@ -189,7 +173,7 @@ EngInt8 DeckGenCreateNewDeck(Game* game, const char* name)
         {
             // A half-made deck would list as a deck without its pictures.
             DebugError(ENG_FN, "Could not copy <%s>", source);
-            DeleteFolder(folder);
+            DeleteFolder(folder, decks_folder);
             return 0;
         }
     }
@@ -207,9 +191,13 @@ void DeckGenDeleteCurrentDeck(Game* game)
     if (root < 0 || root == DECKS_ROOT_STANDARD) return;
     char name[DECKS_NAME_SIZE];
     EngSafeStrcpy(name, cards->DecksGetDeckNameDesktop(deck), sizeof(name));
+    char decks_folder[DECKS_PATH_SIZE];
+    if (!cards->DecksGetUserDecksFolder(decks_folder, sizeof(decks_folder), (char)root, 0)) return;
     char folder[DECKS_PATH_SIZE];
     EngSafeStrcpy(folder, cards->DecksGetUserDecksDirectory(name, 0, (char)root), sizeof(folder));
-    if (folder[0] && !DeleteFolder(folder)) DebugError(ENG_FN, "Could not delete <%s>", folder);
+    // A name that is no folder of its own deletes nothing, its cache included.
+    if (!folder[0]) return;
+    if (!DeleteFolder(folder, decks_folder)) DebugError(ENG_FN, "Could not delete <%s>", folder);
 
     // The deleted deck's own cache, not whichever cache was set last.
     if (cards->GenerateSetGeneratedCardsPath(cards->DecksGetDeckGenPath(), name, false, 0))

@@ -183,3 +183,43 @@ TEST_F(DecksTest, MobileListsAreBuiltButNeverRead)
     EXPECT_EQ(std::string(CardsDecksGetDeckNameTablet(0, nullptr, engine.get())), "?");
     EXPECT_TRUE(EngLogHasError("Should not be called."));
 }
+
+TEST_F(DecksTest, OnlyNamesThatAreOneFolderOfTheirOwnAreDecks)
+{
+    // Typed, scanned or stored alike: trimming aside, a name is taken as it stands or not at all.
+    const struct
+    {
+        std::string name;
+        bool typed, as_is;
+    } rows[] = {
+        {"Mine", true, true},         {" Mine ", true, false},    {"Big deck 2", true, true},
+        {"..\\..\\x", false, false},  {"../x", false, false},     {"a/b", false, false},
+        {"tab\there", false, false},  {"bell\x07", false, false}, {".", false, false},
+        {"..", false, false},         {"a..b", false, false},     {"x.", false, false},
+        {"", false, false},           {std::string(32, 'n'), false, false},
+    };
+    for (const auto& row : rows)
+    {
+        char out[DECKS_NAME_SIZE];
+        EXPECT_EQ(DeckFolderName(row.name.c_str(), out, sizeof(out)), row.typed) << row.name;
+        EXPECT_EQ(DecksIsSafeDeckName(row.name.c_str()), row.as_is) << row.name;
+    }
+
+    // Folders and settings files with such names are not listed, and no path is made from them.
+    MakeStandardElements();
+    Write(settings + "/A.dat", "");
+    Write(settings + "/..\\B.dat", "");
+    MakeUserDeck(1, "Mine");
+    // "..\\..\\x" read as a path from the decks folder is this folder of the player's.
+    const std::string x = root + "/home/.local/share/Brindlewood/x";
+    ASSERT_EQ(system(("mkdir -p '" + x + "'").c_str()), 0);
+    MakeUserDeck(1, "..\\..\\x");
+    DebugResetForTests();
+    ASSERT_TRUE(SetPaths());
+    EXPECT_EQ(DeckNames(), (std::vector<std::string>{"A", "Mine"}));
+    EXPECT_TRUE(EngLogHasError("Skipped deck folder <..\\..\\x>"));
+    EXPECT_EQ(std::string(engine->DecksGetUserDecksDirectory("..\\..\\x", 0, 1)), "");
+    EXPECT_EQ(std::string(engine->DecksGetUserDecksDirectory("../x", 1, 1)), "");
+    EXPECT_FALSE(engine->GenerateSetGeneratedCardsPath(deck_gen.c_str(), "..\\..\\x", true, 0));
+    EXPECT_FALSE(engine->GenerateSetGeneratedCardsPath(deck_gen.c_str(), "..", true, 0));
+}

@@ -3,6 +3,7 @@
 // after the deck screens.
 #include <cmath>
 #include <lodepng.h>
+#include <unistd.h>
 
 #include "Cards.h"
 #include "DecksManage.h"
@@ -250,4 +251,33 @@ TEST_F(DecksManageTest, EveryStandardBackIsDrawnWithItsSide)
         rgba[i * 4 + 3] = 255;
     }
     EXPECT_EQ(lodepng_encode32_file(path, rgba.data(), (unsigned)sheet.m_width, (unsigned)sheet.m_height), 0u);
+}
+
+TEST_F(DecksManageTest, DeletingADeckNeverReachesOutsideTheDecksFolder)
+{
+    // A folder of the player's beside the decks folder, and two ways a deck
+    // could lead there: a folder named to climb out, and a link.
+    const std::string common = root + "/home/.local/share/Brindlewood/Common";
+    MakeUserDeck(1, "Mine");
+    ASSERT_EQ(system(("mkdir -p '" + common + "/Letters'").c_str()), 0);
+    Write(common + "/Letters/letter.txt", "dear");
+    MakeUserDeck(1, "..\\Letters");
+    ASSERT_EQ(symlink((common + "/Letters").c_str(), (UserRoot(1) + "/Linked").c_str()), 0);
+    ASSERT_EQ(system(("mkdir -p '" + deck_gen + "/2Cols'").c_str()), 0);
+    ASSERT_EQ(symlink((common + "/Letters").c_str(), (deck_gen + "/2Cols/Linked").c_str()), 0);
+    DecksRefreshDeckList(game.get());
+    ASSERT_EQ(Names(), (std::vector<std::string>{"Bold", "Classic", "Linked", "Mine"}));
+
+    options->Deck = 2;
+    DebugResetForTests();
+    DeckGenDeleteCurrentDeck(game.get());
+    EXPECT_TRUE(EngLogHasError("not inside the decks folder")) << EngLogErrorRecords();
+    EXPECT_EQ(Read(common + "/Letters/letter.txt"), "dear");
+    EXPECT_TRUE(Exists(UserRoot(1) + "/..\\Letters"));
+
+    // An ordinary deck still goes, and the letters stay.
+    options->Deck = 3;
+    DeckGenDeleteCurrentDeck(game.get());
+    EXPECT_FALSE(Exists(UserRoot(1) + "/Mine"));
+    EXPECT_EQ(Read(common + "/Letters/letter.txt"), "dear");
 }
