@@ -12,6 +12,7 @@
 #include "EngMisc.h"
 #include "FileCipherKey.h"
 #include "Game.h"
+#include "LoadCards.h"
 #include "MainConstants.h"
 #include "Modules.h"
 #include "EngMemory.h"
@@ -41,6 +42,13 @@ bool CommandLineHasWord(const char* command_line, const char* word)
         p += n;
     }
     return false;
+}
+
+// The display settings' texture choices, as the card loader and the board ask for them.
+int ProgramTextureQuality(char board)
+{
+    const _ResolutionSettings* settings = ResolutionGetSettings();
+    return board ? settings->BoardTextures : settings->CardTextures;
 }
 } // namespace
 
@@ -164,6 +172,7 @@ void Program::ShutdownCB()
     if (m_game) m_game->UnloadSounds();
     delete m_game;
     m_game = nullptr;
+    LoadCardsSetTextureQualitySource(nullptr);
     ProgramStopTransfers();
     SoundShutdown();
     EngLanguagesReleaseAll();
@@ -340,6 +349,8 @@ char Program::DoStartupChecks(const char* command_line)
     settings->StartupWindow = startup_window;
 
     ResolutionLogSettings(-1);
+    // The card faces and the board are made at the qualities just chosen.
+    LoadCardsSetTextureQualitySource(ProgramTextureQuality);
     return 1;
 }
 

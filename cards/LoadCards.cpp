@@ -31,8 +31,9 @@ void HookReload(Game* game)
         cards->LoadDeckSide(game, 0.029f * 0.98f, 8.12f * 0.005f * 0.98f, 0.01f);
 }
 
-// No card-texture quality setting is kept yet: the default quality.
-int HookQuality(Game*) { return 0; }
+LoadCardsTextureQualityCB g_quality_source = nullptr;
+
+int HookQuality(Game*) { return LoadCardsGetCardTextureQuality(); }
 
 _DeckOptionsNew* DeckOptionsOf(Game* game)
 {
@@ -40,6 +41,12 @@ _DeckOptionsNew* DeckOptionsOf(Game* game)
     return options ? &options->DeckOptions : nullptr;
 }
 } // namespace
+
+void LoadCardsSetTextureQualitySource(LoadCardsTextureQualityCB source) { g_quality_source = source; }
+
+int LoadCardsGetCardTextureQuality() { return g_quality_source ? g_quality_source(0) : 1; }
+
+int LoadCardsGetBoardTextureQuality() { return g_quality_source ? g_quality_source(1) : 1; }
 
 LoadCards::LoadCards(Game* game)
     : m_game(game), m_cards(nullptr), m_four_colour_cb(nullptr), m_four_colour_user(nullptr), m_path{}, m_card_width(0),

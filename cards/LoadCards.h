@@ -8,6 +8,14 @@ class Game;
 
 typedef char (*LoadCardsFourColourCB)(void* user);
 
+// The texture qualities the display settings choose (0 Low, 1 Medium, 2 High;
+// cards also 3 High Blurred), read through a source the program installs once
+// its settings are known. Without a source both are Medium.
+typedef int (*LoadCardsTextureQualityCB)(char board);
+void LoadCardsSetTextureQualitySource(LoadCardsTextureQualityCB source);
+int LoadCardsGetCardTextureQuality();
+int LoadCardsGetBoardTextureQuality();
+
 #define LOAD_CARDS_PATH_SIZE 1024
 
 class LoadCards

@@ -32,7 +32,7 @@ CribCards::CribCards(Game* game) : m_game(game)
     if (Sets* sets = game->GetSets(1))
     {
         sets->BoardSetTablePosition(0, 0.0f, 0.0f, 61.8f, 61.8f, true, true);
-        sets->SetTextureQuality(1);
+        sets->SetTextureQuality(LoadCardsGetBoardTextureQuality());
     }
     cards->SetRenderSelectedCardExtraCB(CribCardsRenderSelectedCardExtraCB, this);
 }

@@ -82,6 +82,7 @@ class Sets
     // Table and graphics.
     void BoardSetTablePosition(int layout, float x, float y, float w, float h, bool centre_across, bool centre_down);
     void SetTextureQuality(int quality) { m_quality = (EngUInt8)(quality < 0 ? 0 : quality > 2 ? 2 : quality); }
+    int GetTextureQuality() const { return m_quality; }
     void BoardSetDimensionsToFillViewport(int layout);
     bool BoardLoadTable();
     bool BoardLoadBackgroundTexture();

@@ -6,11 +6,14 @@
 #include "EngDebug.h"
 #include "EngLanguages.h"
 #include "EngMain.h"
+#include "Cards.h"
 #include "Game.h"
+#include "LoadCards.h"
 #include "MainConstants.h"
 #include "Program.h"
 #include "ProgramStart.h"
 #include "Resolution.h"
+#include "Sets.h"
 
 namespace
 {
@@ -138,6 +141,32 @@ TEST_F(ProgramStartupTest, AStartMakesTheGameAndShutDownDeletesIt)
     program.ShutdownCB();
     EXPECT_EQ(program.GetGame(), nullptr);
     EXPECT_FALSE(EngLanguagesAreLoaded());
+}
+
+TEST_F(ProgramStartupTest, TheTextureChoicesSetTheSizeOfTheCardFacesAndTheBoard)
+{
+    // The settings as loaded here choose Low for both.
+    Program program;
+    ASSERT_EQ(program.InitCB(nullptr), 1);
+    Game* game = program.GetGame();
+    EXPECT_EQ(ResolutionGetSettings()->BoardTextures, 0);
+    EXPECT_EQ(game->GetSets()->GetTextureQuality(), 0);
+    // The faces are made at the size of the card choice as it stands.
+    const struct
+    {
+        unsigned char choice;
+        int face_size;
+    } rows[] = {{0, 128}, {2, 512}, {1, 256}, {3, 512}};
+    for (const auto& row : rows)
+    {
+        ResolutionGetSettings()->CardTextures = row.choice;
+        ASSERT_TRUE(game->GetLoadCards()->SetGenerateTextureQuality(0));
+        EXPECT_EQ(game->GetCards()->GenerateGetCardTextureSize(), row.face_size) << (int)row.choice;
+    }
+    program.ShutdownCB();
+    // Without the program's settings both are Medium.
+    EXPECT_EQ(LoadCardsGetCardTextureQuality(), 1);
+    EXPECT_EQ(LoadCardsGetBoardTextureQuality(), 1);
 }
 
 TEST(MainWebPageTest, OnlyTheHomePageAndTheForumHaveAddresses)
