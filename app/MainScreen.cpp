@@ -22,6 +22,7 @@
 #include "MWinDesktop.h"
 #include "MWinScreens.h"
 #include "MWinWindow.h"
+#include "Stats.h"
 #include "UserClass.h"
 #include "UserInfo.h"
 #include "UserScreens.h"
@@ -376,6 +377,27 @@ void MainCC::ContinueGameCB()
 {
     _Gen* gen = m_game ? m_game->GetGen() : nullptr;
     if (!gen) return;
+    // A saved game that cannot be read is never replaced by a new one in
+    // silence: the player hears where it went and stays on the menu.
+    GenClass* gen_class = m_game->GetGenClass();
+    if (gen_class && !gen_class->ReadSavedGame(0))
+    {
+        if (MWinButton* button = GetButton(MAIN_CONTINUEGAME)) button->Deactivate();
+        if (const char* aside = gen_class->GetSetAsideSavedGame())
+        {
+            const char* slash = strrchr(aside, '\\');
+            const char* name = slash ? slash + 1 : aside;
+            char text[640];
+            snprintf(text, sizeof(text),
+                     "Your saved game could not be read.\n\nIt has been kept aside as \"%s\"\nin your saved games "
+                     "folder.",
+                     name);
+            if (m_mwinp) m_mwinp->PopupMessage(text);
+        }
+        else if (m_mwinp)
+            m_mwinp->PopupMessage("Your saved game could not be read.");
+        return;
+    }
     gen->GameType = GAME_TYPE_SINGLE;
     if (!StartGame(1, 0)) return;
     // The clock goes on from the seconds the profile kept.
@@ -406,6 +428,13 @@ void MainCC::StartNewGame(EngUInt32 seed)
 {
     _Gen* gen = m_game ? m_game->GetGen() : nullptr;
     _UserOptions* options = m_game ? m_game->GetUserOptions(1) : nullptr;
+    // The unfinished game is taken up first, so that the new one replaces it
+    // with its statistics mark cleared; a bad file is set aside.
+    if (GenClass* gen_class = m_game ? m_game->GetGenClass() : nullptr)
+    {
+        gen_class->ResumeSavedGame(0, 0);
+        if (Stats* stats = m_game->GetStats()) stats->AddCurrentGame(0, nullptr, 0, 1);
+    }
     CopyRulesIntoGen(gen, options, seed);
     if (!StartGame(0, seed)) return;
     if (GameTime* game_time = m_game->GetGameTime(1)) game_time->Start();

@@ -434,6 +434,7 @@ class Cribbage : public CribTable
     EngUInt8 m_mp_deck_num_cards;
     char m_mp_return_to_menus;
     float m_cut_marker_x;
+    bool m_cut_marker_from_index = false; // set by a load: the marker is placed on the stored cut
     _MpGameVars m_mp_pre_game;
     char m_mp_pre_game_set;
     char m_count_message[64];

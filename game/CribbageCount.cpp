@@ -627,10 +627,10 @@ bool Cribbage::CountGather()
         else
         {
             DebugError(ENG_FN, "Could not gather %s", group->name);
-            while (group->num_cards > 0)
+            // Each pass must take a card off, else the group is left as it is.
+            for (int left = group->num_cards; left > 0 && group->num_cards == left; left--)
             {
-                deck->AddCard(group->GetLastCard(), 0, 0, 1);
-                group->RemoveCardFromEnd();
+                if (!deck->AddCard(group->GetLastCard(), 0, 0, 1) || !group->RemoveCardFromEnd()) break;
             }
         }
         return false;

@@ -171,6 +171,7 @@ void Cribbage::CutDeckSetup2()
     v->CutDeckTarget = (EngInt8)(EngRandomNext() % 52);
     v->CutDeckIndex = 0;
     m_cut_marker_x = marker_start;
+    m_cut_marker_from_index = false;
     m_cut_time = RandTime(m_timings.CompCutWait[0], m_timings.CompCutWait[1]);
     CutUpdateCut();
 }
@@ -219,6 +220,12 @@ bool Cribbage::CutUpdateCut()
     const float left = w * 0.5f + xl + g - h;
     const float right = w * 0.5f + h + x0 + g;
     m_cut_half_spacing = h;
+    // A loaded cut goes on from the card it had reached.
+    if (m_cut_marker_from_index && h > 0.0f)
+    {
+        m_cut_marker_x = left + 2.0f * h * (float)(n - 1 - *index) + h;
+        m_cut_marker_from_index = false;
+    }
 
     bool cut = false;
     bool index_given = false;
@@ -504,6 +511,7 @@ bool Cribbage::CutForDealerTick()
         v->CompCutTarget = (EngInt8)(EngRandomNext() % 52);
         v->CutIndex = 0;
         m_cut_marker_x = marker_start;
+        m_cut_marker_from_index = false;
         m_cut_time = RandTime(m_timings.CompCutWait[0], m_timings.CompCutWait[1]);
         CutUpdateCut();
         v->CutForDealerStep++;
@@ -644,6 +652,7 @@ bool Cribbage::CutStarterTick()
         v->CutStarterTarget = (EngInt8)(EngRandomNext() % (EngUInt32)(nc - 4) + 3);
         v->CutStarterIndex = 0;
         m_cut_marker_x = marker_start;
+        m_cut_marker_from_index = false;
         m_cut_time = RandTime(m_timings.CompCutWait[0], m_timings.CompCutWait[1]);
         CutUpdateCut();
         v->CutStarterStep++;

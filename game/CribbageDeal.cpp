@@ -315,6 +315,8 @@ void Cribbage::GameLoaded()
     SetStatusText(text);
     // The pegs stand at the stored scores.
     BoardUpdatePegs();
+    // The cut marker is not in the record: it goes where the stored cut lies.
+    m_cut_marker_from_index = true;
     if (v->GameState == GS_CUT_DECK && v->CutDeckStep != 0) CutDoCutDeck();
     if (v->GameState == GS_DEAL || v->GameState == GS_NEXT_DEAL) m_state_time = eng_main_time + 0.5;
     UpdateSpeedTimes();

@@ -300,8 +300,14 @@ class GenClass
     const char* MakeSavedGameFilename(int slot);
     bool SaveGame(char at_shutdown, int slot);
     bool IsSavedGameOk(int slot);
+    // Reads the saved game into the scratch record and checks it, leaving the
+    // live game as it is; a file found bad is set aside.
+    bool ReadSavedGame(int slot);
     bool DoResumeGame(int slot);
     bool ResumeSavedGame(char flag, int slot);
+    // The name a refused saved game was kept under by the last look at the
+    // file, or null when that look set nothing aside.
+    const char* GetSetAsideSavedGame() const { return m_set_aside_path[0] ? m_set_aside_path : nullptr; }
     void DeleteSavedGame(int slot);
     void DeleteDefaultSavedGame();
     void FillCompactGen(const _Gen* source, _GenCompact* target);
@@ -323,6 +329,7 @@ class GenClass
     _Gen m_scratch;
     float m_fractions[4]; // width / 5, height / 2.9, height / 12, height / 20
     char m_saved_game_path[512];
+    char m_set_aside_path[544];
     float m_table_mouse[2];
     EngUInt32 m_mouse_word;
     EngUInt32 m_reset_word;

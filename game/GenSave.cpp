@@ -273,6 +273,10 @@ void CheckCard(GenCheck* c, const Card& card, bool is_card)
 
 void CheckGroup(GenCheck* c, const CardGroup& g)
 {
+    // Only a set-up group holds cards: every operation on the others is
+    // refused, and a game that cannot move its cards never ends its deal.
+    c->Range("group set-up flag", g.set_up, 0, 1);
+    if (g.set_up != 1) c->Range("group count", g.num_cards, 0, 0);
     c->Range("group max cards", g.max_cards, 0, CARDGROUP_MAX_CARDS);
     c->Range("group count", g.num_cards, 0, g.max_cards);
     c->Vector("group position", g.position);
@@ -303,32 +307,39 @@ void CheckCountLines(GenCheck* c, const _CountLine* lines, int n)
     for (int i = 0; i < n && !c->failed; i++)
     {
         c->Range("count line cards", lines[i].NumCards, 0, COUNT_LINE_MAX_CARDS);
+        for (int k = 0; k < lines[i].NumCards && k < COUNT_LINE_MAX_CARDS; k++)
+            c->Range("count line card", lines[i].CardNums[k], 0, COUNT_NUM_CARDS - 1);
         c->Text("count line name", lines[i].NameText, sizeof(lines[i].NameText));
         c->Text("count line cards text", lines[i].CardsText, sizeof(lines[i].CardsText));
     }
 }
 
-void CheckVars(GenCheck* c, const _GameVars& v)
+// One card of the rules state: a card of the deck, or an empty slot (no
+// suit, or never filled).
+bool IsRulesCard(const _CribCard& card)
 {
-    c->Range("game state", v.GameState, GS_NONE, GS_NEXT_DEAL);
-    c->Range("cut for dealer step", v.CutForDealerStep, 0, 14);
-    c->Range("deck cut step", v.CutDeckStep, 0, 3);
-    c->Range("starter cut step", v.CutStarterStep, 0, 6);
-    c->Range("deal counter", v.DealCounter, -1, 12);
-    c->Range("discard step", v.DiscardStep, 0, 5);
-    c->Range("computer discard step", v.CompDiscardStep, 0, 4);
-    c->Range("play step", v.PlayStep, 0, 10);
-    c->Range("next play step", v.NextPlayStep, 0, 10);
-    c->Range("count state", v.CountState, CS_INIT, CS_NUM_STATES - 1);
-    c->Range("count return state", v.CountReturnState, CS_INIT, CS_NUM_STATES - 1);
-    c->Range("claimed lines", v.NumCountLines, 0, COUNT_MAX_LINES);
-    c->Range("full lines", v.NumFullLines, 0, COUNT_MAX_LINES);
-    c->Range("missed lines", v.NumMissedLines, 0, COUNT_MAX_LINES);
-    c->Range("score queue length", v.ScoreQueueLength, 0, GEN_SCORE_QUEUE_SIZE);
-    c->Range("scene buttons", v.SceneButtonCount, 0, SCENE_BUTTON_MAX);
-    c->Range("deal index", v.DealIndex, 0, GEN_NUM_DEAL_RECORDS);
-    // The rules state's counts index its card lists.
-    const _CribVars& r = v.Crib;
+    return card.Suit >= CARDS_SUIT_HEARTS && card.Suit <= CARDS_SUIT_CLUBS && card.Rank >= CARDS_RANK_ACE &&
+           card.Rank <= CARDS_RANK_KING && card.Value == (card.Rank > 10 ? 10 : card.Rank);
+}
+bool IsRulesSlot(const _CribCard& card)
+{
+    if (card.Suit == CRIB_SUIT_NONE) return card.Rank >= 0 && card.Rank <= CARDS_RANK_KING && card.Value >= 0 && card.Value <= 10;
+    return IsRulesCard(card) || (card.Suit == 0 && card.Rank == 0 && card.Value == 0);
+}
+
+// The first `used` cards of a list are cards; the rest may be empty.
+void CheckRulesCards(GenCheck* c, const char* name, const _CribCard* cards, int size, int used)
+{
+    for (int i = 0; i < size && !c->failed; i++)
+        if (!(i < used ? IsRulesCard(cards[i]) : IsRulesSlot(cards[i])))
+        {
+            c->failed = name;
+            c->value = i;
+        }
+}
+
+void CheckRulesState(GenCheck* c, const _CribVars& r)
+{
     c->Range("rules deck count", r.DeckCount, 0, CRIB_DECK_SIZE);
     c->Range("rules player hand count", r.PlayerHandCount, 0, CRIB_HAND_SIZE);
     c->Range("rules computer hand count", r.ComputerHandCount, 0, CRIB_HAND_SIZE);
@@ -337,6 +348,70 @@ void CheckVars(GenCheck* c, const _GameVars& v)
     c->Range("rules computer played count", r.ComputerPlayedCount, 0, CRIB_PLAYED_SIZE);
     c->Range("rules sequence length", r.SequenceLength, 0, CRIB_SEQUENCE_SIZE);
     c->Range("rules found runs", r.FoundRunCount, 0, CRIB_MAX_FOUND_RUNS);
+    c->Range("dealer", r.Dealer, 0, 1);
+    c->Range("leader", r.Leader, 0, 1);
+    c->Range("running count", r.RunningCount, 0, 31);
+    if (c->failed) return;
+    CheckRulesCards(c, "rules deck card", r.Deck, CRIB_DECK_SIZE, r.DeckCount);
+    CheckRulesCards(c, "rules player hand card", r.PlayerHand, CRIB_HAND_SIZE, r.PlayerHandCount);
+    CheckRulesCards(c, "rules computer hand card", r.ComputerHand, CRIB_HAND_SIZE, r.ComputerHandCount);
+    CheckRulesCards(c, "rules crib card", r.Crib, CRIB_CRIB_SIZE, r.CribCount);
+    CheckRulesCards(c, "rules player played card", r.PlayerPlayed, CRIB_PLAYED_SIZE, r.PlayerPlayedCount);
+    CheckRulesCards(c, "rules computer played card", r.ComputerPlayed, CRIB_PLAYED_SIZE, r.ComputerPlayedCount);
+    CheckRulesCards(c, "rules sequence card", r.Sequence, CRIB_SEQUENCE_SIZE, r.SequenceLength);
+    for (int k = 0; k < CRIB_NUM_KEPT; k++)
+        CheckRulesCards(c, "rules kept card", r.Kept[k], CRIB_KEPT_SIZE, 0);
+    const _CribCard singles[] = {r.Starter, r.PlayerLastCard, r.ComputerLastCard, r.ComputerDiscards[0],
+                                 r.ComputerDiscards[1], r.ComputerChosenCard};
+    CheckRulesCards(c, "rules card", singles, (int)(sizeof(singles) / sizeof(singles[0])), 0);
+}
+
+void CheckVars(GenCheck* c, const _GameVars& v, int winning_score)
+{
+    c->Range("game state", v.GameState, GS_NONE, GS_NEXT_DEAL);
+    c->Range("cut for dealer step", v.CutForDealerStep, 0, 14);
+    c->Range("deck cut step", v.CutDeckStep, 0, 3);
+    c->Range("starter cut step", v.CutStarterStep, 0, 6);
+    c->Range("deal counter", v.DealCounter, -1, 12);
+    c->Range("discard step", v.DiscardStep, 0, 5);
+    // 5 once the second card has landed, until the play begins.
+    c->Range("computer discard step", v.CompDiscardStep, 0, 5);
+    c->Range("play step", v.PlayStep, 0, 10);
+    c->Range("next play step", v.NextPlayStep, 0, 10);
+    c->Range("scores pending", v.ScoresPending, 0, 2);
+    c->Range("score display step", v.ScoreDisplayStep, 0, 3);
+    c->Range("score player", v.ScorePlayer, 0, 1);
+    c->Range("score counted for", v.ScoreCountedFor, 0, 1);
+    c->Range("counting side", v.CountingSide, -1, 1);
+    for (int side = 0; side < GEN_NUM_SIDES; side++)
+    {
+        c->Range("score", v.Scores[side], 0, winning_score);
+        c->Range("previous score", v.PrevScores[side], 0, winning_score);
+    }
+    c->Range("count state", v.CountState, CS_INIT, CS_NUM_STATES - 1);
+    c->Range("count return state", v.CountReturnState, CS_INIT, CS_NUM_STATES - 1);
+    c->Range("claimed lines", v.NumCountLines, 0, COUNT_MAX_LINES);
+    c->Range("full lines", v.NumFullLines, 0, COUNT_MAX_LINES);
+    c->Range("missed lines", v.NumMissedLines, 0, COUNT_MAX_LINES);
+    c->Range("score queue length", v.ScoreQueueLength, 0, GEN_SCORE_QUEUE_SIZE);
+    c->Range("scene buttons", v.SceneButtonCount, 0, SCENE_BUTTON_MAX);
+    c->Range("deal index", v.DealIndex, 0, GEN_NUM_DEAL_RECORDS);
+    for (int i = 0; i < v.ScoreQueueLength && i < GEN_SCORE_QUEUE_SIZE; i++)
+    {
+        c->Range("queued score player", v.ScoreQueue[i].Player, 0, 1);
+        c->Range("queued score counted for", v.ScoreQueue[i].CountedFor, 0, 1);
+    }
+    // The rules state's counts index its card lists.
+    CheckRulesState(c, v.Crib);
+    for (const _CountCard& card : v.CountCards)
+    {
+        const _CribCard as_rules = {card.Suit, card.Rank, card.Value};
+        if (!c->failed && !IsRulesSlot(as_rules))
+        {
+            c->failed = "count card";
+            c->value = card.Suit;
+        }
+    }
     c->Text("status text", v.StatusText, sizeof(v.StatusText));
     c->Text("score text", v.ScoreText, sizeof(v.ScoreText));
     CheckCountLines(c, v.CountLines, COUNT_MAX_LINES);
@@ -381,7 +456,9 @@ bool GenCheckLoadedGen(_Gen* gen, char from_peer)
         c.Range("game type", gen->GameType, GAME_TYPE_SINGLE, GAME_TYPE_CHALLENGE);
     else
         c.Range("game type", gen->GameType, GAME_TYPE_SINGLE, GAME_TYPE_SINGLE);
-    CheckVars(&c, gen->Vars);
+    // A finished game is never saved, and no score passes the winning one.
+    if (!from_peer) c.Range("game over", gen->GameOver, 0, 0);
+    CheckVars(&c, gen->Vars, gen->LongGame ? 121 : 61);
     for (int g = 0; g < GEN_NUM_GROUPS && !c.failed; g++)
         CheckGroup(&c, gen->Groups[g]);
     if (c.failed)
@@ -480,20 +557,16 @@ bool GenClass::SaveGame(char, int slot)
 
 void GenClass::SetAsideSavedGame(const char* path, const char* why)
 {
-    // Kept for a look rather than lost; an older one set aside makes way.
-    std::string aside = std::string(path) + ".bad";
-    if (EngFileExists(aside.c_str(), 0)) EngFileDelete(aside.c_str(), 1);
-    if (EngFileMoveFile(path, aside.c_str()))
-        DebugError(ENG_FN, "Crib> Saved game <%s> %s: set aside as <%s>", path, why, aside.c_str());
+    // Kept for a look rather than lost; copies set aside earlier keep their names.
+    if (EngFileMoveAside(path, ".bad", m_set_aside_path, sizeof(m_set_aside_path)))
+        DebugError(ENG_FN, "Crib> Saved game <%s> %s: set aside as <%s>", path, why, m_set_aside_path);
     else
-    {
-        DebugError(ENG_FN, "Crib> Saved game <%s> %s: deleted", path, why);
-        EngFileDelete(path, 1);
-    }
+        DebugError(ENG_FN, "Crib> Saved game <%s> %s: could not be set aside", path, why);
 }
 
 bool GenClass::IsSavedGameOk(int slot)
 {
+    m_set_aside_path[0] = 0;
     const char* name = MakeSavedGameFilename(slot);
     if (!name || !EngFileExists(name, 0)) return false;
     const std::string path = name;
@@ -516,7 +589,7 @@ bool GenClass::IsSavedGameOk(int slot)
     return true;
 }
 
-bool GenClass::DoResumeGame(int slot)
+bool GenClass::ReadSavedGame(int slot)
 {
     if (!IsSavedGameOk(slot)) return false;
     const std::string path = m_saved_game_path;
@@ -544,6 +617,12 @@ bool GenClass::DoResumeGame(int slot)
         SetAsideSavedGame(path.c_str(), "is damaged");
         return false;
     }
+    return true;
+}
+
+bool GenClass::DoResumeGame(int slot)
+{
+    if (!ReadSavedGame(slot)) return false;
     if (m_cards) m_cards->AnimCancelAll();
     CopyGen(&m_scratch, &m_gen);
     if (m_cribbage) m_cribbage->GameLoaded();
@@ -553,7 +632,7 @@ bool GenClass::DoResumeGame(int slot)
 
 bool GenClass::ResumeSavedGame(char, int slot)
 {
-    return IsSavedGameOk(slot) && DoResumeGame(slot);
+    return DoResumeGame(slot);
 }
 
 void GenClass::DeleteSavedGame(int slot)

@@ -22,6 +22,7 @@ const EngUInt32 k_upper_mask = 0x80000000u;
 const EngUInt32 k_lower_mask = 0x7FFFFFFFu;
 
 bool g_entropy_fails = false;
+EngUInt32 (*g_entropy_source)() = nullptr;
 
 // Thomas Wang's 32-bit integer hash.
 EngUInt32 WangHash(EngUInt32 key)
@@ -70,6 +71,11 @@ void EngRandom::Seed(EngUInt32 seed)
 
 int EngRandom::SeedFromEntropy()
 {
+    if (g_entropy_source)
+    {
+        Seed(g_entropy_source());
+        return 0;
+    }
     if (FillFromSystem(state, sizeof(state)))
     {
         state[0] |= 0x80000000u; // never an all-zero state
@@ -108,6 +114,7 @@ void EngRandomSeed(EngUInt32 seed) { eng_random.Seed(seed); }
 int EngRandomSeedFromEntropy() { return eng_random.SeedFromEntropy(); }
 EngUInt32 EngRandomNext() { return eng_random.Next(); }
 void EngRandomSetEntropyFailsForTests(bool fails) { g_entropy_fails = fails; }
+void EngRandomSetEntropySourceForTests(EngUInt32 (*source)()) { g_entropy_source = source; }
 
 float EngMiscRandFloat(float maximum, char random_sign)
 {

@@ -37,3 +37,6 @@ double EngMiscRandDoubleInRange(double min, double max, char random_sign);
 
 // Test support: the entropy source can be made to fail, to reach the clock fallback.
 void EngRandomSetEntropyFailsForTests(bool fails);
+// Test support: "entropy" from a function, so that games that draw fresh
+// randomness can be played again exactly; null restores the system's source.
+void EngRandomSetEntropySourceForTests(EngUInt32 (*source)());

@@ -3,8 +3,11 @@
 // the table with a deal.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -20,6 +23,7 @@
 #include "Game.h"
 #include "GenClass.h"
 #include "MWin.h"
+#include "MWinButton.h"
 #include "MWinDesktop.h"
 #include "MWinWindow.h"
 #include "MainConstants.h"
@@ -389,4 +393,111 @@ TEST_F(MainMenuFixture, StartWithoutTheMenusControllerLeavesTheDialogOpen)
     EXPECT_EQ(lone.ButtonsCallback(nullptr, nullptr), 0);
     lone.NewGameCB();
     EXPECT_TRUE(EngLogHasError("NewGameCB@GameCC")) << EngLogErrorRecords();
+}
+
+namespace
+{
+// The menu with a home of its own, where the saved game lies.
+class MainMenuSavedGameTest : public MainMenuFixture
+{
+  protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/main_saved_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        home_dir = pattern;
+        home = std::make_unique<ProgramHome>(home_dir);
+        FreshPrefFolder();
+        MainMenuFixture::SetUp();
+        AnswerPlayerType(2);
+        gen_class = game->GetGenClass();
+        const char* made = gen_class->MakeSavedGameFilename(0);
+        ASSERT_NE(made, nullptr);
+        path = made;
+        for (char& c : path)
+            if (c == '\\') c = '/';
+    }
+    void TearDown() override
+    {
+        MainMenuFixture::TearDown();
+        PrefFolderResetForTests();
+        home.reset();
+        EXPECT_EQ(system(("rm -rf '" + home_dir + "'").c_str()), 0);
+    }
+    // A game of the given state saved as the file.
+    void SaveAGame(EngInt32 state)
+    {
+        game->GetGen()->GameType = GAME_TYPE_SINGLE;
+        ASSERT_TRUE(gen_class->NewGame());
+        ASSERT_TRUE(gen_class->SaveGame(0, 0));
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(32 + 116);
+        file.write((const char*)&state, 4);
+    }
+    std::string PopupTexts()
+    {
+        std::string texts;
+        MWinCollection* popup = mwin->GetPopupCollection();
+        for (MWinWindow* w = popup ? popup->GetFirstWindow() : nullptr; w; w = w->GetNext())
+            for (MWinButton* b = w->GetFirstButton(); b; b = b->GetNext())
+                if (b->GetTextP()) texts += std::string(b->GetTextP()) + "|";
+        return texts;
+    }
+    bool Exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
+
+    std::string home_dir, path;
+    std::unique_ptr<ProgramHome> home;
+    GenClass* gen_class = nullptr;
+};
+} // namespace
+
+TEST_F(MainMenuSavedGameTest, AnUnreadableGameIsKeptAsideAndSaidSoAndANewGameReplacesASoundOne)
+{
+    for (const char* aside : {"Anna.dat.bad", "Anna.dat.bad2"})
+    {
+        SCOPED_TRACE(aside);
+        SaveAGame(99);
+        Press(menu, menu->GetButton(MAIN_CONTINUEGAME));
+        ASSERT_TRUE(mwin->IsPopupOn());
+        EXPECT_NE(PopupTexts().find("could not be read"), std::string::npos) << PopupTexts();
+        EXPECT_NE(PopupTexts().find(aside), std::string::npos) << PopupTexts();
+        EXPECT_EQ(game->GetScreenMode(), GAME_MODE_MENUS);
+        EXPECT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID);
+        EXPECT_FALSE(menu->GetButton(MAIN_CONTINUEGAME)->IsActive());
+        mwin->PopupButtonPressed(1);
+        Frame();
+    }
+    // Both refused files are kept.
+    EXPECT_FALSE(Exists(path));
+    EXPECT_TRUE(Exists(path + ".bad"));
+    EXPECT_TRUE(Exists(path + ".bad2"));
+
+    // A sound game goes on.
+    SaveAGame(GS_CUT_FOR_DEALER);
+    Press(menu, menu->GetButton(MAIN_CONTINUEGAME));
+    EXPECT_FALSE(mwin->IsPopupOn());
+    EXPECT_EQ(game->GetScreenMode(), GAME_MODE_TABLE);
+
+    // New Game takes up an unfinished game first, then replaces it.
+    SaveAGame(GS_CUT_FOR_DEALER);
+    DebugResetMessages();
+    menu->StartNewGame(0);
+    EXPECT_TRUE(LogHas("Crib> Game loaded"));
+    EXPECT_EQ(game->GetScreenMode(), GAME_MODE_TABLE);
+    // The new game replaces it: the next save writes over the file.
+    for (int i = 0; i < 10; i++)
+        Frame();
+    ASSERT_TRUE(gen_class->SaveGame(0, 0));
+    std::ifstream in(path, std::ios::binary);
+    EngInt32 state = 0;
+    in.seekg(32 + 116);
+    in.read((char*)&state, 4);
+    EXPECT_NE(state, 0);
+    EXPECT_FALSE(Exists(path + ".bad3"));
+
+    // A bad file is set aside on the way.
+    SaveAGame(99);
+    menu->StartNewGame(0);
+    EXPECT_TRUE(Exists(path + ".bad3"));
+    EXPECT_EQ(game->GetScreenMode(), GAME_MODE_TABLE);
 }

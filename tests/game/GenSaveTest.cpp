@@ -2,19 +2,23 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "CribbageFixture.h"
 #include "EngBytes.h"
 #include "EngRandom.h"
+#include "EngWindow.h"
 #include "GenSave.h"
 #include "PrefFolder.h"
 #include "ScopedEnv.h"
@@ -76,6 +80,12 @@ class GenSaveTest : public CribbageTest
     void WriteFile(const std::string& name, const Bytes& bytes)
     {
         std::ofstream(name, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+    }
+    static std::string Unix(std::string name)
+    {
+        for (char& c : name)
+            if (c == '\\') c = '/';
+        return name;
     }
     bool Exists(const std::string& name)
     {
@@ -280,11 +290,17 @@ TEST_F(GenSaveTest, AFileOfTheWrongSizeOrVersionIsSetAside)
         DebugResetForTests();
         EXPECT_FALSE(gen_class->IsSavedGameOk(0));
         EXPECT_FALSE(Exists(path));
-        EXPECT_TRUE(ReadFile(path + ".bad") == bad);
+        ASSERT_NE(gen_class->GetSetAsideSavedGame(), nullptr);
+        EXPECT_TRUE(ReadFile(Unix(gen_class->GetSetAsideSavedGame())) == bad);
         EXPECT_TRUE(EngLogHasError("set aside")) << EngLogErrorRecords();
         WriteFile(path, bad);
         EXPECT_FALSE(gen_class->ResumeSavedGame(0, 0));
     }
+    // Two refusals of each file: eight copies, none lost.
+    EXPECT_TRUE(ReadFile(path + ".bad") == rows[0]);
+    for (int i = 2; i <= 8; i++)
+        EXPECT_TRUE(ReadFile(path + ".bad" + std::to_string(i)) == rows[(i - 1) / 2]) << i;
+    EXPECT_FALSE(Exists(path + ".bad9"));
     WriteFile(path, good);
     EXPECT_TRUE(gen_class->IsSavedGameOk(0));
 }
@@ -301,6 +317,7 @@ TEST_F(GenSaveTest, ADamagedFieldIsRefusedAndTheLiveGameStays)
     enum Kind
     {
         I8,
+        I16,
         I32,
         F32,
         TEXT
@@ -319,7 +336,7 @@ TEST_F(GenSaveTest, ADamagedFieldIsRefusedAndTheLiveGameStays)
         {"starter cut step", k_vars + 112, I8, -1},
         {"deal counter", k_vars + 120, I8, 13},
         {"discard step", k_vars + 464, I32, 6},
-        {"computer discard step", k_vars + 474, I8, 5},
+        {"computer discard step", k_vars + 474, I8, 6},
         {"play step", k_vars + 480, I32, 11},
         {"next play step", k_vars + 484, I32, -1},
         {"count state", k_vars + 496, I32, CS_NUM_STATES},
@@ -350,6 +367,24 @@ TEST_F(GenSaveTest, ADamagedFieldIsRefusedAndTheLiveGameStays)
         {"card rank", CardAt(cards, 0) + 28, I32, 0},
         {"card position", CardAt(hand, 155) + 48, F32, nan},
         {"card matrix", CardAt(cards, 3) + 168, F32, inf},
+        {"game over", 24, I8, 1},
+        {"dealer", k_vars + 12684, I8, 2},
+        {"leader", k_vars + 12683, I8, -1},
+        {"running count", k_vars + 12686, I16, 32},
+        {"score", k_vars + 12084, I16, 122},
+        {"score", k_vars + 12086, I16, -1},
+        {"previous score", k_vars + 12088, I16, 500},
+        {"score player", k_vars + 12270, I8, 2},
+        {"scores pending", k_vars + 490, I8, 3},
+        {"score display step", k_vars + 12256, I8, 4},
+        {"counting side", k_vars + 4390, I8, 2},
+        {"count card", k_vars + 508, I8, 4},
+        {"count line card", k_vars + 548, I16, 1 | (7 << 8)}, // one card, numbered 7
+        {"rules deck card", k_vars + (int)offsetof(_GameVars, Crib), I8, 5},
+        {"rules card", k_vars + (int)(offsetof(_GameVars, Crib) + offsetof(_CribVars, Starter)) + 1, I8, 14},
+        // Cards in a group that is not set up: moving them never ends.
+        {"group count", GroupAt(cards) + 90, I8, 0},
+        {"group set-up flag", GroupAt(cards) + 90, I8, 2},
     };
     const Bytes live = Live();
     for (const Row& row : rows)
@@ -359,6 +394,8 @@ TEST_F(GenSaveTest, ADamagedFieldIsRefusedAndTheLiveGameStays)
         EngUInt8* at = bad.data() + row.offset;
         if (row.kind == I8)
             *at = (EngUInt8)(EngInt8)row.value;
+        else if (row.kind == I16)
+            EngBytesPutInt16(bad.data(), row.offset, (EngInt16)row.value);
         else if (row.kind == I32)
             EngBytesPutInt32(bad.data(), row.offset, (EngInt32)row.value);
         else if (row.kind == F32)
@@ -371,9 +408,13 @@ TEST_F(GenSaveTest, ADamagedFieldIsRefusedAndTheLiveGameStays)
         EXPECT_TRUE(EngLogHasError(std::string("Crib> Bad ") + row.field + " [")) << EngLogErrorRecords();
         EXPECT_TRUE(EngLogHasError("is damaged: set aside"));
         EXPECT_FALSE(Exists(path));
-        EXPECT_TRUE(ReadFile(path + ".bad") == bad);
+        ASSERT_NE(gen_class->GetSetAsideSavedGame(), nullptr);
+        EXPECT_TRUE(ReadFile(Unix(gen_class->GetSetAsideSavedGame())) == bad);
         ASSERT_TRUE(Live() == live);
     }
+    // Every refused file is still there, each under its own name.
+    EXPECT_TRUE(ReadFile(path + ".bad").size() == good.size());
+    EXPECT_TRUE(Exists(path + ".bad" + std::to_string(sizeof(rows) / sizeof(rows[0]))));
     // The same file undamaged loads.
     WriteFile(path, good);
     EXPECT_TRUE(gen_class->ResumeSavedGame(0, 0));
@@ -429,4 +470,201 @@ TEST_F(GenSaveTest, ACompactRecordFromAPeerIsCheckedBeforeItIsTaken)
         EXPECT_GT(EngLogErrorCount(), 0);
         ASSERT_TRUE(Live() == live);
     }
+}
+
+TEST_F(GenSaveTest, AFileCutShortAtAnyRecordBoundaryIsRefusedAndKept)
+{
+    MiddleOfACut();
+    ASSERT_TRUE(gen_class->SaveGame(0, 0));
+    const Bytes good = ReadFile(path);
+    const Bytes live = Live();
+    std::vector<size_t> cuts = {0, 4, (size_t)k_vars, 14592, (size_t)k_groups,
+                                (size_t)GroupAt(0) + GEN_SAVED_GROUP_PART_SIZE, (size_t)CardAt(0, 1)};
+    for (int g = 1; g < GEN_NUM_GROUPS; g++)
+        cuts.push_back((size_t)GroupAt(g));
+    cuts.push_back(good.size() - GEN_SAVED_CARD_SIZE);
+    cuts.push_back(good.size() - 1);
+    for (size_t cut : cuts)
+    {
+        SCOPED_TRACE(cut);
+        const Bytes bad(good.begin(), good.begin() + (long)cut);
+        WriteFile(path, bad);
+        EXPECT_FALSE(gen_class->ResumeSavedGame(0, 0));
+        ASSERT_NE(gen_class->GetSetAsideSavedGame(), nullptr);
+        EXPECT_TRUE(ReadFile(Unix(gen_class->GetSetAsideSavedGame())) == bad);
+        ASSERT_TRUE(Live() == live);
+    }
+}
+
+namespace
+{
+const int key_enter = 13;
+const int card_keys[5] = {81, 87, 69, 82, 84};
+
+// Fresh randomness follows the deals played, so that a game can be played
+// again exactly.
+const _GameVars* g_entropy_vars = nullptr;
+EngUInt32 DealEntropy()
+{
+    return 20261214u + 7919u * (EngUInt32)(g_entropy_vars ? g_entropy_vars->Crib.DealsPlayed : 0);
+}
+
+class GenSaveWholeGameTest : public GenSaveTest
+{
+  protected:
+    void SetUp() override
+    {
+        GenSaveTest::SetUp();
+        options->GameSpeed = 90;
+        options->CountSpeed = 3.0f;
+        memset(eng_key_states, 0, sizeof(eng_key_states));
+        g_entropy_vars = vars;
+        EngRandomSetEntropySourceForTests(DealEntropy);
+    }
+    void TearDown() override
+    {
+        EngRandomSetEntropySourceForTests(nullptr);
+        g_entropy_vars = nullptr;
+        memset(eng_key_states, 0, sizeof(eng_key_states));
+        GenSaveTest::TearDown();
+    }
+    void Press(int key)
+    {
+        eng_key_states[key] = 2;
+        cribbage.KeyPressed(key);
+        eng_key_states[key] = 0;
+    }
+    // The player by keys: cuts with Enter, throws its first two cards, plays
+    // the first card that fits and claims every line of its hands.
+    void PlayerActs()
+    {
+        Cards* cards = game.GetCards();
+        switch (vars->GameState)
+        {
+        case GS_CUT_FOR_DEALER:
+        case GS_CUT_DECK:
+        case GS_CUT_STARTER:
+            Press(key_enter);
+            break;
+        case GS_DISCARD:
+            if (vars->DiscardStep == 3 && vars->DiscardsDone[0] == 0 && !vars->DiscardPending && !cards->AnimIsAnyOn())
+            {
+                Press(card_keys[0]);
+                Press(card_keys[1]);
+                Press(key_enter);
+            }
+            break;
+        case GS_PLAY:
+            if (vars->PlayStep == 2 && vars->HandInput[0] && !cards->AnimIsAnyOn())
+                for (int key : {81, 87, 69, 82})
+                {
+                    const int before = Group(GEN_GROUP_RUN_PILE)->num_cards;
+                    cribbage.KeyPressed(key);
+                    if (Group(GEN_GROUP_RUN_PILE)->num_cards != before || cards->AnimIsAnyOn()) break;
+                }
+            break;
+        case GS_COUNT:
+            if (vars->CountState == CS_PLAYER_COUNT1)
+            {
+                const EngInt8 level = gen->CompLevel;
+                gen->CompLevel = 1;
+                cribbage.CompCountLines(0, 0, 0);
+                gen->CompLevel = level;
+                std::vector<_CountLine> lines(vars->FullLines, vars->FullLines + vars->NumFullLines);
+                vars->NumFullLines = 0;
+                for (const _CountLine& line : lines)
+                {
+                    for (int i = 0; i < line.NumCards; i++)
+                        Press(card_keys[line.CardNums[i]]);
+                    Press('1' + line.Kind);
+                }
+                Press(key_enter);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    // Where the game stands: its state, the step within it and the dealer.
+    std::string SavePoint()
+    {
+        int step = 0;
+        switch (vars->GameState)
+        {
+        case GS_CUT_FOR_DEALER: step = vars->CutForDealerStep; break;
+        case GS_CUT_DECK: step = vars->CutDeckStep; break;
+        case GS_CUT_STARTER: step = vars->CutStarterStep; break;
+        case GS_DEAL: step = vars->DealCounter; break;
+        case GS_DISCARD: step = vars->DiscardStep * 10 + vars->CompDiscardStep; break;
+        case GS_PLAY: step = vars->PlayStep; break;
+        case GS_COUNT: step = vars->CountState; break;
+        default: break;
+        }
+        return std::to_string(vars->GameState) + "." + std::to_string(step) + "." +
+               std::to_string(vars->ScoreDisplayStep != 0) + " dealer " + std::to_string(vars->Crib.Dealer);
+    }
+    // A new short game played to its end; the final scores, or negative
+    // ones when it stalls or a save or load fails. The save points are noted
+    // in `points` in the order first reached. Of the save points in `order`,
+    // every `runs`th from `run` on is saved and loaded again (with the luck
+    // the game had) when it is first reached; those are noted in `reloaded`.
+    std::pair<int, int> PlayGame(std::vector<std::string>* points, const std::vector<std::string>& order, int run,
+                                 int runs, std::set<std::string>* reloaded)
+    {
+        gen->LongGame = 0;
+        gen->Muggins = 0;
+        gen->CompLevel = 1;
+        gen->Dtr = 1;
+        EXPECT_TRUE(gen_class->NewGame());
+        std::set<std::string> reached;
+        for (int i = 0; i < 200000 && !gen->GameOver; i++)
+        {
+            PlayerActs();
+            Frame();
+            DebugResetMessages();
+            if (gen->GameOver) break;
+            const std::string point = SavePoint();
+            if (!reached.insert(point).second) continue;
+            if (points) points->push_back(point);
+            const auto at = std::find(order.begin(), order.end(), point);
+            if (at == order.end() || (at - order.begin()) % runs != run) continue;
+            reloaded->insert(point);
+            if (!gen_class->SaveGame(0, 0)) return {-2, -2};
+            const EngRandom luck = eng_random;
+            // Another game on the table first; loading replaces it whole.
+            gen_class->ResetGame();
+            if (!gen_class->NewGame() || !gen_class->ResumeSavedGame(0, 0))
+            {
+                ADD_FAILURE() << "refused at " << point << ": " << EngLogErrorRecords();
+                return {-3, -3};
+            }
+            eng_random = luck;
+        }
+        if (!gen->GameOver) return {-1, -1};
+        return {vars->Scores[0], vars->Scores[1]};
+    }
+};
+} // namespace
+
+TEST_F(GenSaveWholeGameTest, AGameSavedAndLoadedAtAnyPointEndsAsItWouldHave)
+{
+    std::vector<std::string> order;
+    std::set<std::string> reloaded;
+    const std::pair<int, int> uninterrupted = PlayGame(&order, {}, 0, 1, &reloaded);
+    ASSERT_TRUE(uninterrupted.first == 61 || uninterrupted.second == 61);
+    // Each save point is taken in one of a few games, spaced so that every
+    // load plays on a while before the next.
+    const int runs = 4;
+    for (int run = 0; run < runs; run++)
+        EXPECT_EQ(PlayGame(nullptr, order, run, runs, &reloaded), uninterrupted) << "run " << run;
+    EXPECT_GT(reloaded.size(), order.size() * 9 / 10);
+    // Every state of the game, with either side dealing.
+    for (int state : {GS_CUT_FOR_DEALER, GS_CUT_DECK, GS_DEAL, GS_DISCARD, GS_CUT_STARTER, GS_PLAY, GS_COUNT, GS_NEXT_DEAL})
+        for (char dealer : {'0', '1'})
+        {
+            bool found = false;
+            for (const std::string& point : reloaded)
+                found = found || (point.rfind(std::to_string(state) + ".", 0) == 0 && point.back() == dealer);
+            EXPECT_TRUE(found || (state == GS_CUT_FOR_DEALER && dealer == '1')) << state << " " << dealer;
+        }
 }
