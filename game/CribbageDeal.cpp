@@ -1,5 +1,6 @@
 // New games, new deals, dealing and the table's card groups.
 #include <cstring>
+#include <vector>
 
 #include "Cards.h"
 #include "CribMpGame.h"
@@ -308,7 +309,33 @@ void Cribbage::SetRunPileCardSlots()
 void Cribbage::GameLoaded()
 {
     _GameVars* v = m_vars;
+    // The layout places the groups again; the cards of a cut in progress
+    // keep the height the cut lifted them to.
+    const _GenGroup cut_groups[3] = {GEN_GROUP_CUT_DEALER, GEN_GROUP_CUT_DECK, GEN_GROUP_CUT_STARTER};
+    std::vector<float> heights;
+    for (_GenGroup g : cut_groups)
+    {
+        const CardGroup* group = m_gen_class->GetGroup(g);
+        for (int i = 0; i < group->num_cards && i < CARDGROUP_MAX_CARDS; i++)
+        {
+            heights.push_back(group->cards[i].position.y);
+            heights.push_back(group->cards[i].base_position.y);
+        }
+    }
     if (m_game) m_game->UpdatePlatformVars();
+    size_t at = 0;
+    for (_GenGroup g : cut_groups)
+    {
+        CardGroup* group = m_gen_class->GetGroup(g);
+        for (int i = 0; i < group->num_cards && i < CARDGROUP_MAX_CARDS && at + 1 < heights.size(); i++, at += 2)
+        {
+            Card& card = group->cards[i];
+            if (card.position.y == heights[at] && card.base_position.y == heights[at + 1]) continue;
+            card.position.y = heights[at];
+            card.base_position.y = heights[at + 1];
+            card.UpdateMatrix();
+        }
+    }
     char text[GEN_STATUS_TEXT_SIZE];
     memcpy(text, v->StatusText, sizeof(text));
     text[sizeof(text) - 1] = 0;
