@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sys/random.h>
 
+#include "NatPunchthrough.h"
 #include "NetPeerEnet.h"
 
 const NetGUID NET_UNASSIGNED_GUID = {~(uint64_t)0, 0xFFFF};
@@ -141,4 +142,22 @@ bool NetPeerReadHello(const unsigned char* data, unsigned length, NetGUID* guid)
         guid->systemIndex = 0;
     }
     return true;
+}
+
+// The implementation's destructor has detached every plug-in by now.
+NetPeer::~NetPeer() { delete m_facilitator; }
+
+void NetPeer::ActAsFacilitator(bool on)
+{
+    if (on && !m_facilitator)
+    {
+        m_facilitator = new NatPunchthroughFacilitator();
+        AttachPlugin(m_facilitator);
+    }
+    else if (!on && m_facilitator)
+    {
+        DetachPlugin(m_facilitator);
+        delete m_facilitator;
+        m_facilitator = nullptr;
+    }
 }

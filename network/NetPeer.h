@@ -199,7 +199,10 @@ class NetPeerPlugin
 class NetPeer
 {
   public:
-    virtual ~NetPeer() {}
+    NetPeer() : m_facilitator(nullptr) {}
+    virtual ~NetPeer();
+    NetPeer(const NetPeer&) = delete;
+    NetPeer& operator=(const NetPeer&) = delete;
 
     // One IPv4 socket on the port (0: the system picks one), on every
     // interface unless a dotted bind address is given; maxConnections counts
@@ -255,6 +258,13 @@ class NetPeer
     virtual bool SendControlLocked(const void* data, unsigned length, const NetGUID& target) = 0;
     virtual bool SendRawDatagramLocked(const void* data, unsigned length, const NetSystemAddress& target) = 0;
     virtual void QueuePacketLocked(NetPacket* packet) = 0;
+
+    // The NAT punch-through facilitator's role (see NatPunchthrough.h): the
+    // peer answers its connected peers' requests to open the way to each other.
+    void ActAsFacilitator(bool on);
+
+  private:
+    NetPeerPlugin* m_facilitator;
 };
 
 // The implementation every NetPeerGetInstance makes: ENet unless a test has
