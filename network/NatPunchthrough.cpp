@@ -52,13 +52,14 @@ void NatPunchthroughClient::SetDebugInterface(NatPunchthroughDebugInterface* deb
 
 void NatPunchthroughClient::Note(const char* format, ...)
 {
-    if (!m_debug) return;
+    NatPunchthroughDebugInterface* debug = m_debug.load();
+    if (!debug) return;
     char text[256];
     va_list args;
     va_start(args, format);
     vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    m_debug->OnClientMessage(text);
+    debug->OnClientMessage(text);
 }
 
 bool NatPunchthroughClient::OpenNAT(const NetGUID& target, const NetSystemAddress& facilitator)
@@ -193,11 +194,6 @@ void NatPunchthroughClient::OnTick(NetPeer* peer, double now)
         }
         i++;
     }
-}
-
-void NatPunchthroughClient::OnConnectionClosed(NetPeer* peer, const NetGUID& guid, const NetSystemAddress& address)
-{
-    (void)peer, (void)guid, (void)address;
 }
 
 bool NatPunchthroughClient::OnControlMessage(NetPeer* peer, const NetGUID& from, const NetSystemAddress& address,

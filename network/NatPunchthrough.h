@@ -20,6 +20,7 @@
 //   66 [66, initiator]   from the other side: no answer in 2 s
 //   67 [67, initiator]   from the other side, with the address its answer came from
 // The asker is the initiator (1); it connects to the 67 address as usual.
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -52,7 +53,7 @@ class NatPunchthroughClient : public NetPeerPlugin
     NatPunchthroughClient();
     ~NatPunchthroughClient() override;
 
-    // Not owned; null stops the notes. Set it before attaching.
+    // Not owned; null stops the notes.
     void SetDebugInterface(NatPunchthroughDebugInterface* debug);
     // Asks the facilitator (a connected peer, by its address) to open the way
     // to the target. False when not attached, the target is unassigned or the
@@ -67,7 +68,6 @@ class NatPunchthroughClient : public NetPeerPlugin
     void OnAttach(NetPeer* peer) override;
     void OnDetach(NetPeer* peer) override;
     void OnTick(NetPeer* peer, double now) override;
-    void OnConnectionClosed(NetPeer* peer, const NetGUID& guid, const NetSystemAddress& address) override;
     bool OnControlMessage(NetPeer* peer, const NetGUID& from, const NetSystemAddress& address,
                           const unsigned char* data, unsigned length) override;
     bool OnRawDatagram(NetPeer* peer, const NetSystemAddress& from, const unsigned char* data,
@@ -97,7 +97,7 @@ class NatPunchthroughClient : public NetPeerPlugin
     void SendProbeLocked(NetPeer* peer, const Punch& punch, int kind, const NetSystemAddress& to);
 
     std::mutex m_lock; // the requests and the facilitator, which OpenNAT sets from other threads
-    NatPunchthroughDebugInterface* m_debug;
+    std::atomic<NatPunchthroughDebugInterface*> m_debug;
     NetPeer* m_peer;
     bool m_have_facilitator;
     NetSystemAddress m_facilitator;

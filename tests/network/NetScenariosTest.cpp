@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "EngDebug.h"
+#include "MpSystemNPCDebugInterface.h"
 #include "NetTestWorlds.h"
 
 namespace
@@ -385,6 +387,39 @@ TEST(NetMemoryNetwork, TickersRunAsTheClockAdvancesAndFactoryMakesItsPeers)
     EXPECT_EQ(NET_SOCKET_PORT_ALREADY_IN_USE, second->Startup(2, 6000));
     NetPeerDestroyInstance(second);
     NetPeerDestroyInstance(peer);
+}
+
+bool LogHas(const std::string& text)
+{
+    for (int i = 0; i < DebugGetNumMessages(); i++)
+        if (std::string(DebugGetMessage(i)).find(text) != std::string::npos) return true;
+    return false;
+}
+
+TEST(NatPunchthroughClient, NotesGoToTheLogAfterTheDebugInterfacesName)
+{
+    NetTestMemoryWorld world;
+    Trio n = MakeTrio(world);
+    MpSystemNPCDebugInterface named("Lobby"), nameless(nullptr);
+    n.a->nat->SetDebugInterface(&named);
+    n.t->nat->SetDebugInterface(&nameless);
+    Peer& other = world.Add("other");
+    world.Link(other, *n.a);
+    SendControl(world, other, *n.a, Order(*n.t, 0x5555));
+    ASSERT_TRUE(n.a->nat->OpenNAT(n.t->guid, n.f->address));
+    world.Next(*n.a);
+    world.Next(*n.t);
+    char other_address[32];
+    other.address.ToString(true, other_address, sizeof(other_address), ':');
+    EXPECT_TRUE(LogHas(std::string("Lobby > : Dropped a punch-through message from ") + other_address +
+                       ", which is not the facilitator"));
+    EXPECT_TRUE(LogHas("Lobby > : Punch-through to "));
+    char a_guid[24];
+    n.a->guid.ToString(a_guid, sizeof(a_guid));
+    EXPECT_TRUE(LogHas(std::string("Punching through to ") + a_guid));
+    EXPECT_FALSE(LogHas(std::string(": Punching through to ") + a_guid));
+    n.a->nat->SetDebugInterface(nullptr);
+    n.t->nat->SetDebugInterface(nullptr);
 }
 
 TEST(NetMemoryNetwork, RealClockServesThreads)
