@@ -14,8 +14,6 @@ void FakeSleep(void* context, int milliseconds)
 {
     ((NetMemoryNetwork*)context)->Advance(milliseconds > 0 ? milliseconds / 1000.0 : 0.0);
 }
-
-NetMemoryNetwork* g_factory_network = nullptr;
 } // namespace
 
 // ---------------------------------------------------------------- the network
@@ -37,7 +35,6 @@ NetMemoryNetwork::~NetMemoryNetwork()
     if (m_factory_installed)
     {
         NetPeerSetFactory(nullptr, nullptr);
-        g_factory_network = nullptr;
     }
 }
 
@@ -81,7 +78,6 @@ void NetMemoryNetwork::InstallFactory(const char* ip)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     snprintf(m_factory_ip, sizeof(m_factory_ip), "%s", ip ? ip : "127.0.0.1");
-    g_factory_network = this;
     NetPeerSetFactory([](void* context) -> NetPeer* {
         NetMemoryNetwork* network = (NetMemoryNetwork*)context;
         return new NetPeerMemory(network, network->m_factory_ip);

@@ -223,7 +223,20 @@ const Scenario kScenarios[] = {
          SendControl(w, *n.f, *n.a, Order(*n.t, 0x2222, NAT_CONNECT_SIZE + 1));
          SendControl(w, *n.f, *n.a, Order(*n.t, 0x3333, NAT_CONNECT_SIZE - 1));
          SendControl(w, *n.f, *n.a, {NET_CONTROL_BYTE, NAT_CONTROL_FAIL, NET_ID_NAT_TARGET_UNRESPONSIVE, 1, 2});
+         std::vector<unsigned char> fail = {NET_CONTROL_BYTE, NAT_CONTROL_FAIL, NET_ID_NAT_ALREADY_IN_PROGRESS};
+         fail.resize(NAT_FAIL_SIZE);
+         NatWriteU64(&fail[3], n.t->guid.g);
+         SendControl(w, *n.f, *n.a, fail); // not a failure a facilitator reports
+         // A request one byte too long does not reach the facilitator's role.
+         std::vector<unsigned char> request = {NET_CONTROL_BYTE, NAT_CONTROL_REQUEST};
+         request.resize(NAT_REQUEST_SIZE + 1);
+         NatWriteU64(&request[2], n.t->guid.g);
+         SendControl(w, *n.a, *n.f, request);
+         // A facilitator's failure report is passed on.
+         fail[2] = NET_ID_NAT_CONNECTION_TO_TARGET_LOST;
+         SendControl(w, *n.f, *n.a, fail);
          SendText(other, *n.a, "after");
+         w.Next(*n.a);
          w.Next(*n.a);
          // A real punch afterwards: none of its probes carried a bad order's token.
          ASSERT_TRUE(n.a->nat->OpenNAT(n.t->guid, n.f->address));
@@ -235,7 +248,8 @@ const Scenario kScenarios[] = {
      {"a: ID_CONNECTION_REQUEST_ACCEPTED from f", "f: ID_NEW_INCOMING_CONNECTION from a",
       "t: ID_CONNECTION_REQUEST_ACCEPTED from f", "f: ID_NEW_INCOMING_CONNECTION from t",
       "other: ID_CONNECTION_REQUEST_ACCEPTED from a", "a: ID_NEW_INCOMING_CONNECTION from other",
-      "a: ID_USER_PACKET_ENUM from other after", "a: ID_NAT_PUNCHTHROUGH_SUCCEEDED from t initiator 1 at t",
+      "a: ID_NAT_CONNECTION_TO_TARGET_LOST from f target t", "a: ID_USER_PACKET_ENUM from other after",
+      "a: ID_NAT_PUNCHTHROUGH_SUCCEEDED from t initiator 1 at t",
       "t: ID_NAT_PUNCHTHROUGH_SUCCEEDED from a initiator 0 at a"}},
     {"StrayProbesAndJunkChangeNothing",
      [](World& w) {
