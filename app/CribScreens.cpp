@@ -34,11 +34,27 @@ void Clear(MWinCollectionController* controller)
 {
     if (controller) controller->ClearPointers();
 }
+
+// A page opened from the table (O opens the options there) goes back to the
+// table, which is still drawn beneath it; from the menus it goes back one screen.
+void LeavePendingPage(MWinScreens* screens)
+{
+    CribScreens* crib = dynamic_cast<CribScreens*>(screens);
+    Game* game = crib ? crib->GetGame() : nullptr;
+    if (game && game->GetScreenMode() == GAME_MODE_TABLE)
+        game->DoneWithScreen();
+    else if (screens)
+        screens->GoBack();
+}
 } // namespace
 
 #define CRIB_PENDING_SCREEN_CTOR(Name, def)                                                                          \
     Name##CollectionController::Name##CollectionController(MWinScreens* screens) : EmptyPageController(&def, screens) \
     {                                                                                                                \
+    }                                                                                                                \
+    void Name##CollectionController::Leave()                                                                         \
+    {                                                                                                                \
+        LeavePendingPage(m_screens);                                                                                 \
     }
 
 CRIB_PENDING_SCREEN_CTOR(Options, k_options_def)

@@ -45,6 +45,9 @@ class Game;
     {                                                                                                                \
       public:                                                                                                        \
         explicit Name##CollectionController(MWinScreens* screens);                                                   \
+                                                                                                                     \
+      protected:                                                                                                     \
+        void Leave() override;                                                                                       \
     };                                                                                                               \
     class Name##CC : public Name##CollectionController                                                               \
     {                                                                                                                \

@@ -15,6 +15,7 @@
 #include "EngWhichDevice.h"
 #include "Game.h"
 #include "GameAds.h"
+#include "GameMenu.h"
 #include "GameMisc.h"
 #include "GameTime.h"
 #include "GenClass.h"
@@ -155,6 +156,10 @@ void MainCC::StartingCB(void*)
 {
     for (int member : {MAIN_MPDIRECT, MAIN_CHALLENGES, MAIN_AWARDS, MAIN_DEBUG, MAIN_VERSION, MAIN_UPDATE})
         if (MWinButton* button = GetButton(member)) button->Hide();
+    // A screen opened from the table that leads on to the menus leaves the
+    // game as Escape does: saved, so that Continue Game takes it up again.
+    if (m_game && m_game->GetScreenMode() == GAME_MODE_TABLE && !m_game->IsNetworkGame())
+        if (GameMenu* menu = m_game->GetGameMenu(1)) menu->LeaveTableForMenus();
     // A saved game that is found bad is set aside here, so the button stays off.
     if (MWinButton* button = GetButton(MAIN_CONTINUEGAME))
     {

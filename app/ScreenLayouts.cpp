@@ -226,6 +226,11 @@ void EmptyPageController::StartingCB(void*)
 char EmptyPageController::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
 {
     if (!button || button != GetButton(0)) return 0;
-    if (m_screens) m_screens->GoBack();
+    Leave();
     return 1;
+}
+
+void EmptyPageController::Leave()
+{
+    if (m_screens) m_screens->GoBack();
 }

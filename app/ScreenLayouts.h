@@ -127,6 +127,10 @@ class EmptyPageController : public ScreenLayoutController
     void StartingCB(void*) override;
     char ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*) override;
 
+  protected:
+    // Back: one screen back, unless the page knows a better way out.
+    virtual void Leave();
+
   private:
     MWinCollection* m_own_collection = nullptr;
     MWinWindow* m_own_window = nullptr;

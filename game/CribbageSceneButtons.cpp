@@ -201,6 +201,9 @@ void Cribbage::SceneButtonsMouseMove()
 bool Cribbage::SceneButtonsMouseButton(int button, char pressed)
 {
     if (button != 0) return false;
+    // A button put up under a pointer that has not moved since, or reached by
+    // a click with no move before it, is hovered by the press itself.
+    if (pressed) SceneButtonsMouseMove();
     bool handled = false;
     // An action may empty the block: the count is read again after each button.
     for (int i = 0; i < SceneButtonsGetCount(); i++)

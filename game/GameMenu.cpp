@@ -108,14 +108,20 @@ void GameMenu::ReturnToMainMenu()
     // their module; until then the menu is reached from them like from the table.
     MWinScreens* screens = m_mwin->PeekScreens();
     if (screens && screens->IsOn()) screens->End(0);
+    if (m_game->GetScreenMode() == GAME_MODE_TABLE && m_game->IsNetworkGame())
+    {
+        m_game->SetScreenMode(GAME_MODE_MENUS);
+        StartScreen(m_game->IsGameOver() ? pre_game_screen : paused_network_game_screen);
+        return;
+    }
+    LeaveTableForMenus();
+    if (screens) screens->StartScreen(GAME_MAIN_SCREEN_ID, -1);
+}
+
+void GameMenu::LeaveTableForMenus()
+{
     if (m_game->GetScreenMode() == GAME_MODE_TABLE)
     {
-        if (m_game->IsNetworkGame())
-        {
-            m_game->SetScreenMode(GAME_MODE_MENUS);
-            StartScreen(m_game->IsGameOver() ? pre_game_screen : paused_network_game_screen);
-            return;
-        }
         if (GameTime* game_time = m_game->GetGameTime(1)) game_time->Update(1);
         if (m_gen_class) m_gen_class->SaveGame(0, 0);
     }
@@ -123,7 +129,6 @@ void GameMenu::ReturnToMainMenu()
     // game object takes note of it when it exists.
     m_game->SetGameType(GAME_TYPE_SINGLE);
     m_game->SetScreenMode(GAME_MODE_MENUS);
-    if (screens) screens->StartScreen(GAME_MAIN_SCREEN_ID, -1);
 }
 
 void GameMenu::OptionsCB()

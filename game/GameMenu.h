@@ -37,6 +37,9 @@ class GameMenu
     void HandleAccelerators();
     void StartScreen(EngUInt32 id);
     void ReturnToMainMenu();
+    // The single-player game at the table saved with its time, and the
+    // menus' mode set: what every way from the table to the menus does first.
+    void LeaveTableForMenus();
     void OptionsCB();
     // 0..8 the built-in sets, 9 on the player's own; 99 the board-set screen.
     void BoardsCB(EngInt8 n);

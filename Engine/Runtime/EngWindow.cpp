@@ -448,6 +448,8 @@ void EngWindow::SendInput(int type, int a, int b, bool mouse_move)
 // floats, which is how the UI root reads it.
 void EngWindow::SendMouseMove(int x, int y)
 {
+    m_pointer_x = x;
+    m_pointer_y = y;
     const float fx = (float)x, fy = (float)y;
     int a, b;
     memcpy(&a, &fx, sizeof(a));

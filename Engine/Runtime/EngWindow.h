@@ -197,6 +197,7 @@ private:
     char m_maximise_state = 0;
     char m_mouse_outside = 1;
     int m_mouse_left_x = 0, m_mouse_left_y = 0;
+    int m_pointer_x = -1, m_pointer_y = -1; // the last position sent as a move
     char m_left_down_when_left = 0;
     char m_released_outside = 0;
     int m_window_rect[4] = {0, 0, 0, 0};

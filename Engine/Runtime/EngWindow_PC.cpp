@@ -419,11 +419,25 @@ void EngWindow::HandleMouseButton_PC(const EngWindowEvent_PC* native, bool down)
     case SDL_BUTTON_MIDDLE: index = 2; vk = PLAT_VK_MBUTTON; break;
     default: return;
     }
+    int width, height;
+    GetClientSize_PC(&width, &height);
+    const bool inside = button.x >= 0 && button.y >= 0 && button.x < width && button.y < height;
+    // A pointer that jumps (a touch, a warped pointer) reports no motion
+    // before its click, and what lies under a pointer that stood still may
+    // have changed since its last move: the click's own position is sent as a
+    // move first, so what it lands on is hovered when the click arrives.
+    if (inside && (down || button.x != m_pointer_x || button.y != m_pointer_y))
+    {
+        EngWindowEvent_PC motion;
+        memset(&motion, 0, sizeof(motion));
+        motion.sdl.type = SDL_MOUSEMOTION;
+        motion.sdl.motion.windowID = button.windowID;
+        motion.sdl.motion.x = button.x;
+        motion.sdl.motion.y = button.y;
+        HandleEvent_PC(&motion);
+    }
     if (index == 0 && !down)
     {
-        int width, height;
-        GetClientSize_PC(&width, &height);
-        const bool inside = button.x >= 0 && button.y >= 0 && button.x < width && button.y < height;
         if (!inside)
         {
             // Released outside after a drag: only the flag tells.

@@ -131,6 +131,8 @@ struct InputCase
 TEST_F(WindowTest, EventsBecomeTheEngineInputTuples)
 {
     const Uint16 ctrl = KMOD_LCTRL | KMOD_NUM, alt = KMOD_LALT | KMOD_NUM, num = KMOD_NUM;
+    // Where every button event of the table happens, sent as a move first.
+    const Tuple at100 = {1, PointerBits(100), PointerBits(100)};
     const InputCase cases[] = {
         {"letter", {Key(SDLK_a, num, true), Key(SDLK_a, num, false)}, {{5, 'A', 0}, {6, 'A', 0}}},
         {"digit", {Key(SDLK_7, num, true)}, {{5, '7', 0}}},
@@ -160,11 +162,16 @@ TEST_F(WindowTest, EventsBecomeTheEngineInputTuples)
         {"right and middle buttons",
          {Button(SDL_BUTTON_RIGHT, true, 1), Button(SDL_BUTTON_RIGHT, false, 1), Button(SDL_BUTTON_MIDDLE, true, 1),
           Button(SDL_BUTTON_MIDDLE, false, 1), Button(SDL_BUTTON_RIGHT, true, 2)},
-         {{2, 1, 1}, {2, 1, 0}, {2, 2, 1}, {2, 2, 0}, {2, 1, 1}}},
+         {at100, {2, 1, 1}, {2, 1, 0}, at100, {2, 2, 1}, {2, 2, 0}, at100, {2, 1, 1}}},
         {"double click",
          {Button(SDL_BUTTON_LEFT, true, 1), Button(SDL_BUTTON_LEFT, false, 1), Button(SDL_BUTTON_LEFT, true, 2),
           Button(SDL_BUTTON_LEFT, false, 2)},
-         {{2, 0, 1}, {2, 0, 0}, {3, 0, 0}}},
+         {at100, {2, 0, 1}, {2, 0, 0}, at100, {3, 0, 0}}},
+        // Every press is sent as a move to its own position first, so what it
+        // lands on is hovered; a release where the press was sends none.
+        {"a click away from the last move",
+         {Motion(10, 20), Button(SDL_BUTTON_LEFT, true, 1), Button(SDL_BUTTON_LEFT, false, 1)},
+         {{1, PointerBits(10), PointerBits(20)}, at100, {2, 0, 1}, {2, 0, 0}}},
         {"mouse move", {Motion(10, 20), Motion(-3, 0)}, {{1, PointerBits(10), PointerBits(20)}, {1, PointerBits(-3), 0}}},
     };
     for (const InputCase& c : cases)
@@ -192,7 +199,8 @@ TEST_F(WindowTest, SecondReleaseOfADoubleClickIsSwallowedOnlyWithinATenthOfASeco
     Send({Button(SDL_BUTTON_LEFT, true, 1), Button(SDL_BUTTON_LEFT, false, 1), Button(SDL_BUTTON_LEFT, true, 2)});
     eng_main_time += 0.2;
     Send({Button(SDL_BUTTON_LEFT, false, 2)});
-    EXPECT_EQ((Tuples{{2, 0, 1}, {2, 0, 0}, {3, 0, 0}, {2, 0, 0}}), program->inputs);
+    const Tuple move = {1, PointerBits(100), PointerBits(100)};
+    EXPECT_EQ((Tuples{move, {2, 0, 1}, {2, 0, 0}, move, {3, 0, 0}, {2, 0, 0}}), program->inputs);
 }
 
 TEST_F(WindowTest, MinimiseRestoreAndActivationCallTheirHooks)

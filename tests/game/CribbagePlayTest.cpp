@@ -220,6 +220,17 @@ TEST_F(CribbagePlayTest, SceneButtonsAddHoverPressAndFade)
     cribbage.SceneButtonsMouseMove();
     EXPECT_EQ(cribbage.SceneButtonsGetButton(0)->state, 0);
     EXPECT_FALSE(cribbage.SceneButtonsMouseButton(0, 1));
+    // A button put up under a pointer that has not moved since is pressed by
+    // the click itself; a hover left over from a pointer that has gone
+    // presses nothing.
+    cribbage.SceneButtonsRemoveAll(0);
+    ASSERT_EQ(cribbage.SceneButtonsAdd(&rect, 0, 0.5f, "B", 1, 0, 3), 0);
+    EXPECT_TRUE(cribbage.SceneButtonsMouseButton(0, 1));
+    EXPECT_EQ(cribbage.SceneButtonsGetButton(0)->state, 2);
+    cribbage.SceneButtonsSetState(0, 1);
+    gen_class->SetTableMousePositionForTests(30, 30);
+    EXPECT_FALSE(cribbage.SceneButtonsMouseButton(0, 1));
+    EXPECT_EQ(cribbage.SceneButtonsGetButton(0)->state, 0);
 
     // Fading in from 0.2 reaches full opacity after about 0.4 s.
     cribbage.SceneButtonsRemoveAll(0);

@@ -1,0 +1,318 @@
+// The table as a player meets it, through the real window on the OpenGL
+// device (SDL's offscreen driver, 640 x 480): clicks that come with no pointer
+// move before them, the way back from a screen opened at the table, and what
+// the player reads there, measured on the drawn frame. Frames are saved as PNG
+// under CRIBBAGE_SCREENSHOT_DIR when that is set.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Cards.h"
+#include "CribScreens.h"
+#include "Cribbage.h"
+#include "EngDevice.h"
+#include "EngLogProbe.h"
+#include "EngMain.h"
+#include "EngWindow.h"
+#include "Game.h"
+#include "GenClass.h"
+#include "MWin.h"
+#include "MWinButton.h"
+#include "MWinWindow.h"
+#include "MainScreen.h"
+#include "Program.h"
+#include "ProgramStart.h"
+#include "ProgramWindow.h"
+#include "ScreenFrame.h"
+#include "TableFrame.h"
+
+extern "C" void __lsan_enable() __attribute__((weak));
+
+namespace
+{
+class TablePlayerTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ResetProgramModules();
+        UseOpenGLRenderer();
+        SetUpDisplaySettings();
+        char pattern[] = "/tmp/tableplayer_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        home_dir = pattern;
+        home.reset(new ProgramHome(home_dir));
+        FreshPrefFolder();
+        program = std::make_unique<Program>();
+        ASSERT_EQ(program->Init(nullptr, (char*)""), 1);
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
+        ASSERT_EQ(program->CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+        window = program->GetWindow();
+        game = program->GetGame();
+        ASSERT_NE(game, nullptr);
+        mwin = game->GetMWin();
+        eng_main_time = 10.0;
+        Frames(2);
+        ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
+        SkipPlayerTypeQuestion(game);
+        Frames(2);
+        _UserOptions* options = game->GetUserOptions();
+        options->GameSpeed = 90;
+        options->CountSpeed = 3.0f;
+        options->AnimSpeed = 3.0f;
+        options->MugginsTime = 0;
+    }
+    void TearDown() override
+    {
+        if (program) program->Shutdown();
+        program.reset();
+        PlatRenderSetKind(PLAT_RENDER_NULL);
+        EngMainResetForTests();
+        PrefFolderResetForTests();
+        DebugResetForTests();
+        home.reset();
+        EXPECT_EQ(system(("rm -rf '" + home_dir + "'").c_str()), 0);
+        if (__lsan_enable) __lsan_enable();
+    }
+
+    // Frames on the injectable clock: events, the tick and, for every tenth
+    // and the last, the drawing (the table's place on the screen and the
+    // screens' buttons come from the last one drawn).
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; i++)
+        {
+            eng_frame_time = 1.0f / 60.0f;
+            eng_main_time += eng_frame_time;
+            Pump();
+            program->TickCB();
+            if (++frames % 10 == 0 || i == n - 1) program->RenderCB();
+        }
+    }
+    // The frame as it stands, drawn and read back.
+    Frame Shot(const char* name)
+    {
+        program->RenderCB();
+        return Grab(name);
+    }
+    void Pump()
+    {
+        for (int i = 0; i < 1000 && eng_main_window && window->ProcessOneMessage_PC() == 2; i++)
+        {
+        }
+    }
+    void Push(SDL_Event event)
+    {
+        SDL_PushEvent(&event);
+        Pump();
+    }
+    // A left click at a pixel, button down and up, with no pointer move
+    // before it: as a touch or a warped pointer sends it.
+    void Click(int x, int y)
+    {
+        for (bool down : {true, false})
+        {
+            SDL_Event button{};
+            button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            button.button.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+            button.button.button = SDL_BUTTON_LEFT;
+            button.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+            button.button.clicks = 1;
+            button.button.x = x;
+            button.button.y = y;
+            Push(button);
+        }
+    }
+    // A key pressed, held for a frame, and let go.
+    void Key(SDL_Keycode key)
+    {
+        for (bool down : {true, false})
+        {
+            SDL_Event event{};
+            event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            event.key.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+            event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+            event.key.keysym.sym = key;
+            Push(event);
+            Frames(1);
+        }
+    }
+    // The pixel of a point on the table, as the last frame drew it.
+    std::array<int, 2> OnScreen(float x, float y, float z = 0.0f)
+    {
+        EngDeviceDX9* dx9 = eng_main_device->GetDX9();
+        return TableOnFrame(dx9->GetViewMatrix(), dx9->GetProjectionMatrix(), x, y, z, 640, 480);
+    }
+    void ClickCard(CardGroup* group, int index)
+    {
+        const Card& card = group->cards[index];
+        const std::array<int, 2> p = OnScreen(group->position.x + card.position.x, group->position.y + card.position.y);
+        Click(p[0], p[1]);
+    }
+    // The button of an action, clicked at its centre; false when none is up.
+    bool ClickSceneButton(int action)
+    {
+        Cribbage* c = game->GetCribbage();
+        for (int i = 0; i < c->SceneButtonsGetCount(); i++)
+        {
+            const _SceneButton* b = c->SceneButtonsGetButton(i);
+            if (b->action != action || !b->visible || !b->enabled || b->fading_out) continue;
+            const std::array<int, 2> p = OnScreen(b->x + b->width * 0.5f, b->y + b->height * 0.5f);
+            Click(p[0], p[1]);
+            return true;
+        }
+        return false;
+    }
+    void ClickMWinButton(MWinButton* button)
+    {
+        ASSERT_NE(button, nullptr);
+        const _Dimension* area = button->GetDrawnAreaP();
+        Click((int)(area->x + area->w / 2), (int)(area->y + area->h / 2));
+    }
+    _GameVars* Vars() { return game->GetGameVars(); }
+    CardGroup* Group(_GenGroup g) { return game->GetGenClass()->GetGroup(g); }
+    bool Still() { return !game->GetCards()->AnimIsAnyOn() && Vars()->ScoreDisplayStep == 0; }
+
+    // A new game of the player's own (kept when left) dealt up to the
+    // discard; the cuts are taken with Enter.
+    void DealToDiscard()
+    {
+        game->GetScreens()->GetMainCC()->StartNewGame(0);
+        _GameVars* v = Vars();
+        for (int i = 0; i < 6000 && !(v->GameState == GS_DISCARD && v->DiscardStep == 3 && Still()); i++)
+        {
+            Frames(1);
+            if (v->GameState == GS_CUT_FOR_DEALER || v->GameState == GS_CUT_DECK || v->GameState == GS_CUT_STARTER)
+                game->GetCribbage()->KeyPressed(13);
+        }
+        ASSERT_EQ(v->GameState, GS_DISCARD) << EngLogErrorRecords();
+        ASSERT_EQ(Group(GEN_GROUP_H_HAND)->num_cards, 6);
+    }
+    // The first two cards to the crib, then on to the player's turn in the play.
+    void DiscardAndWaitForPlayTurn()
+    {
+        CardGroup* hand = Group(GEN_GROUP_H_HAND);
+        hand->cards[0].selected = 1;
+        hand->cards[1].selected = 1;
+        Frames(2);
+        ASSERT_TRUE(ClickSceneButton(7));
+        _GameVars* v = Vars();
+        for (int i = 0; i < 6000 && !(v->GameState == GS_PLAY && v->PlayStep == 2 && v->HandInput[0] && Still()); i++)
+        {
+            Frames(1);
+            if (v->GameState == GS_CUT_STARTER) game->GetCribbage()->KeyPressed(13);
+        }
+        ASSERT_EQ(v->GameState, GS_PLAY) << EngLogErrorRecords();
+        ASSERT_TRUE(v->HandInput[0]);
+    }
+    // A card of the hand that can go on the pile now.
+    int PlayableCard()
+    {
+        CardGroup* hand = Group(GEN_GROUP_H_HAND);
+        for (int i = 0; i < hand->num_cards; i++)
+            if ((hand->cards[i].rank > 10 ? 10 : hand->cards[i].rank) <= 31 - Vars()->Crib.RunningCount) return i;
+        return -1;
+    }
+
+    std::string home_dir;
+    std::unique_ptr<ProgramHome> home;
+    std::unique_ptr<Program> program;
+    EngWindow* window = nullptr;
+    Game* game = nullptr;
+    MWin* mwin = nullptr;
+    long frames = 0;
+};
+
+TEST_F(TablePlayerTest, ClicksWithNoMoveBeforeThemChooseCardsAndPressDiscard)
+{
+    DealToDiscard();
+    CardGroup* hand = Group(GEN_GROUP_H_HAND);
+    ClickCard(hand, 2);
+    Frames(1);
+    ClickCard(hand, 4);
+    Frames(1);
+    EXPECT_TRUE(hand->cards[2].selected);
+    EXPECT_TRUE(hand->cards[4].selected);
+    // The Discard button came up under no pointer at all.
+    ASSERT_TRUE(ClickSceneButton(7));
+    for (int i = 0; i < 600 && hand->num_cards != 4; i++)
+        Frames(1);
+    EXPECT_EQ(hand->num_cards, 4);
+    EXPECT_GT(Vars()->DiscardsDone[0], 0);
+}
+
+TEST_F(TablePlayerTest, OptionsFromTheTableGoBackToItAndEscapeKeepsTheGameForContinue)
+{
+    DealToDiscard();
+    DiscardAndWaitForPlayTurn();
+    const Frame table = Shot("way_back_table");
+
+    // O opens the options over the table; their Back returns to the table.
+    Key(SDLK_o);
+    Frames(3);
+    ASSERT_TRUE(mwin->AreScreensOn());
+    ASSERT_EQ(mwin->GetCurrentScreen(), (EngUInt32)CRIB_SCREEN_OPTIONS);
+    Shot("way_back_options");
+    ClickMWinButton(game->GetScreens()->GetOptionsCC()->GetButton(0));
+    Frames(3);
+    EXPECT_FALSE(mwin->AreScreensOn());
+    EXPECT_EQ(game->GetScreenMode(), GAME_MODE_TABLE);
+    const Frame back = Shot("way_back_table_again");
+    // The table is drawn again as it was, not the menu over it.
+    EXPECT_NEAR(Brightness(back, 0, 60, 640, 360), Brightness(table, 0, 60, 640, 360), 6.0);
+
+    // And the play goes on: a card clicked goes to the pile.
+    const int card = PlayableCard();
+    ASSERT_GE(card, 0);
+    const int pile = Group(GEN_GROUP_RUN_PILE)->num_cards;
+    ClickCard(Group(GEN_GROUP_H_HAND), card);
+    for (int i = 0; i < 300 && Group(GEN_GROUP_RUN_PILE)->num_cards == pile; i++)
+        Frames(1);
+    EXPECT_EQ(Group(GEN_GROUP_RUN_PILE)->num_cards, pile + 1);
+    for (int i = 0; i < 600 && !Still(); i++)
+        Frames(1);
+
+    // Escape leaves for the menu with the game saved; Continue Game takes it
+    // up at the same scores.
+    const int scores[2] = {Vars()->Scores[0], Vars()->Scores[1]};
+    const int played = Group(GEN_GROUP_RUN_PILE)->num_cards;
+    Key(SDLK_ESCAPE);
+    Frames(10);
+    ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID);
+    EXPECT_EQ(game->GetScreenMode(), GAME_MODE_MENUS);
+    MainCC* menu = game->GetScreens()->GetMainCC();
+    ClickMWinButton(menu->GetButton(MAIN_CONTINUEGAME));
+    Frames(3);
+    ASSERT_EQ(game->GetScreenMode(), GAME_MODE_TABLE) << EngLogErrorRecords();
+    Shot("way_back_continued");
+    EXPECT_EQ(Vars()->Scores[0], scores[0]);
+    EXPECT_EQ(Vars()->Scores[1], scores[1]);
+    EXPECT_EQ(Group(GEN_GROUP_RUN_PILE)->num_cards, played);
+
+    // A screen opened from the table that leads on to the main menu instead
+    // keeps the game as Escape does.
+    Key(SDLK_o);
+    Frames(2);
+    ASSERT_EQ(mwin->GetCurrentScreen(), (EngUInt32)CRIB_SCREEN_OPTIONS);
+    game->GetGenClass()->DeleteSavedGame(0);
+    game->GetScreens()->GotoScreen(GAME_MAIN_SCREEN_ID, nullptr);
+    Frames(10);
+    EXPECT_EQ(game->GetScreenMode(), GAME_MODE_MENUS);
+    EXPECT_TRUE(game->GetGenClass()->IsSavedGameOk(0));
+    // A card in flight when the game was saved has landed in it.
+    const int on_pile = Group(GEN_GROUP_RUN_PILE)->num_cards;
+    Shot("way_back_menu");
+    ClickMWinButton(menu->GetButton(MAIN_CONTINUEGAME));
+    Frames(3);
+    ASSERT_EQ(game->GetScreenMode(), GAME_MODE_TABLE) << EngLogErrorRecords();
+    EXPECT_EQ(Group(GEN_GROUP_RUN_PILE)->num_cards, on_pile);
+}
+
+} // namespace
