@@ -91,6 +91,15 @@ void AboutCC::FormatVersion(char* buffer, int size, const char* word, float vers
 
 void AboutCC::StartingCB(void*)
 {
+    // Without the maker's web site there is no home page or forum to open.
+    for (int member : {ABOUT_HOME, ABOUT_FORUMS})
+        if (MWinButton* button = GetButton(member))
+        {
+            if (MainGetWebSiteAddress())
+                button->Show();
+            else
+                button->Hide();
+        }
     if (!m_reentry)
     {
         m_reentry = 1;

@@ -601,6 +601,7 @@ char ResolutionDoDialog()
     choices.board_textures = g_setup.board_choice != 0;
     choices.card_textures = g_setup.card_choice != 0;
     choices.game_version = g_setup.game_version;
+    choices.web_site = g_setup.web_page && g_setup.web_page(1);
     ResolutionDialogModel model(&g_settings, modes, choices);
     model.SetCallbacks(DialogMessage, DialogPage, nullptr);
     model.SetCheckCallback(DialogCheck);

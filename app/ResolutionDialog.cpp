@@ -229,16 +229,22 @@ int ResolutionDialogModel::Command(int control)
         Fill();
         return 0;
     case RES_DLG_CHECK_VERSION:
-        if (m_check) m_check(m_user);
+        if (m_check && Offers(control)) m_check(m_user);
         return 0;
     case RES_DLG_HOME_PAGE:
-        if (m_page) m_page(1, m_user);
+        if (m_page && Offers(control)) m_page(1, m_user);
         return 0;
     case RES_DLG_FORUMS:
-        if (m_page) m_page(2, m_user);
+        if (m_page && Offers(control)) m_page(2, m_user);
         return 0;
     default: return 0;
     }
+}
+
+bool ResolutionDialogModel::Offers(int control) const
+{
+    const bool web = control == RES_DLG_CHECK_VERSION || control == RES_DLG_HOME_PAGE || control == RES_DLG_FORUMS;
+    return !web || m_choices.web_site;
 }
 
 // ---------------------------------------------------------------- the window
@@ -392,6 +398,8 @@ int ResolutionDialogRun(ResolutionDialogModel* model, const char* screenshot_png
     for (int i = 0; i < k_num_controls; i++)
     {
         const Control& c = k_controls[i];
+        view.index[i] = -1;
+        if (!model->Offers(c.id)) continue;
         const int x = (int)(c.x * 1.5f + 0.5f), y = (int)(c.y * 1.625f + 0.5f);
         const int w = (int)(c.w * 1.5f + 0.5f), h = (int)(c.h * 1.625f + 0.5f);
         view.index[i] = swin.AddButtonToWindow(c.kind, x, y, w, h, c.text);

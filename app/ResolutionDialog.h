@@ -46,6 +46,9 @@ struct ResolutionDialogChoices
 {
     bool sound = true, board_textures = true, card_textures = true;
     float game_version = 0;
+    // The maker's web site is set: the home page, the forums and the version
+    // check are offered; without it their buttons are left out.
+    bool web_site = true;
 };
 
 // Asked by the model: a message box (title, text) and a web page by number.
@@ -66,6 +69,8 @@ class ResolutionDialogModel
     int Command(int control);
     void SetCallbacks(ResolutionDialogMessageCB message, ResolutionDialogPageCB page, void* user);
     void SetCheckCallback(ResolutionDialogCheckCB check) { m_check = check; }
+    // Whether the dialog shows a control at all.
+    bool Offers(int control) const;
 
     bool windowed = false;
     ResolutionDialogList resolution, antialiasing, sound, card_textures, board_textures, cursor, mouse_sync;

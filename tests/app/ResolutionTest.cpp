@@ -594,6 +594,33 @@ TEST_F(ResolutionDialogTest, NoModesLeaveOnlyTheWindowAndEscapeCloses)
     EXPECT_EQ(1, s->MouseSync);
 }
 
+TEST_F(ResolutionDialogTest, TheWebButtonsAreLeftOutWithoutAWebSite)
+{
+    struct Asked
+    {
+        std::vector<int> pages;
+        int checks = 0;
+    };
+    for (bool site : {true, false})
+    {
+        choices.web_site = site;
+        ResolutionDialogModel model(ResolutionGetSettings(), nullptr, choices);
+        Asked asked;
+        model.SetCallbacks(
+            [](const char*, const char*, void*) {},
+            [](int page, void* user) { static_cast<Asked*>(user)->pages.push_back(page); }, &asked);
+        model.SetCheckCallback([](void* user) { static_cast<Asked*>(user)->checks++; });
+        for (int control : {RES_DLG_HOME_PAGE, RES_DLG_FORUMS, RES_DLG_CHECK_VERSION})
+        {
+            EXPECT_EQ(site, model.Offers(control)) << control;
+            EXPECT_EQ(0, model.Command(control));
+        }
+        EXPECT_TRUE(model.Offers(RES_DLG_PLAY));
+        EXPECT_EQ(site ? std::vector<int>({1, 2}) : std::vector<int>(), asked.pages) << site;
+        EXPECT_EQ(site ? 1 : 0, asked.checks) << site;
+    }
+}
+
 TEST_F(ResolutionDialogTest, TheDialogDrawnByTheKit)
 {
     const _DXUTDisplayMode modes[2] = {{1024, 768, 32, 60}, {1280, 1024, 32, 60}};

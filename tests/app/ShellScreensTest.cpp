@@ -178,6 +178,23 @@ TEST_F(ShellScreensTest, HomeOpensThePageAtOnceInAWindow)
     EXPECT_FALSE(program->IsQuitRequested());
 }
 
+TEST_F(ShellScreensTest, WithoutAWebSiteAboutOffersNoHomePageOrForums)
+{
+    AboutCC* about =
+        static_cast<AboutCC*>(screens->GetRegistry()->GetScreenFromID(CRIB_SCREEN_ABOUT, nullptr)->controller);
+    unsetenv("CRIBBAGE_WEB_SITE");
+    screens->GotoScreen(CRIB_SCREEN_ABOUT, nullptr);
+    for (int member : {ABOUT_HOME, ABOUT_FORUMS})
+        EXPECT_FALSE(about->GetButton(member)->IsShown()) << member;
+    EXPECT_TRUE(about->GetButton(ABOUT_LOGS)->IsShown());
+    // With the site set they are back the next time the screen starts.
+    setenv("CRIBBAGE_WEB_SITE", "http://127.0.0.1:9", 1);
+    screens->GotoScreen(CRIB_SCREEN_MAIN, nullptr);
+    screens->GotoScreen(CRIB_SCREEN_ABOUT, nullptr);
+    for (int member : {ABOUT_HOME, ABOUT_FORUMS})
+        EXPECT_TRUE(about->GetButton(member)->IsShown()) << member;
+}
+
 TEST_F(ShellScreensTest, HomeInFullScreenEndsTheProgramAndThenOpensThePage)
 {
     AboutCC* about =
