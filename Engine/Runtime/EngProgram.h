@@ -120,5 +120,6 @@ private:
     void* m_instance = nullptr;
 };
 
-// Test support: lets tests raise the interrupt path without a real signal.
+// What the main loop does once SIGINT or SIGTERM has arrived: as the window's
+// close button, it ends the loop so that the orderly shut-down follows.
 void EngProgramHandleSignal(int signal_number);

@@ -13,6 +13,7 @@
 #include "EngDebug.h"
 #include "FileSizeLimit.h"
 #include "LocalWebServer.h"
+#include "ReplaceTemporary.h"
 
 namespace
 {
@@ -252,8 +253,7 @@ TEST_F(CurlInterfaceTest, DownloadIntoAFileReplacesTheOldOneOnlyWhenWhole)
         WriteWholeFile(path, "old contents");
         EXPECT_FALSE(ci.DownloadFromUrlToFile(url.c_str(), nullptr, 200000, 0, path.c_str(), 5, nullptr));
         EXPECT_EQ("old contents", ReadWholeFile(path));
-        struct stat info;
-        EXPECT_NE(0, stat((path + ".tmp").c_str(), &info));
+        EXPECT_FALSE(HasReplaceTemporary(path));
     }
 
     // A disk that fills up while the file is written: the old file stays.
@@ -265,8 +265,7 @@ TEST_F(CurlInterfaceTest, DownloadIntoAFileReplacesTheOldOneOnlyWhenWhole)
     });
     EXPECT_EQ(0, code);
     EXPECT_EQ("old contents", ReadWholeFile(path));
-    struct stat tmp_info;
-    EXPECT_NE(0, stat((path + ".tmp").c_str(), &tmp_info));
+    EXPECT_FALSE(HasReplaceTemporary(path));
 
     // Without an old file a failure leaves no file.
     unlink(path.c_str());
@@ -292,8 +291,7 @@ TEST_F(CurlInterfaceTest, DownloadIntoAFileStopsAtItsByteCount)
         EXPECT_FALSE(ci.DownloadFromUrlToFile(web.Url(route).c_str(), nullptr, 3000, 0, path.c_str(), 5, nullptr));
         EXPECT_TRUE(LogHas("The download is longer than 3000 bytes."));
         EXPECT_EQ("old", ReadWholeFile(path));
-        struct stat info;
-        EXPECT_NE(0, stat((path + ".tmp").c_str(), &info));
+        EXPECT_FALSE(HasReplaceTemporary(path));
     }
     EXPECT_FALSE(ci.DownloadFromUrlToFile(web.Url("/bytes/1").c_str(), nullptr, 0, 0, path.c_str(), 5, nullptr));
     EXPECT_TRUE(LogHas("Parameters error."));

@@ -14,6 +14,7 @@
 #include "EngMemory.h"
 #include "EngLogProbe.h"
 #include "FileSizeLimit.h"
+#include "ReplaceTemporary.h"
 
 namespace
 {
@@ -172,7 +173,7 @@ TEST_F(FileCipherTest, RecordFileHoldsVectorAndRecordAndReadsBack)
     record[0] = 99;
     ASSERT_TRUE(EngEncryptionEncryptAndWriteToFile(path.c_str(), record, 50));
     EXPECT_EQ(Get("Player.usr").size(), 66u);
-    EXPECT_FALSE(EngFileExists((path + ".tmp").c_str(), 0));
+    EXPECT_FALSE(HasReplaceTemporary(path));
     EXPECT_EQ(EngLogErrorCount(), 0) << EngLogErrorRecords();
 }
 
@@ -191,7 +192,7 @@ TEST_F(FileCipherTest, ARecordThatCannotBeStoredKeepsTheLastGoodFile)
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(Get("Player.usr"), good);
-    EXPECT_FALSE(EngFileExists((path + ".tmp").c_str(), 0));
+    EXPECT_FALSE(HasReplaceTemporary(path));
 }
 
 TEST_F(FileCipherTest, RecordFileOfWrongSizeIsNotRead)

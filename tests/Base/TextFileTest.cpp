@@ -10,6 +10,7 @@
 
 #include "EngDebug.h"
 #include "FileSizeLimit.h"
+#include "ReplaceTemporary.h"
 #include "TextFile.h"
 
 namespace
@@ -216,7 +217,7 @@ TEST_F(TextFileTest, ARewriteReplacesTheOldFileOnlyWhenWhollyStored)
     });
     EXPECT_EQ(0, code);
     EXPECT_EQ("old", ReadBytes(path));
-    EXPECT_NE(0, access((path + ".tmp").c_str(), F_OK));
+    EXPECT_FALSE(HasReplaceTemporary(path));
 }
 
 TEST_F(TextFileTest, MissingFileFailsWithTheSystemText)

@@ -90,6 +90,10 @@ TEST(ProgramHooksTest, TheFramesHooksReachTheProgramAndTheGameInOrder)
     ASSERT_FALSE(g_steps.empty());
     EXPECT_EQ(g_steps.back(), "-Textures");
     EXPECT_TRUE(g_curl_up_when_game_went);
+    // The library stays for the exit callback's transfer; the program's end
+    // cleans it up.
+    EXPECT_TRUE(CurlInterface_IsCurlInitialised());
+    ProgramEndTransfers();
     EXPECT_FALSE(CurlInterface_IsCurlInitialised());
     ResolutionResetForTests();
     EngMainResetForTests();

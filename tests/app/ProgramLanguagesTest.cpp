@@ -24,6 +24,10 @@ TEST(ProgramLanguagesTest, StartUpLoadsTheTextsAndShutDownReleasesThem)
         EXPECT_STREQ("Cancel", EngLanguagesGetStringForToken("Popup_Cancel"));
         program.ShutdownCB();
         EXPECT_FALSE(EngLanguagesAreLoaded());
+        // The library outlives the shut-down hook (an exit callback may still
+        // download) until the program's end.
+        EXPECT_TRUE(CurlInterface_IsCurlInitialised());
+        ProgramEndTransfers();
         EXPECT_FALSE(CurlInterface_IsCurlInitialised());
     }
     EngLanguagesReleaseAll();

@@ -23,6 +23,7 @@
 #include "LocalWebServer.h"
 #include "MainConstants.h"
 #include "Program.h"
+#include "ReplaceTemporary.h"
 #include "ResolutionInternetTest.h"
 #include "EngResModes.h"
 #include "PrefFolder.h"
@@ -354,8 +355,7 @@ TEST_F(ResolutionTest, SaveReplacesTheFileWhole)
     std::vector<unsigned char> saved = ReadFile();
     ASSERT_EQ(424u, saved.size());
     EXPECT_EQ(1, saved[8]);
-    struct stat st;
-    EXPECT_NE(0, stat((path + ".tmp").c_str(), &st));
+    EXPECT_FALSE(HasReplaceTemporary(path));
     // A folder that cannot be written keeps the old file and says so.
     chmod(path.substr(0, path.rfind('/')).c_str(), 0500);
     ResolutionGetSettings()->StartupWindow = 0;

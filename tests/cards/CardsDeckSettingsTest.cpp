@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ReplaceTemporary.h"
 #include "DecksTestSupport.h"
 
 namespace
@@ -173,8 +174,7 @@ TEST_F(DeckSettingsTest, AWrittenFileReadsBackTheSameRecords)
     std::string text = Read(UserFile());
     EXPECT_NE(text.find("DG_DEFAULT_QUEENS_STR: ???\r\n"), std::string::npos);
     EXPECT_NE(text.find("MCG_ADD_PIPS_TO_COURT_CARDS: -1\r\n"), std::string::npos);
-    struct stat info;
-    EXPECT_NE(stat((UserFile() + ".tmp").c_str(), &info), 0);
+    EXPECT_FALSE(HasReplaceTemporary(UserFile()));
 
     ASSERT_TRUE(engine->DecksLoadDeckSettings(1));
     EngUInt8 got[DECKS_MCG_SETTINGS_BYTES], want[DECKS_MCG_SETTINGS_BYTES];

@@ -21,6 +21,7 @@
 #include "EngWindow.h"
 #include "GenSave.h"
 #include "PrefFolder.h"
+#include "ReplaceTemporary.h"
 #include "ScopedEnv.h"
 #include "UserClass.h"
 
@@ -262,7 +263,7 @@ TEST_F(GenSaveTest, OnlyAnUnfinishedOrdinaryGameIsSaved)
     // A save replaces the old file whole and leaves no temporary behind.
     ASSERT_TRUE(gen_class->SaveGame(0, 0));
     ASSERT_TRUE(gen_class->SaveGame(0, 0));
-    EXPECT_FALSE(Exists(path + ".tmp"));
+    EXPECT_FALSE(HasReplaceTemporary(path));
     gen_class->DeleteDefaultSavedGame();
     EXPECT_FALSE(Exists(path));
     EXPECT_FALSE(gen_class->IsSavedGameOk(0));

@@ -17,6 +17,7 @@
 #include "EngMemory.h"
 #include "EngMiscDate.h"
 #include "PrefFolder.h"
+#include "ReplaceTemporary.h"
 #include "ScopedEnv.h"
 #include "Stats.h"
 #include "UserClass.h"
@@ -254,7 +255,7 @@ TEST_F(StatsTest, AnOldFileLoadsItsRecordsAndIsWrittenAgainInTheNewVersion)
     ASSERT_EQ(now.size(), 16u + 2 * 304u);
     EXPECT_EQ(Get32(now, 0), 0x40400000);
     EXPECT_EQ(now[16 + 20 + 19 * 7 + 3], 20);
-    EXPECT_FALSE(Exists(PathOf("Ann.sta.tmp")));
+    EXPECT_FALSE(HasReplaceTemporary(PathOf("Ann.sta")));
 
     // Loaded again, it is a current file and gives the same records.
     ASSERT_TRUE(stats->Load(0, nullptr));
