@@ -105,6 +105,7 @@ Game::Game(Program* program, const char* name, int value)
     m_sets = Make<Sets>("+Sets", this);
     m_screens = Make<CribScreens>("+CribScreens", this, m_mwin);
     m_user = Make<UserClass>("+UserClass", this, "Cribbage", 1, 2);
+    GameInstallUserHooks();
     CreateNetworkGame();
     m_cards = Make<Cards>("+Cards", this);
     m_load_cards = Make<LoadCards>("+LoadCards", this);

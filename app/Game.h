@@ -91,6 +91,9 @@ void GameSetFullscreenToggleForTests(void (*toggle)());
 typedef bool (*GameAnimationProbe)();
 void GameSetAnimationProbeForTests(GameAnimationProbe probe);
 void GameFailUserGraphicsStageForTests(int stage);
+// Gives the players' module the display settings, the hand-over of a loaded
+// player and the game's player object; the game does it when it is made.
+void GameInstallUserHooks();
 
 class Game
 {

@@ -38,8 +38,10 @@
 #include "Resolution.h"
 #include "Sets.h"
 #include "Sounds.h"
+#include "Splash.h"
 #include "Stats.h"
 #include "UserClass.h"
+#include "UserHooks.h"
 #include "UserInfo.h"
 #include "UserScreens.h"
 
@@ -301,6 +303,7 @@ void Game::ComputerSleepingCB(char sleeping)
 {
     DebugNoteWithPrefix(m_name, "%d", (int)sleeping);
     if (!m_user || !m_user->IsLoaded()) return;
+    m_user->SaveAccountIfAsked(sleeping);
     if (sleeping) SaveForSleep();
 }
 
@@ -568,6 +571,39 @@ void Game::ClearPendingEscape() { eng_key_states[27] = 0; }
 
 // ---------------------------------------------------------------- the player
 
+namespace
+{
+char* UserHookLastPlayerField(int* size)
+{
+    _ResolutionSettings* settings = ResolutionGetSettings();
+    *size = (int)sizeof(settings->LastPlayer);
+    return settings->LastPlayer;
+}
+
+void UserHookAfterUserLoaded(Game* game, char new_player, char unload_sounds)
+{
+    if (game) game->AfterUserLoaded(new_player, unload_sounds);
+}
+
+void UserHookEndSplash()
+{
+    if (SplashIsOn()) SplashEnd();
+}
+
+UserClass* UserHookGetUser(Game* game) { return game ? game->GetUser(1) : nullptr; }
+} // namespace
+
+void GameInstallUserHooks()
+{
+    UserHooks hooks{};
+    hooks.last_player_field = UserHookLastPlayerField;
+    hooks.save_display_settings = ResolutionSaveSettings;
+    hooks.after_user_loaded = UserHookAfterUserLoaded;
+    hooks.end_splash = UserHookEndSplash;
+    hooks.get_user = UserHookGetUser;
+    UserSetHooks(&hooks);
+}
+
 void Game::SaveUser(char log_when_not_loaded)
 {
     if (!m_user || !m_user->IsLoaded())
@@ -575,7 +611,7 @@ void Game::SaveUser(char log_when_not_loaded)
         if (log_when_not_loaded) DebugNoteTyped(DEBUG_NOTE_TYPE_2, m_user ? "User is not loaded." : "No user.");
         return;
     }
-    // Player files come with the players' module; the settings are saved now.
+    m_user->Save(1);
     ResolutionUpdateSettingsFromCurrent();
     ResolutionSaveSettings();
 }

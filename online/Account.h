@@ -1,6 +1,7 @@
 #pragma once
 // The player's online account. Until accounts can be made, no account is set
-// up, so every online feature that asks for one stays closed.
+// up, so every online feature that asks for one stays closed, and a player
+// has no account files to read or write.
 class Game;
 
 class Account
@@ -12,7 +13,13 @@ class Account
     Account& operator=(const Account&) = delete;
 
     bool IsSetup() const { return false; }
+    // The player's account files (".acc", ".acr"), when there are any.
+    bool LoadFromUserFileIfExists(const char* player_name);
+    bool SaveToUserFile(const char* player_name);
+    void UpdateCountryCode(const char* code);
+    const char* GetCountryCode() const { return m_country_code; }
 
   private:
     Game* m_game;
+    char m_country_code[3];
 };

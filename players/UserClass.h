@@ -1,11 +1,12 @@
 #pragma once
-// The current player: the record in memory, its loaded flag and account.
-// Player files are not read or written yet; a player exists in memory only,
-// made by CreateNewUser with the default options.
+// The current player: the record in memory, its loaded flag and account, and
+// the player's file in the "Users" preference folder: the record's image,
+// plain (11,228 bytes) or enciphered with the file cipher (11,244 bytes).
 #include "UserInfo.h"
 
 class Account;
 class Game;
+class MWin;
 
 #define USER_FILE_NAME_SIZE 1025
 
@@ -26,8 +27,30 @@ class UserClass
     const char* GetName() const;
 
     // A new player in memory: default options, file version, a drawn number,
-    // the name (19 characters at most) and country (2). The player is loaded.
+    // the name (19 characters at most) and country (2). The player is loaded;
+    // FinishLoading saves it.
     bool CreateNewUser(const char* name, const char* country, char unused);
+    // Reads the player file of that name. Check-only reads it, hands out its
+    // always-load byte and country (3 bytes) and changes nothing; otherwise
+    // the player is loaded, saved and the last player forgotten. A file that
+    // fails leaves this object as it was and the file untouched.
+    bool LoadUser(const char* name, char check_only, char* always_load, char* country);
+    // Writes the loaded player's file (stamp_version: the running program's
+    // version goes into the record first) and its account files.
+    bool Save(char stamp_version);
+    // After a load or creation: a new player is saved and, unless
+    // keep_stats, loses the statistics files left under its name; then the
+    // game takes the player.
+    void FinishLoading(char new_player, char keep_stats);
+    bool AlwaysLoadThisUser(char always_load);
+    bool DoesUserFileExist(const char* name);
+    bool UpdateCountryCode(const char* code);
+    // The loaded player's file with that extension, a 512-byte heap text
+    // that the caller EngFrees; null without a loaded name.
+    char* GetFileName(const char* extension);
+    bool SaveAccount();
+    // Saves the account files when asked; true in any case.
+    bool SaveAccountIfAsked(char asked);
     void Unload();
     // Clears the options, stamps the program version and fills the defaults.
     void SetDefaultOptions();
@@ -37,6 +60,9 @@ class UserClass
 
   private:
     void StampGameVersion();
+    // The file's record image into image; false (logged) when the file is
+    // of no form this object reads or holds another file version.
+    bool ReadFileImage(const char* path, const char* name, char check_only, EngUInt8* image);
 
     Game* m_game;
     char* m_program_name;
@@ -51,3 +77,8 @@ class UserClass
 // or name + extension. An empty name empties the buffer (and gives it); a
 // name over 20 characters, or one that is not a plain file name, gives null. The buffer holds USER_FILE_NAME_SIZE.
 char* UserGetUserFileName(const char* name, char* buffer, const char* extension);
+
+// The game's player object and its record, reached from the toolkit; a
+// missing toolkit or player ends the program.
+UserClass* UserFromMWin(MWin* mwin);
+_UserInfo* UserInfoFromMWin(MWin* mwin);

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "EngDebug.h"
+#include "EngEncryption.h"
 #include "EngMain.h"
+#include "FileCipherKey.h"
 #include "Game.h"
 #include "MWin.h"
 #include "MainConstants.h"
@@ -33,11 +35,14 @@ struct ProgramHome
     ScopedEnv user_env;
 };
 
-// The program's preference folder made afresh under the current HOME.
+// The program's preference folder made afresh under the current HOME, and the
+// file cipher keyed as the process start keys it, so the player's file is
+// written as the program writes it.
 inline void FreshPrefFolder()
 {
     PrefFolderResetForTests();
     PrefFolderSetup("Brindlewood Cribbage", 0, nullptr);
+    EngEncryptionInit(ProgramGetFileCipherKey());
 }
 
 // The frame, the log and the display settings as a new process has them.

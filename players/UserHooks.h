@@ -1,0 +1,27 @@
+#pragma once
+// What the players' module needs of the program that sits above it: the
+// display settings' last-player field and their file, the hand-over of a
+// loaded player to the game, the splash, and the game's player object. The
+// program installs these at its start; until then, and for any hook left
+// empty, a player is loaded and saved without them (no last player is kept,
+// nothing is handed over).
+class Game;
+class UserClass;
+
+struct UserHooks
+{
+    // The display settings' last-player text (size bytes with its zero).
+    char* (*last_player_field)(int* size);
+    // Rewrites the display settings file; false when it could not be written.
+    bool (*save_display_settings)();
+    // Applies a loaded or new player to the game and leaves the player screens.
+    void (*after_user_loaded)(Game* game, char new_player, char unload_sounds);
+    // Ends the splash, when one is showing.
+    void (*end_splash)();
+    // The game's player object, or null.
+    UserClass* (*get_user)(Game* game);
+};
+
+// Copies the hooks; null clears them all.
+void UserSetHooks(const UserHooks* hooks);
+const UserHooks& UserGetHooks();
