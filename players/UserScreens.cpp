@@ -1,10 +1,14 @@
 #include "UserScreens.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "EngDebug.h"
+#include "EngLanguages.h"
+#include "EngMain.h"
 #include "EngMemory.h"
+#include "EngProgram.h"
 #include "Game.h"
 #include "MWin.h"
 #include "MWinButton.h"
@@ -79,8 +83,23 @@ void UsersCC::TickCB()
     }
     char name[max_name_length + 1];
     UserScreensGetDefaultName(name, sizeof(name));
-    if (!user->CreateNewUser(name, "", 0)) return;
-    game->AfterUserLoaded(0, 0);
+    if (!user->DoesUserFileExist(name))
+    {
+        if (user->CreateNewUser(name, "", 0)) user->FinishLoading(1, 0);
+        return;
+    }
+    if (user->LoadUser(name, 0, nullptr, nullptr))
+    {
+        user->FinishLoading(0, 1);
+        return;
+    }
+    // A player file that cannot be read is left as it is for the player to
+    // look at; playing on under a fresh player would write over it.
+    char text[256];
+    snprintf(text, sizeof(text), "The player file of %s could not be loaded; it has been left as it is.", name);
+    DebugError(ENG_FN, "%s", text);
+    if (eng_main_program)
+        eng_main_program->ForceExitNow(EngLanguagesGetStringOrDefault("Common_Error", "Error"), text, 0);
 }
 
 UserScreens::UserScreens(MWinScreens* group) : m_group(group)

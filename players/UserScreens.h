@@ -1,9 +1,11 @@
 #pragma once
-// The player screens. There are no player files yet, so the one screen here,
-// the players screen "uUSR", makes a player in memory when it starts (named
-// after the login, else "Player", with the default options), marks it loaded
-// and hands it to the game, which goes on to the main menu. The screen shows
-// the load's progress while the player's graphics are made.
+// The player screens. Until players can be chosen, the one screen here, the
+// players screen "uUSR", starts the player named after the login (else
+// "Player"): it loads that player's file, or creates the player with the
+// default options when there is none, and hands it to the game, which goes
+// on to the main menu. A file that exists but cannot be loaded ends the
+// program and is left as it is. The screen shows the load's progress while
+// the player's graphics are made.
 #include "EngTypes.h"
 #include "MWinController.h"
 
@@ -59,6 +61,6 @@ void UserScreensStart(MWinScreens* group);
 // The progress button of the player screen with that id, while it is built;
 // null otherwise.
 MWinButton* UserScreensGetProgressButton(EngUInt32 screen_id);
-// The name a player made in memory takes: the login name cut to 19
+// The name the started player takes: the login name cut to 19
 // characters, or "Player".
 void UserScreensGetDefaultName(char* buffer, int size);
