@@ -32,6 +32,7 @@
 #include "MWinButton.h"
 #include "MWinFonts.h"
 #include "MWinScreens.h"
+#include "MainConstants.h"
 #include "Modules.h"
 #include "PlatClock.h"
 #include "Program.h"
@@ -596,6 +597,7 @@ UserClass* UserHookGetUser(Game* game) { return game ? game->GetUser(1) : nullpt
 void GameInstallUserHooks()
 {
     UserHooks hooks{};
+    hooks.game_version = MainGetGameVersion;
     hooks.last_player_field = UserHookLastPlayerField;
     hooks.save_display_settings = ResolutionSaveSettings;
     hooks.after_user_loaded = UserHookAfterUserLoaded;

@@ -15,7 +15,6 @@
 #include "EngMisc.h"
 #include "EngRandom.h"
 #include "MWin.h"
-#include "MainConstants.h"
 #include "PrefFolder.h"
 #include "UserDefaults.h"
 #include "UserHooks.h"
@@ -81,7 +80,7 @@ bool UserClass::CreateNewUser(const char* name, const char* country, char)
         return false;
     }
     SetDefaultOptions();
-    m_info->FileVersion = MainGetFileVersion();
+    m_info->FileVersion = USER_FILE_VERSION;
     m_info->RandomNumber = (EngInt32)(EngRandomNext() % 30000) + 1;
     EngSafeStrcpy(m_info->Name, name, USER_NAME_SIZE);
     EngSafeStrcpy(m_info->CountryCode, country, USER_COUNTRY_CODE_SIZE);
@@ -375,7 +374,8 @@ float UserClass::GetGameVersion(const _UserInfo* info)
 
 void UserClass::StampGameVersion()
 {
-    snprintf(m_info->GameVersion, USER_GAME_VERSION_SIZE, "%d", (int)lroundf(MainGetGameVersion() * 1000.0f));
+    const float version = g_hooks.game_version ? g_hooks.game_version() : 0.0f;
+    snprintf(m_info->GameVersion, USER_GAME_VERSION_SIZE, "%d", (int)lroundf(version * 1000.0f));
 }
 
 char* UserGetUserFileName(const char* name, char* buffer, const char* extension)

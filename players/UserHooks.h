@@ -1,15 +1,17 @@
 #pragma once
 // What the players' module needs of the program that sits above it: the
-// display settings' last-player field and their file, the hand-over of a
-// loaded player to the game, the splash, and the game's player object. The
-// program installs these at its start; until then, and for any hook left
-// empty, a player is loaded and saved without them (no last player is kept,
-// nothing is handed over).
+// running program's version, the display settings' last-player field and
+// their file, the hand-over of a loaded player to the game, the splash, and
+// the game's player object. The program installs these when it makes its
+// game; until then, and for any hook left empty, a player is loaded and saved
+// without them (no version stamped, no last player kept, nothing handed over).
 class Game;
 class UserClass;
 
 struct UserHooks
 {
+    // The running program's version (4.21 is stamped as "4210").
+    float (*game_version)();
     // The display settings' last-player text (size bytes with its zero).
     char* (*last_player_field)(int* size);
     // Rewrites the display settings file; false when it could not be written.

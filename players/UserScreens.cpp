@@ -9,13 +9,13 @@
 #include "EngMain.h"
 #include "EngMemory.h"
 #include "EngProgram.h"
-#include "Game.h"
 #include "MWin.h"
 #include "MWinButton.h"
 #include "MWinDesktop.h"
 #include "MWinScreens.h"
 #include "MWinWindow.h"
 #include "UserClass.h"
+#include "UserHooks.h"
 
 namespace
 {
@@ -75,7 +75,7 @@ void UsersCC::TickCB()
     if (!m_load_pending) return;
     m_load_pending = 0;
     Game* game = GetGame();
-    UserClass* user = game ? game->GetUser(1) : nullptr;
+    UserClass* user = game && UserGetHooks().get_user ? UserGetHooks().get_user(game) : nullptr;
     if (!user)
     {
         DebugError(ENG_FN, "No user");

@@ -7,8 +7,10 @@
 #include "Account.h"
 #include "EngDebug.h"
 #include "EngLogProbe.h"
+#include "Game.h"
 #include "PrefFolder.h"
 #include "UserClass.h"
+#include "UserHooks.h"
 
 namespace
 {
@@ -36,8 +38,13 @@ int16_t Int16At(const _UserInfo* info, size_t offset)
 class UserInfoTest : public ::testing::Test
 {
   protected:
-    void SetUp() override { DebugResetForTests(); }
-    UserClass user{nullptr, "Cribbage", 1, 2};
+    void SetUp() override
+    {
+        DebugResetForTests();
+        GameInstallUserHooks();
+    }
+    void TearDown() override { UserSetHooks(nullptr); }
+    UserClass user{nullptr, "Cribbage", 0, 2};
 };
 
 TEST_F(UserInfoTest, NewPlayerRecordHoldsItsFieldsAtTheirFileOffsets)

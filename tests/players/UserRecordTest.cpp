@@ -10,8 +10,10 @@
 
 #include "EngDebug.h"
 #include "EngLogProbe.h"
+#include "Game.h"
 #include "UserClass.h"
 #include "UserDefaults.h"
+#include "UserHooks.h"
 #include "UserInfo.h"
 
 namespace
@@ -44,6 +46,7 @@ float FloatAt(const std::vector<EngUInt8>& b, size_t offset)
 
 TEST(UserRecordTest, ANewRecordIsWrittenAtItsFileOffsets)
 {
+    GameInstallUserHooks(); // the program's version is stamped
     UserClass user(nullptr, "Cribbage", 0, 0);
     ASSERT_TRUE(user.CreateNewUser("Anna", "GB", 0));
     const std::vector<EngUInt8> b = Image(*user.GetInfo());
@@ -69,6 +72,7 @@ TEST(UserRecordTest, ANewRecordIsWrittenAtItsFileOffsets)
     _UserInfo back;
     UserInfoReadRecord(b.data(), &back);
     EXPECT_EQ(memcmp(&back, user.GetInfo(), sizeof(back)), 0);
+    UserSetHooks(nullptr);
 }
 
 // Every byte of the record set to a non-zero pattern: on this little-endian
