@@ -72,6 +72,11 @@ char Program::InitCB(char* command_line)
 {
     m_game = nullptr;
     m_time_startup = CommandLineHasWord(command_line, "-startuptime");
+    // "-frametime": once a second the log has the frames drawn and left out
+    // at rest and the mean and worst time of drawing one.
+    SetFrameTimeLog(CommandLineHasWord(command_line, "-frametime"));
+    // A still screen is not drawn again once the game's own idle rest would begin.
+    SetRestAfterSeconds((float)GAME_IDLE_AFTER_SECONDS);
     // Set up once for the whole run; the program's end cleans it up after
     // every transfer has ended (ProgramEndTransfers).
     if (!CurlInterface_IsCurlInitialised()) CurlInterface_InitCurl();

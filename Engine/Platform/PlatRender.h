@@ -166,6 +166,17 @@ public:
     virtual void ReleaseSync() = 0;
     // The back buffer's pixel at x, y (top-left origin) as R, G, B, A.
     virtual bool ReadPixel(int x, int y, EngUInt8 rgba[4]) = 0;
+
+    // A frame while the screen is at rest: from BeginRestFrame the calls are
+    // kept, not drawn. EndRestFrame draws them, or, when they only repeat the
+    // frame on screen, draws nothing and returns true: the present is then
+    // left out and the last picture stays up. Back-ends made by
+    // PlatRenderCreateBackend do this; others draw every call at once.
+    virtual void BeginRestFrame() {}
+    virtual bool EndRestFrame() { return false; }
+    // The screen may no longer show the last frame (the window was uncovered):
+    // the next frame is drawn whatever it holds.
+    virtual void ForgetShownFrame() {}
 };
 
 enum PlatRenderKind : int
@@ -178,6 +189,8 @@ enum PlatRenderKind : int
 void PlatRenderSetKind(PlatRenderKind kind);
 PlatRenderKind PlatRenderGetKind();
 PlatRenderBackend* PlatRenderCreateBackend();
+// The given back-end, able to leave out frames at rest (it owns the given one).
+PlatRenderBackend* PlatRenderWrapForRest(PlatRenderBackend* inner);
 
 // What the null back-end saw, for tests. It lives from its creation to the
 // next creation (or PlatNullRenderReset), so tests can read it after release.

@@ -210,8 +210,8 @@ PlatRenderKind PlatRenderGetKind() { return g_kind; }
 
 PlatRenderBackend* PlatRenderCreateBackend()
 {
-    if (g_kind == PLAT_RENDER_NULL) return new NullBackend();
-    return PlatRenderCreateOpenGLBackend();
+    if (g_kind == PLAT_RENDER_NULL) return PlatRenderWrapForRest(new NullBackend());
+    return PlatRenderWrapForRest(PlatRenderCreateOpenGLBackend());
 }
 
 PlatNullRenderRecord* PlatNullRenderGetRecord() { return &g_record; }

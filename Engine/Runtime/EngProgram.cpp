@@ -9,6 +9,7 @@
 #include "EngMain.h"
 #include "EngMemory.h"
 #include "EngMisc.h"
+#include "EngRenderAccess.h"
 #include "EngWindow.h"
 #include "PlatClock.h"
 #include "PlatSignal.h"
@@ -185,15 +186,53 @@ void EngProgram::TickStep()
     if (m_window) m_window->PollMouse();
 }
 
+bool EngProgram::IsAtRest() const
+{
+    return m_rest_after > 0.0f && eng_main_time - m_last_input >= (double)m_rest_after;
+}
+
 void EngProgram::Render()
 {
     if (!m_window || !m_window->HasDevice() || m_suspended || m_quit) return;
     if (MinimisedHandling(0, 1)) return;
+    const double start = m_frame_time_log ? PlatClockNowSeconds() : 0.0;
+    PlatRenderBackend* rest = IsAtRest() ? EngRenderGetBackend() : nullptr;
+    if (rest) rest->BeginRestFrame();
     RenderCB();
     if (eng_main_program != this || !m_window) return;
     m_window->RenderTextureCursor_PC();
+    // A frame that repeats the one on screen leaves it there.
+    if (rest && rest == EngRenderGetBackend() && rest->EndRestFrame())
+    {
+        CountFrameTime(false, start);
+        return;
+    }
     m_window->SyncWithGPU(m_gpu_sync_method, m_try_other_sync);
     m_window->Present();
+    CountFrameTime(true, start);
+}
+
+void EngProgram::CountFrameTime(bool drawn, double start)
+{
+    if (!m_frame_time_log) return;
+    const double now = PlatClockNowSeconds();
+    if (drawn)
+    {
+        const double spent = now - start;
+        m_frames_drawn++;
+        m_drawing_sum += spent;
+        if (spent > m_drawing_worst) m_drawing_worst = spent;
+    }
+    else
+        m_frames_at_rest++;
+    if (m_log_start < 0.0) m_log_start = start;
+    if (now - m_log_start < 1.0) return;
+    DebugNoteWithCaller(ENG_FN, "Frames drawn %d, left out at rest %d, drawing mean %.2f ms, worst %.2f ms",
+                        m_frames_drawn, m_frames_at_rest,
+                        m_frames_drawn ? 1000.0 * m_drawing_sum / m_frames_drawn : 0.0, 1000.0 * m_drawing_worst);
+    m_log_start = now;
+    m_frames_drawn = m_frames_at_rest = 0;
+    m_drawing_sum = m_drawing_worst = 0.0;
 }
 
 char EngProgram::DoConstantFrameRateTick()
@@ -326,11 +365,22 @@ char EngProgram::ProcessMessagesIgnoringInput()
 // constant-rate loop renders every pass, so they change nothing there.
 void EngProgram::RequestRenderTwice() {}
 void EngProgram::SetRenderNeeded() {}
-void EngProgram::RenderForTenSeconds() {}
-void EngProgram::WindowNeedsPaint() {}
+// These two also tell the constant-rate loop that the screen may no longer
+// show the last frame drawn (uncovered, resized, activated), so the next
+// frame is drawn even at rest.
+void EngProgram::RenderForTenSeconds()
+{
+    if (PlatRenderBackend* backend = EngRenderGetBackend()) backend->ForgetShownFrame();
+}
+void EngProgram::WindowNeedsPaint()
+{
+    if (PlatRenderBackend* backend = EngRenderGetBackend()) backend->ForgetShownFrame();
+}
 
 void EngProgram::InputArrived(char)
 {
+    // Input ends the rest: what it changes is drawn at once.
+    m_last_input = eng_main_time;
     if (m_loop_mode == 0 && m_pump_while_waiting) m_input_arrived = 1;
 }
 

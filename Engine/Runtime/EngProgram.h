@@ -73,6 +73,15 @@ public:
     void WindowNeedsPaint();
     // Frame-time statistics after a frame drawn outside the loop.
     void UpdateFrameStatistics(double pass_start);
+    // A screen at rest: once this many seconds passed without input (0 =
+    // never), each frame is compared with the one on screen and, when it
+    // would draw the same picture, neither drawn nor presented; the picture
+    // stays up. Input, and anything that changes the frame, draws at once.
+    void SetRestAfterSeconds(float seconds) { m_rest_after = seconds; }
+    bool IsAtRest() const;
+    // Once a second, a log line with the frames drawn, those left out at
+    // rest, and the mean and worst time of drawing one.
+    void SetFrameTimeLog(bool on) { m_frame_time_log = on; }
 
     bool IsQuitRequested() const { return m_quit != 0; }
     void SetQuitFlag(char quit) { m_quit = quit; }
@@ -98,6 +107,7 @@ private:
     void TickStep();
     bool MinimisedHandling(char tick, char render);
     void DestroyWindowAndDevice();
+    void CountFrameTime(bool drawn, double start);
 
     // Set from worker threads and the signal handler as well.
     std::atomic<char> m_quit{0};
@@ -118,6 +128,12 @@ private:
     int m_loop_mode = 0;
     _EngDeviceType m_device_type = ENG_DEVICE_DX9;
     void* m_instance = nullptr;
+    // Rest and the frame-time log.
+    float m_rest_after = 0.0f;
+    double m_last_input = 0.0;
+    bool m_frame_time_log = false;
+    double m_log_start = -1.0, m_drawing_sum = 0.0, m_drawing_worst = 0.0;
+    int m_frames_drawn = 0, m_frames_at_rest = 0;
 };
 
 // What the main loop does once SIGINT or SIGTERM has arrived: as the window's

@@ -1,0 +1,432 @@
+// Frames at rest. A still screen asks for the same picture sixty times a
+// second, and on a software rasteriser each one costs as much as a moving
+// one. While the program says the screen is at rest, the back-end keeps a
+// frame's calls instead of drawing them; at the frame's end it compares them
+// with the calls of the frame on screen and, when they repeat it, draws
+// nothing and the present is left out, so the last picture stays up. Any
+// difference, however small, draws the kept calls in their order, so what
+// reaches the driver is exactly what it would have been.
+//
+// The calls alone fix the picture only together with the state they start
+// from: a frame may lean on a setting left by the frame before it. So every
+// setting that passes is followed, and a kept frame starts with the settings
+// in force when it began. Textures are the other input the calls do not show:
+// making, replacing or dropping one forgets the frame on screen.
+#include <cstring>
+#include <vector>
+
+#include "PlatRender.h"
+
+namespace
+{
+enum Op : EngUInt32
+{
+    OP_VIEWPORT = 1,
+    OP_TRANSFORM,
+    OP_LIGHTING,
+    OP_DEPTH_TEST,
+    OP_BLENDING,
+    OP_BLEND_FACTORS,
+    OP_CULL,
+    OP_SCISSOR,
+    OP_SPECULAR,
+    OP_MATERIAL,
+    OP_AMBIENT,
+    OP_LIGHT,
+    OP_MULTISAMPLE,
+    OP_ALPHA_MODULATION,
+    OP_TEXTURE_FILTER,
+    OP_TEXTURE,
+    OP_CLEAR,
+    OP_DRAW,
+};
+
+struct Scissor
+{
+    EngInt32 v[5]; // on, left, top, right, bottom
+};
+
+// Every setting a call can leave for the next one, in 4-byte fields only, so
+// that its bytes compare as its values do.
+struct Settings
+{
+    PlatViewport viewport;
+    PlatMatrix transforms[3];
+    EngInt32 lighting, depth_test, blending, blend_source, blend_destination, cull;
+    Scissor scissor;
+    EngInt32 specular;
+    PlatMaterial material;
+    EngUInt32 ambient;
+    EngInt32 light_on[8];
+    PlatLight lights[8];
+    EngInt32 multisample, alpha_modulation, texture_filter;
+    PlatTextureHandle texture;
+};
+static_assert(sizeof(Settings) % 4 == 0, "settings are compared byte for byte");
+
+class RestBackend : public PlatRenderBackend
+{
+public:
+    explicit RestBackend(PlatRenderBackend* inner) : m_inner(inner) { memset(&m_settings, 0, sizeof(m_settings)); }
+    ~RestBackend() override { delete m_inner; }
+
+    EngUInt32 GetWindowFlags() const override { return m_inner->GetWindowFlags(); }
+    void PrepareWindowAttributes(int aa_samples) override { m_inner->PrepareWindowAttributes(aa_samples); }
+    bool Create(SDL_Window* window, int width, int height, int aa_samples) override
+    {
+        Forget();
+        return m_inner->Create(window, width, height, aa_samples);
+    }
+    void Release() override
+    {
+        Forget();
+        m_inner->Release();
+    }
+    int GetBackBufferWidth() const override { return m_inner->GetBackBufferWidth(); }
+    int GetBackBufferHeight() const override { return m_inner->GetBackBufferHeight(); }
+
+    void SetViewport(const PlatViewport& viewport) override
+    {
+        m_settings.viewport = viewport;
+        if (!Keeping()) return m_inner->SetViewport(viewport);
+        Put(OP_VIEWPORT);
+        Put(viewport);
+    }
+    void SetTransform(PlatTransform which, const PlatMatrix& matrix) override
+    {
+        if (which >= 0 && which < 3) m_settings.transforms[which] = matrix;
+        if (!Keeping()) return m_inner->SetTransform(which, matrix);
+        Put(OP_TRANSFORM);
+        Put((EngInt32)which);
+        Put(matrix);
+    }
+    void SetLighting(bool on) override
+    {
+        Flag(OP_LIGHTING, on, &m_settings.lighting, &PlatRenderBackend::SetLighting);
+    }
+    void SetDepthTest(bool on) override
+    {
+        Flag(OP_DEPTH_TEST, on, &m_settings.depth_test, &PlatRenderBackend::SetDepthTest);
+    }
+    void SetBlending(bool on) override
+    {
+        Flag(OP_BLENDING, on, &m_settings.blending, &PlatRenderBackend::SetBlending);
+    }
+    void SetBlendFactors(int source, int destination) override
+    {
+        m_settings.blend_source = source;
+        m_settings.blend_destination = destination;
+        if (!Keeping()) return m_inner->SetBlendFactors(source, destination);
+        Put(OP_BLEND_FACTORS);
+        Put((EngInt32)source);
+        Put((EngInt32)destination);
+    }
+    void SetCullMode(int mode) override
+    {
+        m_settings.cull = mode;
+        if (!Keeping()) return m_inner->SetCullMode(mode);
+        Put(OP_CULL);
+        Put((EngInt32)mode);
+    }
+    void SetScissor(bool on, int left, int top, int right, int bottom) override
+    {
+        m_settings.scissor = Scissor{{on ? 1 : 0, left, top, right, bottom}};
+        if (!Keeping()) return m_inner->SetScissor(on, left, top, right, bottom);
+        Put(OP_SCISSOR);
+        Put(m_settings.scissor);
+    }
+    void SetSpecular(bool on, bool local_viewer) override
+    {
+        m_settings.specular = (on ? 1 : 0) | (local_viewer ? 2 : 0);
+        if (!Keeping()) return m_inner->SetSpecular(on, local_viewer);
+        Put(OP_SPECULAR);
+        Put(m_settings.specular);
+    }
+    void SetMaterial(const PlatMaterial& material) override
+    {
+        m_settings.material = material;
+        if (!Keeping()) return m_inner->SetMaterial(material);
+        Put(OP_MATERIAL);
+        Put(material);
+    }
+    void SetAmbient(EngUInt32 argb) override
+    {
+        m_settings.ambient = argb;
+        if (!Keeping()) return m_inner->SetAmbient(argb);
+        Put(OP_AMBIENT);
+        Put(argb);
+    }
+    void SetLight(int index, const PlatLight* light) override
+    {
+        if (index >= 0 && index < 8)
+        {
+            m_settings.light_on[index] = light ? 1 : 0;
+            if (light) m_settings.lights[index] = *light;
+        }
+        if (!Keeping()) return m_inner->SetLight(index, light);
+        Put(OP_LIGHT);
+        Put((EngInt32)index);
+        Put((EngInt32)(light ? 1 : 0));
+        if (light) Put(*light);
+    }
+    void SetMultisample(bool on) override
+    {
+        Flag(OP_MULTISAMPLE, on, &m_settings.multisample, &PlatRenderBackend::SetMultisample);
+    }
+    void SetAlphaModulation(bool on) override
+    {
+        Flag(OP_ALPHA_MODULATION, on, &m_settings.alpha_modulation, &PlatRenderBackend::SetAlphaModulation);
+    }
+    void SetTextureFilter(bool linear) override
+    {
+        Flag(OP_TEXTURE_FILTER, linear, &m_settings.texture_filter, &PlatRenderBackend::SetTextureFilter);
+    }
+
+    PlatTextureHandle CreateTexture(int width, int height, const EngUInt32* argb) override
+    {
+        TexturesChange();
+        return m_inner->CreateTexture(width, height, argb);
+    }
+    bool UpdateTexture(PlatTextureHandle texture, int width, int height, const EngUInt32* argb) override
+    {
+        TexturesChange();
+        return m_inner->UpdateTexture(texture, width, height, argb);
+    }
+    void DestroyTexture(PlatTextureHandle texture) override
+    {
+        TexturesChange();
+        m_inner->DestroyTexture(texture);
+    }
+    void SetTexture(PlatTextureHandle texture) override
+    {
+        m_settings.texture = texture;
+        if (!Keeping()) return m_inner->SetTexture(texture);
+        Put(OP_TEXTURE);
+        Put(texture);
+    }
+
+    void Clear(bool colour, bool depth, EngUInt32 argb, float z) override
+    {
+        if (!Keeping()) return m_inner->Clear(colour, depth, argb, z);
+        Put(OP_CLEAR);
+        Put((EngInt32)((colour ? 1 : 0) | (depth ? 2 : 0)));
+        Put(argb);
+        Put(z);
+    }
+    // A scene's brackets draw nothing; they pass straight through.
+    bool BeginScene() override { return m_inner->BeginScene(); }
+    void EndScene() override { m_inner->EndScene(); }
+    void DrawPrimitive(PlatPrimitive type, int count, const PlatVertex* vertices, int format) override
+    {
+        if (!Keeping()) return m_inner->DrawPrimitive(type, count, vertices, format);
+        const int n = vertices ? VertexCount(type, count) : 0;
+        Put(OP_DRAW);
+        Put((EngInt32)type);
+        Put((EngInt32)count);
+        Put((EngInt32)format);
+        Put((EngInt32)n);
+        if (n > 0) PutBytes(vertices, sizeof(PlatVertex) * (size_t)n);
+    }
+
+    PlatPresentResult Present() override
+    {
+        // What goes on screen now is the frame that was drawn last: the kept
+        // calls when they were drawn, else something nobody compared.
+        m_shown.swap(m_drawn);
+        m_shown_valid = m_drawn_valid;
+        m_drawn_valid = false;
+        m_drawn.clear();
+        return m_inner->Present();
+    }
+    PlatCooperativeLevel TestCooperativeLevel() override { return m_inner->TestCooperativeLevel(); }
+    bool SyncWithGPU(int method) override { return m_inner->SyncWithGPU(method); }
+    void ReleaseSync() override { m_inner->ReleaseSync(); }
+    bool ReadPixel(int x, int y, EngUInt8 rgba[4]) override
+    {
+        // A read needs the frame drawn so far.
+        if (Keeping()) DrawKept();
+        return m_inner->ReadPixel(x, y, rgba);
+    }
+
+    void BeginRestFrame() override
+    {
+        m_keeping = true;
+        m_kept.clear();
+        m_drawn_valid = false;
+        Put(m_settings);
+    }
+    bool EndRestFrame() override
+    {
+        if (!m_keeping)
+        {
+            // The frame went straight to the driver part way through.
+            m_drawn_valid = false;
+            return false;
+        }
+        m_keeping = false;
+        if (m_shown_valid && m_kept.size() == m_shown.size() &&
+            memcmp(m_kept.data(), m_shown.data(), m_kept.size()) == 0)
+            return true;
+        Replay();
+        m_drawn.swap(m_kept);
+        m_drawn_valid = true;
+        return false;
+    }
+    void ForgetShownFrame() override { Forget(); }
+
+private:
+    bool Keeping() const { return m_keeping; }
+
+    void Flag(Op op, bool on, EngInt32* setting, void (PlatRenderBackend::*set)(bool))
+    {
+        *setting = on ? 1 : 0;
+        if (!Keeping()) return (m_inner->*set)(on);
+        Put(op);
+        Put((EngInt32)(on ? 1 : 0));
+    }
+
+    void Forget() { m_shown_valid = m_drawn_valid = false; }
+
+    void TexturesChange()
+    {
+        Forget();
+        if (Keeping()) DrawKept();
+    }
+
+    // The calls kept so far go to the driver in their order, and the rest of
+    // the frame goes straight after them.
+    void DrawKept()
+    {
+        m_keeping = false;
+        Replay();
+        m_kept.clear();
+        m_drawn_valid = false;
+    }
+
+    static int VertexCount(PlatPrimitive type, int count)
+    {
+        if (count < 1) return 0;
+        switch (type)
+        {
+        case PLAT_PRIMITIVE_TRIANGLE_LIST: return count * 3;
+        case PLAT_PRIMITIVE_TRIANGLE_STRIP:
+        case PLAT_PRIMITIVE_TRIANGLE_FAN: return count + 2;
+        default: return 0;
+        }
+    }
+
+    void PutBytes(const void* data, size_t size)
+    {
+        const size_t at = m_kept.size();
+        m_kept.resize(at + size);
+        memcpy(m_kept.data() + at, data, size);
+    }
+    template <typename T> void Put(const T& value) { PutBytes(&value, sizeof(value)); }
+
+    template <typename T> T Take(size_t* at) const
+    {
+        T value;
+        memcpy(&value, m_kept.data() + *at, sizeof(value));
+        *at += sizeof(value);
+        return value;
+    }
+
+    void Replay()
+    {
+        PlatRenderBackend* out = m_inner;
+        size_t at = sizeof(Settings); // the settings the frame started from
+        std::vector<PlatVertex>& vertices = m_vertices;
+        while (at < m_kept.size())
+        {
+            switch (Take<EngUInt32>(&at))
+            {
+            case OP_VIEWPORT: out->SetViewport(Take<PlatViewport>(&at)); break;
+            case OP_TRANSFORM:
+            {
+                const PlatTransform which = (PlatTransform)Take<EngInt32>(&at);
+                out->SetTransform(which, Take<PlatMatrix>(&at));
+                break;
+            }
+            case OP_LIGHTING: out->SetLighting(Take<EngInt32>(&at) != 0); break;
+            case OP_DEPTH_TEST: out->SetDepthTest(Take<EngInt32>(&at) != 0); break;
+            case OP_BLENDING: out->SetBlending(Take<EngInt32>(&at) != 0); break;
+            case OP_BLEND_FACTORS:
+            {
+                const int source = Take<EngInt32>(&at);
+                out->SetBlendFactors(source, Take<EngInt32>(&at));
+                break;
+            }
+            case OP_CULL: out->SetCullMode(Take<EngInt32>(&at)); break;
+            case OP_SCISSOR:
+            {
+                const Scissor s = Take<Scissor>(&at);
+                out->SetScissor(s.v[0] != 0, s.v[1], s.v[2], s.v[3], s.v[4]);
+                break;
+            }
+            case OP_SPECULAR:
+            {
+                const EngInt32 bits = Take<EngInt32>(&at);
+                out->SetSpecular((bits & 1) != 0, (bits & 2) != 0);
+                break;
+            }
+            case OP_MATERIAL: out->SetMaterial(Take<PlatMaterial>(&at)); break;
+            case OP_AMBIENT: out->SetAmbient(Take<EngUInt32>(&at)); break;
+            case OP_LIGHT:
+            {
+                const int index = Take<EngInt32>(&at);
+                if (Take<EngInt32>(&at))
+                {
+                    const PlatLight light = Take<PlatLight>(&at);
+                    out->SetLight(index, &light);
+                }
+                else
+                    out->SetLight(index, nullptr);
+                break;
+            }
+            case OP_MULTISAMPLE: out->SetMultisample(Take<EngInt32>(&at) != 0); break;
+            case OP_ALPHA_MODULATION: out->SetAlphaModulation(Take<EngInt32>(&at) != 0); break;
+            case OP_TEXTURE_FILTER: out->SetTextureFilter(Take<EngInt32>(&at) != 0); break;
+            case OP_TEXTURE: out->SetTexture(Take<PlatTextureHandle>(&at)); break;
+            case OP_CLEAR:
+            {
+                const EngInt32 bits = Take<EngInt32>(&at);
+                const EngUInt32 argb = Take<EngUInt32>(&at);
+                out->Clear((bits & 1) != 0, (bits & 2) != 0, argb, Take<float>(&at));
+                break;
+            }
+            case OP_DRAW:
+            {
+                const PlatPrimitive type = (PlatPrimitive)Take<EngInt32>(&at);
+                const int count = Take<EngInt32>(&at);
+                const int format = Take<EngInt32>(&at);
+                const int n = Take<EngInt32>(&at);
+                if (n <= 0)
+                {
+                    // Nothing a back-end could draw: it sees no vertices.
+                    out->DrawPrimitive(type, count, nullptr, format);
+                    break;
+                }
+                // Copied out: the kept bytes need not be aligned for vertices.
+                vertices.resize((size_t)n);
+                memcpy(vertices.data(), m_kept.data() + at, sizeof(PlatVertex) * (size_t)n);
+                at += sizeof(PlatVertex) * (size_t)n;
+                out->DrawPrimitive(type, count, vertices.data(), format);
+                break;
+            }
+            default: return; // cannot happen: only this file writes the calls
+            }
+        }
+    }
+
+    PlatRenderBackend* m_inner;
+    bool m_keeping = false;
+    std::vector<unsigned char> m_kept;  // the calls of the frame being made
+    std::vector<unsigned char> m_drawn; // the calls drawn for the frame to be presented
+    std::vector<unsigned char> m_shown; // the calls of the frame on screen
+    bool m_drawn_valid = false, m_shown_valid = false;
+    Settings m_settings; // as the calls so far left them
+    std::vector<PlatVertex> m_vertices;
+};
+} // namespace
+
+PlatRenderBackend* PlatRenderWrapForRest(PlatRenderBackend* inner) { return inner ? new RestBackend(inner) : nullptr; }

@@ -1,0 +1,162 @@
+// Frames at rest on the recording null back-end: a frame that repeats the one
+// on screen is left out, anything that could change the picture draws, and
+// the calls that are drawn reach the back-end as the engine made them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PlatRender.h"
+
+namespace
+{
+class RestFrameTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        PlatRenderSetKind(PLAT_RENDER_NULL);
+        PlatNullRenderReset();
+        backend.reset(PlatRenderCreateBackend());
+        ASSERT_TRUE(backend->Create(nullptr, 640, 480, 0));
+        const EngUInt32 pixels[4] = {0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFFFFFFFF};
+        texture = backend->CreateTexture(2, 2, pixels);
+        ASSERT_NE(texture, 0u);
+    }
+
+    // The engine's side of one frame: a clear, a state change and a quad
+    // whose first corner is at x. True when the frame was left out.
+    bool Frame(float x, bool at_rest = true, const std::function<void()>& middle = nullptr)
+    {
+        if (at_rest) backend->BeginRestFrame();
+        backend->BeginScene();
+        backend->Clear(true, true, 0xFF204020, 1.0f);
+        backend->SetBlending(true);
+        backend->SetTexture(texture);
+        Quad(x);
+        if (middle) middle();
+        Quad(x + 100.0f);
+        backend->EndScene();
+        if (at_rest && backend->EndRestFrame()) return true;
+        backend->Present();
+        return false;
+    }
+    void Quad(float x)
+    {
+        PlatVertex v[4] = {};
+        for (int i = 0; i < 4; i++)
+        {
+            v[i].x = x + (i & 1) * 10.0f;
+            v[i].y = (i & 2) * 5.0f;
+            v[i].rhw = 1.0f;
+            v[i].diffuse = 0xFFFFFFFF;
+            v[i].u = (float)(i & 1);
+            v[i].v = (float)(i >> 1);
+        }
+        backend->DrawPrimitive(PLAT_PRIMITIVE_TRIANGLE_STRIP, 2, v, PLAT_FVF_XYZRHW | PLAT_FVF_DIFFUSE | PLAT_FVF_TEX1);
+    }
+    // The calls that drew, scene brackets aside.
+    static std::vector<std::string> Drawing()
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : PlatNullRenderGetRecord()->calls)
+            if (line != "BeginScene" && line != "EndScene") lines.push_back(line);
+        return lines;
+    }
+
+    std::unique_ptr<PlatRenderBackend> backend;
+    PlatTextureHandle texture = 0;
+};
+
+TEST_F(RestFrameTest, ARepeatedFrameIsLeftOutAndAChangeDrawsAtOnce)
+{
+    PlatNullRenderRecord* record = PlatNullRenderGetRecord();
+    // The first frame starts without blending and leaves it on, so the same
+    // calls a second time start from other settings and are drawn again;
+    // from then on they repeat the picture and are left out: no draw, no
+    // present.
+    EXPECT_FALSE(Frame(0.0f));
+    EXPECT_FALSE(Frame(0.0f));
+    EXPECT_TRUE(Frame(0.0f));
+    EXPECT_TRUE(Frame(0.0f));
+    EXPECT_EQ(record->presents, 2);
+    EXPECT_EQ(record->draws, 4);
+    // A quad moved by a fraction of a pixel is a new picture, drawn at once
+    // and once only.
+    EXPECT_FALSE(Frame(0.25f));
+    EXPECT_EQ(record->presents, 3);
+    EXPECT_EQ(record->drawn.back()[0].x, 100.25f);
+    EXPECT_TRUE(Frame(0.25f));
+    // Going back to an older picture is a change too.
+    EXPECT_FALSE(Frame(0.0f));
+    EXPECT_TRUE(Frame(0.0f));
+    // A setting left behind outside the frame that the frame leans on.
+    backend->SetDepthTest(true);
+    EXPECT_FALSE(Frame(0.0f));
+}
+
+TEST_F(RestFrameTest, WhatTheCallsDoNotShowDrawsTheNextFrame)
+{
+    const EngUInt32 white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    struct Case
+    {
+        const char* what;
+        std::function<void()> between;
+    };
+    const std::vector<Case> cases = {
+        {"a texture's pixels replaced", [&] { backend->UpdateTexture(texture, 2, 2, white); }},
+        {"a texture made", [&] { backend->CreateTexture(2, 2, white); }},
+        {"a texture dropped", [&] { backend->DestroyTexture(backend->CreateTexture(2, 2, white)); }},
+        {"the window uncovered", [&] { backend->ForgetShownFrame(); }},
+        {"a frame drawn outside the rest", [&] { Frame(0.0f, false); }},
+    };
+    for (const Case& c : cases)
+    {
+        Frame(0.0f);
+        Frame(0.0f);
+        ASSERT_TRUE(Frame(0.0f)) << c.what;
+        c.between();
+        const int presents = PlatNullRenderGetRecord()->presents;
+        EXPECT_FALSE(Frame(0.0f)) << c.what;
+        EXPECT_EQ(PlatNullRenderGetRecord()->presents, presents + 1) << c.what;
+    }
+}
+
+TEST_F(RestFrameTest, KeptCallsReachTheBackEndInTheirOrder)
+{
+    PlatNullRenderGetRecord()->calls.clear();
+    Frame(0.0f, false);
+    const std::vector<std::string> direct = Drawing();
+    PlatNullRenderReset();
+    Frame(0.0f);
+    EXPECT_EQ(Drawing(), direct);
+    const std::vector<PlatVertex> last = PlatNullRenderGetRecord()->drawn.back();
+    EXPECT_EQ(last[3].x, 110.0f);
+    EXPECT_EQ(last[3].v, 1.0f);
+
+    // A texture replaced inside a kept frame: what was kept is drawn first,
+    // so the first quad shows the old pixels and the second the new ones.
+    const EngUInt32 white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    PlatNullRenderReset();
+    EXPECT_FALSE(Frame(0.0f, true, [&] { backend->UpdateTexture(texture, 2, 2, white); }));
+    const std::vector<std::string> lines = Drawing();
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[3].rfind("DrawPrimitive", 0), 0u);
+    EXPECT_EQ(lines[4].rfind("UpdateTexture", 0), 0u);
+    EXPECT_EQ(lines[5].rfind("DrawPrimitive", 0), 0u);
+    EXPECT_EQ(lines[6], "Present");
+
+    // Reading a pixel back needs what was drawn before it.
+    PlatNullRenderReset();
+    int drawn_at_read = -1;
+    Frame(0.0f, true, [&] {
+        EngUInt8 rgba[4];
+        backend->ReadPixel(1, 1, rgba);
+        drawn_at_read = PlatNullRenderGetRecord()->draws;
+    });
+    EXPECT_EQ(drawn_at_read, 1);
+    EXPECT_EQ(PlatNullRenderGetRecord()->draws, 2);
+}
+} // namespace

@@ -1,0 +1,153 @@
+// The dealt table at rest in the program's own main loop: once nothing has
+// moved and no input came for the idle time, frames that would show the same
+// picture are neither drawn nor presented; a pointer moved over a scene
+// button draws its hover in the very next pass.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "Cards.h"
+#include "CribScreens.h"
+#include "Cribbage.h"
+#include "EngDevice.h"
+#include "EngMain.h"
+#include "EngWindow.h"
+#include "Game.h"
+#include "GenClass.h"
+#include "MainScreen.h"
+#include "PlatClock.h"
+#include "PlatRender.h"
+#include "Program.h"
+#include "ProgramStart.h"
+#include "ProgramWindow.h"
+
+namespace
+{
+// A clock that moves only when the program sleeps, so the loop's waits and
+// the table's idle sleeps cost no real time.
+double g_now = 100.0;
+double Now(void*) { return g_now; }
+void Sleep(void*, int milliseconds) { g_now += milliseconds / 1000.0; }
+
+class TableRestTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        const PlatClockSource source = {Now, Sleep, nullptr};
+        PlatClockSetSource(&source);
+        ResetProgramModules();
+        SetUpDisplaySettings();
+        char pattern[] = "/tmp/rest_frame_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        home_dir = pattern;
+        home = std::make_unique<ProgramHome>(home_dir);
+        FreshPrefFolder();
+        program = std::make_unique<Program>();
+        ASSERT_EQ(program->Init(nullptr, (char*)""), 1);
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
+        ASSERT_EQ(program->CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+        game = program->GetGame();
+        ASSERT_NE(game, nullptr);
+        Passes(2);
+        SkipPlayerTypeQuestion(game);
+        _UserOptions* options = game->GetUserOptions();
+        options->GameSpeed = 90; // the fastest the game runs
+        options->AnimSpeed = 3.0f;
+        // Without the clock and the game time, nothing on the table turns over by itself.
+        options->ShowTime = 0;
+        options->ShowClock = 0;
+    }
+    void TearDown() override
+    {
+        if (program) program->Shutdown();
+        program.reset();
+        EngMainResetForTests();
+        PrefFolderResetForTests();
+        PlatClockSetSource(nullptr);
+        home.reset();
+        EXPECT_EQ(system(("rm -rf '" + home_dir + "'").c_str()), 0);
+    }
+
+    void Passes(int n)
+    {
+        for (int i = 0; i < n; i++)
+            ASSERT_EQ(program->DoConstantFrameRateTick(), 1);
+    }
+    // A screen pixel over the middle of a rectangle of the table.
+    bool PixelOver(float x0, float y0, float x1, float y1, int* px, int* py)
+    {
+        long sx = 0, sy = 0, n = 0;
+        for (int y = 0; y < 480; y += 4)
+            for (int x = 0; x < 640; x += 4)
+            {
+                float wx, wy;
+                if (!eng_main_device->GetWorldXYAtZFromScreenPoint(x, y, 0.0f, &wx, &wy)) continue;
+                if (wx < x0 || wx >= x1 || wy < y0 || wy >= y1) continue;
+                sx += x;
+                sy += y;
+                n++;
+            }
+        if (n == 0) return false;
+        *px = (int)(sx / n);
+        *py = (int)(sy / n);
+        return true;
+    }
+
+    std::string home_dir;
+    std::unique_ptr<ProgramHome> home;
+    std::unique_ptr<Program> program;
+    Game* game = nullptr;
+};
+
+TEST_F(TableRestTest, TheTableAtRestIsNotDrawnAgainAndAHoverDrawsAtOnce)
+{
+    game->GetScreens()->GetMainCC()->StartNewGame(77);
+    Cribbage* cribbage = game->GetCribbage();
+    _GameVars* vars = cribbage->GetGameVars();
+    // The player's cuts are taken with the Enter key until the hand is dealt.
+    for (int i = 0; i < 3000 && !(vars->GameState == GS_DISCARD && vars->DiscardStep == 3 && vars->HandInput[0]); i++)
+    {
+        Passes(1);
+        if (!game->GetCards()->AnimIsAnyOn() &&
+            (vars->GameState == GS_CUT_FOR_DEALER || vars->GameState == GS_CUT_DECK))
+            cribbage->KeyPressed(13);
+    }
+    ASSERT_EQ(vars->GameState, GS_DISCARD);
+    _SceneButton* discard = nullptr;
+    for (int i = 0; i < cribbage->SceneButtonsGetCount(); i++)
+        if (cribbage->SceneButtonsGetButton(i)->action == 7) discard = cribbage->SceneButtonsGetButton(i);
+    ASSERT_NE(discard, nullptr);
+
+    // The computer lays its two cards away; then two seconds untouched: the
+    // table is at rest, and the passes go on ticking without drawing.
+    for (int i = 0; i < 3000 && (vars->DiscardsDone[1] < 2 || game->GetCards()->AnimIsAnyOn()); i++)
+        Passes(1);
+    ASSERT_EQ(vars->DiscardsDone[1], 2);
+    Passes(120);
+    ASSERT_TRUE(program->IsAtRest());
+    PlatNullRenderRecord* record = PlatNullRenderGetRecord();
+    const int presents = record->presents;
+    Passes(60);
+    EXPECT_EQ(record->presents, presents);
+    EXPECT_EQ(discard->state, 0);
+
+    int x = 0, y = 0;
+    ASSERT_TRUE(PixelOver(discard->x, discard->y, discard->x + discard->width, discard->y + discard->height, &x, &y));
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = x;
+    motion.motion.y = y;
+    SDL_PushEvent(&motion);
+    record->drawn.clear();
+    Passes(1);
+    EXPECT_EQ(discard->state, 1);
+    EXPECT_FALSE(program->IsAtRest());
+    EXPECT_EQ(record->presents, presents + 1);
+    EXPECT_FALSE(record->drawn.empty());
+}
+} // namespace
