@@ -317,9 +317,8 @@ private:
 
     void PutBytes(const void* data, size_t size)
     {
-        const size_t at = m_kept.size();
-        m_kept.resize(at + size);
-        memcpy(m_kept.data() + at, data, size);
+        const unsigned char* bytes = (const unsigned char*)data;
+        m_kept.insert(m_kept.end(), bytes, bytes + size);
     }
     template <typename T> void Put(const T& value) { PutBytes(&value, sizeof(value)); }
 
