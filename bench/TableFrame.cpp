@@ -11,8 +11,12 @@
 //   LP_NUM_THREADS=0 valgrind --tool=callgrind --instr-atstart=no bench_TableFrame
 #include <benchmark/benchmark.h>
 
+#include <GL/gl.h>
 #include <cstdlib>
+#include <cstring>
+#include <lodepng.h>
 #include <string>
+#include <vector>
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #else
@@ -161,6 +165,22 @@ struct Session
         window->Present();
     }
 
+    // With CRIBBAGE_SCREENSHOT_DIR set, one more frame is saved there as
+    // PNG: a change made for speed must leave it as it was, pixel for pixel.
+    void Save(const char* name)
+    {
+        const char* dir = getenv("CRIBBAGE_SCREENSHOT_DIR");
+        if (!dir) return;
+        program->RenderCB();
+        std::vector<unsigned char> upside_down((size_t)frame_w * frame_h * 4), pixels(upside_down.size());
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, frame_w, frame_h, GL_RGBA, GL_UNSIGNED_BYTE, upside_down.data());
+        for (int row = 0; row < frame_h; row++)
+            memcpy(&pixels[(size_t)row * frame_w * 4], &upside_down[(size_t)(frame_h - 1 - row) * frame_w * 4],
+                   (size_t)frame_w * 4);
+        lodepng_encode32_file((std::string(dir) + "/" + name + ".png").c_str(), pixels.data(), frame_w, frame_h);
+    }
+
     void Report(benchmark::State& state)
     {
         state.counters["width"] = eng_main_device ? (double)eng_screen_width : 0.0;
@@ -198,6 +218,7 @@ static void BM_MainMenu(benchmark::State& state)
         CALLGRIND_STOP_INSTRUMENTATION;
     }
     session->Report(state);
+    session->Save("bench_main_menu");
 }
 BENCHMARK(BM_MainMenu)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
 
@@ -214,5 +235,6 @@ static void BM_DealtTable(benchmark::State& state)
         session->TimedFrame();
     CALLGRIND_STOP_INSTRUMENTATION;
     session->Report(state);
+    session->Save("bench_dealt_table");
 }
 BENCHMARK(BM_DealtTable)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();

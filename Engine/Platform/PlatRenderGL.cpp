@@ -19,6 +19,11 @@
 // blend factors, texture, matrices, material, texture stage) and sends only
 // changes. The texture a draw uses is bound at the draw: setting none is only
 // recorded, so drawing many quads of one texture binds it once.
+// Blending costs a read of every covered pixel. A draw whose every fragment
+// comes out with alpha 1 (an opaque texture, and vertex and material alphas
+// of 1 where they count) blended by source alpha gives exactly its source
+// colour, so it is drawn without blending: the table's cloth and wood and
+// the menus' baize cover the whole screen that way.
 #include <GL/gl.h>
 #include <SDL.h>
 #include <cstring>
@@ -72,6 +77,8 @@ void SetWindowAttributes(int aa_samples)
 
 class OpenGLBackend : public PlatRenderBackend
 {
+    struct TextureInfo;
+
 public:
     ~OpenGLBackend() override { Release(); }
 
@@ -151,7 +158,8 @@ public:
         Enable(CAP_LIGHTING, on);
     }
     void SetDepthTest(bool on) override { Enable(CAP_DEPTH_TEST, on); }
-    void SetBlending(bool on) override { Enable(CAP_BLEND, on); }
+    // Applied at the draw, which may leave it out (see OpaqueDraw).
+    void SetBlending(bool on) override { m_blending = on; }
     void SetBlendFactors(int source, int destination) override
     {
         // OpenGL 2.1 takes the saturated source alpha only as a source factor;
@@ -283,16 +291,17 @@ public:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb);
         glBindTexture(GL_TEXTURE_2D, m_bound);
-        m_textures.push_back({texture, -1, width, height});
+        m_textures.push_back({texture, -1, width, height, AllOpaque(argb, width, height)});
         return texture;
     }
     bool UpdateTexture(PlatTextureHandle texture, int width, int height, const EngUInt32* argb) override
     {
         if (!texture || !argb) return false;
-        for (const TextureInfo& info : m_textures)
+        for (TextureInfo& info : m_textures)
         {
             if (info.name != texture) continue;
             if (info.width != width || info.height != height) return false;
+            info.opaque = AllOpaque(argb, width, height);
             glBindTexture(GL_TEXTURE_2D, info.name);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb);
@@ -350,7 +359,8 @@ public:
         Enable(CAP_LIGHTING, m_lighting && !pretransformed);
         UseColourMaterial(has_diffuse && m_lighting && !pretransformed);
         Enable(CAP_TEXTURE_2D, textured);
-        if (textured) BindForDraw();
+        const TextureInfo* texture = textured ? BindForDraw() : nullptr;
+        Enable(CAP_BLEND, m_blending && !OpaqueDraw(texture, vertices, vertex_count, has_diffuse, pretransformed));
         if (!has_diffuse) glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
         if (!has_normal) glNormal3f(0.0f, 0.0f, 0.0f);
         glBegin(mode);
@@ -479,7 +489,8 @@ private:
         }
     }
 
-    void BindForDraw()
+    // Binds the draw's texture; its record, or null for a texture not made here.
+    const TextureInfo* BindForDraw()
     {
         if (m_bound != m_texture)
         {
@@ -490,13 +501,45 @@ private:
             if (info.name == m_bound)
             {
                 const signed char linear = m_linear ? 1 : 0;
-                if (info.linear == linear) return;
+                if (info.linear == linear) return &info;
                 info.linear = linear;
                 const GLint filter = m_linear ? GL_LINEAR : GL_NEAREST;
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-                return;
+                return &info;
             }
+        return nullptr;
+    }
+
+    static bool AllOpaque(const EngUInt32* argb, int width, int height)
+    {
+        const size_t n = (size_t)width * (size_t)height;
+        EngUInt32 alpha = 0xFF000000u;
+        for (size_t i = 0; i < n; i++)
+            alpha &= argb[i];
+        return alpha == 0xFF000000u;
+    }
+
+    // Whether blending by source alpha would leave the draw's colours as they
+    // are: every fragment's alpha is 1. Stage 0 alpha is the texture's alpha
+    // blended by itself (1 for an opaque texture, whatever the diffuse alpha)
+    // or, with modulation, texture alpha times diffuse alpha; the diffuse
+    // alpha is the vertices' when they carry colours, else the material's when
+    // lit, else 1. Filtering between texels that are all opaque stays opaque.
+    bool OpaqueDraw(const TextureInfo* texture, const PlatVertex* vertices, int vertex_count, bool has_diffuse,
+                    bool pretransformed) const
+    {
+        if (!texture || !texture->opaque) return false;
+        if (m_blend_source != GL_SRC_ALPHA || m_blend_destination != GL_ONE_MINUS_SRC_ALPHA) return false;
+        if (m_modulation != 1) return true;
+        if (has_diffuse)
+        {
+            for (int i = 0; i < vertex_count; i++)
+                if ((vertices[i].diffuse >> 24) != 0xFF) return false;
+            return true;
+        }
+        if (m_lighting && !pretransformed) return m_material.diffuse[3] >= 1.0f;
+        return true;
     }
 
     // The matrices a draw needs: the engine's transforms, or back-buffer
@@ -590,6 +633,7 @@ private:
         GLuint name;
         signed char linear; // filter set on the texture; -1 = none yet
         int width, height;
+        bool opaque; // every pixel's alpha is 255
     };
 
     SDL_Window* m_window = nullptr;
@@ -604,6 +648,7 @@ private:
     bool m_material_sent = false;
     bool m_colour_material = false;
     bool m_lighting = false;
+    bool m_blending = false;
     bool m_specular = false;
     bool m_local_viewer = true;
     bool m_specular_sent = false;
