@@ -14,6 +14,7 @@ packages=(
   python3 python3-pil
   kdegames-card-data-kf5 librsvg2-bin
   libwebkit2gtk-4.1-dev xvfb xauth
+  xdotool
 )
 
 missing=()

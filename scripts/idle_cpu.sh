@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# How much of one core the game takes while the player leaves it alone: the
+# optimised build runs full screen on an X server of its own (Xvfb, 1280 x 800,
+# so OpenGL is Mesa's llvmpipe) in a fresh temporary home. It is played as a
+# player plays it, with clicks and keys sent by xdotool: PLAY in the start-up
+# dialog, the first-run question answered, New Game, Start, the cuts taken
+# with Enter, up to the dealt hand waiting for its discard. Then it waits 10 s
+# and prints the CPU share over 20 s; Escape takes it back to the main menu,
+# where the same is measured. The goals are 5 % at the table and 50 % at the
+# menu. LP_NUM_THREADS, when set, is passed on to the renderer.
+# Usage: scripts/idle_cpu.sh
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/setup.sh"
+cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCRIBBAGE_TESTS=OFF -DCRIBBAGE_BENCH=OFF >/dev/null
+cmake --build "$root/build/release" --target cribbage data >/dev/null
+
+home="$(mktemp -d)"
+xvfb_pid=""
+game_pid=""
+cleanup() {
+    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$home"
+}
+trap cleanup EXIT
+# The measured game talks to no server: every setting of the game's but the
+# file key is cleared.
+for name in $(compgen -e | grep '^CRIBBAGE_' || true); do
+    [ "$name" = CRIBBAGE_FILE_KEY ] || unset "$name"
+done
+export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config"
+# The game's own choices: the audio device it finds (none on a machine
+# without one: sound is then off) and the X server below.
+unset SDL_VIDEODRIVER SDL_AUDIODRIVER CRIBBAGE_HEADLESS
+
+# An X server on the first free display, which it names itself.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$home/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 1 100); do
+    [ -s "$home/display" ] && break
+    sleep 0.1
+done
+[ -s "$home/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$home/display")"
+
+"$root/build/release/cribbage" -frametime >/dev/null 2>&1 &
+game_pid=$!
+log_file() { find "$home" -name LogFile.txt 2>/dev/null | head -n 1; }
+# Waits until the game has drawn for a while: the frame-time log starts with
+# the first frame drawn and goes on once a second.
+wait_for_frames() {
+    for _ in $(seq 1 240); do
+        local log
+        log="$(log_file)"
+        if [ -n "$log" ] && [ "$(grep -c 'Frames drawn' "$log")" -ge "$1" ]; then return 0; fi
+        kill -0 "$game_pid" 2>/dev/null || { echo "the game ended early" >&2; exit 1; }
+        sleep 0.5
+    done
+    echo "the game drew nothing; see $(log_file)" >&2
+    exit 1
+}
+click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-2}"; }
+# CPU share of one core over the given seconds, every thread of the game counted.
+cpu_share() {
+    local ticks a b
+    ticks="$(getconf CLK_TCK)"
+    a="$(awk '{print $14 + $15}' "/proc/$game_pid/stat")"
+    sleep "$1"
+    b="$(awk '{print $14 + $15}' "/proc/$game_pid/stat")"
+    awk -v d="$((b - a))" -v t="$ticks" -v s="$1" 'BEGIN { printf "%.1f", 100 * d / t / s }'
+}
+
+# The start-up dialog, centred on the screen: PLAY until the game draws
+# (a click before the dialog takes input is lost).
+xdotool search --sync --onlyvisible --name 'Brindlewood Cribbage' >/dev/null
+for _ in 1 2 3 4 5; do
+    sleep 3
+    xdotool mousemove 638 598 click 1
+    log="$(log_file)"
+    for _ in $(seq 1 20); do
+        log="$(log_file)"
+        [ -n "$log" ] && grep -q 'Frames drawn' "$log" && break
+        sleep 1
+    done
+    [ -n "$log" ] && grep -q 'Frames drawn' "$log" && break
+done
+# The main menu, full screen, with the first-run question over it.
+wait_for_frames 3
+click 466 425          # Beginner
+click 640 478          # the note on the speeds it set
+click 235 592 3        # New Game
+click 236 592 5        # Start: the table
+xdotool key Return     # the cut for the deal
+sleep 8
+xdotool key Return     # the cut of the deck, when the computer deals
+sleep 8
+xdotool mousemove 1260 400 # the pointer aside, over the table's edge
+sleep 10
+table="$(cpu_share 20)"
+xdotool key Escape     # saves the game and goes back to the menu
+sleep 10
+menu="$(cpu_share 20)"
+log="$(log_file)"
+echo "dealt table at rest: $table % of a core"
+echo "main menu at rest:   $menu % of a core"
+echo "the game's frame log: $(grep 'Frames drawn' "$log" | tail -n 1 | sed 's/.*> //')"
