@@ -261,6 +261,7 @@ class NetPeer
 
     // The NAT punch-through facilitator's role (see NatPunchthrough.h): the
     // peer answers its connected peers' requests to open the way to each other.
+    // It knows the peers that connect after it is on, so turn it on first.
     void ActAsFacilitator(bool on);
 
   private:
