@@ -106,7 +106,9 @@ void GameLayoutSetFixedValues(_GameLayoutValues* v)
     v->MenuButtonSize[1] = 20.0f;
     v->StatsLengthPageSize = 3;
     v->StatsRangePageSize = 5;
-    const float list[GAME_LAYOUT_NUM_LIST_VALUES] = {-2.0f, 0.3f, 8.6f, -34.8f, 0.45f, 0.8f, 0.5f, 0.4f, -0.2f, 2.15f};
+    // The first count line sits far enough below the panel's top that its
+    // letters clear the rim.
+    const float list[GAME_LAYOUT_NUM_LIST_VALUES] = {-2.7f, 0.3f, 8.6f, -34.8f, 0.45f, 0.8f, 0.5f, 0.4f, -0.2f, 2.15f};
     memcpy(v->CountListValues, list, sizeof(list));
 }
 

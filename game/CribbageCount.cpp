@@ -1048,8 +1048,10 @@ void Cribbage::CountRenderLines()
     for (int i = first; i < n; i++)
     {
         const _CountLine& line = v->CountLines[i];
-        const float r = 0.9f, g = line.Muggins ? 0.3f : 1.0f, b = line.Muggins ? 0.3f : 0.93f;
-        const float alpha = (line.Muggins ? 0.5f : 0.4f) * a;
+        // Strong enough to read over the panel wherever it lies; muggins
+        // lines stay reddish but as light as the others.
+        const float r = line.Muggins ? 1.0f : 0.9f, g = line.Muggins ? 0.55f : 1.0f, b = line.Muggins ? 0.5f : 0.93f;
+        const float alpha = 0.9f * a;
         m_font->SetColour(r, g, b, alpha);
         DrawSceneText(left, y, 0, line.NameText);
         if (m_cards && face_w > 0.0f)

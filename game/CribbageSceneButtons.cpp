@@ -306,8 +306,9 @@ void Cribbage::DrawScenePanel(float x, float y, float width, float height, EngIn
         float old_x = 1.0f, old_y = 1.0f;
         m_font->GetScale(&old_x, &old_y);
         m_font->SetScale(m_layout->SceneButtonScale[0], m_layout->SceneButtonScale[1]);
+        // A warning reads in a light red over the dark panel.
         if (warning)
-            m_font->SetColour(1.0f, 0.2f, 0.2f, alpha * 0.75f);
+            m_font->SetColour(1.0f, 0.45f, 0.4f, alpha);
         else
         {
             const float t = state == 1 || state == 2 ? 1.0f : 0.9f;

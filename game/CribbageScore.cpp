@@ -1,6 +1,7 @@
 // The score queue: every point of the game is shown as a text on the table,
 // pegged on the board and only then added, one score at a time, while the
 // state machine waits. The error balloon and the end of a game live here too.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -287,7 +288,14 @@ void Cribbage::ScoreSetTextPosition()
     }
     float y;
     if (v->ScoreType >= SCORE_TYPE_HAND && v->ScoreType <= SCORE_TYPE_CRIB)
-        y = l->CountBack[side].y + l->CountBack[side].h * 0.5f;
+    {
+        // Below the last count line shown, so that every line stays readable.
+        const int max_lines = l->CountListMax > 0 ? l->CountListMax : 8;
+        const int n = std::min(std::max((int)v->NumCountLines, 0), max_lines);
+        const float first = l->CountBack[side].y + l->CountBack[side].h + l->CountListValues[0];
+        const float last = first - (float)(n > 0 ? n - 1 : 0) * l->CountListSpacing;
+        y = n > 0 ? last - l->CountListSpacing * 0.6f - height * 0.5f : first - height * 0.5f;
+    }
     else
         y = l->Text[side].y + l->Text[side].h * 0.5f;
     box[0] = -width * 0.5f;

@@ -173,7 +173,7 @@ TEST_F(GameLayoutVarsTest, FixedValuesAndTheToolkitSettings)
     EXPECT_FLOAT_EQ(238, v->StatusTextYOver);
     EXPECT_FLOAT_EQ(60, v->MenuButtonSize[0]);
     EXPECT_EQ(5, v->StatsRangePageSize);
-    const float list[10] = {-2.0f, 0.3f, 8.6f, -34.8f, 0.45f, 0.8f, 0.5f, 0.4f, -0.2f, 2.15f};
+    const float list[10] = {-2.7f, 0.3f, 8.6f, -34.8f, 0.45f, 0.8f, 0.5f, 0.4f, -0.2f, 2.15f};
     for (int i = 0; i < 10; i++) EXPECT_FLOAT_EQ(list[i], v->CountListValues[i]) << i;
 
     MWin* mwin = game->GetMWin();

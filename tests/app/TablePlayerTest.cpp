@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "EngMain.h"
 #include "EngWindow.h"
 #include "Game.h"
+#include "GameLayout.h"
 #include "GenClass.h"
 #include "MWin.h"
 #include "MWinButton.h"
@@ -37,6 +39,55 @@ extern "C" void __lsan_enable() __attribute__((weak));
 
 namespace
 {
+// WCAG's relative luminance of an sRGB pixel.
+double Luminance(const unsigned char* p)
+{
+    double channel[3];
+    for (int i = 0; i < 3; i++)
+    {
+        const double c = p[i] / 255.0;
+        channel[i] = c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    }
+    return 0.2126 * channel[0] + 0.7152 * channel[1] + 0.0722 * channel[2];
+}
+
+struct Box
+{
+    int x0, y0, x1, y1; // pixels, x1 and y1 outside
+};
+
+// The contrast of the text that `with` shows over `without` inside a box: the
+// pixels the text changed, at the text's own strength (the brighter or darker
+// tenth of them), against the background nearest to them in luminance over
+// the whole box, so a bright card behind a light text counts. 0 when no text
+// is there.
+double TextContrast(const Frame& with, const Frame& without, const Box& box)
+{
+    std::vector<double> text, background;
+    int lighter = 0, darker = 0;
+    for (int y = std::max(0, box.y0); y < std::min(480, box.y1); y++)
+        for (int x = std::max(0, box.x0); x < std::min(640, box.x1); x++)
+        {
+            const size_t at = (size_t)(y * 640 + x) * 4;
+            const double t = Luminance(&with[at]), b = Luminance(&without[at]);
+            background.push_back(b);
+            if (std::abs(t - b) < 0.03) continue;
+            text.push_back(t);
+            (t > b ? lighter : darker)++;
+        }
+    if (text.size() < 20) return 0.0;
+    std::sort(text.begin(), text.end());
+    std::sort(background.begin(), background.end());
+    const size_t tenth = text.size() / 10, edge = background.size() / 100;
+    if (lighter >= darker)
+    {
+        const double t = text[text.size() - 1 - tenth], b = background[background.size() - 1 - edge];
+        return (t + 0.05) / (b + 0.05);
+    }
+    const double t = text[tenth], b = background[edge];
+    return (b + 0.05) / (t + 0.05);
+}
+
 class TablePlayerTest : public ::testing::Test
 {
   protected:
@@ -149,6 +200,21 @@ class TablePlayerTest : public ::testing::Test
     {
         EngDeviceDX9* dx9 = eng_main_device->GetDX9();
         return TableOnFrame(dx9->GetViewMatrix(), dx9->GetProjectionMatrix(), x, y, z, 640, 480);
+    }
+    // A table rectangle's box on the screen.
+    Box OnScreen(const float* rect)
+    {
+        Box box{640, 480, 0, 0};
+        for (float dx : {0.0f, 1.0f})
+            for (float dy : {0.0f, 1.0f})
+            {
+                const std::array<int, 2> p = OnScreen(rect[0] + rect[2] * dx, rect[1] + rect[3] * dy);
+                box.x0 = std::min(box.x0, p[0]);
+                box.y0 = std::min(box.y0, p[1]);
+                box.x1 = std::max(box.x1, p[0] + 1);
+                box.y1 = std::max(box.y1, p[1] + 1);
+            }
+        return box;
     }
     void ClickCard(CardGroup* group, int index)
     {
@@ -315,4 +381,86 @@ TEST_F(TablePlayerTest, OptionsFromTheTableGoBackToItAndEscapeKeepsTheGameForCon
     EXPECT_EQ(Group(GEN_GROUP_RUN_PILE)->num_cards, on_pile);
 }
 
+
+// The player's count as the panel shows it: four lines, the last two the
+// computer's muggins lines, with the hand's score under them; then a refused
+// claim in the balloon over the panel.
+TEST_F(TablePlayerTest, TheCountReadsInsideItsPanelAboveTheScoreAndARefusalShows)
+{
+    DealToDiscard();
+    Cribbage* c = game->GetCribbage();
+    _GameVars* v = Vars();
+    CardGroup* hand = Group(GEN_GROUP_H_HAND);
+    CardGroup* deck = Group(GEN_GROUP_DECK);
+    const int ranks[4] = {5, 5, 10, 11};
+    for (int i = 0; i < 4; i++)
+        ASSERT_TRUE(hand->cards[i].SetSuitAndRank((_CardsSuit)(i % 4), (_CardsRank)ranks[i]));
+    ASSERT_TRUE(deck->cards[deck->num_cards - 1].SetSuitAndRank(CARDS_SUIT_HEARTS, CARDS_RANK_KING));
+    v->GameState = GS_COUNT;
+    v->CountState = CS_PLAYER_COUNT1;
+    v->CountingSide = 0;
+    v->NumCountLines = 0;
+    c->CompCountLines(0, 0, 1);
+    ASSERT_GE(v->NumCountLines, 4);
+    v->NumCountLines = 4;
+    for (int i = 0; i < 4; i++)
+        c->CountLineSetText(i, i >= 2 ? 1 : 0);
+    v->CountListHidden = 0;
+    v->CountListAlpha = 1.0f;
+    c->ScoreAddToQueue((_CribScoreType)SCORE_TYPE_HAND, 12, 0, -1);
+    for (int i = 0; i < 300 && !(v->ScoreTextFade == 2 && v->ScoreTextAlpha >= 1.0f); i++)
+        Frames(1);
+    ASSERT_EQ(v->ScoreTextFade, 2);
+    const Frame lines = Shot("count_four_lines");
+    const int claimed = v->NumCountLines;
+    v->NumCountLines = 0;
+    const Frame bare = Shot("count_no_lines");
+    v->NumCountLines = (EngInt8)claimed;
+
+    const Box panel = OnScreen(&game->GetLayoutValues()->CountBack[0].x);
+    const Box bar = OnScreen(v->ScoreTextBox);
+    // The rows the lines drew on, in bands, one band a line.
+    std::vector<Box> bands;
+    for (int y = 0; y < 480; y++)
+    {
+        int x0 = 640, x1 = 0;
+        for (int x = 0; x < 640; x++)
+        {
+            const size_t at = (size_t)(y * 640 + x) * 4;
+            if (std::abs(Luminance(&lines[at]) - Luminance(&bare[at])) > 0.03) x0 = std::min(x0, x), x1 = x + 1;
+        }
+        if (x1 == 0) continue;
+        if (bands.empty() || bands.back().y1 < y)
+            bands.push_back({x0, y, x1, y + 1});
+        else
+            bands.back() = {std::min(bands.back().x0, x0), bands.back().y0, std::max(bands.back().x1, x1), y + 1};
+    }
+    ASSERT_EQ(bands.size(), 4u);
+    const int rim = (panel.y1 - panel.y0) / 20 + 2;
+    for (size_t i = 0; i < bands.size(); i++)
+    {
+        const Box& b = bands[i];
+        SCOPED_TRACE("line " + std::to_string(i));
+        EXPECT_GE(b.x0, panel.x0 + rim);
+        EXPECT_LE(b.x1, panel.x1 - rim);
+        EXPECT_GE(b.y0, panel.y0 + rim);
+        EXPECT_LE(b.y1, bar.y0);
+        EXPECT_GE(TextContrast(lines, bare, b), 4.5);
+    }
+
+    // Two cards claimed as a run are refused in the balloon, over the panel.
+    hand->cards[0].selected = 1;
+    hand->cards[2].selected = 1;
+    Cribbage::CountAddRunCB(c);
+    Frames(30);
+    const Frame refused = Shot("count_refused");
+    int red = 0;
+    for (int y = panel.y0; y < std::min(480, panel.y1 + 40); y++)
+        for (int x = panel.x0; x < panel.x1; x++)
+        {
+            const unsigned char* p = &refused[(size_t)(y * 640 + x) * 4];
+            if (p[0] > 190 && p[1] > 70 && p[1] < 170 && p[2] < 160 && p[0] > p[1] + 60) red++;
+        }
+    EXPECT_GT(red, 60);
+}
 } // namespace
