@@ -16,6 +16,7 @@
 #include "EngDebug.h"
 #include "ProgramWindow.h"
 #include "ProgramStart.h"
+#include "ScopedEnv.h"
 #include "ScreenFrame.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
@@ -39,6 +40,8 @@ TEST(AboutScreenshotTest, TheAboutScreenShowsItsTextsAndButtons)
     UseOpenGLRenderer();
     SetUpDisplaySettings();
     setenv("USER", "Anna", 1);
+    // Home Page and Forums show only with a web site; nothing is fetched from it here.
+    ScopedEnv site("CRIBBAGE_WEB_SITE", "http://127.0.0.1:9");
     Frame about_frame;
     EngUInt32 screen = 0;
     {
