@@ -11,6 +11,7 @@
 #include "CribCards.h"
 #include "Cribbage.h"
 #include "EngDebug.h"
+#include "EngWindow.h"
 #include "EngMemory.h"
 #include "GameLayout.h"
 #include "GameMenu.h"
@@ -122,6 +123,8 @@ Game::Game(Program* program, const char* name, int value)
     m_deck_to_generate = 0;
     m_last_mouse_move = 0.0;
     m_wide_depth_range = 0;
+    m_table_layout_size[0] = eng_screen_width;
+    m_table_layout_size[1] = eng_screen_height;
     m_last_activity = 0.0;
     m_window_pointer[0] = m_window_pointer[1] = 0.0f;
     m_pointer[0] = m_pointer[1] = 0.0f;

@@ -249,6 +249,8 @@ class Game
     char m_deck_to_generate;
     double m_last_mouse_move;
     char m_wide_depth_range;
+    // The screen size the table was last laid out for.
+    int m_table_layout_size[2];
     double m_last_activity;
     float m_window_pointer[2];
     EngInt8 m_screen_mode;

@@ -5,6 +5,8 @@
 #include "Cribbage.h"
 #include "CribbageMWinSkin.h"
 #include "EngDebug.h"
+#include "EngWindow.h"
+#include "EngMain.h"
 #include "Game.h"
 #include "GameLayout.h"
 #include "GenClass.h"
@@ -41,8 +43,13 @@ void Game::UpdatePlatformVars()
 void Game::RelayoutTable()
 {
     ApplyMWinSettings();
-    // The cards, their groups, the in-scene buttons and the count's panels
-    // follow the new layout values at once, also in the middle of a deal.
+    // After a new window size the cards, their groups, the in-scene buttons
+    // and the count's panels follow the layout at once, also in the middle of
+    // a deal. The same size leaves the table as it lies: a loaded game keeps
+    // its cards where they were saved.
+    if (eng_screen_width == m_table_layout_size[0] && eng_screen_height == m_table_layout_size[1]) return;
+    m_table_layout_size[0] = eng_screen_width;
+    m_table_layout_size[1] = eng_screen_height;
     if (m_cribbage)
     {
         if (GenClass* gen_class = m_cribbage->GetGenClass()) gen_class->UpdateCardGroupPositions();
