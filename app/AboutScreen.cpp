@@ -139,7 +139,7 @@ char AboutCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
     if (button->IsHideButtonOfParentWindow() || strcmp(button->GetID(), "Done") == 0)
     {
         if (m_game && m_game->GetScreenMode() == GAME_MODE_TABLE)
-            m_game->DoneWithScreen();
+            GameOf(m_game)->DoneWithScreen();
         else if (m_screens)
             m_screens->GotoScreen(CRIB_SCREEN_MAIN, nullptr);
         return 1;
@@ -156,7 +156,7 @@ char AboutCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
     }
     if (button == GetButton(ABOUT_LOGS))
     {
-        if (MWinScreens* screens = m_game ? (MWinScreens*)m_game->GetScreens(1) : nullptr)
+        if (MWinScreens* screens = m_game ? (MWinScreens*)GameOf(m_game)->GetScreens(1) : nullptr)
             screens->GotoScreen(CRIB_SCREEN_LOG, nullptr);
         return 1;
     }

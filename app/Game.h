@@ -5,6 +5,8 @@
 #include "EngPicture.h"
 #include "EngTexture.h"
 #include "EngTypes.h"
+#include "GameLayoutValues.h"
+#include "GameRegistry.h"
 
 class Account;
 class Cameras;
@@ -36,7 +38,6 @@ struct _UserOptions;
 class MWinScreens;
 
 #define GAME_NAME_SIZE 8
-#define GAME_MAIN_SCREEN_ID ENG_FOURCC('M', 'A', 'I', 'N')
 #define GAME_ABOUT_SCREEN_ID ENG_FOURCC('A', 'B', 'O', 'T')
 #define GAME_ADS_SCREEN_ID ENG_FOURCC('G', 'A', 'D', 'S')
 
@@ -44,33 +45,6 @@ class MWinScreens;
 // left alone for GAME_IDLE_AFTER_SECONDS and no card is moving.
 #define GAME_IDLE_SLEEP_SECONDS 0.02
 #define GAME_IDLE_AFTER_SECONDS 1.5
-
-// Screen mode, a signed byte.
-#define GAME_MODE_CREATED ((EngInt8)255)
-#define GAME_MODE_PLAYERS 1
-#define GAME_MODE_MENUS 2
-#define GAME_MODE_TABLE 3
-#define GAME_MODE_DECK_PREVIEW 4
-#define GAME_MODE_DECK_GENERATOR 5
-
-// The deck shown on the table: none at first.
-struct _LoadedDeckInfo
-{
-    EngInt32 Deck;
-    EngInt32 CardBack;
-    EngUInt8 Quality;
-    EngUInt8 Flag;
-};
-
-struct _GameRect
-{
-    float x, y, w, h;
-};
-
-struct _GamePoint
-{
-    float x, y;
-};
 
 // The 640 x 480 design space (y down) to the table (y up): a rectangle's
 // lower-left corner and size, or its centre. A null output does nothing.
@@ -95,7 +69,7 @@ void GameFailUserGraphicsStageForTests(int stage);
 // player and the game's player object; the game does it when it is made.
 void GameInstallUserHooks();
 
-class Game
+class Game : public GameRegistry
 {
   public:
     Game(Program* program, const char* name, int value);
@@ -107,51 +81,51 @@ class Game
     int GetValue() const { return m_value; }
     Program* GetProgram() const { return m_program; }
 
-    MWin* GetMWin(char quiet = 0);
+    MWin* GetMWin(char quiet = 0) override;
     CribScreens* GetScreens(char quiet = 0);
-    UserClass* GetUser(char quiet = 0);
-    _UserInfo* GetUserInfo(char quiet = 0);
-    _UserOptions* GetUserOptions(char quiet = 0);
-    EngFont* GetFont();
+    UserClass* GetUser(char quiet = 0) override;
+    _UserInfo* GetUserInfo(char quiet = 0) override;
+    _UserOptions* GetUserOptions(char quiet = 0) override;
+    EngFont* GetFont() override;
     NetworkGame* GetNetworkGame(char quiet = 0);
     Mp* GetMp(char quiet = 0);
     NetworkControl* GetNetworkControl(char quiet = 0);
     Account* GetAccount(char quiet = 0);
     // This program has no tournaments.
     void* GetTours(char quiet = 0);
-    Cribbage* GetCribbage(char quiet = 0);
-    Cards* GetCards(char quiet = 0);
-    LoadCards* GetLoadCards(char quiet = 0);
+    Cribbage* GetCribbage(char quiet = 0) override;
+    Cards* GetCards(char quiet = 0) override;
+    LoadCards* GetLoadCards(char quiet = 0) override;
     CribCards* GetCribCards(char quiet = 0);
     GameMenu* GetGameMenu(char quiet = 0);
     GameMisc* GetGameMisc(char quiet = 0);
-    Stats* GetStats(char quiet = 0);
-    Sounds* GetSounds(char quiet = 0);
-    Cameras* GetCameras(char quiet = 0);
-    Sets* GetSets(char quiet = 0);
-    GameTime* GetGameTime(char quiet = 0);
+    Stats* GetStats(char quiet = 0) override;
+    Sounds* GetSounds(char quiet = 0) override;
+    Cameras* GetCameras(char quiet = 0) override;
+    Sets* GetSets(char quiet = 0) override;
+    GameTime* GetGameTime(char quiet = 0) override;
     Challenges* GetChallenges(char quiet = 0);
     // The game record kept by the cribbage object, its live record and the
     // game variables inside it; null while there is none.
-    GenClass* GetGenClass();
-    _Gen* GetGen();
-    _GameVars* GetGameVars();
+    GenClass* GetGenClass() override;
+    _Gen* GetGen() override;
+    _GameVars* GetGameVars() override;
     // The table's layout values; rebuilt by UpdatePlatformVars.
-    _GameLayoutValues* GetLayoutValues() { return m_layout_values; }
-    void UpdatePlatformVars();
+    _GameLayoutValues* GetLayoutValues() override { return m_layout_values; }
+    void UpdatePlatformVars() override;
     // The table and the toolkit follow the layout values.
     void RelayoutTable();
     // The skin's sizes, the toolkit's activation flags and the popups' style.
     void ApplyMWinSettings();
-    _LoadedDeckInfo* GetLoadedDeckInfo() { return &m_loaded_deck; }
+    _LoadedDeckInfo* GetLoadedDeckInfo() override { return &m_loaded_deck; }
 
     EngInt32 GetGameType();
-    void SetGameType(EngInt32 type);
-    bool IsGameOver();
-    bool IsNetworkGame();
+    void SetGameType(EngInt32 type) override;
+    bool IsGameOver() override;
+    bool IsNetworkGame() override;
     EngUInt32 GetMainScreenId() const { return GAME_MAIN_SCREEN_ID; }
-    EngInt8 GetScreenMode() const { return m_screen_mode; }
-    void SetScreenMode(EngInt8 mode) { m_screen_mode = mode; }
+    EngInt8 GetScreenMode() const override { return m_screen_mode; }
+    void SetScreenMode(EngInt8 mode) override { m_screen_mode = mode; }
 
     // The hooks the program forwards.
     char PreDeviceInitCB();
@@ -180,21 +154,21 @@ class Game
     // The player.
     void SaveUser(char log_when_not_loaded);
     // Called by the player object once a player is loaded.
-    void AfterUserLoaded(char flag, char unload_sounds);
+    void AfterUserLoaded(char flag, char unload_sounds) override;
     void UserIsBeingUnloaded();
     void SetupCardSounds();
     bool LoadUserGraphics();
     char CreateUserGraphicsPart(int stage);
 
     // The table.
-    void MarkActivity();
+    void MarkActivity() override;
     double GetLastActivity() const { return m_last_activity; }
     void IdleSleep();
     void RenderScene(char board_only);
     // A rectangle of the layout space (x, y, w, h) in the menu button's look.
-    void DrawMenuButton(const float* rect, float alpha, char highlighted);
-    void SetBackgroundColour(char table_only);
-    void ApplySceneSettings();
+    void DrawMenuButton(const float* rect, float alpha, char highlighted) override;
+    void SetBackgroundColour(char table_only) override;
+    void ApplySceneSettings() override;
     void ApplyLightsAndBackground();
     void SetDepthRange(EngInt8 wide);
     char GetWideDepthRange() const { return m_wide_depth_range; }
@@ -264,3 +238,10 @@ class Game
     double m_next_volume_step;
     _GameLayoutValues* m_layout_values;
 };
+
+// The registry that the toolkit and the game objects hand back is the one
+// Game the program made.
+inline Game* GameOf(GameRegistry* registry)
+{
+    return static_cast<Game*>(registry);
+}

@@ -128,7 +128,7 @@ void HelpCC::StartingCB(void*)
 char HelpCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
 {
     if (!button || button != GetButton(HELP_DONE)) return 0;
-    if (m_game) m_game->ClearPendingEscape();
+    if (m_game) GameOf(m_game)->ClearPendingEscape();
     if (MWinScreens* screens = m_mwinp ? m_mwinp->GetScreens() : nullptr) screens->GoBack();
     return 1;
 }
@@ -149,7 +149,7 @@ const _ScreenDef* PauseCollectionController::GetDef()
 char PauseCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
 {
     if (!button || button != GetButton(PAUSE_DONE)) return 0;
-    HelpDoneCB(m_game);
+    HelpDoneCB(GameOf(m_game));
     return 1;
 }
 
@@ -176,7 +176,7 @@ char PopupCollectionController::CreateCollection(MWin* mwin)
 void PopupCC::Close()
 {
     if (MWinScreens* screens = m_mwinp ? m_mwinp->GetScreens() : nullptr) screens->End(-1);
-    if (GameMisc* misc = m_game ? m_game->GetGameMisc(1) : nullptr) misc->ShowMenuButton(1);
+    if (GameMisc* misc = m_game ? GameOf(m_game)->GetGameMisc(1) : nullptr) misc->ShowMenuButton(1);
 }
 
 void PopupCC::StartingCB(void*)

@@ -180,7 +180,7 @@ void MainCC::StartingCB(void*)
 void MainCC::AskPlayerType()
 {
     _UserOptions* options = m_game ? m_game->GetUserOptions(1) : nullptr;
-    CribScreens* screens = ScreensOf(m_game);
+    CribScreens* screens = ScreensOf(GameOf(m_game));
     GameCC* dialog = screens ? screens->GetGameCC() : nullptr;
     if (!options || !m_mwinp || options->ExperienceAsked == 1) return;
     if (dialog && dialog->GetWindow() && dialog->GetWindow()->IsShown()) return;
@@ -336,7 +336,7 @@ void MainCC::GotoScreen(EngUInt32 id)
 
 void MainCC::NewGameCB()
 {
-    CribScreens* screens = ScreensOf(m_game);
+    CribScreens* screens = ScreensOf(GameOf(m_game));
     GameCC* dialog = screens ? screens->GetGameCC() : nullptr;
     if (!dialog || !m_mwinp)
     {
@@ -443,7 +443,7 @@ void MainCC::StartNewGame(EngUInt32 seed)
     CopyRulesIntoGen(gen, options, seed);
     if (!StartGame(0, seed)) return;
     if (GameTime* game_time = m_game->GetGameTime(1)) game_time->Start();
-    if (GameMisc* misc = m_game->GetGameMisc(1)) misc->SetupMenuButtonAreas();
+    if (GameMisc* misc = GameOf(m_game)->GetGameMisc(1)) misc->SetupMenuButtonAreas();
     if (gen) gen->ChallengeFlag = seed ? 1 : 0;
 }
 
@@ -460,7 +460,7 @@ void MainCC::StartNewNetworkGame()
     gen->GameType = GAME_TYPE_NETWORK;
     if (!StartGame(0, 0)) return;
     if (GameTime* game_time = m_game->GetGameTime(1)) game_time->Start();
-    if (GameMisc* misc = m_game->GetGameMisc(1)) misc->SetupMenuButtonAreas();
+    if (GameMisc* misc = GameOf(m_game)->GetGameMisc(1)) misc->SetupMenuButtonAreas();
     gen->ChallengeFlag = 0;
 }
 
@@ -477,7 +477,7 @@ bool MainCC::StartGame(char resume, EngUInt32 seed)
     DestroyGraphics();
     if (m_screens) m_screens->End(0);
     DecksEnsureUsingCorrectDeck(m_game);
-    if (GameMisc* misc = m_game->GetGameMisc(1)) misc->ShowMenuButton(1);
+    if (GameMisc* misc = GameOf(m_game)->GetGameMisc(1)) misc->ShowMenuButton(1);
     return true;
 }
 
@@ -544,7 +544,7 @@ void MainCC::AfterHelpPopupCB(char result)
 void MainCC::OtherGamesCB()
 {
     GameAdsResetFlags();
-    CribScreens* screens = ScreensOf(m_game);
+    CribScreens* screens = ScreensOf(GameOf(m_game));
     GameAdsCC* ads = screens ? screens->GetGameAdsCC() : nullptr;
     DebugAssert(ads != nullptr, ENG_FN, "No game ads CC.");
     if (!ads) return;
@@ -575,7 +575,7 @@ void MainCC::PlayerChangeCB()
         return;
     }
     if (_UserOptions* options = m_game->GetUserOptions(1)) options->AlwaysLoad = 0;
-    m_game->UserIsBeingUnloaded();
+    GameOf(m_game)->UserIsBeingUnloaded();
     m_game->SetScreenMode(GAME_MODE_PLAYERS);
     if (m_screens) m_screens->GotoScreen(USER_SCREEN_USERS, nullptr);
 }
@@ -663,7 +663,7 @@ void GameCC::Close()
 
 void GameCC::NewGameCB()
 {
-    CribScreens* screens = ScreensOf(m_game);
+    CribScreens* screens = ScreensOf(GameOf(m_game));
     MainCC* menu = screens ? screens->GetMainCC() : nullptr;
     if (!menu)
     {

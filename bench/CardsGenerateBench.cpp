@@ -11,10 +11,10 @@
 
 namespace
 {
-Game* StandInGame()
+GameRegistry* StandInGame()
 {
     static char stand_in;
-    return reinterpret_cast<Game*>(&stand_in);
+    return reinterpret_cast<GameRegistry*>(&stand_in);
 }
 
 void BM_GenerateEverydayDeckQuality3(benchmark::State& state)

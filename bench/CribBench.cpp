@@ -76,7 +76,7 @@ void BM_ChooseDiscards(benchmark::State& state)
     char stand_in = 0;
     NoTable table;
     static _CribVars vars;
-    Crib crib(reinterpret_cast<Game*>(&stand_in), reinterpret_cast<Cribbage*>(&stand_in), &table, &vars);
+    Crib crib(reinterpret_cast<GameRegistry*>(&stand_in), reinterpret_cast<Cribbage*>(&stand_in), &table, &vars);
     _CribCard deck[52];
     MakeDeck(deck);
     EngRandomSeed(1234);

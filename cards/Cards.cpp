@@ -6,7 +6,7 @@
 #include "EngDebug.h"
 #include "EngMemory.h"
 
-Cards::Cards(Game* game)
+Cards::Cards(GameRegistry* game)
 {
     DebugAssert(game != nullptr, ENG_FN, "No game");
     m_game = game;

@@ -10,7 +10,7 @@
 #include "EngLanguages.h"
 #include "EngMemory.h"
 #include "EngMisc.h"
-#include "Game.h"
+#include "GameRegistry.h"
 #include "MWin.h"
 #include "PrefFolder.h"
 #include "UserInfo.h"
@@ -36,13 +36,13 @@ const char* const k_template_files[8] = {"Settings.dat", "Base.jpg",   "Suits.jp
 
 _DecksLoadCardsHooks g_hooks = {nullptr, nullptr, nullptr};
 
-_DeckOptionsNew* DeckOptions(Game* game)
+_DeckOptionsNew* DeckOptions(GameRegistry* game)
 {
     _UserOptions* options = game ? game->GetUserOptions() : nullptr;
     return options ? &options->DeckOptions : nullptr;
 }
 
-Cards* CardsOf(Game* game) { return game ? game->GetCards() : nullptr; }
+Cards* CardsOf(GameRegistry* game) { return game ? game->GetCards() : nullptr; }
 
 bool KeepAll(int, const char*, const char*, void*) { return true; }
 
@@ -85,25 +85,25 @@ void DecksInitLoadedDeckInfo(_LoadedDeckInfo* info)
     info->Flag = 0;
 }
 
-EngInt16 DecksGetCurrentDeckNum(Game* game)
+EngInt16 DecksGetCurrentDeckNum(GameRegistry* game)
 {
     _DeckOptionsNew* options = DeckOptions(game);
     return options ? options->Deck : 0;
 }
 
-EngInt16 DecksGetNumDecks(Game* game, bool standard_only)
+EngInt16 DecksGetNumDecks(GameRegistry* game, bool standard_only)
 {
     Cards* cards = CardsOf(game);
     if (!cards) return 0;
     return (EngInt16)(standard_only ? cards->DecksGetNumStandardDecks() : cards->DecksGetNumDecks());
 }
 
-void DecksRefreshDeckList(Game* game)
+void DecksRefreshDeckList(GameRegistry* game)
 {
     if (Cards* cards = CardsOf(game)) cards->DecksGetDecksDesktop();
 }
 
-const char* DecksGetCurrentDeckName(Game* game)
+const char* DecksGetCurrentDeckName(GameRegistry* game)
 {
     Cards* cards = CardsOf(game);
     if (!cards) return "???";
@@ -111,7 +111,7 @@ const char* DecksGetCurrentDeckName(Game* game)
     return cards->DecksGetDeckNameDesktop(DecksGetCurrentDeckNum(game));
 }
 
-int DecksFindDeckByName(Game* game, const char* name)
+int DecksFindDeckByName(GameRegistry* game, const char* name)
 {
     Cards* cards = CardsOf(game);
     if (!cards || !name) return -1;
@@ -120,7 +120,7 @@ int DecksFindDeckByName(Game* game, const char* name)
     return -1;
 }
 
-void DeckGenLoadSettings(Game* game)
+void DeckGenLoadSettings(GameRegistry* game)
 {
     Cards* cards = CardsOf(game);
     int deck = DecksGetCurrentDeckNum(game);
@@ -128,24 +128,24 @@ void DeckGenLoadSettings(Game* game)
         DebugError(ENG_FN, "Could not load settings for deck %d", deck);
 }
 
-void DeckGenSaveSettings(Game* game)
+void DeckGenSaveSettings(GameRegistry* game)
 {
     if (Cards* cards = CardsOf(game)) cards->DecksSaveDeckSettings(DecksGetCurrentDeckNum(game));
 }
 
-bool DeckGenSetElementFiles(Game* game, EngInt8 print)
+bool DeckGenSetElementFiles(GameRegistry* game, EngInt8 print)
 {
     Cards* cards = CardsOf(game);
     return cards && cards->DecksSetupElementFiles(DecksGetCurrentDeckNum(game), print);
 }
 
-bool DeckGenLoadSettingsAndSetElementFiles(Game* game, EngInt8 print)
+bool DeckGenLoadSettingsAndSetElementFiles(GameRegistry* game, EngInt8 print)
 {
     DeckGenLoadSettings(game);
     return DeckGenSetElementFiles(game, print);
 }
 
-EngInt8 DeckGenCreateNewDeck(Game* game, const char* name)
+EngInt8 DeckGenCreateNewDeck(GameRegistry* game, const char* name)
 {
     Cards* cards = CardsOf(game);
     if (!cards) return 0;
@@ -180,7 +180,7 @@ EngInt8 DeckGenCreateNewDeck(Game* game, const char* name)
     return 1;
 }
 
-void DeckGenDeleteCurrentDeck(Game* game)
+void DeckGenDeleteCurrentDeck(GameRegistry* game)
 {
     Cards* cards = CardsOf(game);
     _DeckOptionsNew* options = DeckOptions(game);
@@ -208,7 +208,7 @@ void DeckGenDeleteCurrentDeck(Game* game)
     if (options->Deck < 0) options->Deck = 0;
 }
 
-bool DeckGenDeleteGeneratedCards(Game* game)
+bool DeckGenDeleteGeneratedCards(GameRegistry* game)
 {
     Cards* cards = CardsOf(game);
     return cards && cards->GenerateDeleteGeneratedCards();
@@ -226,7 +226,7 @@ const char* DecksGetStandardDeckSideName(int back)
     return back >= 0 && back < DECKS_NUM_STANDARD_CARD_BACKS ? k_side_files[back] : "";
 }
 
-void DecksSetupElementPathsForCardBackAndDeckSide(Game* game, bool no_overlay)
+void DecksSetupElementPathsForCardBackAndDeckSide(GameRegistry* game, bool no_overlay)
 {
     Cards* cards = CardsOf(game);
     _DeckOptionsNew* options = DeckOptions(game);
@@ -261,13 +261,13 @@ void DecksSetupElementPathsForCardBackAndDeckSide(Game* game, bool no_overlay)
         cards->GenerateSetElementPathAndFilename(CARDS_ELEMENT_OVERLAY, k_card_backs_folder, "Back Overlay");
 }
 
-EngInt8 DecksEnsureUsingCorrectDeck(Game* game)
+EngInt8 DecksEnsureUsingCorrectDeck(GameRegistry* game)
 {
     if (!g_hooks.generate_deck_if_needed) return -1;
     return g_hooks.generate_deck_if_needed(game, 0, 0, 1);
 }
 
-void DecksCheckIfDeckChanged(Game* game, EngInt8 kind, bool show_message)
+void DecksCheckIfDeckChanged(GameRegistry* game, EngInt8 kind, bool show_message)
 {
     if (!game) return;
     _LoadedDeckInfo* loaded = game->GetLoadedDeckInfo();
@@ -290,13 +290,13 @@ void DecksCheckIfDeckChanged(Game* game, EngInt8 kind, bool show_message)
     if (mwin) mwin->PopupTurnOff();
 }
 
-const char* DecksGetCardDecksFilenameMobile(Game*, int)
+const char* DecksGetCardDecksFilenameMobile(GameRegistry*, int)
 {
     DebugError(ENG_FN, "Should not be called.");
     return nullptr;
 }
 
-const char* DecksGetCardBackFilenameMobile(Game*, int)
+const char* DecksGetCardBackFilenameMobile(GameRegistry*, int)
 {
     DebugError(ENG_FN, "Should not be called.");
     return nullptr;

@@ -4,9 +4,9 @@
 
 #include "EngDebug.h"
 #include "EngDevice.h"
-#include "Game.h"
+#include "GameRegistry.h"
 
-Cameras::Cameras(Game* game) : m_game(game), m_eye{0.0f, 1.0f, 1.0f}, m_target{0.0f, 0.0f, 0.0f}
+Cameras::Cameras(GameRegistry* game) : m_game(game), m_eye{0.0f, 1.0f, 1.0f}, m_target{0.0f, 0.0f, 0.0f}
 {
     DebugAssert(game != nullptr, ENG_FN, "No game");
 }

@@ -4,12 +4,12 @@
 #include "EngMath.h"
 #include "UserInfo.h"
 
-class Game;
+class GameRegistry;
 
 class Cameras
 {
   public:
-    explicit Cameras(Game* game);
+    explicit Cameras(GameRegistry* game);
     Cameras(const Cameras&) = delete;
     Cameras& operator=(const Cameras&) = delete;
 
@@ -23,7 +23,7 @@ class Cameras
     void RestoreDefaults(int n);
 
   private:
-    Game* m_game;
+    GameRegistry* m_game;
     _Vector3d m_eye;
     _Vector3d m_target;
 };

@@ -108,7 +108,7 @@ int SameRankAtEnd(const _CribCard* sequence, int n)
 }
 } // namespace
 
-Crib::Crib(Game* game, Cribbage* cribbage, CribTable* table, _CribVars* vars)
+Crib::Crib(GameRegistry* game, Cribbage* cribbage, CribTable* table, _CribVars* vars)
     : m_game(game), m_cribbage(cribbage), m_table(table), m_vars(vars)
 {
     DebugAssert(game != nullptr, ENG_FN, "No game");

@@ -7,7 +7,7 @@
 
 #include "EngTypes.h"
 
-class Game;
+class GameRegistry;
 class Cribbage;
 
 #define CRIB_SUIT_NONE 9 // a card slot that holds no card
@@ -177,7 +177,7 @@ char CribRemoveCribCardFromGroup(_CribCard* cards, char* count, _CribCard card);
 class Crib
 {
   public:
-    Crib(Game* game, Cribbage* cribbage, CribTable* table, _CribVars* vars);
+    Crib(GameRegistry* game, Cribbage* cribbage, CribTable* table, _CribVars* vars);
     Crib(const Crib&) = delete;
     Crib& operator=(const Crib&) = delete;
 
@@ -214,7 +214,7 @@ class Crib
     void AppendPlayed(_CribCard card, char who);
     static int RunAtEnd(const _CribCard* sequence, int n);
 
-    Game* m_game;
+    GameRegistry* m_game;
     Cribbage* m_cribbage;
     CribTable* m_table;
     _CribVars* m_vars;

@@ -4,7 +4,7 @@
 #include "EngDebug.h"
 #include "EngDevice.h"
 #include "EngMain.h"
-#include "Game.h"
+#include "GameRegistry.h"
 #include "GenClass.h"
 #include "LoadCards.h"
 #include "PlatRender.h"
@@ -16,7 +16,7 @@ namespace
 char CribCardsFourColourCB(void* user) { return CribCardsIsFourColorDeckNeeded(user) ? 1 : 0; }
 } // namespace
 
-CribCards::CribCards(Game* game) : m_game(game)
+CribCards::CribCards(GameRegistry* game) : m_game(game)
 {
     DebugAssert(game != nullptr, ENG_FN, "No game");
     if (!game) return;

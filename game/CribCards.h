@@ -4,19 +4,19 @@
 // card-related stages of loading a player's graphics.
 #include "EngTexture.h"
 
-class Game;
+class GameRegistry;
 class Card;
 class CardGroup;
 
 class CribCards
 {
   public:
-    explicit CribCards(Game* game);
+    explicit CribCards(GameRegistry* game);
     ~CribCards();
     CribCards(const CribCards&) = delete;
     CribCards& operator=(const CribCards&) = delete;
 
-    Game* GetGame() const { return m_game; }
+    GameRegistry* GetGame() const { return m_game; }
     EngTexture* GetHighlightTexture() { return &m_highlight; }
 
     // One of the stages of loading the card graphics; false on failure.
@@ -24,7 +24,7 @@ class CribCards
     void DestroyGraphics();
 
   private:
-    Game* m_game;
+    GameRegistry* m_game;
     EngTexture m_highlight;
 };
 

@@ -18,8 +18,8 @@
 #include "EngMisc.h"
 #include "EngRandom.h"
 #include "EngWindow.h"
-#include "Game.h"
-#include "GameLayout.h"
+#include "GameRegistry.h"
+#include "GameLayoutValues.h"
 #include "LoadCards.h"
 #include "Sounds.h"
 #include "UserClass.h"
@@ -32,7 +32,7 @@ const float overlay_width = 640.0f;
 const float overlay_centre_x = 320.0f;
 } // namespace
 
-Cribbage::Cribbage(Game* game)
+Cribbage::Cribbage(GameRegistry* game)
     : m_game(game), m_mwin(nullptr), m_user(nullptr), m_user_info(nullptr), m_cards(nullptr), m_load_cards(nullptr),
       m_sounds(nullptr), m_font(nullptr), m_gen_class(nullptr), m_gen(nullptr), m_vars(nullptr), m_crib(nullptr),
       m_effects(nullptr), m_layout(nullptr), m_status_width(0), m_status_scale(1.0f), m_state_time(0.0), m_timings{},

@@ -21,7 +21,7 @@ class CribMpGame;
 class CribMpTransport;
 class EngFont;
 class Effects;
-class Game;
+class GameRegistry;
 class LoadCards;
 class MWin;
 class Sounds;
@@ -106,7 +106,7 @@ static_assert(offsetof(_CribbageMpVars, OppCutCard) == 28 && offsetof(_CribbageM
 class Cribbage : public CribTable
 {
   public:
-    explicit Cribbage(Game* game);
+    explicit Cribbage(GameRegistry* game);
     ~Cribbage() override;
     Cribbage(const Cribbage&) = delete;
     Cribbage& operator=(const Cribbage&) = delete;
@@ -116,7 +116,7 @@ class Cribbage : public CribTable
     _GameVars* GetGameVars() { return m_vars; }
     Crib* GetCrib() { return m_crib; }
     Effects* GetEffects() { return m_effects; }
-    Game* GetGame() { return m_game; }
+    GameRegistry* GetGame() { return m_game; }
     bool IsNetworkGame() const { return m_gen->GameType == GAME_TYPE_NETWORK; }
     const _CribbageTimings& GetTimings() const { return m_timings; }
     double GetStateTime() const { return m_state_time; }
@@ -392,7 +392,7 @@ class Cribbage : public CribTable
     bool MpWait(char want_id);
     const _UserOptions* Options();
 
-    Game* m_game;
+    GameRegistry* m_game;
     MWin* m_mwin;
     UserClass* m_user;
     _UserInfo* m_user_info;

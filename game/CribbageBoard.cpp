@@ -11,8 +11,8 @@
 #include "EngDebug.h"
 #include "EngDevice.h"
 #include "EngMain.h"
-#include "Game.h"
-#include "GameLayout.h"
+#include "GameRegistry.h"
+#include "GameLayoutValues.h"
 #include "UserClass.h"
 #include "UserInfo.h"
 

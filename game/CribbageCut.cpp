@@ -14,7 +14,7 @@
 #include "EngMisc.h"
 #include "EngRandom.h"
 #include "EngWindow.h"
-#include "GameLayout.h"
+#include "GameLayoutValues.h"
 #include "LoadCards.h"
 
 namespace

@@ -9,8 +9,8 @@
 #include "EngDebug.h"
 #include "EngMain.h"
 #include "EngRandom.h"
-#include "Game.h"
-#include "GameLayout.h"
+#include "GameRegistry.h"
+#include "GameLayoutValues.h"
 #include "LoadCards.h"
 #include "UserInfo.h"
 

@@ -12,7 +12,7 @@
 #include "EngMain.h"
 #include "EngMisc.h"
 #include "EngRandom.h"
-#include "GameLayout.h"
+#include "GameLayoutValues.h"
 #include "LoadCards.h"
 #include "UserInfo.h"
 

@@ -10,8 +10,8 @@
 #include "EngFont.h"
 #include "EngMain.h"
 #include "EngMisc.h"
-#include "Game.h"
-#include "GameLayout.h"
+#include "GameRegistry.h"
+#include "GameLayoutValues.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "EngDevice.h"
 #include "EngMain.h"
 #include "EngParticles.h"
-#include "Game.h"
+#include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinScreens.h"
 #include "Sounds.h"
@@ -247,7 +247,7 @@ char GameOverLoseEffect::SetupParameters(int n, float s, EngTexture* texture)
 
 // ---------------------------------------------------------------- the effects
 
-Effects::Effects(Game* game, Cribbage* cribbage)
+Effects::Effects(GameRegistry* game, Cribbage* cribbage)
     : m_game(game), m_mwin(nullptr), m_cribbage(cribbage), m_win(nullptr), m_lose(nullptr),
       m_in_progress(EFFECTS_NONE), m_textures{EngTexture("Effect 1"), EngTexture("Effect 2"), EngTexture("Skunk")},
       m_skunk_kind(EFFECTS_SKUNK_NONE), m_skunk_phase(0), m_skunk_alpha(0.0f), m_skunk_hold_until(0.0), m_skunk_rects{},

@@ -9,7 +9,7 @@
 
 class Cribbage;
 class EngParticles;
-class Game;
+class GameRegistry;
 class MWin;
 struct _EngParticleSystemParms;
 
@@ -80,7 +80,7 @@ class GameOverLoseEffect : public GameOverEffect
 class Effects
 {
   public:
-    Effects(Game* game, Cribbage* cribbage);
+    Effects(GameRegistry* game, Cribbage* cribbage);
     ~Effects();
     Effects(const Effects&) = delete;
     Effects& operator=(const Effects&) = delete;
@@ -115,7 +115,7 @@ class Effects
     void RenderSkunk();
     void AttachTexture(GameOverEffect* effect, EngTexture* texture);
 
-    Game* m_game;
+    GameRegistry* m_game;
     MWin* m_mwin;
     Cribbage* m_cribbage;
     GameOverWinEffect* m_win;

@@ -7,7 +7,7 @@
 #include "Effects.h"
 #include "EngDebug.h"
 #include "EngWindow.h"
-#include "Game.h"
+#include "GameRegistry.h"
 #include "GameTime.h"
 #include "GenClass.h"
 #include "MWin.h"
@@ -39,7 +39,7 @@ bool IsHeld(int key)
 }
 } // namespace
 
-GameMenu::GameMenu(Game* game) : m_game(game), m_mwin(nullptr), m_gen_class(nullptr)
+GameMenu::GameMenu(GameRegistry* game) : m_game(game), m_mwin(nullptr), m_gen_class(nullptr)
 {
     if (!game)
     {

@@ -5,7 +5,7 @@
 // board-set changes. Game owns it and asks it for the shortcuts every tick.
 #include "EngTypes.h"
 
-class Game;
+class GameRegistry;
 class GenClass;
 class MWin;
 
@@ -24,12 +24,12 @@ class MWin;
 class GameMenu
 {
   public:
-    explicit GameMenu(Game* game);
+    explicit GameMenu(GameRegistry* game);
     ~GameMenu();
     GameMenu(const GameMenu&) = delete;
     GameMenu& operator=(const GameMenu&) = delete;
 
-    Game* GetGame() const { return m_game; }
+    GameRegistry* GetGame() const { return m_game; }
 
     // Control + 1..9 the built-in board sets, Control + 0 the first user set,
     // Shift + D and Shift + B the deck and board editors, F1..F10 the cameras,
@@ -51,7 +51,7 @@ class GameMenu
   private:
     bool AtTheBareTable() const;
 
-    Game* m_game;
+    GameRegistry* m_game;
     MWin* m_mwin;
     GenClass* m_gen_class;
 };

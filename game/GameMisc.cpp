@@ -11,8 +11,8 @@
 #include "EngMisc.h"
 #include "EngMiscDate.h"
 #include "EngWindow.h"
-#include "Game.h"
-#include "GameLayout.h"
+#include "GameRegistry.h"
+#include "GameLayoutValues.h"
 #include "GameTime.h"
 #include "Sets.h"
 #include "UserInfo.h"
@@ -76,7 +76,7 @@ void GameMiscSetTimeOfDaySourceForTests(GameMiscTimeOfDaySource source)
     g_time_of_day = source;
 }
 
-GameMisc::GameMisc(Game* game)
+GameMisc::GameMisc(GameRegistry* game)
     : m_game(game), m_mwin(nullptr), m_menu_button_shown(1), m_menu_button_hovered(1), m_table_offset(table_offset),
       m_clock_built(0.0), m_menu_rect{0, 0, 0, 0}, m_menu_vars{}, m_game_time_rect{0, 0, 0, 0}, m_game_time_vars{},
       m_clock_rect{0, 0, 0, 0}, m_clock_vars{}, m_menu_button_alpha(1.0f), m_next_battery_poll(0.0),

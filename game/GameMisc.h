@@ -6,7 +6,7 @@
 #include "EngMath.h"
 #include "EngTypes.h"
 
-class Game;
+class GameRegistry;
 class MWin;
 
 #define GAME_MISC_TEXT_SIZE 32
@@ -18,12 +18,12 @@ void GameMiscSetTimeOfDaySourceForTests(GameMiscTimeOfDaySource source);
 class GameMisc
 {
   public:
-    explicit GameMisc(Game* game);
+    explicit GameMisc(GameRegistry* game);
     ~GameMisc();
     GameMisc(const GameMisc&) = delete;
     GameMisc& operator=(const GameMisc&) = delete;
 
-    Game* GetGame() const { return m_game; }
+    GameRegistry* GetGame() const { return m_game; }
 
     // True when the overlay changed this tick.
     bool Tick(char screens_shown);
@@ -51,7 +51,7 @@ class GameMisc
   private:
     void RenderBattery();
 
-    Game* m_game;
+    GameRegistry* m_game;
     MWin* m_mwin;
     char m_menu_button_shown;
     char m_menu_button_hovered;

@@ -6,10 +6,10 @@
 #include "EngDebug.h"
 #include "EngFrameHooks.h"
 #include "EngMemory.h"
-#include "Game.h"
+#include "GameRegistry.h"
 #include "UserInfo.h"
 
-GameTime::GameTime(Game* game)
+GameTime::GameTime(GameRegistry* game)
     : m_game(game), m_running(0), m_paused(0), m_fresh(0), m_start(0.0), m_pause_time(0.0), m_stopped(0),
       m_stop_time(0.0), m_last_update(0.0), m_last_elapsed(0.0)
 {

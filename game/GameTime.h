@@ -6,19 +6,19 @@
 // animations have finished. Game owns it; every time is the engine clock.
 #include "EngTypes.h"
 
-class Game;
+class GameRegistry;
 
 #define GAME_TIME_TEXT_SIZE 32
 
 class GameTime
 {
   public:
-    explicit GameTime(Game* game);
+    explicit GameTime(GameRegistry* game);
     ~GameTime();
     GameTime(const GameTime&) = delete;
     GameTime& operator=(const GameTime&) = delete;
 
-    Game* GetGame() const { return m_game; }
+    GameRegistry* GetGame() const { return m_game; }
 
     // A new game: the stored seconds start again from 0.
     void Start();
@@ -48,7 +48,7 @@ class GameTime
     void SetStoredSeconds(EngUInt32 seconds);
     char MinutesFormat();
 
-    Game* m_game;
+    GameRegistry* m_game;
     char m_running;
     char m_paused;
     char m_fresh;

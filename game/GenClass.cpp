@@ -12,8 +12,8 @@
 #include "EngMain.h"
 #include "EngRandom.h"
 #include "EngWindow.h"
-#include "Game.h"
-#include "GameLayout.h"
+#include "GameRegistry.h"
+#include "GameLayoutValues.h"
 #include "LoadCards.h"
 #include "UserInfo.h"
 
@@ -75,7 +75,7 @@ void GenClassSetCardAdjustment(Card* card, void* user)
     if (user) static_cast<GenClass*>(user)->SetCardAdjustment(card);
 }
 
-GenClass::GenClass(Game* game, Cribbage* cribbage)
+GenClass::GenClass(GameRegistry* game, Cribbage* cribbage)
     : m_game(game), m_cards(nullptr), m_cribbage(cribbage), m_mouse{0, 0}, m_stopping_anims(0),
       m_vars(nullptr), m_fractions{0, 0, 0, 0}, m_saved_game_path{}, m_set_aside_path{}, m_table_mouse{0, 0}, m_mouse_word(0),
       m_reset_word(0)

@@ -14,7 +14,7 @@
 
 class Cards;
 class Cribbage;
-class Game;
+class GameRegistry;
 struct _GenCompact;
 
 #define GEN_STATUS_TEXT_SIZE 256
@@ -257,7 +257,7 @@ struct _Gen : _GenHeader
 class GenClass
 {
   public:
-    GenClass(Game* game, Cribbage* cribbage);
+    GenClass(GameRegistry* game, Cribbage* cribbage);
     ~GenClass();
     GenClass(const GenClass&) = delete;
     GenClass& operator=(const GenClass&) = delete;
@@ -319,7 +319,7 @@ class GenClass
     void GenConstructCardGroups(_Gen* gen);
     void GenDestroyCardGroups(_Gen* gen);
 
-    Game* m_game;
+    GameRegistry* m_game;
     Cards* m_cards;
     Cribbage* m_cribbage;
     EngInt32 m_mouse[2];

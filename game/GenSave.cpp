@@ -15,7 +15,7 @@
 #include "EngDebug.h"
 #include "EngFile.h"
 #include "EngMemory.h"
-#include "Game.h"
+#include "GameRegistry.h"
 #include "PrefFolder.h"
 #include "UserClass.h"
 #include "UserInfo.h"

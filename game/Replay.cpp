@@ -11,8 +11,8 @@
 #include "EngDevice.h"
 #include "EngMain.h"
 #include "EngMemory.h"
-#include "Game.h"
-#include "GameLayout.h"
+#include "GameRegistry.h"
+#include "GameLayoutValues.h"
 #include "LoadCards.h"
 #include "MWinButton.h"
 
@@ -61,7 +61,7 @@ const EngUInt8* ReplayGetSampleScript(int* length)
     return sample_script;
 }
 
-Replay::Replay(Game* game, MWinButton* status_button, ReplayFrameCB callback, void* user)
+Replay::Replay(GameRegistry* game, MWinButton* status_button, ReplayFrameCB callback, void* user)
     : m_game(game), m_status_button(status_button), m_callback(callback), m_user(user), m_cribbage(nullptr),
       m_cards(nullptr), m_script(nullptr), m_length(0), m_limit(0), m_frames(nullptr), m_num_frames(0), m_current(-1),
       m_playing(false), m_next_step(0.0), m_interval(0.1)

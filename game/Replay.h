@@ -10,7 +10,7 @@
 class Cards;
 class CardGroup;
 class Cribbage;
-class Game;
+class GameRegistry;
 class MWinButton;
 class Replay;
 
@@ -73,7 +73,7 @@ typedef void (*ReplayFrameCB)(Replay* replay, _ReplayFrame* frame, void* user);
 class Replay
 {
   public:
-    Replay(Game* game, MWinButton* status_button, ReplayFrameCB callback, void* user);
+    Replay(GameRegistry* game, MWinButton* status_button, ReplayFrameCB callback, void* user);
     ~Replay();
     Replay(const Replay&) = delete;
     Replay& operator=(const Replay&) = delete;
@@ -124,7 +124,7 @@ class Replay
     static bool CopyFrame(_ReplayFrame* destination, const _ReplayFrame* source);
     bool ParseAll(char write);
 
-    Game* m_game;
+    GameRegistry* m_game;
     MWinButton* m_status_button;
     ReplayFrameCB m_callback;
     void* m_user;

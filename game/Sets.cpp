@@ -13,7 +13,7 @@
 #include "EngTexture.h"
 #include "EngTga.h"
 #include "EngTriangleList.h"
-#include "Game.h"
+#include "GameRegistry.h"
 #include "PrefFolder.h"
 #include "UserInfo.h"
 
@@ -207,7 +207,7 @@ void TileInto(EngTga* image, EngTexture* texture, int across, int down)
 }
 } // namespace
 
-Sets::Sets(Game* game)
+Sets::Sets(GameRegistry* game)
     : m_game(game), m_path(nullptr), m_line(nullptr), m_picture(nullptr), m_table_rect{0, 0, 1, 1}, m_quality(0),
       m_current(sets_built_in[0]), m_names(), m_roots(), m_num_sets(SETS_NUM_BUILT_IN), m_table_texture(nullptr),
       m_table_mesh(nullptr), m_bg_texture(nullptr), m_extra_textures{nullptr, nullptr}

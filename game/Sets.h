@@ -6,7 +6,7 @@
 // is drawn as a quad, lit or unlit, in the 3-D scene. Game owns it.
 #include "EngTypes.h"
 
-class Game;
+class GameRegistry;
 class EngTexture;
 class EngTga;
 class EngTriangleList;
@@ -52,12 +52,12 @@ extern const _BoardSet sets_built_in[SETS_NUM_BUILT_IN];
 class Sets
 {
   public:
-    explicit Sets(Game* game);
+    explicit Sets(GameRegistry* game);
     ~Sets();
     Sets(const Sets&) = delete;
     Sets& operator=(const Sets&) = delete;
 
-    Game* GetGame() const { return m_game; }
+    GameRegistry* GetGame() const { return m_game; }
 
     // Lists.
     int UpdateSetsListDesktop();
@@ -106,7 +106,7 @@ class Sets
     const char* GetFilenameMobile(int n);
 
   private:
-    Game* m_game;
+    GameRegistry* m_game;
     char* m_path;    // 512
     char* m_line;    // 600
     char* m_picture; // 512

@@ -5,7 +5,7 @@
 
 #include "EngDebug.h"
 #include "EngSound.h"
-#include "Game.h"
+#include "GameRegistry.h"
 #include "MpSounds.h"
 #include "Resolution.h"
 #include "UserInfo.h"
@@ -69,7 +69,7 @@ void SoundShutdown()
     if (SoundOn()) EngSoundShutdown();
 }
 
-Sounds::Sounds(Game* game) : m_game(game), m_mp_sounds(nullptr), m_loaded(0), m_card_volume(0.0f), m_slots{}
+Sounds::Sounds(GameRegistry* game) : m_game(game), m_mp_sounds(nullptr), m_loaded(0), m_card_volume(0.0f), m_slots{}
 {
     DebugAssert(game != nullptr, ENG_FN, "No game");
     m_mp_sounds = new (std::nothrow) MpSounds(game);

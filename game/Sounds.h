@@ -5,7 +5,7 @@
 // sounds keep 23-32. The display settings' sound choice is the global switch:
 // with it off, nothing here loads or plays.
 class EngSound;
-class Game;
+class GameRegistry;
 class MpSounds;
 
 #define SOUNDS_NUM_SLOTS 33
@@ -26,12 +26,12 @@ void SoundShutdown();
 class Sounds
 {
   public:
-    explicit Sounds(Game* game);
+    explicit Sounds(GameRegistry* game);
     ~Sounds();
     Sounds(const Sounds&) = delete;
     Sounds& operator=(const Sounds&) = delete;
 
-    Game* GetGame() const { return m_game; }
+    GameRegistry* GetGame() const { return m_game; }
 
     bool LoadAllSounds();
     void UnloadAllSounds();
@@ -49,7 +49,7 @@ class Sounds
     bool SlotHoldsSound(int slot);
     void CreateMissingSlots();
 
-    Game* m_game;
+    GameRegistry* m_game;
     MpSounds* m_mp_sounds;
     char m_loaded;
     float m_card_volume;

@@ -12,7 +12,7 @@
 #include "EngMemory.h"
 #include "EngMiscDate.h"
 #include "EngUnicode.h"
-#include "Game.h"
+#include "GameRegistry.h"
 #include "GameTime.h"
 #include "PrefFolder.h"
 #include "UserClass.h"
@@ -175,7 +175,7 @@ bool StatsMakeOppFileName(const char* name, char* out)
     return true;
 }
 
-Stats::Stats(Game* game)
+Stats::Stats(GameRegistry* game)
     : m_game(game), m_vars(nullptr), m_games(nullptr), m_num_games(0), m_games_room(0), m_opps(nullptr), m_num_opps(0)
 {
     DebugAssert(game != nullptr, ENG_FN, "No game");

@@ -13,7 +13,7 @@
 #include "EngTypes.h"
 #include "GenClass.h"
 
-class Game;
+class GameRegistry;
 struct _GameVars;
 
 #define STATS_VERSION 3.0f
@@ -64,12 +64,12 @@ bool StatsMakeOppFileName(const char* name, char* out);
 class Stats
 {
   public:
-    explicit Stats(Game* game);
+    explicit Stats(GameRegistry* game);
     ~Stats();
     Stats(const Stats&) = delete;
     Stats& operator=(const Stats&) = delete;
 
-    Game* GetGame() const { return m_game; }
+    GameRegistry* GetGame() const { return m_game; }
 
     // The file of the computer's games (id 0, no name) or of one network
     // opponent; null when there is none to name. The text lives in this object
@@ -120,7 +120,7 @@ class Stats
     // The loaded player's name as it stands in file names; false without one.
     bool GetPlayerName(char* out, int size);
 
-    Game* m_game;
+    GameRegistry* m_game;
     _GameVars* m_vars;
     _StatsGame* m_games;
     int m_num_games;

@@ -5,12 +5,12 @@
 #include "Cameras.h"
 #include "EngDebug.h"
 #include "EngMemory.h"
-#include "Game.h"
+#include "GameRegistry.h"
 #include "GenClass.h"
 #include "OptionDefaults.h"
 #include "Stats.h"
 
-void SetDefaultUserOptions(Game*, _UserInfo* info)
+void SetDefaultUserOptions(GameRegistry*, _UserInfo* info)
 {
     if (!info)
     {
@@ -70,7 +70,7 @@ void GameClearUserGameTime(_UserInfo* info)
     info->GameSeconds = 0;
 }
 
-void GameDeleteUserStats(Game* game, _UserInfo*, char keep)
+void GameDeleteUserStats(GameRegistry* game, _UserInfo*, char keep)
 {
     if (keep) return;
     Stats* stats = game ? game->GetStats(1) : nullptr;
@@ -82,7 +82,7 @@ void GameDeleteUserStats(Game* game, _UserInfo*, char keep)
     stats->DeleteAllFiles();
 }
 
-void GameDeleteUserFiles(Game* game, _UserInfo* info, const char* name, char keep_stats)
+void GameDeleteUserFiles(GameRegistry* game, _UserInfo* info, const char* name, char keep_stats)
 {
     if (!name || !name[0]) return;
     if (!info)

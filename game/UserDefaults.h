@@ -4,12 +4,12 @@
 // statistics files and saved game.
 #include "UserInfo.h"
 
-class Game;
+class GameRegistry;
 
-void SetDefaultUserOptions(Game* game, _UserInfo* info);
+void SetDefaultUserOptions(GameRegistry* game, _UserInfo* info);
 void GameClearUserGameTime(_UserInfo* info);
 // Unless keep, removes the loaded player's statistics files.
-void GameDeleteUserStats(Game* game, _UserInfo* info, char keep);
+void GameDeleteUserStats(GameRegistry* game, _UserInfo* info, char keep);
 // Removes the statistics files (unless keep_stats) and the saved game of the
 // player called name; the profile's own name is put back afterwards.
-void GameDeleteUserFiles(Game* game, _UserInfo* info, const char* name, char keep_stats);
+void GameDeleteUserFiles(GameRegistry* game, _UserInfo* info, const char* name, char keep_stats);

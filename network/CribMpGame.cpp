@@ -6,7 +6,7 @@
 #include "Cribbage.h"
 #include "EngDebug.h"
 
-CribMpGame::CribMpGame(Game* game, Cribbage* cribbage, CribMpTransport* transport)
+CribMpGame::CribMpGame(GameRegistry* game, Cribbage* cribbage, CribMpTransport* transport)
     : m_game(game), m_cribbage(cribbage), m_transport(transport), m_game_type(0), m_local_player(-1),
       m_server_player(-1), m_players(0)
 {

@@ -8,7 +8,7 @@
 #include "EngTypes.h"
 
 class Cribbage;
-class Game;
+class GameRegistry;
 
 // Message types of the session that concern the game.
 #define CRIB_MP_MESSAGE_TYPE_GAME 2
@@ -36,7 +36,7 @@ class CribMpGame
   public:
     // The game, its Cribbage and the session must exist, and the session's
     // local player must be one of its players.
-    CribMpGame(Game* game, Cribbage* cribbage, CribMpTransport* transport);
+    CribMpGame(GameRegistry* game, Cribbage* cribbage, CribMpTransport* transport);
     ~CribMpGame();
     CribMpGame(const CribMpGame&) = delete;
     CribMpGame& operator=(const CribMpGame&) = delete;
@@ -54,7 +54,7 @@ class CribMpGame
     const char* GetMessageName(int id);
 
   private:
-    Game* m_game;
+    GameRegistry* m_game;
     Cribbage* m_cribbage;
     CribMpTransport* m_transport;
     EngUInt8 m_game_type;

@@ -2,7 +2,7 @@
 
 #include "EngDebug.h"
 
-MpSounds::MpSounds(Game* game) : m_game(game)
+MpSounds::MpSounds(GameRegistry* game) : m_game(game)
 {
     DebugAssert(game != nullptr, ENG_FN, "No game");
 }

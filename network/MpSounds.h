@@ -2,7 +2,7 @@
 // The network layer's sounds, kept in sound numbers 23 to 32 of the game's
 // sound table. This stand-in loads none yet: it only claims its own numbers,
 // so that the game's table leaves them to it.
-class Game;
+class GameRegistry;
 
 #define MP_SOUNDS_FIRST 23
 #define MP_SOUNDS_COUNT 10
@@ -10,7 +10,7 @@ class Game;
 class MpSounds
 {
   public:
-    explicit MpSounds(Game* game);
+    explicit MpSounds(GameRegistry* game);
     MpSounds(const MpSounds&) = delete;
     MpSounds& operator=(const MpSounds&) = delete;
 
@@ -22,5 +22,5 @@ class MpSounds
     bool PlaySoundA(int number);
 
   private:
-    Game* m_game;
+    GameRegistry* m_game;
 };

@@ -2,7 +2,7 @@
 
 #include "EngMemory.h"
 
-Account::Account(Game* game, const char*) : m_game(game), m_country_code{} {}
+Account::Account(GameRegistry* game, const char*) : m_game(game), m_country_code{} {}
 
 Account::~Account() {}
 

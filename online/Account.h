@@ -2,12 +2,12 @@
 // The player's online account. Until accounts can be made, no account is set
 // up, so every online feature that asks for one stays closed, and a player
 // has no account files to read or write.
-class Game;
+class GameRegistry;
 
 class Account
 {
   public:
-    Account(Game* game, const char* program_name);
+    Account(GameRegistry* game, const char* program_name);
     ~Account();
     Account(const Account&) = delete;
     Account& operator=(const Account&) = delete;
@@ -20,6 +20,6 @@ class Account
     const char* GetCountryCode() const { return m_country_code; }
 
   private:
-    Game* m_game;
+    GameRegistry* m_game;
     char m_country_code[3];
 };

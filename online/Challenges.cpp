@@ -1,6 +1,6 @@
 #include "Challenges.h"
 
-Challenges::Challenges(Game* game) : m_game(game) {}
+Challenges::Challenges(GameRegistry* game) : m_game(game) {}
 
 Challenges::~Challenges()
 {

@@ -2,12 +2,12 @@
 // The player's online challenges. There are none yet: loading, saving and
 // freeing keep no lists and touch no file, so a player's ".cha" file is left
 // as it is.
-class Game;
+class GameRegistry;
 
 class Challenges
 {
   public:
-    explicit Challenges(Game* game);
+    explicit Challenges(GameRegistry* game);
     ~Challenges();
     Challenges(const Challenges&) = delete;
     Challenges& operator=(const Challenges&) = delete;
@@ -17,5 +17,5 @@ class Challenges
     void FreeLists();
 
   private:
-    Game* m_game;
+    GameRegistry* m_game;
 };

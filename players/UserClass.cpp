@@ -31,7 +31,7 @@ void UserSetHooks(const UserHooks* hooks) { g_hooks = hooks ? *hooks : UserHooks
 
 const UserHooks& UserGetHooks() { return g_hooks; }
 
-UserClass::UserClass(Game* game, const char* program_name, char remember_last, char file_mode)
+UserClass::UserClass(GameRegistry* game, const char* program_name, char remember_last, char file_mode)
     : m_game(game), m_program_name(nullptr), m_info(nullptr), m_loaded(0), m_remember_last(remember_last),
       m_file_mode(file_mode), m_account(nullptr)
 {
@@ -405,7 +405,7 @@ UserClass* UserFromMWin(MWin* mwin)
 {
     DebugAssert(mwin != nullptr, ENG_FN, "No MWin");
     if (!mwin) return nullptr;
-    Game* game = mwin->GetGame(0);
+    GameRegistry* game = mwin->GetGame(0);
     UserClass* user = game && g_hooks.get_user ? g_hooks.get_user(game) : nullptr;
     DebugAssert(user != nullptr, ENG_FN, "No user");
     return user;

@@ -5,7 +5,7 @@
 #include "UserInfo.h"
 
 class Account;
-class Game;
+class GameRegistry;
 class MWin;
 
 #define USER_FILE_NAME_SIZE 1025
@@ -15,7 +15,7 @@ class UserClass
   public:
     // remember_last: saves store the name as the last player; file_mode: 0
     // plain, 1 enciphered, 2 enciphered with a plain fallback when reading.
-    UserClass(Game* game, const char* program_name, char remember_last, char file_mode);
+    UserClass(GameRegistry* game, const char* program_name, char remember_last, char file_mode);
     ~UserClass();
     UserClass(const UserClass&) = delete;
     UserClass& operator=(const UserClass&) = delete;
@@ -64,7 +64,7 @@ class UserClass
     // of no form this object reads or holds another file version.
     bool ReadFileImage(const char* path, const char* name, char check_only, EngUInt8* image);
 
-    Game* m_game;
+    GameRegistry* m_game;
     char* m_program_name;
     _UserInfo* m_info;
     char m_loaded;

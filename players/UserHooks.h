@@ -5,7 +5,7 @@
 // the game's player object. The program installs these when it makes its
 // game; until then, and for any hook left empty, a player is loaded and saved
 // without them (no version stamped, no last player kept, nothing handed over).
-class Game;
+class GameRegistry;
 class UserClass;
 
 struct UserHooks
@@ -17,11 +17,11 @@ struct UserHooks
     // Rewrites the display settings file; false when it could not be written.
     bool (*save_display_settings)();
     // Applies a loaded or new player to the game and leaves the player screens.
-    void (*after_user_loaded)(Game* game, char new_player, char unload_sounds);
+    void (*after_user_loaded)(GameRegistry* game, char new_player, char unload_sounds);
     // Ends the splash, when one is showing.
     void (*end_splash)();
     // The game's player object, or null.
-    UserClass* (*get_user)(Game* game);
+    UserClass* (*get_user)(GameRegistry* game);
 };
 
 // Copies the hooks; null clears them all.

@@ -74,7 +74,7 @@ void UsersCC::TickCB()
 {
     if (!m_load_pending) return;
     m_load_pending = 0;
-    Game* game = GetGame();
+    GameRegistry* game = GetGame();
     UserClass* user = game && UserGetHooks().get_user ? UserGetHooks().get_user(game) : nullptr;
     if (!user)
     {

@@ -122,7 +122,7 @@ _MWinLayoutWord* _MWinLayoutSettings::WordPtr(int n)
     return reinterpret_cast<_MWinLayoutWord*>(this) + n;
 }
 
-MWin::MWin(Game* game) : m_game(game), m_background("MWin background", 0)
+MWin::MWin(GameRegistry* game) : m_game(game), m_background("MWin background", 0)
 {
     memset(m_msg_collection, 0, sizeof(m_msg_collection));
     memset(m_msg_window, 0, sizeof(m_msg_window));
@@ -434,7 +434,7 @@ void MWin::SetSettings(const _MWinSettings* in)
     if (in) m_settings = *in;
 }
 
-Game* MWin::GetGame(char may_be_null)
+GameRegistry* MWin::GetGame(char may_be_null)
 {
     if (!may_be_null) DebugAssert(m_game != nullptr, ENG_FN, "%s", "");
     return m_game;

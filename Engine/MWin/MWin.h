@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-class Game;
+class GameRegistry;
 class MWinDesktop;
 class MWinCollection;
 class MWinWindow;
@@ -96,7 +96,7 @@ typedef void (*MWinFeedbackCB)(int code, void* user);
 class MWin
 {
 public:
-    explicit MWin(Game* game);
+    explicit MWin(GameRegistry* game);
     ~MWin();
 
     char Startup();
@@ -120,7 +120,7 @@ public:
     float GetUIScaleY() const;
     void GetVirtualSize(int layout, float* w, float* h) const;
 
-    Game* GetGame(char may_be_null);
+    GameRegistry* GetGame(char may_be_null);
     void SetScreens(MWinScreens** screens);
     MWinScreens* GetScreens();
     void GotoScreen(EngUInt32 id, void* parameter);
@@ -278,7 +278,7 @@ private:
     void PopupRestoreCollections();
     int PopupOrientation() const;
 
-    Game* m_game;
+    GameRegistry* m_game;
     char m_msg_collection[MWIN_ID_SIZE];
     char m_msg_window[MWIN_ID_SIZE];
     char m_msg_button[MWIN_ID_SIZE];

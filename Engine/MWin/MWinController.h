@@ -5,7 +5,7 @@
 // the clicks of the windows it controls.
 #include "EngTypes.h"
 
-class Game;
+class GameRegistry;
 class MWin;
 class MWinButton;
 class MWinCollection;
@@ -43,11 +43,11 @@ public:
     void SetScreens(MWinScreens* screens);
     MWinScreens* GetScreens() const { return m_screens; }
     MWin* GetMWin() const { return m_mwinp; }
-    Game* GetGame() const { return m_game; }
+    GameRegistry* GetGame() const { return m_game; }
     char HasScreens() const { return m_screens != nullptr; }
 
 protected:
     MWinScreens* m_screens = nullptr;
     MWin* m_mwinp = nullptr;
-    Game* m_game = nullptr;
+    GameRegistry* m_game = nullptr;
 };

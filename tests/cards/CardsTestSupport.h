@@ -12,10 +12,10 @@
 #include "EngLogProbe.h"
 
 // The engine only keeps the pointer to its game.
-inline Game* TestGame()
+inline GameRegistry* TestGame()
 {
     static char stand_in;
-    return reinterpret_cast<Game*>(&stand_in);
+    return reinterpret_cast<GameRegistry*>(&stand_in);
 }
 
 inline bool LogHasAny(const std::string& text)

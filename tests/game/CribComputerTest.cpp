@@ -66,7 +66,7 @@ class CribComputerTest : public ::testing::Test
     char stand_in = 0;
     CribTestTable table;
     _CribVars vars = {};
-    Crib crib{reinterpret_cast<Game*>(&stand_in), reinterpret_cast<Cribbage*>(&stand_in), &table, &vars};
+    Crib crib{reinterpret_cast<GameRegistry*>(&stand_in), reinterpret_cast<Cribbage*>(&stand_in), &table, &vars};
 };
 
 TEST_F(CribComputerTest, FivesStayOutOfThePlayersCrib)

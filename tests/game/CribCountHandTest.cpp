@@ -71,7 +71,7 @@ TEST(CribCountHandTest, ComputerEvaluationEqualsTheCountOfEveryCrib)
     char stand_in = 0;
     CribTestTable table;
     _CribVars vars = {};
-    Crib crib(reinterpret_cast<Game*>(&stand_in), reinterpret_cast<Cribbage*>(&stand_in), &table, &vars);
+    Crib crib(reinterpret_cast<GameRegistry*>(&stand_in), reinterpret_cast<Cribbage*>(&stand_in), &table, &vars);
     _CribCard deck[52];
     for (int i = 0; i < 52; i++)
     {

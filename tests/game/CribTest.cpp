@@ -54,7 +54,7 @@ class CribTest : public ::testing::Test
     char stand_in = 0;
     CribTestTable table;
     _CribVars vars = {};
-    Crib crib{reinterpret_cast<Game*>(&stand_in), reinterpret_cast<Cribbage*>(&stand_in), &table, &vars};
+    Crib crib{reinterpret_cast<GameRegistry*>(&stand_in), reinterpret_cast<Cribbage*>(&stand_in), &table, &vars};
 };
 
 struct PeggingCase
@@ -347,7 +347,7 @@ TEST(CribCardTest, SortingIsByRankThenSuit)
     char stand_in = 0;
     CribTestTable table;
     _CribVars vars = {};
-    Crib crib(reinterpret_cast<Game*>(&stand_in), reinterpret_cast<Cribbage*>(&stand_in), &table, &vars);
+    Crib crib(reinterpret_cast<GameRegistry*>(&stand_in), reinterpret_cast<Cribbage*>(&stand_in), &table, &vars);
     std::vector<_CribCard> cards = CribTestCards({"KH", "5C", "AS", "5H", "10D", "5S"});
     crib.SortCards(cards.data(), (int)cards.size());
     std::vector<_CribCard> want = CribTestCards({"AS", "5H", "5S", "5C", "10D", "KH"});

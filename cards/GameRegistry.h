@@ -1,0 +1,98 @@
+#pragma once
+// The way from the card, game, player and network objects to the others that
+// the program holds. The application's Game implements it; the floors below
+// the application see only this, so they never depend on how the program is
+// put together. A getter ends the program when an object that must exist is
+// missing, unless it is asked quietly.
+#include "EngTypes.h"
+
+class Account;
+class Cameras;
+class Cards;
+class Challenges;
+class CribCards;
+class Cribbage;
+class EngFont;
+class GameMenu;
+class GameTime;
+class GenClass;
+class LoadCards;
+class MWin;
+class Mp;
+class NetworkControl;
+class NetworkGame;
+class Sets;
+class Sounds;
+class Stats;
+class UserClass;
+struct _Gen;
+struct _GameLayoutValues;
+struct _GameVars;
+struct _UserInfo;
+struct _UserOptions;
+
+#define GAME_MAIN_SCREEN_ID ENG_FOURCC('M', 'A', 'I', 'N')
+
+// Screen mode, a signed byte.
+#define GAME_MODE_CREATED ((EngInt8)255)
+#define GAME_MODE_PLAYERS 1
+#define GAME_MODE_MENUS 2
+#define GAME_MODE_TABLE 3
+#define GAME_MODE_DECK_PREVIEW 4
+#define GAME_MODE_DECK_GENERATOR 5
+
+// The deck shown on the table: none at first.
+struct _LoadedDeckInfo
+{
+    EngInt32 Deck;
+    EngInt32 CardBack;
+    EngUInt8 Quality;
+    EngUInt8 Flag;
+};
+
+class GameRegistry
+{
+  public:
+    virtual MWin* GetMWin(char quiet = 0) = 0;
+    virtual UserClass* GetUser(char quiet = 0) = 0;
+    virtual _UserInfo* GetUserInfo(char quiet = 0) = 0;
+    virtual _UserOptions* GetUserOptions(char quiet = 0) = 0;
+    virtual EngFont* GetFont() = 0;
+    virtual Cribbage* GetCribbage(char quiet = 0) = 0;
+    virtual Cards* GetCards(char quiet = 0) = 0;
+    virtual LoadCards* GetLoadCards(char quiet = 0) = 0;
+    virtual Stats* GetStats(char quiet = 0) = 0;
+    virtual Sounds* GetSounds(char quiet = 0) = 0;
+    virtual Cameras* GetCameras(char quiet = 0) = 0;
+    virtual Sets* GetSets(char quiet = 0) = 0;
+    virtual GameTime* GetGameTime(char quiet = 0) = 0;
+    // The game record kept by the cribbage object, its live record and the
+    // game variables inside it; null while there is none.
+    virtual GenClass* GetGenClass() = 0;
+    virtual _Gen* GetGen() = 0;
+    virtual _GameVars* GetGameVars() = 0;
+    // The table's layout values; rebuilt by UpdatePlatformVars.
+    virtual _GameLayoutValues* GetLayoutValues() = 0;
+    virtual void UpdatePlatformVars() = 0;
+    virtual _LoadedDeckInfo* GetLoadedDeckInfo() = 0;
+
+    virtual void SetGameType(EngInt32 type) = 0;
+    virtual bool IsGameOver() = 0;
+    virtual bool IsNetworkGame() = 0;
+    virtual EngInt8 GetScreenMode() const = 0;
+    virtual void SetScreenMode(EngInt8 mode) = 0;
+
+    // Called by the player object once a player is loaded.
+    virtual void AfterUserLoaded(char flag, char unload_sounds) = 0;
+
+    // The table.
+    virtual void MarkActivity() = 0;
+    // A rectangle of the layout space (x, y, w, h) in the menu button's look.
+    virtual void DrawMenuButton(const float* rect, float alpha, char highlighted) = 0;
+    virtual void SetBackgroundColour(char table_only) = 0;
+    virtual void ApplySceneSettings() = 0;
+
+  protected:
+    GameRegistry() = default;
+    virtual ~GameRegistry() = default;
+};
