@@ -1,28 +1,144 @@
 #!/usr/bin/env bash
-# The engine's layering: SDL, OpenGL and POSIX threads are included only by the
-# platform layer (Engine/Platform) and the files ending in _PC, and the
-# engine's base (Engine/Base) includes no header of the frame (Runtime) or of
-# the UI toolkit (MWin). Prints each breach and fails when there is one.
+# The tree's layering. The code folders stand in floors, lowest first:
+#   Engine/Platform, Engine/Base, Engine/Runtime, Engine/MWin,
+#   cards, game, players, network, online, decks, app.
+# A file includes headers of its own floor and of lower ones only; a lower
+# floor reaches a higher one through a hook or an interface it declares and the
+# higher one installs. SDL, OpenGL, POSIX threads and the raw POSIX file calls
+# are included only by the platform layer (Engine/Platform) and the files
+# ending in _PC. Prints each breach and fails when there is one.
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root"
 status=0
 
-# Files allowed a system header outside the platform layer (none today).
-allowed_system_includes=""
+floors=(Engine/Platform Engine/Base Engine/Runtime Engine/MWin cards game players network online decks app)
 
+# The allowed exceptions, the only ones: "file:header  reason", one a line.
+# A file's include of a higher floor's header, or of a system header outside the
+# platform layer, passes only when it is listed here.
+allowed="
+Engine/Base/EngFile.cpp:fcntl.h  the file layer's replace primitive syncs and renames through descriptors
+Engine/Base/EngFile.cpp:sys/stat.h  the file layer reports sizes and kinds of entries
+Engine/Base/EngFile.cpp:unistd.h  the file layer's replace primitive syncs and renames through descriptors
+Engine/Base/EngDebug.cpp:unistd.h  the log syncs its file to disk
+Engine/Base/EngEncryption.cpp:sys/stat.h  the engine base walks and checks folders and files
+Engine/Base/EngMisc.cpp:sys/stat.h  the engine base walks and checks folders and files
+Engine/Base/EngMisc.cpp:unistd.h  the engine base walks and checks folders and files
+Engine/Base/PrefFolder.cpp:dirent.h  the engine base walks and checks folders and files
+Engine/Platform/PlatAudio.h:EngTypes.h  the shared types still sit in the base; they move down to the platform layer
+Engine/Platform/PlatBrowser.cpp:EngDebug.h  the platform layer still logs through the base; it gets a log hook
+Engine/Platform/PlatCodePage.h:EngTypes.h  the shared types still sit in the base; they move down to the platform layer
+Engine/Platform/PlatD3DFormat.h:EngTypes.h  the shared types still sit in the base; they move down to the platform layer
+Engine/Platform/PlatImage.cpp:EngFile.h  the platform readers still open files through the base; they get a path hook
+Engine/Platform/PlatImage.h:EngTypes.h  the shared types still sit in the base; they move down to the platform layer
+Engine/Platform/PlatInput.h:EngTypes.h  the shared types still sit in the base; they move down to the platform layer
+Engine/Platform/PlatInternet.h:EngTypes.h  the shared types still sit in the base; they move down to the platform layer
+Engine/Platform/PlatMessageBox.cpp:EngDebug.h  the platform layer still logs through the base; it gets a log hook
+Engine/Platform/PlatNativeWindow.cpp:EngFile.h  the platform readers still open files through the base; they get a path hook
+Engine/Platform/PlatNativeWindow.h:EngTypes.h  the shared types still sit in the base; they move down to the platform layer
+Engine/Platform/PlatPower.h:EngTypes.h  the shared types still sit in the base; they move down to the platform layer
+Engine/Platform/PlatRender.h:EngTypes.h  the shared types still sit in the base; they move down to the platform layer
+Engine/Platform/PlatRenderGL.cpp:EngDebug.h  the platform layer still logs through the base; it gets a log hook
+Engine/Platform/PlatShell.cpp:EngDebug.h  the platform layer still logs through the base; it gets a log hook
+Engine/Platform/PlatXFile.cpp:EngFile.h  the platform readers still open files through the base; they get a path hook
+Engine/Platform/PlatXFile.h:EngTypes.h  the shared types still sit in the base; they move down to the platform layer
+Engine/Runtime/EngMain.cpp:unistd.h  the program frame reads its own executable path
+cards/DecksManage.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
+cards/LoadCards.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
+game/Cameras.h:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
+game/CribCards.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
+game/Cribbage.cpp:CribMpGame.h  the table sends and reads the multiplayer messages; they move to the game floor or reach it through hooks
+game/Cribbage.cpp:UserClass.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
+game/Cribbage.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
+game/Cribbage.h:CribMpMessages.h  the table sends and reads the multiplayer messages; they move to the game floor or reach it through hooks
+game/CribbageBoard.cpp:UserClass.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
+game/CribbageBoard.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
+game/CribbageCount.cpp:CribMpMessages.h  the table sends and reads the multiplayer messages; they move to the game floor or reach it through hooks
+game/CribbageCount.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
+game/CribbageCut.cpp:CribMpGame.h  the table sends and reads the multiplayer messages; they move to the game floor or reach it through hooks
+game/CribbageCut.cpp:CribMpMessages.h  the table sends and reads the multiplayer messages; they move to the game floor or reach it through hooks
+game/CribbageDeal.cpp:CribMpGame.h  the table sends and reads the multiplayer messages; they move to the game floor or reach it through hooks
+game/CribbageDeal.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
+game/CribbageMp.cpp:CribMpGame.h  the table sends and reads the multiplayer messages; they move to the game floor or reach it through hooks
+game/CribbagePlay.cpp:CribMpGame.h  the table sends and reads the multiplayer messages; they move to the game floor or reach it through hooks
+game/CribbagePlay.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
+game/CribbageScore.cpp:CribMpGame.h  the table sends and reads the multiplayer messages; they move to the game floor or reach it through hooks
+game/GameMenu.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
+game/GameMisc.cpp:Battery.h  the table's overlay draws the battery gauge; it reaches the game through a hook
+game/GameMisc.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
+game/GameTime.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
+game/GenClass.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
+game/GenSave.cpp:UserClass.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
+game/GenSave.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
+game/OptionDefaults.h:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
+game/Sets.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
+game/Sounds.cpp:MpSounds.h  the table sends and reads the multiplayer messages; they move to the game floor or reach it through hooks
+game/Sounds.cpp:Resolution.h  the sounds read the display settings; the settings record moves down
+game/Sounds.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
+game/Stats.cpp:UserClass.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
+game/UserDefaults.h:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
+players/UserClass.cpp:Account.h  a player owns its account; the account record moves to the players' floor
+players/UserClass.cpp:MainConstants.h  the player file records the program's versions; they reach it through the registry
+"
+
+is_allowed() {
+    local key="$1"
+    while IFS= read -r entry; do
+        [ -z "$entry" ] && continue
+        [ "${entry%% *}" = "$key" ] && return 0
+    done <<<"$allowed"
+    return 1
+}
+
+# Each header's floor, by the name it is included under.
+declare -A floor_of
+declare -A rank_of
+sources=()
+rank=0
+for floor in "${floors[@]}"; do
+    rank_of[$floor]=$rank
+    rank=$((rank + 1))
+    [ -d "$floor" ] || continue
+    for source in "$floor"/*.h "$floor"/*.cpp "$floor"/*.c; do
+        [ -e "$source" ] && sources+=("$source")
+    done
+    for header in "$floor"/*.h; do
+        [ -e "$header" ] && floor_of[${header##*/}]=$floor
+    done
+done
+
+system_pattern='^(SDL[^/]*\.h|SDL2/.*|GL/.*|EGL/.*|pthread\.h|fcntl\.h|unistd\.h|dirent\.h|sys/stat\.h|sys/types\.h)$'
+quoted='^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)"'
+angled='^[[:space:]]*#[[:space:]]*include[[:space:]]*<([^>]+)>'
+
+# One pass over every include line of the code folders (not their subfolders).
 while IFS= read -r line; do
     file="${line%%:*}"
-    case " $allowed_system_includes " in *" $file "*) continue ;; esac
-    echo "system header outside the platform layer: $line"
-    status=1
-done < <(grep -RnE '#include <(SDL|GL/|pthread\.h)' Engine --include='*.cpp' --include='*.h' \
-    | grep -v '^Engine/Platform/' | grep -vE '^[^:]*_PC\.(cpp|h):' || true)
-
-higher_headers=$(ls Engine/Runtime/*.h Engine/MWin/*.h | xargs -n1 basename | paste -sd'|')
-while IFS= read -r line; do
-    echo "base includes a higher layer: $line"
-    status=1
-done < <(grep -RnE "#include \"($higher_headers)\"" Engine/Base || true)
+    rest="${line#*:}"
+    number="${rest%%:*}"
+    text="${rest#*:}"
+    folder="${file%/*}"
+    own="${rank_of[$folder]:-}"
+    [ -z "$own" ] && continue
+    if [[ "$text" =~ $quoted ]]; then
+        header="${BASH_REMATCH[1]##*/}"
+        target="${floor_of[$header]:-}"
+        [ -z "$target" ] && continue
+        if [ "${rank_of[$target]}" -gt "$own" ] && ! is_allowed "$file:$header"; then
+            echo "$file:$number: includes $header of the higher floor $target"
+            status=1
+        fi
+    elif [[ "$text" =~ $angled ]]; then
+        header="${BASH_REMATCH[1]}"
+        [[ "$header" =~ $system_pattern ]] || continue
+        [ "$folder" = Engine/Platform ] && continue
+        [[ "$file" =~ _PC\.(cpp|h)$ ]] && continue
+        if ! is_allowed "$file:$header"; then
+            echo "$file:$number: system header <$header> outside the platform layer"
+            status=1
+        fi
+    fi
+done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' /dev/null "${sources[@]}" || true)
 
 exit $status

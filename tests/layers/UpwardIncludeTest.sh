@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The layering check on a scratch copy of the tree: the copy as it stands
+# passes, and each breach planted in it fails the check, named in its report.
+set -uo pipefail
+root="$1"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+
+fresh_copy() {
+    mkdir -p "$scratch/tree/scripts"
+    cp "$root/scripts/check_layers.sh" "$scratch/tree/scripts/"
+    for floor in Engine/Platform Engine/Base Engine/Runtime Engine/MWin cards game players network online decks app; do
+        [ -d "$root/$floor" ] || continue
+        mkdir -p "$scratch/tree/$floor"
+        cp "$root/$floor"/*.h "$root/$floor"/*.cpp "$scratch/tree/$floor/" 2>/dev/null || true
+    done
+}
+
+fresh_copy
+if ! out=$(bash "$scratch/tree/scripts/check_layers.sh" "$scratch/tree"); then
+    echo "the unchanged copy fails the check:"; echo "$out"; failures=1
+fi
+
+# file | line planted | what the report must name
+while IFS='|' read -r file planted expected; do
+    [ -z "$file" ] && continue
+    cp "$scratch/tree/$file" "$scratch/saved"
+    printf '%s\n' "$planted" >>"$scratch/tree/$file"
+    if out=$(bash "$scratch/tree/scripts/check_layers.sh" "$scratch/tree"); then
+        echo "not caught: $planted in $file"; failures=1
+    elif ! grep -qF "$expected" <<<"$out"; then
+        echo "caught without naming $expected: $out"; failures=1
+    fi
+    cp "$scratch/saved" "$scratch/tree/$file"
+done <<'CASES'
+cards/Cards.cpp|#include "Game.h"|cards/Cards.cpp:
+game/Crib.cpp|#include "CribScreens.h"|includes CribScreens.h of the higher floor app
+players/UserClass.h|#include "CribMpGame.h"|of the higher floor network
+Engine/Base/EngFile.h|#include "EngWindow.h"|of the higher floor Engine/Runtime
+Engine/Runtime/EngFont.cpp|#include "MWin.h"|of the higher floor Engine/MWin
+Engine/MWin/MWin.cpp|#include "Cards.h"|of the higher floor cards
+Engine/Platform/PlatClock.cpp|#include "EngDebug.h"|of the higher floor Engine/Base
+game/Crib.cpp|#include <SDL.h>|system header <SDL.h>
+Engine/MWin/MWin.cpp|#include <GL/gl.h>|system header <GL/gl.h>
+cards/Cards.cpp|  #  include <pthread.h>|system header <pthread.h>
+Engine/Base/EngMath.cpp|#include <unistd.h>|system header <unistd.h>
+CASES
+exit $failures
