@@ -159,7 +159,7 @@ void MainCC::StartingCB(void*)
     // A screen opened from the table that leads on to the menus leaves the
     // game as Escape does: saved, so that Continue Game takes it up again.
     if (m_game && m_game->GetScreenMode() == GAME_MODE_TABLE && !m_game->IsNetworkGame())
-        if (GameMenu* menu = m_game->GetGameMenu(1)) menu->LeaveTableForMenus();
+        if (GameMenu* menu = GameOf(m_game)->GetGameMenu(1)) menu->LeaveTableForMenus();
     // A saved game that is found bad is set aside here, so the button stays off.
     if (MWinButton* button = GetButton(MAIN_CONTINUEGAME))
     {
