@@ -581,7 +581,7 @@ char* UserHookLastPlayerField(int* size)
     return settings->LastPlayer;
 }
 
-void UserHookAfterUserLoaded(Game* game, char new_player, char unload_sounds)
+void UserHookAfterUserLoaded(GameRegistry* game, char new_player, char unload_sounds)
 {
     if (game) game->AfterUserLoaded(new_player, unload_sounds);
 }
@@ -591,7 +591,7 @@ void UserHookEndSplash()
     if (SplashIsOn()) SplashEnd();
 }
 
-UserClass* UserHookGetUser(Game* game) { return game ? game->GetUser(1) : nullptr; }
+UserClass* UserHookGetUser(GameRegistry* game) { return game ? game->GetUser(1) : nullptr; }
 } // namespace
 
 void GameInstallUserHooks()
