@@ -73,6 +73,8 @@ protected:
         event.type = SDL_MOUSEMOTION;
         event.motion.x = x;
         event.motion.y = y;
+        pointer_x = x;
+        pointer_y = y;
         Push(event);
     }
     void LeftButton(bool down)
@@ -82,9 +84,13 @@ protected:
         event.button.button = SDL_BUTTON_LEFT;
         event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
         event.button.clicks = 1;
+        // A real button event carries the pointer's place, and the window acts on it.
+        event.button.x = pointer_x;
+        event.button.y = pointer_y;
         Push(event);
     }
 
+    int pointer_x = 0, pointer_y = 0;
     UIProgram* program = nullptr;
     EngWindow* window = nullptr;
     MWin* mwin = nullptr;
