@@ -7,6 +7,7 @@
 
 #include "Cards.h"
 #include "CribMpMessages.h"
+#include "CribFlatDrawing.h"
 #include "Cribbage.h"
 #include "EngDebug.h"
 #include "EngDevice.h"
@@ -990,31 +991,6 @@ char Cribbage::CountTick()
 
 // ---------------------------------------------------------------- drawing
 
-namespace
-{
-// Blended and over everything, unlit: the faces lie on the count's panel.
-struct CountFacesState
-{
-    explicit CountFacesState(EngDevice* device) : device(device)
-    {
-        device->EnableBlendingType(0);
-        device->SuspendZBuffer();
-        lighting = device->TurnOffLightingIfOn();
-        device->TurnOnAlphaModulationIfOff(&modulation_was_off);
-    }
-    ~CountFacesState()
-    {
-        if (modulation_was_off) device->TurnOffAlphaModulation();
-        device->DisableBlending();
-        device->ResumeZBuffer();
-        if (lighting) device->TurnOnLighting();
-    }
-    EngDevice* device;
-    bool lighting;
-    char modulation_was_off = 0;
-};
-} // namespace
-
 void Cribbage::CountRenderLines()
 {
     _GameVars* v = m_vars;
@@ -1057,7 +1033,7 @@ void Cribbage::CountRenderLines()
         if (m_cards && face_w > 0.0f)
         {
             device->SetWorldMatrixToPosition(0.0f, 0.0f, 0.0f);
-            CountFacesState flat(device);
+            FlatDrawing flat(device);
             const int cards = line.NumCards < 0 ? 0 : line.NumCards > COUNT_LINE_MAX_CARDS ? COUNT_LINE_MAX_CARDS
                                                                                                : line.NumCards;
             // The faces keep their own whites: the line's tint is lightened

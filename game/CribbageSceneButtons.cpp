@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Cameras.h"
+#include "CribFlatDrawing.h"
 #include "Cribbage.h"
 #include "EngDebug.h"
 #include "EngDevice.h"
@@ -26,27 +27,6 @@ void DrawTableText(EngFont* font, char h_align, const char* text)
     EngFontRestoreAfterDrawing();
 }
 
-// Device state around the table's flat drawings.
-struct FlatDrawing
-{
-    explicit FlatDrawing(EngDevice* device) : device(device)
-    {
-        device->EnableBlendingType(0);
-        device->SuspendZBuffer();
-        lighting = device->TurnOffLightingIfOn();
-        device->TurnOnAlphaModulationIfOff(&modulation_was_off);
-    }
-    ~FlatDrawing()
-    {
-        if (modulation_was_off) device->TurnOffAlphaModulation();
-        device->DisableBlending();
-        device->ResumeZBuffer();
-        if (lighting) device->TurnOnLighting();
-    }
-    EngDevice* device;
-    bool lighting;
-    char modulation_was_off = 0;
-};
 } // namespace
 
 bool Cribbage::SceneButtonsCreateGraphics()
