@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/random.h>
 
@@ -160,4 +161,16 @@ void NetPeer::ActAsFacilitator(bool on)
         delete m_facilitator;
         m_facilitator = nullptr;
     }
+}
+
+NetPacket* NetPeer::AllocatePacket(unsigned length)
+{
+    NetPacket* packet = (NetPacket*)malloc(sizeof(NetPacket) + (length ? length : 1));
+    if (!packet) return nullptr;
+    packet->systemAddress = NET_UNASSIGNED_SYSTEM_ADDRESS;
+    packet->guid = NET_UNASSIGNED_GUID;
+    packet->length = length;
+    packet->data = (unsigned char*)(packet + 1);
+    packet->connection = 0;
+    return packet;
 }

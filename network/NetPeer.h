@@ -241,7 +241,8 @@ class NetPeer
     // Back into the receive queue, at its head or its tail.
     virtual void PushBackPacket(NetPacket* packet, bool pushAtHead) = 0;
     // A packet of the given length for PushBackPacket; null when out of memory.
-    virtual NetPacket* AllocatePacket(unsigned length) = 0;
+    // Every kind of peer frees its packets with free(), so one allocator serves all.
+    NetPacket* AllocatePacket(unsigned length);
 
     virtual NetGUID GetMyGUID() = 0;
     virtual NetSystemAddress GetMyBoundAddress() = 0;

@@ -362,18 +362,6 @@ void NetPeerEnet::PushBackPacket(NetPacket* packet, bool pushAtHead)
         m_queue.push_back(packet);
 }
 
-NetPacket* NetPeerEnet::AllocatePacket(unsigned length)
-{
-    NetPacket* packet = (NetPacket*)malloc(sizeof(NetPacket) + (length ? length : 1));
-    if (!packet) return nullptr;
-    packet->systemAddress = NET_UNASSIGNED_SYSTEM_ADDRESS;
-    packet->guid = NET_UNASSIGNED_GUID;
-    packet->length = length;
-    packet->data = (unsigned char*)(packet + 1);
-    packet->connection = 0;
-    return packet;
-}
-
 NetGUID NetPeerEnet::GetMyGUID() { return m_guid; }
 
 NetSystemAddress NetPeerEnet::GetMyBoundAddress()

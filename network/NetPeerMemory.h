@@ -140,7 +140,6 @@ class NetPeerMemory : public NetPeer
     NetPacket* Receive() override;
     void DeallocatePacket(NetPacket* packet) override;
     void PushBackPacket(NetPacket* packet, bool pushAtHead) override;
-    NetPacket* AllocatePacket(unsigned length) override;
 
     NetGUID GetMyGUID() override;
     NetSystemAddress GetMyBoundAddress() override;
