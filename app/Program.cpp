@@ -99,6 +99,7 @@ char Program::PreDeviceInitCB()
 {
     if (ResolutionGetSettings()->CursorType == 0 && eng_main_window)
         eng_main_window->SetupTextureCursor_PC("Data\\Main\\0160.dat", 2, 2, 14, 20, 1, 0, 0);
+    SoundsSetSettingHook([]() { return &ResolutionGetSettings()->Sound; });
     SoundInit();
     return m_game ? m_game->PreDeviceInitCB() : 1;
 }

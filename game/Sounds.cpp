@@ -7,7 +7,6 @@
 #include "EngSound.h"
 #include "GameRegistry.h"
 #include "MpSounds.h"
-#include "Resolution.h"
 #include "UserInfo.h"
 
 namespace
@@ -37,10 +36,12 @@ const SoundFile k_files[SOUNDS_NUM_GAME_FILES] = {
     {"0257.dat", "Could not load lose game sound"},
 };
 
+unsigned char* (*g_sound_setting)() = nullptr;
+
 // The display settings' sound choice.
 bool SoundOn()
 {
-    return ResolutionGetSettings()->Sound != 0;
+    return g_sound_setting && *g_sound_setting() != 0;
 }
 } // namespace
 
@@ -49,14 +50,18 @@ void SoundsSetFolderForTests(const char* folder)
     g_folder = folder ? folder : k_default_folder;
 }
 
+void SoundsSetSettingHook(unsigned char* (*setting)())
+{
+    g_sound_setting = setting;
+}
+
 bool SoundInit()
 {
-    _ResolutionSettings* settings = ResolutionGetSettings();
-    if (!settings->Sound) return true;
+    if (!SoundOn()) return true;
     if (!EngSoundInit(ENG_SOUND_SYSTEM_DIRECTSOUND, 1, 0, 0, "Data\\Main\\0210.dat", SOUNDS_NUM_SLOTS))
     {
         DebugError(ENG_FN, "EngSoundInit() Failed - turning off sound");
-        settings->Sound = 0;
+        *g_sound_setting() = 0;
         return false;
     }
     // Sounds keep playing when the window is not in front.

@@ -20,6 +20,9 @@ class MpSounds;
 
 // Starts the engine's sound system when the display settings have sound on; a
 // failure turns sound off for this run and is not an error.
+// The display settings' sound choice (0 off), which the program owns and installs
+// before SoundInit; without it sound stays off.
+void SoundsSetSettingHook(unsigned char* (*setting)());
 bool SoundInit();
 void SoundShutdown();
 

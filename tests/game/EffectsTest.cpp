@@ -28,6 +28,7 @@ class EffectsTest : public CribbageTest
     void SetUp() override
     {
         CribbageTest::SetUp();
+        SoundsSetSettingHook([]() { return &ResolutionGetSettings()->Sound; });
         ResolutionGetSettings()->Sound = 1;
         options->GameSounds = 1;
         ASSERT_TRUE(SoundInit());

@@ -22,6 +22,7 @@ class SoundsTest : public ::testing::Test, private EngFrameReset
   protected:
     void SetUp() override
     {
+        SoundsSetSettingHook([]() { return &ResolutionGetSettings()->Sound; });
         ResolutionGetSettings()->Sound = 1;
         ASSERT_TRUE(SoundInit());
         options->CardSoundsVol = 0.5f;
