@@ -1,5 +1,6 @@
 #include "UserClass.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -376,6 +377,53 @@ void UserClass::StampGameVersion()
 {
     const float version = g_hooks.game_version ? g_hooks.game_version() : 0.0f;
     snprintf(m_info->GameVersion, USER_GAME_VERSION_SIZE, "%d", (int)lroundf(version * 1000.0f));
+}
+
+namespace
+{
+// Words no player name may contain, in lower case: the program's own and its
+// monitor's names, the placeholders of an empty choice, and offensive words.
+const char* const k_refused_words[] = {"brindlewood", "bwmonitor", "bw monitor", "unset", "unselected",
+                                       "not selected", "fuck", "shit", "cunt", "bitch", "asshole", "bastard"};
+
+bool ContainsNoCase(const char* text, const char* word)
+{
+    const size_t length = strlen(word);
+    for (const char* at = text; *at; ++at)
+    {
+        size_t i = 0;
+        while (i < length && at[i] && tolower((unsigned char)at[i]) == (unsigned char)word[i]) ++i;
+        if (i == length) return true;
+    }
+    return false;
+}
+} // namespace
+
+bool UserIsNameValid(const char* name, int max_length, char* too_long)
+{
+    if (too_long) *too_long = 0;
+    if (!name || name[0] == 0 || name[0] == ' ' || name[0] == '\t') return false;
+    const size_t length = strlen(name);
+    if (max_length < 0 || length >= (size_t)max_length)
+    {
+        if (too_long) *too_long = 1;
+        return false;
+    }
+    if (name[length - 1] == ' ' || name[length - 1] == '\t') return false;
+    if (strpbrk(name, "\t{}[]|\\/!@#$%^&*()_+:;\"'<>,?")) return false;
+    // Control characters would end up in file names and the server's texts.
+    for (const char* at = name; *at; ++at)
+        if ((*at > 0 && *at < 32) || *at == 127) return false;
+    for (const char* word : k_refused_words)
+        if (ContainsNoCase(name, word)) return false;
+    int dots = 0, blanks = 0, hyphens = 0;
+    for (const char* at = name; *at; ++at)
+    {
+        dots += *at == '.';
+        blanks += *at == ' ';
+        hyphens += *at == '-';
+    }
+    return dots <= 2 && blanks <= 2 && hyphens <= 2;
 }
 
 char* UserGetUserFileName(const char* name, char* buffer, const char* extension)

@@ -78,6 +78,14 @@ class UserClass
 // name over 20 characters, or one that is not a plain file name, gives null. The buffer holds USER_FILE_NAME_SIZE.
 char* UserGetUserFileName(const char* name, char* buffer, const char* extension);
 
+// Whether a name may be a player's name (also a network account's): not
+// empty, shorter than max_length characters (too_long, when given, is
+// cleared first and set only when that fails), no blank or tab at either end,
+// none of the characters that a file name or the server's texts trip over, no
+// control character, no reserved or offensive word in any letter case, and at
+// most two each of dots, blanks and hyphens.
+bool UserIsNameValid(const char* name, int max_length, char* too_long);
+
 // The game's player object and its record, reached from the toolkit; a
 // missing toolkit or player ends the program.
 UserClass* UserFromMWin(MWin* mwin);
