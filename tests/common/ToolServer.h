@@ -1,0 +1,161 @@
+#pragma once
+// Runs one of the project's servers (cribbage-webservice, cribbage-stun, ...)
+// as a child process on 127.0.0.1 for the length of a test or a test program.
+// The program lies beside the test program. Start waits for the line in which
+// the server says where it listens ("... listening on 127.0.0.1:PORT ..."),
+// and keeps every port of that line; Stop ends it with SIGTERM and reaps it.
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <limits.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+class ToolServer
+{
+  public:
+    ToolServer() = default;
+    ~ToolServer() { Stop(); }
+    ToolServer(const ToolServer&) = delete;
+    ToolServer& operator=(const ToolServer&) = delete;
+
+    // The path of a program built beside the running test program.
+    static std::string ProgramPath(const std::string& program)
+    {
+        char self[PATH_MAX];
+        ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+        if (length <= 0) return program;
+        self[length] = 0;
+        std::string dir(self);
+        return dir.substr(0, dir.rfind('/') + 1) + program;
+    }
+
+    // False when the program could not start or did not say where it listens
+    // within the time-out; the reason is in Error().
+    bool Start(const std::string& program, const std::vector<std::string>& args, int timeout_ms = 10000)
+    {
+        Stop();
+        m_error.clear();
+        m_line.clear();
+        m_ports.clear();
+        int pipe_fds[2];
+        if (pipe(pipe_fds) != 0) return Fail("pipe failed");
+        std::string path = ProgramPath(program);
+        std::vector<std::string> all{path};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : all) argv.push_back(&arg[0]);
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+        posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
+        int spawned = posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipe_fds[1]);
+        m_out = pipe_fds[0];
+        if (spawned != 0)
+        {
+            m_pid = -1;
+            return Fail("cannot start " + path + ": " + strerror(spawned));
+        }
+        // Read up to the ready line, within the time-out.
+        for (;;)
+        {
+            pollfd entry{m_out, POLLIN, 0};
+            int ready = poll(&entry, 1, timeout_ms);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) return Fail(program + " did not say where it listens: " + m_line);
+            char c;
+            ssize_t got = read(m_out, &c, 1);
+            if (got <= 0) return Fail(program + " ended before it listened: " + m_line);
+            if (c != '\n')
+            {
+                m_line += c;
+                continue;
+            }
+            if (m_line.find("listening on") != std::string::npos) break;
+            m_line.clear();
+        }
+        // Every "ADDRESS:PORT" of the line, in order.
+        for (size_t at = m_line.find(':'); at != std::string::npos; at = m_line.find(':', at + 1))
+        {
+            size_t end = at + 1;
+            while (end < m_line.size() && isdigit((unsigned char)m_line[end])) end++;
+            if (end > at + 1) m_ports.push_back(std::stoi(m_line.substr(at + 1, end - at - 1)));
+        }
+        if (m_ports.empty()) return Fail("no port in: " + m_line);
+        return true;
+    }
+
+    // Ends the server (SIGTERM) and waits for it; returns its exit status, or
+    // -1 when nothing was running.
+    int Stop()
+    {
+        int status = -1;
+        if (m_pid > 0)
+        {
+            kill(m_pid, SIGTERM);
+            int raw = 0;
+            while (waitpid(m_pid, &raw, 0) < 0 && errno == EINTR)
+            {
+            }
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            m_pid = -1;
+        }
+        if (m_out >= 0)
+        {
+            close(m_out);
+            m_out = -1;
+        }
+        return status;
+    }
+
+    // Waits until the server ends by itself (a request or run-time limit);
+    // returns its exit status, or -1 when it is still running after the time-out.
+    int WaitForExit(int timeout_ms)
+    {
+        for (int waited = 0; m_pid > 0 && waited <= timeout_ms; waited += 10)
+        {
+            int raw = 0;
+            pid_t done = waitpid(m_pid, &raw, WNOHANG);
+            if (done == m_pid)
+            {
+                m_pid = -1;
+                return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            }
+            usleep(10 * 1000);
+        }
+        return -1;
+    }
+
+    bool IsRunning() const { return m_pid > 0; }
+    int Port(size_t index = 0) const { return index < m_ports.size() ? m_ports[index] : 0; }
+    const std::vector<int>& Ports() const { return m_ports; }
+    const std::string& ReadyLine() const { return m_line; }
+    const std::string& Error() const { return m_error; }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(Port()) + path; }
+
+  private:
+    bool Fail(const std::string& why)
+    {
+        std::string line = m_line;
+        Stop();
+        m_line = line;
+        m_error = why;
+        return false;
+    }
+
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_line;
+    std::string m_error;
+    std::vector<int> m_ports;
+};

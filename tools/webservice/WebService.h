@@ -1,0 +1,40 @@
+#pragma once
+// The web service's parts. Each group of forms names the options it reads and
+// adds its routes to the server; the program's entry parses the command line
+// against every group's options, so a new form needs only its own file and one
+// line in the group table (WebServiceMain.cpp).
+#include <httplib.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct WebServiceOptions
+{
+    std::string address = "127.0.0.1";
+    int port = 0; // 0: any free port
+    long max_requests = 0; // 0: no limit
+    double seconds = 0.0;  // 0: no limit
+    bool verbose = false;
+    // "--name value" of the forms' own options, by name without the dashes.
+    std::map<std::string, std::string> values;
+
+    bool Has(const std::string& name) const { return values.count(name) != 0; }
+    std::string Get(const std::string& name, const std::string& fallback = "") const
+    {
+        auto found = values.find(name);
+        return found == values.end() ? fallback : found->second;
+    }
+};
+
+struct WebServiceFormGroup
+{
+    const char* name;
+    // Options taking a value, each with a line of help.
+    std::vector<std::pair<const char*, const char*>> options;
+    // False (with a reason on the standard error stream) when the options do not fit.
+    bool (*add)(httplib::Server& server, const WebServiceOptions& options);
+};
+
+// "/cgi-bin/common/...": the public address of the caller.
+extern const WebServiceFormGroup web_service_common_forms;

@@ -1,0 +1,172 @@
+// cribbage-webservice: the maker's web service for a LAN or for tests. It
+// answers the forms the game reads on its web site, on one address and port;
+// port 0 takes any free one. When ready it prints "listening on ADDRESS:PORT"
+// on a line of its own; it ends on SIGINT or SIGTERM, after a number of
+// requests, or after a run-time limit.
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include "WebService.h"
+
+namespace
+{
+const WebServiceFormGroup* const k_groups[] = {
+    &web_service_common_forms,
+};
+
+void Usage(FILE* out)
+{
+    fprintf(out,
+            "usage: cribbage-webservice [options]\n"
+            "  --address ADDRESS     listen on ADDRESS (default 127.0.0.1)\n"
+            "  --port PORT           listen on PORT (default 0: any free port)\n"
+            "  --max-requests N      end after answering N requests\n"
+            "  --seconds S           end after S seconds\n"
+            "  --verbose             log every request on the standard error stream\n");
+    for (const WebServiceFormGroup* group : k_groups)
+        for (const auto& option : group->options) fprintf(out, "  --%s %s\n", option.first, option.second);
+}
+
+bool IsFormOption(const std::string& name)
+{
+    for (const WebServiceFormGroup* group : k_groups)
+        for (const auto& option : group->options)
+            if (name == option.first) return true;
+    return false;
+}
+
+bool ParseNumber(const char* text, double minimum, double maximum, double* out)
+{
+    char* end = nullptr;
+    errno = 0;
+    double value = strtod(text, &end);
+    if (errno || end == text || *end || value < minimum || value > maximum) return false;
+    *out = value;
+    return true;
+}
+
+// 0: run, 1: help shown, -1: error shown.
+int ParseOptions(int argc, char** argv, WebServiceOptions* options)
+{
+    for (int i = 1; i < argc; i++)
+    {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+        {
+            Usage(stdout);
+            return 1;
+        }
+        if (arg == "--verbose")
+        {
+            options->verbose = true;
+            continue;
+        }
+        if (arg.compare(0, 2, "--") != 0 || i + 1 >= argc)
+        {
+            fprintf(stderr, "cribbage-webservice: unknown or incomplete option %s\n", arg.c_str());
+            Usage(stderr);
+            return -1;
+        }
+        std::string name = arg.substr(2);
+        const char* value = argv[++i];
+        double number = 0;
+        bool ok = true;
+        if (name == "address")
+            options->address = value;
+        else if (name == "port")
+            ok = ParseNumber(value, 0, 65535, &number), options->port = (int)number;
+        else if (name == "max-requests")
+            ok = ParseNumber(value, 1, 1e9, &number), options->max_requests = (long)number;
+        else if (name == "seconds")
+            ok = ParseNumber(value, 0.001, 1e7, &number), options->seconds = number;
+        else if (IsFormOption(name))
+            options->values[name] = value;
+        else
+        {
+            fprintf(stderr, "cribbage-webservice: unknown option %s\n", arg.c_str());
+            Usage(stderr);
+            return -1;
+        }
+        if (!ok)
+        {
+            fprintf(stderr, "cribbage-webservice: bad value for %s: %s\n", arg.c_str(), value);
+            return -1;
+        }
+    }
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    WebServiceOptions options;
+    int parsed = ParseOptions(argc, argv, &options);
+    if (parsed) return parsed > 0 ? 0 : 2;
+
+    // The signals that end the service are taken by the watcher below, never
+    // by a handler: every thread the server starts inherits this mask.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    httplib::Server server;
+    for (const WebServiceFormGroup* group : k_groups)
+        if (!group->add(server, options)) return 2;
+
+    std::atomic<long> answered{0};
+    server.set_logger([&](const httplib::Request& request, const httplib::Response& response) {
+        if (options.verbose)
+            fprintf(stderr, "cribbage-webservice: %s %s %s -> %d\n", request.remote_addr.c_str(),
+                    request.method.c_str(), request.path.c_str(), response.status);
+        answered++;
+    });
+
+    int port = options.port;
+    if (port == 0)
+        port = server.bind_to_any_port(options.address);
+    else if (!server.bind_to_port(options.address, port))
+        port = -1;
+    if (port <= 0)
+    {
+        fprintf(stderr, "cribbage-webservice: cannot listen on %s:%d\n", options.address.c_str(), options.port);
+        return 1;
+    }
+
+    // Ends the service on a signal or a limit; polls a few times a second so
+    // that the limits need no other wake-up.
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+        timespec start{};
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        while (!done)
+        {
+            timespec wait{0, 50 * 1000 * 1000};
+            if (sigtimedwait(&stop_signals, nullptr, &wait) > 0) break;
+            if (options.max_requests > 0 && answered >= options.max_requests) break;
+            if (options.seconds > 0)
+            {
+                timespec now{};
+                clock_gettime(CLOCK_MONOTONIC, &now);
+                double elapsed = (double)(now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9;
+                if (elapsed >= options.seconds) break;
+            }
+        }
+        server.stop();
+    });
+
+    printf("cribbage-webservice listening on %s:%d\n", options.address.c_str(), port);
+    fflush(stdout);
+    server.listen_after_bind();
+    done = true;
+    watcher.join();
+    return 0;
+}
