@@ -20,6 +20,7 @@
 #include "GenClass.h"
 #include "LoadCards.h"
 #include "MWin.h"
+#include "MpSounds.h"
 #include "Program.h"
 #include "Sets.h"
 #include "Sounds.h"
@@ -110,6 +111,7 @@ Game::Game(Program* program, const char* name, int value)
     CreateNetworkGame();
     m_cards = Make<Cards>("+Cards", this);
     m_load_cards = Make<LoadCards>("+LoadCards", this);
+    SoundsSetNetworkMaker(MpSoundsMake);
     m_sounds = Make<Sounds>("+Sounds", this);
     m_cribbage = Make<Cribbage>("+Cribbage", this);
     m_crib_cards = Make<CribCards>("+CribCards", this);

@@ -6,7 +6,6 @@
 #include "EngDebug.h"
 #include "EngSound.h"
 #include "GameRegistry.h"
-#include "MpSounds.h"
 #include "UserInfo.h"
 
 namespace
@@ -37,6 +36,7 @@ const SoundFile k_files[SOUNDS_NUM_GAME_FILES] = {
 };
 
 unsigned char* (*g_sound_setting)() = nullptr;
+SoundsNetworkSet* (*g_network_maker)(GameRegistry* game) = nullptr;
 
 // The display settings' sound choice.
 bool SoundOn()
@@ -48,6 +48,11 @@ bool SoundOn()
 void SoundsSetFolderForTests(const char* folder)
 {
     g_folder = folder ? folder : k_default_folder;
+}
+
+void SoundsSetNetworkMaker(SoundsNetworkSet* (*make)(GameRegistry* game))
+{
+    g_network_maker = make;
 }
 
 void SoundsSetSettingHook(unsigned char* (*setting)())
@@ -77,8 +82,11 @@ void SoundShutdown()
 Sounds::Sounds(GameRegistry* game) : m_game(game), m_mp_sounds(nullptr), m_loaded(0), m_card_volume(0.0f), m_slots{}
 {
     DebugAssert(game != nullptr, ENG_FN, "No game");
-    m_mp_sounds = new (std::nothrow) MpSounds(game);
-    DebugAssert(m_mp_sounds != nullptr, ENG_FN, "No mp sounds");
+    if (g_network_maker)
+    {
+        m_mp_sounds = g_network_maker(game);
+        DebugAssert(m_mp_sounds != nullptr, ENG_FN, "No mp sounds");
+    }
     CreateMissingSlots();
 }
 

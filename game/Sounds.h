@@ -6,7 +6,6 @@
 // with it off, nothing here loads or plays.
 class EngSound;
 class GameRegistry;
-class MpSounds;
 
 #define SOUNDS_NUM_SLOTS 33
 #define SOUNDS_NUM_GAME_FILES 23
@@ -25,6 +24,22 @@ class MpSounds;
 void SoundsSetSettingHook(unsigned char* (*setting)());
 bool SoundInit();
 void SoundShutdown();
+
+// The network's sounds, which keep the table's numbers 23-32. The table sees
+// only this face of them and makes them through the maker the program installs,
+// so the game floor never links the network one; without a maker the table
+// has no network sounds.
+class SoundsNetworkSet
+{
+  public:
+    virtual ~SoundsNetworkSet() = default;
+    virtual bool LoadSounds() = 0;
+    // 0-9 for a number of its own, else -1.
+    virtual int GetSlotFromSoundNum(int number) const = 0;
+    // True when the number is one of its own (played when it holds a sound).
+    virtual bool PlaySoundA(int number) = 0;
+};
+void SoundsSetNetworkMaker(SoundsNetworkSet* (*make)(GameRegistry* game));
 
 class Sounds
 {
@@ -46,14 +61,14 @@ class Sounds
     // The slot's sound object (null: 'DNEX' for a number outside the table,
     // 'NSTP' for a slot without one).
     EngSound* GetSound(int number);
-    MpSounds* GetMpSounds() { return m_mp_sounds; }
+    SoundsNetworkSet* GetMpSounds() { return m_mp_sounds; }
 
   private:
     bool SlotHoldsSound(int slot);
     void CreateMissingSlots();
 
     GameRegistry* m_game;
-    MpSounds* m_mp_sounds;
+    SoundsNetworkSet* m_mp_sounds;
     char m_loaded;
     float m_card_volume;
     EngSound* m_slots[SOUNDS_NUM_SLOTS];

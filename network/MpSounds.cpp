@@ -1,5 +1,7 @@
 #include "MpSounds.h"
 
+#include <new>
+
 #include "EngDebug.h"
 
 MpSounds::MpSounds(GameRegistry* game) : m_game(game)
@@ -21,4 +23,9 @@ int MpSounds::GetSlotFromSoundNum(int number) const
 bool MpSounds::PlaySoundA(int number)
 {
     return GetSlotFromSoundNum(number) >= 0;
+}
+
+SoundsNetworkSet* MpSoundsMake(GameRegistry* game)
+{
+    return new (std::nothrow) MpSounds(game);
 }

@@ -73,7 +73,6 @@ game/GenSave.cpp:UserClass.h  the game floors read the player's records; the rec
 game/GenSave.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
 game/OptionDefaults.h:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
 game/Sets.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/Sounds.cpp:MpSounds.h  the table sends and reads the multiplayer messages; they move to the game floor or reach it through hooks
 game/Sounds.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
 game/Stats.cpp:UserClass.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
 game/UserDefaults.h:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes

@@ -107,6 +107,9 @@ TEST_F(SoundsTest, NumbersOutsideTheTableAreLoggedAndNetworkNumbersLeftToTheNetw
     // Below the table is as wrong as above it.
     sounds->Play(-1);
     EXPECT_TRUE(EngLogHasError("Bad sound num -1."));
+    // The program's table holds the network's sounds, made through its maker.
+    ASSERT_NE(sounds->GetMpSounds(), nullptr);
+    EXPECT_EQ(sounds->GetMpSounds()->GetSlotFromSoundNum(32), 9);
     sounds->Play(23);
     sounds->Play(32);
     EXPECT_EQ(EngLogErrorCount(), 2) << EngLogErrorRecords();
