@@ -1,7 +1,8 @@
 #pragma once
-// Little-endian fields of a byte record: the stored and sent records keep their
-// byte layout whatever the machine, so every multi-byte value goes through
-// these, never through a copied struct.
+// Fields of a byte record: the stored and sent records keep their byte layout
+// whatever the machine, so every multi-byte value goes through these, never
+// through a copied struct. Records are little-endian; the lobby's messages
+// and game records sent between peers are big-endian (the ...BE forms).
 #include <cstring>
 
 #include "EngTypes.h"
@@ -64,4 +65,39 @@ inline float EngBytesGetFloat(const EngUInt8* bytes, int offset)
     float value;
     memcpy(&value, &bits, 4);
     return value;
+}
+
+inline void EngBytesPutUInt16BE(EngUInt8* bytes, int offset, EngUInt16 value)
+{
+    bytes[offset] = (EngUInt8)(value >> 8);
+    bytes[offset + 1] = (EngUInt8)value;
+}
+
+inline void EngBytesPutUInt32BE(EngUInt8* bytes, int offset, EngUInt32 value)
+{
+    for (int i = 0; i < 4; i++)
+        bytes[offset + i] = (EngUInt8)(value >> (8 * (3 - i)));
+}
+
+inline void EngBytesPutInt32BE(EngUInt8* bytes, int offset, EngInt32 value)
+{
+    EngBytesPutUInt32BE(bytes, offset, (EngUInt32)value);
+}
+
+inline EngUInt16 EngBytesGetUInt16BE(const EngUInt8* bytes, int offset)
+{
+    return (EngUInt16)((bytes[offset] << 8) | bytes[offset + 1]);
+}
+
+inline EngUInt32 EngBytesGetUInt32BE(const EngUInt8* bytes, int offset)
+{
+    EngUInt32 value = 0;
+    for (int i = 0; i < 4; i++)
+        value = (value << 8) | bytes[offset + i];
+    return value;
+}
+
+inline EngInt32 EngBytesGetInt32BE(const EngUInt8* bytes, int offset)
+{
+    return (EngInt32)EngBytesGetUInt32BE(bytes, offset);
 }
