@@ -160,32 +160,7 @@ char StatsCollectionController::CreateCollection(MWin* mwin)
 {
     MWinWindow* window = AddTitledWindowCollection(mwin, "Statistics", "Back");
     if (!window) return 0;
-    const _ScreenTable* table = TableFor(0);
-
-    bool ok = true;
-    for (int i = 0; i < table->num_rows; i++)
-    {
-        const _ScreenRow& row = table->rows[i];
-        MWinButton* button = nullptr;
-        if (row.kind == MWIN_BUTTON_TAB_PANEL)
-            button = window->AddTabPanel(row.id, row.texbut, row.x, row.y, row.w, row.h);
-        else if (row.kind == MWIN_BUTTON_GRAPH)
-            button = window->AddGraph(row.id, nullptr, row.x, row.y, row.w, row.h);
-        else
-            button = window->AddButton(row.id, row.kind, row.texbut, row.caption, row.x, row.y, row.w, row.h);
-        m_buttons[row.member] = button;
-        if (!button)
-        {
-            ok = false;
-            continue;
-        }
-        button->SetFont(row.font);
-        button->SetTextColour(row.text_r, row.text_g, row.text_b, row.text_a);
-        button->SetTextScale(row.scale_x, row.scale_y);
-        button->SetTextAlign((_MWinTextAlign)row.align);
-        if (row.has_colour) button->SetColour(row.r, row.g, row.b, row.a);
-    }
-    if (!ok) DebugError(ENG_FN, "Could not add button(s) to window");
+    AddButtonsToWindow(window, 0);
     window->SetController(this);
     return 1;
 }

@@ -7,6 +7,12 @@
 #include "MWin.h"
 #include "MWinDesktop.h"
 #include "MWinScreens.h"
+#include "MWinColour.h"
+#include "MWinFrameButton.h"
+#include "MWinGraph.h"
+#include "MWinScriptButton.h"
+#include "MWinScrollbar.h"
+#include "MWinTabPanel.h"
 #include "MWinWindow.h"
 
 ScreenLayoutController::ScreenLayoutController(const _ScreenDef* def, MWinCollection** collection,
@@ -81,6 +87,91 @@ MWinCollection* ScreenLayoutController::AddCollectionToDesktop(MWin* mwin, MWinD
     return collection;
 }
 
+namespace
+{
+const char* Text(const char* text) { return text ? text : ""; }
+} // namespace
+
+MWinButton* ScreenLayoutController::TypedMember(int member, _MWinButtonType kind) const
+{
+    MWinButton* button = GetButton(member);
+    return button && button->GetType() == kind ? button : nullptr;
+}
+
+MWinHorzScrollbar* ScreenLayoutController::GetHorzScrollbar(int member) const
+{
+    return static_cast<MWinHorzScrollbar*>(TypedMember(member, MWIN_BUTTON_HORZ_SCROLLBAR));
+}
+
+MWinColour* ScreenLayoutController::GetColourButton(int member) const
+{
+    return static_cast<MWinColour*>(TypedMember(member, MWIN_BUTTON_COLOUR));
+}
+
+MWinFrameButton* ScreenLayoutController::GetFrameButton(int member) const
+{
+    return static_cast<MWinFrameButton*>(TypedMember(member, MWIN_BUTTON_FRAME));
+}
+
+MWinScriptButton* ScreenLayoutController::GetScriptButton(int member) const
+{
+    return static_cast<MWinScriptButton*>(TypedMember(member, MWIN_BUTTON_SCRIPT));
+}
+
+MWinTabPanel* ScreenLayoutController::GetTabPanel(int member) const
+{
+    return static_cast<MWinTabPanel*>(TypedMember(member, MWIN_BUTTON_TAB_PANEL));
+}
+
+MWinGraph* ScreenLayoutController::GetGraph(int member) const
+{
+    return static_cast<MWinGraph*>(TypedMember(member, MWIN_BUTTON_GRAPH));
+}
+
+void ScreenLayoutController::FillWindowInfo(const _ScreenTable* table, const _ScreenWindow& window,
+                                            _MWinWindowCreateInfo* info) const
+{
+    memset(info, 0, sizeof(*info));
+    info->type = window.kind;
+    info->x = table->x;
+    info->y = table->y;
+    info->w = table->w;
+    info->h = table->h;
+    info->drag_mode = window.drag_mode;
+    info->has_hide_button = window.has_hide_button;
+    info->has_extra_button = window.has_extra_button;
+    info->has_title_bar = window.has_title_bar;
+    EngSafeStrcpy(info->title, Text(window.title), sizeof(info->title));
+    EngSafeStrcpy(info->bg_texbut, Text(window.bg_texbut), sizeof(info->bg_texbut));
+    EngSafeStrcpy(info->title_texbut, Text(window.title_texbut), sizeof(info->title_texbut));
+    EngSafeStrcpy(info->font, Text(window.font), sizeof(info->font));
+    EngSafeStrcpy(info->hide_caption, Text(window.hide_caption), sizeof(info->hide_caption));
+    EngSafeStrcpy(info->hide_texbut, Text(window.hide_texbut), sizeof(info->hide_texbut));
+    EngSafeStrcpy(info->extra_caption, Text(window.extra_caption), sizeof(info->extra_caption));
+    EngSafeStrcpy(info->extra_texbut, Text(window.extra_texbut), sizeof(info->extra_texbut));
+    EngSafeStrcpy(info->title_token, Text(window.title_token), sizeof(info->title_token));
+    EngSafeStrcpy(info->hide_token, Text(window.hide_token), sizeof(info->hide_token));
+    EngSafeStrcpy(info->extra_token, Text(window.extra_token), sizeof(info->extra_token));
+}
+
+MWinWindow* ScreenLayoutController::MakeWindow(MWinCollection* collection, const _ScreenTable* table,
+                                               const _ScreenWindow& record)
+{
+    _MWinWindowCreateInfo info;
+    FillWindowInfo(table, record, &info);
+    MWinWindow* window = collection->AddWindow(m_def->window, &info);
+    if (!window)
+    {
+        DebugError(ENG_FN, "Could not add window");
+        return nullptr;
+    }
+    window->SetTitleTextColour(record.title_r, record.title_g, record.title_b, record.title_a);
+    window->SetTitleTextScale(record.title_scale_x, record.title_scale_y);
+    window->SetTitleTextAlign(record.title_align);
+    window->SetVirtualScrollSize(0, 0);
+    return window;
+}
+
 MWinWindow* ScreenLayoutController::AddTitledWindowCollection(MWin* mwin, const char* title, const char* hide_caption)
 {
     ClearPointers();
@@ -99,31 +190,25 @@ MWinWindow* ScreenLayoutController::AddTitledWindowCollection(MWin* mwin, const 
     // Only the desktop table is built on this platform; every layout uses it.
     const _ScreenTable* table = TableFor(0);
     collection->SetScreenLayout(mwin->GetCurrentLayout());
-    _MWinWindowCreateInfo info;
-    memset(&info, 0, sizeof(info));
-    info.type = m_def->window_kind;
-    info.x = table->x;
-    info.y = table->y;
-    info.w = table->w;
-    info.h = table->h;
-    info.has_hide_button = 1;
-    info.has_title_bar = 1;
-    EngSafeStrcpy(info.title, title, sizeof(info.title));
-    EngSafeStrcpy(info.title_texbut, m_def->title_texbut, sizeof(info.title_texbut));
-    EngSafeStrcpy(info.bg_texbut, m_def->bg_texbut, sizeof(info.bg_texbut));
-    EngSafeStrcpy(info.font, "Main", sizeof(info.font));
-    EngSafeStrcpy(info.hide_caption, hide_caption, sizeof(info.hide_caption));
-    EngSafeStrcpy(info.hide_texbut, m_def->hide_texbut, sizeof(info.hide_texbut));
-    MWinWindow* window = collection->AddWindow(m_def->window, &info);
-    if (!window)
+    _ScreenWindow record;
+    if (table->window)
+        record = *table->window;
+    else
     {
-        DebugError(ENG_FN, "Could not add window");
-        return nullptr;
+        record.kind = m_def->window_kind;
+        record.has_hide_button = 1;
+        record.has_title_bar = 1;
+        record.title_texbut = m_def->title_texbut;
+        record.bg_texbut = m_def->bg_texbut;
+        record.font = "Main";
+        record.hide_texbut = m_def->hide_texbut;
+        record.title_a = 0.7f;
+        record.title_align = 1;
     }
-    window->SetTitleTextColour(1, 1, 1, 0.7f);
-    window->SetTitleTextScale(1, 1);
-    window->SetTitleTextAlign(1);
-    window->SetVirtualScrollSize(0, 0);
+    if (title) record.title = title;
+    if (hide_caption) record.hide_caption = hide_caption;
+    MWinWindow* window = MakeWindow(collection, table, record);
+    if (!window) return nullptr;
     *m_collection = collection;
     *m_window = window;
     return window;
@@ -139,33 +224,49 @@ MWinWindow* ScreenLayoutController::AddWindowToCollection(MWinCollection* collec
         DebugError(ENG_FN, "Could not add window");
         return nullptr;
     }
-    _MWinWindowCreateInfo info;
-    memset(&info, 0, sizeof(info));
-    info.type = m_def->window_kind;
-    info.x = table->x;
-    info.y = table->y;
-    info.w = table->w;
-    info.h = table->h;
-    EngSafeStrcpy(info.title_texbut, m_def->title_texbut, sizeof(info.title_texbut));
-    EngSafeStrcpy(info.bg_texbut, m_def->bg_texbut, sizeof(info.bg_texbut));
-    EngSafeStrcpy(info.font, "MWIN_FONT_DEFAULT", sizeof(info.font));
-    EngSafeStrcpy(info.hide_texbut, m_def->hide_texbut, sizeof(info.hide_texbut));
-    collection->SetScreenLayout(layout);
-    MWinWindow* window = collection->AddWindow(m_def->window, &info);
-    if (!window)
+    _ScreenWindow record;
+    if (table->window)
+        record = *table->window;
+    else
     {
-        DebugError(ENG_FN, "Could not add window");
-        return nullptr;
+        record.kind = m_def->window_kind;
+        record.title_texbut = m_def->title_texbut;
+        record.bg_texbut = m_def->bg_texbut;
+        record.hide_texbut = m_def->hide_texbut;
     }
-    window->SetTitleTextColour(1, 1, 1, 1);
-    window->SetTitleTextScale(1, 1);
-    window->SetTitleTextAlign(0);
-    window->SetVirtualScrollSize(0, 0);
+    collection->SetScreenLayout(layout);
+    MWinWindow* window = MakeWindow(collection, table, record);
+    if (!window) return nullptr;
     if (!AddButtonsToWindow(window, layout)) DebugError(ENG_FN, "Could not add buttons to window");
     window->SetController(this);
     *m_window = window;
     return window;
 }
+
+namespace
+{
+// The adder of a row's kind: the kinds with classes of their own have theirs.
+MWinButton* AddRow(MWinWindow* window, const _ScreenRow& row)
+{
+    switch (row.kind)
+    {
+    case MWIN_BUTTON_HORZ_SCROLLBAR:
+        return window->AddHorzScrollbar(row.id, row.texbut, row.caption, row.x, row.y, row.w, row.h);
+    case MWIN_BUTTON_COLOUR:
+        return window->AddColour(row.id, row.texbut, row.caption, row.x, row.y, row.w, row.h);
+    case MWIN_BUTTON_FRAME:
+        return window->AddFrameButton(row.id, row.texbut, row.caption, row.x, row.y, row.w, row.h);
+    case MWIN_BUTTON_SCRIPT:
+        return window->AddScriptButton(row.id, row.texbut, row.x, row.y, row.w, row.h);
+    case MWIN_BUTTON_TAB_PANEL:
+        return window->AddTabPanel(row.id, row.texbut, row.x, row.y, row.w, row.h);
+    case MWIN_BUTTON_GRAPH:
+        return window->AddGraph(row.id, row.caption, row.x, row.y, row.w, row.h);
+    default:
+        return window->AddButton(row.id, row.kind, row.texbut, row.caption, row.x, row.y, row.w, row.h);
+    }
+}
+} // namespace
 
 bool ScreenLayoutController::AddButtonsToWindow(MWinWindow* window, int layout)
 {
@@ -185,10 +286,7 @@ bool ScreenLayoutController::AddButtonsToWindow(MWinWindow* window, int layout)
     {
         const _ScreenRow& row = table->rows[i];
         // An ID the toolkit cannot keep whole would name no control.
-        MWinButton* button =
-            row.id && strlen(row.id) < MWIN_ID_SIZE
-                ? window->AddButton(row.id, row.kind, row.texbut, row.caption, row.x, row.y, row.w, row.h)
-                : nullptr;
+        MWinButton* button = row.id && strlen(row.id) < MWIN_ID_SIZE ? AddRow(window, row) : nullptr;
         if (row.member >= 0 && row.member < m_def->num_members) m_buttons[row.member] = button;
         if (!button)
         {
@@ -199,6 +297,7 @@ bool ScreenLayoutController::AddButtonsToWindow(MWinWindow* window, int layout)
         button->SetTextColour(row.text_r, row.text_g, row.text_b, row.text_a);
         button->SetTextScale(row.scale_x, row.scale_y);
         button->SetTextAlign((_MWinTextAlign)row.align);
+        if (row.token && row.token[0]) button->SetLanguageToken(row.token);
         if (row.has_colour) button->SetColour(row.r, row.g, row.b, row.a);
         if (row.hidden) button->Hide();
     }

@@ -2,14 +2,23 @@
 // device: tables per layout, refused rows, the window's set-up, rebuilding.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "EngDebug.h"
+#include "EngLanguages.h"
 #include "EngLogProbe.h"
 #include "EngWindow.h"
 #include "MWin.h"
+#include "MWinColour.h"
 #include "MWinDesktop.h"
+#include "MWinGraph.h"
+#include "MWinScrollbar.h"
+#include "MWinTabPanel.h"
 #include "MWinWindow.h"
 #include "ScreenLayouts.h"
 
@@ -144,4 +153,145 @@ TEST_F(ScreenLayoutsTest, BuildingTwiceGivesFreshControls)
     EXPECT_EQ(window, mwin->GetWindowFromIDs("Test", "MainWin", 0));
     EXPECT_EQ(window->GetButtonFromID("Ok", 0), screen.GetButton(M_OK));
     EXPECT_EQ(window->GetButtonFromID("Last", 0), screen.GetButton(M_LAST));
+}
+
+namespace
+{
+enum
+{
+    K_SLIDER,
+    K_COLOUR,
+    K_GRAPH,
+    K_TABS,
+    K_TOKEN,
+    K_MISSING,
+    K_NUM
+};
+
+#define KIND_ROW(member, id, kind, caption, y, token)                                                                \
+    {member, id, kind, "MWIN_TEXBUT_DEFAULT", caption, 10, y, 200, 30, "MWIN_FONT_DEFAULT", 1, 1, 1, 1, 1, 1, 1, 0, \
+     0, 0, 0, 0, 0, token}
+
+const _ScreenRow k_kind_rows[] = {
+    KIND_ROW(K_SLIDER, "Volume", MWIN_BUTTON_HORZ_SCROLLBAR, "Volume", 10, nullptr),
+    KIND_ROW(K_COLOUR, "Tint", MWIN_BUTTON_COLOUR, "Tint", 50, nullptr),
+    KIND_ROW(K_GRAPH, "Graph", MWIN_BUTTON_GRAPH, "", 160, nullptr),
+    KIND_ROW(K_TABS, "Tabs", MWIN_BUTTON_TAB_PANEL, "", 200, nullptr),
+    KIND_ROW(K_TOKEN, "Title", MWIN_BUTTON_STATIC, "SELECT", 300, "Test_Title"),
+    KIND_ROW(K_MISSING, "Note", MWIN_BUTTON_STATIC, "Plain note", 340, "Test_NoSuchToken"),
+};
+#undef KIND_ROW
+
+const _ScreenWindow k_back_window = [] {
+    _ScreenWindow w;
+    w.has_title_bar = 1;
+    w.has_hide_button = 1;
+    w.title = "Options";
+    w.title_texbut = "MWIN_TEXBUT_DEFAULT";
+    w.font = "Main";
+    w.hide_caption = "Back";
+    w.hide_texbut = "MWIN_TEXBUT_DEFAULT";
+    w.title_a = 0.7f;
+    w.title_align = 1;
+    return w;
+}();
+const _ScreenTable k_kind_normal = {0, 0, 640, 480, k_kind_rows, K_NUM, &k_back_window};
+const _ScreenDef k_kind_def = {"Kinds", "MainWin", 0, "MWIN_TEXBUT_NONE", "MWIN_TEXBUT_NONE", "",
+                               {&k_kind_normal, nullptr, nullptr, nullptr, nullptr}, K_NUM};
+
+class KindScreen : public ScreenLayoutController
+{
+  public:
+    KindScreen() : ScreenLayoutController(&k_kind_def, &m_collection_p, &m_window_p, m_buttons) {}
+
+  private:
+    MWinCollection* m_collection_p = nullptr;
+    MWinWindow* m_window_p = nullptr;
+    MWinButton* m_buttons[K_NUM] = {};
+};
+
+class ScreenLayoutsKindsTest : public ScreenLayoutsTest
+{
+  protected:
+    void SetUp() override
+    {
+        ScreenLayoutsTest::SetUp();
+        dir = ::testing::TempDir() + "screen_layout_texts_" + std::to_string(getpid());
+        ASSERT_EQ(0, system(("mkdir -p '" + dir + "'").c_str()));
+        std::ofstream(dir + "/English.txt", std::ios::binary)
+            << "Language=English\r\nFlagCountryCode=GB\r\nTest_Title=CHOOSE ONE\nTest_Back=Return\n";
+        ASSERT_TRUE(EngLanguagesInit(dir.c_str(), nullptr, 1));
+        ASSERT_TRUE(EngLanguagesInitFinished());
+    }
+    void TearDown() override
+    {
+        EngLanguagesReleaseAll();
+        system(("rm -rf '" + dir + "'").c_str());
+        ScreenLayoutsTest::TearDown();
+    }
+    std::string dir;
+    KindScreen kinds;
+};
+} // namespace
+
+TEST_F(ScreenLayoutsKindsTest, EveryKindIsMadeAsItsOwnClassAndBindsItsVariable)
+{
+    ASSERT_EQ(1, kinds.CreateCollection(mwin));
+    MWinHorzScrollbar* slider = kinds.GetHorzScrollbar(K_SLIDER);
+    ASSERT_NE(nullptr, slider);
+    slider->SetRange(0.0f, 10.0f, 1.0f, 1.0f);
+    float volume = 4;
+    ASSERT_TRUE(slider->RegisterFloatVariable(&volume, 1, 0));
+    EXPECT_FLOAT_EQ(4, slider->GetPosFloat());
+    slider->SetPos(7, 1);
+    EXPECT_FLOAT_EQ(7, volume);
+
+    MWinColour* colour = kinds.GetColourButton(K_COLOUR);
+    ASSERT_NE(nullptr, colour);
+    float rgb[3] = {0.2f, 0.4f, 0.6f};
+    ASSERT_TRUE(colour->RegisterColourVariable(rgb));
+    ASSERT_TRUE(colour->Set(1, 0, 0, 1));
+    EXPECT_FLOAT_EQ(1, rgb[0]);
+    EXPECT_FLOAT_EQ(0, rgb[2]);
+
+    EXPECT_NE(nullptr, kinds.GetGraph(K_GRAPH));
+    EXPECT_NE(nullptr, kinds.GetTabPanel(K_TABS));
+    // A member is only handed out as the class it is.
+    EXPECT_EQ(nullptr, kinds.GetColourButton(K_SLIDER));
+    EXPECT_EQ(nullptr, kinds.GetHorzScrollbar(K_TOKEN));
+    EXPECT_EQ(nullptr, kinds.GetGraph(K_NUM));
+}
+
+TEST_F(ScreenLayoutsKindsTest, ATokenGivesItsTextAndAMissingOneLeavesTheCaption)
+{
+    ASSERT_EQ(1, kinds.CreateCollection(mwin));
+    MWinButton* title = kinds.GetButton(K_TOKEN);
+    ASSERT_NE(nullptr, title);
+    EXPECT_STREQ("CHOOSE ONE", title->GetTextP());
+    EXPECT_STREQ("Test_Title", title->GetLanguageTokenName());
+    MWinButton* note = kinds.GetButton(K_MISSING);
+    ASSERT_NE(nullptr, note);
+    EXPECT_STREQ("Plain note", note->GetTextP());
+}
+
+TEST_F(ScreenLayoutsKindsTest, TheWindowRecordGivesTitleBarAndHideButton)
+{
+    ASSERT_EQ(1, kinds.CreateCollection(mwin));
+    MWinWindow* window = kinds.GetWindow();
+    ASSERT_NE(nullptr, window);
+    EXPECT_TRUE(window->HasTitleBar());
+    EXPECT_STREQ("Options", window->GetTitleText());
+    ASSERT_NE(nullptr, window->GetHideButton());
+    EXPECT_STREQ("Back", window->GetHideButton()->GetTextP());
+    EXPECT_EQ(&kinds, window->GetController(0));
+    mwin->GetDesktop()->RemoveCollection("Kinds");
+
+    // The titled page of the same screen takes the record, with the caller's
+    // texts in place of the record's.
+    window = kinds.AddTitledWindowCollection(mwin, "Chosen", nullptr);
+    ASSERT_NE(nullptr, window);
+    EXPECT_STREQ("Chosen", window->GetTitleText());
+    ASSERT_NE(nullptr, window->GetHideButton());
+    EXPECT_STREQ("Back", window->GetHideButton()->GetTextP());
+    EXPECT_EQ(nullptr, window->GetButtonFromID("Volume", 0)) << "the rows are the caller's";
 }
