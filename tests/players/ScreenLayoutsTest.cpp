@@ -219,7 +219,7 @@ class ScreenLayoutsKindsTest : public ScreenLayoutsTest
         dir = ::testing::TempDir() + "screen_layout_texts_" + std::to_string(getpid());
         ASSERT_EQ(0, system(("mkdir -p '" + dir + "'").c_str()));
         std::ofstream(dir + "/English.txt", std::ios::binary)
-            << "Language=English\r\nFlagCountryCode=GB\r\nTest_Title=CHOOSE ONE\nTest_Back=Return\n";
+            << "Language=English\r\nFlagCountryCode=GB\r\nTest_Title=CHOOSE ONE\n";
         ASSERT_TRUE(EngLanguagesInit(dir.c_str(), nullptr, 1));
         ASSERT_TRUE(EngLanguagesInitFinished());
     }
