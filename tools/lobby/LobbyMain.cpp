@@ -1,0 +1,150 @@
+// cribbage-lobby: a lobby server to run on a LAN. Players log in to it, get a
+// table id and are kept alive; beside it runs the punch-through facilitator.
+// When ready it prints "cribbage-lobby listening on ADDRESS:PORT facilitator
+// ADDRESS:PORT" on a line of its own; it ends on SIGINT or SIGTERM, or after
+// its run-time limit.
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <time.h>
+
+#include "LobbyServer.h"
+
+namespace
+{
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int) { g_stop = true; }
+
+void Log(const char* line) { fprintf(stderr, "cribbage-lobby: %s\n", line); }
+
+void Usage(FILE* out)
+{
+    fprintf(out,
+            "usage: cribbage-lobby [options]\n"
+            "  --address ADDRESS        listen on ADDRESS (default 127.0.0.1; \"\" for every interface)\n"
+            "  --port PORT              the lobby's port (default 2994; 0: any free port)\n"
+            "  --facilitator-port PORT  the punch-through facilitator's port (default 61122; 0: any)\n"
+            "  --keep-alive S           seconds between keep-alives (default 10)\n"
+            "  --news TEXT              news sent with every login\n"
+            "  --notice-kind N          kind (1 to 5) of the notice sent with every login\n"
+            "  --notice TEXT            a line of that notice (up to three)\n"
+            "  --seconds S              end after S seconds\n"
+            "  --verbose                log every login and logout on the standard error stream\n"
+            "faults, for testing clients:\n"
+            "  --reject REASON          refuse every login with REASON (1 to 4, other: refused)\n"
+            "  --reject-text TEXT       the server's text of reason 3\n"
+            "  --rejected-size N        send refusals of N bytes (141 or 143 are malformed)\n"
+            "  --init-user-id ID        answer INIT_REQUEST for user ID instead of the asker\n"
+            "  --no-init-response       never answer INIT_REQUEST\n"
+            "  --zero-table-id          accept logins with table id 0\n"
+            "  --bad-lengths            send LOGIN_ACCEPTED whose lengths do not add up\n"
+            "  --no-keep-alives         send no keep-alives\n"
+            "  --force-logout S         send LOGOUT S seconds after each login\n"
+            "  --silent-facilitator     hold the facilitator's port but answer nothing there\n");
+}
+
+bool Number(const char* text, double minimum, double maximum, double* out)
+{
+    char* end = nullptr;
+    errno = 0;
+    const double value = strtod(text, &end);
+    if (errno || end == text || *end || value < minimum || value > maximum) return false;
+    *out = value;
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    LobbyServerOptions options;
+    options.lobbyPort = 2994;
+    options.facilitatorPort = 61122;
+    double seconds = 0;
+    bool verbose = false;
+    int notices = 0;
+    for (int i = 1; i < argc; i++)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+        {
+            Usage(stdout);
+            return 0;
+        }
+        if (arg == "--verbose") verbose = true;
+        else if (arg == "--no-init-response") options.noInitResponse = true;
+        else if (arg == "--zero-table-id") options.zeroTableId = true;
+        else if (arg == "--bad-lengths") options.badLengths = true;
+        else if (arg == "--no-keep-alives") options.keepAlivesStopped = true;
+        else if (arg == "--silent-facilitator") options.facilitatorSilent = true;
+        else if (i + 1 < argc && arg.compare(0, 2, "--") == 0)
+        {
+            const char* value = argv[++i];
+            double n = 0;
+            bool ok = true;
+            if (arg == "--address") options.address = value;
+            else if (arg == "--port") ok = Number(value, 0, 65535, &n), options.lobbyPort = (int)n;
+            else if (arg == "--facilitator-port") ok = Number(value, 0, 65535, &n), options.facilitatorPort = (int)n;
+            else if (arg == "--keep-alive") ok = Number(value, 0.01, 1e6, &n), options.keepAlivePeriod = n;
+            else if (arg == "--news") options.news = value;
+            else if (arg == "--notice-kind") ok = Number(value, 1, 5, &n), options.noticeKind = (int)n;
+            else if (arg == "--notice") ok = notices < 3, options.noticeTexts[notices < 3 ? notices++ : 0] = value;
+            else if (arg == "--seconds") ok = Number(value, 0.001, 1e7, &n), seconds = n;
+            else if (arg == "--reject") ok = Number(value, 1, 255, &n), options.rejectReason = (int)n;
+            else if (arg == "--reject-text") options.rejectText = value;
+            else if (arg == "--rejected-size") ok = Number(value, 6, 143, &n), options.rejectedSize = (unsigned)n;
+            else if (arg == "--init-user-id") ok = Number(value, 0, 65535, &n), options.initResponseUserId = (int)n;
+            else if (arg == "--force-logout") ok = Number(value, 0.001, 1e6, &n), options.forceLogoutAfter = n;
+            else
+            {
+                fprintf(stderr, "cribbage-lobby: unknown option %s\n", arg.c_str());
+                Usage(stderr);
+                return 2;
+            }
+            if (!ok)
+            {
+                fprintf(stderr, "cribbage-lobby: bad value for %s: %s\n", arg.c_str(), value);
+                return 2;
+            }
+        }
+        else
+        {
+            fprintf(stderr, "cribbage-lobby: unknown or incomplete option %s\n", arg.c_str());
+            Usage(stderr);
+            return 2;
+        }
+    }
+
+    signal(SIGINT, OnSignal);
+    signal(SIGTERM, OnSignal);
+    LobbyServer server(options);
+    if (verbose) server.SetLog(Log);
+    if (!server.Start())
+    {
+        fprintf(stderr, "cribbage-lobby: %s\n", server.Error().c_str());
+        return 1;
+    }
+    const char* shown = options.address.empty() ? "0.0.0.0" : options.address.c_str();
+    printf("cribbage-lobby listening on %s:%u facilitator %s:%u\n", shown, (unsigned)server.LobbyPort(), shown,
+           (unsigned)server.FacilitatorPort());
+    fflush(stdout);
+
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    while (!g_stop)
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const double elapsed = (double)(now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9;
+        if (seconds > 0 && elapsed >= seconds) break;
+        server.Tick(elapsed);
+        timespec nap{0, 5 * 1000 * 1000};
+        nanosleep(&nap, nullptr);
+    }
+    server.Stop();
+    return 0;
+}

@@ -1,0 +1,326 @@
+#include "LobbyServer.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+const int k_knownGameTypes[] = {1, 2, 3, 4, 10, 11};
+
+bool IsKnownGameType(int type)
+{
+    for (int known : k_knownGameTypes)
+        if (type == known) return true;
+    return false;
+}
+} // namespace
+
+LobbyServer::LobbyServer(const LobbyServerOptions& options) : m_options(options) {}
+
+LobbyServer::~LobbyServer() { Stop(); }
+
+void LobbyServer::Note(const char* format, ...)
+{
+    if (!m_log) return;
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    m_log(line);
+}
+
+bool LobbyServer::Start()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const char* bind = m_options.address.empty() ? nullptr : m_options.address.c_str();
+    m_lobby = NetPeerGetInstance();
+    if (!m_lobby || m_lobby->Startup(m_options.maxConnections, (EngUInt16)m_options.lobbyPort, bind) != NET_STARTED)
+    {
+        m_error = "cannot listen on lobby port " + std::to_string(m_options.lobbyPort);
+        if (m_lobby) NetPeerDestroyInstance(m_lobby);
+        m_lobby = nullptr;
+        return false;
+    }
+    m_lobby->SetMaximumIncomingConnections(m_options.maxConnections);
+    m_lobbyPort = m_lobby->GetMyBoundAddress().port;
+
+    // A silent facilitator still holds its port, so that nothing else answers there.
+    m_facilitator = NetPeerGetInstance();
+    if (!m_facilitator ||
+        m_facilitator->Startup(m_options.maxConnections, (EngUInt16)m_options.facilitatorPort, bind) != NET_STARTED)
+    {
+        m_error = "cannot listen on facilitator port " + std::to_string(m_options.facilitatorPort);
+        if (m_facilitator) NetPeerDestroyInstance(m_facilitator);
+        m_facilitator = nullptr;
+        NetPeerDestroyInstance(m_lobby);
+        m_lobby = nullptr;
+        return false;
+    }
+    m_facilitatorPort = m_facilitator->GetMyBoundAddress().port;
+    if (!m_options.facilitatorSilent)
+    {
+        // On before anyone connects: the facilitator knows only the peers that come after it.
+        m_facilitator->ActAsFacilitator(true);
+        m_facilitator->SetMaximumIncomingConnections(m_options.maxConnections);
+    }
+    return true;
+}
+
+void LobbyServer::Stop()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (NetPeer** peer : {&m_lobby, &m_facilitator})
+        if (*peer)
+        {
+            (*peer)->ActAsFacilitator(false);
+            (*peer)->Shutdown(0);
+            NetPeerDestroyInstance(*peer);
+            *peer = nullptr;
+        }
+    m_programs.clear();
+}
+
+void LobbyServer::SetOptions(const LobbyServerOptions& options)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_options = options;
+}
+
+std::vector<LobbyProgram> LobbyServer::Programs()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_programs;
+}
+
+int LobbyServer::LogoutsSeen()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_logouts;
+}
+
+int LobbyServer::LoginsSeen()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_logins;
+}
+
+int LobbyServer::InitRequestsSeen()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_inits;
+}
+
+LobbyProgram* LobbyServer::Find(const NetGUID& guid)
+{
+    for (LobbyProgram& program : m_programs)
+        if (program.guid == guid) return &program;
+    return nullptr;
+}
+
+void LobbyServer::Remove(const NetGUID& guid)
+{
+    for (size_t i = 0; i < m_programs.size(); i++)
+        if (m_programs[i].guid == guid)
+        {
+            Note("gone: %u:%u", (unsigned)m_programs[i].tableId, (unsigned)m_programs[i].userId);
+            m_programs.erase(m_programs.begin() + (long)i);
+            return;
+        }
+}
+
+EngUInt16 LobbyServer::NextTableId()
+{
+    // Non-zero and not held by anyone logged in.
+    for (;;)
+    {
+        m_lastTableId = (EngUInt16)(m_lastTableId + 1);
+        if (!m_lastTableId) continue;
+        bool taken = false;
+        for (const LobbyProgram& program : m_programs)
+            if (program.loggedIn && program.tableId == m_lastTableId) taken = true;
+        if (!taken) return m_lastTableId;
+    }
+}
+
+bool LobbyServer::Send(const NetGUID& to, EngUInt8* data, unsigned length)
+{
+    // Program ids travel as id + 100, as every peer of the game sends them.
+    data[0] = (EngUInt8)(data[0] + 100);
+    const bool sent = m_lobby->Send(data, length, NET_RELIABLE_ORDERED, NetAddressOrGUID(to));
+    data[0] = (EngUInt8)(data[0] - 100);
+    return sent;
+}
+
+void LobbyServer::Tick(double now)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_lobby) return;
+    while (NetPacket* packet = m_lobby->Receive())
+    {
+        HandleLobbyPacket(packet, now);
+        m_lobby->DeallocatePacket(packet);
+    }
+    // The facilitator's work is done by its plug-in; its own events only go.
+    if (m_facilitator)
+        while (NetPacket* packet = m_facilitator->Receive())
+            m_facilitator->DeallocatePacket(packet);
+    SendKeepAlives(now);
+}
+
+void LobbyServer::HandleLobbyPacket(NetPacket* packet, double now)
+{
+    const int id = packet->data[0];
+    if (id == NET_ID_NEW_INCOMING_CONNECTION)
+    {
+        Remove(packet->guid);
+        LobbyProgram program;
+        program.guid = packet->guid;
+        program.seen = packet->systemAddress;
+        m_programs.push_back(program);
+        char seen[32];
+        program.seen.ToString(true, seen, sizeof(seen), ':');
+        Note("connected: %s", seen);
+        return;
+    }
+    if (id == NET_ID_DISCONNECTION_NOTIFICATION || id == NET_ID_CONNECTION_LOST)
+    {
+        Remove(packet->guid);
+        return;
+    }
+    if (id < NET_ID_USER_PACKET_ENUM) return;
+    LobbyProgram* program = Find(packet->guid);
+    if (!program) return;
+    switch (id - 100)
+    {
+    case MPS_MSG_INIT_REQUEST: HandleInit(*program, packet); break;
+    case MPS_MSG_LOGIN_V6: HandleLogin(*program, packet, now); break;
+    case MPS_MSG_LOGOUT:
+    {
+        BWsLogoutMsg logout;
+        if (!MpSystemMsgRead(packet->data, packet->length, &logout)) break;
+        if (!program->loggedIn || logout.tableId != program->tableId || logout.userId != program->userId) break;
+        Note("logout: %u:%u", (unsigned)logout.tableId, (unsigned)logout.userId);
+        program->loggedIn = false;
+        m_logouts++;
+        break;
+    }
+    case MPS_MSG_KEEP_ALIVE:
+    {
+        BWsKeepAliveMsg echo;
+        if (MpSystemMsgRead(packet->data, packet->length, &echo) && program->loggedIn &&
+            echo.tableId == program->tableId && echo.userId == program->userId)
+            program->lastKeepAliveEcho = now;
+        break;
+    }
+    default: Note("unexpected message %d [%u]", id - 100, packet->length); break;
+    }
+}
+
+void LobbyServer::HandleInit(LobbyProgram& program, const NetPacket* packet)
+{
+    BWsInitMsg init;
+    if (!MpSystemMsgRead(packet->data, packet->length, &init)) return;
+    m_inits++;
+    program.initDone = true;
+    program.userId = init.userId;
+    if (m_options.noInitResponse) return;
+    BWsInitMsg answer{init.userId};
+    if (m_options.initResponseUserId >= 0) answer.userId = (EngUInt16)m_options.initResponseUserId;
+    EngUInt8 out[MPS_INIT_MSG_SIZE];
+    MpSystemMsgWrite(MPS_MSG_INIT_RESPONSE, answer, out, sizeof(out));
+    Send(program.guid, out, sizeof(out));
+}
+
+void LobbyServer::HandleLogin(LobbyProgram& program, const NetPacket* packet, double now)
+{
+    BWsLoginMsg login;
+    if (!program.initDone || !MpSystemMsgRead(packet->data, packet->length, &login)) return;
+    m_logins++;
+    program.login = login;
+    program.userId = login.userId;
+    Note("login: %s (%u) of %s %u, room [%s]", login.userName, (unsigned)login.userId, login.loginProgramName,
+         (unsigned)login.version, login.extraInfo);
+    int reason = m_options.rejectReason;
+    if (!reason && !IsKnownGameType(login.gameType)) reason = MPS_REJECT_UNKNOWN_GAME;
+    if (!reason)
+        for (const LobbyProgram& other : m_programs)
+            if (&other != &program && other.loggedIn && other.userId == login.userId)
+                reason = MPS_REJECT_ALREADY_LOGGED_IN;
+    if (reason)
+    {
+        SendRejected(program, reason);
+        return;
+    }
+    program.tableId = m_options.zeroTableId ? 0 : NextTableId();
+    program.loggedIn = true;
+    program.loginTime = now;
+    program.nextKeepAlive = now + m_options.keepAlivePeriod;
+    SendAccepted(program);
+}
+
+void LobbyServer::SendAccepted(LobbyProgram& program)
+{
+    BWsLoginAcceptedMsg accepted;
+    memset(&accepted, 0, sizeof(accepted));
+    accepted.tableId = program.tableId;
+    accepted.userId = program.userId;
+    if (!m_options.news.empty())
+    {
+        accepted.news = (const EngUInt8*)m_options.news.c_str();
+        accepted.newsLength = (EngUInt16)(m_options.news.size() + 1);
+    }
+    if (m_options.noticeKind > 0 && !m_options.noticeTexts[0].empty())
+    {
+        accepted.customKind = (EngInt8)m_options.noticeKind;
+        for (int i = 0; i < 3; i++)
+            if (!m_options.noticeTexts[i].empty())
+            {
+                accepted.custom[i] = (const EngUInt8*)m_options.noticeTexts[i].c_str();
+                accepted.customLength[i] = (EngUInt16)(m_options.noticeTexts[i].size() + 1);
+            }
+    }
+    std::vector<EngUInt8> out(MpSystemMsgSize(accepted));
+    MpSystemMsgWrite(accepted, out.data(), (unsigned)out.size());
+    // The news length claims one byte more than the message carries.
+    if (m_options.badLengths) out[71] = (EngUInt8)(out[71] + 1);
+    Send(program.guid, out.data(), (unsigned)out.size());
+    Note("accepted: %u:%u", (unsigned)program.tableId, (unsigned)program.userId);
+}
+
+void LobbyServer::SendRejected(LobbyProgram& program, int reason)
+{
+    BWsLoginRejectedMsg rejected;
+    memset(&rejected, 0, sizeof(rejected));
+    rejected.userId = program.userId;
+    rejected.reason = (EngUInt8)reason;
+    snprintf(rejected.text, sizeof(rejected.text), "%s", m_options.rejectText.c_str());
+    EngUInt8 out[MPS_LOGIN_REJECTED_MSG_SIZE + 1] = {};
+    MpSystemMsgWrite(rejected, out, sizeof(out));
+    unsigned size = m_options.rejectedSize;
+    if (size < 6 || size > sizeof(out)) size = MPS_LOGIN_REJECTED_MSG_SIZE;
+    Send(program.guid, out, size);
+    Note("rejected: %u, reason %d", (unsigned)program.userId, reason);
+}
+
+void LobbyServer::SendKeepAlives(double now)
+{
+    for (LobbyProgram& program : m_programs)
+    {
+        if (!program.loggedIn) continue;
+        if (m_options.forceLogoutAfter > 0 && !program.forcedOut && now >= program.loginTime + m_options.forceLogoutAfter)
+        {
+            EngUInt8 out[MPS_IDS_MSG_SIZE];
+            MpSystemMsgWrite(BWsLogoutMsg{program.tableId, program.userId}, out, sizeof(out));
+            Send(program.guid, out, sizeof(out));
+            program.forcedOut = true;
+            Note("forced logout: %u:%u", (unsigned)program.tableId, (unsigned)program.userId);
+        }
+        if (m_options.keepAlivesStopped || now < program.nextKeepAlive) continue;
+        EngUInt8 out[MPS_IDS_MSG_SIZE];
+        MpSystemMsgWrite(BWsKeepAliveMsg{program.tableId, program.userId}, out, sizeof(out));
+        Send(program.guid, out, sizeof(out));
+        program.nextKeepAlive = now + m_options.keepAlivePeriod;
+    }
+}

@@ -1,0 +1,111 @@
+#pragma once
+// The lobby server for a LAN and for the tests: programs log in over one peer
+// (INIT_REQUEST, LOGIN_V6, LOGOUT), get a table id, and are kept alive; a
+// second peer is the punch-through facilitator. The server makes its peers
+// through NetPeerGetInstance, so the tests run it in-process on the in-memory
+// network; cribbage-lobby (LobbyMain.cpp) runs it on ENet.
+//
+// Nothing here blocks: whoever owns the server calls Tick often (a thread of
+// its own, or a ticker of the in-memory network).
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "MpSystemMsgs.h"
+#include "NetPeer.h"
+
+struct LobbyServerOptions
+{
+    std::string address = "127.0.0.1"; // to bind to; "" for every interface
+    int lobbyPort = 0;                   // 0: any free port
+    int facilitatorPort = 0;
+    unsigned maxConnections = 64;
+    double keepAlivePeriod = 10.0;
+    std::string news;                  // "" sends none
+    int noticeKind = 0;                // 1 to 5 with noticeTexts[0] set: a notice follows the news
+    std::string noticeTexts[3];
+
+    // Faults, for the clients' tests.
+    int rejectReason = 0;               // every login refused with this reason (0: none)
+    std::string rejectText;             // the text of reason 3
+    unsigned rejectedSize = MPS_LOGIN_REJECTED_MSG_SIZE; // 141 or 143: a malformed refusal
+    bool noInitResponse = false;
+    int initResponseUserId = -1;        // >= 0: INIT_RESPONSE names this user id instead
+    bool zeroTableId = false;
+    bool badLengths = false;            // LOGIN_ACCEPTED's lengths do not add up
+    bool keepAlivesStopped = false;
+    double forceLogoutAfter = 0;        // > 0: LOGOUT to each program this long after its login
+    bool facilitatorSilent = false;     // no facilitator: connections to it go unanswered
+};
+
+// One program connected to the lobby.
+struct LobbyProgram
+{
+    NetGUID guid;
+    NetSystemAddress seen; // where the connection comes from
+    bool initDone = false;
+    bool loggedIn = false;
+    EngUInt16 tableId = 0;
+    EngUInt16 userId = 0;
+    BWsLoginMsg login{}; // names, room, type, version, addresses, GUID text
+    double loginTime = 0;
+    double nextKeepAlive = 0;
+    double lastKeepAliveEcho = -1;
+    bool forcedOut = false;
+};
+
+class LobbyServer
+{
+  public:
+    explicit LobbyServer(const LobbyServerOptions& options);
+    ~LobbyServer();
+    LobbyServer(const LobbyServer&) = delete;
+    LobbyServer& operator=(const LobbyServer&) = delete;
+
+    // Starts both peers; false (with the reason in Error) when one cannot start.
+    bool Start();
+    void Stop();
+    // Handles what arrived and sends what is due; now in seconds on the peers' clock.
+    void Tick(double now);
+
+    EngUInt16 LobbyPort() const { return m_lobbyPort; }
+    EngUInt16 FacilitatorPort() const { return m_facilitatorPort; }
+    const std::string& Error() const { return m_error; }
+
+    // What the server has seen, for the tests and the log.
+    std::vector<LobbyProgram> Programs();
+    int LogoutsSeen();
+    int LoginsSeen();
+    int InitRequestsSeen();
+    // Changes the faults of a running server.
+    void SetOptions(const LobbyServerOptions& options);
+    // A line about each event, when set (cribbage-lobby's --verbose).
+    void SetLog(void (*log)(const char* line)) { m_log = log; }
+
+  private:
+    void HandleLobbyPacket(NetPacket* packet, double now);
+    void HandleInit(LobbyProgram& program, const NetPacket* packet);
+    void HandleLogin(LobbyProgram& program, const NetPacket* packet, double now);
+    void SendAccepted(LobbyProgram& program);
+    void SendRejected(LobbyProgram& program, int reason);
+    void SendKeepAlives(double now);
+    bool Send(const NetGUID& to, EngUInt8* data, unsigned length);
+    LobbyProgram* Find(const NetGUID& guid);
+    void Remove(const NetGUID& guid);
+    EngUInt16 NextTableId();
+    void Note(const char* format, ...);
+
+    std::mutex m_lock;
+    LobbyServerOptions m_options;
+    NetPeer* m_lobby = nullptr;
+    NetPeer* m_facilitator = nullptr;
+    EngUInt16 m_lobbyPort = 0;
+    EngUInt16 m_facilitatorPort = 0;
+    EngUInt16 m_lastTableId = 0;
+    std::vector<LobbyProgram> m_programs;
+    int m_logouts = 0;
+    int m_logins = 0;
+    int m_inits = 0;
+    std::string m_error;
+    void (*m_log)(const char* line) = nullptr;
+};
