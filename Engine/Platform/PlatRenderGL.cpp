@@ -27,6 +27,7 @@
 #include <GL/gl.h>
 #include <SDL.h>
 #include <cstring>
+#include <vector>
 
 #include "EngDebug.h"
 #include "PlatRender.h"
@@ -98,6 +99,8 @@ public:
         if (m_width < 1) m_width = width;
         if (m_height < 1) m_height = height;
         ForgetStates();
+        m_bgra_arrays = SDL_GL_ExtensionSupported("GL_ARB_vertex_array_bgra") ||
+                        SDL_GL_ExtensionSupported("GL_EXT_vertex_array_bgra");
         glDepthFunc(GL_LEQUAL);
         glShadeModel(GL_SMOOTH);
         const float black[4] = {0, 0, 0, 1};
@@ -363,24 +366,82 @@ public:
         Enable(CAP_BLEND, m_blending && !OpaqueDraw(texture, vertices, vertex_count, has_diffuse, pretransformed));
         if (!has_diffuse) glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
         if (!has_normal) glNormal3f(0.0f, 0.0f, 0.0f);
-        glBegin(mode);
-        for (int i = 0; i < vertex_count; i++)
+        // The vertices go to the driver as arrays straight from the caller's
+        // records: a software driver takes them without a call per vertex.
+        // Only what the records do not hold as OpenGL reads it is converted.
+        const GLsizei stride = (GLsizei)sizeof(PlatVertex);
+        const float* positions = &vertices[0].x;
+        GLint position_size = 3;
+        GLsizei position_stride = stride;
+        if (pretransformed && !AllUnitRhw(vertices, vertex_count))
         {
-            const PlatVertex& v = vertices[i];
-            if (has_diffuse)
-                glColor4ub((GLubyte)(v.diffuse >> 16), (GLubyte)(v.diffuse >> 8), (GLubyte)v.diffuse,
-                           (GLubyte)(v.diffuse >> 24));
-            if (has_normal) glNormal3f(v.nx, v.ny, v.nz);
-            if (textured) glTexCoord2f(v.u, v.v);
-            if (pretransformed)
+            m_positions.resize((size_t)vertex_count * 4);
+            for (int i = 0; i < vertex_count; i++)
             {
+                const PlatVertex& v = vertices[i];
                 const float w = v.rhw != 0.0f ? 1.0f / v.rhw : 1.0f;
-                glVertex4f(v.x * w, v.y * w, v.z * w, w);
+                float* out = &m_positions[(size_t)i * 4];
+                out[0] = v.x * w;
+                out[1] = v.y * w;
+                out[2] = v.z * w;
+                out[3] = w;
             }
-            else
-                glVertex3f(v.x, v.y, v.z);
+            positions = m_positions.data();
+            position_size = 4;
+            position_stride = 0;
         }
-        glEnd();
+        ClientArray(GL_VERTEX_ARRAY, true);
+        glVertexPointer(position_size, GL_FLOAT, position_stride, positions);
+        ClientArray(GL_COLOR_ARRAY, has_diffuse);
+        if (has_diffuse)
+        {
+            if (m_bgra_arrays)
+                glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, &vertices[0].diffuse);
+            else
+            {
+                m_colours.resize((size_t)vertex_count * 4);
+                for (int i = 0; i < vertex_count; i++)
+                {
+                    const EngUInt32 c = vertices[i].diffuse;
+                    GLubyte* out = &m_colours[(size_t)i * 4];
+                    out[0] = (GLubyte)(c >> 16);
+                    out[1] = (GLubyte)(c >> 8);
+                    out[2] = (GLubyte)c;
+                    out[3] = (GLubyte)(c >> 24);
+                }
+                glColorPointer(4, GL_UNSIGNED_BYTE, 0, m_colours.data());
+            }
+        }
+        ClientArray(GL_NORMAL_ARRAY, has_normal);
+        if (has_normal) glNormalPointer(GL_FLOAT, stride, &vertices[0].nx);
+        ClientArray(GL_TEXTURE_COORD_ARRAY, textured);
+        if (textured) glTexCoordPointer(2, GL_FLOAT, stride, &vertices[0].u);
+        glDrawArrays(mode, 0, vertex_count);
+    }
+
+    static bool AllUnitRhw(const PlatVertex* vertices, int count)
+    {
+        for (int i = 0; i < count; i++)
+            if (vertices[i].rhw != 1.0f && vertices[i].rhw != 0.0f) return false;
+        return true;
+    }
+
+    void ClientArray(GLenum array, bool on)
+    {
+        int index;
+        switch (array)
+        {
+        case GL_VERTEX_ARRAY: index = 0; break;
+        case GL_COLOR_ARRAY: index = 1; break;
+        case GL_NORMAL_ARRAY: index = 2; break;
+        default: index = 3; break;
+        }
+        if (m_client_array_on[index] == on) return;
+        m_client_array_on[index] = on;
+        if (on)
+            glEnableClientState(array);
+        else
+            glDisableClientState(array);
     }
 
     PlatPresentResult Present() override
@@ -460,6 +521,9 @@ private:
         m_texture = 0;
         memset(m_scissor, 0, sizeof(m_scissor));
         for (bool& on : m_light_on) on = false;
+        for (GLenum array : {GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_NORMAL_ARRAY, GL_TEXTURE_COORD_ARRAY})
+            glDisableClientState(array);
+        for (bool& on : m_client_array_on) on = false;
     }
 
     void SetFrontFace(GLenum face)
@@ -663,6 +727,10 @@ private:
     std::vector<TextureInfo> m_textures;
     PlatLight m_lights[8] = {};
     bool m_light_on[8] = {};
+    bool m_client_array_on[4] = {};
+    bool m_bgra_arrays = false;
+    std::vector<float> m_positions;
+    std::vector<GLubyte> m_colours;
 };
 } // namespace
 
