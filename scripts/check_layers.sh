@@ -48,22 +48,13 @@ cards/DecksManage.cpp:UserInfo.h  the game floors read the player's records; the
 cards/LoadCards.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
 game/Cameras.h:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
 game/CribCards.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/Cribbage.cpp:CribMpGame.h  the table sends and reads the multiplayer messages; they move to the game floor or reach it through hooks
 game/Cribbage.cpp:UserClass.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
 game/Cribbage.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/Cribbage.h:CribMpMessages.h  the table sends and reads the multiplayer messages; they move to the game floor or reach it through hooks
 game/CribbageBoard.cpp:UserClass.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
 game/CribbageBoard.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/CribbageCount.cpp:CribMpMessages.h  the table sends and reads the multiplayer messages; they move to the game floor or reach it through hooks
 game/CribbageCount.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/CribbageCut.cpp:CribMpGame.h  the table sends and reads the multiplayer messages; they move to the game floor or reach it through hooks
-game/CribbageCut.cpp:CribMpMessages.h  the table sends and reads the multiplayer messages; they move to the game floor or reach it through hooks
-game/CribbageDeal.cpp:CribMpGame.h  the table sends and reads the multiplayer messages; they move to the game floor or reach it through hooks
 game/CribbageDeal.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/CribbageMp.cpp:CribMpGame.h  the table sends and reads the multiplayer messages; they move to the game floor or reach it through hooks
-game/CribbagePlay.cpp:CribMpGame.h  the table sends and reads the multiplayer messages; they move to the game floor or reach it through hooks
 game/CribbagePlay.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/CribbageScore.cpp:CribMpGame.h  the table sends and reads the multiplayer messages; they move to the game floor or reach it through hooks
 game/GameMenu.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
 game/GameMisc.cpp:Battery.h  the table's overlay draws the battery gauge; it reaches the game through a hook
 game/GameMisc.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes

@@ -36,7 +36,7 @@ while IFS='|' read -r file planted expected; do
 done <<'CASES'
 cards/Cards.cpp|#include "Game.h"|cards/Cards.cpp:
 game/Crib.cpp|#include "CribScreens.h"|includes CribScreens.h of the higher floor app
-players/UserClass.h|#include "CribMpGame.h"|of the higher floor network
+players/UserClass.h|#include "MpSounds.h"|of the higher floor network
 Engine/Base/EngFile.h|#include "EngWindow.h"|of the higher floor Engine/Runtime
 Engine/Runtime/EngFont.cpp|#include "MWin.h"|of the higher floor Engine/MWin
 Engine/MWin/MWin.cpp|#include "Cards.h"|of the higher floor cards
