@@ -6,34 +6,11 @@
 // shared record that the display options and the overlays set. The platform
 // icons mark the kind of device another player's program runs on, keyed by a
 // one-letter code; this program's own letter is 'W'.
+#include "BatteryGauge.h"
 #include "EngMath.h"
 #include "EngTypes.h"
 
 #define BATTERY_FILENAME_SIZE 511
-
-struct _BatteryStatus
-{
-    EngUInt8 Present;     // a system battery that is not short-term was found
-    EngUInt8 Charging;
-    EngUInt8 Discharging; // draining
-    EngInt32 Charge;      // percent 0-100; -1 when the full-charge capacity is 0
-    EngUInt8 TimeKnown;
-    EngInt32 SecondsLeft;
-    EngUInt32 FullChargedCapacity;
-    EngUInt32 Capacity;
-    EngUInt8 Relative; // capacities are percentages
-    EngUInt8 Critical;
-    EngUInt8 OnLine; // external power
-    EngUInt32 DesignedCapacity;
-    EngInt32 Wear; // lost capacity in percent 0-100; -1 when the designed capacity is 0
-};
-
-struct _BatteryGauge
-{
-    EngUInt8 Horizontal; // 0 vertical
-    float x, y, w, h;    // layout units
-    _ColourRGBA Colour;
-};
 
 // What the system query gives of the battery it settled on.
 struct _BatteryInformation
@@ -57,9 +34,6 @@ struct _BatteryPowerState
 // Flags of BatteryQuerySystemBattery.
 #define BATTERY_QUERY_FOUND 1
 #define BATTERY_QUERY_NOT_ON_LINE 2
-
-extern _BatteryStatus battery_status;
-extern _BatteryGauge battery_gauge;
 
 bool BatterySetTextureFilename(const char* path);
 bool BatteryCreateGraphics();

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Account.h"
+#include "Battery.h"
 #include "Cameras.h"
 #include "Cards.h"
 #include "Challenges.h"
@@ -116,6 +117,7 @@ Game::Game(Program* program, const char* name, int value)
     m_cribbage = Make<Cribbage>("+Cribbage", this);
     m_crib_cards = Make<CribCards>("+CribCards", this);
     m_game_menu = Make<GameMenu>("+GameMenu", this);
+    GameMiscSetBatteryHooks(BatteryUpdateStatus, BatteryRender);
     m_game_misc = Make<GameMisc>("+GameMisc", this);
     m_stats = Make<Stats>("+Stats", this);
     m_game_time = Make<GameTime>("+GameTime", this);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "Battery.h"
+#include "BatteryGauge.h"
 #include "EngDebug.h"
 #include "EngDevice.h"
 #include "EngFont.h"
@@ -47,6 +47,9 @@ void SetRect(_Dimension* rect, _DimensionVars* vars, float x, float y, float w, 
 }
 
 // Where the display options put the gauge.
+GameMiscBatteryUpdate g_battery_update = nullptr;
+GameMiscBatteryRender g_battery_render = nullptr;
+
 void PlaceBatteryGauge(EngUInt8 position)
 {
     switch (position)
@@ -70,6 +73,12 @@ void PlaceBatteryGauge(EngUInt8 position)
     }
 }
 } // namespace
+
+void GameMiscSetBatteryHooks(GameMiscBatteryUpdate update, GameMiscBatteryRender render)
+{
+    g_battery_update = update;
+    g_battery_render = render;
+}
 
 void GameMiscSetTimeOfDaySourceForTests(GameMiscTimeOfDaySource source)
 {
@@ -171,7 +180,7 @@ bool GameMisc::Tick(char screens_shown)
     const double now = (double)eng_main_time;
     if (options && options->ShowBattery != battery_never && m_next_battery_poll <= now)
     {
-        BatteryUpdateStatus(false);
+        if (g_battery_update) g_battery_update(false);
         m_next_battery_poll = now + battery_poll_seconds;
     }
     const bool auto_hide = options && options->HideMenu;
@@ -241,7 +250,7 @@ void GameMisc::RenderBattery()
         battery_gauge.Colour.a = options->BatteryTrans / 100.0f;
         m_battery_flashing = 0;
     }
-    BatteryRender(false);
+    if (g_battery_render) g_battery_render(false);
 }
 
 void GameMisc::Render()

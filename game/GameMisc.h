@@ -15,6 +15,12 @@ class MWin;
 typedef void (*GameMiscTimeOfDaySource)(int* hour, int* minute, int* second);
 void GameMiscSetTimeOfDaySourceForTests(GameMiscTimeOfDaySource source);
 
+// The program's battery reader and gauge drawer, which the table's overlays
+// poll and draw through; without them the gauge is neither read nor drawn.
+typedef bool (*GameMiscBatteryUpdate)(bool with_time);
+typedef void (*GameMiscBatteryRender)(bool prepare_2d);
+void GameMiscSetBatteryHooks(GameMiscBatteryUpdate update, GameMiscBatteryRender render);
+
 class GameMisc
 {
   public:

@@ -56,7 +56,6 @@ game/CribbageCount.cpp:UserInfo.h  the game floors read the player's records; th
 game/CribbageDeal.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
 game/CribbagePlay.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
 game/GameMenu.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/GameMisc.cpp:Battery.h  the table's overlay draws the battery gauge; it reaches the game through a hook
 game/GameMisc.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
 game/GameTime.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
 game/GenClass.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
