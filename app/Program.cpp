@@ -15,6 +15,7 @@
 #include "LoadCards.h"
 #include "MainConstants.h"
 #include "Modules.h"
+#include "MpSystemGetIp.h"
 #include "EngMemory.h"
 #include "EngWindow.h"
 #include "MWin.h"
@@ -80,6 +81,8 @@ char Program::InitCB(char* command_line)
     // Set up once for the whole run; the program's end cleans it up after
     // every transfer has ended (ProgramEndTransfers).
     if (!CurlInterface_IsCurlInitialised()) CurlInterface_InitCurl();
+    // The address discovery asks the maker's web site for the public address.
+    MpSystemSetWebSiteHook(MainGetWebSiteAddress);
     if (!SetupLanguagesAndModules()) return 0;
     SelectRenderer();
     char result = DoStartupChecks(command_line);

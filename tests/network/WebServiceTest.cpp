@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 #include "ToolServer.h"
 
@@ -40,7 +41,7 @@ TEST(WebService, AnswersTheCallersAddressOrTheAnswerATestSets)
 
 TEST(WebService, ReadsTheAnswerFileAtEveryRequest)
 {
-    std::string path = ::testing::TempDir() + "webservice_ip_answer.txt";
+    std::string path = ::testing::TempDir() + "webservice_ip_answer_" + std::to_string(getpid()) + ".txt";
     auto write = [&](const std::string& text) {
         FILE* file = fopen(path.c_str(), "wb");
         ASSERT_NE(file, nullptr);
