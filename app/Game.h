@@ -77,7 +77,7 @@ class Game : public GameRegistry
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
-    const char* GetName() const { return m_name; }
+    const char* GetName() const override { return m_name; }
     int GetValue() const { return m_value; }
     Program* GetProgram() const { return m_program; }
 

@@ -53,6 +53,8 @@ struct _LoadedDeckInfo
 class GameRegistry
 {
   public:
+    // The game's name, which the network layers' notes begin with.
+    virtual const char* GetName() const = 0;
     virtual MWin* GetMWin(char quiet = 0) = 0;
     virtual UserClass* GetUser(char quiet = 0) = 0;
     virtual _UserInfo* GetUserInfo(char quiet = 0) = 0;

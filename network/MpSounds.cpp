@@ -25,6 +25,11 @@ bool MpSounds::PlaySoundA(int number)
     return GetSlotFromSoundNum(number) >= 0;
 }
 
+void MpSounds::PlayChatSound()
+{
+    PlaySoundA(MP_SOUNDS_FIRST + MP_SOUNDS_COUNT - 1);
+}
+
 SoundsNetworkSet* MpSoundsMake(GameRegistry* game)
 {
     return new (std::nothrow) MpSounds(game);

@@ -22,6 +22,8 @@ class MpSounds : public SoundsNetworkSet
     int GetSlotFromSoundNum(int number) const override;
     // True when the number is one of its own (played when it holds a sound).
     bool PlaySoundA(int number) override;
+    // The sound of an arriving chat line.
+    void PlayChatSound();
 
   private:
     GameRegistry* m_game;

@@ -1,0 +1,788 @@
+#include "MpChat.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "EngDevice.h"
+#include "EngFont.h"
+#include "EngFrameHooks.h"
+#include "EngMain.h"
+#include "EngMemory.h"
+#include "EngWhichDevice.h"
+#include "EngWindow.h"
+#include "GameRegistry.h"
+#include "MWin.h"
+#include "MWinTabPanel.h"
+#include "MpSounds.h"
+#include "Sounds.h"
+
+namespace
+{
+const _MpChatLayoutValues k_layouts[ENG_NUM_LAYOUTS] = {
+    {{1.0f, 1.2f}, {1.0f, 1.0f}, 18.0f},  // desktop
+    {{2.7f, 1.45f}, {2.5f, 1.6f}, 18.0f}, // phone portrait
+    {{1.9f, 2.2f}, {1.5f, 1.8f}, 27.0f},  // phone landscape
+    {{1.8f, 1.2f}, {2.0f, 1.0f}, 17.0f},  // tablet portrait
+    {{1.3f, 1.5f}, {1.5f, 2.0f}, 20.0f},  // tablet landscape
+};
+
+const int k_key_enter = 13;
+const int k_key_backspace = 8;
+const int k_key_down = 40;
+const int k_key_escape = 27;
+const int k_key_space = 32;
+
+double Now()
+{
+    return (double)eng_main_time;
+}
+
+const _MpChatLayoutValues& Layout()
+{
+    int kind = (int)EngLayoutGetKind(-1);
+    if (kind < 0 || kind >= ENG_NUM_LAYOUTS) kind = 0;
+    return k_layouts[kind];
+}
+} // namespace
+
+const float mp_chat_own_colour[3] = {0.3569f, 0.9922f, 1.0f};
+const float mp_chat_toggle_colour[3] = {0.498f, 1.0f, 0.498f};
+const float mp_chat_other_colour[3] = {1.0f, 1.0f, 0.3176f};
+
+const _MpChatLayoutValues* MpChatGetLayoutValues(int layout)
+{
+    if (layout < 0 || layout >= ENG_NUM_LAYOUTS) return nullptr;
+    return &k_layouts[layout];
+}
+
+MpChat::MpChat(GameRegistry* game, EngFont* font, MWin* mwin, EngInt8 logLevel)
+    : logLevel(logLevel), game(game), font(font), mwin(mwin), popupText(nullptr), tabPanelRef(nullptr),
+      textEditRef(nullptr), sendButtonRef(nullptr)
+{
+    DebugAssert(game != nullptr, ENG_FN, "No game");
+    playerName[0] = 0;
+    drawsItself = 0;
+    popupText = (char*)EngMalloc(MP_CHAT_POPUP_TEXT_SIZE, "MpChat::MpChat", 1);
+    InitVars();
+}
+
+MpChat::~MpChat()
+{
+    Exit();
+    EngFree(popupText, 0, "MpChat::~MpChat");
+    popupText = nullptr;
+}
+
+void MpChat::Note(const char* caller, const char* format, ...)
+{
+    if (logLevel < 1) return;
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    const char* name = game ? game->GetName() : nullptr;
+    DebugNoteWithPrefixAndCaller(name && name[0] ? name : "(no game)", caller, "%s", text);
+}
+
+void MpChat::InitVars()
+{
+    typing = 0;
+    typingStoppedAt = 0.0;
+    sendTextCB = nullptr;
+    sendTextContext = nullptr;
+    echoOwnText = 1;
+    memset(entries, 0, sizeof(entries));
+    memset(&savedInput, 0, sizeof(savedInput));
+    memset(&echoEntry, 0, sizeof(echoEntry));
+    margin = 5.0f;
+    lineCount = 0;
+    cursor = 0;
+    size = 1.0f;
+    alpha = 1.0f;
+    wrapPending = 0;
+    playerName[0] = 0;
+    mwinStartedForPopup = 0;
+    lineHeight = 18.0f;
+    textLeft = 50.0f;
+    nameRight = 40.0f;
+    cursorX = 0.0f;
+    inputY = 458.0f;
+    if (popupText) popupText[0] = 0;
+    tabPanel = nullptr;
+    textEdit = nullptr;
+    sendButton = nullptr;
+    tabPanelRef = MWinButtonRef(nullptr);
+    textEditRef = MWinButtonRef(nullptr);
+    sendButtonRef = MWinButtonRef(nullptr);
+    drawsItself = 0;
+    cursorPhase = 0.0f;
+    cellColour = {0, 0, 0, 0};
+}
+
+void MpChat::Exit()
+{
+    Note(ENG_FN, "Exit");
+    InitVars();
+}
+
+void MpChat::Setup(const char* name, char onlyIfNoName, char clear)
+{
+    Note(ENG_FN, "(%s,%d,%d)", name ? name : "null", onlyIfNoName, clear);
+    if (!(onlyIfNoName && playerName[0]))
+    {
+        if (name) EngSafeStrcpy(playerName, name, MP_CHAT_NAME_SIZE);
+        if (clear)
+        {
+            lineCount = 0;
+            NewLine(0);
+        }
+    }
+    ResolutionChanged();
+}
+
+void MpChat::SetSendTextCB(MpChatSendTextCB callback, void* context, char echo)
+{
+    Note(ENG_FN, "(%d)", echo);
+    sendTextCB = callback;
+    sendTextContext = context;
+    echoOwnText = echo ? 1 : 0;
+}
+
+void MpChat::ClearPlayerName()
+{
+    Note(ENG_FN, "ClearPlayerName");
+    playerName[0] = 0;
+}
+
+MWinTabPanel* MpChat::GetTabPanel() const
+{
+    return tabPanel && !tabPanelRef.Lost() ? tabPanel : nullptr;
+}
+
+MWinButton* MpChat::LiveTextEdit() const
+{
+    return textEdit && !textEditRef.Lost() ? textEdit : nullptr;
+}
+
+MWinButton* MpChat::LiveSendButton() const
+{
+    return sendButton && !sendButtonRef.Lost() ? sendButton : nullptr;
+}
+
+void MpChat::SetButtons(MWinTabPanel* newTabPanel, MWinButton* newTextEdit, MWinButton* newSendButton)
+{
+    Note(ENG_FN, "(%s,%s,%s)", newTabPanel ? newTabPanel->GetID() : "-", newTextEdit ? newTextEdit->GetID() : "-",
+         newSendButton ? newSendButton->GetID() : "-");
+    tabPanel = nullptr;
+    textEdit = nullptr;
+    sendButton = nullptr;
+    tabPanelRef = textEditRef = sendButtonRef = MWinButtonRef(nullptr);
+    drawsItself = 0;
+
+    if (newTabPanel && newTabPanel->IsAlive() == 1 && newTabPanel->GetType() == MWIN_BUTTON_TAB_PANEL)
+    {
+        tabPanel = newTabPanel;
+        tabPanelRef = MWinButtonRef(newTabPanel);
+        // Plain rows without a header or selection, filling the page.
+        tabPanel->SetPreferencesValues(0, 0, 1, 0, 0, 0, 0.0f);
+        tabPanel->SetRenderPreferencesValues(1, 2.0f, 3.0f, 0.0f, 1, -1.0f, -1.0f, 1, 0.4f, 0, 0.0f);
+        tabPanel->SetContext(this);
+        tabPanel->SetEntryColourCallback(TabPanelColourCB);
+        tabPanel->SetEntryCallback(lineCount, 2, -2, TabPanelEntryCB);
+    }
+    else
+        drawsItself = 1;
+
+    if (newTextEdit && newTextEdit->IsAlive() == 1)
+    {
+        textEdit = newTextEdit;
+        textEditRef = MWinButtonRef(newTextEdit);
+        textEdit->TextEditInit(MP_CHAT_TEXT_EDIT_LENGTH);
+        textEdit->TextEditSetCallbackOnKey();
+    }
+    if (newSendButton && newSendButton->IsAlive() == 1)
+    {
+        sendButton = newSendButton;
+        sendButtonRef = MWinButtonRef(newSendButton);
+    }
+    RefreshTextEdit();
+    UpdateTabPanel();
+}
+
+bool MpChat::SetSize(float fraction)
+{
+    Note(ENG_FN, "(%.2f)", fraction);
+    if (!(fraction >= 0.01f && fraction <= 1.0f))
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    size = 0.4f + 0.7f * fraction;
+    ResolutionChanged();
+    return true;
+}
+
+bool MpChat::SetAlpha(float fraction)
+{
+    Note(ENG_FN, "(%.2f)", fraction);
+    if (!(fraction >= 0.01f && fraction <= 1.0f))
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    alpha = 0.4f + 0.6f * fraction;
+    return true;
+}
+
+void MpChat::ApplyFontScale(float* old_x, float* old_y)
+{
+    font->GetScale(old_x, old_y);
+    const _MpChatLayoutValues& layout = Layout();
+    font->SetScaleWithAspectCorrection(layout.fontScale[0] * size, layout.fontScale[1] * size);
+}
+
+float MpChat::MeasureText(const char* text)
+{
+    if (!font || !text) return 0.0f;
+    float old_x = 1.0f, old_y = 1.0f;
+    ApplyFontScale(&old_x, &old_y);
+    const float width = font->GetStringWidth(text);
+    font->SetScale(old_x, old_y);
+    return width;
+}
+
+void MpChat::UpdateCursorX()
+{
+    if (!font) return;
+    cursorX = margin + textLeft - nameRight + MeasureText(entries[lineCount].text);
+}
+
+void MpChat::UpdatePositions()
+{
+    for (int i = 0; i <= lineCount && i < MP_CHAT_NUM_ENTRIES; i++)
+        entries[i].y = (float)i * lineHeight;
+}
+
+void MpChat::ResolutionChanged()
+{
+    Note(ENG_FN, "ResolutionChanged");
+    lineHeight = Layout().lineHeight * size;
+    if (mwinStartedForPopup)
+    {
+        mwinStartedForPopup = 0;
+        if (mwin) mwin->Shutdown();
+    }
+    if (font)
+    {
+        textLeft = MeasureText("NameT > ");
+        nameRight = textLeft - MeasureText("  ");
+    }
+    UpdatePositions();
+}
+
+void MpChat::IncomingChatText(const char* name, const char* text, char own)
+{
+    if (!name || !text) return;
+    Note(ENG_FN, "(%s,%s,%d)", name, text, own);
+    // Both are taken before any line moves: either may point into the panel.
+    char stored_name[MP_CHAT_NAME_SIZE];
+    const size_t name_length = strlen(name);
+    if (name_length <= MP_CHAT_NAME_SIZE)
+        EngSafeStrcpy(stored_name, name, MP_CHAT_NAME_SIZE);
+    else
+        snprintf(stored_name, sizeof(stored_name), "...%s", name + name_length - 8);
+    char stored_text[MP_CHAT_TEXT_SIZE];
+    EngSafeStrcpy(stored_text, text, MP_CHAT_TEXT_SIZE);
+
+    savedInput = entries[lineCount];
+    while (lineCount > MP_CHAT_NUM_ENTRIES - 2)
+        MoveTextsDown();
+
+    _MpChatEntry& line = entries[lineCount];
+    memset(&line, 0, sizeof(line));
+    memcpy(line.name, stored_name, sizeof(line.name));
+    memcpy(line.text, stored_text, sizeof(line.text));
+    line.y = savedInput.y;
+    line.alpha = 1.0f;
+    line.time = Now();
+    line.own = own ? 1 : 0;
+    if (lineCount > 0)
+    {
+        const _MpChatEntry& before = entries[lineCount - 1];
+        if (strcmp(line.name, before.name) == 0)
+        {
+            line.sameSpeaker = 1;
+            line.colourToggle = before.colourToggle;
+        }
+        else
+            line.colourToggle = before.colourToggle ? 0 : 1;
+    }
+    line.width = MeasureText(line.text);
+
+    lineCount++;
+    if (lineCount > MP_CHAT_NUM_ENTRIES - 1 || (float)(lineCount + 2) * lineHeight >= MP_CHAT_HEIGHT_LIMIT)
+        MoveTextsDown();
+
+    entries[lineCount] = savedInput;
+    entries[lineCount].y = (float)lineCount * lineHeight;
+    RefreshTextEdit();
+    UpdatePositions();
+    UpdateTabPanel();
+
+    MpSounds* mp_sounds = MpSoundsOf(game ? game->GetSounds(1) : nullptr);
+    if (mp_sounds) mp_sounds->PlayChatSound();
+}
+
+const char* MpChat::GetChatEntryName(int index)
+{
+    if (index < 0 || index >= lineCount)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_DNEX);
+        return nullptr;
+    }
+    return entries[index].name;
+}
+
+const char* MpChat::GetChatEntryText(int index)
+{
+    if (index < 0 || index >= lineCount)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_DNEX);
+        return nullptr;
+    }
+    return entries[index].text;
+}
+
+const _MpChatEntry* MpChat::GetEntry(int index) const
+{
+    if (index < 0 || index > lineCount) return nullptr;
+    return &entries[index];
+}
+
+const float* MpChat::GetLineColour(int index) const
+{
+    if (index < 0 || index >= lineCount) return nullptr;
+    const _MpChatEntry& line = entries[index];
+    if (line.own) return mp_chat_own_colour;
+    return line.colourToggle ? mp_chat_toggle_colour : mp_chat_other_colour;
+}
+
+void MpChat::MoveTextsDown()
+{
+    if (lineCount <= 0) return;
+    for (int i = 0; i < MP_CHAT_NUM_ENTRIES - 1; i++)
+    {
+        const float y = entries[i].y;
+        entries[i] = entries[i + 1];
+        entries[i].y = y;
+    }
+    lineCount--;
+    UpdatePositions();
+}
+
+void MpChat::NewLine(char send)
+{
+    Note(ENG_FN, "%d", send);
+    _MpChatEntry* input = &entries[lineCount];
+    if (send && input->text[0])
+    {
+        if (sendTextCB) sendTextCB(playerName, input->text, sendTextContext);
+        if (echoOwnText)
+        {
+            EngSafeStrcpy(echoEntry.text, entries[lineCount].text, MP_CHAT_TEXT_SIZE);
+            IncomingChatText(playerName, echoEntry.text, 1);
+        }
+    }
+    if (lineCount > MP_CHAT_NUM_ENTRIES - 1 || (float)(lineCount + 1) * lineHeight >= MP_CHAT_HEIGHT_LIMIT)
+        MoveTextsDown();
+
+    input = &entries[lineCount];
+    memset(input, 0, sizeof(*input));
+    input->time = Now();
+    input->own = 1;
+    input->alpha = 1.0f;
+    UpdatePositions();
+    cursor = 0;
+    cursorX = margin + textLeft - nameRight;
+    RefreshTextEdit();
+}
+
+void MpChat::StopTyping()
+{
+    typing = 0;
+    typingStoppedAt = Now();
+}
+
+bool MpChat::KeyCB(int key)
+{
+    if (!typing) return false;
+    if (logLevel >= 2) Note(ENG_FN, "%d - %c", key, key);
+    _MpChatEntry& input = entries[lineCount];
+    switch (key)
+    {
+    case k_key_enter:
+        NewLine(1);
+        StopTyping();
+        break;
+    case k_key_backspace:
+        if (cursor > 0)
+        {
+            cursor--;
+            entries[lineCount].text[cursor] = 0;
+            input.time = Now();
+            input.own = 1;
+            RefreshTextEdit();
+        }
+        break;
+    case k_key_down:
+        MoveTextsDown();
+        break;
+    case k_key_escape:
+        StopTyping();
+        NewLine(0);
+        // The press is the chat's: the menus must not also leave the table.
+        eng_key_states[k_key_escape] = 0;
+        break;
+    default:
+        break;
+    }
+    UpdateCursorX();
+    return true;
+}
+
+MpChat::WrapResult MpChat::Wrap()
+{
+    if (cursor < MP_CHAT_MAX_TEXT) return WRAP_NOT_FULL;
+    char* text = entries[lineCount].text;
+    int blank = (int)strlen(text) - 1;
+    while (blank > 0 && text[blank] != ' ')
+        blank--;
+    if (blank <= 0) return WRAP_FULL_NO_BLANK;
+
+    char carried[MP_CHAT_TEXT_SIZE];
+    EngSafeStrcpy(carried, text + blank + 1, MP_CHAT_TEXT_SIZE);
+    text[blank] = 0;
+    NewLine(1);
+    _MpChatEntry& input = entries[lineCount];
+    EngSafeStrcpy(input.text, carried, MP_CHAT_TEXT_SIZE);
+    cursor = (int)strlen(input.text);
+    UpdateCursorX();
+    RefreshTextEdit();
+    return WRAP_WRAPPED;
+}
+
+bool MpChat::KeyUCharCB(int ch)
+{
+    if (!typing) return false;
+    if (logLevel >= 2) Note(ENG_FN, "%d - %c", ch, ch);
+    ch &= 0xff;
+    if (ch < 32 || ch == '(') return true;
+    if (Wrap() == WRAP_FULL_NO_BLANK) return true;
+    if (ch == ' ' && cursor == 0) return true;
+    if (cursor >= MP_CHAT_MAX_TEXT)
+    {
+        cursor = MP_CHAT_MAX_TEXT;
+        return true;
+    }
+    _MpChatEntry& input = entries[lineCount];
+    input.text[cursor++] = (char)ch;
+    input.text[cursor] = 0;
+    input.time = Now();
+    input.own = 1;
+    UpdateCursorX();
+    RefreshTextEdit();
+    return true;
+}
+
+void MpChat::TurnOn()
+{
+    Note(ENG_FN, "TurnOn");
+    if (typing) return;
+    if (!playerName[0])
+    {
+        DebugError(ENG_FN, "No player name set");
+        return;
+    }
+    typing = 1;
+    NewLine(0);
+    MWinButton* edit = LiveTextEdit();
+    if (edit && edit->TextEditGetEditMode() == 0) edit->TextEditTurnOnEditing(1);
+}
+
+bool MpChat::IsActive(char recent) const
+{
+    if (typing) return true;
+    return recent && Now() < typingStoppedAt + MP_CHAT_RECENT_SECONDS;
+}
+
+bool MpChat::ProcessInput(int type, int value, int)
+{
+    if (!playerName[0]) return false;
+    if (type == ENG_INPUT_KEY_DOWN)
+    {
+        if (value == k_key_space && !typing)
+        {
+            TurnOn();
+            return true;
+        }
+        return KeyCB(value);
+    }
+    if (type == ENG_INPUT_CHARACTER) return KeyUCharCB(value);
+    return false;
+}
+
+bool MpChat::ButtonPressed(MWinButton* button, _MWinButtonCallbackInfo* info)
+{
+    if (!button) return false;
+    if (button == LiveSendButton())
+    {
+        Note(ENG_FN, "Send");
+        SendAction(1);
+        return true;
+    }
+    if (button == LiveTextEdit())
+    {
+        TextEditAction(info);
+        return true;
+    }
+    return false;
+}
+
+void MpChat::SendAction(char allowTablet)
+{
+    if (allowTablet && EngWhichDeviceGetKind() != 0)
+    {
+        GetAndSendText_Mobile();
+        return;
+    }
+    if (!typing) return;
+    NewLine(1);
+    StopTyping();
+    TurnOn();
+}
+
+void MpChat::TextEditAction(const _MWinButtonCallbackInfo* info)
+{
+    if (!info) return;
+    if (info->text_edit_result > 0)
+        SendAction(0);
+    else if (info->text_edit_result < 0)
+        TextEditToInputLine();
+}
+
+void MpChat::TextEditToInputLine()
+{
+    MWinButton* edit = LiveTextEdit();
+    if (!edit) return;
+    char text[MP_CHAT_TEXT_EDIT_LENGTH + 1];
+    EngSafeStrcpy(text, edit->TextEditGetTextOrEmpty(), sizeof(text));
+    if (!text[0])
+    {
+        if (typing)
+        {
+            NewLine(0);
+            StopTyping();
+        }
+        return;
+    }
+    if (!typing) TurnOn();
+    _MpChatEntry& input = entries[lineCount];
+    input.y = (float)lineCount * lineHeight;
+    input.time = Now();
+    input.own = 1;
+    input.alpha = 1.0f;
+    EngSafeStrcpy(input.text, text[0] == ' ' ? text + 1 : text, MP_CHAT_TEXT_SIZE);
+    cursor = (int)strlen(input.text);
+    UpdateCursorX();
+    wrapPending = 1;
+}
+
+void MpChat::RefreshTextEdit()
+{
+    MWinButton* edit = LiveTextEdit();
+    if (edit) edit->TextEditSetText(entries[lineCount].text);
+}
+
+void MpChat::UpdateTabPanel()
+{
+    MWinTabPanel* panel = GetTabPanel();
+    if (!panel) return;
+    const int first = panel->GetFirstDisplayedRow();
+    const int last = panel->GetLastDisplayedRow();
+    panel->SetEntryCallback(lineCount, 2, -2, TabPanelEntryCB);
+    panel->SetColumnWidthPercentage(0, 25);
+    panel->SetColumnWidthPercentage(1, 75);
+    panel->SetColumnTextAlign(0, MWIN_TEXT_ALIGN_RIGHT);
+    panel->SetColumnTextAlign(1, MWIN_TEXT_ALIGN_LEFT);
+    // A reader at the newest lines follows them; one scrolled back stays where they were.
+    if (last >= lineCount - 2)
+        panel->ScrollToEnd();
+    else
+        panel->SetFirstDisplayedRow(first);
+}
+
+const char* MpChat::TabPanelEntryCB(int row, int column, MWinTabPanel* panel)
+{
+    MpChat* chat = panel ? (MpChat*)panel->GetContext(0) : nullptr;
+    if (!chat || row < 0 || row >= chat->lineCount) return "";
+    const _MpChatEntry& line = chat->entries[row];
+    if (column == 0) return line.sameSpeaker && row > 0 ? "" : line.name;
+    if (column == 1) return line.text;
+    return "";
+}
+
+const _ColourRGBA* MpChat::TabPanelColourCB(int row, int column, MWinTabPanel* panel)
+{
+    MpChat* chat = panel ? (MpChat*)panel->GetContext(0) : nullptr;
+    if (!chat || !chat->GetTabPanel() || column < 0 || column > 1) return nullptr;
+    const float* colour = chat->GetLineColour(row);
+    if (!colour) return nullptr;
+    chat->cellColour = {colour[0], colour[1], colour[2], column == 0 ? 0.5f : 0.9f};
+    return &chat->cellColour;
+}
+
+void MpChat::Tick()
+{
+    if (wrapPending)
+    {
+        wrapPending = 0;
+        if (Wrap() != WRAP_NOT_FULL)
+        {
+            MWinButton* edit = LiveTextEdit();
+            if (edit && edit->TextEditIsEditing())
+            {
+                // The field edits its own copy: it takes the shortened line only when editing starts again.
+                edit->TextEditTurnOffEditing(0);
+                RefreshTextEdit();
+                edit = LiveTextEdit();
+                if (edit) edit->TextEditTurnOnEditing(1);
+            }
+            else
+                RefreshTextEdit();
+        }
+        return;
+    }
+
+    const double limit = drawsItself ? MP_CHAT_FADE_SECONDS_DRAWN : MP_CHAT_FADE_SECONDS_TAB_PANEL;
+    const double now = Now();
+    for (int i = 0; i < lineCount; i++)
+    {
+        const double age = now - entries[i].time;
+        if (age <= limit) continue;
+        const float faded = (float)(1.0 - (age - limit));
+        if (faded <= 0.0f)
+        {
+            entries[i].alpha = 0.0f;
+            MoveTextsDown();
+            UpdateTabPanel();
+            return;
+        }
+        entries[i].alpha = faded;
+    }
+}
+
+void MpChat::Render()
+{
+    if (!drawsItself || (!typing && lineCount == 0) || !font) return;
+    EngDevice* device = eng_main_device;
+    const bool prepared = device && device->PrepareFor2DIfNeededAlt(1);
+    float old_x = 1.0f, old_y = 1.0f;
+    ApplyFontScale(&old_x, &old_y);
+    const float dx = Layout().shadowOffset[0];
+    const float dy = Layout().shadowOffset[1];
+    EngFontPrepareForDrawing(1);
+
+    for (int i = 0; i < lineCount; i++)
+    {
+        const _MpChatEntry& line = entries[i];
+        const float a = line.alpha * alpha;
+        const bool show_name = !line.sameSpeaker || i == 0;
+        const float* colour = GetLineColour(i);
+        font->SetColour(0.0f, 0.0f, 0.0f, 0.8f * a);
+        if (show_name) font->DrawString(margin + nameRight + dx, line.y + dy, 2, 0, line.name, 0);
+        font->SetColour(0.0f, 0.0f, 0.0f, 0.9f * a);
+        font->DrawString(margin + textLeft + dx, line.y + dy, 0, 0, line.text, 0);
+        font->SetColour(colour[0], colour[1], colour[2], 0.3f * a);
+        if (show_name) font->DrawString(margin + nameRight, line.y, 2, 0, line.name, 0);
+        font->SetColour(colour[0], colour[1], colour[2], 0.7f * a);
+        font->DrawString(margin + textLeft, line.y, 0, 0, line.text, 0);
+    }
+
+    const _MpChatEntry& input = entries[lineCount];
+    const float* own = mp_chat_own_colour;
+    if (typing || input.text[0])
+    {
+        const float a = input.alpha * alpha;
+        const float text_x = margin + textLeft - nameRight;
+        font->SetColour(0.0f, 0.0f, 0.0f, 0.8f * a);
+        font->DrawString(margin + dx, inputY + dy, 0, 0, ">", 0);
+        font->SetColour(0.0f, 0.0f, 0.0f, 0.9f * a);
+        font->DrawString(text_x + dx, inputY + dy, 0, 0, input.text, 0);
+        font->SetColour(own[0], own[1], own[2], 0.3f);
+        font->DrawString(margin, inputY, 0, 0, ">", 0);
+        font->SetColour(own[0], own[1], own[2], 0.7f);
+        font->DrawString(text_x, inputY, 0, 0, input.text, 0);
+    }
+    if (typing)
+    {
+        const float throb = EngMiscGetThrobValue(&cursorPhase, 4.0f * eng_frame_time, nullptr);
+        font->SetColour(own[0], own[1], own[2], 0.2f + 0.5f * throb);
+        font->DrawString(cursorX, inputY, 0, 0, "_", 0);
+    }
+
+    EngFontRestoreAfterDrawing();
+    font->SetScale(old_x, old_y);
+    if (prepared) device->RestoreAfter2D();
+}
+
+void MpChat::GetAndSendText_Mobile()
+{
+    Note(ENG_FN, "GetAndSendText_Mobile");
+    if (EngWhichDeviceGetKind() == 0 || !popupText)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
+        return;
+    }
+    if (!mwin)
+    {
+        DebugError(ENG_FN, "No mwin");
+        return;
+    }
+    if (!playerName[0])
+    {
+        DebugError(ENG_FN, "No player name set");
+        return;
+    }
+    if (!mwin->IsOn())
+    {
+        mwin->Startup();
+        mwinStartedForPopup = 1;
+    }
+    popupText[0] = 0;
+    mwin->PopupGetTextSetOptions(0, 0, 1);
+    mwin->PopupGetText("Chat...", nullptr, popupText, MP_CHAT_POPUP_TEXT_SIZE, PopupDoneCB_Static, this);
+}
+
+void MpChat::PopupDoneCB_Static(MWin*, char result, void* user)
+{
+    if (user) ((MpChat*)user)->PopupDone(result);
+}
+
+void MpChat::PopupDone(char result)
+{
+    if (mwinStartedForPopup)
+    {
+        mwinStartedForPopup = 0;
+        if (mwin) mwin->Shutdown();
+    }
+    // A cancelled entry is not sent, whatever it holds.
+    if (result != 1 || !popupText || !popupText[0]) return;
+    if (!typing) TurnOn();
+    char text[MP_CHAT_POPUP_TEXT_SIZE];
+    EngSafeStrcpy(text, popupText, sizeof(text));
+    for (const char* c = text; *c; c++)
+        KeyUCharCB((unsigned char)*c);
+    KeyCB(k_key_enter);
+}

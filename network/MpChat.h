@@ -1,0 +1,182 @@
+#pragma once
+// The chat panel of network play: the last lines with their speakers and the
+// one line the local user types into. The lobby lists its lines in the
+// Network screen's tab panel; the game's panel draws itself over the table.
+// The panel knows nothing of the network: every finished line goes to the
+// owner's send callback, and the owner feeds received lines back in.
+// Main thread only.
+#include "EngDebug.h"
+#include "EngTypes.h"
+#include "MWinButton.h"
+
+class EngFont;
+class GameRegistry;
+class MWin;
+class MWinTabPanel;
+
+#define MP_CHAT_NAME_SIZE 12
+#define MP_CHAT_TEXT_SIZE 40
+#define MP_CHAT_MAX_TEXT (MP_CHAT_TEXT_SIZE - 1)
+// The history lines and the input line after them.
+#define MP_CHAT_NUM_ENTRIES 30
+#define MP_CHAT_POPUP_TEXT_SIZE 256
+// The text edit takes a few characters more than a line: the tick wraps them.
+#define MP_CHAT_TEXT_EDIT_LENGTH 43
+// Lines leave once a stack of this height would reach it.
+#define MP_CHAT_HEIGHT_LIMIT 430.0f
+#define MP_CHAT_FADE_SECONDS_DRAWN 25.0
+#define MP_CHAT_FADE_SECONDS_TAB_PANEL 300.0
+// After typing stops the keys still belong to the chat this long.
+#define MP_CHAT_RECENT_SECONDS 0.5
+
+// One line of the panel: a history line or the input line.
+struct _MpChatEntry
+{
+    char name[MP_CHAT_NAME_SIZE];
+    char text[MP_CHAT_TEXT_SIZE];
+    double time;
+    float y;
+    float alpha;
+    EngUInt8 own;
+    EngUInt8 colourToggle;
+    EngUInt8 sameSpeaker;
+    float width;
+};
+
+// Each finished line of the local user (player name, text, context).
+typedef void (*MpChatSendTextCB)(const char* playerName, const char* text, void* context);
+
+// The layout's values: font scale x and y, shadow offset x and y, line height.
+struct _MpChatLayoutValues
+{
+    float fontScale[2];
+    float shadowOffset[2];
+    float lineHeight;
+};
+const _MpChatLayoutValues* MpChatGetLayoutValues(int layout);
+
+// The line colours (r, g, b): own and input lines, the toggled speaker, any other.
+extern const float mp_chat_own_colour[3];
+extern const float mp_chat_toggle_colour[3];
+extern const float mp_chat_other_colour[3];
+
+class MpChat
+{
+  public:
+    MpChat(GameRegistry* game, EngFont* font, MWin* mwin, EngInt8 logLevel);
+    ~MpChat();
+    MpChat(const MpChat&) = delete;
+    MpChat& operator=(const MpChat&) = delete;
+
+    void InitVars();
+    void Exit();
+    void Setup(const char* name, char onlyIfNoName, char clear);
+    void SetSendTextCB(MpChatSendTextCB callback, void* context, char echo);
+    void ClearPlayerName();
+    // With a tab panel the lines are listed there; without one the panel draws itself.
+    void SetButtons(MWinTabPanel* tabPanel, MWinButton* textEdit, MWinButton* sendButton);
+    bool SetSize(float fraction);
+    bool SetAlpha(float fraction);
+    void ResolutionChanged();
+    void IncomingChatText(const char* name, const char* text, char own);
+    const char* GetChatEntryName(int index);
+    const char* GetChatEntryText(int index);
+    void TurnOn();
+    bool IsActive(char recent) const;
+    bool ProcessInput(int type, int value, int value2);
+    bool ButtonPressed(MWinButton* button, _MWinButtonCallbackInfo* info);
+    void Tick();
+    void Render();
+    void GetAndSendText_Mobile();
+
+    // What the panel holds, for its owners and tests.
+    int GetLineCount() const { return lineCount; }
+    // The history lines 0 to GetLineCount() - 1, then the input line.
+    const _MpChatEntry* GetEntry(int index) const;
+    const _MpChatEntry* GetInputLine() const { return &entries[lineCount]; }
+    bool IsTyping() const { return typing != 0; }
+    bool DrawsItself() const { return drawsItself != 0; }
+    float GetSize() const { return size; }
+    float GetAlpha() const { return alpha; }
+    float GetLineHeight() const { return lineHeight; }
+    float GetMargin() const { return margin; }
+    float GetTextLeft() const { return textLeft; }
+    float GetNameRight() const { return nameRight; }
+    float GetInputY() const { return inputY; }
+    float GetCursorX() const { return cursorX; }
+    const char* GetPlayerName() const { return playerName; }
+    MWinTabPanel* GetTabPanel() const;
+    // The line colour of a history line (own, toggled or other); null outside the history.
+    const float* GetLineColour(int index) const;
+
+    // The tab panel's cell callbacks; the panel's context is the chat.
+    static const char* TabPanelEntryCB(int row, int column, MWinTabPanel* panel);
+    static const _ColourRGBA* TabPanelColourCB(int row, int column, MWinTabPanel* panel);
+    static void PopupDoneCB_Static(MWin* mwin, char result, void* user);
+
+  private:
+    enum WrapResult
+    {
+        WRAP_NOT_FULL = 0,
+        WRAP_WRAPPED = 1,
+        WRAP_FULL_NO_BLANK = 2,
+    };
+
+    void NewLine(char send);
+    bool KeyCB(int key);
+    bool KeyUCharCB(int ch);
+    void MoveTextsDown();
+    WrapResult Wrap();
+    void RefreshTextEdit();
+    void UpdateTabPanel();
+    void UpdatePositions();
+    void SendAction(char allowTablet);
+    void TextEditAction(const _MWinButtonCallbackInfo* info);
+    void TextEditToInputLine();
+    void PopupDone(char result);
+    void StopTyping();
+    // The layout's font scale times the size, on the panel's font; the old scale goes to old_x, old_y.
+    void ApplyFontScale(float* old_x, float* old_y);
+    float MeasureText(const char* text);
+    void UpdateCursorX();
+    MWinButton* LiveTextEdit() const;
+    MWinButton* LiveSendButton() const;
+    void Note(const char* caller, const char* format, ...) ENG_PRINTF(3, 4);
+
+    EngInt8 logLevel;
+    GameRegistry* game;
+    EngFont* font;
+    MWin* mwin;
+    MpChatSendTextCB sendTextCB;
+    void* sendTextContext;
+    EngUInt8 echoOwnText;
+    EngUInt8 typing;
+    double typingStoppedAt;
+    _MpChatEntry entries[MP_CHAT_NUM_ENTRIES];
+    int lineCount;
+    int cursor;
+    float margin;
+    float lineHeight;
+    float textLeft;
+    float nameRight;
+    float cursorX;
+    float inputY;
+    EngUInt8 wrapPending;
+    char playerName[MP_CHAT_NAME_SIZE];
+    EngUInt8 mwinStartedForPopup;
+    char* popupText;
+    _MpChatEntry savedInput;
+    _MpChatEntry echoEntry;
+    MWinTabPanel* tabPanel;
+    MWinButton* textEdit;
+    MWinButton* sendButton;
+    // The three buttons belong to a screen that may go before the chat learns of it.
+    MWinButtonRef tabPanelRef;
+    MWinButtonRef textEditRef;
+    MWinButtonRef sendButtonRef;
+    EngUInt8 drawsItself;
+    float size;
+    float alpha;
+    float cursorPhase;
+    _ColourRGBA cellColour;
+};

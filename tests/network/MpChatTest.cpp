@@ -1,0 +1,430 @@
+// The chat panel without a device: which lines stay, how names are cut and
+// speakers marked, typing with its wrap and keys, fading on the engine clock,
+// the size and opacity settings, and the lobby's tab panel with its text edit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "EngDebug.h"
+#include "EngFrameHooks.h"
+#include "EngLogProbe.h"
+#include "EngMain.h"
+#include "EngWindow.h"
+#include "Game.h"
+#include "MWin.h"
+#include "MWinDesktop.h"
+#include "MWinTabPanel.h"
+#include "MWinWindow.h"
+#include "MpChat.h"
+#include "Program.h"
+
+namespace
+{
+struct Sent
+{
+    std::string name, text;
+};
+
+void RecordSent(const char* name, const char* text, void* context)
+{
+    ((std::vector<Sent>*)context)->push_back({name, text});
+}
+
+class MpChatTest : public ::testing::Test
+{
+  protected:
+    MpChatTest()
+    {
+        EngMainResetForTests();
+        DebugResetForTests();
+    }
+    ~MpChatTest() override
+    {
+        delete chat;
+        eng_main_time = 0.0;
+        memset(eng_key_states, 0, sizeof(eng_key_states));
+        EngMainResetForTests();
+    }
+    void SetUp() override
+    {
+        eng_main_time = 1000.0;
+        memset(eng_key_states, 0, sizeof(eng_key_states));
+        chat = new MpChat(&game, nullptr, game.GetMWin(), 0);
+        chat->Setup("Anna", 0, 1);
+        chat->SetSendTextCB(RecordSent, &sent, 1);
+    }
+
+    void Key(int key) { chat->ProcessInput(ENG_INPUT_KEY_DOWN, key, 0); }
+    void Type(const std::string& text)
+    {
+        for (unsigned char c : text)
+            chat->ProcessInput(ENG_INPUT_CHARACTER, c, 0);
+    }
+    std::string Input() const { return chat->GetInputLine()->text; }
+    std::string Name(int i) { return chat->GetChatEntryName(i); }
+    std::string Text(int i) { return chat->GetChatEntryText(i); }
+
+    Program program;
+    Game game{&program, nullptr, -1};
+    MpChat* chat = nullptr;
+    std::vector<Sent> sent;
+};
+
+TEST_F(MpChatTest, OnTheDesktopAtFullSizeTwentyOneLinesStay)
+{
+    EXPECT_FLOAT_EQ(chat->GetLineHeight(), 18.0f);
+    for (int i = 1; i <= 21; i++)
+        chat->IncomingChatText("Ben", ("line " + std::to_string(i)).c_str(), 0);
+    ASSERT_EQ(chat->GetLineCount(), 21);
+    EXPECT_EQ(Text(0), "line 1");
+    // (22 + 2) x 18 = 432 reaches the limit of 430: the oldest goes.
+    chat->IncomingChatText("Ben", "line 22", 0);
+    ASSERT_EQ(chat->GetLineCount(), 21);
+    EXPECT_EQ(Text(0), "line 2");
+    EXPECT_EQ(Text(20), "line 22");
+    for (int i = 0; i < 21; i++)
+        EXPECT_FLOAT_EQ(chat->GetEntry(i)->y, 18.0f * i) << i;
+    // The input line follows the history.
+    EXPECT_FLOAT_EQ(chat->GetInputLine()->y, 18.0f * 21);
+}
+
+TEST_F(MpChatTest, NamesAndTextsAreCutToTheirFields)
+{
+    struct Case
+    {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"Abcdefghijk", "Abcdefghijk"},             // 11: whole
+        {"Abcdefghijkl", "Abcdefghijk"},            // 12: its first 11
+        {"Abcdefghijklmnopqrst", "...mnopqrst"},    // 20: "..." and its last 8
+        {"", ""},                                    // a line without a speaker
+    };
+    for (const Case& c : cases)
+    {
+        chat->IncomingChatText(c.name, "hello", 0);
+        EXPECT_EQ(Name(chat->GetLineCount() - 1), c.shown) << c.name;
+    }
+    chat->IncomingChatText("Ben", std::string(50, 'x').c_str(), 0);
+    EXPECT_EQ(Text(chat->GetLineCount() - 1), std::string(39, 'x'));
+    // A missing name or text adds nothing.
+    const int count = chat->GetLineCount();
+    chat->IncomingChatText(nullptr, "x", 0);
+    chat->IncomingChatText("Ben", nullptr, 0);
+    EXPECT_EQ(chat->GetLineCount(), count);
+    // Outside the history there is no line.
+    EXPECT_EQ(chat->GetChatEntryName(count), nullptr);
+    EXPECT_EQ(chat->GetChatEntryText(-1), nullptr);
+    EXPECT_TRUE(EngLogHasError("Does not exist.")) << EngLogErrorRecords();
+}
+
+TEST_F(MpChatTest, OneSpeakersLinesShareAColourAndTheNextSpeakerTogglesIt)
+{
+    chat->IncomingChatText("Ben", "one", 0);
+    chat->IncomingChatText("Ben", "two", 0);
+    chat->IncomingChatText("Cleo", "three", 0);
+    chat->IncomingChatText("cleo", "four", 0); // names compare exactly
+    struct Expect
+    {
+        int same, toggle;
+        const float* colour;
+    } expect[] = {{0, 0, mp_chat_other_colour},
+                  {1, 0, mp_chat_other_colour},
+                  {0, 1, mp_chat_toggle_colour},
+                  {0, 0, mp_chat_other_colour}};
+    for (int i = 0; i < 4; i++)
+    {
+        EXPECT_EQ(chat->GetEntry(i)->sameSpeaker, expect[i].same) << i;
+        EXPECT_EQ(chat->GetEntry(i)->colourToggle, expect[i].toggle) << i;
+        EXPECT_EQ(chat->GetLineColour(i), expect[i].colour) << i;
+    }
+    // Own lines take the own colour whatever their toggle.
+    chat->IncomingChatText("Anna", "mine", 1);
+    EXPECT_EQ(chat->GetLineColour(4), mp_chat_own_colour);
+}
+
+TEST_F(MpChatTest, SpaceStartsTypingEnterSendsAndEchoes)
+{
+    // Typing is refused until Space starts it; the Space itself is not typed.
+    EXPECT_FALSE(chat->ProcessInput(ENG_INPUT_CHARACTER, 'a', 0));
+    Key(' ');
+    EXPECT_TRUE(chat->IsTyping());
+    Type(" (Hi there(");
+    EXPECT_EQ(Input(), "Hi there");
+    Key(8);
+    EXPECT_EQ(Input(), "Hi ther");
+    Key(13);
+    EXPECT_FALSE(chat->IsTyping());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].name, "Anna");
+    EXPECT_EQ(sent[0].text, "Hi ther");
+    ASSERT_EQ(chat->GetLineCount(), 1);
+    EXPECT_EQ(Text(0), "Hi ther");
+    EXPECT_EQ(chat->GetEntry(0)->own, 1);
+    EXPECT_EQ(Input(), "");
+    // The keys stay the chat's for half a second after typing stops.
+    EXPECT_TRUE(chat->IsActive(1));
+    EXPECT_FALSE(chat->IsActive(0));
+    eng_main_time = eng_main_time + 0.6;
+    EXPECT_FALSE(chat->IsActive(1));
+    // An empty line sends nothing.
+    Key(' ');
+    Key(13);
+    EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(MpChatTest, WithoutEchoOnlyTheCallbackHearsTheLine)
+{
+    chat->SetSendTextCB(RecordSent, &sent, 0);
+    Key(' ');
+    Type("quiet");
+    Key(13);
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_EQ(chat->GetLineCount(), 0);
+}
+
+TEST_F(MpChatTest, AFullLineWrapsAtItsLastBlankOrRefusesTheCharacter)
+{
+    Key(' ');
+    const std::string full = "the quick brown fox jumps over the lazy"; // 39
+    ASSERT_EQ(full.size(), 39u);
+    Type(full);
+    EXPECT_EQ(Input(), full);
+    Type("s");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].text, "the quick brown fox jumps over the");
+    EXPECT_EQ(Input(), "lazys");
+    EXPECT_TRUE(chat->IsTyping());
+
+    // Without a blank (or with one only in front) the character is dropped.
+    Key(13);
+    Key(' ');
+    Type(std::string(39, 'z'));
+    Type("q");
+    EXPECT_EQ(Input(), std::string(39, 'z'));
+    EXPECT_EQ(sent.size(), 2u);
+}
+
+TEST_F(MpChatTest, EscapeDropsTheTextAndConsumesItsPress)
+{
+    Key(' ');
+    Type("never mind");
+    eng_key_states[27] = 2;
+    Key(27);
+    EXPECT_EQ(eng_key_states[27], 0);
+    EXPECT_FALSE(chat->IsTyping());
+    EXPECT_EQ(Input(), "");
+    EXPECT_TRUE(sent.empty());
+    // Keys are not the chat's while it does not type.
+    EXPECT_FALSE(chat->ProcessInput(ENG_INPUT_KEY_DOWN, 27, 0));
+}
+
+TEST_F(MpChatTest, DownDropsTheOldestLine)
+{
+    chat->IncomingChatText("Ben", "old", 0);
+    chat->IncomingChatText("Ben", "new", 0);
+    Key(' ');
+    Type("draft");
+    Key(40);
+    ASSERT_EQ(chat->GetLineCount(), 1);
+    EXPECT_EQ(Text(0), "new");
+    EXPECT_EQ(Input(), "draft");
+    EXPECT_FLOAT_EQ(chat->GetEntry(0)->y, 0.0f);
+}
+
+TEST_F(MpChatTest, WithoutAPlayerNameTypingCannotStart)
+{
+    chat->ClearPlayerName();
+    EXPECT_FALSE(chat->ProcessInput(ENG_INPUT_KEY_DOWN, ' ', 0));
+    chat->TurnOn();
+    EXPECT_FALSE(chat->IsTyping());
+    EXPECT_TRUE(EngLogHasError("No player name set")) << EngLogErrorRecords();
+    // A set-up that keeps an existing name does not replace it.
+    chat->Setup("Dora", 1, 0);
+    chat->Setup("Eve", 1, 0);
+    EXPECT_STREQ(chat->GetPlayerName(), "Dora");
+    chat->Setup("Christopher Robin", 0, 0);
+    EXPECT_STREQ(chat->GetPlayerName(), "Christopher");
+}
+
+TEST_F(MpChatTest, DrawnLinesFadeAfterTwentyFiveSecondsOverOneSecond)
+{
+    chat->SetButtons(nullptr, nullptr, nullptr);
+    ASSERT_TRUE(chat->DrawsItself());
+    chat->IncomingChatText("Ben", "first", 0);
+    eng_main_time = eng_main_time + 10.0;
+    chat->IncomingChatText("Ben", "second", 0);
+    eng_main_time = eng_main_time + 15.0;
+    chat->Tick();
+    EXPECT_FLOAT_EQ(chat->GetEntry(0)->alpha, 1.0f);
+    eng_main_time = eng_main_time + 0.25;
+    chat->Tick();
+    EXPECT_NEAR(chat->GetEntry(0)->alpha, 0.75f, 1e-3);
+    EXPECT_FLOAT_EQ(chat->GetEntry(1)->alpha, 1.0f);
+    eng_main_time = eng_main_time + 0.75;
+    chat->Tick();
+    ASSERT_EQ(chat->GetLineCount(), 1);
+    EXPECT_EQ(Text(0), "second");
+}
+
+TEST_F(MpChatTest, SizeAndOpacityTakeFractionsOnly)
+{
+    for (float bad : {0.0f, 1.5f, -0.2f})
+    {
+        EXPECT_FALSE(chat->SetSize(bad)) << bad;
+        EXPECT_FALSE(chat->SetAlpha(bad)) << bad;
+    }
+    EXPECT_FLOAT_EQ(chat->GetSize(), 1.0f);
+    EXPECT_FLOAT_EQ(chat->GetAlpha(), 1.0f);
+    EXPECT_TRUE(EngLogHasError("Bad parameters.")) << EngLogErrorRecords();
+    ASSERT_TRUE(chat->SetSize(0.5f));
+    EXPECT_FLOAT_EQ(chat->GetSize(), 0.75f);
+    EXPECT_FLOAT_EQ(chat->GetLineHeight(), 18.0f * 0.75f);
+    ASSERT_TRUE(chat->SetAlpha(0.5f));
+    EXPECT_FLOAT_EQ(chat->GetAlpha(), 0.7f);
+}
+
+// The lobby's mode: the Network screen's table, text field and send button.
+class MpChatTabPanelTest : public MpChatTest
+{
+  protected:
+    void SetUp() override
+    {
+        MpChatTest::SetUp();
+        eng_screen_width = 640;
+        eng_screen_height = 480;
+        mwin = game.GetMWin();
+        mwin->Startup();
+        MWinCollection* collection = mwin->GetDesktop()->AddCollection("CHAT");
+        _MWinWindowCreateInfo info;
+        memset(&info, 0, sizeof(info));
+        info.x = 20;
+        info.y = 20;
+        info.w = 600;
+        info.h = 440;
+        strcpy(info.title_texbut, "MWIN_TEXBUT_DEFAULT");
+        strcpy(info.bg_texbut, "MWIN_TEXBUT_DEFAULT");
+        strcpy(info.font, "MWIN_FONT_DEFAULT");
+        MWinWindow* window = collection->AddWindow("WIN", &info);
+        panel = window->AddTabPanel("ChatTexts", "MWIN_TEXBUT_NONE", 10, 10, 400, 200);
+        edit = window->AddButton("ChatEntry", MWIN_BUTTON_TEXT_EDIT, "MWIN_TEXBUT_DEFAULT", "", 10, 220, 300, 20);
+        send = window->AddButton("ChatSend", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Send", 320, 220, 80, 20);
+        ASSERT_TRUE(panel && edit && send);
+        chat->SetButtons(panel, edit, send);
+    }
+    void TearDown() override { mwin->Shutdown(); }
+
+    // What the text edit's callback hands the chat after a key (-1) or on acceptance (1).
+    void EditEvent(int result)
+    {
+        _MWinButtonCallbackInfo info;
+        edit->FillCallbackInfo(&info);
+        info.text_edit_result = (EngInt8)result;
+        EXPECT_TRUE(chat->ButtonPressed(edit, &info));
+    }
+
+    MWin* mwin = nullptr;
+    MWinTabPanel* panel = nullptr;
+    MWinButton* edit = nullptr;
+    MWinButton* send = nullptr;
+};
+
+TEST_F(MpChatTabPanelTest, CellsGiveNamesTextsAndColoursOfTheHistoryOnly)
+{
+    EXPECT_FALSE(chat->DrawsItself());
+    chat->IncomingChatText("Ben", "one", 0);
+    chat->IncomingChatText("Ben", "two", 0);
+    chat->IncomingChatText("Cleo", "three", 0);
+    EXPECT_EQ(panel->GetNumRows(), 3);
+    struct Cell
+    {
+        int row, column;
+        const char* text;
+        const float* colour;
+        float alpha;
+    } cells[] = {
+        {0, 0, "Ben", mp_chat_other_colour, 0.5f},   {0, 1, "one", mp_chat_other_colour, 0.9f},
+        {1, 0, "", mp_chat_other_colour, 0.5f},      {1, 1, "two", mp_chat_other_colour, 0.9f},
+        {2, 0, "Cleo", mp_chat_toggle_colour, 0.5f}, {2, 1, "three", mp_chat_toggle_colour, 0.9f},
+        {2, 2, "", nullptr, 0},                      {-1, 0, "", nullptr, 0}, // the header row
+        {3, 1, "", nullptr, 0},
+    };
+    for (const Cell& c : cells)
+    {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+        EXPECT_STREQ(MpChat::TabPanelEntryCB(c.row, c.column, panel), c.text);
+        const _ColourRGBA* colour = MpChat::TabPanelColourCB(c.row, c.column, panel);
+        if (!c.colour)
+        {
+            EXPECT_EQ(colour, nullptr);
+            continue;
+        }
+        ASSERT_NE(colour, nullptr);
+        EXPECT_FLOAT_EQ(colour->r, c.colour[0]);
+        EXPECT_FLOAT_EQ(colour->g, c.colour[1]);
+        EXPECT_FLOAT_EQ(colour->b, c.colour[2]);
+        EXPECT_FLOAT_EQ(colour->a, c.alpha);
+    }
+    EXPECT_EQ(panel->GetColumn(0)->align, (int)MWIN_TEXT_ALIGN_RIGHT);
+    EXPECT_EQ(panel->GetColumn(1)->width_percentage, 75);
+    // Without the tab panel the chat draws itself and colours no cell.
+    chat->SetButtons(nullptr, nullptr, nullptr);
+    EXPECT_EQ(MpChat::TabPanelColourCB(0, 1, panel), nullptr);
+}
+
+TEST_F(MpChatTabPanelTest, TabPanelLinesLeaveAfterFiveMinutes)
+{
+    chat->IncomingChatText("Ben", "one", 0);
+    eng_main_time = eng_main_time + 299.0;
+    chat->Tick();
+    EXPECT_EQ(chat->GetLineCount(), 1);
+    eng_main_time = eng_main_time + 2.0;
+    chat->Tick();
+    EXPECT_EQ(chat->GetLineCount(), 0);
+    EXPECT_EQ(panel->GetNumRows(), 0);
+}
+
+TEST_F(MpChatTabPanelTest, ALongTextEditTextKeepsThirtyNineAndWrapsOnTheNextTick)
+{
+    // 43 characters with the leading blank, which the input line drops; the
+    // first 39 of the rest end in "sun r".
+    const std::string typed = "We stayed up all night to see the sun rise";
+    ASSERT_EQ(typed.size(), 42u);
+    edit->TextEditTurnOnEditing(1);
+    for (unsigned char c : " " + typed)
+        edit->TextEditHandleKeyDownUChar(c);
+    EditEvent(-1);
+    EXPECT_TRUE(chat->IsTyping());
+    EXPECT_EQ(Input(), typed.substr(0, 39));
+    EXPECT_TRUE(sent.empty());
+    chat->Tick();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].text, "We stayed up all night to see the sun");
+    EXPECT_EQ(Input(), "r");
+    // The field shows the carried word and is edited again.
+    EXPECT_TRUE(edit->TextEditIsEditing());
+    EXPECT_STREQ(edit->TextEditGetTextOrEmpty(), "r");
+    // Accepting the field sends the line and starts a fresh one.
+    EditEvent(1);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].text, "r");
+    EXPECT_TRUE(chat->IsTyping());
+    EXPECT_EQ(Input(), "");
+}
+
+TEST_F(MpChatTabPanelTest, TheSendButtonSendsOnlyWhileTyping)
+{
+    EXPECT_TRUE(chat->ButtonPressed(send, nullptr));
+    EXPECT_TRUE(sent.empty());
+    Key(' ');
+    Type("ready?");
+    EXPECT_TRUE(chat->ButtonPressed(send, nullptr));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].text, "ready?");
+    EXPECT_TRUE(chat->IsTyping());
+    EXPECT_FALSE(chat->ButtonPressed(panel, nullptr));
+    EXPECT_FALSE(chat->ButtonPressed(nullptr, nullptr));
+}
+} // namespace
