@@ -253,6 +253,12 @@ void MpSystemSetWebSiteHook(MpSystemWebSiteFunc site)
     Record().webSite = site;
 }
 
+const char* MpSystemGetWebSite()
+{
+    MpSystemWebSiteFunc webSite = Record().webSite;
+    return webSite ? webSite() : nullptr;
+}
+
 int MpSystemIsIpOnLan(const char* ip, bool loopbackIsLan)
 {
     if (!ip || !ip[0]) return 0;

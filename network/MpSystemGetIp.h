@@ -17,6 +17,8 @@ bool MpSystemGetIpIsVerbose();
 // application installs it. Without one the public address is not asked.
 typedef const char* (*MpSystemWebSiteFunc)();
 void MpSystemSetWebSiteHook(MpSystemWebSiteFunc site);
+// The installed site, or null; the lobby login reads its server-address script there too.
+const char* MpSystemGetWebSite();
 
 // Each output is null or a buffer: external, localPublic and lan of 16
 // characters, computerName of 256, errorText of 128. True when at least one

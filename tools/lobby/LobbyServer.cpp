@@ -240,8 +240,9 @@ void LobbyServer::HandleLogin(LobbyProgram& program, const NetPacket* packet, do
     m_logins++;
     program.login = login;
     program.userId = login.userId;
-    Note("login: %s (%u) of %s %u, room [%s]", login.userName, (unsigned)login.userId, login.loginProgramName,
-         (unsigned)login.version, login.extraInfo);
+    Note("login: %s (%u) of %s %u, room [%s], LAN %s, STUN %s:%u", login.userName, (unsigned)login.userId,
+         login.loginProgramName, (unsigned)login.version, login.extraInfo, login.lanIp, login.stunIp,
+         (unsigned)login.stunPort);
     int reason = m_options.rejectReason;
     if (!reason && !IsKnownGameType(login.gameType)) reason = MPS_REJECT_UNKNOWN_GAME;
     if (!reason)
@@ -285,6 +286,16 @@ void LobbyServer::SendAccepted(LobbyProgram& program)
     MpSystemMsgWrite(accepted, out.data(), (unsigned)out.size());
     // The news length claims one byte more than the message carries.
     if (m_options.badLengths) out[71] = (EngUInt8)(out[71] + 1);
+    if (m_options.unterminatedTexts)
+    {
+        unsigned end = MPS_LOGIN_ACCEPTED_HEAD_SIZE;
+        for (unsigned length : {(unsigned)accepted.newsLength, (unsigned)accepted.customLength[0],
+                                (unsigned)accepted.customLength[1], (unsigned)accepted.customLength[2]})
+        {
+            end += length;
+            if (length) out[end - 1] = '!';
+        }
+    }
     Send(program.guid, out.data(), (unsigned)out.size());
     Note("accepted: %u:%u", (unsigned)program.tableId, (unsigned)program.userId);
 }

@@ -33,6 +33,7 @@ struct LobbyServerOptions
     int initResponseUserId = -1;        // >= 0: INIT_RESPONSE names this user id instead
     bool zeroTableId = false;
     bool badLengths = false;            // LOGIN_ACCEPTED's lengths do not add up
+    bool unterminatedTexts = false;     // the news and the notice's texts lose their terminators
     bool keepAlivesStopped = false;
     double forceLogoutAfter = 0;        // > 0: LOGOUT to each program this long after its login
     bool facilitatorSilent = false;     // no facilitator: connections to it go unanswered

@@ -38,3 +38,5 @@ struct WebServiceFormGroup
 
 // "/cgi-bin/common/...": the public address of the caller.
 extern const WebServiceFormGroup web_service_common_forms;
+// "/cgi-bin/mpsystem/...": the lobby server's address.
+extern const WebServiceFormGroup web_service_mpsystem_forms;

@@ -18,6 +18,7 @@ namespace
 {
 const WebServiceFormGroup* const k_groups[] = {
     &web_service_common_forms,
+    &web_service_mpsystem_forms,
 };
 
 void Usage(FILE* out)

@@ -1,0 +1,317 @@
+#pragma once
+// The lobby client: logs the player in at the lobby server over one peer,
+// keeps the login's state and hands what the lobby screen needs over to the
+// main thread through the interface block.
+//
+// One MpSystem lives in the network thread, which ticks it and receives its
+// events through the seven callbacks. The main thread only reads the
+// interface block and calls the few functions its comments name.
+//
+// The code is split by subject: MpSystem.cpp (life, set-up, queries, sending,
+// interface block, logout), MpSystemLogin.cpp (connecting and the login).
+#include <atomic>
+
+#include "EngThread.h"
+#include "EngTypes.h"
+#include "MpBase.h"
+#include "MpSystemMsgs.h"
+#include "UserInfo.h"
+
+class NatPunchthroughClient;
+class MpSystemNPCDebugInterface;
+struct _MpSystemConnectedGame;
+
+#define MPS_NAME_SIZE 32
+#define MPS_ERROR_TEXT_SIZE 128
+#define MPS_STATUS_TEXT_SIZE 512
+#define MPS_MESSAGE_TEXT_SIZE 30
+#define MPS_LIST_TEXTS 10
+#define MPS_LIST_TEXT_NAME_SIZE 20
+#define MPS_SERVER_IP_SIZE 16
+
+// The lobby server's port and the punch-through facilitator's, unless the
+// settings say otherwise (MpSystemGetLobbyServerPort, MpSystemGetFacilitatorPort).
+#define MPS_LOBBY_SERVER_PORT 2994
+#define MPS_FACILITATOR_PORT 61122
+// Waits of the login, in seconds.
+#define MPS_CONNECT_WAIT 6.0
+#define MPS_ANSWER_WAIT 6.0
+#define MPS_POLL_INTERVAL 0.01
+#define MPS_LOGIN_ATTEMPTS 3
+#define MPS_LOGIN_PEER_INCOMING 64
+#define MPS_MIN_LOGIN_PORT 1024
+#define MPS_MAX_LOAD_COUNT 10000
+#define MPS_MUTEX_TIMEOUT 1.0
+
+enum _MpSystemGameType
+{
+    MPS_GAME_TYPE_NONE = 0,
+    MPS_GAME_TYPE_OLD = 1,
+    MPS_GAME_TYPE_COMPETITIVE = 2,
+    MPS_GAME_TYPE_CASUAL = 3,
+    MPS_GAME_TYPE_TEST = 4, // no text, but rated
+    MPS_GAME_TYPE_PRIVATE = 10,
+    MPS_GAME_TYPE_LOCAL = 11,
+};
+
+// The text of a game type, in brackets after a blank when asked ("(Local)");
+// "" for any other value, logged when report is set.
+const char* MpSystem_GetGameTypeAsString(int type, bool brackets, bool report = false);
+
+enum _MpSystemState
+{
+    MPS_STATE_UNSET = 0,
+    MPS_STATE_DISCONNECTED = 1,
+    MPS_STATE_LOGGING_IN = 2,
+    MPS_STATE_IDLE = 3,
+    MPS_STATE_GETTING_PLAYERS_LIST = 4,
+    MPS_STATE_DONE_GETTING_PLAYERS_LIST = 5,
+};
+
+// The lobby status beside the state: 0 not logged in (also while a login
+// runs), 2 logged in and free, 3 logged in and busy with a request.
+#define MPS_LOBBY_STATUS_NONE 0
+#define MPS_LOBBY_STATUS_FREE 2
+#define MPS_LOBBY_STATUS_BUSY 3
+
+enum _MpSystemSoundType
+{
+    MPS_SOUND_LOGIN = 0,
+    MPS_SOUND_LOGOUT = 1,
+    MPS_SOUND_PLAYER_JOINED = 2,
+    MPS_SOUND_PLAYER_LEFT = 3,
+};
+
+// What the client needs to log in, filled by the network thread's owner from
+// the network options and the current player.
+struct _MpSystemUserInfo
+{
+    EngUInt8 setUp; // 1 once ControlSetup accepted it
+    EngUInt8 gameType;
+    char loginProgramName[MPS_PROGRAM_NAME_SIZE];
+    float loginVersion;
+    char netProgramName[MPS_PROGRAM_NAME_SIZE];
+    char userExtraInfo[MPS_EXTRA_INFO_SIZE]; // a private game's room name
+    _MpSystemServerIP* lobbyServer;          // the options' LobbyServerIP
+    _MpSystemPlayerQuittingGameVars* quitting; // the options' QuittingRecord
+    EngUInt16 userId;
+    char userName[MPS_USER_NAME_SIZE];
+    char countryCode[MPS_COUNTRY_SIZE];
+    char gameExtraText[MPS_GAME_EXTRA_SIZE];
+    EngUInt8 extraFlag; // the account is set up and verified
+    EngUInt16 loginPort;
+    EngInt16 minPlayers;
+    EngInt16 maxPlayers;
+    EngUInt8 announceJoining;
+    EngUInt8 announceLeaving;
+    EngUInt16 loadCount;
+};
+
+// The callbacks the network thread installs; one that is not installed is skipped.
+typedef void (*MpSystemUserLoggedInOrOutCB)(void* context, int loggedOut);
+typedef void (*MpSystemGotoListScreenCB)(void* context);
+typedef void (*MpSystemIncomingChatTextCB)(void* context, const char* name, const char* text);
+typedef void (*MpSystemPlaySoundCB)(void* context, int soundType);
+typedef void (*MpSystemWakeUpIfAsleepCB)(void* context);
+typedef _MpSystemConnectedGame* (*MpSystemGetConnectedGameForStartingCB)(void* context, char a, char b, char c);
+typedef void (*MpSystemConnectionCompleteCB)(void* context);
+
+template <class F> struct MpSystemCallback
+{
+    F function = nullptr;
+    void* context = nullptr;
+};
+
+// One "joined" or "left" line of the lobby screen.
+struct _MpSystemListText
+{
+    char name[MPS_LIST_TEXT_NAME_SIZE];
+    char country[MPS_COUNTRY_SIZE];
+    char platform;
+    EngUInt8 joined;
+};
+
+// The hand-over to the lobby screen on the main thread. The client writes the
+// data first and raises the item's flag and the changed flag last; the screen
+// reads an item only while its flag is set and clears the flag when it has
+// taken it. The flags are atomic, so the data written before a flag is seen
+// by whoever sees the flag.
+struct _MpSystemInterfaceBlock
+{
+    int buttonsValue;
+    char statusText[MPS_STATUS_TEXT_SIZE];
+    _MpSystemListText listTexts[MPS_LIST_TEXTS];
+    int numListTexts;
+    char messageTitle[MPS_MESSAGE_TEXT_SIZE];
+    char messageText[MPS_MESSAGE_TEXT_SIZE];
+
+    std::atomic<EngUInt8> reinitialise;
+    std::atomic<EngUInt8> clearRequestState;
+    std::atomic<EngUInt8> layOut;
+    std::atomic<EngUInt8> updateButtons;
+    std::atomic<EngUInt8> statusTextChanged;
+    std::atomic<EngUInt8> playersListChanged;
+    std::atomic<EngUInt8> gamesListChanged;
+    std::atomic<EngUInt8> gameDetailsChanged;
+    std::atomic<EngUInt8> listTextsChanged;
+    std::atomic<EngUInt8> showMessage;
+    std::atomic<EngUInt8> close;
+    std::atomic<EngUInt8> changed;
+};
+
+// Process-wide switches of which games are rated.
+void MpSystemSetCasualGamesAvailable(bool available);
+bool MpSystemAreCasualGamesAvailable();
+bool MpSystemAreCasualGamesRated();
+bool MpSystemAreOnlyCompetitiveGamesRated();
+
+// The settings: CRIBBAGE_LOBBY_SERVER ("address[:port]") gives the built-in
+// lobby server and its port (2994 without one); CRIBBAGE_FACILITATOR_PORT the
+// punch-through facilitator's port on the lobby server (61122). The default
+// address is "" when the setting is missing or not a dotted IPv4 address.
+const char* MpSystemGetDefaultLobbyServer();
+EngUInt16 MpSystemGetLobbyServerPort();
+EngUInt16 MpSystemGetFacilitatorPort();
+
+class MpSystem
+{
+  public:
+    MpSystem(const char* name, char oldLogin, int verbose, char lobbyVerbose, char lobbyPeerVerbose);
+    ~MpSystem();
+    MpSystem(const MpSystem&) = delete;
+    MpSystem& operator=(const MpSystem&) = delete;
+
+    void ResetVars();
+    void ResetControlVars();
+    void ResetStates(bool logout, bool clearList);
+    void Exit(bool closeInterface);
+    void ExitAndDestroyPeer();
+
+    // Set-up and queries. ControlSetup is called from the main thread before
+    // a login is asked for.
+    bool ControlSetup(_MpSystemUserInfo** info);
+    _MpSystemUserInfo* GetUserInfo(bool report);
+    bool IsLoggedIn();
+    bool IsUserLoggedIn();
+    bool IsPeerOk();
+    bool IsGameTypeCompetitiveOrCasualOrTest();
+    bool IsGameTypeCasual();
+    void UpdateLastKeepAliveTime();
+    void PlaySound(int soundType);
+    const char* GetStateText() const;
+    static const char* GetStateText(int state);
+
+    // Sending to the lobby server (program ids 34 to 154).
+    bool SendMessageToPeer(MpBasePeer* peer, void* data, unsigned length);
+    bool SendMessageToServer(void* data, unsigned length);
+    bool SendMessageToIP(void* data, unsigned length, const char* ip, EngUInt16 port);
+
+    // Connecting and the login (MpSystemLogin.cpp).
+    int ConnectToBWServer(const MpBaseAddress* address, const char* tag);
+    void Disconnect(bool sendDisconnect, bool destroy);
+    bool ControlLoginUser(bool sendDetails);
+    EngUInt16 LoginAtBrindlewoodServer();
+    bool GetLocalIPAddress(bool lanOnly);
+    bool ControlReconnect();
+
+    // Logout. LogoutUser runs on the network thread, or on the main thread
+    // once the network thread has stopped ticking: never beside the message loop.
+    bool LogoutAtBrindlewoodServer(bool disconnecting, bool destroy);
+    bool LogoutAtBrindlewoodServer();
+    void LogoutUser();
+    void LogoutForStartingGame(bool destroyPeer, bool quiet);
+
+    // Entry points the lobby's tables fill in; here they only reset.
+    void LobbyResetVars();
+    void LobbyExit(int result);
+    void LobbyDisconnectAll(int result);
+
+    // The interface block's setters; without user info only InterfaceClose acts.
+    void InterfaceResetRequestState();
+    void InterfaceUpdateButtons(int value);
+    void InterfaceSetStatusText(const char* text);
+    void InterfacePlayersListChanged();
+    void InterfaceGamesListChanged();
+    void InterfaceGameDetailsChanged();
+    void InterfaceAddListText(const char* name, const char* country, char platform, bool joined);
+    void InterfaceShowMessage(const char* title, const char* text);
+    void InterfaceShowTitle(const char* title);
+    void InterfaceClose();
+
+    // Login texts from LOGIN_ACCEPTED.
+    void FreeLoginMessages();
+    const char* GetNews() const { return m_news; }
+    int GetCustomMessageKind() const { return m_customKind; }
+    const char* GetCustomMessageText(int index) const;
+
+    // Read by the tests and the lobby screen.
+    const char* GetName() const { return m_name; }
+    const char* GetErrorText() const { return m_errorText; }
+    bool IsVersionTooOld() const { return m_versionTooOld != 0; }
+    int GetState() const { return m_state; }
+    int GetLobbyStatus() const { return m_lobbyStatus; }
+    EngUInt16 GetTableId() const { return m_tableId; }
+    int GetLoginAttemptCounter() const { return m_loginAttempts; }
+    _MpSystemInterfaceBlock& GetInterfaceBlock() { return m_interface; }
+    const MpBasePeerID& GetServerPeerID() const { return m_serverID; }
+    MpBasePeer* GetPeer() { return &m_peer; }
+
+    MpSystemCallback<MpSystemUserLoggedInOrOutCB> userLoggedInOrOutCB;
+    MpSystemCallback<MpSystemGotoListScreenCB> gotoListScreenCB;
+    MpSystemCallback<MpSystemIncomingChatTextCB> incomingChatTextCB;
+    MpSystemCallback<MpSystemPlaySoundCB> playSoundCB;
+    MpSystemCallback<MpSystemWakeUpIfAsleepCB> wakeUpIfAsleepCB;
+    MpSystemCallback<MpSystemGetConnectedGameForStartingCB> getConnectedGameForStartingCB;
+    MpSystemCallback<MpSystemConnectionCompleteCB> connectionCompleteCB;
+
+  private:
+    // Login steps (MpSystemLogin.cpp).
+    bool LoginParametersOk();
+    void ConnectFacilitator();
+    bool ReadServerAddressScript();
+    bool WaitForInitResponse();
+    bool SendLogin();
+    EngUInt16 WaitForLoginAnswer();
+    bool TakeLoginAccepted(const BWsLoginAcceptedMsg& accepted);
+    EngUInt16 FailLogin(const char* text, bool disconnect = true);
+    bool IsFromServer(const NetPacket* packet) const;
+    void DeleteNatClient();
+    void Raise(std::atomic<EngUInt8>& flag);
+    double Now() const;
+
+    char m_name[MPS_NAME_SIZE];
+    char m_oldLogin;
+    int m_verbose;
+    char m_lobbyVerbose;
+    char m_lobbyPeerVerbose;
+
+    EngMutex m_mutex;
+    EngUInt16 m_tableId;
+    char m_loggedIn;
+    char m_onLobbyScreen;
+    double m_lastKeepAlive;
+    EngUInt8 m_loginMsg[MPS_LOGIN_MSG_SIZE];
+    char* m_news;
+    int m_customKind;
+    char* m_customTexts[3];
+    int m_loginAttempts;
+    char m_serverAddressBuffer[MPS_SERVER_IP_SIZE];
+
+    _MpSystemInterfaceBlock m_interface;
+
+    MpBasePeer m_peer;
+    MpBasePeerID m_serverID;
+    NatPunchthroughClient* m_natClient;
+    MpSystemNPCDebugInterface* m_natDebug;
+
+    int m_state;
+    EngUInt16 m_loginResult;
+    char m_asleep;
+    char m_listFetched;
+    double m_nextListFetch;
+
+    _MpSystemUserInfo* m_userInfo;
+    int m_lobbyStatus;
+    char m_errorText[MPS_ERROR_TEXT_SIZE];
+    char m_versionTooOld;
+};
