@@ -17,10 +17,15 @@
 namespace
 {
 std::atomic<bool> g_stop{false};
+FILE* g_log = nullptr;
 
 void OnSignal(int) { g_stop = true; }
 
-void Log(const char* line) { fprintf(stderr, "cribbage-lobby: %s\n", line); }
+void Log(const char* line)
+{
+    fprintf(g_log ? g_log : stderr, "cribbage-lobby: %s\n", line);
+    fflush(g_log ? g_log : stderr);
+}
 
 void Usage(FILE* out)
 {
@@ -35,6 +40,7 @@ void Usage(FILE* out)
             "  --notice TEXT            a line of that notice (up to three)\n"
             "  --seconds S              end after S seconds\n"
             "  --verbose                log every login and logout on the standard error stream\n"
+            "  --log PATH               append that log to PATH instead\n"
             "faults, for testing clients:\n"
             "  --reject REASON          refuse every login with REASON (1 to 4, other: refused)\n"
             "  --reject-text TEXT       the server's text of reason 3\n"
@@ -43,6 +49,7 @@ void Usage(FILE* out)
             "  --no-init-response       never answer INIT_REQUEST\n"
             "  --zero-table-id          accept logins with table id 0\n"
             "  --bad-lengths            send LOGIN_ACCEPTED whose lengths do not add up\n"
+            "  --unterminated-texts     send the news and the notice without their terminators\n"
             "  --no-keep-alives         send no keep-alives\n"
             "  --force-logout S         send LOGOUT S seconds after each login\n"
             "  --silent-facilitator     hold the facilitator's port but answer nothing there\n");
@@ -79,6 +86,7 @@ int main(int argc, char** argv)
         else if (arg == "--no-init-response") options.noInitResponse = true;
         else if (arg == "--zero-table-id") options.zeroTableId = true;
         else if (arg == "--bad-lengths") options.badLengths = true;
+        else if (arg == "--unterminated-texts") options.unterminatedTexts = true;
         else if (arg == "--no-keep-alives") options.keepAlivesStopped = true;
         else if (arg == "--silent-facilitator") options.facilitatorSilent = true;
         else if (i + 1 < argc && arg.compare(0, 2, "--") == 0)
@@ -91,6 +99,12 @@ int main(int argc, char** argv)
             else if (arg == "--facilitator-port") ok = Number(value, 0, 65535, &n), options.facilitatorPort = (int)n;
             else if (arg == "--keep-alive") ok = Number(value, 0.01, 1e6, &n), options.keepAlivePeriod = n;
             else if (arg == "--news") options.news = value;
+            else if (arg == "--log")
+            {
+                verbose = true;
+                g_log = fopen(value, "a");
+                ok = g_log != nullptr;
+            }
             else if (arg == "--notice-kind") ok = Number(value, 1, 5, &n), options.noticeKind = (int)n;
             else if (arg == "--notice") ok = notices < 3, options.noticeTexts[notices < 3 ? notices++ : 0] = value;
             else if (arg == "--seconds") ok = Number(value, 0.001, 1e7, &n), seconds = n;
