@@ -524,3 +524,41 @@ TEST_F(MpSystemTest, OnlyTheGameStartsLogoutTellsTheServer)
     EXPECT_EQ(nullptr, starting.GetUserInfo(false));
     NetPeerDestroyInstance(handedOver);
 }
+
+TEST_F(MpSystemTest, AnswersFromAnyoneButTheServerAreNotBelieved)
+{
+    // The server stays silent; another program that reaches the client's
+    // login port answers INIT_REQUEST in its place.
+    LobbyServerOptions options;
+    options.noInitResponse = true;
+    StartLobby(options);
+    NetPeer* intruder = new NetPeerMemory(&world->network);
+    world->peers.push_back(intruder);
+    intruder->Startup(4, 0);
+    int step = 0;
+    const int ticker = world->network.AddTicker([&](double) {
+        if (step == 0 && world->server->InitRequestsSeen() > 0)
+        {
+            intruder->Connect("127.0.0.1", 3000);
+            step = 1;
+        }
+        else if (step == 1)
+            while (NetPacket* packet = intruder->Receive())
+            {
+                if (packet->data[0] == NET_ID_CONNECTION_REQUEST_ACCEPTED)
+                {
+                    unsigned char answer[4] = {MPS_MSG_INIT_RESPONSE + 100, 0, 0x12, 0x34};
+                    intruder->Send(answer, sizeof(answer), NET_RELIABLE_ORDERED, NetAddressOrGUID(packet->guid));
+                    step = 2;
+                }
+                intruder->DeallocatePacket(packet);
+            }
+    });
+    TestUser user;
+    MpSystem& system = Client(user);
+    EXPECT_EQ(0, system.LoginAtBrindlewoodServer());
+    world->network.RemoveTicker(ticker);
+    EXPECT_EQ(2, step);
+    EXPECT_STREQ("No reponse received from the server.", system.GetErrorText());
+    EXPECT_TRUE(EngLogHasError("(Test) Got unexpected messeage (IR): 102 [4]")) << EngLogErrorRecords();
+}
