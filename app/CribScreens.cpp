@@ -108,6 +108,17 @@ void ModulesScreens::ClearPointers()
     Clear(m_features);
 }
 
+CardsScreens::CardsScreens(MWinScreens* screens)
+    : CribScreenGroup(screens), m_print(new (std::nothrow) PrintCC(screens))
+{
+}
+
+CardsScreens::~CardsScreens() { delete m_print; }
+
+bool CardsScreens::AddAllToScreens() { return m_screens && m_print && m_screens->AddScreen(PRINT_SCREEN_ID, m_print); }
+
+void CardsScreens::ClearPointers() { Clear(m_print); }
+
 CribScreens::CribScreens(Game* game, MWin* mwin) : MWinScreens(mwin, 0), m_game(game)
 {
     DebugAssert(game != nullptr, ENG_FN, "No game_p");

@@ -13,6 +13,7 @@
 #include "HelpScreens.h"
 #include "MWinScreens.h"
 #include "MainScreen.h"
+#include "PrintScreen.h"
 #include "ScreenLayouts.h"
 #include "StatsScreen.h"
 #include "UserScreens.h"
@@ -108,10 +109,18 @@ class MpScreens : public CribScreenGroup
   public:
     using CribScreenGroup::CribScreenGroup;
 };
+// The deck designer's screens: so far printing.
 class CardsScreens : public CribScreenGroup
 {
   public:
-    using CribScreenGroup::CribScreenGroup;
+    explicit CardsScreens(MWinScreens* screens);
+    ~CardsScreens() override;
+    bool AddAllToScreens() override;
+    void ClearPointers() override;
+    PrintCC* GetPrintCC() { return m_print; }
+
+  private:
+    PrintCC* m_print;
 };
 class AccountScreens : public CribScreenGroup
 {
