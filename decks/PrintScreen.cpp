@@ -24,52 +24,66 @@
 namespace
 {
 // Every row in the usual push-button style; align 1 centred, 2 right.
-#define PRINT_ROW(member, id, kind, texbut, caption, x, y, w, h, align)                                                \
+#define PRINT_ROW(member, id, kind, texbut, caption, x, y, w, h, align, token)                                         \
     {                                                                                                                  \
-        member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, align, 0, 0, 0, 0, 0, 0         \
+        member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, align, 0, 0, 0, 0, 0, 0, token  \
     }
 
 const _ScreenRow k_print_rows[] = {
-    PRINT_ROW(PRINT_BG, "Bg", MWIN_BUTTON_PUSH, "Back1", "", 86, 5, 465, 311, 1),
+    PRINT_ROW(PRINT_BG, "Bg", MWIN_BUTTON_PUSH, "Back1", "", 86, 5, 465, 311, 1, nullptr),
     PRINT_ROW(PRINT_INFO, "Info", MWIN_BUTTON_PUSH, "Back1",
-              "Create Files for Printing makes a number of picture files of this deck.", 94, 10, 449, 155, 1),
+              "Create Files for Printing makes a number of picture files of this deck.", 94, 10, 449, 155, 1, nullptr),
     PRINT_ROW(PRINT_CARD_SHAPE_TEXT, "CardShapeText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Cards Background", 101.22f,
-              175, 144.78f, 21, 2),
-    PRINT_ROW(PRINT_CARD_SHAPE, "CardShape", MWIN_BUTTON_LIST, "MWIN_TEXBUT_DEFAULT", "Row 1", 245, 175, 210, 21, 1),
+              175, 144.78f, 21, 2, "Print_CardShapeText"),
+    PRINT_ROW(PRINT_CARD_SHAPE, "CardShape", MWIN_BUTTON_LIST, "MWIN_TEXBUT_DEFAULT", "Row 1", 245, 175, 210, 21, 1,
+              nullptr),
     PRINT_ROW(PRINT_CARD_SHAPE_INFO, "CardShapeInfo", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "?", 463, 175, 23.02f,
-              21, 1),
+              21, 1, nullptr),
     PRINT_ROW(PRINT_IMAGES_SIZE_TEXT, "ImagesSizeText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Images Size", 101.22f,
-              200, 144.78f, 21, 2),
-    PRINT_ROW(PRINT_IMAGES_SIZE, "ImagesSize", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "", 245, 200, 210, 21, 1),
+              200, 144.78f, 21, 2, "Print_ImagesSizeText"),
+    PRINT_ROW(PRINT_IMAGES_SIZE, "ImagesSize", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "", 245, 200, 210, 21, 1,
+              nullptr),
     PRINT_ROW(PRINT_IMAGES_SIZE_INFO, "ImagesSizeInfo", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "?", 463, 200, 23.02f,
-              21, 1),
+              21, 1, nullptr),
     PRINT_ROW(PRINT_BLUR_CARDS_TEXT, "BlurCardsText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Apply Blur to Cards",
-              101.22f, 225, 144.78f, 21, 2),
-    PRINT_ROW(PRINT_BLUR_CARDS, "BlurCards", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "Prev", 245, 225, 210, 21, 1),
-    PRINT_ROW(PRINT_BLUR_INFO, "BlurInfo", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "?", 463, 225, 23.02f, 21, 1),
+              101.22f, 225, 144.78f, 21, 2, "Print_BlurCardsText"),
+    PRINT_ROW(PRINT_BLUR_CARDS, "BlurCards", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "Prev", 245, 225, 210, 21, 1,
+              nullptr),
+    PRINT_ROW(PRINT_BLUR_INFO, "BlurInfo", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "?", 463, 225, 23.02f, 21, 1,
+              nullptr),
     PRINT_ROW(PRINT_CREATE_FILES, "CreateFiles", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Create Files for Printing",
-              226.5f, 255, 187, 28, 1),
+              226.5f, 255, 187, 28, 1, "Print_CreateFiles"),
     PRINT_ROW(PRINT_NOTE1, "Note1", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE",
-              "Note: The file creation process can take some time.", 89, 290, 465, 18, 1),
+              "Note: The file creation process can take some time.", 89, 290, 465, 18, 1, "Print_Note1"),
 };
-// The language tokens of the rows that have one, by member.
-const struct
-{
-    int member;
-    const char* token;
-} k_print_tokens[] = {{PRINT_CARD_SHAPE_TEXT, "Print_CardShapeText"},
-                      {PRINT_IMAGES_SIZE_TEXT, "Print_ImagesSizeText"},
-                      {PRINT_BLUR_CARDS_TEXT, "Print_BlurCardsText"},
-                      {PRINT_CREATE_FILES, "Print_CreateFiles"},
-                      {PRINT_NOTE1, "Print_Note1"}};
+
+const _ScreenWindow k_print_window = [] {
+    _ScreenWindow w;
+    w.has_hide_button = 1;
+    w.has_title_bar = 1;
+    w.title = "Print Card Deck";
+    // The page shows the table's felt like the other menu pages: the skin's
+    // window panel over the whole page would wash out the white lettering.
+    w.bg_texbut = "MWIN_TEXBUT_NONE";
+    w.title_texbut = "MWIN_TEXBUT_DEFAULT";
+    w.font = "Main";
+    w.hide_caption = "Back";
+    w.hide_texbut = "MWIN_TEXBUT_DEFAULT";
+    w.extra_caption = "";
+    w.extra_texbut = "MWIN_TEXBUT_NONE";
+    w.title_a = 0.7f;
+    w.title_scale_y = 1.1f;
+    w.title_align = 1;
+    return w;
+}();
 
 const _ScreenTable k_print_normal = {0, 30, 640, 450, k_print_rows,
-                                     (int)(sizeof(k_print_rows) / sizeof(k_print_rows[0]))};
+                                     (int)(sizeof(k_print_rows) / sizeof(k_print_rows[0])), &k_print_window};
 const _ScreenDef k_print_def = {"Print",
                                 "MainWin",
                                 0,
                                 "MWIN_TEXBUT_DEFAULT",
-                                "MWIN_TEXBUT_DEFAULT",
+                                "MWIN_TEXBUT_NONE",
                                 "MWIN_TEXBUT_DEFAULT",
                                 {&k_print_normal, nullptr, nullptr, nullptr, nullptr},
                                 PRINT_NUM_MEMBERS};
@@ -190,12 +204,9 @@ const _ScreenDef* PrintCollectionController::GetDef() { return &k_print_def; }
 
 char PrintCollectionController::CreateCollection(MWin* mwin)
 {
-    MWinWindow* window = AddTitledWindowCollection(mwin, "Print Card Deck", "Back");
+    MWinWindow* window = AddTitledWindowCollection(mwin, nullptr, nullptr);
     if (!window) return 0;
     if (!AddButtonsToWindow(window, 0)) DebugError(ENG_FN, "Could not add buttons to window");
-    window->SetTitleTextScale(1, 1.1f);
-    for (const auto& row : k_print_tokens)
-        if (MWinButton* button = GetButton(row.member)) button->SetLanguageToken(row.token);
     window->SetController(this);
     return 1;
 }

@@ -437,7 +437,7 @@ TEST_F(PrintTest, TheScreenBindsThePrintOptionsAndExplainsThem)
     MWinButton* blur = print->GetButton(PRINT_BLUR_CARDS);
     ASSERT_TRUE(shape && size && blur);
     EXPECT_STREQ(shape->ListGetStringAtPos(2), "Print Background 2");
-    EXPECT_STREQ(print->GetButton(PRINT_CARD_SHAPE_TEXT)->GetTextP(), "Cards Background");
+    EXPECT_STREQ(print->GetButton(PRINT_CARD_SHAPE_TEXT)->GetTextP(), "Background");
     EXPECT_NE(std::string(print->GetButton(PRINT_INFO)->GetTextP()).find("300 dots per inch"), std::string::npos);
 
     shape->ListSetPos(2, 1);
@@ -478,4 +478,40 @@ TEST_F(PrintTest, ADeckOutsideTheListLeavesTheScreenAtOnceWithoutAWord)
         EXPECT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << deck;
         EXPECT_FALSE(mwin->IsPopupOn());
     }
+}
+
+namespace
+{
+class PrintWithTheRealGeneratorTest : public PrintTest
+{
+  protected:
+    bool UseRealGenerator() const override { return true; }
+};
+} // namespace
+
+// The default deck as the player gets it: seven sheets of cards made by the
+// card engine itself, kept under CRIBBAGE_SCREENSHOT_DIR for a look.
+TEST_F(PrintWithTheRealGeneratorTest, TheDefaultDeckMakesSevenA4Sheets)
+{
+    print->DoCreateFiles();
+    EXPECT_NE(PopupTexts().find("were created"), std::string::npos) << PopupTexts();
+    const char* keep = getenv("CRIBBAGE_SCREENSHOT_DIR");
+    for (const char* name : k_sheets)
+    {
+        SCOPED_TRACE(name);
+        Jpeg jpeg = Sheet(name);
+        ASSERT_EQ(jpeg.width, 2480);
+        ASSERT_EQ(jpeg.height, 3508);
+        // White margins, and white where a card's rounded corner leaves its
+        // cell clear; the card itself is not white.
+        EXPECT_PRED2(Near, jpeg.At(60, 60), k_white);
+        EXPECT_PRED2(Near, jpeg.At(2440, 3460), k_white);
+        EXPECT_PRED2(Near, jpeg.At(142 + 2, 195 + 2), k_white);
+        EXPECT_FALSE(Near(jpeg.At(142 + 20, 195 + 519), k_white)) << Text(jpeg.At(142 + 20, 195 + 519));
+        if (keep)
+        {
+            EXPECT_EQ(0, system(("cp '" + out + "/" + name + "' '" + keep + "/'").c_str()));
+        }
+    }
+    EXPECT_FALSE(Exists(cache));
 }
