@@ -68,9 +68,11 @@ TEST_F(CribScreensTest, SetUpLeavesThePlayerScreenCurrentAndNothingStarted)
     ASSERT_NE(nullptr, screens);
     EXPECT_EQ(game->GetMWin()->PeekScreens(), screens);
     ASSERT_EQ(1, screens->SetupAllScreens()) << EngLogErrorRecords();
-    EXPECT_EQ(18, screens->GetRegistry()->GetNumScreens());
-    // The option pages' group adds the log viewer and the features showcase.
+    EXPECT_EQ(19, screens->GetRegistry()->GetNumScreens());
+    // The option pages' group adds the log viewer and the features showcase,
+    // the deck designer's group the print screen.
     EXPECT_NE(nullptr, screens->GetRegistry()->GetScreenFromID(CRIB_SCREEN_LOG, nullptr));
+    EXPECT_NE(nullptr, screens->GetRegistry()->GetScreenFromID(PRINT_SCREEN_ID, nullptr));
     EXPECT_NE(nullptr, screens->GetRegistry()->GetScreenFromID(CRIB_SCREEN_FEATURES, nullptr));
     EXPECT_EQ((EngUInt32)USER_SCREEN_USERS, screens->GetCurrentScreen());
     EXPECT_FALSE(screens->IsOn());
@@ -91,7 +93,7 @@ TEST_F(CribScreensTest, AFailedRegistrationIsLoggedAndTheOthersStay)
     EXPECT_EQ(0, broken.SetupAllScreens());
     EXPECT_TRUE(EngLogHasError("Could not setup program's screens"));
     EXPECT_TRUE(EngLogHasError("No controller for screen <PAUS>"));
-    EXPECT_EQ(17, broken.GetRegistry()->GetNumScreens());
+    EXPECT_EQ(18, broken.GetRegistry()->GetNumScreens());
 }
 
 TEST_F(CribScreensTest, NoControllerKeepsPointersIntoARemovedCollection)
