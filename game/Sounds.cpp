@@ -1,6 +1,7 @@
 #include "Sounds.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "EngDebug.h"
@@ -44,6 +45,14 @@ bool SoundOn()
     return g_sound_setting && *g_sound_setting() != 0;
 }
 } // namespace
+
+const char* const sounds_network_files[SOUNDS_NUM_NETWORK_FILES] = {
+    "Data\\Common\\MpSounds\\MpLogin.wav",       "Data\\Common\\MpSounds\\MpLogout.wav",
+    "Data\\Common\\MpSounds\\MpPlOnline.wav",    "Data\\Common\\MpSounds\\MpPlOffline.wav",
+    "Data\\Common\\MpSounds\\MpIncomingReq.wav", "Data\\Common\\MpSounds\\MpConnectOk.wav",
+    "Data\\Common\\MpSounds\\MpConnectFail.wav", "Data\\Common\\MpSounds\\MpStartGame.wav",
+    "Data\\Common\\MpSounds\\MpForceLogout.wav", "Data\\Common\\MpSounds\\MpChat.wav",
+};
 
 void SoundsSetFolderForTests(const char* folder)
 {
@@ -173,7 +182,11 @@ void Sounds::Play(int number)
         _UserOptions* options = m_game ? m_game->GetUserOptions(1) : nullptr;
         if (options && !options->GameSounds) return;
     }
-    if (m_mp_sounds && m_mp_sounds->PlaySoundA(number)) return;
+    if (m_mp_sounds)
+    {
+        const int slot = m_mp_sounds->GetSlotFromSoundNum(number);
+        if (slot >= 0 && m_mp_sounds->PlaySoundA(slot)) return;
+    }
     // A negative number would index before the table: it is as bad as one past it.
     if (number >= SOUNDS_NUM_SLOTS || number < 0)
     {
@@ -181,6 +194,34 @@ void Sounds::Play(int number)
         return;
     }
     if (SlotHoldsSound(number)) m_slots[number]->Play();
+}
+
+int Sounds::AddSound(const char* file)
+{
+    if (!file || !file[0])
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return -1;
+    }
+    int number = -1;
+    for (int i = 0; i < SOUNDS_NUM_NETWORK_FILES && number < 0; i++)
+        if (strcmp(file, sounds_network_files[i]) == 0) number = SOUNDS_FIRST_NETWORK_SOUND + i;
+    if (number < 0)
+    {
+        DebugError(ENG_FN, "Unuspported sound [%s]", file);
+        return -1;
+    }
+    if (!m_slots[number])
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
+        return -1;
+    }
+    if (!m_slots[number]->LoadSoundFromFile(file, 0))
+    {
+        DebugError(ENG_FN, "Could not mp sound %d.", number);
+        return -1;
+    }
+    return number;
 }
 
 EngSound* Sounds::GetSound(int number)

@@ -36,10 +36,15 @@ class SoundsNetworkSet
     virtual bool LoadSounds() = 0;
     // 0-9 for a number of its own, else -1.
     virtual int GetSlotFromSoundNum(int number) const = 0;
-    // True when the number is one of its own (played when it holds a sound).
-    virtual bool PlaySoundA(int number) = 0;
+    // True when the slot (0-9) is one of its own, heard or not.
+    virtual bool PlaySoundA(int slot) = 0;
 };
 void SoundsSetNetworkMaker(SoundsNetworkSet* (*make)(GameRegistry* game));
+
+// The network's ten sound files, in the order of their numbers 23-32.
+#define SOUNDS_FIRST_NETWORK_SOUND 23
+#define SOUNDS_NUM_NETWORK_FILES 10
+extern const char* const sounds_network_files[SOUNDS_NUM_NETWORK_FILES];
 
 class Sounds
 {
@@ -57,7 +62,11 @@ class Sounds
     void UpdateCardSoundsVolume();
     // The card-sound volume the last volume update took from the options.
     float GetAppliedCardVolume() const { return m_card_volume; }
+    // Numbers 23-32 go to the network's sounds as their slots 0-9.
     void Play(int number);
+    // Loads one of the network's ten files into its number (23-32) and returns
+    // the number; -1 for any other name or a failed load.
+    int AddSound(const char* file);
     // The slot's sound object (null: 'DNEX' for a number outside the table,
     // 'NSTP' for a slot without one).
     EngSound* GetSound(int number);

@@ -1,9 +1,12 @@
 """Synthesises the game's sounds: card deals, drops and pick-ups, peg taps,
-clicks, and the short tunes for a skunk and for the end of a game.
+clicks, and the short tunes for a skunk and for the end of a game; and the ten
+chimes, blips and buzzes of network play in "Common/MpSounds".
 
-Every sound is RIFF/WAVE PCM, 16-bit, 44,100 Hz, mono, at most 1.5 s long,
-with 5 ms fades at both ends and its peak at about -3 dBFS. Each file has its
-own fixed seed, so that every build makes the same bytes.
+Every sound is RIFF/WAVE PCM, 16-bit, 44,100 Hz, mono. The game's are at most
+1.5 s long, with 5 ms fades at both ends and their peak at about -3 dBFS; the
+network's keep their given lengths, rise softly, ease to silence over their
+last 20 ms and peak at about -6 dBFS. Each file has its own fixed seed, so that
+every build makes the same bytes.
 """
 import math
 import os
@@ -204,6 +207,140 @@ def skunk_bad():
     return phrase([hz(5), hz(0), hz(-4), hz(-7)], 0.14, 0.6, 0.18, 0.3)
 
 
+# ---------------------------------------------------------------- network play
+
+def tone(freqs, seconds, attack, tau):
+    """Sines of one envelope: a raised-cosine attack, then an exponential fall."""
+    n = int(round(seconds * RATE))
+    rise = max(1, int(attack * RATE))
+    out = [0.0] * n
+    for freq, gain in freqs:
+        step = 2 * math.pi * freq / RATE
+        for i in range(n):
+            out[i] += gain * math.sin(step * i)
+    # A short release, so that a tone cut off under the next one does not click.
+    release = min(n, int(0.015 * RATE))
+    for i in range(n):
+        env = math.exp(-i / RATE / tau)
+        if i < rise:
+            env *= 0.5 - 0.5 * math.cos(math.pi * i / rise)
+        if i >= n - release:
+            env *= 0.5 - 0.5 * math.cos(math.pi * (n - 1 - i) / release)
+        out[i] *= env
+    return out
+
+
+def glide(f0, f1, seconds, harmonics):
+    """A tone whose pitch slides from f0 to f1; harmonics are (number, gain) pairs."""
+    n = int(round(seconds * RATE))
+    out = [0.0] * n
+    phase = 0.0
+    for i in range(n):
+        f = f0 + (f1 - f0) * i / max(1, n - 1)
+        phase += 2 * math.pi * f / RATE
+        out[i] = sum(g * math.sin(k * phase) for k, g in harmonics)
+    return out
+
+
+def chime(freq, seconds):
+    """A small bell: the note, a soft octave and a quiet inharmonic shimmer."""
+    return tone([(freq, 1.0), (freq * 2, 0.3), (freq * 2.76, 0.08)], seconds, 0.006, 0.16)
+
+
+def blip(freq, seconds):
+    return tone([(freq, 1.0), (freq * 2, 0.12)], seconds, 0.012, 0.045)
+
+
+def buzz(freq, seconds):
+    """A soft reedy buzz: the odd harmonics of a square wave, gently rolled off."""
+    return glide(freq, freq, seconds, [(k, 1.0 / (k * k ** 0.5)) for k in range(1, 16, 2)])
+
+
+def mp_login():
+    sound = []
+    mix_into(sound, chime(660.0, 0.38), 0.0)
+    mix_into(sound, chime(880.0, 0.28), 0.12)
+    return sound
+
+
+def mp_logout():
+    sound = []
+    mix_into(sound, chime(880.0, 0.38), 0.0)
+    mix_into(sound, chime(660.0, 0.28), 0.12)
+    return sound
+
+
+def mp_player_online():
+    return blip(1200.0, 0.15)
+
+
+def mp_player_offline():
+    return blip(500.0, 0.15)
+
+
+def mp_incoming_request():
+    sound = []
+    for start in (0.0, 0.25):
+        mix_into(sound, tone([(1000.0, 1.0), (2000.0, 0.2), (3000.0, 0.05)], 0.45, 0.004, 0.09), start)
+    return sound
+
+
+def mp_connect_ok():
+    # C and E an octave above middle C's octave, struck together and left to ring.
+    return tone([(hz(15), 1.0), (hz(19), 0.85), (hz(27), 0.2), (hz(31), 0.15)], 0.4, 0.004, 0.12)
+
+
+def mp_connect_fail():
+    sound = buzz(180.0, 0.35)
+    return [s * min(1.0, i / (0.015 * RATE)) * math.exp(-i / RATE / 0.25) for i, s in enumerate(sound)]
+
+
+def mp_start_game():
+    sound = []
+    for i, freq in enumerate((hz(3), hz(7), hz(10))):
+        last = i == 2
+        mix_into(sound, tone([(freq, 1.0), (freq * 2, 0.25), (freq * 3, 0.06)], 0.8 - i * 0.15 if last else 0.3,
+                             0.006, 0.25 if last else 0.12), i * 0.15)
+    return sound
+
+
+def mp_force_logout():
+    sound = glide(300.0, 150.0, 0.5, [(k, 1.0 / (k * k ** 0.5)) for k in range(1, 16, 2)])
+    return [s * min(1.0, i / (0.015 * RATE)) * math.exp(-i / RATE / 0.35) for i, s in enumerate(sound)]
+
+
+def mp_chat():
+    rng = random.Random(290)
+    seconds = 0.08
+    knock = tone([(1800.0, 1.0), (2900.0, 0.35)], seconds, 0.003, 0.012)
+    tick = decay(biquad(noise(rng, seconds), "band", 3500, 1.5), 0.006, attack=0.003)
+    return [k + 0.5 * t for k, t in zip(knock, tick)]
+
+
+# Length in seconds of each, which the file keeps exactly.
+MP_SOUNDS = [("MpLogin.wav", mp_login, 0.4), ("MpLogout.wav", mp_logout, 0.4),
+             ("MpPlOnline.wav", mp_player_online, 0.15), ("MpPlOffline.wav", mp_player_offline, 0.15),
+             ("MpIncomingReq.wav", mp_incoming_request, 0.7), ("MpConnectOk.wav", mp_connect_ok, 0.4),
+             ("MpConnectFail.wav", mp_connect_fail, 0.35), ("MpStartGame.wav", mp_start_game, 0.8),
+             ("MpForceLogout.wav", mp_force_logout, 0.5), ("MpChat.wav", mp_chat, 0.08)]
+MP_PEAK = 10 ** (-6 / 20.0)
+MP_FADE_OUT = 0.02
+
+
+def finish_network(samples, seconds):
+    """Pads or cuts to the length, eases the last 20 ms to silence and scales the peak to -6 dBFS."""
+    n = int(round(seconds * RATE))
+    samples = (samples + [0.0] * n)[:n]
+    fade = int(MP_FADE_OUT * RATE)
+    for i in range(min(fade, n)):
+        samples[n - 1 - i] *= 0.5 - 0.5 * math.cos(math.pi * i / fade)
+    peak = max(abs(s) for s in samples)
+    if peak <= 0:
+        raise SystemExit("make_sounds: a sound came out silent")
+    scale = MP_PEAK * 32767 / peak
+    return [max(-32768, min(32767, int(round(s * scale)))) for s in samples]
+
+
 # ---------------------------------------------------------------- writing
 
 SOUNDS = [("0210.dat", lambda: card_deal(0)), ("0211.dat", lambda: card_deal(1)),
@@ -256,6 +393,13 @@ def make(out_dir):
         if os.path.exists(path) and os.path.getmtime(path) >= script_time:
             continue
         write_wav(path, finish(build()))
+    folder = os.path.join(out_dir, "Common", "MpSounds")
+    os.makedirs(folder, exist_ok=True)
+    for name, build, seconds in MP_SOUNDS:
+        path = os.path.join(folder, name)
+        if os.path.exists(path) and os.path.getmtime(path) >= script_time:
+            continue
+        write_wav(path, finish_network(build(), seconds))
 
 
 if __name__ == "__main__":

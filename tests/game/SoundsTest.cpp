@@ -61,8 +61,9 @@ TEST_F(SoundsTest, LoadsTheGameSoundsAndPutsEachVolumeOnItsSlots)
         // 1 is full volume; each halving is about -6 dB (hundredths of a decibel).
         EXPECT_EQ(Volume(n), n < 15 ? -602 : -1204);
     }
+    // The network's sounds fill the rest of the table through its maker.
     for (int n = 23; n < 33; n++)
-        EXPECT_FALSE(sounds->GetSound(n)->Exists()) << n << " is the network's";
+        EXPECT_TRUE(sounds->GetSound(n)->Exists()) << n;
 
     options->CardSoundsVol = 1.0f;
     options->GameSoundsVol = 0.5f;
@@ -124,6 +125,11 @@ TEST_F(SoundsTest, NumbersOutsideTheTableAreLoggedAndNetworkNumbersLeftToTheNetw
 
 TEST_F(SoundsTest, WithEveryFileMissingEachSlotSaysSoAndNothingPlays)
 {
+    // A table without the network's sounds, which would load from their own folder.
+    SoundsSetNetworkMaker(nullptr);
+    Sounds own(&game);
+    sounds->UnloadAllSounds();
+    sounds = &own;
     SoundsSetFolderForTests("Data\\NoSuchSounds\\");
     EXPECT_TRUE(sounds->LoadAllSounds());
     EXPECT_FALSE(sounds->IsLoaded());
@@ -144,5 +150,7 @@ TEST_F(SoundsTest, WithEveryFileMissingEachSlotSaysSoAndNothingPlays)
     EXPECT_TRUE(sounds->LoadAllSounds());
     EXPECT_TRUE(sounds->IsLoaded());
     EXPECT_EQ(LogCount("No sounds were loaded"), 1);
+    sounds->UnloadAllSounds();
+    sounds = game.GetSounds();
 }
 } // namespace
