@@ -44,9 +44,9 @@ class ChatTestScreen : public MWinCollectionController
         m_send = m_window->AddButton("ChatSend", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Send", 510, 178, 80, 26);
         if (!m_texts || !m_entry || !m_send) return 0;
         m_texts->SetFont("Main");
-        m_texts->SetTextScale(0.8f, 0.8f);
+        m_texts->SetTextScale(0.95f, 0.95f);
         m_entry->SetFont("Main");
-        m_entry->SetTextScale(0.8f, 0.8f);
+        m_entry->SetTextScale(0.95f, 0.95f);
         m_entry->SetTextAlign(MWIN_TEXT_ALIGN_LEFT);
         m_send->SetFont("Main");
         return 1;
