@@ -11,6 +11,7 @@
 #include "EngFrameHooks.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
+#include "EngWhichDevice.h"
 #include "EngWindow.h"
 #include "Game.h"
 #include "MWin.h"
@@ -43,6 +44,7 @@ class MpChatTest : public ::testing::Test
     ~MpChatTest() override
     {
         delete chat;
+        EngWhichDeviceForceTabletKindForTests(0);
         eng_main_time = 0.0;
         memset(eng_key_states, 0, sizeof(eng_key_states));
         EngMainResetForTests();
@@ -284,6 +286,33 @@ TEST_F(MpChatTest, SizeAndOpacityTakeFractionsOnly)
     EXPECT_FLOAT_EQ(chat->GetLineHeight(), 18.0f * 0.75f);
     ASSERT_TRUE(chat->SetAlpha(0.5f));
     EXPECT_FLOAT_EQ(chat->GetAlpha(), 0.7f);
+}
+
+TEST_F(MpChatTest, OnATabletTheTouchEntrySendsWhatWasTyped)
+{
+    MWin* mwin = game.GetMWin();
+    // Only tablets have it.
+    chat->GetAndSendText_Mobile();
+    EXPECT_TRUE(EngLogHasError("GetAndSendText_Mobile@MpChat")) << EngLogErrorRecords();
+
+    EngWhichDeviceForceTabletKindForTests(1);
+    const bool was_on = mwin->IsOn();
+    chat->GetAndSendText_Mobile();
+    ASSERT_TRUE(mwin->IsOn());
+    MWinButton* done = mwin->GetButtonFromIDs("KeyInput", "MainWin", "Done", 0);
+    ASSERT_NE(done, nullptr);
+    for (const char* key : {"KEY_O", "KEY_K", "KEY_Space", "KEY_G", "KEY_G"})
+    {
+        MWinButton* button = mwin->GetButtonFromIDs("KeyInput", "MainWin", key, 0);
+        ASSERT_NE(button, nullptr) << key;
+        button->CallCallback();
+    }
+    done->CallCallback();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].text, "Ok Gg"); // capitals at word starts
+    EXPECT_FALSE(chat->IsTyping());
+    // A root started for the entry alone is shut down again.
+    EXPECT_EQ(mwin->IsOn() != 0, was_on);
 }
 
 // The lobby's mode: the Network screen's table, text field and send button.
