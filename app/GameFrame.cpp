@@ -10,6 +10,7 @@
 #include "CribScreens.h"
 #include "CribbageMWinSkin.h"
 #include "Challenges.h"
+#include "Country.h"
 #include "CribCards.h"
 #include "LoadCards.h"
 #include "Cribbage.h"
@@ -196,7 +197,10 @@ char Game::CreateGraphics()
     if (m_cribbage && !m_cribbage->CreateGraphics()) return 0;
     // A screen group without its graphics shows its screens plainer.
     if (m_screens) m_screens->CreateGraphics();
-    return LoadUserGraphics() ? 1 : 0;
+    if (!LoadUserGraphics()) return 0;
+    // Players' flags are a nicety: a missing sheet leaves them out.
+    CountryCreateGraphics();
+    return 1;
 }
 
 void Game::DestroyGraphics()

@@ -55,13 +55,6 @@ enum GameMember
 
 // The pointers a generated screen fills, made before the builder that
 // fills them.
-template <int N> struct ScreenPointers
-{
-    MWinCollection* m_collection_p = nullptr;
-    MWinWindow* m_window_p = nullptr;
-    MWinButton* m_buttons_p[N] = {};
-};
-
 class MainCollectionController : private ScreenPointers<MAIN_NUM_MEMBERS>, public ScreenLayoutController
 {
   public:

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Battery.h"
+#include "Country.h"
 #include "CurlInterface.h"
 #include "EngDebug.h"
 #include "EngDevice.h"
@@ -206,7 +207,8 @@ bool Program::CreateMainGraphics()
         DebugError(ENG_FN, "Could not create font");
         return false;
     }
-    // Players' icons are a nicety: the program goes on without them.
+    // Players' flags and icons are a nicety: the program goes on without them.
+    CountryCreateGraphics();
     PlatformCreateGraphics();
     return true;
 }
@@ -223,6 +225,7 @@ EngTexture* Program::GetMenuBackground()
 void Program::DestroyMainGraphics()
 {
     m_menu_background.Destroy();
+    CountryDestroyGraphics();
     PlatformDestroyGraphics();
     m_main_font.Destroy();
 }
@@ -315,6 +318,7 @@ bool Program::SetupLanguagesAndModules()
     modules.TitleRect[3] = 90;
     if (!UsersControlSetup(&modules, Program_GetModulesItemFilenameCB)) return false;
     ModulesSetEngPictureTextureFileOverwriteCB(Program_SetEngPictureTextureFileOverwriteCB);
+    CountrySetup(0, 0, nullptr, nullptr, 0, 0);
     return true;
 }
 

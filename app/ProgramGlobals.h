@@ -56,7 +56,7 @@ struct ProgramGlobals
     ProgramGlobalRow<21, EngTexture> uc_title{"UC Title"};
     ProgramGlobalRow<22, EngTexture> uc_bw{"UC BW"};
     ProgramGlobalRow<23, EngPicture> uc_logo_picture;
-    ProgramGlobalRow<24, EngTexture> country_flags{"Country Flags"};
+    // Row 24, the country flags, belongs to the players' floor (Country).
     ProgramGlobalRow<25, EngTexture> platform{"Platform"};
 };
 

@@ -171,6 +171,15 @@ class ScreenLayoutController : public MWinCollectionController
     MWinButton** m_buttons;
 };
 
+// The pointers a generated class keeps, as a base listed before the builder
+// so that they exist when the builder's constructor clears them.
+template <int N> struct ScreenPointers
+{
+    MWinCollection* m_collection_p = nullptr;
+    MWinWindow* m_window_p = nullptr;
+    MWinButton* m_buttons_p[N] = {};
+};
+
 // A screen whose page is built later: a generated class of one full-screen
 // page holding only a note and a "Back" button (also the page's escape
 // button), so the screen can be registered and shown meanwhile without

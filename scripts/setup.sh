@@ -12,7 +12,7 @@ packages=(
   fonts-dejavu-core xdg-utils
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   python3 python3-pil
-  kdegames-card-data-kf5 librsvg2-bin
+  kdegames-card-data-kf5 librsvg2-bin iso-flags-png-320x240
   libwebkit2gtk-4.1-dev xvfb xauth
   xdotool
 )

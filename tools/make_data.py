@@ -17,7 +17,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 GENERATORS = ["make_fonts", "make_sounds", "make_cursor", "make_skin", "make_shell_pictures", "make_table_pictures",
               "make_card_elements", "make_card_backs", "make_board_pictures", "make_card_pictures",
               "make_peg_boards", "make_splash_pictures",
-              "make_effect_pictures", "make_startup_banner", "make_stats_pictures", "make_iga_pictures"]
+              "make_effect_pictures", "make_startup_banner", "make_stats_pictures", "make_iga_pictures",
+              "make_country_flags"]
 
 
 def copy_tree(src, dst):

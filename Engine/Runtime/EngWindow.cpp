@@ -24,6 +24,7 @@ int eng_screen_bit_depth = 32;
 int eng_screen_refresh_rate = 60;
 int eng_screen_aa_type = 0;
 int eng_screen_aa_quality = 0;
+float EngScreenScaleFactor = 1.0f;
 float eng_scale_to_pixels_x = 1.0f;
 float eng_scale_to_pixels_y = 1.0f;
 float eng_scale_to_layout_x = 1.0f;

@@ -66,6 +66,10 @@ extern int eng_screen_bit_depth;
 extern int eng_screen_refresh_rate;
 extern int eng_screen_aa_type;
 extern int eng_screen_aa_quality;
+// The display scale factor, at least 1: sizes of screen decorations are
+// multiplied by it. The design space already follows the window's pixels
+// here, so it stays 1.
+extern float EngScreenScaleFactor;
 extern float eng_scale_to_pixels_x;
 extern float eng_scale_to_pixels_y;
 extern float eng_scale_to_layout_x;

@@ -44,7 +44,7 @@ TEST(ProgramGlobalsTest, RowsAreMadeInOrderAndEndInReverse)
         std::unique_ptr<ProgramGlobals> run(new ProgramGlobals);
     }
     ProgramGlobalsSetWatcher(nullptr);
-    const std::vector<int> made = {8, 8, 8, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25};
+    const std::vector<int> made = {8, 8, 8, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 25};
     EXPECT_EQ(g_made, made);
     EXPECT_EQ(g_ended, std::vector<int>(made.rbegin(), made.rend()));
 }
