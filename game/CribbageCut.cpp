@@ -3,6 +3,7 @@
 // confirms. The local player moves the marker with the mouse or the arrow
 // keys, the computer slides it to a random target, a network opponent's
 // marker and final card arrive as messages.
+#include <algorithm>
 #include <cmath>
 
 #include "Cards.h"
@@ -23,6 +24,7 @@ const float marker_start = 100.0f;
 const float marker_spacings_per_second = 50.0f; // the player's arrow keys, in card spacings
 const float lifted_y_local = 6.0f;
 const float lifted_y_other = 2.0f;
+const float cut_row_x = 22.0f; // the first card of every cut row
 const double send_interval = 0.25;
 const double send_interval_fast = 0.05;
 const int key_left = 37, key_right = 39, key_enter = 13;
@@ -646,7 +648,14 @@ bool Cribbage::CutStarterTick()
             DebugError(ENG_FN, "nc: %d", nc);
             return false;
         }
-        pile->Setup(m_cards, "CutStarter2", 52, 0, 0, 1, 22.0f, m_layout->Run.y, 0, 1, CARDS_ALIGN_HORZ_FROM_RIGHT, 52,
+        // The crib lies on the table by now, right of the row's usual first
+        // card and within half a card of it: the row starts a quarter card
+        // clear of the crib instead, or its right end would lie over it.
+        float row_x = cut_row_x;
+        const float half_width = m_load_cards ? m_load_cards->GetHalfCardWidth() : 0.0f;
+        const CardGroup* crib = m_gen_class->GetGroup(GEN_GROUP_CRIB);
+        if (crib->position.x > row_x) row_x = std::min(row_x, crib->position.x - half_width * 2.5f);
+        pile->Setup(m_cards, "CutStarter2", 52, 0, 0, 1, row_x, m_layout->Run.y, 0, 1, CARDS_ALIGN_HORZ_FROM_RIGHT, 52,
                     0.1f, 0, 0.1f, 0, 0, -1, -1);
         if (!CutMovePartialDeckToCutPile(pile, nullptr)) return false;
         v->CutStarterTarget = (EngInt8)(EngRandomNext() % (EngUInt32)(nc - 4) + 3);

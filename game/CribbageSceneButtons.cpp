@@ -311,7 +311,9 @@ void Cribbage::DrawTextStrip(const _Dimension* rect, float label_offset, const c
     EngTexture& texture = m_scene_textures[1];
     if (texture.IsCreated())
     {
-        texture.PositionPure(0, -rect->h, rect->w, rect->h);
+        // (x, y) is the strip's upper left corner; the quad's own y runs
+        // downwards, so it covers the strip from there down by its height.
+        texture.PositionPure(0, 0, rect->w, rect->h);
         texture.SetColour(c, c, c, alpha);
         if (in_parts)
             texture.DrawInPartsHorzPure(0.5f, 0.03f, 1);
@@ -320,8 +322,10 @@ void Cribbage::DrawTextStrip(const _Dimension* rect, float label_offset, const c
     }
     if (m_font && label && label[0] && m_layout)
     {
-        device->SetWorldMatrixToPosition(rect->x + rect->w * 0.5f + shift, rect->y + rect->h * label_offset - shift,
-                                         0.0f);
+        // The label's centre lies the label offset, in heights, above the
+        // strip's lower edge.
+        device->SetWorldMatrixToPosition(rect->x + rect->w * 0.5f + shift,
+                                         rect->y - rect->h + rect->h * label_offset - shift, 0.0f);
         float old_x = 1.0f, old_y = 1.0f;
         m_font->GetScale(&old_x, &old_y);
         m_font->SetScale(m_layout->TextStripScale[0], m_layout->TextStripScale[1]);

@@ -21,10 +21,12 @@
 #include "EngDevice.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
+#include "EngMath.h"
 #include "EngWindow.h"
 #include "Game.h"
 #include "GameLayout.h"
 #include "GenClass.h"
+#include "LoadCards.h"
 #include "MWin.h"
 #include "MWinButton.h"
 #include "MWinWindow.h"
@@ -216,6 +218,129 @@ class TablePlayerTest : public ::testing::Test
             }
         return box;
     }
+    // A card's corners on the screen as the last frame drew it, in order
+    // around the card.
+    std::array<std::array<float, 2>, 4> CardCorners(const CardGroup* group, int index)
+    {
+        LoadCards* sizes = game->GetLoadCards();
+        const float hw = sizes->GetHalfCardWidth(), hh = sizes->GetHalfCardHeight();
+        EngMatrix m;
+        m.CopyFrom(&group->cards[index].matrix);
+        m.Multiply(&group->matrix);
+        std::array<std::array<float, 2>, 4> corners{};
+        const float local[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+        EngDeviceDX9* dx9 = eng_main_device->GetDX9();
+        for (int i = 0; i < 4; i++)
+        {
+            const float x = local[i][0], y = local[i][1];
+            const float wx = x * m.m[0] + y * m.m[4] + m.m[12], wy = x * m.m[1] + y * m.m[5] + m.m[13],
+                        wz = x * m.m[2] + y * m.m[6] + m.m[14];
+            const std::array<int, 2> p =
+                TableOnFrame(dx9->GetViewMatrix(), dx9->GetProjectionMatrix(), wx, wy, wz, 640, 480);
+            corners[i] = {(float)p[0], (float)p[1]};
+        }
+        return corners;
+    }
+    Box CardBox(const CardGroup* group, int index)
+    {
+        Box box{640, 480, 0, 0};
+        for (const auto& c : CardCorners(group, index))
+        {
+            box.x0 = std::min(box.x0, (int)c[0]);
+            box.y0 = std::min(box.y0, (int)c[1]);
+            box.x1 = std::max(box.x1, (int)c[0] + 1);
+            box.y1 = std::max(box.y1, (int)c[1] + 1);
+        }
+        return box;
+    }
+    // The frame with one card alone on the table: every other card, the
+    // table's buttons and the overlay of the deal out of sight.
+    Frame Alone(_GenGroup group, int index)
+    {
+        _GameVars* v = Vars();
+        std::vector<EngUInt8*> hidden;
+        for (int g = GEN_GROUP_CUT_DEALER; g <= GEN_GROUP_C_DISCARD; g++)
+        {
+            CardGroup* other = Group((_GenGroup)g);
+            for (int k = 0; k < other->num_cards; k++)
+                if (!(g == group && k == index) && !other->cards[k].hidden)
+                {
+                    other->cards[k].hidden = 1;
+                    hidden.push_back(&other->cards[k].hidden);
+                }
+        }
+        std::vector<EngUInt8*> buttons;
+        for (_SceneButton& b : v->SceneButtons)
+            if (b.visible)
+            {
+                b.visible = 0;
+                buttons.push_back(&b.visible);
+            }
+        const EngInt32 state = v->GameState, discard_step = v->DiscardStep;
+        const EngInt8 fade = v->ScoreTextFade, go = v->GoShown;
+        v->GameState = GS_DISCARD;
+        v->DiscardStep = 0;
+        v->ScoreTextFade = 0;
+        v->GoShown = 0;
+        const Frame alone = Shot("alone");
+        v->GameState = state;
+        v->DiscardStep = discard_step;
+        v->ScoreTextFade = fade;
+        v->GoShown = go;
+        for (EngUInt8* h : hidden)
+            *h = 0;
+        for (EngUInt8* b : buttons)
+            *b = 1;
+        return alone;
+    }
+    // Whether a pixel lies inside a card's corners, drawn in or out by a margin.
+    static bool Inside(const std::array<std::array<float, 2>, 4>& corners, float x, float y, float margin)
+    {
+        for (int i = 0; i < 4; i++)
+        {
+            const auto& a = corners[i];
+            const auto& b = corners[(i + 1) % 4];
+            const float ex = b[0] - a[0], ey = b[1] - a[1];
+            const float length = std::sqrt(ex * ex + ey * ey);
+            // The corners run one way round; the card lies on the side where
+            // the other two are.
+            const auto& c = corners[(i + 2) % 4];
+            const float side = (ex * (c[1] - a[1]) - ey * (c[0] - a[0])) > 0 ? 1.0f : -1.0f;
+            if (side * (ex * (y - a[1]) - ey * (x - a[0])) / length < margin) return false;
+        }
+        return true;
+    }
+    // Where no later card of the card's own group lies over it, the frame
+    // shows the card as it shows alone: nothing else covers it or cuts
+    // through it.
+    void ExpectUncovered(const Frame& frame, _GenGroup g, int index, const std::string& what)
+    {
+        CardGroup* group = Group(g);
+        const auto corners = CardCorners(group, index);
+        std::vector<std::array<std::array<float, 2>, 4>> later;
+        for (int k = index + 1; k < group->num_cards; k++)
+            later.push_back(CardCorners(group, k));
+        const Frame alone = Alone(g, index);
+        const Box box = CardBox(group, index);
+        int shown = 0, changed = 0;
+        for (int y = std::max(0, box.y0); y < std::min(480, box.y1); y++)
+            for (int x = std::max(0, box.x0); x < std::min(640, box.x1); x++)
+            {
+                if (!Inside(corners, x + 0.5f, y + 0.5f, 2.0f)) continue;
+                bool under = false;
+                for (const auto& over : later)
+                    under = under || Inside(over, x + 0.5f, y + 0.5f, -2.0f);
+                if (under) continue;
+                shown++;
+                const size_t at = (size_t)(y * 640 + x) * 4;
+                if (std::abs(frame[at] - alone[at]) + std::abs(frame[at + 1] - alone[at + 1]) +
+                        std::abs(frame[at + 2] - alone[at + 2]) >
+                    48)
+                    changed++;
+            }
+        EXPECT_GT(shown, 100) << what;
+        EXPECT_LE(changed, shown / 100) << what << ": " << changed << " of " << shown << " pixels covered";
+    }
     void ClickCard(CardGroup* group, int index)
     {
         const Card& card = group->cards[index];
@@ -248,12 +373,18 @@ class TablePlayerTest : public ::testing::Test
 
     // A new game of the player's own (kept when left) dealt up to the
     // discard; the cuts are taken with Enter.
-    void DealToDiscard()
+    void DealToDiscard(int dealer = -1)
     {
         game->GetScreens()->GetMainCC()->StartNewGame(0);
         _GameVars* v = Vars();
         for (int i = 0; i < 6000 && !(v->GameState == GS_DISCARD && v->DiscardStep == 3 && Still()); i++)
         {
+            // The cut for the deal decided as asked: the lower card deals.
+            if (dealer >= 0 && v->GameState == GS_CUT_FOR_DEALER)
+            {
+                v->PlayerCutRank = dealer == 0 ? 1 : 13;
+                v->OppCutRank = dealer == 0 ? 13 : 1;
+            }
             Frames(1);
             if (v->GameState == GS_CUT_FOR_DEALER || v->GameState == GS_CUT_DECK || v->GameState == GS_CUT_STARTER)
                 game->GetCribbage()->KeyPressed(13);
@@ -462,5 +593,67 @@ TEST_F(TablePlayerTest, TheCountReadsInsideItsPanelAboveTheScoreAndARefusalShows
             if (p[0] > 190 && p[1] > 70 && p[1] < 170 && p[2] < 160 && p[0] > p[1] + 60) red++;
         }
     EXPECT_GT(red, 60);
+}
+// Where the computer deals, the crib and the deck with the starter lie at the
+// top right, beside the cut row and above the count's box; the play pile
+// fans out with each card lying on the one before. Each card is checked on
+// the drawn frame: where no later card of its own pile lies over it, the
+// table shows it just as when it lies there alone.
+TEST_F(TablePlayerTest, TheStarterThePilesCardsAndTheCribLieClearOfEverythingElse)
+{
+    DealToDiscard(1);
+    ASSERT_EQ(Vars()->Crib.Dealer, 1);
+    _GameVars* v = Vars();
+    CardGroup* hand = Group(GEN_GROUP_H_HAND);
+    hand->cards[0].selected = 1;
+    hand->cards[1].selected = 1;
+    Frames(2);
+    ASSERT_TRUE(ClickSceneButton(7));
+    // The crib is whole and the deck spread in the row for the starter's cut.
+    for (int i = 0; i < 3000 && !(v->GameState == GS_CUT_STARTER && v->CutStarterStep >= 1 && Still()); i++)
+        Frames(1);
+    ASSERT_EQ(v->GameState, GS_CUT_STARTER);
+    ASSERT_EQ(Group(GEN_GROUP_CRIB)->num_cards, 4);
+    {
+        const Frame cut = Shot("clear_cut_starter");
+        for (int i = 0; i < 4; i++)
+            ExpectUncovered(cut, GEN_GROUP_CRIB, i, "crib card " + std::to_string(i));
+    }
+
+    // The play: the pile looked at each time a card has landed on it, up to
+    // the eighth.
+    game->GetCribbage()->KeyPressed(13);
+    CardGroup* run = Group(GEN_GROUP_RUN_PILE);
+    CardGroup* deck = Group(GEN_GROUP_DECK);
+    int looked = 0;
+    for (int i = 0; i < 20000 && v->GameState <= GS_PLAY && looked < 8; i++)
+    {
+        Frames(1);
+        if (v->GameState == GS_CUT_STARTER) game->GetCribbage()->KeyPressed(13);
+        if (run->num_cards > looked && !game->GetCards()->AnimIsAnyOn())
+        {
+            looked = run->num_cards;
+            const Frame play = Shot(("clear_play_" + std::to_string(looked)).c_str());
+            for (int k = 0; k < looked; k++)
+                ExpectUncovered(play, GEN_GROUP_RUN_PILE, k,
+                                "pile card " + std::to_string(k) + " of " + std::to_string(looked));
+            if (looked == 8) ExpectUncovered(play, GEN_GROUP_DECK, deck->num_cards - 1, "starter in the play");
+        }
+        if (v->GameState == GS_PLAY && v->PlayStep == 2 && v->HandInput[0] && Still())
+        {
+            const int card = PlayableCard();
+            if (card >= 0) ClickCard(hand, card);
+        }
+    }
+    ASSERT_EQ(looked, 8) << EngLogErrorRecords();
+
+    // The count: the player, not dealing, counts first, with the count's
+    // total in its box beside the deck.
+    for (int i = 0; i < 20000 && !(v->GameState == GS_COUNT && v->CountState == CS_PLAYER_COUNT1 && Still()); i++)
+        Frames(1);
+    ASSERT_EQ(v->CountState, CS_PLAYER_COUNT1) << EngLogErrorRecords();
+    Frames(30);
+    const Frame count = Shot("clear_count");
+    ExpectUncovered(count, GEN_GROUP_DECK, deck->num_cards - 1, "starter in the count");
 }
 } // namespace
