@@ -57,8 +57,8 @@ const _MpChatLayoutValues* MpChatGetLayoutValues(int layout)
 }
 
 MpChat::MpChat(GameRegistry* game, EngFont* font, MWin* mwin, EngInt8 logLevel)
-    : logLevel(logLevel), game(game), font(font), mwin(mwin), popupText(nullptr), tabPanelRef(nullptr),
-      textEditRef(nullptr), sendButtonRef(nullptr)
+    : logLevel(logLevel), game(game), font(font), mwin(mwin), popupText(nullptr), tabPanel(nullptr),
+      textEdit(nullptr), sendButton(nullptr), tabPanelRef(nullptr), textEditRef(nullptr), sendButtonRef(nullptr)
 {
     DebugAssert(game != nullptr, ENG_FN, "No game");
     playerName[0] = 0;
@@ -110,6 +110,7 @@ void MpChat::InitVars()
     cursorX = 0.0f;
     inputY = 458.0f;
     if (popupText) popupText[0] = 0;
+    ReleaseTabPanel(nullptr);
     tabPanel = nullptr;
     textEdit = nullptr;
     sendButton = nullptr;
@@ -161,6 +162,13 @@ MWinTabPanel* MpChat::GetTabPanel() const
     return tabPanel && !tabPanelRef.Lost() ? tabPanel : nullptr;
 }
 
+void MpChat::ReleaseTabPanel(MWinTabPanel* keep)
+{
+    // A table the chat leaves may outlive it: its cells must no longer reach the chat.
+    MWinTabPanel* panel = GetTabPanel();
+    if (panel && panel != keep) panel->SetContext(nullptr);
+}
+
 MWinButton* MpChat::LiveTextEdit() const
 {
     return textEdit && !textEditRef.Lost() ? textEdit : nullptr;
@@ -175,6 +183,7 @@ void MpChat::SetButtons(MWinTabPanel* newTabPanel, MWinButton* newTextEdit, MWin
 {
     Note(ENG_FN, "(%s,%s,%s)", newTabPanel ? newTabPanel->GetID() : "-", newTextEdit ? newTextEdit->GetID() : "-",
          newSendButton ? newSendButton->GetID() : "-");
+    ReleaseTabPanel(newTabPanel);
     tabPanel = nullptr;
     textEdit = nullptr;
     sendButton = nullptr;

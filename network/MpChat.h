@@ -139,6 +139,7 @@ class MpChat
     void ApplyFontScale(float* old_x, float* old_y);
     float MeasureText(const char* text);
     void UpdateCursorX();
+    void ReleaseTabPanel(MWinTabPanel* keep);
     MWinButton* LiveTextEdit() const;
     MWinButton* LiveSendButton() const;
     void Note(const char* caller, const char* format, ...) ENG_PRINTF(3, 4);

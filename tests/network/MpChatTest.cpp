@@ -398,9 +398,11 @@ TEST_F(MpChatTabPanelTest, CellsGiveNamesTextsAndColoursOfTheHistoryOnly)
     }
     EXPECT_EQ(panel->GetColumn(0)->align, (int)MWIN_TEXT_ALIGN_RIGHT);
     EXPECT_EQ(panel->GetColumn(1)->width_percentage, 75);
-    // Without the tab panel the chat draws itself and colours no cell.
+    // Without the tab panel the chat draws itself, and the table it left shows nothing of it.
     chat->SetButtons(nullptr, nullptr, nullptr);
+    EXPECT_TRUE(chat->DrawsItself());
     EXPECT_EQ(MpChat::TabPanelColourCB(0, 1, panel), nullptr);
+    EXPECT_STREQ(MpChat::TabPanelEntryCB(0, 1, panel), "");
 }
 
 TEST_F(MpChatTabPanelTest, TabPanelLinesLeaveAfterFiveMinutes)
