@@ -202,6 +202,12 @@ _UserInfo* Game::GetUserInfo(char quiet)
     return user->GetInfo(0);
 }
 
+bool Game::IsUserLoaded()
+{
+    UserClass* user = GetUser(1);
+    return user && user->IsLoaded();
+}
+
 _UserOptions* Game::GetUserOptions(char quiet)
 {
     _UserInfo* info = GetUserInfo(quiet);

@@ -85,6 +85,7 @@ class Game : public GameRegistry
     CribScreens* GetScreens(char quiet = 0);
     UserClass* GetUser(char quiet = 0) override;
     _UserInfo* GetUserInfo(char quiet = 0) override;
+    bool IsUserLoaded() override;
     _UserOptions* GetUserOptions(char quiet = 0) override;
     EngFont* GetFont() override;
     NetworkGame* GetNetworkGame(char quiet = 0);

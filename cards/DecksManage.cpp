@@ -13,7 +13,7 @@
 #include "GameRegistry.h"
 #include "MWin.h"
 #include "PrefFolder.h"
-#include "UserInfo.h"
+#include "UserInfoRecords.h"
 
 namespace
 {

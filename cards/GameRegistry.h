@@ -58,6 +58,8 @@ class GameRegistry
     virtual MWin* GetMWin(char quiet = 0) = 0;
     virtual UserClass* GetUser(char quiet = 0) = 0;
     virtual _UserInfo* GetUserInfo(char quiet = 0) = 0;
+    // A player's file is loaded into the player object.
+    virtual bool IsUserLoaded() = 0;
     virtual _UserOptions* GetUserOptions(char quiet = 0) = 0;
     virtual EngFont* GetFont() = 0;
     virtual Cribbage* GetCribbage(char quiet = 0) = 0;

@@ -9,7 +9,7 @@
 #include "EngMemory.h"
 #include "GameRegistry.h"
 #include "PrefFolder.h"
-#include "UserInfo.h"
+#include "UserInfoRecords.h"
 
 namespace
 {

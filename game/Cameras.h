@@ -2,7 +2,7 @@
 // The table's cameras: twelve presets in the player's options, turned into
 // the renderer's view.
 #include "EngMath.h"
-#include "UserInfo.h"
+#include "UserInfoRecords.h"
 
 class GameRegistry;
 

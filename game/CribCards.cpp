@@ -9,7 +9,7 @@
 #include "LoadCards.h"
 #include "PlatRender.h"
 #include "Sets.h"
-#include "UserInfo.h"
+#include "UserInfoRecords.h"
 
 namespace
 {

@@ -22,8 +22,7 @@
 #include "GameLayoutValues.h"
 #include "LoadCards.h"
 #include "Sounds.h"
-#include "UserClass.h"
-#include "UserInfo.h"
+#include "UserInfoRecords.h"
 
 namespace
 {

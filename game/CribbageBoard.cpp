@@ -13,8 +13,7 @@
 #include "EngMain.h"
 #include "GameRegistry.h"
 #include "GameLayoutValues.h"
-#include "UserClass.h"
-#include "UserInfo.h"
+#include "UserInfoRecords.h"
 
 namespace
 {
@@ -116,7 +115,7 @@ void Cribbage::BoardGetHole(int side, int hole, float* fx, float* fy) const
 
 bool Cribbage::BoardSetupLayout()
 {
-    if (!m_user || !m_user->IsLoaded())
+    if (!m_user || !m_game->IsUserLoaded())
     {
         DebugError(ENG_FN, "User not loaded");
         return false;
@@ -298,7 +297,7 @@ void Cribbage::BoardUpdateGraphics(char force)
 
 void Cribbage::SetupViewports()
 {
-    if (eng_main_device && m_user && m_user->IsLoaded()) BoardUpdateGraphics(0);
+    if (eng_main_device && m_user && m_game->IsUserLoaded()) BoardUpdateGraphics(0);
 }
 
 void Cribbage::BoardDestroyGraphics()

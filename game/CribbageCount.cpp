@@ -20,7 +20,7 @@
 #include "GameLayoutValues.h"
 #include "GenClass.h"
 #include "Sounds.h"
-#include "UserInfo.h"
+#include "UserInfoRecords.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include "GameRegistry.h"
 #include "GameLayoutValues.h"
 #include "LoadCards.h"
-#include "UserInfo.h"
+#include "UserInfoRecords.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 #include "EngRandom.h"
 #include "GameLayoutValues.h"
 #include "LoadCards.h"
-#include "UserInfo.h"
+#include "UserInfoRecords.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include "MWin.h"
 #include "MWinScreens.h"
 #include "Sets.h"
-#include "UserInfo.h"
+#include "UserInfoRecords.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include "GameLayoutValues.h"
 #include "GameTime.h"
 #include "Sets.h"
-#include "UserInfo.h"
+#include "UserInfoRecords.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "EngFrameHooks.h"
 #include "EngMemory.h"
 #include "GameRegistry.h"
-#include "UserInfo.h"
+#include "UserInfoRecords.h"
 
 GameTime::GameTime(GameRegistry* game)
     : m_game(game), m_running(0), m_paused(0), m_fresh(0), m_start(0.0), m_pause_time(0.0), m_stopped(0),

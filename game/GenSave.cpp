@@ -17,8 +17,7 @@
 #include "EngMemory.h"
 #include "GameRegistry.h"
 #include "PrefFolder.h"
-#include "UserClass.h"
-#include "UserInfo.h"
+#include "UserInfoRecords.h"
 
 // The header and game vars are a packed record whose every offset is fixed
 // by the checks in GenClass.h; on a little-endian machine its bytes are the
@@ -489,9 +488,8 @@ const char* GenClass::MakeSavedGameFilename(int slot)
         DebugNoteWithCaller(ENG_FN, "No preference folder");
         return nullptr;
     }
-    UserClass* user = m_game ? m_game->GetUser(1) : nullptr;
-    const _UserInfo* info = user ? user->GetInfo(1) : nullptr;
-    if (!info || !user->IsLoaded())
+    const _UserInfo* info = m_game ? m_game->GetUserInfo(1) : nullptr;
+    if (!info || !m_game->IsUserLoaded())
     {
         DebugNoteWithCaller(ENG_FN, "User not loaded");
         return nullptr;

@@ -2,7 +2,7 @@
 // The defaults of the option records inside the player's options that belong
 // to the deck, light, board-set, printing and network modules. Each takes its
 // own record; a null record changes nothing.
-#include "UserInfo.h"
+#include "UserInfoRecords.h"
 
 #define MP_OPTIONS_DEFAULT_PORT 43310
 

@@ -15,7 +15,7 @@
 #include "EngTriangleList.h"
 #include "GameRegistry.h"
 #include "PrefFolder.h"
-#include "UserInfo.h"
+#include "UserInfoRecords.h"
 
 #define SETS_PATH_SIZE 512
 #define SETS_LINE_SIZE 600

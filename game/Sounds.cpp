@@ -7,7 +7,7 @@
 #include "EngDebug.h"
 #include "EngSound.h"
 #include "GameRegistry.h"
-#include "UserInfo.h"
+#include "UserInfoRecords.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include "GameRegistry.h"
 #include "GameTime.h"
 #include "PrefFolder.h"
-#include "UserClass.h"
+#include "UserInfoRecords.h"
 
 #define STATS_OLD_DEAL_SIZE 4
 
@@ -193,13 +193,12 @@ Stats::~Stats()
 bool Stats::GetPlayerName(char* out, int size)
 {
     out[0] = 0;
-    UserClass* user = m_game ? m_game->GetUser(1) : nullptr;
-    if (!user || !user->IsLoaded())
+    if (!m_game || !m_game->IsUserLoaded())
     {
         DebugError(ENG_FN, "User not loaded");
         return false;
     }
-    _UserInfo* info = user->GetInfo(1);
+    _UserInfo* info = m_game->GetUserInfo(1);
     if (!info) return false;
     char name[USER_NAME_SIZE + 1];
     memcpy(name, info->Name, USER_NAME_SIZE);
@@ -576,8 +575,7 @@ const char* Stats::GetOppFromFilename(const char* file, EngUInt32* id)
 {
     if (id) *id = 0;
     if (!file) return nullptr;
-    UserClass* user = m_game ? m_game->GetUser(1) : nullptr;
-    if (!user || !user->IsLoaded()) return nullptr;
+    if (!m_game || !m_game->IsUserLoaded()) return nullptr;
     char player[USER_NAME_SIZE + 1];
     if (!GetPlayerName(player, sizeof(player))) return nullptr;
     const size_t length = strlen(file);

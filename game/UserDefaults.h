@@ -2,7 +2,7 @@
 // The game's hooks on the player's record: the default options of a new or
 // reset player, the clearing of its game time, and the removal of a player's
 // statistics files and saved game.
-#include "UserInfo.h"
+#include "UserInfoRecords.h"
 
 class GameRegistry;
 

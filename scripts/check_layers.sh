@@ -44,28 +44,6 @@ Engine/Platform/PlatShell.cpp:EngDebug.h  the platform layer still logs through 
 Engine/Platform/PlatXFile.cpp:EngFile.h  the platform readers still open files through the base; they get a path hook
 Engine/Platform/PlatXFile.h:EngTypes.h  the shared types still sit in the base; they move down to the platform layer
 Engine/Runtime/EngMain.cpp:unistd.h  the program frame reads its own executable path
-cards/DecksManage.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-cards/LoadCards.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/Cameras.h:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/CribCards.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/Cribbage.cpp:UserClass.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/Cribbage.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/CribbageBoard.cpp:UserClass.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/CribbageBoard.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/CribbageCount.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/CribbageDeal.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/CribbagePlay.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/GameMenu.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/GameMisc.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/GameTime.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/GenClass.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/GenSave.cpp:UserClass.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/GenSave.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/OptionDefaults.h:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/Sets.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/Sounds.cpp:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/Stats.cpp:UserClass.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
-game/UserDefaults.h:UserInfo.h  the game floors read the player's records; the records move to a lower header that UserInfo.h includes
 players/UserClass.cpp:Account.h  a player owns its account; the account record moves to the players' floor
 players/UserClass.cpp:MainConstants.h  the player file records the program's versions; they reach it through the registry
 "
