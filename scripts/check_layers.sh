@@ -45,7 +45,6 @@ Engine/Platform/PlatXFile.cpp:EngFile.h  the platform readers still open files t
 Engine/Platform/PlatXFile.h:EngTypes.h  the shared types still sit in the base; they move down to the platform layer
 Engine/Runtime/EngMain.cpp:unistd.h  the program frame reads its own executable path
 players/UserClass.cpp:Account.h  a player owns its account; the account record moves to the players' floor
-players/UserClass.cpp:MainConstants.h  the player file records the program's versions; they reach it through the registry
 "
 
 is_allowed() {
