@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <thread>
 
 #include "WebService.h"
@@ -31,7 +32,15 @@ void Usage(FILE* out)
             "  --seconds S           end after S seconds\n"
             "  --verbose             log every request on the standard error stream\n");
     for (const WebServiceFormGroup* group : k_groups)
-        for (const auto& option : group->options) fprintf(out, "  --%s %s\n", option.first, option.second);
+        for (const auto& option : group->options)
+        {
+            // The help starts with the value's name: "TEXT   what it does".
+            std::string help = option.second;
+            size_t gap = help.find(' ');
+            std::string head = std::string("--") + option.first + " " + help.substr(0, gap);
+            size_t text = help.find_first_not_of(' ', gap);
+            fprintf(out, "  %-21s %s\n", head.c_str(), text == std::string::npos ? "" : help.c_str() + text);
+        }
 }
 
 bool IsFormOption(const std::string& name)
@@ -81,11 +90,20 @@ int ParseOptions(int argc, char** argv, WebServiceOptions* options)
         if (name == "address")
             options->address = value;
         else if (name == "port")
-            ok = ParseNumber(value, 0, 65535, &number), options->port = (int)number;
+        {
+            ok = ParseNumber(value, 0, 65535, &number);
+            options->port = (int)number;
+        }
         else if (name == "max-requests")
-            ok = ParseNumber(value, 1, 1e9, &number), options->max_requests = (long)number;
+        {
+            ok = ParseNumber(value, 1, 1e9, &number);
+            options->max_requests = (long)number;
+        }
         else if (name == "seconds")
-            ok = ParseNumber(value, 0.001, 1e7, &number), options->seconds = number;
+        {
+            ok = ParseNumber(value, 0.001, 1e7, &number);
+            options->seconds = number;
+        }
         else if (IsFormOption(name))
             options->values[name] = value;
         else
