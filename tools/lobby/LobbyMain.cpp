@@ -1,5 +1,5 @@
 // cribbage-lobby: a lobby server to run on a LAN. Players log in to it, get a
-// table id and are kept alive; beside it runs the punch-through facilitator.
+// table id and are kept alive, list each other, swap their status and chat; beside it runs the punch-through facilitator.
 // When ready it prints "cribbage-lobby listening on ADDRESS:PORT facilitator
 // ADDRESS:PORT" on a line of its own; it ends on SIGINT or SIGTERM, or after
 // its run-time limit.
@@ -52,7 +52,12 @@ void Usage(FILE* out)
             "  --unterminated-texts     send the news and the notice without their terminators\n"
             "  --no-keep-alives         send no keep-alives\n"
             "  --force-logout S         send LOGOUT S seconds after each login\n"
-            "  --silent-facilitator     hold the facilitator's port but answer nothing there\n");
+            "  --silent-facilitator     hold the facilitator's port but answer nothing there\n"
+            "  --login-notice TEXT      a \"System\" chat line to every login\n"
+            "  --list-extra N           add N made-up players to every player list\n"
+            "  --list-duplicate-table-id  repeat a player list's first table id under another player\n"
+            "  --list-count-extra N     announce N more players in a list than it holds\n"
+            "  --returning-player       after a list, another player comes back under a new table id\n");
 }
 
 bool Number(const char* text, double minimum, double maximum, double* out)
@@ -89,6 +94,8 @@ int main(int argc, char** argv)
         else if (arg == "--unterminated-texts") options.unterminatedTexts = true;
         else if (arg == "--no-keep-alives") options.keepAlivesStopped = true;
         else if (arg == "--silent-facilitator") options.facilitatorSilent = true;
+        else if (arg == "--list-duplicate-table-id") options.listDuplicateTableId = true;
+        else if (arg == "--returning-player") options.returningPlayer = true;
         else if (i + 1 < argc && arg.compare(0, 2, "--") == 0)
         {
             const char* value = argv[++i];
@@ -112,6 +119,9 @@ int main(int argc, char** argv)
             else if (arg == "--reject-text") options.rejectText = value;
             else if (arg == "--rejected-size") ok = Number(value, 6, 143, &n), options.rejectedSize = (unsigned)n;
             else if (arg == "--init-user-id") ok = Number(value, 0, 65535, &n), options.initResponseUserId = (int)n;
+            else if (arg == "--login-notice") options.loginNotice = value;
+            else if (arg == "--list-extra") ok = Number(value, 0, 1000, &n), options.listExtraRecords = (int)n;
+            else if (arg == "--list-count-extra") ok = Number(value, 0, 1000, &n), options.listCountExtra = (int)n;
             else if (arg == "--force-logout") ok = Number(value, 0.001, 1e6, &n), options.forceLogoutAfter = n;
             else
             {

@@ -8,6 +8,16 @@ namespace
 {
 const int k_knownGameTypes[] = {1, 2, 3, 4, 10, 11};
 
+// Names are listed without the characters the clients' lobby does not show.
+void CopyListedName(char* out, size_t size, const char* name)
+{
+    static const char removed[] = "\"'(){}[]\\/<>,:;!@#$%^&*~`|";
+    size_t n = 0;
+    for (const char* c = name; *c && n + 1 < size; c++)
+        if (!strchr(removed, *c)) out[n++] = *c;
+    out[n] = 0;
+}
+
 bool IsKnownGameType(int type)
 {
     for (int known : k_knownGameTypes)
@@ -106,6 +116,12 @@ int LobbyServer::LoginsSeen()
     return m_logins;
 }
 
+int LobbyServer::ChatLinesSeen()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_chats;
+}
+
 int LobbyServer::InitRequestsSeen()
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -125,6 +141,7 @@ void LobbyServer::Remove(const NetGUID& guid)
         if (m_programs[i].guid == guid)
         {
             Note("gone: %u:%u", (unsigned)m_programs[i].tableId, (unsigned)m_programs[i].userId);
+            if (m_programs[i].loggedIn) AnnounceLeft(m_programs[i]);
             m_programs.erase(m_programs.begin() + (long)i);
             return;
         }
@@ -203,6 +220,7 @@ void LobbyServer::HandleLobbyPacket(NetPacket* packet, double now)
         if (!program->loggedIn || logout.tableId != program->tableId || logout.userId != program->userId) break;
         Note("logout: %u:%u", (unsigned)logout.tableId, (unsigned)logout.userId);
         program->loggedIn = false;
+        AnnounceLeft(*program);
         m_logouts++;
         break;
     }
@@ -214,6 +232,10 @@ void LobbyServer::HandleLobbyPacket(NetPacket* packet, double now)
             program->lastKeepAliveEcho = now;
         break;
     }
+    case MPS_MSG_LIST_V6: HandleList(*program, packet); break;
+    case MPS_MSG_GET_PLAYER_DETAILS: HandleGetDetails(*program, packet); break;
+    case MPS_MSG_PLAYER_DETAILS: HandleDetails(*program, packet); break;
+    case MPS_MSG_CHAT_TEXT: HandleChat(*program, packet); break;
     default: Note("unexpected message %d [%u]", id - 100, packet->length); break;
     }
 }
@@ -258,7 +280,10 @@ void LobbyServer::HandleLogin(LobbyProgram& program, const NetPacket* packet, do
     program.loggedIn = true;
     program.loginTime = now;
     program.nextKeepAlive = now + m_options.keepAlivePeriod;
+    program.hasDetails = false;
     SendAccepted(program);
+    AnnounceJoined(program);
+    if (!m_options.loginNotice.empty()) SendChat(program, 0, MPS_SYSTEM_USER_ID, m_options.loginNotice.c_str());
 }
 
 void LobbyServer::SendAccepted(LobbyProgram& program)
@@ -334,4 +359,173 @@ void LobbyServer::SendKeepAlives(double now)
         Send(program.guid, out, sizeof(out));
         program.nextKeepAlive = now + m_options.keepAlivePeriod;
     }
+}
+
+bool LobbyServer::SameGroup(const LobbyProgram& a, const LobbyProgram& b) const
+{
+    return a.loggedIn && b.loggedIn && !strcmp(a.login.loginProgramName, b.login.loginProgramName) &&
+           !strcmp(a.login.extraInfo, b.login.extraInfo) && a.login.gameType == b.login.gameType;
+}
+
+BWsPlayerMsg LobbyServer::Record(const LobbyProgram& program) const
+{
+    const BWsLoginMsg& l = program.login;
+    BWsPlayerMsg r;
+    memset(&r, 0, sizeof(r));
+    r.tableId = program.tableId;
+    r.userId = program.userId;
+    CopyListedName(r.userName, sizeof(r.userName), l.userName);
+    snprintf(r.country, sizeof(r.country), "%s", l.country);
+    snprintf(r.extraInfo, sizeof(r.extraInfo), "%s", l.extraInfo);
+    r.platform = l.platform;
+    program.seen.ToString(false, r.seenIp, sizeof(r.seenIp));
+    r.seenPort = program.seen.port;
+    snprintf(r.externalIp, sizeof(r.externalIp), "%s", l.externalIp);
+    snprintf(r.localPublicIp, sizeof(r.localPublicIp), "%s", l.localPublicIp);
+    snprintf(r.lanIp, sizeof(r.lanIp), "%s", l.lanIp);
+    r.loginPort = l.loginPort;
+    snprintf(r.stunIp, sizeof(r.stunIp), "%s", l.stunIp);
+    r.stunPort = l.stunPort;
+    r.loadCount = l.loadCount;
+    r.extraFlag = l.extraFlag;
+    snprintf(r.extraText, sizeof(r.extraText), "%s", l.extraText);
+    program.guid.ToString(r.guidText, sizeof(r.guidText));
+    // The connection's address as the server sees it; the program's own view
+    // of it only stands in when the server has none.
+    if (program.seen.ip)
+    {
+        program.seen.ToString(false, r.systemAddress, sizeof(r.systemAddress));
+        r.systemPort = program.seen.port;
+    }
+    else
+    {
+        snprintf(r.systemAddress, sizeof(r.systemAddress), "%s", l.ownAddress[0] ? l.ownAddress : "UNASSIGNED_SYSTEM_ADDRESS");
+        r.systemPort = l.ownPort;
+    }
+    return r;
+}
+
+void LobbyServer::HandleList(LobbyProgram& program, const NetPacket* packet)
+{
+    BWsListRequestMsg request;
+    if (!program.loggedIn || !MpSystemMsgRead(packet->data, packet->length, &request)) return;
+    BWsListResponseMsg list;
+    for (const LobbyProgram& other : m_programs)
+        if (SameGroup(program, other)) list.players.push_back(Record(other));
+    for (int i = 0; i < m_options.listExtraRecords; i++)
+    {
+        BWsPlayerMsg r;
+        memset(&r, 0, sizeof(r));
+        r.tableId = (EngUInt16)(40000 + i);
+        r.userId = (EngUInt16)(50000 + i);
+        snprintf(r.userName, sizeof(r.userName), "Player %d", i);
+        snprintf(r.country, sizeof(r.country), "GB");
+        r.platform = 'W';
+        list.players.push_back(r);
+    }
+    if (m_options.listDuplicateTableId && !list.players.empty())
+    {
+        BWsPlayerMsg copy = list.players.front();
+        copy.userId = (EngUInt16)(copy.userId + 1);
+        snprintf(copy.userName, sizeof(copy.userName), "Someone Else");
+        list.players.push_back(copy);
+    }
+    list.count = (EngUInt32)(list.players.size() + (size_t)m_options.listCountExtra);
+    std::vector<EngUInt8> out(MPS_LIST_RESPONSE_HEAD_SIZE + MPS_PLAYER_MSG_SIZE * list.players.size());
+    MpSystemMsgWrite(list, out.data(), (unsigned)out.size());
+    Send(program.guid, out.data(), (unsigned)out.size());
+    Note("list: %u players to %u:%u", (unsigned)list.players.size(), (unsigned)program.tableId,
+         (unsigned)program.userId);
+    if (!m_options.returningPlayer) return;
+    for (LobbyProgram& other : m_programs)
+        if (&other != &program && SameGroup(program, other))
+        {
+            other.tableId = NextTableId();
+            BWsPlayerMsg r = Record(other);
+            EngUInt8 joined[MPS_PLAYER_MSG_SIZE];
+            MpSystemMsgWrite(r, joined, sizeof(joined));
+            Send(program.guid, joined, sizeof(joined));
+            Note("returning: %u:%u", (unsigned)other.tableId, (unsigned)other.userId);
+            return;
+        }
+}
+
+void LobbyServer::HandleGetDetails(LobbyProgram& program, const NetPacket* packet)
+{
+    BWsGetPlayerDetailsMsg ask;
+    if (!program.loggedIn || !MpSystemMsgRead(packet->data, packet->length, &ask)) return;
+    for (LobbyProgram& target : m_programs)
+        if (target.loggedIn && target.tableId == ask.targetTableId && target.userId == ask.targetUserId)
+        {
+            std::vector<EngUInt8> out(packet->data, packet->data + packet->length);
+            out[0] = MPS_MSG_GET_PLAYER_DETAILS;
+            Send(target.guid, out.data(), (unsigned)out.size());
+            return;
+        }
+}
+
+void LobbyServer::HandleDetails(LobbyProgram& program, const NetPacket* packet)
+{
+    BWsPlayerDetailsMsg details;
+    if (!program.loggedIn || !MpSystemMsgRead(packet->data, packet->length, &details, "lobby")) return;
+    // A program describes itself only.
+    if (details.describedTableId != program.tableId || details.describedUserId != program.userId) return;
+    memcpy(program.details, details.payload, sizeof(program.details));
+    program.hasDetails = true;
+    Note("details: %u:%u status %u available %u", (unsigned)program.tableId, (unsigned)program.userId,
+         (unsigned)details.payload[0], (unsigned)details.payload[1]);
+    std::vector<EngUInt8> out(packet->data, packet->data + packet->length);
+    out[0] = MPS_MSG_PLAYER_DETAILS;
+    for (const LobbyProgram& other : m_programs)
+        if (&other != &program && SameGroup(program, other)) Send(other.guid, out.data(), (unsigned)out.size());
+}
+
+void LobbyServer::SendChat(const LobbyProgram& to, EngUInt16 tableId, EngUInt16 userId, const char* text)
+{
+    BWsChatTextMsg chat;
+    memset(&chat, 0, sizeof(chat));
+    chat.tableId = tableId;
+    chat.userId = userId;
+    snprintf(chat.text, sizeof(chat.text), "%s", text);
+    EngUInt8 out[MPS_CHAT_TEXT_MSG_SIZE];
+    MpSystemMsgWrite(chat, out, sizeof(out));
+    Send(to.guid, out, sizeof(out));
+}
+
+void LobbyServer::HandleChat(LobbyProgram& program, const NetPacket* packet)
+{
+    BWsChatTextMsg chat;
+    if (!program.loggedIn || !MpSystemMsgRead(packet->data, packet->length, &chat)) return;
+    m_chats++;
+    Note("chat: %u:%u %s", (unsigned)program.tableId, (unsigned)program.userId, chat.text);
+    // Under the sender's own ids, whatever the message claimed.
+    for (const LobbyProgram& other : m_programs)
+        if (SameGroup(program, other)) SendChat(other, program.tableId, program.userId, chat.text);
+}
+
+void LobbyServer::SendNotice(const std::string& text)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (const LobbyProgram& program : m_programs)
+        if (program.loggedIn) SendChat(program, 0, MPS_SYSTEM_USER_ID, text.c_str());
+}
+
+void LobbyServer::AnnounceJoined(const LobbyProgram& program)
+{
+    EngUInt8 out[MPS_PLAYER_MSG_SIZE];
+    MpSystemMsgWrite(Record(program), out, sizeof(out));
+    for (const LobbyProgram& other : m_programs)
+        if (&other != &program && SameGroup(program, other)) Send(other.guid, out, sizeof(out));
+}
+
+void LobbyServer::AnnounceLeft(const LobbyProgram& program)
+{
+    EngUInt8 out[MPS_IDS_MSG_SIZE];
+    MpSystemMsgWrite(BWsPlayerLeftMsg{program.tableId, program.userId}, out, sizeof(out));
+    // Called once the program is out (logged out) or about to go (removed):
+    // its group is the others still logged in with its program, room and type.
+    LobbyProgram self = program;
+    self.loggedIn = true;
+    for (const LobbyProgram& other : m_programs)
+        if (&other != &program && SameGroup(self, other)) Send(other.guid, out, sizeof(out));
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The lobby server for a LAN and for the tests: programs log in over one peer
-// (INIT_REQUEST, LOGIN_V6, LOGOUT), get a table id, and are kept alive; a
-// second peer is the punch-through facilitator. The server makes its peers
+// (INIT_REQUEST, LOGIN_V6, LOGOUT), get a table id, and are kept alive; they
+// list the players of their own program, room and game type, learn who comes
+// and goes, swap their details and chat. A second peer is the punch-through
+// facilitator. The server makes its peers
 // through NetPeerGetInstance, so the tests run it in-process on the in-memory
 // network; cribbage-lobby (LobbyMain.cpp) runs it on ENet.
 //
@@ -37,6 +39,11 @@ struct LobbyServerOptions
     bool keepAlivesStopped = false;
     double forceLogoutAfter = 0;        // > 0: LOGOUT to each program this long after its login
     bool facilitatorSilent = false;     // no facilitator: connections to it go unanswered
+    int listExtraRecords = 0;           // made-up players added to every LIST_RESPONSE
+    bool listDuplicateTableId = false;  // LIST_RESPONSE repeats its first table id under another player
+    int listCountExtra = 0;             // LIST_RESPONSE announces this many records more than it holds
+    bool returningPlayer = false;       // after a LIST_RESPONSE, the first other player comes back under a new table id
+    std::string loginNotice;            // "" sends none: a "System" chat line to every login
 };
 
 // One program connected to the lobby.
@@ -53,6 +60,8 @@ struct LobbyProgram
     double nextKeepAlive = 0;
     double lastKeepAliveEcho = -1;
     bool forcedOut = false;
+    bool hasDetails = false;
+    EngUInt8 details[MPS_PLAYER_DETAILS_PAYLOAD_SIZE] = {};
 };
 
 class LobbyServer
@@ -78,6 +87,9 @@ class LobbyServer
     int LogoutsSeen();
     int LoginsSeen();
     int InitRequestsSeen();
+    // A "System" chat line to everyone logged in.
+    void SendNotice(const std::string& text);
+    int ChatLinesSeen();
     // Changes the faults of a running server.
     void SetOptions(const LobbyServerOptions& options);
     // A line about each event, when set (cribbage-lobby's --verbose).
@@ -90,6 +102,16 @@ class LobbyServer
     void SendAccepted(LobbyProgram& program);
     void SendRejected(LobbyProgram& program, int reason);
     void SendKeepAlives(double now);
+    void HandleList(LobbyProgram& program, const NetPacket* packet);
+    void HandleGetDetails(LobbyProgram& program, const NetPacket* packet);
+    void HandleDetails(LobbyProgram& program, const NetPacket* packet);
+    void HandleChat(LobbyProgram& program, const NetPacket* packet);
+    void SendChat(const LobbyProgram& to, EngUInt16 tableId, EngUInt16 userId, const char* text);
+    // Tells the others of the program's group that it came or went.
+    void AnnounceJoined(const LobbyProgram& program);
+    void AnnounceLeft(const LobbyProgram& program);
+    BWsPlayerMsg Record(const LobbyProgram& program) const;
+    bool SameGroup(const LobbyProgram& a, const LobbyProgram& b) const;
     bool Send(const NetGUID& to, EngUInt8* data, unsigned length);
     LobbyProgram* Find(const NetGUID& guid);
     void Remove(const NetGUID& guid);
@@ -107,6 +129,7 @@ class LobbyServer
     int m_logouts = 0;
     int m_logins = 0;
     int m_inits = 0;
+    int m_chats = 0;
     std::string m_error;
     void (*m_log)(const char* line) = nullptr;
 };
