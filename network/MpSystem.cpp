@@ -119,6 +119,11 @@ MpSystem::MpSystem(const char* name, char oldLogin, int verbose, char lobbyVerbo
     m_asleep = 0;
     m_listFetched = 0;
     m_nextListFetch = 0;
+    m_lastTickResult = 0;
+    m_numPlayers = 0;
+    memset(m_players, 0, sizeof(m_players));
+    m_lobbyStarting = m_lobbyJoining = m_lobbyHosting = m_lobbyRequestPending = m_lobbyReadyToStart = 0;
+    m_lobbyRequestDeadline = 0;
     m_userInfo = nullptr;
     m_lobbyStatus = MPS_LOBBY_STATUS_NONE;
     m_errorText[0] = 0;
@@ -144,6 +149,7 @@ void MpSystem::ResetVars()
     m_loggedIn = 0;
     m_onLobbyScreen = 0;
     m_lastKeepAlive = 0;
+    PlayerListClear();
     m_serverAddressBuffer[0] = 0;
     memset(m_loginMsg, 0, sizeof(m_loginMsg));
     if (m_oldLogin)
@@ -204,6 +210,7 @@ void MpSystem::ResetStates(bool logout, bool clearList)
     {
         m_listFetched = 0;
         m_nextListFetch = 0;
+        PlayerListClear();
     }
     if (m_lobbyStatus > 1)
     {
@@ -486,18 +493,6 @@ void MpSystem::LogoutForStartingGame(bool destroyPeer, bool quiet)
     ResetStates(true, true);
     m_userInfo = nullptr;
 }
-
-// The lobby's tables hook in here.
-
-void MpSystem::LobbyResetVars() {}
-
-void MpSystem::LobbyExit(int result)
-{
-    LobbyDisconnectAll(result);
-    LobbyResetVars();
-}
-
-void MpSystem::LobbyDisconnectAll(int result) { (void)result; }
 
 // Login texts.
 

@@ -8,8 +8,13 @@
 // interface block and calls the few functions its comments name.
 //
 // The code is split by subject: MpSystem.cpp (life, set-up, queries, sending,
-// interface block, logout), MpSystemLogin.cpp (connecting and the login).
+// interface block, logout), MpSystemLogin.cpp (connecting and the login),
+// MpSystemPlayers.cpp (the player list, details and lookups),
+// MpSystemTick.cpp (the network thread's step, dispatch, keep-alive, chat),
+// MpSystemLobby.cpp (the lobby's tables and joins).
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 #include "EngThread.h"
 #include "EngTypes.h"
@@ -42,6 +47,15 @@ struct _MpSystemConnectedGame;
 #define MPS_MIN_LOGIN_PORT 1024
 #define MPS_MAX_LOAD_COUNT 10000
 #define MPS_MUTEX_TIMEOUT 1.0
+// The player list.
+#define MPS_MAX_PLAYERS 100
+#define MPS_LIST_WAIT 5.0
+#define MPS_LIST_RETRY 3.0
+#define MPS_DETAILS_CHECK_INTERVAL 0.5
+#define MPS_DETAILS_WAIT 5.0
+// Silence from the server, in seconds, after which the client logs itself out.
+#define MPS_KEEP_ALIVE_SILENCE 35.0
+#define MPS_CHAT_TEXT_MAX 127
 
 enum _MpSystemGameType
 {
@@ -81,6 +95,67 @@ enum _MpSystemSoundType
     MPS_SOUND_PLAYER_JOINED = 2,
     MPS_SOUND_PLAYER_LEFT = 3,
 };
+
+// A player's status in the lobby, from the player's details.
+#define MPS_PLAYER_STATUS_IDLE 1
+#define MPS_PLAYER_STATUS_HOSTING 2
+#define MPS_PLAYER_STATUS_JOINING 3
+#define MPS_PLAYER_STATUS_REQUEST_PENDING 4
+
+// Where an entry's details stand.
+#define MPS_DETAILS_NEEDED 0
+#define MPS_DETAILS_ASKED 1
+#define MPS_DETAILS_RECEIVED 2
+
+// One player online. Integers are in host order.
+struct _MpSystemPlayerList
+{
+    EngUInt16 tableId;
+    EngUInt16 userId;
+    char userName[MPS_USER_NAME_SIZE];
+    char countryCode[MPS_COUNTRY_SIZE];
+    char userExtraInfo[MPS_EXTRA_INFO_SIZE];
+    EngUInt16 userExtraInfoLength;
+    EngUInt16 loadCount;
+    EngUInt8 extraFlag;
+    char extraText[MPS_EXTRA_TEXT_SIZE];
+    EngUInt8 extraValue; // 1 without extra info, else its first character minus 'A' (1 when negative)
+    char platform;
+    EngUInt8 ourselves;
+    char seenIp[MPS_IP_SIZE];
+    EngUInt16 seenPort;
+    char externalIp[MPS_IP_SIZE];
+    char localPublicIp[MPS_IP_SIZE];
+    char lanIp[MPS_IP_SIZE];
+    EngUInt16 loginPort;
+    char stunIp[MPS_IP_SIZE];
+    EngUInt16 stunPort;
+    EngUInt8 status;
+    EngUInt8 available;
+    EngUInt8 detailsState;
+    double detailsDeadline;
+    NetGUID guid;
+    NetSystemAddress systemAddress;
+};
+
+// Results of the dispatcher and its handlers.
+enum _MpSystemTickReturnValue
+{
+    MPS_TICK_LOGGED_OUT = -2,
+    MPS_TICK_NOT_LOGGED_IN = -1,
+    MPS_TICK_OK = 0,
+    MPS_TICK_PLAYER_JOINED = 1,
+    MPS_TICK_PLAYER_LEFT = 2,
+    MPS_TICK_LIST_OUT_OF_DATE = 3,
+    MPS_TICK_UNEXPECTED = 4,
+    MPS_TICK_PUSH_BACK = 5,
+};
+
+// A name without the characters the lobby does not show (quotes, brackets,
+// slashes, punctuation and the like). The result lies in one buffer that the
+// next call overwrites: only the network thread calls it. An empty name, or
+// one of 128 characters or more, logs "Invalid name" and comes back as given.
+const char* MpSytemFormatName(const char* name);
 
 // What the client needs to log in, filled by the network thread's owner from
 // the network options and the current player.
@@ -221,10 +296,54 @@ class MpSystem
     void LogoutUser();
     void LogoutForStartingGame(bool destroyPeer, bool quiet);
 
-    // Entry points the lobby's tables fill in; here they only reset.
+    // Entry points the lobby's tables and joins fill in (MpSystemLobby.cpp).
     void LobbyResetVars();
     void LobbyExit(int result);
     void LobbyDisconnectAll(int result);
+    void LobbyTick();
+    int LobbyProcessIncomingMessage(const MpBasePeerID* from, int id, const EngUInt8* data, unsigned length);
+    void LobbyJoinProcessNatPTMessage(NetPacket* packet);
+    // False when the peer is none of the lobby's.
+    bool LobbyPeerDisconnected(const MpBasePeerID* peer);
+    void LobbyRequestAcceptOrReject(bool accept, bool timedOut);
+    bool LobbyGetGamesListFromBwServer();
+    bool IsLobbyGameStarting() const { return m_lobbyStarting != 0; }
+    bool IsLobbyJoining() const { return m_lobbyJoining != 0; }
+    bool IsLobbyHosting() const { return m_lobbyHosting != 0; }
+    bool IsLobbyRequestPending() const { return m_lobbyRequestPending != 0; }
+    bool IsLobbyReadyToStart() const { return m_lobbyReadyToStart != 0; }
+
+    // The network thread's step and its dispatch (MpSystemTick.cpp).
+    int ControlTick();
+    int DoMessagesTick();
+    int TickProcessEvent(MpBaseEvent* event, bool allowLogout);
+    int GetLastTickResult() const { return m_lastTickResult; }
+    double GetLastKeepAliveTime() const { return m_lastKeepAlive; }
+    bool ProcessIncomingKeepAliveMessage(const EngUInt8* message, unsigned length);
+    int ProcessLogoutMessage(bool allowLogout, int id, const EngUInt8* data, unsigned length);
+    // Main thread: the lobby control's flags and the chat line.
+    void SetOnLobbyScreen(bool flag);
+    void SetAsleep(bool flag);
+    bool SendChatText(const char* text);
+    bool ProcessIncomingChatTextMsg(const EngUInt8* data, unsigned length);
+
+    // The player list (MpSystemPlayers.cpp); network thread unless noted.
+    bool GetListOfPlayersOnline();
+    int PlayerListProcessIncomingMessage(int id, const EngUInt8* data, unsigned length);
+    void PlayerListClear();
+    int GetNumPlayers() const { return m_numPlayers; }
+    // mode 0: not our own entry; 1: any; 2: our own entry.
+    const char* GetPlayerName(int index, int mode);
+    int GetPlayerNumberFromIDs(EngUInt16 tableId, EngUInt16 userId, int mode, bool logNotFound);
+    _MpSystemPlayerList* GetPlayerFromIDs(EngUInt16 tableId, EngUInt16 userId, int mode, bool logNotFound);
+    bool IsPlayerOurself(EngUInt16 tableId, EngUInt16 userId);
+    void PlayerListPlayerUserExtraInfoSet(_MpSystemPlayerList* entry);
+    bool SendPlayersDetails();
+    bool SendPlayersDetailsMessageToServer(EngUInt16 tableId, EngUInt16 userId, const void* data, unsigned size);
+    void PlayerListTick();
+    // Any thread: a copy of the list taken under a short lock, since the
+    // network thread appends, updates and moves entries.
+    std::vector<_MpSystemPlayerList> GetPlayersCopy();
 
     // The interface block's setters; without user info only InterfaceClose acts.
     void InterfaceResetRequestState();
@@ -275,6 +394,13 @@ class MpSystem
     bool TakeLoginAccepted(const BWsLoginAcceptedMsg& accepted);
     EngUInt16 FailLogin(const char* text, bool disconnect = true);
     bool IsFromServer(const NetPacket* packet) const;
+    bool ModeOk(const _MpSystemPlayerList& entry, int mode);
+    void AppendPlayer(const BWsPlayerMsg& record, bool ourselves);
+    void FillPlayer(_MpSystemPlayerList& entry, const BWsPlayerMsg& record);
+    void RemovePlayer(int index);
+    int HandlePlayerJoined(const EngUInt8* data, unsigned length);
+    int HandlePlayerLeft(const EngUInt8* data, unsigned length);
+    int HandlePlayerDetails(const EngUInt8* data, unsigned length);
     void DeleteNatClient();
     void Raise(std::atomic<EngUInt8>& flag);
     double Now() const;
@@ -309,6 +435,21 @@ class MpSystem
     char m_asleep;
     char m_listFetched;
     double m_nextListFetch;
+    int m_lastTickResult;
+
+    // Guards the list against the copies the main thread takes; the network
+    // thread alone writes it.
+    std::mutex m_playersLock;
+    _MpSystemPlayerList m_players[MPS_MAX_PLAYERS];
+    int m_numPlayers;
+
+    // The lobby's tables and joins.
+    char m_lobbyStarting;
+    char m_lobbyJoining;
+    char m_lobbyHosting;
+    char m_lobbyRequestPending;
+    char m_lobbyReadyToStart;
+    double m_lobbyRequestDeadline;
 
     _MpSystemUserInfo* m_userInfo;
     int m_lobbyStatus;

@@ -200,9 +200,7 @@ bool MpSystem::ControlLoginUser(bool sendDetails)
     ResetStates(false, true);
     m_state = MPS_STATE_IDLE;
     m_lobbyStatus = MPS_LOBBY_STATUS_FREE;
-    // The player's own details go to the server with the player list, which
-    // keeps them; until it is there the server has only the login's.
-    (void)sendDetails;
+    if (sendDetails) SendPlayersDetails();
     InterfacePlayersListChanged();
     InterfaceGamesListChanged();
     return true;
