@@ -1,12 +1,17 @@
 // The lobby client against cribbage-lobby and cribbage-stun as programs on
 // 127.0.0.1, over the real peer transport: a login with its news and STUN
-// address, the LOGOUT the server sees, and a second login that asks STUN nothing.
+// address, the LOGOUT the server sees, a second login that asks STUN nothing,
+// and two clients that list each other, swap their status and chat.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "CurlInterface.h"
@@ -43,32 +48,69 @@ bool WaitForLine(const std::string& path, const std::string& text, double second
 }
 } // namespace
 
-TEST(MpSystemEndToEnd, AClientLogsInToTheLobbyProgramAndOut)
+// One STUN server and one lobby for the whole program.
+class MpSystemEndToEnd : public testing::Test
 {
-    DebugResetForTests();
-    if (!CurlInterface_IsCurlInitialised()) CurlInterface_InitCurl();
-    MpSystemGetIpResetForTests();
-    NetPeerEnetOptions enet;
-    enet.pollMs = 5;
-    NetPeerEnetSetDefaultOptions(&enet);
-    MpBaseSetup(0);
+  protected:
+    static void SetUpTestSuite()
+    {
+        log = testing::TempDir() + "lobby_end_to_end_" + std::to_string(getpid()) + ".log";
+        remove(log.c_str());
+        stun = new ToolServer;
+        lobby = new ToolServer;
+        started = stun->Start("cribbage-stun",
+                              {"--primary", "127.0.0.1:0", "--alternate", "127.0.0.1:0", "--seconds", "240"}) &&
+                  lobby->Start("cribbage-lobby", {"--port", "0", "--facilitator-port", "0", "--news",
+                                                  "Welcome to the LAN", "--log", log, "--seconds", "240"}) &&
+                  lobby->Ports().size() == 2;
+    }
+    static void TearDownTestSuite()
+    {
+        delete lobby;
+        delete stun;
+        lobby = stun = nullptr;
+        remove(log.c_str());
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(started) << stun->Error() << lobby->Error() << lobby->ReadyLine();
+        DebugResetForTests();
+        if (!CurlInterface_IsCurlInitialised()) CurlInterface_InitCurl();
+        MpSystemGetIpResetForTests();
+        NetPeerEnetOptions enet;
+        enet.pollMs = 5;
+        NetPeerEnetSetDefaultOptions(&enet);
+        MpBaseSetup(0);
+        const std::string stunServer = "127.0.0.1:" + std::to_string(stun->Port());
+        servers.reset(new ScopedEnv("CRIBBAGE_STUN_SERVERS", (stunServer + "," + stunServer).c_str()));
+        server.reset(new ScopedEnv("CRIBBAGE_LOBBY_SERVER", ("127.0.0.1:" + std::to_string(lobby->Port(0))).c_str()));
+        facilitator.reset(new ScopedEnv("CRIBBAGE_FACILITATOR_PORT", std::to_string(lobby->Port(1)).c_str()));
+    }
+    void TearDown() override
+    {
+        MpBaseExit();
+        NetPeerEnetSetDefaultOptions(nullptr);
+        MpSystemGetIpResetForTests();
+        facilitator.reset();
+        server.reset();
+        servers.reset();
+        DebugResetForTests();
+    }
 
-    const std::string log = testing::TempDir() + "lobby_end_to_end_" + std::to_string(getpid()) + ".log";
-    remove(log.c_str());
-    ToolServer stun, lobby;
-    ASSERT_TRUE(stun.Start("cribbage-stun", {"--primary", "127.0.0.1:0", "--alternate", "127.0.0.1:0", "--seconds",
-                                             "120"}))
-        << stun.Error();
-    ASSERT_TRUE(lobby.Start("cribbage-lobby", {"--port", "0", "--facilitator-port", "0", "--news",
-                                               "Welcome to the LAN", "--log", log, "--seconds", "120"}))
-        << lobby.Error();
-    ASSERT_EQ(2u, lobby.Ports().size()) << lobby.ReadyLine();
-    const std::string stunServer = "127.0.0.1:" + std::to_string(stun.Port());
-    ScopedEnv lan("CRIBBAGE_LAN_ADDRESS", "127.0.0.1");
-    ScopedEnv servers("CRIBBAGE_STUN_SERVERS", (stunServer + "," + stunServer).c_str());
-    ScopedEnv server("CRIBBAGE_LOBBY_SERVER", ("127.0.0.1:" + std::to_string(lobby.Port(0))).c_str());
-    ScopedEnv facilitator("CRIBBAGE_FACILITATOR_PORT", std::to_string(lobby.Port(1)).c_str());
+    static std::string log;
+    static ToolServer* stun;
+    static ToolServer* lobby;
+    static bool started;
+    ScopedEnv lan{"CRIBBAGE_LAN_ADDRESS", "127.0.0.1"};
+    std::unique_ptr<ScopedEnv> servers, server, facilitator;
+};
+std::string MpSystemEndToEnd::log;
+ToolServer* MpSystemEndToEnd::stun = nullptr;
+ToolServer* MpSystemEndToEnd::lobby = nullptr;
+bool MpSystemEndToEnd::started = false;
 
+TEST_F(MpSystemEndToEnd, AClientLogsInToTheLobbyProgramAndOut)
+{
     _MpOptions options{};
     _MpSystemUserInfo info{};
     info.gameType = MPS_GAME_TYPE_CASUAL;
@@ -116,10 +158,99 @@ TEST(MpSystemEndToEnd, AClientLogsInToTheLobbyProgramAndOut)
         again.LogoutUser();
         EXPECT_TRUE(WaitForLine(log, "gone: ")) << ReadAll(log);
     }
+}
 
-    MpBaseExit();
-    NetPeerEnetSetDefaultOptions(nullptr);
-    MpSystemGetIpResetForTests();
-    remove(log.c_str());
-    DebugResetForTests();
+namespace
+{
+struct LanPlayer
+{
+    _MpOptions options{};
+    _MpSystemUserInfo info{};
+    _MpSystemUserInfo* pointer = &info;
+    std::vector<std::string> chat;
+    std::unique_ptr<MpSystem> client;
+
+    LanPlayer(EngUInt16 userId, const char* name, EngUInt16 port)
+    {
+        info.gameType = MPS_GAME_TYPE_CASUAL;
+        strcpy(info.loginProgramName, "Cribbage");
+        info.loginVersion = 1.85f;
+        strcpy(info.netProgramName, "CribbageNet");
+        strcpy(info.userExtraInfo, "Side Room");
+        info.lobbyServer = &options.LobbyServerIP;
+        info.quitting = &options.QuittingRecord;
+        info.userId = userId;
+        strcpy(info.userName, name);
+        strcpy(info.countryCode, "GB");
+        info.loginPort = port;
+        client.reset(new MpSystem("E2E", 0, 1, 0, 0));
+        client->incomingChatTextCB.function = [](void* context, const char* who, const char* text) {
+            ((LanPlayer*)context)->chat.push_back(std::string(who) + ": " + text);
+        };
+        client->incomingChatTextCB.context = this;
+    }
+    ~LanPlayer() { client.reset(); }
+
+    // The entry of the user, copied; a user id of 0 when not listed.
+    _MpSystemPlayerList Entry(EngUInt16 userId)
+    {
+        for (const _MpSystemPlayerList& e : client->GetPlayersCopy())
+            if (e.userId == userId) return e;
+        _MpSystemPlayerList none{};
+        return none;
+    }
+};
+
+// Ticks both clients, as their network threads do, until done (real time).
+bool TickUntil(LanPlayer& a, LanPlayer& b, const std::function<bool()>& done, double seconds = 15.0)
+{
+    const double end = PlatClockNowSeconds() + seconds;
+    while (!done())
+    {
+        if (PlatClockNowSeconds() > end) return false;
+        a.client->ControlTick();
+        b.client->ControlTick();
+        EngMiscSleep(0.01);
+    }
+    return true;
+}
+} // namespace
+
+TEST_F(MpSystemEndToEnd, TwoClientsListEachOtherSwapTheirStatusAndChat)
+{
+    const EngUInt16 base = (EngUInt16)(20000 + (getpid() + 7) % 20000);
+    LanPlayer mabel(4101, "Mabel Brindle", base), otto(4102, "Otto Fenwick", (EngUInt16)(base + 1));
+    for (LanPlayer* p : {&mabel, &otto})
+    {
+        ASSERT_TRUE(p->client->ControlSetup(&p->pointer));
+        ASSERT_TRUE(p->client->ControlLoginUser(true)) << p->client->GetErrorText();
+    }
+
+    ASSERT_TRUE(TickUntil(mabel, otto, [&] {
+        return mabel.Entry(4101).ourselves && mabel.Entry(4102).userId && otto.Entry(4102).ourselves &&
+               otto.Entry(4101).userId;
+    })) << ReadAll(log);
+    EXPECT_EQ(2, mabel.client->GetNumPlayers());
+    EXPECT_EQ(2, otto.client->GetNumPlayers());
+    EXPECT_EQ(0, mabel.Entry(4102).ourselves);
+    EXPECT_EQ(0, otto.Entry(4101).ourselves);
+    EXPECT_EQ(otto.client->GetTableId(), mabel.Entry(4102).tableId);
+    EXPECT_EQ(otto.info.loginPort, mabel.Entry(4102).systemAddress.port);
+    EXPECT_TRUE(mabel.Entry(4102).guid == otto.client->GetPeer()->peer->GetMyGUID());
+
+    // Each side's status reaches the other.
+    otto.client->SetOnLobbyScreen(true);
+    ASSERT_TRUE(TickUntil(mabel, otto, [&] { return mabel.Entry(4102).available == 1; })) << ReadAll(log);
+    EXPECT_EQ(MPS_PLAYER_STATUS_IDLE, mabel.Entry(4102).status);
+    mabel.client->SetOnLobbyScreen(true);
+    ASSERT_TRUE(TickUntil(mabel, otto, [&] { return otto.Entry(4101).available == 1; })) << ReadAll(log);
+
+    ASSERT_TRUE(otto.client->SendChatText("Fifteen two"));
+    ASSERT_TRUE(TickUntil(mabel, otto, [&] { return !mabel.chat.empty() && !otto.chat.empty(); })) << ReadAll(log);
+    EXPECT_EQ(std::vector<std::string>{"Otto Fenwick: Fifteen two"}, mabel.chat);
+    EXPECT_EQ(std::vector<std::string>{"Otto Fenwick: Fifteen two"}, otto.chat);
+
+    otto.client->LogoutUser();
+    EXPECT_TRUE(TickUntil(mabel, otto, [&] { return mabel.client->GetNumPlayers() == 1; })) << ReadAll(log);
+    mabel.client->LogoutUser();
 }
