@@ -172,6 +172,8 @@ Game::~Game()
 
 void Game::CreateNetworkGame()
 {
+    // The account module's settings come first: no account may be made before.
+    Account_SetupGlobals(1, 1, 0, 1, 2);
     // Network play is not there yet: no session object and no network game.
     m_mp = nullptr;
 }

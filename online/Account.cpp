@@ -1,13 +1,31 @@
 #include "Account.h"
 
-#include "EngMemory.h"
+#include "EngMisc.h"
 
-Account::Account(GameRegistry* game, const char*) : m_game(game), m_country_code{} {}
+void Account_SetupGlobals(int program_record_wanted, int ratings_available, int casual_games, int net_games_stored,
+                          EngInt16 rated_game_types)
+{
+    _AccountGlobals globals{};
+    globals.ProgramRecordWanted = program_record_wanted;
+    globals.RatingsAvailable = ratings_available;
+    globals.CasualGames = casual_games;
+    globals.NetGamesStored = net_games_stored;
+    globals.RatedGameTypes = rated_game_types;
+    AccountStoreGlobals(&globals);
+}
 
-Account::~Account() {}
+bool Account_IsTextAllowed(const char* text)
+{
+    if (!text || !text[0]) return false;
+    for (const char* at = text; *at; ++at)
+    {
+        const char c = *at;
+        const bool letter_or_digit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (letter_or_digit) continue;
+        if (c == ' ' && at != text && at[1] != 0) continue;
+        return false;
+    }
+    return true;
+}
 
-bool Account::LoadFromUserFileIfExists(const char*) { return true; }
-
-bool Account::SaveToUserFile(const char*) { return true; }
-
-void Account::UpdateCountryCode(const char* code) { EngSafeStrcpy(m_country_code, code, sizeof(m_country_code)); }
+bool Account_IsEmailValid(const char* text) { return EngMiscIsEmailAddressValid(text, 100); }

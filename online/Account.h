@@ -1,25 +1,16 @@
 #pragma once
-// The player's online account. Until accounts can be made, no account is set
-// up, so every online feature that asks for one stays closed, and a player
-// has no account files to read or write.
-class GameRegistry;
+// The online side of the player's account: the module settings the network
+// game glue makes at start-up and the checks of what a player types at the
+// sign-in and registration screens. The record itself, with its files, sits
+// with the player (AccountRecord.h).
+#include "AccountRecord.h"
 
-class Account
-{
-  public:
-    Account(GameRegistry* game, const char* program_name);
-    ~Account();
-    Account(const Account&) = delete;
-    Account& operator=(const Account&) = delete;
-
-    bool IsSetup() const { return false; }
-    // The player's account files (".acc", ".acr"), when there are any.
-    bool LoadFromUserFileIfExists(const char* player_name);
-    bool SaveToUserFile(const char* player_name);
-    void UpdateCountryCode(const char* code);
-    const char* GetCountryCode() const { return m_country_code; }
-
-  private:
-    GameRegistry* m_game;
-    char m_country_code[3];
-};
+// The five module settings, once, before any account is made: whether the
+// program record is wanted, whether ratings are available, whether casual
+// lobby games are offered, whether network games are stored, and how many
+// game types have ratings (above 0).
+void Account_SetupGlobals(int program_record_wanted, int ratings_available, int casual_games, int net_games_stored,
+                          EngInt16 rated_game_types);
+// A user name or password: letters and digits, with blanks inside only.
+bool Account_IsTextAllowed(const char* text);
+bool Account_IsEmailValid(const char* text);

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
-#include "Account.h"
+#include "AccountRecord.h"
 #include "EngBytes.h"
 #include "EngDebug.h"
 #include "EngEncryption.h"
@@ -15,10 +17,13 @@
 #include "EngMemory.h"
 #include "EngMisc.h"
 #include "EngRandom.h"
+#include "GameRegistry.h"
 #include "MWin.h"
+#include "MWinScreens.h"
 #include "PrefFolder.h"
 #include "UserDefaults.h"
 #include "UserHooks.h"
+#include "UsersControl.h"
 
 namespace
 {
@@ -202,6 +207,19 @@ bool UserClass::Save(char stamp_version)
         DebugError(ENG_FN, "User not loaded.");
         return false;
     }
+    if (m_account && m_account->IsSetup() && strcmp(m_account->GetUserNameA(), m_info->Name) != 0)
+    {
+        // The player takes the account's name. The name comes from the
+        // server, so it must be one a player could have chosen.
+        const char* account_name = m_account->GetUserNameA();
+        if (!UserIsNameValid(account_name, 20, nullptr))
+            DebugError(ENG_FN, "Account name <%s> is not a valid player name", account_name);
+        else if (UserRenameUser(m_info->Name, account_name))
+        {
+            EngSafeStrcpy(m_info->Name, account_name, USER_NAME_SIZE);
+            EngSafeStrcpy(m_info->CountryCode, m_account->GetCountryCode(), USER_COUNTRY_CODE_SIZE);
+        }
+    }
     char path[USER_FILE_NAME_SIZE];
     if (!UserGetUserFileName(m_info->Name, path, nullptr) || !path[0])
     {
@@ -318,6 +336,53 @@ char* UserClass::GetFileName(const char* extension)
     return name;
 }
 
+bool UserClass::UpdatePhotoFromFile(const char* path)
+{
+    if (!m_loaded || !m_info->Name[0])
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return false;
+    }
+    char photo[USER_FILE_NAME_SIZE];
+    if (!UserGetUserFileName(m_info->Name, photo, ".png") || !photo[0]) return false;
+    const char* kind = nullptr;
+    if (path && path[0])
+    {
+        EngUInt32 size = 0;
+        EngUInt8* png = Account_GetPngDataFromPhoto(path, &size);
+        if (!png)
+            DebugError(ENG_FN, "Could not get png data.");
+        else
+        {
+            // Replaced whole: a failed write keeps the old photo.
+            EngFile file;
+            if (file.CreateForReplacing(photo, 0) && file.Write(png, size) && file.FinishReplacing())
+                kind = "png";
+            else
+                DebugError(ENG_FN, "Could not write photo <%s>", photo);
+            EngFree(png, 0, ENG_FN);
+        }
+    }
+    else if (EngFileExists(photo, 0))
+        EngFileDelete(photo, 1);
+    if (m_account) m_account->SetAvatarExtension(kind);
+    return true;
+}
+
+bool UserClass::ConnectToOnlineAccount()
+{
+    if (!m_loaded || !m_info->Name[0])
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return false;
+    }
+    Save(0);
+    char name[USER_NAME_SIZE];
+    EngSafeStrcpy(name, m_info->Name, sizeof(name));
+    Unload();
+    return UserConnectToOnlineAccount(m_game, name);
+}
+
 bool UserClass::SaveAccount()
 {
     if (!m_loaded || !m_account || !m_account->IsSetup()) return false;
@@ -377,6 +442,217 @@ void UserClass::StampGameVersion()
 {
     const float version = g_hooks.game_version ? g_hooks.game_version() : 0.0f;
     snprintf(m_info->GameVersion, USER_GAME_VERSION_SIZE, "%d", (int)lroundf(version * 1000.0f));
+}
+
+const char* const user_file_extensions[6] = {"usr", "png", "sta", "cha", "acc", "acr"};
+
+namespace
+{
+// The account screen that chooses how to set a player up.
+const EngUInt32 k_account_select_screen = ENG_FOURCC('a', 'N', 'S', 'L');
+
+// The parameter the account screen starts with; it outlives the call.
+char g_account_screen_name[USER_NAME_SIZE];
+
+// The player's own files: exactly name + "." + one of the six extensions.
+// "Ann.B.usr" is another player's and "Anna_3_Bob.sta" the statistics of a
+// game against a network opponent.
+const char* PlayerFileExtension(const char* file, const char* name)
+{
+    const size_t length = strlen(name);
+    if (strncmp(file, name, length) != 0 || file[length] != '.') return nullptr;
+    for (const char* extension : user_file_extensions)
+        if (strcmp(file + length + 1, extension) == 0) return extension;
+    return nullptr;
+}
+
+bool PlayerFileFilter(int, const char* file, const char*, void* user_data)
+{
+    return file && PlayerFileExtension(file, (const char*)user_data) != nullptr;
+}
+
+// The player's files in the Users folder, by their names; false when the
+// folder could not be listed.
+bool ListPlayerFiles(const char* name, std::vector<std::string>* files)
+{
+    const char* folder = PrefFolderGetSubFolder("Users", 1);
+    DirList list;
+    if (!folder || !list.OpenDir(folder, PlayerFileFilter, (void*)name)) return false;
+    if (list.PrepareToGetFilenamesInDir())
+    {
+        for (const char* file = list.GetNextFilenameInDir(); file && file[0]; file = list.GetNextFilenameInDir())
+            files->push_back(file);
+        list.CleanupAfterGettingFilenamesInDir();
+    }
+    list.CloseDir();
+    return true;
+}
+
+void CallDeletedCallback(const char* name, char keep_other_files)
+{
+    const _UsersControlSettings* settings = UsersControlGetSettings();
+    if (settings && settings->UserDeletedCB)
+        settings->UserDeletedCB(name, keep_other_files, settings->UserDeletedContext);
+}
+} // namespace
+
+bool UserRenameUser(const char* old_name, const char* new_name)
+{
+    if (!old_name || !old_name[0] || !new_name || !new_name[0])
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    if (strcmp(old_name, new_name) == 0)
+    {
+        DebugError(ENG_FN, "Names are the same.");
+        return false;
+    }
+    char path[USER_FILE_NAME_SIZE];
+    if (!UserGetUserFileName(old_name, path, nullptr) || !EngFileExists(path, 0))
+    {
+        DebugError(ENG_FN, "Old user <%s> does not exist.", old_name);
+        return false;
+    }
+    if (!UserGetUserFileName(new_name, path, nullptr) || EngFileExists(path, 0))
+    {
+        DebugError(ENG_FN, "New user <%s> exists.", new_name);
+        return false;
+    }
+    DebugNoteWithCaller(ENG_FN, "Renaming user %s to %s", old_name, new_name);
+    std::vector<std::string> files;
+    if (!ListPlayerFiles(old_name, &files)) return false;
+    for (const std::string& file : files)
+    {
+        char extension[8];
+        snprintf(extension, sizeof(extension), ".%s", PlayerFileExtension(file.c_str(), old_name));
+        char from[USER_FILE_NAME_SIZE];
+        char to[USER_FILE_NAME_SIZE];
+        if (!UserGetUserFileName(old_name, from, extension) || !UserGetUserFileName(new_name, to, extension)) continue;
+        if (EngFileExists(to, 0)) EngFileDelete(to, 1);
+        if (!EngFileMoveFile(from, to)) DebugError(ENG_FN, "Could not move <%s> to <%s>", from, to);
+    }
+    return true;
+}
+
+bool UserDeleteUser(const char* name, char keep_other_files)
+{
+    if (!name || !name[0])
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    char path[USER_FILE_NAME_SIZE];
+    if (!UserGetUserFileName(name, path, nullptr) || !path[0] || !EngFileExists(path, 0))
+    {
+        DebugError(ENG_FN, "User <%s> does not exist.", name);
+        return false;
+    }
+    if (keep_other_files)
+    {
+        DebugNoteWithCaller(ENG_FN, "Reseting user %s", name);
+        EngFileDelete(path, 1);
+        CallDeletedCallback(name, keep_other_files);
+        return true;
+    }
+    DebugNoteWithCaller(ENG_FN, "Deleting user %s", name);
+    std::vector<std::string> files;
+    if (!ListPlayerFiles(name, &files)) return false;
+    for (const std::string& file : files)
+    {
+        char extension[8];
+        snprintf(extension, sizeof(extension), ".%s", PlayerFileExtension(file.c_str(), name));
+        if (UserGetUserFileName(name, path, extension) && path[0]) EngFileDelete(path, 1);
+    }
+    CallDeletedCallback(name, keep_other_files);
+    return true;
+}
+
+bool UserConnectToOnlineAccount(GameRegistry* game, const char* name)
+{
+    if (!game || !name)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    MWin* mwin = game->GetMWin(1);
+    if (!mwin)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return false;
+    }
+    MWinScreens* screens = mwin->PeekScreens();
+    if (!screens || !screens->GetRegistry() ||
+        !screens->GetRegistry()->GetScreenFromID(k_account_select_screen, nullptr))
+    {
+        DebugError(ENG_FN, "No account screens to set up <%s>", name);
+        return false;
+    }
+    EngSafeStrcpy(g_account_screen_name, name, sizeof(g_account_screen_name));
+    mwin->GotoScreen(k_account_select_screen, g_account_screen_name);
+    return true;
+}
+
+bool UserCreateOrUpdateUserFromNetworkAccount(GameRegistry* game, const char* new_name, const char* old_name,
+                                              _AccountType type, const char* password_hash, const char* social_id,
+                                              const char* email, const char* country, const char* photo,
+                                              char verified)
+{
+    if (!game || !new_name || !new_name[0] || !email || !email[0] || !country)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    UserClass* user = g_hooks.get_user ? g_hooks.get_user(game) : nullptr;
+    MWin* mwin = game->GetMWin(1);
+    if (!user || !mwin)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return false;
+    }
+    if (user->IsLoaded())
+    {
+        DebugNoteWithCaller(ENG_FN, "Already setup.");
+        user->Unload();
+    }
+    char path[USER_FILE_NAME_SIZE];
+    if (!UserGetUserFileName(new_name, path, nullptr) || !path[0]) return false;
+    const bool has_old = old_name && old_name[0];
+    if (has_old)
+        DebugNoteWithCaller(ENG_FN, "Creating or updating player [%s], with new player [%s]", old_name, new_name);
+    else
+        DebugNoteWithCaller(ENG_FN, "Creating or updating player [%s]", new_name);
+    const bool new_exists = EngFileExists(path, 0);
+    if (new_exists && has_old && strcmp(old_name, new_name) != 0)
+    {
+        mwin->PopupSetErrorColour();
+        mwin->PopupShowForTime(new_name, "This player already exists.", 3.0, 0);
+        return false;
+    }
+    const bool old_exists = has_old && user->DoesUserFileExist(old_name);
+    bool loaded = false;
+    if (has_old && old_exists && user->LoadUser(old_name, 1, nullptr, nullptr))
+        loaded = user->LoadUser(old_name, 0, nullptr, nullptr);
+    else if (new_exists && user->LoadUser(new_name, 1, nullptr, nullptr))
+        loaded = user->LoadUser(new_name, 0, nullptr, nullptr);
+    if (!loaded)
+    {
+        // Only the unreadable player files go; statistics, photo and account
+        // files stay with the name.
+        if (new_exists) UserDeleteUser(new_name, 1);
+        if (old_exists) UserDeleteUser(old_name, 1);
+        if (!user->CreateNewUser(new_name, country, 0)) return false;
+    }
+    user->UpdatePhotoFromFile(photo);
+    Account* account = user->GetAccount(0);
+    if (account)
+        account->SetupFromNetworkAccount((EngUInt8)type, new_name, password_hash, social_id, email, country, verified);
+    else
+        DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
+    // A player that had files under its name keeps its statistics; only a new
+    // name starts without any.
+    user->FinishLoading(1, (loaded || new_exists || old_exists) ? 1 : 0);
+    return true;
 }
 
 namespace

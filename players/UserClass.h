@@ -4,7 +4,8 @@
 // plain (11,228 bytes) or enciphered with the file cipher (11,244 bytes).
 #include "UserInfo.h"
 
-class Account;
+#include "AccountRecord.h"
+
 class GameRegistry;
 class MWin;
 
@@ -45,6 +46,12 @@ class UserClass
     bool AlwaysLoadThisUser(char always_load);
     bool DoesUserFileExist(const char* name);
     bool UpdateCountryCode(const char* code);
+    // The player's photo from a PNG or JPEG picture (kept as the player's
+    // ".png"), or none with an empty path; the account's avatar kind follows.
+    bool UpdatePhotoFromFile(const char* path);
+    // Saves and unloads the player, then goes to the account screens to set
+    // the player up online.
+    bool ConnectToOnlineAccount();
     // The loaded player's file with that extension, a 512-byte heap text
     // that the caller EngFrees; null without a loaded name.
     char* GetFileName(const char* extension);
@@ -77,6 +84,27 @@ class UserClass
 // or name + extension. An empty name empties the buffer (and gives it); a
 // name over 20 characters, or one that is not a plain file name, gives null. The buffer holds USER_FILE_NAME_SIZE.
 char* UserGetUserFileName(const char* name, char* buffer, const char* extension);
+
+// A player's files are its name, a dot and one of these extensions; renaming
+// and deleting a player touch these and nothing else.
+extern const char* const user_file_extensions[6];
+
+// Moves the old player's files to the new name; false when either name is
+// empty, they are the same, the old player is missing or the new one exists.
+bool UserRenameUser(const char* old_name, const char* new_name);
+// keep_other_files: only the player file goes (the player is reset); else
+// all the player's files. The player screens' deleted callback follows.
+bool UserDeleteUser(const char* name, char keep_other_files);
+// Goes to the account screen that chooses how to set a player up, with the
+// name (or the empty text) as its parameter.
+bool UserConnectToOnlineAccount(GameRegistry* game, const char* name);
+// After a sign-in or registration: loads the old player (or the new name's)
+// when it reads, else makes a new one, takes the photo over, sets the account
+// up from the sign-in and hands the player to the game, under the new name.
+bool UserCreateOrUpdateUserFromNetworkAccount(GameRegistry* game, const char* new_name, const char* old_name,
+                                              _AccountType type, const char* password_hash, const char* social_id,
+                                              const char* email, const char* country, const char* photo,
+                                              char verified);
 
 // Whether a name may be a player's name (also a network account's): not
 // empty, shorter than max_length characters (too_long, when given, is

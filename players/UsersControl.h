@@ -10,6 +10,10 @@ struct _UsersControlSettings
     EngInt32 TitleGraphicKind;
     EngInt32 LogoGraphicKind;
     char SplashOn;
+    // Called after a player was deleted or reset (its files, or only the
+    // player file when keep_other_files is set), with the context below.
+    void (*UserDeletedCB)(const char* name, char keep_other_files, void* context);
+    void* UserDeletedContext;
     float TitleScale;
     float TitleRect[4]; // x, y, width, height in the 640 x 480 space
 };

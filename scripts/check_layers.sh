@@ -44,7 +44,6 @@ Engine/Platform/PlatShell.cpp:EngDebug.h  the platform layer still logs through 
 Engine/Platform/PlatXFile.cpp:EngFile.h  the platform readers still open files through the base; they get a path hook
 Engine/Platform/PlatXFile.h:EngTypes.h  the shared types still sit in the base; they move down to the platform layer
 Engine/Runtime/EngMain.cpp:unistd.h  the program frame reads its own executable path
-players/UserClass.cpp:Account.h  a player owns its account; the account record moves to the players' floor
 "
 
 is_allowed() {
