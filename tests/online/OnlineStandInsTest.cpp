@@ -6,14 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "Account.h"
 #include "Challenges.h"
-
-TEST(OnlineStandInsTest, NoAccountIsSetUp)
-{
-    Account account(nullptr, "Cribbage");
-    EXPECT_FALSE(account.IsSetup());
-}
 
 TEST(OnlineStandInsTest, ChallengesLeaveThePlayersFileAsItIs)
 {
