@@ -370,8 +370,11 @@ bool Account::SaveToFile(const char* path)
     m_details.Version = ACCOUNT_DETAILS_VERSION;
     EngUInt8 image[ACCOUNT_DETAILS_SIZE];
     AccountDetailsWrite(&m_details, image);
-    // The temporary file is made private to the user, and so the new file.
-    const bool written = EngEncryptionEncryptAndWriteToFile(path, image, ACCOUNT_DETAILS_SIZE);
+    // The details hold a password hash: the file is the user's alone.
+    EngFile file;
+    const bool written = file.CreateForReplacing(path, 0, 0600) &&
+                         EngEncryptionEncryptAndWriteToOpenFile(&file, image, ACCOUNT_DETAILS_SIZE) &&
+                         file.FinishReplacing();
     memset(image, 0, sizeof(image));
     if (!written) DebugError(ENG_FN, "Could not save account options to file.");
     return written;
@@ -416,7 +419,7 @@ bool Account::SaveRatingsToFile(const char* path)
     }
     EngUInt8 block[4];
     EngFile file;
-    if (!file.CreateForReplacing(path, 0)) return false;
+    if (!file.CreateForReplacing(path, 0, 0600)) return false;
     EngBytesPutInt32(block, 0, ACCOUNT_RATINGS_VERSION);
     if (!EngEncryptionEncryptAndWriteToOpenFile(&file, block, 4))
     {

@@ -297,7 +297,7 @@ void EngFile::AbandonReplacing()
     replace_target.clear();
 }
 
-bool EngFile::CreateForReplacing(const char* path, char text)
+bool EngFile::CreateForReplacing(const char* path, char text, int mode)
 {
     if (!PrepareToOpen(path, ENG_FN, 1)) return false;
     std::string target = SystemPath(path);
@@ -322,7 +322,10 @@ bool EngFile::CreateForReplacing(const char* path, char text)
     open_for_reading = 0;
     text_mode = text ? 1 : 0;
     struct stat info;
-    if (stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) fchmod(fileno(stream), info.st_mode & 07777);
+    if (mode >= 0)
+        fchmod(fileno(stream), (mode_t)(mode & 07777));
+    else if (stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        fchmod(fileno(stream), info.st_mode & 07777);
     replace_name = path;
     replace_temporary = temporary;
     replace_target = target;

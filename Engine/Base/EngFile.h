@@ -45,7 +45,9 @@ class EngFile
     // FinishReplacing abandon it too (Close answers false then), so an early
     // return on an error path never replaces anything. A new file keeps the
     // permissions of the file it replaces. One path has one writer at a time.
-    bool CreateForReplacing(const char* path, char text_mode);
+    // A mode of 0 or more (0600 for a private file) is the new file's
+    // permissions, whatever the old file had.
+    bool CreateForReplacing(const char* path, char text_mode, int mode = -1);
     bool FinishReplacing();
     bool IsReplacing() const { return !replace_target.empty(); }
 
