@@ -21,6 +21,17 @@ std::vector<unsigned char> LogIn(LobbyTestWorld& world, NetPeer** peer, EngUInt1
     world.Send(*peer, LobbyLogin(userId, name));
     return world.Next(*peer);
 }
+
+// The next packet that is not a keep-alive; empty when none came in time.
+std::vector<unsigned char> NextNews(LobbyTestWorld& world, NetPeer* peer, double timeout)
+{
+    const double end = PlatClockNowSeconds() + timeout;
+    for (;;)
+    {
+        std::vector<unsigned char> packet = world.Next(peer, end - PlatClockNowSeconds());
+        if (Id(packet) != MPS_MSG_KEEP_ALIVE) return packet;
+    }
+}
 } // namespace
 
 class LobbyServerTest : public testing::Test
@@ -127,4 +138,93 @@ TEST_F(LobbyServerTest, ALogoutOrADisconnectEndsTheProgramsLogin)
     peer->CloseConnection(NetAddressOrGUID(server), true);
     world.Wait(1.0);
     EXPECT_TRUE(world.server->Programs().empty());
+}
+
+TEST_F(LobbyServerTest, ProgramsOfOneRoomLearnOfEachOtherAndSwapDetailsAndChat)
+{
+    LobbyTestWorld world;
+    NetPeer *mabel = nullptr, *otto = nullptr, *elsewhere = nullptr;
+    std::vector<unsigned char> m = LogIn(world, &mabel, 101, "Mabel (B)");
+    ASSERT_EQ(MPS_MSG_LOGIN_ACCEPTED, Id(m));
+    // Another game type is another room: it hears nothing of this one.
+    world.Send(elsewhere = world.Connect(), LobbyInitRequest(303));
+    world.Next(elsewhere);
+    world.Send(elsewhere, LobbyLogin(303, "Elsewhere", 3));
+    ASSERT_EQ(MPS_MSG_LOGIN_ACCEPTED, Id(world.Next(elsewhere)));
+    std::vector<unsigned char> o = LogIn(world, &otto, 202, "Otto");
+    ASSERT_EQ(MPS_MSG_LOGIN_ACCEPTED, Id(o));
+
+    // PLAYER_JOINED to Mabel, with the name as the lobby lists it and the addresses at their places.
+    std::vector<unsigned char> joined = world.Next(mabel);
+    ASSERT_EQ(MPS_MSG_PLAYER_JOINED, Id(joined));
+    ASSERT_EQ((size_t)MPS_PLAYER_MSG_SIZE, joined.size());
+    BWsPlayerMsg record;
+    ASSERT_TRUE(MpSystemMsgRead(joined.data(), (unsigned)joined.size(), &record));
+    EXPECT_EQ(202, record.userId);
+    EXPECT_EQ(o[2] << 8 | o[3], record.tableId);
+    EXPECT_STREQ("127.0.0.1", (const char*)&joined[138]);
+    EXPECT_STREQ("127.0.0.1", (const char*)&joined[275]);
+    EXPECT_EQ(joined[154] << 8 | joined[155], joined[320] << 8 | joined[321]);
+    char guid[32];
+    otto->GetMyGUID().ToString(guid, sizeof(guid));
+    EXPECT_STREQ(guid, record.guidText);
+
+    // LIST_V6 answers with the room, the asker included.
+    BWsListRequestMsg ask{};
+    strcpy(ask.loginProgramName, "Cribbage");
+    ask.gameType = 2;
+    std::vector<unsigned char> request(MPS_LIST_REQUEST_MSG_SIZE);
+    MpSystemMsgWrite(ask, request.data(), (unsigned)request.size());
+    world.Send(otto, request);
+    std::vector<unsigned char> listed = world.Next(otto);
+    BWsListResponseMsg list;
+    ASSERT_TRUE(MpSystemMsgRead(listed.data(), (unsigned)listed.size(), &list));
+    ASSERT_EQ(2u, list.players.size());
+    EXPECT_STREQ("Mabel B", list.players[0].userName);
+    EXPECT_STREQ("Otto", list.players[1].userName);
+
+    // GET_PLAYER_DETAILS goes to the player named in bytes 6-9.
+    world.Send(mabel, {MPS_MSG_GET_PLAYER_DETAILS, 0, m[2], m[3], 0, 101, o[2], o[3], 0, 202});
+    std::vector<unsigned char> asked = world.Next(otto);
+    ASSERT_EQ(MPS_MSG_GET_PLAYER_DETAILS, Id(asked));
+    EXPECT_EQ(m[3], asked[3]);
+    // Otto's details reach Mabel; details he claims for Mabel go nowhere.
+    const EngUInt16 mabelTable = (EngUInt16)(m[2] << 8 | m[3]), ottoTable = (EngUInt16)(o[2] << 8 | o[3]);
+    for (EngUInt16 described : {mabelTable, ottoTable})
+    {
+        BWsPlayerDetailsMsg claim{ottoTable, 202, described, (EngUInt16)(described == ottoTable ? 202 : 101), {2, 1}};
+        std::vector<unsigned char> out(MPS_PLAYER_DETAILS_HEAD_SIZE + MPS_PLAYER_DETAILS_PAYLOAD_SIZE + 1);
+        MpSystemMsgWrite(claim, out.data(), (unsigned)out.size());
+        world.Send(otto, out);
+    }
+    std::vector<unsigned char> details = world.Next(mabel);
+    ASSERT_EQ(MPS_MSG_PLAYER_DETAILS, Id(details));
+    EXPECT_EQ(o[3], details[7]);
+    EXPECT_EQ(2, details[12]);
+    EXPECT_TRUE(world.Next(mabel, 0.2).empty());
+    EXPECT_EQ(1, world.server->Programs()[2].details[1]);
+
+    // Chat reaches the room, the sender too, under the sender's ids.
+    BWsChatTextMsg chat{0, 999, "Fifteen two"};
+    std::vector<unsigned char> line(MPS_CHAT_TEXT_MSG_SIZE);
+    MpSystemMsgWrite(chat, line.data(), (unsigned)line.size());
+    world.Send(otto, line);
+    for (NetPeer* peer : {mabel, otto})
+    {
+        std::vector<unsigned char> got = world.Next(peer);
+        BWsChatTextMsg read;
+        ASSERT_TRUE(MpSystemMsgRead(got.data(), (unsigned)got.size(), &read));
+        EXPECT_EQ(202, read.userId);
+        EXPECT_STREQ("Fifteen two", read.text);
+    }
+
+    // A lost connection is a PLAYER_LEFT to the room.
+    NetGUID server = NET_UNASSIGNED_GUID;
+    otto->GetConnectedGUIDs(&server, 1);
+    otto->CloseConnection(NetAddressOrGUID(server), false);
+    std::vector<unsigned char> left = NextNews(world, mabel, 15.0);
+    ASSERT_EQ(MPS_MSG_PLAYER_LEFT, Id(left));
+    EXPECT_EQ(o[3], left[3]);
+    // The other room heard nothing of it all.
+    EXPECT_TRUE(NextNews(world, elsewhere, 0.1).empty());
 }
