@@ -1,6 +1,7 @@
 #include "Account.h"
 
 #include "EngMisc.h"
+#include "MpSystem.h"
 
 void Account_SetupGlobals(int program_record_wanted, int ratings_available, int casual_games, int net_games_stored,
                           EngInt16 rated_game_types)
@@ -12,6 +13,7 @@ void Account_SetupGlobals(int program_record_wanted, int ratings_available, int 
     globals.NetGamesStored = net_games_stored;
     globals.RatedGameTypes = rated_game_types;
     AccountStoreGlobals(&globals);
+    MpSystemSetCasualGamesAvailable(casual_games != 0);
 }
 
 bool Account_IsTextAllowed(const char* text)

@@ -22,6 +22,7 @@
 #include "EngMain.h"
 #include "EngMemory.h"
 #include "Game.h"
+#include "MpSystem.h"
 #include "PrefFolder.h"
 #include "Program.h"
 #include "ScopedEnv.h"
@@ -400,6 +401,48 @@ TEST_F(AccountTest, TheAvatarsFileNameIsOnePlainFileOrNone)
     EXPECT_TRUE(EngLogHasError("Unexpected account type 9."));
     EXPECT_FALSE(account.IsSetupAndVerified());
     EXPECT_FALSE(account.SetupFromNetworkAccount(ACCOUNT_TYPE_OWN, "Ben", "", nullptr, "", "DE", 1));
+}
+
+int g_fatal_calls = 0;
+void RecordFatal(int) { g_fatal_calls++; }
+
+TEST(AccountGlobalsTest, TheModuleSettingsComeBeforeAnyAccount)
+{
+    DebugResetForTests();
+    DebugSetFatalHandlerForTests(RecordFatal);
+    g_fatal_calls = 0;
+    AccountStoreGlobals(nullptr);
+    EXPECT_FALSE(Account_AreRatingsAvailable());
+    EXPECT_FALSE(Account_AreNetGamesStored());
+    EXPECT_EQ(EngLogErrorCount(), 2); // 'NSTP' twice
+    {
+        Account early(nullptr, "Cribbage");
+        EXPECT_EQ(g_fatal_calls, 1);
+        EXPECT_TRUE(EngLogHasError("Global variables not setup."));
+    }
+    // Rated game types must be above 0.
+    DebugResetForTests();
+    DebugSetFatalHandlerForTests(RecordFatal);
+    Account_SetupGlobals(1, 1, 1, 1, 0);
+    {
+        Account none(nullptr, "Cribbage");
+        EXPECT_EQ(g_fatal_calls, 2);
+    }
+    DebugResetForTests();
+    DebugSetFatalHandlerForTests(RecordFatal);
+    Account_SetupGlobals(1, 0, 1, 1, 2);
+    EXPECT_FALSE(Account_AreRatingsAvailable());
+    EXPECT_TRUE(Account_AreNetGamesStored());
+    EXPECT_TRUE(MpSystemAreCasualGamesAvailable());
+    Account_SetupGlobals(1, 1, 0, 1, 2);
+    EXPECT_TRUE(Account_AreRatingsAvailable());
+    EXPECT_FALSE(MpSystemAreCasualGamesAvailable());
+    {
+        Account made(nullptr, "Cribbage");
+        EXPECT_EQ(g_fatal_calls, 2);
+    }
+    DebugSetFatalHandlerForTests(nullptr);
+    DebugResetForTests();
 }
 
 TEST(AccountTextTest, TypedTextsAndAddresses)

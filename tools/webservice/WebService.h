@@ -40,3 +40,9 @@ struct WebServiceFormGroup
 extern const WebServiceFormGroup web_service_common_forms;
 // "/cgi-bin/mpsystem/...": the lobby server's address.
 extern const WebServiceFormGroup web_service_mpsystem_forms;
+// "/cgi-bin/network/...": the account forms, kept in the data folder.
+extern const WebServiceFormGroup web_service_network_forms;
+
+// The most a request may carry: its query text and its body.
+const size_t web_service_max_query = 2048;
+const size_t web_service_max_body = 6u * 1024u * 1024u;

@@ -20,6 +20,7 @@ namespace
 const WebServiceFormGroup* const k_groups[] = {
     &web_service_common_forms,
     &web_service_mpsystem_forms,
+    &web_service_network_forms,
 };
 
 void Usage(FILE* out)
@@ -141,7 +142,18 @@ int main(int argc, char** argv)
     for (const WebServiceFormGroup* group : k_groups)
         if (!group->add(server, options)) return 2;
 
+    // Requests larger than any form takes are refused before a form sees them.
+    server.set_payload_max_length(web_service_max_body);
+    server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
+        const size_t mark = request.target.find('?');
+        if (mark == std::string::npos || request.target.size() - mark - 1 <= web_service_max_query)
+            return httplib::Server::HandlerResponse::Unhandled;
+        response.status = 414;
+        return httplib::Server::HandlerResponse::Handled;
+    });
+
     std::atomic<long> answered{0};
+    // The path only: queries and bodies carry hashes, codes and tokens.
     server.set_logger([&](const httplib::Request& request, const httplib::Response& response) {
         if (options.verbose)
             fprintf(stderr, "cribbage-webservice: %s %s %s -> %d\n", request.remote_addr.c_str(),

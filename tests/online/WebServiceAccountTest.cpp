@@ -1,0 +1,241 @@
+// The web service's envelope codec set against the game's, the service's
+// account details form with its data folder, and the limits the service puts
+// on what a request may carry.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "EngMemory.h"
+#include "EngZlib.h"
+#include "ScopedEnv.h"
+#include "ToolServer.h"
+#include "WebServiceCodec.h"
+
+namespace
+{
+const char* const k_details_key = "KTX_WORLF_58";
+const char* const k_details_form = "/cgi-bin/network/UpdateDetailsIG.cgi";
+
+std::string Bytes(size_t n)
+{
+    std::string bytes(n, '\0');
+    for (size_t i = 0; i < n; i++)
+        bytes[i] = (char)((i * 131 + 7) ^ (i >> 3));
+    return bytes;
+}
+
+std::string EngineSeal(const std::string& plain)
+{
+    char* text = EngZlibEncryptCompressAndEncodeToBase64Data(k_details_key, plain.data(), (EngUInt32)plain.size(), 0,
+                                                             0, nullptr);
+    std::string out = text ? text : "";
+    if (text) EngFree(text, 0, "test");
+    return out;
+}
+
+bool EngineOpen(const std::string& envelope, std::string* plain)
+{
+    EngUInt32 size = 0;
+    void* bytes = EngZlibDecodeDataFromBase64UncompressItAndDecrpytIt(k_details_key, envelope.c_str(), &size);
+    if (!bytes) return false;
+    plain->assign((const char*)bytes, size);
+    EngFree(bytes, 0, "test");
+    return true;
+}
+
+TEST(WebServiceCodec, TheServiceAndTheGameReadEachOthersEnvelopes)
+{
+    for (size_t n : {1u, 7u, 8u, 9u, 5000u})
+    {
+        const std::string plain = Bytes(n);
+        std::string opened;
+        ASSERT_TRUE(webcodec::Open(k_details_key, EngineSeal(plain), &opened)) << n;
+        EXPECT_EQ(opened, plain) << n;
+        std::string sealed;
+        ASSERT_TRUE(webcodec::Seal(k_details_key, plain, &sealed));
+        ASSERT_TRUE(EngineOpen(sealed, &opened)) << n;
+        EXPECT_EQ(opened, plain) << n;
+
+        // The packed form, without Base64.
+        EngUInt32 size = 0;
+        void* packed = EngZlibEncryptAndCompressData(k_details_key, plain.data(), (EngUInt32)n, &size, 0);
+        ASSERT_NE(packed, nullptr);
+        ASSERT_TRUE(webcodec::Unpack(k_details_key, std::string((const char*)packed, size), &opened)) << n;
+        EXPECT_EQ(opened, plain) << n;
+        EngFree(packed, 0, "test");
+        std::string own;
+        ASSERT_TRUE(webcodec::Pack(k_details_key, plain, &own));
+        void* unpacked = EngZlibUncompressDataAndDecrpytIt(k_details_key, own.data(), (EngUInt32)own.size(), &size);
+        ASSERT_NE(unpacked, nullptr) << n;
+        EXPECT_EQ(std::string((const char*)unpacked, size), plain) << n;
+        EngFree(unpacked, 0, "test");
+    }
+}
+
+TEST(WebServiceCodec, AStoredAnswerUnderTheDetailsKeyAndAnyDeflateLevel)
+{
+    // The details update of "Ben" in Germany as the game sends it: the text
+    // and the zeros of its buffer.
+    std::string plain = "_UN_:Ben_CC_:DE_#_";
+    plain.resize(3 + 2 + 20, '\0');
+    std::ifstream in(std::string(getenv("CRIBBAGE_FIXTURES")) + "/online/details_ben_de.txt");
+    std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    while (!stored.empty() && (stored.back() == '\n' || stored.back() == '\r')) stored.pop_back();
+    ASSERT_FALSE(stored.empty());
+    std::string opened;
+    ASSERT_TRUE(webcodec::Open(k_details_key, stored, &opened));
+    EXPECT_EQ(opened, plain);
+    ASSERT_TRUE(EngineOpen(stored, &opened));
+    EXPECT_EQ(opened, plain);
+    std::string sealed;
+    ASSERT_TRUE(webcodec::Seal(k_details_key, plain, &sealed));
+    EXPECT_EQ(sealed, stored);
+
+    // Other senders may deflate harder or faster.
+    std::string enciphered = Bytes(300);
+    const std::string original = enciphered;
+    ASSERT_TRUE(webcodec::Blowfish(k_details_key, &enciphered, true));
+    for (int level : {0, 1, 9})
+    {
+        uLongf size = compressBound((uLong)enciphered.size());
+        std::string packed(size, '\0');
+        ASSERT_EQ(compress2((Bytef*)&packed[0], &size, (const Bytef*)enciphered.data(), (uLong)enciphered.size(),
+                            level),
+                  Z_OK);
+        packed.resize(size);
+        ASSERT_TRUE(webcodec::Unpack(k_details_key, packed, &opened)) << level;
+        EXPECT_EQ(opened, original) << level;
+    }
+    // The cap on unpacking.
+    std::string packed;
+    ASSERT_TRUE(webcodec::Pack(k_details_key, Bytes(1000), &packed));
+    bool too_large = false;
+    EXPECT_FALSE(webcodec::Unpack(k_details_key, packed, &opened, 999, &too_large));
+    EXPECT_TRUE(too_large);
+    EXPECT_TRUE(webcodec::Unpack(k_details_key, packed, &opened, 1000, &too_large));
+    EXPECT_FALSE(too_large);
+    // Damaged text or data, and a key the cipher cannot take.
+    EXPECT_FALSE(webcodec::Open(k_details_key, stored.substr(1), &opened));
+    EXPECT_FALSE(webcodec::Open(k_details_key, "@@@@", &opened));
+    EXPECT_FALSE(webcodec::Unpack(k_details_key, "not deflated", &opened));
+    EXPECT_FALSE(webcodec::Seal("short", plain, &sealed));
+}
+
+// The service with a data folder, its standard error stream kept in a file.
+class WebServiceAccountTest : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        char pattern[] = "/tmp/cribbage-webdata-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        log_path = folder + ".log";
+        // The service inherits this process's standard error stream.
+        fflush(stderr);
+        saved_stderr = dup(2);
+        const int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(log, 0);
+        dup2(log, 2);
+        close(log);
+        server = new ToolServer();
+        const bool started = server->Start("cribbage-webservice", {"--data", folder, "--verbose", "--seconds", "120"});
+        dup2(saved_stderr, 2);
+        close(saved_stderr);
+        ASSERT_TRUE(started) << server->Error();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+        EXPECT_EQ(system(("rm -rf '" + folder + "' '" + log_path + "'").c_str()), 0);
+    }
+    static int Get(const std::string& target, std::string* body = nullptr)
+    {
+        httplib::Client client("127.0.0.1", server->Port());
+        client.set_connection_timeout(5);
+        client.set_read_timeout(5);
+        auto result = client.Get(target.c_str());
+        if (body) *body = result ? result->body : "";
+        return result ? result->status : -1;
+    }
+    static nlohmann::json Details()
+    {
+        std::ifstream in(folder + "/details.json");
+        if (!in) return nlohmann::json::object();
+        return nlohmann::json::parse(in, nullptr, false);
+    }
+    static std::string Log()
+    {
+        std::ifstream in(log_path);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    static std::string folder, log_path;
+    static int saved_stderr;
+    static ToolServer* server;
+};
+std::string WebServiceAccountTest::folder, WebServiceAccountTest::log_path;
+int WebServiceAccountTest::saved_stderr = -1;
+ToolServer* WebServiceAccountTest::server = nullptr;
+
+TEST_F(WebServiceAccountTest, TheDetailsFormKeepsTheGamesUpdateInTheDataFolder)
+{
+    std::string text = "_UN_:Ben_CC_:DE_#_";
+    text.resize(text.size() + 20, '\0');
+    const std::string envelope = EngineSeal(text);
+    std::string body;
+    ASSERT_EQ(Get(std::string(k_details_form) + "?b=" + envelope, &body), 200);
+    EXPECT_EQ(body, "Y ");
+    std::string social = "_EM_:ben@example.org_FB_:G_123_#_";
+    social.resize(social.size() + 20, '\0');
+    ASSERT_EQ(Get(std::string(k_details_form) + "?b=" + EngineSeal(social), &body), 200);
+    EXPECT_EQ(body, "Y ");
+    const nlohmann::json details = Details();
+    ASSERT_TRUE(details.is_object());
+    EXPECT_EQ(details["user:Ben"]["country"], "DE");
+    EXPECT_EQ(details["email:ben@example.org"]["social_id"], "G_123");
+
+    // Nothing readable: refused, nothing stored.
+    EXPECT_EQ(Get(std::string(k_details_form) + "?b=" + EngineSeal("hello there"), &body), 400);
+    EXPECT_EQ(Get(std::string(k_details_form) + "?b=" + envelope.substr(4)), 400);
+    EXPECT_EQ(Details(), details);
+    // The data folder holds the document alone, no temporary file.
+    EXPECT_EQ(system(("test $(ls -A '" + folder + "' | wc -l) -eq 1").c_str()), 0);
+
+    const std::string log = Log();
+    EXPECT_NE(log.find(k_details_form), std::string::npos);
+    EXPECT_EQ(log.find(envelope.substr(0, 16)), std::string::npos);
+    EXPECT_EQ(log.find("b="), std::string::npos);
+}
+
+TEST_F(WebServiceAccountTest, OversizedQueriesBodiesAndInflatedDataAreRefused)
+{
+    const nlohmann::json before = Details();
+    // A query of 3 KB.
+    EXPECT_EQ(Get(std::string(k_details_form) + "?b=" + std::string(3000, 'A')), 414);
+    // Half a megabyte of zeros packs into a query that fits, but the form's text
+    // never unpacks that large.
+    const std::string bomb = EngineSeal(std::string(1 << 19, '\0'));
+    ASSERT_LT(bomb.size(), 2000u);
+    EXPECT_EQ(Get(std::string(k_details_form) + "?b=" + bomb), 413);
+    EXPECT_EQ(Details(), before);
+    // A body over 6 MB, and forms the service does not have.
+    httplib::Client client("127.0.0.1", server->Port());
+    client.set_read_timeout(10);
+    auto posted = client.Post(k_details_form, std::string(7 * 1024 * 1024, 'x'), "text/plain");
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->status, 413);
+    EXPECT_EQ(Get("/cgi-bin/network/NoSuchForm.cgi"), 404);
+    EXPECT_EQ(Get("/"), 404);
+    EXPECT_EQ(Log().find(std::string(64, 'A')), std::string::npos);
+}
+} // namespace
