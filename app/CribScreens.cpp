@@ -12,15 +12,11 @@
 #include "GameTime.h"
 #include "MWin.h"
 #include "MWinDesktop.h"
+#include "Resolution.h"
 #include "UserClass.h"
 
 namespace
 {
-SCREEN_EMPTY_PAGE_DEF(k_options_def, "Options");
-SCREEN_EMPTY_PAGE_DEF(k_general_def, "General");
-SCREEN_EMPTY_PAGE_DEF(k_display_def, "Display");
-SCREEN_EMPTY_PAGE_DEF(k_startup_def, "Startup");
-SCREEN_EMPTY_PAGE_DEF(k_keys_def, "Keys");
 SCREEN_EMPTY_PAGE_DEF(k_pre_mp_game_def, "PreMpGame");
 SCREEN_EMPTY_PAGE_DEF(k_paused_mp_game_def, "PausedMpGame");
 
@@ -57,11 +53,6 @@ void LeavePendingPage(MWinScreens* screens)
         LeavePendingPage(m_screens);                                                                                 \
     }
 
-CRIB_PENDING_SCREEN_CTOR(Options, k_options_def)
-CRIB_PENDING_SCREEN_CTOR(General, k_general_def)
-CRIB_PENDING_SCREEN_CTOR(Display, k_display_def)
-CRIB_PENDING_SCREEN_CTOR(Startup, k_startup_def)
-CRIB_PENDING_SCREEN_CTOR(Keys, k_keys_def)
 CRIB_PENDING_SCREEN_CTOR(PreMpGame, k_pre_mp_game_def)
 CRIB_PENDING_SCREEN_CTOR(PausedMpGame, k_paused_mp_game_def)
 
@@ -321,6 +312,30 @@ OptionsCC* CribScreens::GetOptionsCC()
     return m_options;
 }
 
+GeneralCC* CribScreens::GetGeneralCC()
+{
+    DebugAssert(m_general != nullptr, ENG_FN, "%s", "");
+    return m_general;
+}
+
+StartupCC* CribScreens::GetStartupCC()
+{
+    DebugAssert(m_startup != nullptr, ENG_FN, "%s", "");
+    return m_startup;
+}
+
+KeysCC* CribScreens::GetKeysCC()
+{
+    DebugAssert(m_keys != nullptr, ENG_FN, "%s", "");
+    return m_keys;
+}
+
+MpScreens* CribScreens::GetMpScreens()
+{
+    DebugAssert(m_mp_screens != nullptr, ENG_FN, "%s", "");
+    return m_mp_screens;
+}
+
 DisplayCC* CribScreens::GetDisplayCC()
 {
     DebugAssert(m_display != nullptr, ENG_FN, "%s", "");
@@ -355,4 +370,46 @@ CardsScreens* CribScreens::GetCardsScreens()
 {
     DebugAssert(m_cards_screens != nullptr, ENG_FN, "%s", "");
     return m_cards_screens;
+}
+
+const char* CribScreens::MissingOptionsGroup()
+{
+    if (!m_modules_screens) return "No modules screens";
+    if (!m_cards_screens) return "No cards screens";
+    return nullptr;
+}
+
+ScreenLayoutController* CribScreens::GetOptionsPageCC(int kind)
+{
+    switch (kind)
+    {
+    case OPTIONS_PAGE_MAIN:
+        return m_general;
+    case OPTIONS_PAGE_DISPLAY:
+        return m_display;
+    case OPTIONS_PAGE_STARTUP:
+        return m_startup;
+    case OPTIONS_PAGE_KEYS:
+        return m_keys;
+    default:
+        return nullptr;
+    }
+}
+
+void CribScreens::OptionsPageBack(int) {}
+
+void CribScreens::SaveDisplaySettings()
+{
+    ResolutionUpdateSettingsFromCurrent();
+    if (!ResolutionSaveSettings()) DebugError(ENG_FN, "Could not save the display settings");
+}
+
+void CribScreens::DoneWithScreen()
+{
+    if (m_game) m_game->DoneWithScreen();
+}
+
+void CribScreens::SetMainReturning()
+{
+    if (m_main) m_main->SetReturning(1);
 }

@@ -13,6 +13,8 @@
 #include "HelpScreens.h"
 #include "MWinScreens.h"
 #include "MainScreen.h"
+#include "OptionsPages.h"
+#include "OptionsScreen.h"
 #include "PrintScreen.h"
 #include "ScreenLayouts.h"
 #include "StatsScreen.h"
@@ -56,11 +58,6 @@ class Game;
         explicit Name##CC(MWinScreens* screens) : Name##CollectionController(screens) {}                             \
     }
 
-CRIB_PENDING_SCREEN(Options);
-CRIB_PENDING_SCREEN(General);
-CRIB_PENDING_SCREEN(Display);
-CRIB_PENDING_SCREEN(Startup);
-CRIB_PENDING_SCREEN(Keys);
 CRIB_PENDING_SCREEN(PreMpGame);
 CRIB_PENDING_SCREEN(PausedMpGame);
 
@@ -138,7 +135,7 @@ class ChalScreens : public CribScreenGroup
     using CribScreenGroup::CribScreenGroup;
 };
 
-class CribScreens : public MWinScreens
+class CribScreens : public MWinScreens, public OptionsHost
 {
   public:
     CribScreens(Game* game, MWin* mwin);
@@ -165,12 +162,27 @@ class CribScreens : public MWinScreens
     GameCC* GetGameCC();
     StatsCC* GetStatsCC();
     OptionsCC* GetOptionsCC();
+    GeneralCC* GetGeneralCC();
     DisplayCC* GetDisplayCC();
+    StartupCC* GetStartupCC();
+    KeysCC* GetKeysCC();
     PreMpGameCC* GetPreMpGameCC();
     GameAdsCC* GetGameAdsCC();
     UserScreens* GetUserScreens();
     ModulesScreens* GetModulesScreens();
     CardsScreens* GetCardsScreens();
+    MpScreens* GetMpScreens();
+
+    // The options screen's host.
+    const char* MissingOptionsGroup() override;
+    ScreenLayoutController* GetOptionsPageCC(int kind) override;
+    void OptionsPageBack(int kind) override;
+    bool IsBoardEditorShown() override { return false; }
+    void ForgetBoardEditor() override {}
+    void CloseBoardEditor() override {}
+    void SaveDisplaySettings() override;
+    void DoneWithScreen() override;
+    void SetMainReturning() override;
 
   protected:
     bool Register(EngUInt32 id, MWinCollectionController* controller);

@@ -154,6 +154,7 @@ MainCC::~MainCC()
 
 void MainCC::StartingCB(void*)
 {
+    m_returning = 0;
     for (int member : {MAIN_MPDIRECT, MAIN_CHALLENGES, MAIN_AWARDS, MAIN_DEBUG, MAIN_VERSION, MAIN_UPDATE})
         if (MWinButton* button = GetButton(member)) button->Hide();
     // A screen opened from the table that leads on to the menus leaves the

@@ -82,6 +82,9 @@ class MainCC : public MainCollectionController
     MWinButton* GetPressedButton() const { return m_pressed; }
     EngInt8 GetHelpPageChoice() const { return m_help_page; }
     EngBrowser* GetBrowser() { return &m_browser; }
+    // Set when the options screen goes back to the menu; the menu's start clears it.
+    void SetReturning(char returning) { m_returning = returning; }
+    char IsReturning() const { return m_returning; }
 
     // The speeds and count aids of a player type (0 beginner, 1 intermediate,
     // 2 expert); other types change nothing.
@@ -117,6 +120,7 @@ class MainCC : public MainCollectionController
     EngPicture m_title_picture;      // the fanned hand under the welcome
     EngPicture m_start_title_picture; // the start screens' lettering
     EngInt8 m_help_page = 0;
+    char m_returning = 0;
     MWinButton* m_pressed = nullptr;
     EngBrowser m_browser; // shows the help pages when the browser program is there
 };

@@ -258,6 +258,7 @@ public:
     void SetAnimTimedMoveFactor(float factor) { m_anim_timed_move_factor = factor; }
     void SetAnimEndedCB(CardsAnimStateCB callback, void* user);
     void SetPlaySoundCB(CardsPlaySoundCB callback, void* user);
+    CardsPlaySoundCB GetPlaySoundCB() const { return m_play_sound_cb; }
     const _CardsAnimSlot* GetAnimSlot(int slot) const;
     // Card index of the animation just set up (the current slot), to adjust
     // before it flies; null outside its cards.
