@@ -2,8 +2,9 @@
 uncompressed, bottom-up.
 
 Every piece the program cuts from the sheet is painted where its rectangle
-lies, in whites and light greys with alpha, so that the state colours the
-program multiplies in can darken it: frosted panels with a header band, push
+lies, in greys with alpha (the selection tinted green), so that the state
+colours the program multiplies in can darken it: dark panels with a header
+band under light texts, push
 buttons in four stacked states, strips, arrows, a close box, scroll, list and
 table-row pieces, the text edit and choice, check boxes, squares and a line.
 Pieces that overlap on the sheet share their pixels: the later one painted
@@ -74,16 +75,26 @@ def _layer(base, fill, mask, over=False):
     return Image.alpha_composite(base, clipped)
 
 
-def rounded_piece(w, h, rx, ry, body_top, body_bottom, frame, frame_w, header=None, header_h=0, glint=0):
+def _tinted(img, tint):
+    """The image's colours multiplied by tint (r, g, b out of 255), alpha kept."""
+    r, g, b, a = img.split()
+    r, g, b = (c.point(lambda v, k=k: round(v * k / 255)) for c, k in zip((r, g, b), tint))
+    return Image.merge("RGBA", (r, g, b, a))
+
+
+def rounded_piece(w, h, rx, ry, body_top, body_bottom, frame, frame_w, header=None, header_h=0, glint=0,
+                  tint=None):
     """A framed rounded piece of w x h sheet pixels. body_*: (grey, alpha);
-    frame: (grey, alpha); header: (grey, alpha) band of header_h pixels."""
+    frame: (grey, alpha); header: (grey, alpha) band of header_h pixels;
+    tint: (r, g, b) the body's greys are multiplied by."""
     W, H = w * SS, h * SS
     img = Image.new("RGBA", (W, H), (0, 0, 0, 0))
     outer = _mask(W, H, rx * SS, ry * SS)
     fw = max(1, round(frame_w * SS))
     inner = _mask(W, H, rx * SS, ry * SS, fw)
     img = _layer(img, (frame[0],) * 3 + (frame[1],), outer)
-    img = _layer(img, _gradient(W, H, body_top, body_bottom), inner)
+    body = _gradient(W, H, body_top, body_bottom)
+    img = _layer(img, _tinted(body, tint) if tint else body, inner)
     if header:
         band = Image.new("L", (W, H), 0)
         ImageDraw.Draw(band).rectangle((0, 0, W, header_h * SS), fill=255)
@@ -176,17 +187,19 @@ def build():
         w, h = area(l, t, r, b)
         put(maker(w, h, *args, **kw), l, t, r, b)
 
-    # Windows and boxes: a frosted panel with a header band (Back1, Back3,
-    # Box, the window and list backs; Back1NoHead starts below the band).
-    piece(rounded_piece, 0.002, 0.002, 0.248, 0.248, 22, 22, (240, 100), (220, 85), (255, 235), 3,
-          header=(236, 170), header_h=54)
+    # Windows and boxes: a smoked-glass panel, lighter at the top (Back1,
+    # Back3, Box, the window and list backs; Back1NoHead starts lower down).
+    # Every text on them is light, so the panel is dark and nearly opaque: a
+    # light text keeps its contrast over a bright table or menu. No band or
+    # line runs across it, as windows stretch it to any height under text.
+    piece(rounded_piece, 0.002, 0.002, 0.248, 0.248, 22, 22, (50, 228), (28, 236), (200, 240), 3)
     # Back2: a plain panel with wide corners.
     piece(rounded_piece, 0.256, 0.001, 0.495, 0.249, 40, 40, (240, 110), (215, 95), (250, 220), 4)
 
     # Strips: the title strip (Title; TitleInv is it upside down), headings
     # and window titles, the hide button, the close box.
-    piece(rounded_piece, 0.001, 0.254, 0.249, 0.31, 40, 26, (252, 235), (214, 235), (150, 255), 3, glint=50)
-    piece(rounded_piece, 0.001, 0.315, 0.249, 0.369, 12, 14, (236, 215), (206, 215), (250, 235), 2)
+    piece(rounded_piece, 0.001, 0.254, 0.249, 0.31, 40, 26, (96, 240), (58, 240), (215, 250), 3, glint=40)
+    piece(rounded_piece, 0.001, 0.315, 0.249, 0.369, 12, 14, (84, 230), (56, 230), (205, 240), 2)
     piece(rounded_piece, 0.001, 0.438, 0.249, 0.498, 24, 28, (238, 200), (200, 200), (120, 240), 2, glint=40)
     piece(close_piece, 0.002, 0.376, 0.061, 0.435)
 
@@ -196,11 +209,12 @@ def build():
         piece(arrow_piece, l, 0.628, r, 0.875, grey, alpha, "left")
 
     # Push buttons (Main, StdPushButton): normal, lighter, darker and inset, flat.
+    # Dark enough under their light captions to read at a glance.
     looks = [
-        dict(body_top=(168, 230), body_bottom=(118, 230), frame=(235, 240), frame_w=2.5, glint=60),
-        dict(body_top=(200, 235), body_bottom=(150, 235), frame=(255, 250), frame_w=2.5, glint=70),
-        dict(body_top=(88, 240), body_bottom=(120, 240), frame=(200, 240), frame_w=3.5),
-        dict(body_top=(130, 140), body_bottom=(130, 140), frame=(190, 150), frame_w=2),
+        dict(body_top=(92, 238), body_bottom=(60, 238), frame=(220, 245), frame_w=2.5, glint=30),
+        dict(body_top=(86, 240), body_bottom=(60, 240), frame=(255, 250), frame_w=2.5, glint=25),
+        dict(body_top=(44, 240), body_bottom=(70, 240), frame=(200, 245), frame_w=3.5),
+        dict(body_top=(56, 140), body_bottom=(56, 140), frame=(130, 150), frame_w=2),
     ]
     for (t, b), look in zip(((0.005, 0.058), (0.068, 0.12), (0.13, 0.183), (0.192, 0.246)), looks):
         piece(rounded_piece, 0.752, t, 0.998, b, 26, 16, **look)
@@ -212,8 +226,11 @@ def build():
     piece(rounded_piece, 0.501, 0.128, 0.749, 0.184, 20, 24, (150, 120), (185, 120), (230, 200), 2)
     piece(rounded_piece, 0.503, 0.25, 0.746, 0.311, 10, 10, (70, 150), (90, 150), (225, 235), 2.5)
     piece(rounded_piece, 0.503, 0.312, 0.746, 0.374, 10, 10, (60, 200), (80, 200), (255, 255), 3.5)
-    piece(rounded_piece, 0.503, 0.377, 0.746, 0.436, 20, 14, (160, 215), (120, 215), (235, 240), 2.5, glint=50)
-    piece(rounded_piece, 0.503, 0.439, 0.746, 0.498, 20, 14, (95, 230), (125, 230), (210, 240), 3)
+    # The choice's entries dark grey, the chosen one (and a list's or a
+    # panel's selection) deep green in a bright frame.
+    piece(rounded_piece, 0.503, 0.377, 0.746, 0.436, 20, 14, (92, 225), (62, 225), (165, 235), 2.5, glint=30)
+    piece(rounded_piece, 0.503, 0.439, 0.746, 0.498, 20, 14, (118, 240), (92, 240), (255, 255), 4,
+          tint=(70, 170, 100))
 
     # Scroll thumbs, the vertical track with its divider, check boxes.
     piece(rounded_piece, 0.506, 0.504, 0.619, 0.563, 24, 22, (250, 240), (215, 240), (120, 255), 2, glint=60)

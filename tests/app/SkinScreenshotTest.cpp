@@ -1,6 +1,6 @@
 // The skin drawn on the real OpenGL device over the baize and read back: a
 // window on "Back1" with a title strip, a push button, a check box and a
-// choice. Saved as PNG when CRIBBAGE_SCREENSHOT_DIR is set.
+// choice, their texts light as the game's are. Saved as PNG when CRIBBAGE_SCREENSHOT_DIR is set.
 #include "../MWin/MWinGLFixture.h"
 
 #include "CribbageMWinSkin.h"
@@ -40,11 +40,12 @@ TEST_F(SkinScreenshotTest, AWindowOfTheSkinOverTheBaize)
     MWinWindow* window = c->AddWindow("WIN", &info);
     MWinButton* title = window->AddButton("TITLE", MWIN_BUTTON_STATIC, "Title", "Options", 30, 12, 300, 34);
     title->SetFont("Main");
-    title->SetTextColour(0, 0, 0, 0.8f);
+    title->SetTextColour(1, 1, 1, 0.8f);
     title->SetTextScale(1.3f, 1.3f);
     MWinButton* box = window->AddButton("SOUND", MWIN_BUTTON_CHECKBOX, "MWIN_TEXBUT_NONE", "Sound", 40, 80, 200, 30);
     box->SetFont("Main");
     box->SetTextAlign(MWIN_TEXT_ALIGN_LEFT);
+    box->SetTextColour(1, 1, 1, 0.8f);
     char sound = 1;
     box->RegisterCharVariable(&sound);
     MWinButton* choice = window->AddButton("LEVEL", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "", 40, 130, 280, 32);
@@ -68,18 +69,19 @@ TEST_F(SkinScreenshotTest, AWindowOfTheSkinOverTheBaize)
     std::array<int, 3> felt = At(40, 240);
     EXPECT_GT(felt[1], felt[0] + 30);
     EXPECT_GT(felt[1], felt[2] + 20);
-    // Inside it the frosted panel is lighter than the felt.
+    // Inside it the smoked panel, dark under the light texts, hides the felt.
     std::array<int, 3> panel = At(160, 200);
-    EXPECT_GT(panel[0], felt[0] + 40);
-    // The title strip is lighter still, with dark text on it.
+    EXPECT_LT(panel[1] + 40, felt[1]);
+    // The title strip is lighter than the panel, with light text on it.
     EXPECT_GT(At(175, 115)[0], panel[0]);
-    EXPECT_GT(DarkIn(170, 102, 470, 136, 90), 30);
+    EXPECT_GT(BrightIn(170, 102, 470, 136, 170), 30);
     // The choice's bar shows over the panel.
     std::array<int, 3> bar = At(100, 236);
     EXPECT_NE(bar, At(100, 280));
-    // The button shows the sheet's push button, with its caption in white.
+    // The button shows the sheet's push button over the panel, with its
+    // caption in white.
     std::array<int, 3> button = At(250, 322);
-    EXPECT_GT(button[0], felt[0] + 40);
+    EXPECT_GT(button[0], panel[0] + 15);
     EXPECT_GT(BrightIn(240, 310, 400, 350, 235), 5);
 
     // Hovered, the button's pixels change.

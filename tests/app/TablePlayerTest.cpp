@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -655,5 +656,140 @@ TEST_F(TablePlayerTest, TheStarterThePilesCardsAndTheCribLieClearOfEverythingEls
     Frames(30);
     const Frame count = Shot("clear_count");
     ExpectUncovered(count, GEN_GROUP_DECK, deck->num_cards - 1, "starter in the count");
+}
+// The message, question and help popups over the dealt table: each of their
+// texts (message, title, button captions) keeps a contrast of 4.5:1 or more
+// with what lies behind it, measured against the same popup with that text
+// blanked.
+TEST_F(TablePlayerTest, PopupTextsReadOverTheDealtTable)
+{
+    DealToDiscard();
+    struct Kind
+    {
+        const char* name;
+        std::function<bool()> open;
+    };
+    const Kind kinds[] = {
+        {"popup_message", [&] { return mwin->PopupMessage("You need to connect your player to an online account first."); }},
+        {"popup_question",
+         [&] { return mwin->PopupYesNo(nullptr, "Do you want to quit this game and start a new one?", nullptr, nullptr); }},
+        {"popup_help",
+         [&] {
+             return mwin->PopupMessageTitled(
+                 "Muggins", "If a player forgets some card sequences while counting his or her cards, the other player "
+                            "can \"Call Muggins\" to score those points missed.");
+         }},
+    };
+    for (const Kind& kind : kinds)
+    {
+        SCOPED_TRACE(kind.name);
+        ASSERT_TRUE(kind.open());
+        Frames(3);
+        const Frame shown = Shot(kind.name);
+        int texts = 0;
+        for (int which = 0; which <= 3; which++)
+        {
+            MWinButton* button = mwin->PopupGetButton(which);
+            if (!button) continue;
+            const std::string caption = button->GetCaption() ? button->GetCaption() : "";
+            if (caption.empty()) continue;
+            const _Dimension* a = button->GetDrawnAreaP();
+            button->SetCaption(" ");
+            const Frame blank = Shot("popup_blank");
+            button->SetCaption(caption.c_str());
+            // Inside the button's frame.
+            EXPECT_GE(TextContrast(shown, blank,
+                                   {(int)a->x + 4, (int)a->y + 4, (int)(a->x + a->w) - 4, (int)(a->y + a->h) - 4}),
+                      4.5)
+                << caption;
+            texts++;
+        }
+        EXPECT_GE(texts, 2);
+        MWinWindow* window = mwin->PopupGetWindow();
+        const std::string title = window->GetTitleText() ? window->GetTitleText() : "";
+        if (kind.name == std::string("popup_help"))
+        {
+            _Dimension area{};
+            window->GetArea(&area);
+            _Dimension r = window->TitleTextRect();
+            r.x += area.x;
+            r.y += area.y;
+            window->SetTitle(" ");
+            const Frame blank = Shot("popup_blank_title");
+            window->SetTitle(title.c_str());
+            EXPECT_GE(TextContrast(shown, blank,
+                                   {(int)r.x + 4, (int)r.y + 4, (int)(r.x + r.w) - 4, (int)(r.y + r.h) - 4}),
+                      4.5)
+                << title;
+        }
+        mwin->PopupTurnOff();
+        Frames(2);
+    }
+}
+// The New Game dialog over the main menu: its title, labels and buttons read
+// at 4.5:1 or more against the dialog, and each choice shows plainly which
+// of its two entries is chosen: the chosen half differs clearly in colour
+// from the other, and clicking the other half moves that look to it.
+TEST_F(TablePlayerTest, TheNewGameDialogReadsAndShowsItsChoices)
+{
+    MainCC* menu = game->GetScreens()->GetMainCC();
+    ClickMWinButton(menu->GetButton(MAIN_NEWGAME));
+    Frames(3);
+    GameCC* dialog = game->GetScreens()->GetGameCC();
+    ASSERT_NE(dialog->GetButton(GAME_START), nullptr);
+    const Frame shown = Shot("new_game_dialog");
+    for (int member : {GAME_NEWGAMETEXT, GAME_START, GAME_GAMELENGTHTEXT, GAME_MUGGINSONTEXT, GAME_COMPLEVELTEXT,
+                       GAME_BACK, GAME_INFOTEXT})
+    {
+        MWinButton* button = dialog->GetButton(member);
+        ASSERT_NE(button, nullptr);
+        const std::string caption = button->GetCaption() ? button->GetCaption() : "";
+        if (caption.empty()) continue;
+        const _Dimension* a = button->GetDrawnAreaP();
+        button->SetCaption(" ");
+        const Frame blank = Shot("new_game_blank");
+        button->SetCaption(caption.c_str());
+        EXPECT_GE(TextContrast(shown, blank,
+                               {(int)a->x + 4, (int)a->y + 4, (int)(a->x + a->w) - 4, (int)(a->y + a->h) - 4}),
+                  4.5)
+            << caption;
+    }
+
+    // The mean colour of each half of a choice.
+    auto halves = [](const Frame& frame, const _Dimension* a) {
+        std::array<std::array<double, 3>, 2> mean{};
+        const int w = (int)a->w / 2;
+        for (int half = 0; half < 2; half++)
+        {
+            int n = 0;
+            for (int y = (int)a->y + 4; y < (int)(a->y + a->h) - 4; y++)
+                for (int x = (int)a->x + half * w + 4; x < (int)a->x + (half + 1) * w - 4; x++, n++)
+                    for (int c = 0; c < 3; c++)
+                        mean[half][c] += frame[(size_t)(y * 640 + x) * 4 + c];
+            for (int c = 0; c < 3; c++)
+                mean[half][c] /= n;
+        }
+        return mean;
+    };
+    auto distance = [](const std::array<double, 3>& p, const std::array<double, 3>& q) {
+        return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
+    };
+    for (int member : {GAME_GAMELENGTH, GAME_MUGGINSON, GAME_COMPLEVEL})
+    {
+        MWinButton* choice = dialog->GetButton(member);
+        SCOPED_TRACE(member);
+        const int chosen = choice->ChoiceGetSel();
+        ASSERT_TRUE(chosen == 0 || chosen == 1);
+        const _Dimension* a = choice->GetDrawnAreaP();
+        const auto before = halves(Shot("new_game_choice"), a);
+        EXPECT_GT(distance(before[0], before[1]), 60.0);
+        // The other entry clicked: the chosen look goes with it.
+        Click((int)(a->x + a->w * (chosen == 0 ? 0.75f : 0.25f)), (int)(a->y + a->h / 2));
+        Frames(2);
+        ASSERT_EQ(choice->ChoiceGetSel(), 1 - chosen);
+        const auto after = halves(Shot("new_game_choice_other"), a);
+        EXPECT_LT(distance(after[1 - chosen], before[chosen]), 20.0);
+        EXPECT_LT(distance(after[chosen], before[1 - chosen]), 20.0);
+    }
 }
 } // namespace
