@@ -296,7 +296,10 @@ int MpSystem::HandlePlayerDetails(const EngUInt8* data, unsigned length)
         }
         else if (m_state == MPS_STATE_DISCONNECTED || m_state == MPS_STATE_LOGGING_IN)
         {
-            e.detailsState = MPS_DETAILS_NEEDED;
+            {
+                std::lock_guard<std::mutex> guard(m_playersLock);
+                e.detailsState = MPS_DETAILS_NEEDED;
+            }
             if (m_verbose)
                 DebugNote("%s:MpS > Received PLAYER_DETAILS for player %d [%u:%u st: %d] - processing later [%d].",
                           m_name, index, (unsigned)e.tableId, (unsigned)e.userId, (int)details.payload[0], m_state);
@@ -539,6 +542,7 @@ void MpSystem::PlayerListTick()
             MpSystemMsgWrite(ask, msg, sizeof(msg));
             if (SendMessageToServer(msg, sizeof(msg)))
             {
+                std::lock_guard<std::mutex> guard(m_playersLock);
                 e.detailsState = MPS_DETAILS_ASKED;
                 e.detailsDeadline = Now() + MPS_DETAILS_WAIT;
             }
@@ -546,6 +550,7 @@ void MpSystem::PlayerListTick()
         else if (e.detailsState == MPS_DETAILS_ASKED && Now() > e.detailsDeadline)
         {
             if (m_verbose) DebugNote("%s:MpS > No details recevied for player %s", m_name, e.userName);
+            std::lock_guard<std::mutex> guard(m_playersLock);
             e.detailsState = MPS_DETAILS_NEEDED;
         }
     }
