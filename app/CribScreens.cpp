@@ -20,11 +20,7 @@ namespace
 SCREEN_EMPTY_PAGE_DEF(k_pre_mp_game_def, "PreMpGame");
 SCREEN_EMPTY_PAGE_DEF(k_paused_mp_game_def, "PausedMpGame");
 
-const _ScreenRow k_log_rows[] = {{0, "Back", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Back", 515, 425, 60, 30, "Main",
-                                  1, 1, 1, 0.7f, 1, 1.1f, 1, 0, 0, 0, 0, 0, 0}};
-const _ScreenTable k_log_normal = {0, 0, 640, 480, k_log_rows, 1};
-const _ScreenDef k_log_def = {"Log", "MainWin", 0, "MWIN_TEXBUT_NONE", "MWIN_TEXBUT_NONE", "",
-                              {&k_log_normal, nullptr, nullptr, nullptr, nullptr}, 1};
+MWinCollectionController* MakeFeatures(MWinScreens* screens) { return new (std::nothrow) FeaturesCC(screens); }
 
 void Clear(MWinCollectionController* controller)
 {
@@ -56,49 +52,6 @@ void LeavePendingPage(MWinScreens* screens)
 CRIB_PENDING_SCREEN_CTOR(PreMpGame, k_pre_mp_game_def)
 CRIB_PENDING_SCREEN_CTOR(PausedMpGame, k_paused_mp_game_def)
 
-LogCC::LogCC(MWinScreens* screens) : ScreenLayoutController(&k_log_def, &m_collection_p, &m_window_p, m_buttons_p)
-{
-    if (screens) SetScreensVar(screens);
-}
-
-void LogCC::StartingCB(void*)
-{
-    if (MWinButton* back = GetButton(0)) back->SetEscapeButtonForParentWindow();
-}
-
-char LogCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
-{
-    if (!button || button != GetButton(0)) return 0;
-    if (m_screens) m_screens->GoBack();
-    return 1;
-}
-
-ModulesScreens::ModulesScreens(MWinScreens* screens)
-    : CribScreenGroup(screens), m_log(new (std::nothrow) LogCC(screens)),
-      m_features(new (std::nothrow) FeaturesCC(screens))
-{
-}
-
-ModulesScreens::~ModulesScreens()
-{
-    delete m_log;
-    delete m_features;
-}
-
-bool ModulesScreens::AddAllToScreens()
-{
-    // Every registration is tried.
-    bool ok = m_screens && m_log && m_screens->AddScreen(CRIB_SCREEN_LOG, m_log);
-    if (!m_screens || !m_features || !m_screens->AddScreen(CRIB_SCREEN_FEATURES, m_features)) ok = false;
-    return ok;
-}
-
-void ModulesScreens::ClearPointers()
-{
-    Clear(m_log);
-    Clear(m_features);
-}
-
 CardsScreens::CardsScreens(MWinScreens* screens)
     : CribScreenGroup(screens), m_print(new (std::nothrow) PrintCC(screens))
 {
@@ -127,6 +80,7 @@ CribScreens::CribScreens(Game* game, MWin* mwin) : MWinScreens(mwin, 0), m_game(
     m_pre_mp_game = new (std::nothrow) PreMpGameCC(this);
     m_paused_mp_game = new (std::nothrow) PausedMpGameCC(this);
     m_popup = new (std::nothrow) PopupCC(this);
+    ModulesSetFeaturesMaker(MakeFeatures);
     m_modules_screens = new (std::nothrow) ModulesScreens(this);
     m_user_screens = new (std::nothrow) UserScreens(this);
     m_mp_screens = new (std::nothrow) MpScreens(this);
@@ -192,7 +146,8 @@ char CribScreens::CreateScreens()
     for (const auto& screen : screens)
         if (!Register(screen.id, screen.controller)) ok = false;
     if (!m_user_screens || !m_user_screens->AddAllToScreens()) ok = false;
-    CribScreenGroup* groups[] = {m_modules_screens, m_cards_screens, m_mp_screens,
+    if (!m_modules_screens || !m_modules_screens->AddAllToScreens()) ok = false;
+    CribScreenGroup* groups[] = {m_cards_screens, m_mp_screens,
                                  m_account_screens, m_tour_screens,  m_chal_screens};
     for (CribScreenGroup* group : groups)
         if (!group || !group->AddAllToScreens()) ok = false;
@@ -207,7 +162,7 @@ void CribScreens::ClearOptionPagePointers()
     Clear(m_display);
     Clear(m_startup);
     Clear(m_keys);
-    if (m_modules_screens) m_modules_screens->ClearPointers();
+    if (m_modules_screens) m_modules_screens->ClearAllPointers();
     if (m_cards_screens) m_cards_screens->ClearPointers();
     if (m_chal_screens) m_chal_screens->ClearPointers();
 }
@@ -219,8 +174,8 @@ void CribScreens::ClearAllPointers()
                                                m_about, m_pre_mp_game, m_paused_mp_game, m_popup,      m_game_ads};
     for (MWinCollectionController* controller : controllers) Clear(controller);
     if (m_user_screens) m_user_screens->GetUsersCC()->ClearPointers();
-    CribScreenGroup* groups[] = {m_modules_screens, m_mp_screens, m_cards_screens, m_account_screens, m_tour_screens,
-                                 m_chal_screens};
+    if (m_modules_screens) m_modules_screens->ClearAllPointers();
+    CribScreenGroup* groups[] = {m_mp_screens, m_cards_screens, m_account_screens, m_tour_screens, m_chal_screens};
     for (CribScreenGroup* group : groups)
         if (group) group->ClearPointers();
 }

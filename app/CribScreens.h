@@ -13,6 +13,7 @@
 #include "HelpScreens.h"
 #include "MWinScreens.h"
 #include "MainScreen.h"
+#include "ModulesScreens.h"
 #include "OptionsPages.h"
 #include "OptionsScreen.h"
 #include "PrintScreen.h"
@@ -77,30 +78,6 @@ class CribScreenGroup
     MWinScreens* m_screens;
 };
 
-// The log viewer's stand-in until its page is built: a page with only Back
-// (Escape too), so that the About screen's Logs leads somewhere one can leave.
-class LogCC : private ScreenPointers<1>, public ScreenLayoutController
-{
-  public:
-    explicit LogCC(MWinScreens* screens);
-    void StartingCB(void* parameter) override;
-    char ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info) override;
-};
-
-// The option pages' group: so far the features showcase and the log viewer's stand-in.
-class ModulesScreens : public CribScreenGroup
-{
-  public:
-    explicit ModulesScreens(MWinScreens* screens);
-    ~ModulesScreens() override;
-    bool AddAllToScreens() override;
-    void ClearPointers() override;
-    FeaturesCC* GetFeaturesCC() { return m_features; }
-
-  private:
-    LogCC* m_log;
-    FeaturesCC* m_features;
-};
 class MpScreens : public CribScreenGroup
 {
   public:

@@ -68,7 +68,7 @@ TEST_F(CribScreensTest, SetUpLeavesThePlayerScreenCurrentAndNothingStarted)
     ASSERT_NE(nullptr, screens);
     EXPECT_EQ(game->GetMWin()->PeekScreens(), screens);
     ASSERT_EQ(1, screens->SetupAllScreens()) << EngLogErrorRecords();
-    EXPECT_EQ(19, screens->GetRegistry()->GetNumScreens());
+    EXPECT_EQ(24, screens->GetRegistry()->GetNumScreens());
     // The option pages' group adds the log viewer and the features showcase,
     // the deck designer's group the print screen.
     EXPECT_NE(nullptr, screens->GetRegistry()->GetScreenFromID(CRIB_SCREEN_LOG, nullptr));
@@ -93,7 +93,7 @@ TEST_F(CribScreensTest, AFailedRegistrationIsLoggedAndTheOthersStay)
     EXPECT_EQ(0, broken.SetupAllScreens());
     EXPECT_TRUE(EngLogHasError("Could not setup program's screens"));
     EXPECT_TRUE(EngLogHasError("No controller for screen <PAUS>"));
-    EXPECT_EQ(18, broken.GetRegistry()->GetNumScreens());
+    EXPECT_EQ(23, broken.GetRegistry()->GetNumScreens());
 }
 
 TEST_F(CribScreensTest, NoControllerKeepsPointersIntoARemovedCollection)
@@ -159,4 +159,49 @@ TEST_F(CribScreensTest, LeavingTheOptionsForTheTableEndsTheScreensOnly)
         EXPECT_EQ(nullptr, counting.GetOptionsCC()->GetCollection());
         EXPECT_EQ(nullptr, counting.GetDisplayCC()->GetWindow());
     }
+}
+
+namespace
+{
+// The option screens' group without its display system controller.
+class ModulesWithoutSystem : public ModulesScreens
+{
+  public:
+    explicit ModulesWithoutSystem(MWinScreens* screens) : ModulesScreens(screens)
+    {
+        delete m_system;
+        m_system = nullptr;
+    }
+};
+} // namespace
+
+TEST_F(CribScreensTest, TheOptionScreensGroupTriesEveryRegistrationAndSkipsAMissingController)
+{
+    {
+        ModulesScreens group(screens);
+        // 'mSYS' is taken: the screens after it are registered all the same.
+        ASSERT_EQ(1, screens->AddScreen(MODULES_SCREEN_SYSTEM, group.GetLogCC()));
+        EXPECT_FALSE(group.AddAllToScreens());
+        EXPECT_TRUE(EngLogHasError("Screen [mSYS] already exists."));
+        const struct
+        {
+            EngUInt32 id;
+            MWinCollectionController* controller;
+        } later[] = {{MODULES_SCREEN_LIGHTS, group.GetLightsCC()},
+                     {MODULES_SCREEN_SETS, group.GetSetsCC()},
+                     {MODULES_SCREEN_LOG, group.GetLogCC()},
+                     {MODULES_SCREEN_FEATURES, group.GetFeaturesCC()}};
+        for (const auto& screen : later)
+        {
+            _EngScreen* entry = screens->GetRegistry()->GetScreenFromID(screen.id, nullptr);
+            ASSERT_NE(nullptr, entry) << std::hex << screen.id;
+            EXPECT_EQ(screen.controller, entry->controller);
+        }
+        screens->GetRegistry()->RemoveAllScreens();
+    }
+    ModulesWithoutSystem group(screens);
+    EXPECT_FALSE(group.AddAllToScreens());
+    group.ClearAllPointers();
+    EXPECT_NE(nullptr, screens->GetRegistry()->GetScreenFromID(MODULES_SCREEN_FEATURES, nullptr));
+    screens->GetRegistry()->RemoveAllScreens();
 }

@@ -1,0 +1,137 @@
+#include "ModulesScreens.h"
+
+#include <new>
+
+#include "EngDebug.h"
+#include "MWinButton.h"
+#include "MWinScreens.h"
+
+namespace
+{
+SCREEN_EMPTY_PAGE_DEF(k_cameras_def, "Cameras");
+SCREEN_EMPTY_PAGE_DEF(k_sets_edit_def, "SetsEdit");
+SCREEN_EMPTY_PAGE_DEF(k_system_def, "System");
+SCREEN_EMPTY_PAGE_DEF(k_lights_def, "Lights");
+SCREEN_EMPTY_PAGE_DEF(k_sets_def, "Sets");
+
+const _ScreenRow k_log_rows[] = {{0, "Back", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Back", 515, 425, 60, 30, "Main",
+                                  1, 1, 1, 0.7f, 1, 1.1f, 1, 0, 0, 0, 0, 0, 0}};
+const _ScreenTable k_log_normal = {0, 0, 640, 480, k_log_rows, 1};
+const _ScreenDef k_log_def = {"Log", "MainWin", 0, "MWIN_TEXBUT_NONE", "MWIN_TEXBUT_NONE", "",
+                              {&k_log_normal, nullptr, nullptr, nullptr, nullptr}, 1};
+
+ModulesMakeFeaturesCB g_make_features = nullptr;
+
+template <class T> T* Make(MWinScreens* screens, const char* text)
+{
+    T* controller = new (std::nothrow) T(screens);
+    DebugAssert(controller != nullptr, ENG_FN, "%s", text);
+    return controller;
+}
+
+void Clear(MWinCollectionController* controller)
+{
+    if (controller) controller->ClearPointers();
+}
+} // namespace
+
+#define MODULES_PENDING_CTOR(Name, def)                                                                              \
+    Name##CollectionController::Name##CollectionController(MWinScreens* screens) : EmptyPageController(&def, screens) \
+    {                                                                                                                \
+    }
+
+MODULES_PENDING_CTOR(Cameras, k_cameras_def)
+MODULES_PENDING_CTOR(SetsEdit, k_sets_edit_def)
+MODULES_PENDING_CTOR(System, k_system_def)
+MODULES_PENDING_CTOR(Lights, k_lights_def)
+MODULES_PENDING_CTOR(Sets, k_sets_def)
+
+LogCC::LogCC(MWinScreens* screens) : ScreenLayoutController(&k_log_def, &m_collection_p, &m_window_p, m_buttons_p)
+{
+    if (screens) SetScreensVar(screens);
+}
+
+void LogCC::StartingCB(void*)
+{
+    if (MWinButton* back = GetButton(0)) back->SetEscapeButtonForParentWindow();
+}
+
+char LogCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
+{
+    if (!button || button != GetButton(0)) return 0;
+    if (m_screens) m_screens->GoBack();
+    return 1;
+}
+
+void ModulesSetFeaturesMaker(ModulesMakeFeaturesCB maker) { g_make_features = maker; }
+
+ModulesScreens::ModulesScreens(MWinScreens* screens) : m_screens(screens)
+{
+    DebugAssert(screens != nullptr, ENG_FN, "%s", "No screens");
+    m_cameras = Make<CamerasCC>(screens, "No memory (CamerasCC)");
+    m_sets_edit = Make<SetsEditCC>(screens, "No memory (SetsEditCC)");
+    m_system = Make<SystemCC>(screens, "No memory (System)");
+    m_lights = Make<LightsCC>(screens, "No memory (LightsCC)");
+    m_sets = Make<SetsCC>(screens, "No memory (SetsCC)");
+    m_log = Make<LogCC>(screens, "No memory (LogCC)");
+    m_features = g_make_features ? g_make_features(screens) : nullptr;
+    DebugAssert(m_features != nullptr, ENG_FN, "%s", "No memory (FeaturesCC)");
+}
+
+ModulesScreens::~ModulesScreens()
+{
+    delete m_cameras;
+    delete m_sets_edit;
+    delete m_system;
+    delete m_lights;
+    delete m_sets;
+    delete m_log;
+    delete m_features;
+}
+
+bool ModulesScreens::AddAllToScreens()
+{
+    const struct
+    {
+        EngUInt32 id;
+        MWinCollectionController* controller;
+    } screens[] = {{MODULES_SCREEN_CAMERAS, m_cameras}, {MODULES_SCREEN_SETS_EDIT, m_sets_edit},
+                   {MODULES_SCREEN_SYSTEM, m_system},   {MODULES_SCREEN_LIGHTS, m_lights},
+                   {MODULES_SCREEN_SETS, m_sets},       {MODULES_SCREEN_LOG, m_log},
+                   {MODULES_SCREEN_FEATURES, m_features}};
+    // Every registration is tried, whatever came before.
+    bool ok = m_screens != nullptr;
+    for (const auto& screen : screens)
+        if (!m_screens || !screen.controller || !m_screens->AddScreen(screen.id, screen.controller)) ok = false;
+    return ok;
+}
+
+void ModulesScreens::ClearAllPointers()
+{
+    MWinCollectionController* controllers[] = {m_cameras, m_sets_edit, m_system, m_lights, m_sets, m_log, m_features};
+    for (MWinCollectionController* controller : controllers) Clear(controller);
+}
+
+CamerasCC* ModulesScreens::GetCamerasCC()
+{
+    DebugAssert(m_cameras != nullptr, "ModulesScreens::GetCamerasCC", "%s", "");
+    return m_cameras;
+}
+
+SetsCC* ModulesScreens::GetSetsCC()
+{
+    DebugAssert(m_sets != nullptr, "ModulesScreens::GetSetsCC", "%s", "");
+    return m_sets;
+}
+
+SetsEditCC* ModulesScreens::GetSetsEditCC()
+{
+    DebugAssert(m_sets_edit != nullptr, "ModulesScreens::GetSetsEditCC", "%s", "");
+    return m_sets_edit;
+}
+
+LightsCC* ModulesScreens::GetLightsCC()
+{
+    DebugAssert(m_lights != nullptr, "ModulesScreens::GetLightsCC", "%s", "");
+    return m_lights;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The screens that hang off the options: camera presets, board set editor,
+// display system, lights, board sets, the log viewer and the features
+// showcase. The group owns their controllers and registers them.
+#include "ScreenLayouts.h"
+
+#define MODULES_SCREEN_CAMERAS ENG_FOURCC('m', 'C', 'A', 'M')
+#define MODULES_SCREEN_SETS_EDIT ENG_FOURCC('m', 'S', 'E', 'D')
+#define MODULES_SCREEN_SYSTEM ENG_FOURCC('m', 'S', 'Y', 'S')
+#define MODULES_SCREEN_LIGHTS ENG_FOURCC('m', 'L', 'I', 'G')
+#define MODULES_SCREEN_SETS ENG_FOURCC('m', 'S', 'E', 'T')
+#define MODULES_SCREEN_LOG ENG_FOURCC('m', 'L', 'O', 'G')
+#define MODULES_SCREEN_FEATURES ENG_FOURCC('m', 'F', 'E', 'T')
+
+// Screens whose pages come later: one page with a note and Back.
+#define MODULES_PENDING_SCREEN(Name)                                                                                \
+    class Name##CollectionController : public EmptyPageController                                                    \
+    {                                                                                                                \
+      public:                                                                                                        \
+        explicit Name##CollectionController(MWinScreens* screens);                                                   \
+    };                                                                                                               \
+    class Name##CC : public Name##CollectionController                                                               \
+    {                                                                                                                \
+      public:                                                                                                        \
+        explicit Name##CC(MWinScreens* screens) : Name##CollectionController(screens) {}                             \
+    }
+
+MODULES_PENDING_SCREEN(Cameras);
+MODULES_PENDING_SCREEN(SetsEdit);
+MODULES_PENDING_SCREEN(System);
+MODULES_PENDING_SCREEN(Lights);
+MODULES_PENDING_SCREEN(Sets);
+
+// The log viewer's stand-in until its page is built: a page with only Back
+// (Escape too), so that the About screen's Logs leads somewhere one can leave.
+class LogCC : private ScreenPointers<1>, public ScreenLayoutController
+{
+  public:
+    explicit LogCC(MWinScreens* screens);
+    void StartingCB(void* parameter) override;
+    char ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info) override;
+};
+
+// The program makes the features showcase, which belongs to it.
+typedef MWinCollectionController* (*ModulesMakeFeaturesCB)(MWinScreens* screens);
+void ModulesSetFeaturesMaker(ModulesMakeFeaturesCB maker);
+
+class ModulesScreens
+{
+  public:
+    explicit ModulesScreens(MWinScreens* screens);
+    ~ModulesScreens();
+    ModulesScreens(const ModulesScreens&) = delete;
+    ModulesScreens& operator=(const ModulesScreens&) = delete;
+
+    bool AddAllToScreens();
+    void ClearAllPointers();
+
+    CamerasCC* GetCamerasCC();
+    SetsCC* GetSetsCC();
+    SetsEditCC* GetSetsEditCC();
+    LightsCC* GetLightsCC();
+    SystemCC* GetSystemCC() { return m_system; }
+    LogCC* GetLogCC() { return m_log; }
+    MWinCollectionController* GetFeaturesCC() { return m_features; }
+
+  protected:
+    MWinScreens* m_screens;
+    CamerasCC* m_cameras;
+    SetsEditCC* m_sets_edit;
+    SystemCC* m_system;
+    LightsCC* m_lights;
+    SetsCC* m_sets;
+    LogCC* m_log;
+    MWinCollectionController* m_features;
+};
