@@ -172,6 +172,7 @@ public:
     // slots into the cache folder.
     bool GenerateSetCardTextureSize(int size, EngUInt8 halving, int blur_passes);
     int GenerateGetCardTextureSize() const { return m_gen.texture_size; }
+    int GenerateGetBlurPasses() const { return m_gen.blur_passes; }
     bool GenerateSetElementPathAndFilename(int slot, const char* folder, const char* name);
     bool GenerateSetElementFilename(int slot, const char* path);
     EngInt8 GenerateSetFrontElementsPath(const char* folder, bool log);

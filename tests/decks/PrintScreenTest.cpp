@@ -115,6 +115,7 @@ struct QuickGeneratorLog
     int runs = 0;
     bool four_colours = false;
     int texture_size = 0;
+    int blur_passes = 0;
     std::string shape, base, cache;
     std::string skip; // a card whose face it does not write
     bool fail = false; // fails once it has seen what it was given
@@ -132,6 +133,7 @@ EngInt8 QuickGenerate(Cards* cards)
     g_quick.runs++;
     g_quick.four_colours = cards->DecksGetUseFourColours();
     g_quick.texture_size = cards->GenerateGetCardTextureSize();
+    g_quick.blur_passes = cards->GenerateGetBlurPasses();
     g_quick.shape = cards->GenerateGetElementFilename(CARDS_ELEMENT_SHAPE, false);
     g_quick.base = cards->GenerateGetElementFilename(CARDS_ELEMENT_BASE, false);
     g_quick.cache = cards->GenerateGetGeneratedCardsPath();
@@ -361,7 +363,7 @@ TEST_F(PrintTest, OutputFolderNamesDropTheTitlesApostrophes)
     EXPECT_FALSE(PrintMakeOutputFolderName("Brindlewood Cribbage", small, sizeof(small)));
 }
 
-TEST_F(PrintTest, PrintBackgroundsReplaceTheShapeAndOnlyAStandardBase)
+TEST_F(PrintTest, PrintBackgroundsReplaceTheShapeAndOnlyAStandardBaseAndBlurAddsAPass)
 {
     ASSERT_EQ(DeckGenCreateNewDeck(game, "Mine"), 1);
     DecksRefreshDeckList(game);
@@ -378,24 +380,28 @@ TEST_F(PrintTest, PrintBackgroundsReplaceTheShapeAndOnlyAStandardBase)
     }
     const int standard = DecksGetCurrentDeckNum(game);
     g_quick.fail = true; // no sheets needed
+    // The blur choice goes along: one pass at print size.
     const struct
     {
-        int deck, background;
+        int deck, background, blur;
         const char *shape, *base;
-    } cases[] = {{standard, 0, "Normal Shape", "Plain Base"}, {standard, 1, "Print Shape", "Print Base"},
-                 {standard, 2, "Print Shape", "Print2 Base"}, {mine, 0, "Normal Shape", "Mine/Base"},
-                 {mine, 1, "Print Shape", "Mine/Base"},       {mine, 2, "Print Shape", "Mine/Base"}};
+    } cases[] = {{standard, 0, 0, "Normal Shape", "Plain Base"}, {standard, 1, 1, "Print Shape", "Print Base"},
+                 {standard, 2, 0, "Print Shape", "Print2 Base"}, {mine, 0, 1, "Normal Shape", "Mine/Base"},
+                 {mine, 1, 0, "Print Shape", "Mine/Base"},       {mine, 2, 0, "Print Shape", "Mine/Base"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.deck) + " " + std::to_string(c.background));
         options->DeckOptions.Deck = (EngInt16)c.deck;
         options->PrintOptions.CardShape = (EngUInt8)c.background;
+        options->PrintOptions.BlurCards = (EngUInt8)c.blur;
         print->DoCreateFiles();
         for (std::string* path : {&g_quick.shape, &g_quick.base})
             for (char& ch : *path)
                 if (ch == '\\') ch = '/';
         EXPECT_NE(g_quick.shape.find(c.shape), std::string::npos) << g_quick.shape;
         EXPECT_NE(g_quick.base.find(c.base), std::string::npos) << g_quick.base;
+        EXPECT_EQ(g_quick.texture_size, 1024);
+        EXPECT_EQ(g_quick.blur_passes, c.blur);
         EXPECT_EQ(PopupTexts(), "ERROR|Problem generating deck|OK|");
         mwin->PopupTurnOff();
     }
