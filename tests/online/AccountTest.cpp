@@ -251,6 +251,17 @@ TEST_F(AccountTest, DamagedFilesAreDeletedAndLeaveNoAccount)
         EXPECT_TRUE(EngLogHasError("Deleting invalid account file."));
     }
 
+    // An ".acc" without its ".acr" loads with no ratings.
+    remove(Path("Anna.acr").c_str());
+    Write("Anna.acc", good);
+    {
+        Account account(nullptr, "Cribbage");
+        EXPECT_TRUE(account.LoadFromUserFileIfExists("Anna"));
+        EXPECT_TRUE(account.IsSetup());
+        EXPECT_EQ(account.GetNumRatings(), 0);
+    }
+    ASSERT_EQ(remove(Path("Anna.acc").c_str()), 0);
+
     // An ".acr" alone is not read.
     Write("Anna.acr", Block(Int(1000)));
     Account alone(nullptr, "Cribbage");
