@@ -14,6 +14,7 @@
 #include "EngFrameHooks.h"
 #include "EngMemory.h"
 #include "EngMisc.h"
+#include "PlatFile.h"
 
 namespace
 {
@@ -175,65 +176,6 @@ void FatalAssert(std::atomic<bool>& once, const char* name, const char* text)
     CallExit(-1);
 }
 } // namespace
-
-const char* DebugMakeDecoratedName(const char* pretty)
-{
-    std::string s = pretty ? pretty : "";
-    size_t with = s.find(" [with ");
-    if (with != std::string::npos) s.erase(with);
-    // Inside a lambda the name is the enclosing function's with
-    // "::<lambda(...)>" after it: the enclosing function reports.
-    for (size_t lambda; (lambda = s.rfind("::<lambda")) != std::string::npos;) s.erase(lambda);
-    // The parameter list is the last balanced (...) group.
-    size_t close = s.rfind(')');
-    size_t open = std::string::npos;
-    if (close != std::string::npos)
-    {
-        int depth = 0;
-        for (size_t i = close + 1; i-- > 0;)
-        {
-            if (s[i] == ')') depth++;
-            else if (s[i] == '(' && --depth == 0)
-            {
-                open = i;
-                break;
-            }
-        }
-    }
-    std::string qualified = open != std::string::npos ? s.substr(0, open) : s;
-    // Drop template arguments, then take the last blank-separated word.
-    std::string plain;
-    int depth = 0;
-    for (char c : qualified)
-    {
-        if (c == '<') depth++;
-        else if (c == '>' && depth > 0) depth--;
-        else if (depth == 0) plain += c;
-    }
-    size_t blank = plain.rfind(' ');
-    if (blank != std::string::npos) plain = plain.substr(blank + 1);
-    while (!plain.empty() && (plain[0] == '*' || plain[0] == '&')) plain.erase(0, 1);
-    // "Class::Function" becomes "Function@Class", as decorated names read;
-    // anonymous namespaces say nothing useful in a log line and are left out.
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (true)
-    {
-        size_t sep = plain.find("::", start);
-        std::string part = plain.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
-        if (!part.empty() && part != "{anonymous}" && part != "(anonymous namespace)") parts.push_back(part);
-        if (sep == std::string::npos) break;
-        start = sep + 2;
-    }
-    std::string joined;
-    for (size_t i = parts.size(); i-- > 0;)
-    {
-        if (!joined.empty()) joined += '@';
-        joined += parts[i];
-    }
-    std::string decorated = "?" + joined + "@@";
-    return strdup(decorated.c_str());
-}
 
 void DebugDoStringWithTruncation(const char* text, _DebugMsgCode code, _DebugNoteType type)
 {
@@ -592,3 +534,20 @@ void DebugSetLogFileLimitForTests(unsigned long long bytes)
     std::lock_guard<std::recursive_mutex> guard(g_lock);
     g_file_limit = bytes;
 }
+
+namespace
+{
+// The platform layer's lines join the log as any other, and its readers open
+// the program's paths as the file layer does. Installed here, with the log,
+// which every program of the engine links.
+void PlatformError(const char* caller, const char* text)
+{
+    DebugError(caller, "%s", text);
+}
+void PlatformNote(const char* text)
+{
+    DebugNote("%s", text);
+}
+[[maybe_unused]] const bool g_platform_hooks =
+    (PlatSetLogWriters(PlatformError, PlatformNote), PlatSetPathMapper(EngFileMakeSystemPath), true);
+} // namespace

@@ -2,6 +2,7 @@
 // The log: a ring of the newest records in memory, each record also appended at
 // once to the log file, plus the fatal checks that end the program.
 #include "EngTypes.h"
+#include "PlatLog.h"
 
 enum _DebugMsgCode : EngInt32
 {
@@ -29,15 +30,6 @@ enum _DebugNoteType : EngInt32
 // records are kept in the ring only.
 #define DEBUG_LOG_FILE_LIMIT (16ull * 1024ull * 1024ull)
 
-// The caller name that every logging function passes. It has the decorated form
-// "?Function@Class@@..." which the log shortens to "Function@Class".
-const char* DebugMakeDecoratedName(const char* pretty_function);
-#define ENG_FN                                                                     \
-    ([](const char* pretty) -> const char* {                                      \
-        static const char* decorated = DebugMakeDecoratedName(pretty);            \
-        return decorated;                                                          \
-    }(__PRETTY_FUNCTION__))
-
 // Four-character result codes.
 #define ENG_RESULT_ALEX ENG_FOURCC('A', 'L', 'E', 'X')
 #define ENG_RESULT_ALSU ENG_FOURCC('A', 'L', 'S', 'U')
@@ -61,8 +53,6 @@ const char* DebugMakeDecoratedName(const char* pretty_function);
 #define ENG_RESULT_STEX ENG_FOURCC('S', 'T', 'E', 'X')
 #define ENG_RESULT_UNKN ENG_FOURCC('U', 'N', 'K', 'N')
 #define ENG_RESULT_UPDT ENG_FOURCC('U', 'P', 'D', 'T')
-
-#define ENG_PRINTF(f, a) __attribute__((format(printf, f, a)))
 
 // Reporting.
 void DebugError(const char* caller, const char* format, ...) ENG_PRINTF(2, 3);

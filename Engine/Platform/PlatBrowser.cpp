@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "EngDebug.h"
+#include "PlatLog.h"
 
 namespace
 {
@@ -70,14 +70,14 @@ bool PlatBrowser::Start(const char* program_path)
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
     {
-        DebugError(ENG_FN, "Could not make the browser's socket (%s)", strerror(errno));
+        PlatLogError(ENG_FN, "Could not make the browser's socket (%s)", strerror(errno));
         return false;
     }
     // Written by the child only when exec fails; closed by a successful exec.
     int status[2];
     if (pipe2(status, O_CLOEXEC) != 0)
     {
-        DebugError(ENG_FN, "Could not make the browser's status pipe (%s)", strerror(errno));
+        PlatLogError(ENG_FN, "Could not make the browser's status pipe (%s)", strerror(errno));
         close(pair[0]);
         close(pair[1]);
         return false;
@@ -112,7 +112,7 @@ bool PlatBrowser::Start(const char* program_path)
     close(status[1]);
     if (pid < 0)
     {
-        DebugError(ENG_FN, "Could not start the browser program (%s)", strerror(errno));
+        PlatLogError(ENG_FN, "Could not start the browser program (%s)", strerror(errno));
         close(pair[0]);
         close(status[0]);
         return false;
@@ -125,7 +125,7 @@ bool PlatBrowser::Start(const char* program_path)
     close(status[0]);
     if (got != 0)
     {
-        DebugError(ENG_FN, "Could not run the browser program %s (%s)", path.c_str(),
+        PlatLogError(ENG_FN, "Could not run the browser program %s (%s)", path.c_str(),
                    got == (ssize_t)sizeof(error) ? strerror(error) : "no status");
         close(pair[0]);
         int child_status;
@@ -147,7 +147,7 @@ bool PlatBrowser::Send(const std::string& line)
     for (char c : line)
         if ((unsigned char)c < 0x20 || c == 0x7f)
         {
-            DebugError(ENG_FN, "Refused a browser command holding a control character");
+            PlatLogError(ENG_FN, "Refused a browser command holding a control character");
             return false;
         }
     const std::string out = line + "\n";
@@ -223,7 +223,7 @@ bool PlatBrowser::ParseFrames()
                 }
             }
         }
-        DebugError(ENG_FN, "The browser program sent a malformed frame; ending the conversation");
+        PlatLogError(ENG_FN, "The browser program sent a malformed frame; ending the conversation");
         m_ended = true;
         CloseSocket();
         return false;
@@ -260,10 +260,10 @@ void PlatBrowser::HandleFrame(const std::string& kind, std::string& payload)
     else if (kind == "GONE")
     {
         m_gone = true;
-        DebugError(ENG_FN, "The browser's web process has ended");
+        PlatLogError(ENG_FN, "The browser's web process has ended");
     }
     else if (kind == "ERR")
-        DebugError(ENG_FN, "The browser program reported: %s", Printable(payload).c_str());
+        PlatLogError(ENG_FN, "The browser program reported: %s", Printable(payload).c_str());
     // LOAD and FAIL carry addresses only; other kinds are newer than this game.
 }
 
@@ -321,7 +321,7 @@ void PlatBrowser::Stop(double quit_seconds)
         }
         if (!reaped)
         {
-            if (quit_seconds > 0) DebugError(ENG_FN, "The browser program did not quit; killing it");
+            if (quit_seconds > 0) PlatLogError(ENG_FN, "The browser program did not quit; killing it");
             kill(m_pid, SIGKILL);
             int status;
             while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR)

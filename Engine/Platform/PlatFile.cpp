@@ -1,6 +1,8 @@
 #include "PlatFile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -36,4 +38,24 @@ FILE* PlatFileCreateUnique(const std::string& base, std::string* path)
     }
     errno = EEXIST;
     return nullptr;
+}
+
+namespace
+{
+std::atomic<PlatPathMapper> g_path_mapper{nullptr};
+} // namespace
+
+void PlatSetPathMapper(PlatPathMapper mapper) { g_path_mapper = mapper; }
+
+bool PlatMakeSystemPath(const char* path, char* out, int size)
+{
+    if (!out || size <= 0) return false;
+    out[0] = 0;
+    if (!path) return false;
+    if (PlatPathMapper mapper = g_path_mapper) return mapper(path, out, size);
+    if (strlen(path) >= (size_t)size) return false;
+    strcpy(out, path);
+    for (char* c = out; *c; c++)
+        if (*c == '\\') *c = '/';
+    return true;
 }

@@ -9,7 +9,7 @@
 #include <jerror.h>
 #include <lodepng.h>
 
-#include "EngFile.h"
+#include "PlatFile.h"
 
 namespace
 {
@@ -506,7 +506,7 @@ bool PlatImageLoadFile(const char* path, PlatImage* image, char* error, size_t e
         return false;
     }
     char local[4096];
-    if (!EngFileMakeSystemPath(path, local, sizeof(local)))
+    if (!PlatMakeSystemPath(path, local, sizeof(local)))
     {
         SetError(error, error_size, "Bad path");
         return false;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "EngDebug.h"
+#include "PlatLog.h"
 #include "PlatSignal.h"
 
 namespace
@@ -35,7 +35,7 @@ int PlatShowMessageBox(const char* title, const char* text, PlatMessageBoxIcon i
     // Once asked to close by a signal, nobody may be there to answer.
     if (PlatIsHeadless() || PlatSignalQuitRequested())
     {
-        DebugNote("Message box [%s] %s (answered %d)", title, text, (int)default_result);
+        PlatLogNote("Message box [%s] %s (answered %d)", title, text, (int)default_result);
         return default_result;
     }
 

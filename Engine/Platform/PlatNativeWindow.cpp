@@ -11,7 +11,7 @@
 #include <vector>
 #include <algorithm>
 
-#include "EngFile.h"
+#include "PlatFile.h"
 #include "PlatCodePage.h"
 #include "PlatImage.h"
 #include "PlatInput.h"
@@ -360,7 +360,7 @@ bool PlatNativeWindow::SetFont(const char* path, int pixel_height)
         m_library = library;
     }
     char system_path[PATH_MAX];
-    if (!path || !EngFileMakeSystemPath(path, system_path, sizeof(system_path))) return false;
+    if (!path || !PlatMakeSystemPath(path, system_path, sizeof(system_path))) return false;
     FT_Face face;
     if (FT_New_Face((FT_Library)m_library, system_path, 0, &face)) return false;
     if (pixel_height < 6) pixel_height = 6;

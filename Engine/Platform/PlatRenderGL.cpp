@@ -29,7 +29,7 @@
 #include <cstring>
 #include <vector>
 
-#include "EngDebug.h"
+#include "PlatLog.h"
 #include "PlatRender.h"
 
 namespace
@@ -179,7 +179,7 @@ public:
             if (glGetError() != GL_NO_ERROR)
             {
                 saturate_refused = true;
-                DebugError(ENG_FN, "Saturated source alpha refused as a destination factor: ONE used");
+                PlatLogError(ENG_FN, "Saturated source alpha refused as a destination factor: ONE used");
                 d = GL_ONE;
                 glBlendFunc(s, d);
             }

@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <thread>
 
-#include "EngDebug.h"
+#include "PlatLog.h"
 #include "PlatMessageBox.h"
 
 extern char** environ;
@@ -34,14 +34,14 @@ bool Start(const char* target, pid_t* pid_out)
 {
     if (PlatIsHeadless())
     {
-        DebugNote("Not opening <%s> in a headless run", target);
+        PlatLogNote("Not opening <%s> in a headless run", target);
         return false;
     }
     char program[] = "xdg-open";
     char* argv[] = {program, (char*)target, nullptr};
     if (posix_spawnp(pid_out, "xdg-open", nullptr, nullptr, argv, environ) != 0)
     {
-        DebugError(ENG_FN, "Could not start xdg-open");
+        PlatLogError(ENG_FN, "Could not start xdg-open");
         return false;
     }
     return true;
@@ -59,7 +59,7 @@ bool Spawn(const char* target)
 bool IsWebAddress(const char* url)
 {
     if (PlatIsWebAddress(url)) return true;
-    DebugError(ENG_FN, "Refused to open <%s>", url ? url : "");
+    PlatLogError(ENG_FN, "Refused to open <%s>", url ? url : "");
     return false;
 }
 } // namespace

@@ -8,7 +8,7 @@
 #include <map>
 #include <utility>
 
-#include "EngFile.h"
+#include "PlatFile.h"
 
 namespace
 {
@@ -543,24 +543,34 @@ bool PlatXFileLoad(const char* path, PlatXFileMesh* mesh, std::string* error)
 {
     if (!mesh) return false;
     *mesh = PlatXFileMesh();
-    EngFile file;
-    if (!path || !file.OpenForReading(path, 0, 0))
+    char system_path[PATH_MAX];
+    FILE* file = path && PlatMakeSystemPath(path, system_path, sizeof(system_path)) ? fopen(system_path, "rbe") : nullptr;
+    if (!file)
     {
         if (error) *error = "File not found";
         return false;
     }
-    const EngUInt32 size = file.GetSize();
-    if (size > PLAT_XFILE_MAX_SIZE)
+    long size = -1;
+    if (fseek(file, 0, SEEK_END) == 0) size = ftell(file);
+    if (size < 0 || fseek(file, 0, SEEK_SET) != 0)
     {
+        fclose(file);
+        if (error) *error = "File not read";
+        return false;
+    }
+    if ((unsigned long)size > PLAT_XFILE_MAX_SIZE)
+    {
+        fclose(file);
         if (error) *error = "File too large";
         return false;
     }
-    std::vector<char> text(size + 1, '\0');
-    if (size && !file.Read(text.data(), size, 0))
+    std::vector<char> text((size_t)size + 1, '\0');
+    const bool read = fread(text.data(), 1, (size_t)size, file) == (size_t)size;
+    fclose(file);
+    if (!read)
     {
         if (error) *error = "File not read";
         return false;
     }
-    file.Close();
-    return PlatXFileParse(text.data(), size, mesh, error);
+    return PlatXFileParse(text.data(), (size_t)size, mesh, error);
 }
