@@ -21,6 +21,7 @@
 #include "GenClass.h"
 #include "LoadCards.h"
 #include "MWin.h"
+#include "MainConstants.h"
 #include "MpSounds.h"
 #include "Program.h"
 #include "Sets.h"
@@ -202,6 +203,11 @@ _UserInfo* Game::GetUserInfo(char quiet)
     if (!user) return nullptr;
     // The user object always has its record; GetInfo ends the program otherwise.
     return user->GetInfo(0);
+}
+
+const char* Game::GetProgramTitle()
+{
+    return MainGetProgramTitle();
 }
 
 bool Game::IsUserLoaded()

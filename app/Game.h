@@ -86,6 +86,7 @@ class Game : public GameRegistry
     UserClass* GetUser(char quiet = 0) override;
     _UserInfo* GetUserInfo(char quiet = 0) override;
     bool IsUserLoaded() override;
+    const char* GetProgramTitle() override;
     _UserOptions* GetUserOptions(char quiet = 0) override;
     EngFont* GetFont() override;
     NetworkGame* GetNetworkGame(char quiet = 0);

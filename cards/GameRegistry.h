@@ -80,6 +80,9 @@ class GameRegistry
     virtual void UpdatePlatformVars() = 0;
     virtual _LoadedDeckInfo* GetLoadedDeckInfo() = 0;
 
+    // The program's title, as its window and its folders on the desktop show it.
+    virtual const char* GetProgramTitle() = 0;
+
     virtual void SetGameType(EngInt32 type) = 0;
     virtual bool IsGameOver() = 0;
     virtual bool IsNetworkGame() = 0;

@@ -297,7 +297,7 @@ void PrintCC::DoCreateFiles()
     const bool four_colours = cards->DecksGetUseFourColours();
     cards->DecksSetUseFourColours(false);
     char name[PRINT_FOLDER_NAME_SIZE];
-    const bool ok = PrintMakeOutputFolderName(MainGetProgramTitle(), name, sizeof(name)) && GenerateDeck(name);
+    const bool ok = PrintMakeOutputFolderName(m_game->GetProgramTitle(), name, sizeof(name)) && GenerateDeck(name);
     if (m_mwinp) m_mwinp->PopupTurnOff();
     if (ok) Announce(EngLanguagesGetStringForToken("Print_CleaningUp"));
     DeletePrintDeck();

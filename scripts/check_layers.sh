@@ -6,17 +6,22 @@
 # floor reaches a higher one through a hook or an interface it declares and the
 # higher one installs. SDL, OpenGL, POSIX threads and the raw POSIX file calls
 # are included only by the platform layer (Engine/Platform) and the files
-# ending in _PC. Prints each breach and fails when there is one.
+# ending in _PC. Given a build folder, it also reads the floors' libraries
+# there: no library calls a function or uses an object that only a higher
+# floor's library defines. Prints each breach and fails when there is one.
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+build="${2:-}"
+[ -n "$build" ] && build="$(cd "$build" && pwd)"
 cd "$root"
 status=0
 
 floors=(Engine/Platform Engine/Base Engine/Runtime Engine/MWin cards game players network online decks app)
 
-# The allowed exceptions, the only ones: "file:header  reason", one a line.
-# A file's include of a higher floor's header, or of a system header outside the
-# platform layer, passes only when it is listed here.
+# The allowed exceptions, the only ones: "file:header  reason" or, for a call
+# up the floors, "file:floor  reason", one a line. A file's include of a higher
+# floor's header, of a system header outside the platform layer, or its call
+# into a higher floor's library passes only when it is listed here.
 allowed="
 Engine/Base/EngFile.cpp:fcntl.h  the file layer's replace primitive syncs and renames through descriptors
 Engine/Base/EngFile.cpp:sys/stat.h  the file layer reports sizes and kinds of entries
@@ -26,23 +31,6 @@ Engine/Base/EngEncryption.cpp:sys/stat.h  the engine base walks and checks folde
 Engine/Base/EngMisc.cpp:sys/stat.h  the engine base walks and checks folders and files
 Engine/Base/EngMisc.cpp:unistd.h  the engine base walks and checks folders and files
 Engine/Base/PrefFolder.cpp:dirent.h  the engine base walks and checks folders and files
-Engine/Platform/PlatAudio.h:EngTypes.h  the shared types still sit in the base; they move down to the platform layer
-Engine/Platform/PlatBrowser.cpp:EngDebug.h  the platform layer still logs through the base; it gets a log hook
-Engine/Platform/PlatCodePage.h:EngTypes.h  the shared types still sit in the base; they move down to the platform layer
-Engine/Platform/PlatD3DFormat.h:EngTypes.h  the shared types still sit in the base; they move down to the platform layer
-Engine/Platform/PlatImage.cpp:EngFile.h  the platform readers still open files through the base; they get a path hook
-Engine/Platform/PlatImage.h:EngTypes.h  the shared types still sit in the base; they move down to the platform layer
-Engine/Platform/PlatInput.h:EngTypes.h  the shared types still sit in the base; they move down to the platform layer
-Engine/Platform/PlatInternet.h:EngTypes.h  the shared types still sit in the base; they move down to the platform layer
-Engine/Platform/PlatMessageBox.cpp:EngDebug.h  the platform layer still logs through the base; it gets a log hook
-Engine/Platform/PlatNativeWindow.cpp:EngFile.h  the platform readers still open files through the base; they get a path hook
-Engine/Platform/PlatNativeWindow.h:EngTypes.h  the shared types still sit in the base; they move down to the platform layer
-Engine/Platform/PlatPower.h:EngTypes.h  the shared types still sit in the base; they move down to the platform layer
-Engine/Platform/PlatRender.h:EngTypes.h  the shared types still sit in the base; they move down to the platform layer
-Engine/Platform/PlatRenderGL.cpp:EngDebug.h  the platform layer still logs through the base; it gets a log hook
-Engine/Platform/PlatShell.cpp:EngDebug.h  the platform layer still logs through the base; it gets a log hook
-Engine/Platform/PlatXFile.cpp:EngFile.h  the platform readers still open files through the base; they get a path hook
-Engine/Platform/PlatXFile.h:EngTypes.h  the shared types still sit in the base; they move down to the platform layer
 Engine/Runtime/EngMain.cpp:unistd.h  the program frame reads its own executable path
 "
 
@@ -104,5 +92,50 @@ while IFS= read -r line; do
         fi
     fi
 done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' /dev/null "${sources[@]}" || true)
+
+# The libraries: each strong definition's floor, then each undefined symbol of a
+# floor's library that only a higher floor defines. Weak definitions (inline
+# functions, templates) are made in every library that uses them and say nothing.
+if [ -n "$build" ]; then
+    library_of() {
+        case "$1" in
+        Engine/*) local part="${1#Engine/}" && echo "$build/libengine_${part,,}.a" ;;
+        *) echo "$build/lib$1.a" ;;
+        esac
+    }
+    listing=$(mktemp)
+    trap 'rm -f "$listing"' EXIT
+    for floor in "${floors[@]}"; do
+        library=$(library_of "$floor")
+        if [ ! -f "$library" ]; then
+            echo "$library: the floor's library is not built"
+            status=1
+            continue
+        fi
+        nm -A "$library" 2>/dev/null | sed "s|^|${rank_of[$floor]} $floor |" >>"$listing" || true
+    done
+    while IFS=' ' read -r file floor; do
+        if ! is_allowed "$file:$floor"; then
+            echo "$file: calls into the higher floor $floor"
+            status=1
+        fi
+    done < <(awk '
+        # Lines: rank floor archive:object: [address] type symbol
+        {
+            rank = $1; floor = $2; split($3, where, ":"); object = where[2]
+            if (NF == 5) { type = $4; symbol = $5 } else if (NF == 6) { type = $5; symbol = $6 } else next
+            if (type == "U") { wanted[NR] = rank SUBSEP floor SUBSEP object SUBSEP symbol; next }
+            if (type ~ /^[TDBRC]$/ && !(symbol in home)) { home[symbol] = rank; home_floor[symbol] = floor }
+        }
+        END {
+            for (i in wanted) {
+                split(wanted[i], w, SUBSEP)
+                if (!(w[4] in home) || home[w[4]] <= w[1]) continue
+                source = w[3]; sub(/\.o$/, "", source)
+                key = w[2] "/" source " " home_floor[w[4]]
+                if (!(key in seen)) { seen[key] = 1; print key }
+            }
+        }' "$listing" | sort)
+fi
 
 exit $status

@@ -46,4 +46,32 @@ Engine/MWin/MWin.cpp|#include <GL/gl.h>|system header <GL/gl.h>
 cards/Cards.cpp|  #  include <pthread.h>|system header <pthread.h>
 Engine/Base/EngMath.cpp|#include <unistd.h>|system header <unistd.h>
 CASES
+
+# The libraries: a call from the game floor into a function only the network
+# floor defines is named; the same call down the floors passes.
+libraries="$scratch/build"
+mkdir -p "$libraries"
+plant_libraries() {
+    local caller="$1" callee="$2"
+    rm -f "$libraries"/*.a
+    for library in engine_platform engine_base engine_runtime engine_mwin cards game players network online decks app; do
+        ar rcs "$libraries/lib$library.a"
+    done
+    printf 'void LayerProbe(void);\nvoid LayerCaller(void) { LayerProbe(); }\n' >"$scratch/Caller.cpp"
+    printf 'void LayerProbe(void) {}\n' >"$scratch/Callee.cpp"
+    c++ -c "$scratch/Caller.cpp" -o "$scratch/Caller.cpp.o" && c++ -c "$scratch/Callee.cpp" -o "$scratch/Callee.cpp.o" || return 1
+    rm -f "$libraries/lib$caller.a" "$libraries/lib$callee.a"
+    ar rcs "$libraries/lib$caller.a" "$scratch/Caller.cpp.o"
+    ar rcs "$libraries/lib$callee.a" "$scratch/Callee.cpp.o"
+}
+if ! plant_libraries game network; then
+    echo "could not build the planted libraries"; failures=1
+elif out=$(bash "$scratch/tree/scripts/check_layers.sh" "$scratch/tree" "$libraries"); then
+    echo "not caught: a call from the game floor up to the network floor"; failures=1
+elif ! grep -qF "game/Caller.cpp: calls into the higher floor network" <<<"$out"; then
+    echo "caught without naming the call: $out"; failures=1
+fi
+if plant_libraries network game && ! out=$(bash "$scratch/tree/scripts/check_layers.sh" "$scratch/tree" "$libraries"); then
+    echo "a call down the floors fails the check: $out"; failures=1
+fi
 exit $failures
