@@ -213,7 +213,7 @@ def build():
     looks = [
         dict(body_top=(92, 238), body_bottom=(60, 238), frame=(220, 245), frame_w=2.5, glint=30),
         dict(body_top=(86, 240), body_bottom=(60, 240), frame=(255, 250), frame_w=2.5, glint=25),
-        dict(body_top=(44, 240), body_bottom=(70, 240), frame=(200, 245), frame_w=3.5),
+        dict(body_top=(34, 240), body_bottom=(58, 240), frame=(200, 245), frame_w=3.5),
         dict(body_top=(56, 140), body_bottom=(56, 140), frame=(130, 150), frame_w=2),
     ]
     for (t, b), look in zip(((0.005, 0.058), (0.068, 0.12), (0.13, 0.183), (0.192, 0.246)), looks):

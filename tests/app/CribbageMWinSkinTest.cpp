@@ -345,13 +345,18 @@ TEST_F(SkinTest, TheSheetHoldsEveryPieceTheSkinCuts)
                 << b->id << " state " << state;
         }
     }
+    // A pressed push button's body is clearly darker than at rest; the
+    // frames round it are measured apart (a pressed one is wider).
     const _MWinTextureButton* push = Standard(27);
-    double normal = 0, pressed = 0;
-    alpha_and_grey(push->states[0].tex_left, push->states[0].tex_top, push->states[0].tex_right,
-                   push->states[0].tex_bottom, &normal);
-    alpha_and_grey(push->states[2].tex_left, push->states[2].tex_top, push->states[2].tex_right,
-                   push->states[2].tex_bottom, &pressed);
-    EXPECT_LT(pressed + 20, normal);
+    auto body_grey = [&](const _MWinTextureButtonState& s) {
+        const float w = s.tex_right - s.tex_left, h = s.tex_bottom - s.tex_top;
+        double grey = 0;
+        alpha_and_grey(s.tex_left + w * 0.25f, s.tex_top + h * 0.3f, s.tex_right - w * 0.25f,
+                       s.tex_bottom - h * 0.3f, &grey);
+        return grey;
+    };
+    const double normal = body_grey(push->states[0]), pressed = body_grey(push->states[2]);
+    EXPECT_LT(pressed + 20, normal) << "normal " << normal << ", pressed " << pressed;
     PlatImageFree(&sheet);
 }
 

@@ -458,7 +458,8 @@ TEST_F(TablePlayerTest, OptionsFromTheTableGoBackToItAndEscapeKeepsTheGameForCon
     ASSERT_TRUE(mwin->AreScreensOn());
     ASSERT_EQ(mwin->GetCurrentScreen(), (EngUInt32)CRIB_SCREEN_OPTIONS);
     Shot("way_back_options");
-    ClickMWinButton(game->GetScreens()->GetOptionsCC()->GetButton(0));
+    // Back is the options window's hide button.
+    ClickMWinButton(game->GetScreens()->GetOptionsCC()->GetWindow()->GetHideButton());
     Frames(3);
     EXPECT_FALSE(mwin->AreScreensOn());
     EXPECT_EQ(game->GetScreenMode(), GAME_MODE_TABLE);

@@ -304,6 +304,19 @@ TEST_F(TableWindowEventsTest, ShiftDAndShiftBReachTheEditorsThroughTheWindow)
     int deck_editor = 0, board_editor = 0;
     NoteScreen deck_screen(&deck_editor), board_screen(&board_editor);
     MWinScreens* screens = game->GetMWin()->PeekScreens();
+    // The program may already register an editor of its own under an id:
+    // the test's note stands in for it and gives it back at the end.
+    MWinCollectionController* replaced[2] = {nullptr, nullptr};
+    const EngUInt32 editor_ids[2] = {ENG_FOURCC('c', 'D', 'G', 'N'), ENG_FOURCC('m', 'S', 'E', 'D')};
+    for (int i = 0; i < 2; i++)
+    {
+        int index = -1;
+        if (_EngScreen* entry = screens->GetRegistry()->GetScreenFromID(editor_ids[i], &index))
+        {
+            replaced[i] = entry->controller;
+            screens->GetRegistry()->RemoveScreen(index);
+        }
+    }
     ASSERT_TRUE(screens->AddScreen(ENG_FOURCC('c', 'D', 'G', 'N'), &deck_screen));
     ASSERT_TRUE(screens->AddScreen(ENG_FOURCC('m', 'S', 'E', 'D'), &board_screen));
     deck_screen.SetScreens(screens);
@@ -330,11 +343,12 @@ TEST_F(TableWindowEventsTest, ShiftDAndShiftBReachTheEditorsThroughTheWindow)
     EXPECT_EQ(deck_editor, 1) << EngLogErrorRecords();
     EXPECT_EQ(game->GetMWin()->GetCurrentScreen(), ENG_FOURCC('c', 'D', 'G', 'N'));
     // The two screens go before the test's own objects do.
-    for (EngUInt32 id : {ENG_FOURCC('m', 'S', 'E', 'D'), ENG_FOURCC('c', 'D', 'G', 'N')})
+    for (int i = 0; i < 2; i++)
     {
         int index = -1;
-        ASSERT_NE(screens->GetRegistry()->GetScreenFromID(id, &index), nullptr);
+        ASSERT_NE(screens->GetRegistry()->GetScreenFromID(editor_ids[i], &index), nullptr);
         screens->GetRegistry()->RemoveScreen(index);
+        if (replaced[i]) screens->AddScreen(editor_ids[i], replaced[i]);
     }
 }
 } // namespace
