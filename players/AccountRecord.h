@@ -11,6 +11,7 @@
 
 class EngTexture;
 class GameRegistry;
+class MWin;
 
 #define ACCOUNT_DETAILS_SIZE 336
 #define ACCOUNT_RATING_SIZE 6652
@@ -176,6 +177,15 @@ class Account
     bool NetworkGameHasBeenFinished(const char* room, EngInt8 game_type);
     int GetNumRatings() const { return m_ratings ? m_ratings->GetNumEntries() : 0; }
     _AccountRating* GetRating(int index);
+
+    // Requests to the account server, made by the online floor (Account.h)
+    // and defined there; nothing on this floor calls them.
+    bool GetUserInfoFromServer();
+    bool ReSendActivationEmail(MWin* mwin, char show_popups);
+    // 1 recorded or not needed, 0 refused or not possible, -1 no answer.
+    EngInt8 AddGameToNetUsersDbIfNeeded();
+    bool UpdateCurrentRatingFromServer();
+    bool UpdateCurrentNetGamesFromServer(_AccountRating* entry);
 
   private:
     GameRegistry* m_game;

@@ -25,11 +25,14 @@ bool WebServiceData::Read(const std::string& name, nlohmann::json* document)
 
 bool WebServiceData::Write(const std::string& name, const nlohmann::json& document)
 {
-    const std::string path = Path(name);
+    return WebServiceWriteFile(Path(name), document.dump(1));
+}
+
+bool WebServiceWriteFile(const std::string& path, const std::string& text)
+{
     std::string temporary = path + ".XXXXXX";
     const int descriptor = mkstemp(&temporary[0]);
     if (descriptor < 0) return false;
-    const std::string text = document.dump(1);
     size_t written = 0;
     while (written < text.size())
     {

@@ -8,6 +8,9 @@
 #include <mutex>
 #include <string>
 
+// Writes a file the same way: whole, or not at all.
+bool WebServiceWriteFile(const std::string& path, const std::string& text);
+
 class WebServiceData
 {
   public:

@@ -1,8 +1,10 @@
 // The account forms the game sends to the web site, kept in the data folder.
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 
 #include "WebService.h"
+#include "WebServiceAccounts.h"
 #include "WebServiceCodec.h"
 #include "WebServiceData.h"
 
@@ -61,14 +63,34 @@ bool AddNetworkForms(httplib::Server& server, const WebServiceOptions& options)
         data->Read("details.json", &details);
         details[who][tag] = value;
         if (!data->Write("details.json", details)) return Answer(response, 200, "X NODB");
+        // An account of the service's own takes the change too.
+        nlohmann::json users;
+        if (data->Read("users.json", &users) && users["users"].is_object())
+        {
+            const bool by_email = who.compare(0, 6, "email:") == 0;
+            std::string name = who.substr(by_email ? 6 : 5);
+            for (char& c : name)
+                c = (char)tolower((unsigned char)c);
+            for (auto user = users["users"].begin(); user != users["users"].end(); ++user)
+            {
+                std::string email = user->is_object() ? user->value("em", "") : "";
+                for (char& c : email)
+                    c = (char)tolower((unsigned char)c);
+                if (by_email ? email != name : user.key() != name) continue;
+                (*user)[tag == "country" ? "cc" : "social_id"] = value;
+                if (!data->Write("users.json", users)) return Answer(response, 200, "X NODB");
+                break;
+            }
+        }
         Answer(response, 200, "Y ");
     });
-    return true;
+    return WebServiceAddAccountForms(server, options, data);
 }
 } // namespace
 
 const WebServiceFormGroup web_service_network_forms = {
     "network",
-    {{"data", "FOLDER keep the account forms' data as JSON files in FOLDER"}},
+    {{"data", "FOLDER keep the account forms' data as JSON files in FOLDER"},
+     {"mail", "FOLDER write the account mails as files in FOLDER (default: DATA/mail)"}},
     AddNetworkForms,
 };

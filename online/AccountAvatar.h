@@ -1,0 +1,27 @@
+#pragma once
+// The account's avatar at the account server: uploading a picture, fetching
+// the avatar into a file, and the picture of a social account.
+#include "EngTypes.h"
+
+class MWin;
+
+// The picture is sent as PNG when it can be read as one, else its bytes as
+// they stand with the file's own extension.
+bool Account_UploadAvatarToServer(const char* user_name, const char* picture_path);
+// avatar_file_name is "user.ext" at the server; at most 5,242,880 bytes reach
+// the destination, and a longer answer leaves nothing behind.
+bool Account_DownloadAvatarToFile(const char* avatar_file_name, const char* destination);
+// After a social registration or sign-in: fetches the social site's picture
+// (type 2 by the Facebook identifier, type 3 from the Google picture address)
+// and uploads it.
+bool Account_UpdateAvatarIfNeeded(int type, const char* user_name, const char* facebook_id,
+                                  const char* google_picture, MWin* mwin, char show_popups);
+
+// The social sites' picture fetchers, installed by the social sign-ins; a
+// fetcher that is not installed fails the fetch.
+struct AccountPictureFetchers
+{
+    bool (*facebook)(const char* id, int width, int height, const char* path);
+    bool (*google)(const char* address, const char* path, int size);
+};
+void Account_SetPictureFetchers(const AccountPictureFetchers* fetchers);

@@ -1,0 +1,485 @@
+#include "WebServiceAccounts.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+#include <string>
+
+#include "WebServiceCodec.h"
+#include "WebServiceData.h"
+// Last: it defines a macro that the JSON headers also use as a name.
+#include <tomcrypt.h>
+
+using nlohmann::json;
+
+namespace
+{
+// The stored form of a password: PBKDF2 with SHA-256 over the digest the game
+// sends, under a salt of the account's own.
+const int k_hash_iterations = 20000;
+const size_t k_salt_bytes = 16;
+const size_t k_max_games = 50;
+
+struct Context
+{
+    std::shared_ptr<WebServiceData> data;
+    std::string mail_folder;
+    std::string email_key, quitter_key, ratings_key, games_key;
+};
+
+std::string KeySetting(const char* name, const char* fallback)
+{
+    const char* value = getenv(name);
+    return value && value[0] ? value : fallback;
+}
+
+void Answer(httplib::Response& response, const std::string& text)
+{
+    response.status = 200;
+    response.set_content(text, "text/plain");
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = (char)tolower((unsigned char)c);
+    return text;
+}
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes)
+    {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string RandomBytes(size_t count)
+{
+    std::random_device device;
+    std::string bytes;
+    while (bytes.size() < count)
+    {
+        unsigned int value = device();
+        for (int i = 0; i < 4 && bytes.size() < count; i++, value >>= 8)
+            bytes += (char)(value & 0xFF);
+    }
+    return bytes;
+}
+
+// A query value as the game codes it: URL-safe Base64 of the text.
+bool Decoded(const httplib::Request& request, const char* name, std::string* text)
+{
+    return request.has_param(name) && webcodec::Base64UrlDecode(request.get_param_value(name), text) &&
+           !text->empty() && text->find('\0') == std::string::npos;
+}
+
+// A user name: 1 to 19 letters, digits and blanks, no blank at either end.
+bool ValidUserName(const std::string& name)
+{
+    if (name.empty() || name.size() > 19 || name.front() == ' ' || name.back() == ' ') return false;
+    for (unsigned char c : name)
+        if (!isalnum(c) && c != ' ') return false;
+    return true;
+}
+
+bool ValidEmail(const std::string& email)
+{
+    const size_t at = email.find('@');
+    if (email.size() > 99 || at == std::string::npos || at == 0 || email.find('@', at + 1) != std::string::npos)
+        return false;
+    const size_t dot = email.find('.', at);
+    if (dot == std::string::npos || dot == at + 1 || dot + 1 >= email.size()) return false;
+    for (unsigned char c : email)
+        if (c <= ' ' || c >= 127 || c == '"' || c == '<' || c == '>' || c == '\\') return false;
+    return true;
+}
+
+// The SHA-256 digest inside a hash the game sends: bytes 2 to 33 of its 36.
+bool Digest(const std::string& sent, std::string* digest)
+{
+    std::string block;
+    if (!webcodec::Base64UrlDecode(sent, &block) || block.size() != 36) return false;
+    *digest = block.substr(2, 32);
+    return true;
+}
+
+std::string Stretch(const std::string& digest, const std::string& salt, int iterations)
+{
+    static const int sha256 = register_hash(&sha256_desc);
+    unsigned char out[32];
+    unsigned long size = sizeof(out);
+    if (sha256 < 0 || pkcs_5_alg2((const unsigned char*)digest.data(), digest.size(),
+                                  (const unsigned char*)salt.data(), salt.size(), iterations, find_hash("sha256"), out,
+                                  &size) != CRYPT_OK)
+        return "";
+    return Hex(std::string((const char*)out, size));
+}
+
+bool SameText(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) return false;
+    unsigned char difference = 0;
+    for (size_t i = 0; i < a.size(); i++)
+        difference |= (unsigned char)(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+// The key of the account a name or an e-mail address names, or "".
+std::string FindUser(const json& users, const std::string& name_or_email)
+{
+    const bool by_email = name_or_email.find('@') != std::string::npos;
+    const std::string wanted = Lower(name_or_email);
+    if (!by_email) return users.contains(wanted) ? wanted : "";
+    for (auto entry = users.begin(); entry != users.end(); ++entry)
+        if (entry->is_object() && Lower(entry->value("em", "")) == wanted) return entry.key();
+    return "";
+}
+
+std::string ConfirmLink(const httplib::Request& request, const std::string& token)
+{
+    std::string host = request.local_addr.find(':') != std::string::npos ? "[" + request.local_addr + "]"
+                                                                          : request.local_addr;
+    return "http://" + host + ":" + std::to_string(request.local_port) + "/cgi-bin/network/Confirm.cgi?t=" + token;
+}
+
+// Writes a mail with a confirmation link into the mail folder and keeps what
+// opening the link does.
+bool SendConfirmation(const Context& context, const httplib::Request& request, json* document,
+                      const std::string& to, const std::string& subject, const std::string& text, json what)
+{
+    const std::string token = Hex(RandomBytes(16));
+    mkdir(context.mail_folder.c_str(), 0700);
+    const std::string mail = "To: " + to + "\nSubject: " + subject + "\n\n" + text +
+                             "\n\nOpen this link to confirm:\n" + ConfirmLink(request, token) + "\n";
+    char name[64];
+    snprintf(name, sizeof(name), "/%lld-", (long long)time(nullptr));
+    if (!WebServiceWriteFile(context.mail_folder + name + token + ".txt", mail)) return false;
+    (*document)["confirmations"][token] = std::move(what);
+    return true;
+}
+
+std::string Login(const Context& context, const httplib::Request& request)
+{
+    const std::string action = request.has_param("ac") ? request.get_param_value("ac") : "";
+    std::string name, email, other;
+    const bool by_email = Decoded(request, "em", &email);
+    const bool by_name = Decoded(request, "un", &name);
+    const std::string who = by_name ? name : email;
+    if (!context.data->IsOpen()) return "X NODB";
+    std::lock_guard<std::mutex> guard(context.data->Lock());
+    json document;
+    if (!context.data->Read("users.json", &document)) return "X NODB";
+    json& users = document["users"];
+    if (!users.is_object()) users = json::object();
+    const std::string key = (by_name || by_email) ? FindUser(users, who) : "";
+    auto save = [&](const std::string& reply) {
+        return context.data->Write("users.json", document) ? reply : std::string("X NODB");
+    };
+
+    if (action == "0")
+    {
+        if (!by_name && !by_email) return "X bad_data";
+        return key.empty() ? "Y" : "N";
+    }
+    if (action == "1")
+    {
+        const std::string country = request.has_param("cc") ? request.get_param_value("cc") : "";
+        std::string digest, social_id;
+        const bool has_password = request.has_param("ph") && Digest(request.get_param_value("ph"), &digest);
+        const bool has_social = Decoded(request, "fb", &social_id);
+        if (!by_email || !ValidEmail(email)) return "X bad_email";
+        if (!by_name || !ValidUserName(name)) return "X bad_uname";
+        if (has_password == has_social || country.size() != 2) return "X bad_data";
+        if (!FindUser(users, email).empty()) return "X email";
+        if (!FindUser(users, name).empty()) return "X uname";
+        json user = {{"un", name}, {"em", email}, {"cc", country}, {"ave", ""}, {"status", 0}};
+        if (has_password)
+        {
+            const std::string salt = RandomBytes(k_salt_bytes);
+            user["salt"] = Hex(salt);
+            user["iterations"] = k_hash_iterations;
+            user["hash"] = Stretch(digest, salt, k_hash_iterations);
+        }
+        else
+            user["social_id"] = social_id;
+        users[Lower(name)] = user;
+        if (!SendConfirmation(context, request, &document, email, "Activate your account",
+                              "Welcome, " + name + ".", {{"kind", "activate"}, {"user", Lower(name)}}))
+            return "X NODB";
+        return save("Y");
+    }
+    if (key.empty()) return (by_name || by_email) ? "X UNUN" : "X bad_data";
+    json& user = users[key];
+    const int status = std::min(9, std::max(0, user.value("status", 0)));
+    if (action == "2")
+    {
+        if (!user.contains("hash")) return "Y " + std::to_string(status) + " ";
+        std::string digest;
+        if (!request.has_param("ph") || !Digest(request.get_param_value("ph"), &digest)) return "X PWBD";
+        const std::string salt_hex = user.value("salt", "");
+        std::string salt;
+        for (size_t i = 0; i + 1 < salt_hex.size(); i += 2)
+            salt += (char)strtol(salt_hex.substr(i, 2).c_str(), nullptr, 16);
+        const std::string stretched = Stretch(digest, salt, user.value("iterations", k_hash_iterations));
+        if (stretched.empty() || !SameText(stretched, user.value("hash", ""))) return "X PWBD";
+        return "Y " + std::to_string(status);
+    }
+    if (action == "3" || (action == "6" && status == 0))
+    {
+        if (!SendConfirmation(context, request, &document, user.value("em", ""), "Activate your account",
+                              "Welcome, " + user.value("un", "") + ".", {{"kind", "activate"}, {"user", key}}))
+            return "X NODB";
+        const std::string reply = save("Y");
+        return action == "3" ? reply : reply == "Y" ? "Y 0" : reply;
+    }
+    if (action == "6") return "Y " + std::to_string(status);
+    if (action == "5")
+    {
+        const json info = {{"un", user.value("un", "")},
+                           {"em", user.value("em", "")},
+                           {"cc", user.value("cc", "")},
+                           {"ave", user.value("ave", "")}};
+        return "Y " + info.dump();
+    }
+    if (action == "7")
+    {
+        const std::string program = request.has_param("pr") ? request.get_param_value("pr") : "";
+        if (program.empty() || program.size() > 64 || !by_email) return "X bad_data";
+        json& programs = user["programs"];
+        if (!programs.is_array()) programs = json::array();
+        if (std::find(programs.begin(), programs.end(), program) == programs.end()) programs.push_back(program);
+        return save("Y");
+    }
+    if (action == "8")
+    {
+        std::string new_name;
+        if (!by_name || !Decoded(request, "nun", &new_name) || !ValidUserName(new_name)) return "X bad_uname";
+        if (user.value("renamed", false)) return "X UNCB";
+        if (!FindUser(users, new_name).empty()) return "X NUNE";
+        json moved = user;
+        moved["un"] = new_name;
+        moved["renamed"] = true;
+        users.erase(key);
+        users[Lower(new_name)] = moved;
+        // A pending confirmation follows the account to its new name.
+        for (auto& what : document["confirmations"])
+            if (what.is_object() && what.value("user", "") == key) what["user"] = Lower(new_name);
+        return save("Y");
+    }
+    return "X bad_data";
+}
+
+// A POSTed envelope under the key as a JSON object; the zero byte that ends
+// the game's text, inside or behind the envelope, is dropped.
+bool OpenJson(const std::string& key, std::string body, json* object)
+{
+    while (!body.empty() && body.back() == '\0')
+        body.pop_back();
+    std::string plain;
+    if (!webcodec::Open(key, body, &plain, 65536)) return false;
+    plain = plain.substr(0, plain.find('\0'));
+    *object = json::parse(plain, nullptr, false);
+    return !object->is_discarded() && object->is_object();
+}
+
+std::string Text(const json& object, const char* name)
+{
+    auto found = object.find(name);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : "";
+}
+
+// The table a data script answers: "Y " and the envelope of its JSON.
+std::string Table(const std::string& key, const json& rows, size_t columns)
+{
+    json table = {{"rc", rows.size()}, {"num_cols", columns}, {"rows", rows}};
+    std::string envelope;
+    if (!webcodec::Seal(key, table.dump(), &envelope)) return "X Server error";
+    return "Y " + envelope;
+}
+
+// Whether a stored entry belongs to the query's program, room and game type.
+bool SameTable(const json& entry, const json& query)
+{
+    return entry.is_object() && Text(entry, "program") == Text(query, "program") &&
+           Text(entry, "room_name") == Text(query, "room_name") && entry.value("game_type", -1) == query.value("game_type", -2);
+}
+
+std::string Cell(const json& array, size_t index)
+{
+    if (!array.is_array() || index >= array.size()) return "";
+    const json& value = array[index];
+    return value.is_string() ? value.get<std::string>() : value.is_number() ? value.dump() : "";
+}
+
+std::string Ratings(const Context& context, const json& query)
+{
+    std::lock_guard<std::mutex> guard(context.data->Lock());
+    json document;
+    context.data->Read("ratings.json", &document);
+    json rows = json::array();
+    if (document["ratings"].is_array())
+        for (const json& entry : document["ratings"])
+            if (SameTable(entry, query) && Text(entry, "user_name") == Text(query, "user_name"))
+            {
+                json row = {{"_0", Text(entry, "user_name")}};
+                const char* fields[] = {"level", "played", "won", "lost"};
+                for (int i = 0; i < 4; i++)
+                    row["_" + std::to_string(i + 1)] = entry.contains(fields[i]) ? entry[fields[i]].dump() : "";
+                rows.push_back(row);
+                break;
+            }
+    return Table(context.ratings_key, rows, 5);
+}
+
+std::string Games(const Context& context, const json& query)
+{
+    std::lock_guard<std::mutex> guard(context.data->Lock());
+    json document;
+    context.data->Read("games.json", &document);
+    json rows = json::array();
+    const std::string user = Text(query, "user_name");
+    if (document["games"].is_array())
+        // The newest game is the last one kept.
+        for (auto game = document["games"].rbegin(); game != document["games"].rend() && rows.size() < k_max_games;
+             ++game)
+        {
+            if (!SameTable(*game, query)) continue;
+            const json& players = (*game)["players"];
+            const json& scores = (*game)["scores"];
+            if (!players.is_array() || std::find(players.begin(), players.end(), user) == players.end()) continue;
+            json row = json::object();
+            for (size_t j = 0; j < 4; j++)
+            {
+                row["_" + std::to_string(j)] = Cell(players, j);
+                row["_" + std::to_string(j + 4)] = Cell(scores, j);
+            }
+            row["_8"] = Text(*game, "date");
+            row["_9"] = "";
+            row["_10"] = std::to_string(game->value("mask", 0));
+            rows.push_back(row);
+        }
+    return Table(context.games_key, rows, 11);
+}
+
+std::string ChangeEmail(const Context& context, const httplib::Request& request, const json& change)
+{
+    const std::string user_name = Text(change, "un"), old_email = Text(change, "oe"), new_email = Text(change, "ne");
+    if (change.value("v", 0) != 1 || !ValidEmail(new_email)) return "N ";
+    if (!context.data->IsOpen()) return "N ";
+    std::lock_guard<std::mutex> guard(context.data->Lock());
+    json document;
+    if (!context.data->Read("users.json", &document) || !document["users"].is_object()) return "N ";
+    json& users = document["users"];
+    const std::string key = FindUser(users, user_name);
+    if (key.empty() || Lower(users[key].value("em", "")) != Lower(old_email)) return "N ";
+    const std::string holder = FindUser(users, new_email);
+    if (!holder.empty() && holder != key) return "N ";
+    if (!SendConfirmation(context, request, &document, new_email, "Confirm your new e-mail address",
+                          "Your account " + users[key].value("un", "") + " asked to use this address.",
+                          {{"kind", "email"}, {"user", key}, {"email", new_email}}))
+        return "N ";
+    return context.data->Write("users.json", document) ? "Y " : "N ";
+}
+
+std::string Confirm(const Context& context, const std::string& token)
+{
+    std::lock_guard<std::mutex> guard(context.data->Lock());
+    json document;
+    if (!context.data->Read("users.json", &document)) return "";
+    json& confirmations = document["confirmations"];
+    if (!confirmations.is_object() || !confirmations.contains(token)) return "";
+    const json what = confirmations[token];
+    confirmations.erase(token);
+    json& users = document["users"];
+    const std::string key = what.value("user", "");
+    std::string said;
+    if (users.is_object() && users.contains(key))
+    {
+        if (what.value("kind", "") == "activate")
+        {
+            users[key]["status"] = 1;
+            said = "Your account is active.";
+        }
+        else if (what.value("kind", "") == "email")
+        {
+            const std::string holder = FindUser(users, what.value("email", ""));
+            if (holder.empty() || holder == key)
+            {
+                users[key]["em"] = what.value("email", "");
+                said = "Your new e-mail address is confirmed.";
+            }
+        }
+    }
+    if (!context.data->Write("users.json", document)) return "";
+    return said;
+}
+} // namespace
+
+bool WebServiceAddAccountForms(httplib::Server& server, const WebServiceOptions& options,
+                               const std::shared_ptr<WebServiceData>& data)
+{
+    auto context = std::make_shared<Context>();
+    context->data = data;
+    context->mail_folder = options.Get("mail", data->IsOpen() ? options.Get("data") + "/mail" : "");
+    context->email_key = KeySetting("CRIBBAGE_EMAIL_KEY", "VRQ_J_PLOVU_73");
+    context->quitter_key = KeySetting("CRIBBAGE_QUITTER_KEY", "TWD_HAK_SM_64");
+    context->ratings_key = KeySetting("CRIBBAGE_RATINGS_KEY", "PLW_SOMBERLY_37");
+    context->games_key = KeySetting("CRIBBAGE_GAMES_KEY", "QZT_HOLVER_82");
+
+    server.Get("/cgi-bin/network/AccountsLogin.cgi",
+               [context](const httplib::Request& request, httplib::Response& response) {
+                   Answer(response, Login(*context, request));
+               });
+    server.Get("/cgi-bin/network/Confirm.cgi", [context](const httplib::Request& request, httplib::Response& response) {
+        const std::string token = request.has_param("t") ? request.get_param_value("t") : "";
+        const std::string said = token.size() == 32 && context->data->IsOpen() ? Confirm(*context, token) : "";
+        response.status = said.empty() ? 404 : 200;
+        response.set_content("<!DOCTYPE html><html><body><p>" +
+                                 (said.empty() ? std::string("This link is not valid any more.") : said) +
+                                 "</p></body></html>",
+                             "text/html");
+    });
+    server.Post("/cgi-bin/network/ChangeEmail.cgi",
+                [context](const httplib::Request& request, httplib::Response& response) {
+                    json change;
+                    if (!OpenJson(context->email_key, request.body, &change)) return Answer(response, "N ");
+                    Answer(response, ChangeEmail(*context, request, change));
+                });
+    server.Post("/cgi-bin/network/UpdateStatsIG.cgi",
+                [context](const httplib::Request& request, httplib::Response& response) {
+                    json report;
+                    if (!OpenJson(context->quitter_key, request.body, &report) || report.value("version", 0) != 1 ||
+                        Text(report, "quitter").empty() || !context->data->IsOpen())
+                        return Answer(response, "N ");
+                    std::lock_guard<std::mutex> guard(context->data->Lock());
+                    json document;
+                    context->data->Read("quitters.json", &document);
+                    if (!document["reports"].is_array()) document["reports"] = json::array();
+                    document["reports"].push_back(report);
+                    Answer(response, context->data->Write("quitters.json", document) ? "Y " : "N ");
+                });
+    server.Post("/cgi-bin/network/GetRatings.cgi",
+                [context](const httplib::Request& request, httplib::Response& response) {
+                    json query;
+                    if (!OpenJson(context->ratings_key, request.body, &query)) return Answer(response, "X Bad query");
+                    if (!context->data->IsOpen()) return Answer(response, "X NODB");
+                    Answer(response, Ratings(*context, query));
+                });
+    server.Post("/cgi-bin/network/GetGames.cgi", [context](const httplib::Request& request, httplib::Response& response) {
+        json query;
+        if (!OpenJson(context->games_key, request.body, &query)) return Answer(response, "X Bad query");
+        if (!context->data->IsOpen()) return Answer(response, "X NODB");
+        Answer(response, Games(*context, query));
+    });
+    return true;
+}
