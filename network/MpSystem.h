@@ -94,6 +94,69 @@ enum _MpSystemSoundType
     MPS_SOUND_LOGOUT = 1,
     MPS_SOUND_PLAYER_JOINED = 2,
     MPS_SOUND_PLAYER_LEFT = 3,
+    MPS_SOUND_INCOMING_REQUEST = 4,
+    MPS_SOUND_CONNECTION_OK = 5,
+    MPS_SOUND_CONNECTION_FAILED = 6,
+};
+
+// Where a player of a lobby table stands in joining it.
+enum _MpSystemLobbyGamePlayerStatus
+{
+    MPS_GP_UNSET = 0,
+    MPS_GP_HOSTING = 1,
+    MPS_GP_JOIN_INIT = 2,
+    MPS_GP_CONNECTING_1 = 3,
+    MPS_GP_CONNECTING_2 = 4,
+    MPS_GP_WAITING = 5,
+    MPS_GP_AWAITING_HOST = 6,
+    MPS_GP_JOIN_FAILED = 7,
+    MPS_GP_CONNECTED = 8,
+    MPS_GP_PREPARING = 9,
+    MPS_GP_CONTACTING = 10,
+};
+
+// The answer to a join or an invitation; the reason a table player failed.
+enum BWsLobbyJoinResultValue
+{
+    BWS_JOIN_RESULT_NONE = 0,
+    BWS_JOIN_RESULT_ACCEPTED = 1,
+    BWS_JOIN_RESULT_PROBLEM = 2,
+    BWS_JOIN_RESULT_BUSY = 3,
+    BWS_JOIN_RESULT_REJECTED = 4,
+    BWS_JOIN_RESULT_LATER = 5,
+    BWS_JOIN_RESULT_NO_RESPONSE = 6,
+    BWS_JOIN_RESULT_COULD_NOT_CONNECT = 7,
+    BWS_JOIN_RESULT_OWN_JOIN_FAILED = 8,
+    BWS_JOIN_RESULT_ENDED = 9,
+};
+
+// The texts the lobby screen shows for a table player's status (the result's
+// text for a failed one) and for a join result.
+const char* MpSystemLobbyGetGamePlayerStatusText(int status, int joinResult);
+const char* MpSystemLobbyGetJoinResultText(int joinResult);
+
+// One player of a lobby table. Player 0 is always the table's host.
+struct _MpSystemLobbyGamePlayer
+{
+    EngUInt16 tableId;
+    EngUInt16 userId;
+    int status;          // _MpSystemLobbyGamePlayerStatus
+    int joinResult;      // BWsLobbyJoinResultValue, for a failed player
+    int connectionKind;  // the address kind the join connected through
+    EngUInt8 accepted;   // the host took this player in
+    double deadline;     // end of the current NAT opening or connecting step
+    double statusTime;   // when the player failed
+    MpBasePeerID peerId; // the player's program, once known
+};
+
+// One lobby table: an entry of the games list, or the table we host or joined.
+struct _MpSystemLobbyGame
+{
+    EngUInt8 hosting; // the current table, created by us
+    char name[MPS_GAME_NAME_SIZE];
+    char type;
+    int numPlayers;
+    _MpSystemLobbyGamePlayer players[MPS_LOBBY_MAX_GAME_PLAYERS];
 };
 
 // A player's status in the lobby, from the player's details.
@@ -296,17 +359,71 @@ class MpSystem
     void LogoutUser();
     void LogoutForStartingGame(bool destroyPeer, bool quiet);
 
-    // Entry points the lobby's tables and joins fill in (MpSystemLobby.cpp).
+    // The lobby's tables (MpSystemLobby.cpp), on the network thread.
     void LobbyResetVars();
     void LobbyExit(int result);
     void LobbyDisconnectAll(int result);
-    void LobbyTick();
+    bool LobbyTick();
     int LobbyProcessIncomingMessage(const MpBasePeerID* from, int id, const EngUInt8* data, unsigned length);
-    void LobbyJoinProcessNatPTMessage(NetPacket* packet);
-    // False when the peer is none of the lobby's.
-    bool LobbyPeerDisconnected(const MpBasePeerID* peer);
-    void LobbyRequestAcceptOrReject(bool accept, bool timedOut);
     bool LobbyGetGamesListFromBwServer();
+    bool LobbyCreateNewGame(const char* name);
+    void LobbyProcessIncomingCreateGameResultMessage(const EngUInt8* data, unsigned length);
+    bool LobbyProcessIncomingGamesList(const EngUInt8* data, unsigned length);
+    bool LobbyInvitePlayersCB(const int* indices, int count);
+    bool LobbyTellBwServerOurGameHasBeenUpdated();
+    bool LobbyEndGameCB();
+    void LobbyResetGame();
+    bool LobbyCheckCurrentGameStillOk();
+    bool LobbySendExternalMessageToPeer(const MpBasePeerID* peerId, int subtype, const void* payload,
+                                        unsigned length);
+    const char* LobbyGetStringForExtMsgType(int subtype);
+    bool LobbyCheckGameCompactMessageOk(const _MpSystemLobbyGameCompact* compact, bool strict);
+    bool LobbySendGameDetailsToClient(int playerListIndex);
+    bool LobbySendGameDetailsToAllClients();
+    bool LobbyProcessIncomingGameDetails(const MpBasePeerID* from, const EngUInt8* data, unsigned length);
+    void LobbyWantGameDetails(bool later);
+    // The lookups: an index below 0 or a null pointer when not found.
+    int LobbyGetPlayerNumForLobbyGamePlayerNum(int gp);
+    int LobbyGetCurrentGameHostsPlayerNumber();
+    int LobbyGetPlayerNumberInLobbyGame(EngUInt16 tableId, EngUInt16 userId, bool log);
+    int LobbyGetOurPlayerNumberInLobbyGame(bool log);
+    int LobbyGetOurGamePlayerNumberInCurrentGame(bool log);
+    _MpSystemLobbyGamePlayer* LobbyGetOurGamePlayer(bool log);
+    _MpSystemLobbyGamePlayer* LobbyGetCurrentGamePlayerFromIDs(EngUInt16 tableId, EngUInt16 userId, bool log);
+
+    // Joining a table and the answers to joins and invitations
+    // (MpSystemLobbyJoin.cpp), on the network thread.
+    bool LobbyJoinGame(int gameIndex);
+    bool LobbyJoinTick1(int* tickValue);
+    bool LobbyJoinTick2(int* tickValue);
+    bool LobbyJoinProcessIncomingMessage(const MpBasePeerID* from, int id, const EngUInt8* data, unsigned length,
+                                         int* tickValue);
+    bool LobbyProcessIncomingExternalMessage(const MpBasePeerID* from, const EngUInt8* data, unsigned length);
+    void LobbyJoinProcessNatPTMessage(NetPacket* packet);
+    // False when the peer is none of the table's.
+    bool LobbyPeerDisconnected(const MpBasePeerID* peer);
+    bool LobbyDoAcceptOrRejectCurrentConnectionRequest();
+    void LobbyClearConnectionRequest();
+    bool LobbyIsFreeToJoin(bool log);
+    bool LobbyCanAcceptJoin();
+    void LobbyRemoveAllJoinClients(int result);
+    // Starting the table's game (MpSystemLobbyStart.cpp).
+    bool LobbyStartGameCB();
+
+    // Main thread (or any): the lobby screen's requests, which the next lobby
+    // tick carries out, and copies of what it shows, taken under a short lock.
+    void LobbyRequestCreateGame();
+    void LobbyRequestJoinGame(int gameIndex);
+    void LobbyRequestInvitePlayers(const int* playerListIndices, int count);
+    void LobbyRequestStartGame();
+    void LobbyRequestEndGame();
+    // The Accept and Reject buttons, and the message tick when nobody answered.
+    void LobbyRequestAcceptOrReject(bool accept, bool noResponse);
+    // Both lists fetched again after the delay (2 s when not above 0).
+    void RequestListsAgain(double delay);
+    std::vector<_MpSystemLobbyGame> GetGamesListCopy();
+    _MpSystemLobbyGame GetCurrentGameCopy();
+
     bool IsLobbyGameStarting() const { return m_lobbyStarting != 0; }
     bool IsLobbyJoining() const { return m_lobbyJoining != 0; }
     bool IsLobbyHosting() const { return m_lobbyHosting != 0; }
@@ -443,13 +560,53 @@ class MpSystem
     _MpSystemPlayerList m_players[MPS_MAX_PLAYERS];
     int m_numPlayers;
 
-    // The lobby's tables and joins.
+    // The lobby's tables and joins (network thread).
     char m_lobbyStarting;
     char m_lobbyJoining;
-    char m_lobbyHosting;
+    char m_lobbyHosting; // we created the current table
     char m_lobbyRequestPending;
     char m_lobbyReadyToStart;
     double m_lobbyRequestDeadline;
+    std::vector<_MpSystemLobbyGame> m_lobbyGames;
+    char m_lobbyCreateName[MPS_GAME_NAME_SIZE];
+    _MpSystemLobbyGame m_lobbyGame;
+    char m_lobbyWantDetails;
+    double m_lobbyWantDetailsTime;
+    char m_lobbyRefreshGames;
+    double m_lobbyRefreshGamesTime;
+    // The requests the tick carries out.
+    struct LobbyRequests
+    {
+        bool create = false;
+        bool join = false;
+        int joinIndex = -1;
+        bool invite = false;
+        std::vector<int> inviteIndices;
+        bool acceptOrReject = false;
+        bool accept = false;
+        bool noResponse = false;
+        bool start = false;
+        bool end = false;
+        double listsDelay = -1; // >= 0: both lists again after it
+    };
+    LobbyRequests m_lobbyRequests;
+
+    // What the main thread hands over and takes away, under this lock: its
+    // requests, and the copies of the games list and the current table the
+    // network thread publishes after each change.
+    std::mutex m_lobbyLock;
+    LobbyRequests m_lobbyAsked;
+    std::vector<_MpSystemLobbyGame> m_lobbyGamesShown;
+    _MpSystemLobbyGame m_lobbyGameShown;
+    bool m_lobbyGamesDirty;
+    void LobbyTakeRequests();
+    void LobbyPublish();
+    bool LobbyTickSteps();
+    void LobbyTableChanged();
+    void LobbyGamesListChanged();
+    bool LobbyIsLoggedIn();
+    void LobbyUserMessage(const char* text);
+    _MpSystemLobbyGameCompact LobbyMakeCompact();
 
     _MpSystemUserInfo* m_userInfo;
     int m_lobbyStatus;

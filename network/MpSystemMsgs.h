@@ -397,7 +397,15 @@ struct _MpSystemLobbyGameCompact
 };
 
 // External subtypes.
+#define MPS_EXT_JOIN_CONNECT_1 1
+#define MPS_EXT_JOIN_CONNECT_2 2
+#define MPS_EXT_JOIN_CONNECT_3 3
+#define MPS_EXT_JOIN_CONNECT_INVITE 4
+#define MPS_EXT_JOIN_CONNECT_BUSY 5
+#define MPS_EXT_WANT_GAME_DETAILS 6
 #define MPS_EXT_GAME_DETAILS 7
+#define MPS_EXT_START_GAME 8
+#define MPS_EXT_MP_GAME_MSG 9
 
 // Writers.
 unsigned MpSystemMsgWrite(EngUInt8 id, const BWsInitMsg& msg, EngUInt8* out, unsigned size);

@@ -254,3 +254,33 @@ TEST_F(MpSystemEndToEnd, TwoClientsListEachOtherSwapTheirStatusAndChat)
     EXPECT_TRUE(TickUntil(mabel, otto, [&] { return mabel.client->GetNumPlayers() == 1; })) << ReadAll(log);
     mabel.client->LogoutUser();
 }
+
+TEST_F(MpSystemEndToEnd, ATableIsListedWithItsHostUntilTheHostEndsIt)
+{
+    const EngUInt16 base = (EngUInt16)(20000 + (getpid() + 11) % 20000);
+    LanPlayer mabel(4201, "Mabel Brindle", base), otto(4202, "Otto Fenwick", (EngUInt16)(base + 1));
+    for (LanPlayer* p : {&mabel, &otto})
+    {
+        ASSERT_TRUE(p->client->ControlSetup(&p->pointer));
+        ASSERT_TRUE(p->client->ControlLoginUser(true)) << p->client->GetErrorText();
+    }
+    ASSERT_TRUE(TickUntil(mabel, otto, [&] { return mabel.Entry(4202).userId && otto.Entry(4201).userId; }))
+        << ReadAll(log);
+
+    otto.client->LobbyRequestCreateGame();
+    ASSERT_TRUE(TickUntil(mabel, otto, [&] { return mabel.client->GetGamesListCopy().size() == 1; })) << ReadAll(log);
+    EXPECT_TRUE(otto.client->IsLobbyHosting());
+    const _MpSystemLobbyGame listed = mabel.client->GetGamesListCopy()[0];
+    EXPECT_STREQ("Standard", listed.name);
+    ASSERT_EQ(1, listed.numPlayers);
+    EXPECT_EQ(otto.client->GetTableId(), listed.players[0].tableId);
+    EXPECT_EQ(4202, listed.players[0].userId);
+    EXPECT_TRUE(listed.players[0].peerId.guid == otto.client->GetPeer()->peer->GetMyGUID());
+
+    otto.client->LobbyRequestEndGame();
+    ASSERT_TRUE(TickUntil(mabel, otto, [&] { return mabel.client->GetGamesListCopy().empty(); })) << ReadAll(log);
+    EXPECT_FALSE(otto.client->IsLobbyHosting());
+    EXPECT_TRUE(WaitForLine(log, "end: [Standard]"));
+    otto.client->LogoutUser();
+    mabel.client->LogoutUser();
+}

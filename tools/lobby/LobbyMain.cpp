@@ -1,5 +1,6 @@
 // cribbage-lobby: a lobby server to run on a LAN. Players log in to it, get a
-// table id and are kept alive, list each other, swap their status and chat; beside it runs the punch-through facilitator.
+// table id and are kept alive, list each other, swap their status and chat,
+// and create, list and end tables; beside it runs the punch-through facilitator.
 // When ready it prints "cribbage-lobby listening on ADDRESS:PORT facilitator
 // ADDRESS:PORT" on a line of its own; it ends on SIGINT or SIGTERM, or after
 // its run-time limit.
@@ -57,7 +58,12 @@ void Usage(FILE* out)
             "  --list-extra N           add N made-up players to every player list\n"
             "  --list-duplicate-table-id  repeat a player list's first table id under another player\n"
             "  --list-count-extra N     announce N more players in a list than it holds\n"
-            "  --returning-player       after a list, another player comes back under a new table id\n");
+            "  --returning-player       after a list, another player comes back under a new table id\n"
+            "  --games-list-bad-size    send games lists one byte longer than their tables\n"
+            "  --games-list-zero-players     end every games list with a made-up table of 0 players\n"
+            "  --games-list-eleven-players   ... with a made-up table announcing 11 players\n"
+            "  --games-list-unknown-player   ... with a made-up table whose host nobody lists\n"
+            "  --create-result N        answer every table creation with N (1 creates, 4 is an error)\n");
 }
 
 bool Number(const char* text, double minimum, double maximum, double* out)
@@ -96,6 +102,10 @@ int main(int argc, char** argv)
         else if (arg == "--silent-facilitator") options.facilitatorSilent = true;
         else if (arg == "--list-duplicate-table-id") options.listDuplicateTableId = true;
         else if (arg == "--returning-player") options.returningPlayer = true;
+        else if (arg == "--games-list-bad-size") options.gamesListBadSize = true;
+        else if (arg == "--games-list-zero-players") options.gamesListZeroPlayers = true;
+        else if (arg == "--games-list-eleven-players") options.gamesListElevenPlayers = true;
+        else if (arg == "--games-list-unknown-player") options.gamesListUnknownPlayer = true;
         else if (i + 1 < argc && arg.compare(0, 2, "--") == 0)
         {
             const char* value = argv[++i];
@@ -122,6 +132,7 @@ int main(int argc, char** argv)
             else if (arg == "--login-notice") options.loginNotice = value;
             else if (arg == "--list-extra") ok = Number(value, 0, 1000, &n), options.listExtraRecords = (int)n;
             else if (arg == "--list-count-extra") ok = Number(value, 0, 1000, &n), options.listCountExtra = (int)n;
+            else if (arg == "--create-result") ok = Number(value, 1, 255, &n), options.createResult = (int)n;
             else if (arg == "--force-logout") ok = Number(value, 0.001, 1e6, &n), options.forceLogoutAfter = n;
             else
             {

@@ -122,6 +122,12 @@ int LobbyServer::ChatLinesSeen()
     return m_chats;
 }
 
+std::vector<LobbyTable> LobbyServer::Tables()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_tables;
+}
+
 int LobbyServer::InitRequestsSeen()
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -141,7 +147,11 @@ void LobbyServer::Remove(const NetGUID& guid)
         if (m_programs[i].guid == guid)
         {
             Note("gone: %u:%u", (unsigned)m_programs[i].tableId, (unsigned)m_programs[i].userId);
-            if (m_programs[i].loggedIn) AnnounceLeft(m_programs[i]);
+            if (m_programs[i].loggedIn)
+            {
+                AnnounceLeft(m_programs[i]);
+                if (DropTables(m_programs[i])) AnnounceGamesUpdated(m_programs[i]);
+            }
             m_programs.erase(m_programs.begin() + (long)i);
             return;
         }
@@ -221,6 +231,12 @@ void LobbyServer::HandleLobbyPacket(NetPacket* packet, double now)
         Note("logout: %u:%u", (unsigned)logout.tableId, (unsigned)logout.userId);
         program->loggedIn = false;
         AnnounceLeft(*program);
+        if (DropTables(*program))
+        {
+            LobbyProgram self = *program;
+            self.loggedIn = true;
+            AnnounceGamesUpdated(self);
+        }
         m_logouts++;
         break;
     }
@@ -236,6 +252,10 @@ void LobbyServer::HandleLobbyPacket(NetPacket* packet, double now)
     case MPS_MSG_GET_PLAYER_DETAILS: HandleGetDetails(*program, packet); break;
     case MPS_MSG_PLAYER_DETAILS: HandleDetails(*program, packet); break;
     case MPS_MSG_CHAT_TEXT: HandleChat(*program, packet); break;
+    case MPS_MSG_LOBBY_GET_GAMES_LIST: HandleGetGamesList(*program, packet); break;
+    case MPS_MSG_LOBBY_CREATE_GAME: HandleCreateGame(*program, packet); break;
+    case MPS_MSG_LOBBY_UPDATE_GAME: HandleUpdateGame(*program, packet); break;
+    case MPS_MSG_LOBBY_END_GAME: HandleEndGame(*program, packet); break;
     default: Note("unexpected message %d [%u]", id - 100, packet->length); break;
     }
 }
@@ -528,4 +548,143 @@ void LobbyServer::AnnounceLeft(const LobbyProgram& program)
     self.loggedIn = true;
     for (const LobbyProgram& other : m_programs)
         if (&other != &program && SameGroup(self, other)) Send(other.guid, out, sizeof(out));
+}
+
+// Tables.
+
+const LobbyProgram* LobbyServer::FindLoggedIn(EngUInt16 tableId, EngUInt16 userId) const
+{
+    for (const LobbyProgram& program : m_programs)
+        if (program.loggedIn && program.tableId == tableId && program.userId == userId) return &program;
+    return nullptr;
+}
+
+bool LobbyServer::DropTables(const LobbyProgram& program)
+{
+    const size_t before = m_tables.size();
+    for (size_t i = m_tables.size(); i-- > 0;)
+        if (m_tables[i].host == program.guid)
+        {
+            Note("table dropped: %s of %u:%u", m_tables[i].entry.name, (unsigned)program.tableId,
+                 (unsigned)program.userId);
+            m_tables.erase(m_tables.begin() + (long)i);
+        }
+    return m_tables.size() != before;
+}
+
+void LobbyServer::AnnounceGamesUpdated(const LobbyProgram& program)
+{
+    EngUInt8 out[MPS_GAMES_UPDATED_MSG_SIZE];
+    MpSystemMsgWrite(BWsLobbyGamesUpdatedMsg{}, out, sizeof(out));
+    for (const LobbyProgram& other : m_programs)
+        if (SameGroup(program, other)) Send(other.guid, out, sizeof(out));
+}
+
+void LobbyServer::HandleGetGamesList(LobbyProgram& program, const NetPacket* packet)
+{
+    BWsLobbyGetGamesListMsg ask;
+    if (!program.loggedIn || packet->length != MPS_IDS_MSG_SIZE || !MpSystemMsgRead(packet->data, packet->length, &ask))
+        return;
+    // A table is listed to those who can see every one of its players.
+    BWsLobbyGamesListMsg list;
+    for (const LobbyTable& table : m_tables)
+    {
+        bool seen = table.entry.numPlayers > 0;
+        for (int k = 0; k < table.entry.numPlayers && seen; k++)
+        {
+            const LobbyProgram* player = FindLoggedIn(table.entry.players[k].tableId, table.entry.players[k].userId);
+            seen = player && SameGroup(program, *player);
+        }
+        if (seen) list.games.push_back(table.entry);
+    }
+    BWsLobbyGameEntry madeUp;
+    memset(&madeUp, 0, sizeof(madeUp));
+    snprintf(madeUp.name, sizeof(madeUp.name), "Made Up");
+    madeUp.type = 'S';
+    if (m_options.gamesListZeroPlayers) list.games.push_back(madeUp);
+    if (m_options.gamesListElevenPlayers)
+    {
+        madeUp.numPlayers = MPS_LOBBY_MAX_GAME_PLAYERS;
+        for (int k = 0; k < MPS_LOBBY_MAX_GAME_PLAYERS; k++)
+            madeUp.players[k] = BWsLobbyGamePlayer{(EngUInt16)(60000 + k), (EngUInt16)(61000 + k), 1};
+        list.games.push_back(madeUp);
+    }
+    if (m_options.gamesListUnknownPlayer)
+    {
+        madeUp.numPlayers = 1;
+        madeUp.players[0] = BWsLobbyGamePlayer{59999, 59998, 1};
+        list.games.push_back(madeUp);
+    }
+    list.count = (EngUInt16)list.games.size();
+    unsigned size = MPS_GAMES_LIST_HEAD_SIZE;
+    for (const BWsLobbyGameEntry& game : list.games)
+        size += MpSystemMsgSize(game);
+    std::vector<EngUInt8> out(size + 1, 0);
+    MpSystemMsgWrite(list, out.data(), size);
+    if (m_options.gamesListBadSize) size++;
+    Send(program.guid, out.data(), size);
+    Note("games list: %u tables to %u:%u", (unsigned)list.count, (unsigned)program.tableId, (unsigned)program.userId);
+}
+
+void LobbyServer::HandleCreateGame(LobbyProgram& program, const NetPacket* packet)
+{
+    BWsLobbyCreateGameMsg create;
+    if (!program.loggedIn || !MpSystemMsgRead(packet->data, packet->length, &create)) return;
+    EngUInt8 result = 1;
+    if (m_options.createResult > 0)
+        result = (EngUInt8)m_options.createResult;
+    else if (!create.name[0])
+        result = 4;
+    if (result == 1)
+    {
+        // One table a host: a new one takes the old one's place.
+        DropTables(program);
+        LobbyTable table;
+        table.host = program.guid;
+        memset(&table.entry, 0, sizeof(table.entry));
+        snprintf(table.entry.name, sizeof(table.entry.name), "%s", create.name);
+        table.entry.type = 'S';
+        table.entry.numPlayers = 1;
+        table.entry.players[0] = BWsLobbyGamePlayer{program.tableId, program.userId, 1};
+        m_tables.push_back(table);
+    }
+    EngUInt8 out[MPS_CREATE_GAME_RESULT_MSG_SIZE];
+    MpSystemMsgWrite(BwsLobbyCreateGameResultMsg{result}, out, sizeof(out));
+    Send(program.guid, out, sizeof(out));
+    Note("create: [%s] of %u:%u, result %u", create.name, (unsigned)program.tableId, (unsigned)program.userId,
+         (unsigned)result);
+    if (result == 1) AnnounceGamesUpdated(program);
+}
+
+void LobbyServer::HandleUpdateGame(LobbyProgram& program, const NetPacket* packet)
+{
+    BWsLobbyUpdateGameMsg update;
+    if (!program.loggedIn || !MpSystemMsgRead(packet->data, packet->length, &update)) return;
+    for (LobbyTable& table : m_tables)
+        if (table.host == program.guid && !strcmp(table.entry.name, update.game.name))
+        {
+            // The host stays its table's first player.
+            if (update.game.players[0].tableId != program.tableId || update.game.players[0].userId != program.userId)
+                return;
+            table.entry.numPlayers = update.game.numPlayers;
+            memcpy(table.entry.players, update.game.players, sizeof(table.entry.players));
+            Note("update: [%s] of %u:%u, %u players", table.entry.name, (unsigned)program.tableId,
+                 (unsigned)program.userId, (unsigned)table.entry.numPlayers);
+            AnnounceGamesUpdated(program);
+            return;
+        }
+}
+
+void LobbyServer::HandleEndGame(LobbyProgram& program, const NetPacket* packet)
+{
+    BWsLobbyEndGameMsg end;
+    if (!program.loggedIn || !MpSystemMsgRead(packet->data, packet->length, &end)) return;
+    for (size_t i = 0; i < m_tables.size(); i++)
+        if (m_tables[i].host == program.guid && !strcmp(m_tables[i].entry.name, end.name))
+        {
+            m_tables.erase(m_tables.begin() + (long)i);
+            Note("end: [%s] of %u:%u", end.name, (unsigned)program.tableId, (unsigned)program.userId);
+            AnnounceGamesUpdated(program);
+            return;
+        }
 }

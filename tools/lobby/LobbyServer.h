@@ -2,7 +2,8 @@
 // The lobby server for a LAN and for the tests: programs log in over one peer
 // (INIT_REQUEST, LOGIN_V6, LOGOUT), get a table id, and are kept alive; they
 // list the players of their own program, room and game type, learn who comes
-// and goes, swap their details and chat. A second peer is the punch-through
+// and goes, swap their details and chat; they create, update and end tables
+// and list the tables of their group. A second peer is the punch-through
 // facilitator. The server makes its peers
 // through NetPeerGetInstance, so the tests run it in-process on the in-memory
 // network; cribbage-lobby (LobbyMain.cpp) runs it on ENet.
@@ -44,6 +45,18 @@ struct LobbyServerOptions
     int listCountExtra = 0;             // LIST_RESPONSE announces this many records more than it holds
     bool returningPlayer = false;       // after a LIST_RESPONSE, the first other player comes back under a new table id
     std::string loginNotice;            // "" sends none: a "System" chat line to every login
+    bool gamesListBadSize = false;      // every games list carries one byte more than its tables
+    bool gamesListZeroPlayers = false;  // every games list ends with a made-up table of 0 players
+    bool gamesListElevenPlayers = false; // ... with a made-up table announcing 11 players
+    bool gamesListUnknownPlayer = false; // ... with a made-up table whose host nobody lists
+    int createResult = 0;               // > 0: every LOBBY_CREATE_GAME is answered with this, 1 creating
+};
+
+// A table of the lobby: its host and its entry as the games list gives it.
+struct LobbyTable
+{
+    NetGUID host;
+    BWsLobbyGameEntry entry;
 };
 
 // One program connected to the lobby.
@@ -90,6 +103,7 @@ class LobbyServer
     // A "System" chat line to everyone logged in.
     void SendNotice(const std::string& text);
     int ChatLinesSeen();
+    std::vector<LobbyTable> Tables();
     // Changes the faults of a running server.
     void SetOptions(const LobbyServerOptions& options);
     // A line about each event, when set (cribbage-lobby's --verbose).
@@ -106,6 +120,15 @@ class LobbyServer
     void HandleGetDetails(LobbyProgram& program, const NetPacket* packet);
     void HandleDetails(LobbyProgram& program, const NetPacket* packet);
     void HandleChat(LobbyProgram& program, const NetPacket* packet);
+    void HandleGetGamesList(LobbyProgram& program, const NetPacket* packet);
+    void HandleCreateGame(LobbyProgram& program, const NetPacket* packet);
+    void HandleUpdateGame(LobbyProgram& program, const NetPacket* packet);
+    void HandleEndGame(LobbyProgram& program, const NetPacket* packet);
+    // Drops the tables the program hosts; true when there were some.
+    bool DropTables(const LobbyProgram& program);
+    // LOBBY_GAMES_UPDATED to everyone of the program's group.
+    void AnnounceGamesUpdated(const LobbyProgram& program);
+    const LobbyProgram* FindLoggedIn(EngUInt16 tableId, EngUInt16 userId) const;
     void SendChat(const LobbyProgram& to, EngUInt16 tableId, EngUInt16 userId, const char* text);
     // Tells the others of the program's group that it came or went.
     void AnnounceJoined(const LobbyProgram& program);
@@ -126,6 +149,7 @@ class LobbyServer
     EngUInt16 m_facilitatorPort = 0;
     EngUInt16 m_lastTableId = 0;
     std::vector<LobbyProgram> m_programs;
+    std::vector<LobbyTable> m_tables;
     int m_logouts = 0;
     int m_logins = 0;
     int m_inits = 0;
