@@ -346,6 +346,10 @@ ScreenLayoutController* CribScreens::GetOptionsPageCC(int kind)
         return m_startup;
     case OPTIONS_PAGE_KEYS:
         return m_keys;
+    case OPTIONS_PAGE_CAMERAS:
+        return m_modules_screens ? m_modules_screens->GetCamerasCC() : nullptr;
+    case OPTIONS_PAGE_LIGHTS:
+        return m_modules_screens ? m_modules_screens->GetLightsCC() : nullptr;
     default:
         return nullptr;
     }

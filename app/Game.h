@@ -149,7 +149,7 @@ class Game : public GameRegistry
     // Back from the table or a menu screen to the main menu.
     void ReturnToMainMenu();
     // The Done buttons of the menu screens: back one screen, or to the table.
-    void DoneWithScreen();
+    void DoneWithScreen() override;
     // Forgets an Escape press that a screen has already acted on.
     void ClearPendingEscape();
 
@@ -166,12 +166,12 @@ class Game : public GameRegistry
     void MarkActivity() override;
     double GetLastActivity() const { return m_last_activity; }
     void IdleSleep();
-    void RenderScene(char board_only);
+    void RenderScene(char board_only) override;
     // A rectangle of the layout space (x, y, w, h) in the menu button's look.
     void DrawMenuButton(const float* rect, float alpha, char highlighted) override;
     void SetBackgroundColour(char table_only) override;
     void ApplySceneSettings() override;
-    void ApplyLightsAndBackground();
+    void ApplyLightsAndBackground() override;
     void SetDepthRange(EngInt8 wide);
     char GetWideDepthRange() const { return m_wide_depth_range; }
     void ReapplyScene();

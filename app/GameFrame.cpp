@@ -147,6 +147,8 @@ char Game::PreDeviceInitCB()
         ApplyMWinSettings();
     }
     if (m_sounds) m_sounds->LoadAllSounds();
+    // This program's cameras offer the sideways row.
+    if (m_screens && m_screens->GetModulesScreens()) m_screens->GetModulesScreens()->GetCamerasCC()->SetSideEnabled(true);
     m_screen_mode = GAME_MODE_CREATED;
     return 1;
 }

@@ -98,6 +98,12 @@ class GameRegistry
     virtual void DrawMenuButton(const float* rect, float alpha, char highlighted) = 0;
     virtual void SetBackgroundColour(char table_only) = 0;
     virtual void ApplySceneSettings() = 0;
+    // The scene's lights (at the table only) and the clear colour.
+    virtual void ApplyLightsAndBackground() = 0;
+    // The table's scene, or the board alone (unlit) for the option previews.
+    virtual void RenderScene(char board_only) = 0;
+    // The Done buttons of the menu screens: back one screen, or to the table.
+    virtual void DoneWithScreen() = 0;
 
   protected:
     GameRegistry() = default;

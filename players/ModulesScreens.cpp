@@ -8,10 +8,8 @@
 
 namespace
 {
-SCREEN_EMPTY_PAGE_DEF(k_cameras_def, "Cameras");
 SCREEN_EMPTY_PAGE_DEF(k_sets_edit_def, "SetsEdit");
 SCREEN_EMPTY_PAGE_DEF(k_system_def, "System");
-SCREEN_EMPTY_PAGE_DEF(k_lights_def, "Lights");
 SCREEN_EMPTY_PAGE_DEF(k_sets_def, "Sets");
 
 const _ScreenRow k_log_rows[] = {{0, "Back", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Back", 515, 425, 60, 30, "Main",
@@ -40,10 +38,8 @@ void Clear(MWinCollectionController* controller)
     {                                                                                                                \
     }
 
-MODULES_PENDING_CTOR(Cameras, k_cameras_def)
 MODULES_PENDING_CTOR(SetsEdit, k_sets_edit_def)
 MODULES_PENDING_CTOR(System, k_system_def)
-MODULES_PENDING_CTOR(Lights, k_lights_def)
 MODULES_PENDING_CTOR(Sets, k_sets_def)
 
 LogCC::LogCC(MWinScreens* screens) : ScreenLayoutController(&k_log_def, &m_collection_p, &m_window_p, m_buttons_p)

@@ -2,6 +2,8 @@
 // The screens that hang off the options: camera presets, board set editor,
 // display system, lights, board sets, the log viewer and the features
 // showcase. The group owns their controllers and registers them.
+#include "CamerasScreen.h"
+#include "LightsScreen.h"
 #include "ScreenLayouts.h"
 
 #define MODULES_SCREEN_CAMERAS ENG_FOURCC('m', 'C', 'A', 'M')
@@ -25,10 +27,8 @@
         explicit Name##CC(MWinScreens* screens) : Name##CollectionController(screens) {}                             \
     }
 
-MODULES_PENDING_SCREEN(Cameras);
 MODULES_PENDING_SCREEN(SetsEdit);
 MODULES_PENDING_SCREEN(System);
-MODULES_PENDING_SCREEN(Lights);
 MODULES_PENDING_SCREEN(Sets);
 
 // The log viewer's stand-in until its page is built: a page with only Back
