@@ -52,16 +52,53 @@ void LeavePendingPage(MWinScreens* screens)
 CRIB_PENDING_SCREEN_CTOR(PreMpGame, k_pre_mp_game_def)
 CRIB_PENDING_SCREEN_CTOR(PausedMpGame, k_paused_mp_game_def)
 
-CardsScreens::CardsScreens(MWinScreens* screens)
-    : CribScreenGroup(screens), m_print(new (std::nothrow) PrintCC(screens))
+void DecksCC::DoExit(char done)
 {
+    CribScreens* crib = dynamic_cast<CribScreens*>(m_screens);
+    if (done && crib && crib->GetGame()) crib->GetGame()->DoneWithScreen();
 }
 
-CardsScreens::~CardsScreens() { delete m_print; }
+CardsScreens::CardsScreens(MWinScreens* screens)
+    : CribScreenGroup(screens), m_print(new (std::nothrow) PrintCC(screens)),
+      m_decks(new (std::nothrow) DecksCC(screens))
+{
+    DebugAssert(m_decks != nullptr, ENG_FN, "%s", "No memory (DecksCC)");
+}
+
+CardsScreens::~CardsScreens()
+{
+    delete m_print;
+    delete m_decks;
+}
 
 bool CardsScreens::AddAllToScreens() { return m_screens && m_print && m_screens->AddScreen(PRINT_SCREEN_ID, m_print); }
 
-void CardsScreens::ClearPointers() { Clear(m_print); }
+void CardsScreens::ClearPointers()
+{
+    Clear(m_print);
+    Clear(m_decks);
+}
+
+DecksCC* CardsScreens::GetDecksCC()
+{
+    DebugAssert(m_decks != nullptr, ENG_FN, "%s", "");
+    return m_decks;
+}
+
+MpScreens::MpScreens(MWinScreens* screens) : CribScreenGroup(screens), m_mp_options(new (std::nothrow) MpOptionsCC(screens))
+{
+    DebugAssert(m_mp_options != nullptr, ENG_FN, "%s", "No memory (MpOptionsCC)");
+}
+
+MpScreens::~MpScreens() { delete m_mp_options; }
+
+void MpScreens::ClearPointers() { Clear(m_mp_options); }
+
+MpOptionsCC* MpScreens::GetMpOptionsCC()
+{
+    DebugAssert(m_mp_options != nullptr, ENG_FN, "%s", "");
+    return m_mp_options;
+}
 
 CribScreens::CribScreens(Game* game, MWin* mwin) : MWinScreens(mwin, 0), m_game(game)
 {
@@ -164,6 +201,7 @@ void CribScreens::ClearOptionPagePointers()
     Clear(m_keys);
     if (m_modules_screens) m_modules_screens->ClearAllPointers();
     if (m_cards_screens) m_cards_screens->ClearPointers();
+    if (m_mp_screens) m_mp_screens->ClearPointers();
     if (m_chal_screens) m_chal_screens->ClearPointers();
 }
 
@@ -350,12 +388,19 @@ ScreenLayoutController* CribScreens::GetOptionsPageCC(int kind)
         return m_modules_screens ? m_modules_screens->GetCamerasCC() : nullptr;
     case OPTIONS_PAGE_LIGHTS:
         return m_modules_screens ? m_modules_screens->GetLightsCC() : nullptr;
+    case OPTIONS_PAGE_DECKS:
+        return m_cards_screens ? m_cards_screens->GetDecksCC() : nullptr;
+    case OPTIONS_PAGE_NETWORK:
+        return m_mp_screens ? m_mp_screens->GetMpOptionsCC() : nullptr;
     default:
         return nullptr;
     }
 }
 
-void CribScreens::OptionsPageBack(int) {}
+void CribScreens::OptionsPageBack(int kind)
+{
+    if (kind == OPTIONS_PAGE_DECKS && m_cards_screens) m_cards_screens->GetDecksCC()->DoExit(0);
+}
 
 void CribScreens::SaveDisplaySettings()
 {

@@ -78,12 +78,41 @@ class CribScreenGroup
     MWinScreens* m_screens;
 };
 
+// The network options page until the network screens come: its background
+// only, so that the options show the page as having no options.
+OPTIONS_STAND_IN_PAGE(MpOptions, OPTIONS_STAND_IN_MP_OPTIONS);
+
 class MpScreens : public CribScreenGroup
 {
   public:
-    using CribScreenGroup::CribScreenGroup;
+    explicit MpScreens(MWinScreens* screens);
+    ~MpScreens() override;
+    void ClearPointers() override;
+    MpOptionsCC* GetMpOptionsCC();
+
+  private:
+    MpOptionsCC* m_mp_options;
 };
-// The deck designer's screens: so far printing.
+
+// The card decks page until the deck designer comes: its background only.
+class DecksCollectionController : public OptionsStandInPage
+{
+  public:
+    explicit DecksCollectionController(MWinScreens* screens)
+        : OptionsStandInPage(OptionsStandInDef(OPTIONS_STAND_IN_DECKS), screens)
+    {
+    }
+};
+class DecksCC : public DecksCollectionController
+{
+  public:
+    explicit DecksCC(MWinScreens* screens) : DecksCollectionController(screens) {}
+    // Leaving the page applies nothing yet: no deck can be changed. With done
+    // set the screens close as the decks screen's own Back would close them.
+    void DoExit(char done);
+};
+
+// The deck designer's screens: so far printing, and the decks page.
 class CardsScreens : public CribScreenGroup
 {
   public:
@@ -92,9 +121,11 @@ class CardsScreens : public CribScreenGroup
     bool AddAllToScreens() override;
     void ClearPointers() override;
     PrintCC* GetPrintCC() { return m_print; }
+    DecksCC* GetDecksCC();
 
   private:
     PrintCC* m_print;
+    DecksCC* m_decks;
 };
 class AccountScreens : public CribScreenGroup
 {

@@ -489,11 +489,12 @@ void MWinWindow::UpdateHideAndExtraButtons(char rebuild_hide, char rebuild_extra
         b->SetTextScale(m_title_scale_x * 0.8f, m_title_scale_y * 0.8f);
         // Placed again every frame the title is drawn: texts change only when
         // they differ, so drawing copies and looks up nothing.
-        if (t.token[0])
-        {
-            if (!b->IsTokenMode() || strcmp(b->GetLanguageTokenName(), t.token) != 0) b->SetLanguageToken(t.token);
-        }
-        else if (b->IsTokenMode() || strcmp(b->GetCaption(), t.caption) != 0)
+        // A token missing from the language files leaves the caption to show;
+        // once the caption is up the token is not looked up again.
+        bool has_token = t.token[0] && b->IsTokenMode() && strcmp(b->GetLanguageTokenName(), t.token) == 0;
+        const bool shows_caption = !b->IsTokenMode() && t.caption[0] && strcmp(b->GetCaption(), t.caption) == 0;
+        if (t.token[0] && !has_token && !shows_caption) has_token = b->SetLanguageToken(t.token);
+        if (!has_token && (b->IsTokenMode() || strcmp(b->GetCaption(), t.caption) != 0))
             b->SetCaption(t.caption[0] ? t.caption : nullptr);
     }
 }

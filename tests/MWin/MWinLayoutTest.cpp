@@ -68,6 +68,16 @@ TEST_F(MWinLayoutTest, TitleBarAndItsButtonsFollowTheLayoutWords)
     EXPECT_FLOAT_EQ(extra->x, 100 + 300 - 5 - 50);
     EXPECT_STREQ(w->GetHideButton()->GetCaption(), "Hide");
     EXPECT_EQ(w->GetButtonFromID("STD_HIDE", 0), w->GetHideButton());
+    // A token the language files lack leaves the caption showing, frame after frame.
+    strcpy(info.hide_token, "Common_NoSuchToken");
+    MWinWindow* tokened = Screen("TOKEN")->AddWindow("WIN", &info);
+    ASSERT_NE(tokened->GetHideButton(), nullptr);
+    for (int frame = 0; frame < 2; frame++)
+    {
+        tokened->UpdateHideAndExtraButtons(0, 0, 0);
+        EXPECT_STREQ(tokened->GetHideButton()->GetCaption(), "Hide") << frame;
+    }
+    info.hide_token[0] = 0;
 
     // The other layouts use their own words.
     mwin->SetScreenLayout(2);

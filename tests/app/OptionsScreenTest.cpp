@@ -130,6 +130,7 @@ TEST_F(OptionsScreenTest, ChangingThePageAppliesTheLeftPageAndShowsOnlyTheNewRow
     ASSERT_NE(nullptr, main_bg);
     const size_t calls = std::string(ResolutionGetCallsForTests()).size();
     game->GetCards()->SetPlaySoundCB(nullptr, nullptr);
+    options->CardSoundsVol = 0.37f;
 
     Choose(1);
     EXPECT_EQ(1, options->OptionsPage);
@@ -141,6 +142,7 @@ TEST_F(OptionsScreenTest, ChangingThePageAppliesTheLeftPageAndShowsOnlyTheNewRow
     EXPECT_NE(std::string::npos, std::string(ResolutionGetCallsForTests()).find("Save", calls))
         << "the display settings were not rewritten";
     EXPECT_EQ(&SoundPlay, game->GetCards()->GetPlaySoundCB());
+    EXPECT_FLOAT_EQ(0.37f, game->GetSounds()->GetAppliedCardVolume()) << "the volumes were not applied";
     // Card sounds off: the next change takes the callback away again.
     options->CardSounds = 0;
     Choose(4);
@@ -156,9 +158,10 @@ TEST_F(OptionsScreenTest, ChangingThePageAppliesTheLeftPageAndShowsOnlyTheNewRow
 
 TEST_F(OptionsScreenTest, APageWithoutShownRowsSaysSo)
 {
-    options->OptionsPage = 1;
+    options->OptionsPage = 2;
     OpenFromMenu();
-    MWinButton* bg = screens->GetDisplayCC()->Bg();
+    EXPECT_STREQ("Card Decks", cc->GetWindow()->GetTitleText());
+    MWinButton* bg = screens->GetCardsScreens()->GetDecksCC()->Bg();
     ASSERT_NE(nullptr, bg);
     EXPECT_FLOAT_EQ(40, bg->GetAreaP()->h);
     EXPECT_STREQ("No Options Available", bg->GetTextP());
