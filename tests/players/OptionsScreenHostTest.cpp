@@ -56,6 +56,9 @@ class FakeGame : public GameRegistry
     void DrawMenuButton(const float*, float, char) override {}
     void SetBackgroundColour(char) override {}
     void ApplySceneSettings() override {}
+    void ApplyLightsAndBackground() override {}
+    void RenderScene(char) override {}
+    void DoneWithScreen() override {}
 
     MWin* mwin = nullptr;
     _UserOptions options{};
