@@ -17,7 +17,6 @@
 
 namespace
 {
-SCREEN_EMPTY_PAGE_DEF(k_pre_mp_game_def, "PreMpGame");
 SCREEN_EMPTY_PAGE_DEF(k_paused_mp_game_def, "PausedMpGame");
 
 MWinCollectionController* MakeFeatures(MWinScreens* screens) { return new (std::nothrow) FeaturesCC(screens); }
@@ -49,7 +48,6 @@ void LeavePendingPage(MWinScreens* screens)
         LeavePendingPage(m_screens);                                                                                 \
     }
 
-CRIB_PENDING_SCREEN_CTOR(PreMpGame, k_pre_mp_game_def)
 CRIB_PENDING_SCREEN_CTOR(PausedMpGame, k_paused_mp_game_def)
 
 void DecksCC::DoExit(char done)

@@ -16,6 +16,7 @@
 #include "ModulesScreens.h"
 #include "OptionsPages.h"
 #include "OptionsScreen.h"
+#include "PreMpGameScreen.h"
 #include "PrintScreen.h"
 #include "ScreenLayouts.h"
 #include "StatsScreen.h"
@@ -59,7 +60,6 @@ class Game;
         explicit Name##CC(MWinScreens* screens) : Name##CollectionController(screens) {}                             \
     }
 
-CRIB_PENDING_SCREEN(PreMpGame);
 CRIB_PENDING_SCREEN(PausedMpGame);
 
 // A feature's group of screens: it registers its screens and forgets its

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "EngBytes.h"
+
 namespace
 {
 const char* const msg_id_names[CRIB_MP_LAST_ID - CRIB_MP_FIRST_ID + 1] = {
@@ -114,5 +116,43 @@ bool MsgCountLineRead(const void* data, unsigned size, _MsgCountLine* out)
         out->CardNums[i] = (EngInt8)in[4 + i];
     out->Points = (EngInt8)in[9];
     out->Muggins = (EngInt8)in[10];
+    return true;
+}
+
+void MpGameVarsWrite(const _MpGameVars* vars, EngUInt8 out[MP_GAME_VARS_SIZE])
+{
+    memset(out, 0, MP_GAME_VARS_SIZE);
+    if (!vars) return;
+    out[0] = vars->Set;
+    memcpy(out + 1, vars->ServerName, MP_GAME_VARS_NAME_SIZE);
+    memcpy(out + 21, vars->ClientName, MP_GAME_VARS_NAME_SIZE);
+    out[41] = vars->FirstCutter;
+    out[42] = vars->LastLoser;
+    out[43] = vars->Reserved43;
+    for (int i = 0; i < CRIB_MP_MAX_PLAYERS; i++)
+    {
+        EngBytesPutUInt16BE(out, 44 + 2 * i, (EngUInt16)vars->GamesWon[i]);
+        EngBytesPutUInt16BE(out, 66 + 2 * i, (EngUInt16)vars->Skunks[i]);
+    }
+}
+
+bool MpGameVarsRead(const void* data, unsigned size, _MpGameVars* out)
+{
+    if (!data || !out || size != MP_GAME_VARS_SIZE) return false;
+    const EngUInt8* in = (const EngUInt8*)data;
+    memset(out, 0, sizeof(*out));
+    out->Set = in[0];
+    memcpy(out->ServerName, in + 1, MP_GAME_VARS_NAME_SIZE);
+    out->ServerName[MP_GAME_VARS_NAME_SIZE - 1] = 0;
+    memcpy(out->ClientName, in + 21, MP_GAME_VARS_NAME_SIZE);
+    out->ClientName[MP_GAME_VARS_NAME_SIZE - 1] = 0;
+    out->FirstCutter = in[41];
+    out->LastLoser = in[42];
+    out->Reserved43 = in[43];
+    for (int i = 0; i < CRIB_MP_MAX_PLAYERS; i++)
+    {
+        out->GamesWon[i] = (EngInt16)EngBytesGetUInt16BE(in, 44 + 2 * i);
+        out->Skunks[i] = (EngInt16)EngBytesGetUInt16BE(in, 66 + 2 * i);
+    }
     return true;
 }

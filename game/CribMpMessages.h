@@ -145,3 +145,7 @@ static_assert(sizeof(_MpGameVars) == MP_GAME_VARS_SIZE, "match record size");
 static_assert(offsetof(_MpGameVars, FirstCutter) == 41 && offsetof(_MpGameVars, GamesWon) == 44 &&
                   offsetof(_MpGameVars, Skunks) == 66,
               "match record fields");
+// The 88 bytes as the host sends them, multi-byte numbers in network order.
+// The reader terminates both names.
+void MpGameVarsWrite(const _MpGameVars* vars, EngUInt8 out[MP_GAME_VARS_SIZE]);
+bool MpGameVarsRead(const void* data, unsigned size, _MpGameVars* out);

@@ -313,6 +313,56 @@ void* EngZlibInflateData(const void* source, EngUInt32 source_length, EngUInt32*
     return block;
 }
 
+void* EngZlibInflateDataLimited(const void* source, EngUInt32 source_length, EngUInt32 max_length,
+                                EngUInt32* result_length)
+{
+    if (!ZlibVersionOk(ENG_FN, "innormalatible zlib versions (%s vs %s)")) return nullptr;
+    if (!source || source_length == 0 || max_length == 0 || max_length > ENG_ZLIB_MAX_INFLATED)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return nullptr;
+    }
+    z_stream stream;
+    memset(&stream, 0, sizeof(stream));
+    stream.next_in = (Bytef*)source;
+    stream.avail_in = source_length;
+    int err = inflateInit(&stream);
+    if (err != Z_OK)
+    {
+        DebugError(ENG_FN, "inflateInit() error %d", err);
+        return nullptr;
+    }
+    // One byte of room past the limit shows a stream that is too long; the
+    // terminator goes behind what is kept.
+    unsigned char* block = (unsigned char*)EngMalloc(max_length + 2, ENG_FN, 0);
+    if (!block)
+    {
+        inflateEnd(&stream);
+        return nullptr;
+    }
+    stream.next_out = block;
+    stream.avail_out = max_length + 1;
+    err = inflate(&stream, Z_FINISH);
+    EngUInt32 produced = (EngUInt32)stream.total_out;
+    bool rest = stream.avail_in != 0;
+    inflateEnd(&stream);
+    if (produced > max_length)
+    {
+        DebugError(ENG_FN, "Inflated data passes %u bytes.", (unsigned)max_length);
+        EngFree(block, 0, ENG_FN);
+        return nullptr;
+    }
+    if (err != Z_STREAM_END || rest)
+    {
+        DebugError(ENG_FN, "inflate() error %d", err);
+        EngFree(block, 0, ENG_FN);
+        return nullptr;
+    }
+    block[produced] = 0;
+    if (result_length) *result_length = produced;
+    return block;
+}
+
 void* EngZlibCompressData(const void* data, EngUInt32 length, EngUInt32* result_length)
 {
     if (!data || length == 0 || !result_length)

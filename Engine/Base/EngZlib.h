@@ -14,6 +14,10 @@ const EngUInt32 ENG_ZLIB_MAX_INFLATED = 64u * 1024u * 1024u;
 // Inflates in 1024-byte steps; refuses to grow past deflate's own ratio
 // (about 1,032 to 1) or ENG_ZLIB_MAX_INFLATED.
 void* EngZlibInflateData(const void* source, EngUInt32 source_length, EngUInt32* result_length);
+// Inflates into one block of max_length + 1 bytes: a stream that would hold
+// more than max_length bytes is refused without growing the block.
+void* EngZlibInflateDataLimited(const void* source, EngUInt32 source_length, EngUInt32 max_length,
+                                EngUInt32* result_length);
 void* EngZlibCompressData(const void* data, EngUInt32 length, EngUInt32* result_length);
 void* EngZlibUncompressData(const void* data, EngUInt32 length, EngUInt32* result_length);
 

@@ -175,6 +175,36 @@ TEST_F(ZlibTest, CompressionRoundTripsAndInflateIsBounded)
     EXPECT_NE(EngLogErrorRecords().find("buffer overrun"), std::string::npos);
 }
 
+TEST_F(ZlibTest, LimitedInflateHoldsItsOwnCap)
+{
+    struct Case
+    {
+        EngUInt32 plain;
+        EngUInt32 limit;
+        bool ok;
+    };
+    const Case cases[] = {{16384, 16384, true}, {16385, 16384, false}, {10008, 10008, true}, {10009, 10008, false},
+                          {1, 16384, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.plain);
+        std::vector<unsigned char> packed = DeflatedZeros(c.plain);
+        EngUInt32 length = 0;
+        void* out = EngZlibInflateDataLimited(packed.data(), (EngUInt32)packed.size(), c.limit, &length);
+        EXPECT_EQ(out != nullptr, c.ok);
+        if (out)
+        {
+            EXPECT_EQ(length, c.plain);
+        }
+        EngFree(out, 0, nullptr);
+    }
+    // A damaged stream is refused too.
+    std::vector<unsigned char> packed = DeflatedZeros(100);
+    packed.resize(packed.size() / 2);
+    EngUInt32 length = 0;
+    EXPECT_EQ(EngZlibInflateDataLimited(packed.data(), (EngUInt32)packed.size(), 16384, &length), nullptr);
+}
+
 TEST_F(ZlibTest, EnvelopeOfRepeatedTextRoundTripsAndABombIsRefused)
 {
     // Enciphered repeats still repeat, so this packs near deflate's own ratio.

@@ -1,0 +1,213 @@
+#include "PreMpGameScreen.h"
+
+#include <cstring>
+
+#include "CribScreens.h"
+#include "Cribbage.h"
+#include "EngDebug.h"
+#include "EngMemory.h"
+#include "EngRandom.h"
+#include "Game.h"
+#include "MWin.h"
+#include "MpPreGameControl.h"
+#include "UserInfoRecords.h"
+
+namespace
+{
+SCREEN_EMPTY_PAGE_DEF(k_pre_mp_game_def, "PreMpGame");
+
+void CopyName(char* to, const char* from)
+{
+    memset(to, 0, MP_GAME_VARS_NAME_SIZE);
+    if (from) strncpy(to, from, MP_GAME_VARS_NAME_SIZE - 1);
+}
+} // namespace
+
+PreMpGameCollectionController::PreMpGameCollectionController(MWinScreens* screens)
+    : EmptyPageController(&k_pre_mp_game_def, screens)
+{
+}
+
+// A page opened from the table goes back to the table; from the menus one screen back.
+void PreMpGameCollectionController::Leave()
+{
+    CribScreens* crib = dynamic_cast<CribScreens*>(m_screens);
+    Game* game = crib ? crib->GetGame() : nullptr;
+    if (game && game->GetScreenMode() == GAME_MODE_TABLE)
+        game->DoneWithScreen();
+    else if (m_screens)
+        m_screens->GoBack();
+}
+
+PreMpGameCC::PreMpGameCC(MWinScreens* screens) : PreMpGameCollectionController(screens) { ClearGameVars(); }
+
+void PreMpGameCC::ClearGameVars()
+{
+    memset(&m_vars, 0, sizeof(m_vars));
+    m_vars.FirstCutter = MP_GAME_VARS_NOT_SET;
+    m_vars.LastLoser = MP_GAME_VARS_NOT_SET;
+}
+
+GameRegistry* PreMpGameCC::Registry()
+{
+    CribScreens* crib = dynamic_cast<CribScreens*>(m_screens);
+    return crib ? crib->GetGame() : nullptr;
+}
+
+bool PreMpGameCC::SetupCallbacks(MpPreGameControl* session)
+{
+    Game* game = static_cast<Game*>(Registry());
+    if (!session || !game)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    if (!game->GetCribbage(1))
+    {
+        DebugError(ENG_FN, "No cribbage.");
+        return false;
+    }
+    if (!game->GetAccount(1))
+    {
+        DebugError(ENG_FN, "No account.");
+        return false;
+    }
+    session->SetupScreenCallbacks(InitAndStartScreen, SetupButtonsCB, UpdateButtons, ButtonsClearedCB,
+                                  GetOrFillServerVarsInNetworkFormat, FillPlayerSettings, StartGame,
+                                  ReturnToScreenCB, GraphicsBeingCreatedOrDestroyedCB, LocalPlayerWaitedOnCB,
+                                  GameEndedFromPlayerLeavingCB, nullptr, DisconnectedFromGameCB, this);
+    session->SetLogFlags(1, 1, 0, 1);
+    _UserOptions* options = game->GetUserOptions(1);
+    if (options)
+    {
+        _MpOptions& net = options->NetworkOptions;
+        if (net.ChatSize < 1) net.ChatSize = 75;
+        if (net.ChatAlpha < 1) net.ChatAlpha = 100;
+        session->SetChatDisplayVars(&net.ChatSize, &net.ChatAlpha);
+    }
+    return true;
+}
+
+bool PreMpGameCC::InitAndStartScreen(MpPreGameControl* session, void* context)
+{
+    (void)session;
+    PreMpGameCC* self = (PreMpGameCC*)context;
+    if (self) self->ClearGameVars();
+    return true;
+}
+
+void PreMpGameCC::SetupButtonsCB(MpPreGameControl*, void*) {}
+void PreMpGameCC::UpdateButtons(MpPreGameControl*, void*) {}
+void PreMpGameCC::ButtonsClearedCB(MpPreGameControl*, void*) {}
+void PreMpGameCC::GraphicsBeingCreatedOrDestroyedCB(MpPreGameControl*, char, void*) {}
+bool PreMpGameCC::StartGame(MpPreGameControl*, void*) { return true; }
+bool PreMpGameCC::LocalPlayerWaitedOnCB(MpPreGameControl*, char, void*) { return false; }
+
+bool PreMpGameCC::GetOrFillServerVarsInNetworkFormat(MpPreGameControl* session, char mode, void** data,
+                                                     EngUInt32* size, void* context)
+{
+    PreMpGameCC* self = (PreMpGameCC*)context;
+    if (!self || !session || !data || !size)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    if (mode == 1)
+    {
+        _MpGameVars& vars = self->m_vars;
+        if (!vars.Set)
+        {
+            vars.Set = 1;
+            int host = session->GetServerPlayerNum();
+            int other = host == 0 ? 1 : 0;
+            _MpPgPlayerDetails* hostDetails = session->GetPlayerDetails(host);
+            _MpPgPlayerDetails* otherDetails = session->GetNumPlayers() > 1 ? session->GetPlayerDetails(other) : nullptr;
+            CopyName(vars.ServerName, hostDetails ? hostDetails->name : "");
+            CopyName(vars.ClientName, otherDetails ? otherDetails->name : "");
+            vars.FirstCutter = (EngUInt8)(EngRandomNext() & 1);
+            vars.LastLoser = MP_GAME_VARS_NOT_SET;
+        }
+        EngUInt8* block = (EngUInt8*)EngMalloc(MP_GAME_VARS_SIZE, ENG_FN, 1);
+        if (!block) return false;
+        MpGameVarsWrite(&vars, block);
+        *data = block;
+        *size = MP_GAME_VARS_SIZE;
+        return true;
+    }
+    if (*size != MP_GAME_VARS_SIZE || !*data)
+    {
+        DebugError(ENG_FN, "Bad size %d.", (int)*size);
+        return false;
+    }
+    _MpGameVars vars;
+    MpGameVarsRead(*data, *size, &vars);
+    if (!vars.Set || !vars.ServerName[0] || !vars.ClientName[0])
+        DebugError(ENG_FN, "Bad incoming vars [%d,%s,%s].", (int)vars.Set, vars.ServerName, vars.ClientName);
+    self->m_vars = vars;
+    Game* game = static_cast<Game*>(self->Registry());
+    Cribbage* cribbage = game ? game->GetCribbage(1) : nullptr;
+    if (cribbage) cribbage->MpSetPreGameRecord(&vars);
+    return true;
+}
+
+bool PreMpGameCC::FillPlayerSettings(MpPreGameControl* session, void* buffer, EngUInt32* size, void* context)
+{
+    (void)session;
+    PreMpGameCC* self = (PreMpGameCC*)context;
+    if (!size)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    if (!buffer)
+    {
+        *size = PRE_MP_GAME_SETTINGS_SIZE;
+        return true;
+    }
+    if (*size < PRE_MP_GAME_SETTINGS_SIZE)
+    {
+        DebugError(ENG_FN, "Bad size %d.", (int)*size);
+        return false;
+    }
+    Game* game = self ? static_cast<Game*>(self->Registry()) : nullptr;
+    _UserOptions* options = game ? game->GetUserOptions(1) : nullptr;
+    EngUInt8* bytes = (EngUInt8*)buffer;
+    bytes[0] = options ? options->NetworkOptions.NetGameLength : 0;
+    bytes[1] = options ? options->NetworkOptions.NetMuggins : 0;
+    *size = PRE_MP_GAME_SETTINGS_SIZE;
+    return true;
+}
+
+void PreMpGameCC::ReturnToScreenCB(MpPreGameControl* session, void* context)
+{
+    PreMpGameCC* self = (PreMpGameCC*)context;
+    DebugNote("Returning to mp pmg screen...");
+    if (session)
+    {
+        session->SetupUserMessageCallbacks(nullptr, nullptr, nullptr);
+        session->ResetForRestartingAfterGameEnd();
+    }
+    Game* game = self ? static_cast<Game*>(self->Registry()) : nullptr;
+    Cribbage* cribbage = game ? game->GetCribbage(1) : nullptr;
+    if (cribbage) cribbage->MpDestroyGame();
+    MWinScreens* screens = self ? self->m_screens : nullptr;
+    if (screens && screens->GetCurrentScreen() != CRIB_SCREEN_PRE_MP) screens->GotoScreen(CRIB_SCREEN_PRE_MP, nullptr);
+}
+
+void PreMpGameCC::GameEndedFromPlayerLeavingCB(MpPreGameControl* session, int player, int reason, void* context)
+{
+    DebugNote("Game ended as player %d left [r:%d].", player, reason);
+    ReturnToScreenCB(session, context);
+}
+
+void PreMpGameCC::DisconnectedFromGameCB(MpPreGameControl* session, int reason, const char* text, void* context)
+{
+    PreMpGameCC* self = (PreMpGameCC*)context;
+    DebugNote("Disconnected from game [r:%d] (%s).", reason, EngStrOrNone(text));
+    if (session) session->Exit();
+    Game* game = self ? static_cast<Game*>(self->Registry()) : nullptr;
+    Cribbage* cribbage = game ? game->GetCribbage(1) : nullptr;
+    if (cribbage) cribbage->MpDestroyGame();
+    MWin* mwin = game ? game->GetMWin(1) : nullptr;
+    if (mwin && text && text[0]) mwin->PopupMessage(text);
+}

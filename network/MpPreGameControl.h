@@ -1,0 +1,460 @@
+#pragma once
+// The session between the programs of one network game, from the moment a
+// lobby table has connected them until the game is over and the players have
+// left. One program hosts: every other program talks only to it, and it
+// relays what is meant for other players. The host is a player too: what it
+// sends to the server it delivers to itself, and what it sends to all
+// players includes itself.
+//
+// The session carries the players' details and settings, the Start
+// handshake, the game's own messages, chat, pings, leave and end requests,
+// suspension, disconnection and reconnection.
+//
+// Every session message is one program message over the peer:
+// [98, type, direction (10 to the server, 11 to a client), compressed] and
+// the payload, multi-byte numbers in network byte order.
+//
+// Main thread only. The lock brackets every change of the shared state; it is
+// not re-entrant, so it is released around every send and every call out.
+//
+// The code is split by subject: MpPreGameControl.cpp (life, set-up, reset,
+// getters), MpPreGameControlMsgs.cpp (the frame, sending, receiving, routing
+// and the dispatchers).
+#include "EngDebug.h"
+#include "EngTypes.h"
+#include "MpBase.h"
+
+class EngIndexedList;
+class EngMutex;
+class GameRegistry;
+class MWinButton;
+class MWinTabPanel;
+class MpChat;
+class MpPreGameControl;
+struct _ColourRGBA;
+struct _MpSystemConnectedGame;
+
+#define MPPG_MAX_PLAYERS 11
+#define MPPG_PROGRAM_ID 98
+#define MPPG_HEADER_SIZE 4
+#define MPPG_DIRECTION_TO_SERVER 10
+#define MPPG_DIRECTION_TO_CLIENT 11
+// A lobby START_GAME is an external message of the same program id.
+#define MPPG_LOBBY_START_GAME_TYPE 8
+#define MPPG_LOBBY_START_GAME_SIZE 6
+#define MPPG_SYSTEM_SENDER 157
+#define MPPG_ALL_PLAYERS 255
+#define MPPG_LOCK_TIMEOUT 2.0
+#define MPPG_NAME_SIZE 64
+#define MPPG_COUNTRY_SIZE 3
+#define MPPG_GUID_TEXT_SIZE 32
+#define MPPG_PLAYER_DETAILS_SIZE 188
+#define MPPG_MSG_PLAYER_DETAILS_SIZE 192
+#define MPPG_CELL_TEXT_SIZE 32
+#define MPPG_MESSAGE_NAME_SIZE 16
+// The user id of details that come from the player's network account.
+#define MPPG_ACCOUNT_USER_ID 30090
+// Types below this one are the game's own messages.
+#define MPPG_FIRST_SESSION_TYPE 70
+// What an inflated payload may hold: every type but an avatar part fits in
+// 16 KB; an avatar part is its 8-byte head and 10,000 bytes of picture.
+#define MPPG_INFLATE_LIMIT (16u * 1024u)
+#define MPPG_AVATAR_PART_INFLATE_LIMIT 10008u
+// The chat log's growth block.
+#define MPPG_CHAT_LOG_BLOCK 64
+
+enum _MpPgMsgType : EngUInt8
+{
+    WANT_INITIAL_MSG_S = 71,
+    PLAYER_IN_MENUS_S = 72,
+    WANT_PLAYER_DETAILS_S = 73,
+    PLAYER_DETAILS_S = 74,
+    DID_SERVER_GET_AVATARS_S = 75,
+    WANT_AVATAR_S = 76,
+    AVATAR_DETAILS_S = 77,
+    AVATAR_PART_S = 78,
+    CLIENT_GOT_AVATARS_S = 79,
+    WANT_SERVER_VARS_S = 80,
+    WANT_PLAYER_SETTINGS_S = 81,
+    PLAYER_SETTINGS_S = 82,
+    RESUME_GAME_TURN_RESPONSE_S = 83,
+    WANT_RESUME_GAME_DATA_S = 84,
+    RESUME_GAME_DATA_S = 85,
+    CANCEL_RESUME_GAME_S = 86,
+    CHAT_S = 87,
+    START_BUTTON_S = 88,
+    PING_S = 89,
+    GAME_SUSPENDED_S = 90,
+    GAME_END_REQUEST_S = 91,
+    GAME_ENDED_S = 92,
+    PLAYER_LEAVE_REQUEST_S = 93,
+    PLAYER_LEFT_S = 94,
+    INITIAL_MSG_C = 100,
+    WANT_PLAYER_DETAILS_C = 101,
+    PLAYER_DETAILS_C = 102,
+    WANT_AVATAR_C = 103,
+    AVATAR_DETAILS_C = 104,
+    AVATAR_PART_C = 105,
+    SERVER_GOT_AVATARS_C = 106,
+    DID_CLIENT_GET_AVATARS_C = 107,
+    SERVER_VARS_C = 108,
+    WANT_PLAYER_SETTINGS_C = 109,
+    PLAYER_SETTINGS_C = 110,
+    RESUME_GAME_TURN_C = 111,
+    WANT_RESUME_GAME_DATA_C = 112,
+    RESUME_GAME_DATA_C = 113,
+    RESUME_GAME_READY_C = 114,
+    CANCEL_RESUME_GAME_C = 115,
+    CHAT_C = 116,
+    START_BUTTON_C = 117,
+    START_GAME_C = 118,
+    PING_C = 119,
+    GAME_SUSPENDED_C = 120,
+    GAME_END_REQUEST_C = 121,
+    GAME_ENDED_C = 122,
+    PLAYER_LEAVE_REQUEST_C = 123,
+    PLAYER_LEFT_C = 125,
+    IN_GAME = 126,
+    NOT_IN_GAME = 127,
+};
+
+// The kind of event the game's message callback receives.
+enum _MpPgMessageType
+{
+    MPPG_MESSAGE_USER = 1,
+};
+
+// Why a player left.
+enum _MpPgPlayerLeftReason : EngInt32
+{
+    MPPG_LEFT_NONE = 0,
+    MPPG_LEFT_QUIT = 1,
+    MPPG_LEFT_AGREED = 2,
+    MPPG_LEFT_CLOSED_IN_GAME = 3,
+    MPPG_LEFT_IDLE = 4,
+    MPPG_LEFT_QUIT_BEFORE_GAME = 5,
+    MPPG_LEFT_CONNECTION_LOST = 6,
+    MPPG_LEFT_HOST_UNREACHABLE = 7,
+    MPPG_LEFT_SETUP_ERROR = 8,
+};
+
+// A player's details (host byte order in memory). `state`: 0 not asked,
+// 1 asked, 2 received, 10 or more complete.
+#define MPPG_DETAILS_NOT_ASKED 0
+#define MPPG_DETAILS_ASKED 1
+#define MPPG_DETAILS_RECEIVED 2
+#define MPPG_DETAILS_COMPLETE 10
+struct _MpPgPlayerDetails
+{
+    EngUInt8 state;
+    EngInt32 playerId;
+    EngUInt16 userId;
+    char name[MPPG_NAME_SIZE];
+    char country[MPPG_COUNTRY_SIZE];
+    char platform;
+    EngUInt16 rating;
+    EngUInt16 previousRating;
+    MpBaseAddress address;
+    char guidText[MPPG_GUID_TEXT_SIZE];
+    EngUInt8 accountFlag;
+};
+// The 188 bytes of the wire layout, multi-byte numbers in network order. The
+// reader terminates every text and fails on a null pointer.
+void MpPgPlayerDetailsWrite(const _MpPgPlayerDetails* details, EngUInt8 out[MPPG_PLAYER_DETAILS_SIZE]);
+bool MpPgPlayerDetailsRead(const EngUInt8* in, _MpPgPlayerDetails* details);
+// PLAYER_DETAILS_S and _C: the player number, three zero bytes and the details.
+void MpPgMsgPlayerDetailsWrite(int player, const _MpPgPlayerDetails* details,
+                               EngUInt8 out[MPPG_MSG_PLAYER_DETAILS_SIZE]);
+
+// What only the host keeps of each player.
+struct _MpPgServerPlayerInfo
+{
+    EngUInt16 rating;
+    EngUInt16 previousRating;
+    MpBaseAddress address;
+};
+
+// A player's game settings block, owned by the session.
+struct _MpPgPlayerSettings
+{
+    EngUInt8 state;
+    EngUInt32 size;
+    EngUInt8* data;
+};
+
+// The pre-game screen's controls of one player slot; any may be null.
+struct _MpPgPlayerButtons
+{
+    MWinButton* nameButton;
+    MWinButton* flagButton;
+    MWinButton* platformButton;
+    MWinTabPanel* tabPanel;
+};
+
+// What the game's message callback receives.
+struct _MpPgMessageInfo
+{
+    EngInt8 fromPlayer;
+    EngUInt8 type;
+    const void* data;
+    EngUInt32 size;
+};
+
+// The pre-game screen's callbacks: the session passes itself first, the
+// screen's context last.
+typedef bool (*MpPgInitCB)(MpPreGameControl* session, void* context);
+typedef void (*MpPgButtonsCB)(MpPreGameControl* session, void* context);
+// Mode 1 (host): *data becomes a new block of *size bytes that the session
+// frees with EngFree. Mode 0 (player): applies the *size bytes at *data.
+typedef bool (*MpPgServerVarsCB)(MpPreGameControl* session, char mode, void** data, EngUInt32* size,
+                                 void* context);
+// A null buffer asks only for the size; otherwise fills *size bytes.
+typedef bool (*MpPgSettingsCB)(MpPreGameControl* session, void* buffer, EngUInt32* size, void* context);
+typedef bool (*MpPgStartGameCB)(MpPreGameControl* session, void* context);
+typedef void (*MpPgReturnToScreenCB)(MpPreGameControl* session, void* context);
+typedef void (*MpPgGraphicsCB)(MpPreGameControl* session, char created, void* context);
+typedef bool (*MpPgWaitedOnCB)(MpPreGameControl* session, char questionVoid, void* context);
+typedef void (*MpPgGameEndedFromLeavingCB)(MpPreGameControl* session, int player, int reason, void* context);
+typedef bool (*MpPgTakeOverCB)(MpPreGameControl* session, int player, int reason, char check, void* context);
+typedef void (*MpPgDisconnectedCB)(MpPreGameControl* session, int reason, const char* text, void* context);
+
+struct _MpPgScreenCallbacks
+{
+    MpPgInitCB init;
+    MpPgButtonsCB setupButtons;
+    MpPgButtonsCB buttonsUpdated;
+    MpPgButtonsCB buttonsCleared;
+    MpPgServerVarsCB serverVars;
+    MpPgSettingsCB settings;
+    MpPgStartGameCB startGame;
+    MpPgReturnToScreenCB returnToScreen;
+    MpPgGraphicsCB graphics;
+    MpPgWaitedOnCB waitedOn;
+    MpPgGameEndedFromLeavingCB gameEndedFromLeaving;
+    MpPgTakeOverCB takeOver;
+    MpPgDisconnectedCB disconnected;
+    void* context;
+};
+
+// The game's message callbacks: true when it handled the message.
+typedef bool (*MpPgMessageCB)(char toServer, _MpPgMessageType kind, const _MpPgMessageInfo* info, void* context);
+typedef const char* (*MpPgMessageNameCB)(EngUInt8 type, void* context);
+// Called once: 1 when the first answer shows the session works, 0 from Exit.
+typedef void (*MpPgSetupResultCB)(char result, void* context);
+
+// Requests (end of game, leaving) with their answers: 0 none, 1 no, 2 yes.
+struct _MpPgRequest
+{
+    EngUInt8 active;
+    EngInt8 requester;
+    double timeout;
+    EngUInt8 answers[MPPG_MAX_PLAYERS];
+};
+
+// Requests, leaving, suspension, disconnection and the timers; cleared
+// together by ResetSessionVars.
+struct _MpPgSessionVars
+{
+    EngUInt8 waitingForInitialMsg;
+    double nextInitialMsgRequest;
+    _MpPgRequest endRequest;
+    _MpPgRequest leaveRequest;
+    void (*endOrQuitPopupCB)(void*);
+    void* endOrQuitPopupContext;
+    EngUInt8 gameEndedState;
+    EngInt8 gameEndedPlayer;
+    EngUInt8 anySuspended;
+    EngUInt8 suspended[MPPG_MAX_PLAYERS];
+    double suspendedSince[MPPG_MAX_PLAYERS];
+    EngUInt8 localLeftState;
+    EngInt32 localLeftReason;
+    double localLeftDelayEnd;
+    EngUInt8 playerLeft[MPPG_MAX_PLAYERS];
+    EngInt32 playerLeftReason[MPPG_MAX_PLAYERS];
+    EngInt8 pendingHostChange;
+    EngInt8 pendingTakeOverPlayer;
+    EngInt32 pendingTakeOverReason;
+    EngInt8 lastPlayerLeft;
+    double lastPlayerLeftTime;
+    EngUInt8 localDisconnected;
+    double localDisconnectedSince;
+    double localNextReconnect;
+    double hostSilenceDeadline;
+    EngInt16 hostMissed;
+    EngUInt8 anyPlayerDisconnected;
+    double disconnectedSince[MPPG_MAX_PLAYERS];
+    double reconnectedAt[MPPG_MAX_PLAYERS];
+    double nextPingCheck;
+    double nextPing[MPPG_MAX_PLAYERS];
+    double lastHeard[MPPG_MAX_PLAYERS];
+    EngInt16 missedPings[MPPG_MAX_PLAYERS];
+    double lastTick;
+    double nextTickCheck;
+    EngUInt8 noInternet;
+    double noInternetSince;
+    double lastInternetLoss;
+    double nextInternetCheck;
+    EngUInt8 idleState;
+    double idleSince;
+    double nextIdleCheck;
+};
+
+class MpPreGameControl
+{
+  public:
+    explicit MpPreGameControl(GameRegistry* game);
+    ~MpPreGameControl();
+    MpPreGameControl(const MpPreGameControl&) = delete;
+    MpPreGameControl& operator=(const MpPreGameControl&) = delete;
+
+    // Set-up from the started table: the peer is taken over.
+    bool SetupFromConnectedGame(EngUInt8 gameType, _MpSystemConnectedGame* connectedGame,
+                                MpPgSetupResultCB resultCB, void* resultContext, char logDetails,
+                                char chatLogLevel);
+    void SetupScreenCallbacks(MpPgInitCB init, MpPgButtonsCB setupButtons, MpPgButtonsCB buttonsUpdated,
+                              MpPgButtonsCB buttonsCleared, MpPgServerVarsCB serverVars, MpPgSettingsCB settings,
+                              MpPgStartGameCB startGame, MpPgReturnToScreenCB returnToScreen,
+                              MpPgGraphicsCB graphics, MpPgWaitedOnCB waitedOn,
+                              MpPgGameEndedFromLeavingCB gameEndedFromLeaving, MpPgTakeOverCB takeOver,
+                              MpPgDisconnectedCB disconnected, void* context);
+    void SetChatDisplayVars(EngUInt8* sizeOption, EngUInt8* alphaOption);
+    void UpdateChatFromDisplayVars();
+    void SetLogFlags(char notes, char messageNotes, char resumeNotes, char avatarNotes);
+    MpChat* GetChat() { return chat; }
+    EngIndexedList* GetChatLog() { return chatLog; }
+    void ClearChatLog();
+    void Exit();
+    void ResetForRestartingAfterGameEnd();
+    void ResetSessionVars();
+
+    // Getters ("Bad player num %d." and null out of range).
+    _MpPgPlayerDetails* GetPlayerDetails(int player);
+    const char* GetPlayerName(int player);
+    _MpPgPlayerSettings* GetPlayerSettings(int player);
+    _MpPgPlayerButtons* GetPlayerButtons(int player);
+    const char* GetLocalPlayerName();
+    bool IsSetup();
+    bool IsOk();
+    int GetLocalPlayerNum() const { return localPlayerNum; }
+    int GetNumPlayers() const { return numPlayers; }
+    int GetServerPlayerNum() const { return serverPlayerNum; }
+    EngUInt8 GetGameType() const { return gameType; }
+    bool IsHosting() const { return hosting != 0; }
+    bool IsRated() const { return rated != 0; }
+    bool IsLanGame() const { return lanGame != 0; }
+    int GetStartState() const { return startState; }
+    int GetPreGameState() const { return preGameState; }
+    bool IsWaitingForInitialMsg() const { return session.waitingForInitialMsg != 0; }
+    const MpBasePeerID& GetOwnPeerID() const { return ownPeerID; }
+    MpBasePeer* GetPeer() { return &peer; }
+    const _MpPgScreenCallbacks& GetScreenCallbacks() const { return screenCallbacks; }
+    const _MpPgSessionVars& GetSessionVars() const { return session; }
+    const MpBaseAddress* GetPlayerAddress(int player);
+    _MpPgServerPlayerInfo* GetServerPlayerInfo(int player);
+
+    // Players who left (the rules fill the reasons in).
+    bool HasPlayerLeft(int player);
+    bool AreOtherPlayersStillIn();
+    // A player left (fromMessage: a PLAYER_LEFT_C told so); a repeat is ignored.
+    bool PlayerLeft(int player, int reason, char fromMessage, char wait);
+    // The local player leaves the session with the reason.
+    bool LocalPlayerLeft(int reason);
+
+    // Messages: sending, receiving and routing.
+    bool MessagesSendMessageToServer(EngUInt8 type, const void* data, EngUInt32 size, char compress);
+    bool MessagesDoSendMessageFromServerToPlayers(int target, int excluded, EngUInt8 type, const void* data,
+                                                  EngUInt32 size);
+    bool MessagesSendMessageFromServerToPlayer(int target, EngUInt8 type, const void* data, EngUInt32 size);
+    bool MessagesSendMessageFromServerToAllPlayers(EngUInt8 type, const void* data, EngUInt32 size);
+    bool MessagesSendMessageFromServerToOtherPlayers(int excluded, EngUInt8 type, const void* data,
+                                                     EngUInt32 size);
+    void MessagesGetMessages();
+    void MessagesCheckConnections();
+    bool IncomingMessage(const MpBasePeerID* sender, char toServer, int senderPlayer, EngUInt8 type,
+                         const void* data, EngUInt32 size, char compressed);
+    bool IncomingMessageForServer(const MpBasePeerID* sender, int senderPlayer, EngUInt8 type, const void* data,
+                                  EngUInt32 size);
+    bool IncomingMessageForClient(const MpBasePeerID* sender, int senderPlayer, EngUInt8 type, const void* data,
+                                  EngUInt32 size);
+    bool SetupUserMessageCallbacks(MpPgMessageCB messageCB, MpPgMessageNameCB nameCB, void* context);
+    const char* MessageNameCB(EngUInt8 type);
+    int GetPlayerNumberFromGUID(const MpBasePeerID* guid, char allowOwn);
+    void MessagesConvertPlayerDetails(_MpPgPlayerDetails* details, char toNetwork);
+    bool MessagesProcessIncomingPlayerDetailsMessage(const EngUInt8* message, EngUInt32 size, char atHost);
+    // Signs of life for the connection watch.
+    void MessagesServerGotAValidMessageFromClient(int player);
+    void MessagesClientGotAValidMessageFromServer();
+
+    // For tests: the session's clock is the engine's frame time.
+    static double Now();
+
+  private:
+    void FullReset(bool firstTime);
+    void ResetPeerAndPlayers(bool firstTime);
+    void FreePlayersData();
+    void DestroyChatAndPeer();
+    void ResetForNewSession();
+    bool Lock();
+    void Unlock();
+    void Note(const char* format, ...) ENG_PRINTF(2, 3);
+    void MessageNote(int level, const char* format, ...) ENG_PRINTF(3, 4);
+    void Warning(const char* format, ...) ENG_PRINTF(2, 3);
+    const char* GameName() const;
+    bool IsLocalAddress(const NetSystemAddress& address);
+    bool UpdateExtraPlayerDetailsOnServer(int player);
+    bool HandleProgramMessage(NetPacket* packet);
+    static void ChatSendTextCB(const char* playerName, const char* text, void* context);
+
+    GameRegistry* game;
+    MpChat* chat;
+    EngInt16 localPlayerNum;
+    EngInt32 localPlayerId;
+    EngInt16 numPlayers;
+    EngUInt8 gameType;
+    EngUInt8 rated;
+    EngUInt8 lanGame;
+    _MpPgServerPlayerInfo serverPlayerInfo[MPPG_MAX_PLAYERS];
+    _MpPgPlayerDetails playerDetails[MPPG_MAX_PLAYERS];
+    _MpPgPlayerSettings playerSettings[MPPG_MAX_PLAYERS];
+    MpBasePeerID playerPeerIDs[MPPG_MAX_PLAYERS];
+    MpBaseAddress playerAddresses[MPPG_MAX_PLAYERS];
+    float leftPlayerColour[4];
+    char cellText[MPPG_CELL_TEXT_SIZE];
+    EngIndexedList* chatLog;
+    _MpPgScreenCallbacks screenCallbacks;
+    MpPgSetupResultCB setupResultCB;
+    void* setupResultContext;
+    EngUInt8* chatSizeOption;
+    EngUInt8* chatAlphaOption;
+    MWinButton* startButton;
+    MWinButton* statusButton;
+    _MpPgPlayerButtons playerButtons[MPPG_MAX_PLAYERS];
+    MWinTabPanel* playersTabPanel;
+    EngUInt8 haveAllDetails;
+    EngUInt8 avatarRebuildRequest;
+    EngUInt8 gotServerVars;
+    double nextServerVarsRequest;
+    EngUInt8 buttonsUpdatePending;
+    EngUInt8 allPressedStart;
+    double nextDetailsCheck;
+    double detailsDeadlines[MPPG_MAX_PLAYERS];
+    double settingsDeadlines[MPPG_MAX_PLAYERS];
+    EngUInt8 pressedStart[MPPG_MAX_PLAYERS];
+    double startTime;
+    EngUInt8 startState;
+    char messageName[MPPG_MESSAGE_NAME_SIZE];
+    EngMutex* lock;
+    MpBasePeer peer;
+    MpBasePeerID ownPeerID;
+    MpBaseAddress hostAddress;
+    MpBasePeerID hostPeerID;
+    EngUInt8 hosting;
+    EngInt32 serverPlayerNum;
+    _MpPgSessionVars session;
+    MpPgMessageCB messageCB;
+    MpPgMessageNameCB messageNameCB;
+    void* messageContext;
+    EngInt32 preGameState;
+    EngUInt8 logFlags[4];
+    double logThrottles[4];
+};

@@ -1,0 +1,493 @@
+// The peer session between the programs of one network game: its set-up from
+// a started table, the message frame, sending through the host and
+// receiving. Two sessions talk over the in-memory network on its fake clock,
+// or over real ENet peers on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EngDebug.h"
+#include "EngFrameHooks.h"
+#include "EngLogProbe.h"
+#include "EngMain.h"
+#include "EngZlib.h"
+#include "Game.h"
+#include "MpBase.h"
+#include "MpPreGameControl.h"
+#include "MpSystem.h"
+#include "NetPeerEnet.h"
+#include "NetPeerMemory.h"
+#include "PlatClock.h"
+#include "Program.h"
+
+namespace
+{
+bool LogHas(const std::string& text)
+{
+    for (int i = 0; i < DebugGetNumMessages(); i++)
+        if (std::string(DebugGetMessage(i)).find(text) != std::string::npos) return true;
+    return false;
+}
+
+// What the screen and the owner see of one session.
+struct Calls
+{
+    std::vector<std::string> order;
+};
+
+bool InitCB(MpPreGameControl*, void* context)
+{
+    ((Calls*)context)->order.push_back("init");
+    return true;
+}
+
+void ResultCB(char result, void* context) { ((Calls*)context)->order.push_back("result:" + std::to_string(result)); }
+
+// One program: its peer, its session and what its callbacks saw.
+struct Side
+{
+    NetPeer* net = nullptr;
+    std::unique_ptr<MpPreGameControl> session;
+    Calls calls;
+    _MpSystemConnectedGame record{};
+    bool handedOver = false; // a set-up took the peer
+};
+
+class MpPreGameControlTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        EngMainResetForTests();
+        DebugResetForTests();
+        MpBaseSetup(0);
+    }
+    void TearDown() override
+    {
+        // The sessions own their peers; they go before the network.
+        for (auto& side : sides)
+        {
+            side->session.reset();
+            if (!side->handedOver) delete side->net;
+        }
+        sides.clear();
+        memory.reset();
+        MpBaseExit();
+        eng_main_time = 0.0;
+        EngMainResetForTests();
+    }
+
+    void UseMemoryNetwork()
+    {
+        memory.reset(new NetMemoryNetwork());
+        memory->InstallFakeClock();
+        eng_main_time = memory->Now();
+    }
+
+    Side& AddSide(const char* ip = "127.0.0.1")
+    {
+        sides.emplace_back(new Side());
+        Side& side = *sides.back();
+        if (memory)
+            side.net = new NetPeerMemory(memory.get(), ip);
+        else
+            side.net = new NetPeerEnet();
+        EXPECT_EQ(side.net->Startup(8, 0, memory ? nullptr : "127.0.0.1"), NET_STARTED);
+        side.net->SetMaximumIncomingConnections(8);
+        side.session.reset(new MpPreGameControl(&game));
+        side.session->SetupScreenCallbacks(InitCB, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr, nullptr, nullptr, nullptr, nullptr, &side.calls);
+        return side;
+    }
+
+    // Lets time pass (fake or real) and both sessions take their messages.
+    void Pump(double seconds = 0.05)
+    {
+        if (memory)
+            memory->Advance(seconds);
+        else
+            PlatClockSleepMs(2);
+        eng_main_time = PlatClockNowSeconds();
+        for (auto& side : sides)
+            if (side->session) side->session->MessagesGetMessages();
+    }
+    bool PumpUntil(const std::function<bool()>& condition, double timeout = 5.0)
+    {
+        double end = PlatClockNowSeconds() + timeout;
+        while (!condition())
+        {
+            if (PlatClockNowSeconds() > end) return false;
+            Pump();
+        }
+        return true;
+    }
+
+    // The player's peer connects to the host's, as the lobby left them.
+    void Connect(Side& player, Side& host)
+    {
+        NetSystemAddress address = host.net->GetMyBoundAddress();
+        char ip[24];
+        address.ToString(false, ip, sizeof(ip));
+        ASSERT_EQ(player.net->Connect(ip, address.port), NET_CONNECTION_ATTEMPT_STARTED);
+        ASSERT_TRUE(PumpUntilConnected(player, host));
+    }
+    bool PumpUntilConnected(Side& player, Side& host)
+    {
+        bool accepted = false, incoming = false;
+        double end = PlatClockNowSeconds() + 5.0;
+        while (!(accepted && incoming) && PlatClockNowSeconds() < end)
+        {
+            if (memory)
+                memory->Advance(0.02);
+            else
+                PlatClockSleepMs(2);
+            while (NetPacket* p = player.net->Receive())
+            {
+                accepted |= p->data[0] == NET_ID_CONNECTION_REQUEST_ACCEPTED;
+                player.net->DeallocatePacket(p);
+            }
+            while (NetPacket* p = host.net->Receive())
+            {
+                incoming |= p->data[0] == NET_ID_NEW_INCOMING_CONNECTION;
+                host.net->DeallocatePacket(p);
+            }
+        }
+        eng_main_time = PlatClockNowSeconds();
+        return accepted && incoming;
+    }
+
+    // The started table as the lobby hands it over.
+    void FillRecord(Side& side, bool host, int localPlayer, int numPlayers, Side* hostSide,
+                    const std::vector<Side*>& players)
+    {
+        _MpSystemConnectedGame& r = side.record;
+        memset(&r, 0, sizeof(r));
+        strcpy(r.name, "Table");
+        r.isHost = host ? 1 : 0;
+        r.peer.peer = side.net;
+        MpBaseSetPeerIDFromGuid(&r.hostPeerId, hostSide->net->GetMyGUID());
+        r.localId = 1001 + localPlayer;
+        r.localUserId = (EngUInt16)(100 + localPlayer);
+        snprintf(r.localName, sizeof(r.localName), "Player%d", localPlayer);
+        strcpy(r.localCountry, "GB");
+        r.localDevice = 'W';
+        r.localPlayerNum = localPlayer;
+        r.numPlayers = numPlayers;
+        for (size_t i = 0; i < players.size(); i++)
+        {
+            MpBaseSetPeerIDFromGuid(&r.players[i].peerId, players[i]->net->GetMyGUID());
+            r.players[i].id = 1001 + (int)i;
+            r.players[i].level = (EngUInt16)(40 + i);
+            snprintf(r.players[i].name, sizeof(r.players[i].name), "Player%d", (int)i);
+        }
+    }
+    bool Setup(Side& side)
+    {
+        side.handedOver = true;
+        return side.session->SetupFromConnectedGame(MPS_GAME_TYPE_PRIVATE, &side.record, ResultCB, &side.calls, 1,
+                                                    0);
+    }
+
+    // A host and a player connected and set up; the player has its initial message.
+    void StartTwo(const char* playerIp = "127.0.0.1")
+    {
+        Side& host = AddSide();
+        Side& player = AddSide(playerIp);
+        Connect(player, host);
+        FillRecord(host, true, 0, 2, &host, {&host, &player});
+        FillRecord(player, false, 1, 2, &host, {&host, &player});
+        ASSERT_TRUE(Setup(host));
+        ASSERT_TRUE(Setup(player));
+        ASSERT_TRUE(PumpUntil([&] { return !player.session->IsWaitingForInitialMsg(); }));
+    }
+
+    // A raw program message from one side's peer to the other's.
+    void SendRaw(Side& from, Side& to, std::vector<EngUInt8> bytes)
+    {
+        MpBasePeerID target;
+        MpBaseSetPeerIDFromGuid(&target, to.net->GetMyGUID());
+        MpBasePeer peer = {from.net, 0};
+        ASSERT_TRUE(MpBaseSendMessageFromPeerToPeer(&peer, &target, bytes.data(), (unsigned)bytes.size(), 1, 0));
+    }
+
+    Program program;
+    Game game{&program, nullptr, -1};
+    std::unique_ptr<NetMemoryNetwork> memory;
+    std::vector<std::unique_ptr<Side>> sides;
+};
+} // namespace
+
+TEST_F(MpPreGameControlTest, ALoneHostHasItsAnswerDuringTheSetUpBeforeItsInitCallback)
+{
+    UseMemoryNetwork();
+    Side& host = AddSide();
+    FillRecord(host, true, 0, 1, &host, {&host});
+    ASSERT_TRUE(Setup(host));
+    EXPECT_EQ(host.calls.order, (std::vector<std::string>{"result:1", "init"}));
+    EXPECT_TRUE(host.session->IsSetup());
+    EXPECT_EQ(host.session->GetNumPlayers(), 1);
+    EXPECT_EQ(host.session->GetPreGameState(), 1) << "a previous game to resume is looked for first";
+    EXPECT_EQ(host.record.peer.peer, nullptr) << "the peer now belongs to the session";
+    EXPECT_NE(host.session->GetChat(), nullptr);
+
+    // A second set-up replaces the chat panel.
+    FillRecord(host, true, 0, 1, &host, {&host});
+    ASSERT_TRUE(Setup(host));
+    EXPECT_TRUE(EngLogHasError("Chat already existed."));
+
+    // The getters refuse what lies outside the session.
+    DebugResetForTests();
+    EXPECT_EQ(host.session->GetPlayerSettings(11), nullptr);
+    EXPECT_TRUE(EngLogHasError("Bad player num 11."));
+    EXPECT_EQ(host.session->GetPlayerDetails(1), nullptr);
+    EXPECT_TRUE(EngLogHasError("Bad player num 1."));
+    EXPECT_NE(host.session->GetPlayerSettings(10), nullptr);
+    EXPECT_NE(host.session->GetPlayerDetails(0), nullptr);
+}
+
+TEST_F(MpPreGameControlTest, ASetUpRefusesABadTable)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(_MpSystemConnectedGame&)> spoil;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"12 players", [](_MpSystemConnectedGame& r) { r.numPlayers = 12; }, "Bad num players: 12"},
+        {"no players", [](_MpSystemConnectedGame& r) { r.numPlayers = 0; }, "Bad num players: 0"},
+        {"id 1000", [](_MpSystemConnectedGame& r) { r.localId = 1000; }, "Bad local player (pid: 1000"},
+        {"user id 0", [](_MpSystemConnectedGame& r) { r.localUserId = 0; }, "Bad local player ("},
+        {"no name", [](_MpSystemConnectedGame& r) { r.localName[0] = 0; }, "Bad local player ("},
+        {"host not player 0", [](_MpSystemConnectedGame& r) { r.localPlayerNum = 1; }, "Bad local player num 1"},
+        {"a player without GUID",
+         [](_MpSystemConnectedGame& r) {
+             r.numPlayers = 2;
+             MpBaseResetPeerID(&r.players[1].peerId);
+         },
+         "Player 1 has not GUID"},
+        {"a player not connected",
+         [](_MpSystemConnectedGame& r) {
+             r.numPlayers = 2;
+             r.players[1].peerId.guid.g = 12345;
+         },
+         "Could not find player 1 (12345)."},
+    };
+    UseMemoryNetwork();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DebugResetForTests();
+        Side& host = AddSide();
+        FillRecord(host, true, 0, 1, &host, {&host});
+        c.spoil(host.record);
+        EXPECT_FALSE(Setup(host));
+        EXPECT_TRUE(EngLogHasError(c.error)) << EngLogErrorRecords();
+        EXPECT_TRUE(host.calls.order.empty());
+    }
+    // Without an init callback nothing is set up.
+    Side& bare = AddSide();
+    bare.session->SetupScreenCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    FillRecord(bare, true, 0, 1, &bare, {&bare});
+    EXPECT_FALSE(Setup(bare));
+    EXPECT_TRUE(EngLogHasError("No init CB setup."));
+}
+
+TEST_F(MpPreGameControlTest, APlayerIsAnsweredByTheHostAndAnExitBeforeThatReportsFailure)
+{
+    UseMemoryNetwork();
+    StartTwo();
+    Side& host = *sides[0];
+    Side& player = *sides[1];
+    EXPECT_EQ(host.calls.order, (std::vector<std::string>{"result:1", "init"}));
+    EXPECT_EQ(player.calls.order, (std::vector<std::string>{"init", "result:1"}));
+    EXPECT_EQ(player.session->GetNumPlayers(), 2);
+    EXPECT_EQ(player.session->GetServerPlayerNum(), 0);
+    EXPECT_TRUE(player.session->IsSetup());
+
+    // A third program whose host never answers: its exit reports the failure.
+    Side& late = AddSide();
+    Side& silent = AddSide();
+    Connect(late, silent);
+    FillRecord(late, false, 1, 2, &silent, {&silent, &late});
+    ASSERT_TRUE(Setup(late));
+    EXPECT_EQ(late.calls.order, (std::vector<std::string>{"init"}));
+    late.session->Exit();
+    EXPECT_EQ(late.calls.order, (std::vector<std::string>{"init", "result:0"}));
+    EXPECT_TRUE(EngLogHasError("Game did not start correctly."));
+    EXPECT_EQ(late.session->GetLocalPlayerNum(), -1);
+    EXPECT_EQ(late.session->GetPeer()->peer, nullptr);
+}
+
+TEST_F(MpPreGameControlTest, TwoLoopbackProgramsPlayOnALan)
+{
+    StartTwo();
+    EXPECT_TRUE(sides[0]->session->IsLanGame());
+    EXPECT_TRUE(sides[1]->session->IsLanGame());
+}
+
+TEST_F(MpPreGameControlTest, APlayerAtAPublicAddressMakesTheHostsGameNoLanGame)
+{
+    UseMemoryNetwork();
+    StartTwo("203.0.113.7");
+    EXPECT_FALSE(sides[0]->session->IsLanGame());
+    const MpBaseAddress* seen = sides[0]->session->GetPlayerAddress(1);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_STREQ(seen->ip, "203.0.113.7");
+    EXPECT_EQ(sides[0]->session->GetServerPlayerInfo(1)->rating, 41) << "the player list's level stands first";
+}
+
+TEST_F(MpPreGameControlTest, MalformedAndForeignPacketsAreDropped)
+{
+    UseMemoryNetwork();
+    StartTwo();
+    Side& host = *sides[0];
+    Side& player = *sides[1];
+    struct Case
+    {
+        std::vector<EngUInt8> bytes;
+        const char* note;
+    };
+    const std::vector<Case> cases = {
+        {{98, 72, 10}, "MPPG> Unexpected or invalid user message ("},
+        {{98, 72, 12, 0, 1}, "MPPG> Unexpected message [72,12]."},
+        // A lobby START_GAME from table 2600 puts 10 where the direction sits.
+        {{98, 8, 0x0A, 0x28, 0, 1}, "MPPG> Ignoring MPS START GAME message."},
+        {{60, 1, 2, 3}, "MPPG> Unexpected or invalid user message ("},
+    };
+    host.session->SetLogFlags(1, 0, 0, 0);
+    for (const Case& c : cases)
+    {
+        DebugResetForTests();
+        SendRaw(player, host, c.bytes);
+        ASSERT_TRUE(PumpUntil([&] { return LogHas(c.note); })) << c.note;
+        EXPECT_FALSE(LogHas("Got unknown user message"));
+        EXPECT_FALSE(host.session->HasPlayerLeft(0));
+    }
+}
+
+TEST_F(MpPreGameControlTest, MessagesBeforeTheInitialMessageAreIgnored)
+{
+    UseMemoryNetwork();
+    Side& host = AddSide();
+    Side& player = AddSide();
+    Connect(player, host);
+    FillRecord(player, false, 1, 2, &host, {&host, &player});
+    ASSERT_TRUE(Setup(player));
+    player.session->SetLogFlags(1, 0, 0, 0);
+    // The host's peer, not yet a session, tells of a leaver.
+    SendRaw(host, player, {98, PLAYER_LEFT_C, 11, 0, 0, 6});
+    ASSERT_TRUE(PumpUntil([&] { return LogHas("Ignoring message PLAYER_LEFT_C as still waiting"); }));
+    EXPECT_FALSE(player.session->HasPlayerLeft(0));
+    // Then the initial message, and a leaver counts.
+    SendRaw(host, player, {98, INITIAL_MSG_C, 11, 0, 2});
+    ASSERT_TRUE(PumpUntil([&] { return !player.session->IsWaitingForInitialMsg(); }));
+    SendRaw(host, player, {98, PLAYER_LEFT_C, 11, 0, 0, 6});
+    EXPECT_TRUE(PumpUntil([&] { return player.session->HasPlayerLeft(0); }));
+}
+
+TEST_F(MpPreGameControlTest, AMessageToAllReachesTheHostsOwnPlayerFirstAndSkipsLeavers)
+{
+    UseMemoryNetwork();
+    StartTwo();
+    Side& host = *sides[0];
+    Side& player = *sides[1];
+    // The host's own player processes this first and marks player 1 as left,
+    // so player 1 is not sent it.
+    const EngUInt8 left[2] = {1, 6};
+    EXPECT_TRUE(host.session->MessagesSendMessageFromServerToAllPlayers(PLAYER_LEFT_C, left, 2));
+    EXPECT_TRUE(host.session->HasPlayerLeft(1));
+    // Nor anything after it; a message for the host's player alone stays local.
+    const EngUInt8 host_left[2] = {0, 2};
+    EXPECT_FALSE(host.session->MessagesSendMessageFromServerToPlayer(1, PLAYER_LEFT_C, host_left, 2));
+    EXPECT_TRUE(LogHas("Not sending message PLAYER_LEFT_C to player 1 as player has left."));
+    for (int i = 0; i < 40; i++)
+        Pump();
+    EXPECT_FALSE(player.session->HasPlayerLeft(1));
+    EXPECT_FALSE(player.session->HasPlayerLeft(0));
+
+    // A player's message to the server goes through the network; the host's stays home.
+    const EngUInt8 player_left[2] = {1, 6};
+    host.session->SetLogFlags(1, 0, 0, 0);
+    DebugResetForTests();
+    EXPECT_TRUE(player.session->MessagesSendMessageToServer(PLAYER_LEFT_S, player_left, 2, 1));
+    ASSERT_TRUE(PumpUntil([&] { return LogHas("Player 1 has already left."); }));
+}
+
+TEST_F(MpPreGameControlTest, NamesAndOversizedCompressedPayloads)
+{
+    UseMemoryNetwork();
+    StartTwo();
+    Side& host = *sides[0];
+    Side& player = *sides[1];
+    EXPECT_STREQ(host.session->MessageNameCB(PLAYER_LEFT_C), "PLAYER_LEFT_C");
+    EXPECT_STREQ(host.session->MessageNameCB(124), "?_124");
+    EXPECT_TRUE(EngLogHasError("Unknown user message 124."));
+    EXPECT_STREQ(host.session->MessageNameCB(2), "Game_2");
+
+    // A compressed payload that inflates past 16 KB is refused.
+    std::vector<EngUInt8> big(20000, 0);
+    big[0] = 1;
+    big[1] = 6;
+    DebugResetForTests();
+    ASSERT_TRUE(player.session->MessagesSendMessageToServer(PLAYER_LEFT_S, big.data(), (EngUInt32)big.size(), 1));
+    ASSERT_TRUE(PumpUntil([&] { return EngLogHasError("Could not uncompress data."); }));
+    EXPECT_FALSE(host.session->HasPlayerLeft(1));
+
+    // The game's callback cannot come before the game starts.
+    EXPECT_FALSE(host.session->SetupUserMessageCallbacks(
+        [](char, _MpPgMessageType, const _MpPgMessageInfo*, void*) { return true; }, nullptr, nullptr));
+    EXPECT_TRUE(EngLogHasError("Game not started."));
+    EXPECT_TRUE(host.session->SetupUserMessageCallbacks(nullptr, nullptr, nullptr));
+}
+
+TEST(MpPgPlayerDetails, TheWireLayoutHoldsEveryFieldAtItsOffset)
+{
+    _MpPgPlayerDetails d;
+    memset(&d, 0, sizeof(d));
+    d.state = 10;
+    d.playerId = 0x01020304;
+    d.userId = 30090;
+    strcpy(d.name, "Mabel");
+    strcpy(d.country, "GB");
+    d.platform = 'W';
+    d.rating = 1500;
+    d.previousRating = 1480;
+    strcpy(d.address.ip, "10.0.0.2");
+    d.address.port = 43310;
+    strcpy(d.guidText, "1234567");
+    d.accountFlag = 2;
+    EngUInt8 wire[MPPG_PLAYER_DETAILS_SIZE];
+    MpPgPlayerDetailsWrite(&d, wire);
+    EXPECT_EQ(wire[4], 1);
+    EXPECT_EQ(wire[7], 4);
+    EXPECT_EQ(wire[8] * 256 + wire[9], 30090);
+    EXPECT_STREQ((const char*)wire + 10, "Mabel");
+    EXPECT_STREQ((const char*)wire + 74, "GB");
+    EXPECT_EQ(wire[77], 'W');
+    EXPECT_EQ(wire[78] * 256 + wire[79], 1500);
+    EXPECT_EQ(wire[80] * 256 + wire[81], 1480);
+    EXPECT_STREQ((const char*)wire + 84, "10.0.0.2");
+    EXPECT_EQ(wire[148] * 256 + wire[149], 43310);
+    EXPECT_STREQ((const char*)wire + 150, "1234567");
+    EXPECT_EQ(wire[184], 2);
+
+    _MpPgPlayerDetails back;
+    ASSERT_TRUE(MpPgPlayerDetailsRead(wire, &back));
+    EXPECT_EQ(back.playerId, d.playerId);
+    EXPECT_EQ(back.previousRating, 1480);
+    EXPECT_EQ(back.address.port, 43310);
+    EXPECT_STREQ(back.guidText, "1234567");
+
+    // Unterminated texts on the wire stay inside their fields.
+    memset(wire + 10, 'x', 64);
+    memset(wire + 150, 'y', 32);
+    ASSERT_TRUE(MpPgPlayerDetailsRead(wire, &back));
+    EXPECT_EQ(strlen(back.name), 63u);
+    EXPECT_EQ(strlen(back.guidText), 31u);
+}
