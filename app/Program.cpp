@@ -16,6 +16,7 @@
 #include "LoadCards.h"
 #include "MainConstants.h"
 #include "Modules.h"
+#include "MpPreGameControl.h"
 #include "MpSystemGetIp.h"
 #include "EngMemory.h"
 #include "EngWindow.h"
@@ -84,6 +85,8 @@ char Program::InitCB(char* command_line)
     if (!CurlInterface_IsCurlInitialised()) CurlInterface_InitCurl();
     // The address discovery asks the maker's web site for the public address.
     MpSystemSetWebSiteHook(MainGetWebSiteAddress);
+    // A network game's details carry this program's platform letter.
+    MpPreGameControlSetPlatformLetterHook(PlatformGetOwnLetter);
     if (!SetupLanguagesAndModules()) return 0;
     SelectRenderer();
     char result = DoStartupChecks(command_line);

@@ -211,6 +211,8 @@ void MpPreGameControl::ResetPeerAndPlayers(bool firstTime)
     hosting = 0;
     serverPlayerNum = -1;
     localPlayerId = 0;
+    tableName[0] = 0;
+    tableCountry[0] = 0;
     numPlayers = -1;
     gameType = 0;
     rated = 0;
@@ -509,6 +511,8 @@ bool MpPreGameControl::SetupFromConnectedGame(EngUInt8 type, _MpSystemConnectedG
     messageContext = nullptr;
     localPlayerNum = (EngInt16)cg->localPlayerNum;
     localPlayerId = cg->localId;
+    CopyText(tableName, sizeof(tableName), cg->localName);
+    CopyText(tableCountry, sizeof(tableCountry), cg->localCountry);
     if (!cg->isHost)
     {
         hosting = 0;

@@ -54,6 +54,11 @@ struct _MpSystemConnectedGame;
 #define MPPG_MESSAGE_NAME_SIZE 16
 // The user id of details that come from the player's network account.
 #define MPPG_ACCOUNT_USER_ID 30090
+// The most a settings block may hold: its size comes from the peer.
+#define MPPG_MAX_SETTINGS_SIZE (64u * 1024u)
+#define MPPG_PRE_START_INTERVAL 0.5
+#define MPPG_REQUEST_WAIT 5.0
+#define MPPG_SERVER_VARS_INTERVAL 3.0
 // Types below this one are the game's own messages.
 #define MPPG_FIRST_SESSION_TYPE 70
 // What an inflated payload may hold: every type but an avatar part fits in
@@ -299,6 +304,10 @@ struct _MpPgSessionVars
     double nextIdleCheck;
 };
 
+// The letter of this program's platform in the players' details; the
+// application installs its own (null: the desktop's 'W').
+void MpPreGameControlSetPlatformLetterHook(char (*letter)());
+
 class MpPreGameControl
 {
   public:
@@ -380,7 +389,27 @@ class MpPreGameControl
     const char* MessageNameCB(EngUInt8 type);
     int GetPlayerNumberFromGUID(const MpBasePeerID* guid, char allowOwn);
     void MessagesConvertPlayerDetails(_MpPgPlayerDetails* details, char toNetwork);
-    bool MessagesProcessIncomingPlayerDetailsMessage(const EngUInt8* message, EngUInt32 size, char atHost);
+    bool MessagesProcessIncomingPlayerDetailsMessage(const EngUInt8* message, char atHost);
+    bool ProcessIncomingMessageWhilePlaying(char toServer, int sender, EngUInt8 type, const void* data,
+                                            EngUInt32 size);
+    bool SendServerVarsToPlayer(int player);
+    bool IncomingServerVars(const void* data, EngUInt32 size);
+    bool LocalPlayerSettingsUpdated(char send);
+    bool SendLocalPlayerSettingsToServer();
+    bool UpdateExtraPlayerDetailsOnServer(int player);
+    // Chat: the host relays every line to all players and keeps it.
+    bool SendChatTextToAllPlayers(char system, int target, int excluded, const char* text);
+    bool ProcessServerChatMessage(const void* data, EngUInt32 size);
+    bool ProcessClientIncomingChatMessage(const void* data, EngUInt32 size);
+    // The pre-game screen's tick: the details, server vars and settings
+    // steps every 0.5 s.
+    void OnTickCB();
+    bool HaveAllDetails() const { return haveAllDetails != 0; }
+    bool GotServerVars() const { return gotServerVars != 0; }
+    bool HasPressedStart(int player) const
+    {
+        return player >= 0 && player < MPPG_MAX_PLAYERS && pressedStart[player] != 0;
+    }
     // Signs of life for the connection watch.
     void MessagesServerGotAValidMessageFromClient(int player);
     void MessagesClientGotAValidMessageFromServer();
@@ -401,14 +430,27 @@ class MpPreGameControl
     void Warning(const char* format, ...) ENG_PRINTF(2, 3);
     const char* GameName() const;
     bool IsLocalAddress(const NetSystemAddress& address);
-    bool UpdateExtraPlayerDetailsOnServer(int player);
     bool HandleProgramMessage(NetPacket* packet);
+    bool PreStartSteps();
+    void RequestScreenButtonsUpdate() { buttonsUpdatePending = 1; }
+    // Handlers of the rules and the connection watch that the dispatchers call.
+    bool GameWasSuspended(int player, int suspended, int mode, char wait);
+    bool GameEndRequest(int requester, int answering, int answer);
+    bool ProcessGameEnded(int player, char fromMessage);
+    bool PlayerLeaveRequest(int requester, int answering, int answer);
+    bool ProcessInGameMessage(const void* data, EngUInt32 size);
+    bool AnswerPing(int player);
+    void MessasgesPlayerHasBeenReconnected(int player);
     static void ChatSendTextCB(const char* playerName, const char* text, void* context);
 
     GameRegistry* game;
     MpChat* chat;
     EngInt16 localPlayerNum;
     EngInt32 localPlayerId;
+    // The table's name and country of the local player, for details when no
+    // profile is loaded.
+    char tableName[MPPG_NAME_SIZE];
+    char tableCountry[MPPG_COUNTRY_SIZE];
     EngInt16 numPlayers;
     EngUInt8 gameType;
     EngUInt8 rated;

@@ -187,8 +187,13 @@ class Account
     bool UpdateCurrentRatingFromServer();
     bool UpdateCurrentNetGamesFromServer(_AccountRating* entry);
 
+    // The account's level flag, which a network game's details carry.
+    EngUInt8 GetLevelFlag() const { return m_level_flag; }
+    void SetLevelFlag(EngUInt8 flag) { m_level_flag = flag; }
+
   private:
     GameRegistry* m_game;
+    EngUInt8 m_level_flag = 0;
     char* m_program_name;
     _AccountDetails m_details;
     char m_country_name[ACCOUNT_COUNTRY_NAME_SIZE];

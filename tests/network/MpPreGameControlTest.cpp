@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "EngBytes.h"
 #include "EngDebug.h"
 #include "EngFrameHooks.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
+#include "EngMemory.h"
+#include "MpChat.h"
+#include "EngList.h"
 #include "EngZlib.h"
 #include "Game.h"
 #include "MpBase.h"
@@ -37,7 +41,35 @@ bool LogHas(const std::string& text)
 struct Calls
 {
     std::vector<std::string> order;
+    EngUInt8 settingsByte = 0;
+    std::vector<EngUInt8> vars; // what mode 0 received
 };
+
+bool ServerVarsCB(MpPreGameControl*, char mode, void** data, EngUInt32* size, void* context)
+{
+    Calls* calls = (Calls*)context;
+    if (mode == 1)
+    {
+        EngUInt8* block = (EngUInt8*)EngMalloc(88, "test", 0);
+        memset(block, 'V', 88);
+        *data = block;
+        *size = 88;
+        return true;
+    }
+    calls->vars.assign((EngUInt8*)*data, (EngUInt8*)*data + *size);
+    return true;
+}
+
+bool SettingsCB(MpPreGameControl*, void* buffer, EngUInt32* size, void* context)
+{
+    if (buffer)
+    {
+        ((EngUInt8*)buffer)[0] = ((Calls*)context)->settingsByte;
+        ((EngUInt8*)buffer)[1] = 7;
+    }
+    *size = 2;
+    return true;
+}
 
 bool InitCB(MpPreGameControl*, void* context)
 {
@@ -99,8 +131,9 @@ class MpPreGameControlTest : public ::testing::Test
         EXPECT_EQ(side.net->Startup(8, 0, memory ? nullptr : "127.0.0.1"), NET_STARTED);
         side.net->SetMaximumIncomingConnections(8);
         side.session.reset(new MpPreGameControl(&game));
-        side.session->SetupScreenCallbacks(InitCB, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                           nullptr, nullptr, nullptr, nullptr, nullptr, &side.calls);
+        side.calls.settingsByte = (EngUInt8)(10 + sides.size());
+        side.session->SetupScreenCallbacks(InitCB, nullptr, nullptr, nullptr, ServerVarsCB, SettingsCB, nullptr,
+                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &side.calls);
         return side;
     }
 
@@ -185,11 +218,10 @@ class MpPreGameControlTest : public ::testing::Test
             snprintf(r.players[i].name, sizeof(r.players[i].name), "Player%d", (int)i);
         }
     }
-    bool Setup(Side& side)
+    bool Setup(Side& side, EngUInt8 type = MPS_GAME_TYPE_PRIVATE)
     {
         side.handedOver = true;
-        return side.session->SetupFromConnectedGame(MPS_GAME_TYPE_PRIVATE, &side.record, ResultCB, &side.calls, 1,
-                                                    0);
+        return side.session->SetupFromConnectedGame(type, &side.record, ResultCB, &side.calls, 1, 0);
     }
 
     // A host and a player connected and set up; the player has its initial message.
@@ -384,6 +416,11 @@ TEST_F(MpPreGameControlTest, MessagesBeforeTheInitialMessageAreIgnored)
     SendRaw(host, player, {98, PLAYER_LEFT_C, 11, 0, 0, 6});
     ASSERT_TRUE(PumpUntil([&] { return LogHas("Ignoring message PLAYER_LEFT_C as still waiting"); }));
     EXPECT_FALSE(player.session->HasPlayerLeft(0));
+    std::vector<EngUInt8> details(4 + MPPG_MSG_PLAYER_DETAILS_SIZE, 0);
+    details[0] = 98, details[1] = PLAYER_DETAILS_C, details[2] = 11;
+    strcpy((char*)details.data() + 4 + 4 + 10, "Early");
+    SendRaw(host, player, details);
+    ASSERT_TRUE(PumpUntil([&] { return LogHas("Ignoring message PLAYER_DETAILS_C as still waiting"); }));
     // Then the initial message, and a leaver counts.
     SendRaw(host, player, {98, INITIAL_MSG_C, 11, 0, 2});
     ASSERT_TRUE(PumpUntil([&] { return !player.session->IsWaitingForInitialMsg(); }));
@@ -490,4 +527,223 @@ TEST(MpPgPlayerDetails, TheWireLayoutHoldsEveryFieldAtItsOffset)
     ASSERT_TRUE(MpPgPlayerDetailsRead(wire, &back));
     EXPECT_EQ(strlen(back.name), 63u);
     EXPECT_EQ(strlen(back.guidText), 31u);
+}
+
+// ---------------------------------------------------------------------------
+// The dispatchers.
+
+TEST_F(MpPreGameControlTest, EveryTypeOfBothDispatchersChecksItsSize)
+{
+    struct Case
+    {
+        bool toServer;
+        EngUInt8 type;
+        std::vector<EngUInt8> right;
+        bool fixed;
+        const char* text;
+    };
+    auto bytes = [](size_t n) { return std::vector<EngUInt8>(n, 5); };
+    const std::vector<EngUInt8> noSettings = {5, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<Case> cases = {
+        {true, PLAYER_IN_MENUS_S, bytes(1), true, "Bad length (pim)."},
+        {true, WANT_PLAYER_DETAILS_S, bytes(1), true, "Bad length (wpd)."},
+        {true, PLAYER_DETAILS_S, bytes(192), true, "Bad size in message (pd)."},
+        {true, DID_SERVER_GET_AVATARS_S, bytes(1), true, "Bad size in message (dsga)."},
+        {true, CLIENT_GOT_AVATARS_S, bytes(2), true, "Bad size in message (cga)."},
+        {true, WANT_SERVER_VARS_S, bytes(0), true, "Bad length (wsv)."},
+        {true, WANT_PLAYER_SETTINGS_S, bytes(2), true, "Bad length (wps)."},
+        {true, PLAYER_SETTINGS_S, noSettings, false, "Bad length (ps)."},
+        {true, RESUME_GAME_TURN_RESPONSE_S, bytes(2), true, "Bad length (rgtr)."},
+        {true, RESUME_GAME_DATA_S, bytes(8), false, "Bad length (rgg)."},
+        {true, CANCEL_RESUME_GAME_S, bytes(3), true, "Bad length (crg)."},
+        {true, START_BUTTON_S, bytes(1), true, "Bad length (sm)."},
+        {true, PING_S, bytes(1), true, "Bad length (ping)."},
+        {true, GAME_SUSPENDED_S, bytes(2), true, "Bad length (gs)."},
+        {true, GAME_END_REQUEST_S, bytes(3), true, "Bad length (ger)."},
+        {true, GAME_ENDED_S, bytes(1), true, "Bad length (ge)."},
+        {true, PLAYER_LEAVE_REQUEST_S, bytes(3), true, "Bad length (plr)."},
+        {true, PLAYER_LEFT_S, bytes(2), true, "Bad length (pl)."},
+        {false, INITIAL_MSG_C, bytes(1), true, "Bad length (im)."},
+        {false, WANT_PLAYER_DETAILS_C, bytes(1), true, "Bad length (wpd)."},
+        {false, PLAYER_DETAILS_C, bytes(192), true, "Bad size in message (pd)."},
+        {false, SERVER_VARS_C, {0, 0, 0, 0}, false, "Bad size in message (sv)."},
+        {false, WANT_PLAYER_SETTINGS_C, bytes(2), true, "Bad length (wps)."},
+        {false, PLAYER_SETTINGS_C, noSettings, false, "Bad size in message (ps)."},
+        {false, START_BUTTON_C, bytes(1), true, "Bad length (sm)."},
+        {false, PING_C, bytes(1), true, "Bad length (ping)."},
+        {false, GAME_SUSPENDED_C, bytes(2), true, "Bad length (gs)."},
+        {false, GAME_END_REQUEST_C, bytes(3), true, "Bad length (ger)."},
+        {false, GAME_ENDED_C, bytes(1), true, "Bad length (ge)."},
+        {false, PLAYER_LEAVE_REQUEST_C, bytes(3), true, "Bad length (plr)."},
+        {false, PLAYER_LEFT_C, bytes(2), true, "Bad length (pl)."},
+        {false, NOT_IN_GAME, bytes(1), true, "Bad size in message (nig)."},
+    };
+    UseMemoryNetwork();
+    Side& host = AddSide();
+    FillRecord(host, true, 0, 1, &host, {&host});
+    ASSERT_TRUE(Setup(host));
+    MpPreGameControl& s = *host.session;
+    const MpBasePeerID* own = &s.GetOwnPeerID();
+    auto deliver = [&](const Case& c, std::vector<EngUInt8> payload) {
+        DebugResetForTests();
+        const void* data = payload.empty() ? nullptr : payload.data();
+        bool ok = c.toServer ? s.IncomingMessageForServer(own, 0, c.type, data, (EngUInt32)payload.size())
+                             : s.IncomingMessageForClient(own, 0, c.type, data, (EngUInt32)payload.size());
+        return std::make_pair(ok, EngLogHasError(c.text));
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(s.MessageNameCB(c.type));
+        EXPECT_FALSE(deliver(c, c.right).second);
+        if (!c.right.empty())
+        {
+            std::vector<EngUInt8> shorter(c.right.begin(), c.right.end() - 1);
+            auto result = deliver(c, shorter);
+            EXPECT_FALSE(result.first);
+            EXPECT_TRUE(result.second);
+        }
+        if (c.fixed)
+        {
+            std::vector<EngUInt8> longer = c.right;
+            longer.push_back(5);
+            auto result = deliver(c, longer);
+            EXPECT_FALSE(result.first);
+            EXPECT_TRUE(result.second);
+        }
+    }
+
+    // A settings block whose size field disagrees with the message.
+    DebugResetForTests();
+    std::vector<EngUInt8> settings = {0, 0, 0, 0, 0, 0, 0, 4, 1, 2};
+    EXPECT_FALSE(s.IncomingMessageForServer(own, 0, PLAYER_SETTINGS_S, settings.data(), 10));
+    EXPECT_TRUE(EngLogHasError("Bad length (ps2) (10 != 8 + 4 (12)."));
+    // Types nobody handles.
+    DebugResetForTests();
+    EXPECT_FALSE(s.IncomingMessageForServer(own, 0, WANT_RESUME_GAME_DATA_S, nullptr, 0));
+    EXPECT_TRUE(EngLogHasError("Got unknown user message 84 from player 0."));
+}
+
+TEST_F(MpPreGameControlTest, ACompetitiveGameWithoutAnAccountSendsNoDetails)
+{
+    UseMemoryNetwork();
+    Side& host = AddSide();
+    FillRecord(host, true, 0, 1, &host, {&host});
+    ASSERT_TRUE(Setup(host, MPS_GAME_TYPE_COMPETITIVE));
+    const EngUInt8 wanted = 0;
+    EXPECT_FALSE(host.session->IncomingMessageForClient(&host.session->GetOwnPeerID(), 0, WANT_PLAYER_DETAILS_C,
+                                                        &wanted, 1));
+    EXPECT_TRUE(EngLogHasError("No account."));
+    EXPECT_EQ(host.session->GetPlayerDetails(0)->state, MPPG_DETAILS_NOT_ASKED);
+}
+
+namespace
+{
+// Both sessions tick until each knows every player, the server vars and both
+// settings blocks; then a chat line goes round.
+void ExchangeEverything(MpPreGameControlTest* test, std::vector<std::unique_ptr<Side>>& sides,
+                        const std::function<bool(const std::function<bool()>&)>& pumpUntil)
+{
+    Side& host = *sides[0];
+    Side& player = *sides[1];
+    auto done = [&] {
+        for (auto& side : sides)
+        {
+            side->session->OnTickCB();
+            if (!side->session->HaveAllDetails() || !side->session->GotServerVars()) return false;
+            for (int p = 0; p < 2; p++)
+                if (side->session->GetPlayerSettings(p)->state != MPPG_DETAILS_COMPLETE) return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(pumpUntil(done));
+    (void)test;
+    for (auto& side : sides)
+    {
+        EXPECT_STREQ(side->session->GetPlayerName(0), "Player0");
+        EXPECT_STREQ(side->session->GetPlayerName(1), "Player1");
+        EXPECT_EQ(side->calls.vars, std::vector<EngUInt8>(88, 'V'));
+        EXPECT_EQ(side->session->GetPlayerSettings(0)->data[0], host.calls.settingsByte);
+        EXPECT_EQ(side->session->GetPlayerSettings(1)->data[0], player.calls.settingsByte);
+        EXPECT_EQ(side->session->GetPlayerDetails(1)->playerId, 1002);
+    }
+    // Every copy of the player's details carries the address the host sees.
+    const MpBaseAddress* seen = host.session->GetPlayerAddress(1);
+    EXPECT_STREQ(player.session->GetPlayerDetails(1)->address.ip, seen->ip);
+    EXPECT_EQ(player.session->GetPlayerDetails(1)->address.port, seen->port);
+    EXPECT_NE(seen->port, 0);
+
+    player.session->SendChatTextToAllPlayers(0, MPPG_ALL_PLAYERS, MPPG_ALL_PLAYERS, "Good luck");
+    ASSERT_TRUE(pumpUntil([&] { return player.session->GetChat()->GetLineCount() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return host.session->GetChat()->GetLineCount() == 1; }));
+    for (auto& side : sides)
+    {
+        EXPECT_STREQ(side->session->GetChat()->GetChatEntryName(0), "Player1");
+        EXPECT_STREQ(side->session->GetChat()->GetChatEntryText(0), "Good luck");
+    }
+    ASSERT_EQ(host.session->GetChatLog()->GetNumEntries(), 1);
+    int size = 0;
+    const char* logged = (const char*)host.session->GetChatLog()->GetEntryData(0, &size);
+    EXPECT_STREQ(logged + 6, "Good luck");
+}
+} // namespace
+
+TEST_F(MpPreGameControlTest, TwoSessionsExchangeDetailsVarsSettingsAndChatInMemory)
+{
+    UseMemoryNetwork();
+    StartTwo("10.1.2.3");
+    ExchangeEverything(this, sides, [&](const std::function<bool()>& c) { return PumpUntil(c, 30.0); });
+}
+
+TEST_F(MpPreGameControlTest, TwoSessionsExchangeDetailsVarsSettingsAndChatOnLoopback)
+{
+    StartTwo();
+    ExchangeEverything(this, sides, [&](const std::function<bool()>& c) { return PumpUntil(c, 30.0); });
+}
+
+TEST_F(MpPreGameControlTest, APlayerSpeaksOnlyForItself)
+{
+    UseMemoryNetwork();
+    StartTwo();
+    Side& host = *sides[0];
+    Side& player = *sides[1];
+    struct Case
+    {
+        std::vector<EngUInt8> bytes;
+        const char* error;
+    };
+    std::vector<EngUInt8> bigSettings(8 + 100 * 1024, 1);
+    bigSettings[0] = 1, bigSettings[1] = bigSettings[2] = bigSettings[3] = 0;
+    EngBytesPutUInt32BE(bigSettings.data(), 4, 100 * 1024);
+    bigSettings.insert(bigSettings.begin(), {98, PLAYER_SETTINGS_S, 10, 0});
+    const std::vector<Case> cases = {
+        {{98, START_BUTTON_S, 10, 0, 0}, "Player num problem (sm) (0 != 1)."},
+        {{98, PLAYER_LEFT_S, 10, 0, 0, 6}, "Player num problem (pl) (0 != 1)."},
+        {{98, GAME_END_REQUEST_S, 10, 0, 0, 255, 1}, "Player num problem (ger) (0 != 1)."},
+        {{98, PLAYER_LEAVE_REQUEST_S, 10, 0, 1, 0, 1}, "Player num problem (plr) (0 != 1)."},
+        {{98, PING_S, 10, 0, 0}, "Player num problem (ping) (0 != 1)."},
+        // A chat line whose length runs past the message.
+        {{98, CHAT_S, 10, 0, 1, 255, 255, 0, 0, 40, 'h', 'i', 0}, "Bad length."},
+        {{98, CHAT_S, 10, 0, 0, 255, 255, 0, 0, 2, 'h', 'i', 0}, "Player num problem (chat) (0 != 1)."},
+        {bigSettings, "Bad length (ps) (102400)."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.error);
+        DebugResetForTests();
+        SendRaw(player, host, c.bytes);
+        ASSERT_TRUE(PumpUntil([&] { return EngLogHasError(c.error); }));
+    }
+    for (int i = 0; i < 20; i++)
+        Pump();
+    EXPECT_FALSE(host.session->HasPlayerLeft(0));
+    EXPECT_FALSE(host.session->HasPressedStart(0));
+    EXPECT_FALSE(player.session->HasPressedStart(0));
+    EXPECT_EQ(host.session->GetChat()->GetLineCount(), 0);
+    EXPECT_EQ(host.session->GetChatLog()->GetNumEntries(), 0);
+    EXPECT_EQ(host.session->GetPlayerSettings(1)->state, MPPG_DETAILS_NOT_ASKED);
+
+    // The host itself may report another player's leaving.
+    const EngUInt8 left[2] = {1, 6};
+    EXPECT_TRUE(host.session->MessagesSendMessageToServer(PLAYER_LEFT_S, left, 2, 0));
+    EXPECT_TRUE(host.session->HasPlayerLeft(1));
 }
