@@ -22,6 +22,7 @@
 #include "LoadCards.h"
 #include "MWin.h"
 #include "MainConstants.h"
+#include "Mp.h"
 #include "MpSounds.h"
 #include "Program.h"
 #include "Sets.h"
@@ -242,9 +243,8 @@ Mp* Game::GetMp(char quiet)
 
 NetworkControl* Game::GetNetworkControl(char quiet)
 {
-    // Without a session there is no network control.
-    GetMp(quiet);
-    return nullptr;
+    Mp* mp = GetMp(quiet);
+    return mp ? mp->GetNetworkControl(quiet) : nullptr;
 }
 
 Account* Game::GetAccount(char quiet)

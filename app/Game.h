@@ -90,7 +90,9 @@ class Game : public GameRegistry
     _UserOptions* GetUserOptions(char quiet = 0) override;
     EngFont* GetFont() override;
     NetworkGame* GetNetworkGame(char quiet = 0);
-    Mp* GetMp(char quiet = 0);
+    Mp* GetMp(char quiet = 0) override;
+    // The network game gives its session here while it has one.
+    void SetMp(Mp* mp) { m_mp = mp; }
     NetworkControl* GetNetworkControl(char quiet = 0);
     Account* GetAccount(char quiet = 0);
     // This program has no tournaments.

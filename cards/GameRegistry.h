@@ -63,6 +63,8 @@ class GameRegistry
     virtual _UserOptions* GetUserOptions(char quiet = 0) = 0;
     virtual EngFont* GetFont() = 0;
     virtual Cribbage* GetCribbage(char quiet = 0) = 0;
+    // The network session, while there is one.
+    virtual Mp* GetMp(char quiet = 0) = 0;
     virtual Cards* GetCards(char quiet = 0) = 0;
     virtual LoadCards* GetLoadCards(char quiet = 0) = 0;
     virtual Stats* GetStats(char quiet = 0) = 0;

@@ -5,6 +5,7 @@
 #include "EngDebug.h"
 #include "EngSound.h"
 #include "GameRegistry.h"
+#include "Mp.h"
 #include "UserInfo.h"
 
 MpSounds::MpSounds(GameRegistry* game) : m_game(game)
@@ -43,9 +44,10 @@ int MpSounds::GetSlotFromSoundNum(int number) const
 
 bool MpSounds::ChatIsShown() const
 {
-    // Only a session owner shows a chat (the lobby's on the Network screen or a
-    // game's panel); this game has none, so a chat line stays silent.
-    return false;
+    // Only a session shows a chat (the lobby's on the Network screen or a
+    // game's panel); without one a chat line stays silent.
+    Mp* mp = m_game ? m_game->GetMp(1) : nullptr;
+    return mp && mp->IsChatShown(1);
 }
 
 bool MpSounds::PlaySoundA(int slot)

@@ -508,6 +508,12 @@ void MpSystem::FreeLoginMessages()
     m_customKind = 0;
 }
 
+void MpSystem::FreeNewsText()
+{
+    free(m_news);
+    m_news = nullptr;
+}
+
 const char* MpSystem::GetCustomMessageText(int index) const
 {
     return index >= 0 && index < 3 ? m_customTexts[index] : nullptr;

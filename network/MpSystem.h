@@ -518,6 +518,9 @@ class MpSystem
 
     // Login texts from LOGIN_ACCEPTED.
     void FreeLoginMessages();
+    void FreeNewsText();
+    // A notice came with the login: its kind and text are set.
+    bool HasCustomLoginMessage() const { return m_customKind != 0 && m_customTexts[1] != nullptr; }
     const char* GetNews() const { return m_news; }
     int GetCustomMessageKind() const { return m_customKind; }
     const char* GetCustomMessageText(int index) const;

@@ -32,6 +32,7 @@ class FakeGame : public GameRegistry
     _UserOptions* GetUserOptions(char) override { return &options; }
     EngFont* GetFont() override { return nullptr; }
     Cribbage* GetCribbage(char) override { return nullptr; }
+    Mp* GetMp(char) override { return nullptr; }
     Cards* GetCards(char) override { return nullptr; }
     LoadCards* GetLoadCards(char) override { return nullptr; }
     Stats* GetStats(char) override { return nullptr; }

@@ -1,0 +1,132 @@
+#pragma once
+// One network session of the program. While the player is in the lobby it
+// owns the lobby control (with the lobby's thread); when a table starts it
+// takes the started table from that thread and gives it to the peer session.
+// Every frame it ticks, draws and feeds input to whichever of the two exists.
+#include "EngTypes.h"
+#include "MpSystem.h"
+#include "NetworkControl.h"
+
+class GameRegistry;
+struct _MpSystemPlayerQuittingGameVars;
+struct _MpSystemServerIP;
+
+#define MP_PROGRAM_NAME_SIZE 32
+#define MP_ROOM_NAME_SIZE 64
+#define MP_USER_NAME_SIZE 64
+#define MP_COUNTRY_SIZE 3
+#define MP_GAME_EXTRA_TEXT_SIZE 64
+#define MP_SESSION_FLAGS 13
+// The login program name and version the lobby knows this program by.
+#define MP_LOGIN_PROGRAM_NAME "RerazazaV1"
+#define MP_LOGIN_PROGRAM_VERSION 4.21f
+
+typedef void (*MpContextCB)(void* context);
+typedef char (*MpContextCharCB)(void* context);
+
+// Until the peer session takes a started table, the session hands it to this
+// hook: (session, record, game type, result callback, its context, log
+// details) -> set up. Without a hook the set-up fails.
+typedef bool (*MpPreGameSetupHook)(class Mp* mp, _MpSystemConnectedGame* connectedGame, int gameType,
+                                   NetworkControlGameHasStartedCB resultCB, void* context, char logDetails);
+void MpSetPreGameSetupHook(MpPreGameSetupHook hook);
+
+// What the session is made with.
+struct _MpSetup
+{
+    EngUInt8 gameType;
+    char oldNetworkSystem;
+    const char* programName;
+    float programVersion;
+    const char* roomName;
+    EngUInt16 userId;
+    const char* userName;
+    const char* countryCode;
+    const char* gameExtraText;
+    EngUInt8 accountVerified;
+    _MpSystemServerIP* lobbyServerIP;
+    _MpSystemPlayerQuittingGameVars* quittingRecord;
+    EngInt16 minPlayers, maxPlayers;
+    EngUInt8 showOnline, showOffline;
+    // The lobby control's values (its switches are taken from the session flags).
+    _NetworkControlSetup lobby;
+    MpContextCB networkControlDestroyedCB;
+    void* networkControlDestroyedContext;
+    MpContextCharCB setupPreMpGameCB;
+    MpContextCharCB goToPreMpGameScreenCB;
+    void* preMpGameContext;
+    char sessionFlags[MP_SESSION_FLAGS];
+};
+
+class Mp
+{
+  public:
+    Mp(GameRegistry* game, const _MpSetup& setup);
+    ~Mp();
+    Mp(const Mp&) = delete;
+    Mp& operator=(const Mp&) = delete;
+
+    bool SetupNetworkControl(const _NetworkControlSetup& lobby);
+    NetworkControl* GetNetworkControl(char quiet = 0);
+    _MpSystemConnectedGame* GetConnectedGame() { return connectedGame; }
+
+    bool IsGameTypeCompetitiveOrCasual() const { return gameType == 2 || gameType == 3; }
+    bool IsGameTypeCompetitiveOrCasualOrTest() const { return gameType == 2 || gameType == 3 || gameType == 4; }
+
+    // Per frame.
+    bool Tick();
+    void Render();
+    bool ProcessInput(int type, int value, int value2);
+    bool IsChatActive();
+    bool IsChatShown(char popupsAllowed);
+    bool CreateGraphics();
+    void DestroyGraphics();
+    void ResolutionChanged();
+    void HandleWindowWasMinimized(char minimised);
+
+    // The hand-over of a started table.
+    _MpSystemConnectedGame* CreateConnectedGame();
+    void FreeConnectedGame();
+    bool SetupConnectedGameForMpPreGame(NetworkControlGameHasStartedCB resultCB, void* context, char logDetails);
+    bool GotToMpPreGameScreen();
+    void NetworkControlThreadHasBeenDestroyed();
+
+    // Copies each member whose pointer is given; the net program name comes
+    // from the player's account.
+    bool GetDetails(EngUInt8* gameTypeOut, char* programNameOut, float* versionOut, char* netProgramNameOut,
+                    char* roomNameOut, EngUInt16* userIdOut, char* userNameOut, char* countryCodeOut,
+                    char* gameExtraTextOut, EngUInt8* accountVerifiedOut, _MpSystemServerIP** lobbyServerIPOut,
+                    _MpSystemPlayerQuittingGameVars** quittingRecordOut, EngInt16* minPlayersOut,
+                    EngInt16* maxPlayersOut, EngUInt8* showOnlineOut, EngUInt8* showOfflineOut);
+    // Fills the lobby client's record, all but its set-up flag and login port.
+    bool GetDetails(_MpSystemUserInfo* info);
+
+  private:
+    const char* NetProgramName();
+
+    GameRegistry* game;
+    EngUInt8 gameType;
+    char programName[MP_PROGRAM_NAME_SIZE];
+    float programVersion;
+    char roomName[MP_ROOM_NAME_SIZE];
+    EngUInt16 userId;
+    char userName[MP_USER_NAME_SIZE];
+    char countryCode[MP_COUNTRY_SIZE];
+    char gameExtraText[MP_GAME_EXTRA_TEXT_SIZE];
+    EngUInt8 accountVerified;
+    _MpSystemServerIP* lobbyServerIP;
+    _MpSystemPlayerQuittingGameVars* quittingRecord;
+    EngInt16 minPlayers, maxPlayers;
+    EngUInt8 showOnline, showOffline;
+    MpContextCB networkControlDestroyedCB;
+    void* networkControlDestroyedContext;
+    MpContextCharCB setupPreMpGameCB;
+    MpContextCharCB goToPreMpGameScreenCB;
+    void* preMpGameContext;
+    char logNotes;
+    char networkControlFlags[NC_SWITCHES];
+    NetworkControl* networkControl;
+    _MpSystemConnectedGame* connectedGame;
+    char threadDestroyed;
+    char preGameSetUp; // the hook took the started table
+};
