@@ -120,7 +120,7 @@ CribScreens::CribScreens(Game* game, MWin* mwin) : MWinScreens(mwin, 0), m_game(
     m_user_screens = new (std::nothrow) UserScreens(this);
     m_mp_screens = new (std::nothrow) MpScreens(this);
     m_cards_screens = new (std::nothrow) CardsScreens(this);
-    m_account_screens = new (std::nothrow) AccountScreens(this);
+    m_account_screens = new (std::nothrow) AccountScreensGroup(this);
     m_tour_screens = new (std::nothrow) TourScreens(this);
     m_chal_screens = new (std::nothrow) ChalScreens(this);
     m_game_ads = new (std::nothrow) GameAdsCC(this);
@@ -355,6 +355,11 @@ ModulesScreens* CribScreens::GetModulesScreens()
 {
     DebugAssert(m_modules_screens != nullptr, ENG_FN, "%s", "");
     return m_modules_screens;
+}
+
+AccountScreens* CribScreens::GetAccountScreens()
+{
+    return m_account_screens ? m_account_screens->GetScreens() : nullptr;
 }
 
 CardsScreens* CribScreens::GetCardsScreens()

@@ -8,6 +8,7 @@
 // is not built yet registers no screens. The players' group registers the
 // player screen, the first one shown.
 #include "AboutScreen.h"
+#include "AccountScreens.h"
 #include "FeaturesScreen.h"
 #include "GameAdsScreen.h"
 #include "HelpScreens.h"
@@ -127,10 +128,23 @@ class CardsScreens : public CribScreenGroup
     PrintCC* m_print;
     DecksCC* m_decks;
 };
-class AccountScreens : public CribScreenGroup
+// The network account's screens, a group of the online floor.
+class AccountScreensGroup : public CribScreenGroup
 {
   public:
-    using CribScreenGroup::CribScreenGroup;
+    explicit AccountScreensGroup(MWinScreens* screens) : CribScreenGroup(screens), m_group(screens) {}
+    bool AddAllToScreens() override { return m_group.AddAllToScreens(m_screens); }
+    void ClearPointers() override { m_group.ClearPointers(); }
+    bool CreateGraphics() override
+    {
+        m_group.GraphicsCreated();
+        return true;
+    }
+    void DestroyGraphics() override { m_group.GraphicsDestroyed(); }
+    AccountScreens* GetScreens() { return &m_group; }
+
+  private:
+    AccountScreens m_group;
 };
 class TourScreens : public CribScreenGroup
 {
@@ -180,6 +194,7 @@ class CribScreens : public MWinScreens, public OptionsHost
     ModulesScreens* GetModulesScreens();
     CardsScreens* GetCardsScreens();
     MpScreens* GetMpScreens();
+    AccountScreens* GetAccountScreens();
 
     // The options screen's host.
     const char* MissingOptionsGroup() override;
@@ -215,7 +230,7 @@ class CribScreens : public MWinScreens, public OptionsHost
     ModulesScreens* m_modules_screens;
     MpScreens* m_mp_screens;
     CardsScreens* m_cards_screens;
-    AccountScreens* m_account_screens;
+    AccountScreensGroup* m_account_screens;
     TourScreens* m_tour_screens;
     ChalScreens* m_chal_screens;
 };

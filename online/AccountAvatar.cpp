@@ -42,6 +42,8 @@ void Account_SetPictureFetchers(const AccountPictureFetchers* fetchers)
     g_fetchers = fetchers ? *fetchers : AccountPictureFetchers{nullptr, nullptr};
 }
 
+const AccountPictureFetchers* Account_GetPictureFetchers() { return &g_fetchers; }
+
 bool Account_UploadAvatarToServer(const char* user_name, const char* picture_path)
 {
     if (!user_name || !user_name[0] || !picture_path || !picture_path[0])

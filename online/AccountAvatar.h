@@ -25,3 +25,5 @@ struct AccountPictureFetchers
     bool (*google)(const char* address, const char* path, int size);
 };
 void Account_SetPictureFetchers(const AccountPictureFetchers* fetchers);
+// Never null; its members may be.
+const AccountPictureFetchers* Account_GetPictureFetchers();

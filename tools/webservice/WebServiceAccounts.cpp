@@ -29,8 +29,12 @@ struct Context
 {
     std::shared_ptr<WebServiceData> data;
     std::string mail_folder;
-    std::string email_key, quitter_key, ratings_key, games_key;
+    std::string email_key, quitter_key, ratings_key, games_key, avatar_key;
 };
+
+// An avatar's file name: a user name, a dot and an extension of 1 to 4
+// letters or digits.
+bool ValidAvatarName(const std::string& name);
 
 std::string KeySetting(const char* name, const char* fallback)
 {
@@ -423,6 +427,42 @@ std::string Confirm(const Context& context, const std::string& token)
     if (!context.data->Write("users.json", document)) return "";
     return said;
 }
+bool ValidExtension(const std::string& extension)
+{
+    if (extension.empty() || extension.size() > 4) return false;
+    for (unsigned char c : extension)
+        if (!isalnum(c)) return false;
+    return true;
+}
+
+bool ValidAvatarName(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    return dot != std::string::npos && ValidUserName(name.substr(0, dot)) && ValidExtension(name.substr(dot + 1));
+}
+
+// "UN:" name "_^_" extension "_#_" and the picture's bytes.
+std::string StoreAvatar(const Context& context, const std::string& packet)
+{
+    const size_t name_end = packet.find("_^_");
+    const size_t extension_end = name_end == std::string::npos ? name_end : packet.find("_#_", name_end + 3);
+    if (packet.compare(0, 3, "UN:") != 0 || extension_end == std::string::npos) return "N";
+    const std::string name = packet.substr(3, name_end - 3);
+    const std::string extension = Lower(packet.substr(name_end + 3, extension_end - name_end - 3));
+    const std::string picture = packet.substr(extension_end + 3);
+    if (!ValidUserName(name) || !ValidExtension(extension) || picture.empty()) return "N";
+    std::lock_guard<std::mutex> guard(context.data->Lock());
+    json document;
+    if (!context.data->Read("users.json", &document) || !document["users"].is_object()) return "X NODB";
+    const std::string key = FindUser(document["users"], name);
+    if (key.empty()) return "X UNUN";
+    json& user = document["users"][key];
+    const std::string folder = context.data->Folder() + "/avatars";
+    mkdir(folder.c_str(), 0700);
+    if (!WebServiceWriteFile(folder + "/" + user.value("un", "") + "." + extension, picture)) return "X NODB";
+    user["ave"] = extension;
+    return context.data->Write("users.json", document) ? "Y" : "X NODB";
+}
 } // namespace
 
 bool WebServiceAddAccountForms(httplib::Server& server, const WebServiceOptions& options,
@@ -435,6 +475,29 @@ bool WebServiceAddAccountForms(httplib::Server& server, const WebServiceOptions&
     context->quitter_key = KeySetting("CRIBBAGE_QUITTER_KEY", "TWD_HAK_SM_64");
     context->ratings_key = KeySetting("CRIBBAGE_RATINGS_KEY", "PLW_SOMBERLY_37");
     context->games_key = KeySetting("CRIBBAGE_GAMES_KEY", "QZT_HOLVER_82");
+    context->avatar_key = KeySetting("CRIBBAGE_AVATAR_KEY", "HMS_OKEZ_29");
+
+    server.Post("/cgi-bin/network/UploadAvatarIG.cgi",
+                [context](const httplib::Request& request, httplib::Response& response) {
+                    // A picture of at most 256 x 256 pixels, or a small file as it was.
+                    std::string packet;
+                    if (!context->data->IsOpen() ||
+                        !webcodec::Unpack(context->avatar_key, request.body, &packet, 5u * 1024u * 1024u))
+                        return Answer(response, "N");
+                    const std::string stored = StoreAvatar(*context, packet);
+                    Answer(response, stored == "Y" ? "Y " + std::to_string(request.body.size()) : stored);
+                });
+    server.Get(R"(/network/avatars/([^/]+))", [context](const httplib::Request& request, httplib::Response& response) {
+        const std::string name = request.matches[1];
+        std::string picture;
+        if (!context->data->IsOpen() || !ValidAvatarName(name) ||
+            !WebServiceReadFile(context->data->Folder() + "/avatars/" + name, &picture))
+        {
+            response.status = 404;
+            return;
+        }
+        response.set_content(picture, "application/octet-stream");
+    });
 
     server.Get("/cgi-bin/network/AccountsLogin.cgi",
                [context](const httplib::Request& request, httplib::Response& response) {

@@ -48,3 +48,13 @@ bool WebServiceWriteFile(const std::string& path, const std::string& text)
     }
     return true;
 }
+
+bool WebServiceReadFile(const std::string& path, std::string* text)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    *text = bytes.str();
+    return true;
+}

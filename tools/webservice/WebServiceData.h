@@ -10,12 +10,14 @@
 
 // Writes a file the same way: whole, or not at all.
 bool WebServiceWriteFile(const std::string& path, const std::string& text);
+bool WebServiceReadFile(const std::string& path, std::string* text);
 
 class WebServiceData
 {
   public:
     explicit WebServiceData(const std::string& folder) : m_folder(folder) {}
     bool IsOpen() const { return !m_folder.empty(); }
+    const std::string& Folder() const { return m_folder; }
     // An empty object for a missing document; false for an unreadable one.
     bool Read(const std::string& name, nlohmann::json* document);
     bool Write(const std::string& name, const nlohmann::json& document);

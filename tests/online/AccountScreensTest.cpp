@@ -1,0 +1,312 @@
+// The account screens group and its choice and sign-in screens inside a game
+// without a device: registration, what each screen keeps of its parameter,
+// the checks of typed names and passwords, and a whole sign-in against the
+// web service that leaves a loaded player with its account.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "Account.h"
+#include "AccountAvatar.h"
+#include "AccountScreens.h"
+#include "CribScreens.h"
+#include "CurlInterface.h"
+#include "EngDebug.h"
+#include "EngEncryption.h"
+#include "EngLogProbe.h"
+#include "EngMain.h"
+#include "Game.h"
+#include "MWin.h"
+#include "MWinButton.h"
+#include "MWinDesktop.h"
+#include "MWinWindow.h"
+#include "PrefFolder.h"
+#include "Program.h"
+#include "ScopedEnv.h"
+#include "ToolServer.h"
+#include "UserClass.h"
+
+namespace
+{
+class AccountScreensTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        DebugResetForTests();
+        EngMainResetForTests();
+        char pattern[] = "/tmp/cribbage-accscreens-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        home = pattern;
+        data_env = std::make_unique<ScopedEnv>("XDG_DATA_HOME", home.c_str());
+        PrefFolderResetForTests();
+        PrefFolderSetup("Cribbage Test", 0, nullptr);
+        ASSERT_TRUE(EngEncryptionInit("accounts-key"));
+        users = PrefFolderGetSubFolder("Users", 1);
+        for (char& c : users)
+            if (c == '\\') c = '/';
+        program = std::make_unique<Program>();
+        game = std::make_unique<Game>(program.get(), nullptr, -1);
+        screens = game->GetScreens();
+        mwin = game->GetMWin();
+        ASSERT_EQ(1, screens->SetupAllScreens()) << EngLogErrorRecords();
+        screens->StartScreen(CRIB_SCREEN_MAIN, 1);
+        group = screens->GetAccountScreens();
+        ASSERT_NE(group, nullptr);
+    }
+    void TearDown() override
+    {
+        game.reset();
+        program.reset();
+        EngMainResetForTests();
+        PrefFolderResetForTests();
+        DebugResetForTests();
+        EXPECT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
+    }
+    bool Exists(const std::string& path)
+    {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0;
+    }
+    bool Shown(ScreenLayoutController* screen, int member)
+    {
+        MWinButton* button = screen->GetButton(member);
+        return button && button->IsShown();
+    }
+    bool Active(ScreenLayoutController* screen, int member)
+    {
+        MWinButton* button = screen->GetButton(member);
+        return button && button->IsActive();
+    }
+    std::string PopupTexts()
+    {
+        std::string texts;
+        MWinCollection* popup = mwin->GetPopupCollection();
+        for (MWinWindow* w = popup ? popup->GetFirstWindow() : nullptr; w; w = w->GetNext())
+            for (MWinButton* b = w->GetFirstButton(); b; b = b->GetNext())
+                if (b->GetTextP()) texts += std::string(b->GetTextP()) + "|";
+        return texts;
+    }
+
+    std::string home, users;
+    std::unique_ptr<ScopedEnv> data_env;
+    std::unique_ptr<Program> program;
+    std::unique_ptr<Game> game;
+    CribScreens* screens = nullptr;
+    MWin* mwin = nullptr;
+    AccountScreens* group = nullptr;
+};
+
+TEST_F(AccountScreensTest, AllSevenAreRegisteredEvenAfterOneFails)
+{
+    const EngUInt32 ids[] = {ACCOUNT_SCREEN_NEW_SELECT, ACCOUNT_SCREEN_REGISTER, ACCOUNT_SCREEN_LOGIN,
+                             ACCOUNT_SCREEN_FACEBOOK,   ACCOUNT_SCREEN_GOOGLE,   ACCOUNT_SCREEN_PROFILE,
+                             ACCOUNT_SCREEN_RANKINGS};
+    for (EngUInt32 id : ids)
+        EXPECT_NE(nullptr, screens->GetRegistry()->GetScreenFromID(id, nullptr)) << std::hex << id;
+    EXPECT_EQ(0x614E534Cu, (EngUInt32)ACCOUNT_SCREEN_NEW_SELECT);
+
+    // A second group on a registry of its own whose first identifier is
+    // taken: the other six are still registered, and it says so.
+    mwin->ForgetScreens(screens);
+    {
+        MWinScreens* other = new MWinScreens(mwin, 0);
+        AccNewSelCC squatter;
+        ASSERT_TRUE(squatter.AddToScreens(other, ACCOUNT_SCREEN_NEW_SELECT));
+        AccountScreens second(other);
+        EXPECT_FALSE(second.AddAllToScreens(other));
+        for (EngUInt32 id : ids)
+            EXPECT_NE(nullptr, other->GetRegistry()->GetScreenFromID(id, nullptr)) << std::hex << id;
+        EXPECT_EQ(other->GetRegistry()->GetScreenFromID(ACCOUNT_SCREEN_LOGIN, nullptr)->controller,
+                  second.GetLoginCC());
+        EXPECT_EQ(other->GetRegistry()->GetScreenFromID(ACCOUNT_SCREEN_NEW_SELECT, nullptr)->controller, &squatter);
+        delete other;
+    }
+    MWinScreens* own = screens;
+    mwin->SetScreens(&own);
+}
+
+TEST_F(AccountScreensTest, TheChoiceKeepsOrForgetsThePlayerToConnect)
+{
+    AccNewSelCC* choice = group->GetNewSelCC();
+    screens->GotoScreen(ACCOUNT_SCREEN_NEW_SELECT, (void*)"A name of twenty-five char");
+    ASSERT_EQ((EngUInt32)ACCOUNT_SCREEN_NEW_SELECT, screens->GetCurrentScreen());
+    EXPECT_STREQ(choice->GetPlayerName(), "A name of twenty-fi");
+    EXPECT_FALSE(Shown(choice, ACCNEWSEL_CREATE_LOCAL));
+    EXPECT_TRUE(Shown(choice, ACCNEWSEL_CREATE));
+    EXPECT_TRUE(Shown(choice, ACCNEWSEL_LOGIN));
+    EXPECT_FALSE(Shown(choice, ACCNEWSEL_LOGIN_FACEBOOK));
+
+    // Null keeps the name; "" forgets it and offers the offline player again.
+    screens->GotoScreen(ACCOUNT_SCREEN_LOGIN, nullptr);
+    screens->GotoScreen(ACCOUNT_SCREEN_NEW_SELECT, nullptr);
+    EXPECT_STREQ(choice->GetPlayerName(), "A name of twenty-fi");
+    EXPECT_FALSE(Shown(choice, ACCNEWSEL_CREATE_LOCAL));
+    screens->GotoScreen(ACCOUNT_SCREEN_NEW_SELECT, (void*)"");
+    EXPECT_STREQ(choice->GetPlayerName(), "");
+    EXPECT_TRUE(Shown(choice, ACCNEWSEL_CREATE_LOCAL));
+
+    // Sign in passes the name on; Back with no player loaded leads to the players.
+    screens->GotoScreen(ACCOUNT_SCREEN_NEW_SELECT, (void*)"Anna");
+    _MWinButtonCallbackInfo info{};
+    EXPECT_EQ(1, choice->ButtonsCallback(choice->GetButton(ACCNEWSEL_LOGIN), &info));
+    EXPECT_EQ((EngUInt32)ACCOUNT_SCREEN_LOGIN, screens->GetCurrentScreen());
+    EXPECT_STREQ(group->GetLoginCC()->GetPlayerName(), "Anna");
+    screens->GotoScreen(ACCOUNT_SCREEN_NEW_SELECT, nullptr);
+    EXPECT_EQ(1, choice->ButtonsCallback(choice->GetButton(ACCNEWSEL_BACK), &info));
+    EXPECT_EQ((EngUInt32)ACCOUNT_SCREEN_USERS, screens->GetCurrentScreen());
+}
+
+TEST_F(AccountScreensTest, TheSignInTakesAnAddressOrAPlayerAndChecksWhatIsTyped)
+{
+    AccLoginCC* login = group->GetLoginCC();
+    screens->GotoScreen(ACCOUNT_SCREEN_LOGIN, (void*)"ben@example.org");
+    EXPECT_STREQ(login->GetNameOrEmail(), "ben@example.org");
+    EXPECT_STREQ(login->GetPlayerName(), "");
+    screens->GotoScreen(ACCOUNT_SCREEN_LOGIN, (void*)"Anna");
+    EXPECT_STREQ(login->GetNameOrEmail(), "ben@example.org");
+    EXPECT_STREQ(login->GetPlayerName(), "Anna");
+
+    // Password and Login wait for the fields before them.
+    login->GetNameOrEmail()[0] = 0;
+    login->GetPassword()[0] = 0;
+    screens->GotoScreen(ACCOUNT_SCREEN_LOGIN, nullptr);
+    EXPECT_EQ(1, login->GetFocusStep());
+    EXPECT_FALSE(Active(login, ACCLOGIN_PASSWORD));
+    EXPECT_FALSE(Active(login, ACCLOGIN_LOGIN));
+    strcpy(login->GetNameOrEmail(), "Ben");
+    login->UpdateButtons();
+    EXPECT_TRUE(Active(login, ACCLOGIN_PASSWORD));
+    EXPECT_FALSE(Active(login, ACCLOGIN_LOGIN));
+    strcpy(login->GetPassword(), "p4ss");
+    login->UpdateButtons();
+    EXPECT_TRUE(Active(login, ACCLOGIN_LOGIN));
+
+    const struct
+    {
+        const char* text;
+        const char* problem;
+    } names[] = {{"ab", "Username is too short."}, {"abc", nullptr},
+                 {" abc", "Invalid username."},     {"a@b", "The email entered is not valid."},
+                 {"ben@example.org", nullptr},      {"a_b", "Invalid username."}};
+    for (const auto& n : names)
+    {
+        const char* problem = AccLoginCC_NameOrEmailProblem(n.text);
+        EXPECT_STREQ(problem ? problem : "", n.problem ? n.problem : "") << n.text;
+    }
+    const struct
+    {
+        const char* text;
+        const char* problem;
+    } passwords[] = {{"abc", "Password too short."}, {"abcd", nullptr}, {"p@ss!", "Invalid password."}};
+    for (const auto& p : passwords)
+    {
+        const char* problem = AccLoginCC_PasswordProblem(p.text);
+        EXPECT_STREQ(problem ? problem : "", p.problem ? p.problem : "") << p.text;
+    }
+    // Through the screen the problem is shown for a moment.
+    strcpy(login->GetNameOrEmail(), "ab");
+    EXPECT_FALSE(login->CheckNameOrEmail());
+}
+
+// The sign-in against the web service.
+class AccountSignInTest : public AccountScreensTest
+{
+  protected:
+    void SetUp() override
+    {
+        AccountScreensTest::SetUp();
+        CurlInterface_InitCurl();
+        char pattern[] = "/tmp/cribbage-accweb-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        web_folder = pattern;
+        ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", web_folder, "--seconds", "300"})) << server.Error();
+        site = std::make_unique<ScopedEnv>("CRIBBAGE_WEB_SITE",
+                                           ("http://127.0.0.1:" + std::to_string(server.Port())).c_str());
+        ASSERT_TRUE(Account_RegisterNewUser(1, "Ben", "p4ssword", nullptr, nullptr, "ben@example.org", "DE",
+                                            nullptr, nullptr, 0));
+    }
+    void TearDown() override
+    {
+        server.Stop();
+        EXPECT_EQ(system(("rm -rf '" + web_folder + "'").c_str()), 0);
+        AccountScreensTest::TearDown();
+    }
+    std::string web_folder;
+    ToolServer server;
+    std::unique_ptr<ScopedEnv> site;
+};
+
+TEST_F(AccountSignInTest, SigningInLoadsThePlayerWithItsAccountAndItsAvatar)
+{
+    // An avatar at the service, as a registration with a photo leaves it.
+    const std::string photo = home + "/photo.bmp";
+    {
+        // A 2 x 2 bitmap, 24 bits.
+        const unsigned char bmp[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2,
+                                     0,   0,   0,  1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B,
+                                     0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0,
+                                     0,   0,   255, 255, 255, 255, 0, 0};
+        std::ofstream(photo, std::ios::binary).write((const char*)bmp, sizeof(bmp));
+    }
+    ASSERT_TRUE(Account_UploadAvatarToServer("Ben", photo.c_str()));
+    char extension[ACCOUNT_AVATAR_EXTENSION_SIZE] = "";
+    ASSERT_TRUE(Account_GetUserInfoFromServer("Ben", nullptr, nullptr, nullptr, extension));
+    EXPECT_STREQ(extension, "png");
+
+    AccLoginCC* login = group->GetLoginCC();
+    screens->GotoScreen(ACCOUNT_SCREEN_LOGIN, nullptr);
+    strcpy(login->GetNameOrEmail(), "Ben");
+    strcpy(login->GetPassword(), "p4ssword");
+    login->UpdateButtons();
+    login->LoginCB();
+    UserClass* user = game->GetUser();
+    ASSERT_TRUE(user->IsLoaded()) << EngLogErrorRecords();
+    EXPECT_STREQ(user->GetInfo()->Name, "Ben");
+    Account* account = user->GetAccount();
+    ASSERT_NE(account, nullptr);
+    EXPECT_TRUE(account->IsSetup());
+    EXPECT_STREQ(account->GetDetails()->Email, "ben@example.org");
+    EXPECT_STREQ(account->GetCountryCode(), "DE");
+    EXPECT_EQ(account->GetDetails()->Verified, 0);
+    EXPECT_TRUE(Exists(users + "/Ben.acc"));
+    EXPECT_FALSE(Exists(std::string(PrefFolderGetMainFolderWithFileAppended("AvatarTemp.png"))));
+    const std::string log = [] {
+        std::string all;
+        for (int i = 0; i < DebugGetNumMessages(); i++)
+            all += std::string(DebugGetMessage(i)) + "\n";
+        return all;
+    }();
+    EXPECT_EQ(log.find("p4ssword"), std::string::npos);
+}
+
+TEST_F(AccountSignInTest, AFailedPlayerSetUpStillRemovesThePicture)
+{
+    const std::string photo = home + "/photo.txt";
+    std::ofstream(photo) << "not a picture";
+    ASSERT_TRUE(Account_UploadAvatarToServer("Ben", photo.c_str()));
+    // A player of the account's name exists, and the sign-in is for another one.
+    UserClass maker(nullptr, "Cribbage", 0, 2);
+    ASSERT_TRUE(maker.CreateNewUser("Ben", "FR", 0));
+    ASSERT_TRUE(maker.Save(0));
+    EXPECT_FALSE(AccLoginCC_Login(game.get(), mwin, "Anna", ACCOUNT_TYPE_OWN, "Ben", "p4ssword", nullptr, nullptr, 1, 0));
+    EXPECT_FALSE(Exists(std::string(PrefFolderGetMainFolderWithFileAppended("AvatarTemp.txt"))));
+    EXPECT_FALSE(game->GetUser()->IsLoaded());
+    // And a wrong password: the request's own popup, no player change.
+    AccLoginCC* login = group->GetLoginCC();
+    screens->GotoScreen(ACCOUNT_SCREEN_LOGIN, nullptr);
+    strcpy(login->GetNameOrEmail(), "Ben");
+    strcpy(login->GetPassword(), "wrong");
+    login->LoginCB();
+    EXPECT_NE(PopupTexts().find("The password entered was not correct."), std::string::npos);
+    EXPECT_FALSE(game->GetUser()->IsLoaded());
+}
+} // namespace
