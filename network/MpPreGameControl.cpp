@@ -87,8 +87,10 @@ void MpPgMsgPlayerDetailsWrite(int player, const _MpPgPlayerDetails* details,
 
 double MpPreGameControl::Now() { return (double)eng_main_time; }
 
-MpPreGameControl::MpPreGameControl(GameRegistry* game) : game(game), chat(nullptr), chatLog(nullptr), lock(nullptr)
+MpPreGameControl::MpPreGameControl(GameRegistry* game)
+    : exitSerial(0), game(game), chat(nullptr), chatLog(nullptr), lock(nullptr)
 {
+    MpPreGameControlRegisterLive(this, true);
     DebugAssert(game != nullptr, ENG_FN, "No game.");
     memset(&peer, 0, sizeof(peer));
     chatLog = new (std::nothrow) EngIndexedList(0);
@@ -99,6 +101,7 @@ MpPreGameControl::MpPreGameControl(GameRegistry* game) : game(game), chat(nullpt
 
 MpPreGameControl::~MpPreGameControl()
 {
+    MpPreGameControlRegisterLive(this, false);
     FreePlayersData();
     DestroyChatAndPeer();
     delete chatLog;
@@ -269,6 +272,8 @@ void MpPreGameControl::DestroyChatAndPeer()
 
 void MpPreGameControl::Exit()
 {
+    // A wait that ticks the program stops when the session ends under it.
+    exitSerial++;
     if (setupResultCB)
     {
         DebugError(ENG_FN, "Game did not start correctly.");
@@ -591,7 +596,7 @@ bool MpPreGameControl::SetupFromConnectedGame(EngUInt8 type, _MpSystemConnectedG
     if (!MessagesSendMessageToServer(WANT_INITIAL_MSG_S, nullptr, 0, 0))
     {
         DebugError(ENG_FN, "Could not send initial message to server.");
-        LocalPlayerLeft(MPPG_LEFT_SETUP_ERROR);
+        LocalPlayerLeft(MPPG_LEFT_SETUP_ERROR, 0, nullptr, nullptr);
         return false;
     }
 
@@ -711,60 +716,6 @@ bool MpPreGameControl::IsOk()
     return false;
 }
 
-bool MpPreGameControl::HasPlayerLeft(int player)
-{
-    if (player < 0 || player >= MPPG_MAX_PLAYERS) return false;
-    return session.playerLeft[player] != 0;
-}
 
-bool MpPreGameControl::AreOtherPlayersStillIn()
-{
-    for (int i = 0; i < numPlayers && i < MPPG_MAX_PLAYERS; i++)
-        if (i != localPlayerNum && !session.playerLeft[i]) return true;
-    return false;
-}
 
-bool MpPreGameControl::PlayerLeft(int player, int reason, char fromMessage, char wait)
-{
-    (void)fromMessage;
-    (void)wait;
-    if (player < 0 || player >= MPPG_MAX_PLAYERS)
-    {
-        DebugError(ENG_FN, "Bad player num %d.", player);
-        return false;
-    }
-    if (!Lock()) return false;
-    if (session.playerLeft[player])
-    {
-        Unlock();
-        Note("MPPG> Player %d has already left.", player);
-        return true;
-    }
-    session.playerLeft[player] = 1;
-    session.playerLeftReason[player] = reason;
-    session.suspended[player] = 0;
-    session.lastPlayerLeft = (EngInt8)player;
-    session.lastPlayerLeftTime = Now();
-    Unlock();
-    Note("MPPG> Player %d has left [r:%d].", player, reason);
-    return true;
-}
 
-bool MpPreGameControl::LocalPlayerLeft(int reason)
-{
-    if (localPlayerNum < 0)
-    {
-        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
-        return false;
-    }
-    if (!Lock()) return false;
-    if (!session.localLeftState)
-    {
-        session.localLeftState = 1;
-        session.localLeftReason = reason;
-        session.localLeftDelayEnd = Now();
-    }
-    Unlock();
-    Note("MPPG> Local player leaving [r:%d].", reason);
-    return true;
-}

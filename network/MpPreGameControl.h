@@ -307,6 +307,8 @@ struct _MpPgSessionVars
 // The letter of this program's platform in the players' details; the
 // application installs its own (null: the desktop's 'W').
 void MpPreGameControlSetPlatformLetterHook(char (*letter)());
+// Kept by every session from its making to its end.
+void MpPreGameControlRegisterLive(const MpPreGameControl* session, bool live);
 
 class MpPreGameControl
 {
@@ -361,13 +363,39 @@ class MpPreGameControl
     const MpBaseAddress* GetPlayerAddress(int player);
     _MpPgServerPlayerInfo* GetServerPlayerInfo(int player);
 
-    // Players who left (the rules fill the reasons in).
+    // Players who leave, and why.
     bool HasPlayerLeft(int player);
+    bool HasPlayerLeftFromAgreement(int player);
+    int GetPlayerLeftReason(int player);
+    bool HasAnyPlayerLeft();
     bool AreOtherPlayersStillIn();
-    // A player left (fromMessage: a PLAYER_LEFT_C told so); a repeat is ignored.
-    bool PlayerLeft(int player, int reason, char fromMessage, char wait);
-    // The local player leaves the session with the reason.
-    bool LocalPlayerLeft(int reason);
+    // Reason 7 counts only while the program has no internet access.
+    bool IsLeftReasonABadReason(int reason);
+    // The text a player is shown when it leaves for the reason; null for none.
+    static const char* GetLeftReasonText(int reason, char* buffer, int size);
+    // A player left (fromMessage: a PLAYER_LEFT_C told so); a repeat is
+    // ignored. Without a message the program waits wait x 2 s, ticking the
+    // session and the pump; the wait ends at once when the session ends.
+    bool PlayerLeft(int player, int reason, char fromMessage, int wait, void (*pump)(void*) = nullptr,
+                    void* pumpContext = nullptr);
+    bool LocalPlayerLeft(int reason, int wait = 0, void (*pump)(void*) = nullptr, void* pumpContext = nullptr);
+    bool RecoverFromPlayerLeft(int player, int reason);
+
+    // The Start handshake.
+    void OnStartCB();
+    bool StartGame();
+    void PreGameScreenStarted();
+    bool UpdatePlayersRatings(int count, const EngUInt16* ratings);
+
+    // Ending and leaving by agreement.
+    bool LocalPlayerRequestingGameEnd(char isAnswer, char answer);
+    bool LocalPlayerRequestingToLeaveGame(char isAnswer, char answer);
+    bool GameEndRequest(int requester, int answering, int answer);
+    bool PlayerLeaveRequest(int requester, int answering, int answer);
+    bool IsEndRequestActive() const { return session.endRequest.active != 0; }
+    bool IsLeaveRequestActive() const { return session.leaveRequest.active != 0; }
+    bool ProcessGameEnded(int player, char fromMessage);
+    bool MessagesCheckIfInternetAccessAvailable();
 
     // Messages: sending, receiving and routing.
     bool MessagesSendMessageToServer(EngUInt8 type, const void* data, EngUInt32 size, char compress);
@@ -435,11 +463,13 @@ class MpPreGameControl
     void RequestScreenButtonsUpdate() { buttonsUpdatePending = 1; }
     // Handlers of the rules and the connection watch that the dispatchers call.
     bool GameWasSuspended(int player, int suspended, int mode, char wait);
-    bool GameEndRequest(int requester, int answering, int answer);
-    bool ProcessGameEnded(int player, char fromMessage);
-    bool PlayerLeaveRequest(int requester, int answering, int answer);
     bool ProcessInGameMessage(const void* data, EngUInt32 size);
     bool AnswerPing(int player);
+    void CheckRequests();
+    void StartSteps();
+    bool SendSystemLine(const char* text, int excluded = MPPG_ALL_PLAYERS);
+    bool SessionStillThere(unsigned serial);
+    unsigned exitSerial;
     void MessasgesPlayerHasBeenReconnected(int player);
     static void ChatSendTextCB(const char* playerName, const char* text, void* context);
 

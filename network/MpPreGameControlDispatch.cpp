@@ -242,7 +242,8 @@ bool MpPreGameControl::IncomingMessageForServer(const MpBasePeerID* sender, int 
         return MessagesSendMessageFromServerToAllPlayers(PLAYER_SETTINGS_C, data, size);
     }
     case CHAT_S:
-        if (size >= 1 && !ownNumber((EngInt8)b[0], "chat"))
+        // A player posts system lines (157) of the requests too.
+        if (size >= 1 && b[0] != MPPG_SYSTEM_SENDER && !ownNumber((EngInt8)b[0], "chat"))
         {
             DebugError(ENG_FN, "Bad chat message.");
             return false;
@@ -847,6 +848,17 @@ bool MpPreGameControl::SendChatTextToAllPlayers(char system, int target, int exc
         DebugError(ENG_FN, "No text.");
         return false;
     }
+    // While a request is on, a lone Y or N answers it.
+    if (!system && (session.endRequest.active || session.leaveRequest.active) && text[1] == 0 &&
+        strchr("YyNn", text[0]))
+    {
+        char yes = (text[0] == 'Y' || text[0] == 'y') ? 1 : 0;
+        if (session.endRequest.active)
+            LocalPlayerRequestingGameEnd(1, yes);
+        else
+            LocalPlayerRequestingToLeaveGame(1, yes);
+        return true;
+    }
     size_t n = strlen(text);
     if (n > 65535) n = 65535;
     EngUInt32 size = (EngUInt32)(6 + n + 1);
@@ -964,10 +976,55 @@ void MpPreGameControl::OnTickCB()
         buttonsUpdatePending = 0;
         if (screenCallbacks.buttonsUpdated) screenCallbacks.buttonsUpdated(this, screenCallbacks.context);
     }
-    if (session.waitingForInitialMsg || session.localLeftState || session.anySuspended) return;
+    if (session.localLeftState)
+    {
+        switch (session.localLeftState)
+        {
+        case 1:
+            Note("MPPG> Local player left [reason:%d].", (int)session.localLeftReason);
+            session.localLeftState = 2;
+            break;
+        case 2:
+            Note("MPPG> Waiting a bit before leaving.");
+            session.localLeftState = 3;
+            session.localLeftDelayEnd = now + 2.0;
+            break;
+        case 3:
+            if (now >= session.localLeftDelayEnd)
+            {
+                char buffer[64];
+                const char* text = GetLeftReasonText(session.localLeftReason, buffer, sizeof(buffer));
+                int reason = session.localLeftReason;
+                session.localLeftState = 4;
+                Note("MPPG> Calling disconnected from game cb [r:%d].", reason);
+                if (screenCallbacks.disconnected)
+                    screenCallbacks.disconnected(this, reason, text, screenCallbacks.context);
+                else
+                    DebugError(ENG_FN, "Disconnected from game CB not setup.");
+            }
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (session.gameEndedState)
+    {
+        Note("MPPG> Ending the game.");
+        if (hosting) SendChatTextToAllPlayers(1, MPPG_ALL_PLAYERS, MPPG_ALL_PLAYERS, "Ending the game.");
+        session.gameEndedState = 0;
+        return;
+    }
+    if (session.waitingForInitialMsg || session.anySuspended) return;
+    if (!hosting && session.playerLeft[0]) return;
+    if (startState == 2)
+    {
+        StartGame();
+        return;
+    }
     if (now < nextDetailsCheck) return;
     nextDetailsCheck = now + MPPG_PRE_START_INTERVAL;
-    PreStartSteps();
+    if (PreStartSteps()) StartSteps();
 }
 
 bool MpPreGameControl::PreStartSteps()
@@ -1055,6 +1112,13 @@ bool MpPreGameControl::PreStartSteps()
             RequestScreenButtonsUpdate();
         }
     }
+    // Avatars and resuming a saved game are not offered: their steps are
+    // done at once, and the players are ready to start.
+    if (preGameState < 8)
+    {
+        preGameState = 9;
+        RequestScreenButtonsUpdate();
+    }
     return true;
 }
 
@@ -1067,30 +1131,9 @@ bool MpPreGameControl::GameWasSuspended(int player, int suspended, int mode, cha
     return true;
 }
 
-bool MpPreGameControl::GameEndRequest(int requester, int answering, int answer)
-{
-    Note("MPPG> End request of player %d (answer of %d: %d).", requester, answering, answer);
-    return true;
-}
 
-bool MpPreGameControl::ProcessGameEnded(int player, char fromMessage)
-{
-    Note("MPPG> Game ended by player %d (m:%d).", player, (int)fromMessage);
-    return true;
-}
 
-bool MpPreGameControl::PlayerLeaveRequest(int requester, int answering, int answer)
-{
-    Note("MPPG> Leave request of player %d (answer of %d: %d).", requester, answering, answer);
-    return true;
-}
 
-bool MpPreGameControl::ProcessInGameMessage(const void* data, EngUInt32 size)
-{
-    Note("MPPG> In game message (%u bytes).", (unsigned)size);
-    (void)data;
-    return true;
-}
 
 bool MpPreGameControl::AnswerPing(int player)
 {

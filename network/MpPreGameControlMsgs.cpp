@@ -90,10 +90,12 @@ EngUInt8* BuildFrame(EngUInt8 type, EngUInt8 direction, EngUInt8 compressed, con
 }
 
 // The types that always go to the session, even while the game runs.
+// Chat goes there too: the requests of a running game ask for answers in the
+// chat, so its lines must be seen while the game runs.
 bool IsSessionRuleType(EngUInt8 type)
 {
     return (type >= PING_S && type <= PLAYER_LEFT_S) || (type >= PING_C && type <= PLAYER_LEAVE_REQUEST_C) ||
-           type == PLAYER_LEFT_C;
+           type == PLAYER_LEFT_C || type == CHAT_S || type == CHAT_C;
 }
 
 void GuidText(const MpBasePeerID* id, char* out, int size)
@@ -383,6 +385,7 @@ bool MpPreGameControl::MessagesSendMessageFromServerToOtherPlayers(int excluded,
 
 void MpPreGameControl::MessagesCheckConnections()
 {
+    CheckRequests();
     // A joining program asks for its initial message until it comes.
     if (session.waitingForInitialMsg && !hosting && Now() >= session.nextInitialMsgRequest)
     {

@@ -41,6 +41,9 @@ bool LogHas(const std::string& text)
 struct Calls
 {
     std::vector<std::string> order;
+    bool startOk = true;
+    bool exitOnDisconnect = false;
+    std::vector<int> disconnected;
     EngUInt8 settingsByte = 0;
     std::vector<EngUInt8> vars; // what mode 0 received
 };
@@ -58,6 +61,37 @@ bool ServerVarsCB(MpPreGameControl*, char mode, void** data, EngUInt32* size, vo
     }
     calls->vars.assign((EngUInt8*)*data, (EngUInt8*)*data + *size);
     return true;
+}
+
+// The game hands the session's own types back to it, as the running game does.
+bool GameMessageCB(char toServer, _MpPgMessageType, const _MpPgMessageInfo* info, void* context)
+{
+    if (info->type < MPPG_FIRST_SESSION_TYPE) return true;
+    return ((MpPreGameControl*)context)
+        ->ProcessIncomingMessageWhilePlaying(toServer, info->fromPlayer, info->type, info->data, info->size);
+}
+
+// The game starts: it takes the session's messages from now on.
+bool StartGameCB(MpPreGameControl* session, void* context)
+{
+    Calls* calls = (Calls*)context;
+    calls->order.push_back(calls->startOk ? "start" : "start failed");
+    if (calls->startOk) session->SetupUserMessageCallbacks(GameMessageCB, nullptr, session);
+    return calls->startOk;
+}
+
+void ReturnToScreenCB(MpPreGameControl* session, void* context)
+{
+    ((Calls*)context)->order.push_back("return");
+    session->SetupUserMessageCallbacks(nullptr, nullptr, nullptr);
+    session->ResetForRestartingAfterGameEnd();
+}
+
+void DisconnectedCB(MpPreGameControl* session, int reason, const char*, void* context)
+{
+    Calls* calls = (Calls*)context;
+    calls->disconnected.push_back(reason);
+    if (calls->exitOnDisconnect) session->Exit();
 }
 
 bool SettingsCB(MpPreGameControl*, void* buffer, EngUInt32* size, void* context)
@@ -132,8 +166,10 @@ class MpPreGameControlTest : public ::testing::Test
         side.net->SetMaximumIncomingConnections(8);
         side.session.reset(new MpPreGameControl(&game));
         side.calls.settingsByte = (EngUInt8)(10 + sides.size());
-        side.session->SetupScreenCallbacks(InitCB, nullptr, nullptr, nullptr, ServerVarsCB, SettingsCB, nullptr,
-                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &side.calls);
+        side.session->SetupScreenCallbacks(InitCB, nullptr, nullptr, nullptr, ServerVarsCB, SettingsCB, StartGameCB,
+                                           ReturnToScreenCB, nullptr, nullptr, nullptr, nullptr, DisconnectedCB,
+                                           &side.calls);
+        side.session->SetLogFlags(1, 0, 0, 0);
         return side;
     }
 
@@ -235,6 +271,88 @@ class MpPreGameControlTest : public ::testing::Test
         ASSERT_TRUE(Setup(host));
         ASSERT_TRUE(Setup(player));
         ASSERT_TRUE(PumpUntil([&] { return !player.session->IsWaitingForInitialMsg(); }));
+    }
+
+    // A host and n - 1 players, all connected to the host and set up.
+    void StartMany(int n)
+    {
+        Side& host = AddSide();
+        std::vector<Side*> all = {&host};
+        for (int i = 1; i < n; i++)
+            all.push_back(&AddSide());
+        for (int i = 1; i < n; i++)
+            Connect(*all[i], host);
+        for (int i = 0; i < n; i++)
+            FillRecord(*all[i], i == 0, i, n, &host, all);
+        for (int i = 0; i < n; i++)
+            ASSERT_TRUE(Setup(*all[i]));
+        ASSERT_TRUE(PumpUntil([&] {
+            for (Side* side : all)
+                if (side->session->IsWaitingForInitialMsg()) return false;
+            return true;
+        }));
+    }
+    // Every session ticks until it knows all details, the server vars and every settings block.
+    bool Ready()
+    {
+        return PumpUntil(
+            [&] {
+                for (auto& side : sides)
+                {
+                    side->session->OnTickCB();
+                    if (!side->session->HaveAllDetails() || !side->session->GotServerVars()) return false;
+                    for (int p = 0; p < side->session->GetNumPlayers(); p++)
+                        if (side->session->GetPlayerSettings(p)->state != MPPG_DETAILS_COMPLETE) return false;
+                }
+                return true;
+            },
+            30.0);
+    }
+    // Every session ticks, as the pre-game screen does.
+    void Tick(double seconds)
+    {
+        double end = PlatClockNowSeconds() + seconds;
+        while (PlatClockNowSeconds() < end)
+        {
+            Pump();
+            for (auto& side : sides)
+                if (side->session) side->session->OnTickCB();
+        }
+    }
+    bool TickUntil(const std::function<bool()>& condition, double timeout = 10.0)
+    {
+        double end = PlatClockNowSeconds() + timeout;
+        while (!condition())
+        {
+            if (PlatClockNowSeconds() > end) return false;
+            Tick(0.05);
+        }
+        return true;
+    }
+    // Everybody presses Start and every game starts.
+    void StartGames()
+    {
+        for (auto& side : sides)
+            side->session->OnStartCB();
+        ASSERT_TRUE(TickUntil([&] {
+            for (auto& side : sides)
+                if (side->session->GetStartState() != 10) return false;
+            return true;
+        }));
+    }
+    std::vector<std::string> ChatLines(Side& side)
+    {
+        std::vector<std::string> lines;
+        MpChat* chat = side.session->GetChat();
+        for (int i = 0; chat && i < chat->GetLineCount(); i++)
+            lines.push_back(std::string(chat->GetChatEntryName(i)) + ": " + chat->GetChatEntryText(i));
+        return lines;
+    }
+    bool HasLine(Side& side, const std::string& line)
+    {
+        for (const std::string& l : ChatLines(side))
+            if (l == line) return true;
+        return false;
     }
 
     // A raw program message from one side's peer to the other's.
@@ -453,7 +571,7 @@ TEST_F(MpPreGameControlTest, AMessageToAllReachesTheHostsOwnPlayerFirstAndSkipsL
     host.session->SetLogFlags(1, 0, 0, 0);
     DebugResetForTests();
     EXPECT_TRUE(player.session->MessagesSendMessageToServer(PLAYER_LEFT_S, player_left, 2, 1));
-    ASSERT_TRUE(PumpUntil([&] { return LogHas("Player 1 has already left."); }));
+    ASSERT_TRUE(PumpUntil([&] { return LogHas("MPPG> Ignoring player 1 left (r:6, im:1) as have already"); }));
 }
 
 TEST_F(MpPreGameControlTest, NamesAndOversizedCompressedPayloads)
@@ -746,4 +864,181 @@ TEST_F(MpPreGameControlTest, APlayerSpeaksOnlyForItself)
     const EngUInt8 left[2] = {1, 6};
     EXPECT_TRUE(host.session->MessagesSendMessageToServer(PLAYER_LEFT_S, left, 2, 0));
     EXPECT_TRUE(host.session->HasPlayerLeft(1));
+}
+
+// ---------------------------------------------------------------------------
+// The rules.
+
+TEST(MpPgLeftReasons, WhichReasonsCountAgainstThePlayer)
+{
+    Program program;
+    Game game{&program, nullptr, -1};
+    MpPreGameControl session(&game);
+    const bool bad[10] = {false, true, false, true, true, false, false, false, false, false};
+    for (int reason = 0; reason <= 9; reason++)
+    {
+        SCOPED_TRACE(reason);
+        EXPECT_EQ(session.IsLeftReasonABadReason(reason), bad[reason]);
+    }
+    EXPECT_TRUE(EngLogHasError("Unknown reason 9."));
+    char buffer[64];
+    EXPECT_STREQ(MpPreGameControl::GetLeftReasonText(9, buffer, sizeof(buffer)), "An unknown error [9] occurred.");
+    EXPECT_STREQ(MpPreGameControl::GetLeftReasonText(6, buffer, sizeof(buffer)), "You got disconnected from the game.");
+    EXPECT_EQ(MpPreGameControl::GetLeftReasonText(1, buffer, sizeof(buffer)), nullptr);
+
+    // Reason 7 counts only while the internet is out of reach.
+    setenv("CRIBBAGE_INTERNET_TEST_URL", "http://127.0.0.1:9/", 1);
+    EXPECT_TRUE(session.IsLeftReasonABadReason(7));
+    unsetenv("CRIBBAGE_INTERNET_TEST_URL");
+}
+
+TEST_F(MpPreGameControlTest, BothPlayersPressStartAndTheirGamesStart)
+{
+    UseMemoryNetwork();
+    StartTwo();
+    ASSERT_TRUE(Ready());
+    EXPECT_EQ(sides[0]->session->GetPreGameState(), 9);
+    StartGames();
+    for (auto& side : sides)
+        EXPECT_EQ(side->calls.order.back(), "start");
+    EXPECT_TRUE(HasLine(*sides[0], ": Player0 started."));
+    EXPECT_TRUE(HasLine(*sides[1], ": Player1 started."));
+}
+
+TEST_F(MpPreGameControlTest, AFailedStartAndAMissingStartMessageGoBackToPressingStart)
+{
+    UseMemoryNetwork();
+    StartTwo();
+    ASSERT_TRUE(Ready());
+    Side& host = *sides[0];
+    Side& player = *sides[1];
+    player.calls.startOk = false;
+    for (auto& side : sides)
+        side->session->OnStartCB();
+    ASSERT_TRUE(TickUntil([&] { return host.session->GetStartState() == 10 && !player.calls.order.empty() &&
+                                       player.calls.order.back() == "start failed"; }));
+    EXPECT_EQ(player.session->GetStartState(), 0);
+    EXPECT_FALSE(player.session->HasPressedStart(1));
+    EXPECT_TRUE(EngLogHasError("Did not start the game  properly."));
+
+    // Now the host's start message never comes: after 20 s the press is gone.
+    host.session->ResetForRestartingAfterGameEnd();
+    host.session->SetupUserMessageCallbacks(nullptr, nullptr, nullptr);
+    player.calls.startOk = true;
+    ASSERT_TRUE(Ready());
+    player.session->OnStartCB();
+    host.session->OnStartCB();
+    ASSERT_TRUE(TickUntil([&] { return player.session->GetStartState() == 1; }));
+    memory->SetCut(host.net->GetMyBoundAddress(), player.net->GetMyBoundAddress(), true);
+    DebugResetForTests();
+    Tick(21.0);
+    EXPECT_TRUE(EngLogHasError("Did not start game."));
+    EXPECT_EQ(player.session->GetStartState(), 0);
+    EXPECT_FALSE(player.session->HasPressedStart(1));
+}
+
+TEST_F(MpPreGameControlTest, AnEndRequestNeedsBothPlayersAndANoTimesOut)
+{
+    UseMemoryNetwork();
+    StartTwo();
+    ASSERT_TRUE(Ready());
+    StartGames();
+    Side& host = *sides[0];
+    Side& player = *sides[1];
+
+    ASSERT_TRUE(host.session->LocalPlayerRequestingGameEnd(0, 0));
+    ASSERT_TRUE(TickUntil([&] { return player.session->IsEndRequestActive(); }));
+    EXPECT_TRUE(HasLine(player, ": Player0 wants to end the game."));
+    EXPECT_TRUE(HasLine(player, ": Enter  Y  into the chat to agree."));
+    EXPECT_FALSE(HasLine(host, ": Enter  Y  into the chat to agree."));
+    // "yes" is a chat line; "n" answers.
+    player.session->SendChatTextToAllPlayers(0, MPPG_ALL_PLAYERS, MPPG_ALL_PLAYERS, "yes");
+    player.session->SendChatTextToAllPlayers(0, MPPG_ALL_PLAYERS, MPPG_ALL_PLAYERS, "n");
+    ASSERT_TRUE(TickUntil([&] { return HasLine(host, ": Player1 does not want to end the game."); }));
+    EXPECT_TRUE(HasLine(host, "Player1: yes"));
+    EXPECT_TRUE(host.session->IsEndRequestActive());
+    Tick(41.0);
+    EXPECT_FALSE(host.session->IsEndRequestActive());
+    EXPECT_FALSE(player.session->IsEndRequestActive());
+    EXPECT_TRUE(HasLine(host, ": End game request denied."));
+    EXPECT_TRUE(HasLine(player, ": End game request denied."));
+
+    // Asked again, a "y" ends the game at both.
+    ASSERT_TRUE(host.session->LocalPlayerRequestingGameEnd(0, 0));
+    ASSERT_TRUE(TickUntil([&] { return player.session->IsEndRequestActive(); }));
+    player.session->SendChatTextToAllPlayers(0, MPPG_ALL_PLAYERS, MPPG_ALL_PLAYERS, "y");
+    ASSERT_TRUE(TickUntil([&] { return host.calls.order.back() == "return" && player.calls.order.back() == "return"; }));
+    EXPECT_TRUE(LogHas("MPPG> Most players have agreed to end the game."));
+    EXPECT_EQ(host.session->GetStartState(), 0);
+}
+
+TEST_F(MpPreGameControlTest, TheHostLeavesByAgreementOfTheOtherTwo)
+{
+    UseMemoryNetwork();
+    StartMany(3);
+    ASSERT_TRUE(Ready());
+    Side& host = *sides[0];
+    ASSERT_TRUE(host.session->LocalPlayerRequestingToLeaveGame(0, 0));
+    // No game runs, so the others agree at once.
+    ASSERT_TRUE(TickUntil([&] {
+        return sides[1]->session->HasPlayerLeft(0) && sides[2]->session->HasPlayerLeft(0);
+    }));
+    for (int i = 1; i < 3; i++)
+    {
+        EXPECT_TRUE(HasLine(*sides[i], ": The game will try to continue but may"));
+        EXPECT_TRUE(HasLine(*sides[i], ": not succeed as player leaving is host."));
+        EXPECT_TRUE(sides[i]->session->HasPlayerLeftFromAgreement(0));
+    }
+    EXPECT_FALSE(HasLine(host, ": not succeed as player leaving is host."));
+    EXPECT_TRUE(HasLine(host, ": Player1 agrees."));
+    EXPECT_TRUE(HasLine(host, ": Player2 agrees."));
+
+    // A second word of the same leaver changes nothing; Start only refreshes the screen.
+    const EngUInt8 again[2] = {0, 6};
+    sides[1]->session->IncomingMessageForClient(&sides[1]->session->GetOwnPeerID(), 0, PLAYER_LEFT_C, again, 2);
+    EXPECT_TRUE(LogHas("MPPG> Ignoring player 0 left (r:6, im:1) as have already (r:2)."));
+    EXPECT_EQ(sides[1]->session->GetPlayerLeftReason(0), MPPG_LEFT_AGREED);
+    DebugResetForTests();
+    sides[1]->session->OnStartCB();
+    EXPECT_FALSE(LogHas("MPPG> Sending start button message"));
+}
+
+namespace
+{
+struct Deleter
+{
+    std::unique_ptr<MpPreGameControl>* session;
+    int calls = 0;
+};
+// The program's frame goes on while a session waits.
+void FramePump(void*) { eng_main_time = PlatClockNowSeconds(); }
+void DeleteSessionPump(void* context)
+{
+    FramePump(nullptr);
+    Deleter* d = (Deleter*)context;
+    if (++d->calls == 3) d->session->reset();
+}
+} // namespace
+
+TEST_F(MpPreGameControlTest, AWaitEndsWhenTheSessionEndsUnderIt)
+{
+    UseMemoryNetwork();
+    StartTwo();
+    ASSERT_TRUE(Ready());
+    Side& host = *sides[0];
+    Side& player = *sides[1];
+
+    // The host leaves and waits; its disconnected callback exits the session.
+    host.calls.exitOnDisconnect = true;
+    double start = PlatClockNowSeconds();
+    ASSERT_TRUE(host.session->LocalPlayerLeft(MPPG_LEFT_QUIT_BEFORE_GAME, 1, FramePump, nullptr));
+    EXPECT_EQ(host.calls.disconnected, std::vector<int>{MPPG_LEFT_QUIT_BEFORE_GAME});
+    EXPECT_EQ(host.session->GetLocalPlayerNum(), -1);
+    EXPECT_LT(PlatClockNowSeconds() - start, 3.9);
+
+    // The player's owner removes the session from inside the wait.
+    Deleter deleter{&player.session};
+    EXPECT_TRUE(player.session->LocalPlayerLeft(MPPG_LEFT_QUIT, 1, DeleteSessionPump, &deleter));
+    EXPECT_EQ(player.session, nullptr);
+    EXPECT_EQ(deleter.calls, 3);
 }

@@ -1,0 +1,712 @@
+// The session's rules: players who leave and why, the Start handshake, and
+// ending or leaving a game by agreement.
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "EngDebug.h"
+#include "EngInternet.h"
+#include "EngMemory.h"
+#include "EngMisc.h"
+#include "MpChat.h"
+#include "MpPreGameControl.h"
+#include "MpSystem.h"
+#include "PlatClock.h"
+
+namespace
+{
+// The sessions that exist: a wait that ticks the program may outlive its own
+// session, which must then not be touched again. Main thread only.
+std::set<const MpPreGameControl*>& LiveSessions()
+{
+    static std::set<const MpPreGameControl*> live;
+    return live;
+}
+
+#define MPPG_REQUEST_TIMEOUT 40.0
+#define MPPG_RECENT_LEAVER_SECONDS 30.0
+#define MPPG_RECENT_INTERNET_LOSS_SECONDS 150.0
+#define MPPG_START_DELAY 0.5
+#define MPPG_START_GIVE_UP 20.0
+} // namespace
+
+void MpPreGameControlRegisterLive(const MpPreGameControl* session, bool live)
+{
+    if (live)
+        LiveSessions().insert(session);
+    else
+        LiveSessions().erase(session);
+}
+
+bool MpPreGameControl::SessionStillThere(unsigned serial)
+{
+    return LiveSessions().count(this) && exitSerial == serial && localPlayerNum >= 0;
+}
+
+// ---------------------------------------------------------------------------
+// Reasons.
+
+bool MpPreGameControl::IsLeftReasonABadReason(int reason)
+{
+    switch (reason)
+    {
+    case MPPG_LEFT_QUIT:
+    case MPPG_LEFT_CLOSED_IN_GAME:
+    case MPPG_LEFT_IDLE:
+        return true;
+    case MPPG_LEFT_HOST_UNREACHABLE:
+        // The host could not be reached: the player's fault only when its
+        // own access is gone.
+        return !MessagesCheckIfInternetAccessAvailable();
+    case MPPG_LEFT_NONE:
+    case MPPG_LEFT_AGREED:
+    case MPPG_LEFT_QUIT_BEFORE_GAME:
+    case MPPG_LEFT_CONNECTION_LOST:
+    case MPPG_LEFT_SETUP_ERROR:
+        return false;
+    default:
+        DebugError(ENG_FN, "Unknown reason %d.", reason);
+        return false;
+    }
+}
+
+const char* MpPreGameControl::GetLeftReasonText(int reason, char* buffer, int size)
+{
+    switch (reason)
+    {
+    case MPPG_LEFT_QUIT:
+    case MPPG_LEFT_AGREED:
+    case MPPG_LEFT_CLOSED_IN_GAME:
+    case MPPG_LEFT_QUIT_BEFORE_GAME:
+        return nullptr;
+    case MPPG_LEFT_IDLE:
+        return "The game was quit as you did not play.";
+    case MPPG_LEFT_CONNECTION_LOST:
+        return "You got disconnected from the game.";
+    case MPPG_LEFT_HOST_UNREACHABLE:
+        return "You got disconnected from the host.";
+    case MPPG_LEFT_SETUP_ERROR:
+        return "An error occurred setting up the game.";
+    default:
+        snprintf(buffer, size, "An unknown error [%d] occurred.", reason);
+        return buffer;
+    }
+}
+
+bool MpPreGameControl::MessagesCheckIfInternetAccessAvailable()
+{
+    // Without a test page the access counts as present.
+    const char* url = getenv("CRIBBAGE_INTERNET_TEST_URL");
+    if (!url || !url[0]) return true;
+    char page[256];
+    EngUInt32 length = 0;
+    char error[128] = {0};
+    if (!EngInternetReadURL(url, page, sizeof(page), &length, error, sizeof(error), "MPPG", 5))
+    {
+        Warning("MPPG> Could not connect to internet [%d].", 0);
+        return false;
+    }
+    Note("Connected to the internet.");
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Who has left.
+
+bool MpPreGameControl::HasPlayerLeft(int player)
+{
+    if (player < 0 || player >= numPlayers || player >= MPPG_MAX_PLAYERS)
+    {
+        DebugError(ENG_FN, "Bad pnum %d (%d)", player, (int)numPlayers);
+        return false;
+    }
+    return session.playerLeft[player] != 0;
+}
+
+bool MpPreGameControl::HasPlayerLeftFromAgreement(int player)
+{
+    if (!HasPlayerLeft(player))
+    {
+        if (player >= 0 && player < numPlayers) DebugError(ENG_FN, "Player %d has not left.", player);
+        return false;
+    }
+    return session.playerLeftReason[player] == MPPG_LEFT_AGREED;
+}
+
+int MpPreGameControl::GetPlayerLeftReason(int player)
+{
+    if (!HasPlayerLeft(player))
+    {
+        if (player >= 0 && player < numPlayers) DebugError(ENG_FN, "Player %d has not left.", player);
+        return 0;
+    }
+    return session.playerLeftReason[player];
+}
+
+bool MpPreGameControl::HasAnyPlayerLeft()
+{
+    for (int i = 0; i < numPlayers && i < MPPG_MAX_PLAYERS; i++)
+        if (session.playerLeft[i]) return true;
+    return false;
+}
+
+bool MpPreGameControl::AreOtherPlayersStillIn()
+{
+    if (localPlayerNum < 0 || numPlayers < 0) return true;
+    for (int i = 0; i < numPlayers && i < MPPG_MAX_PLAYERS; i++)
+        if (i != localPlayerNum && !session.playerLeft[i]) return true;
+    return false;
+}
+
+bool MpPreGameControl::PlayerLeft(int player, int reason, char fromMessage, int wait, void (*pump)(void*),
+                                  void* pumpContext)
+{
+    if (!IsSetup()) return false;
+    if (player < 0 || player >= MPPG_MAX_PLAYERS)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    if (player == localPlayerNum && !fromMessage)
+    {
+        Note("MPPG> Player left is local (r:%d, im:%d) so returning to screens.", reason, (int)fromMessage);
+        if (screenCallbacks.returnToScreen)
+            screenCallbacks.returnToScreen(this, screenCallbacks.context);
+        else
+            DebugError(ENG_FN, "No return to screen cb setup.");
+    }
+    if (session.playerLeft[player])
+    {
+        Note("MPPG> Ignoring player %d left (r:%d, im:%d) as have already (r:%d).", player, reason,
+             (int)fromMessage, (int)session.playerLeftReason[player]);
+        return true;
+    }
+    Note("MPPG> Player %d left (r:%d, im:%d).", player, reason, (int)fromMessage);
+    if (fromMessage)
+    {
+        if (!Lock()) return false;
+        session.playerLeft[player] = 1;
+        session.playerLeftReason[player] = reason;
+        session.suspended[player] = 0;
+        Unlock();
+        if (player == localPlayerNum)
+        {
+            if (reason == MPPG_LEFT_AGREED)
+                Note("MPPG> Local player has left [r:%d].", reason);
+            else
+                RecoverFromPlayerLeft(player, reason);
+        }
+        else if (session.lastInternetLoss > 0 && Now() - session.lastInternetLoss < MPPG_RECENT_INTERNET_LOSS_SECONDS)
+        {
+            Note("MPPG> Local player lost internet recently so making local quit.");
+            LocalPlayerLeft(MPPG_LEFT_CLOSED_IN_GAME, 0, nullptr, nullptr);
+        }
+        else
+            RecoverFromPlayerLeft(player, reason);
+        return true;
+    }
+
+    EngUInt8 message[2] = {(EngUInt8)player, (EngUInt8)reason};
+    double waitSeconds = wait * 2.0;
+    if (!hosting && player == serverPlayerNum)
+    {
+        Note("MPPG> Sending player (host) left message to ourself (p:%d, r:%d).", player, reason);
+        IncomingMessage(&ownPeerID, 0, serverPlayerNum, PLAYER_LEFT_C, message, 2, 0);
+    }
+    else if (hosting && player == serverPlayerNum)
+    {
+        Note("MPPG> Sending player (host) left message to all clients (p:%d, r:%d).", player, reason);
+        if (player != localPlayerNum) DebugError(ENG_FN, "pn %d != lpn %d", player, (int)localPlayerNum);
+        MessagesSendMessageFromServerToAllPlayers(PLAYER_LEFT_C, message, 2);
+        waitSeconds = 4.0;
+    }
+    else
+    {
+        Note("MPPG> Sending player (not host) left message to ourself (p:%d, r:%d).", player, reason);
+        if (!MessagesSendMessageToServer(PLAYER_LEFT_S, message, 2, 0))
+        {
+            DebugError(ENG_FN, "Client could not send player left message to server. Processing it locally.");
+            IncomingMessage(&ownPeerID, 0, serverPlayerNum, PLAYER_LEFT_C, message, 2, 0);
+        }
+        if (player == localPlayerNum) waitSeconds = 2.0;
+    }
+
+    // The wait gives the messages time to leave. The ticks inside it may end
+    // the session (the disconnected-from-game callback exits it) or delete
+    // it: then the wait stops at once.
+    unsigned serial = exitSerial;
+    double end = PlatClockNowSeconds() + waitSeconds;
+    while (waitSeconds > 0 && PlatClockNowSeconds() < end)
+    {
+        if (!SessionStillThere(serial) || !AreOtherPlayersStillIn()) break;
+        OnTickCB();
+        if (!SessionStillThere(serial)) break;
+        if (pump) pump(pumpContext);
+        if (!SessionStillThere(serial)) break;
+        PlatClockSleepMs(10);
+    }
+    return true;
+}
+
+bool MpPreGameControl::LocalPlayerLeft(int reason, int wait, void (*pump)(void*), void* pumpContext)
+{
+    if (!IsSetup()) return false;
+    if (session.localLeftState)
+    {
+        Note("MPPG> Ignoring local player left (reason:%d) as have already (reason:%d).", reason,
+             (int)session.localLeftReason);
+        return true;
+    }
+    Note("MPPG> Local player left [msgs - reason:%d].", reason);
+    if (gameType == MPS_GAME_TYPE_COMPETITIVE || gameType == MPS_GAME_TYPE_CASUAL)
+    {
+        if (!HasAnyPlayerLeft() && IsLeftReasonABadReason(reason))
+            Note("MPPG> Local player gone (b).");
+        else
+            // Clearing the owner's quitting record is the owner's.
+            Note("MPPG> Local player gone (g).");
+    }
+    if (!Lock()) return false;
+    session.localLeftState = 1;
+    session.localLeftReason = reason;
+    session.localLeftDelayEnd = 0;
+    Unlock();
+    return PlayerLeft(localPlayerNum, reason, 0, wait, pump, pumpContext);
+}
+
+bool MpPreGameControl::RecoverFromPlayerLeft(int player, int reason)
+{
+    double now = Now();
+    if (session.lastPlayerLeft >= 0 && session.lastPlayerLeft != player &&
+        now - session.lastPlayerLeftTime < MPPG_RECENT_LEAVER_SECONDS)
+    {
+        Note("MPPG> Another player left recently - not recovering (%d,%d).", player, (int)session.lastPlayerLeft);
+        LocalPlayerLeft(MPPG_LEFT_CONNECTION_LOST, 0, nullptr, nullptr);
+        return false;
+    }
+    if (!screenCallbacks.takeOver)
+    {
+        Note("MPPG> Not taking over players => ending game [P%d left with reason %d].", player, reason);
+        if (screenCallbacks.gameEndedFromLeaving)
+            screenCallbacks.gameEndedFromLeaving(this, player, reason, screenCallbacks.context);
+        else if (screenCallbacks.returnToScreen)
+            screenCallbacks.returnToScreen(this, screenCallbacks.context);
+        else
+            DebugError(ENG_FN, "Callbacks are not setup.");
+        if (messageCB) DebugError(ENG_FN, "Messages cb still setup.");
+    }
+    else
+    {
+        // Taking a player over needs a host that can change; no screen of
+        // this program installs the callback.
+        char line[100];
+        const char* name = player < numPlayers ? playerDetails[player].name : "";
+        snprintf(line, sizeof(line), "%s has left.", name);
+        if (chat) chat->IncomingChatText("", line, 0);
+        if (player != localPlayerNum)
+        {
+            session.pendingTakeOverPlayer = (EngInt8)player;
+            session.pendingTakeOverReason = reason;
+        }
+    }
+    session.lastPlayerLeft = (EngInt8)player;
+    session.lastPlayerLeftTime = now;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The Start handshake.
+
+void MpPreGameControl::OnStartCB()
+{
+    if (localPlayerNum < 0)
+    {
+        DebugError(ENG_FN, "No local player.");
+        return;
+    }
+    if (HasAnyPlayerLeft())
+    {
+        RequestScreenButtonsUpdate();
+        return;
+    }
+    Note("MPPG> Sending start button message [p:%d] to server.", (int)localPlayerNum);
+    EngUInt8 own = (EngUInt8)localPlayerNum;
+    if (!MessagesSendMessageToServer(START_BUTTON_S, &own, 1, 0))
+        DebugError(ENG_FN, "Could not send start button message to server.");
+}
+
+void MpPreGameControl::StartSteps()
+{
+    double now = Now();
+    if (!allPressedStart)
+    {
+        bool all = numPlayers > 0;
+        for (int i = 0; i < numPlayers; i++)
+            if (!session.playerLeft[i] && !pressedStart[i]) all = false;
+        if (all)
+        {
+            allPressedStart = 1;
+            RequestScreenButtonsUpdate();
+        }
+    }
+    if (allPressedStart && startTime <= 0 && startState == 0) startTime = now + MPPG_START_DELAY;
+    if (startTime > 0 && startState == 0 && now >= startTime)
+    {
+        startState = 1;
+        RequestScreenButtonsUpdate();
+        if (!hosting)
+            Warning("May need updating.");
+        else
+        {
+            Note("MPPG> Sending start game message to all players.");
+            if (!MessagesSendMessageFromServerToAllPlayers(START_GAME_C, nullptr, 0))
+                DebugError(ENG_FN, "Could not send start game message all players.");
+        }
+    }
+    if (startState == 1 && startTime > 0 && now - startTime > MPPG_START_GIVE_UP)
+    {
+        DebugError(ENG_FN, "Did not start game.");
+        startTime = 0;
+        startState = 0;
+        if (localPlayerNum >= 0) pressedStart[localPlayerNum] = 0;
+        allPressedStart = 0;
+        RequestScreenButtonsUpdate();
+    }
+}
+
+bool MpPreGameControl::StartGame()
+{
+    if (!screenCallbacks.startGame)
+    {
+        DebugError(ENG_FN, "No callback.");
+        return false;
+    }
+    Note("MPPG> Starting game.");
+    bool ok;
+    if (preGameState == 8)
+    {
+        // Resuming a saved network game is not offered.
+        DebugError(ENG_FN, "No get saved game callback.");
+        DebugError(ENG_FN, "Did not resume the game properly.");
+        ok = false;
+    }
+    else
+    {
+        if (screenCallbacks.buttonsCleared) screenCallbacks.buttonsCleared(this, screenCallbacks.context);
+        ok = screenCallbacks.startGame(this, screenCallbacks.context);
+        if (!ok)
+            DebugError(ENG_FN, "Did not start the game  properly.");
+        else
+            Note("MPPG> Started game.");
+    }
+    if (ok)
+    {
+        startState = 10;
+        if (screenCallbacks.waitedOn) screenCallbacks.waitedOn(this, 1, screenCallbacks.context);
+        if (MpBaseIsPeerOk(&peer) && !messageCB)
+            DebugError(ENG_FN, "MpPreGameControl is still processing user messages.");
+        return true;
+    }
+    if (localPlayerNum >= 0) pressedStart[localPlayerNum] = 0;
+    allPressedStart = 0;
+    if (screenCallbacks.setupButtons) screenCallbacks.setupButtons(this, screenCallbacks.context);
+    startTime = 0;
+    startState = 0;
+    RequestScreenButtonsUpdate();
+    return false;
+}
+
+void MpPreGameControl::PreGameScreenStarted()
+{
+    memset(playerButtons, 0, sizeof(playerButtons));
+    playersTabPanel = nullptr;
+    startButton = nullptr;
+    statusButton = nullptr;
+    if (screenCallbacks.setupButtons) screenCallbacks.setupButtons(this, screenCallbacks.context);
+    memset(pressedStart, 0, sizeof(pressedStart));
+    allPressedStart = 0;
+    startTime = 0;
+    startState = 0;
+    if (MpBaseIsPeerOk(&peer) && localPlayerNum >= 0)
+    {
+        MessageNote(1, "MPPG> Sending PLAYER_IN_MENUS_S (%d) to server.", (int)localPlayerNum);
+        EngUInt8 own = (EngUInt8)localPlayerNum;
+        MessagesSendMessageToServer(PLAYER_IN_MENUS_S, &own, 1, 0);
+    }
+    RequestScreenButtonsUpdate();
+}
+
+bool MpPreGameControl::ProcessInGameMessage(const void* data, EngUInt32 size)
+{
+    if (size != 1 || !data)
+    {
+        DebugError(ENG_FN, "Bad size in message (ig).");
+        return false;
+    }
+    int player = *(const EngInt8*)data;
+    Note("MPPG> Got IN_GAME message: pl %d [sg:%d sgt:%f rg:%d]", player, (int)startState, startTime,
+         (int)preGameState);
+    if (player < 0 || player >= numPlayers)
+    {
+        DebugError(ENG_FN, "Bad player num %d (%d).", player, (int)numPlayers);
+        return false;
+    }
+    if (startState == 1 || (startState == 0 && startTime > 0) || preGameState == 8)
+    {
+        Note("MPPG> Starting game soon...");
+        startState = 2;
+    }
+    else if (playerDetails[player].state >= MPPG_DETAILS_COMPLETE && haveAllDetails)
+    {
+        // It is already playing: it counts as having pressed Start.
+        pressedStart[player] = 1;
+        RequestScreenButtonsUpdate();
+    }
+    return true;
+}
+
+bool MpPreGameControl::UpdatePlayersRatings(int count, const EngUInt16* ratings)
+{
+    if (count != numPlayers)
+    {
+        DebugError(ENG_FN, "Bad num players (%d != %d)", count, (int)numPlayers);
+        return false;
+    }
+    if (!ratings)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    for (int i = 0; i < count; i++)
+    {
+        serverPlayerInfo[i].previousRating = serverPlayerInfo[i].rating;
+        serverPlayerInfo[i].rating = ratings[i];
+        UpdateExtraPlayerDetailsOnServer(i);
+        Note("MPPG> Ratings for %s: %u (%u)", playerDetails[i].name, (unsigned)serverPlayerInfo[i].rating,
+             (unsigned)serverPlayerInfo[i].previousRating);
+    }
+    Note("MPPG> Updated all players ratings.");
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Requests.
+
+bool MpPreGameControl::SendSystemLine(const char* text, int excluded)
+{
+    return SendChatTextToAllPlayers(1, MPPG_ALL_PLAYERS, excluded, text);
+}
+
+bool MpPreGameControl::LocalPlayerRequestingGameEnd(char isAnswer, char answer)
+{
+    const char* name = localPlayerNum >= 0 ? playerDetails[localPlayerNum].name : "";
+    if (localPlayerNum < 0 || !name[0])
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return false;
+    }
+    if (!isAnswer) answer = 1;
+    char line[120];
+    EngUInt8 message[3];
+    if (!session.endRequest.active)
+    {
+        snprintf(line, sizeof(line), "%s wants to end the game.", name);
+        SendSystemLine(line);
+        SendSystemLine("Enter  Y  into the chat to agree.", localPlayerNum);
+        message[0] = (EngUInt8)localPlayerNum;
+        message[1] = MPPG_ALL_PLAYERS;
+        message[2] = 1;
+    }
+    else
+    {
+        if (session.endRequest.requester == localPlayerNum)
+        {
+            Note("MPPG> Ignoring game end request from p:%d as already active.", (int)localPlayerNum);
+            return true;
+        }
+        snprintf(line, sizeof(line), answer ? "%s agrees to end the game." : "%s does not want to end the game.",
+                 name);
+        SendSystemLine(line);
+        message[0] = (EngUInt8)session.endRequest.requester;
+        message[1] = (EngUInt8)localPlayerNum;
+        message[2] = (EngUInt8)(answer ? 1 : 0);
+    }
+    Note("MPPG> Sending game end request [p:%d, a:%d] to server.", (int)(EngInt8)message[0], (int)message[2]);
+    return MessagesSendMessageToServer(GAME_END_REQUEST_S, message, 3, 0);
+}
+
+bool MpPreGameControl::LocalPlayerRequestingToLeaveGame(char isAnswer, char answer)
+{
+    const char* name = localPlayerNum >= 0 ? playerDetails[localPlayerNum].name : "";
+    if (localPlayerNum < 0 || !name[0])
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return false;
+    }
+    if (!isAnswer) answer = 1;
+    char line[120];
+    EngUInt8 message[3];
+    if (!session.leaveRequest.active)
+    {
+        snprintf(line, sizeof(line), "%s wants to leave the game.", name);
+        SendSystemLine(line);
+        if (hosting)
+        {
+            SendSystemLine("The game will try to continue but may", localPlayerNum);
+            SendSystemLine("not succeed as player leaving is host.", localPlayerNum);
+        }
+        else
+            SendSystemLine("The game will be able to continue after the player leaves.", localPlayerNum);
+        SendSystemLine("Enter  Y  into the chat to agree.", localPlayerNum);
+        message[0] = (EngUInt8)localPlayerNum;
+        message[1] = MPPG_ALL_PLAYERS;
+        message[2] = 1;
+    }
+    else
+    {
+        if (session.leaveRequest.requester == localPlayerNum)
+        {
+            Note("MPPG> Ignoring player leave request from p:%d as already active.", (int)localPlayerNum);
+            return true;
+        }
+        snprintf(line, sizeof(line), answer ? "%s agrees." : "%s does not agree.", name);
+        SendSystemLine(line);
+        message[0] = (EngUInt8)session.leaveRequest.requester;
+        message[1] = (EngUInt8)localPlayerNum;
+        message[2] = (EngUInt8)(answer ? 1 : 0);
+    }
+    Note("MPPG> Sending player leave request [p:%d] to server.", (int)(EngInt8)message[0]);
+    return MessagesSendMessageToServer(PLAYER_LEAVE_REQUEST_S, message, 3, 0);
+}
+
+namespace
+{
+// Records a request or an answer; true when no game runs and the local
+// player is to agree at once.
+bool Record(_MpPgRequest& request, int requester, int answering, int answer, double now, bool gameRunning)
+{
+    bool agreeNow = false;
+    if (!request.active)
+    {
+        request.active = 1;
+        request.requester = (EngInt8)requester;
+        request.timeout = now + MPPG_REQUEST_TIMEOUT;
+        memset(request.answers, 0, sizeof(request.answers));
+        agreeNow = !gameRunning;
+    }
+    EngUInt8 value = (EngUInt8)((answer ? 1 : 0) + 1);
+    if (requester >= 0 && requester < MPPG_MAX_PLAYERS && !request.answers[requester])
+        request.answers[requester] = value;
+    if (answering >= 0 && answering < MPPG_MAX_PLAYERS && !request.answers[answering])
+        request.answers[answering] = value;
+    return agreeNow;
+}
+} // namespace
+
+bool MpPreGameControl::GameEndRequest(int requester, int answering, int answer)
+{
+    if (!Lock()) return false;
+    Note("MPPG> Game end request [%d,%d,%d].", requester, answering, answer);
+    bool agreeNow = Record(session.endRequest, requester, answering, answer, Now(), messageCB != nullptr);
+    Unlock();
+    if (agreeNow && requester != localPlayerNum)
+    {
+        DebugError(ENG_FN, "Got game end request when not in game.");
+        LocalPlayerRequestingGameEnd(0, 1);
+    }
+    return true;
+}
+
+bool MpPreGameControl::PlayerLeaveRequest(int requester, int answering, int answer)
+{
+    if (!Lock()) return false;
+    Note("MPPG> Player leave request [%d,%d,%d].", requester, answering, answer);
+    bool agreeNow = Record(session.leaveRequest, requester, answering, answer, Now(), messageCB != nullptr);
+    Unlock();
+    if (agreeNow && requester != localPlayerNum)
+    {
+        DebugError(ENG_FN, "Got player leave request when not in game.");
+        LocalPlayerRequestingToLeaveGame(0, 1);
+    }
+    return true;
+}
+
+void MpPreGameControl::CheckRequests()
+{
+    double now = Now();
+    int present = 0, yesEnd = 0, yesLeave = 0;
+    for (int i = 0; i < numPlayers && i < MPPG_MAX_PLAYERS; i++)
+    {
+        if (session.playerLeft[i]) continue;
+        present++;
+        if (session.endRequest.answers[i] == 2) yesEnd++;
+        if (session.leaveRequest.answers[i] == 2) yesLeave++;
+    }
+    if (session.endRequest.active)
+    {
+        if (present < 2 * yesEnd)
+        {
+            Note("MPPG> Most players have agreed to end the game.");
+            int requester = session.endRequest.requester;
+            memset(&session.endRequest, 0, sizeof(session.endRequest));
+            session.endRequest.requester = -1;
+            if (hosting)
+            {
+                Note("MPPG> Sending game ended message.");
+                EngUInt8 who = (EngUInt8)requester;
+                MessagesSendMessageToServer(GAME_ENDED_S, &who, 1, 0);
+            }
+        }
+        else if (now > session.endRequest.timeout)
+        {
+            Note("MPPG> End game request timeout.");
+            if (chat) chat->IncomingChatText("", "End game request denied.", 0);
+            memset(&session.endRequest, 0, sizeof(session.endRequest));
+            session.endRequest.requester = -1;
+        }
+    }
+    if (session.leaveRequest.active)
+    {
+        if (present <= yesLeave)
+        {
+            Note("MPPG> All players have agreed to let player leave.");
+            int leaver = session.leaveRequest.requester;
+            memset(&session.leaveRequest, 0, sizeof(session.leaveRequest));
+            session.leaveRequest.requester = -1;
+            if (hosting)
+            {
+                Note("MPPG> Sending player left message.");
+                EngUInt8 message[2] = {(EngUInt8)leaver, MPPG_LEFT_AGREED};
+                MessagesSendMessageToServer(PLAYER_LEFT_S, message, 2, 0);
+            }
+            if (leaver == localPlayerNum)
+            {
+                LocalPlayerLeft(MPPG_LEFT_AGREED, 0, nullptr, nullptr);
+                if (screenCallbacks.waitedOn) screenCallbacks.waitedOn(this, 1, screenCallbacks.context);
+            }
+        }
+        else if (now > session.leaveRequest.timeout)
+        {
+            Note("MPPG> Leave request timeout.");
+            if (chat) chat->IncomingChatText("", "Leave request denied.", 0);
+            memset(&session.leaveRequest, 0, sizeof(session.leaveRequest));
+            session.leaveRequest.requester = -1;
+        }
+    }
+}
+
+bool MpPreGameControl::ProcessGameEnded(int player, char fromMessage)
+{
+    if (session.gameEndedState)
+    {
+        Note("MPPG> Ignoring game ended (p:%d, im:%d) as have already (p:%d).", player, (int)fromMessage,
+             (int)session.gameEndedPlayer);
+        return true;
+    }
+    Note("MPPG> Game ended (p:%d, im:%d).", player, (int)fromMessage);
+    if (!Lock()) return false;
+    session.gameEndedState = 1;
+    session.gameEndedPlayer = (EngInt8)player;
+    Unlock();
+    return true;
+}
