@@ -14,6 +14,7 @@
 #include "GameRegistry.h"
 #include "MpChat.h"
 #include "MpSystem.h"
+#include "MpSystemConnectedGame.h"
 #include "MpSystemGetIp.h"
 
 namespace

@@ -25,48 +25,7 @@
 class NatPunchthroughClient;
 class MpSystemNPCDebugInterface;
 
-// One player of a started table, in table order (player 0 hosts). The local
-// player's own entry has no peer ID, address or ports.
-struct _MpSystemConnectedGamePlayer
-{
-    MpBasePeerID peerId;
-    NetSystemAddress systemAddress;
-    int id; // table id + 1000
-    EngUInt16 userId;
-    char name[64];
-    char country[3];
-    char device;
-    EngUInt16 level; // the load count from the player list
-    int connectionKind;
-    char externalAddress[16];
-    char localPublicAddress[16];
-    char lanAddress[16];
-    EngUInt16 lanPort;
-    char netAddress[16];
-    EngUInt16 netPort;
-    char stunAddress[16];
-    EngUInt16 stunPort;
-};
-
-// A started table as the lobby hands it to the game session, with the lobby's
-// peer itself: from then on the peer belongs to the game.
-struct _MpSystemConnectedGame
-{
-    char name[32];
-    EngUInt8 isHost;
-    MpBasePeer peer;
-    MpBasePeerID hostPeerId;
-    NatPunchthroughClient* natPunchthroughClient;
-    MpSystemNPCDebugInterface* natDebugInterface;
-    int localId; // the local table id + 1000
-    EngUInt16 localUserId;
-    char localName[64];
-    char localCountry[3];
-    char localDevice;
-    int localPlayerNum; // -1 until found
-    int numPlayers;
-    _MpSystemConnectedGamePlayer players[11];
-};
+struct _MpSystemConnectedGame;
 
 #define MPS_NAME_SIZE 32
 #define MPS_ERROR_TEXT_SIZE 128

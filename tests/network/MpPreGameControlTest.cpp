@@ -23,6 +23,7 @@
 #include "MpBase.h"
 #include "MpPreGameControl.h"
 #include "MpSystem.h"
+#include "MpSystemConnectedGame.h"
 #include "NetPeerEnet.h"
 #include "NetPeerMemory.h"
 #include "PlatClock.h"
