@@ -10,6 +10,7 @@
 #include "GameRegistry.h"
 #include "MWin.h"
 #include "MpChat.h"
+#include "MpPreGameControl.h"
 #include "MpSounds.h"
 #include "Sounds.h"
 #include "UserClass.h"
@@ -33,6 +34,7 @@ Mp::Mp(GameRegistry* gameArg, const _MpSetup& setup)
       networkControlDestroyedContext(setup.networkControlDestroyedContext), setupPreMpGameCB(setup.setupPreMpGameCB),
       goToPreMpGameScreenCB(setup.goToPreMpGameScreenCB), preMpGameContext(setup.preMpGameContext),
       logNotes(setup.sessionFlags[0]), networkControl(nullptr), connectedGame(nullptr), threadDestroyed(0),
+      preGameControl(nullptr), startedCB(nullptr), startedContext(nullptr),
       preGameSetUp(0)
 {
     CopyText(programName, setup.programName, sizeof(programName));
@@ -64,7 +66,17 @@ Mp::~Mp()
         networkControl = nullptr;
     }
     FreeConnectedGame();
+    delete preGameControl;
+    preGameControl = nullptr;
 }
+
+MpPreGameControl* Mp::GetMpPreGameControl(char quiet)
+{
+    if (!preGameControl && !quiet) DebugExitError(ENG_FN, "No mppg.");
+    return preGameControl;
+}
+
+MpChat* Mp::GetChat() { return preGameControl ? preGameControl->GetChat() : nullptr; }
 
 bool Mp::SetupNetworkControl(const _NetworkControlSetup& lobby)
 {
@@ -118,12 +130,14 @@ bool Mp::Tick()
         }
     }
     if (networkControl && networkControl->Tick()) return true;
+    if (preGameControl) preGameControl->TickExternal();
     return false;
 }
 
 void Mp::Render()
 {
     if (networkControl) networkControl->Render();
+    if (preGameControl) preGameControl->RenderExternal();
 }
 
 bool Mp::ProcessInput(int type, int value, int value2)
@@ -183,6 +197,12 @@ void Mp::FreeConnectedGame()
     connectedGame = nullptr;
 }
 
+void Mp::PreGameResultCB(char result, void* context)
+{
+    Mp* mp = (Mp*)context;
+    if (mp && mp->startedCB) mp->startedCB(mp->startedContext, result);
+}
+
 bool Mp::SetupConnectedGameForMpPreGame(NetworkControlGameHasStartedCB resultCB, void* context, char logDetails)
 {
     if (logNotes) DebugNote("MP> Setting up connected game for the pre-game.");
@@ -191,12 +211,37 @@ bool Mp::SetupConnectedGameForMpPreGame(NetworkControlGameHasStartedCB resultCB,
         DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
         return false;
     }
-    if (preGameSetUp) DebugErrorCode(ENG_FN, ENG_RESULT_ALSU);
+    if (preGameControl)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_ALSU);
+        delete preGameControl;
+        preGameControl = nullptr;
+    }
     preGameSetUp = 0;
-    if (!setupPreMpGameCB(preMpGameContext)) return false;
-    if (!g_preGameSetup ||
-        !g_preGameSetup(this, connectedGame, gameType, resultCB, context, logDetails))
+    preGameControl = new (std::nothrow) MpPreGameControl(game);
+    if (!preGameControl)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
         return false;
+    }
+    startedCB = resultCB;
+    startedContext = context;
+    bool ok = setupPreMpGameCB(preMpGameContext) != 0;
+    if (ok)
+    {
+        if (g_preGameSetup)
+            ok = g_preGameSetup(this, connectedGame, gameType, resultCB, context, logDetails);
+        else
+            // Session flag 7 is the chat panel's log level.
+            ok = preGameControl->SetupFromConnectedGame(gameType, connectedGame, PreGameResultCB, this, logDetails,
+                                                        networkControlFlags[5]);
+    }
+    if (!ok)
+    {
+        delete preGameControl;
+        preGameControl = nullptr;
+        return false;
+    }
     preGameSetUp = 1;
     return true;
 }

@@ -8,6 +8,8 @@
 #include "NetworkControl.h"
 
 class GameRegistry;
+class MpChat;
+class MpPreGameControl;
 struct _MpSystemPlayerQuittingGameVars;
 struct _MpSystemServerIP;
 
@@ -24,9 +26,9 @@ struct _MpSystemServerIP;
 typedef void (*MpContextCB)(void* context);
 typedef char (*MpContextCharCB)(void* context);
 
-// Until the peer session takes a started table, the session hands it to this
-// hook: (session, record, game type, result callback, its context, log
-// details) -> set up. Without a hook the set-up fails.
+// Tests of the lobby control may stand in for the peer session's set-up
+// from a started table: (session, record, game type, result callback, its
+// context, log details) -> set up. Without a hook the peer session sets up.
 typedef bool (*MpPreGameSetupHook)(class Mp* mp, _MpSystemConnectedGame* connectedGame, int gameType,
                                    NetworkControlGameHasStartedCB resultCB, void* context, char logDetails);
 void MpSetPreGameSetupHook(MpPreGameSetupHook hook);
@@ -68,6 +70,9 @@ class Mp
 
     bool SetupNetworkControl(const _NetworkControlSetup& lobby);
     NetworkControl* GetNetworkControl(char quiet = 0);
+    MpPreGameControl* GetMpPreGameControl(char quiet = 0);
+    // The peer session's chat panel; null without a peer session.
+    MpChat* GetChat();
     _MpSystemConnectedGame* GetConnectedGame() { return connectedGame; }
 
     bool IsGameTypeCompetitiveOrCasual() const { return gameType == 2 || gameType == 3; }
@@ -103,6 +108,7 @@ class Mp
 
   private:
     const char* NetProgramName();
+    static void PreGameResultCB(char result, void* context);
 
     GameRegistry* game;
     EngUInt8 gameType;
@@ -128,5 +134,9 @@ class Mp
     NetworkControl* networkControl;
     _MpSystemConnectedGame* connectedGame;
     char threadDestroyed;
-    char preGameSetUp; // the hook took the started table
+    char preGameSetUp; // the started table is set up
+    MpPreGameControl* preGameControl;
+    // The lobby control's callback for the set-up's result.
+    NetworkControlGameHasStartedCB startedCB;
+    void* startedContext;
 };

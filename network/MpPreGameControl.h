@@ -429,6 +429,9 @@ class MpPreGameControl
     bool SendChatTextToAllPlayers(char system, int target, int excluded, const char* text);
     bool ProcessServerChatMessage(const void* data, EngUInt32 size);
     bool ProcessClientIncomingChatMessage(const void* data, EngUInt32 size);
+    // The owner's frame: the network and the chat panel; then the drawing.
+    void TickExternal();
+    void RenderExternal();
     // The pre-game screen's tick: the details, server vars and settings
     // steps every 0.5 s.
     void OnTickCB();

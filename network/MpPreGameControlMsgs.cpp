@@ -9,6 +9,7 @@
 #include "EngList.h"
 #include "EngMemory.h"
 #include "EngZlib.h"
+#include "MpChat.h"
 #include "MpPreGameControl.h"
 #include "MpSystemMsgs.h"
 
@@ -650,4 +651,24 @@ bool MpPreGameControl::IncomingMessage(const MpBasePeerID* sender, char toServer
                           : IncomingMessageForClient(sender, senderPlayer, type, data, size);
     EngFree(inflated, 0, ENG_FN);
     return result;
+}
+
+// ---------------------------------------------------------------------------
+// The owner's frame.
+
+void MpPreGameControl::TickExternal()
+{
+    GameRegistry* before = game;
+    MessagesGetMessages();
+    if (game != before)
+    {
+        Warning("Class gone.");
+        return;
+    }
+    if (chat) chat->Tick();
+}
+
+void MpPreGameControl::RenderExternal()
+{
+    if (chat) chat->Render();
 }

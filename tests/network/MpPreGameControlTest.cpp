@@ -20,6 +20,7 @@
 #include "EngList.h"
 #include "EngZlib.h"
 #include "Game.h"
+#include "Mp.h"
 #include "MpBase.h"
 #include "MpPreGameControl.h"
 #include "MpSystem.h"
@@ -1042,4 +1043,83 @@ TEST_F(MpPreGameControlTest, AWaitEndsWhenTheSessionEndsUnderIt)
     EXPECT_TRUE(player.session->LocalPlayerLeft(MPPG_LEFT_QUIT, 1, DeleteSessionPump, &deleter));
     EXPECT_EQ(player.session, nullptr);
     EXPECT_EQ(deleter.calls, 3);
+}
+
+namespace
+{
+// The pre-game screen's part of the owner's set-up: it installs its callbacks.
+struct OwnerScreen
+{
+    std::unique_ptr<Mp>* mp;
+    Calls calls;
+    char answer = 1;
+};
+char SetupPreMpGame(void* context)
+{
+    OwnerScreen* screen = (OwnerScreen*)context;
+    MpPreGameControl* session = (*screen->mp)->GetMpPreGameControl(1);
+    if (session)
+        session->SetupScreenCallbacks(InitCB, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr, &screen->calls);
+    return screen->answer;
+}
+} // namespace
+
+TEST_F(MpPreGameControlTest, TheOwnerMakesTheSessionFromTheStartedTable)
+{
+    UseMemoryNetwork();
+    std::unique_ptr<Mp> mp;
+    OwnerScreen screen{&mp};
+    _MpSetup setup = {};
+    // A competitive game without an account: the owner has no lobby control.
+    setup.gameType = MPS_GAME_TYPE_COMPETITIVE;
+    setup.programName = MP_LOGIN_PROGRAM_NAME;
+    setup.roomName = "";
+    setup.userName = "Mabel";
+    setup.countryCode = "GB";
+    setup.gameExtraText = "C";
+    setup.setupPreMpGameCB = SetupPreMpGame;
+    setup.preMpGameContext = &screen;
+    mp.reset(new Mp(&game, setup));
+    ASSERT_EQ(mp->GetNetworkControl(1), nullptr);
+
+    auto startedTable = [&] {
+        NetPeer* net = new NetPeerMemory(memory.get(), "127.0.0.1");
+        net->Startup(8, 0);
+        _MpSystemConnectedGame* record = mp->CreateConnectedGame();
+        record->isHost = 1;
+        record->peer.peer = net;
+        MpBaseSetPeerIDFromGuid(&record->hostPeerId, net->GetMyGUID());
+        record->localId = 1001;
+        record->localUserId = 7;
+        strcpy(record->localName, "Mabel");
+        record->localPlayerNum = 0;
+        record->numPlayers = 1;
+        MpBaseSetPeerIDFromGuid(&record->players[0].peerId, net->GetMyGUID());
+        return net;
+    };
+    startedTable();
+    ASSERT_TRUE(mp->SetupConnectedGameForMpPreGame([](void*, char) {}, nullptr, 0));
+    MpPreGameControl* first = mp->GetMpPreGameControl(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->IsSetup());
+    EXPECT_EQ(screen.calls.order, (std::vector<std::string>{"init"}));
+    EXPECT_NE(mp->GetChat(), nullptr);
+    mp->Tick();
+
+    // Again: the old session goes and a new one takes the new table.
+    DebugResetForTests();
+    startedTable();
+    ASSERT_TRUE(mp->SetupConnectedGameForMpPreGame([](void*, char) {}, nullptr, 0));
+    EXPECT_TRUE(EngLogHasError(DebugGetResultCodeText(ENG_RESULT_ALSU)));
+    ASSERT_NE(mp->GetMpPreGameControl(1), nullptr);
+    EXPECT_TRUE(mp->GetMpPreGameControl(1)->IsSetup());
+
+    // The screen refuses: no session is left.
+    screen.answer = 0;
+    NetPeer* unused = startedTable();
+    EXPECT_FALSE(mp->SetupConnectedGameForMpPreGame([](void*, char) {}, nullptr, 0));
+    EXPECT_EQ(mp->GetMpPreGameControl(1), nullptr);
+    mp.reset();
+    delete unused;
 }
