@@ -20,6 +20,7 @@
 #include "EngLogProbe.h"
 #include "EngMain.h"
 #include "EngMisc.h"
+#include "EngWindow.h"
 #include "Game.h"
 #include "LobbyServer.h"
 #include "MWin.h"
@@ -316,8 +317,8 @@ class NetworkControlTest : public testing::Test
         control->RequestLogin();
         ASSERT_TRUE(TickControlUntil([&] { return LoggedIn(); })) << EngLogErrorRecords();
         // The state change has been taken.
-        mp->Tick();
-        mp->Tick();
+        control->Tick();
+        control->Tick();
     }
 
     static NetMemoryNetwork* network;
@@ -534,4 +535,136 @@ TEST_F(NetworkControlTest, ARefusedLoginEndsTheThreadAndShowsTheClientsTextOffTh
     // The thread ended by itself and goes once its state is LOGGED OUT.
     ASSERT_TRUE(TickUntil([&] { return control->GetThread() == nullptr; }));
     EXPECT_EQ(0, server->LogoutsSeen());
+}
+
+TEST_F(NetworkControlTest, ALoginNoticeOfKindThreeShowsOncePerRunAlsoAfterANewLogin)
+{
+    LobbyServerOptions noticing;
+    noticing.noticeKind = 3;
+    noticing.noticeTexts[0] = "Tonight";
+    noticing.noticeTexts[1] = "Tournament at eight";
+    server->SetOptions(noticing);
+    MakeSession();
+    LogIn();
+    ASSERT_TRUE(TickControlUntil([&] { return Win()->IsPopupOn(); }));
+    EXPECT_EQ("Tournament at eight", PopupText());
+    Win()->PopupFinish(1);
+
+    control->RequestLogout();
+    ASSERT_TRUE(TickControlUntil([&] { return control->GetThread() == nullptr; }));
+    Goto(k_network);
+    LogIn();
+    for (int i = 0; i < 5; i++)
+        control->Tick();
+    EXPECT_FALSE(Win()->IsPopupOn()) << PopupText();
+}
+
+TEST_F(NetworkControlTest, AnOwnLobbyChatLineShowsOnceAsTheServerSendsItBack)
+{
+    MakeSession();
+    LogIn();
+    MpChat* chat = control->GetChat();
+    ASSERT_NE(nullptr, chat);
+    // Typed into the panel as it draws itself.
+    chat->SetButtons(nullptr, nullptr, nullptr);
+    auto say = [&](const std::string& text) {
+        chat->ProcessInput(ENG_INPUT_KEY_DOWN, ' ', 0);
+        for (unsigned char c : text)
+            chat->ProcessInput(ENG_INPUT_CHARACTER, c, 0);
+        chat->ProcessInput(ENG_INPUT_KEY_DOWN, 13, 0);
+    };
+    auto count = [&](const std::string& text) {
+        int n = 0;
+        for (int i = 0; i < chat->GetLineCount(); i++)
+            if (text == chat->GetChatEntryText(i)) n++;
+        return n;
+    };
+    say("Good luck all");
+    EXPECT_EQ(0, count("Good luck all"));
+    say("Fifteen two");
+    ASSERT_TRUE(TickControlUntil([&] { return count("Fifteen two") == 1; }));
+    EXPECT_EQ(1, count("Good luck all"));
+}
+
+TEST_F(NetworkControlTest, TheThreadRefusesALoginDuringANetworkGameAndDropsOneNotBegun)
+{
+    MakeSession();
+    const int logins = server->LoginsSeen();
+    NetworkControlThread thread(&game, control, "Test:NCT", 0, 1, 0, 0, 0, 0, 1);
+    seen.mayLogIn = false;
+    EXPECT_FALSE(thread.RequestLogin());
+    EXPECT_EQ(NCT_STATE_LOGGED_OUT, thread.GetState());
+
+    seen.mayLogIn = true;
+    ASSERT_TRUE(thread.RequestLogin());
+    EXPECT_EQ(NCT_STATE_NEED_LOGIN, thread.GetState());
+    thread.Logout();
+    EXPECT_EQ(NCT_STATE_LOGGED_OUT, thread.GetState());
+    EXPECT_TRUE(LogHas("NCT> Logout: User not logged in."));
+    EXPECT_EQ(logins, server->LoginsSeen());
+    EXPECT_TRUE(server->Programs().empty());
+}
+
+TEST_F(NetworkControlTest, AStartedTableIsHandedOverUnderTheLockAndItsEndReleasesTheThread)
+{
+    MakeSession();
+    LogIn();
+    // The table's start as the network thread makes it, with the main thread
+    // holding the lock at first: the record is made once the lock is free.
+    ASSERT_TRUE(control->LockMutex());
+    std::atomic<bool> created{false};
+    std::atomic<int> step{0};
+    std::thread table([&] {
+        _MpSystemConnectedGame* record = control->GetConnectedGameForStartingFromThread(1, 0, 0);
+        created = record != nullptr;
+        if (record) record->numPlayers = 2;
+        step = 1;
+        while (step.load() != 2)
+            std::this_thread::yield();
+        control->GetConnectedGameForStartingFromThread(0, 1, 0);
+        control->ConnectionCompleteFromThread();
+        step = 3;
+    });
+    control->UnlockMutex();
+    while (step.load() != 1)
+        std::this_thread::yield();
+    EXPECT_TRUE(created.load());
+    // The thread holds the lock for the players-ready wait.
+    EXPECT_TRUE(control->IsMutexLocked());
+    EXPECT_FALSE(control->LockMutex());
+    step = 2;
+    table.join();
+    EXPECT_FALSE(control->IsMutexLocked());
+
+    control->Tick();
+    EXPECT_EQ(NC_CONNECTION_HANDED_OVER, control->GetConnectionState());
+    EXPECT_EQ(1, seen.preGameScreens);
+    ASSERT_NE(nullptr, seen.resultCB);
+    ASSERT_NE(nullptr, mp->GetConnectedGame());
+    EXPECT_EQ(2, mp->GetConnectedGame()->numPlayers);
+    EXPECT_NE(nullptr, control->GetThread());
+
+    // The session ended before its game started: the thread goes without a
+    // logout and the lobby control stays.
+    seen.resultCB(seen.resultContext, 0);
+    EXPECT_EQ(NC_CONNECTION_NONE, control->GetConnectionState());
+    EXPECT_EQ(nullptr, control->GetThread());
+    EXPECT_EQ(nullptr, control->GetChat());
+    mp->Tick();
+    EXPECT_EQ(control, mp->GetNetworkControl(1));
+}
+
+TEST_F(NetworkControlTest, AHandOverTheSessionRefusesEndsAtOnce)
+{
+    MakeSession();
+    LogIn();
+    seen.preGameOk = false;
+    ASSERT_NE(nullptr, control->GetConnectedGameForStartingFromThread(1, 0, 0));
+    control->GetConnectedGameForStartingFromThread(0, 1, 0);
+    control->ConnectionCompleteFromThread();
+    control->Tick();
+    EXPECT_EQ(NC_CONNECTION_NONE, control->GetConnectionState());
+    EXPECT_EQ(0, seen.preGameScreens);
+    EXPECT_EQ(nullptr, control->GetThread());
+    EXPECT_FALSE(control->IsMutexLocked());
 }
