@@ -145,11 +145,16 @@ bool Mp::ProcessInput(int type, int value, int value2)
     return networkControl && networkControl->ProcessInput(type, value, value2);
 }
 
-bool Mp::IsChatActive() { return networkControl && networkControl->IsChatActive(); }
+bool Mp::IsChatActive()
+{
+    if (networkControl && networkControl->IsChatActive()) return true;
+    MpChat* chat = GetChat();
+    return chat && chat->IsActive(1);
+}
 
 bool Mp::IsChatShown(char popupsAllowed)
 {
-    return networkControl && networkControl->IsLobbyChatShown(popupsAllowed);
+    return (networkControl && networkControl->IsLobbyChatShown(popupsAllowed)) || GetChat() != nullptr;
 }
 
 bool Mp::CreateGraphics() { return !networkControl || networkControl->CreateGraphics(); }
