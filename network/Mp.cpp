@@ -34,8 +34,7 @@ Mp::Mp(GameRegistry* gameArg, const _MpSetup& setup)
       networkControlDestroyedContext(setup.networkControlDestroyedContext), setupPreMpGameCB(setup.setupPreMpGameCB),
       goToPreMpGameScreenCB(setup.goToPreMpGameScreenCB), preMpGameContext(setup.preMpGameContext),
       logNotes(setup.sessionFlags[0]), networkControl(nullptr), connectedGame(nullptr), threadDestroyed(0),
-      preGameControl(nullptr), startedCB(nullptr), startedContext(nullptr),
-      preGameSetUp(0)
+      preGameSetUp(0), preGameControl(nullptr), startedCB(nullptr), startedContext(nullptr)
 {
     CopyText(programName, setup.programName, sizeof(programName));
     CopyText(roomName, setup.roomName, sizeof(roomName));

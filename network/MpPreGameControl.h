@@ -397,6 +397,19 @@ class MpPreGameControl
     bool ProcessGameEnded(int player, char fromMessage);
     bool MessagesCheckIfInternetAccessAvailable();
 
+    // Connections lost and found.
+    void MessagesLocalPlayerWasDisconnected(char flag);
+    void MessagesAPlayerHasBeenDisconnected(int player, const MpBasePeerID* peerID);
+    void MessasgesPlayerHasBeenReconnected(int player);
+    bool IsLocalDisconnected() const { return session.localDisconnected != 0; }
+    bool IsPlayerDisconnected(int player) const
+    {
+        return player >= 0 && player < MPPG_MAX_PLAYERS && session.disconnectedSince[player] > 0;
+    }
+    // The status box's lines in the first case that applies; false: none.
+    // light: the one-line box over a lighter dim.
+    bool GetStatusBoxLines(char* line1, int size1, char* line2, int size2, char* light);
+
     // Messages: sending, receiving and routing.
     bool MessagesSendMessageToServer(EngUInt8 type, const void* data, EngUInt32 size, char compress);
     bool MessagesDoSendMessageFromServerToPlayers(int target, int excluded, EngUInt8 type, const void* data,
@@ -468,12 +481,12 @@ class MpPreGameControl
     bool GameWasSuspended(int player, int suspended, int mode, char wait);
     bool ProcessInGameMessage(const void* data, EngUInt32 size);
     bool AnswerPing(int player);
+    double ReconnectLimit();
     void CheckRequests();
     void StartSteps();
     bool SendSystemLine(const char* text, int excluded = MPPG_ALL_PLAYERS);
     bool SessionStillThere(unsigned serial);
     unsigned exitSerial;
-    void MessasgesPlayerHasBeenReconnected(int player);
     static void ChatSendTextCB(const char* playerName, const char* text, void* context);
 
     GameRegistry* game;

@@ -1135,17 +1135,4 @@ bool MpPreGameControl::GameWasSuspended(int player, int suspended, int mode, cha
 
 
 
-bool MpPreGameControl::AnswerPing(int player)
-{
-    MessagesClientGotAValidMessageFromServer();
-    EngUInt8 answer = player == localPlayerNum ? (EngUInt8)player : (EngUInt8)MPPG_SYSTEM_SENDER;
-    return MessagesSendMessageToServer(PING_S, &answer, 1, 0);
-}
 
-void MpPreGameControl::MessasgesPlayerHasBeenReconnected(int player)
-{
-    if (player < 0 || player >= MPPG_MAX_PLAYERS) return;
-    Note("MPPG> Player %d reconnected.", player);
-    session.disconnectedSince[player] = 0;
-    session.reconnectedAt[player] = Now();
-}

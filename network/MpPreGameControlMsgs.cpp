@@ -384,29 +384,8 @@ bool MpPreGameControl::MessagesSendMessageFromServerToOtherPlayers(int excluded,
 // ---------------------------------------------------------------------------
 // Receiving.
 
-void MpPreGameControl::MessagesCheckConnections()
-{
-    CheckRequests();
-    // A joining program asks for its initial message until it comes.
-    if (session.waitingForInitialMsg && !hosting && Now() >= session.nextInitialMsgRequest)
-    {
-        session.nextInitialMsgRequest = Now() + 1.0;
-        MessagesSendMessageToServer(WANT_INITIAL_MSG_S, nullptr, 0, 0);
-    }
-}
 
-void MpPreGameControl::MessagesServerGotAValidMessageFromClient(int player)
-{
-    if (player < 0 || player >= MPPG_MAX_PLAYERS) return;
-    session.lastHeard[player] = Now();
-    session.missedPings[player] = 0;
-}
 
-void MpPreGameControl::MessagesClientGotAValidMessageFromServer()
-{
-    session.hostMissed = 0;
-    session.hostSilenceDeadline = 0;
-}
 
 void MpPreGameControl::MessagesGetMessages()
 {
@@ -456,23 +435,23 @@ void MpPreGameControl::MessagesGetMessages()
         case NET_ID_NEW_INCOMING_CONNECTION:
             if (!hosting)
             {
-                if (MpBaseArePeerIDsTheSame(&senderID, &ownPeerID))
+                if (MpBaseArePeerIDsTheSame(&senderID, &hostPeerID))
                 {
                     Note("MPPG> Got a reconnect for our local player (%d).", (int)localPlayerNum);
                     session.localDisconnected = 0;
+                    session.localDisconnectedSince = 0;
                 }
             }
             else
             {
                 int player = GetPlayerNumberFromGUID(&senderID, 0);
-                if (player >= 0)
-                    Note("MPPG> Got re-connect for player %d.", player);
+                if (player >= 0) Note("MPPG> Got re-connect for player %d.", player);
                 if (player >= 0 && player != localPlayerNum && !session.playerLeft[player])
                 {
-                    if (session.disconnectedSince[player] <= 0) Warning("MPPG> Player %d was not disconnected.", player);
+                    if (session.disconnectedSince[player] <= 0)
+                        Warning("MPPG> Player %d was not disconnected.", player);
                     Note("MPPG> Player %d reconnected.", player);
-                    session.disconnectedSince[player] = 0;
-                    session.reconnectedAt[player] = Now();
+                    MessasgesPlayerHasBeenReconnected(player);
                 }
                 else
                     Warning("MPPG> Unexpected connect from %d [%s] [%s].", player, guid, address);
@@ -489,8 +468,10 @@ void MpPreGameControl::MessagesGetMessages()
                 Warning("Unexpected disconnect %d [%s] [%sd].", player, guid, address);
             else if (player == localPlayerNum)
             {
-                if (hosting) DebugError(ENG_FN, "Local player disconnected but is host.");
-                else session.localDisconnected = 1;
+                if (hosting)
+                    DebugError(ENG_FN, "Local player disconnected but is host.");
+                else
+                    MessagesLocalPlayerWasDisconnected(1);
             }
             else
             {
@@ -502,19 +483,12 @@ void MpPreGameControl::MessagesGetMessages()
                     else
                         DebugError(ENG_FN, "Got disconnect for player %d but server: %d (%d).", player,
                                    (int)serverPlayerNum, (int)localPlayerNum);
-                    if (!session.localDisconnected)
-                    {
-                        session.localDisconnected = 1;
-                        session.localDisconnectedSince = Now();
-                    }
+                    MessagesLocalPlayerWasDisconnected(1);
                 }
                 else if (player == serverPlayerNum)
                     Note("MPPG> Got disconnect for server player %d.", player);
-                else if (session.disconnectedSince[player] <= 0)
-                {
-                    session.disconnectedSince[player] = Now();
-                    session.anyPlayerDisconnected = 1;
-                }
+                else
+                    MessagesAPlayerHasBeenDisconnected(player, &senderID);
             }
             break;
         }

@@ -1069,7 +1069,7 @@ TEST_F(MpPreGameControlTest, TheOwnerMakesTheSessionFromTheStartedTable)
 {
     UseMemoryNetwork();
     std::unique_ptr<Mp> mp;
-    OwnerScreen screen{&mp};
+    OwnerScreen screen{&mp, {}, 1};
     _MpSetup setup = {};
     // A competitive game without an account: the owner has no lobby control.
     setup.gameType = MPS_GAME_TYPE_COMPETITIVE;
@@ -1122,4 +1122,112 @@ TEST_F(MpPreGameControlTest, TheOwnerMakesTheSessionFromTheStartedTable)
     EXPECT_EQ(mp->GetMpPreGameControl(1), nullptr);
     mp.reset();
     delete unused;
+}
+
+// ---------------------------------------------------------------------------
+// The connection watch.
+
+TEST_F(MpPreGameControlTest, TheHostPingsASilentPlayerAndGivesUpAfterFourMisses)
+{
+    UseMemoryNetwork();
+    StartTwo();
+    ASSERT_TRUE(Ready());
+    Side& host = *sides[0];
+    Side& player = *sides[1];
+    memory->SetCut(host.net->GetMyBoundAddress(), player.net->GetMyBoundAddress(), true);
+    // Only the host's session reads the network from now on.
+    auto hostOnly = [&](double seconds) {
+        double end = PlatClockNowSeconds() + seconds;
+        while (PlatClockNowSeconds() < end)
+        {
+            memory->Advance(0.1);
+            eng_main_time = PlatClockNowSeconds();
+            host.session->TickExternal();
+        }
+    };
+    hostOnly(15.0);
+    EXPECT_FALSE(host.session->IsPlayerDisconnected(1));
+    hostOnly(19.0);
+    ASSERT_TRUE(host.session->IsPlayerDisconnected(1));
+    char line1[128], line2[128], light;
+    ASSERT_TRUE(host.session->GetStatusBoxLines(line1, sizeof(line1), line2, sizeof(line2), &light));
+    EXPECT_STREQ(line1, "Connection to Player1 lost.");
+    EXPECT_STREQ(line2, "Trying to reconnect...");
+    EXPECT_TRUE(HasLine(host, ": Trying to connect to Player1..."));
+    // Pinged every second now; three more silent checks and the player is gone.
+    DebugResetForTests();
+    host.session->SetLogFlags(1, 1, 0, 0);
+    hostOnly(3.0);
+    EXPECT_TRUE(LogHas("MPPG> Sending ping to player 1..."));
+    hostOnly(30.0);
+    EXPECT_TRUE(host.session->HasPlayerLeft(1));
+    EXPECT_EQ(host.session->GetPlayerLeftReason(1), MPPG_LEFT_CONNECTION_LOST);
+}
+
+TEST_F(MpPreGameControlTest, APlayerThatHearsNothingFromItsHostReconnectsAndThenGivesTheHostUp)
+{
+    UseMemoryNetwork();
+    StartTwo();
+    ASSERT_TRUE(Ready());
+    Side& host = *sides[0];
+    Side& player = *sides[1];
+    memory->SetCut(host.net->GetMyBoundAddress(), player.net->GetMyBoundAddress(), true);
+    auto playerOnly = [&](double seconds) {
+        double end = PlatClockNowSeconds() + seconds;
+        while (PlatClockNowSeconds() < end)
+        {
+            memory->Advance(0.1);
+            eng_main_time = PlatClockNowSeconds();
+            player.session->TickExternal();
+        }
+    };
+    playerOnly(27.0);
+    ASSERT_TRUE(player.session->IsLocalDisconnected());
+    char line1[128], line2[128], light;
+    ASSERT_TRUE(player.session->GetStatusBoxLines(line1, sizeof(line1), line2, sizeof(line2), &light));
+    EXPECT_STREQ(line1, "Connection to the host player lost.");
+    // Before a game the limit is 20 s: then the host counts as gone.
+    playerOnly(22.0);
+    EXPECT_TRUE(LogHas("MPPG> Assuming server disconnected, moving on to next server."));
+    EXPECT_TRUE(player.session->HasPlayerLeft(0));
+    EXPECT_EQ(player.session->GetPlayerLeftReason(0), MPPG_LEFT_CONNECTION_LOST);
+}
+
+TEST_F(MpPreGameControlTest, TheStatusBoxNamesOneLostPlayerOrSome)
+{
+    UseMemoryNetwork();
+    StartMany(3);
+    ASSERT_TRUE(Ready());
+    Side& host = *sides[0];
+    char line1[128], line2[128], light;
+    EXPECT_FALSE(host.session->GetStatusBoxLines(line1, sizeof(line1), line2, sizeof(line2), &light));
+    host.session->MessagesAPlayerHasBeenDisconnected(2, nullptr);
+    ASSERT_TRUE(host.session->GetStatusBoxLines(line1, sizeof(line1), line2, sizeof(line2), &light));
+    EXPECT_STREQ(line1, "Connection to Player2 lost.");
+    host.session->MessagesAPlayerHasBeenDisconnected(1, nullptr);
+    ASSERT_TRUE(host.session->GetStatusBoxLines(line1, sizeof(line1), line2, sizeof(line2), &light));
+    EXPECT_STREQ(line1, "Connection to some players lost.");
+    EXPECT_STREQ(line2, "Trying to reconnect...");
+    host.session->MessasgesPlayerHasBeenReconnected(1);
+    host.session->MessasgesPlayerHasBeenReconnected(2);
+    EXPECT_FALSE(host.session->GetStatusBoxLines(line1, sizeof(line1), line2, sizeof(line2), &light));
+    EXPECT_TRUE(HasLine(host, ": Connected to Player2."));
+}
+
+TEST_F(MpPreGameControlTest, AFrozenProgramQuitsWhenAnotherPlayerLeavesSoonAfter)
+{
+    UseMemoryNetwork();
+    StartMany(3);
+    ASSERT_TRUE(Ready());
+    Side& player = *sides[2];
+    // The clock jumps 30 s between two frames.
+    Tick(6.0);
+    memory->Advance(30.0);
+    eng_main_time = PlatClockNowSeconds();
+    player.session->MessagesCheckConnections();
+    EXPECT_TRUE(LogHas("MPPG> Local player has been inactive for some time."));
+    const EngUInt8 left[2] = {1, 1};
+    player.session->IncomingMessageForClient(&player.session->GetOwnPeerID(), 0, PLAYER_LEFT_C, left, 2);
+    EXPECT_TRUE(LogHas("MPPG> Local player lost internet recently so making local quit."));
+    EXPECT_EQ(player.session->GetSessionVars().localLeftReason, MPPG_LEFT_CLOSED_IN_GAME);
 }
