@@ -158,9 +158,13 @@ void AccNewSelCC::StartingCB(void* parameter)
     }
     else if (name)
         m_player_name[0] = 0;
-    // The start screens' title: the program's name on the title plate.
+    // The start screens' title: the program's name, large, on the title plate.
     if (MWinButton* title = GetButton(ACCNEWSEL_TITLE_PIC))
+    {
         title->SetText(m_game ? m_game->GetProgramTitle() : "");
+        title->SetTextScale(1.6f, 2.0f);
+        title->SetTextColour(0.1f, 0.2f, 0.12f, 0.9f);
+    }
     const struct
     {
         int member;

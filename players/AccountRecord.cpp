@@ -5,13 +5,17 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <new>
 
 #include "EngBytes.h"
 #include "EngDebug.h"
+#include "EngDevice.h"
 #include "EngEncryption.h"
 #include "EngFile.h"
 #include "EngMemory.h"
+#include "EngMath.h"
 #include "EngMisc.h"
 #include "EngTexture.h"
 #include "PlatImage.h"
@@ -228,12 +232,33 @@ bool Account_AreNetGamesStored()
 
 const char* Account_GetOverrideAvatarPath(EngInt8*) { return nullptr; }
 
+namespace
+{
+// JPEG and BMP pictures carry no alpha of their own.
+bool IsJpegOrBmp(const char* path)
+{
+    const char* dot = path ? strrchr(path, '.') : nullptr;
+    if (!dot) return false;
+    std::string extension;
+    for (const char* at = dot + 1; *at; ++at)
+        extension += (char)tolower((unsigned char)*at);
+    return extension == "jpg" || extension == "jpeg" || extension == "bmp";
+}
+} // namespace
+
 EngUInt8* Account_GetPngDataFromPhoto(const char* path, EngUInt32* size)
 {
     if (size) *size = 0;
     if (!path || !path[0] || !size)
     {
         DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return nullptr;
+    }
+    const char* slash = strrchr(path, '/');
+    const char* dot = strrchr(path, '.');
+    if (!dot || (slash && dot < slash))
+    {
+        DebugError(ENG_FN, "No extension in file.");
         return nullptr;
     }
     PlatImage image;
@@ -243,31 +268,37 @@ EngUInt8* Account_GetPngDataFromPhoto(const char* path, EngUInt32* size)
         DebugError(ENG_FN, "Could not read picture <%s> (%s)", path, reason);
         return nullptr;
     }
-    // The decoder's pixels are blue, green, red, alpha in memory order.
+    // Red, green, blue and, when the picture has it, alpha; rows top to bottom.
+    const int channels = image.has_alpha && !IsJpegOrBmp(path) ? 4 : 3;
     const size_t count = (size_t)image.width * (size_t)image.height;
-    unsigned char* rgba = (unsigned char*)malloc(count * 4);
-    unsigned char* png = nullptr;
-    size_t png_size = 0;
-    if (rgba)
-    {
+    _EngTextureReduceTextureDataSizeParms parms{image.width, image.height,
+                                                (unsigned char*)EngMalloc((EngUInt32)(count * channels), ENG_FN, 0)};
+    if (parms.data)
         for (size_t i = 0; i < count; i++)
         {
             const EngUInt32 pixel = image.pixels[i];
-            rgba[i * 4] = (unsigned char)(pixel >> 16);
-            rgba[i * 4 + 1] = (unsigned char)(pixel >> 8);
-            rgba[i * 4 + 2] = (unsigned char)pixel;
-            rgba[i * 4 + 3] = image.has_alpha ? (unsigned char)(pixel >> 24) : 255;
+            unsigned char* out = parms.data + i * channels;
+            out[0] = (unsigned char)(pixel >> 16);
+            out[1] = (unsigned char)(pixel >> 8);
+            out[2] = (unsigned char)pixel;
+            if (channels == 4) out[3] = (unsigned char)(pixel >> 24);
         }
-        if (lodepng_encode32(&png, &png_size, rgba, (unsigned)image.width, (unsigned)image.height) != 0)
-        {
-            free(png);
-            png = nullptr;
-        }
-        free(rgba);
-    }
     PlatImageFree(&image);
+    if (!parms.data) return nullptr;
+    const bool reduced = channels == 4 ? EngTexture_ReduceTextureDataSizeIfNeeded(&parms, 256)
+                                       : EngTexture_Reduce24BitTextureDataSizeIfNeeded(&parms, 256);
+    unsigned char* png = nullptr;
+    size_t png_size = 0;
+    unsigned error = 1;
+    if (reduced)
+    {
+        error = channels == 4 ? lodepng_encode32(&png, &png_size, parms.data, (unsigned)parms.width, (unsigned)parms.height)
+                              : lodepng_encode24(&png, &png_size, parms.data, (unsigned)parms.width, (unsigned)parms.height);
+        if (error) DebugError(ENG_FN, "error %u: %s", error, lodepng_error_text(error));
+    }
+    EngFree(parms.data, 0, ENG_FN);
     EngUInt8* data = nullptr;
-    if (png && png_size > 0 && png_size < 0xFFFFFFFFu)
+    if (!error && png && png_size > 0 && png_size < 0xFFFFFFFFu)
     {
         data = (EngUInt8*)EngMalloc((EngUInt32)png_size, ENG_FN, 0);
         if (data)
@@ -276,10 +307,176 @@ EngUInt8* Account_GetPngDataFromPhoto(const char* path, EngUInt32* size)
             *size = (EngUInt32)png_size;
         }
     }
-    else
-        DebugError(ENG_FN, "Could not make PNG data <%s>", path);
     free(png);
     return data;
+}
+
+int Account_GetAlphaModeForBlendType(EngInt8 blend_type, const char* path)
+{
+    if (blend_type < 0 || blend_type >= ACCOUNT_NUM_BLEND_TYPES)
+    {
+        DebugError(ENG_FN, "Warning: Bad blend type %d.", (int)blend_type);
+        blend_type = ACCOUNT_BLEND_SHOW_ALL;
+    }
+    if (blend_type == ACCOUNT_BLEND_SHOW_ALL) return IsJpegOrBmp(path) ? 0 : 9;
+    return blend_type + 2;
+}
+
+void Account_GetFrameSizes(int width, int height, int* ex, int* ey, int* bx, int* by)
+{
+    // The sizes as single-precision factors multiplied in double precision,
+    // so a width of 100 gives a border of 1, not 2.
+    const double a = 0.02f, b = 0.9f, c = 0.06f;
+    *ex = (int)(width * a);
+    *ey = (int)((height * a) * b);
+    *bx = (int)(width * c);
+    *by = (int)((height * c) * b);
+}
+
+namespace
+{
+// The ramp across one side of the shaded band.
+int BandRamp(int x, int size, int band, int half, int inner)
+{
+    if (x <= band) return x < half ? 2 + 2 * x : 2 * band - 2 * x;
+    if (x >= size - band - 1) return x <= inner ? band - 2 * inner + 1 + 2 * x : 2 * inner + band - 2 * x;
+    return 0;
+}
+
+int EdgeDistance(int x, int size, int edge)
+{
+    if (x < edge) return x + 1;
+    if (x > size - edge - 1) return size - x;
+    return 0;
+}
+} // namespace
+
+bool Account_AddFrameToTexDataIfNeeded(int channels, unsigned char* pixels, int width, int height)
+{
+    if (!pixels || width <= 0 || height <= 0)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    if (channels != 4)
+    {
+        DebugError(ENG_FN, "Bad nc %d.", channels);
+        return false;
+    }
+    int left = 0, right = 0;
+    for (int y = 0; y < height; y++)
+    {
+        if (pixels[((size_t)y * width) * 4 + 3] >= 64) left++;
+        if (pixels[((size_t)y * width + width - 1) * 4 + 3] >= 64) right++;
+    }
+    // Without an opaque left or right edge the picture is a cut-out: no frame.
+    if (left < width / 2 && right < width / 2) return false;
+    int ex, ey, bx, by;
+    Account_GetFrameSizes(width, height, &ex, &ey, &bx, &by);
+    const int ax = 255 / (ex + 1), ay = 255 / (ey + 1), cx = 255 / (bx + 1), cy = 255 / (by + 1);
+    const int hx = bx / 2, hy = by / 2;
+    const int inner_x = width - hx - 1, inner_y = height - hy - 1;
+    _ColourRGB colour = {0.3325f, 0.4831f, 0.8f};
+    EngMiscDesaturateColour(&colour, 0.85f);
+    for (int y = 0; y < height; y++)
+    {
+        const int dy = EdgeDistance(y, height, ey);
+        const int ky = BandRamp(y, height, by, hy, inner_y);
+        for (int x = 0; x < width; x++)
+        {
+            unsigned char* p = pixels + ((size_t)y * width + x) * 4;
+            const int dx = EdgeDistance(x, width, ex);
+            const int kx = BandRamp(x, width, bx, hx, inner_x);
+            int alpha = -1, v = -1;
+            if (dx)
+                alpha = dy && dy < dx ? (dy - 1) * ay : (dx - 1) * ax;
+            else if (dy)
+                alpha = (dy - 1) * ay;
+            else if (kx)
+                v = ky ? (kx * cx + ky * cy) / 2 : kx * cx;
+            else if (ky)
+                v = ky * cy;
+            if (alpha >= 0)
+            {
+                p[0] = p[1] = p[2] = 0;
+                p[3] = (unsigned char)(alpha > 255 ? 255 : alpha);
+            }
+            else if (v >= 0)
+            {
+                const float channel[3] = {colour.r, colour.g, colour.b};
+                for (int i = 0; i < 3; i++)
+                {
+                    const int value = (int)(v * channel[i]);
+                    p[i] = (unsigned char)(value < 0 ? 0 : value > 255 ? 255 : value);
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool Account_AddFrameToTextureIfNeeded(EngTexture* texture)
+{
+    if (!texture || !texture->IsCreated())
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return false;
+    }
+    if (texture->GetBytesPerPixel() != 4)
+    {
+        DebugError(ENG_FN, "No alpha channel.");
+        return false;
+    }
+    const int width = texture->GetWidth(), height = texture->GetHeight();
+    if (width <= 0 || height <= 0) return false;
+    _EngTextureGetPixelDataInfo info{};
+    if (!texture->PrepareToGetPixelData(&info)) return false;
+    std::vector<unsigned char> pixels((size_t)width * height * 4);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+        {
+            unsigned char* p = &pixels[((size_t)y * width + x) * 4];
+            texture->GetPixelData(&info, x, y, &p[0], &p[1], &p[2], &p[3]);
+        }
+    if (Account_AddFrameToTexDataIfNeeded(4, pixels.data(), width, height))
+    {
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++)
+            {
+                const unsigned char* p = &pixels[((size_t)y * width + x) * 4];
+                texture->SetPixelData(&info, x, y, p[0], p[1], p[2], p[3]);
+            }
+        texture->UpdateFromPixelData(&info);
+    }
+    texture->DoneWithPixelData(&info);
+    return true;
+}
+
+bool Account_LoadAvatarTextureToTexture(const char* path, EngInt8 blend_type, EngTexture* texture)
+{
+    if (!path || !path[0])
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    if (!texture)
+    {
+        DebugError(ENG_FN, "No tex.");
+        return false;
+    }
+    const int mode = Account_GetAlphaModeForBlendType(blend_type, path);
+    if (texture->IsCreated())
+    {
+        DebugError(ENG_FN, "Warning: Texture was already created.");
+        texture->Destroy();
+    }
+    if (!texture->LoadFromFile(path, 1, (char)mode))
+    {
+        DebugError(ENG_FN, "Could not load texture.");
+        return false;
+    }
+    Account_AddFrameToTextureIfNeeded(texture);
+    return true;
 }
 
 Account::Account(GameRegistry* game, const char* program_name)
@@ -603,10 +800,49 @@ bool Account::UpdateCountryCode(const char* code)
 
 void Account::SetAvatarExtension(const char* extension)
 {
-    // The texture follows the picture once avatars are drawn; until then the
-    // kind is only kept.
     memset(m_details.AvatarExtension, 0, sizeof(m_details.AvatarExtension));
     if (extension) EngSafeStrcpy(m_details.AvatarExtension, extension, ACCOUNT_AVATAR_EXTENSION_SIZE);
+    if (eng_main_device) RecreateGraphics(m_details.AvatarBlendType);
+}
+
+bool Account::CreateGraphics(EngInt8 blend_type)
+{
+    if (!HasNetworkAccount() || !m_details.AvatarExtension[0]) return true;
+    const char* file_name = GetAvatarFilename();
+    if (!file_name) return true;
+    const std::string name = file_name;
+    const char* users_path = PrefFolderGetSubFolderWithFileAppended("Users", name.c_str(), 1);
+    if (!users_path || !users_path[0]) return false;
+    const std::string path = users_path;
+    if (m_avatar_texture) m_avatar_texture->Destroy();
+    // Avatars were kept in a folder of their own once.
+    if (!EngFileExists(path.c_str(), 0))
+    {
+        const char* old_path = PrefFolderGetSubFolderWithFileAppended("Avatars", name.c_str(), 0);
+        if (old_path && EngFileExists(old_path, 0)) EngFileMoveFile(old_path, path.c_str());
+    }
+    if (!m_avatar_texture)
+    {
+        DebugError(ENG_FN, "No tex");
+        return false;
+    }
+    if (!EngFileExists(path.c_str(), 0))
+    {
+        DebugError(ENG_FN, "File does not exists [%s].", path.c_str());
+        return false;
+    }
+    return Account_LoadAvatarTextureToTexture(path.c_str(), blend_type, m_avatar_texture);
+}
+
+bool Account::RecreateGraphics(EngInt8 blend_type)
+{
+    DestroyGraphics();
+    return CreateGraphics(blend_type);
+}
+
+void Account::DestroyGraphics()
+{
+    if (m_avatar_texture) m_avatar_texture->Destroy();
 }
 
 bool Account::FillExtraUserInfo()

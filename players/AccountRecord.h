@@ -125,8 +125,35 @@ bool Account_AreNetGamesStored();
 // A picture supplied by the platform for the avatar: there is none here; the
 // blend output is left untouched.
 const char* Account_GetOverrideAvatarPath(EngInt8* blend_type);
-// A PNG or JPEG picture as PNG data (EngFree it), null on failure.
+// A picture as PNG data (EngFree it) of at most 256 x 256 pixels, halved
+// until it fits, with its alpha when it has one; null on failure.
 EngUInt8* Account_GetPngDataFromPhoto(const char* path, EngUInt32* size);
+
+// How the avatar's transparency is made when it is loaded.
+enum _AccountAvatarBlendType
+{
+    ACCOUNT_BLEND_SHOW_ALL = 0,
+    ACCOUNT_BLEND_HIDE_BLACK_1,
+    ACCOUNT_BLEND_HIDE_BLACK_2,
+    ACCOUNT_BLEND_HIDE_BLACK_3,
+    ACCOUNT_BLEND_HIDE_WHITE_1,
+    ACCOUNT_BLEND_HIDE_WHITE_2,
+    ACCOUNT_BLEND_HIDE_WHITE_3,
+    ACCOUNT_NUM_BLEND_TYPES
+};
+// The picture loader's alpha mode for a blend type and a file; a bad blend
+// type is logged and taken as "Show All".
+int Account_GetAlphaModeForBlendType(EngInt8 blend_type, const char* path);
+// The frame's sizes for a picture: the black border (ex, ey) and the shaded
+// band (bx, by).
+void Account_GetFrameSizes(int width, int height, int* ex, int* ey, int* bx, int* by);
+// Draws the frame into red, green, blue, alpha pixels (rows top to bottom)
+// when the picture has an opaque left or right edge; true when it drew one.
+bool Account_AddFrameToTexDataIfNeeded(int channels, unsigned char* pixels, int width, int height);
+// The same on a created texture of 4 bytes per pixel; true when its pixels
+// could be read.
+bool Account_AddFrameToTextureIfNeeded(EngTexture* texture);
+bool Account_LoadAvatarTextureToTexture(const char* path, EngInt8 blend_type, EngTexture* texture);
 
 class Account
 {
@@ -166,6 +193,10 @@ class Account
                                  const char* social_id, const char* email, const char* country, char verified);
     bool UpdateCountryCode(const char* code);
     void SetAvatarExtension(const char* extension);
+    // The avatar texture follows the game's graphics.
+    bool CreateGraphics(EngInt8 blend_type);
+    bool RecreateGraphics(EngInt8 blend_type);
+    void DestroyGraphics();
     bool FillExtraUserInfo();
     void Reset();
     void RemoveFromComputer();

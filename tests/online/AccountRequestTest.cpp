@@ -5,6 +5,8 @@
 #include <httplib.h>
 
 #include <cstring>
+#include <fstream>
+#include <unistd.h>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "Account.h"
+#include "AccountAvatar.h"
 #include "CurlInterface.h"
 #include "EngDebug.h"
 #include "EngMemory.h"
@@ -62,6 +65,10 @@ class CannedSite
             web.server.Get(path, handler);
             web.server.Post(path, handler);
         }
+        // An avatar of as many bytes as its name says.
+        web.server.Get(R"(/network/avatars/(\d+)\.png)", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content(std::string(std::stoul(request.matches[1].str()), 'p'), "image/png");
+        });
         started = web.Start();
     }
     std::vector<Received> Take()
@@ -541,5 +548,27 @@ TEST_F(AccountRequestTest, RecentGamesKeepFiftyRowsOfCompletePlayers)
     site->Reply(k_games, "X NODB");
     EXPECT_FALSE(account.UpdateCurrentNetGamesFromServer(entry));
     EXPECT_EQ(entry->GameCount, 1u);
+}
+} // namespace
+
+namespace
+{
+TEST_F(AccountRequestTest, AnAvatarDownloadStopsAtItsCapAndLeavesNothing)
+{
+    char pattern[] = "/tmp/cribbage-avatar-dl-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string destination = folder + "/Ben.png";
+    ASSERT_TRUE(Account_DownloadAvatarToFile("5242880.png", destination.c_str()));
+    std::ifstream whole(destination, std::ios::binary | std::ios::ate);
+    EXPECT_EQ((long long)whole.tellg(), 5242880LL);
+    ASSERT_EQ(unlink(destination.c_str()), 0);
+    EXPECT_FALSE(Account_DownloadAvatarToFile("5242881.png", destination.c_str()));
+    EXPECT_NE(access(destination.c_str(), F_OK), 0);
+    // Names without an extension are refused before anything is asked.
+    EXPECT_FALSE(Account_DownloadAvatarToFile("Ben", destination.c_str()));
+    EXPECT_FALSE(Account_DownloadAvatarToFile("Ben.png", (folder + "/Ben").c_str()));
+    EXPECT_EQ(system(("test $(ls -A '" + folder + "' | wc -l) -eq 0").c_str()), 0);
+    EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 } // namespace

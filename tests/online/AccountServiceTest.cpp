@@ -18,6 +18,7 @@
 #include <string>
 
 #include "Account.h"
+#include "AccountAvatar.h"
 #include "CurlInterface.h"
 #include "EngDebug.h"
 #include "EngMemory.h"
@@ -272,4 +273,26 @@ TEST_F(AccountServiceTest, TheAccountRefreshesItselfItsRatingAndItsGames)
     EXPECT_EQ(reports["reports"][0]["quitter"], "Ann");
     EXPECT_EQ(reports["reports"][0]["reporter"], "Ben");
 }
+
+TEST_F(AccountServiceTest, AnAvatarGoesUpAndComesBackWhole)
+{
+    ASSERT_TRUE(Register("Ben", "p4ssword", "ben@example.org"));
+    // A file that is not a picture travels as it is, with its own extension.
+    const std::string notes = folder + "-notes.txt";
+    const std::string text = std::string("not a picture\n") + std::string(3000, 'x');
+    std::ofstream(notes, std::ios::binary) << text;
+    ASSERT_TRUE(Account_UploadAvatarToServer("Ben", notes.c_str()));
+    char extension[ACCOUNT_AVATAR_EXTENSION_SIZE] = "";
+    ASSERT_TRUE(Account_GetUserInfoFromServer("Ben", nullptr, nullptr, nullptr, extension));
+    EXPECT_STREQ(extension, "txt");
+    const std::string back = folder + "-back.txt";
+    ASSERT_TRUE(Account_DownloadAvatarToFile("Ben.txt", back.c_str()));
+    EXPECT_EQ(ReadFile(back), text);
+    // Nobody's avatar, and no account to upload for.
+    EXPECT_FALSE(Account_DownloadAvatarToFile("Nobody.png", back.c_str()));
+    EXPECT_FALSE(Account_UploadAvatarToServer("Nobody", notes.c_str()));
+    unlink(notes.c_str());
+    unlink(back.c_str());
+}
 } // namespace
+
