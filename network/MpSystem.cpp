@@ -124,6 +124,13 @@ MpSystem::MpSystem(const char* name, char oldLogin, int verbose, char lobbyVerbo
     memset(m_players, 0, sizeof(m_players));
     m_lobbyStarting = m_lobbyJoining = m_lobbyHosting = m_lobbyRequestPending = m_lobbyReadyToStart = 0;
     m_lobbyRequestDeadline = 0;
+    memset(&m_lobbyGame, 0, sizeof(m_lobbyGame));
+    memset(&m_lobbyGameShown, 0, sizeof(m_lobbyGameShown));
+    memset(&m_lobbyRequest, 0, sizeof(m_lobbyRequest));
+    memset(&m_lobbyRequestShown, 0, sizeof(m_lobbyRequestShown));
+    memset(m_lobbyJoinClients, 0, sizeof(m_lobbyJoinClients));
+    m_lobbyNumJoinClients = 0;
+    m_lobbyGamesDirty = false;
     m_userInfo = nullptr;
     m_lobbyStatus = MPS_LOBBY_STATUS_NONE;
     m_errorText[0] = 0;

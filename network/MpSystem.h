@@ -13,6 +13,7 @@
 // MpSystemTick.cpp (the network thread's step, dispatch, keep-alive, chat),
 // MpSystemLobby.cpp (the lobby's tables and joins).
 #include <atomic>
+#include <utility>
 #include <mutex>
 #include <vector>
 
@@ -158,6 +159,65 @@ struct _MpSystemLobbyGame
     char type;
     int numPlayers;
     _MpSystemLobbyGamePlayer players[MPS_LOBBY_MAX_GAME_PLAYERS];
+};
+
+// The addresses of a lobby player, by kind: the one a NAT punch-through
+// produced, LAN, local public, external public, the one the lobby server sees
+// (net), and STUN's.
+#define MPS_ADDRESS_KINDS 6
+#define MPS_ADDRESS_NATPT 0
+#define MPS_ADDRESS_LAN 1
+#define MPS_ADDRESS_LOCAL_PUBLIC 2
+#define MPS_ADDRESS_EXTERNAL_PUBLIC 3
+#define MPS_ADDRESS_NET 4
+#define MPS_ADDRESS_STUN 5
+
+// The address-and-port variants a join tries, 1 ("NatPT") to 14 ("Stun C").
+#define MPS_JOIN_VARIANTS 14
+const char* MpSystemLobbyGetVariantName(int variant);
+// The address kind of a variant (its connection kind); -1 outside 1 to 14.
+int MpSystemLobbyGetVariantAddressKind(int variant);
+
+// A dotted IPv4 address text with a port above 0: four numbers of 0 to 255,
+// not "0.0.0.0".
+bool MpSystemIsValidIPAddress(const char* text, EngUInt16 port);
+
+#define MPS_MAX_JOIN_CLIENTS 16
+
+// The search toward one other player's program. A slot is in use from its
+// creation until it is removed: its user id says so.
+struct _MpSystemLobbyJoinClient
+{
+    MpBasePeerID peerId; // once connected
+    EngInt8 variant;     // 1 to 14; 0 after the last
+    EngInt8 state;       // 0 to 7
+    double deadline;
+    char addresses[MPS_ADDRESS_KINDS][MPS_IP_SIZE];
+    EngUInt16 ports[MPS_ADDRESS_KINDS];
+    int connectedKind;
+    EngUInt8 fromCreator; // made by an invitation
+    EngUInt16 tableId;
+    EngUInt16 userId;
+    double nextNote;
+};
+
+#define MPS_REQUEST_NONE 0
+#define MPS_REQUEST_INVITATION 1
+#define MPS_REQUEST_JOIN 2
+
+// The one question put to the user: an invitation to a table, or a player
+// asking to join ours.
+struct _MpSystemLobbyConnectionRequest
+{
+    EngUInt8 kind;
+    char name[MPS_USER_NAME_SIZE];
+    char country[MPS_COUNTRY_SIZE];
+    char device;
+    int joinClientIndex; // an invitation's join client; -1 for a join
+    MpBasePeerID peerId; // a join's player
+    EngUInt16 tableId;
+    EngUInt16 userId;
+    double deadline;
 };
 
 // A player's status in the lobby, from the player's details.
@@ -408,6 +468,23 @@ class MpSystem
     bool LobbyIsFreeToJoin(bool log);
     bool LobbyCanAcceptJoin();
     void LobbyRemoveAllJoinClients(int result);
+    void LobbyRemoveJoinClient(int index, int result);
+    bool LobbyProcessIncomingJoinRequestMessage(const BWsLobbyJoinRequestMsg& request, bool internal);
+    bool LobbyProcessIncomingJoinResultMessage(const MpBasePeerID* from, const BWsLobbyJoinResultMsg& result);
+    bool LobbyUpdatePlayerAfterJoinResponse(bool accept, bool noResponse, int joinClientIndex);
+    void LobbySetGamePlayersStatusToJoinFailed(int gp, int result);
+    // The address and port of a variant, from a join client or else from a
+    // player-list entry; false when there is none. duplicate (when given) is
+    // set when a lower variant gives the same address and port.
+    bool LobbyGetIpAndPortFromCsWhich(int variant, const _MpSystemLobbyJoinClient* joinClient,
+                                      const _MpSystemPlayerList* entry, char* ip, EngUInt16* port, bool* duplicate);
+    bool LobbyJoinAddNatPTEntry(const NetGUID& guid, const NetSystemAddress& address);
+    NetSystemAddress LobbyFindNatPTAddress(const NetGUID& guid);
+    const _MpSystemLobbyJoinClient* GetJoinClient(int index) const
+    {
+        return index >= 0 && index < MPS_MAX_JOIN_CLIENTS ? &m_lobbyJoinClients[index] : nullptr;
+    }
+    int GetNumJoinClients() const { return m_lobbyNumJoinClients; }
     // Starting the table's game (MpSystemLobbyStart.cpp).
     bool LobbyStartGameCB();
 
@@ -424,6 +501,7 @@ class MpSystem
     void RequestListsAgain(double delay);
     std::vector<_MpSystemLobbyGame> GetGamesListCopy();
     _MpSystemLobbyGame GetCurrentGameCopy();
+    _MpSystemLobbyConnectionRequest GetConnectionRequestCopy();
 
     bool IsLobbyGameStarting() const { return m_lobbyStarting != 0; }
     bool IsLobbyJoining() const { return m_lobbyJoining != 0; }
@@ -578,6 +656,24 @@ class MpSystem
     double m_lobbyWantDetailsTime;
     char m_lobbyRefreshGames;
     double m_lobbyRefreshGamesTime;
+    _MpSystemLobbyJoinClient m_lobbyJoinClients[MPS_MAX_JOIN_CLIENTS];
+    int m_lobbyNumJoinClients;
+    _MpSystemLobbyConnectionRequest m_lobbyRequest;
+    std::vector<std::pair<NetGUID, NetSystemAddress>> m_lobbyNatPT;
+    double m_lobbyNextForwardA, m_lobbyNextForwardB, m_lobbyNextForwardC;
+    double m_lobbyNextNoteA, m_lobbyNextNoteB, m_lobbyNextNoteC, m_lobbyNextNoteJoinInit, m_lobbyNextNoteNat,
+        m_lobbyNextNotePeerJoin;
+    char m_lobbyHostAddress[MPS_IP_SIZE]; // where our join reached the host
+    EngUInt16 m_lobbyHostPort;
+    bool LobbyDue(double* next, double interval);
+    void LobbyResetJoinVars();
+    bool LobbySendJoinResult(const MpBasePeerID* to, const BWsLobbyJoinResultMsg& result);
+    bool LobbySendToAddress(const void* data, unsigned length, const char* ip, EngUInt16 port);
+    void LobbySendJoinForwardToVariants(const EngUInt8* msg, const _MpSystemPlayerList* target);
+    bool LobbyProcessIncomingPeerJoin(const EngUInt8* data, unsigned length);
+    bool LobbyJoinTick1Client(int index, int* tickValue);
+    int LobbyFindJoinClient(EngUInt16 tableId, EngUInt16 userId);
+    bool LobbyIsTableParty(const MpBasePeerID* from);
     // The requests the tick carries out.
     struct LobbyRequests
     {
@@ -602,6 +698,7 @@ class MpSystem
     LobbyRequests m_lobbyAsked;
     std::vector<_MpSystemLobbyGame> m_lobbyGamesShown;
     _MpSystemLobbyGame m_lobbyGameShown;
+    _MpSystemLobbyConnectionRequest m_lobbyRequestShown;
     bool m_lobbyGamesDirty;
     void LobbyTakeRequests();
     void LobbyPublish();

@@ -75,6 +75,7 @@ void MpSystem::LobbyResetVars()
     m_lobbyRefreshGames = 0;
     m_lobbyRefreshGamesTime = 0;
     m_lobbyRequests = LobbyRequests();
+    LobbyResetJoinVars();
     m_lobbyGamesDirty = true;
     LobbyPublish();
 }
@@ -84,6 +85,8 @@ void MpSystem::LobbyPublish()
     std::lock_guard<std::mutex> guard(m_lobbyLock);
     if (memcmp(&m_lobbyGameShown, &m_lobbyGame, sizeof(m_lobbyGame)) != 0)
         memcpy(&m_lobbyGameShown, &m_lobbyGame, sizeof(m_lobbyGame));
+    if (memcmp(&m_lobbyRequestShown, &m_lobbyRequest, sizeof(m_lobbyRequest)) != 0)
+        memcpy(&m_lobbyRequestShown, &m_lobbyRequest, sizeof(m_lobbyRequest));
     if (m_lobbyGamesDirty)
     {
         m_lobbyGamesShown = m_lobbyGames;
@@ -171,6 +174,12 @@ _MpSystemLobbyGame MpSystem::GetCurrentGameCopy()
 {
     std::lock_guard<std::mutex> guard(m_lobbyLock);
     return m_lobbyGameShown;
+}
+
+_MpSystemLobbyConnectionRequest MpSystem::GetConnectionRequestCopy()
+{
+    std::lock_guard<std::mutex> guard(m_lobbyLock);
+    return m_lobbyRequestShown;
 }
 
 void MpSystem::LobbyTableChanged()

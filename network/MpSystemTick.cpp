@@ -17,6 +17,8 @@ namespace
 {
 // Messages only the lobby server may send us. A player connected to our peer
 // could otherwise log us out, end our list or put words in others' mouths.
+// A join's answer also comes straight from the other program: its handler
+// checks the sender.
 bool IsServerOnly(int id)
 {
     switch (id)
@@ -32,7 +34,6 @@ bool IsServerOnly(int id)
     case MPS_MSG_LOBBY_CREATE_GAME_RESULT:
     case MPS_MSG_LOBBY_GAMES_UPDATED:
     case MPS_MSG_LOBBY_JOIN_REQUEST:
-    case MPS_MSG_LOBBY_JOIN_RESULT:
     case MPS_MSG_LOBBY_JOIN_FORWARD_V6: return true;
     default: return false;
     }
@@ -46,6 +47,8 @@ int MpSystem::ControlTick()
     // The packets stay queued for the game that is starting.
     if (m_lobbyStarting) return true;
     const int result = DoMessagesTick();
+    // What the packet changed of the tables is the lobby screen's to see.
+    LobbyPublish();
     m_lastTickResult = result;
     const double now = Now();
     if (m_lastKeepAlive > 0 && now > m_lastKeepAlive + MPS_KEEP_ALIVE_SILENCE)

@@ -4,6 +4,7 @@
 // and two clients that list each other, swap their status and chat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <cstring>
@@ -281,6 +282,46 @@ TEST_F(MpSystemEndToEnd, ATableIsListedWithItsHostUntilTheHostEndsIt)
     ASSERT_TRUE(TickUntil(mabel, otto, [&] { return mabel.client->GetGamesListCopy().empty(); })) << ReadAll(log);
     EXPECT_FALSE(otto.client->IsLobbyHosting());
     EXPECT_TRUE(WaitForLine(log, "end: [Standard]"));
+    otto.client->LogoutUser();
+    mabel.client->LogoutUser();
+}
+
+TEST_F(MpSystemEndToEnd, AJoinerReachesTheHostThroughThePunchAndIsSeated)
+{
+    const EngUInt16 base = (EngUInt16)(20000 + (getpid() + 13) % 20000);
+    LanPlayer mabel(4301, "Mabel Brindle", base), otto(4302, "Otto Fenwick", (EngUInt16)(base + 1));
+    for (LanPlayer* p : {&mabel, &otto})
+    {
+        ASSERT_TRUE(p->client->ControlSetup(&p->pointer));
+        ASSERT_TRUE(p->client->ControlLoginUser(true)) << p->client->GetErrorText();
+    }
+    ASSERT_TRUE(TickUntil(mabel, otto, [&] { return mabel.Entry(4302).userId && otto.Entry(4301).userId; }))
+        << ReadAll(log);
+    otto.client->LobbyRequestCreateGame();
+    ASSERT_TRUE(TickUntil(mabel, otto, [&] { return mabel.client->GetGamesListCopy().size() == 1; })) << ReadAll(log);
+
+    std::vector<int> trail;
+    auto own = [&] {
+        const _MpSystemLobbyGame table = mabel.client->GetCurrentGameCopy();
+        for (int k = 0; k < table.numPlayers; k++)
+            if (table.players[k].userId == 4301) return table.players[k].status;
+        return -1;
+    };
+    mabel.client->LobbyRequestJoinGame(0);
+    ASSERT_TRUE(TickUntil(mabel, otto, [&] {
+        if (trail.empty() || trail.back() != own()) trail.push_back(own());
+        if (otto.client->IsLobbyRequestPending()) otto.client->LobbyRequestAcceptOrReject(true, false);
+        return own() == MPS_GP_CONNECTED;
+    })) << ReadAll(log);
+    EXPECT_EQ(std::vector<int>({MPS_GP_PREPARING, MPS_GP_CONTACTING, MPS_GP_JOIN_INIT, MPS_GP_CONNECTING_1,
+                                MPS_GP_WAITING, MPS_GP_CONNECTED}),
+              std::vector<int>(std::find(trail.begin(), trail.end(), MPS_GP_PREPARING), trail.end()));
+    const _MpSystemLobbyGame hosted = otto.client->GetCurrentGameCopy();
+    ASSERT_EQ(2, hosted.numPlayers);
+    EXPECT_EQ(MPS_GP_CONNECTED, hosted.players[1].status);
+    EXPECT_TRUE(hosted.players[1].peerId.guid == mabel.client->GetPeer()->peer->GetMyGUID());
+    EXPECT_TRUE(WaitForLine(log, "update: [Standard]"));
+
     otto.client->LogoutUser();
     mabel.client->LogoutUser();
 }

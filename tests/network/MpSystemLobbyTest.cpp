@@ -61,6 +61,20 @@ EngUInt8 ServerSeenStatus(LobbyTestWorld& world, EngUInt16 userId)
         if (p.loggedIn && p.userId == userId) return p.hasDetails ? p.details[0] : 0;
     return 0;
 }
+std::vector<EngUInt8> Shortened(std::vector<EngUInt8> message)
+{
+    message.pop_back();
+    return message;
+}
+
+// Waits, without ticking the clients, until the server has the player's status.
+bool ServerSees(LobbyTestWorld& world, EngUInt16 userId, EngUInt8 status)
+{
+    const double end = PlatClockNowSeconds() + 5;
+    while (ServerSeenStatus(world, userId) != status && PlatClockNowSeconds() < end)
+        EngMiscSleep(0.01);
+    return ServerSeenStatus(world, userId) == status;
+}
 } // namespace
 
 class MpSystemLobbyTest : public LobbyClientsTest
@@ -231,7 +245,7 @@ TEST_F(MpSystemLobbyTest, AnInvitationSkipsPlayersAlreadySeatedAndStopsAtTheMaxi
     MpSystemMsgWrite(BWsExternalMsg{MPS_EXT_WANT_GAME_DETAILS, mabel->GetTableId(), 101}, want.data(), 6);
     Inject(otto, want, &mabelGuid);
     Handle(otto);
-    EXPECT_TRUE(LobbyLogHas("Ignoring WANT_GAME_DETAILS from a peer not at the table."));
+    EXPECT_TRUE(LobbyLogHas("Ignoring WANT_GAME_DETAILS from a player not at the table."));
 
     const int m = otto.Find(101), a = otto.Find(303), o = otto.Find(202);
     const int chosen[] = {m, m, o, 99, a};
@@ -294,7 +308,7 @@ TEST_F(MpSystemLobbyTest, OnlyTheHostDescribesAJoinedTableAndOnlyWithUsInItOnce)
          "We appear 0 times in game details"},
         {"with the host twice", GameDetails(ot, 202, "Evening", {host, us, host}), &ottoGuid, false, true,
          "appears 2 times in game details"},
-        {"one byte short", std::vector<EngUInt8>(107, MPS_MSG_EXTERNAL_MESSAGE), &ottoGuid, false, false,
+        {"one byte short", Shortened(GameDetails(ot, 202, "Evening", {host, us})), &ottoGuid, false, false,
          "Invalid data size"},
         {"from the host", GameDetails(ot, 202, "Standard", {host, us, third}), &ottoGuid, true, false, nullptr},
     };
@@ -345,13 +359,18 @@ TEST_F(MpSystemLobbyTest, OnlyTheHostDescribesAJoinedTableAndOnlyWithUsInItOnce)
     Handle(mabel);
     EXPECT_TRUE(EngLogHasError("(Mabel) Did not process event (LOBBY_GAMES_UPDATED, State: IDLE)")) << EngLogErrorRecords();
 
-    // The host goes: the next games list no longer holds its table, and Mabel's table goes with it.
-    ASSERT_TRUE(TickUntil([&] { return ServerSeenStatus(*world, 101) == MPS_PLAYER_STATUS_JOINING; }));
-    otto->LogoutUser();
-    ASSERT_TRUE(TickUntil([&] { return !mabel->IsLobbyJoining(); }));
+    // The host leaves the player list: the next games list, which still names
+    // its table, no longer holds the table, and Mabel's status goes back to idle.
+    EXPECT_TRUE(ServerSees(*world, 101, MPS_PLAYER_STATUS_JOINING));
+    DebugResetForTests();
+    Inject(mabel, std::vector<EngUInt8>{MPS_MSG_PLAYER_LEFT, 0, (EngUInt8)(ot >> 8), (EngUInt8)ot, 0, 202});
+    Inject(mabel, GamesList({Entry("Standard", {{ot, 202, 1}})}));
+    Handle(mabel);
+    EXPECT_FALSE(mabel->IsLobbyJoining());
     EXPECT_EQ(0, mabel.Table().numPlayers);
+    EXPECT_TRUE(LobbyLogHas("Mabel:Lobby > Current game host [" + std::to_string(ot) + ":202] is not in player list."));
     EXPECT_TRUE(LobbyLogHas("Mabel:Lobby > Current game is not ok anymore"));
-    ASSERT_TRUE(TickUntil([&] { return ServerSeenStatus(*world, 101) == MPS_PLAYER_STATUS_IDLE; }));
+    EXPECT_TRUE(ServerSees(*world, 101, MPS_PLAYER_STATUS_IDLE));
 }
 
 TEST(MpSystemLobbyTexts, StatusAndJoinResultTexts)

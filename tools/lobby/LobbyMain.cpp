@@ -63,7 +63,8 @@ void Usage(FILE* out)
             "  --games-list-zero-players     end every games list with a made-up table of 0 players\n"
             "  --games-list-eleven-players   ... with a made-up table announcing 11 players\n"
             "  --games-list-unknown-player   ... with a made-up table whose host nobody lists\n"
-            "  --create-result N        answer every table creation with N (1 creates, 4 is an error)\n");
+            "  --create-result N        answer every table creation with N (1 creates, 4 is an error)\n"
+            "  --swallow-join-forward   make no PEER_JOIN of a JOIN_FORWARD\n");
 }
 
 bool Number(const char* text, double minimum, double maximum, double* out)
@@ -103,6 +104,7 @@ int main(int argc, char** argv)
         else if (arg == "--list-duplicate-table-id") options.listDuplicateTableId = true;
         else if (arg == "--returning-player") options.returningPlayer = true;
         else if (arg == "--games-list-bad-size") options.gamesListBadSize = true;
+        else if (arg == "--swallow-join-forward") options.joinForwardSwallowed = true;
         else if (arg == "--games-list-zero-players") options.gamesListZeroPlayers = true;
         else if (arg == "--games-list-eleven-players") options.gamesListElevenPlayers = true;
         else if (arg == "--games-list-unknown-player") options.gamesListUnknownPlayer = true;

@@ -128,6 +128,18 @@ std::vector<LobbyTable> LobbyServer::Tables()
     return m_tables;
 }
 
+int LobbyServer::JoinForwardsSeen()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_joinForwards;
+}
+
+std::vector<std::vector<EngUInt8>> LobbyServer::JoinResultsSeen()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_joinResults;
+}
+
 int LobbyServer::InitRequestsSeen()
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -256,6 +268,9 @@ void LobbyServer::HandleLobbyPacket(NetPacket* packet, double now)
     case MPS_MSG_LOBBY_CREATE_GAME: HandleCreateGame(*program, packet); break;
     case MPS_MSG_LOBBY_UPDATE_GAME: HandleUpdateGame(*program, packet); break;
     case MPS_MSG_LOBBY_END_GAME: HandleEndGame(*program, packet); break;
+    case MPS_MSG_LOBBY_JOIN_REQUEST: HandleJoinRequest(*program, packet); break;
+    case MPS_MSG_LOBBY_JOIN_RESULT: HandleJoinResult(*program, packet); break;
+    case MPS_MSG_LOBBY_JOIN_FORWARD_V6: HandleJoinForward(*program, packet); break;
     default: Note("unexpected message %d [%u]", id - 100, packet->length); break;
     }
 }
@@ -687,4 +702,70 @@ void LobbyServer::HandleEndGame(LobbyProgram& program, const NetPacket* packet)
             AnnounceGamesUpdated(program);
             return;
         }
+}
+
+// Joins.
+
+void LobbyServer::HandleJoinRequest(LobbyProgram& program, const NetPacket* packet)
+{
+    BWsLobbyJoinRequestMsg request;
+    if (!program.loggedIn || packet->length != MPS_JOIN_REQUEST_MSG_SIZE ||
+        !MpSystemMsgRead(packet->data, packet->length, &request))
+        return;
+    // A program asks for itself only.
+    if (request.tableId != program.tableId || request.userId != program.userId) return;
+    const LobbyProgram* target = FindLoggedIn(request.targetTableId, request.targetUserId);
+    if (!target) return;
+    std::vector<EngUInt8> out(packet->data, packet->data + packet->length);
+    out[0] = MPS_MSG_LOBBY_JOIN_REQUEST;
+    Send(target->guid, out.data(), (unsigned)out.size());
+    Note("join request: %u:%u to %u:%u [creator %u]", (unsigned)program.tableId, (unsigned)program.userId,
+         (unsigned)target->tableId, (unsigned)target->userId, (unsigned)request.fromCreator);
+}
+
+void LobbyServer::HandleJoinResult(LobbyProgram& program, const NetPacket* packet)
+{
+    BWsLobbyJoinResultMsg result;
+    if (!program.loggedIn || packet->length != MPS_JOIN_RESULT_MSG_SIZE ||
+        !MpSystemMsgRead(packet->data, packet->length, &result))
+        return;
+    // The answer comes from the one asked.
+    if (result.request.targetTableId != program.tableId || result.request.targetUserId != program.userId) return;
+    const LobbyProgram* requester = FindLoggedIn(result.request.tableId, result.request.userId);
+    if (!requester) return;
+    std::vector<EngUInt8> out(packet->data, packet->data + packet->length);
+    out[0] = MPS_MSG_LOBBY_JOIN_RESULT;
+    m_joinResults.push_back(out);
+    Send(requester->guid, out.data(), (unsigned)out.size());
+    Note("join result: %u from %u:%u to %u:%u", (unsigned)result.result, (unsigned)program.tableId,
+         (unsigned)program.userId, (unsigned)requester->tableId, (unsigned)requester->userId);
+}
+
+void LobbyServer::HandleJoinForward(LobbyProgram& program, const NetPacket* packet)
+{
+    BWsLobbyJoinForwardMsg forward;
+    if (!program.loggedIn || packet->length != MPS_JOIN_FORWARD_MSG_SIZE ||
+        !MpSystemMsgRead(packet->data, packet->length, &forward))
+        return;
+    if (forward.tableId != program.tableId || forward.userId != program.userId) return;
+    m_joinForwards++;
+    if (m_options.joinForwardSwallowed) return;
+    const LobbyProgram* target = FindLoggedIn(forward.targetTableId, forward.targetUserId);
+    if (!target || target == &program) return;
+    const BWsLoginMsg& l = program.login;
+    BWsPeerJoinMsg peerJoin;
+    memset(&peerJoin, 0, sizeof(peerJoin));
+    peerJoin.tableId = program.tableId;
+    peerJoin.userId = program.userId;
+    program.seen.ToString(false, peerJoin.netIp, sizeof(peerJoin.netIp));
+    peerJoin.netPort = program.seen.port;
+    snprintf(peerJoin.externalIp, sizeof(peerJoin.externalIp), "%s", l.externalIp);
+    snprintf(peerJoin.localPublicIp, sizeof(peerJoin.localPublicIp), "%s", l.localPublicIp);
+    snprintf(peerJoin.lanIp, sizeof(peerJoin.lanIp), "%s", l.lanIp);
+    peerJoin.lanPort = l.loginPort;
+    snprintf(peerJoin.stunIp, sizeof(peerJoin.stunIp), "%s", l.stunIp);
+    peerJoin.stunPort = l.stunPort;
+    EngUInt8 out[MPS_PEER_JOIN_MSG_SIZE];
+    MpSystemMsgWrite(peerJoin, out, sizeof(out));
+    Send(target->guid, out, sizeof(out));
 }

@@ -3,7 +3,8 @@
 // (INIT_REQUEST, LOGIN_V6, LOGOUT), get a table id, and are kept alive; they
 // list the players of their own program, room and game type, learn who comes
 // and goes, swap their details and chat; they create, update and end tables
-// and list the tables of their group. A second peer is the punch-through
+// and list the tables of their group; join requests and their answers are
+// passed on, and a JOIN_FORWARD becomes a PEER_JOIN with the sender's addresses. A second peer is the punch-through
 // facilitator. The server makes its peers
 // through NetPeerGetInstance, so the tests run it in-process on the in-memory
 // network; cribbage-lobby (LobbyMain.cpp) runs it on ENet.
@@ -50,6 +51,7 @@ struct LobbyServerOptions
     bool gamesListElevenPlayers = false; // ... with a made-up table announcing 11 players
     bool gamesListUnknownPlayer = false; // ... with a made-up table whose host nobody lists
     int createResult = 0;               // > 0: every LOBBY_CREATE_GAME is answered with this, 1 creating
+    bool joinForwardSwallowed = false;  // LOBBY_JOIN_FORWARD_V6 makes no PEER_JOIN_V6
 };
 
 // A table of the lobby: its host and its entry as the games list gives it.
@@ -103,6 +105,9 @@ class LobbyServer
     // A "System" chat line to everyone logged in.
     void SendNotice(const std::string& text);
     int ChatLinesSeen();
+    int JoinForwardsSeen();
+    // Every LOBBY_JOIN_RESULT the server passed on, as it came.
+    std::vector<std::vector<EngUInt8>> JoinResultsSeen();
     std::vector<LobbyTable> Tables();
     // Changes the faults of a running server.
     void SetOptions(const LobbyServerOptions& options);
@@ -124,6 +129,9 @@ class LobbyServer
     void HandleCreateGame(LobbyProgram& program, const NetPacket* packet);
     void HandleUpdateGame(LobbyProgram& program, const NetPacket* packet);
     void HandleEndGame(LobbyProgram& program, const NetPacket* packet);
+    void HandleJoinRequest(LobbyProgram& program, const NetPacket* packet);
+    void HandleJoinResult(LobbyProgram& program, const NetPacket* packet);
+    void HandleJoinForward(LobbyProgram& program, const NetPacket* packet);
     // Drops the tables the program hosts; true when there were some.
     bool DropTables(const LobbyProgram& program);
     // LOBBY_GAMES_UPDATED to everyone of the program's group.
@@ -154,6 +162,8 @@ class LobbyServer
     int m_logins = 0;
     int m_inits = 0;
     int m_chats = 0;
+    int m_joinForwards = 0;
+    std::vector<std::vector<EngUInt8>> m_joinResults;
     std::string m_error;
     void (*m_log)(const char* line) = nullptr;
 };
