@@ -202,6 +202,15 @@ struct LanPlayer
     }
 };
 
+// The clients' own log records, for a failure's message.
+std::string ClientLog()
+{
+    std::string all;
+    for (int i = 0; i < DebugGetNumMessages(); i++)
+        all += std::string(DebugGetMessage(i)) + "\n";
+    return all;
+}
+
 // Ticks both clients, as their network threads do, until done (real time).
 bool TickUntil(LanPlayer& a, LanPlayer& b, const std::function<bool()>& done, double seconds = 15.0)
 {
@@ -312,7 +321,7 @@ TEST_F(MpSystemEndToEnd, AJoinerReachesTheHostThroughThePunchAndIsSeated)
         if (trail.empty() || trail.back() != own()) trail.push_back(own());
         if (otto.client->IsLobbyRequestPending()) otto.client->LobbyRequestAcceptOrReject(true, false);
         return own() == MPS_GP_CONNECTED;
-    })) << ReadAll(log);
+    })) << ReadAll(log) << ClientLog();
     EXPECT_EQ(std::vector<int>({MPS_GP_PREPARING, MPS_GP_CONTACTING, MPS_GP_JOIN_INIT, MPS_GP_CONNECTING_1,
                                 MPS_GP_WAITING, MPS_GP_CONNECTED}),
               std::vector<int>(std::find(trail.begin(), trail.end(), MPS_GP_PREPARING), trail.end()));
