@@ -8,6 +8,7 @@
 #include "EngDevice.h"
 #include "EngMemory.h"
 #include "Game.h"
+#include "GameMenu.h"
 #include "GameMisc.h"
 #include "GameTime.h"
 #include "MWin.h"
@@ -50,10 +51,14 @@ void LeavePendingPage(MWinScreens* screens)
 
 CRIB_PENDING_SCREEN_CTOR(PausedMpGame, k_paused_mp_game_def)
 
-void DecksCC::DoExit(char done)
+// The menu reached from a deck screen over the table: the screen gives the
+// table's mode back first.
+void CardsScreensDeckScreenExit(GameRegistry* game, EngInt8 mode)
 {
-    CribScreens* crib = dynamic_cast<CribScreens*>(m_screens);
-    if (done && crib && crib->GetGame()) crib->GetGame()->DoneWithScreen();
+    Game* crib_game = static_cast<Game*>(game);
+    CribScreens* screens = crib_game ? crib_game->GetScreens(1) : nullptr;
+    CardsScreens* cards = screens ? screens->GetCardsScreens() : nullptr;
+    if (cards && mode == GAME_MODE_DECK_PREVIEW) cards->GetDecksCC()->Exit();
 }
 
 CardsScreens::CardsScreens(MWinScreens* screens)
@@ -61,20 +66,34 @@ CardsScreens::CardsScreens(MWinScreens* screens)
       m_decks(new (std::nothrow) DecksCC(screens))
 {
     DebugAssert(m_decks != nullptr, ENG_FN, "%s", "No memory (DecksCC)");
+    DecksSetTextureQualityVariable(&ResolutionGetSettings()->CardTextures);
+    GameMenuSetDeckScreenExitHook(CardsScreensDeckScreenExit);
 }
 
 CardsScreens::~CardsScreens()
 {
+    GameMenuSetDeckScreenExitHook(nullptr);
+    DecksSetTextureQualityVariable(nullptr);
     delete m_print;
     delete m_decks;
 }
 
-bool CardsScreens::AddAllToScreens() { return m_screens && m_print && m_screens->AddScreen(PRINT_SCREEN_ID, m_print); }
+bool CardsScreens::AddAllToScreens()
+{
+    bool ok = m_screens && m_decks && m_screens->AddScreen(DECKS_SCREEN_ID, m_decks);
+    if (!m_screens || !m_print || !m_screens->AddScreen(PRINT_SCREEN_ID, m_print)) ok = false;
+    return ok;
+}
 
 void CardsScreens::ClearPointers()
 {
     Clear(m_print);
     Clear(m_decks);
+}
+
+void CardsScreens::DestroyGraphics()
+{
+    if (m_decks) m_decks->DestroyGraphics();
 }
 
 DecksCC* CardsScreens::GetDecksCC()

@@ -8,6 +8,7 @@
 // is not built yet registers no screens. The players' group registers the
 // player screen, the first one shown.
 #include "AboutScreen.h"
+#include "DecksScreen.h"
 #include "AccountScreens.h"
 #include "FeaturesScreen.h"
 #include "GameAdsScreen.h"
@@ -95,25 +96,7 @@ class MpScreens : public CribScreenGroup
     MpOptionsCC* m_mp_options;
 };
 
-// The card decks page until the deck designer comes: its background only.
-class DecksCollectionController : public OptionsStandInPage
-{
-  public:
-    explicit DecksCollectionController(MWinScreens* screens)
-        : OptionsStandInPage(OptionsStandInDef(OPTIONS_STAND_IN_DECKS), screens)
-    {
-    }
-};
-class DecksCC : public DecksCollectionController
-{
-  public:
-    explicit DecksCC(MWinScreens* screens) : DecksCollectionController(screens) {}
-    // Leaving the page applies nothing yet: no deck can be changed. With done
-    // set the screens close as the decks screen's own Back would close them.
-    void DoExit(char done);
-};
-
-// The deck designer's screens: so far printing, and the decks page.
+// The deck designer's screens: the decks screen and printing.
 class CardsScreens : public CribScreenGroup
 {
   public:
@@ -121,6 +104,7 @@ class CardsScreens : public CribScreenGroup
     ~CardsScreens() override;
     bool AddAllToScreens() override;
     void ClearPointers() override;
+    void DestroyGraphics() override;
     PrintCC* GetPrintCC() { return m_print; }
     DecksCC* GetDecksCC();
 

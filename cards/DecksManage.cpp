@@ -55,6 +55,12 @@ bool DeleteFolder(const char* folder, const char* decks_folder)
         DebugError(ENG_FN, "Refused to delete <%s>: not inside the decks folder", folder);
         return false;
     }
+    // Emptying a link would empty whatever folder it points at.
+    if (EngFileIsSymbolicLink(folder))
+    {
+        DebugError(ENG_FN, "Refused to delete <%s>: a symbolic link", folder);
+        return false;
+    }
     DirList list;
     if (list.OpenDir(folder, KeepAll, nullptr) && list.PrepareToGetFilenamesInDir())
     {

@@ -33,11 +33,15 @@ bool Fires(int key)
     return true;
 }
 
+GameMenuDeckScreenExitCB g_deck_screen_exit = nullptr;
+
 bool IsHeld(int key)
 {
     return eng_key_states[key] == 2;
 }
 } // namespace
+
+void GameMenuSetDeckScreenExitHook(GameMenuDeckScreenExitCB hook) { g_deck_screen_exit = hook; }
 
 GameMenu::GameMenu(GameRegistry* game) : m_game(game), m_mwin(nullptr), m_gen_class(nullptr)
 {
@@ -102,10 +106,13 @@ void GameMenu::ReturnToMainMenu()
         return;
     }
     m_mwin->PopupTurnOff();
+    // A deck screen over the table gives the table's mode back first, so that
+    // the game below is saved like one left from the table.
+    const EngInt8 mode = m_game->GetScreenMode();
+    if ((mode == GAME_MODE_DECK_GENERATOR || mode == GAME_MODE_DECK_PREVIEW) && g_deck_screen_exit)
+        g_deck_screen_exit(m_game, mode);
     Cribbage* cribbage = m_game->GetCribbage(1);
     if (cribbage && cribbage->GetEffects()) cribbage->GetEffects()->Stop();
-    // The deck screens restore the table's game themselves when they come with
-    // their module; until then the menu is reached from them like from the table.
     MWinScreens* screens = m_mwin->PeekScreens();
     if (screens && screens->IsOn()) screens->End(0);
     if (m_game->GetScreenMode() == GAME_MODE_TABLE && m_game->IsNetworkGame())

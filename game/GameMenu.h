@@ -21,6 +21,12 @@ class MWin;
 
 #define GAME_MENU_BOARD_SET_SCREEN 99
 
+// The deck screens put back the game mode they saved when the menu is
+// reached from them (screen mode 4 the decks screen, 5 the deck editor);
+// they lie above the game, so the program installs the way to them.
+typedef void (*GameMenuDeckScreenExitCB)(GameRegistry* game, EngInt8 screen_mode);
+void GameMenuSetDeckScreenExitHook(GameMenuDeckScreenExitCB hook);
+
 class GameMenu
 {
   public:

@@ -989,6 +989,15 @@ bool EngFileIsInsideFolder(const char* path, const char* folder)
     return inside;
 }
 
+bool EngFileIsSymbolicLink(const char* path)
+{
+    if (IsEmpty(path)) return false;
+    std::string system_path = SystemPath(path);
+    while (system_path.size() > 1 && system_path.back() == '/') system_path.pop_back();
+    struct stat info;
+    return !system_path.empty() && lstat(system_path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 void EngFileOutputLastError(const char* caller, const char* operation, char use_code, EngUInt32 code,
                             char console_only)
 {

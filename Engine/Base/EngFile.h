@@ -112,6 +112,8 @@ bool EngFileMoveAside(const char* path, const char* suffix, char* aside, int siz
 // entry strictly inside the existing folder (also followed). Before deleting
 // what a name from outside leads to.
 bool EngFileIsInsideFolder(const char* path, const char* folder);
+// Whether the name itself is a symbolic link (whatever it points at).
+bool EngFileIsSymbolicLink(const char* path);
 // Logs the system's text for an error number: the given code when use_code is
 // set, else errno as it stands.
 void EngFileOutputLastError(const char* caller, const char* operation, char use_code, EngUInt32 code,

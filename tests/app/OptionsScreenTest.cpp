@@ -158,10 +158,10 @@ TEST_F(OptionsScreenTest, ChangingThePageAppliesTheLeftPageAndShowsOnlyTheNewRow
 
 TEST_F(OptionsScreenTest, APageWithoutShownRowsSaysSo)
 {
-    options->OptionsPage = 2;
+    options->OptionsPage = 9;
     OpenFromMenu();
-    EXPECT_STREQ("Card Decks", cc->GetWindow()->GetTitleText());
-    MWinButton* bg = screens->GetCardsScreens()->GetDecksCC()->Bg();
+    EXPECT_STREQ("Network Options", cc->GetWindow()->GetTitleText());
+    MWinButton* bg = screens->GetMpScreens()->GetMpOptionsCC()->Bg();
     ASSERT_NE(nullptr, bg);
     EXPECT_FLOAT_EQ(40, bg->GetAreaP()->h);
     EXPECT_STREQ("No Options Available", bg->GetTextP());
