@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AccountRecord.h"
+#include "AccountScreens.h"
 #include "Cameras.h"
 #include "CribScreens.h"
 #include "Cribbage.h"
@@ -23,6 +25,7 @@
 #include "MWinDesktop.h"
 #include "MWinScreens.h"
 #include "MWinWindow.h"
+#include "NetworkControl.h"
 #include "Stats.h"
 #include "UserClass.h"
 #include "UserInfo.h"
@@ -121,6 +124,11 @@ void MainAfterHelpPopupCB(MWin*, char result, void* user)
 {
     DebugAssert(user != nullptr, ENG_FN, "%s", "");
     if (user) static_cast<MainCC*>(user)->AfterHelpPopupCB(result);
+}
+
+void MainAfterConnectPopupCB(MWin*, char result, void* user)
+{
+    if (user) static_cast<MainCC*>(user)->AfterConnectPopupCB(result);
 }
 
 void GameAfterMugginsHelpPopupCB(MWin* mwin, char, void*)
@@ -512,8 +520,34 @@ bool MainCC::SetupGame(char resume, EngUInt32 seed)
 void MainCC::NetworkGameCB()
 {
     if (!m_mwinp) return;
-    // There is no online account in this program yet.
-    m_mwinp->PopupMessage("You need to connect your player to an online account first.");
+    UserClass* user = m_game ? m_game->GetUser(1) : nullptr;
+    Account* account = user && user->IsLoaded() ? user->GetAccount() : nullptr;
+    if (!account || !account->IsSetup())
+    {
+        m_mwinp->PopupOkCancel(nullptr, "You need to connect your player to an online account first.",
+                               MainAfterConnectPopupCB, this);
+        return;
+    }
+    // Network play's own screen, once network play registers it.
+    MWinScreens* screens = m_mwinp->PeekScreens();
+    if (screens && screens->GetRegistry() && screens->GetRegistry()->GetScreenFromID(NC_NETWORK_SCREEN_ID, nullptr))
+        GotoScreen(NC_NETWORK_SCREEN_ID);
+}
+
+void MainCC::AfterConnectPopupCB(char result)
+{
+    if (result == 1) ViewProfileCB();
+}
+
+void MainCC::ViewProfileCB()
+{
+    UserClass* user = m_game ? m_game->GetUser(1) : nullptr;
+    if (!user || !user->IsLoaded()) return;
+    Account* account = user->GetAccount();
+    if (account && account->IsSetup())
+        GotoScreen(ACCOUNT_SCREEN_PROFILE);
+    else
+        user->ConnectToOnlineAccount();
 }
 
 void MainCC::OptionsCB() { GotoScreen(CRIB_SCREEN_OPTIONS); }

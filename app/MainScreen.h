@@ -77,6 +77,12 @@ class MainCC : public MainCollectionController
 
     void AfterPlayerTypePopupCB(char result);
     void AfterHelpPopupCB(char result);
+    // The network game button: without a set-up account the player is asked
+    // to connect one first; OK leads to the account screens.
+    void NetworkGameCB();
+    void AfterConnectPopupCB(char result);
+    // The profile of a set-up account, else the account screens for the player.
+    void ViewProfileCB();
     void StartNewGame(EngUInt32 seed);
     void StartNewNetworkGame();
     MWinButton* GetPressedButton() const { return m_pressed; }
@@ -102,7 +108,6 @@ class MainCC : public MainCollectionController
     bool DispatchButton(MWinButton* button);
     void NewGameCB();
     void ContinueGameCB();
-    void NetworkGameCB();
     void OptionsCB();
     void StatsCB();
     void HelpCB();

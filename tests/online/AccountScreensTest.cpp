@@ -28,6 +28,7 @@
 #include "MWinButton.h"
 #include "MWinDesktop.h"
 #include "MWinWindow.h"
+#include "MainScreen.h"
 #include "PrefFolder.h"
 #include "Program.h"
 #include "ScopedEnv.h"
@@ -215,6 +216,26 @@ TEST_F(AccountScreensTest, TheSignInTakesAnAddressOrAPlayerAndChecksWhatIsTyped)
     // Through the screen the problem is shown for a moment.
     strcpy(login->GetNameOrEmail(), "ab");
     EXPECT_FALSE(login->CheckNameOrEmail());
+}
+
+TEST_F(AccountScreensTest, TheMenusNetworkGameAsksForAnAccountAndLeadsToTheChoice)
+{
+    UserClass* user = game->GetUser();
+    ASSERT_TRUE(user->CreateNewUser("Anna", "GB", 0));
+    ASSERT_TRUE(user->IsLoaded());
+    MainCC* menu = screens->GetMainCC();
+    if (mwin->IsPopupOn()) mwin->PopupTurnOff(); // the first run's question
+    menu->NetworkGameCB();
+    EXPECT_NE(PopupTexts().find("You need to connect your player to an online account first."), std::string::npos);
+    mwin->PopupTurnOff();
+    menu->AfterConnectPopupCB(0); // Cancel: nothing changes
+    EXPECT_TRUE(user->IsLoaded());
+    menu->AfterConnectPopupCB(1);
+    EXPECT_EQ((EngUInt32)ACCOUNT_SCREEN_NEW_SELECT, screens->GetCurrentScreen());
+    EXPECT_STREQ(group->GetNewSelCC()->GetPlayerName(), "Anna");
+    EXPECT_FALSE(user->IsLoaded());
+    EXPECT_TRUE(Exists(users + "/Anna.usr"));
+    EXPECT_FALSE(Shown(group->GetNewSelCC(), ACCNEWSEL_CREATE_LOCAL));
 }
 
 // The sign-in against the web service.
