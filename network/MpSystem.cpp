@@ -130,6 +130,7 @@ MpSystem::MpSystem(const char* name, char oldLogin, int verbose, char lobbyVerbo
     memset(&m_lobbyRequestShown, 0, sizeof(m_lobbyRequestShown));
     memset(m_lobbyJoinClients, 0, sizeof(m_lobbyJoinClients));
     m_lobbyNumJoinClients = 0;
+    m_lobbyConnectedGame = nullptr;
     m_lobbyGamesDirty = false;
     m_userInfo = nullptr;
     m_lobbyStatus = MPS_LOBBY_STATUS_NONE;

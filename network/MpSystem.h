@@ -485,8 +485,12 @@ class MpSystem
         return index >= 0 && index < MPS_MAX_JOIN_CLIENTS ? &m_lobbyJoinClients[index] : nullptr;
     }
     int GetNumJoinClients() const { return m_lobbyNumJoinClients; }
-    // Starting the table's game (MpSystemLobbyStart.cpp).
+    // Starting the table's game (MpSystemLobbyStart.cpp): the start on the
+    // network thread, and on the main thread, after the hand-over, the end of
+    // the lobby's part in it.
     bool LobbyStartGameCB();
+    bool LobbyStartGame_RK_EN(_MpSystemConnectedGame* connectedGame);
+    void LobbyGameHasStarted(bool ok);
 
     // Main thread (or any): the lobby screen's requests, which the next lobby
     // tick carries out, and copies of what it shows, taken under a short lock.
@@ -674,6 +678,9 @@ class MpSystem
     bool LobbyJoinTick1Client(int index, int* tickValue);
     int LobbyFindJoinClient(EngUInt16 tableId, EngUInt16 userId);
     bool LobbyIsTableParty(const MpBasePeerID* from);
+    _MpSystemConnectedGame* m_lobbyConnectedGame; // the record being started and handed over
+    _MpSystemConnectedGame* LobbyConnectedGameCB(char create, char started, char release);
+    bool LobbyFailStart(int gp);
     // The requests the tick carries out.
     struct LobbyRequests
     {

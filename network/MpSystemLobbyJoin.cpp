@@ -1220,6 +1220,12 @@ bool MpSystem::LobbyProcessIncomingExternalMessage(const MpBasePeerID* from, con
     if (head.subtype == MPS_EXT_START_GAME && m_lobbyJoining)
     {
         MPS_LOBBY_NOTE("%s:Lobby > Got Start Game message.", m_name);
+        // Only the table's host starts it.
+        if (m_lobbyGame.numPlayers < 1 || !MpBaseArePeerIDsTheSame(from, &m_lobbyGame.players[0].peerId))
+        {
+            MPS_LOBBY_WARN("%s:Lobby > Ignoring START_GAME from a peer other than the host.", m_name);
+            return true;
+        }
         if (!m_numPlayers)
         {
             DebugError(ENG_FN, "(%s) Got START_GAME message but no players in list.", m_name);
