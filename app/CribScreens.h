@@ -82,7 +82,21 @@ class CribScreenGroup
 
 // The network options page until the network screens come: its background
 // only, so that the options show the page as having no options.
-OPTIONS_STAND_IN_PAGE(MpOptions, OPTIONS_STAND_IN_MP_OPTIONS);
+class MpOptionsCollectionController : public OptionsStandInPage
+{
+  public:
+    explicit MpOptionsCollectionController(MWinScreens* screens)
+        : OptionsStandInPage(OptionsStandInDef(OPTIONS_STAND_IN_MP_OPTIONS), screens)
+    {
+    }
+};
+class MpOptionsCC : public MpOptionsCollectionController
+{
+  public:
+    explicit MpOptionsCC(MWinScreens* screens) : MpOptionsCollectionController(screens) {}
+    // Refreshes the page from the player's options; the page has no rows yet.
+    void UpdateButtons(int) {}
+};
 
 class MpScreens : public CribScreenGroup
 {

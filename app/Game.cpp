@@ -172,8 +172,26 @@ Game::~Game()
     m_layout_values = nullptr;
 }
 
+// The lobby control's ways to the screens above its floor.
+static void RefreshOptionsPage(GameRegistry* registry)
+{
+    CribScreens* screens = registry ? static_cast<Game*>(registry)->GetScreens(1) : nullptr;
+    OptionsCC* options = screens ? screens->GetOptionsCC() : nullptr;
+    if (options) options->TypeCB(nullptr);
+}
+
+static void UpdateMpOptionsButtons(GameRegistry* registry, int flag)
+{
+    CribScreens* screens = registry ? static_cast<Game*>(registry)->GetScreens(1) : nullptr;
+    MpScreens* mp_screens = screens ? screens->GetMpScreens() : nullptr;
+    MpOptionsCC* page = mp_screens ? mp_screens->GetMpOptionsCC() : nullptr;
+    if (page) page->UpdateButtons(flag);
+}
+
 void Game::CreateNetworkGame()
 {
+    const NetworkControlHooks hooks = {RefreshOptionsPage, UpdateMpOptionsButtons};
+    NetworkControlSetHooks(&hooks);
     // The account module's settings come first: no account may be made before.
     Account_SetupGlobals(1, 1, 0, 1, 2);
     // Network play is not there yet: no session object and no network game.

@@ -18,7 +18,7 @@ GENERATORS = ["make_fonts", "make_sounds", "make_cursor", "make_skin", "make_she
               "make_card_elements", "make_card_backs", "make_board_pictures", "make_card_pictures",
               "make_peg_boards", "make_splash_pictures",
               "make_effect_pictures", "make_startup_banner", "make_stats_pictures", "make_iga_pictures",
-              "make_country_flags"]
+              "make_country_flags", "make_network_pictures"]
 
 
 def copy_tree(src, dst):
