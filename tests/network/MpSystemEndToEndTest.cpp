@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include "EngMisc.h"
 #include "MpBase.h"
 #include "MpSystem.h"
+#include "MpSystemConnectedGame.h"
 #include "MpSystemGetIp.h"
 #include "NetPeerEnet.h"
 #include "PlatClock.h"
@@ -333,4 +336,116 @@ TEST_F(MpSystemEndToEnd, AJoinerReachesTheHostThroughThePunchAndIsSeated)
 
     otto.client->LogoutUser();
     mabel.client->LogoutUser();
+}
+
+namespace
+{
+// The lobby control's part in a start: the record, taken and left to the game.
+struct StartedRecord
+{
+    _MpSystemConnectedGame game{};
+    std::atomic<int> started{0};
+    NetGUID answerTo = NET_UNASSIGNED_GUID; // a joined program's first session message goes here
+
+    static _MpSystemConnectedGame* CB(void* context, char create, char started, char)
+    {
+        StartedRecord* self = (StartedRecord*)context;
+        if (create) return &self->game;
+        if (started)
+        {
+            if (self->answerTo != NET_UNASSIGNED_GUID)
+            {
+                unsigned char ready[MPS_EXTERNAL_HEAD_SIZE] = {MPS_MSG_EXTERNAL_MESSAGE + MPBASE_MESSAGE_ID_OFFSET, 'G'};
+                self->game.peer.peer->Send(ready, sizeof(ready), NET_RELIABLE_ORDERED, NetAddressOrGUID(self->answerTo));
+            }
+            self->started = 1;
+        }
+        return nullptr;
+    }
+    void Install(MpSystem& system)
+    {
+        system.getConnectedGameForStartingCB = {CB, this};
+        system.connectionCompleteCB = {[](void*) {}, nullptr};
+    }
+};
+
+// Waits, in real time, for a session message of the kind on the peer.
+bool ReceivedSession(NetPeer* peer, char kind)
+{
+    const double end = PlatClockNowSeconds() + 10;
+    while (PlatClockNowSeconds() < end)
+    {
+        while (NetPacket* packet = peer->Receive())
+        {
+            const bool found = packet->length >= 2 && packet->data[1] == (unsigned char)kind;
+            peer->DeallocatePacket(packet);
+            if (found) return true;
+        }
+        EngMiscSleep(0.01);
+    }
+    return false;
+}
+} // namespace
+
+TEST_F(MpSystemEndToEnd, AStartedTableKeepsItsConnectionAfterTheLobbyClientsGo)
+{
+    const EngUInt16 base = (EngUInt16)(20000 + (getpid() + 17) % 20000);
+    LanPlayer mabel(4401, "Mabel Brindle", base), otto(4402, "Otto Fenwick", (EngUInt16)(base + 1));
+    for (LanPlayer* p : {&mabel, &otto})
+    {
+        ASSERT_TRUE(p->client->ControlSetup(&p->pointer));
+        ASSERT_TRUE(p->client->ControlLoginUser(true)) << p->client->GetErrorText();
+    }
+    ASSERT_TRUE(TickUntil(mabel, otto, [&] { return mabel.Entry(4402).userId && otto.Entry(4401).userId; }))
+        << ReadAll(log);
+    otto.client->LobbyRequestCreateGame();
+    ASSERT_TRUE(TickUntil(mabel, otto, [&] { return mabel.client->GetGamesListCopy().size() == 1; })) << ReadAll(log);
+    mabel.client->LobbyRequestJoinGame(0);
+    ASSERT_TRUE(TickUntil(mabel, otto, [&] {
+        if (otto.client->IsLobbyRequestPending()) otto.client->LobbyRequestAcceptOrReject(true, false);
+        const _MpSystemLobbyGame hosted = otto.client->GetCurrentGameCopy();
+        return hosted.numPlayers == 2 && hosted.players[1].status == MPS_GP_CONNECTED &&
+               mabel.client->GetCurrentGameCopy().players[1].status == MPS_GP_CONNECTED;
+    })) << ReadAll(log) << ClientLog();
+
+    // The host's start waits on its own thread, as the network thread would.
+    StartedRecord hosted, joined;
+    hosted.Install(*otto.client);
+    joined.Install(*mabel.client);
+    const NetGUID ottoGuid = otto.client->GetPeer()->peer->GetMyGUID();
+    const NetGUID mabelGuid = mabel.client->GetPeer()->peer->GetMyGUID();
+    joined.answerTo = ottoGuid;
+    otto.client->LobbyRequestStartGame();
+    std::thread host([&] {
+        for (int i = 0; i < 1000 && !hosted.started; i++)
+            otto.client->ControlTick();
+    });
+    const double end = PlatClockNowSeconds() + 20;
+    while (!joined.started && PlatClockNowSeconds() < end)
+    {
+        mabel.client->ControlTick();
+        EngMiscSleep(0.01);
+    }
+    host.join();
+    ASSERT_EQ(1, joined.started.load()) << ClientLog();
+    ASSERT_EQ(1, hosted.started.load()) << ClientLog();
+
+    // The lobby clients log out and go; the connection between the programs stays.
+    const std::string ottoLogout = "logout: " + std::to_string(otto.client->GetTableId()) + ":4402";
+    otto.client->LobbyGameHasStarted(true);
+    mabel.client->LobbyGameHasStarted(true);
+    EXPECT_TRUE(WaitForLine(log, ottoLogout)) << ReadAll(log);
+    otto.client.reset();
+    mabel.client.reset();
+    NetPeer* ottoPeer = hosted.game.peer.peer;
+    NetPeer* mabelPeer = joined.game.peer.peer;
+    ASSERT_TRUE(ottoPeer && mabelPeer);
+    unsigned char hello[MPS_EXTERNAL_HEAD_SIZE] = {MPS_MSG_EXTERNAL_MESSAGE + MPBASE_MESSAGE_ID_OFFSET, 'H'};
+    ASSERT_TRUE(ottoPeer->Send(hello, sizeof(hello), NET_RELIABLE_ORDERED, NetAddressOrGUID(mabelGuid)));
+    EXPECT_TRUE(ReceivedSession(mabelPeer, 'H'));
+    hello[1] = 'P';
+    ASSERT_TRUE(mabelPeer->Send(hello, sizeof(hello), NET_RELIABLE_ORDERED, NetAddressOrGUID(ottoGuid)));
+    EXPECT_TRUE(ReceivedSession(ottoPeer, 'P'));
+    MpBaseSafelyDestroyPeer(&hosted.game.peer);
+    MpBaseSafelyDestroyPeer(&joined.game.peer);
 }
