@@ -421,6 +421,7 @@ ScreenLayoutController* CribScreens::GetOptionsPageCC(int kind)
 
 void CribScreens::OptionsPageBack(int kind)
 {
+    if (kind == OPTIONS_PAGE_MAIN && m_general) m_general->BackCB(0);
     if (kind == OPTIONS_PAGE_DECKS && m_cards_screens) m_cards_screens->GetDecksCC()->DoExit(0);
 }
 
@@ -429,6 +430,15 @@ void CribScreens::SaveDisplaySettings()
     ResolutionUpdateSettingsFromCurrent();
     if (!ResolutionSaveSettings()) DebugError(ENG_FN, "Could not save the display settings");
 }
+
+void CribScreens::WriteDisplaySettings()
+{
+    if (!ResolutionSaveSettings()) DebugError(ENG_FN, "Could not save the display settings");
+}
+
+unsigned char* CribScreens::StartupWindowSetting() { return &ResolutionGetSettings()->StartupWindow; }
+
+bool CribScreens::IsSoundSwitchedOn() { return ResolutionGetSettings()->Sound != 0; }
 
 void CribScreens::DoneWithScreen()
 {

@@ -16,11 +16,15 @@
 #include "MWinScreens.h"
 #include "MainScreen.h"
 #include "ModulesScreens.h"
+#include "DisplayScreen.h"
+#include "GeneralScreen.h"
+#include "KeysScreen.h"
 #include "OptionsPages.h"
 #include "OptionsScreen.h"
 #include "PreMpGameScreen.h"
 #include "PrintScreen.h"
 #include "ScreenLayouts.h"
+#include "StartupScreen.h"
 #include "StatsScreen.h"
 #include "UserScreens.h"
 
@@ -202,6 +206,9 @@ class CribScreens : public MWinScreens, public OptionsHost
     void ForgetBoardEditor() override {}
     void CloseBoardEditor() override {}
     void SaveDisplaySettings() override;
+    void WriteDisplaySettings() override;
+    unsigned char* StartupWindowSetting() override;
+    bool IsSoundSwitchedOn() override;
     void DoneWithScreen() override;
     void SetMainReturning() override;
 

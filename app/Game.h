@@ -102,7 +102,7 @@ class Game : public GameRegistry
     LoadCards* GetLoadCards(char quiet = 0) override;
     CribCards* GetCribCards(char quiet = 0);
     GameMenu* GetGameMenu(char quiet = 0);
-    GameMisc* GetGameMisc(char quiet = 0);
+    GameMisc* GetGameMisc(char quiet = 0) override;
     Stats* GetStats(char quiet = 0) override;
     Sounds* GetSounds(char quiet = 0) override;
     Cameras* GetCameras(char quiet = 0) override;

@@ -669,7 +669,7 @@ void Game::AfterUserLoaded(char, char unload_sounds)
     m_screen_mode = GAME_MODE_MENUS;
     if (m_game_misc) m_game_misc->SetupMenuButtonAreas();
     SetupCardSounds();
-    if (m_cards) m_cards->SetAnimSpeed(options->AnimSpeed);
+    GeneralControlUpdateAnimSpeed(this);
     if (m_stats) m_stats->CheckFileOk(0, 0);
     // The volume steps run from the tick, so the menu shows at once.
     m_volume_steps_left = num_volume_steps;
@@ -687,6 +687,8 @@ void Game::AfterUserLoaded(char, char unload_sounds)
         if (screens) screens->GotoScreen(GAME_ABOUT_SCREEN_ID, nullptr);
         settings->AboutOnce = 2;
     }
+    // After the screen change, which would close the battery note at once.
+    if (m_screens) m_screens->GetDisplayCC()->ApplyBatteryOptions(nullptr, true);
     options->LoadCount++;
 }
 

@@ -253,6 +253,7 @@ public:
     void AnimDoRender(int slot);
     bool AnimSetSoundsForAllCardsCB(CardsAnimCardSoundCB pickup, CardsAnimCardSoundCB drop, void* user);
     void SetAnimSpeed(float speed);
+    float GetAnimSpeed() const { return m_anim_speed; }
     // The float every card's progress is multiplied by; null: the engine's own speed value.
     void SetAnimSpeedPointer(float* speed);
     void SetAnimLift(float lift) { m_anim_lift = lift; }

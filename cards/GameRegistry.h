@@ -14,6 +14,7 @@ class CribCards;
 class Cribbage;
 class EngFont;
 class GameMenu;
+class GameMisc;
 class GameTime;
 class GenClass;
 class LoadCards;
@@ -72,6 +73,8 @@ class GameRegistry
     virtual Cameras* GetCameras(char quiet = 0) = 0;
     virtual Sets* GetSets(char quiet = 0) = 0;
     virtual GameTime* GetGameTime(char quiet = 0) = 0;
+    // The table's menu button, clocks and battery gauge.
+    virtual GameMisc* GetGameMisc(char quiet = 0) = 0;
     // The game record kept by the cribbage object, its live record and the
     // game variables inside it; null while there is none.
     virtual GenClass* GetGenClass() = 0;

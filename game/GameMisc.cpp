@@ -46,11 +46,12 @@ void SetRect(_Dimension* rect, _DimensionVars* vars, float x, float y, float w, 
     EngMathFillDimensionVars(rect, vars);
 }
 
-// Where the display options put the gauge.
 GameMiscBatteryUpdate g_battery_update = nullptr;
 GameMiscBatteryRender g_battery_render = nullptr;
+} // namespace
 
-void PlaceBatteryGauge(EngUInt8 position)
+// Where the display options put the gauge.
+void GameMiscPlaceBatteryGauge(EngUInt8 position)
 {
     switch (position)
     {
@@ -72,7 +73,6 @@ void PlaceBatteryGauge(EngUInt8 position)
         break;
     }
 }
-} // namespace
 
 void GameMiscSetBatteryHooks(GameMiscBatteryUpdate update, GameMiscBatteryRender render)
 {
@@ -110,7 +110,7 @@ void GameMisc::SetupMenuButtonAreas()
     SetRect(&m_menu_rect, &m_menu_vars, 0.0f, 0.0f, w, h);
     SetRect(&m_game_time_rect, &m_game_time_vars, 640.0f - w, 0.0f, w, h);
     SetRect(&m_clock_rect, &m_clock_vars, 640.0f - w, game_time_shown ? 480.0f - h : 0.0f, w, h);
-    if (options) PlaceBatteryGauge(options->BatteryPos);
+    if (options) GameMiscPlaceBatteryGauge(options->BatteryPos);
 }
 
 void GameMisc::ShowMenuButton(char force)

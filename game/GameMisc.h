@@ -20,6 +20,9 @@ void GameMiscSetTimeOfDaySourceForTests(GameMiscTimeOfDaySource source);
 typedef bool (*GameMiscBatteryUpdate)(bool with_time);
 typedef void (*GameMiscBatteryRender)(bool prepare_2d);
 void GameMiscSetBatteryHooks(GameMiscBatteryUpdate update, GameMiscBatteryRender render);
+// Puts the battery gauge where a battery position option (0-3) names; any
+// other value is the right edge.
+void GameMiscPlaceBatteryGauge(EngUInt8 position);
 
 class GameMisc
 {
@@ -49,6 +52,8 @@ class GameMisc
     const char* GetClockText();
     void Render();
     void RenderBoard();
+    // The next tick polls the battery at once.
+    void ResetBatteryPollTime() { m_next_battery_poll = 0.0; }
 
     const _Dimension* GetMenuButtonRect() const { return &m_menu_rect; }
     const _Dimension* GetGameTimeRect() const { return &m_game_time_rect; }

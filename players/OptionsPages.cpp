@@ -11,8 +11,7 @@ const _ScreenTable k_bg_normal = {0, 0, 640, 480, k_bg_rows, 1};
     {                                                                                                                \
         name, "MainWin", 0, "MWIN_TEXBUT_NONE", "MWIN_TEXBUT_NONE", "", {&k_bg_normal, nullptr, nullptr, nullptr, nullptr}, 1 \
     }
-const _ScreenDef k_defs[] = {STAND_IN_DEF("General"), STAND_IN_DEF("Display"), STAND_IN_DEF("Startup"),
-                             STAND_IN_DEF("Keys"),    STAND_IN_DEF("Decks"),   STAND_IN_DEF("MpOptions")};
+const _ScreenDef k_defs[] = {STAND_IN_DEF("Decks"), STAND_IN_DEF("MpOptions")};
 } // namespace
 
 const _ScreenDef* OptionsStandInDef(int index)

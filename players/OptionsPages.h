@@ -31,11 +31,6 @@ const _ScreenDef* OptionsStandInDef(int index);
         explicit Name##CC(MWinScreens* screens) : Name##CollectionController(screens) {}                             \
     }
 
-OPTIONS_STAND_IN_PAGE(General, 0);
-OPTIONS_STAND_IN_PAGE(Display, 1);
-OPTIONS_STAND_IN_PAGE(Startup, 2);
-OPTIONS_STAND_IN_PAGE(Keys, 3);
-
 // The stand-in definitions of the pages that other parts of the program own.
-#define OPTIONS_STAND_IN_DECKS 4
-#define OPTIONS_STAND_IN_MP_OPTIONS 5
+#define OPTIONS_STAND_IN_DECKS 0
+#define OPTIONS_STAND_IN_MP_OPTIONS 1

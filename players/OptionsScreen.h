@@ -43,6 +43,12 @@ class OptionsHost
     virtual void CloseBoardEditor() = 0;
     // Takes the display settings from the current ones and rewrites their file.
     virtual void SaveDisplaySettings() = 0;
+    // Rewrites the display settings file as the record stands.
+    virtual void WriteDisplaySettings() = 0;
+    // The display settings' switch that opens the start-up window at every
+    // start, and their sound switch (the program's sound is off without it).
+    virtual unsigned char* StartupWindowSetting() = 0;
+    virtual bool IsSoundSwitchedOn() = 0;
     // Back to the table (the screens close).
     virtual void DoneWithScreen() = 0;
     // The main menu comes back from the options.

@@ -134,7 +134,13 @@ TEST_F(OptionsScreenTest, ChangingThePageAppliesTheLeftPageAndShowsOnlyTheNewRow
 
     Choose(1);
     EXPECT_EQ(1, options->OptionsPage);
-    EXPECT_EQ((std::vector<std::string>{"TypeBg", "Type", "Bg"}), WindowIds());
+    std::vector<std::string> display_rows{"TypeBg", "Type"};
+    for (int row = 0; row < DisplayCollectionController::M_NUM; row++)
+    {
+        ASSERT_NE(nullptr, screens->GetDisplayCC()->GetButton(row)) << row;
+        display_rows.push_back(screens->GetDisplayCC()->GetButton(row)->GetID());
+    }
+    EXPECT_EQ(display_rows, WindowIds());
     EXPECT_EQ(screens->GetDisplayCC()->Bg(), cc->GetWindow()->GetButtonFromID("Bg", 0));
     // The page left forgets its rows at once.
     EXPECT_EQ(nullptr, screens->GetGeneralCC()->Bg());

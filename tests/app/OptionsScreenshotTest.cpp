@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "CribScreens.h"
 #include "EngLogProbe.h"
@@ -29,6 +30,7 @@ TEST(OptionsScreenshotTest, TheOptionsShowThePageChoiceOverItsPage)
     SetUpDisplaySettings();
     setenv("USER", "Anna", 1);
     Frame frame;
+    std::vector<Frame> page_frames;
     EngUInt32 screen = 0;
     {
         Program program;
@@ -46,6 +48,23 @@ TEST(OptionsScreenshotTest, TheOptionsShowThePageChoiceOverItsPage)
         RunFrames(program, 30);
         screen = game->GetMWin()->GetCurrentScreen();
         frame = Grab("options_screen");
+        // The other pages of this screen's own, each under the choice.
+        OptionsCC* cc = game->GetScreens()->GetOptionsCC();
+        const struct
+        {
+            int kind;
+            const char* name;
+        } pages[] = {{OPTIONS_PAGE_MAIN, "options_main"},
+                     {OPTIONS_PAGE_STARTUP, "options_startup"},
+                     {OPTIONS_PAGE_KEYS, "options_keys"}};
+        for (const auto& page : pages)
+        {
+            cc->Type()->ChoiceSetSel(cc->GetMenuType(page.kind), MWIN_NOTIFY_NEVER);
+            _MWinButtonCallbackInfo info{};
+            cc->ButtonsCallback(cc->Type(), &info);
+            RunFrames(program, 3);
+            page_frames.push_back(Grab(page.name));
+        }
         program.Shutdown();
     }
     PlatRenderSetKind(PLAT_RENDER_NULL);
@@ -57,4 +76,7 @@ TEST(OptionsScreenshotTest, TheOptionsShowThePageChoiceOverItsPage)
     EXPECT_GT(Spread(frame, 200, 30, 240, 25), 20.0);
     EXPECT_GT(Spread(frame, 20, 40, 600, 30), 20.0);
     EXPECT_GT(Spread(frame, 100, 80, 440, 40), 20.0);
+    // Every page shows its first rows under the choice.
+    ASSERT_EQ(3u, page_frames.size());
+    for (const Frame& page : page_frames) EXPECT_GT(Spread(page, 100, 90, 440, 60), 20.0);
 }

@@ -40,6 +40,7 @@ class FakeGame : public GameRegistry
     Cameras* GetCameras(char) override { return nullptr; }
     Sets* GetSets(char) override { return nullptr; }
     GameTime* GetGameTime(char) override { return nullptr; }
+    GameMisc* GetGameMisc(char) override { return nullptr; }
     GenClass* GetGenClass() override { return nullptr; }
     _Gen* GetGen() override { return nullptr; }
     _GameVars* GetGameVars() override { return nullptr; }
@@ -110,12 +111,16 @@ class RecordingHost : public MWinScreens, public OptionsHost
         editor_shown = false;
     }
     void SaveDisplaySettings() override { saves++; }
+    void WriteDisplaySettings() override { saves++; }
+    unsigned char* StartupWindowSetting() override { return &startup_window; }
+    bool IsSoundSwitchedOn() override { return true; }
     void DoneWithScreen() override { done++; }
     void SetMainReturning() override { returning++; }
 
     std::map<int, std::unique_ptr<RecordingPage>> pages;
     std::vector<int> left;
     bool editor_shown = false;
+    unsigned char startup_window = 0;
     int editor_closes = 0, saves = 0, done = 0, returning = 0;
 };
 
