@@ -545,7 +545,10 @@ void NetworkControl::GameHasStartedCB_Static(void* context, char ok)
 void NetworkControl::GameHasStartedCB(char ok)
 {
     if (logNotes) DebugNote("NC> Game has started.");
-    if (!GetMpSystem()) DebugNote("No mpsystem.");
+    if (thread && GetMpSystem())
+        thread->GameHasStarted(ok != 0);
+    else
+        DebugNote("No mpsystem.");
     connectionState = ok ? NC_CONNECTION_STARTED : NC_CONNECTION_NONE;
     if ((threadCreated.load() != 0) != (thread != nullptr))
         DebugError(ENG_FN, "Internal Error on connection made (%d)", (int)threadCreated.load());

@@ -136,6 +136,12 @@ void NetworkControlThread::Logout()
     SetState(NCT_STATE_LOGGED_OUT);
 }
 
+void NetworkControlThread::GameHasStarted(bool ok)
+{
+    std::lock_guard<std::mutex> hold(tickLock);
+    if (mpSystem) mpSystem->LobbyGameHasStarted(ok);
+}
+
 bool NetworkControlThread::IsUserLoggedIn() { return mpSystem && mpSystem->IsUserLoggedIn(); }
 
 void NetworkControlThread::SetState(int newState)

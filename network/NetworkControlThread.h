@@ -42,6 +42,9 @@ class NetworkControlThread : public EngThread
     // that the two threads never use the lobby peer at once.
     void Logout();
     bool IsUserLoggedIn();
+    // Tells the lobby client how the handed-over table's game began, between
+    // two of its ticks.
+    void GameHasStarted(bool ok);
     void StopProcessing() { initialised = 0; }
 
     // Either thread.
