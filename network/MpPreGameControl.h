@@ -448,6 +448,18 @@ class MpPreGameControl
     // The pre-game screen's tick: the details, server vars and settings
     // steps every 0.5 s.
     void OnTickCB();
+    // The screen: its Start button and status line, updated at once or on
+    // the next tick; the players' lists' cells (slot -1: the list of all).
+    void SetScreenButtons(MWinButton* start, MWinButton* status);
+    void UpdateScreenButtons();
+    bool IsStartButtonActive();
+    // 0 the players agree on the settings, 1 some are missing, 2 they differ.
+    int GetSettingsAgreement();
+    // Null while there is no local player (the line is hidden).
+    const char* GetStatusLineText();
+    const char* GetPlayersTabPanelCellText(int slot, int row, int column);
+    // Null: the panel's own colour.
+    const float* GetPlayersTabPanelCellColour(int slot, int row, int column);
     bool HaveAllDetails() const { return haveAllDetails != 0; }
     bool GotServerVars() const { return gotServerVars != 0; }
     bool HasPressedStart(int player) const

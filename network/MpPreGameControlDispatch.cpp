@@ -971,11 +971,7 @@ void MpPreGameControl::OnTickCB()
         }
         return;
     }
-    if (buttonsUpdatePending)
-    {
-        buttonsUpdatePending = 0;
-        if (screenCallbacks.buttonsUpdated) screenCallbacks.buttonsUpdated(this, screenCallbacks.context);
-    }
+    if (buttonsUpdatePending) UpdateScreenButtons();
     if (session.localLeftState)
     {
         switch (session.localLeftState)

@@ -1231,3 +1231,70 @@ TEST_F(MpPreGameControlTest, AFrozenProgramQuitsWhenAnotherPlayerLeavesSoonAfter
     EXPECT_TRUE(LogHas("MPPG> Local player lost internet recently so making local quit."));
     EXPECT_EQ(player.session->GetSessionVars().localLeftReason, MPPG_LEFT_CLOSED_IN_GAME);
 }
+
+// ---------------------------------------------------------------------------
+// What the pre-game screen shows.
+
+TEST_F(MpPreGameControlTest, TheStatusLineFollowsThePreGameSteps)
+{
+    UseMemoryNetwork();
+    StartTwo();
+    Side& host = *sides[0];
+    Side& player = *sides[1];
+    EXPECT_STREQ(player.session->GetStatusLineText(), "Communicating with other players...");
+    ASSERT_TRUE(Ready());
+    // Each player's settings block differs in its first byte.
+    EXPECT_STREQ(player.session->GetStatusLineText(), "Please agree on the game settings.");
+    EXPECT_FALSE(player.session->IsStartButtonActive() && player.session->GetSettingsAgreement() == 0);
+    player.calls.settingsByte = host.calls.settingsByte;
+    player.session->LocalPlayerSettingsUpdated(1);
+    auto shows = [&](const char* text) {
+        return TickUntil([&] { return strcmp(player.session->GetStatusLineText(), text) == 0; });
+    };
+    EXPECT_TRUE(shows("Press the \"Start\" button to play."));
+    EXPECT_TRUE(player.session->IsStartButtonActive());
+    player.session->OnStartCB();
+    EXPECT_TRUE(shows("Waiting for other players to start..."));
+    EXPECT_FALSE(player.session->IsStartButtonActive());
+    const EngUInt8 left[2] = {0, 6};
+    player.session->IncomingMessageForClient(&player.session->GetOwnPeerID(), 0, PLAYER_LEFT_C, left, 2);
+    EXPECT_STREQ(player.session->GetStatusLineText(), "Host has left.");
+}
+
+TEST_F(MpPreGameControlTest, ThePlayersListsShowNamesLevelsAndChanges)
+{
+    UseMemoryNetwork();
+    StartTwo();
+    ASSERT_TRUE(Ready());
+    MpPreGameControl& host = *sides[0]->session;
+    struct Cell
+    {
+        int slot, row, column;
+        const char* text;
+    };
+    const Cell header[] = {{-1, -1, 0, "Player"}, {1, -1, 0, "Player 2"}, {-1, -1, 2, "Level"},
+                           {-1, -1, 1, ""},       {-1, 1, 1, "Player1"},  {-1, 1, 2, "41"},
+                           {0, 5, 1, "Player0"},  {-1, 0, 3, ""}};
+    for (const Cell& c : header)
+        EXPECT_STREQ(host.GetPlayersTabPanelCellText(c.slot, c.row, c.column), c.text)
+            << c.slot << " " << c.row << " " << c.column;
+    EXPECT_EQ(host.GetPlayersTabPanelCellColour(-1, 1, 2), nullptr);
+
+    const EngUInt16 up[2] = {1500, 20};
+    ASSERT_TRUE(host.UpdatePlayersRatings(2, up));
+    const float* rise = host.GetPlayersTabPanelCellColour(-1, 0, 2);
+    const float* fall = host.GetPlayersTabPanelCellColour(-1, 1, 2);
+    ASSERT_NE(rise, nullptr);
+    ASSERT_NE(fall, nullptr);
+    EXPECT_FLOAT_EQ(rise[0], 0.498f);
+    EXPECT_FLOAT_EQ(fall[0], 1.0f);
+    EXPECT_FLOAT_EQ(fall[1], 0.2824f);
+    EXPECT_STREQ(host.GetPlayersTabPanelCellText(-1, 0, 2), "1500");
+
+    const EngUInt8 left[2] = {1, 6};
+    host.MessagesSendMessageToServer(PLAYER_LEFT_S, left, 2, 0);
+    // The screen comes back and the details are taken again; the leaver's row is pale.
+    ASSERT_TRUE(TickUntil([&] { return host.GetPlayersTabPanelCellColour(-1, 1, 1) != nullptr; }));
+    const float* gone = host.GetPlayersTabPanelCellColour(-1, 1, 1);
+    EXPECT_FLOAT_EQ(gone[3], 0.3f);
+}
