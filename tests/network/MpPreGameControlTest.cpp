@@ -871,10 +871,8 @@ TEST_F(MpPreGameControlTest, APlayerSpeaksOnlyForItself)
 // ---------------------------------------------------------------------------
 // The rules.
 
-TEST(MpPgLeftReasons, WhichReasonsCountAgainstThePlayer)
+TEST_F(MpPreGameControlTest, WhichLeftReasonsCountAgainstThePlayer)
 {
-    Program program;
-    Game game{&program, nullptr, -1};
     MpPreGameControl session(&game);
     const bool bad[10] = {false, true, false, true, true, false, false, false, false, false};
     for (int reason = 0; reason <= 9; reason++)
