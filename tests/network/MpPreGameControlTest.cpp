@@ -1296,3 +1296,38 @@ TEST_F(MpPreGameControlTest, ThePlayersListsShowNamesLevelsAndChanges)
     const float* gone = host.GetPlayersTabPanelCellColour(-1, 1, 1);
     EXPECT_FLOAT_EQ(gone[3], 0.3f);
 }
+
+TEST_F(MpPreGameControlTest, ChatLinesAreCheckedAndARepeatedSystemLineShowsOnce)
+{
+    UseMemoryNetwork();
+    StartTwo();
+    ASSERT_TRUE(Ready());
+    MpPreGameControl& player = *sides[1]->session;
+    auto line = [](int sender, const char* text) {
+        std::vector<EngUInt8> payload = {(EngUInt8)sender, 255, 255, 0, 0, (EngUInt8)strlen(text)};
+        payload.insert(payload.end(), text, text + strlen(text) + 1);
+        return payload;
+    };
+    const MpBasePeerID* own = &player.GetOwnPeerID();
+    std::vector<EngUInt8> system = line(MPPG_SYSTEM_SENDER, "Ending the game.");
+    for (int i = 0; i < 2; i++)
+        EXPECT_TRUE(player.IncomingMessageForClient(own, 0, CHAT_C, system.data(), (EngUInt32)system.size()));
+    EXPECT_EQ(ChatLines(*sides[1]), (std::vector<std::string>{": Ending the game."}));
+    std::vector<EngUInt8> stranger = line(5, "hello");
+    EXPECT_FALSE(player.IncomingMessageForClient(own, 0, CHAT_C, stranger.data(), (EngUInt32)stranger.size()));
+    EXPECT_TRUE(EngLogHasError("Bad pn 5 (2)."));
+    EXPECT_EQ(ChatLines(*sides[1]).size(), 1u);
+
+    // Without a local player the screen's tick only says so, at most every 3 s.
+    MpPreGameControl lone(&game);
+    DebugResetForTests();
+    for (int i = 0; i < 40; i++)
+    {
+        lone.OnTickCB();
+        Pump(0.1);
+    }
+    int notes = 0;
+    for (int i = 0; i < DebugGetNumMessages(); i++)
+        if (std::string(DebugGetMessage(i)).find("OnTickCB() > No local player yet.") != std::string::npos) notes++;
+    EXPECT_EQ(notes, 2);
+}
