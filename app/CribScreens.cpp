@@ -59,11 +59,12 @@ void CardsScreensDeckScreenExit(GameRegistry* game, EngInt8 mode)
     CribScreens* screens = crib_game ? crib_game->GetScreens(1) : nullptr;
     CardsScreens* cards = screens ? screens->GetCardsScreens() : nullptr;
     if (cards && mode == GAME_MODE_DECK_PREVIEW) cards->GetDecksCC()->Exit();
+    if (cards && cards->GetDeckGenCC() && mode == GAME_MODE_DECK_GENERATOR) cards->GetDeckGenCC()->Exit();
 }
 
 CardsScreens::CardsScreens(MWinScreens* screens)
     : CribScreenGroup(screens), m_print(new (std::nothrow) PrintCC(screens)),
-      m_decks(new (std::nothrow) DecksCC(screens))
+      m_decks(new (std::nothrow) DecksCC(screens)), m_deck_gen(new (std::nothrow) DeckGenCC(screens))
 {
     DebugAssert(m_decks != nullptr, ENG_FN, "%s", "No memory (DecksCC)");
     DecksSetTextureQualityVariable(&ResolutionGetSettings()->CardTextures);
@@ -76,12 +77,14 @@ CardsScreens::~CardsScreens()
     DecksSetTextureQualityVariable(nullptr);
     delete m_print;
     delete m_decks;
+    delete m_deck_gen;
 }
 
 bool CardsScreens::AddAllToScreens()
 {
     bool ok = m_screens && m_decks && m_screens->AddScreen(DECKS_SCREEN_ID, m_decks);
     if (!m_screens || !m_print || !m_screens->AddScreen(PRINT_SCREEN_ID, m_print)) ok = false;
+    if (!m_screens || !m_deck_gen || !m_screens->AddScreen(DECKGEN_SCREEN_ID, m_deck_gen)) ok = false;
     return ok;
 }
 
@@ -89,11 +92,19 @@ void CardsScreens::ClearPointers()
 {
     Clear(m_print);
     Clear(m_decks);
+    Clear(m_deck_gen);
 }
 
 void CardsScreens::DestroyGraphics()
 {
     if (m_decks) m_decks->DestroyGraphics();
+    if (m_deck_gen && m_screens && m_screens->GetCurrentScreen() == DECKGEN_SCREEN_ID) m_deck_gen->DestroyGraphics();
+}
+
+bool CardsScreens::CreateGraphics()
+{
+    if (m_deck_gen && m_screens && m_screens->GetCurrentScreen() == DECKGEN_SCREEN_ID) m_deck_gen->CreateGraphics();
+    return true;
 }
 
 DecksCC* CardsScreens::GetDecksCC()

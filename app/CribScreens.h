@@ -8,6 +8,7 @@
 // is not built yet registers no screens. The players' group registers the
 // player screen, the first one shown.
 #include "AboutScreen.h"
+#include "DeckGenScreen.h"
 #include "DecksScreen.h"
 #include "AccountScreens.h"
 #include "FeaturesScreen.h"
@@ -123,12 +124,15 @@ class CardsScreens : public CribScreenGroup
     bool AddAllToScreens() override;
     void ClearPointers() override;
     void DestroyGraphics() override;
+    bool CreateGraphics() override;
     PrintCC* GetPrintCC() { return m_print; }
     DecksCC* GetDecksCC();
+    DeckGenCC* GetDeckGenCC() { return m_deck_gen; }
 
   private:
     PrintCC* m_print;
     DecksCC* m_decks;
+    DeckGenCC* m_deck_gen;
 };
 // The network account's screens, a group of the online floor.
 class AccountScreensGroup : public CribScreenGroup

@@ -155,6 +155,8 @@ void DecksSetTextureQualityVariable(EngUInt8* quality)
     g_texture_quality = quality ? quality : &g_texture_quality_fallback;
 }
 
+EngUInt8* DecksGetTextureQualityVariable() { return g_texture_quality; }
+
 const char* DecksGetPreviewCardName(int i) { return i >= 0 && i < DECKS_NUM_PREVIEWS ? k_preview_cards[i] : ""; }
 
 bool DecksFindPictureFile(char* name, int size)

@@ -54,6 +54,7 @@ enum DecksMember
 // The texture quality of generated decks lives in the display settings, which
 // the program owns: it hands the page the byte to bind.
 void DecksSetTextureQualityVariable(EngUInt8* quality);
+EngUInt8* DecksGetTextureQualityVariable();
 // The preview cards of the decks page, in the order they are fanned.
 const char* DecksGetPreviewCardName(int i);
 // A picture's file name from a name without extension: ".tga", then ".bmp",

@@ -1,0 +1,637 @@
+#include "DeckGenScreen.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "Cards.h"
+#include "CardsDecks.h"
+#include "CardsGenerate.h"
+#include "DecksManage.h"
+#include "DecksScreen.h"
+#include "PrefFolder.h"
+#include "EngDebug.h"
+#include "EngFile.h"
+#include "EngLanguages.h"
+#include "EngMain.h"
+#include "EngMemory.h"
+#include "EngMisc.h"
+#include "GameRegistry.h"
+#include "GetFile.h"
+#include "LoadCards.h"
+#include "MWin.h"
+#include "MWinButton.h"
+#include "MWinScreens.h"
+#include "MWinScrollbar.h"
+#include "MWinWindow.h"
+#include "OptionsScreen.h"
+#include "UserInfoRecords.h"
+
+namespace
+{
+struct PreviewRow
+{
+    int count;
+    const char* cards[DECKGEN_MAX_PREVIEWS];
+    int first_member; // where the row's pictures are shown
+};
+const PreviewRow k_previews[DECKGEN_NUM_ELEMENTS] = {
+    {4, {"4s", "5d", "9c", "kh"}, DECKGEN_CARD_BIG_PIC1},
+    {2, {"2c", "qh"}, DECKGEN_CARD_BIGGEST_PIC1},
+    {6, {"3h", "5s", "8d", "jc", "qh", "as"}, DECKGEN_CARD_PIC1},
+    {4, {"2h", "7s", "jd", "kc"}, DECKGEN_CARD_BIG_PIC1},
+    {13, {"as", "2h", "3c", "4d", "5s", "6h", "7c", "8d", "9s", "th", "jc", "qd", "ks"}, DECKGEN_CARD_PIC1},
+    {4, {"ah", "as", "ac", "ad"}, DECKGEN_CARD_BIG_PIC1},
+    {4, {"kh", "ks", "kc", "kd"}, DECKGEN_CARD_BIG_PIC1},
+    {4, {"qh", "qs", "qc", "qd"}, DECKGEN_CARD_BIG_PIC1},
+    {4, {"jh", "js", "jc", "jd"}, DECKGEN_CARD_BIG_PIC1},
+};
+// The generator part of each element; the pips have none.
+const int k_element_parts[DECKGEN_NUM_ELEMENTS] = {-1,
+                                                   CARDS_ELEMENT_SHAPE,
+                                                   CARDS_ELEMENT_BASE,
+                                                   CARDS_ELEMENT_SUITS,
+                                                   CARDS_ELEMENT_RANKS,
+                                                   CARDS_ELEMENT_ACES,
+                                                   CARDS_ELEMENT_KINGS,
+                                                   CARDS_ELEMENT_QUEENS,
+                                                   CARDS_ELEMENT_JACKS};
+
+DeckGenSingleCardCB g_single_card_hook = nullptr;
+
+_ScreenRow Row(int member, const char* id, _MWinButtonType kind, const char* texbut, const char* caption, float x,
+               float y, float w, float h, int align = 1)
+{
+    return {member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1, align, 0, 0, 0, 0, 0, 0};
+}
+
+struct DeckGenLayout
+{
+    char pic_ids[14][12];
+    char big_ids[4][16];
+    char biggest_ids[2][20];
+    std::vector<_ScreenRow> rows;
+    _ScreenWindow window;
+    _ScreenTable normal;
+    _ScreenDef def;
+
+    DeckGenLayout()
+    {
+        rows = {
+            Row(DECKGEN_NAME_TEXT, "NameText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Name", 15, 6, 114, 19, 2),
+            Row(DECKGEN_NAME, "Name", MWIN_BUTTON_PUSH, "Back3", "Unset", 132, 6, 169, 19),
+            Row(DECKGEN_TEX_QUAL_TEXT, "TexQualText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Texture Quality", 14, 29,
+                115, 19, 2),
+            Row(DECKGEN_TEX_QUAL, "TexQual", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "", 132, 29, 347, 19),
+            Row(DECKGEN_FADE_TEXT, "FadeText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Fade", 501.02f, 29, 34.66f, 19,
+                2),
+            Row(DECKGEN_FADE, "Fade", MWIN_BUTTON_HORZ_SCROLLBAR, "MWIN_TEXBUT_DEFAULT", "", 535.12f, 29, 97.88f, 19),
+            Row(DECKGEN_EDIT_TEXT, "EditText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Edit", 15, 53, 114, 19, 2),
+            Row(DECKGEN_EDIT_SET, "EditSet", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "Unset", 132, 53, 501, 19),
+            Row(DECKGEN_CARDS_BG, "CardsBg", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "", 6, 160, 65, 23),
+            Row(DECKGEN_ELEM_NAME, "ElemName", MWIN_BUTTON_PUSH, "Back2", "Unset", 6, 240, 93, 19),
+            Row(DECKGEN_EDIT_ELEM, "EditElem", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Edit", 105, 240, 30, 19),
+            Row(DECKGEN_PIC, "Pic", MWIN_BUTTON_PUSH, "Back3", "", 6, 265, 129, 182),
+        };
+        for (int i = 0; i < 14; i++)
+        {
+            snprintf(pic_ids[i], sizeof(pic_ids[i]), "CardPic%d", i + 1);
+            const float x = i == 13 ? 459.11f : 141.0f + 53 * (i % 7);
+            rows.push_back(Row(DECKGEN_CARD_PIC1 + i, pic_ids[i], MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "", x,
+                               i < 7 ? 265.0f : 355.0f, 52, 90));
+        }
+        for (int i = 0; i < 4; i++)
+        {
+            snprintf(big_ids[i], sizeof(big_ids[i]), "CardBigPic%d", i + 1);
+            rows.push_back(Row(DECKGEN_CARD_BIG_PIC1 + i, big_ids[i], MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "",
+                               146.0f + 91 * i, 280, 88, 149));
+        }
+        for (int i = 0; i < 2; i++)
+        {
+            snprintf(biggest_ids[i], sizeof(biggest_ids[i]), "CardBiggestPic%d", i + 1);
+            rows.push_back(Row(DECKGEN_CARD_BIGGEST_PIC1 + i, biggest_ids[i], MWIN_BUTTON_PUSH,
+                               "MWIN_TEXBUT_DEFAULT", "", i == 0 ? 187.0f : 333.0f, 270, 129, 176));
+        }
+        _ScreenRow note = Row(DECKGEN_NOTE, "Note", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE",
+                              "This deck is located in <>", 305, 5, 330, 15, 2);
+        note.scale_x = 0.75f;
+        note.scale_y = 0.9f;
+        note.has_colour = 1;
+        note.r = note.g = note.b = 1;
+        note.a = 0.751f;
+        note.hidden = 1;
+        rows.push_back(note);
+        window.has_hide_button = 1;
+        window.has_extra_button = 1;
+        window.has_title_bar = 1;
+        window.title = "Edit Deck";
+        window.bg_texbut = "MWIN_TEXBUT_DEFAULT";
+        window.title_texbut = "MWIN_TEXBUT_DEFAULT";
+        window.font = "Main";
+        window.hide_caption = "Back";
+        window.hide_texbut = "MWIN_TEXBUT_DEFAULT";
+        window.extra_caption = "Config";
+        window.extra_texbut = "MWIN_TEXBUT_DEFAULT";
+        window.title_a = 0.7f;
+        window.title_align = 1;
+        normal = {0, 30, 640, 450, rows.data(), (int)rows.size(), &window};
+        def = {"DeckGen",
+               "MainWin",
+               0,
+               "MWIN_TEXBUT_DEFAULT",
+               "MWIN_TEXBUT_DEFAULT",
+               "MWIN_TEXBUT_DEFAULT",
+               {&normal, nullptr, nullptr, nullptr, nullptr},
+               DECKGEN_NUM_MEMBERS};
+    }
+};
+
+const DeckGenLayout& Layout()
+{
+    static const DeckGenLayout layout;
+    return layout;
+}
+
+_UserOptions* Options(GameRegistry* game) { return game ? game->GetUserOptions(1) : nullptr; }
+
+// The element's own type: 0 a built-in picture, else the deck's own file.
+int ElementType(Cards* cards, int element)
+{
+    if (!cards || element < 2) return 0;
+    const _DgSettings* dg = cards->DecksGetDgSettings();
+    const EngInt32 types[DECKGEN_NUM_ELEMENTS] = {0,
+                                                  0,
+                                                  dg->base_type,
+                                                  dg->suits_type,
+                                                  dg->ranks_type,
+                                                  dg->aces_type,
+                                                  dg->kings_type,
+                                                  dg->queens_type,
+                                                  dg->jacks_type};
+    return element < DECKGEN_NUM_ELEMENTS ? types[element] : 0;
+}
+
+bool EndsWithTga(const char* name)
+{
+    const size_t length = strlen(name);
+    return length > 4 && strcmp(name + length - 4, ".tga") == 0;
+}
+
+bool KeepAll(int, const char*, const char*, void*) { return true; }
+} // namespace
+
+int DeckGenGetNumPreviewCards(int element)
+{
+    return element >= 0 && element < DECKGEN_NUM_ELEMENTS ? k_previews[element].count : 0;
+}
+
+const char* DeckGenGetPreviewCardName(int element, int i)
+{
+    return i >= 0 && i < DeckGenGetNumPreviewCards(element) ? k_previews[element].cards[i] : "";
+}
+
+int DeckGenGetPreviewMember(int element, int i)
+{
+    return i >= 0 && i < DeckGenGetNumPreviewCards(element) ? k_previews[element].first_member + i : -1;
+}
+
+int DeckGenGetElementPart(int element)
+{
+    return element >= 0 && element < DECKGEN_NUM_ELEMENTS ? k_element_parts[element] : -1;
+}
+
+bool DeckGenCardFromName(const char* name, int* suit, int* rank)
+{
+    if (!name || strlen(name) != 2) return false;
+    static const char ranks[] = "a23456789tjqk";
+    static const char suits[] = "hsdc";
+    const char* r = strchr(ranks, name[0]);
+    const char* s = strchr(suits, name[1]);
+    if (!r || !s || !name[0] || !name[1]) return false;
+    *rank = (int)(r - ranks) + 1;
+    *suit = (int)(s - suits);
+    return true;
+}
+
+void DeckGenSetSingleCardHook(DeckGenSingleCardCB hook) { g_single_card_hook = hook; }
+
+MWinCollection* DeckGenCollectionController::s_collection = nullptr;
+MWinWindow* DeckGenCollectionController::s_window = nullptr;
+MWinButton* DeckGenCollectionController::s_buttons[DECKGEN_NUM_MEMBERS] = {};
+
+DeckGenCollectionController::DeckGenCollectionController(MWinScreens* screens)
+    : ScreenLayoutController(GetDef(), &s_collection, &s_window, s_buttons)
+{
+    if (screens) SetScreensVar(screens);
+}
+
+const _ScreenDef* DeckGenCollectionController::GetDef() { return &Layout().def; }
+
+char DeckGenCollectionController::CreateCollection(MWin* mwin)
+{
+    MWinWindow* window = AddTitledWindowCollection(mwin, nullptr, nullptr);
+    if (!window) return 0;
+    if (!AddButtonsToWindow(window, 0)) DebugError(ENG_FN, "Could not add buttons to window");
+    window->SetController(this);
+    return 1;
+}
+
+DeckGenCC::DeckGenCC(MWinScreens* screens) : DeckGenCollectionController(screens) {}
+
+DeckGenCC::~DeckGenCC()
+{
+    for (auto& row : m_previews)
+        for (EngTexture& texture : row) texture.Destroy();
+    m_element_picture.Destroy();
+    if (m_chooser)
+    {
+        m_chooser->Close();
+        delete m_chooser;
+    }
+}
+
+void DeckGenCC::ClearPointers() { DeckGenCollectionController::ClearPointers(); }
+
+int DeckGenCC::GetElement()
+{
+    _UserOptions* options = Options(m_game);
+    const int element = options ? (EngInt8)options->DecksFlag2 : 0;
+    return element >= 0 && element < DECKGEN_NUM_ELEMENTS ? element : 0;
+}
+
+EngTexture* DeckGenCC::GetPreviewTexture(int element, int i)
+{
+    return i >= 0 && i < DeckGenGetNumPreviewCards(element) ? &m_previews[element][i] : nullptr;
+}
+
+void DeckGenCC::StartingCB(void*)
+{
+    // A deck that cannot be generated falls back to a standard one, and the
+    // next round goes back.
+    for (int round = 0; round < 3; round++)
+        if (Start()) return;
+}
+
+bool DeckGenCC::Start()
+{
+    const int deck = DecksGetCurrentDeckNum(m_game);
+    if (deck < 0 || deck >= DecksGetNumDecks(m_game, false) || deck < DecksGetNumDecks(m_game, true))
+    {
+        DebugError(ENG_FN, "Invalid deck num %d", deck);
+        if (m_screens) m_screens->GoBack();
+        return true;
+    }
+    if (m_game->GetScreenMode() != GAME_MODE_DECK_GENERATOR)
+    {
+        DeckGenLoadSettings(m_game);
+        m_saved_game_mode = m_game->GetScreenMode();
+        m_game->SetScreenMode(GAME_MODE_DECK_GENERATOR);
+        CreateGraphics();
+        if (DecksGetCurrentDeckNum(m_game) != deck)
+        {
+            RestoreGameState();
+            return false;
+        }
+    }
+    m_previews_regenerated = 0;
+    if (MWinButton* name = GetButton(DECKGEN_NAME)) name->SetText(DecksGetCurrentDeckName(m_game));
+    if (MWinButton* note = GetButton(DECKGEN_NOTE)) note->Hide();
+    _UserOptions* options = Options(m_game);
+    Cards* cards = m_game->GetCards(1);
+    if (MWinButton* set = GetButton(DECKGEN_EDIT_SET); set && options)
+    {
+        if (options->DecksFlag2 >= DECKGEN_NUM_ELEMENTS) options->DecksFlag2 = 0;
+        set->ChoiceSetStringsLanguageToken(DECKGEN_NUM_ELEMENTS, "DeckGen_EditList");
+        set->ChoiceRegisterCharVariable((char*)&options->DecksFlag2, 0);
+    }
+    if (MWinButton* quality = GetButton(DECKGEN_TEX_QUAL))
+    {
+        quality->ChoiceSetStringsLanguageToken(4, "Decks_TexQualList");
+        quality->ChoiceRegisterCharVariable((char*)DecksGetTextureQualityVariable(), 0);
+    }
+    if (MWinHorzScrollbar* fade = GetHorzScrollbar(DECKGEN_FADE); fade && cards)
+    {
+        fade->SetRange(0.0f, 1.0f, 0.1f, 0.0025f);
+        fade->RegisterFloatVariable(&cards->DecksGetMcgSettings()->fade_level, 1, 0);
+    }
+    for (int member = DECKGEN_CARD_PIC1; member < DECKGEN_NOTE; member++)
+        if (MWinButton* picture = GetButton(member)) picture->SetBackTexButToNone();
+    if (MWinWindow* window = GetWindow())
+        if (MWinButton* back = window->GetHideButton()) back->SetEscapeButtonForParentWindow();
+    CheckElementFileChanged(true);
+    UpdateElementControls();
+    ShowCardPictures();
+    return true;
+}
+
+char DeckGenCC::CreateGraphics()
+{
+    if (!m_game || m_game->GetScreenMode() != GAME_MODE_DECK_GENERATOR) return 1;
+    if (LoadCards* loader = m_game->GetLoadCards(1); loader && loader->GenerateDeckIfNeeded(1, 0, 1) > 0)
+    {
+        if (m_mwinp)
+        {
+            m_mwinp->PopupNoButtons("", EngLanguagesGetStringForToken("DeckGen_GenDeckMessage"));
+            EngMiscRenderFrameNow(1, 0);
+            EngMiscRenderFrameNow(1, 0);
+        }
+        loader->GenerateDeckIfNeeded(0, 0, 1);
+        if (m_mwinp) m_mwinp->PopupTurnOff();
+    }
+    LoadCardGraphics();
+    LoadElementPicture();
+    return 1;
+}
+
+void DeckGenCC::DestroyGraphics()
+{
+    if (m_game && m_game->GetScreenMode() == GAME_MODE_DECK_GENERATOR) DeckGenSaveSettings(m_game);
+    for (auto& row : m_previews)
+        for (EngTexture& texture : row) texture.Destroy();
+    m_element_picture.Destroy();
+}
+
+void DeckGenCC::LoadCardGraphics()
+{
+    Cards* cards = m_game ? m_game->GetCards(1) : nullptr;
+    if (!cards) return;
+    const int element = GetElement();
+    char folder[DECKGEN_PATH_SIZE], name[DECKS_NAME_SIZE], path[DECKGEN_PATH_SIZE];
+    EngSafeStrcpy(folder, cards->DecksGetDeckGenPath(), sizeof(folder));
+    EngSafeStrcpy(name, DecksGetCurrentDeckName(m_game), sizeof(name));
+    for (int i = 0; i < k_previews[element].count; i++)
+    {
+        EngTexture& texture = m_previews[element][i];
+        texture.Destroy();
+        const int written = snprintf(path, sizeof(path), "%s/%s/%s.tga", folder, name, k_previews[element].cards[i]);
+        if (written > 0 && written < (int)sizeof(path)) texture.LoadFromFileUsingExt(path, 1, 2, ETFE_NONE, 0);
+    }
+}
+
+void DeckGenCC::LoadElementPicture()
+{
+    m_element_picture.Destroy();
+    Cards* cards = m_game ? m_game->GetCards(1) : nullptr;
+    const int element = GetElement();
+    if (!cards || element < 1) return;
+    if (element == 5 && cards->DecksGetDgSettings()->aces_type <= 0) return;
+    const char* file = cards->GenerateLoadElementTexture(k_element_parts[element], &m_element_picture, false);
+    if (!file || !file[0]) return;
+    const char* last = file;
+    for (const char* c = file; *c; c++)
+        if (*c == '/' || *c == '\\') last = c + 1;
+    if (MWinButton* name = GetButton(DECKGEN_ELEM_NAME)) name->SetText(last);
+}
+
+void DeckGenCC::ShowCardPictures()
+{
+    if (MWinButton* pic = GetButton(DECKGEN_PIC))
+    {
+        if (m_element_picture.IsCreated())
+            pic->PictureAttachTextureToButton(&m_element_picture, 0);
+        else
+            pic->PictureClear();
+    }
+    for (int member = DECKGEN_CARD_PIC1; member < DECKGEN_NOTE; member++)
+        if (MWinButton* picture = GetButton(member)) picture->PictureClear();
+    const int element = GetElement();
+    for (int i = 0; i < k_previews[element].count; i++)
+        if (MWinButton* picture = GetButton(k_previews[element].first_member + i))
+            if (m_previews[element][i].IsCreated()) picture->PictureAttachTextureToButton(&m_previews[element][i], 0);
+}
+
+void DeckGenCC::UpdateElementControls()
+{
+    if (!GetCollection() || !GetWindow()) return;
+    Cards* cards = m_game ? m_game->GetCards(1) : nullptr;
+    const int element = GetElement();
+    bool editable = element >= 2 && ElementType(cards, element) != 0;
+    for (int member : {DECKGEN_ELEM_NAME, DECKGEN_EDIT_ELEM})
+        if (MWinButton* button = GetButton(member)) editable ? button->Show() : button->Hide();
+    if (cards) cards->DecksSetupAcesSettings();
+}
+
+void DeckGenCC::RegeneratePreviewCards()
+{
+    Cards* cards = m_game ? m_game->GetCards(1) : nullptr;
+    if (!cards) return;
+    DeckGenSetElementFiles(m_game, 0);
+    if (cards->GeneratePrepareForGenerating() < 0)
+    {
+        DeckGenSaveSettings(m_game);
+        DeckGenDeleteGeneratedCards(m_game);
+        DestroyGraphics();
+        CreateGraphics();
+        UpdateElementControls();
+        ShowCardPictures();
+        return;
+    }
+    const int element = GetElement();
+    for (int i = 0; i < k_previews[element].count; i++)
+    {
+        int suit = 0, rank = 0;
+        if (!DeckGenCardFromName(k_previews[element].cards[i], &suit, &rank)) continue;
+        if (g_single_card_hook)
+            g_single_card_hook(cards, suit, rank);
+        else
+            cards->GenerateASingleCard(suit, rank);
+    }
+    cards->GenerateFreeElementParts();
+    LoadCardGraphics();
+    m_previews_regenerated = 1;
+}
+
+bool DeckGenCC::CheckElementFileChanged(bool reset)
+{
+    Cards* cards = m_game ? m_game->GetCards(1) : nullptr;
+    const int element = GetElement();
+    if (!cards || element < 2 || ElementType(cards, element) == 0) return false;
+    const char* file = cards->GenerateLoadElementTexture(k_element_parts[element], nullptr, true);
+    if (!file || !file[0]) return false;
+    const EngUInt32 time = EngFileGetLastModifiedTime(file);
+    if (reset)
+    {
+        m_element_file_time = time;
+        return false;
+    }
+    if (time == m_element_file_time) return false;
+    m_element_file_time = time;
+    return true;
+}
+
+void DeckGenCC::TickCB()
+{
+    if (m_chooser) m_chooser->Tick();
+    if (!EngMiscIsIntervalDue(&m_next_file_check, 1.0)) return;
+    if (!CheckElementFileChanged(false)) return;
+    LoadElementPicture();
+    RegeneratePreviewCards();
+    ShowCardPictures();
+}
+
+char DeckGenCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info)
+{
+    if (!button) return 0;
+    if (button == GetButton(DECKGEN_EDIT_SET))
+    {
+        if (m_previews_regenerated) RegeneratePreviewCards();
+        LoadCardGraphics();
+        LoadElementPicture();
+        UpdateElementControls();
+        ShowCardPictures();
+        return 1;
+    }
+    if (button == GetButton(DECKGEN_TEX_QUAL))
+    {
+        if (LoadCards* loader = m_game ? m_game->GetLoadCards(1) : nullptr) loader->SetGenerateTextureQuality(0);
+        RegeneratePreviewCards();
+        return 1;
+    }
+    if (button == GetButton(DECKGEN_FADE))
+    {
+        if (!info || !info->scrollbar_dragging) RegeneratePreviewCards();
+        return 1;
+    }
+    MWinWindow* window = button->GetWindow();
+    if (window && button == window->GetExtraButton())
+    {
+        ConfigCB();
+        return 1;
+    }
+    if (window && button == window->GetHideButton())
+    {
+        DoneCB();
+        return 1;
+    }
+    return 0;
+}
+
+void DeckGenCC::FinishDeck()
+{
+    Cards* cards = m_game ? m_game->GetCards(1) : nullptr;
+    LoadCards* loader = m_game ? m_game->GetLoadCards(1) : nullptr;
+    if (!m_previews_regenerated || !cards || !loader) return;
+    if (m_mwinp) m_mwinp->PopupShowNow("", EngLanguagesGetStringForToken("DeckGen_GenDeckMessage"));
+    const int deck = DecksGetCurrentDeckNum(m_game);
+    const bool four_colours = cards->DecksGetUseFourColours();
+    // Both colour caches hold faces made from the old settings.
+    for (int pass = 0; pass < 2; pass++)
+    {
+        cards->DecksSetUseFourColours(pass == 0 ? four_colours : !four_colours);
+        if (!cards->DecksUpdateGeneratedPathForDeck(deck)) continue;
+        char folder[DECKGEN_PATH_SIZE];
+        EngSafeStrcpy(folder, cards->GenerateGetGeneratedCardsPath(), sizeof(folder));
+        DirList list;
+        if (list.OpenDir(folder, KeepAll, nullptr) && list.PrepareToGetFilenamesInDir())
+        {
+            std::vector<std::string> names;
+            for (const char* name = list.GetNextFilenameInDir(); name[0]; name = list.GetNextFilenameInDir())
+                if (EndsWithTga(name)) names.push_back(name);
+            list.CleanupAfterGettingFilenamesInDir();
+            for (const std::string& name : names)
+            {
+                char path[DECKGEN_PATH_SIZE + 64];
+                snprintf(path, sizeof(path), "%s\\%s", folder, name.c_str());
+                EngFileDelete(path, 0);
+            }
+        }
+        list.CloseDir();
+    }
+    cards->DecksSetUseFourColours(four_colours);
+    cards->GenerateSetForceRegenerate();
+    loader->GenerateDeckIfNeeded(0, 0, 1);
+    if (m_mwinp) m_mwinp->PopupTurnOff();
+    DecksCheckIfDeckChanged(m_game, 1, true);
+    m_previews_regenerated = 0;
+}
+
+void DeckGenCC::DoneCB()
+{
+    DeckGenSaveSettings(m_game);
+    DestroyGraphics();
+    FinishDeck();
+    RestoreGameState();
+    if (OptionsHost* host = dynamic_cast<OptionsHost*>(m_screens)) host->DoneWithScreen();
+}
+
+void DeckGenCC::Exit()
+{
+    if (m_saved_game_mode < 0)
+    {
+        DebugError(ENG_FN, "Save game state not set.");
+        return;
+    }
+    DeckGenSaveSettings(m_game);
+    DestroyGraphics();
+    FinishDeck();
+    RestoreGameState();
+}
+
+char DeckGenCC::RestoreGameState()
+{
+    if (m_saved_game_mode < 0)
+    {
+        DebugError(ENG_FN, "Not set.");
+        return 0;
+    }
+    if (m_game) m_game->SetScreenMode(m_saved_game_mode);
+    m_saved_game_mode = -1;
+    return 1;
+}
+
+void DeckGenCC::ConfigCB()
+{
+    _UserOptions* options = Options(m_game);
+    if (!options) return;
+    _DeckGenOptions& gen = options->DeckGenOptions;
+    if (!EngMiscGetApplicationsDirectory(gen.PhotoEditorFolder, (int)sizeof(gen.PhotoEditorFolder)))
+        gen.PhotoEditorFolder[0] = 0;
+    RestoreGameState();
+    if (m_chooser)
+    {
+        m_chooser->Close();
+        delete m_chooser;
+    }
+    m_chooser = new (std::nothrow) GetFileWin();
+    if (!m_chooser)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
+        return;
+    }
+    m_chooser->StartGetFile(m_mwinp, EngLanguagesGetStringForToken("DeckGen_SelectPhotoEditor"),
+                            gen.PhotoEditorFolder, 1, 0, DeckGenPhotoEditorChosenCB, this, "exe");
+}
+
+void DeckGenCC::PhotoEditorChosenCB(GetFile* file, char result)
+{
+    if (m_game)
+    {
+        m_saved_game_mode = m_game->GetScreenMode();
+        m_game->SetScreenMode(GAME_MODE_DECK_GENERATOR);
+    }
+    if (!m_chooser) return;
+    if (result != 1 || !file)
+    {
+        m_chooser->Stop();
+        return;
+    }
+    _UserOptions* options = Options(m_game);
+    if (options)
+    {
+        _DeckGenOptions& gen = options->DeckGenOptions;
+        EngSafeStrcpy(gen.PhotoEditorFolder, file->GetCurrentDir(), (int)sizeof(gen.PhotoEditorFolder));
+        const char* path = file->GetSelectedPath();
+        const size_t length = path ? strlen(path) : 0;
+        if (length >= 1 && length < sizeof(gen.PhotoEditorPath))
+            EngSafeStrcpy(gen.PhotoEditorPath, path, (int)sizeof(gen.PhotoEditorPath));
+    }
+    m_chooser->Stop();
+    UpdateElementControls();
+}
+
+void DeckGenPhotoEditorChosenCB(GetFile* file, char result, void* user)
+{
+    DebugAssert(user != nullptr, ENG_FN, "%s", "No controller");
+    if (DeckGenCC* cc = static_cast<DeckGenCC*>(user)) cc->PhotoEditorChosenCB(file, result);
+}
