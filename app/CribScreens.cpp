@@ -425,6 +425,8 @@ ScreenLayoutController* CribScreens::GetOptionsPageCC(int kind)
         return m_cards_screens ? m_cards_screens->GetDecksCC() : nullptr;
     case OPTIONS_PAGE_NETWORK:
         return m_mp_screens ? m_mp_screens->GetMpOptionsCC() : nullptr;
+    case OPTIONS_PAGE_BOARDS:
+        return m_modules_screens ? m_modules_screens->GetSetsCC() : nullptr;
     default:
         return nullptr;
     }
@@ -434,6 +436,22 @@ void CribScreens::OptionsPageBack(int kind)
 {
     if (kind == OPTIONS_PAGE_MAIN && m_general) m_general->BackCB(0);
     if (kind == OPTIONS_PAGE_DECKS && m_cards_screens) m_cards_screens->GetDecksCC()->DoExit(0);
+    if (kind == OPTIONS_PAGE_BOARDS && m_modules_screens) m_modules_screens->GetSetsCC()->BackCB(0);
+}
+
+bool CribScreens::IsBoardEditorShown()
+{
+    return m_modules_screens && m_modules_screens->GetSetsEditCC()->IsShownInOptions();
+}
+
+void CribScreens::ForgetBoardEditor()
+{
+    if (m_modules_screens) m_modules_screens->GetSetsEditCC()->ForgetRenderBg();
+}
+
+void CribScreens::CloseBoardEditor()
+{
+    if (m_modules_screens) m_modules_screens->GetSetsEditCC()->CloseCB(nullptr);
 }
 
 void CribScreens::SaveDisplaySettings()

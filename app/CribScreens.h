@@ -206,9 +206,9 @@ class CribScreens : public MWinScreens, public OptionsHost
     const char* MissingOptionsGroup() override;
     ScreenLayoutController* GetOptionsPageCC(int kind) override;
     void OptionsPageBack(int kind) override;
-    bool IsBoardEditorShown() override { return false; }
-    void ForgetBoardEditor() override {}
-    void CloseBoardEditor() override {}
+    bool IsBoardEditorShown() override;
+    void ForgetBoardEditor() override;
+    void CloseBoardEditor() override;
     void SaveDisplaySettings() override;
     void WriteDisplaySettings() override;
     unsigned char* StartupWindowSetting() override;

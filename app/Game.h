@@ -152,6 +152,8 @@ class Game : public GameRegistry
     void ReturnToMainMenu();
     // The Done buttons of the menu screens: back one screen, or to the table.
     void DoneWithScreen() override;
+    void ReloadBoardSet() override;
+    EngUInt8* GetBoardTextureQuality() override;
     // Forgets an Escape press that a screen has already acted on.
     void ClearPendingEscape();
 

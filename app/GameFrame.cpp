@@ -208,6 +208,7 @@ char Game::CreateGraphics()
 void Game::DestroyGraphics()
 {
     if (m_screens) m_screens->DestroyGraphics();
+    if (m_screens && m_screens->GetModulesScreens()) m_screens->GetModulesScreens()->GetSetsCC()->DestroyBgSwatch();
     m_menu_button_texture.Destroy();
     BatteryDestroyGraphics();
     m_textures[0].Destroy();
@@ -273,6 +274,7 @@ void Game::ReapplyScene()
     SetDepthRange(-1);
     if (m_cameras) m_cameras->SetCamera(-1);
     ApplySceneSettings();
+    if (m_screens && m_screens->GetModulesScreens()) m_screens->GetModulesScreens()->GetSetsCC()->UpdateBgTex();
     DeviceCreatedCB();
 }
 
@@ -574,6 +576,13 @@ void Game::ReturnToMainMenu()
 
 void Game::DoneWithScreen() { HelpDoneCB(this); }
 
+void Game::ReloadBoardSet()
+{
+    if (m_screens && m_screens->GetModulesScreens()) m_screens->GetModulesScreens()->GetSetsCC()->ReloadSet();
+}
+
+EngUInt8* Game::GetBoardTextureQuality() { return &ResolutionGetSettings()->BoardTextures; }
+
 void Game::ClearPendingEscape() { eng_key_states[27] = 0; }
 
 // ---------------------------------------------------------------- the player
@@ -777,8 +786,8 @@ char Game::CreateUserGraphicsPart(int stage)
         m_deck_to_generate = 0;
         return 1;
     }
-    // Stages 11 and 12 refresh the deck and board previews, once those parts
-    // exist; 3 to 5 are kept free.
+    // Stage 11 refreshes the deck preview once that part exists; 3 to 5 are
+    // kept free.
     if (stage >= 3 && stage <= 5) return 1;
     if (stage >= 6 && stage <= 10)
     {
@@ -789,6 +798,12 @@ char Game::CreateUserGraphicsPart(int stage)
         }
         return 1;
     }
-    if (stage == 11 || stage == 12) return 1;
+    if (stage == 12)
+    {
+        // The board set's background and the boards page's picture of it.
+        if (m_screens && m_screens->GetModulesScreens()) m_screens->GetModulesScreens()->GetSetsCC()->UpdateBgTex();
+        return 1;
+    }
+    if (stage == 11) return 1;
     return 0;
 }

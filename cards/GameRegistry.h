@@ -109,6 +109,11 @@ class GameRegistry
     virtual void RenderScene(char board_only) = 0;
     // The Done buttons of the menu screens: back one screen, or to the table.
     virtual void DoneWithScreen() = 0;
+    // The chosen board set loaded again with its colours and textures, as the
+    // board sets page does when a set is picked.
+    virtual void ReloadBoardSet() = 0;
+    // The display settings' board texture quality (0 low to 2 high).
+    virtual EngUInt8* GetBoardTextureQuality() = 0;
 
   protected:
     GameRegistry() = default;

@@ -160,12 +160,8 @@ void GameMenu::BoardsCB(EngInt8 n)
     EngInt16* number = sets->GetCurrentSetNumDesktop();
     if (!number) return;
     *number = n;
-    // What the board-set screen does when a set is chosen: the set, the
-    // background colour, the background picture and the table.
-    sets->LoadCurrentSet();
-    m_game->SetBackgroundColour(-1);
-    sets->BoardLoadBackgroundTexture();
-    sets->BoardLoadTable();
+    // What the board sets page does when a set is picked.
+    m_game->ReloadBoardSet();
 }
 
 void GameMenu::SetsCB()

@@ -661,6 +661,9 @@ bool Sets::BoardLoadBackgroundTexture()
     }
     BoardApplyTextureToData(true, &image);
     BoardApplyColourToData(true, &image);
+    // The background covers everything behind it: opaque whatever alpha its
+    // picture brought, so that it shows wherever it is drawn blended.
+    for (int i = 0; i < image.m_width * image.m_height; i++) image.m_data[i] |= 0xff000000u;
     int w = size, h = size;
     if (!m_bg_texture->CreateEmptyTexture(&w, &h, 1))
     {

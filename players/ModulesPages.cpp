@@ -21,3 +21,10 @@ ScreenLayoutController* ModulesOptionsPage(MWinScreens* screens, int kind)
 bool ModulesInMenus(GameRegistry* game) { return game && game->GetScreenMode() == GAME_MODE_MENUS; }
 
 bool ModulesAtTable(GameRegistry* game) { return game && game->GetScreenMode() == GAME_MODE_TABLE; }
+
+MWinCollectionController* ModulesScreenCC(MWinScreens* screens, unsigned int id)
+{
+    _EngScreen* screen = screens && screens->GetRegistry() ? screens->GetRegistry()->GetScreenFromID(id, nullptr)
+                                                           : nullptr;
+    return screen ? screen->controller : nullptr;
+}

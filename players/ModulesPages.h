@@ -5,6 +5,7 @@
 // options opened over a game, or their own screens) the game's view behind
 // them shows each change instead.
 class GameRegistry;
+class MWinCollectionController;
 class MWinScreens;
 class OptionsCC;
 class ScreenLayoutController;
@@ -18,3 +19,5 @@ ScreenLayoutController* ModulesOptionsPage(MWinScreens* screens, int kind);
 // In the menus (no game at the table) and at the table.
 bool ModulesInMenus(GameRegistry* game);
 bool ModulesAtTable(GameRegistry* game);
+// The controller registered under a screen identifier; null when none.
+MWinCollectionController* ModulesScreenCC(MWinScreens* screens, unsigned int id);

@@ -8,9 +8,7 @@
 
 namespace
 {
-SCREEN_EMPTY_PAGE_DEF(k_sets_edit_def, "SetsEdit");
 SCREEN_EMPTY_PAGE_DEF(k_system_def, "System");
-SCREEN_EMPTY_PAGE_DEF(k_sets_def, "Sets");
 
 const _ScreenRow k_log_rows[] = {{0, "Back", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Back", 515, 425, 60, 30, "Main",
                                   1, 1, 1, 0.7f, 1, 1.1f, 1, 0, 0, 0, 0, 0, 0}};
@@ -38,9 +36,7 @@ void Clear(MWinCollectionController* controller)
     {                                                                                                                \
     }
 
-MODULES_PENDING_CTOR(SetsEdit, k_sets_edit_def)
 MODULES_PENDING_CTOR(System, k_system_def)
-MODULES_PENDING_CTOR(Sets, k_sets_def)
 
 LogCC::LogCC(MWinScreens* screens) : ScreenLayoutController(&k_log_def, &m_collection_p, &m_window_p, m_buttons_p)
 {

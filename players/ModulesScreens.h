@@ -4,6 +4,8 @@
 // showcase. The group owns their controllers and registers them.
 #include "CamerasScreen.h"
 #include "LightsScreen.h"
+#include "SetsEditScreen.h"
+#include "SetsScreen.h"
 #include "ScreenLayouts.h"
 
 #define MODULES_SCREEN_CAMERAS ENG_FOURCC('m', 'C', 'A', 'M')
@@ -27,9 +29,7 @@
         explicit Name##CC(MWinScreens* screens) : Name##CollectionController(screens) {}                             \
     }
 
-MODULES_PENDING_SCREEN(SetsEdit);
 MODULES_PENDING_SCREEN(System);
-MODULES_PENDING_SCREEN(Sets);
 
 // The log viewer's stand-in until its page is built: a page with only Back
 // (Escape too), so that the About screen's Logs leads somewhere one can leave.
