@@ -103,17 +103,18 @@ class GameRegistry
     virtual void DrawMenuButton(const float* rect, float alpha, char highlighted) = 0;
     virtual void SetBackgroundColour(char table_only) = 0;
     virtual void ApplySceneSettings() = 0;
+    // Stand-ins of the game (tests) may leave the following out.
     // The scene's lights (at the table only) and the clear colour.
-    virtual void ApplyLightsAndBackground() = 0;
+    virtual void ApplyLightsAndBackground() {}
     // The table's scene, or the board alone (unlit) for the option previews.
-    virtual void RenderScene(char board_only) = 0;
+    virtual void RenderScene(char) {}
     // The Done buttons of the menu screens: back one screen, or to the table.
-    virtual void DoneWithScreen() = 0;
+    virtual void DoneWithScreen() {}
     // The chosen board set loaded again with its colours and textures, as the
     // board sets page does when a set is picked.
-    virtual void ReloadBoardSet() = 0;
+    virtual void ReloadBoardSet() {}
     // The display settings' board texture quality (0 low to 2 high).
-    virtual EngUInt8* GetBoardTextureQuality() = 0;
+    virtual EngUInt8* GetBoardTextureQuality() { return nullptr; }
 
   protected:
     GameRegistry() = default;

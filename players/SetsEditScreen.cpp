@@ -271,10 +271,23 @@ void SetsEditCC::UpdateButtons()
         textures->ListSetPos(m_sets->GetStandardTextureNumDesktop(background ? set->bg_std_tex : set->table_std_tex),
                              MWIN_NOTIFY_NEVER);
     SetFilenameText(filename, background ? set->bg_filename : set->table_filename);
-    if (colour1) colour1->RegisterColourVariable(background ? set->bg_col_1 : set->table_col_1);
-    if (colour2) colour2->RegisterColourVariable(background ? set->bg_col_2 : set->table_col_2);
+    // Binding a colour control rounds the colour it shows into the field:
+    // the set keeps its own colours until the player moves one.
+    float* colours[2] = {background ? set->bg_col_1 : set->table_col_1, background ? set->bg_col_2 : set->table_col_2};
+    MWinColour* controls[2] = {colour1, colour2};
+    for (int i = 0; i < 2; i++)
+        if (controls[i])
+        {
+            float kept[3];
+            memcpy(kept, colours[i], sizeof kept);
+            controls[i]->RegisterColourVariable(colours[i]);
+            memcpy(colours[i], kept, sizeof kept);
+        }
     if (gradient) gradient->ChoiceRegisterIntVariable(part_gradient, MWIN_NOTIFY_NEVER);
     const bool tiled = *part_type > 0;
+    if (!tiled)
+        for (MWinButton* tiling : {x_tiling, y_tiling})
+            if (tiling) tiling->ChoiceRegisterIntVariable(nullptr, MWIN_NOTIFY_NEVER);
     if (tiled)
         for (int i = 0; i < 2; i++)
             if (MWinButton* tiling = i == 0 ? x_tiling : y_tiling)
@@ -284,8 +297,9 @@ void SetsEditCC::UpdateButtons()
         SetActive(M_SHAPE, false);
         if (lit)
         {
+            // Shown as "No" without writing the table's field it was bound to.
+            lit->ChoiceRegisterCharVariable(nullptr, MWIN_NOTIFY_NEVER);
             lit->ChoiceSetSel(0, MWIN_NOTIFY_NEVER);
-            // Shown as "No" without writing the table's field.
         }
         SetActive(M_LIT, false);
         if (set->bg_type == 0)
@@ -500,8 +514,7 @@ void SetsEditCC::FileChooserDoneCB(GetFile* file, char result)
     {
         m_await_bg = m_await_table = 0;
         m_chooser.Stop();
-        if (!AtTable())
-            if (SetsCC* page = BoardsPage(m_screens)) page->EditCB();
+        ReturnToOptions();
         return;
     }
     const char* path = nullptr;
@@ -533,10 +546,22 @@ bool SetsEditCC::UpdateBoardOrTableFromChoosenFile(const char* path)
     return true;
 }
 
+void SetsEditCC::ReturnToOptions()
+{
+    if (AtTable() || !m_sets) return;
+    SetsCC* page = BoardsPage(m_screens);
+    if (!page) return;
+    // Coming back reads the set list, and with it the set's file, again: the
+    // edits not yet saved are kept through it.
+    const _BoardSet kept = *m_sets->GetCurrentSet();
+    page->EditCB();
+    *m_sets->GetCurrentSet() = kept;
+    UpdateButtons();
+}
+
 void SetsEditCC::AfterFileChosen()
 {
-    if (!AtTable())
-        if (SetsCC* page = BoardsPage(m_screens)) page->EditCB();
+    ReturnToOptions();
     _BoardSet* set = m_sets ? m_sets->GetCurrentSet() : nullptr;
     if (set && m_await_bg)
     {

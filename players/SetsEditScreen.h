@@ -87,6 +87,8 @@ class SetsEditCC : public SetsEditCollectionController
 
   private:
     void RebuildPart();
+    // Back into the options window after the chooser (not at the table).
+    void ReturnToOptions();
     void SetActive(int member, bool active);
     void ShowFileRow(bool file);
     bool AtTable();

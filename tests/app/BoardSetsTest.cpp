@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -340,4 +342,180 @@ TEST_F(BoardSetsTest, TheQualityReloadsTheSetAndIsWrittenWithTheDisplaySettings)
     game->GetGameMenu()->BoardsCB(4);
     EXPECT_EQ(4, options->BoardSetSelection.DesktopSet);
     EXPECT_STREQ("Green Felt", sets->GetCurrentSet()->table_std_tex);
+}
+
+namespace
+{
+// The editor on a set of the player's own, inside the options window.
+class BoardSetEditorTest : public BoardSetsTest
+{
+  protected:
+    void OpenEditor(int part)
+    {
+        MakeSet("Mine");
+        options->BoardSetSelection.DesktopSet = SETS_NUM_BUILT_IN;
+        options->BoardSetSelection.EditPart = (EngUInt8)part;
+        Open();
+        ASSERT_EQ(1, page->ButtonsCallback(Button(SetsCC::M_EDIT), nullptr));
+        ASSERT_NE(nullptr, editor->Which());
+        set = sets->GetCurrentSet();
+    }
+    MWinButton* Ed(int member) { return editor->GetButton(member); }
+    // Active and shown, as a letter each: A active, I inactive, H hidden.
+    std::string State(int member)
+    {
+        MWinButton* b = Ed(member);
+        return !b->IsShown() ? "H" : b->IsActive() ? "A" : "I";
+    }
+    _BoardSet* set = nullptr;
+};
+} // namespace
+
+TEST_F(BoardSetEditorTest, EachPartTypeAndGradientOffersOnlyWhatApplies)
+{
+    OpenEditor(0);
+    typedef SetsEditCC E;
+    const struct
+    {
+        int part, type, gradient;
+        const char* states; // Colour1 Colour2 Browse Filename Textures Shape Gradient XTiling ExtraWidth Lit
+    } cases[] = {
+        {0, 0, 3, "AIHHIIIIII"}, {0, 1, 0, "IIHHAIAAII"}, {0, 1, 1, "AIHHAIAAII"}, {0, 1, 5, "AAHHAIAAII"},
+        {0, 2, 7, "AAAAHIAAII"}, {1, 0, 4, "IIHHIIIIAA"}, {1, 1, 1, "AIHHAAAAAA"}, {1, 2, 2, "AAAAHAAAAA"},
+    };
+    const int members[] = {E::M_COLOUR1, E::M_COLOUR2, E::M_BROWSE, E::M_FILENAME, E::M_TEXTURES,
+                           E::M_SHAPE,   E::M_GRADIENT, E::M_X_TILING, E::M_EXTRA_WIDTH, E::M_LIT};
+    for (const auto& c : cases)
+    {
+        options->BoardSetSelection.EditPart = (EngUInt8)c.part;
+        (c.part == 0 ? set->bg_type : set->table_type) = c.type;
+        (c.part == 0 ? set->bg_gradient_type : set->table_gradient_type) = c.gradient;
+        editor->UpdateButtons();
+        std::string states;
+        for (int m : members) states += State(m);
+        EXPECT_EQ(c.states, states) << c.part << " " << c.type << " " << c.gradient;
+    }
+    // Values a set file may hold outside the choices are taken back into them.
+    set->table_shape = 40;
+    set->bg_tiling[1] = -3;
+    editor->UpdateButtons();
+    EXPECT_EQ(0, set->table_shape);
+    EXPECT_EQ(0, set->bg_tiling[1]);
+}
+
+TEST_F(BoardSetEditorTest, SwitchingThePartRebindsWithoutChangingAValue)
+{
+    OpenEditor(0);
+    set->bg_type = 1;
+    set->bg_gradient_type = 2;
+    set->bg_tiling[0] = 3;
+    set->table_type = 2;
+    set->table_gradient_type = 6;
+    set->table_tiling[0] = 1;
+    set->table_extra_size[0] = 0.5f;
+    const _BoardSet before = *set;
+    for (int part : {0, 1, 0, 1})
+    {
+        Ed(SetsEditCC::M_WHICH)->ChoiceSetSel(part, MWIN_NOTIFY_ALWAYS);
+        EXPECT_EQ(part, options->BoardSetSelection.EditPart);
+        EXPECT_EQ(0, memcmp(&before, set, sizeof before)) << part;
+        EXPECT_EQ(part == 0 ? 1 : 2, Ed(SetsEditCC::M_TYPE)->ChoiceGetSel());
+        EXPECT_EQ(part == 0 ? 2 : 6, Ed(SetsEditCC::M_GRADIENT)->ChoiceGetSel());
+        EXPECT_EQ(part == 0 ? 3 : 1, Ed(SetsEditCC::M_X_TILING)->ChoiceGetSel());
+    }
+    // Bound: a choice now writes the table's field.
+    Ed(SetsEditCC::M_GRADIENT)->ChoiceSetSel(1, MWIN_NOTIFY_ALWAYS);
+    EXPECT_EQ(1, set->table_gradient_type);
+    EXPECT_EQ(2, set->bg_gradient_type);
+    Ed(SetsEditCC::M_LIT)->ChoiceSetSel(0, MWIN_NOTIFY_ALWAYS);
+    EXPECT_EQ(0, set->table_lit);
+}
+
+TEST_F(BoardSetEditorTest, TheFileNameShowsWhatFits)
+{
+    OpenEditor(0);
+    MWinButton* name = Ed(SetsEditCC::M_FILENAME);
+    const struct
+    {
+        const char* path;
+        const char* shown;
+    } cases[] = {{"", ""},
+                 {"abcdefghij.png", "abcdefghij.png"},
+                 {"photos/boards/Felt.jpg", "Felt.jpg"},
+                 {"C:\\pictures\\old\\Wood.bmp", "Wood.bmp"},
+                 {"/home/anna/a_very_long_picture_name.png", "...re_name.png"}};
+    for (const auto& c : cases)
+    {
+        editor->SetFilenameText(name, c.path);
+        EXPECT_STREQ(c.shown, name->GetTextP() ? name->GetTextP() : "") << c.path;
+    }
+    editor->SetFilenameText(nullptr, "x");
+}
+
+TEST_F(BoardSetEditorTest, AChosenPictureIsKeptSavedAndShownAndCancelChangesNothing)
+{
+    OpenEditor(1);
+    set->table_type = 2;
+    editor->UpdateButtons();
+    const _BoardSet before = *set;
+    // Cancel: nothing awaited any more, nothing changed.
+    ASSERT_EQ(1, editor->ButtonsCallback(Ed(SetsEditCC::M_BROWSE), nullptr));
+    EXPECT_TRUE(editor->IsAwaitingTable());
+    EXPECT_TRUE(editor->IsChooserOpen());
+    editor->FileChooserDoneCB(nullptr, 0);
+    EXPECT_FALSE(editor->IsAwaitingTable());
+    EXPECT_FALSE(editor->IsAwaitingBackground());
+    EXPECT_EQ(0, memcmp(&before, set, sizeof before));
+    // The editor is back in the options window.
+    ASSERT_NE(nullptr, editor->Which());
+
+    // A picture: its path goes into the table's field and the set's file.
+    const std::string picture = "Data/Boards/Wood1.jpg";
+    ASSERT_EQ(1, editor->ButtonsCallback(Ed(SetsEditCC::M_BROWSE), nullptr));
+    ASSERT_TRUE(editor->UpdateBoardOrTableFromChoosenFile(picture.c_str()));
+    editor->AfterFileChosen();
+    EXPECT_EQ(picture, set->table_filename);
+    EXPECT_STREQ("Wood1.jpg", editor->GetButton(SetsEditCC::M_FILENAME)->GetTextP());
+    EXPECT_FALSE(editor->IsAwaitingTable());
+    std::ifstream file(SetPath("Mine"));
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, text.find("TABLE_FILENAME: " + picture)) << text;
+    // An empty pick is refused.
+    DebugResetForTests();
+    EXPECT_FALSE(editor->UpdateBoardOrTableFromChoosenFile(""));
+    EXPECT_EQ(1, EngLogErrorCount());
+}
+
+TEST_F(BoardSetEditorTest, CloseSavesTheSetAndBringsBackTheBoardsPage)
+{
+    OpenEditor(0);
+    set->bg_col_1[0] = 0.75f;
+    // Without a record: saved, the backgrounds placed again, nothing rebuilt.
+    editor->CloseCB(nullptr);
+    EXPECT_EQ(nullptr, editor->Which());
+    EXPECT_EQ(nullptr, page->Set());
+    std::ifstream saved(SetPath("Mine"));
+    std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, text.find("BG_COL_1: 0.75")) << text;
+    EXPECT_EQ((EngUInt32)CRIB_SCREEN_OPTIONS, screens->GetCurrentScreen());
+
+    // Close: the Boards page again with the edited set chosen.
+    screens->GetOptionsCC()->TypeCB(nullptr);
+    ASSERT_EQ(1, page->ButtonsCallback(Button(SetsCC::M_EDIT), nullptr));
+    _MWinButtonCallbackInfo click{};
+    ASSERT_EQ(1, screens->GetOptionsCC()->ButtonsCallback(Ed(SetsEditCC::M_CLOSE), &click));
+    ASSERT_NE(nullptr, page->Set());
+    EXPECT_EQ(nullptr, editor->Which());
+    EXPECT_EQ(SETS_NUM_BUILT_IN, page->Set()->PanelGetPos());
+    Leave();
+
+    // At the table the editor is its own screen, and Close goes back to the table.
+    Open(true);
+    ASSERT_EQ(1, page->ButtonsCallback(Button(SetsCC::M_EDIT), nullptr));
+    RunFrames(*program, 2);
+    ASSERT_EQ((EngUInt32)MODULES_SCREEN_SETS_EDIT, screens->GetCurrentScreen());
+    EXPECT_FALSE(editor->RenderBg()->IsShown());
+    ASSERT_EQ(1, editor->ButtonsCallback(Ed(SetsEditCC::M_CLOSE), &click));
+    RunFrames(*program, 2);
+    EXPECT_FALSE(screens->IsOn());
 }
