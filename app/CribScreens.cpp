@@ -210,7 +210,7 @@ char CribScreens::CreateScreens()
                    {CRIB_SCREEN_ADS, m_game_ads}};
     for (const auto& screen : screens)
         if (!Register(screen.id, screen.controller)) ok = false;
-    if (!m_user_screens || !m_user_screens->AddAllToScreens()) ok = false;
+    if (!m_user_screens || !m_user_screens->AddAllToScreens(1)) ok = false;
     if (!m_modules_screens || !m_modules_screens->AddAllToScreens()) ok = false;
     CribScreenGroup* groups[] = {m_cards_screens, m_mp_screens,
                                  m_account_screens, m_tour_screens,  m_chal_screens};
@@ -239,7 +239,7 @@ void CribScreens::ClearAllPointers()
                                                m_display, m_startup,  m_keys,        m_help,           m_pause,
                                                m_about, m_pre_mp_game, m_paused_mp_game, m_popup,      m_game_ads};
     for (MWinCollectionController* controller : controllers) Clear(controller);
-    if (m_user_screens) m_user_screens->GetUsersCC()->ClearPointers();
+    if (m_user_screens) m_user_screens->ClearPointers();
     if (m_modules_screens) m_modules_screens->ClearAllPointers();
     CribScreenGroup* groups[] = {m_mp_screens, m_cards_screens, m_account_screens, m_tour_screens, m_chal_screens};
     for (CribScreenGroup* group : groups)

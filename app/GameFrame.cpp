@@ -46,6 +46,7 @@
 #include "UserHooks.h"
 #include "UserInfo.h"
 #include "UserScreens.h"
+#include "UsersControl.h"
 
 namespace
 {
@@ -197,6 +198,7 @@ char Game::CreateGraphics()
     if (BatterySetTextureFilename("Data\\Main\\0150.dat")) BatteryCreateGraphics();
     if (m_cribbage && m_cribbage->GetEffects()) m_cribbage->GetEffects()->CreateGraphics();
     if (m_cribbage && !m_cribbage->CreateGraphics()) return 0;
+    if (m_screen_mode == GAME_MODE_PLAYERS || CurrentScreenId() == GAME_MAIN_SCREEN_ID) UsersControlCreateGraphics();
     // A screen group without its graphics shows its screens plainer.
     if (m_screens) m_screens->CreateGraphics();
     if (!LoadUserGraphics()) return 0;
@@ -607,6 +609,29 @@ void UserHookEndSplash()
 }
 
 UserClass* UserHookGetUser(GameRegistry* game) { return game ? game->GetUser(1) : nullptr; }
+
+bool UserHookStartSplash(float x, float y, float w, float h)
+{
+    if (!SplashSetup("Splash", "Data\\Main\\0140.dat", nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr))
+        return false;
+    SplashSetRect(x, y, w, h, true);
+    if (!SplashStart()) return false;
+    SplashSkipFadeIn();
+    return true;
+}
+
+bool UserHookSplashIsOn() { return SplashIsOn(); }
+void UserHookSplashSkipFadeIn() { SplashSkipFadeIn(); }
+void UserHookTickSplash()
+{
+    if (SplashIsOn()) SplashTick();
+}
+void UserHookRenderSplash()
+{
+    if (SplashIsOn()) SplashRender(0);
+}
+void UserHookSplashCreateGraphics() { SplashCreateGraphics(); }
+void UserHookSplashDestroyGraphics() { SplashDestroyGraphics(); }
 } // namespace
 
 void GameInstallUserHooks()
@@ -618,6 +643,13 @@ void GameInstallUserHooks()
     hooks.after_user_loaded = UserHookAfterUserLoaded;
     hooks.end_splash = UserHookEndSplash;
     hooks.get_user = UserHookGetUser;
+    hooks.start_splash = UserHookStartSplash;
+    hooks.splash_is_on = UserHookSplashIsOn;
+    hooks.splash_skip_fade_in = UserHookSplashSkipFadeIn;
+    hooks.tick_splash = UserHookTickSplash;
+    hooks.render_splash = UserHookRenderSplash;
+    hooks.splash_create_graphics = UserHookSplashCreateGraphics;
+    hooks.splash_destroy_graphics = UserHookSplashDestroyGraphics;
     UserSetHooks(&hooks);
 }
 

@@ -157,7 +157,6 @@ MainCC::MainCC(MWinScreens* screens) : MainCollectionController(screens) {}
 MainCC::~MainCC()
 {
     m_title_picture.DestroyGraphics();
-    m_start_title_picture.DestroyGraphics();
 }
 
 void MainCC::StartingCB(void*)
@@ -179,7 +178,7 @@ void MainCC::StartingCB(void*)
             button->Deactivate();
     }
     CreateGraphics();
-    if (MWinButton* button = GetButton(MAIN_TITLEPIC)) button->PictureAttachPictureToButton(&m_start_title_picture, 1);
+    if (MWinButton* button = GetButton(MAIN_TITLEPIC)) button->PictureAttachPictureToButton(UsersControlGetTitlePicture(), 1);
     if (MWinButton* button = GetButton(MAIN_CRIBHANDPIC)) button->PictureAttachPictureToButton(&m_title_picture, 1);
     _UserInfo* info = m_game ? m_game->GetUserInfo(1) : nullptr;
     if (MWinButton* button = GetButton(MAIN_WELCOME)) button->SetTextF("Welcome, %s.", info ? info->Name : "");
@@ -325,8 +324,8 @@ bool MainCC::CreateGraphics()
         if (picture.GetNumSets() == 0 && !picture.LoadFromFile(nullptr, file, 0)) return;
         picture.CreateGraphics();
     };
-    UsersControlItemFilenameCB names = UsersControlGetItemFilenameCB();
-    make(m_start_title_picture, names ? names(1) : nullptr);
+    // The start screens' lettering is theirs, shared with the menu.
+    UsersControlCreateGraphics();
     make(m_title_picture, "Data\\Main\\0172.dat");
     return true;
 }
@@ -334,7 +333,6 @@ bool MainCC::CreateGraphics()
 void MainCC::DestroyGraphics()
 {
     m_title_picture.DestroyGraphics();
-    m_start_title_picture.DestroyGraphics();
 }
 
 void MainCC::GotoScreen(EngUInt32 id)

@@ -123,7 +123,6 @@ class MainCC : public MainCollectionController
     void AskPlayerType();
 
     EngPicture m_title_picture;      // the fanned hand under the welcome
-    EngPicture m_start_title_picture; // the start screens' lettering
     EngInt8 m_help_page = 0;
     char m_returning = 0;
     MWinButton* m_pressed = nullptr;

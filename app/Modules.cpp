@@ -35,7 +35,7 @@ void ModulesSetEngPictureTextureFileOverwriteCB(EngPictureTextureFileOverwriteCB
 
 char ModulesEngPictureTextureFileOverwriteCB(const char* picture_file, const char* texture_file, char* out, int size)
 {
-    UsersControlItemFilenameCB item_filename = UsersControlGetItemFilenameCB();
+    ModulesItemFilenameCB item_filename = ModulesGetItemFilenameCB();
     if (!item_filename)
     {
         DebugError(ENG_FN, "CBs not setup");

@@ -309,17 +309,17 @@ bool Program::SetupLanguagesAndModules()
     if (!EngLanguagesInitFinished()) return false;
 
     // The start screens show the title as an animated picture (item 1).
-    _UsersControlSettings modules;
+    _ModulesSettings modules;
     memset(&modules, 0, sizeof(modules));
     modules.TitleGraphicKind = 2;
     modules.LogoGraphicKind = 0;
     modules.SplashOn = 1;
-    modules.TitleScale = 0.75f;
+    modules.TitleWidthScale = 0.75f;
     modules.TitleRect[0] = 170;
     modules.TitleRect[1] = 10;
     modules.TitleRect[2] = 300;
     modules.TitleRect[3] = 90;
-    if (!UsersControlSetup(&modules, Program_GetModulesItemFilenameCB)) return false;
+    if (!ModulesSetup(&modules, Program_GetModulesItemFilenameCB)) return false;
     ModulesSetEngPictureTextureFileOverwriteCB(Program_SetEngPictureTextureFileOverwriteCB);
     CountrySetup(0, 0, nullptr, nullptr, 0, 0);
     return true;

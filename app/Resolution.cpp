@@ -49,6 +49,8 @@ float g_stored_game_version = -1.0f; // -1: the running version
 char g_startup_window = 0;
 bool g_weekly_stop = false;
 char g_dialog_result = 1;
+char g_stored_last_player[RESOLUTION_PLAYER_NAME_SIZE] = "";
+void (*g_load_hook)() = nullptr;
 std::string g_calls;
 
 void Record(const char* call)
@@ -312,6 +314,7 @@ bool ResolutionLoadSettings()
     Record("Load");
     if (g_scripted)
     {
+        if (g_load_hook) g_load_hook();
         memset(&g_settings, 0, sizeof(g_settings));
         g_settings.SettingsVersion = g_setup.settings_version;
         g_settings.GameVersion = g_stored_game_version < 0.0f ? g_setup.game_version : g_stored_game_version;
@@ -319,6 +322,7 @@ bool ResolutionLoadSettings()
         g_settings.CursorType = 1;
         g_settings.Sound = 1;
         EngSafeStrcpy(g_settings.LanguageName, "English", sizeof(g_settings.LanguageName));
+        EngSafeStrcpy(g_settings.LastPlayer, g_stored_last_player, sizeof(g_settings.LastPlayer));
         return g_load_result;
     }
     if (g_setup.program == 0)
@@ -636,11 +640,20 @@ void ResolutionSetAnswersForTests(bool load_result, float stored_game_version, c
 
 const char* ResolutionGetCallsForTests() { return g_calls.c_str(); }
 
+void ResolutionSetLoadHookForTests(void (*hook)()) { g_load_hook = hook; }
+
+void ResolutionSetStoredLastPlayerForTests(const char* name)
+{
+    EngSafeStrcpy(g_stored_last_player, name ? name : "", sizeof(g_stored_last_player));
+}
+
 void ResolutionResetForTests()
 {
     g_scripted = true;
     ResolutionSetAnswersForTests(true, -1.0f, 0, false, 1);
     g_calls.clear();
+    g_stored_last_player[0] = 0;
+    g_load_hook = nullptr;
     memset(&g_settings, 0, sizeof(g_settings));
 }
 

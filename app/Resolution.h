@@ -73,6 +73,10 @@ void ResolutionReadRecord(const unsigned char* in, _ResolutionSettings* settings
 void ResolutionSetAnswersForTests(bool load_result, float stored_game_version, char startup_window, bool weekly_stop,
                                   char dialog_result);
 const char* ResolutionGetCallsForTests();
+// The last player's name a scripted load finds in the settings (empty after a reset).
+void ResolutionSetStoredLastPlayerForTests(const char* name);
+// Called by every scripted load before it reads (null: none; cleared by a reset).
+void ResolutionSetLoadHookForTests(void (*hook)());
 void ResolutionResetForTests();
 void ResolutionUseFileForTests();
 // The path of the file as it is read and written.

@@ -490,9 +490,9 @@ bool ListPlayerFiles(const char* name, std::vector<std::string>* files)
 
 void CallDeletedCallback(const char* name, char keep_other_files)
 {
-    const _UsersControlSettings* settings = UsersControlGetSettings();
-    if (settings && settings->UserDeletedCB)
-        settings->UserDeletedCB(name, keep_other_files, settings->UserDeletedContext);
+    const _ModulesSettings* settings = ModulesGetSettings();
+    if (settings && settings->PlayerDeletedCB)
+        settings->PlayerDeletedCB(name, keep_other_files, settings->PlayerDeletedContext);
 }
 } // namespace
 

@@ -20,6 +20,15 @@ struct UserHooks
     void (*after_user_loaded)(GameRegistry* game, char new_player, char unload_sounds);
     // Ends the splash, when one is showing.
     void (*end_splash)();
+    // The start screen's splash: set up with its picture over the rectangle,
+    // started and shown at once; true when it runs.
+    bool (*start_splash)(float x, float y, float w, float h);
+    bool (*splash_is_on)();
+    void (*splash_skip_fade_in)();
+    void (*tick_splash)();
+    void (*render_splash)();
+    void (*splash_create_graphics)();
+    void (*splash_destroy_graphics)();
     // The game's player object, or null.
     UserClass* (*get_user)(GameRegistry* game);
 };

@@ -1,30 +1,64 @@
 #pragma once
-// The settings of the player-screen modules and the program's callback that
-// names the data file of each of their items (title picture, logo, the
-// pictures' texture overrides). The program hands both over at start-up.
+// What the player screens share: the module settings the program hands over
+// at start-up with its callback that names the data file of each numbered
+// item, the title and logo graphics of the start screens, the title and
+// language-flag buttons, and the Continue button's flag.
 #include "EngTypes.h"
 
-// Title and logo graphics: 0 none, 1 a texture, 2 an animated picture.
-struct _UsersControlSettings
+class EngPicture;
+class EngTexture;
+class MWin;
+class MWinButton;
+struct _Dimension;
+enum _MWinTextureState : EngInt32;
+
+// Called after a player has been deleted or reset (keep_other_files 1).
+typedef void (*ModulesPlayerDeletedCB)(const char* name, char keep_other_files, void* context);
+
+// The module settings, in the record's order. Title and logo graphics: 0 none,
+// 1 a texture, 2 an animated picture.
+struct _ModulesSettings
 {
-    EngInt32 TitleGraphicKind;
-    EngInt32 LogoGraphicKind;
+    char TitleGraphicKind;
+    char TitleTextureLoadMode;
+    char TitleTextOn;
+    char TitleTexBut[35];
+    float TitleTextScale[2];
+    float TitleTextColour[4];
+    char LogoGraphicKind;
+    char CountriesOff;
     char SplashOn;
-    // Called after a player was deleted or reset (its files, or only the
-    // player file when keep_other_files is set), with the context below.
-    void (*UserDeletedCB)(const char* name, char keep_other_files, void* context);
-    void* UserDeletedContext;
-    float TitleScale;
+    char LangButtonOn;
+    ModulesPlayerDeletedCB PlayerDeletedCB;
+    void* PlayerDeletedContext;
+    float TitleWidthScale;
+    float TitleHeightScale;
     float TitleRect[4]; // x, y, width, height in the 640 x 480 space
 };
 
 // The data file of an item, or the empty text when it has none.
-typedef const char* (*UsersControlItemFilenameCB)(int item);
+typedef const char* (*ModulesItemFilenameCB)(int item);
 
-// Keeps the settings and the callback; false (and nothing kept) without them.
-bool UsersControlSetup(const _UsersControlSettings* settings, UsersControlItemFilenameCB item_filename);
+// Keeps a copy of the settings (a null record keeps the stored one) and
+// always the callback. True.
+bool ModulesSetup(const _ModulesSettings* settings, ModulesItemFilenameCB item_filename);
 // Null until set up.
-UsersControlItemFilenameCB UsersControlGetItemFilenameCB();
-const _UsersControlSettings* UsersControlGetSettings();
+ModulesItemFilenameCB ModulesGetItemFilenameCB();
+const _ModulesSettings* ModulesGetSettings();
 // Forgets both (the modules are shut down).
-void UsersControlShutdown();
+void ModulesShutdown();
+
+// The start screens' title and logo graphics, kept until destroyed.
+EngTexture* UsersControlGetTitleTexture();
+EngPicture* UsersControlGetTitlePicture();
+EngTexture* UsersControlGetLogoTexture();
+EngPicture* UsersControlGetLogoPicture();
+bool UsersControlCreateGraphics();
+void UsersControlDestroyGraphics();
+void UsersControlSetupTitlePicButton(MWinButton* button, char keep_place);
+void UsersControlSetupLangFlagButton(MWin* mwin, MWinButton* button);
+// The Continue button's render callback: the last player's flag at its right.
+void UsersControlContinueExtraRenderCB(MWinButton* button, const _Dimension* drawn, _MWinTextureState state,
+                                       int user, int value);
+// The country the Continue button's flag shows (-1 none).
+void UsersControlSetContinueCountry(int position);

@@ -63,7 +63,7 @@ class GameEndToEndTest : public ::testing::Test
         game = program->GetGame();
         ASSERT_NE(game, nullptr);
         mwin = game->GetMWin();
-        eng_main_time = 10.0;
+        StartOwnClockAt(10.0);
         Frame();
         ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID);
         menu = game->GetScreens()->GetMainCC();

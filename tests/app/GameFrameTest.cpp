@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "EngDebug.h"
+#include "EngEncryption.h"
+#include "FileCipherKey.h"
 #include "EngFile.h"
 #include "EngLanguages.h"
 #include "EngLogProbe.h"
@@ -81,7 +83,7 @@ class TestScreens : public MWinScreens
     char CreateScreens() override
     {
         return AddScreen(k_main, &main) && AddScreen(k_about, &about) && AddScreen(k_other, &other) &&
-               AddScreen(k_ads, &ads) && users.AddAllToScreens();
+               AddScreen(k_ads, &ads) && users.AddAllToScreens(1);
     }
     std::vector<std::string> started;
     UserScreens users;
@@ -115,9 +117,9 @@ void CountToggle()
 // that replace the pictures' textures.
 void SetupModules()
 {
-    _UsersControlSettings settings{};
+    _ModulesSettings settings{};
     settings.TitleGraphicKind = 2;
-    UsersControlSetup(&settings, Program_GetModulesItemFilenameCB);
+    ModulesSetup(&settings, Program_GetModulesItemFilenameCB);
 }
 
 std::vector<std::string> g_steps;
@@ -188,14 +190,27 @@ class GameFrameTest : public ::testing::Test
         ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
     }
 
-    // The player screens started as after the device: the stand-in player is
-    // made on the screen's first tick and the menus follow.
+    // The player screens started as after the device, with a last player
+    // marked to be loaded at every start: the start screen loads her a tenth
+    // of a second after it opens, and the menus follow.
     void StartAndLoadPlayer()
     {
+        EngEncryptionInit(ProgramGetFileCipherKey());
+        SetupModules();
+        {
+            UserClass anna(nullptr, nullptr, 0, 2);
+            ASSERT_TRUE(anna.CreateNewUser("Anna", "GB", 0));
+            anna.GetInfo()->Options.AlwaysLoad = 1;
+            ASSERT_TRUE(anna.Save(1));
+        }
+        EngSafeStrcpy(ResolutionGetSettings()->LastPlayer, "Anna", sizeof(ResolutionGetSettings()->LastPlayer));
         game->PostDeviceInitCB();
         ASSERT_EQ(screens->GetCurrentScreen(), USER_SCREEN_USERS);
         game->Tick();
-        ASSERT_TRUE(game->GetUser()->IsLoaded());
+        ASSERT_FALSE(game->GetUser()->IsLoaded());
+        At(clock.now + 0.2);
+        game->Tick();
+        ASSERT_TRUE(game->GetUser()->IsLoaded()) << EngLogErrorRecords();
     }
     void OpenWindow()
     {
@@ -219,18 +234,12 @@ class GameFrameTest : public ::testing::Test
 
 TEST_F(GameFrameTest, ThePlayerScreenMakesAPlayerAndTheMainMenuFollows)
 {
-    setenv("USER", "abcdefghijklmnopqrstuvwxyz", 1);
     StartAndLoadPlayer();
-    EXPECT_STREQ(game->GetUser()->GetName(), "abcdefghijklmnopqrs");
+    EXPECT_STREQ(game->GetUser()->GetName(), "Anna");
     EXPECT_EQ(game->GetScreenMode(), GAME_MODE_MENUS);
     EXPECT_EQ(screens->GetCurrentScreen(), k_main);
     EXPECT_EQ(screens->started, (std::vector<std::string>{"MAIN"}));
 
-    char name[32];
-    setenv("USER", "no/name", 1);
-    UserScreensGetDefaultName(name, sizeof(name));
-    EXPECT_STREQ(name, "Player");
-    unsetenv("USER");
 }
 
 TEST_F(GameFrameTest, ALoadResetsBadBatteryFieldsCountsAndShowsAboutOnce)
@@ -265,8 +274,7 @@ TEST_F(GameFrameTest, ALoadResetsBadBatteryFieldsCountsAndShowsAboutOnce)
 
     game->GetUser()->Unload();
     ResolutionGetSettings()->AboutOnce = 1;
-    game->PostDeviceInitCB();
-    game->Tick();
+    StartAndLoadPlayer();
     EXPECT_EQ(screens->started, (std::vector<std::string>{"MAIN", "ABOT"}));
     EXPECT_EQ(ResolutionGetSettings()->AboutOnce, 2);
     EXPECT_EQ(Options()->LoadCount, 1u); // a new player in memory
@@ -524,10 +532,12 @@ TEST_F(GameFrameTest, TheMenuPictureIsDrawnInTheMenusAndTheSceneAtTheTable)
     SetupModules();
     ASSERT_EQ(game->CreateGraphics(), 1) << EngLogErrorRecords();
     EngPictureSetTextureFileOverwriteCB(nullptr);
-    UsersControlShutdown();
+    ModulesShutdown();
     ASSERT_TRUE(game->IsMenuPictureOn());
     game->GetMWin()->Startup();
+    EXPECT_TRUE(game->IsMenuPictureOn()) << "after startup";
     screens->SetupAllScreens();
+    EXPECT_TRUE(game->IsMenuPictureOn()) << "after setup";
     PlatNullRenderRecord* record = PlatNullRenderGetRecord();
     // The picture's texture as the back-end knows it.
     _EngPictureTexture* picture_texture = game->GetMenuPicture()->GetTexture(0);
@@ -559,7 +569,7 @@ TEST_F(GameFrameTest, TheMenuPictureIsDrawnInTheMenusAndTheSceneAtTheTable)
         bool picture = false;
         for (size_t i = drawn; i < record->drawn_textures.size(); i++)
             if (record->drawn_textures[i] == baize) picture = true;
-        EXPECT_EQ(picture, c.picture) << c.name;
+        EXPECT_EQ(picture, c.picture) << c.name << " on " << (int)game->IsMenuPictureOn() << " clears " << record->clears - clears << " log " << EngLogErrorRecords() << " drawn " << record->drawn_textures.size() - drawn << " scr " << game->GetMWin()->GetCurrentScreen();
         EXPECT_EQ(record->clears > clears, !c.picture) << c.name;
     }
 }

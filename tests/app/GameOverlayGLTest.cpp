@@ -76,9 +76,9 @@ TEST(GameOverlayGLTest, TheMenuButtonGameTimeAndClockShowOverTheTable)
     DebugResetForTests();
     EngMainResetForTests();
     UseOpenGLRenderer();
-    _UsersControlSettings settings{};
+    _ModulesSettings settings{};
     settings.TitleGraphicKind = 2;
-    UsersControlSetup(&settings, Program_GetModulesItemFilenameCB);
+    ModulesSetup(&settings, Program_GetModulesItemFilenameCB);
     GameMiscSetTimeOfDaySourceForTests(FivePastOne);
     std::vector<unsigned char> bare, dressed;
     {
@@ -130,7 +130,7 @@ TEST(GameOverlayGLTest, TheMenuButtonGameTimeAndClockShowOverTheTable)
     }
     GameMiscSetTimeOfDaySourceForTests(nullptr);
     EngPictureSetTextureFileOverwriteCB(nullptr);
-    UsersControlShutdown();
+    ModulesShutdown();
     PlatRenderSetKind(PLAT_RENDER_NULL);
     EngMainResetForTests();
     eng_frame_time = 0.0f;

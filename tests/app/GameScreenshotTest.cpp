@@ -33,9 +33,9 @@ namespace
 // that replace the pictures' textures.
 void SetupModules()
 {
-    _UsersControlSettings settings{};
+    _ModulesSettings settings{};
     settings.TitleGraphicKind = 2;
-    UsersControlSetup(&settings, Program_GetModulesItemFilenameCB);
+    ModulesSetup(&settings, Program_GetModulesItemFilenameCB);
 }
 
 std::array<int, 3> At(const std::vector<unsigned char>& frame, int x, int y)
@@ -74,7 +74,7 @@ TEST(GameScreenshotTest, TheMenuPictureFillsTheFrameBehindTheMenus)
         EXPECT_FALSE(game.IsMenuPictureOn());
     }
     EngPictureSetTextureFileOverwriteCB(nullptr);
-    UsersControlShutdown();
+    ModulesShutdown();
     PlatRenderSetKind(PLAT_RENDER_NULL);
     EngMainResetForTests();
     if (__lsan_enable) __lsan_enable();

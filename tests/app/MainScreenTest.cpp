@@ -145,9 +145,12 @@ class MainMenuFixture : public ::testing::Test
   protected:
     void SetUp() override
     {
+        // A home of its own: the player made here stays out of other tests.
+        home = std::make_unique<TempProgramHome>();
+        ASSERT_FALSE(home->dir.empty());
+        FreshPrefFolder();
         ResetProgramModules();
         SetUpDisplaySettings();
-        setenv("USER", "Anna", 1);
         program = std::make_unique<Program>();
         std::string line = command_line;
         ASSERT_EQ(program->Init(nullptr, &line[0]), 1);
@@ -168,6 +171,8 @@ class MainMenuFixture : public ::testing::Test
         VariousSetOpenerForTests(nullptr);
         EngMainResetForTests();
         DebugResetForTests();
+        PrefFolderResetForTests();
+        home.reset();
     }
     void Frame() { RunFrames(*program, 1); }
     // A press as the toolkit reports it, then the frame after it.
@@ -187,6 +192,7 @@ class MainMenuFixture : public ::testing::Test
     }
 
     const char* command_line = "";
+    std::unique_ptr<TempProgramHome> home;
     std::unique_ptr<Program> program;
     Game* game = nullptr;
     MWin* mwin = nullptr;
@@ -403,11 +409,6 @@ class MainMenuSavedGameTest : public MainMenuFixture
   protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/main_saved_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home_dir = pattern;
-        home = std::make_unique<ProgramHome>(home_dir);
-        FreshPrefFolder();
         MainMenuFixture::SetUp();
         AnswerPlayerType(2);
         gen_class = game->GetGenClass();
@@ -420,9 +421,6 @@ class MainMenuSavedGameTest : public MainMenuFixture
     void TearDown() override
     {
         MainMenuFixture::TearDown();
-        PrefFolderResetForTests();
-        home.reset();
-        EXPECT_EQ(system(("rm -rf '" + home_dir + "'").c_str()), 0);
     }
     // A game of the given state saved as the file.
     void SaveAGame(EngInt32 state)
@@ -445,8 +443,7 @@ class MainMenuSavedGameTest : public MainMenuFixture
     }
     bool Exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
 
-    std::string home_dir, path;
-    std::unique_ptr<ProgramHome> home;
+    std::string path;
     GenClass* gen_class = nullptr;
 };
 } // namespace

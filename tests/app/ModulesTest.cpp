@@ -29,18 +29,18 @@ class ModulesTest : public ::testing::Test
     void SetUp() override
     {
         DebugResetForTests();
-        UsersControlShutdown();
+        ModulesShutdown();
     }
     void TearDown() override
     {
         EngPictureSetTextureFileOverwriteCB(nullptr);
-        UsersControlShutdown();
+        ModulesShutdown();
         DebugResetForTests();
     }
     static void SetupModules()
     {
-        _UsersControlSettings settings{};
-        ASSERT_TRUE(UsersControlSetup(&settings, Program_GetModulesItemFilenameCB));
+        _ModulesSettings settings{};
+        ASSERT_TRUE(ModulesSetup(&settings, Program_GetModulesItemFilenameCB));
     }
 };
 

@@ -1,7 +1,7 @@
 // The whole program's start with the login player's file, in a home of the
 // test's own: the first run creates the player and writes its file, the next
 // one loads it with its options and statistics, and a file that cannot be
-// read ends the start and stays as it was.
+// read leaves the start screen's choices and stays as it was.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -24,6 +24,7 @@
 #include "Program.h"
 #include "Stats.h"
 #include "ProgramStart.h"
+#include "UserScreens.h"
 #include "ProgramWindow.h"
 #include "UserClass.h"
 #include "UserInfo.h"
@@ -121,18 +122,20 @@ TEST_F(PlayerStartTest, TheFirstRunMakesThePlayerAndTheNextRunKeepsItsOptions)
     EXPECT_EQ(Read("Anna.usr").size(), 11244u);
 }
 
-TEST_F(PlayerStartTest, AFileThatCannotBeLoadedEndsTheStartAndIsKept)
+TEST_F(PlayerStartTest, AnUnreadableLastPlayerLeavesTheChoicesAndTheFileAsItIs)
 {
     const Bytes damaged(11227, 'x');
     std::ofstream(users + "/Anna.usr", std::ios::binary).write(damaged.data(), (std::streamsize)damaged.size());
     Start();
     EXPECT_FALSE(game->GetUser()->IsLoaded());
-    EXPECT_EQ(eng_main_program, nullptr);
-    EXPECT_EQ(PlatGetMessageBoxRecord()->count, 1);
-    EXPECT_NE(std::string(PlatGetMessageBoxRecord()->text).find("Anna"), std::string::npos);
-    // The frame is gone; the program object ends what is left.
-    program->ShutdownCB();
-    program.reset();
+    ASSERT_NE(eng_main_program, nullptr);
+    EXPECT_EQ(game->GetMWin()->GetCurrentScreen(), USER_SCREEN_USERS);
+    UsersCC* start = UserScreensGetGroup()->GetUsersCC();
+    EXPECT_FALSE(start->GetButton(USERS_CONTINUE)->IsShown());
+    EXPECT_TRUE(start->GetButton(USERS_NEW)->IsShown());
+    EXPECT_TRUE(start->GetButton(USERS_MANAGE)->IsActive()) << "the player is listed";
+    EXPECT_EQ(PlatGetMessageBoxRecord()->count, 0);
+    Stop();
     EXPECT_EQ(Read("Anna.usr"), damaged);
 }
 } // namespace

@@ -76,8 +76,9 @@ TEST(ProgramHooksTest, TheFramesHooksReachTheProgramAndTheGameInOrder)
         // The game's own halves ran: graphics made, player screens next.
         EXPECT_EQ(game->GetScreenMode(), GAME_MODE_PLAYERS);
         EXPECT_TRUE(game->GetMenuButtonTexture()->IsCreated());
+        WaitForStartScreenLoad();
         EXPECT_EQ(program.TickCB(), 1);
-        // The players screen made its player on that tick and the menus followed.
+        // The start screen loaded the last player on that tick and the menus followed.
         EXPECT_EQ(game->GetScreenMode(), GAME_MODE_MENUS);
 
         program.slots.clear();
@@ -121,7 +122,7 @@ TEST(ProgramHooksTest, WithoutAGameTheHooksDoOnlyTheProgramsPart)
     DebugResetForTests();
 }
 
-TEST(ProgramHooksTest, AStartLoadsTheStandInPlayerAndShowsTheMainMenu)
+TEST(ProgramHooksTest, AStartLoadsTheLastPlayerAndShowsTheMainMenu)
 {
     ResetProgramModules();
     SetUpDisplaySettings();
@@ -135,6 +136,7 @@ TEST(ProgramHooksTest, AStartLoadsTheStandInPlayerAndShowsTheMainMenu)
         ASSERT_NE(game, nullptr);
         MWin* mwin = game->GetMWin();
         EXPECT_EQ(mwin->GetCurrentScreen(), USER_SCREEN_USERS);
+        WaitForStartScreenLoad();
         EXPECT_EQ(program.TickCB(), 1);
         program.RenderCB();
         EXPECT_TRUE(game->GetUser()->IsLoaded());
@@ -192,7 +194,9 @@ TEST(ProgramHooksTest, TheLoadingBarIsDrawnAtMostOnceADisplayRefreshAndAtItsEnd)
             ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
             _EngCreateWindowParms parms = WindowedParms(640, 480);
             ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+            WaitForStartScreenLoad();
             Clock clock;
+            clock.now = PlatClockNowSeconds();
             clock.step = c.step;
             const PlatClockSource source = {Clock::Now, Clock::Sleep, &clock};
             PlatClockSetSource(&source);

@@ -56,8 +56,8 @@ TEST(SplashGLTest, TheSplashAtFullBrightnessAndTheGaugeAtHalf)
     DebugResetForTests();
     EngMainResetForTests();
     UseOpenGLRenderer();
-    _UsersControlSettings settings{};
-    UsersControlSetup(&settings, Program_GetModulesItemFilenameCB);
+    _ModulesSettings settings{};
+    ModulesSetup(&settings, Program_GetModulesItemFilenameCB);
     SplashResetForTests();
     BatteryResetForTests();
     std::vector<unsigned char> splash, gauge;
@@ -92,7 +92,7 @@ TEST(SplashGLTest, TheSplashAtFullBrightnessAndTheGaugeAtHalf)
         BatteryDestroyGraphics();
     }
     EngPictureSetTextureFileOverwriteCB(nullptr);
-    UsersControlShutdown();
+    ModulesShutdown();
     SplashResetForTests();
     BatteryResetForTests();
     PlatRenderSetKind(PLAT_RENDER_NULL);

@@ -51,8 +51,8 @@ class SplashTest : public ::testing::Test
         EngMainResetForTests();
         PlatRenderSetKind(PLAT_RENDER_NULL);
         SplashResetForTests();
-        _UsersControlSettings settings{};
-        UsersControlSetup(&settings, Program_GetModulesItemFilenameCB);
+        _ModulesSettings settings{};
+        ModulesSetup(&settings, Program_GetModulesItemFilenameCB);
         program = new Program();
         _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(1, program->CreateMainWindowAndDevice("Splash", "TestClass", &parms));
@@ -65,7 +65,7 @@ class SplashTest : public ::testing::Test
         SplashResetForTests();
         delete program;
         EngPictureSetTextureFileOverwriteCB(nullptr);
-        UsersControlShutdown();
+        ModulesShutdown();
         EngMainResetForTests();
         DebugResetForTests();
     }

@@ -112,7 +112,7 @@ class TablePlayerTest : public ::testing::Test
         game = program->GetGame();
         ASSERT_NE(game, nullptr);
         mwin = game->GetMWin();
-        eng_main_time = 10.0;
+        StartOwnClockAt(10.0);
         Frames(2);
         ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
         SkipPlayerTypeQuestion(game);

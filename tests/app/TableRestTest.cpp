@@ -18,6 +18,7 @@
 #include "EngWindow.h"
 #include "Game.h"
 #include "GenClass.h"
+#include "MWin.h"
 #include "MainScreen.h"
 #include "PlatClock.h"
 #include "PlatRender.h"
@@ -53,7 +54,9 @@ class TableRestTest : public ::testing::Test
         ASSERT_EQ(program->CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
         game = program->GetGame();
         ASSERT_NE(game, nullptr);
-        Passes(2);
+        // The start screen loads the last player a moment after it opens.
+        for (int i = 0; i < 60 && game->GetMWin()->GetCurrentScreen() != GAME_MAIN_SCREEN_ID; i++) Passes(1);
+        ASSERT_EQ(game->GetMWin()->GetCurrentScreen(), GAME_MAIN_SCREEN_ID);
         SkipPlayerTypeQuestion(game);
         _UserOptions* options = game->GetUserOptions();
         options->GameSpeed = 90; // the fastest the game runs

@@ -136,6 +136,7 @@ class TableScreenshotTest : public ::testing::Test
         ASSERT_EQ(program->CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
         game = program->GetGame();
         ASSERT_NE(game, nullptr);
+        StartOwnClockAt(eng_main_time);
     }
     void TearDown() override
     {

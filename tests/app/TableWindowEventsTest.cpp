@@ -77,7 +77,7 @@ class TableWindowEventsTest : public ::testing::Test
         window = program->GetWindow();
         game = program->GetGame();
         ASSERT_NE(game, nullptr);
-        eng_main_time = 10.0;
+        StartOwnClockAt(10.0);
         Frames(2);
         ASSERT_EQ(game->GetMWin()->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
         game->GetUserOptions()->ExperienceAsked = 1;

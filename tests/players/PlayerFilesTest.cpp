@@ -52,7 +52,7 @@ class PlayerFilesTest : public ::testing::Test
     void TearDown() override
     {
         UserSetHooks(nullptr);
-        UsersControlShutdown();
+        ModulesShutdown();
         PrefFolderResetForTests();
         DebugResetForTests();
         EXPECT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
@@ -155,10 +155,10 @@ const char* NoItemFile(int) { return ""; }
 TEST_F(PlayerFilesTest, DeletingAndResettingTouchOnlyThePlayersOwnFiles)
 {
     DeletedCall call;
-    _UsersControlSettings settings{};
-    settings.UserDeletedCB = RecordDeleted;
-    settings.UserDeletedContext = &call;
-    ASSERT_TRUE(UsersControlSetup(&settings, NoItemFile));
+    _ModulesSettings settings{};
+    settings.PlayerDeletedCB = RecordDeleted;
+    settings.PlayerDeletedContext = &call;
+    ASSERT_TRUE(ModulesSetup(&settings, NoItemFile));
 
     LayDownAnna();
     ASSERT_TRUE(UserDeleteUser("Anna", 1));
