@@ -3,7 +3,7 @@
 # optimised build runs full screen on an X server of its own (Xvfb, 1280 x 800,
 # so OpenGL is Mesa's llvmpipe) in a fresh temporary home. It is played as a
 # player plays it, with clicks and keys sent by xdotool: PLAY in the start-up
-# dialog, the first-run question answered, New Game, Start, the cuts taken
+# dialog, a new player made on the start screens, the first-run question answered, New Game, Start, the cuts taken
 # with Enter, up to the dealt hand waiting for its discard. Then it waits 10 s
 # and prints the CPU share over 20 s; Escape takes it back to the main menu,
 # where the same is measured. The goals are 5 % at the table and 50 % at the
@@ -87,8 +87,12 @@ for _ in 1 2 3 4 5; do
     done
     [ -n "$log" ] && grep -q 'Frames drawn' "$log" && break
 done
-# The main menu, full screen, with the first-run question over it.
+# The start screen of a fresh install: Setup Player, then Continue on the
+# new-player screen, which offers the login name; then the main menu, full
+# screen, with the first-run question over it.
 wait_for_frames 3
+click 150 746          # Setup Player
+click 640 746 5        # Continue: the player is made
 click 466 425          # Beginner
 click 640 478          # the note on the speeds it set
 click 235 592 3        # New Game

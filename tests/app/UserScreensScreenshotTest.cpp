@@ -1,0 +1,91 @@
+// The start screen, the new-player screen and the country screen drawn by the whole program on the
+// OpenGL device (SDL's offscreen driver) and read back. Saved as PNG when
+// CRIBBAGE_SCREENSHOT_DIR is set.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "Country.h"
+#include "EngLogProbe.h"
+#include "EngMain.h"
+#include "Game.h"
+#include "MWin.h"
+#include "MWinButton.h"
+#include "PlatRender.h"
+#include "PrefFolder.h"
+#include "Program.h"
+#include "ProgramStart.h"
+#include "ProgramWindow.h"
+#include "ScreenFrame.h"
+#include "UserScreens.h"
+
+extern "C" void __lsan_enable() __attribute__((weak));
+
+TEST(UserScreensScreenshotTest, TheStartScreenThenTheNewPlayerScreenThenTheCountryScreen)
+{
+    TempProgramHome home("Bea");
+    ASSERT_FALSE(home.dir.empty());
+    FreshPrefFolder();
+    ResetProgramModules();
+    UseOpenGLRenderer();
+    ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+    // Anna played here before, without the always-load mark.
+    ResolutionSetLoadHookForTests([] {
+        LayDownPlayer("Anna", 0);
+        ResolutionSetStoredLastPlayerForTests("Anna");
+    });
+    Frame start_frame, new_frame, country_frame;
+    std::string continue_text;
+    EngUInt32 second_screen = 0, third_screen = 0;
+    {
+        Program program;
+        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
+        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+        Game* game = program.GetGame();
+        ASSERT_NE(game, nullptr);
+        MWin* mwin = game->GetMWin();
+        RunFrames(program, 60);
+        ASSERT_EQ(mwin->GetCurrentScreen(), USER_SCREEN_USERS) << EngLogErrorRecords();
+        UsersCC* start = UserScreensGetGroup()->GetUsersCC();
+        continue_text = start->GetButton(USERS_CONTINUE)->GetTextP();
+        start_frame = Grab("start_screen");
+        start->ButtonsCallback(start->GetButton(USERS_NEW), nullptr);
+        RunFrames(program, 40);
+        second_screen = mwin->GetCurrentScreen();
+        new_frame = Grab("new_player_screen");
+        UserNewCC* new_screen = UserScreensGetGroup()->GetUserNewCC();
+        new_screen->ButtonsCallback(new_screen->GetButton(USERNEW_COUNTRY), nullptr);
+        RunFrames(program, 40);
+        third_screen = mwin->GetCurrentScreen();
+        country_frame = Grab("country_screen");
+        EXPECT_EQ(EngLogErrorCount(), 0) << EngLogErrorRecords();
+        program.Shutdown();
+    }
+    PlatRenderSetKind(PLAT_RENDER_NULL);
+    EngMainResetForTests();
+    PrefFolderResetForTests();
+    if (__lsan_enable) __lsan_enable();
+
+    EXPECT_EQ(continue_text, "Continue Player: Anna");
+    // The start screen: the title, the splash between it and the box, the
+    // captions of Continue, Setup Player, Load Player and Exit Game, and the
+    // flag at Continue's right.
+    EXPECT_GT(Spread(start_frame, 170, 10, 300, 90), 100.0);
+    EXPECT_GT(Spread(start_frame, 220, 140, 200, 230), 100.0);
+    for (auto r : {std::array<int, 4>{250, 432, 120, 30}, {20, 432, 110, 30}, {20, 387, 110, 30},
+                   {510, 432, 110, 30}})
+        EXPECT_GT(Spread(start_frame, r[0], r[1], r[2], r[3]), 50.0) << r[0] << ", " << r[1];
+    EXPECT_GT(Spread(start_frame, 392, 434, 25, 27), 50.0) << "the flag";
+    // The new-player screen: the title, the name and the country with its flag.
+    ASSERT_EQ(second_screen, (EngUInt32)USER_SCREEN_NEW);
+    EXPECT_GT(Spread(new_frame, 170, 10, 300, 90), 100.0);
+    EXPECT_GT(Spread(new_frame, 90, 200, 113, 35), 50.0);
+    EXPECT_GT(Spread(new_frame, 210, 275, 220, 35), 50.0);
+    // The country screen: the list with a flag left of each visible row.
+    ASSERT_EQ(third_screen, (EngUInt32)COUNTRY_SCREEN_ID);
+    EXPECT_GT(Spread(country_frame, 200, 55, 200, 310), 100.0) << "the names";
+    EXPECT_GT(Spread(country_frame, 170, 55, 28, 310), 100.0) << "the flags";
+}
