@@ -87,11 +87,12 @@ for _ in 1 2 3 4 5; do
     done
     [ -n "$log" ] && grep -q 'Frames drawn' "$log" && break
 done
-# The start screen of a fresh install: Setup Player, then Continue on the
-# new-player screen, which offers the login name; then the main menu, full
+# The start screen of a fresh install: Setup Player, an offline player, then
+# Continue on the new-player screen, which offers the login name; then the main menu, full
 # screen, with the first-run question over it.
 wait_for_frames 3
 click 150 746          # Setup Player
+click 640 646          # an offline player, on the account choice
 click 640 746 5        # Continue: the player is made
 click 466 425          # Beginner
 click 640 478          # the note on the speeds it set

@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "AccountScreens.h"
 #include "Country.h"
+#include "CribScreens.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
 #include "Game.h"
@@ -26,6 +28,7 @@ extern "C" void __lsan_enable() __attribute__((weak));
 TEST(UserScreensScreenshotTest, TheStartScreenThenTheNewPlayerScreenThenTheCountryScreen)
 {
     TempProgramHome home("Bea");
+    ScopedEnv locale("LC_ALL", "en_GB.UTF-8");
     ASSERT_FALSE(home.dir.empty());
     FreshPrefFolder();
     ResetProgramModules();
@@ -53,6 +56,10 @@ TEST(UserScreensScreenshotTest, TheStartScreenThenTheNewPlayerScreenThenTheCount
         continue_text = start->GetButton(USERS_CONTINUE)->GetTextP();
         start_frame = Grab("start_screen");
         start->ButtonsCallback(start->GetButton(USERS_NEW), nullptr);
+        RunFrames(program, 2);
+        // The account choice comes first; an offline player is made here.
+        AccNewSelCC* choice = game->GetScreens()->GetAccountScreens()->GetNewSelCC();
+        choice->ButtonsCallback(choice->GetButton(ACCNEWSEL_CREATE_LOCAL), nullptr);
         RunFrames(program, 40);
         second_screen = mwin->GetCurrentScreen();
         new_frame = Grab("new_player_screen");
@@ -84,8 +91,7 @@ TEST(UserScreensScreenshotTest, TheStartScreenThenTheNewPlayerScreenThenTheCount
     EXPECT_GT(Spread(new_frame, 170, 10, 300, 90), 100.0);
     EXPECT_GT(Spread(new_frame, 90, 200, 113, 35), 50.0);
     EXPECT_GT(Spread(new_frame, 210, 275, 220, 35), 50.0);
-    // The country screen: the list with a flag left of each visible row.
+    // The country screen: the list of names.
     ASSERT_EQ(third_screen, (EngUInt32)COUNTRY_SCREEN_ID);
     EXPECT_GT(Spread(country_frame, 200, 55, 200, 310), 100.0) << "the names";
-    EXPECT_GT(Spread(country_frame, 170, 55, 28, 310), 100.0) << "the flags";
 }

@@ -11,7 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "AccountScreens.h"
 #include "Country.h"
+#include "CribScreens.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
 #include "Game.h"
@@ -71,6 +73,18 @@ class UserScreensTest : public ::testing::Test
         return last;
     }
     MWinButton* Button(int member) { return start->GetButton(member); }
+    // Setup Player on the start screen, then the offline player on the
+    // account choice that comes before the new-player screen.
+    void GoToNewPlayerScreen()
+    {
+        ASSERT_EQ(1, start->ButtonsCallback(Button(USERS_NEW), nullptr));
+        RunFrames(*program, 2);
+        ASSERT_EQ(mwin->GetCurrentScreen(), (EngUInt32)USER_SCREEN_ACCOUNT_SETUP);
+        AccNewSelCC* choice = game->GetScreens()->GetAccountScreens()->GetNewSelCC();
+        ASSERT_EQ(1, choice->ButtonsCallback(choice->GetButton(ACCNEWSEL_CREATE_LOCAL), nullptr));
+        RunFrames(*program, 2);
+        ASSERT_EQ(mwin->GetCurrentScreen(), (EngUInt32)USER_SCREEN_NEW);
+    }
     UserNewCC* NewScreen() { return UserScreensGetGroup()->GetUserNewCC(); }
     // The name popup answered with this text.
     void EnterName(const char* name)
@@ -106,9 +120,7 @@ TEST_F(UserScreensTest, AFreshInstallMakesItsPlayerAndTheNextStartOffersToContin
     EXPECT_TRUE(Button(USERS_NEW)->IsShown());
     EXPECT_TRUE(Button(USERS_EXIT)->IsShown());
 
-    ASSERT_EQ(1, start->ButtonsCallback(Button(USERS_NEW), nullptr));
-    RunFrames(*program, 2);
-    ASSERT_EQ(mwin->GetCurrentScreen(), USER_SCREEN_NEW);
+    GoToNewPlayerScreen();
     UserNewCC* screen = NewScreen();
     // The country comes from the locale.
     EXPECT_STREQ("Germany", screen->GetButton(USERNEW_COUNTRY)->GetTextP());
@@ -170,9 +182,7 @@ TEST_F(UserScreensTest, TheNewPlayerScreenRefusesBadAndTakenNames)
 {
     LayDownPlayer("Anna", 0);
     Start("");
-    start->ButtonsCallback(Button(USERS_NEW), nullptr);
-    RunFrames(*program, 2);
-    ASSERT_EQ(mwin->GetCurrentScreen(), USER_SCREEN_NEW);
+    GoToNewPlayerScreen();
     if (mwin->IsPopupOn()) mwin->PopupTurnOff();
     UserNewCC* screen = NewScreen();
 
