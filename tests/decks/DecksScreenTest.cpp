@@ -81,8 +81,16 @@ class DecksScreenTest : public ::testing::Test
         ASSERT_NE(decks, nullptr);
         editor = std::make_unique<NoteScreen>(&k_note_def, game->GetScreens());
         publish = std::make_unique<NoteScreen>(&k_note_def, game->GetScreens());
-        game->GetScreens()->AddScreen(DECKGEN_SCREEN_ID, editor.get());
-        game->GetScreens()->AddScreen(PUBLISH_SCREEN_ID, publish.get());
+        // The program registers an editor of its own: the notes stand in for
+        // it and for the publish screen, so the test sees which one started.
+        EngScreens* registry = game->GetScreens()->GetRegistry();
+        for (EngUInt32 id : {(EngUInt32)DECKGEN_SCREEN_ID, (EngUInt32)PUBLISH_SCREEN_ID})
+        {
+            int index = -1;
+            if (registry->GetScreenFromID(id, &index)) registry->RemoveScreen(index);
+        }
+        ASSERT_TRUE(game->GetScreens()->AddScreen(DECKGEN_SCREEN_ID, editor.get()));
+        ASSERT_TRUE(game->GetScreens()->AddScreen(PUBLISH_SCREEN_ID, publish.get()));
     }
     void TearDown() override
     {
