@@ -371,7 +371,7 @@ bool Account_RegisterNewUser(int type, const char* user_name, const char* passwo
     {
         // The picture is a courtesy: the account stands without it.
         if (type != ACCOUNT_TYPE_OWN)
-            Account_UpdateAvatarIfNeeded(type, user_name, type == ACCOUNT_TYPE_FACEBOOK ? social_id : nullptr,
+            Account_UpdateAvatarIfNeeded(type, user_name, social_id,
                                          type == ACCOUNT_TYPE_GOOGLE ? picture_source : nullptr, mwin, show_popups);
         return true;
     }

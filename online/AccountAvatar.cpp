@@ -44,9 +44,17 @@ void Account_SetPictureFetchers(const AccountPictureFetchers* fetchers)
 
 const AccountPictureFetchers* Account_GetPictureFetchers() { return &g_fetchers; }
 
-bool Account_UploadAvatarToServer(const char* user_name, const char* picture_path)
+const char* Account_GetAvatarCredential(const _AccountDetails* details)
 {
-    if (!user_name || !user_name[0] || !picture_path || !picture_path[0])
+    if (!details) return nullptr;
+    if (details->AccountType == ACCOUNT_TYPE_OWN) return details->PasswordHash[0] ? details->PasswordHash : nullptr;
+    return details->SocialId[0] ? details->SocialId : nullptr;
+}
+
+bool Account_UploadAvatarToServer(const char* user_name, const char* credential, const char* picture_path)
+{
+    if (!user_name || !user_name[0] || !credential || !credential[0] || strstr(credential, "_#_") || !picture_path ||
+        !picture_path[0])
     {
         DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
         return false;
@@ -85,7 +93,9 @@ bool Account_UploadAvatarToServer(const char* user_name, const char* picture_pat
     }
     std::string packet = "UN:";
     packet += user_name;
-    packet += "_^_" + extension + "_#_";
+    packet += "_^_" + extension + "_~_";
+    packet += credential;
+    packet += "_#_";
     packet.append(picture.data(), picture.size());
     const char* key = OnlineSettingsGetKey(ONLINE_KEY_AVATAR);
     EngUInt32 packed_size = 0;
@@ -135,7 +145,7 @@ bool Account_DownloadAvatarToFile(const char* avatar_file_name, const char* dest
                                        k_timeout_seconds, nullptr);
 }
 
-bool Account_UpdateAvatarIfNeeded(int type, const char* user_name, const char* facebook_id,
+bool Account_UpdateAvatarIfNeeded(int type, const char* user_name, const char* social_id,
                                   const char* google_picture, MWin* mwin, char show_popups)
 {
     if (type != 2 && type != 3)
@@ -143,7 +153,7 @@ bool Account_UpdateAvatarIfNeeded(int type, const char* user_name, const char* f
         DebugError(ENG_FN, "Bad account type %d.", type);
         return false;
     }
-    if (!user_name || !user_name[0] || (type == 2 && (!facebook_id || !facebook_id[0])) ||
+    if (!user_name || !user_name[0] || !social_id || !social_id[0] ||
         (type == 3 && (!google_picture || !google_picture[0])))
     {
         DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
@@ -162,11 +172,11 @@ bool Account_UpdateAvatarIfNeeded(int type, const char* user_name, const char* f
     if (!main_path) return false;
     const std::string path = main_path;
     if (show) mwin->PopupShowNow(nullptr, "Getting info...");
-    const bool fetched = type == 2 ? g_fetchers.facebook && g_fetchers.facebook(facebook_id, 256, 256, path.c_str())
+    const bool fetched = type == 2 ? g_fetchers.facebook && g_fetchers.facebook(social_id, 256, 256, path.c_str())
                                    : g_fetchers.google && g_fetchers.google(google_picture, path.c_str(), 256);
     if (!fetched) return false;
     if (show) mwin->PopupShowNow(nullptr, "Updating info...");
-    const bool uploaded = Account_UploadAvatarToServer(user_name, path.c_str());
+    const bool uploaded = Account_UploadAvatarToServer(user_name, social_id, path.c_str());
     EngFileDelete(path.c_str(), 0);
     return uploaded;
 }

@@ -23,6 +23,7 @@
 #include "EngEncryption.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
+#include "EngMemory.h"
 #include "Game.h"
 #include "MWin.h"
 #include "MWinButton.h"
@@ -261,6 +262,13 @@ class AccountSignInTest : public AccountScreensTest
         EXPECT_EQ(system(("rm -rf '" + web_folder + "'").c_str()), 0);
         AccountScreensTest::TearDown();
     }
+    bool UploadAsBen(const std::string& photo)
+    {
+        char* hash = Account_GetPasswordHashFromPassword("p4ssword");
+        const bool ok = Account_UploadAvatarToServer("Ben", hash, photo.c_str());
+        EngFree(hash, 0, ENG_FN);
+        return ok;
+    }
     std::string web_folder;
     ToolServer server;
     std::unique_ptr<ScopedEnv> site;
@@ -278,7 +286,7 @@ TEST_F(AccountSignInTest, SigningInLoadsThePlayerWithItsAccountAndItsAvatar)
                                      0,   0,   255, 255, 255, 255, 0, 0};
         std::ofstream(photo, std::ios::binary).write((const char*)bmp, sizeof(bmp));
     }
-    ASSERT_TRUE(Account_UploadAvatarToServer("Ben", photo.c_str()));
+    ASSERT_TRUE(UploadAsBen(photo));
     char extension[ACCOUNT_AVATAR_EXTENSION_SIZE] = "";
     ASSERT_TRUE(Account_GetUserInfoFromServer("Ben", nullptr, nullptr, nullptr, extension));
     EXPECT_STREQ(extension, "png");
@@ -313,7 +321,7 @@ TEST_F(AccountSignInTest, AFailedPlayerSetUpStillRemovesThePicture)
 {
     const std::string photo = home + "/photo.txt";
     std::ofstream(photo) << "not a picture";
-    ASSERT_TRUE(Account_UploadAvatarToServer("Ben", photo.c_str()));
+    ASSERT_TRUE(UploadAsBen(photo));
     // A player of the account's name exists, and the sign-in is for another one.
     UserClass maker(nullptr, "Cribbage", 0, 2);
     ASSERT_TRUE(maker.CreateNewUser("Ben", "FR", 0));

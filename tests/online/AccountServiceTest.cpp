@@ -23,10 +23,12 @@
 #include "EngDebug.h"
 #include "EngMemory.h"
 #include "EngWindow.h"
+#include "EngZlib.h"
 #include "MWin.h"
 #include "MWinButton.h"
 #include "MWinDesktop.h"
 #include "MWinWindow.h"
+#include "OnlineSettings.h"
 #include "ScopedEnv.h"
 #include "ToolServer.h"
 #include "WebServiceCodec.h"
@@ -281,7 +283,9 @@ TEST_F(AccountServiceTest, AnAvatarGoesUpAndComesBackWhole)
     const std::string notes = folder + "-notes.txt";
     const std::string text = std::string("not a picture\n") + std::string(3000, 'x');
     std::ofstream(notes, std::ios::binary) << text;
-    ASSERT_TRUE(Account_UploadAvatarToServer("Ben", notes.c_str()));
+    char* hash = Account_GetPasswordHashFromPassword("p4ssword");
+    char* other_hash = Account_GetPasswordHashFromPassword("p4ssw0rd");
+    ASSERT_TRUE(Account_UploadAvatarToServer("Ben", hash, notes.c_str()));
     char extension[ACCOUNT_AVATAR_EXTENSION_SIZE] = "";
     ASSERT_TRUE(Account_GetUserInfoFromServer("Ben", nullptr, nullptr, nullptr, extension));
     EXPECT_STREQ(extension, "txt");
@@ -290,7 +294,38 @@ TEST_F(AccountServiceTest, AnAvatarGoesUpAndComesBackWhole)
     EXPECT_EQ(ReadFile(back), text);
     // Nobody's avatar, and no account to upload for.
     EXPECT_FALSE(Account_DownloadAvatarToFile("Nobody.png", back.c_str()));
-    EXPECT_FALSE(Account_UploadAvatarToServer("Nobody", notes.c_str()));
+    EXPECT_FALSE(Account_UploadAvatarToServer("Nobody", hash, notes.c_str()));
+
+    // Only the account's own credential replaces its picture: a wrong
+    // password, another account's social identifier or a credential made to
+    // look like the packet's end leave the stored picture as it was.
+    const std::string intruder = folder + "-intruder.bin";
+    std::ofstream(intruder, std::ios::binary) << "replaced";
+    const char* credentials[] = {other_hash, "F_1234", "x_#_y", ""};
+    for (const char* credential : credentials)
+        EXPECT_FALSE(Account_UploadAvatarToServer("Ben", credential, intruder.c_str())) << credential;
+    ASSERT_TRUE(Account_GetUserInfoFromServer("Ben", nullptr, nullptr, nullptr, extension));
+    EXPECT_STREQ(extension, "txt");
+    ASSERT_TRUE(Account_DownloadAvatarToFile("Ben.txt", back.c_str()));
+    EXPECT_EQ(ReadFile(back), text);
+    // A hand-made packet without any credential, as an older client sent it.
+    {
+        std::string packet = "UN:Ben_^_bin_#_replaced";
+        EngUInt32 packed_size = 0;
+        void* packed = EngZlibEncryptAndCompressData(OnlineSettingsGetKey(ONLINE_KEY_AVATAR), packet.data(),
+                                                     (EngUInt32)packet.size(), &packed_size, 0);
+        ASSERT_NE(packed, nullptr);
+        httplib::Client client("127.0.0.1", server.Port());
+        auto answer = client.Post("/cgi-bin/network/UploadAvatarIG.cgi", (const char*)packed, packed_size, "text/xml");
+        EngFree(packed, 0, ENG_FN);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->body.substr(0, 1), "N");
+    }
+    ASSERT_TRUE(Account_GetUserInfoFromServer("Ben", nullptr, nullptr, nullptr, extension));
+    EXPECT_STREQ(extension, "txt");
+    EngFree(hash, 0, ENG_FN);
+    EngFree(other_hash, 0, ENG_FN);
+    unlink(intruder.c_str());
     unlink(notes.c_str());
     unlink(back.c_str());
 }

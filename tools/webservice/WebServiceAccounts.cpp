@@ -35,6 +35,7 @@ struct Context
 // An avatar's file name: a user name, a dot and an extension of 1 to 4
 // letters or digits.
 bool ValidAvatarName(const std::string& name);
+bool Authentic(const nlohmann::json& user, const std::string& credential);
 
 std::string KeySetting(const char* name, const char* fallback)
 {
@@ -228,14 +229,7 @@ std::string Login(const Context& context, const httplib::Request& request)
     if (action == "2")
     {
         if (!user.contains("hash")) return "Y " + std::to_string(status) + " ";
-        std::string digest;
-        if (!request.has_param("ph") || !Digest(request.get_param_value("ph"), &digest)) return "X PWBD";
-        const std::string salt_hex = user.value("salt", "");
-        std::string salt;
-        for (size_t i = 0; i + 1 < salt_hex.size(); i += 2)
-            salt += (char)strtol(salt_hex.substr(i, 2).c_str(), nullptr, 16);
-        const std::string stretched = Stretch(digest, salt, user.value("iterations", k_hash_iterations));
-        if (stretched.empty() || !SameText(stretched, user.value("hash", ""))) return "X PWBD";
+        if (!request.has_param("ph") || !Authentic(user, request.get_param_value("ph"))) return "X PWBD";
         return "Y " + std::to_string(status);
     }
     if (action == "3" || (action == "6" && status == 0))
@@ -441,22 +435,46 @@ bool ValidAvatarName(const std::string& name)
     return dot != std::string::npos && ValidUserName(name.substr(0, dot)) && ValidExtension(name.substr(dot + 1));
 }
 
-// "UN:" name "_^_" extension "_#_" and the picture's bytes.
+// Whether a credential sent with a request is the account's own: the digest
+// inside the password hash for an own account, the social identifier for a
+// social one.
+bool Authentic(const json& user, const std::string& credential)
+{
+    if (user.contains("hash"))
+    {
+        std::string digest, salt;
+        if (!Digest(credential, &digest)) return false;
+        const std::string salt_hex = user.value("salt", "");
+        for (size_t i = 0; i + 1 < salt_hex.size(); i += 2)
+            salt += (char)strtol(salt_hex.substr(i, 2).c_str(), nullptr, 16);
+        const std::string stretched = Stretch(digest, salt, user.value("iterations", k_hash_iterations));
+        return !stretched.empty() && SameText(stretched, user.value("hash", ""));
+    }
+    const std::string social_id = user.value("social_id", "");
+    return !social_id.empty() && SameText(social_id, credential);
+}
+
+// "UN:" name "_^_" extension "_~_" credential "_#_" and the picture's bytes.
+// Only the account's owner may replace its picture.
 std::string StoreAvatar(const Context& context, const std::string& packet)
 {
     const size_t name_end = packet.find("_^_");
-    const size_t extension_end = name_end == std::string::npos ? name_end : packet.find("_#_", name_end + 3);
-    if (packet.compare(0, 3, "UN:") != 0 || extension_end == std::string::npos) return "N";
+    const size_t extension_end = name_end == std::string::npos ? name_end : packet.find("_~_", name_end + 3);
+    const size_t credential_end = extension_end == std::string::npos ? extension_end
+                                                                      : packet.find("_#_", extension_end + 3);
+    if (packet.compare(0, 3, "UN:") != 0 || credential_end == std::string::npos) return "N";
     const std::string name = packet.substr(3, name_end - 3);
     const std::string extension = Lower(packet.substr(name_end + 3, extension_end - name_end - 3));
-    const std::string picture = packet.substr(extension_end + 3);
-    if (!ValidUserName(name) || !ValidExtension(extension) || picture.empty()) return "N";
+    const std::string credential = packet.substr(extension_end + 3, credential_end - extension_end - 3);
+    const std::string picture = packet.substr(credential_end + 3);
+    if (!ValidUserName(name) || !ValidExtension(extension) || credential.empty() || picture.empty()) return "N";
     std::lock_guard<std::mutex> guard(context.data->Lock());
     json document;
     if (!context.data->Read("users.json", &document) || !document["users"].is_object()) return "X NODB";
     const std::string key = FindUser(document["users"], name);
     if (key.empty()) return "X UNUN";
     json& user = document["users"][key];
+    if (!Authentic(user, credential)) return "X PWBD";
     const std::string folder = context.data->Folder() + "/avatars";
     mkdir(folder.c_str(), 0700);
     if (!WebServiceWriteFile(folder + "/" + user.value("un", "") + "." + extension, picture)) return "X NODB";
