@@ -354,6 +354,9 @@ class MpPreGameControl
     bool IsRated() const { return rated != 0; }
     bool IsLanGame() const { return lanGame != 0; }
     int GetStartState() const { return startState; }
+    // The host's own START_GAME_C moves it on at once, so tests put it in a
+    // state that only a lost self-delivery leaves it in.
+    void SetStartStateForTests(EngUInt8 state) { startState = state; }
     int GetPreGameState() const { return preGameState; }
     bool IsWaitingForInitialMsg() const { return session.waitingForInitialMsg != 0; }
     const MpBasePeerID& GetOwnPeerID() const { return ownPeerID; }
@@ -396,6 +399,20 @@ class MpPreGameControl
     bool IsLeaveRequestActive() const { return session.leaveRequest.active != 0; }
     bool ProcessGameEnded(int player, char fromMessage);
     bool MessagesCheckIfInternetAccessAvailable();
+
+    // Suspended programs. Mode 0: the local program's own change, announced;
+    // 1: a GAME_SUSPENDED_C told so; 2: a message showed the program is back,
+    // announced. With wait set the program ticks up to 2 s afterwards.
+    bool GameWasSuspended(int player, int suspended, int mode, char wait, void (*pump)(void*) = nullptr,
+                          void* pumpContext = nullptr);
+    bool LocalPlayerSuspendedOrResumed(char suspended, char wait, void (*pump)(void*) = nullptr,
+                                       void* pumpContext = nullptr);
+    // Under the caller's lock.
+    void ClearPlayerSuspendedFlagIfSet(int player);
+    bool IsPlayerSuspended(int player) const
+    {
+        return player >= 0 && player < MPPG_MAX_PLAYERS && session.suspended[player] != 0;
+    }
 
     // Connections lost and found.
     void MessagesLocalPlayerWasDisconnected(char flag);
@@ -490,7 +507,6 @@ class MpPreGameControl
     bool PreStartSteps();
     void RequestScreenButtonsUpdate() { buttonsUpdatePending = 1; }
     // Handlers of the rules and the connection watch that the dispatchers call.
-    bool GameWasSuspended(int player, int suspended, int mode, char wait);
     bool ProcessInGameMessage(const void* data, EngUInt32 size);
     bool AnswerPing(int player);
     double ReconnectLimit();
@@ -498,6 +514,10 @@ class MpPreGameControl
     void StartSteps();
     bool SendSystemLine(const char* text, int excluded = MPPG_ALL_PLAYERS);
     bool SessionStillThere(unsigned serial);
+    // Ticks the session and the pump for up to the given time while some
+    // other player is still in; stops at once when the session ends.
+    void WaitTicking(double seconds, void (*pump)(void*), void* pumpContext);
+    void ResumeImplicitly(int sender);
     unsigned exitSerial;
     static void ChatSendTextCB(const char* playerName, const char* text, void* context);
 

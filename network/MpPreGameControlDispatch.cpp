@@ -544,7 +544,7 @@ bool MpPreGameControl::IncomingMessageForClient(const MpBasePeerID* sender, int 
         return AnswerPing((EngInt8)b[0]);
     case GAME_SUSPENDED_C:
         Note("Client> Got game suspended message [p:%d, s:%d].", (int)(EngInt8)b[0], (int)b[1]);
-        return GameWasSuspended((EngInt8)b[0], b[1], 1, 0);
+        return GameWasSuspended((EngInt8)b[0], b[1], 1, 0, nullptr, nullptr);
     case GAME_END_REQUEST_C:
         return GameEndRequest((EngInt8)b[0], (EngInt8)b[1], b[2]);
     case GAME_ENDED_C:
@@ -1011,8 +1011,25 @@ void MpPreGameControl::OnTickCB()
         session.gameEndedState = 0;
         return;
     }
-    if (session.waitingForInitialMsg || session.anySuspended) return;
-    if (!hosting && session.playerLeft[0]) return;
+    if (session.waitingForInitialMsg) return;
+    if (session.anySuspended)
+    {
+        if (now >= logThrottles[1])
+        {
+            logThrottles[1] = now + 3.0;
+            DebugNote("%s: OnTickCB() > A player has suspended.", GameName());
+        }
+        return;
+    }
+    if (!hosting && session.playerLeft[0])
+    {
+        if (now >= logThrottles[2])
+        {
+            logThrottles[2] = now + 3.0;
+            DebugNote("%s: OnTickCB() > Host has left.", GameName());
+        }
+        return;
+    }
     if (startState == 2)
     {
         StartGame();
@@ -1117,18 +1134,3 @@ bool MpPreGameControl::PreStartSteps()
     }
     return true;
 }
-
-// ---------------------------------------------------------------------------
-// Handlers of the rules and the connection watch, so far only noted.
-
-bool MpPreGameControl::GameWasSuspended(int player, int suspended, int mode, char wait)
-{
-    Note("MPPG> Player %d suspended: %d (m:%d, w:%d).", player, suspended, mode, (int)wait);
-    return true;
-}
-
-
-
-
-
-

@@ -187,7 +187,7 @@ bool MpPreGameControl::PlayerLeft(int player, int reason, char fromMessage, int 
         if (!Lock()) return false;
         session.playerLeft[player] = 1;
         session.playerLeftReason[player] = reason;
-        session.suspended[player] = 0;
+        ClearPlayerSuspendedFlagIfSet(player);
         Unlock();
         if (player == localPlayerNum)
         {
@@ -231,12 +231,18 @@ bool MpPreGameControl::PlayerLeft(int player, int reason, char fromMessage, int 
         if (player == localPlayerNum) waitSeconds = 2.0;
     }
 
-    // The wait gives the messages time to leave. The ticks inside it may end
-    // the session (the disconnected-from-game callback exits it) or delete
-    // it: then the wait stops at once.
+    WaitTicking(waitSeconds, pump, pumpContext);
+    return true;
+}
+
+// The wait gives the messages time to leave. The ticks inside it may end the
+// session (the disconnected-from-game callback exits it) or delete it: then
+// the wait stops at once.
+void MpPreGameControl::WaitTicking(double seconds, void (*pump)(void*), void* pumpContext)
+{
     unsigned serial = exitSerial;
-    double end = PlatClockNowSeconds() + waitSeconds;
-    while (waitSeconds > 0 && PlatClockNowSeconds() < end)
+    double end = PlatClockNowSeconds() + seconds;
+    while (seconds > 0 && PlatClockNowSeconds() < end)
     {
         if (!SessionStillThere(serial) || !AreOtherPlayersStillIn()) break;
         OnTickCB();
@@ -245,7 +251,95 @@ bool MpPreGameControl::PlayerLeft(int player, int reason, char fromMessage, int 
         if (!SessionStillThere(serial)) break;
         PlatClockSleepMs(10);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Suspended programs.
+
+void MpPreGameControl::ClearPlayerSuspendedFlagIfSet(int player)
+{
+    if (player < 0 || player >= MPPG_MAX_PLAYERS)
+    {
+        DebugError(ENG_FN, "Bad pnum %d [%d]", player, (int)numPlayers);
+        return;
+    }
+    session.suspended[player] = 0;
+    session.suspendedSince[player] = 0;
+    session.anySuspended = 0;
+    for (int i = 0; i < MPPG_MAX_PLAYERS; i++)
+        if (session.suspended[i]) session.anySuspended = 1;
+}
+
+bool MpPreGameControl::GameWasSuspended(int player, int suspended, int mode, char wait, void (*pump)(void*),
+                                        void* pumpContext)
+{
+    if (!IsSetup()) return false;
+    if (player < 0 || player >= MPPG_MAX_PLAYERS)
+    {
+        DebugError(ENG_FN, "Bad pnum %d.", player);
+        return false;
+    }
+    EngUInt8 value = suspended ? 1 : 0;
+    if (session.suspended[player] == value)
+    {
+        Note("MPPG> Ignoring game suspended (p:%d, s:%d, im:%d) as have already.", player, (int)value, mode);
+        return true;
+    }
+    Note("MPPG> Player suspended (p:%d, s:%d, m:%d).", player, (int)value, mode);
+    if (!Lock()) return false;
+    if (value)
+    {
+        session.suspended[player] = 1;
+        session.suspendedSince[player] = Now();
+        session.anySuspended = 1;
+    }
+    else
+        ClearPlayerSuspendedFlagIfSet(player);
+    Unlock();
+    RequestScreenButtonsUpdate();
+    if (mode == 1) return true;
+
+    Note("MPPG> Sending game was suspended (p:%d, s:%d) message (hosting:%d).", player, (int)value, (int)hosting);
+    EngUInt8 message[2] = {(EngUInt8)player, value};
+    if (!hosting)
+    {
+        if (!MessagesSendMessageToServer(GAME_SUSPENDED_S, message, 2, 0))
+        {
+            DebugError(ENG_FN, "Client could not send suspended message to server. Doing suspend locally.");
+            IncomingMessage(&ownPeerID, 0, serverPlayerNum, GAME_SUSPENDED_C, message, 2, 0);
+        }
+    }
+    else
+        MessagesSendMessageFromServerToOtherPlayers(player, GAME_SUSPENDED_C, message, 2);
+    if (wait) WaitTicking(2.0, pump, pumpContext);
     return true;
+}
+
+bool MpPreGameControl::LocalPlayerSuspendedOrResumed(char suspended, char wait, void (*pump)(void*),
+                                                     void* pumpContext)
+{
+    if (localPlayerNum < 0) return false;
+    if (suspended)
+    {
+        Note("MPPG> Local player suspended");
+        return GameWasSuspended(localPlayerNum, 1, 0, wait, pump, pumpContext);
+    }
+    // While others are in, the first message from them announces the return.
+    if (AreOtherPlayersStillIn())
+    {
+        Note("MPPG> Ignoring local player resumed");
+        return true;
+    }
+    Note("MPPG> Local player resumed");
+    return GameWasSuspended(localPlayerNum, 0, 0, wait, pump, pumpContext);
+}
+
+// A message from a program shows that it, and this program, are awake.
+void MpPreGameControl::ResumeImplicitly(int sender)
+{
+    if (sender >= 0 && sender < MPPG_MAX_PLAYERS && session.suspended[sender]) GameWasSuspended(sender, 0, 2, 0);
+    if (localPlayerNum >= 0 && localPlayerNum != sender && session.suspended[localPlayerNum])
+        GameWasSuspended(localPlayerNum, 0, 2, 0);
 }
 
 bool MpPreGameControl::LocalPlayerLeft(int reason, int wait, void (*pump)(void*), void* pumpContext)

@@ -198,7 +198,7 @@ void MpPreGameControl::MessagesCheckConnections()
                     {
                         session.playerLeft[host] = 1;
                         session.playerLeftReason[host] = MPPG_LEFT_CONNECTION_LOST;
-                        session.suspended[host] = 0;
+                        ClearPlayerSuspendedFlagIfSet(host);
                     }
                     Unlock();
                 }
@@ -291,6 +291,7 @@ void MpPreGameControl::MessagesServerGotAValidMessageFromClient(int player)
         Note("MPPG> Server got a valid message to reseting last player left flag.");
         session.lastPlayerLeft = -1;
     }
+    if (session.anySuspended) ResumeImplicitly(player);
 }
 
 void MpPreGameControl::MessagesClientGotAValidMessageFromServer()
@@ -305,6 +306,7 @@ void MpPreGameControl::MessagesClientGotAValidMessageFromServer()
         Note("MPPG> Client got a valid message to reseting last player left flag.");
         session.lastPlayerLeft = -1;
     }
+    if (session.anySuspended && !hosting) ResumeImplicitly(serverPlayerNum);
 }
 
 bool MpPreGameControl::AnswerPing(int player)
@@ -434,7 +436,7 @@ void MpPreGameControl::MessagesAPlayerHasBeenDisconnected(int player, const MpBa
     session.lastHeard[player] = 0;
     session.nextPing[player] = now + MPPG_PING_DISCONNECTED;
     session.reconnectedAt[player] = 0;
-    session.suspended[player] = 0;
+    ClearPlayerSuspendedFlagIfSet(player);
     Unlock();
     if (playerDetails[player].name[0])
     {
@@ -464,7 +466,7 @@ void MpPreGameControl::MessasgesPlayerHasBeenReconnected(int player)
     session.anyPlayerDisconnected = 0;
     for (int p = 0; p < numPlayers; p++)
         if (!session.playerLeft[p] && session.disconnectedSince[p] > 0) session.anyPlayerDisconnected = 1;
-    session.suspended[player] = 0;
+    ClearPlayerSuspendedFlagIfSet(player);
     if (player == serverPlayerNum)
     {
         session.localDisconnected = 0;

@@ -1331,3 +1331,66 @@ TEST_F(MpPreGameControlTest, ChatLinesAreCheckedAndARepeatedSystemLineShowsOnce)
         if (std::string(DebugGetMessage(i)).find("OnTickCB() > No local player yet.") != std::string::npos) notes++;
     EXPECT_EQ(notes, 2);
 }
+
+TEST_F(MpPreGameControlTest, AGameMessageWhileTheHostIsStartingStartsItsGameAtOnce)
+{
+    UseMemoryNetwork();
+    StartTwo();
+    ASSERT_TRUE(Ready());
+    Side& host = *sides[0];
+    Side& player = *sides[1];
+    // The player's game is already running and speaks before the host's own
+    // start message has reached the host.
+    host.session->SetStartStateForTests(1);
+    const EngUInt8 move[3] = {1, 4, 9};
+    ASSERT_TRUE(player.session->MessagesSendMessageToServer(2, move, sizeof(move), 0));
+    ASSERT_TRUE(PumpUntil([&] { return host.session->GetStartState() == 2; }));
+    host.session->OnTickCB();
+    EXPECT_EQ(host.session->GetStartState(), 10);
+    EXPECT_EQ(host.calls.order.back(), "start");
+}
+
+TEST_F(MpPreGameControlTest, ASuspendedPlayerPausesTheStepsAndIsBackWithItsFirstMessage)
+{
+    UseMemoryNetwork();
+    StartTwo();
+    ASSERT_TRUE(Ready());
+    Side& host = *sides[0];
+    Side& player = *sides[1];
+    char line1[128], line2[128], light;
+
+    ASSERT_TRUE(player.session->LocalPlayerSuspendedOrResumed(1, 0));
+    ASSERT_TRUE(PumpUntil([&] { return host.session->IsPlayerSuspended(1); }));
+    ASSERT_TRUE(host.session->GetStatusBoxLines(line1, sizeof(line1), line2, sizeof(line2), &light));
+    EXPECT_STREQ(line1, "Player1 has gone away.");
+    EXPECT_STREQ(line2, "Waiting a bit for player to come back...");
+    // The relayed word changes nothing at the sleeper.
+    EXPECT_TRUE(PumpUntil([&] { return LogHas("MPPG> Ignoring game suspended (p:1, s:1, im:1) as have already."); }));
+    DebugResetForTests();
+    host.session->OnTickCB();
+    EXPECT_TRUE(LogHas("OnTickCB() > A player has suspended."));
+
+    // The host goes to sleep as well: it tells the player, not itself.
+    ASSERT_TRUE(host.session->LocalPlayerSuspendedOrResumed(1, 0));
+    ASSERT_TRUE(PumpUntil([&] { return player.session->IsPlayerSuspended(0); }));
+    ASSERT_TRUE(host.session->GetStatusBoxLines(line1, sizeof(line1), line2, sizeof(line2), &light));
+    EXPECT_STREQ(line1, "Some players have gone away.");
+    EXPECT_STREQ(line2, "Waiting a bit for them to come back...");
+
+    // Waking with others in, neither announces it: the first message between
+    // them does, and both are back at both ends.
+    DebugResetForTests();
+    player.session->LocalPlayerSuspendedOrResumed(0, 0);
+    host.session->LocalPlayerSuspendedOrResumed(0, 0);
+    EXPECT_TRUE(LogHas("MPPG> Ignoring local player resumed"));
+    EXPECT_TRUE(player.session->IsPlayerSuspended(1));
+    ASSERT_TRUE(TickUntil([&] {
+        for (auto& side : sides)
+            for (int p = 0; p < 2; p++)
+                if (side->session->IsPlayerSuspended(p)) return false;
+        return true;
+    }, 15.0));
+    EXPECT_FALSE(host.session->GetStatusBoxLines(line1, sizeof(line1), line2, sizeof(line2), &light));
+    EXPECT_EQ(host.session->GetSessionVars().anySuspended, 0);
+    EXPECT_EQ(player.session->GetSessionVars().anySuspended, 0);
+}
