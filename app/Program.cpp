@@ -16,6 +16,8 @@
 #include "LoadCards.h"
 #include "MainConstants.h"
 #include "Modules.h"
+#include "Account.h"
+#include "Mp.h"
 #include "MpPreGameControl.h"
 #include "MpSystemGetIp.h"
 #include "EngMemory.h"
@@ -87,6 +89,8 @@ char Program::InitCB(char* command_line)
     MpSystemSetWebSiteHook(MainGetWebSiteAddress);
     // A network game's details carry this program's platform letter.
     MpPreGameControlSetPlatformLetterHook(PlatformGetOwnLetter);
+    // A quit game of the last days is reported through the account requests.
+    MpSetReportQuitterHook(Account_ReportQuitter);
     if (!SetupLanguagesAndModules()) return 0;
     SelectRenderer();
     char result = DoStartupChecks(command_line);

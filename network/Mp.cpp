@@ -12,6 +12,7 @@
 #include "MpChat.h"
 #include "MpPreGameControl.h"
 #include "MpSounds.h"
+#include "MpSystemGetIp.h"
 #include "Sounds.h"
 #include "UserClass.h"
 #include "UserInfoRecords.h"
@@ -42,15 +43,21 @@ Mp::Mp(GameRegistry* gameArg, const _MpSetup& setup)
     CopyText(countryCode, setup.countryCode, sizeof(countryCode));
     CopyText(gameExtraText, setup.gameExtraText, sizeof(gameExtraText));
     memcpy(networkControlFlags, setup.sessionFlags + 1, sizeof(networkControlFlags));
+    // The last two flags only switch the address discovery's notes.
+    MpSystemGetIpSetVerbose(setup.sessionFlags[11] != 0);
+    MpSystemStunSetVerbose(setup.sessionFlags[12] != 0);
     if (IsGameTypeCompetitiveOrCasual())
     {
-        UserClass* user = game ? game->GetUser(1) : nullptr;
-        Account* account = user ? user->GetAccount(1) : nullptr;
+        // Rated games are played under the network account's name and country.
+        Account* account = GetAccount();
         if (!account || !account->HasNetworkAccount())
         {
             DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
             return;
         }
+        userId = MP_NETWORK_ACCOUNT_USER_ID;
+        CopyText(userName, account->GetUserNameA(), sizeof(userName));
+        CopyText(countryCode, account->GetCountryCode(), sizeof(countryCode));
     }
     SetupNetworkControl(setup.lobby);
 }
@@ -274,10 +281,15 @@ void Mp::NetworkControlThreadHasBeenDestroyed()
 // ---------------------------------------------------------------------------
 // Details
 
-const char* Mp::NetProgramName()
+Account* Mp::GetAccount()
 {
     UserClass* user = game ? game->GetUser(1) : nullptr;
-    Account* account = user ? user->GetAccount(1) : nullptr;
+    return user ? user->GetAccount(1) : nullptr;
+}
+
+const char* Mp::NetProgramName()
+{
+    Account* account = GetAccount();
     return account ? account->GetProgramName() : nullptr;
 }
 

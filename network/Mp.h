@@ -7,6 +7,7 @@
 #include "MpSystem.h"
 #include "NetworkControl.h"
 
+class Account;
 class GameRegistry;
 class MpChat;
 class MpPreGameControl;
@@ -23,6 +24,10 @@ struct _MpSystemServerIP;
 #define MP_LOGIN_PROGRAM_NAME "RerazazaV1"
 #define MP_LOGIN_PROGRAM_VERSION 4.21f
 
+// The user id every competitive and casual session logs in with.
+#define MP_NETWORK_ACCOUNT_USER_ID 30090
+#define MP_MAX_SAVED_PLAYERS 11
+
 typedef void (*MpContextCB)(void* context);
 typedef char (*MpContextCharCB)(void* context);
 
@@ -32,6 +37,39 @@ typedef char (*MpContextCharCB)(void* context);
 typedef bool (*MpPreGameSetupHook)(class Mp* mp, _MpSystemConnectedGame* connectedGame, int gameType,
                                    NetworkControlGameHasStartedCB resultCB, void* context, char logDetails);
 void MpSetPreGameSetupHook(MpPreGameSetupHook hook);
+
+// The quitter report lives with the online account requests, a floor above:
+// (quitter, net program name, room, game type, reporter) -> reported. The
+// application installs it; without it a report fails.
+typedef bool (*MpReportQuitterFn)(const char* quitter, const char* program, const char* room, EngInt8 gameType,
+                                  const char* reporter);
+void MpSetReportQuitterHook(MpReportQuitterFn report);
+
+// The players of the last rated game, kept for reporting a player until the
+// next game begins. One for the program; never written to a file.
+struct _MpSavedPlayer
+{
+    EngUInt16 userId;
+    char name[MP_USER_NAME_SIZE];
+    EngInt8 leftReason; // -1: has not left
+    EngUInt8 reported;
+};
+struct _MpSavedPlayers
+{
+    EngUInt16 userId;
+    char userName[MP_USER_NAME_SIZE];
+    EngUInt8 gameType;
+    char netProgramName[MP_PROGRAM_NAME_SIZE];
+    char roomName[MP_ROOM_NAME_SIZE];
+    EngUInt8 numPlayers;
+    _MpSavedPlayer players[MP_MAX_SAVED_PLAYERS];
+    EngUInt8 gameFinished;
+    double updated;
+};
+
+// The final clean-up of the network layers when the player is unloaded:
+// removeMappings also takes back the router's port mappings of this run.
+void MpFinalExit(char removeMappings);
 
 // What the session is made with.
 struct _MpSetup
@@ -106,8 +144,28 @@ class Mp
     // Fills the lobby client's record, all but its set-up flag and login port.
     bool GetDetails(_MpSystemUserInfo* info);
 
+    // A game of the peer session starts.
+    void NewGameStarted();
+    // The record of a game the local player quit: quit 0 clears it, 1 marks
+    // the current game. Competitive and casual games only, unless anyGameType.
+    bool UpdateLocalPlayerQuittingVar(char quit, char anyGameType);
+    // Reports a quit of the last three days to the web server and clears the
+    // record; true when one was reported.
+    bool CheckLocalPlayerQuittingVar();
+
+    _MpSavedPlayers* GetSavedPlayers(char quiet = 0);
+    bool SaveCurrentPlayersIfNeeded(char finished);
+    void ClearSavedPlayers();
+
+    // Results sent to the web server (synchronous, 15 s at most).
+    bool SubmitGameToServer(const char* rulesText, const EngInt16* scores, EngUInt16 unused1, EngUInt16 unused2,
+                            char lowScoreFirst);
+    bool SubmitGameChatTextsToServer(int minimumLines, EngUInt16 unused1, EngUInt16 unused2);
+    bool NetworkGameHasBeenFinished();
+
   private:
     const char* NetProgramName();
+    Account* GetAccount();
     static void PreGameResultCB(char result, void* context);
 
     GameRegistry* game;
