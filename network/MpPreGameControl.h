@@ -383,6 +383,11 @@ class MpPreGameControl
                     void* pumpContext = nullptr);
     bool LocalPlayerLeft(int reason, int wait = 0, void (*pump)(void*) = nullptr, void* pumpContext = nullptr);
     bool RecoverFromPlayerLeft(int player, int reason);
+    // Moving the host role and taking over a player who left; only with a
+    // take-over callback. The owner's tick carries the pending ones out.
+    bool ServerChanged(int player);
+    bool DoServerChange(int player);
+    bool GetExternalToTakeOverPlayer(int player, int reason);
 
     // The Start handshake.
     void OnStartCB();
@@ -461,6 +466,9 @@ class MpPreGameControl
     bool ProcessClientIncomingChatMessage(const void* data, EngUInt32 size);
     // The owner's frame: the network and the chat panel; then the drawing.
     void TickExternal();
+    // The avatar textures and the screen's graphics callback (player -1: all).
+    bool CreateGraphicsObjects(int player);
+    void DestroyGraphicsObjects(int player);
     void RenderExternal();
     // The pre-game screen's tick: the details, server vars and settings
     // steps every 0.5 s.

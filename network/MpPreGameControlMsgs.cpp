@@ -632,6 +632,19 @@ bool MpPreGameControl::IncomingMessage(const MpBasePeerID* sender, char toServer
 
 void MpPreGameControl::TickExternal()
 {
+    if (session.pendingHostChange >= 0)
+    {
+        if (DoServerChange(session.pendingHostChange)) session.pendingHostChange = -1;
+        return;
+    }
+    // A take-over waits for the players to find the new host, which needs
+    // the network read below: only a finished one ends the tick.
+    if (session.pendingTakeOverPlayer >= 0 &&
+        GetExternalToTakeOverPlayer(session.pendingTakeOverPlayer, session.pendingTakeOverReason))
+    {
+        session.pendingTakeOverPlayer = -1;
+        return;
+    }
     GameRegistry* before = game;
     MessagesGetMessages();
     if (game != before)
@@ -640,6 +653,20 @@ void MpPreGameControl::TickExternal()
         return;
     }
     if (chat) chat->Tick();
+}
+
+bool MpPreGameControl::CreateGraphicsObjects(int player)
+{
+    // The players' pictures are not exchanged: no textures to make.
+    (void)player;
+    if (screenCallbacks.graphics) screenCallbacks.graphics(this, 1, screenCallbacks.context);
+    return true;
+}
+
+void MpPreGameControl::DestroyGraphicsObjects(int player)
+{
+    (void)player;
+    if (screenCallbacks.graphics) screenCallbacks.graphics(this, 0, screenCallbacks.context);
 }
 
 void MpPreGameControl::RenderExternal()

@@ -391,8 +391,26 @@ bool MpPreGameControl::RecoverFromPlayerLeft(int player, int reason)
     }
     else
     {
-        // Taking a player over needs a host that can change; no screen of
-        // this program installs the callback.
+        if (player == serverPlayerNum && !hosting)
+        {
+            int next = -1;
+            for (int i = 1; i < numPlayers && next < 0; i++)
+            {
+                int candidate = (player + i) % numPlayers;
+                if (session.playerLeft[candidate])
+                    Note("MPPG> Player [%d] already left. Next server: %d.", candidate, (candidate + 1) % numPlayers);
+                else
+                    next = candidate;
+            }
+            if (next < 0)
+            {
+                DebugError(ENG_FN, "No more players left to be server");
+                return false;
+            }
+            Note("MPPG> Server left. Moving to next server %d.", next);
+            if (next != localPlayerNum) MessagesLocalPlayerWasDisconnected(0);
+            ServerChanged(next);
+        }
         char line[100];
         const char* name = player < numPlayers ? playerDetails[player].name : "";
         snprintf(line, sizeof(line), "%s has left.", name);
@@ -406,6 +424,116 @@ bool MpPreGameControl::RecoverFromPlayerLeft(int player, int reason)
     session.lastPlayerLeft = (EngInt8)player;
     session.lastPlayerLeftTime = now;
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// A new host, and players taken over.
+
+bool MpPreGameControl::ServerChanged(int player)
+{
+    if (player < 0 || player >= numPlayers)
+    {
+        DebugError(ENG_FN, "Bad pnum %d.", player);
+        return false;
+    }
+    Note("MPPG> Going to change server to player %d.", player);
+    session.pendingHostChange = (EngInt8)player;
+    return true;
+}
+
+bool MpPreGameControl::DoServerChange(int player)
+{
+    if (player < 0 || player >= numPlayers || player >= MPPG_MAX_PLAYERS)
+    {
+        DebugError(ENG_FN, "Bad pnum %d.", player);
+        return false;
+    }
+    Note("MPPG> Server now is player %d.", player);
+    if (!Lock()) return false;
+    serverPlayerNum = player;
+    bool local = player == localPlayerNum;
+    if (local)
+    {
+        session.localDisconnected = 0;
+        session.localDisconnectedSince = 0;
+        session.localNextReconnect = 0;
+        MpBaseResetAddress(&hostAddress);
+        MpBaseCopyPeerIDs(&hostPeerID, &ownPeerID);
+        hosting = 1;
+        // The others come back to this program: the ping watch waits for them.
+        double now = Now();
+        for (int p = 0; p < numPlayers; p++)
+        {
+            if (p == localPlayerNum || session.playerLeft[p]) continue;
+            session.disconnectedSince[p] = now;
+            session.reconnectedAt[p] = 0;
+            session.lastHeard[p] = 0;
+            session.missedPings[p] = 0;
+            session.nextPing[p] = now + 1.0;
+            session.anyPlayerDisconnected = 1;
+        }
+    }
+    else
+    {
+        hostAddress = playerDetails[player].address;
+        MpBaseCopyPeerIDs(&hostPeerID, &playerPeerIDs[player]);
+    }
+    Unlock();
+    if (local)
+        Note("MPPG> We are now hosting.");
+    else
+    {
+        Note("MPPG> Player %d is now the host at [%s:%d].", player, hostAddress.ip, (int)hostAddress.port);
+        MessagesLocalPlayerWasDisconnected(0);
+    }
+    DestroyGraphicsObjects(-1);
+    CreateGraphicsObjects(-1);
+    UpdateScreenButtons();
+    return true;
+}
+
+bool MpPreGameControl::GetExternalToTakeOverPlayer(int player, int reason)
+{
+    if (player < 0 || player >= numPlayers)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    // Not while anybody is still finding the new host.
+    const char* wait = nullptr;
+    if (session.noInternet)
+        wait = "No internet access.";
+    else if (!hosting && session.localDisconnected)
+        wait = "Local player still disconnected.";
+    else if (hosting && session.anyPlayerDisconnected)
+        wait = "Clients are disconnected still.";
+    double now = Now();
+    if (wait)
+    {
+        if (now >= logThrottles[3])
+        {
+            logThrottles[3] = now + 3.0;
+            DebugNote("%s: ExtTakeOver(%d) > %s", GameName(), player, wait);
+        }
+        return false;
+    }
+    Note("MPPG> Player %d needs to be taken over.", player);
+    if (screenCallbacks.takeOver)
+    {
+        if (!screenCallbacks.takeOver(this, player, reason, 1, screenCallbacks.context))
+        {
+            if (now >= logThrottles[3])
+            {
+                logThrottles[3] = now + 3.0;
+                DebugNote("%s: ExtTakeOver(%d) > Cannot take over player at this time.", GameName(), player);
+            }
+            return false;
+        }
+        if (screenCallbacks.takeOver(this, player, reason, 0, screenCallbacks.context)) return true;
+    }
+    DebugError(ENG_FN, "Player leaving %d could not be taken over.", player);
+    LocalPlayerLeft(MPPG_LEFT_SETUP_ERROR, 0, nullptr, nullptr);
+    return false;
 }
 
 // ---------------------------------------------------------------------------

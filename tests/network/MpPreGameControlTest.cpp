@@ -1394,3 +1394,74 @@ TEST_F(MpPreGameControlTest, ASuspendedPlayerPausesTheStepsAndIsBackWithItsFirst
     EXPECT_EQ(host.session->GetSessionVars().anySuspended, 0);
     EXPECT_EQ(player.session->GetSessionVars().anySuspended, 0);
 }
+
+namespace
+{
+// A game that can take a player over.
+bool TakeOverCB(MpPreGameControl*, int player, int reason, char check, void* context)
+{
+    auto* calls = &((Calls*)context)->order;
+    calls->push_back("take over " + std::to_string(player) + "/" + std::to_string(reason) + "/" +
+                     std::to_string((int)check));
+    return true;
+}
+} // namespace
+
+TEST_F(MpPreGameControlTest, WhenTheHostLeavesTheNextPlayerHostsAndTheOtherFindsIt)
+{
+    UseMemoryNetwork();
+    StartMany(3);
+    ASSERT_TRUE(Ready());
+    for (auto& side : sides)
+        side->session->SetupScreenCallbacks(InitCB, nullptr, nullptr, nullptr, ServerVarsCB, SettingsCB, StartGameCB,
+                                            ReturnToScreenCB, nullptr, nullptr, nullptr, TakeOverCB, DisconnectedCB,
+                                            &side->calls);
+    Side& oldHost = *sides[0];
+    Side& next = *sides[1];
+    Side& other = *sides[2];
+    // The others' frames go on while the old host waits for its word to leave.
+    auto others = [](void* context) {
+        auto* test = (std::vector<std::unique_ptr<Side>>*)context;
+        eng_main_time = PlatClockNowSeconds();
+        for (size_t i = 1; i < test->size(); i++)
+        {
+            (*test)[i]->session->TickExternal();
+            (*test)[i]->session->OnTickCB();
+        }
+    };
+    ASSERT_TRUE(oldHost.session->LocalPlayerLeft(MPPG_LEFT_QUIT, 0, others, &sides));
+    ASSERT_TRUE(next.session->IsHosting());
+    EXPECT_TRUE(LogHas("MPPG> We are now hosting."));
+    EXPECT_EQ(other.session->GetServerPlayerNum(), 1);
+    EXPECT_FALSE(other.session->IsHosting());
+    EXPECT_TRUE(HasLine(other, ": Player0 has left."));
+
+    // The third program reconnects to the new host; then both take the old host over.
+    auto frames = [&](double seconds) {
+        double end = PlatClockNowSeconds() + seconds;
+        while (PlatClockNowSeconds() < end)
+        {
+            memory->Advance(0.05);
+            others(&sides);
+        }
+    };
+    auto tookOver = [](Side& side) {
+        for (const std::string& call : side.calls.order)
+            if (call == "take over 0/1/0") return true;
+        return false;
+    };
+    double end = PlatClockNowSeconds() + 20.0;
+    while (!(tookOver(next) && tookOver(other)) && PlatClockNowSeconds() < end)
+        frames(0.5);
+    EXPECT_TRUE(tookOver(next));
+    EXPECT_TRUE(tookOver(other));
+    EXPECT_FALSE(other.session->IsLocalDisconnected());
+    EXPECT_FALSE(next.session->IsPlayerDisconnected(2));
+    EXPECT_FALSE(next.session->HasPlayerLeft(2));
+
+    // Messages flow through the new host again.
+    ASSERT_TRUE(other.session->SendChatTextToAllPlayers(0, MPPG_ALL_PLAYERS, MPPG_ALL_PLAYERS, "Still here."));
+    frames(1.0);
+    EXPECT_TRUE(HasLine(next, "Player2: Still here."));
+    EXPECT_TRUE(HasLine(other, "Player2: Still here."));
+}
