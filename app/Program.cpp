@@ -20,6 +20,7 @@
 #include "Mp.h"
 #include "MpPreGameControl.h"
 #include "MpSystemGetIp.h"
+#include "MpSystemInterface.h"
 #include "EngMemory.h"
 #include "EngWindow.h"
 #include "MWin.h"
@@ -91,6 +92,8 @@ char Program::InitCB(char* command_line)
     MpPreGameControlSetPlatformLetterHook(PlatformGetOwnLetter);
     // A quit game of the last days is reported through the account requests.
     MpSetReportQuitterHook(Account_ReportQuitter);
+    // The lobby's status box and tables show the players' platform icons.
+    MpSystemInterfaceSetPlatformIconHook(PlatformDrawIcon);
     if (!SetupLanguagesAndModules()) return 0;
     SelectRenderer();
     char result = DoStartupChecks(command_line);

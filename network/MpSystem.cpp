@@ -1,6 +1,8 @@
 // The lobby client's life, set-up, queries, sending, interface block and logout.
 #include "MpSystem.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,6 +130,7 @@ MpSystem::MpSystem(const char* name, char oldLogin, int verbose, char lobbyVerbo
     memset(&m_lobbyGameShown, 0, sizeof(m_lobbyGameShown));
     memset(&m_lobbyRequest, 0, sizeof(m_lobbyRequest));
     memset(&m_lobbyRequestShown, 0, sizeof(m_lobbyRequestShown));
+    memset(&m_lobbyShown, 0, sizeof(m_lobbyShown));
     memset(m_lobbyJoinClients, 0, sizeof(m_lobbyJoinClients));
     m_lobbyNumJoinClients = 0;
     m_lobbyConnectedGame = nullptr;
@@ -191,8 +194,11 @@ void MpSystem::ResetControlVars()
     m_errorText[0] = 0;
     m_versionTooOld = 0;
 
+    std::lock_guard<std::mutex> guard(m_lobbyLock);
     _MpSystemInterfaceBlock& b = m_interface;
     b.buttonsValue = 0;
+    b.brightValue = 0;
+    b.brightImmediate = 0;
     b.statusText[0] = 0;
     memset(b.listTexts, 0, sizeof(b.listTexts));
     b.numListTexts = 0;
@@ -200,7 +206,8 @@ void MpSystem::ResetControlVars()
     b.messageText[0] = 0;
     for (std::atomic<EngUInt8>* flag : {&b.clearRequestState, &b.layOut, &b.updateButtons, &b.statusTextChanged,
                                         &b.playersListChanged, &b.gamesListChanged, &b.gameDetailsChanged,
-                                        &b.listTextsChanged, &b.showMessage, &b.close, &b.changed})
+                                        &b.listTextsChanged, &b.showMessage, &b.close, &b.turnOffMessage,
+                                        &b.bright, &b.changed})
         flag->store(0);
     // Taken with the next change.
     b.reinitialise.store(1);
@@ -301,6 +308,7 @@ bool MpSystem::ControlSetup(_MpSystemUserInfo** info)
     }
     u->setUp = 1;
     // Taken with the next change.
+    std::lock_guard<std::mutex> guard(m_lobbyLock);
     m_interface.layOut.store(1);
     return true;
 }
@@ -529,6 +537,7 @@ const char* MpSystem::GetCustomMessageText(int index) const
 
 // The interface block.
 
+// Callers hold m_lobbyLock.
 void MpSystem::Raise(std::atomic<EngUInt8>& flag)
 {
     flag.store(1, std::memory_order_release);
@@ -537,12 +546,15 @@ void MpSystem::Raise(std::atomic<EngUInt8>& flag)
 
 void MpSystem::InterfaceResetRequestState()
 {
-    if (m_userInfo) Raise(m_interface.clearRequestState);
+    if (!m_userInfo) return;
+    std::lock_guard<std::mutex> guard(m_lobbyLock);
+    Raise(m_interface.clearRequestState);
 }
 
 void MpSystem::InterfaceUpdateButtons(int value)
 {
     if (!m_userInfo) return;
+    std::lock_guard<std::mutex> guard(m_lobbyLock);
     m_interface.buttonsValue = value;
     Raise(m_interface.updateButtons);
 }
@@ -550,28 +562,36 @@ void MpSystem::InterfaceUpdateButtons(int value)
 void MpSystem::InterfaceSetStatusText(const char* text)
 {
     if (!m_userInfo) return;
+    std::lock_guard<std::mutex> guard(m_lobbyLock);
     EngSafeStrcpy(m_interface.statusText, text ? text : "", sizeof(m_interface.statusText));
     Raise(m_interface.statusTextChanged);
 }
 
 void MpSystem::InterfacePlayersListChanged()
 {
-    if (m_userInfo) Raise(m_interface.playersListChanged);
+    if (!m_userInfo) return;
+    std::lock_guard<std::mutex> guard(m_lobbyLock);
+    Raise(m_interface.playersListChanged);
 }
 
 void MpSystem::InterfaceGamesListChanged()
 {
-    if (m_userInfo) Raise(m_interface.gamesListChanged);
+    if (!m_userInfo) return;
+    std::lock_guard<std::mutex> guard(m_lobbyLock);
+    Raise(m_interface.gamesListChanged);
 }
 
 void MpSystem::InterfaceGameDetailsChanged()
 {
-    if (m_userInfo) Raise(m_interface.gameDetailsChanged);
+    if (!m_userInfo) return;
+    std::lock_guard<std::mutex> guard(m_lobbyLock);
+    Raise(m_interface.gameDetailsChanged);
 }
 
 void MpSystem::InterfaceAddListText(const char* name, const char* country, char platform, bool joined)
 {
     if (!m_userInfo) return;
+    std::lock_guard<std::mutex> guard(m_lobbyLock);
     _MpSystemInterfaceBlock& b = m_interface;
     if (b.numListTexts >= MPS_LIST_TEXTS)
     {
@@ -594,6 +614,7 @@ void MpSystem::InterfaceAddListText(const char* name, const char* country, char 
 void MpSystem::InterfaceShowMessage(const char* title, const char* text)
 {
     if (!m_userInfo) return;
+    std::lock_guard<std::mutex> guard(m_lobbyLock);
     EngSafeStrcpy(m_interface.messageTitle, title ? title : "", sizeof(m_interface.messageTitle));
     EngSafeStrcpy(m_interface.messageText, text ? text : "", sizeof(m_interface.messageText));
     Raise(m_interface.showMessage);
@@ -601,4 +622,112 @@ void MpSystem::InterfaceShowMessage(const char* title, const char* text)
 
 void MpSystem::InterfaceShowTitle(const char* title) { InterfaceShowMessage(title, ""); }
 
-void MpSystem::InterfaceClose() { Raise(m_interface.close); }
+void MpSystem::InterfaceClose()
+{
+    std::lock_guard<std::mutex> guard(m_lobbyLock);
+    Raise(m_interface.close);
+}
+
+void MpSystem::InterfaceTurnOffMessage()
+{
+    if (!m_userInfo) return;
+    std::lock_guard<std::mutex> guard(m_lobbyLock);
+    Raise(m_interface.turnOffMessage);
+}
+
+void MpSystem::InterfaceSetBright(bool bright, bool immediate)
+{
+    if (!m_userInfo) return;
+    std::lock_guard<std::mutex> guard(m_lobbyLock);
+    m_interface.brightValue = bright ? 1 : 0;
+    m_interface.brightImmediate = immediate ? 1 : 0;
+    Raise(m_interface.bright);
+}
+
+namespace
+{
+EngUInt8 Take(std::atomic<EngUInt8>& flag) { return flag.exchange(0) ? 1 : 0; }
+} // namespace
+
+void MpSystem::InterfaceTakeSnapshot(_MpSystemInterfaceRequests* requests, std::vector<_MpSystemLobbyGame>* games,
+                                     _MpSystemLobbyGame* game, _MpSystemLobbyConnectionRequest* request,
+                                     _MpSystemLobbyShown* shown, _MpSystemPlayerList* players, int* numPlayers)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lobbyLock);
+        _MpSystemInterfaceBlock& b = m_interface;
+        if (requests)
+        {
+            memset(requests, 0, sizeof(*requests));
+            if (Take(b.changed))
+            {
+                _MpSystemInterfaceRequests& r = *requests;
+                r.any = 1;
+                r.init = Take(b.reinitialise);
+                r.reset = Take(b.clearRequestState);
+                r.layout = Take(b.layOut);
+                r.messageOff = Take(b.turnOffMessage);
+                r.buttons = Take(b.updateButtons);
+                r.refreshLists = b.buttonsValue != 0;
+                r.status = Take(b.statusTextChanged);
+                memcpy(r.statusText, b.statusText, sizeof(r.statusText));
+                r.statusText[sizeof(r.statusText) - 1] = 0;
+                r.players = Take(b.playersListChanged);
+                r.games = Take(b.gamesListChanged);
+                r.details = Take(b.gameDetailsChanged);
+                if (Take(b.listTextsChanged))
+                {
+                    r.numListTexts = b.numListTexts < 0 ? 0 : std::min(b.numListTexts, MPS_LIST_TEXTS);
+                    memcpy(r.listTexts, b.listTexts, sizeof(r.listTexts[0]) * (size_t)r.numListTexts);
+                    b.numListTexts = 0;
+                }
+                r.bright = Take(b.bright);
+                r.brightValue = b.brightValue;
+                r.brightImmediate = b.brightImmediate;
+                r.message = Take(b.showMessage);
+                memcpy(r.message1, b.messageTitle, sizeof(r.message1));
+                memcpy(r.message2, b.messageText, sizeof(r.message2));
+                r.message1[sizeof(r.message1) - 1] = 0;
+                r.message2[sizeof(r.message2) - 1] = 0;
+                r.exit = Take(b.close);
+            }
+        }
+        if (games) *games = m_lobbyGamesShown;
+        if (game) *game = m_lobbyGameShown;
+        if (request) *request = m_lobbyRequestShown;
+        if (shown) *shown = m_lobbyShown;
+    }
+    if (players && numPlayers)
+    {
+        std::lock_guard<std::mutex> guard(m_playersLock);
+        const int count = std::max(0, std::min(m_numPlayers, MPS_MAX_PLAYERS));
+        memcpy(players, m_players, sizeof(m_players[0]) * (size_t)count);
+        *numPlayers = count;
+    }
+}
+
+void MpSystem::SetPlayersForTests(const _MpSystemPlayerList* players, int count)
+{
+    count = std::max(0, std::min(count, MPS_MAX_PLAYERS));
+    std::lock_guard<std::mutex> guard(m_playersLock);
+    memset(m_players, 0, sizeof(m_players));
+    if (players && count) memcpy(m_players, players, sizeof(m_players[0]) * (size_t)count);
+    m_numPlayers = count;
+}
+
+void MpSystem::SetLobbyForTests(const std::vector<_MpSystemLobbyGame>& games, const _MpSystemLobbyGame& game,
+                                const _MpSystemLobbyConnectionRequest& request, const _MpSystemLobbyShown& shown)
+{
+    std::lock_guard<std::mutex> guard(m_lobbyLock);
+    m_lobbyGamesShown = games;
+    m_lobbyGameShown = game;
+    m_lobbyRequestShown = request;
+    m_lobbyShown = shown;
+}
+
+void MpSystem::WithInterfaceLockForTests(void (*write)(_MpSystemInterfaceBlock* block, void* context),
+                                         void* context)
+{
+    std::lock_guard<std::mutex> guard(m_lobbyLock);
+    if (write) write(&m_interface, context);
+}

@@ -331,10 +331,9 @@ struct _MpSystemListText
 };
 
 // The hand-over to the lobby screen on the main thread. The client writes the
-// data first and raises the item's flag and the changed flag last; the screen
-// reads an item only while its flag is set and clears the flag when it has
-// taken it. The flags are atomic, so the data written before a flag is seen
-// by whoever sees the flag.
+// data and raises the item's flag and the changed flag under the lobby lock;
+// the screen takes the raised items under the same lock
+// (InterfaceTakeRequests), which clears them.
 struct _MpSystemInterfaceBlock
 {
     int buttonsValue;
@@ -343,6 +342,8 @@ struct _MpSystemInterfaceBlock
     int numListTexts;
     char messageTitle[MPS_MESSAGE_TEXT_SIZE];
     char messageText[MPS_MESSAGE_TEXT_SIZE];
+    EngUInt8 brightValue;
+    EngUInt8 brightImmediate;
 
     std::atomic<EngUInt8> reinitialise;
     std::atomic<EngUInt8> clearRequestState;
@@ -355,7 +356,49 @@ struct _MpSystemInterfaceBlock
     std::atomic<EngUInt8> listTextsChanged;
     std::atomic<EngUInt8> showMessage;
     std::atomic<EngUInt8> close;
+    std::atomic<EngUInt8> turnOffMessage;
+    std::atomic<EngUInt8> bright;
     std::atomic<EngUInt8> changed;
+};
+
+// The raised items of the block as the lobby screen takes them, in a plain
+// copy of its own.
+struct _MpSystemInterfaceRequests
+{
+    EngUInt8 any;
+    EngUInt8 init;
+    EngUInt8 reset;
+    EngUInt8 layout;
+    EngUInt8 messageOff;
+    EngUInt8 buttons;
+    EngUInt8 refreshLists;
+    char statusText[MPS_STATUS_TEXT_SIZE];
+    EngUInt8 status;
+    EngUInt8 players;
+    EngUInt8 games;
+    EngUInt8 details;
+    _MpSystemListText listTexts[MPS_LIST_TEXTS];
+    int numListTexts;
+    EngUInt8 bright;
+    EngUInt8 brightValue;
+    EngUInt8 brightImmediate;
+    char message1[MPS_MESSAGE_TEXT_SIZE];
+    char message2[MPS_MESSAGE_TEXT_SIZE];
+    EngUInt8 message;
+    EngUInt8 exit;
+};
+
+// Where the client stands, as the network thread last published it for the
+// lobby screen.
+struct _MpSystemLobbyShown
+{
+    int state;               // _MpSystemState
+    EngUInt8 loggedIn;       // IsLoggedIn
+    EngUInt16 tableId;       // our lobby number
+    EngUInt8 hosting;        // we created the current table
+    EngUInt8 joined;         // we joined someone else's table
+    EngUInt8 starting;       // the table's game is starting
+    EngUInt8 requestPending; // a join or an invitation waits for our answer
 };
 
 // Process-wide switches of which games are rated.
@@ -503,6 +546,8 @@ class MpSystem
     void LobbyRequestAcceptOrReject(bool accept, bool noResponse);
     // Both lists fetched again after the delay (2 s when not above 0).
     void RequestListsAgain(double delay);
+    // The current table's details sent again to its players (when we host it).
+    void LobbyRequestSendGameDetails();
     std::vector<_MpSystemLobbyGame> GetGamesListCopy();
     _MpSystemLobbyGame GetCurrentGameCopy();
     _MpSystemLobbyConnectionRequest GetConnectionRequestCopy();
@@ -556,6 +601,26 @@ class MpSystem
     void InterfaceShowMessage(const char* title, const char* text);
     void InterfaceShowTitle(const char* title);
     void InterfaceClose();
+    void InterfaceTurnOffMessage();
+    void InterfaceSetBright(bool bright, bool immediate);
+    // Main thread: one consistent look at what the lobby screen shows. Under
+    // the lobby lock the raised items are copied and cleared (when requests is
+    // given) with the games list, the current table, the pending request and
+    // the published state; then under the players' lock the players.
+    void InterfaceTakeSnapshot(_MpSystemInterfaceRequests* requests, std::vector<_MpSystemLobbyGame>* games,
+                               _MpSystemLobbyGame* game, _MpSystemLobbyConnectionRequest* request,
+                               _MpSystemLobbyShown* shown, _MpSystemPlayerList* players, int* numPlayers);
+    // Test support: the records as the network thread would publish them,
+    // written under the same locks.
+    void SetPlayersForTests(const _MpSystemPlayerList* players, int count);
+    void SetLobbyForTests(const std::vector<_MpSystemLobbyGame>& games, const _MpSystemLobbyGame& game,
+                          const _MpSystemLobbyConnectionRequest& request, const _MpSystemLobbyShown& shown);
+    // Test support: what the main thread asked and the tick has not taken yet
+    // (join index -1 for no join; answer -1 none, 1 accept, 0 reject).
+    void PeekRequestsForTests(bool* create, int* joinIndex, std::vector<int>* invites, bool* start, bool* end,
+                              int* answer, bool* sendDetails);
+    // Test support: writes into the block under the lock, as the network thread does.
+    void WithInterfaceLockForTests(void (*write)(_MpSystemInterfaceBlock* block, void* context), void* context);
 
     // Login texts from LOGIN_ACCEPTED.
     void FreeLoginMessages();
@@ -694,6 +759,7 @@ class MpSystem
         bool noResponse = false;
         bool start = false;
         bool end = false;
+        bool sendDetails = false;
         double listsDelay = -1; // >= 0: both lists again after it
     };
     LobbyRequests m_lobbyRequests;
@@ -706,6 +772,7 @@ class MpSystem
     std::vector<_MpSystemLobbyGame> m_lobbyGamesShown;
     _MpSystemLobbyGame m_lobbyGameShown;
     _MpSystemLobbyConnectionRequest m_lobbyRequestShown;
+    _MpSystemLobbyShown m_lobbyShown;
     bool m_lobbyGamesDirty;
     void LobbyTakeRequests();
     void LobbyPublish();

@@ -82,7 +82,17 @@ void MpSystem::LobbyResetVars()
 
 void MpSystem::LobbyPublish()
 {
+    _MpSystemLobbyShown shown;
+    memset(&shown, 0, sizeof(shown));
+    shown.state = m_state;
+    shown.loggedIn = IsLoggedIn() ? 1 : 0;
+    shown.tableId = m_tableId;
+    shown.hosting = m_lobbyHosting ? 1 : 0;
+    shown.joined = m_lobbyJoining && !m_lobbyHosting ? 1 : 0;
+    shown.starting = m_lobbyStarting ? 1 : 0;
+    shown.requestPending = m_lobbyRequestPending ? 1 : 0;
     std::lock_guard<std::mutex> guard(m_lobbyLock);
+    m_lobbyShown = shown;
     if (memcmp(&m_lobbyGameShown, &m_lobbyGame, sizeof(m_lobbyGame)) != 0)
         memcpy(&m_lobbyGameShown, &m_lobbyGame, sizeof(m_lobbyGame));
     if (memcmp(&m_lobbyRequestShown, &m_lobbyRequest, sizeof(m_lobbyRequest)) != 0)
@@ -109,6 +119,7 @@ void MpSystem::LobbyTakeRequests()
     if (asked.acceptOrReject) r.acceptOrReject = true, r.accept = asked.accept, r.noResponse = asked.noResponse;
     if (asked.start) r.start = true;
     if (asked.end) r.end = true;
+    if (asked.sendDetails && m_lobbyHosting && m_lobbyGame.hosting) LobbySendGameDetailsToAllClients();
     if (asked.listsDelay >= 0)
     {
         m_listFetched = 0;
@@ -148,6 +159,26 @@ void MpSystem::LobbyRequestEndGame()
 {
     std::lock_guard<std::mutex> guard(m_lobbyLock);
     m_lobbyAsked.end = true;
+}
+
+void MpSystem::PeekRequestsForTests(bool* create, int* joinIndex, std::vector<int>* invites, bool* start, bool* end,
+                                    int* answer, bool* sendDetails)
+{
+    std::lock_guard<std::mutex> guard(m_lobbyLock);
+    const LobbyRequests& a = m_lobbyAsked;
+    if (create) *create = a.create;
+    if (joinIndex) *joinIndex = a.join ? a.joinIndex : -1;
+    if (invites) *invites = a.invite ? a.inviteIndices : std::vector<int>();
+    if (start) *start = a.start;
+    if (end) *end = a.end;
+    if (answer) *answer = a.acceptOrReject ? (a.accept ? 1 : 0) : -1;
+    if (sendDetails) *sendDetails = a.sendDetails;
+}
+
+void MpSystem::LobbyRequestSendGameDetails()
+{
+    std::lock_guard<std::mutex> guard(m_lobbyLock);
+    m_lobbyAsked.sendDetails = true;
 }
 
 void MpSystem::LobbyRequestAcceptOrReject(bool accept, bool noResponse)

@@ -433,7 +433,7 @@ void NetworkControl::TakeNews()
     while (EngMiscGetLineFromData(&reader, line, sizeof(line)) != 0)
         infoMessages.push_back(line);
     if (infoMessages.size() >= 2) infoMessages.push_back("");
-    if (lobbyInterface) lobbyInterface->ClearInfoButton();
+    if (lobbyInterface) lobbyInterface->ClearInfoControl();
     client->FreeNewsText();
 }
 
@@ -612,8 +612,8 @@ bool NetworkControl::DoLogin(const char* reason)
     if (!CreateThreadIfNeeded(reason)) return false;
     if (lobbyInterface)
     {
-        lobbyInterface->ClearButtons();
-        lobbyInterface->SetPicture(pictureName[0] ? pictureName : nullptr, 1);
+        lobbyInterface->ClearControls();
+        lobbyInterface->SetTextureName(pictureName);
     }
     UpdateInterfaceVariables();
     UpdateThreadsDetails();
@@ -979,6 +979,16 @@ void NetworkControl::DoGotoOptionsScreen()
     UpdateLobbyScreenState();
 }
 
+void NetworkControl::ShowPlayers()
+{
+    if (!OnNetworkScreen() && !PopupShown())
+    {
+        ReleaseNetworkScreen();
+        if (goToScreenCB) goToScreenCB(callbackContext, 1, 0);
+    }
+    UpdateLobbyScreenState();
+}
+
 void NetworkControl::GotoOptionsScreenCB()
 {
     if (!LockMutex())
@@ -1025,7 +1035,7 @@ void NetworkControl::BackCB()
 void NetworkControl::ReleaseNetworkScreen()
 {
     if (chat) chat->SetButtons(nullptr, nullptr, nullptr);
-    if (lobbyInterface) lobbyInterface->ClearButtons();
+    if (lobbyInterface) lobbyInterface->ClearControls();
     if (networkCC) networkCC->ReleaseScreen();
 }
 
@@ -1069,32 +1079,34 @@ void NetworkControl::UpdateInterfaceVariables()
         if (thread) UpdateThreadsDetails();
         return;
     }
-    _MpSystemInterfaceLayout* layout = lobbyInterface->GetLayout();
-    static const char* const k_buttons[] = {"Players", "Games",       "CreateGame", "JoinGame", "GameInvite",
-                                            "GameStart", "GameEnd", "GamePlayers", "Status", "Info", "Back"};
-    for (int i = 0; i < MPSI_BUTTONS; i++)
-        layout->buttons[i] = networkCC ? networkCC->GetButton(k_buttons[i]) : nullptr;
-    snprintf(layout->pictureName, sizeof(layout->pictureName), "%s", pictureName);
-    layout->pictureFlag = 1;
-    layout->showNumOnline = showNumOnline ? (char)showNumOnline[0] : 0;
-    layout->designWidth = 640;
-    layout->designHeight = 480;
-    layout->brightAlpha = 0.8f;
-    layout->font = font;
-    layout->mwin = mwin;
+    _MpSystemInterfaceSettings* settings = lobbyInterface->GetSettings();
+    // In the order of the interface's controls.
+    static const char* const k_controls[MPSI_CONTROLS] = {"Players", "Games",       "CreateGame", "JoinGame",
+                                                          "Status",  "Info",        "Back",       "GamePlayers",
+                                                          "GameInvite", "GameStart", "GameEnd"};
+    for (int i = 0; i < MPSI_CONTROLS; i++)
+        settings->controls[i] = networkCC ? networkCC->GetButton(k_controls[i]) : nullptr;
+    lobbyInterface->SetTextureName(pictureName);
+    settings->showPlayerCount = showNumOnline ? (EngUInt8)showNumOnline[0] : 0;
+    settings->designWidth = 640;
+    settings->designHeight = 480;
+    settings->brightAlpha = 0.8f;
+    settings->font = font;
+    settings->mwin = mwin;
     const bool tablet = EngWhichDeviceGetKind() != 0;
-    const float desktopAlphas[4] = {0.7f, 0.6f, 0.4f, 1.0f};
-    const float tabletAlphas[4] = {0.9f, 0.9f, 0.9f, 1.0f};
-    memcpy(layout->alphas, tablet ? tabletAlphas : desktopAlphas, sizeof(layout->alphas));
-    layout->dimming = 1;
-    layout->dimAlpha = 0.3f;
-    layout->drawCB = drawCB;
-    layout->drawContext = drawContext;
-    static const float k_factors[MPSI_LAYOUTS][2] = {{1.0f, 1.0f}, {2.2f, 1.2f}, {1.8f, 1.9f}, {1.7f, 1.0f},
-                                                     {1.3f, 1.3f}};
-    static const float k_third[MPSI_LAYOUTS] = {0, -0.7f, -0.7f, 0, 0};
-    memcpy(layout->factors, k_factors, sizeof(k_factors));
-    memcpy(layout->thirdFactor, k_third, sizeof(k_third));
+    const float desktopColour[4] = {0.7f, 0.6f, 0.4f, 1.0f};
+    const float tabletColour[4] = {0.9f, 0.9f, 0.9f, 1.0f};
+    memcpy(settings->textColour, tablet ? tabletColour : desktopColour, sizeof(settings->textColour));
+    settings->fadeEnabled = 1;
+    settings->dimAlpha = 0.3f;
+    // Text scale and offset by screen layout.
+    static const float k_scales[ENG_NUM_LAYOUTS][3] = {
+        {1.0f, 1.0f, 0.0f}, {2.2f, 1.2f, -0.7f}, {1.8f, 1.9f, -0.7f}, {1.7f, 1.0f, 0.0f}, {1.3f, 1.3f, 0.0f}};
+    int kind = (int)EngLayoutGetKind(-1);
+    if (kind < 0 || kind >= ENG_NUM_LAYOUTS) kind = 0;
+    settings->textScaleX = k_scales[kind][0];
+    settings->textScaleY = k_scales[kind][1];
+    settings->textOffset = k_scales[kind][2];
     if (thread) UpdateThreadsDetails();
     lobbyInterface->UpdateRenderVariables();
     lobbyInterface->UpdateButtons(0, 0);

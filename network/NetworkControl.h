@@ -160,6 +160,8 @@ class NetworkControl : public EngMutex
     void UpdateLobbyTitle();
     bool SendChatText(const char* text);
     void GotoOptionsScreenCB();
+    // Opens the Network screen unless it is shown or a popup is open.
+    void ShowPlayers();
     void RequestWakeUp(char windowRestored);
     // The Network screen's controller while it is shown, null when it goes.
     void SetNetworkCC(NetworkScreenLink* link) { networkCC = link; }
