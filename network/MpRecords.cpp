@@ -13,6 +13,7 @@
 #include "MpBase.h"
 #include "MpPreGameControl.h"
 #include "MpSystem.h"
+#include "UPnPObject.h"
 #include "UserClass.h"
 #include "UserInfoRecords.h"
 
@@ -291,6 +292,7 @@ bool Mp::NetworkGameHasBeenFinished()
 void MpFinalExit(char removeMappings)
 {
     MpBaseExit();
-    (void)removeMappings;
+    PortMappingThreadedDestroy();
+    PortMappingThreadedFinalExit(removeMappings);
     FreeSavedPlayers();
 }

@@ -19,16 +19,19 @@
 #include "MpSystemInterface.h"
 #include "NetworkControlThread.h"
 #include "PlatClock.h"
+#include "UPnPObject.h"
 #include "Various.h"
 
 namespace
 {
 NetworkControlHooks g_hooks = {};
 
-int NoPortMappingDevices(EngUInt16, EngUInt16*, char*, const char*, char) { return -1; }
-void NoPortMappingToStop() {}
-NetworkControlPortPollFn g_portPoll = NoPortMappingDevices;
-NetworkControlPortStopFn g_portStop = NoPortMappingToStop;
+int MapPortOnRouter(EngUInt16 port, EngUInt16* externalPort, char* lanIp, const char* description, char verbose)
+{
+    return PortMappingThreadedHasLocalPortBeenOpened2(port, externalPort, lanIp, description, verbose);
+}
+NetworkControlPortPollFn g_portPoll = MapPortOnRouter;
+NetworkControlPortStopFn g_portStop = PortMappingThreadedDestroy;
 
 // Whether a kind-3 or kind-5 notice was shown in this run of the program.
 bool g_noticeShown[2] = {false, false};
@@ -45,8 +48,8 @@ void NetworkControlResetNoticesForTests() { g_noticeShown[0] = g_noticeShown[1] 
 
 void NetworkControlSetPortMapping(NetworkControlPortPollFn poll, NetworkControlPortStopFn stop)
 {
-    g_portPoll = poll ? poll : NoPortMappingDevices;
-    g_portStop = stop ? stop : NoPortMappingToStop;
+    g_portPoll = poll ? poll : MapPortOnRouter;
+    g_portStop = stop ? stop : PortMappingThreadedDestroy;
 }
 
 NetworkControl::NetworkControl(GameRegistry* gameArg, Mp* mpArg, const _NetworkControlSetup& setup)

@@ -81,8 +81,8 @@ struct NetworkControlHooks
 void NetworkControlSetHooks(const NetworkControlHooks* hooks);
 
 // The port mapping as the lobby control polls it: 1 opened (the external port
-// and LAN address filled), 0 still working, -1 no devices. The default answers
-// -1 until a mapping is built in; tests install their own.
+// and LAN address filled), 0 still working, -1 no devices. The default asks
+// the router by UPnP; tests install their own.
 typedef int (*NetworkControlPortPollFn)(EngUInt16 port, EngUInt16* externalPort, char* lanIp, const char* description,
                                        char verbose);
 typedef void (*NetworkControlPortStopFn)();
