@@ -27,6 +27,7 @@
 class EngIndexedList;
 class EngMutex;
 class GameRegistry;
+class MWin;
 class MWinButton;
 class MWinTabPanel;
 class MpChat;
@@ -264,7 +265,7 @@ struct _MpPgSessionVars
     double nextInitialMsgRequest;
     _MpPgRequest endRequest;
     _MpPgRequest leaveRequest;
-    void (*endOrQuitPopupCB)(void*);
+    void (*endOrQuitPopupCB)(MpPreGameControl*, void*);
     void* endOrQuitPopupContext;
     EngUInt8 gameEndedState;
     EngInt8 gameEndedPlayer;
@@ -403,6 +404,11 @@ class MpPreGameControl
     bool IsEndRequestActive() const { return session.endRequest.active != 0; }
     bool IsLeaveRequestActive() const { return session.leaveRequest.active != 0; }
     bool ProcessGameEnded(int player, char fromMessage);
+    // The in-game choice of ending by agreement, leaving by agreement or
+    // quitting; the callback runs once the choice is made.
+    bool ShowInGameEndOrQuitGamePopup(MWin* mwin, void (*callback)(MpPreGameControl*, void*), void* context);
+    // 1 End, 2 Leave, 0 Quit: the popup's results for its three buttons.
+    void EndOrQuitPopupCB(int choice);
     bool MessagesCheckIfInternetAccessAvailable();
 
     // Suspended programs. Mode 0: the local program's own change, announced;
@@ -526,6 +532,7 @@ class MpPreGameControl
     // other player is still in; stops at once when the session ends.
     void WaitTicking(double seconds, void (*pump)(void*), void* pumpContext);
     void ResumeImplicitly(int sender);
+    void ClearOwnersQuittingRecord();
     unsigned exitSerial;
     static void ChatSendTextCB(const char* playerName, const char* text, void* context);
 

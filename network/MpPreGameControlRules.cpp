@@ -8,6 +8,10 @@
 #include "EngInternet.h"
 #include "EngMemory.h"
 #include "EngMisc.h"
+#include "GameRegistry.h"
+#include "MWin.h"
+#include "MWinWindow.h"
+#include "Mp.h"
 #include "MpChat.h"
 #include "MpPreGameControl.h"
 #include "MpSystem.h"
@@ -253,6 +257,13 @@ void MpPreGameControl::WaitTicking(double seconds, void (*pump)(void*), void* pu
     }
 }
 
+// A game the local player did not walk out of leaves no quitting record.
+void MpPreGameControl::ClearOwnersQuittingRecord()
+{
+    Mp* owner = game ? game->GetMp(1) : nullptr;
+    if (owner) owner->UpdateLocalPlayerQuittingVar(0, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Suspended programs.
 
@@ -357,8 +368,10 @@ bool MpPreGameControl::LocalPlayerLeft(int reason, int wait, void (*pump)(void*)
         if (!HasAnyPlayerLeft() && IsLeftReasonABadReason(reason))
             Note("MPPG> Local player gone (b).");
         else
-            // Clearing the owner's quitting record is the owner's.
+        {
             Note("MPPG> Local player gone (g).");
+            ClearOwnersQuittingRecord();
+        }
     }
     if (!Lock()) return false;
     session.localLeftState = 1;
@@ -625,6 +638,7 @@ bool MpPreGameControl::StartGame()
     {
         startState = 10;
         if (screenCallbacks.waitedOn) screenCallbacks.waitedOn(this, 1, screenCallbacks.context);
+        if (Mp* owner = game ? game->GetMp(1) : nullptr) owner->NewGameStarted();
         if (MpBaseIsPeerOk(&peer) && !messageCB)
             DebugError(ENG_FN, "MpPreGameControl is still processing user messages.");
         return true;
@@ -917,6 +931,76 @@ void MpPreGameControl::CheckRequests()
     }
 }
 
+namespace
+{
+void EndOrQuitFinishCB(MWin*, char result, void* user)
+{
+    // The popup may outlive the session that opened it.
+    MpPreGameControl* session = (MpPreGameControl*)user;
+    if (LiveSessions().count(session)) session->EndOrQuitPopupCB(result);
+}
+} // namespace
+
+bool MpPreGameControl::ShowInGameEndOrQuitGamePopup(MWin* mwin, void (*callback)(MpPreGameControl*, void*),
+                                                    void* context)
+{
+    if (!IsSetup())
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return false;
+    }
+    if (!mwin || !callback)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    if (session.endRequest.active)
+    {
+        DebugError(ENG_FN, "An end game request is already on.");
+        return false;
+    }
+    if (session.leaveRequest.active)
+    {
+        DebugError(ENG_FN, "An player leave request is already on.");
+        return false;
+    }
+    // Alone, there is nobody to ask.
+    if (!AreOtherPlayersStillIn()) return LocalPlayerRequestingGameEnd(0, 0);
+    session.endOrQuitPopupCB = callback;
+    session.endOrQuitPopupContext = context;
+    bool penalty = !HasAnyPlayerLeft() && rated &&
+                   (gameType == MPS_GAME_TYPE_COMPETITIVE || gameType == MPS_GAME_TYPE_CASUAL);
+    char text[400];
+    snprintf(text, sizeof(text),
+             "End: Request to end the current game (most must agree).\n\nLeave: Get the other players to agree to "
+             "your leaving the game (all must agree).\n\nQuit: Quit the game%s.",
+             penalty ? " (your online rating will be reduced)" : "");
+    mwin->PopupSetButtonTextsWithExtra("End", "Leave", "Quit");
+    if (!mwin->PopupYesNoCancel("End, Leave or Quit?", text, EndOrQuitFinishCB, this))
+    {
+        session.endOrQuitPopupCB = nullptr;
+        return false;
+    }
+    // Escape would press Quit: a stray key must not walk out of a game.
+    if (MWinWindow* window = mwin->PopupGetWindow()) window->SetEscapeButton(nullptr);
+    return true;
+}
+
+void MpPreGameControl::EndOrQuitPopupCB(int choice)
+{
+    if (choice == 1)
+        LocalPlayerRequestingGameEnd(0, 0);
+    else if (choice == 2)
+        LocalPlayerRequestingToLeaveGame(0, 0);
+    else
+        LocalPlayerLeft(MPPG_LEFT_QUIT);
+    void (*callback)(MpPreGameControl*, void*) = session.endOrQuitPopupCB;
+    void* context = session.endOrQuitPopupContext;
+    session.endOrQuitPopupCB = nullptr;
+    session.endOrQuitPopupContext = nullptr;
+    if (callback && IsOk()) callback(this, context);
+}
+
 bool MpPreGameControl::ProcessGameEnded(int player, char fromMessage)
 {
     if (session.gameEndedState)
@@ -926,6 +1010,7 @@ bool MpPreGameControl::ProcessGameEnded(int player, char fromMessage)
         return true;
     }
     Note("MPPG> Game ended (p:%d, im:%d).", player, (int)fromMessage);
+    if (gameType == MPS_GAME_TYPE_COMPETITIVE || gameType == MPS_GAME_TYPE_CASUAL) ClearOwnersQuittingRecord();
     if (!Lock()) return false;
     session.gameEndedState = 1;
     session.gameEndedPlayer = (EngInt8)player;

@@ -18,6 +18,10 @@
 #include "EngMemory.h"
 #include "MpChat.h"
 #include "EngList.h"
+#include "EngWindow.h"
+#include "MWin.h"
+#include "MWinButton.h"
+#include "MWinWindow.h"
 #include "EngZlib.h"
 #include "Game.h"
 #include "Mp.h"
@@ -1464,4 +1468,116 @@ TEST_F(MpPreGameControlTest, WhenTheHostLeavesTheNextPlayerHostsAndTheOtherFinds
     frames(1.0);
     EXPECT_TRUE(HasLine(next, "Player2: Still here."));
     EXPECT_TRUE(HasLine(other, "Player2: Still here."));
+}
+
+TEST_F(MpPreGameControlTest, TheQuittingRecordStaysForABadLeavingAndGoesWhenTheGameEnds)
+{
+    UseMemoryNetwork();
+    _MpSystemPlayerQuittingGameVars record = {};
+    _MpSetup setup = {};
+    setup.gameType = MPS_GAME_TYPE_COMPETITIVE;
+    setup.programName = MP_LOGIN_PROGRAM_NAME;
+    setup.roomName = "";
+    setup.userName = "Mabel";
+    setup.countryCode = "GB";
+    setup.gameExtraText = "C";
+    setup.quittingRecord = &record;
+    std::unique_ptr<Mp> mp(new Mp(&game, setup));
+    game.SetMp(mp.get());
+
+    Side& host = AddSide();
+    FillRecord(host, true, 0, 1, &host, {&host});
+    ASSERT_TRUE(Setup(host, MPS_GAME_TYPE_COMPETITIVE));
+    record.Flag = 1;
+    // Quitting while nobody else has left is the player's own doing.
+    ASSERT_TRUE(host.session->LocalPlayerLeft(MPPG_LEFT_QUIT));
+    EXPECT_TRUE(LogHas("MPPG> Local player gone (b)."));
+    EXPECT_EQ(record.Flag, 1);
+    // A game that ends by agreement clears it.
+    ASSERT_TRUE(host.session->ProcessGameEnded(0, 1));
+    EXPECT_EQ(record.Flag, 0);
+    game.SetMp(nullptr);
+    host.session.reset();
+    mp.reset();
+}
+
+namespace
+{
+void CountChoice(MpPreGameControl*, void* context) { ++*(int*)context; }
+} // namespace
+
+TEST_F(MpPreGameControlTest, TheEndLeaveOrQuitPopupAsksOnlyWhenThereIsSomebodyToAsk)
+{
+    UseMemoryNetwork();
+    StartTwo();
+    ASSERT_TRUE(Ready());
+    StartGames();
+    Side& host = *sides[0];
+    Side& player = *sides[1];
+    eng_screen_width = 640;
+    eng_screen_height = 480;
+    MWin mwin(nullptr);
+    mwin.Startup();
+    int chosen = 0;
+
+    EXPECT_FALSE(player.session->ShowInGameEndOrQuitGamePopup(nullptr, CountChoice, &chosen));
+    EXPECT_TRUE(EngLogHasError(DebugGetResultCodeText(ENG_RESULT_BAPA)));
+    ASSERT_TRUE(player.session->ShowInGameEndOrQuitGamePopup(&mwin, CountChoice, &chosen));
+    ASSERT_TRUE(mwin.IsPopupOn());
+    EXPECT_STREQ(mwin.PopupGetWindow()->GetTitleText(), "End, Leave or Quit?");
+    EXPECT_STREQ(mwin.PopupGetButton(1)->GetCaption(), "End");
+    EXPECT_STREQ(mwin.PopupGetButton(3)->GetCaption(), "Leave");
+    EXPECT_STREQ(mwin.PopupGetButton(2)->GetCaption(), "Quit");
+    // A friendly game costs no rating.
+    EXPECT_STREQ(mwin.PopupGetButton(0)->GetCaption(),
+                 "End: Request to end the current game (most must agree).\n\nLeave: Get the other players to agree "
+                 "to your leaving the game (all must agree).\n\nQuit: Quit the game.");
+    // Escape does not quit.
+    EXPECT_EQ(mwin.PopupGetWindow()->GetEscapeButton(), nullptr);
+
+    mwin.PopupFinish(1);
+    EXPECT_EQ(chosen, 1);
+    ASSERT_TRUE(TickUntil([&] { return host.session->IsEndRequestActive(); }));
+    EXPECT_TRUE(HasLine(host, ": Player1 wants to end the game."));
+    DebugResetForTests();
+    EXPECT_FALSE(host.session->ShowInGameEndOrQuitGamePopup(&mwin, CountChoice, &chosen));
+    EXPECT_TRUE(EngLogHasError("An end game request is already on."));
+    EXPECT_FALSE(mwin.IsPopupOn());
+
+    // Once the other player has gone, the host asks to end at once.
+    Tick(41.0);
+    ASSERT_FALSE(host.session->IsEndRequestActive());
+    const EngUInt8 left[2] = {1, 6};
+    host.session->IncomingMessageForClient(&host.session->GetOwnPeerID(), 0, PLAYER_LEFT_C, left, 2);
+    ASSERT_TRUE(host.session->ShowInGameEndOrQuitGamePopup(&mwin, CountChoice, &chosen));
+    EXPECT_FALSE(mwin.IsPopupOn());
+    EXPECT_TRUE(LogHas("MPPG> Sending game end request [p:0, a:1] to server."));
+    EXPECT_EQ(chosen, 1);
+}
+
+TEST_F(MpPreGameControlTest, QuittingARatedGameWarnsOfTheRating)
+{
+    UseMemoryNetwork();
+    Side& host = AddSide();
+    Side& player = AddSide();
+    Connect(player, host);
+    FillRecord(host, true, 0, 2, &host, {&host, &player});
+    FillRecord(player, false, 1, 2, &host, {&host, &player});
+    ASSERT_TRUE(Setup(host, MPS_GAME_TYPE_COMPETITIVE));
+    ASSERT_TRUE(Setup(player, MPS_GAME_TYPE_COMPETITIVE));
+    ASSERT_TRUE(PumpUntil([&] { return !player.session->IsWaitingForInitialMsg(); }));
+    ASSERT_TRUE(player.session->IsRated());
+    eng_screen_width = 640;
+    eng_screen_height = 480;
+    MWin mwin(nullptr);
+    mwin.Startup();
+    int chosen = 0;
+    ASSERT_TRUE(player.session->ShowInGameEndOrQuitGamePopup(&mwin, CountChoice, &chosen));
+    EXPECT_NE(std::string(mwin.PopupGetButton(0)->GetCaption())
+                  .find("Quit: Quit the game (your online rating will be reduced)."),
+              std::string::npos);
+    // Quit: the player leaves with the reason that counts against it.
+    mwin.PopupFinish(0);
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(player.session->GetSessionVars().localLeftReason, MPPG_LEFT_QUIT);
 }
