@@ -78,6 +78,13 @@ struct _MpSystemInterfaceListEntry
     float width; // the drawn width of the name; 100 until measured
 };
 
+// A player as a row of the players table showed it.
+struct _MpSystemInterfaceRowPlayer
+{
+    EngUInt16 userId;
+    char name[MPS_USER_NAME_SIZE];
+};
+
 // What the lobby control supplies each time it lays the interface out.
 struct _MpSystemInterfaceSettings
 {
@@ -256,6 +263,8 @@ class MpSystemInterface
     std::vector<_MpSystemLobbyGame> games;
     _MpSystemLobbyGame currentGame;
     _MpSystemLobbyConnectionRequest request;
+    // The players table's rows as last filled, for its selection.
+    std::vector<_MpSystemInterfaceRowPlayer> playersShown;
     // The Host and Other Players cells.
     char otherPlayers[MPSI_OTHER_PLAYERS_SIZE];
     float throbPhase;

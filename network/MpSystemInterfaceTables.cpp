@@ -117,20 +117,19 @@ void MpSystemInterface::UpdatePlayersList()
     if (!TableReady(MPSI_CONTROL_PLAYERS, ENG_FN)) return;
     MWinTabPanel* table = (MWinTabPanel*)settings.controls[MPSI_CONTROL_PLAYERS];
     if (logLevel == 2) DebugNote("%s > UpdatePlayersList() Start", name);
-    struct Chosen
-    {
-        EngUInt16 userId;
-        char name[MPS_USER_NAME_SIZE];
-    };
-    std::vector<Chosen> chosen;
+    // The selected rows name the players as the table last showed them: the
+    // snapshot may have moved on since.
+    std::vector<_MpSystemInterfaceRowPlayer> chosen;
     for (int i = 0; i < table->GetNumSelectedRows(); i++)
     {
         const int row = table->GetNthSelectedRow(i);
-        if (row < 0 || row >= numPlayers) continue;
-        Chosen c;
-        c.userId = players[row].userId;
-        memcpy(c.name, players[row].userName, sizeof(c.name));
-        chosen.push_back(c);
+        if (row >= 0 && row < (int)playersShown.size()) chosen.push_back(playersShown[row]);
+    }
+    playersShown.resize((size_t)numPlayers);
+    for (int row = 0; row < numPlayers; row++)
+    {
+        playersShown[row].userId = players[row].userId;
+        memcpy(playersShown[row].name, players[row].userName, sizeof(playersShown[row].name));
     }
     table->SetPreferencesValues(1, 0, 1, 1, 1, 0, 0.0f);
     SetupTabPanel(table);
@@ -158,7 +157,7 @@ void MpSystemInterface::UpdatePlayersList()
     table->ClearSelection();
     const _MpSystemUserInfo* info = mpSystem->GetUserInfo(false);
     table->SetMultiSelect(info && info->maxPlayers > 2 ? 2 : 0);
-    for (const Chosen& c : chosen)
+    for (const _MpSystemInterfaceRowPlayer& c : chosen)
         for (int row = 0; row < numPlayers; row++)
             if (players[row].userId == c.userId && strncmp(players[row].userName, c.name, sizeof(c.name)) == 0)
                 table->SelectRow(row, 1, 0, 0);

@@ -1,7 +1,14 @@
 """Draws the network screens' pictures into Data/Common:
 
-- Online.png: the lobby's picture, RGBA 256 x 256: a plain light globe with
-  soft blue meridians and parallels on a transparent ground.
+- Online.png: the lobby's status box texture, RGBA 256 x 256. Its regions in
+  texture coordinates (u across, v down):
+    box                 u 0.01-0.49, v 0.01-0.49   rounded, translucent, dark
+    button              u 0.01-0.49, v 0.501-0.624
+    highlighted button  u 0.01-0.49, v 0.626-0.749 brighter than the button
+    status icon         u 0-0.25,    v 0.75-1.0    a light globe
+  Everything else is transparent. The box and buttons are drawn in nine
+  parts: their corners lie within 18 % (box) and 8 % x 4 % (buttons) of the
+  texture from each edge, so they keep their shape at any size.
 
 Drawn larger and scaled down, so that the edges stay smooth.
 """
@@ -62,6 +69,67 @@ def globe(size=SIZE):
     return img.filter(ImageFilter.GaussianBlur(SS * 0.3)).resize((size, size), Image.LANCZOS)
 
 
+def _rounded(W, H, radius, top, bottom, rim, rim_width):
+    """A box of W x H with rounded corners, a vertical gradient from top to
+    bottom colour and a rim line."""
+    fill = Image.new("RGBA", (W, H), (0, 0, 0, 0))
+    px = fill.load()
+    for y in range(H):
+        t = y / max(1, H - 1)
+        colour = tuple(int(top[i] + (bottom[i] - top[i]) * t) for i in range(4))
+        for x in range(W):
+            px[x, y] = colour
+    mask = Image.new("L", (W, H), 0)
+    ImageDraw.Draw(mask).rounded_rectangle([0, 0, W - 1, H - 1], radius=radius, fill=255)
+    out = Image.new("RGBA", (W, H), (0, 0, 0, 0))
+    out.paste(fill, (0, 0), mask)
+    ImageDraw.Draw(out).rounded_rectangle([0, 0, W - 1, H - 1], radius=radius, outline=rim, width=rim_width)
+    return out
+
+
+def _region(u0, v0, u1, v1, size=SIZE):
+    return (int(round(u0 * size * SS)), int(round(v0 * size * SS)), int(round(u1 * size * SS)),
+            int(round(v1 * size * SS)))
+
+
+def interface_texture(size=SIZE):
+    W = size * SS
+    img = Image.new("RGBA", (W, W), (0, 0, 0, 0))
+
+    # The box: dark and see-through, a cool rim; corners well inside the 18 %
+    # border so the nine-part drawing keeps them round.
+    x0, y0, x1, y1 = _region(0.01, 0.01, 0.49, 0.49)
+    box = _rounded(x1 - x0, y1 - y0, int(0.11 * W), (30, 38, 52, 215), (14, 18, 26, 225), (150, 170, 200, 200),
+                   int(0.012 * W))
+    img.alpha_composite(box, (x0, y0))
+
+    # The buttons: a muted slate and, highlighted, a brighter blue.
+    for v0, v1, top, bottom, rim in ((0.501, 0.624, (84, 98, 122, 235), (52, 62, 80, 240), (160, 176, 200, 230)),
+                                     (0.626, 0.749, (110, 160, 220, 245), (62, 108, 170, 250), (200, 225, 255, 240))):
+        x0, y0, x1, y1 = _region(0.01, v0, 0.49, v1)
+        # Leave a texel of air above and below so neighbours do not bleed in.
+        y0 += SS
+        y1 -= SS
+        button = _rounded(x1 - x0, y1 - y0, int(0.035 * W), top, bottom, rim, int(0.006 * W))
+        img.alpha_composite(button, (x0, y0))
+
+    img = img.filter(ImageFilter.GaussianBlur(SS * 0.25)).resize((size, size), Image.LANCZOS)
+
+    # The status icon: the globe in the lower left quarter.
+    quarter = size // 4
+    icon = globe(quarter)
+    img.alpha_composite(icon, (0, size - quarter))
+
+    # The smoothing may not spill outside the regions.
+    allowed = Image.new("L", (size, size), 0)
+    d = ImageDraw.Draw(allowed)
+    d.rectangle([0, 0, size // 2 - 1, size * 3 // 4 - 1], fill=255)
+    d.rectangle([0, size * 3 // 4, quarter - 1, size - 1], fill=255)
+    alpha = Image.composite(img.getchannel("A"), Image.new("L", (size, size), 0), allowed)
+    img.putalpha(alpha)
+    return img
+
+
 def _stale(path):
     return not os.path.exists(path) or os.path.getmtime(path) < os.path.getmtime(__file__)
 
@@ -71,7 +139,7 @@ def make(out_dir):
     os.makedirs(folder, exist_ok=True)
     path = os.path.join(folder, "Online.png")
     if _stale(path):
-        globe().save(path + ".tmp", format="PNG")
+        interface_texture().save(path + ".tmp", format="PNG")
         os.replace(path + ".tmp", path)
 
 

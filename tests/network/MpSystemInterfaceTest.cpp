@@ -6,7 +6,10 @@
 // locks, and the clock is the engine's, moved by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <lodepng.h>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -670,3 +673,195 @@ TEST_F(LobbyInterfaceTest, TicksAndCellsStayWholeWhileTheNetworkSideRewritesEver
     EXPECT_LE(mpsi->GetListCount(), MPSI_LIST_TEXTS);
 }
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The tables
+
+namespace
+{
+class LobbyTablesTest : public LobbyInterfaceTest
+{
+  protected:
+    // A table of the given players, hosted by the first, listed in the games.
+    std::string OtherPlayers(int players, bool hostListed = true)
+    {
+        std::vector<_MpSystemPlayerList> list = {Player(k_ownTable, k_ownUser, "Otto")};
+        std::vector<std::pair<EngUInt16, EngUInt16>> slots;
+        for (int i = 0; i < players; i++)
+        {
+            if (i > 0 || hostListed) list.push_back(Player(1, (EngUInt16)(300 + i), ("Guest" + std::to_string(i)).c_str()));
+            slots.push_back({1, (EngUInt16)(300 + i)});
+        }
+        Publish(list, {Game(slots)}, Game({}));
+        mpsi->Tick();
+        // The two cells share one buffer: each is read before the next call.
+        const std::string host = mpsi->FillLobbyGamesTabPanelCB(0, 0);
+        return host + "|" + mpsi->FillLobbyGamesTabPanelCB(0, 1);
+    }
+};
+} // namespace
+
+TEST_F(LobbyTablesTest, GamesShowTheirHostAndUpToFiveOthers)
+{
+    EXPECT_EQ("Guest0|Guest1, Guest2", OtherPlayers(3));
+    EXPECT_EQ("Guest0|Guest1, Guest2, Guest3, Guest4, Guest5, ", OtherPlayers(9));
+    EXPECT_EQ("?|", OtherPlayers(3, false));
+    struct Case
+    {
+        const char* name;
+        const char* shown;
+    } names[] = {{"Maximiliana", "Maximili.."}, {"Bartholomew0", "Bartholo.."}, {"Clementine", "Clementine"}};
+    for (const Case& c : names)
+    {
+        Publish({Player(k_ownTable, k_ownUser, "Otto"), Player(1, 301, c.name)},
+                {Game({{1, 301}, {k_ownTable, k_ownUser}})}, Game({}));
+        mpsi->Tick();
+        EXPECT_STREQ(c.shown, mpsi->FillLobbyGamesTabPanelCB(0, 0)) << c.name;
+        EXPECT_STREQ("You", mpsi->FillLobbyGamesTabPanelCB(0, 1));
+    }
+    EXPECT_STREQ("Host", mpsi->FillLobbyGamesTabPanelCB(-1, 0));
+    EXPECT_STREQ("Other Players", mpsi->FillLobbyGamesTabPanelCB(-1, 1));
+    EXPECT_STREQ("", mpsi->FillLobbyGamesTabPanelCB(5, 0)) << "not a game";
+}
+
+TEST_F(LobbyTablesTest, PlayersCellsColoursAndTheLevelColumn)
+{
+    _MpSystemPlayerList waiting = Player(1, 301, "Mabel", 2, MPS_DETAILS_ASKED);
+    waiting.loadCount = 1500;
+    _MpSystemPlayerList ranked = Player(2, 302, "Ada", 1);
+    ranked.loadCount = 1620;
+    ranked.extraFlag = 1;
+    _MpSystemPlayerList away = Player(3, 303, "Bea", 1);
+    away.available = 0;
+    Publish({waiting, ranked, away}, {}, Game({}));
+    mpsi->Tick();
+    EXPECT_STREQ("Unknown", mpsi->FillPlayersTabPanelCB(0, 4));
+    EXPECT_STREQ("", mpsi->FillPlayersTabPanelCB(0, 1)) << "no level before the details";
+    // The colour follows the status byte alone.
+    EXPECT_FLOAT_EQ(0.3176f, mpsi->GetPlayersEntryColourCB(0, 4)->b);
+    EXPECT_STREQ("1620", mpsi->FillPlayersTabPanelCB(1, 1));
+    EXPECT_STREQ("In Lobby", mpsi->FillPlayersTabPanelCB(1, 4));
+    EXPECT_FLOAT_EQ(0.498f, mpsi->GetPlayersEntryColourCB(1, 4)->r);
+    EXPECT_FLOAT_EQ(1.0f, mpsi->GetPlayersEntryColourCB(1, 0)->r) << "a verified name is white";
+    EXPECT_FLOAT_EQ(0.8f, mpsi->GetPlayersEntryColourCB(2, 0)->r);
+    EXPECT_STREQ("Online", mpsi->FillPlayersTabPanelCB(2, 4));
+    EXPECT_STREQ("", mpsi->FillPlayersTabPanelCB(2, 2)) << "the flag is drawn, not written";
+
+    MWinTabPanel* table = Table(MPSI_CONTROL_PLAYERS);
+    mpsi->UpdatePlayersList();
+    EXPECT_FALSE(table->GetColumn(1)->hidden) << "competitive games are rated";
+    info_.gameType = MPS_GAME_TYPE_CASUAL;
+    mpsi->UpdatePlayersList();
+    EXPECT_TRUE(table->GetColumn(1)->hidden) << "casual games are not rated";
+}
+
+TEST_F(LobbyTablesTest, ASelectedPlayerStaysSelectedWhereverTheRefillPutsIt)
+{
+    info_.maxPlayers = 4;
+    Publish({Player(1, 301, "Mabel"), Player(2, 302, "Ada"), Player(3, 303, "Bea")}, {}, Game({}));
+    mpsi->Tick();
+    mpsi->UpdatePlayersList();
+    MWinTabPanel* table = Table(MPSI_CONTROL_PLAYERS);
+    EXPECT_EQ(2, table->GetPreferences()->multi_select) << "several rows for a table of four";
+    table->SelectRow(1, 1, 0, 0);
+    table->SelectRow(2, 1, 0, 0);
+    // Ada moves down a row; Bea left and someone of her user id with another name came.
+    Publish({Player(4, 304, "Cyd"), Player(1, 301, "Mabel"), Player(2, 302, "Ada"), Player(3, 303, "Beatrix")}, {},
+            Game({}));
+    mpsi->Tick();
+    mpsi->UpdatePlayersList();
+    ASSERT_EQ(1, table->GetNumSelectedRows());
+    EXPECT_EQ(2, table->GetFirstSelectedRow());
+
+    info_.maxPlayers = 2;
+    mpsi->UpdatePlayersList();
+    EXPECT_EQ(0, table->GetPreferences()->multi_select) << "one row for a table of two";
+}
+
+TEST_F(LobbyTablesTest, TheCurrentGamesPlayersWithTheirConnectionStates)
+{
+    _MpSystemLobbyGame game = Game({{k_ownTable, k_ownUser}, {1, 301}, {2, 302}, {9, 999}},
+                                   {MPS_GP_HOSTING, MPS_GP_JOIN_FAILED, MPS_GP_PREPARING, MPS_GP_CONNECTED});
+    game.hosting = 1;
+    game.players[1].joinResult = BWS_JOIN_RESULT_REJECTED;
+    Publish({Player(k_ownTable, k_ownUser, "Otto"), Player(1, 301, "Mabel"), Player(2, 302, "Ada")}, {}, game,
+            MPS_STATE_IDLE, true);
+    mpsi->Tick();
+    struct Row
+    {
+        const char* name;
+        const char* status;
+        float red;
+    } rows[] = {{"You", "Hosting.", 0.498f},
+                {"Mabel", "Does not want to play.", 1.0f},
+                {"Ada", "Perparing...", -1},
+                {"", "?", 0.498f}};
+    for (int i = 0; i < 4; i++)
+    {
+        EXPECT_STREQ(rows[i].name, mpsi->FillLobbyGamePlayersTabPanelCB(i, 0)) << i;
+        EXPECT_STREQ(rows[i].status, mpsi->FillLobbyGamePlayersTabPanelCB(i, 1)) << i;
+        const _ColourRGBA* colour = mpsi->GetLobbyGamePlayersEntryColourCB(i, 1);
+        ASSERT_NE(nullptr, colour);
+        if (rows[i].red >= 0) EXPECT_FLOAT_EQ(rows[i].red, colour->r) << i;
+        EXPECT_EQ(nullptr, mpsi->GetLobbyGamePlayersEntryColourCB(i, 0));
+    }
+    // A pulsing white for a player still on the way.
+    const _ColourRGBA* pulse = mpsi->GetLobbyGamePlayersEntryColourCB(2, 1);
+    EXPECT_GE(pulse->r, 0.6f);
+    EXPECT_FLOAT_EQ(pulse->r, pulse->b);
+    EXPECT_FLOAT_EQ(0.7f, pulse->a);
+    // Hosting, the refill asks the network thread to send the details again.
+    mpsi->UpdateLobbyGameDetails();
+    bool send = false;
+    client->PeekRequestsForTests(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &send);
+    EXPECT_TRUE(send);
+    EXPECT_EQ(4, Table(MPSI_CONTROL_GAME_PLAYERS)->GetNumRows());
+}
+
+TEST_F(LobbyTablesTest, AControlThatIsNoTableIsRefusedAndTheControlsForgotten)
+{
+    mpsi->GetSettings()->controls[MPSI_CONTROL_PLAYERS] = controls[MPSI_CONTROL_CREATE_GAME];
+    mpsi->UpdatePlayersList();
+    EXPECT_TRUE(LogHas(DebugGetResultCodeText(ENG_RESULT_IERR)));
+    EXPECT_EQ(nullptr, mpsi->GetSettings()->controls[MPSI_CONTROL_GAMES]);
+}
+
+// ---------------------------------------------------------------------------
+// The texture
+
+TEST(LobbyInterfaceTextureTest, OnlinePngHoldsItsRegionsAndIsClearElsewhere)
+{
+    const char* path = "Data/Common/Online.png";
+    FILE* file = fopen(path, "rb");
+    ASSERT_NE(nullptr, file);
+    unsigned char head[26] = {};
+    ASSERT_EQ(sizeof(head), fread(head, 1, sizeof(head), file));
+    fclose(file);
+    EXPECT_EQ(6, head[25]) << "RGBA";
+    unsigned char* data = nullptr;
+    unsigned width = 0, height = 0;
+    ASSERT_EQ(0u, lodepng_decode32_file(&data, &width, &height, path));
+    std::vector<unsigned char> pixels(data, data + (size_t)width * height * 4);
+    free(data);
+    ASSERT_EQ(256u, width);
+    ASSERT_EQ(256u, height);
+    auto at = [&](float u, float v, int channel) {
+        const unsigned x = std::min(255u, (unsigned)(u * 256)), y = std::min(255u, (unsigned)(v * 256));
+        return (int)pixels[((size_t)y * 256 + x) * 4 + channel];
+    };
+    auto inside = [](float u, float v) {
+        return (u < 0.5f && v < 0.5f) || (u < 0.5f && v >= 0.5f && v < 0.75f) || (u < 0.25f && v >= 0.75f);
+    };
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 256; x++)
+            if (!inside((x + 0.5f) / 256, (y + 0.5f) / 256))
+                ASSERT_EQ(0, pixels[((size_t)y * 256 + x) * 4 + 3]) << x << "," << y;
+    // The box is solid but see-through; the buttons differ; the icon is there.
+    EXPECT_GT(at(0.25f, 0.25f, 3), 128);
+    EXPECT_LT(at(0.25f, 0.25f, 3), 255);
+    const int normal = at(0.25f, 0.56f, 0) + at(0.25f, 0.56f, 1) + at(0.25f, 0.56f, 2);
+    const int lit = at(0.25f, 0.69f, 0) + at(0.25f, 0.69f, 1) + at(0.25f, 0.69f, 2);
+    EXPECT_GT(lit, normal + 60);
+    EXPECT_EQ(255, at(0.125f, 0.875f, 3));
+    EXPECT_EQ(0, at(0.005f, 0.005f, 3)) << "a rounded corner";
+}
