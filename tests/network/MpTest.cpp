@@ -21,6 +21,20 @@
 #include "ScopedEnv.h"
 #include "UserClass.h"
 #include "UserInfoRecords.h"
+#include "CribbageTypes.h"
+#include "CurlInterface.h"
+#include "EngBytes.h"
+#include "EngList.h"
+#include "MpPreGameControl.h"
+#include "MpSystemConnectedGame.h"
+#include "MpSystemGetIp.h"
+#include "NetPeerMemory.h"
+#include "PlatClock.h"
+#include "ToolServer.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
 
 namespace
 {
@@ -36,6 +50,18 @@ bool RecordReport(const char* quitter, const char* program, const char* room, En
 {
     g_reports.push_back({quitter, program, room, gameType});
     return g_reportAnswer;
+}
+
+// The peer session's set-up needs its screen's init callback.
+char InstallInit(void* context)
+{
+    Mp* mp = ((std::unique_ptr<Mp>*)context)->get();
+    MpPreGameControl* session = mp ? mp->GetMpPreGameControl(1) : nullptr;
+    if (session)
+        session->SetupScreenCallbacks([](MpPreGameControl*, void*) { return true; }, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+    return 1;
 }
 
 class MpTest : public ::testing::Test
@@ -83,6 +109,8 @@ class MpTest : public ::testing::Test
         setup.lobby.font = &font;
         setup.lobby.mwin = game.GetMWin();
         setup.lobby.port = 3000;
+        setup.setupPreMpGameCB = InstallInit;
+        setup.preMpGameContext = &mp;
         mp.reset(new Mp(&game, setup));
         return mp.get();
     }
@@ -116,6 +144,13 @@ TEST_F(MpTest, RatedGamesNeedTheNetworkAccountAndPlayUnderIt)
         EXPECT_STREQ(name, rated ? "Mabel Net" : "Mabel");
         EXPECT_STREQ(country, rated ? "IE" : "GB");
     }
+}
+
+bool LogHasNote(const std::string& text)
+{
+    for (int i = 0; i < DebugGetNumMessages(); i++)
+        if (std::string(DebugGetMessage(i)).find(text) != std::string::npos) return true;
+    return false;
 }
 
 _EngMiscDate DaysFromToday(int days)
@@ -209,5 +244,286 @@ TEST_F(MpTest, TheQuittingRecordIsClearedOnlyForRatedGamesUnlessAskedForAny)
     EXPECT_EQ(memcmp(&options.QuittingRecord, zero.data(), zero.size()), 0);
     EXPECT_FALSE(mp->UpdateLocalPlayerQuittingVar(2, 1));
     EXPECT_TRUE(EngLogHasError("Bad value 2."));
+}
+
+// ---------------------------------------------------------------------------
+// A rated game of three, its results and its chat sent to the web service.
+
+const char* WebSite()
+{
+    const char* site = getenv("CRIBBAGE_WEB_SITE");
+    return site && site[0] ? site : nullptr;
+}
+
+class MpResultsTest : public MpTest
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        folder = ::testing::TempDir() + "mp_results_" + std::to_string(getpid());
+        mkdir(folder.c_str(), 0700);
+        service = new ToolServer();
+        ASSERT_TRUE(service->Start("cribbage-webservice", {"--data", folder})) << service->Error();
+    }
+    static void TearDownTestSuite()
+    {
+        delete service;
+        service = nullptr;
+        std::string command = "rm -rf '" + folder + "'";
+        (void)!system(command.c_str());
+    }
+    void SetUp() override
+    {
+        MpTest::SetUp();
+        if (!CurlInterface_IsCurlInitialised()) CurlInterface_InitCurl();
+        MpSystemSetWebSiteHook(WebSite);
+        site.reset(new ScopedEnv("CRIBBAGE_WEB_SITE", ("http://127.0.0.1:" + std::to_string(service->Port())).c_str()));
+        remove((folder + "/submitted_games.json").c_str());
+        remove((folder + "/chat_texts.json").c_str());
+        SetAnswers({});
+        SetUpAccount();
+        game.SetGameType(GAME_TYPE_NETWORK);
+    }
+    void TearDown() override
+    {
+        mp.reset();
+        for (NetPeer* peer : others)
+            delete peer;
+        others.clear();
+        network.reset();
+        MpSystemSetWebSiteHook(nullptr);
+        site.reset();
+        MpTest::TearDown();
+    }
+
+    static void SetAnswers(const nlohmann::json& answers)
+    {
+        std::ofstream(folder + "/answers.json") << answers.dump();
+    }
+    static nlohmann::json Kept(const char* file)
+    {
+        nlohmann::json document;
+        std::ifstream in(folder + "/" + file);
+        if (in) in >> document;
+        return document.is_object() && document["entries"].is_array() ? document["entries"] : nlohmann::json::array();
+    }
+
+    // A competitive session hosting a table of three, whose players' details
+    // are known as the exchange leaves them.
+    MpPreGameControl* HostThree(const char* room = "")
+    {
+        network.reset(new NetMemoryNetwork());
+        network->InstallFakeClock();
+        NetPeer* host = new NetPeerMemory(network.get(), "127.0.0.1");
+        host->Startup(8, 0);
+        host->SetMaximumIncomingConnections(8);
+        for (int i = 0; i < 2; i++)
+        {
+            NetPeer* player = new NetPeerMemory(network.get(), "127.0.0.1");
+            player->Startup(8, 0);
+            others.push_back(player);
+            NetSystemAddress address = host->GetMyBoundAddress();
+            char ip[24];
+            address.ToString(false, ip, sizeof(ip));
+            player->Connect(ip, address.port);
+        }
+        NetGUID connected[8];
+        for (int step = 0; step < 200 && host->GetConnectedGUIDs(connected, 8) < 2; step++)
+        {
+            network->Advance(0.02);
+            for (NetPeer* peer : {host, others[0], others[1]})
+                while (NetPacket* packet = peer->Receive())
+                    peer->DeallocatePacket(packet);
+        }
+        Make(MPS_GAME_TYPE_COMPETITIVE, room);
+        _MpSystemConnectedGame* record = mp->CreateConnectedGame();
+        record->isHost = 1;
+        record->peer.peer = host;
+        MpBaseSetPeerIDFromGuid(&record->hostPeerId, host->GetMyGUID());
+        record->localId = 1001;
+        record->localUserId = MP_NETWORK_ACCOUNT_USER_ID;
+        strcpy(record->localName, "Mabel Net");
+        record->localPlayerNum = 0;
+        record->numPlayers = 3;
+        NetPeer* peers[3] = {host, others[0], others[1]};
+        for (int i = 0; i < 3; i++)
+            MpBaseSetPeerIDFromGuid(&record->players[i].peerId, peers[i]->GetMyGUID());
+        if (!mp->SetupConnectedGameForMpPreGame([](void*, char) {}, nullptr, 0)) return nullptr;
+        MpPreGameControl* session = mp->GetMpPreGameControl(1);
+        const char* names[3] = {"Mabel Net", "Ben", "Ann"};
+        for (int i = 0; i < 3; i++)
+        {
+            _MpPgPlayerDetails* details = session->GetPlayerDetails(i);
+            snprintf(details->name, sizeof(details->name), "%s", names[i]);
+            details->userId = (EngUInt16)(500 + i);
+        }
+        return session;
+    }
+    void AddChat(MpPreGameControl* session, int player, const std::string& text)
+    {
+        std::vector<EngUInt8> payload(6 + text.size() + 1, 0);
+        payload[0] = (EngUInt8)player;
+        EngBytesPutUInt16BE(payload.data(), 4, (EngUInt16)text.size());
+        memcpy(payload.data() + 6, text.c_str(), text.size());
+        session->GetChatLog()->Add(payload.data(), (int)payload.size());
+    }
+    std::vector<int> Ratings(MpPreGameControl* session)
+    {
+        std::vector<int> ratings;
+        for (int i = 0; i < 3; i++)
+            ratings.push_back(session->GetServerPlayerInfo(i)->rating);
+        return ratings;
+    }
+
+    static std::string folder;
+    static ToolServer* service;
+    std::unique_ptr<ScopedEnv> site;
+    std::unique_ptr<NetMemoryNetwork> network;
+    std::vector<NetPeer*> others;
+};
+std::string MpResultsTest::folder;
+ToolServer* MpResultsTest::service = nullptr;
+
+TEST_F(MpResultsTest, TheGameGoesToTheServerInScoreOrderAndItsRatingsComeBackToTheirPlayers)
+{
+    MpPreGameControl* session = HostThree("Snug");
+    ASSERT_NE(session, nullptr);
+    // Ann and Ben tie: the tie is ordered by name.
+    const EngInt16 scores[3] = {121, 97, 97};
+    SetAnswers({{"SubmitGameIG", "Y 1500 1480 1460"}});
+    ASSERT_TRUE(mp->SubmitGameToServer("Standard rules", scores, 0, 0, 0));
+    EXPECT_EQ(Ratings(session), (std::vector<int>{1500, 1460, 1480}));
+    nlohmann::json kept = Kept("submitted_games.json");
+    ASSERT_EQ(kept.size(), 1u);
+    const nlohmann::json& game = kept[0];
+    EXPECT_NEAR(game["vr"].get<double>(), 1.1, 1e-6);
+    EXPECT_EQ(game["pr"], "Cribbage");
+    EXPECT_EQ(game["rn"], "Snug");
+    EXPECT_EQ(game["gt"], MPS_GAME_TYPE_COMPETITIVE);
+    EXPECT_EQ(game["ru"], "Standard rules");
+    EXPECT_EQ(game["u1"], "Mabel Net");
+    EXPECT_EQ(game["u2"], "Ann");
+    EXPECT_EQ(game["u3"], "Ben");
+    EXPECT_EQ(game["s1"], 121);
+    EXPECT_EQ(game["s3"], 97);
+    EXPECT_EQ(game["c2"], 1);
+
+    // Lowest first puts the tie ahead.
+    SetAnswers({{"SubmitGameIG", "Y"}});
+    ASSERT_TRUE(mp->SubmitGameToServer("Standard rules", scores, 0, 0, 1));
+    EXPECT_EQ(Kept("submitted_games.json")[1]["u1"], "Ann");
+
+    struct Case
+    {
+        const char* answer;
+        bool result;
+        const char* logged;
+    } cases[] = {
+        {"Y", true, nullptr},
+        {"Y 1600 1590", true, "Only scanned 2 ratings not 3."},
+        {"Y 1600 70000 1500", false, "Bad rating 70000."},
+        {"N Database down", false, "Data: <N Database down>"},
+        {"", false, "No data received from server."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.answer);
+        DebugResetForTests();
+        SetAnswers({{"SubmitGameIG", c.answer}});
+        EXPECT_EQ(mp->SubmitGameToServer("Standard rules", scores, 0, 0, 0), c.result);
+        EXPECT_EQ(Ratings(session), (std::vector<int>{1500, 1460, 1480}));
+        if (c.logged)
+        {
+            EXPECT_TRUE(EngLogHasError(c.logged));
+        }
+    }
+}
+
+TEST_F(MpResultsTest, OnlyAChatOfSixRealLinesIsSentAndThenForgotten)
+{
+    MpPreGameControl* session = HostThree("Snug");
+    ASSERT_NE(session, nullptr);
+    const std::vector<std::string> lines = {"hello", "good luck", "nice hand", "ouch", "well played"};
+    for (size_t i = 0; i < lines.size(); i++)
+        AddChat(session, (int)(i % 3), lines[i]);
+    // None of these count: the system's lines, start notices, long lines,
+    // and lines that would forge the record's own marks.
+    AddChat(session, MPPG_SYSTEM_SENDER, "Ben has joined.");
+    AddChat(session, 1, "Ben started.");
+    AddChat(session, 1, std::string(100, 'x'));
+    AddChat(session, 2, "x_#P_0_#T_I quit");
+    AddChat(session, 2, "gg##");
+    EXPECT_TRUE(mp->SubmitGameChatTextsToServer(6, 0, 0));
+    EXPECT_TRUE(Kept("chat_texts.json").empty());
+    EXPECT_EQ(session->GetChatLog()->GetNumEntries(), 10);
+
+    AddChat(session, 0, "thanks all");
+    EXPECT_TRUE(mp->SubmitGameChatTextsToServer(6, 0, 0));
+    nlohmann::json kept = Kept("chat_texts.json");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0]["version"], "1.000");
+    EXPECT_EQ(kept[0]["program"], "Cribbage");
+    EXPECT_EQ(kept[0]["room_name"], "Snug");
+    EXPECT_EQ(kept[0]["game_type"], 2);
+    EXPECT_EQ(kept[0]["players"], (nlohmann::json{"Mabel Net", "Ben", "Ann"}));
+    ASSERT_EQ(kept[0]["lines"].size(), 6u);
+    EXPECT_EQ(kept[0]["lines"][1], (nlohmann::json{{"player", 1}, {"text", "good luck"}}));
+    EXPECT_EQ(kept[0]["lines"][5]["text"], "thanks all");
+    EXPECT_EQ(session->GetChatLog()->GetNumEntries(), 0);
+
+    // A refusal keeps the log for another try.
+    for (const std::string& line : lines)
+        AddChat(session, 1, line);
+    AddChat(session, 1, "bye");
+    SetAnswers({{"SubmitChatTexts", "N Busy"}});
+    EXPECT_FALSE(mp->SubmitGameChatTextsToServer(6, 0, 0));
+    EXPECT_TRUE(EngLogHasError("Data: <N Busy>"));
+    EXPECT_EQ(session->GetChatLog()->GetNumEntries(), 6);
+}
+
+TEST_F(MpResultsTest, WithoutAWebSiteNothingIsSent)
+{
+    MpPreGameControl* session = HostThree();
+    ASSERT_NE(session, nullptr);
+    site.reset(new ScopedEnv("CRIBBAGE_WEB_SITE", nullptr));
+    const EngInt16 scores[3] = {121, 100, 90};
+    EXPECT_FALSE(mp->SubmitGameToServer("Standard rules", scores, 0, 0, 0));
+    for (int i = 0; i < 6; i++)
+        AddChat(session, 1, "line " + std::to_string(i));
+    EXPECT_FALSE(mp->SubmitGameChatTextsToServer(6, 0, 0));
+    EXPECT_TRUE(Kept("submitted_games.json").empty());
+    EXPECT_TRUE(Kept("chat_texts.json").empty());
+    EXPECT_EQ(session->GetChatLog()->GetNumEntries(), 6);
+}
+
+TEST_F(MpResultsTest, TheSavedPlayersBelongToTheirRoomAndGoWhenANewGameStarts)
+{
+    MpPreGameControl* session = HostThree("Snug");
+    ASSERT_NE(session, nullptr);
+    eng_main_time = 100.0; // the program has run a while
+    EXPECT_EQ(mp->GetSavedPlayers(), nullptr);
+    ASSERT_TRUE(mp->SaveCurrentPlayersIfNeeded(1));
+    _MpSavedPlayers* saved = mp->GetSavedPlayers();
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->numPlayers, 3);
+    EXPECT_STREQ(saved->players[2].name, "Ann");
+    EXPECT_EQ(saved->players[2].leftReason, -1);
+    EXPECT_EQ(saved->gameFinished, 1);
+    EXPECT_STREQ(saved->roomName, "Snug");
+    mp->NewGameStarted();
+    EXPECT_EQ(mp->GetSavedPlayers(), nullptr);
+
+    // The same players seen from another room's session are not this room's.
+    ASSERT_TRUE(mp->SaveCurrentPlayersIfNeeded(1));
+    mp.reset();
+    for (NetPeer* peer : others)
+        delete peer;
+    others.clear();
+    network.reset();
+    Make(MPS_GAME_TYPE_COMPETITIVE, "Parlour");
+    EXPECT_EQ(mp->GetSavedPlayers(), nullptr);
+    EXPECT_TRUE(LogHasNote("Removing old saved players."));
+    Make(MPS_GAME_TYPE_COMPETITIVE, "Snug");
+    EXPECT_EQ(mp->GetSavedPlayers(), nullptr);
 }
 } // namespace

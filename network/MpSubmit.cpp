@@ -1,0 +1,303 @@
+// A finished rated game and its chat, sent to the maker's web server.
+#include <algorithm>
+#include <atomic>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "AccountRecord.h"
+#include "CurlInterface.h"
+#include "EngDebug.h"
+#include "EngJson.h"
+#include "EngList.h"
+#include "EngMemory.h"
+#include "EngZlib.h"
+#include "Mp.h"
+#include "MpPreGameControl.h"
+#include "MpSystem.h"
+#include "MpSystemGetIp.h"
+
+namespace
+{
+const char* const k_submit_game_script = "/cgi-bin/network/SubmitGameIG.cgi";
+const char* const k_submit_chat_script = "/cgi-bin/network/SubmitChatTexts.cgi";
+const char* const k_tag = "PMG_SubmitGame";
+const EngUInt32 k_answer_cap = 128;
+const int k_timeout_seconds = 15;
+const int k_max_chat_line = 100;
+std::atomic<bool> g_noSiteLogged{false};
+
+// A key the web site's scripts share: a setting, with the built-in value as its default.
+const char* Key(const char* setting, const char* fallback)
+{
+    const char* value = getenv(setting);
+    return value && value[0] ? value : fallback;
+}
+
+// The script's address on the maker's web site; null (logged once a run) without one.
+bool ScriptAddress(const char* script, std::string* address)
+{
+    const char* site = MpSystemGetWebSite();
+    if (!site || !site[0])
+    {
+        if (!g_noSiteLogged.exchange(true))
+            DebugNote("MP> No web site set (CRIBBAGE_WEB_SITE): game results and chat texts are not sent.");
+        return false;
+    }
+    *address = std::string(site) + script;
+    return true;
+}
+
+enum class Sent
+{
+    NO_SITE,
+    NO_CONNECTION,
+    ANSWERED,
+};
+
+Sent Request(const char* script, const char* query, const char* body, std::string* answer)
+{
+    std::string address;
+    if (!ScriptAddress(script, &address)) return Sent::NO_SITE;
+    std::unique_ptr<CurlInterface> curl(new (std::nothrow) CurlInterface(k_tag, 0));
+    if (!curl) return Sent::NO_CONNECTION;
+    const bool ok = body ? curl->DownloadFromUrlWithPost(address.c_str(), query, k_answer_cap, body,
+                                                         (EngUInt32)strlen(body), 1, k_timeout_seconds, nullptr)
+                         : curl->DownloadFromUrl(address.c_str(), query, k_answer_cap, 1, k_timeout_seconds, nullptr);
+    if (!ok) return Sent::NO_CONNECTION;
+    answer->assign(curl->GetDownloadedData() ? curl->GetDownloadedData() : "", curl->GetDownloadedDataSize());
+    answer->resize(strnlen(answer->c_str(), answer->size()));
+    return Sent::ANSWERED;
+}
+
+struct Entry
+{
+    char lowScoreFirst;
+    EngInt16 score;
+    char name[MPPG_NAME_SIZE];
+    EngUInt16 userId;
+    char status;
+};
+
+// Marks that the record's own text uses between its fields.
+bool HoldsRecordMarks(const char* text)
+{
+    return strstr(text, "_#P_") || strstr(text, "_#T_") || strstr(text, "##");
+}
+} // namespace
+
+bool Mp::SubmitGameToServer(const char* rulesText, const EngInt16* scores, EngUInt16, EngUInt16, char lowScoreFirst)
+{
+    if (!rulesText || !scores)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    const char* program = NetProgramName();
+    if (!GetAccount() || !preGameControl || gameType == 0 || !program)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return false;
+    }
+    const int numPlayers = preGameControl->GetNumPlayers();
+    if (numPlayers < 1)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
+        return false;
+    }
+    if (!IsGameTypeCompetitiveOrCasualOrTest()) return false;
+    if (gameType == MPS_GAME_TYPE_CASUAL && !MpSystemAreCasualGamesRated()) return false;
+
+    std::vector<Entry> entries((size_t)numPlayers);
+    for (int i = 0; i < numPlayers; i++)
+    {
+        const _MpPgPlayerDetails* details = preGameControl->GetPlayerDetails(i);
+        if (!details) return false;
+        Entry& entry = entries[(size_t)i];
+        entry.lowScoreFirst = lowScoreFirst;
+        entry.score = scores[i];
+        snprintf(entry.name, sizeof(entry.name), "%s", details->name);
+        entry.userId = details->userId;
+        entry.status = 1;
+        if (preGameControl->HasPlayerLeft(i)) entry.status = preGameControl->HasPlayerLeftFromAgreement(i) ? 2 : 0;
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.score != b.score) return a.lowScoreFirst ? a.score < b.score : a.score > b.score;
+        return strcmp(a.name, b.name) < 0;
+    });
+
+    json::Object object;
+    bool ok = EngJsonAddFloatToObject(&object, "vr", 1.1f) && EngJsonAddStringToObject(&object, "pr", program) &&
+              EngJsonAddStringToObject(&object, "rn", roomName) &&
+              EngJsonAddCharToObject(&object, "gt", (char)gameType) &&
+              EngJsonAddStringToObject(&object, "ru", rulesText);
+    for (size_t i = 0; ok && i < entries.size(); i++)
+    {
+        char name[8];
+        snprintf(name, sizeof(name), "u%d", (int)i + 1);
+        ok = EngJsonAddStringToObject(&object, name, entries[i].name);
+        snprintf(name, sizeof(name), "s%d", (int)i + 1);
+        ok = ok && EngJsonAddInt32ToObject(&object, name, entries[i].score);
+        snprintf(name, sizeof(name), "c%d", (int)i + 1);
+        ok = ok && EngJsonAddCharToObject(&object, name, entries[i].status);
+    }
+    char* text = ok ? EngJsonWriteObjectToString(&object) : nullptr;
+    if (!text) return false;
+    char* envelope = EngZlibEncryptCompressAndEncodeToBase64Data(Key("CRIBBAGE_SUBMIT_GAME_KEY", "KPV_RM_736"), text,
+                                                                 (EngUInt32)strlen(text) + 1, 0, 0, nullptr);
+    EngFree(text, 0, ENG_FN);
+    if (!envelope)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
+        return false;
+    }
+    std::string answer;
+    const Sent sent = Request(k_submit_game_script, nullptr, envelope, &answer);
+    EngFree(envelope, 0, ENG_FN);
+    if (sent == Sent::NO_SITE) return false;
+    if (sent == Sent::NO_CONNECTION)
+    {
+        DebugError(ENG_FN, "Could not connect to server.");
+        return false;
+    }
+    if (answer.empty())
+    {
+        DebugError(ENG_FN, "No data received from server.");
+        return false;
+    }
+    if (answer[0] != 'Y')
+    {
+        DebugError(ENG_FN, "Data: <%s>", answer.c_str());
+        return false;
+    }
+    if (answer.size() < 5)
+    {
+        DebugNote("No ratings returned.");
+        return true;
+    }
+    // Ratings are 16-bit: a larger number is no rating, and the answer is refused.
+    unsigned long read[4] = {0, 0, 0, 0};
+    int scanned = 0;
+    const char* ratings = answer.c_str() + 2;
+    if (numPlayers == 2)
+        scanned = sscanf(ratings, "%lu %lu", &read[0], &read[1]);
+    else if (numPlayers == 3)
+        scanned = sscanf(ratings, "%lu %lu %lu", &read[0], &read[1], &read[2]);
+    else if (numPlayers == 4)
+        scanned = sscanf(ratings, "%lu %lu %lu %lu", &read[0], &read[1], &read[2], &read[3]);
+    if (scanned < numPlayers)
+    {
+        DebugError(ENG_FN, "Only scanned %d ratings not %d.", scanned < 0 ? 0 : scanned, numPlayers);
+        return true;
+    }
+    for (int i = 0; i < numPlayers; i++)
+        if (read[i] > 65535)
+        {
+            DebugError(ENG_FN, "Bad rating %lu.", read[i]);
+            return false;
+        }
+    std::vector<EngUInt16> bySeat((size_t)numPlayers, 0);
+    for (int i = 0; i < numPlayers; i++)
+    {
+        int seat = -1;
+        for (int p = 0; p < numPlayers && seat < 0; p++)
+        {
+            const _MpPgPlayerDetails* details = preGameControl->GetPlayerDetails(p);
+            if (details && details->userId == entries[(size_t)i].userId &&
+                strcmp(details->name, entries[(size_t)i].name) == 0)
+                seat = p;
+        }
+        if (seat < 0)
+        {
+            DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
+            return false;
+        }
+        bySeat[(size_t)seat] = (EngUInt16)read[i];
+    }
+    preGameControl->UpdatePlayersRatings(numPlayers, bySeat.data());
+    return true;
+}
+
+bool Mp::SubmitGameChatTextsToServer(int minimumLines, EngUInt16, EngUInt16)
+{
+    const char* program = NetProgramName();
+    if (!GetAccount() || !preGameControl || gameType == 0 || !program)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return false;
+    }
+    EngIndexedList* log = preGameControl->GetChatLog();
+    if (!log || log->GetNumEntries() == 0) return true;
+
+    // The lines worth keeping: a player's (not the system's), not empty, not
+    // long, not a start notice, and none that could pass for the record's marks.
+    std::string lines;
+    int counted = 0;
+    for (int i = 0; i < log->GetNumEntries(); i++)
+    {
+        int size = 0;
+        const EngUInt8* bytes = (const EngUInt8*)log->GetEntryData(i, &size);
+        if (!bytes || size < 7) continue;
+        const int player = (EngInt8)bytes[0];
+        const char* text = (const char*)bytes + 6;
+        const size_t length = strnlen(text, (size_t)size - 6);
+        if (length == (size_t)size - 6) continue; // unterminated
+        if (player < 0 || length == 0 || length >= k_max_chat_line || strstr(text, " started.") ||
+            HoldsRecordMarks(text))
+            continue;
+        char head[32];
+        snprintf(head, sizeof(head), "_#P_%d_#T_", player);
+        lines += head;
+        lines += text;
+        counted++;
+    }
+    if (counted < minimumLines) return true;
+
+    char buffer[160];
+    snprintf(buffer, sizeof(buffer), "#VER:%.3f#PR:%s#RO:%s#GT:%d", 1.0, program, roomName, (int)gameType);
+    std::string record = buffer;
+    for (int i = 0; i < preGameControl->GetNumPlayers(); i++)
+    {
+        const _MpPgPlayerDetails* details = preGameControl->GetPlayerDetails(i);
+        if (!details)
+        {
+            DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
+            return false;
+        }
+        snprintf(buffer, sizeof(buffer), "#UN%d:%s", i + 1, details->name);
+        record += buffer;
+    }
+    record += lines;
+    record += "##";
+    char* query = EngZlibEncryptCompressAndEncodeToBase64Data(Key("CRIBBAGE_SUBMIT_CHAT_KEY", "HQT_WLD_58"),
+                                                              record.c_str(), (EngUInt32)record.size() + 1, 0, 2, "c=");
+    if (!query)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
+        return false;
+    }
+    std::string answer;
+    const Sent sent = Request(k_submit_chat_script, query, nullptr, &answer);
+    EngFree(query, 0, ENG_FN);
+    if (sent == Sent::NO_SITE) return false;
+    if (sent == Sent::NO_CONNECTION)
+    {
+        DebugError(ENG_FN, "Could not connect to server.");
+        return false;
+    }
+    if (!answer.empty() && answer[0] == 'Y')
+    {
+        preGameControl->ClearChatLog();
+        return true;
+    }
+    if (answer.empty())
+        DebugError(ENG_FN, "No data received from server.");
+    else
+        DebugError(ENG_FN, "Data: <%s>", answer.c_str());
+    return false;
+}

@@ -1,0 +1,114 @@
+// The forms a network game sends when it ends.
+#include "WebServiceResults.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "WebServiceCodec.h"
+#include "WebServiceData.h"
+
+namespace
+{
+using json = nlohmann::json;
+
+std::string KeySetting(const char* name, const char* fallback)
+{
+    const char* value = getenv(name);
+    return value && value[0] ? value : fallback;
+}
+
+// The envelope's text without its terminating zero; false when it does not open.
+bool OpenText(const std::string& key, std::string envelope, std::string* text)
+{
+    while (!envelope.empty() && envelope.back() == '\0')
+        envelope.pop_back();
+    if (!webcodec::Open(key, envelope, text, 65536)) return false;
+    text->resize(text->find('\0') == std::string::npos ? text->size() : text->find('\0'));
+    return true;
+}
+
+// What the test (or the site's keeper) set as the form's answer.
+std::string AnswerFor(WebServiceData& data, const char* form)
+{
+    json answers;
+    if (data.Read("answers.json", &answers) && answers.is_object() && answers.contains(form) &&
+        answers[form].is_string())
+        return answers[form].get<std::string>();
+    return "Y";
+}
+
+// Appends the entry to the document's list and answers the form's answer.
+std::string Keep(WebServiceData& data, const char* file, const json& entry, const char* form)
+{
+    if (!data.IsOpen()) return "X NODB";
+    std::lock_guard<std::mutex> guard(data.Lock());
+    json document;
+    data.Read(file, &document);
+    if (!document.is_object()) document = json::object();
+    if (!document["entries"].is_array()) document["entries"] = json::array();
+    document["entries"].push_back(entry);
+    if (!data.Write(file, document)) return "X NODB";
+    return AnswerFor(data, form);
+}
+
+// "#VER:..#PR:..#RO:..#GT:..#UN1:..", then "_#P_n_#T_text" per line, then "##".
+bool ReadChat(const std::string& text, json* out)
+{
+    if (text.size() < 2 || text.compare(text.size() - 2, 2, "##") != 0) return false;
+    const std::string body = text.substr(0, text.size() - 2);
+    const size_t first = body.find("_#P_");
+    const std::string head = body.substr(0, first);
+    json record = {{"head", head}, {"players", json::array()}, {"lines", json::array()}};
+    auto field = [&](const std::string& tag) -> std::string {
+        size_t at = head.find(tag);
+        if (at == std::string::npos) return "";
+        at += tag.size();
+        size_t end = head.find('#', at);
+        return head.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    };
+    record["version"] = field("#VER:");
+    record["program"] = field("#PR:");
+    record["room_name"] = field("#RO:");
+    record["game_type"] = atoi(field("#GT:").c_str());
+    for (int i = 1; i <= 11; i++)
+    {
+        const std::string tag = "#UN" + std::to_string(i) + ":";
+        if (head.find(tag) == std::string::npos) break;
+        record["players"].push_back(field(tag));
+    }
+    if (record["version"].get<std::string>().empty() || record["program"].get<std::string>().empty()) return false;
+    for (size_t at = first; at != std::string::npos;)
+    {
+        const size_t next = body.find("_#P_", at + 4);
+        const std::string line = body.substr(at + 4, next == std::string::npos ? std::string::npos : next - at - 4);
+        const size_t mark = line.find("_#T_");
+        if (mark == std::string::npos) return false;
+        record["lines"].push_back({{"player", atoi(line.substr(0, mark).c_str())}, {"text", line.substr(mark + 4)}});
+        at = next;
+    }
+    *out = record;
+    return true;
+}
+} // namespace
+
+void WebServiceAddResultForms(httplib::Server& server, const std::shared_ptr<WebServiceData>& data)
+{
+    const std::string game_key = KeySetting("CRIBBAGE_SUBMIT_GAME_KEY", "KPV_RM_736");
+    const std::string chat_key = KeySetting("CRIBBAGE_SUBMIT_CHAT_KEY", "HQT_WLD_58");
+    server.Post("/cgi-bin/network/SubmitGameIG.cgi", [=](const httplib::Request& request, httplib::Response& response) {
+        std::string text;
+        json game;
+        if (OpenText(game_key, request.body, &text)) game = json::parse(text, nullptr, false);
+        if (game.is_discarded() || !game.is_object())
+            return response.set_content("N Bad game", "text/plain");
+        response.set_content(Keep(*data, "submitted_games.json", game, "SubmitGameIG"), "text/plain");
+    });
+    server.Get("/cgi-bin/network/SubmitChatTexts.cgi", [=](const httplib::Request& request, httplib::Response& response) {
+        std::string text;
+        json chat;
+        if (!request.has_param("c") || !OpenText(chat_key, request.get_param_value("c"), &text) ||
+            !ReadChat(text, &chat))
+            return response.set_content("N Bad chat", "text/plain");
+        response.set_content(Keep(*data, "chat_texts.json", chat, "SubmitChatTexts"), "text/plain");
+    });
+}
