@@ -25,6 +25,7 @@
 #include "EngWindow.h"
 #include "GenClass.h"
 #include "Game.h"
+#include "Mp.h"
 #include "GameMenu.h"
 #include "GameMisc.h"
 #include "GameTime.h"
@@ -749,6 +750,9 @@ void Game::UserIsBeingUnloaded()
     }
     SaveUser(1);
     m_user->Unload();
+    // The network layers end with the player: the router's mappings of this
+    // run are taken back and the last rated game's players forgotten.
+    if (!m_mp) MpFinalExit(1);
     m_volume_steps_left = 0;
     m_screen_mode = GAME_MODE_PLAYERS;
 }

@@ -148,7 +148,9 @@ void Mp::Render()
 
 bool Mp::ProcessInput(int type, int value, int value2)
 {
-    return networkControl && networkControl->ProcessInput(type, value, value2);
+    if (networkControl && networkControl->ProcessInput(type, value, value2)) return true;
+    MpChat* chat = GetChat();
+    return chat && chat->ProcessInput(type, value, value2);
 }
 
 bool Mp::IsChatActive()
@@ -163,16 +165,23 @@ bool Mp::IsChatShown(char popupsAllowed)
     return (networkControl && networkControl->IsLobbyChatShown(popupsAllowed)) || GetChat() != nullptr;
 }
 
-bool Mp::CreateGraphics() { return !networkControl || networkControl->CreateGraphics(); }
+bool Mp::CreateGraphics()
+{
+    bool ok = !networkControl || networkControl->CreateGraphics();
+    if (preGameControl && !preGameControl->CreateGraphicsObjects(-1)) ok = false;
+    return ok;
+}
 
 void Mp::DestroyGraphics()
 {
+    if (preGameControl) preGameControl->DestroyGraphicsObjects(-1);
     if (networkControl) networkControl->DestroyGraphics();
 }
 
 void Mp::ResolutionChanged()
 {
     if (networkControl) networkControl->ResolutionChanged();
+    if (MpChat* chat = GetChat()) chat->ResolutionChanged();
 }
 
 void Mp::HandleWindowWasMinimized(char minimised)

@@ -144,6 +144,7 @@ struct Seen
     void* resultContext = nullptr;
     bool preGameOk = true;
     int preGameScreens = 0;
+    int controlsDestroyed = 0;
 };
 Seen* g_seen = nullptr;
 
@@ -261,6 +262,7 @@ class NetworkControlTest : public testing::Test
         setup.lobby.port = 3000;
         setup.lobby.pictureName = "Data/Common/Online.png";
         setup.setupPreMpGameCB = [](void*) -> char { return 1; };
+        setup.networkControlDestroyedCB = [](void*) { g_seen->controlsDestroyed++; };
         setup.goToPreMpGameScreenCB = [](void*) -> char {
             g_seen->preGameScreens++;
             return 1;
@@ -438,8 +440,9 @@ TEST_F(NetworkControlTest, ALoginFromTheNetworkScreenReportsItsStatesInOrderAndA
     // screen goes to the main screen.
     control->LeaveNetworkScreen(0);
     EXPECT_EQ(k_main, Current());
-    // The session removes its lobby control once the thread is gone.
+    // The session removes its lobby control once the thread is gone, and says so.
     ASSERT_TRUE(TickUntil([&] { return mp->GetNetworkControl(1) == nullptr; }));
+    EXPECT_EQ(1, seen.controlsDestroyed);
     EXPECT_TRUE(TickUntil([&] { return server->Programs().empty(); }));
 }
 
