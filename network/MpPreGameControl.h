@@ -472,6 +472,12 @@ class MpPreGameControl
     bool ProcessClientIncomingChatMessage(const void* data, EngUInt32 size);
     // The owner's frame: the network and the chat panel; then the drawing.
     void TickExternal();
+    // The owner's input and screen changes go to the chat panel; true when
+    // the panel used the input.
+    bool ProcessInputExternal(int type, int value, int value2);
+    void ResolutionChangedExternal();
+    // The platform's text entry for the chat on tablets; refused elsewhere.
+    bool StartChatExternal_Mobile();
     // The avatar textures and the screen's graphics callback (player -1: all).
     bool CreateGraphicsObjects(int player);
     void DestroyGraphicsObjects(int player);

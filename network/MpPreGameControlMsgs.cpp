@@ -8,6 +8,7 @@
 #include "EngDebug.h"
 #include "EngList.h"
 #include "EngMemory.h"
+#include "EngWhichDevice.h"
 #include "EngZlib.h"
 #include "MpChat.h"
 #include "MpPreGameControl.h"
@@ -653,6 +654,27 @@ void MpPreGameControl::TickExternal()
         return;
     }
     if (chat) chat->Tick();
+}
+
+bool MpPreGameControl::ProcessInputExternal(int type, int value, int value2)
+{
+    return chat && chat->ProcessInput(type, value, value2);
+}
+
+void MpPreGameControl::ResolutionChangedExternal()
+{
+    if (chat) chat->ResolutionChanged();
+}
+
+bool MpPreGameControl::StartChatExternal_Mobile()
+{
+    if (EngWhichDeviceGetKind() == 0 || !chat)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
+        return false;
+    }
+    chat->GetAndSendText_Mobile();
+    return true;
 }
 
 bool MpPreGameControl::CreateGraphicsObjects(int player)

@@ -108,6 +108,7 @@ bool MpPreGameControl::MessagesCheckIfInternetAccessAvailable()
     if (!EngInternetReadURL(url, page, sizeof(page), &length, error, sizeof(error), "MPPG", 5))
     {
         Warning("MPPG> Could not connect to internet [%d].", 0);
+        Note("MPPG> %s", error);
         return false;
     }
     Note("Connected to the internet.");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CurlInterface.h"
 #include "EngBytes.h"
 #include "EngDebug.h"
 #include "EngFrameHooks.h"
@@ -24,6 +25,8 @@
 #include "MWinWindow.h"
 #include "EngZlib.h"
 #include "Game.h"
+#include "LocalWebServer.h"
+#include "ScopedEnv.h"
 #include "Mp.h"
 #include "MpBase.h"
 #include "MpPreGameControl.h"
@@ -1580,4 +1583,120 @@ TEST_F(MpPreGameControlTest, QuittingARatedGameWarnsOfTheRating)
     mwin.PopupFinish(0);
     EXPECT_EQ(chosen, 1);
     EXPECT_EQ(player.session->GetSessionVars().localLeftReason, MPPG_LEFT_QUIT);
+}
+
+TEST_F(MpPreGameControlTest, ALostHostWithTheInternetDownWaitsForItAndAQuickReturnIsForgiven)
+{
+    UseMemoryNetwork();
+    StartTwo();
+    ASSERT_TRUE(Ready());
+    Side& host = *sides[0];
+    Side& player = *sides[1];
+    ASSERT_TRUE(CurlInterface_InitCurl());
+    LocalWebServer page;
+    page.server.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    ASSERT_TRUE(page.Start());
+    LocalSilentPort refused(false);
+    const std::string down = "http://127.0.0.1:" + std::to_string(refused.Port()) + "/";
+    ScopedEnv url("CRIBBAGE_INTERNET_TEST_URL", down.c_str());
+
+    memory->SetCut(host.net->GetMyBoundAddress(), player.net->GetMyBoundAddress(), true);
+    auto playerOnly = [&](double seconds) {
+        double end = PlatClockNowSeconds() + seconds;
+        while (PlatClockNowSeconds() < end)
+        {
+            memory->Advance(0.25);
+            eng_main_time = PlatClockNowSeconds();
+            player.session->TickExternal();
+        }
+    };
+    const _MpPgSessionVars& vars = player.session->GetSessionVars();
+    playerOnly(26.0);
+    ASSERT_EQ(vars.noInternet, 1);
+    EXPECT_FALSE(player.session->IsLocalDisconnected());
+    char line1[128], line2[128], light;
+    ASSERT_TRUE(player.session->GetStatusBoxLines(line1, sizeof(line1), line2, sizeof(line2), &light));
+    EXPECT_STREQ(line1, "You have lost internet access.");
+    EXPECT_STREQ(line2, "Check your internet connection.");
+
+    // Back before the second check, 8 s on: the loss does not count.
+    setenv("CRIBBAGE_INTERNET_TEST_URL", page.Url("/").c_str(), 1);
+    playerOnly(9.0);
+    EXPECT_EQ(vars.noInternet, 0);
+    EXPECT_EQ(vars.lastInternetLoss, 0.0);
+    EXPECT_TRUE(LogHas("MPPG> Clearing last lost access time flag."));
+
+    // Down again at the next silence, and for good: a check every 8 s, then
+    // after 60 s the player leaves for the lost connection.
+    setenv("CRIBBAGE_INTERNET_TEST_URL", down.c_str(), 1);
+    DebugResetForTests();
+    playerOnly(20.0);
+    ASSERT_EQ(vars.noInternet, 1);
+    playerOnly(vars.noInternetSince + 59.0 - PlatClockNowSeconds());
+    int checks = 0;
+    for (int i = 0; i < DebugGetNumMessages(); i++)
+        if (std::string(DebugGetMessage(i)).find("MPPG> Still no internet access.") != std::string::npos) checks++;
+    EXPECT_EQ(checks, 7);
+    EXPECT_EQ(vars.localLeftState, 0);
+    playerOnly(2.0);
+    EXPECT_TRUE(LogHas("MPPG> Disconnecting due to no internet access."));
+    EXPECT_EQ(vars.localLeftReason, MPPG_LEFT_CONNECTION_LOST);
+    EXPECT_GT(vars.lastInternetLoss, 0.0);
+    CurlInterface_CleanupCurl();
+}
+
+TEST_F(MpPreGameControlTest, APlayerThatLostTheInternetRecentlyQuitsWhenItCannotFindItsHost)
+{
+    UseMemoryNetwork();
+    StartTwo();
+    ASSERT_TRUE(Ready());
+    Side& host = *sides[0];
+    Side& player = *sides[1];
+    memory->SetCut(host.net->GetMyBoundAddress(), player.net->GetMyBoundAddress(), true);
+    // The program was asleep for 30 s.
+    player.session->MessagesCheckConnections();
+    memory->Advance(30.0);
+    eng_main_time = PlatClockNowSeconds();
+    player.session->MessagesCheckConnections();
+    double end = PlatClockNowSeconds() + 50.0;
+    while (PlatClockNowSeconds() < end && !player.session->GetSessionVars().localLeftState)
+    {
+        memory->Advance(0.25);
+        eng_main_time = PlatClockNowSeconds();
+        player.session->TickExternal();
+    }
+    EXPECT_TRUE(LogHas("MPPG> Giving up trying to reconnect local player."));
+    EXPECT_TRUE(LogHas("MPPG> Local player lost internet recently so making local quit."));
+    EXPECT_EQ(player.session->GetSessionVars().localLeftReason, MPPG_LEFT_HOST_UNREACHABLE);
+    EXPECT_FALSE(player.session->HasPlayerLeft(0));
+}
+
+TEST_F(MpPreGameControlTest, AnOwnChatLineShowsOnceAtEachEnd)
+{
+    UseMemoryNetwork();
+    StartTwo();
+    ASSERT_TRUE(Ready());
+    Side& host = *sides[0];
+    Side& player = *sides[1];
+    // Typed into the panel, which does not echo its own lines.
+    auto type = [](Side& side, const std::string& text) {
+        side.session->ProcessInputExternal(ENG_INPUT_KEY_DOWN, ' ', 0);
+        for (unsigned char c : text)
+            side.session->ProcessInputExternal(ENG_INPUT_CHARACTER, c, 0);
+        EXPECT_TRUE(side.session->ProcessInputExternal(ENG_INPUT_KEY_DOWN, 13, 0));
+    };
+    type(player, "Good game so far.");
+    type(host, "Thanks!");
+    Tick(1.0);
+    auto count = [&](Side& side, const std::string& line) {
+        int n = 0;
+        for (const std::string& l : ChatLines(side))
+            n += l == line;
+        return n;
+    };
+    for (auto& side : sides)
+    {
+        EXPECT_EQ(count(*side, "Player1: Good game so far."), 1);
+        EXPECT_EQ(count(*side, "Player0: Thanks!"), 1);
+    }
 }
