@@ -269,6 +269,10 @@ void MpSystemInterface::Render()
     EngDevice* device = eng_main_device;
     const bool prepared = device && device->PrepareFor2DIfNeededAlt(1);
     if (device) device->EnableBlendingType(0);
+    // The box's rounded corners and the icons' grounds are see-through in
+    // their textures.
+    char modulationWasOff = 0;
+    if (device) device->TurnOnAlphaModulationIfOff(&modulationWasOff);
     const bool loggingIn = shown.state >= MPS_STATE_LOGGING_IN;
     const bool quiet = !menuOpen && !messageShowing;
 
@@ -388,6 +392,7 @@ void MpSystemInterface::Render()
         EngFontRestoreAfterDrawing();
         font->SetScale(oldX, oldY);
     }
+    if (device && modulationWasOff) device->TurnOffAlphaModulation();
     if (device) device->DisableBlending();
     if (prepared) device->RestoreAfter2D();
 }

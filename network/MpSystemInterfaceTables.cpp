@@ -7,6 +7,7 @@
 
 #include "Country.h"
 #include "EngDebug.h"
+#include "EngDevice.h"
 #include "EngMain.h"
 #include "EngMisc.h"
 #include "MWinTabPanel.h"
@@ -221,6 +222,9 @@ void MpSystemInterface::RenderPlayersRowIconsCB(MWinTabPanel* panel)
     const float k = MWinFitFactorX();
     const float flagW = 20 * k, flagH = 18, iconW = 16 * k, iconH = 16;
     panel->CropToTableRowsArea(0);
+    EngDevice* device = eng_main_device;
+    char modulationWasOff = 0;
+    if (device) device->TurnOnAlphaModulationIfOff(&modulationWasOff);
     const int shownRows = panel->GetNumDisplayedRows();
     for (int n = 0; n < shownRows; n++)
     {
@@ -241,6 +245,7 @@ void MpSystemInterface::RenderPlayersRowIconsCB(MWinTabPanel* panel)
             DrawPlatformIcon(p.platform, &icon, 1.0f);
         }
     }
+    if (device && modulationWasOff) device->TurnOffAlphaModulation();
 }
 
 // ---------------------------------------------------------------------------

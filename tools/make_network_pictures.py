@@ -99,7 +99,7 @@ def interface_texture(size=SIZE):
     # The box: dark and see-through, a cool rim; corners well inside the 18 %
     # border so the nine-part drawing keeps them round.
     x0, y0, x1, y1 = _region(0.01, 0.01, 0.49, 0.49)
-    box = _rounded(x1 - x0, y1 - y0, int(0.11 * W), (30, 38, 52, 215), (14, 18, 26, 225), (150, 170, 200, 200),
+    box = _rounded(x1 - x0, y1 - y0, int(0.11 * W), (30, 38, 52, 228), (14, 18, 26, 236), (150, 170, 200, 200),
                    int(0.012 * W))
     img.alpha_composite(box, (x0, y0))
 

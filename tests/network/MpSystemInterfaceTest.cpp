@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "EngDebug.h"
+#include "EngDevice.h"
+#include "EngProgram.h"
 #include "EngFont.h"
 #include "EngMain.h"
 #include "EngWindow.h"
@@ -27,6 +29,8 @@
 #include "MpSystem.h"
 #include "MpSystemInterface.h"
 #include "NetworkControl.h"
+#include "PlatRender.h"
+#include "ProgramWindow.h"
 
 namespace
 {
@@ -864,4 +868,194 @@ TEST(LobbyInterfaceTextureTest, OnlinePngHoldsItsRegionsAndIsClearElsewhere)
     EXPECT_GT(lit, normal + 60);
     EXPECT_EQ(255, at(0.125f, 0.875f, 3));
     EXPECT_EQ(0, at(0.005f, 0.005f, 3)) << "a rounded corner";
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+TEST_F(LobbyInterfaceTest, TheBoxTakesTheCountsWidthInTheCornerOfAnyScreen)
+{
+    struct Case
+    {
+        int width, height;
+        float k;
+    } screens_[] = {{640, 480, 1.0f}, {1280, 720, 0.75f}};
+    for (const Case& c : screens_)
+        for (EngUInt8 count : {0, 1})
+        {
+            eng_screen_width = c.width;
+            eng_screen_height = c.height;
+            mpsi->GetSettings()->showPlayerCount = count;
+            mpsi->UpdateRenderVariables();
+            const _MpSystemInterfaceLayout& l = mpsi->GetLayout();
+            EXPECT_NEAR((count ? 60 : 37) * c.k, l.box.w, 1e-3) << c.width << " count " << (int)count;
+            EXPECT_FLOAT_EQ(24, l.box.h);
+            EXPECT_FLOAT_EQ(640, l.box.x + l.box.w);
+            EXPECT_FLOAT_EQ(456, l.box.y);
+            if (!count) EXPECT_NEAR(l.box.x + l.box.w / 2, l.icon.x + l.icon.w / 2, 1e-3) << "the icon centred";
+            EXPECT_FLOAT_EQ(l.box.y, l.requestBox.y + l.requestBox.h) << "the request box stands on the box";
+        }
+    mpsi->SetMessage("One line", nullptr);
+    EXPECT_FLOAT_EQ(30, mpsi->GetLayout().messageBox.h);
+    mpsi->SetMessage("Two", "lines");
+    EXPECT_FLOAT_EQ(50, mpsi->GetLayout().messageBox.h);
+    EXPECT_FLOAT_EQ(640, mpsi->GetLayout().messageBox.x + mpsi->GetLayout().messageBox.w);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing on the recording back-end
+
+namespace
+{
+struct Quad
+{
+    PlatTextureHandle texture;
+    float u0, v0, u1, v1, x, y, w, h;
+};
+
+std::vector<Quad> DrawnQuads()
+{
+    std::vector<Quad> quads;
+    PlatNullRenderRecord* record = PlatNullRenderGetRecord();
+    for (size_t i = 0; i < record->drawn.size(); i++)
+    {
+        const auto& vertices = record->drawn[i];
+        Quad q = {i < record->drawn_textures.size() ? record->drawn_textures[i] : 0, 1e9f, 1e9f, -1e9f, -1e9f,
+                  1e9f, 1e9f, -1e9f, -1e9f};
+        for (const PlatVertex& p : vertices)
+        {
+            q.u0 = std::min(q.u0, p.u), q.u1 = std::max(q.u1, p.u);
+            q.v0 = std::min(q.v0, p.v), q.v1 = std::max(q.v1, p.v);
+            const float lx = (p.x + 1.0f) * 320.0f, ly = (1.0f - p.y) * 240.0f;
+            q.x = std::min(q.x, lx), q.w = std::max(q.w, lx);
+            q.y = std::min(q.y, ly), q.h = std::max(q.h, ly);
+        }
+        q.w -= q.x;
+        q.h -= q.y;
+        quads.push_back(q);
+    }
+    return quads;
+}
+
+class LobbyDrawTest : public LobbyInterfaceTest
+{
+  protected:
+    void SetUp() override
+    {
+        EngMainResetForTests();
+        PlatRenderSetKind(PLAT_RENDER_NULL);
+        program = new EngProgram();
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
+        ASSERT_EQ(1, program->CreateMainWindowAndDevice("Lobby", "TestClass", &parms));
+        LobbyInterfaceTest::SetUp();
+        ASSERT_TRUE(mpsi->CreateGraphics(1, "Data/Common/Online.png"));
+        ASSERT_TRUE(eng_main_device->BeginRendering());
+    }
+    void TearDown() override
+    {
+        eng_main_device->EndRendering();
+        LobbyInterfaceTest::TearDown();
+        delete program;
+        EngMainResetForTests();
+    }
+    std::vector<Quad> Draw()
+    {
+        PlatNullRenderGetRecord()->drawn.clear();
+        PlatNullRenderGetRecord()->drawn_textures.clear();
+        mpsi->Render();
+        return DrawnQuads();
+    }
+    EngProgram* program = nullptr;
+};
+} // namespace
+
+namespace
+{
+// What a frame drew: status icons, parts of the box texture's box region and
+// the font's vertices.
+struct Frame
+{
+    int icons = 0, boxes = 0, fontVertices = 0;
+};
+
+Frame Count(const std::vector<Quad>& quads)
+{
+    Frame f;
+    PlatNullRenderRecord* record = PlatNullRenderGetRecord();
+    const PlatTextureHandle own = quads.empty() ? 0 : quads[0].texture;
+    for (size_t i = 0; i < quads.size(); i++)
+    {
+        const Quad& q = quads[i];
+        if (q.texture != own)
+            f.fontVertices += (int)record->drawn[i].size();
+        else if (q.u1 <= 0.25f + 1e-4 && q.v0 >= 0.75f - 1e-4)
+            f.icons++;
+        else if (q.u1 <= 0.49f + 1e-4 && q.v1 <= 0.49f + 1e-4)
+            f.boxes++;
+    }
+    return f;
+}
+} // namespace
+
+TEST_F(LobbyDrawTest, TheCountShowsNinetyNineAtMostAndOnlyOnceLoggingIn)
+{
+    std::vector<_MpSystemPlayerList> list;
+    for (int i = 0; i < 100; i++)
+        list.push_back(Player(1, (EngUInt16)(200 + i), "P"));
+    Publish(list, {}, Game({}));
+    mpsi->Tick();
+    mpsi->UpdateRenderVariables();
+    const Frame counted = Count(Draw());
+    EXPECT_STREQ("99", mpsi->GetCountText());
+    EXPECT_EQ(1, counted.icons);
+    // The box is only as high as its two borders: it draws in six parts.
+    EXPECT_EQ(6, counted.boxes);
+    EXPECT_GT(counted.fontVertices, 0);
+
+    // Disconnected with a message: the box and the message, no count, no icon.
+    Publish(list, {}, Game({}), MPS_STATE_DISCONNECTED);
+    mpsi->Tick();
+    mpsi->SetMessage("Logged out.", nullptr);
+    const Frame message = Count(Draw());
+    EXPECT_EQ(0, message.icons);
+    EXPECT_EQ(6 + 9, message.boxes) << "the box and the message box";
+    // Logged in again the count's text comes on top of the message's.
+    Publish(list, {}, Game({}));
+    mpsi->Tick();
+    const Frame both = Count(Draw());
+    EXPECT_EQ(1, both.icons);
+    EXPECT_EQ(message.fontVertices + counted.fontVertices, both.fontVertices);
+}
+
+TEST_F(LobbyDrawTest, APendingRequestClosesTheMenuAndShowsItsBox)
+{
+    Publish({Player(k_ownTable, k_ownUser, "Otto")}, {}, Game({}));
+    mpsi->Tick();
+    mpsi->UpdateRenderVariables();
+    const _Dimension box = mpsi->GetLayout().box;
+    const float x = box.x + box.w / 2, y = box.y + box.h / 2;
+    int a, b;
+    memcpy(&a, &x, sizeof(a));
+    memcpy(&b, &y, sizeof(b));
+    mpsi->ProcessInput(1, a, b);
+    mpsi->ProcessInput(2, 0, 1);
+    mpsi->ProcessInput(2, 0, 0);
+    ASSERT_TRUE(mpsi->IsMenuOpen());
+    std::vector<Quad> quads = Draw();
+    int buttons = 0;
+    for (const Quad& q : quads)
+        if (q.v0 >= 0.5f && q.v1 <= 0.75f && q.texture == quads[0].texture) buttons++;
+    EXPECT_EQ(27, buttons) << "three menu items";
+
+    pendingRequest.kind = MPS_REQUEST_JOIN;
+    strcpy(pendingRequest.name, "Mabel");
+    strcpy(pendingRequest.country, "XX");
+    Publish({Player(k_ownTable, k_ownUser, "Otto")}, {}, Game({}), MPS_STATE_IDLE, true, false, false, true);
+    mpsi->Tick();
+    quads = Draw();
+    EXPECT_FALSE(mpsi->IsMenuOpen());
+    buttons = 0;
+    for (const Quad& q : quads)
+        if (q.v0 >= 0.5f && q.v1 <= 0.75f && q.texture == quads[0].texture) buttons++;
+    EXPECT_EQ(18, buttons) << "Accept and Reject";
 }
