@@ -355,10 +355,19 @@ void CountryCC::RenderCB(_MWinRenderStage stage)
     const float w = k_flag_w[layout], h = k_flag_h[layout], e = k_flag_e[layout];
     _Dimension drawn;
     if (!list->GetDrawnArea(&drawn)) return;
+    EngDevice* device = eng_main_device;
+    if (!device) return;
+    // The windows have been drawn and their 2-D set-up undone by now: the
+    // flags need it again, with blending for their transparent edges.
+    const bool prepared = device->PrepareFor2DIfNeededAlt(1);
+    const bool z_suspended = device->SuspendZBufferIfOn();
+    char blend_on = 0;
+    int source = 0, destination = 0;
+    device->GetBlendingState(&blend_on, &source, &destination);
+    device->EnableBlendingType(0);
     // The flags stand left of the rows, outside the list, so the clip is
     // widened to take them in.
-    const bool crop = eng_main_device != nullptr;
-    if (crop) eng_main_device->TurnOnCrop(drawn.x - 1.5f * w, drawn.y, drawn.w + 1.5f * w, drawn.h);
+    device->TurnOnCrop(drawn.x - 1.5f * w, drawn.y, drawn.w + 1.5f * w, drawn.h);
     for (int n = 0; n < list->PanelGetNumDisplayed(); n++)
     {
         const int entry = list->PanelGetNthDisplayedEntry(n);
@@ -369,7 +378,10 @@ void CountryCC::RenderCB(_MWinRenderStage stage)
         const _Dimension flag = {row.x - w - 1, row.y + (row.h - flag_h) / 2, w, flag_h};
         CountryDrawFlag(entry, &flag);
     }
-    if (crop) eng_main_device->TurnOffCrop();
+    device->TurnOffCrop();
+    device->SetBlendingState(blend_on, source, destination);
+    if (z_suspended) device->ResumeZBuffer();
+    if (prepared) device->RestoreAfter2D();
 }
 
 char CountryCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info)
