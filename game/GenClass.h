@@ -298,6 +298,8 @@ class GenClass
     // The single-player saved game, one per player (slot 0), and the compact
     // record of a network match (GenSave.cpp).
     const char* MakeSavedGameFilename(int slot);
+    // The same for a named player, loaded or not.
+    const char* MakeSavedGameFilenameFor(const char* name, int slot);
     bool SaveGame(char at_shutdown, int slot);
     bool IsSavedGameOk(int slot);
     // Reads the saved game into the scratch record and checks it, leaving the
@@ -310,6 +312,9 @@ class GenClass
     const char* GetSetAsideSavedGame() const { return m_set_aside_path[0] ? m_set_aside_path : nullptr; }
     void DeleteSavedGame(int slot);
     void DeleteDefaultSavedGame();
+    // A named player's single-player saved game, whether a player is loaded
+    // or not (the player screens delete players before any is loaded).
+    void DeletePlayersSavedGame(const char* name);
     void FillCompactGen(const _Gen* source, _GenCompact* target);
     bool SetupFromCompactGen(const _GenCompact* source, _Gen* target);
 

@@ -497,6 +497,13 @@ const char* GenClass::MakeSavedGameFilename(int slot)
     char name[USER_NAME_SIZE + 1];
     memcpy(name, info->Name, USER_NAME_SIZE);
     name[USER_NAME_SIZE] = 0;
+    return MakeSavedGameFilenameFor(name, slot);
+}
+
+const char* GenClass::MakeSavedGameFilenameFor(const char* name, int slot)
+{
+    m_saved_game_path[0] = 0;
+    if (!name || !name[0] || !PrefFolderIsSetUp()) return nullptr;
     // The player's name becomes one file name inside the folder, nothing more.
     char safe[USER_NAME_SIZE + 1];
     if (EngFileMakeSafeFileName(name, safe, sizeof(safe)) != ENG_FILE_NAME_OK)
@@ -642,6 +649,12 @@ void GenClass::DeleteSavedGame(int slot)
 void GenClass::DeleteDefaultSavedGame()
 {
     DeleteSavedGame(0);
+}
+
+void GenClass::DeletePlayersSavedGame(const char* name)
+{
+    const char* path = MakeSavedGameFilenameFor(name, 0);
+    if (path && EngFileExists(path, 0)) EngFileDelete(path, 1);
 }
 
 void GenClass::CopyGen(const _Gen* from, _Gen* to)

@@ -95,6 +95,6 @@ void GameDeleteUserFiles(GameRegistry* game, _UserInfo* info, const char* name, 
     EngSafeStrcpy(info->Name, name, sizeof(info->Name));
     if (!keep_stats) GameDeleteUserStats(game, info, 0);
     GenClass* gen_class = game ? game->GetGenClass() : nullptr;
-    if (gen_class) gen_class->DeleteDefaultSavedGame();
+    if (gen_class) gen_class->DeletePlayersSavedGame(name);
     memcpy(info->Name, own, sizeof(own));
 }
