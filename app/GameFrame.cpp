@@ -21,6 +21,7 @@
 #include "EngLanguages.h"
 #include "EngMain.h"
 #include "EngMath.h"
+#include "EngMemory.h"
 #include "EngMisc.h"
 #include "EngWindow.h"
 #include "GenClass.h"
@@ -631,6 +632,12 @@ void UserHookRenderSplash()
 {
     if (SplashIsOn()) SplashRender(0);
 }
+void UserHookStoreLanguage(const char* english_name)
+{
+    _ResolutionSettings* settings = ResolutionGetSettings();
+    EngSafeStrcpy(settings->LanguageName, english_name ? english_name : "", sizeof(settings->LanguageName));
+    settings->LanguageChosen = 1;
+}
 void UserHookSplashCreateGraphics() { SplashCreateGraphics(); }
 void UserHookSplashDestroyGraphics() { SplashDestroyGraphics(); }
 } // namespace
@@ -651,6 +658,7 @@ void GameInstallUserHooks()
     hooks.render_splash = UserHookRenderSplash;
     hooks.splash_create_graphics = UserHookSplashCreateGraphics;
     hooks.splash_destroy_graphics = UserHookSplashDestroyGraphics;
+    hooks.store_language = UserHookStoreLanguage;
     UserSetHooks(&hooks);
 }
 

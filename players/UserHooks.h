@@ -31,6 +31,9 @@ struct UserHooks
     void (*splash_destroy_graphics)();
     // The game's player object, or null.
     UserClass* (*get_user)(GameRegistry* game);
+    // Keeps the chosen language's English name in the display settings and
+    // marks that the player chose one.
+    void (*store_language)(const char* english_name);
 };
 
 // Copies the hooks; null clears them all.

@@ -8,6 +8,7 @@
 #include "EngMain.h"
 #include "EngMemory.h"
 #include "EngProgram.h"
+#include "EngWhichDevice.h"
 #include "EngWindow.h"
 #include "MWin.h"
 #include "MWinButton.h"
@@ -96,6 +97,12 @@ UsersCC::UsersCC(MWinScreens* screens, UserScreens* group) : m_group(group)
 
 void UsersCC::StartingCB(void*)
 {
+    // Tablets start on the selection screen.
+    if (EngWhichDeviceGetKind() != 0 && m_screens)
+    {
+        m_screens->GotoScreen(USER_SCREEN_SELECT, nullptr);
+        return;
+    }
     m_auto_load_time = 0;
     const _ModulesSettings* settings = ModulesGetSettings();
     if (!settings)
@@ -225,7 +232,7 @@ char UsersCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
     else if (button == GetButton(USERS_MANAGE))
         LoadCB();
     else if (button == GetButton(USERS_LANGFLAG))
-        return 0; // one language only: the button stays hidden
+        UsersControlLangCB(m_mwinp);
     else if (button == GetButton(USERS_EXIT))
         ExitCB();
     else
@@ -340,10 +347,12 @@ bool UserScreens::AddAllToScreens(char with_country)
     return ok;
 }
 
-// The desktop program always starts on the start screen.
-bool UserScreens::SetCurrentStartScreen() { return m_screens->SetCurrentScreen(USER_SCREEN_USERS) != 0; }
+// Tablets start on the selection screen, the desktop on the start screen.
+static EngUInt32 StartScreenId() { return EngWhichDeviceGetKind() != 0 ? USER_SCREEN_SELECT : USER_SCREEN_USERS; }
 
-void UserScreens::StartStartScreen() { m_screens->StartScreen(USER_SCREEN_USERS, 1); }
+bool UserScreens::SetCurrentStartScreen() { return m_screens->SetCurrentScreen(StartScreenId()) != 0; }
+
+void UserScreens::StartStartScreen() { m_screens->StartScreen(StartScreenId(), 1); }
 
 void UserScreens::ClearPointers()
 {
@@ -396,7 +405,9 @@ MWinButton* UserScreensGetProgressButton(EngUInt32 screen_id)
         return g_group->GetUserLoadCC()->GetProgressButton();
     case USER_SCREEN_NEW:
         return g_group->GetUserNewCC()->GetButton(USERNEW_CONTINUE);
+    case USER_SCREEN_SELECT:
+        return g_group->GetUserSelectCC()->GetButton(USERSEL_PANEL);
     default:
-        return nullptr; // the selection screen's panel comes with its page
+        return nullptr;
     }
 }

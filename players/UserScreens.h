@@ -70,8 +70,10 @@ class UsersCC : public UsersCollectionController
 };
 
 // ---------------------------------------------------------------------------
-// The load screen: the list of players. Its page of its own comes later; it
-// is registered as a page with a way back meanwhile.
+// The load screen 'uLOD': the list of players, loading the chosen one, and
+// deleting players; a player whose file cannot be loaded may be reset with
+// fresh options or deleted. It also owns the list of players that the start
+// screen and the selection screen use.
 
 struct _UserListEntry
 {
@@ -79,11 +81,34 @@ struct _UserListEntry
     char country[COUNTRY_CHOSEN_CODE_SIZE];
 };
 
-class UserLoadCC : public EmptyPageController
+enum _UserLoadMember
+{
+    USERLOAD_PANEL,
+    USERLOAD_LOAD,
+    USERLOAD_BACK,
+    USERLOAD_SOLTEXTPIC,
+    USERLOAD_LOADPROGRESS,
+    USERLOAD_SETTINGS,
+    USERLOAD_DELETE,
+    USERLOAD_NUM_MEMBERS
+};
+
+class UserLoadCollectionController : private ScreenPointers<USERLOAD_NUM_MEMBERS>, public ScreenLayoutController
+{
+  public:
+    UserLoadCollectionController();
+    static const _ScreenDef* GetDef();
+};
+
+class UserLoadCC : public UserLoadCollectionController
 {
   public:
     UserLoadCC(MWinScreens* screens, UserScreens* group);
     ~UserLoadCC() override;
+
+    void StartingCB(void* parameter) override;
+    void TickCB() override;
+    char ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info) override;
 
     // Rebuilds the list from the player files of the Users folder, in the
     // folder's order; unreadable players are listed without a country.
@@ -96,25 +121,108 @@ class UserLoadCC : public EmptyPageController
     const char* GetUserCountry(int index) const;
     void ReleaseUserNameList();
 
-    // The page's progress button (none on the empty page).
-    MWinButton* GetProgressButton() const { return nullptr; }
+    MWinButton* GetProgressButton() const { return GetButton(USERLOAD_LOADPROGRESS); }
+
+    // Loads the panel's current player; a failure offers Reset and Delete.
+    bool LoadSelectedUser();
+    // The Reset / Delete / Cancel question about a player that did not load.
+    void OfferResetOrDelete(const char* name);
+    // 1 Reset, 2 Delete, anything else nothing.
+    void AfterLoadFailedPopupCB(char choice);
+    // Asks before deleting the panel's current player.
+    void AskToDelete();
+    void AfterDeleteQuestion(char answer);
+    // Deletes the player's files (the game's first) and restarts the
+    // current player screen; keep_other_files resets instead: only the
+    // player file and the saved game go.
+    void DeleteUser(const char* name, char keep_other_files);
 
   private:
+    // Load and Delete need a chosen row; the panel needs rows.
+    void UpdateButtons();
+
     UserScreens* m_group;
     _UserListEntry* m_entries = nullptr;
     int m_num_entries = 0;
     int m_capacity = 0;
+    char m_failed_name[USER_LIST_NAME_SIZE] = {};
 };
 
-// The player selection screen of tablets, registered as a page with a way back.
-class UserSelectCC : public EmptyPageController
+const char* UserLoadFillPanelCB(int index, MWinButton* panel, void* user);
+
+// ---------------------------------------------------------------------------
+// The player selection screen 'uSEL', the start screen of tablets: the list
+// with the start screen's choices; the last player is loaded by itself when
+// marked so.
+
+enum _UserSelectMember
+{
+    USERSEL_NEW,
+    USERSEL_TITLEPIC,
+    USERSEL_SELTEXT,
+    USERSEL_PANEL,
+    USERSEL_DELETE,
+    USERSEL_EXIT,
+    USERSEL_ALWAYSLOAD,
+    USERSEL_DEVICE,
+    USERSEL_LANGFLAG,
+    USERSEL_NUM_MEMBERS
+};
+
+class UserSelectCollectionController : private ScreenPointers<USERSEL_NUM_MEMBERS>, public ScreenLayoutController
+{
+  public:
+    UserSelectCollectionController();
+    static const _ScreenDef* GetDef();
+};
+
+class UserSelectCC : public UserSelectCollectionController
 {
   public:
     UserSelectCC(MWinScreens* screens, UserScreens* group);
 
+    void StartingCB(void* parameter) override;
+    void TickCB() override;
+    char ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info) override;
+
+    // 0 idle, 1 the automatic load is due at GetLoadTime(), 2 loading.
+    char GetState() const { return m_state; }
+    // Writes the state and ticks the always-load box to match.
+    void SetState(char state);
+    double GetLoadTime() const { return m_load_time; }
+    int GetDeleteIndex() const { return m_delete_index; }
+    const char* GetLastCountry() const { return m_last_country; }
+
+    void PanelCB();
+    void NewCB();
+    void ExitCB();
+    void DeleteCB();
+    void AfterDeletePanel(char result);
+    void AfterDeletePopup(char answer);
+    void SetDeleteIndex(int index) { m_delete_index = index; }
+
   private:
+    // New, Delete, Panel and the box as the list allows them.
+    void ShowChoices();
+    void LoadLastPlayer();
+
     UserScreens* m_group;
+    char m_state = 0;
+    double m_load_time = 0;
+    int m_delete_index = 0;
+    char m_last_country[COUNTRY_CHOSEN_CODE_SIZE] = {};
 };
+
+const char* UserSelectFillPanelCB(int index, MWinButton* panel, void* user);
+// A panel row's player flag at the row's right side.
+void UserSelectPanelExtraRenderCB(MWinButton* button, const _Dimension* row, _MWinTextureState state, int entry,
+                                  int user);
+void UserSelectPanelCB(MWin* mwin, UserSelectCC* screen);
+void UserSelectNewCB(MWin* mwin, UserSelectCC* screen);
+void UserSelectExitCB(MWin* mwin, UserSelectCC* screen);
+void UserSelectDeleteCB(MWin* mwin, UserSelectCC* screen);
+void UserSelectAfterDeletePanelCB(MWin* mwin, char result, void* screen);
+void UserSelectAfterDeletePopupCB(MWin* mwin, char result, void* screen);
 
 // ---------------------------------------------------------------------------
 // The new-player screen.

@@ -10,6 +10,7 @@
 #include "EngTexture.h"
 #include "MWin.h"
 #include "MWinButton.h"
+#include "MWinScreens.h"
 #include "UserHooks.h"
 
 namespace
@@ -17,6 +18,11 @@ namespace
 _ModulesSettings g_settings;
 ModulesItemFilenameCB g_item_filename = nullptr;
 int g_continue_country = -1;
+int g_lang_choice = -1;
+
+const int language_name_size = 64;
+const float lang_popup_width = 200;
+const float lang_popup_height_without_layout = 100;
 
 const char* Item(int item)
 {
@@ -180,4 +186,72 @@ void UsersControlSetContinueCountry(int position) { g_continue_country = positio
 void UsersControlContinueExtraRenderCB(MWinButton*, const _Dimension* drawn, _MWinTextureState, int, int)
 {
     if (drawn && g_continue_country >= 0) CountryDrawFlagOnRightSideOfButton(g_continue_country, drawn);
+}
+
+namespace
+{
+const char* LanguageRowText(int entry, MWinButton*, void*)
+{
+    const char* name = entry >= 0 && entry < EngLanguagesGetNumLanguages() ? EngLanguagesGetLanguageNameNative(entry)
+                                                                             : nullptr;
+    return name ? name : "";
+}
+
+void LanguageRowFlag(MWinButton*, const _Dimension* row, _MWinTextureState, int entry, int)
+{
+    const char* code = entry >= 0 && entry < EngLanguagesGetNumLanguages() ? EngLanguagesGetLanguageFlagCountryCode(entry)
+                                                                             : nullptr;
+    if (!row || !code || !code[0]) return;
+    const int position = CountryGetCountryNumFromCode(code, 0);
+    if (position >= 0) CountryDrawFlagOnRightSideOfButton(position, row);
+}
+
+// A row picked answers the list at once.
+void LanguageRowPicked(MWin* mwin, int entry, void*)
+{
+    g_lang_choice = entry;
+    if (mwin) mwin->PopupButtonPressed(1);
+}
+} // namespace
+
+void UsersControlLangCB(MWin* mwin)
+{
+    if (!mwin)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return;
+    }
+    if (!mwin->IsOn())
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
+        return;
+    }
+    const int languages = EngLanguagesGetNumLanguages();
+    _MWinLayoutSettings* layout = mwin->GetScreenLayout();
+    const float height = layout ? layout->default_button_height * (float)languages : lang_popup_height_without_layout;
+    g_lang_choice = EngLanguagesGetCurrentLanguageNumber();
+    int* choice = &g_lang_choice;
+    if (!mwin->PopupPanel(EngLanguagesGetStringOrDefault("Users_SelectALanguage", "Select a language"), nullptr,
+                          languages, languages, lang_popup_width, height, LanguageRowText, 0, &choice,
+                          LanguageRowPicked, UsersControlAfterLangPopupCB, nullptr))
+        return;
+    if (MWinButton* list = mwin->PopupGetButton(4))
+    {
+        list->SetTextAlign(MWIN_TEXT_ALIGN_LEFT);
+        list->PanelSetEntryRenderCallback(LanguageRowFlag, 0);
+    }
+}
+
+void UsersControlAfterLangPopupCB(MWin* mwin, char result, void*)
+{
+    const int language = g_lang_choice;
+    if (result != 1 || language < 0 || language >= EngLanguagesGetNumLanguages()) return;
+    if (!EngLanguagesSetCurrentLanguage(language)) return;
+    if (mwin) mwin->UpdateAllWindowPositions();
+    char name[language_name_size] = {};
+    const char* english = EngLanguagesGetCurrentLanguageNameInEnglish();
+    EngSafeStrcpy(name, english ? english : "", sizeof(name));
+    if (UserGetHooks().store_language) UserGetHooks().store_language(name);
+    MWinScreens* screens = mwin ? mwin->PeekScreens() : nullptr;
+    if (screens) screens->ReloadCurrentScreen();
 }

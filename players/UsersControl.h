@@ -57,6 +57,12 @@ bool UsersControlCreateGraphics();
 void UsersControlDestroyGraphics();
 void UsersControlSetupTitlePicButton(MWinButton* button, char keep_place);
 void UsersControlSetupLangFlagButton(MWin* mwin, MWinButton* button);
+// The language choice: a list of the languages by their own names with their
+// flags; the chosen one becomes current, is kept in the display settings and
+// the current screen is built again in it.
+void UsersControlLangCB(MWin* mwin);
+// The language list popup's answer (the row chosen, -1 none).
+void UsersControlAfterLangPopupCB(MWin* mwin, char result, void* user);
 // The Continue button's render callback: the last player's flag at its right.
 void UsersControlContinueExtraRenderCB(MWinButton* button, const _Dimension* drawn, _MWinTextureState state,
                                        int user, int value);
