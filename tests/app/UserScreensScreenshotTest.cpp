@@ -1,8 +1,9 @@
-// The start screen, the new-player screen and the country screen drawn by the whole program on the
-// OpenGL device (SDL's offscreen driver) and read back. Saved as PNG when
-// CRIBBAGE_SCREENSHOT_DIR is set.
+// The start screen, the new-player screen, the country screen and the load
+// screen drawn by the whole program on the OpenGL device (SDL's offscreen
+// driver) and read back. Saved as PNG when CRIBBAGE_SCREENSHOT_DIR is set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -24,6 +25,33 @@
 #include "UserScreens.h"
 
 extern "C" void __lsan_enable() __attribute__((weak));
+
+namespace
+{
+// The share of a rectangle's pixels that are strongly coloured: flags are,
+// the grey and white of the screens around them are not.
+double Colourful(const Frame& frame, int x, int y, int w, int h)
+{
+    int count = 0;
+    for (int j = y; j < y + h; j++)
+        for (int i = x; i < x + w; i++)
+        {
+            const unsigned char* p = &frame[(j * 640 + i) * 4];
+            const int high = std::max({p[0], p[1], p[2]}), low = std::min({p[0], p[1], p[2]});
+            if (high - low > 80) count++;
+        }
+    return (double)count / (w * h);
+}
+
+void StopOpenGLProgram(Program& program)
+{
+    program.Shutdown();
+    PlatRenderSetKind(PLAT_RENDER_NULL);
+    EngMainResetForTests();
+    PrefFolderResetForTests();
+    if (__lsan_enable) __lsan_enable();
+}
+} // namespace
 
 TEST(UserScreensScreenshotTest, TheStartScreenThenTheNewPlayerScreenThenTheCountryScreen)
 {
@@ -91,7 +119,73 @@ TEST(UserScreensScreenshotTest, TheStartScreenThenTheNewPlayerScreenThenTheCount
     EXPECT_GT(Spread(new_frame, 170, 10, 300, 90), 100.0);
     EXPECT_GT(Spread(new_frame, 90, 200, 113, 35), 50.0);
     EXPECT_GT(Spread(new_frame, 210, 275, 220, 35), 50.0);
-    // The country screen: the list of names.
+    // The country screen: the list of names with a flag left of every row,
+    // and nothing drawn beyond the flags.
     ASSERT_EQ(third_screen, (EngUInt32)COUNTRY_SCREEN_ID);
     EXPECT_GT(Spread(country_frame, 200, 55, 200, 310), 100.0) << "the names";
+    const float row_h = 323.0f / 16;
+    for (int row = 0; row < 16; row++)
+    {
+        const int y = (int)(50 + row * row_h);
+        EXPECT_GT(Spread(country_frame, 150, y + 5, 18, (int)row_h - 10), 300.0) << "the flag of row " << row;
+    }
+    EXPECT_LT(Spread(country_frame, 110, 55, 30, 310), 50.0);
+}
+
+TEST(UserScreensScreenshotTest, TheLoadScreenListsThreePlayersWithTheirFlags)
+{
+    TempProgramHome home("Bea");
+    ASSERT_FALSE(home.dir.empty());
+    FreshPrefFolder();
+    ResetProgramModules();
+    UseOpenGLRenderer();
+    ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+    ResolutionSetLoadHookForTests([] {
+        LayDownPlayer("Anna", 0, "SE");
+        LayDownPlayer("Bea", 0, "BR");
+        LayDownPlayer("Cat", 0, "JP");
+        ResolutionSetStoredLastPlayerForTests("");
+    });
+    Frame frame;
+    EngUInt32 screen_id = 0;
+    std::vector<std::string> names;
+    {
+        Program program;
+        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
+        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+        MWin* mwin = program.GetGame()->GetMWin();
+        RunFrames(program, 30);
+        UsersCC* start = UserScreensGetGroup()->GetUsersCC();
+        start->ButtonsCallback(start->GetButton(USERS_MANAGE), nullptr);
+        RunFrames(program, 30);
+        screen_id = mwin->GetCurrentScreen();
+        UserLoadCC* load = UserScreensGetGroup()->GetUserLoadCC();
+        for (int i = 0; i < load->GetNumUsers(); i++) names.push_back(load->GetUserName(i));
+        // The second row chosen, as a click chooses it.
+        MWinButton* panel = load->GetButton(USERLOAD_PANEL);
+        panel->PanelSetPos(1, 0, 0);
+        load->ButtonsCallback(panel, nullptr);
+        RunFrames(program, 4);
+        frame = Grab("load_screen");
+        EXPECT_EQ(EngLogErrorCount(), 0) << EngLogErrorRecords();
+        StopOpenGLProgram(program);
+    }
+    ASSERT_EQ(screen_id, (EngUInt32)USER_SCREEN_LOAD);
+    ASSERT_EQ(names.size(), 3u);
+    // The title, Load and Delete (active with a row chosen) and Back.
+    EXPECT_GT(Spread(frame, 170, 10, 300, 90), 100.0);
+    for (auto r : {std::array<int, 4>{458, 148, 94, 29}, {103, 148, 79, 24}, {538, 433, 84, 29}})
+        EXPECT_GT(Spread(frame, r[0], r[1], r[2], r[3]), 50.0) << r[0] << ", " << r[1];
+    // Each of the three rows: its name, and its flag at its right side.
+    const float row_h = 230.0f / 7;
+    for (int row = 0; row < 3; row++)
+    {
+        const int y = (int)(145 + row * row_h);
+        EXPECT_GT(Spread(frame, 230, y + 4, 150, (int)row_h - 8), 50.0) << names[row];
+        EXPECT_GT(Colourful(frame, 412, y + 5, 20, (int)row_h - 10), 0.3) << names[row] << "'s flag";
+        EXPECT_LT(Colourful(frame, 360, y + 5, 20, (int)row_h - 10), 0.1) << names[row] << ": only the flag";
+    }
+    // Nothing below the three rows.
+    EXPECT_LT(Colourful(frame, 412, (int)(145 + 4 * row_h), 20, 20), 0.1);
 }

@@ -84,9 +84,9 @@ inline void UseOpenGLRenderer()
 
 // A player as an earlier run leaves her: her file in the Users folder of the
 // preference folder under the current HOME, marked to be loaded at every start
-// or not. An existing file is loaded and marked; one that cannot be read is
-// left as it is, for the tests of that.
-inline void LayDownPlayer(const char* name, char always_load)
+// or not, from the country given. An existing file is loaded and marked; one
+// that cannot be read is left as it is, for the tests of that.
+inline void LayDownPlayer(const char* name, char always_load, const char* country = "GB")
 {
     if (!PrefFolderIsSetUp()) FreshPrefFolder();
     EngEncryptionInit(ProgramGetFileCipherKey());
@@ -111,7 +111,7 @@ inline void LayDownPlayer(const char* name, char always_load)
     {
         UserClass user(nullptr, nullptr, 0, 2);
         const bool ready = user.DoesUserFileExist(name) ? user.LoadUser(name, 0, nullptr, nullptr)
-                                                        : user.CreateNewUser(name, "GB", 0);
+                                                        : user.CreateNewUser(name, country, 0);
         if (ready)
         {
             user.GetInfo()->Options.AlwaysLoad = always_load;
