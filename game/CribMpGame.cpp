@@ -81,6 +81,12 @@ bool CribMpGame::SendMessageToPlayer(char target, char id, const void* data, uns
         DebugError(ENG_FN, "Bad player num %d.", to);
         return false;
     }
+    _MpPgPlayerInfo target_details;
+    if (!m_transport->GetPlayerDetails(to, &target_details))
+    {
+        DebugError(ENG_FN, "No details of player %d.", to);
+        return false;
+    }
     if (len && !data) len = 0;
     EngUInt8* message = new (std::nothrow) EngUInt8[CRIB_MP_HEADER_SIZE + len];
     if (!message)
@@ -93,8 +99,8 @@ bool CribMpGame::SendMessageToPlayer(char target, char id, const void* data, uns
     if (len) memcpy(message + CRIB_MP_HEADER_SIZE, data, len);
     bool sent = m_transport->SendMessageToPlayer(to, message, CRIB_MP_HEADER_SIZE + len);
     if (!sent)
-        DebugError(ENG_FN, "Could not send msg %s to server (%d) (%s).", GetMessageName(id), to,
-                   m_player_info[to].Name);
+        DebugError(ENG_FN, "Could not send msg %s to server (%d) (%s:%d).", GetMessageName(id), to,
+                   m_player_info[to].Name, m_transport->GetPlayerPort(to));
     delete[] message;
     return sent;
 }

@@ -29,6 +29,12 @@ class CribMpTransport
     virtual bool SendMessageToPlayer(int target, const EngUInt8* message, unsigned size) = 0;
     // The host passes on, unchanged, a message meant for another player.
     virtual bool RelayMessageToPlayer(int target, const void* message, unsigned size) = 0;
+    // The port the player is reached at, for the log; 0 when not known.
+    virtual int GetPlayerPort(int player)
+    {
+        (void)player;
+        return 0;
+    }
 };
 
 class CribMpGame

@@ -312,6 +312,9 @@ class Cribbage : public CribTable
     void MpDestroyGame();
     bool MpIsNetworkGame() const { return m_mp_game != nullptr; }
     CribMpGame* GetMpGame() { return m_mp_game; }
+    // A pre-game message came after the game was over: back to the menus at the next tick.
+    void MpReturnToMenusSoon() { m_mp_return_to_menus = 1; }
+    bool MpIsReturningToMenus() const { return m_mp_return_to_menus != 0; }
     bool MpIsServer();
     _MpPgPlayerInfo* MpGetOppInfo();
     const char* MpGetOppName();

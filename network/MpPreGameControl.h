@@ -354,6 +354,7 @@ class MpPreGameControl
     bool IsHosting() const { return hosting != 0; }
     bool IsRated() const { return rated != 0; }
     bool IsLanGame() const { return lanGame != 0; }
+    bool IsCompetitiveOrCasualGame() const { return gameType == 2 || gameType == 3; }
     int GetStartState() const { return startState; }
     // The host's own START_GAME_C moves it on at once, so tests put it in a
     // state that only a lost self-delivery leaves it in.

@@ -91,10 +91,11 @@ void* EncipherAndDeflate(const char* caller, const char* key_text, const void* d
 }
 
 void* InflateAndDecipher(const char* caller, const char* key_text, const void* data, EngUInt32 length,
-                         EngUInt32* result_length)
+                         EngUInt32* result_length, EngUInt32 max_length = 0)
 {
     EngUInt32 plain_length = 0;
-    unsigned char* plain = (unsigned char*)EngZlibInflateData(data, length, &plain_length);
+    unsigned char* plain = (unsigned char*)(max_length ? EngZlibInflateDataLimited(data, length, max_length, &plain_length)
+                                                       : EngZlibInflateData(data, length, &plain_length));
     if (!plain)
     {
         DebugError(caller, "Could not inflate data.");
@@ -471,6 +472,12 @@ char* EngZlibEncryptCompressAndEncodeToBase64Data(const char* key_text, const vo
 void* EngZlibDecodeDataFromBase64UncompressItAndDecrpytIt(const char* key_text, const char* text,
                                                           EngUInt32* result_length)
 {
+    return EngZlibDecodeDataFromBase64UncompressItAndDecrpytItLimited(key_text, text, 0, result_length);
+}
+
+void* EngZlibDecodeDataFromBase64UncompressItAndDecrpytItLimited(const char* key_text, const char* text,
+                                                                 EngUInt32 max_length, EngUInt32* result_length)
+{
     if (!key_text)
     {
         DebugError(ENG_FN, "No cipher");
@@ -503,7 +510,7 @@ void* EngZlibDecodeDataFromBase64UncompressItAndDecrpytIt(const char* key_text, 
         EngFree(packed, 0, ENG_FN);
         return nullptr;
     }
-    void* plain = InflateAndDecipher(ENG_FN, key_text, packed, packed_length, result_length);
+    void* plain = InflateAndDecipher(ENG_FN, key_text, packed, packed_length, result_length, max_length);
     EngFree(packed, 0, ENG_FN);
     return plain;
 }

@@ -32,6 +32,10 @@ char* EngZlibEncryptCompressAndEncodeToBase64Data(const char* key_text, const vo
                                                   EngUInt32 prefix_length, const char* prefix);
 void* EngZlibDecodeDataFromBase64UncompressItAndDecrpytIt(const char* key_text, const char* text,
                                                           EngUInt32* result_length);
+// The same, refusing a text that would unpack into more than max_length bytes
+// (0: the common cap) before it is unpacked any further.
+void* EngZlibDecodeDataFromBase64UncompressItAndDecrpytItLimited(const char* key_text, const char* text,
+                                                                 EngUInt32 max_length, EngUInt32* result_length);
 
 // URL-safe Base64 alone.
 char* EngZlibEncodeDataToBase64(const void* data, EngUInt32 length);
