@@ -198,6 +198,7 @@ class MpSystemInterface
     const char* GetCountText() const { return countText; }
     const _MpSystemInterfaceLayout& GetLayout() const { return layout; }
     const _MpSystemLobbyShown& GetShown() const { return shown; }
+    const _MpSystemLobbyConnectionRequest& GetPendingRequest() const { return request; }
 
   private:
     void TakeSnapshot(_MpSystemInterfaceRequests* requests);

@@ -480,7 +480,24 @@ bool MpSystem::SendPlayersDetails()
         payload[0] = MPS_PLAYER_STATUS_IDLE;
     payload[1] = (m_onLobbyScreen && !m_asleep) ? 1 : 0;
     if (m_verbose) DebugNote("%s:MpS > Sending players details (status = %d)", m_name, (int)payload[0]);
-    return SendPlayersDetailsMessageToServer(m_loginResult, m_userInfo->userId, payload, sizeof(payload));
+    if (!SendPlayersDetailsMessageToServer(m_loginResult, m_userInfo->userId, payload, sizeof(payload))) return false;
+    // The server relays them to the others only: our own entry takes them
+    // here, so the lobby screen sees us in the lobby.
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> guard(m_playersLock);
+        for (int i = 0; i < m_numPlayers; i++)
+        {
+            _MpSystemPlayerList& e = m_players[i];
+            if (!e.ourselves) continue;
+            changed = e.status != payload[0] || e.available != payload[1] || e.detailsState != MPS_DETAILS_RECEIVED;
+            e.status = payload[0];
+            e.available = payload[1];
+            e.detailsState = MPS_DETAILS_RECEIVED;
+        }
+    }
+    if (changed) InterfacePlayersListChanged();
+    return true;
 }
 
 bool MpSystem::SendPlayersDetailsMessageToServer(EngUInt16 tableId, EngUInt16 userId, const void* data, unsigned size)
