@@ -38,21 +38,21 @@ const _ScreenRow k_select_rows[] = {
     USERSEL_ROW(USERSEL_LANGFLAG, "LangFlag", MWIN_BUTTON_PUSH, "Main", "", 590, 5, 45, 35, 2, nullptr),
 };
 
-// Tablets: no Exit; the always-load box and Device below Delete.
+// Tablets: no Exit, the always-load box and Device instead; the list fills
+// the middle of the screen under the title, the choices at its right.
 const _ScreenRow k_select_tablet_rows[] = {
-    USERSEL_ROW(USERSEL_NEW, "New", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Setup Player", 489.34f, 324.74f, 140.66f,
-                45.54f, 1, nullptr),
+    USERSEL_ROW(USERSEL_NEW, "New", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Setup Player", 470, 135, 150, 45, 1,
+                nullptr),
     USERSEL_TITLE_ROW,
-    USERSEL_ROW(USERSEL_SELTEXT, "SelText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Select Player", 10.29f, 302.06f,
-                139.25f, 18.08f, 1, nullptr),
-    USERSEL_ROW(USERSEL_PANEL, "Panel", MWIN_BUTTON_PANEL, "MWIN_TEXBUT_DEFAULT", "", 10.29f, 324.74f, 139.25f,
-                139.47f, 1, nullptr),
-    USERSEL_ROW(USERSEL_DELETE, "Delete", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Delete...", 489.34f, 375.04f,
-                140.66f, 25.48f, 1, nullptr),
+    USERSEL_ROW(USERSEL_SELTEXT, "SelText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Select Player", 150, 108, 300, 22, 1,
+                nullptr),
+    USERSEL_ROW(USERSEL_PANEL, "Panel", MWIN_BUTTON_PANEL, "MWIN_TEXBUT_DEFAULT", "", 150, 135, 300, 248, 1, nullptr),
+    USERSEL_ROW(USERSEL_DELETE, "Delete", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Delete...", 470, 190, 150, 30, 1,
+                nullptr),
     USERSEL_ROW(USERSEL_ALWAYSLOAD, "AlwaysLoad", MWIN_BUTTON_CHECKBOX, "MWIN_TEXBUT_DEFAULT",
-                "Always load this player:", 310, 410, 320, 20, 1, nullptr),
-    USERSEL_ROW(USERSEL_DEVICE, "Device", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Device", 489.34f, 438.73f, 140.66f,
-                25.48f, 1, nullptr),
+                "Always load this player:", 150, 395, 300, 24, 1, nullptr),
+    USERSEL_ROW(USERSEL_DEVICE, "Device", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Device", 470, 430, 150, 35, 1,
+                nullptr),
     USERSEL_ROW(USERSEL_LANGFLAG, "LangFlag", MWIN_BUTTON_PUSH, "Main", "", 590, 5, 45, 35, 2, nullptr),
 };
 #undef USERSEL_ROW
