@@ -91,10 +91,8 @@ const _ScreenDef k_login_def = {"AccLogin",
                                 {&k_login_normal, nullptr, nullptr, nullptr, nullptr},
                                 ACCLOGIN_NUM_MEMBERS};
 
-SCREEN_EMPTY_PAGE_DEF(k_reg_def, "AccReg");
 SCREEN_EMPTY_PAGE_DEF(k_facebook_def, "AccFacebook");
 SCREEN_EMPTY_PAGE_DEF(k_google_def, "AccGoogle");
-SCREEN_EMPTY_PAGE_DEF(k_profile_def, "AccProfile");
 SCREEN_EMPTY_PAGE_DEF(k_rankings_def, "AccRankings");
 
 char Register(ScreenLayoutController* controller, MWinScreens* screens, EngUInt32 id)
@@ -128,10 +126,8 @@ bool PlainExtension(const char* extension)
         return Register(this, screens, id);                                                                          \
     }
 
-ACCOUNT_PENDING_SCREEN_CTOR(AccReg, k_reg_def)
 ACCOUNT_PENDING_SCREEN_CTOR(AccFacebook, k_facebook_def)
 ACCOUNT_PENDING_SCREEN_CTOR(AccGoogle, k_google_def)
-ACCOUNT_PENDING_SCREEN_CTOR(AccProfile, k_profile_def)
 ACCOUNT_PENDING_SCREEN_CTOR(AccRankings, k_rankings_def)
 
 // ---------------------------------------------------------------- account choice
@@ -519,9 +515,13 @@ bool AccountScreens::AddAllToScreens(MWinScreens* screens)
     return ok;
 }
 
-bool AccountScreens::GraphicsCreated() { return false; }
+bool AccountScreens::GraphicsCreated()
+{
+    m_reg.LoadPhotoTexture();
+    return true;
+}
 
-void AccountScreens::GraphicsDestroyed() {}
+void AccountScreens::GraphicsDestroyed() { m_reg.DestroyPhotoGraphics(); }
 
 void AccountScreens::ClearPointers()
 {

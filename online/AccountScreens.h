@@ -7,6 +7,8 @@
 #include "AccountRecord.h"
 #include "ScreenLayouts.h"
 
+class Account;
+
 class MWinScreens;
 
 #define ACCOUNT_SCREEN_NEW_SELECT ENG_FOURCC('a', 'N', 'S', 'L')
@@ -120,6 +122,202 @@ bool AccLoginCC_Login(GameRegistry* game, MWin* mwin, const char* player_name, _
                       const char* name_or_email, const char* password, const char* social_id,
                       const char* picture_address, char verified, int progress_kind);
 
+// ---------------------------------------------------------------- registration and account changes
+
+enum AccRegMember
+{
+    ACCREG_LOGIN_BG,
+    ACCREG_EMAIL_TEXT,
+    ACCREG_EMAIL,
+    ACCREG_EMAIL_CHANGE,
+    ACCREG_USER_NAME_TEXT,
+    ACCREG_USER_NAME,
+    ACCREG_USER_NAME_CHANGE,
+    ACCREG_PASSWORD_TEXT,
+    ACCREG_PASSWORD,
+    ACCREG_PASSWORD_CHANGE,
+    ACCREG_COUNTRY_TEXT,
+    ACCREG_COUNTRY,
+    ACCREG_PHOTO_TEXT,
+    ACCREG_PIC_SHOW_TYPE,
+    ACCREG_PHOTO_INFO,
+    ACCREG_PHOTO,
+    ACCREG_PHOTO_PIC,
+    ACCREG_CREATE,
+    ACCREG_NUM_MEMBERS
+};
+
+// The parameter that opens the screen on the signed-in account.
+#define ACCREG_CHANGE_PARAMETER "_^_Change_#_"
+#define ACCREG_PASSWORD_SIZE 30
+
+class EngPictureChooser;
+class EngTexture;
+
+class AccRegCollectionController : public ScreenPointers<ACCREG_NUM_MEMBERS>, public ScreenLayoutController
+{
+  public:
+    AccRegCollectionController();
+    static const _ScreenDef* GetDef();
+    char CreateCollection(MWin* mwin) override;
+    char AddToScreens(MWinScreens* screens, EngUInt32 id);
+};
+
+class AccRegCC : public AccRegCollectionController
+{
+  public:
+    ~AccRegCC() override;
+    // ACCREG_CHANGE_PARAMETER: change mode on the current account; another
+    // non-empty text: registration for that local player; null or "": the
+    // mode and player of the last visit.
+    void StartingCB(void* parameter) override;
+    void TickCB() override;
+    char ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info) override;
+
+    void UpdateButtons();
+    void ShowPhoto(bool clear);
+    void LoadPhotoTexture();
+    void DestroyPhotoGraphics();
+    void PicShowTypeCB(_MWinButtonCallbackInfo* info);
+    bool CheckEmail(const char* text);
+    bool CheckUserName();
+    bool CheckPassword();
+    void EmailInUsePopup();
+    void AfterEmailInUsePopupCB(char result);
+    void CreateCB();
+    bool FinishRegistration();
+    // Query only: whether a change is pending; otherwise the photo is
+    // uploaded first, and the country follows when its popup is closed.
+    bool ChangeCB(bool query_only);
+    bool Change2CB(bool query_only);
+    void EmailChangeCB();
+    void AfterNewEmailEnteredCB(char result);
+    void UserNameChangeCB();
+    void AfterUserNameChangePopupCB(char result);
+    void AfterNewUserNameEnteredCB(char result);
+    void PasswordChangeCB();
+    void BackCB();
+    void Reset();
+
+    bool IsChangeMode() const { return m_change_mode; }
+    int GetFocusStep() const { return m_focus_step; }
+    int GetPhotoStep() const { return m_photo_step; }
+    const char* GetPlayerName() const { return m_player_name; }
+    const char* GetPhotoPath() const { return m_photo_path; }
+    EngPictureChooser* GetPictureChooser() const { return m_chooser; }
+    EngTexture* GetPhotoTexture() const { return m_photo_texture; }
+    char* GetEmail() { return m_email; }
+    char* GetUserName() { return m_user_name; }
+    char* GetPassword() { return m_password; }
+    char* GetNewEmail() { return m_new_email; }
+    char* GetNewUserName() { return m_new_user_name; }
+
+  private:
+    Account* CurrentAccount();
+    bool AccountIsSetUp();
+    const char* SelectedCountryCode();
+    void SetPhotoPath(const char* path);
+    void ShowProblem(const char* text, double seconds);
+    void StartEditing(int member);
+    static void CountryFlagCB(MWinButton* button, const _Dimension* drawn, _MWinTextureState state, int user,
+                              int value);
+
+    int m_focus_step = 0;
+    bool m_change_mode = false;
+    char m_player_name[ACCOUNT_USER_NAME_SIZE] = "";
+    char m_user_name[ACCOUNT_USER_NAME_SIZE] = "";
+    char m_new_user_name[ACCOUNT_USER_NAME_SIZE] = "";
+    char m_password[ACCREG_PASSWORD_SIZE] = "";
+    char m_email[ACCOUNT_EMAIL_SIZE] = "";
+    char m_new_email[ACCOUNT_EMAIL_SIZE] = "";
+    EngUInt8 m_photo_step = 0;
+    char* m_photo_path = nullptr;
+    EngPictureChooser* m_chooser = nullptr;
+    EngTexture* m_photo_texture = nullptr;
+};
+
+// ---------------------------------------------------------------- profile
+
+enum AccProfileMember
+{
+    ACCPRO_PROFILE_BG,
+    ACCPRO_INFO,
+    ACCPRO_AVATAR,
+    ACCPRO_CHANGE,
+    ACCPRO_VERIFY,
+    ACCPRO_DISCONNECT,
+    ACCPRO_GAMES_BG,
+    ACCPRO_GAMES,
+    ACCPRO_RANKING_BG,
+    ACCPRO_RANKINGS,
+    ACCPRO_RANKINGS_INFO,
+    ACCPRO_RANKINGS_UPDATE,
+    ACCPRO_NUM_MEMBERS
+};
+
+class MWinTabPanel;
+
+class AccProfileCollectionController : public ScreenPointers<ACCPRO_NUM_MEMBERS>, public ScreenLayoutController
+{
+  public:
+    AccProfileCollectionController();
+    static const _ScreenDef* GetDef();
+    char CreateCollection(MWin* mwin) override;
+    char AddToScreens(MWinScreens* screens, EngUInt32 id);
+};
+
+class AccProfileCC : public AccProfileCollectionController
+{
+  public:
+    void StartingCB(void* parameter) override;
+    char ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info) override;
+
+    void UpdateScreen();
+    void ChangeCB();
+    void VerifyCB();
+    void AfterVerifyPopupCB(char result);
+    void DisconnectCB();
+    void AfterDisconnectPopupCB(char result);
+    void UpdateRankingsCB();
+    void BackCB();
+
+    static const char* FillInfoCB(int row, int column, MWinTabPanel* panel);
+    static const _ColourRGBA* GetInfoTextColourCB(int row, int column, MWinTabPanel* panel);
+    static const char* FillRankingsCB(int row, int column, MWinTabPanel* panel);
+    static const _ColourRGBA* GetRankingsTextColourCB(int row, int column, MWinTabPanel* panel);
+    static const char* FillGamesCB(int row, int column, MWinTabPanel* panel);
+    static const _ColourRGBA* GetGamesTextColourCB(int row, int column, MWinTabPanel* panel);
+
+    // A stored "year-month-day" as the screen writes it: day/month (month
+    // first for the US) in this year, with the year modulo 1000 otherwise;
+    // any other text unchanged.
+    static void FormatDate(const char* stored, int this_year, bool month_first, char* out, int size);
+    const char* GetEmailShown() const { return m_email_shown; }
+    bool WasInformationRefreshed() const { return m_info_refreshed; }
+    // For the layouts other than Normal: the widest e-mail shown whole.
+    static int EmailLimitForLayout(int layout);
+
+  private:
+    static AccProfileCC* FromPanel(MWinTabPanel* panel);
+    bool Ready(MWinTabPanel* panel, bool need_setup);
+    bool IsSetUp() const;
+    int RatedGameType();
+    const char* Format(const char* format, ...);
+
+    Account* m_account = nullptr;
+    _AccountDetails* m_details = nullptr;
+    _AccountRating* m_rating = nullptr;
+    bool m_info_refreshed = false;
+    char m_text[48] = "";
+    char m_email_shown[103] = "";
+    int m_this_year = 0;
+    bool m_month_first = false;
+};
+
+// The levels explained, with a way to the web site's rankings page.
+void AccProfileCC_RankingsInfoCB(MWin* mwin);
+void AccProfileCC_AfterRankingsInfoPopupCB(MWin* mwin, char result);
+
 // ---------------------------------------------------------------- screens still to come
 
 // A screen whose page comes later: a note and a way back.
@@ -134,10 +332,8 @@ bool AccLoginCC_Login(GameRegistry* game, MWin* mwin, const char* player_name, _
     {                                                                                                                \
     }
 
-ACCOUNT_PENDING_SCREEN(AccReg);
 ACCOUNT_PENDING_SCREEN(AccFacebook);
 ACCOUNT_PENDING_SCREEN(AccGoogle);
-ACCOUNT_PENDING_SCREEN(AccProfile);
 ACCOUNT_PENDING_SCREEN(AccRankings);
 
 // ---------------------------------------------------------------- the group

@@ -19,6 +19,8 @@ public:
     char GotPictureOk() const;
     char* GetFilename() const;
     int GetState() const { return m_state; }
+    // The chooser's own window, for those who steer it (tests).
+    GetFileWin* GetFileWindow() const { return m_window; }
 
 private:
     static void DoneThunk(GetFile* file, char ok, void* user);
