@@ -4,6 +4,7 @@
 #include "MpSystemInterface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -658,7 +659,7 @@ bool MpSystemInterface::ProcessInput(int type, int a, int b)
         float x, y;
         memcpy(&x, &a, sizeof(x));
         memcpy(&y, &b, sizeof(y));
-        return ProcessMouseMove(x, y);
+        return ProcessMouseMove(std::floor(x + 0.5f), std::floor(y + 0.5f));
     }
     if (type == 2) return ProcessMouseButton(a, b != 0);
     return false;

@@ -549,11 +549,12 @@ TEST_F(LobbyInterfaceTest, InviteTakesAtMostAHundredSelectedPlayersAndClearsTheS
     EXPECT_STREQ("Select some players first to invite.", controls[MPSI_CONTROL_STATUS]->GetCaption());
     mpsi->UpdatePlayersList();
     MWinTabPanel* table = Table(MPSI_CONTROL_PLAYERS);
-    // The list may hold at most 100 players; the table has all the client gave.
-    const int rows = table->GetNumRows();
-    ASSERT_EQ(100, rows);
-    for (int i = 0; i < rows; i++)
+    // The client lists at most 100 players; a table of 120 rows still sends 100.
+    ASSERT_EQ(100, table->GetNumRows());
+    ASSERT_TRUE(table->SetNumRows(120));
+    for (int i = 0; i < 120; i++)
         table->SelectRow(i, 1, 0, 0);
+    ASSERT_EQ(120, table->GetNumSelectedRows());
     mpsi->InvitePlayersCB();
     std::vector<int> invites;
     client->PeekRequestsForTests(nullptr, nullptr, &invites, nullptr, nullptr, nullptr, nullptr);
