@@ -660,6 +660,16 @@ void GameInstallUserHooks()
     hooks.splash_destroy_graphics = UserHookSplashDestroyGraphics;
     hooks.store_language = UserHookStoreLanguage;
     UserSetHooks(&hooks);
+
+    // The account shows its country by name (the profile's details).
+    AccountHooks account_hooks{};
+    account_hooks.country_name = [](const char* code, char* name, int size) {
+        const char* english = code && code[0] ? CountryGetCountryNameFromCode(code) : nullptr;
+        if (!english || !english[0]) return false;
+        EngSafeStrcpy(name, english, size);
+        return true;
+    };
+    AccountSetHooks(&account_hooks);
 }
 
 void Game::SaveUser(char log_when_not_loaded)

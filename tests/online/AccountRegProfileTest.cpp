@@ -506,6 +506,8 @@ TEST_F(AccountRegProfileTest, TheProfileFillsItsPanelsFromTheAccount)
     EXPECT_STREQ(AccProfileCC::FillInfoCB(0, 0, info), "Name:");
     EXPECT_STREQ(AccProfileCC::FillInfoCB(0, 1, info), "Anna");
     EXPECT_STREQ(AccProfileCC::FillInfoCB(1, 1, info), account->GetDetails()->Email);
+    EXPECT_STREQ(AccProfileCC::FillInfoCB(2, 1, info), CountryGetCountryNameFromCode(account->GetCountryCode()));
+    EXPECT_STRNE(AccProfileCC::FillInfoCB(2, 1, info), "");
     // Only competitive games are rated here, so the start makes the entry;
     // without one: one level row, no game rows.
     EXPECT_EQ(levels->GetNumRows(), 5);

@@ -5,9 +5,17 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
+#include "Account.h"
 #include "AccountScreens.h"
+#include "EngMemory.h"
+#include "EngMiscDate.h"
+#include "ImageFixtures.h"
+#include "MWinTabPanel.h"
+#include "ScopedEnv.h"
+#include "UserClass.h"
 #include "CribScreens.h"
 #include "EngLogProbe.h"
 #include "Game.h"
@@ -77,4 +85,138 @@ TEST(AccountScreenshotTest, TheChoiceAndTheSignInWithStarsInThePassword)
     EXPECT_GT(Spread(login, 280, 225, 200, 20), 50.0);
     EXPECT_GT(Spread(login, 280, 265, 60, 20), 50.0);
     EXPECT_GT(Spread(login, 275, 318, 90, 24), 50.0);
+}
+
+// A player with a set-up account and a photo: the registration, the account
+// changes showing the photo, and the profile with recent games coloured by
+// their results.
+TEST(AccountScreenshotTest, RegistrationChangesAndTheProfileWithRecentGames)
+{
+    char pattern[] = "/tmp/accountshot_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string home = pattern;
+    Frame registration, change, profile_frame;
+    EngUInt32 change_screen = 0, profile_screen = 0;
+    int game_rows = 0;
+    {
+        ProgramHome home_env(home);
+        // Nothing leaves this machine: the account server is a closed port.
+        ScopedEnv site("CRIBBAGE_WEB_SITE", "http://127.0.0.1:1");
+        FreshPrefFolder();
+        ResetProgramModules();
+        UseOpenGLRenderer();
+        SetUpDisplaySettings();
+        Program program;
+        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
+        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+        Game* game = program.GetGame();
+        MWin* mwin = game->GetMWin();
+        RunFrames(program, 2);
+        ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
+        SkipPlayerTypeQuestion(game);
+        game->GetScreens()->GetMainCC()->DestroyGraphics();
+        AccountScreens* group = game->GetScreens()->GetAccountScreens();
+
+        // A round face on a clear ground, as a PNG photo.
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 64; y++)
+            for (int x = 0; x < 64; x++)
+            {
+                const int dx = x - 32, dy = y - 30;
+                const bool face = dx * dx + dy * dy < 22 * 22;
+                const bool eye = (dx + 8) * (dx + 8) + (dy + 5) * (dy + 5) < 9 || (dx - 8) * (dx - 8) + (dy + 5) * (dy + 5) < 9;
+                const bool mouth = dy > 6 && dy < 10 && dx > -9 && dx < 9;
+                pixels.push_back(!face ? 0xFF2A5A8Au : (eye || mouth) ? 0xFF402010u : 0xFFF0C080u);
+            }
+        const Bytes png = MakePng(64, 64, pixels);
+        const std::string photo = home + "/face.png";
+        std::ofstream(photo, std::ios::binary).write((const char*)png.data(), (std::streamsize)png.size());
+        UserClass* user = game->GetUser();
+        Account* account = user->GetAccount();
+        char* hash = Account_GetPasswordHashFromPassword("s3cret");
+        ASSERT_TRUE(account->SetupFromNetworkAccount(ACCOUNT_TYPE_OWN, "Anna", hash, nullptr, "anna@example.org", "GB",
+                                                     1));
+        EngFree(hash, 0, ENG_FN);
+        ASSERT_TRUE(user->UpdatePhotoFromFile(photo.c_str())) << EngLogErrorRecords();
+
+        // A new account being typed in.
+        AccRegCC* reg = group->GetRegCC();
+        strcpy(reg->GetEmail(), "carla@example.org");
+        strcpy(reg->GetUserName(), "Carla");
+        strcpy(reg->GetPassword(), "secret");
+        game->GetScreens()->GotoScreen(ACCOUNT_SCREEN_REGISTER, (void*)"Carla");
+        RunFrames(program, 30);
+        registration = Grab("account_register");
+        reg->BackCB();
+
+        game->GetScreens()->GotoScreen(ACCOUNT_SCREEN_REGISTER, (void*)ACCREG_CHANGE_PARAMETER);
+        RunFrames(program, 30);
+        change_screen = mwin->GetCurrentScreen();
+        change = Grab("account_change");
+        reg->BackCB();
+
+        // Three recent games: won, placed, lost.
+        ASSERT_TRUE(account->SetCurrentRoomAndGameType("", 2));
+        _AccountRating* rating = account->GetCurrentRating(1);
+        _EngMiscDate today;
+        EngMiscGetTodaysDate(&today);
+        rating->Level = 1520;
+        rating->GamesPlayed = 12;
+        rating->GamesWon = 7;
+        rating->GamesLost = 4;
+        rating->GameCount = 3;
+        const char* dates[] = {"-06-22", "-03-05", "2019-11-30"};
+        const char* others[] = {"Bertram", "Clementine", "Dmitri"};
+        const EngInt16 scores[][2] = {{121, 98}, {117, 121}, {88, 121}};
+        for (int g = 0; g < 3; g++)
+        {
+            _AccountNetGame& played = rating->Games[g];
+            snprintf(played.Date, sizeof(played.Date), "%s", g < 2 ? (std::to_string(today.year) + dates[g]).c_str() : dates[g]);
+            played.PlayerCount = 2;
+            strcpy(played.Players[0].Name, "Anna");
+            strcpy(played.Players[1].Name, others[g]);
+            played.Players[0].IsLocal = 1;
+            for (int p = 0; p < 2; p++)
+            {
+                played.Players[p].Score = scores[g][p];
+                const bool won = scores[g][p] == 121;
+                played.Players[p].FirstUnflaggedScore = won;
+                played.Players[p].LastUnflaggedScore = !won && g == 2;
+            }
+        }
+        game->GetScreens()->GotoScreen(ACCOUNT_SCREEN_PROFILE, nullptr);
+        RunFrames(program, 30);
+        profile_screen = mwin->GetCurrentScreen();
+        MWinTabPanel* games = group->GetProfileCC()->GetTabPanel(ACCPRO_GAMES);
+        game_rows = games ? games->GetNumRows() : -1;
+        profile_frame = Grab("account_profile");
+        program.Shutdown();
+    }
+    PlatRenderSetKind(PLAT_RENDER_NULL);
+    EngMainResetForTests();
+    PrefFolderResetForTests();
+    if (__lsan_enable) __lsan_enable();
+    EXPECT_EQ(0, system(("rm -rf '" + home + "'").c_str()));
+
+    // The typed address and name, the stars, and Create; the change buttons
+    // are not offered.
+    EXPECT_GT(Spread(registration, 270, 110, 130, 20), 50.0);
+    EXPECT_GT(Spread(registration, 270, 150, 100, 20), 50.0);
+    EXPECT_GT(Spread(registration, 270, 190, 60, 20), 30.0);
+    EXPECT_GT(Spread(registration, 280, 410, 80, 20), 50.0);
+    EXPECT_LT(Spread(registration, 425, 113, 50, 15), 5.0);
+
+    // Change mode: the photo in the preview and the three Change buttons.
+    EXPECT_EQ(change_screen, (EngUInt32)ACCOUNT_SCREEN_REGISTER);
+    EXPECT_GT(Spread(change, 275, 280, 75, 90), 40.0);
+    for (int y : {113, 152, 192})
+        EXPECT_GT(Spread(change, 425, y, 50, 15), 30.0) << y;
+
+    // The profile: details, level rows and three game rows.
+    EXPECT_EQ(profile_screen, (EngUInt32)ACCOUNT_SCREEN_PROFILE);
+    EXPECT_EQ(game_rows, 3);
+    EXPECT_GT(Spread(profile_frame, 100, 80, 170, 60), 40.0);
+    EXPECT_GT(Spread(profile_frame, 400, 85, 210, 100), 40.0);
+    EXPECT_GT(Spread(profile_frame, 20, 275, 580, 60), 40.0);
 }
