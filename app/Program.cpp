@@ -90,6 +90,7 @@ char Program::InitCB(char* command_line)
     MpSystemSetWebSiteHook(MainGetWebSiteAddress);
     // A network game's details carry this program's platform letter.
     MpPreGameControlSetPlatformLetterHook(PlatformGetOwnLetter);
+    MpPreGameControlSetPlatformIconHook(PlatformDrawIcon);
     // A quit game of the last days is reported through the account requests.
     MpSetReportQuitterHook(Account_ReportQuitter);
     // The lobby's status box and tables show the players' platform icons.

@@ -33,6 +33,7 @@ class MWinTabPanel;
 class MpChat;
 class MpPreGameControl;
 struct _ColourRGBA;
+struct _Dimension;
 struct _MpSystemConnectedGame;
 
 #define MPPG_MAX_PLAYERS 11
@@ -308,6 +309,8 @@ struct _MpPgSessionVars
 // The letter of this program's platform in the players' details; the
 // application installs its own (null: the desktop's 'W').
 void MpPreGameControlSetPlatformLetterHook(char (*letter)());
+// Draws a platform's mark; the application installs its own (null: none).
+void MpPreGameControlSetPlatformIconHook(void (*draw)(char letter, const _Dimension* area, float alpha));
 // Kept by every session from its making to its end.
 void MpPreGameControlRegisterLive(const MpPreGameControl* session, bool live);
 
@@ -482,13 +485,25 @@ class MpPreGameControl
     // The avatar textures and the screen's graphics callback (player -1: all).
     bool CreateGraphicsObjects(int player);
     void DestroyGraphicsObjects(int player);
+    // The chat panel, then the status box over the game.
     void RenderExternal();
+    // light: the one-line box over a lighter dim.
+    void RenderStatusBox(const char* line1, const char* line2, char light);
     // The pre-game screen's tick: the details, server vars and settings
     // steps every 0.5 s.
     void OnTickCB();
     // The screen: its Start button and status line, updated at once or on
     // the next tick; the players' lists' cells (slot -1: the list of all).
     void SetScreenButtons(MWinButton* start, MWinButton* status);
+    // The list of all players; each slot's controls are in GetPlayerButtons.
+    void SetPlayersTabPanel(MWinTabPanel* panel);
+    // Slot -1: the list of all players. False: not a tab panel.
+    bool SetupPlayersTabPanelCB(MWinButton* panel, int slot);
+    void RenderPlayersTabPanelCB(MWinTabPanel* panel);
+    // The slot of a slot's tab panel, -1 for any other.
+    int GetSlotOfTabPanel(const MWinTabPanel* panel) const;
+    void DrawCountryFlagCB(MWinButton* button, const _Dimension* area, int state, int slot);
+    void DrawPlatformCB(MWinButton* button, const _Dimension* area, int state, int slot);
     void UpdateScreenButtons();
     bool IsStartButtonActive();
     // 0 the players agree on the settings, 1 some are missing, 2 they differ.
@@ -527,6 +542,8 @@ class MpPreGameControl
     bool HandleProgramMessage(NetPacket* packet);
     bool PreStartSteps();
     void RequestScreenButtonsUpdate() { buttonsUpdatePending = 1; }
+    void UpdatePlayerSlots();
+    int LayoutIndex();
     // Handlers of the rules and the connection watch that the dispatchers call.
     bool ProcessInGameMessage(const void* data, EngUInt32 size);
     bool AnswerPing(int player);

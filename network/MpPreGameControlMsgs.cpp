@@ -691,7 +691,4 @@ void MpPreGameControl::DestroyGraphicsObjects(int player)
     if (screenCallbacks.graphics) screenCallbacks.graphics(this, 0, screenCallbacks.context);
 }
 
-void MpPreGameControl::RenderExternal()
-{
-    if (chat) chat->Render();
-}
+

@@ -78,6 +78,7 @@ const char* MpPreGameControl::GetStatusLineText()
 void MpPreGameControl::UpdateScreenButtons()
 {
     buttonsUpdatePending = 0;
+    UpdatePlayerSlots();
     if (!startButton)
         Warning("MPPG> No buttons to update.");
     else
