@@ -23,6 +23,7 @@
 #include "PrefFolder.h"
 #include "UserDefaults.h"
 #include "UserHooks.h"
+#include "UserScreens.h"
 #include "UsersControl.h"
 
 namespace
@@ -270,6 +271,8 @@ void UserClass::FinishLoading(char new_player, char keep_stats)
         Save(1);
         GameDeleteUserStats(m_game, m_info, keep_stats);
     }
+    // The list of players is of no use once one is chosen.
+    if (UserScreens* screens = UserScreensGetGroup()) screens->GetUserLoadCC()->ReleaseUserNameList();
     // The hand-over's second flag unloads the sounds instead; it is not the
     // keep-statistics flag.
     if (g_hooks.after_user_loaded) g_hooks.after_user_loaded(m_game, new_player, 0);

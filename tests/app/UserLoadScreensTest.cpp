@@ -219,6 +219,7 @@ TEST_F(UserLoadScreensTest, AnOldPlayerIsListedWithoutAFlagAndResetKeepsHerStati
     EXPECT_EQ(0, game->GetUserOptions()->GameLength);
     EXPECT_EQ(MainGetFileVersion(), game->GetUserInfo(0)->FileVersion);
     EXPECT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID);
+    EXPECT_EQ(0, screen->GetNumUsers()) << "the list goes with the choice";
     EXPECT_TRUE(Exists(users + "/Anna.sta"));
     EXPECT_FALSE(Exists(saved + "/Anna.dat"));
     EXPECT_TRUE(Exists(users + "/x.usr"));
