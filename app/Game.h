@@ -149,7 +149,8 @@ class Game : public GameRegistry
     void UnloadSounds();
 
     // Back from the table or a menu screen to the main menu.
-    void ReturnToMainMenu();
+    void ReturnToMainMenu() override;
+    void StartNewNetworkGame() override;
     // The Done buttons of the menu screens: back one screen, or to the table.
     void DoneWithScreen() override;
     void ReloadBoardSet() override;

@@ -26,6 +26,7 @@
 #include "EngWindow.h"
 #include "GenClass.h"
 #include "Game.h"
+#include "MainScreen.h"
 #include "Mp.h"
 #include "GameMenu.h"
 #include "GameMisc.h"
@@ -576,6 +577,18 @@ void Game::ReturnToMainMenu()
         return;
     }
     m_game_menu->ReturnToMainMenu();
+}
+
+void Game::StartNewNetworkGame()
+{
+    CribScreens* screens = GetScreens();
+    MainCC* menu = screens ? screens->GetMainCC() : nullptr;
+    if (!menu)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return;
+    }
+    menu->StartNewNetworkGame();
 }
 
 void Game::DoneWithScreen() { HelpDoneCB(this); }

@@ -1,7 +1,9 @@
 #include "PreMpGameScreen.h"
 
 #include <cstring>
+#include <new>
 
+#include "CribMpSession.h"
 #include "CribScreens.h"
 #include "Cribbage.h"
 #include "EngDebug.h"
@@ -40,6 +42,17 @@ void PreMpGameCollectionController::Leave()
 }
 
 PreMpGameCC::PreMpGameCC(MWinScreens* screens) : PreMpGameCollectionController(screens) { ClearGameVars(); }
+
+PreMpGameCC::~PreMpGameCC() { EndMatch(nullptr); }
+
+void PreMpGameCC::EndMatch(MpPreGameControl* session)
+{
+    Game* game = static_cast<Game*>(Registry());
+    Cribbage* cribbage = game ? game->GetCribbage(1) : nullptr;
+    if (cribbage) cribbage->MpDestroyGame();
+    if (session) session->SetupUserMessageCallbacks(nullptr, nullptr, nullptr);
+    m_transport.reset();
+}
 
 void PreMpGameCC::ClearGameVars()
 {
@@ -100,7 +113,32 @@ void PreMpGameCC::SetupButtonsCB(MpPreGameControl*, void*) {}
 void PreMpGameCC::UpdateButtons(MpPreGameControl*, void*) {}
 void PreMpGameCC::ButtonsClearedCB(MpPreGameControl*, void*) {}
 void PreMpGameCC::GraphicsBeingCreatedOrDestroyedCB(MpPreGameControl*, char, void*) {}
-bool PreMpGameCC::StartGame(MpPreGameControl*, void*) { return true; }
+bool PreMpGameCC::StartGame(MpPreGameControl* session, void* context)
+{
+    PreMpGameCC* self = (PreMpGameCC*)context;
+    Game* game = self ? static_cast<Game*>(self->Registry()) : nullptr;
+    Cribbage* cribbage = game ? game->GetCribbage(1) : nullptr;
+    if (!session || !cribbage)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return false;
+    }
+    self->EndMatch(nullptr);
+    self->m_transport.reset(new (std::nothrow) CribMpSession(session, cribbage));
+    if (!self->m_transport || !self->m_transport->Register())
+    {
+        self->m_transport.reset();
+        return false;
+    }
+    // The match record, made here or received from the host, sets up the first deal.
+    cribbage->MpSetPreGameRecord(&self->m_vars);
+    if (!cribbage->MpSetupAndStartGame(self->m_transport.get()))
+    {
+        self->EndMatch(session);
+        return false;
+    }
+    return true;
+}
 bool PreMpGameCC::LocalPlayerWaitedOnCB(MpPreGameControl*, char, void*) { return false; }
 
 bool PreMpGameCC::GetOrFillServerVarsInNetworkFormat(MpPreGameControl* session, char mode, void** data,
@@ -182,14 +220,8 @@ void PreMpGameCC::ReturnToScreenCB(MpPreGameControl* session, void* context)
 {
     PreMpGameCC* self = (PreMpGameCC*)context;
     DebugNote("Returning to mp pmg screen...");
-    if (session)
-    {
-        session->SetupUserMessageCallbacks(nullptr, nullptr, nullptr);
-        session->ResetForRestartingAfterGameEnd();
-    }
-    Game* game = self ? static_cast<Game*>(self->Registry()) : nullptr;
-    Cribbage* cribbage = game ? game->GetCribbage(1) : nullptr;
-    if (cribbage) cribbage->MpDestroyGame();
+    if (self) self->EndMatch(session);
+    if (session) session->ResetForRestartingAfterGameEnd();
     MWinScreens* screens = self ? self->m_screens : nullptr;
     if (screens && screens->GetCurrentScreen() != CRIB_SCREEN_PRE_MP) screens->GotoScreen(CRIB_SCREEN_PRE_MP, nullptr);
 }
@@ -204,10 +236,9 @@ void PreMpGameCC::DisconnectedFromGameCB(MpPreGameControl* session, int reason, 
 {
     PreMpGameCC* self = (PreMpGameCC*)context;
     DebugNote("Disconnected from game [r:%d] (%s).", reason, EngStrOrNone(text));
+    if (self) self->EndMatch(nullptr);
     if (session) session->Exit();
     Game* game = self ? static_cast<Game*>(self->Registry()) : nullptr;
-    Cribbage* cribbage = game ? game->GetCribbage(1) : nullptr;
-    if (cribbage) cribbage->MpDestroyGame();
     MWin* mwin = game ? game->GetMWin(1) : nullptr;
     if (mwin && text && text[0]) mwin->PopupMessage(text);
 }

@@ -3,9 +3,12 @@
 // installs its callbacks into the peer session and answers them without
 // drawing. The session's server vars are the match record; the settings
 // block is the player's game length and muggins choices.
+#include <memory>
+
 #include "CribMpMessages.h"
 #include "ScreenLayouts.h"
 
+class CribMpSession;
 class MpPreGameControl;
 
 class PreMpGameCollectionController : public EmptyPageController
@@ -23,6 +26,7 @@ class PreMpGameCC : public PreMpGameCollectionController
 {
   public:
     explicit PreMpGameCC(MWinScreens* screens);
+    ~PreMpGameCC() override;
 
     // Needs the cribbage game ("No cribbage.") and the player's account ("No account.").
     bool SetupCallbacks(MpPreGameControl* session);
@@ -47,6 +51,10 @@ class PreMpGameCC : public PreMpGameCollectionController
 
   private:
     GameRegistry* Registry();
+    // The match is over: the game lets go of the session's messages.
+    void EndMatch(MpPreGameControl* session);
 
     _MpGameVars m_vars;
+    // The game's messages over the session while a match runs.
+    std::unique_ptr<CribMpSession> m_transport;
 };

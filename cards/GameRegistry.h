@@ -90,6 +90,10 @@ class GameRegistry
 
     virtual void SetGameType(EngInt32 type) = 0;
     virtual bool IsGameOver() = 0;
+    // A network match begins at the table, and a finished one goes back to the
+    // menus; the shell does both (nothing without one).
+    virtual void StartNewNetworkGame() {}
+    virtual void ReturnToMainMenu() {}
     virtual bool IsNetworkGame() = 0;
     virtual EngInt8 GetScreenMode() const = 0;
     virtual void SetScreenMode(EngInt8 mode) = 0;

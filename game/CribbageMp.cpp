@@ -7,6 +7,7 @@
 #include "EngDebug.h"
 #include "EngMain.h"
 #include "EngMemory.h"
+#include "GameRegistry.h"
 
 namespace
 {
@@ -39,6 +40,9 @@ bool Cribbage::MpSetupAndStartGame(CribMpTransport* transport)
         DebugError(ENG_FN, "No memory.");
         return false;
     }
+    // A new match ends any resynchronisation of the last one; the program's
+    // own game then starts the match at the table.
+    if (m_game && m_game->GetCribbage(1) == this) m_game->StartNewNetworkGame();
     return true;
 }
 
@@ -101,6 +105,7 @@ void Cribbage::MpTick()
     DebugNoteWithCaller(ENG_FN, "Returning to menus [%d].", m_mp_return_to_menus);
     MpDestroyGame();
     m_mp_return_to_menus = 0;
+    if (m_game && m_game->GetCribbage(1) == this) m_game->ReturnToMainMenu();
 }
 
 // Resynchronising a match needs the saved match, which does not exist yet:

@@ -75,5 +75,6 @@ TEST_F(PreMpGameScreenTest, TheSettingsBlockIsTwoBytes)
     ASSERT_TRUE(PreMpGameCC::FillPlayerSettings(&session, block, &size, &cc));
     EXPECT_EQ(size, 2u);
     EXPECT_FALSE(PreMpGameCC::LocalPlayerWaitedOnCB(&session, 0, &cc));
-    EXPECT_TRUE(PreMpGameCC::StartGame(&session, &cc));
+    // Without the program's own game there is no match to start.
+    EXPECT_FALSE(PreMpGameCC::StartGame(&session, &cc));
 }
