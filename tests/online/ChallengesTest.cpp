@@ -22,6 +22,7 @@
 #include "LocalWebServer.h"
 #include "OnlineSettings.h"
 #include "ScopedEnv.h"
+#include "ToolServer.h"
 
 namespace
 {
@@ -287,5 +288,36 @@ TEST_F(ChallengesServerTest, TheServerTimeIsTakenWhenItIsAValidTime)
         else
             EXPECT_EQ(challenges.GetServerTime().second, 58) << f.error;
     }
+}
+TEST_F(ChallengesTest, TheWebServiceAnswersEachPeriodFromItsFiles)
+{
+    CurlInterface_InitCurl();
+    char pattern[] = "/tmp/cribbage-challenge-web-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    ASSERT_EQ(system(("mkdir -p '" + folder + "/challenges'").c_str()), 0);
+    std::ofstream(folder + "/challenges/2-20261201-standings.txt") << "1#A#3#2#15\n1#B#3#2#15\n1#C#2#2#90\n";
+    std::ofstream(folder + "/challenges/0-20261215-games.txt") << "1#Anna#3#121#98#754\n";
+    ToolServer server;
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "60"})) << server.Error();
+    ScopedEnv site("CRIBBAGE_WEB_SITE", ("http://127.0.0.1:" + std::to_string(server.Port())).c_str());
+    Challenges challenges(Owner());
+    ASSERT_TRUE(challenges.UpdateServerTime()) << EngLogErrorRecords();
+    _EngMiscDate today;
+    EngMiscGetTodaysDate(&today);
+    EXPECT_EQ(challenges.GetServerTime().date.year, today.year);
+
+    const _EngMiscDate december = {2026, 12, 1}, fifteenth = {2026, 12, 15};
+    ASSERT_TRUE(challenges.GetStandingsFromServer(CHALLENGE_RANGE_MONTHLY, &december));
+    ASSERT_EQ(challenges.GetNumStandings(), 3);
+    EXPECT_STREQ(challenges.GetStanding(0)->Name, "B");
+    EXPECT_EQ(challenges.GetStanding(2)->Place, 2);
+    ASSERT_TRUE(challenges.GetGamesListFromServer(CHALLENGE_RANGE_DAILY, &fifteenth));
+    ASSERT_EQ(challenges.GetNumGames(), 1);
+    // Another period, not played: empty.
+    ASSERT_TRUE(challenges.GetGamesListFromServer(CHALLENGE_RANGE_WEEKLY, &fifteenth));
+    EXPECT_EQ(challenges.GetNumGames(), 0);
+    server.Stop();
+    EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 } // namespace

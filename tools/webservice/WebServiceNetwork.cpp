@@ -7,6 +7,7 @@
 #include "WebServiceAccounts.h"
 #include "WebServiceCodec.h"
 #include "WebServiceData.h"
+#include "WebServiceChallenges.h"
 #include "WebServiceResults.h"
 
 namespace
@@ -86,6 +87,7 @@ bool AddNetworkForms(httplib::Server& server, const WebServiceOptions& options)
         Answer(response, 200, "Y ");
     });
     WebServiceAddResultForms(server, data);
+    WebServiceAddChallengeForms(server, data);
     return WebServiceAddAccountForms(server, options, data);
 }
 } // namespace

@@ -1,0 +1,72 @@
+#include "WebServiceChallenges.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "WebServiceCodec.h"
+#include "WebServiceData.h"
+
+namespace
+{
+std::string KeySetting(const char* name, const char* fallback)
+{
+    const char* value = getenv(name);
+    return value && value[0] ? value : fallback;
+}
+
+// The period's file, or "" when the query does not name one: the range 0-2
+// and the date as eight digits, so nothing else can reach the file name.
+std::string PeriodFile(const WebServiceData& data, const httplib::Request& request, const char* kind)
+{
+    const std::string range = request.has_param("range_type") ? request.get_param_value("range_type") : "";
+    const std::string date = request.has_param("date") ? request.get_param_value("date") : "";
+    if (range.size() != 1 || range[0] < '0' || range[0] > '2' || date.size() != 8) return "";
+    for (char c : date)
+        if (!isdigit((unsigned char)c)) return "";
+    return data.Folder() + "/challenges/" + range + "-" + date + "-" + kind + ".txt";
+}
+
+void AddList(httplib::Server& server, const std::shared_ptr<WebServiceData>& data, const char* script,
+             const char* kind)
+{
+    server.Get(script, [data, kind](const httplib::Request& request, httplib::Response& response) {
+        const std::string path = data->IsOpen() ? PeriodFile(*data, request, kind) : "";
+        if (path.empty())
+        {
+            response.status = 400;
+            return;
+        }
+        std::string lines, packed;
+        // A period nobody has played yet: an empty answer, an empty list.
+        if (!WebServiceReadFile(path, &lines) || lines.empty()) return response.set_content("", "text/plain");
+        if (!webcodec::Pack(KeySetting("CRIBBAGE_CHALLENGES_KEY", "MOVADSEK"), lines, &packed))
+        {
+            response.status = 500;
+            return;
+        }
+        response.set_content(packed, "application/octet-stream");
+    });
+}
+} // namespace
+
+void WebServiceAddChallengeForms(httplib::Server& server, const std::shared_ptr<WebServiceData>& data)
+{
+    server.Get("/cgi-bin/common/GetServerTime.cgi", [](const httplib::Request&, httplib::Response& response) {
+        const time_t now = time(nullptr);
+        struct tm local;
+        localtime_r(&now, &local);
+        char text[32];
+        strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
+        std::string envelope;
+        if (!webcodec::Seal(KeySetting("CRIBBAGE_SERVER_TIME_KEY", "KT_WNOPSLA"), text, &envelope))
+        {
+            response.status = 500;
+            return;
+        }
+        response.set_content(envelope, "text/plain");
+    });
+    AddList(server, data, "/cgi-bin/cribbage/challenges/GetGamesList.cgi", "games");
+    AddList(server, data, "/cgi-bin/cribbage/challenges/GetStandings.cgi", "standings");
+}
