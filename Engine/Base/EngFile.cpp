@@ -998,6 +998,15 @@ bool EngFileIsSymbolicLink(const char* path)
     return !system_path.empty() && lstat(system_path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+bool EngFileIsExecutableFile(const char* path)
+{
+    if (IsEmpty(path)) return false;
+    std::string system_path = SystemPath(path);
+    struct stat info;
+    return !system_path.empty() && stat(system_path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           access(system_path.c_str(), X_OK) == 0;
+}
+
 void EngFileOutputLastError(const char* caller, const char* operation, char use_code, EngUInt32 code,
                             char console_only)
 {

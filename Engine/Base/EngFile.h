@@ -114,6 +114,8 @@ bool EngFileMoveAside(const char* path, const char* suffix, char* aside, int siz
 bool EngFileIsInsideFolder(const char* path, const char* folder);
 // Whether the name itself is a symbolic link (whatever it points at).
 bool EngFileIsSymbolicLink(const char* path);
+// Whether path names a regular file that may be run.
+bool EngFileIsExecutableFile(const char* path);
 // Logs the system's text for an error number: the given code when use_code is
 // set, else errno as it stands.
 void EngFileOutputLastError(const char* caller, const char* operation, char use_code, EngUInt32 code,

@@ -21,6 +21,7 @@
 #include "PlatCodePage.h"
 #include "PlatDesktop.h"
 #include "PlatMessageBox.h"
+#include "PlatShell.h"
 
 namespace
 {
@@ -737,9 +738,37 @@ bool EngMiscGetUserPhotosFolder(char* buffer, int size)
 bool EngMiscGetApplicationsDirectory(char* buffer, int size)
 {
     if (!buffer || size < 256) return false;
-    if (GetSpecialFolder(FOLDER_PROGRAM_FILES, buffer, size) == FOLDER_OK) return true;
+    // Programs live on the search path; the first of its folders that exists
+    // is where a player looks for one.
+    const char* path = getenv("PATH");
+    std::string list = path ? path : "";
+    size_t start = 0;
+    while (start <= list.size())
+    {
+        size_t end = list.find(':', start);
+        if (end == std::string::npos) end = list.size();
+        std::string folder = list.substr(start, end - start);
+        start = end + 1;
+        struct stat info;
+        if (folder.empty() || folder[0] != '/' || stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        if (EngFileMakeProgramPath(folder.c_str(), buffer, size)) return true;
+    }
+    buffer[0] = 0;
     DebugError(ENG_FN, "Could not get program files folder");
     return false;
+}
+
+bool EngMiscStartProgram(const char* program, const char* argument, const char* folder)
+{
+    if (!program || !argument) return false;
+    char system_program[1024], system_argument[1024], system_folder[1024];
+    if (!EngFileMakeSystemPath(program, system_program, sizeof(system_program)) ||
+        !EngFileMakeSystemPath(argument, system_argument, sizeof(system_argument)))
+        return false;
+    system_folder[0] = 0;
+    if (folder && folder[0] && !EngFileMakeSystemPath(folder, system_folder, sizeof(system_folder))) return false;
+    return PlatStartProgram(system_program, system_argument, system_folder);
 }
 
 bool EngMiscGetUserApplicationDataDirectory(char* buffer, int size)

@@ -66,7 +66,12 @@ bool EngMiscGetCurrentDirectory(char* buffer, int size);
 bool EngMiscGetDesktopDirectory(char* buffer, int size);
 bool EngMiscGetDocumentsDirectory(char* buffer, int size);
 bool EngMiscGetUserPhotosFolder(char* buffer, int size);
+// The first existing folder of the search path (PATH).
 bool EngMiscGetApplicationsDirectory(char* buffer, int size);
+// Starts a program on one file without waiting for it: the program path, the
+// argument and the working folder are the program's paths, handed over as
+// they stand (no shell). False when it could not be started.
+bool EngMiscStartProgram(const char* program, const char* argument, const char* folder);
 bool EngMiscGetUserApplicationDataDirectory(char* buffer, int size);
 bool EngMiscGetDownloadsDirectory(char* buffer, int size);
 bool EngMiscGetUserApplicationDataSubDirectory(const char* name, char* buffer, int size);

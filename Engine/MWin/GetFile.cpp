@@ -172,9 +172,7 @@ void GetFile::BuildDrives()
     char path[GETFILE_PATH_SIZE];
     if (EngMiscGetDesktopDirectory(path, sizeof(path))) AddDrive("Desktop", path);
     if (EngMiscGetDocumentsDirectory(path, sizeof(path))) AddDrive("Documents", path);
-    const bool programs_only = m_num_extensions == 1 && (strcasecmp(m_extensions[0], "exe") == 0 ||
-                                                         strcasecmp(m_extensions[0], "app") == 0);
-    if (!programs_only)
+    if (!ProgramsOnly())
     {
         if (EngMiscGetDownloadsDirectory(path, sizeof(path)) && EngFileDirectoryExists(path))
             AddDrive("Downloads", path);
@@ -318,9 +316,17 @@ void GetFile::FreeEntries()
     m_selected = -1;
 }
 
-bool GetFile::Matches(const char* name) const
+bool GetFile::ProgramsOnly() const
+{
+    return m_num_extensions == 1 &&
+           (strcasecmp(m_extensions[0], "exe") == 0 || strcasecmp(m_extensions[0], "app") == 0);
+}
+
+bool GetFile::Matches(const char* name, const char* full_path) const
 {
     if (m_num_extensions == 0) return true;
+    // Programs here carry no extension; what marks one is that it may be run.
+    if (ProgramsOnly()) return EngFileIsExecutableFile(full_path);
     const size_t len = strlen(name);
     for (int i = 0; i < m_num_extensions; i++)
     {
@@ -408,7 +414,7 @@ void GetFile::UpdateFiles()
                 continue;
             }
             if (kind != 0 && !m_show_folders) continue;
-            if (kind == 0 && (m_folder_mode || !Matches(name))) continue;
+            if (kind == 0 && (m_folder_mode || !Matches(name, full))) continue;
             if (pass == 1)
             {
                 if (n >= count)

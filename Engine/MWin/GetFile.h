@@ -143,7 +143,10 @@ private:
     void FreeEntries();
     void BuildDrives();
     bool AddDrive(const char* name, const char* path);
-    bool Matches(const char* name) const;
+    // A file is listed when its extension is one of the chooser's; a chooser
+    // of programs ("exe") lists executable files, whatever their names.
+    bool Matches(const char* name, const char* full_path) const;
+    bool ProgramsOnly() const;
     void ClearPreview();
     void ColourEntries();
     void UpdateEditButtonStates();

@@ -93,3 +93,27 @@ bool PlatOpenUrlAndWait(const char* url, double max_seconds)
     ReapLater(pid);
     return true;
 }
+
+bool PlatStartProgram(const char* program, const char* argument, const char* folder)
+{
+    if (!program || !program[0] || !argument) return false;
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) return false;
+    if (folder && folder[0] && posix_spawn_file_actions_addchdir_np(&actions, folder) != 0)
+    {
+        posix_spawn_file_actions_destroy(&actions);
+        return false;
+    }
+    char* argv[] = {(char*)program, (char*)argument, nullptr};
+    pid_t pid;
+    // The program is named by its path: no search, no shell, no quoting.
+    const int result = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (result != 0)
+    {
+        PlatLogError(ENG_FN, "Could not start <%s>: %s", program, strerror(result));
+        return false;
+    }
+    ReapLater(pid);
+    return true;
+}

@@ -432,8 +432,21 @@ TEST_F(EngMiscTest, SpecialFoldersFollowTheXdgRules)
     EXPECT_EQ(std::string(buffer), home + "/Pictures");
     ASSERT_TRUE(EngMiscGetUserApplicationDataDirectory(buffer, sizeof(buffer)));
     EXPECT_EQ(std::string(buffer), home + "/.local/share");
-    ASSERT_TRUE(EngMiscGetApplicationsDirectory(buffer, sizeof(buffer)));
-    EXPECT_STREQ(buffer, EngFileGetExecutableFolder());
+    // Programs: the first folder of the search path that exists; relative
+    // and missing entries are passed over.
+    ASSERT_EQ(mkdir((root + "/bin").c_str(), 0700), 0);
+    {
+        ScopedEnv path("PATH", ("bin::" + root + "/missing:" + root + "/bin/:/usr/bin").c_str());
+        ASSERT_TRUE(EngMiscGetApplicationsDirectory(buffer, sizeof(buffer)));
+        EXPECT_EQ(std::string(buffer), root + "/bin");
+    }
+    {
+        ScopedEnv path("PATH", (root + "/missing").c_str());
+        EXPECT_FALSE(EngMiscGetApplicationsDirectory(buffer, sizeof(buffer)));
+        EXPECT_STREQ(buffer, "");
+        EXPECT_TRUE(EngLogHasError("Could not get program files folder"));
+        DebugResetForTests();
+    }
     EXPECT_FALSE(EngMiscGetDownloadsDirectory(buffer, sizeof(buffer)));
     // Too small a buffer: false without a record.
     EXPECT_FALSE(EngMiscGetDesktopDirectory(buffer, 255));
