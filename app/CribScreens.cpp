@@ -58,59 +58,20 @@ void CardsScreensDeckScreenExit(GameRegistry* game, EngInt8 mode)
     Game* crib_game = static_cast<Game*>(game);
     CribScreens* screens = crib_game ? crib_game->GetScreens(1) : nullptr;
     CardsScreens* cards = screens ? screens->GetCardsScreens() : nullptr;
-    if (cards && mode == GAME_MODE_DECK_PREVIEW) cards->GetDecksCC()->Exit();
+    if (cards && cards->GetDecksCC() && mode == GAME_MODE_DECK_PREVIEW) cards->GetDecksCC()->Exit();
     if (cards && cards->GetDeckGenCC() && mode == GAME_MODE_DECK_GENERATOR) cards->GetDeckGenCC()->Exit();
 }
 
-CardsScreens::CardsScreens(MWinScreens* screens)
-    : CribScreenGroup(screens), m_print(new (std::nothrow) PrintCC(screens)),
-      m_decks(new (std::nothrow) DecksCC(screens)), m_deck_gen(new (std::nothrow) DeckGenCC(screens))
+CardsScreensGroup::CardsScreensGroup(MWinScreens* screens) : CribScreenGroup(screens), m_group(screens)
 {
-    DebugAssert(m_decks != nullptr, ENG_FN, "%s", "No memory (DecksCC)");
     DecksSetTextureQualityVariable(&ResolutionGetSettings()->CardTextures);
     GameMenuSetDeckScreenExitHook(CardsScreensDeckScreenExit);
 }
 
-CardsScreens::~CardsScreens()
+CardsScreensGroup::~CardsScreensGroup()
 {
     GameMenuSetDeckScreenExitHook(nullptr);
     DecksSetTextureQualityVariable(nullptr);
-    delete m_print;
-    delete m_decks;
-    delete m_deck_gen;
-}
-
-bool CardsScreens::AddAllToScreens()
-{
-    bool ok = m_screens && m_decks && m_screens->AddScreen(DECKS_SCREEN_ID, m_decks);
-    if (!m_screens || !m_print || !m_screens->AddScreen(PRINT_SCREEN_ID, m_print)) ok = false;
-    if (!m_screens || !m_deck_gen || !m_screens->AddScreen(DECKGEN_SCREEN_ID, m_deck_gen)) ok = false;
-    return ok;
-}
-
-void CardsScreens::ClearPointers()
-{
-    Clear(m_print);
-    Clear(m_decks);
-    Clear(m_deck_gen);
-}
-
-void CardsScreens::DestroyGraphics()
-{
-    if (m_decks) m_decks->DestroyGraphics();
-    if (m_deck_gen && m_screens && m_screens->GetCurrentScreen() == DECKGEN_SCREEN_ID) m_deck_gen->DestroyGraphics();
-}
-
-bool CardsScreens::CreateGraphics()
-{
-    if (m_deck_gen && m_screens && m_screens->GetCurrentScreen() == DECKGEN_SCREEN_ID) m_deck_gen->CreateGraphics();
-    return true;
-}
-
-DecksCC* CardsScreens::GetDecksCC()
-{
-    DebugAssert(m_decks != nullptr, ENG_FN, "%s", "");
-    return m_decks;
 }
 
 MpScreens::MpScreens(MWinScreens* screens) : CribScreenGroup(screens), m_mp_options(new (std::nothrow) MpOptionsCC(screens))
@@ -149,7 +110,7 @@ CribScreens::CribScreens(Game* game, MWin* mwin) : MWinScreens(mwin, 0), m_game(
     m_modules_screens = new (std::nothrow) ModulesScreens(this);
     m_user_screens = new (std::nothrow) UserScreens(this);
     m_mp_screens = new (std::nothrow) MpScreens(this);
-    m_cards_screens = new (std::nothrow) CardsScreens(this);
+    m_cards_screens = new (std::nothrow) CardsScreensGroup(this);
     m_account_screens = new (std::nothrow) AccountScreensGroup(this);
     m_tour_screens = new (std::nothrow) TourScreens(this);
     m_chal_screens = new (std::nothrow) ChalScreens(this);
@@ -395,7 +356,7 @@ AccountScreens* CribScreens::GetAccountScreens()
 CardsScreens* CribScreens::GetCardsScreens()
 {
     DebugAssert(m_cards_screens != nullptr, ENG_FN, "%s", "");
-    return m_cards_screens;
+    return m_cards_screens->GetScreens();
 }
 
 const char* CribScreens::MissingOptionsGroup()
@@ -422,7 +383,7 @@ ScreenLayoutController* CribScreens::GetOptionsPageCC(int kind)
     case OPTIONS_PAGE_LIGHTS:
         return m_modules_screens ? m_modules_screens->GetLightsCC() : nullptr;
     case OPTIONS_PAGE_DECKS:
-        return m_cards_screens ? m_cards_screens->GetDecksCC() : nullptr;
+        return m_cards_screens ? m_cards_screens->GetScreens()->GetDecksCC() : nullptr;
     case OPTIONS_PAGE_NETWORK:
         return m_mp_screens ? m_mp_screens->GetMpOptionsCC() : nullptr;
     case OPTIONS_PAGE_BOARDS:
@@ -435,7 +396,7 @@ ScreenLayoutController* CribScreens::GetOptionsPageCC(int kind)
 void CribScreens::OptionsPageBack(int kind)
 {
     if (kind == OPTIONS_PAGE_MAIN && m_general) m_general->BackCB(0);
-    if (kind == OPTIONS_PAGE_DECKS && m_cards_screens) m_cards_screens->GetDecksCC()->DoExit(0);
+    if (kind == OPTIONS_PAGE_DECKS && m_cards_screens) m_cards_screens->GetScreens()->GetDecksCC()->DoExit(0);
     if (kind == OPTIONS_PAGE_BOARDS && m_modules_screens) m_modules_screens->GetSetsCC()->BackCB(0);
 }
 

@@ -8,8 +8,7 @@
 // is not built yet registers no screens. The players' group registers the
 // player screen, the first one shown.
 #include "AboutScreen.h"
-#include "DeckGenScreen.h"
-#include "DecksScreen.h"
+#include "CardsScreens.h"
 #include "AccountScreens.h"
 #include "FeaturesScreen.h"
 #include "GameAdsScreen.h"
@@ -23,7 +22,6 @@
 #include "OptionsPages.h"
 #include "OptionsScreen.h"
 #include "PreMpGameScreen.h"
-#include "PrintScreen.h"
 #include "ScreenLayouts.h"
 #include "StartupScreen.h"
 #include "StatsScreen.h"
@@ -115,24 +113,20 @@ class MpScreens : public CribScreenGroup
     MpOptionsCC* m_mp_options;
 };
 
-// The deck designer's screens: the decks screen and printing.
-class CardsScreens : public CribScreenGroup
+// The deck designer's screens, a group of the decks floor.
+class CardsScreensGroup : public CribScreenGroup
 {
   public:
-    explicit CardsScreens(MWinScreens* screens);
-    ~CardsScreens() override;
-    bool AddAllToScreens() override;
-    void ClearPointers() override;
-    void DestroyGraphics() override;
-    bool CreateGraphics() override;
-    PrintCC* GetPrintCC() { return m_print; }
-    DecksCC* GetDecksCC();
-    DeckGenCC* GetDeckGenCC() { return m_deck_gen; }
+    explicit CardsScreensGroup(MWinScreens* screens);
+    ~CardsScreensGroup() override;
+    bool AddAllToScreens() override { return m_group.AddAllToScreens() != 0; }
+    void ClearPointers() override { m_group.ClearAllPointers(); }
+    bool CreateGraphics() override { return m_group.CreateGraphics() != 0; }
+    void DestroyGraphics() override { m_group.DestroyGraphics(); }
+    CardsScreens* GetScreens() { return &m_group; }
 
   private:
-    PrintCC* m_print;
-    DecksCC* m_decks;
-    DeckGenCC* m_deck_gen;
+    CardsScreens m_group;
 };
 // The network account's screens, a group of the online floor.
 class AccountScreensGroup : public CribScreenGroup
@@ -238,7 +232,7 @@ class CribScreens : public MWinScreens, public OptionsHost
     UserScreens* m_user_screens;
     ModulesScreens* m_modules_screens;
     MpScreens* m_mp_screens;
-    CardsScreens* m_cards_screens;
+    CardsScreensGroup* m_cards_screens;
     AccountScreensGroup* m_account_screens;
     TourScreens* m_tour_screens;
     ChalScreens* m_chal_screens;

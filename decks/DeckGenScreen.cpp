@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "Cards.h"
@@ -17,11 +18,13 @@
 #include "EngMain.h"
 #include "EngMemory.h"
 #include "EngMisc.h"
+#include "EngWindow.h"
 #include "GameRegistry.h"
 #include "GetFile.h"
 #include "LoadCards.h"
 #include "MWin.h"
 #include "MWinButton.h"
+#include "MWinColour.h"
 #include "MWinScreens.h"
 #include "MWinScrollbar.h"
 #include "MWinWindow.h"
@@ -59,6 +62,8 @@ const int k_element_parts[DECKGEN_NUM_ELEMENTS] = {-1,
                                                    CARDS_ELEMENT_JACKS};
 
 DeckGenSingleCardCB g_single_card_hook = nullptr;
+// Shown once a run, before the first picture opens in the photo editor.
+bool g_edit_notice_shown = false;
 
 _ScreenRow Row(int member, const char* id, _MWinButtonType kind, const char* texbut, const char* caption, float x,
                float y, float w, float h, int align = 1)
@@ -216,6 +221,9 @@ bool DeckGenCardFromName(const char* name, int* suit, int* rank)
 
 void DeckGenSetSingleCardHook(DeckGenSingleCardCB hook) { g_single_card_hook = hook; }
 
+bool DeckGenEditNoticeShown() { return g_edit_notice_shown; }
+void DeckGenResetEditNoticeForTests() { g_edit_notice_shown = false; }
+
 MWinCollection* DeckGenCollectionController::s_collection = nullptr;
 MWinWindow* DeckGenCollectionController::s_window = nullptr;
 MWinButton* DeckGenCollectionController::s_buttons[DECKGEN_NUM_MEMBERS] = {};
@@ -237,10 +245,25 @@ char DeckGenCollectionController::CreateCollection(MWin* mwin)
     return 1;
 }
 
-DeckGenCC::DeckGenCC(MWinScreens* screens) : DeckGenCollectionController(screens) {}
+DeckGenCC::DeckGenCC(MWinScreens* screens) : DeckGenCollectionController(screens)
+{
+    m_panels[DECKGEN_PANEL_PIPS] = new (std::nothrow) DeckGenPipsCC(screens, this);
+    m_panels[DECKGEN_PANEL_SHAPES] = new (std::nothrow) DeckGenShapesCC(screens, this);
+    m_panels[DECKGEN_PANEL_BASE] = new (std::nothrow) DeckGenBaseCC(screens, this);
+    m_panels[DECKGEN_PANEL_SUITS] = new (std::nothrow) DeckGenSuitsCC(screens, this);
+    m_panels[DECKGEN_PANEL_RANKS] = new (std::nothrow) DeckGenRanksCC(screens, this);
+    m_panels[DECKGEN_PANEL_ACES] = new (std::nothrow) DeckGenAcesCC(screens, this);
+    m_panels[DECKGEN_PANEL_COURTS] = new (std::nothrow) DeckGenCourtsCC(screens, this);
+    for (ScreenLayoutController* panel : m_panels) DebugAssert(panel != nullptr, ENG_FN, "%s", "No memory (panel)");
+}
 
 DeckGenCC::~DeckGenCC()
 {
+    for (ScreenLayoutController*& panel : m_panels)
+    {
+        delete panel;
+        panel = nullptr;
+    }
     for (auto& row : m_previews)
         for (EngTexture& texture : row) texture.Destroy();
     m_element_picture.Destroy();
@@ -251,7 +274,18 @@ DeckGenCC::~DeckGenCC()
     }
 }
 
-void DeckGenCC::ClearPointers() { DeckGenCollectionController::ClearPointers(); }
+void DeckGenCC::ClearPointers()
+{
+    DeckGenCollectionController::ClearPointers();
+    for (ScreenLayoutController* panel : m_panels)
+        if (panel) panel->ClearPointers();
+}
+
+MWinButton* DeckGenCC::GetPanelButton(int panel, int member) const
+{
+    ScreenLayoutController* controller = GetPanel(panel);
+    return controller && member >= 0 && member < DeckGenPanelNumMembers(panel) ? controller->GetButton(member) : nullptr;
+}
 
 int DeckGenCC::GetElement()
 {
@@ -275,6 +309,17 @@ void DeckGenCC::StartingCB(void*)
 
 bool DeckGenCC::Start()
 {
+    // The panels' controls join the editor's own window once per window.
+    MWinButton* name_button = GetButton(DECKGEN_NAME);
+    MWinWindow* window = name_button ? name_button->GetWindow() : nullptr;
+    if (window && !window->GetButtonFromID("ShapeText", 0))
+    {
+        for (ScreenLayoutController* panel : m_panels)
+            if (!panel || !panel->AddMainWinWindowButtonsToWindowNormal(window)) return true;
+    }
+    for (int member : {DGSUITS_HEARTS_COL_TEXT, DGSUITS_DIAMONDS_COL_TEXT, DGSUITS_SPADES_COL_TEXT,
+                       DGSUITS_CLUBS_COL_TEXT})
+        if (MWinButton* label = GetPanelButton(DECKGEN_PANEL_SUITS, member)) label->SetBackTexButToNone();
     const int deck = DecksGetCurrentDeckNum(m_game);
     if (deck < 0 || deck >= DecksGetNumDecks(m_game, false) || deck < DecksGetNumDecks(m_game, true))
     {
@@ -315,6 +360,7 @@ bool DeckGenCC::Start()
         fade->SetRange(0.0f, 1.0f, 0.1f, 0.0025f);
         fade->RegisterFloatVariable(&cards->DecksGetMcgSettings()->fade_level, 1, 0);
     }
+    BindPanels();
     for (int member = DECKGEN_CARD_PIC1; member < DECKGEN_NOTE; member++)
         if (MWinButton* picture = GetButton(member)) picture->SetBackTexButToNone();
     if (MWinWindow* window = GetWindow())
@@ -388,10 +434,18 @@ void DeckGenCC::ShowCardPictures()
 {
     if (MWinButton* pic = GetButton(DECKGEN_PIC))
     {
+        // Element pictures are mostly dark shapes on a clear ground: they
+        // show on a light one, as on the cards.
         if (m_element_picture.IsCreated())
+        {
+            pic->SetBackTexButToTexBut("StdWhite");
             pic->PictureAttachTextureToButton(&m_element_picture, 0);
+        }
         else
+        {
+            pic->SetBackTexButToTexBut("Back3");
             pic->PictureClear();
+        }
     }
     for (int member = DECKGEN_CARD_PIC1; member < DECKGEN_NOTE; member++)
         if (MWinButton* picture = GetButton(member)) picture->PictureClear();
@@ -406,10 +460,249 @@ void DeckGenCC::UpdateElementControls()
     if (!GetCollection() || !GetWindow()) return;
     Cards* cards = m_game ? m_game->GetCards(1) : nullptr;
     const int element = GetElement();
-    bool editable = element >= 2 && ElementType(cards, element) != 0;
+    const int type = ElementType(cards, element);
+    // A built-in element has no picture of the deck's own to name or edit.
+    const bool editable = element >= 2 && type != 0;
     for (int member : {DECKGEN_ELEM_NAME, DECKGEN_EDIT_ELEM})
         if (MWinButton* button = GetButton(member)) editable ? button->Show() : button->Hide();
-    if (cards) cards->DecksSetupAcesSettings();
+    const int current_panel = element >= DECKGEN_PANEL_COURTS ? DECKGEN_PANEL_COURTS : element;
+    for (int panel = 0; panel < DECKGEN_NUM_PANELS; panel++)
+        for (int member = 0; member < DeckGenPanelNumMembers(panel); member++)
+            if (MWinButton* button = GetPanelButton(panel, member))
+                panel == current_panel ? button->Show() : button->Hide();
+    // Each court shows only its own label, type and built-in list.
+    const int court_rows[3][3] = {{DGCOURTS_KINGS_TEXT, DGCOURTS_KINGS, DGCOURTS_SYS_KINGS},
+                                  {DGCOURTS_QUEENS_TEXT, DGCOURTS_QUEENS, DGCOURTS_SYS_QUEENS},
+                                  {DGCOURTS_JACKS_TEXT, DGCOURTS_JACKS, DGCOURTS_SYS_JACKS}};
+    for (int court = 0; court < 3; court++)
+        for (int member : court_rows[court])
+            if (MWinButton* button = GetPanelButton(DECKGEN_PANEL_COURTS, member))
+                if (element != 6 + court) button->Hide();
+    const struct
+    {
+        int element, panel, member;
+    } built_in[] = {{2, DECKGEN_PANEL_BASE, DGBASE_SYS_BASE},        {3, DECKGEN_PANEL_SUITS, DGSUITS_SYS_SUITS},
+                    {4, DECKGEN_PANEL_RANKS, DGRANKS_SYS_RANKS},     {5, DECKGEN_PANEL_ACES, DGACES_SYS_ACES},
+                    {6, DECKGEN_PANEL_COURTS, DGCOURTS_SYS_KINGS},   {7, DECKGEN_PANEL_COURTS, DGCOURTS_SYS_QUEENS},
+                    {8, DECKGEN_PANEL_COURTS, DGCOURTS_SYS_JACKS}};
+    for (const auto& list : built_in)
+        if (MWinButton* button = GetPanelButton(list.panel, list.member))
+            list.element == element && type == 0 ? button->Show() : button->Hide();
+    if (MWinButton* shape = GetPanelButton(DECKGEN_PANEL_SHAPES, DGSHAPES_SHAPE)) shape->Hide();
+    for (int member : {DGSUITS_DIAMONDS_LOCK, DGSUITS_CLUBS_LOCK})
+        if (MWinButton* lock = GetPanelButton(DECKGEN_PANEL_SUITS, member)) lock->Hide();
+    if (!cards)
+        return;
+    const _McgSettings* mcg = cards->DecksGetMcgSettings();
+    const _DgSettings* dg = cards->DecksGetDgSettings();
+    auto enable = [this](int panel, int member, bool on) {
+        if (MWinButton* button = GetPanelButton(panel, member)) on ? button->Activate() : button->Deactivate();
+    };
+    for (int member = DGPIPS_MAIN_PIP_W; member <= DGPIPS_MAIN_PIPS_Y; member++)
+        enable(DECKGEN_PANEL_PIPS, member, mcg->main_pips_on != 0);
+    for (int member = DGPIPS_SIDE_PIPS_X; member <= DGPIPS_SIDE_PIPS_H; member++)
+        enable(DECKGEN_PANEL_PIPS, member, mcg->side_pips_on != 0);
+    enable(DECKGEN_PANEL_BASE, DGBASE_BASE_COL, mcg->use_base_col != 0);
+    const bool coloured = mcg->suits_no_colours == 0;
+    enable(DECKGEN_PANEL_SUITS, DGSUITS_HEARTS_COL, coloured);
+    enable(DECKGEN_PANEL_SUITS, DGSUITS_SPADES_COL, coloured);
+    enable(DECKGEN_PANEL_SUITS, DGSUITS_DIAMONDS_COL, coloured && cards->DecksGetUseFourColours());
+    enable(DECKGEN_PANEL_SUITS, DGSUITS_CLUBS_COL, coloured && cards->DecksGetUseFourColours());
+    for (int member = DGRANKS_RANK_X; member <= DGRANKS_RANK_H; member++)
+        enable(DECKGEN_PANEL_RANKS, member, mcg->ranks_on != 0);
+    enable(DECKGEN_PANEL_ACES, DGACES_CENTER_PIP_TEXT, dg->aces_type > 0);
+    enable(DECKGEN_PANEL_ACES, DGACES_CENTER_PIP, dg->aces_type > 0);
+    cards->DecksSetupAcesSettings();
+}
+
+namespace
+{
+const char* ShapesName(int entry, MWinButton*, void*) { return CardsDecksGetShapesTypeName(entry); }
+const char* BasesName(int entry, MWinButton*, void*) { return CardsDecksGetBasesTypeName(entry); }
+const char* SuitsName(int entry, MWinButton*, void*) { return CardsDecksGetSuitsTypeName(entry); }
+const char* RanksName(int entry, MWinButton*, void*) { return CardsDecksGetRanksTypeName(entry); }
+const char* AcesName(int entry, MWinButton*, void*) { return CardsDecksGetAcesTypeName(entry); }
+const char* CourtsName(int entry, MWinButton*, void*) { return CardsDecksGetCourtsTypeName(entry); }
+
+MWinButtonEntryStringCB NameCallback(int category)
+{
+    static const MWinButtonEntryStringCB callbacks[DECKS_NUM_ELEMENT_TYPES] = {ShapesName, BasesName, SuitsName,
+                                                                               RanksName,  AcesName,  CourtsName};
+    return category >= 0 && category < DECKS_NUM_ELEMENT_TYPES ? callbacks[category] : nullptr;
+}
+} // namespace
+
+void* DeckGenCC::SettingOf(const DeckGenControl& control)
+{
+    Cards* cards = m_game ? m_game->GetCards(1) : nullptr;
+    if (!cards || control.binding == DECKGEN_BIND_NONE) return nullptr;
+    char* record = control.in_dg ? (char*)cards->DecksGetDgSettings() : (char*)cards->DecksGetMcgSettings();
+    return record + control.offset;
+}
+
+void DeckGenCC::BindPanels()
+{
+    int count = 0;
+    const DeckGenControl* controls = DeckGenPanelControls(&count);
+    for (int i = 0; i < count; i++)
+    {
+        const DeckGenControl& control = controls[i];
+        MWinButton* button = GetPanelButton(control.panel, control.member);
+        void* setting = SettingOf(control);
+        if (!button || !setting) continue;
+        switch (control.binding)
+        {
+        case DECKGEN_BIND_CHOICE_CHAR:
+            button->ChoiceSetStringsLanguageToken(control.count, control.token);
+            button->ChoiceRegisterCharVariable((char*)setting, 0);
+            break;
+        case DECKGEN_BIND_CHOICE_INT:
+            button->ChoiceSetStringsLanguageToken(control.count, control.token);
+            button->ChoiceRegisterIntVariable((int*)setting, 0);
+            break;
+        case DECKGEN_BIND_SLIDER:
+            if (MWinHorzScrollbar* slider = m_panels[control.panel]->GetHorzScrollbar(control.member))
+            {
+                slider->SetRange(control.min, control.max, control.big, control.small);
+                slider->RegisterFloatVariable((float*)setting, 1, 0);
+            }
+            break;
+        case DECKGEN_BIND_COLOUR:
+            if (MWinColour* colour = m_panels[control.panel]->GetColourButton(control.member))
+                colour->RegisterColourVariable((float*)setting);
+            break;
+        case DECKGEN_BIND_BUILT_IN:
+        {
+            const int types = CardsDecksGetNumTypes(control.category);
+            int shown = 0;
+            float x, y, w, h, height;
+            DeckGenBuiltInListSize(control.panel, types, &shown, &height);
+            button->GetAreaParts(&x, &y, &w, &h);
+            if (control.panel == DECKGEN_PANEL_SHAPES)
+            {
+                // The shapes' list takes the place of the hidden choice.
+                if (MWinButton* shape = GetPanelButton(DECKGEN_PANEL_SHAPES, DGSHAPES_SHAPE))
+                {
+                    float sy, sw, sh;
+                    shape->GetAreaParts(&x, &sy, &sw, &sh);
+                }
+                w = 150;
+            }
+            else if (control.panel == DECKGEN_PANEL_COURTS)
+            {
+                // The three courts' lists lie on one another.
+                if (MWinButton* kings = GetPanelButton(DECKGEN_PANEL_COURTS, DGCOURTS_SYS_KINGS))
+                    kings->GetAreaParts(&x, &y, &w, &h);
+            }
+            h = height;
+            // The area first: a panel's new area refits its rows to the
+            // toolkit's row height.
+            button->SetArea(x, y, w, h);
+            button->PanelSetStringsCallback(types, shown, NameCallback(control.category), this);
+            button->PanelRegisterIntVariable((int*)setting, 0);
+            break;
+        }
+        case DECKGEN_BIND_NONE:
+            break;
+        }
+    }
+    if (MWinButton* shape = GetPanelButton(DECKGEN_PANEL_SHAPES, DGSHAPES_SHAPE))
+    {
+        shape->ChoiceSetStringsLanguageToken(1, "DeckGen_ShapeList");
+        shape->ChoiceSetSelNoCallback(0);
+    }
+}
+
+void DeckGenCC::ElementTypeChanged()
+{
+    RegeneratePreviewCards();
+    LoadElementPicture();
+    UpdateElementControls();
+    ShowCardPictures();
+    CheckElementFileChanged(true);
+}
+
+void DeckGenCC::BuiltInChosen()
+{
+    CheckElementFileChanged(true);
+    RegeneratePreviewCards();
+    LoadElementPicture();
+    UpdateElementControls();
+    ShowCardPictures();
+}
+
+void DeckGenCC::React(const DeckGenControl& control, _MWinButtonCallbackInfo* info)
+{
+    switch (control.reaction)
+    {
+    case DECKGEN_REACT_SETTING:
+    {
+        // A drag regenerates once, when it ends.
+        const bool dragging = info && ((control.binding == DECKGEN_BIND_SLIDER && info->scrollbar_dragging) ||
+                                       (control.binding == DECKGEN_BIND_COLOUR && info->colour_dragging));
+        if (!dragging) RegeneratePreviewCards();
+        break;
+    }
+    case DECKGEN_REACT_LAYOUT:
+        RegeneratePreviewCards();
+        UpdateElementControls();
+        break;
+    case DECKGEN_REACT_TYPE:
+        ElementTypeChanged();
+        break;
+    case DECKGEN_REACT_BUILT_IN:
+        BuiltInChosen();
+        break;
+    case DECKGEN_REACT_REGENERATE:
+        RegeneratePreviewCards();
+        break;
+    case DECKGEN_REACT_USE_BASE_COL:
+        UpdateElementControls();
+        RegeneratePreviewCards();
+        break;
+    case DECKGEN_REACT_BASE_COL:
+        if (info && !info->colour_dragging) RegeneratePreviewCards();
+        break;
+    case DECKGEN_REACT_COURT_TYPE:
+    case DECKGEN_REACT_COURT_BUILT_IN:
+    {
+        // Kings, queens and jacks share one type and one built-in set.
+        const bool type = control.reaction == DECKGEN_REACT_COURT_TYPE;
+        Cards* cards = m_game ? m_game->GetCards(1) : nullptr;
+        if (!cards) break;
+        _DgSettings* dg = cards->DecksGetDgSettings();
+        EngInt32* values[3] = {type ? &dg->kings_type : &dg->default_kings, type ? &dg->queens_type : &dg->default_queens,
+                               type ? &dg->jacks_type : &dg->default_jacks};
+        const int members[3] = {type ? DGCOURTS_KINGS : DGCOURTS_SYS_KINGS, type ? DGCOURTS_QUEENS : DGCOURTS_SYS_QUEENS,
+                                type ? DGCOURTS_JACKS : DGCOURTS_SYS_JACKS};
+        const EngInt32 value = *(EngInt32*)SettingOf(control);
+        for (int court = 0; court < 3; court++)
+        {
+            if (members[court] == control.member) continue;
+            *values[court] = value;
+            MWinButton* other = GetPanelButton(DECKGEN_PANEL_COURTS, members[court]);
+            if (other && type) other->ChoiceSetSelNoCallback(value);
+            if (other && !type) other->PanelUpdateFromRegisteredVariable(0);
+        }
+        type ? ElementTypeChanged() : BuiltInChosen();
+        break;
+    }
+    case DECKGEN_REACT_NONE:
+        break;
+    }
+}
+
+char DeckGenCC::PanelButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info)
+{
+    int count = 0;
+    const DeckGenControl* controls = DeckGenPanelControls(&count);
+    for (int i = 0; i < count; i++)
+        if (button == GetPanelButton(controls[i].panel, controls[i].member))
+        {
+            React(controls[i], info);
+            return 1;
+        }
+    return 0;
 }
 
 void DeckGenCC::RegeneratePreviewCards()
@@ -488,11 +781,17 @@ char DeckGenCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* inf
         RegeneratePreviewCards();
         return 1;
     }
+    if (button == GetButton(DECKGEN_EDIT_ELEM))
+    {
+        EditElemCB();
+        return 1;
+    }
     if (button == GetButton(DECKGEN_FADE))
     {
         if (!info || !info->scrollbar_dragging) RegeneratePreviewCards();
         return 1;
     }
+    if (PanelButtonsCallback(button, info)) return 1;
     MWinWindow* window = button->GetWindow();
     if (window && button == window->GetExtraButton())
     {
@@ -578,6 +877,74 @@ char DeckGenCC::RestoreGameState()
     if (m_game) m_game->SetScreenMode(m_saved_game_mode);
     m_saved_game_mode = -1;
     return 1;
+}
+
+namespace
+{
+void SwitchToWindowedFinished(MWin*, char result, void* user)
+{
+    if (DeckGenCC* cc = static_cast<DeckGenCC*>(user)) cc->SwitchToWindowedCB(result);
+}
+
+void EditNoticeFinished(MWin*, char, void* user)
+{
+    if (DeckGenCC* cc = static_cast<DeckGenCC*>(user)) cc->EditElemAfterPopupCB();
+}
+} // namespace
+
+void DeckGenCC::EditElemCB()
+{
+    if (!m_mwinp) return;
+    // The photo editor opens beside the game, which a full screen would hide.
+    if (!eng_screen_windowed)
+    {
+        m_mwinp->PopupYesNo("", EngLanguagesGetStringForToken("DeckGen_SwitchToWindowedMode"), SwitchToWindowedFinished,
+                            this);
+        return;
+    }
+    _UserOptions* options = Options(m_game);
+    const char* editor = options ? options->DeckGenOptions.PhotoEditorPath : "";
+    if (!editor[0] || !EngFileExists(editor, 0))
+    {
+        m_mwinp->PopupMessageCB("", EngLanguagesGetStringForToken("DeckGen_ConfigMessage"), nullptr, nullptr);
+        return;
+    }
+    if (!g_edit_notice_shown)
+    {
+        g_edit_notice_shown = true;
+        std::string text = EngLanguagesGetStringForToken("DeckGen_FileOpenedExternally");
+        text += "\n\n";
+        text += EngLanguagesGetStringForToken("DeckGen_ChangeToPngFiles");
+        m_mwinp->PopupMessageCB("", text.c_str(), EditNoticeFinished, this);
+        return;
+    }
+    EditElemAfterPopupCB();
+}
+
+void DeckGenCC::EditElemAfterPopupCB()
+{
+    Cards* cards = m_game ? m_game->GetCards(1) : nullptr;
+    _UserOptions* options = Options(m_game);
+    const int element = GetElement();
+    if (!cards || !options || element < 1) return;
+    const char* file = cards->GenerateLoadElementTexture(k_element_parts[element], nullptr, true);
+    if (!file || !file[0]) return;
+    char picture[DECKGEN_PATH_SIZE], folder[DECKGEN_PATH_SIZE];
+    EngSafeStrcpy(picture, file, sizeof(picture));
+    EngSafeStrcpy(folder, cards->DecksGetUserDecksDirectory(nullptr, 0, 1), sizeof(folder));
+    // The path goes to the editor as one argument, blanks and quotes and all.
+    if (!EngMiscStartProgram(options->DeckGenOptions.PhotoEditorPath, picture, folder))
+    {
+        DebugError(ENG_FN, "Could not start the photo editor <%s>", options->DeckGenOptions.PhotoEditorPath);
+        if (m_mwinp) m_mwinp->PopupMessageCB("", EngLanguagesGetStringForToken("DeckGen_ConfigMessage"), nullptr, nullptr);
+    }
+}
+
+void DeckGenCC::SwitchToWindowedCB(char result)
+{
+    if (result != 1 || !eng_main_window || eng_screen_windowed) return;
+    DeckGenSaveSettings(m_game);
+    eng_main_window->ToggleFullscreenMode();
 }
 
 void DeckGenCC::ConfigCB()

@@ -5,6 +5,7 @@
 // deck's settings and, after any change, makes the whole deck again for the
 // table. The element's own picture file is watched once a second, so that a
 // picture saved in an outside photo editor shows at once.
+#include "DeckGenPanels.h"
 #include "EngTexture.h"
 #include "EngTypes.h"
 #include "ScreenLayouts.h"
@@ -90,10 +91,20 @@ class DeckGenCC : public DeckGenCollectionController
     bool CheckElementFileChanged(bool reset);
     void FinishDeck();
     void DoneCB();
+    void EditElemCB();
+    void EditElemAfterPopupCB();
+    void SwitchToWindowedCB(char result);
     void ConfigCB();
     void PhotoEditorChosenCB(GetFile* file, char result);
 
     int GetElement();
+    // The element panel's controller (DECKGEN_PANEL_PIPS ... DECKGEN_PANEL_COURTS).
+    ScreenLayoutController* GetPanel(int panel) const
+    {
+        return panel >= 0 && panel < DECKGEN_NUM_PANELS ? m_panels[panel] : nullptr;
+    }
+    // A control of an element panel; null before the panels' controls were added.
+    MWinButton* GetPanelButton(int panel, int member) const;
     EngTexture* GetPreviewTexture(int element, int i);
     EngTexture* GetElementPicture() { return &m_element_picture; }
     bool PreviewsRegenerated() const { return m_previews_regenerated != 0; }
@@ -104,6 +115,15 @@ class DeckGenCC : public DeckGenCollectionController
 
   private:
     bool Start();
+    // The panels' controls onto the loaded deck's settings, with their lists.
+    void BindPanels();
+    void* SettingOf(const DeckGenControl& control);
+    char PanelButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info);
+    void React(const DeckGenControl& control, _MWinButtonCallbackInfo* info);
+    void ElementTypeChanged();
+    void BuiltInChosen();
+
+    ScreenLayoutController* m_panels[DECKGEN_NUM_PANELS] = {};
 
     GetFileWin* m_chooser = nullptr;
     EngUInt32 m_element_file_time = 0;
@@ -115,3 +135,7 @@ class DeckGenCC : public DeckGenCollectionController
 };
 
 void DeckGenPhotoEditorChosenCB(GetFile* file, char result, void* user);
+// Whether the notice about editing in another program was shown in this run;
+// tests start a new run.
+bool DeckGenEditNoticeShown();
+void DeckGenResetEditNoticeForTests();

@@ -1,0 +1,88 @@
+// The deck editor drawn by the whole program on the OpenGL device (SDL's
+// offscreen driver) and read back: the ranks with their sliders, 13 previews
+// and the ranks' picture, then the suits with their four colour controls.
+// Saved as PNG when CRIBBAGE_SCREENSHOT_DIR is set.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "CribScreens.h"
+#include "DeckGenScreen.h"
+#include "DecksManage.h"
+#include "EngLogProbe.h"
+#include "Game.h"
+#include "MWin.h"
+#include "MWinButton.h"
+#include "PlatRender.h"
+#include "Program.h"
+#include "ProgramStart.h"
+#include "ProgramWindow.h"
+#include "ScreenFrame.h"
+#include "UserInfo.h"
+
+extern "C" void __lsan_enable() __attribute__((weak));
+
+TEST(DeckGenScreenshotTest, TheRanksShowTheirSlidersPreviewsAndPictureAndTheSuitsTheirColours)
+{
+    char pattern[] = "/tmp/deckgenshot_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string home = pattern;
+    Frame ranks, suits;
+    EngUInt32 screen = 0;
+    int previews = 0;
+    bool picture = false;
+    {
+        ProgramHome home_env(home);
+        FreshPrefFolder();
+        ResetProgramModules();
+        UseOpenGLRenderer();
+        SetUpDisplaySettings();
+        Program program;
+        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
+        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+        Game* game = program.GetGame();
+        MWin* mwin = game->GetMWin();
+        RunFrames(program, 2);
+        ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
+        SkipPlayerTypeQuestion(game);
+        game->GetScreens()->GetMainCC()->DestroyGraphics();
+        ASSERT_EQ(DeckGenCreateNewDeck(game, "Mine"), 1);
+        DecksRefreshDeckList(game);
+        game->GetUserOptions()->DeckOptions.Deck = (EngInt16)DecksFindDeckByName(game, "Mine");
+        game->GetUserOptions()->DecksFlag2 = 4;
+        game->GetScreens()->GotoScreen(DECKGEN_SCREEN_ID, nullptr);
+        RunFrames(program, 30);
+        screen = mwin->GetCurrentScreen();
+        DeckGenCC* editor = game->GetScreens()->GetCardsScreens()->GetDeckGenCC();
+        for (int i = 0; i < 13; i++) previews += editor->GetButton(DECKGEN_CARD_PIC1 + i)->PictureGetTexture() ? 1 : 0;
+        picture = editor->GetButton(DECKGEN_PIC)->PictureGetTexture() != nullptr;
+        ranks = Grab("deck_editor_ranks");
+        editor->GetButton(DECKGEN_EDIT_SET)->ChoiceSetSel(3, MWIN_NOTIFY_ALWAYS);
+        RunFrames(program, 10);
+        suits = Grab("deck_editor_suits");
+        program.Shutdown();
+    }
+    PlatRenderSetKind(PLAT_RENDER_NULL);
+    EngMainResetForTests();
+    PrefFolderResetForTests();
+    if (__lsan_enable) __lsan_enable();
+    EXPECT_EQ(0, system(("rm -rf '" + home + "'").c_str()));
+
+    EXPECT_EQ(screen, (EngUInt32)DECKGEN_SCREEN_ID);
+    EXPECT_EQ(previews, 13);
+    EXPECT_TRUE(picture);
+    // Window rows lie 30 lower. The ranks' sliders carry their captions; the
+    // previews are light faces with dark indices; the picture is drawn.
+    for (float y : {139.0f, 162.33f, 185.67f, 209.0f}) EXPECT_GT(Spread(ranks, 140, (int)y + 30, 360, 18), 30.0) << y;
+    EXPECT_GT(Brightness(ranks, 145, 300, 40, 80), 120.0);
+    EXPECT_GT(Spread(ranks, 141, 295, 370, 180), 300.0);
+    EXPECT_GT(Spread(ranks, 10, 300, 120, 170), 50.0);
+    EXPECT_GT(Brightness(ranks, 8, 297, 125, 175), 120.0) << "the picture on a light ground";
+    // The built-in ranks' list stands at the right with its one entry.
+    EXPECT_GT(Spread(ranks, 526, 111, 100, 17), 30.0);
+    // The suits' four colour controls show their colours.
+    for (int x : {140, 305})
+        for (int y : {181, 246}) EXPECT_GT(Spread(suits, x, y, 150, 40), 30.0) << x << " " << y;
+}
