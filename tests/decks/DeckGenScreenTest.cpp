@@ -323,6 +323,22 @@ TEST_F(DeckGenScreenTest, TheOwnPictureIsWatchedForANewModificationTime)
     EXPECT_TRUE(editor->CheckElementFileChanged(false));
     EXPECT_FALSE(editor->CheckElementFileChanged(false)) << "seen once";
 
+    // The frame looks once a second by the engine's clock: a new time is
+    // picked up within a second and regenerates the base's previews.
+    struct utimbuf newer_time = {3000000, 3000000};
+    ASSERT_EQ(utime(base.c_str(), &newer_time), 0);
+    g_regenerated.clear();
+    eng_main_time = editor->GetNextFileCheck() - 0.5;
+    editor->TickCB();
+    EXPECT_TRUE(g_regenerated.empty()) << "not due yet";
+    eng_main_time += 0.5;
+    editor->TickCB();
+    EXPECT_EQ(g_regenerated.size(), 6u);
+    g_regenerated.clear();
+    eng_main_time += 1.0;
+    editor->TickCB();
+    EXPECT_TRUE(g_regenerated.empty()) << "the same time again";
+
     // A built-in base has no file of the deck's own to watch or edit.
     cards->DecksGetDgSettings()->base_type = 0;
     editor->UpdateElementControls();
@@ -371,6 +387,8 @@ TEST_F(DeckGenScreenTest, EditOpensTheOwnPictureInThePhotoEditorAsOneArgumentInT
     mwin->PopupFinish(0);
     eng_screen_windowed = 1;
     EXPECT_FALSE(DeckGenEditNoticeShown());
+    EXPECT_EQ(ChildrenRunning("/bin/editor"), 0);
+    EXPECT_FALSE(std::filesystem::exists(out));
 
     // No editor set, or one that is gone: how to choose one.
     for (const std::string& path : {std::string(), home + "/gone"})
