@@ -326,7 +326,9 @@ TEST_F(NetworkAccountTest, NothingReadableMakesANewPlayerInPlaceOfTheBrokenFile)
     ASSERT_TRUE(user->IsLoaded());
     EXPECT_STREQ(user->GetInfo()->CountryCode, "DE");
     EXPECT_EQ(Read("Ben.sta"), EmptyStats());
-    EXPECT_EQ(Read("Ben.cha"), "Ben.cha");
+    // The new player takes the old challenges file: this one is no
+    // challenges file at all, so the loaded player's challenges drop it.
+    EXPECT_FALSE(Exists("Ben.cha"));
     EXPECT_FALSE(Exists("Ben.png"));
     UserClass peek(nullptr, nullptr, 0, 2);
     EXPECT_TRUE(peek.LoadUser("Ben", 1, nullptr, nullptr));
