@@ -360,8 +360,10 @@ class MpPreGameControl
     bool IsCompetitiveOrCasualGame() const { return gameType == 2 || gameType == 3; }
     int GetStartState() const { return startState; }
     // The host's own START_GAME_C moves it on at once, so tests put it in a
-    // state that only a lost self-delivery leaves it in.
+    // state that only a lost self-delivery leaves it in; the steps of a
+    // resumed game are not offered, so tests set their states too.
     void SetStartStateForTests(EngUInt8 state) { startState = state; }
+    void SetPreGameStateForTests(int state) { preGameState = state; }
     int GetPreGameState() const { return preGameState; }
     bool IsWaitingForInitialMsg() const { return session.waitingForInitialMsg != 0; }
     const MpBasePeerID& GetOwnPeerID() const { return ownPeerID; }

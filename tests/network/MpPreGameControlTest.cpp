@@ -1700,3 +1700,34 @@ TEST_F(MpPreGameControlTest, AnOwnChatLineShowsOnceAtEachEnd)
         EXPECT_EQ(count(*side, "Player0: Thanks!"), 1);
     }
 }
+
+TEST_F(MpPreGameControlTest, TheStatusLineNamesEachPreGameState)
+{
+    UseMemoryNetwork();
+    StartTwo();
+    ASSERT_TRUE(Ready());
+    MpPreGameControl& player = *sides[1]->session;
+    const char* texts[] = {"Initializing...",
+                           "Checking...",
+                           "Waiting for other players...",
+                           "Checking if a previous game exists...",
+                           "Communicating...",
+                           "",
+                           "",
+                           "Waiting to resume game...",
+                           "Press the \"Resume\" button to resume the game.",
+                           "Please agree on the game settings.",
+                           "..."};
+    for (int state = 0; state <= 10; state++)
+    {
+        player.SetPreGameStateForTests(state);
+        EXPECT_STREQ(player.GetStatusLineText(), texts[state]) << state;
+    }
+    // Resuming: the caption changes and the line follows the presses.
+    player.SetPreGameStateForTests(8);
+    EXPECT_TRUE(player.IsStartButtonActive());
+    player.OnStartCB();
+    ASSERT_TRUE(PumpUntil([&] { return player.HasPressedStart(1); }));
+    EXPECT_STREQ(player.GetStatusLineText(), "Waiting for other players to resume...");
+    EXPECT_FALSE(player.IsStartButtonActive());
+}
