@@ -4,6 +4,7 @@
 // back-end for tests. Values follow the Direct3D 9 conventions the engine is
 // written in (blend factors, cull modes, depth 0..1, pixel centres on whole
 // coordinates, row-vector matrices, top-left origins); each back-end maps them.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,9 @@ struct PlatNullRenderRecord
     PlatLight lights[8] = {};
     bool light_on[8] = {};
     EngUInt32 ambient = 0;
+    // The live textures, each with a digest of the pixels it was last given
+    // (0 for none), so that a test can tell which pictures are loaded.
+    std::map<PlatTextureHandle, EngUInt32> texture_sums;
 };
 PlatNullRenderRecord* PlatNullRenderGetRecord();
 void PlatNullRenderReset();

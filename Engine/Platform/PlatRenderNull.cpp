@@ -115,22 +115,26 @@ public:
     }
     void SetTextureFilter(bool linear) override { Call("SetTextureFilter %d", linear); }
 
-    PlatTextureHandle CreateTexture(int width, int height, const EngUInt32*) override
+    PlatTextureHandle CreateTexture(int width, int height, const EngUInt32* argb) override
     {
         Call("CreateTexture %d %d", width, height);
         m_textures[++m_next_texture] = {width, height};
+        g_record.texture_sums[m_next_texture] = Digest(width, height, argb);
         return m_next_texture;
     }
     bool UpdateTexture(PlatTextureHandle texture, int width, int height, const EngUInt32* argb) override
     {
         Call("UpdateTexture %u %d %d", texture, width, height);
         auto it = m_textures.find(texture);
-        return argb && it != m_textures.end() && it->second.first == width && it->second.second == height;
+        const bool ok = argb && it != m_textures.end() && it->second.first == width && it->second.second == height;
+        if (ok) g_record.texture_sums[texture] = Digest(width, height, argb);
+        return ok;
     }
     void DestroyTexture(PlatTextureHandle texture) override
     {
         Call("DestroyTexture %u", texture);
         m_textures.erase(texture);
+        g_record.texture_sums.erase(texture);
     }
     void SetTexture(PlatTextureHandle texture) override
     {
@@ -190,6 +194,19 @@ public:
     }
 
 private:
+    // FNV-1a over the texels.
+    static EngUInt32 Digest(int width, int height, const EngUInt32* argb)
+    {
+        if (!argb || width <= 0 || height <= 0) return 0;
+        EngUInt32 h = 2166136261u;
+        for (long i = 0, n = (long)width * height; i < n; i++)
+        {
+            h ^= argb[i];
+            h *= 16777619u;
+        }
+        return h;
+    }
+
     std::map<PlatTextureHandle, std::pair<int, int>> m_textures; // width, height
     PlatTextureHandle m_next_texture = 0;
 };

@@ -3,25 +3,31 @@
 // once, the battery warning and what a player's load takes from the options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "BatteryGauge.h"
+#include "CardGroup.h"
 #include "Cards.h"
 #include "CribScreens.h"
 #include "EngDebug.h"
+#include "EngLogProbe.h"
 #include "EngMain.h"
 #include "EngWindow.h"
 #include "Game.h"
 #include "GameMisc.h"
 #include "GameTime.h"
+#include "GenClass.h"
 #include "MWin.h"
 #include "MWinButton.h"
 #include "MWinDesktop.h"
 #include "MWinScrollbar.h"
 #include "MWinWindow.h"
 #include "MainScreen.h"
+#include "PlatRender.h"
 #include "Program.h"
 #include "ProgramStart.h"
 #include "ProgramWindow.h"
@@ -215,6 +221,98 @@ TEST_F(OptionsPagesTest, DisplayTakesAStoredPegsTypeOutsideItsChoiceBackToTheFir
         EXPECT_EQ(expected, screens->GetDisplayCC()->GetButton(DisplayCC::M_PEGS_TYPE)->ChoiceGetSel()) << stored;
         screens->GoBack();
         RunFrames(*program, 2);
+    }
+}
+
+// The pictures of the live textures, as the back-end was given them.
+std::vector<EngUInt32> LiveTexturePictures()
+{
+    std::vector<EngUInt32> sums;
+    for (const auto& texture : PlatNullRenderGetRecord()->texture_sums) sums.push_back(texture.second);
+    std::sort(sums.begin(), sums.end());
+    return sums;
+}
+
+TEST_F(OptionsPagesTest, DisplayPegsTypeRebuildsTheBoardWithThePegsOfTheChoice)
+{
+    Open(OPTIONS_PAGE_DISPLAY);
+    MWinButton* pegs = screens->GetDisplayCC()->GetButton(DisplayCC::M_PEGS_TYPE);
+    std::vector<EngUInt32> shown[4];
+    const int picks[4] = {0, 1, 2, 0};
+    for (int i = 0; i < 4; i++)
+    {
+        options->PegsType = (EngUInt8)picks[i];
+        EXPECT_EQ(1, Click(pegs, 1));
+        shown[i] = LiveTexturePictures();
+    }
+    EXPECT_FALSE(EngLogHasError("Cannot load"));
+    // Each kind of peg brings its own pictures in place of the last ones,
+    // and the first kind comes back as it was, with nothing left over.
+    EXPECT_NE(shown[0], shown[1]);
+    EXPECT_NE(shown[1], shown[2]);
+    EXPECT_NE(shown[0], shown[2]);
+    EXPECT_EQ(shown[0], shown[3]);
+}
+
+TEST_F(OptionsPagesTest, DisplayCardAlignmentReLaysTheCardsOnTheTable)
+{
+    Open(OPTIONS_PAGE_DISPLAY);
+    DisplayCC* page = screens->GetDisplayCC();
+    GenClass* gen = game->GetGenClass();
+    CardGroup* hand = gen->GetGroup(GEN_GROUP_H_HAND);
+    CardGroup* pile = gen->GetGroup(GEN_GROUP_RUN_PILE);
+    ASSERT_TRUE(gen->NewGameWithSeed(5));
+    for (int rank = 1; rank <= 4; rank++)
+    {
+        ASSERT_TRUE(hand->AddCard(1, CARDS_SUIT_HEARTS, (_CardsRank)rank, 0, 1));
+        ASSERT_TRUE(pile->AddCard(1, CARDS_SUIT_CLUBS, (_CardsRank)rank, 0, 1));
+    }
+    for (int i = 0; i < pile->num_cards; i++) pile->cards[i].game_value_1 = 1; // played cards
+    // How far the cards of a group lie from their places, at most.
+    auto spread = [](CardGroup* group, float* dx, float* dy, float* da) {
+        *dx = *dy = *da = 0;
+        for (int i = 0; i < group->num_cards; i++)
+        {
+            const Card& c = group->cards[i];
+            *dx = std::max(*dx, std::fabs(c.position.x - c.base_position.x));
+            *dy = std::max(*dy, std::fabs(c.position.y - c.base_position.y));
+            *da = std::max(*da, std::fabs(c.rotations.z - c.base_rotations.z) * 180 / 3.14159265f);
+        }
+    };
+    const struct
+    {
+        int row;
+        int hand_align, play_align;
+        CardGroup* moved;
+        float rx, ry, ra; // the level's largest offsets
+    } cases[] = {{DisplayCC::M_HAND_ALIGN, 3, 0, hand, 0.3f, 0.6f, 3.0f},
+                 {DisplayCC::M_PLAY_ALIGN, 0, 2, pile, 0.8f, 1.4f, 8.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.row);
+        // Everything neat first, over cards left well out of place.
+        for (CardGroup* group : {hand, pile})
+            for (int i = 0; i < group->num_cards; i++) group->cards[i].position.x += 5;
+        options->HandAlign = 0;
+        options->PlayAlign = 0;
+        EXPECT_EQ(1, Click(page->GetButton(c.row), 1));
+        float dx, dy, da;
+        for (CardGroup* group : {hand, pile})
+        {
+            spread(group, &dx, &dy, &da);
+            EXPECT_EQ(0, dx + dy + da);
+        }
+        options->HandAlign = (EngUInt8)c.hand_align;
+        options->PlayAlign = (EngUInt8)c.play_align;
+        EXPECT_EQ(1, Click(page->GetButton(c.row), 1));
+        spread(c.moved, &dx, &dy, &da);
+        EXPECT_GT(dx + dy + da, 0);
+        EXPECT_LE(dx, c.rx + 1e-4f);
+        EXPECT_LE(dy, c.ry + 1e-4f);
+        EXPECT_LE(da, c.ra + 1e-3f);
+        CardGroup* still = c.moved == hand ? pile : hand;
+        spread(still, &dx, &dy, &da);
+        EXPECT_EQ(0, dx + dy + da);
     }
 }
 
