@@ -388,6 +388,8 @@ ScreenLayoutController* CribScreens::GetOptionsPageCC(int kind)
         return m_mp_screens ? m_mp_screens->GetMpOptionsCC() : nullptr;
     case OPTIONS_PAGE_BOARDS:
         return m_modules_screens ? m_modules_screens->GetSetsCC() : nullptr;
+    case OPTIONS_PAGE_SYSTEM:
+        return m_modules_screens ? m_modules_screens->GetSystemCC() : nullptr;
     default:
         return nullptr;
     }
@@ -429,6 +431,15 @@ void CribScreens::WriteDisplaySettings()
 unsigned char* CribScreens::StartupWindowSetting() { return &ResolutionGetSettings()->StartupWindow; }
 
 bool CribScreens::IsSoundSwitchedOn() { return ResolutionGetSettings()->Sound != 0; }
+
+bool CribScreens::GetDisplaySizes(_OptionsDisplaySizes* sizes)
+{
+    const _ResolutionSettings* s = ResolutionGetSettings();
+    if (!sizes || !s) return false;
+    *sizes = {s->WindowX,   s->WindowY,  s->WindowWidth, s->WindowHeight, s->WindowBits,
+              s->FullWidth, s->FullHeight, s->FullBits};
+    return true;
+}
 
 void CribScreens::DoneWithScreen()
 {

@@ -207,6 +207,7 @@ class CribScreens : public MWinScreens, public OptionsHost
     void WriteDisplaySettings() override;
     unsigned char* StartupWindowSetting() override;
     bool IsSoundSwitchedOn() override;
+    bool GetDisplaySizes(_OptionsDisplaySizes* sizes) override;
     void DoneWithScreen() override;
     void SetMainReturning() override;
 

@@ -8,14 +8,6 @@
 
 namespace
 {
-SCREEN_EMPTY_PAGE_DEF(k_system_def, "System");
-
-const _ScreenRow k_log_rows[] = {{0, "Back", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Back", 515, 425, 60, 30, "Main",
-                                  1, 1, 1, 0.7f, 1, 1.1f, 1, 0, 0, 0, 0, 0, 0}};
-const _ScreenTable k_log_normal = {0, 0, 640, 480, k_log_rows, 1};
-const _ScreenDef k_log_def = {"Log", "MainWin", 0, "MWIN_TEXBUT_NONE", "MWIN_TEXBUT_NONE", "",
-                              {&k_log_normal, nullptr, nullptr, nullptr, nullptr}, 1};
-
 ModulesMakeFeaturesCB g_make_features = nullptr;
 
 template <class T> T* Make(MWinScreens* screens, const char* text)
@@ -30,30 +22,6 @@ void Clear(MWinCollectionController* controller)
     if (controller) controller->ClearPointers();
 }
 } // namespace
-
-#define MODULES_PENDING_CTOR(Name, def)                                                                              \
-    Name##CollectionController::Name##CollectionController(MWinScreens* screens) : EmptyPageController(&def, screens) \
-    {                                                                                                                \
-    }
-
-MODULES_PENDING_CTOR(System, k_system_def)
-
-LogCC::LogCC(MWinScreens* screens) : ScreenLayoutController(&k_log_def, &m_collection_p, &m_window_p, m_buttons_p)
-{
-    if (screens) SetScreensVar(screens);
-}
-
-void LogCC::StartingCB(void*)
-{
-    if (MWinButton* back = GetButton(0)) back->SetEscapeButtonForParentWindow();
-}
-
-char LogCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
-{
-    if (!button || button != GetButton(0)) return 0;
-    if (m_screens) m_screens->GoBack();
-    return 1;
-}
 
 void ModulesSetFeaturesMaker(ModulesMakeFeaturesCB maker) { g_make_features = maker; }
 

@@ -4,8 +4,10 @@
 // showcase. The group owns their controllers and registers them.
 #include "CamerasScreen.h"
 #include "LightsScreen.h"
+#include "LogScreen.h"
 #include "SetsEditScreen.h"
 #include "SetsScreen.h"
+#include "SystemScreen.h"
 #include "ScreenLayouts.h"
 
 #define MODULES_SCREEN_CAMERAS ENG_FOURCC('m', 'C', 'A', 'M')
@@ -15,31 +17,6 @@
 #define MODULES_SCREEN_SETS ENG_FOURCC('m', 'S', 'E', 'T')
 #define MODULES_SCREEN_LOG ENG_FOURCC('m', 'L', 'O', 'G')
 #define MODULES_SCREEN_FEATURES ENG_FOURCC('m', 'F', 'E', 'T')
-
-// Screens whose pages come later: one page with a note and Back.
-#define MODULES_PENDING_SCREEN(Name)                                                                                \
-    class Name##CollectionController : public EmptyPageController                                                    \
-    {                                                                                                                \
-      public:                                                                                                        \
-        explicit Name##CollectionController(MWinScreens* screens);                                                   \
-    };                                                                                                               \
-    class Name##CC : public Name##CollectionController                                                               \
-    {                                                                                                                \
-      public:                                                                                                        \
-        explicit Name##CC(MWinScreens* screens) : Name##CollectionController(screens) {}                             \
-    }
-
-MODULES_PENDING_SCREEN(System);
-
-// The log viewer's stand-in until its page is built: a page with only Back
-// (Escape too), so that the About screen's Logs leads somewhere one can leave.
-class LogCC : private ScreenPointers<1>, public ScreenLayoutController
-{
-  public:
-    explicit LogCC(MWinScreens* screens);
-    void StartingCB(void* parameter) override;
-    char ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info) override;
-};
 
 // The program makes the features showcase, which belongs to it.
 typedef MWinCollectionController* (*ModulesMakeFeaturesCB)(MWinScreens* screens);

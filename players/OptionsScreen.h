@@ -25,6 +25,15 @@ enum OptionsPageKind
     OPTIONS_NUM_PAGE_KINDS
 };
 
+// The display settings' window position and their saved windowed and
+// full-screen sizes, as the display system page reads them.
+struct _OptionsDisplaySizes
+{
+    int window_x, window_y;
+    int window_width, window_height, window_bits;
+    int full_width, full_height, full_bits;
+};
+
 // What the options screen needs of the program's screen registry, which
 // implements it: the page controllers held by the registry and its groups,
 // the pages' leaving work and the ways out of the screen.
@@ -49,6 +58,8 @@ class OptionsHost
     // start, and their sound switch (the program's sound is off without it).
     virtual unsigned char* StartupWindowSetting() = 0;
     virtual bool IsSoundSwitchedOn() = 0;
+    // The display settings' position and saved sizes; false without them.
+    virtual bool GetDisplaySizes(_OptionsDisplaySizes*) { return false; }
     // Back to the table (the screens close).
     virtual void DoneWithScreen() = 0;
     // The main menu comes back from the options.

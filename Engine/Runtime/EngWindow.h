@@ -101,6 +101,13 @@ public:
     char DoRecreateDevice(_EngDeviceType kind);
     void ChangeDeviceResolutionOnNextTick(_EngWindowResChangeSettings* settings, EngWindowResChangeDoneCB done,
                                           void* context);
+    // The change waiting for the next tick; false when none waits.
+    bool GetPendingResolutionChange(_EngWindowResChangeSettings* out) const
+    {
+        if (!m_res_change_pending) return false;
+        if (out) *out = m_res_change;
+        return true;
+    }
     bool ToggleFullscreenMode();
     void SetToggleFullscreenModeSettings(int windowed_width, int windowed_height, int windowed_bit_depth,
                                          int windowed_refresh_rate, int windowed_x, int windowed_y,
