@@ -138,7 +138,7 @@ TEST_F(ShellScreensTest, AboutFromTheMenuSitsAboveTheMenuAndIsFilledOnce)
     // Logs opens the log viewer.
     about->ButtonsCallback(about->GetButton(ABOUT_LOGS), nullptr);
     EXPECT_EQ(Current(), (EngUInt32)CRIB_SCREEN_LOG);
-    // Until the log viewer is built its page offers only the way back.
+    // Escape takes the viewer's Back, back to About.
     Escape();
     ASSERT_EQ(Current(), (EngUInt32)CRIB_SCREEN_ABOUT);
     EXPECT_EQ(BackOf(CRIB_SCREEN_ABOUT), (EngUInt32)CRIB_SCREEN_MAIN);
