@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libgl-dev libgl1-mesa-dri libegl-dev
   zlib1g-dev libcurl4-openssl-dev ca-certificates
-  libfreetype-dev libjpeg62-turbo-dev liblodepng-dev libtomcrypt-dev
+  libfreetype-dev libjpeg62-turbo-dev liblodepng-dev libgif-dev libtomcrypt-dev
   libminiupnpc-dev libenet-dev nlohmann-json3-dev
   fonts-dejavu-core xdg-utils
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include <gif_lib.h>
 #include <jpeglib.h>
 #include <jerror.h>
 #include <lodepng.h>
@@ -467,6 +469,125 @@ bool DecodePng(const unsigned char* data, size_t size, PlatImage* image, char* e
     image->has_alpha = has_alpha;
     return true;
 }
+
+// ---------------------------------------------------------------- GIF
+
+// At most this many pixels for each byte of the file: more than LZW can give
+// from an honest picture, and a bound on the work a forged one can cause.
+const unsigned long long k_gif_max_pixels_per_byte = 4096;
+
+struct GifSource
+{
+    const unsigned char* data;
+    size_t size;
+    size_t at;
+};
+
+int GifRead(GifFileType* gif, GifByteType* out, int count)
+{
+    GifSource* source = static_cast<GifSource*>(gif->UserData);
+    if (!source || !out || count <= 0) return 0;
+    size_t take = source->size - source->at;
+    if ((size_t)count < take) take = (size_t)count;
+    memcpy(out, source->data + source->at, take);
+    source->at += take;
+    return (int)take;
+}
+
+// Reads the extensions and the first frame onto a canvas of the logical
+// screen's size; later frames of an animation are not read. Pixels of the
+// frame's transparent index, and any the frame leaves uncovered, are clear.
+const char* ReadGifFirstFrame(GifFileType* gif, size_t size, EngUInt32* pixels, int width, int height,
+                              bool* has_alpha)
+{
+    int transparent = -1;
+    for (;;)
+    {
+        GifRecordType type;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) return "Truncated GIF file";
+        if (type == EXTENSION_RECORD_TYPE)
+        {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return "Truncated GIF file";
+            // The control block before a frame names its transparent index.
+            if (block && code == GRAPHICS_EXT_FUNC_CODE && block[0] >= 4)
+                transparent = (block[1] & 0x01) ? block[4] : -1;
+            while (block)
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return "Truncated GIF file";
+            continue;
+        }
+        if (type == TERMINATE_RECORD_TYPE) return "GIF without a picture";
+        if (type != IMAGE_DESC_RECORD_TYPE) return "Bad GIF file";
+        if (DGifGetImageDesc(gif) == GIF_ERROR) return "Truncated GIF file";
+        const GifImageDesc& frame = gif->Image;
+        const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+        if (!map || !map->Colors || map->ColorCount <= 0) return "GIF without colours";
+        if (frame.Left < 0 || frame.Top < 0 || !SizeOk(frame.Width, frame.Height)) return "Bad GIF frame";
+        const unsigned long long area = (unsigned long long)frame.Width * (unsigned long long)frame.Height;
+        if (area * 4 > PLAT_IMAGE_MAX_DECODED_BYTES || area > (unsigned long long)size * k_gif_max_pixels_per_byte)
+            return "GIF too large to decode";
+        memset(pixels, 0, (size_t)width * (size_t)height * sizeof(EngUInt32));
+        std::vector<GifPixelType> line((size_t)frame.Width);
+        // Interlaced rows come in four passes: every 8th from 0, every 8th
+        // from 4, every 4th from 2, every 2nd from 1.
+        static const int k_first[4] = {0, 4, 2, 1}, k_step[4] = {8, 8, 4, 2};
+        const int passes = frame.Interlace ? 4 : 1;
+        for (int pass = 0; pass < passes; pass++)
+            for (int y = frame.Interlace ? k_first[pass] : 0; y < frame.Height; y += frame.Interlace ? k_step[pass] : 1)
+            {
+                if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return "Truncated GIF file";
+                const int row = frame.Top + y;
+                if (row >= height) continue;
+                EngUInt32* out = pixels + (size_t)row * (size_t)width;
+                for (int x = 0; x < frame.Width && frame.Left + x < width; x++)
+                {
+                    const int index = line[(size_t)x];
+                    if (index == transparent) continue;
+                    // An index past the colour table shows black.
+                    const GifColorType c = index < map->ColorCount ? map->Colors[index] : GifColorType{0, 0, 0};
+                    out[frame.Left + x] = MakePixel(c.Red, c.Green, c.Blue, 255);
+                }
+            }
+        const bool covers = frame.Left == 0 && frame.Top == 0 && frame.Width >= width && frame.Height >= height;
+        *has_alpha = transparent >= 0 || !covers;
+        return nullptr;
+    }
+}
+
+bool DecodeGif(const unsigned char* data, size_t size, PlatImage* image, char* error, size_t error_size)
+{
+    GifSource source = {data, size, 0};
+    int code = 0;
+    GifFileType* gif = DGifOpen(&source, GifRead, &code);
+    if (!gif)
+    {
+        SetError(error, error_size, code == D_GIF_ERR_READ_FAILED ? "Truncated GIF file" : "Bad GIF file");
+        return false;
+    }
+    const int width = gif->SWidth, height = gif->SHeight;
+    const char* reason = nullptr;
+    EngUInt32* pixels = nullptr;
+    bool has_alpha = false;
+    if (!SizeOk(width, height) || (unsigned long long)width * (unsigned long long)height * 4 > PLAT_IMAGE_MAX_DECODED_BYTES)
+        reason = "Bad GIF size";
+    else if (!(pixels = AllocPixels(width, height)))
+        reason = "No memory";
+    else
+        reason = ReadGifFirstFrame(gif, size, pixels, width, height, &has_alpha);
+    DGifCloseFile(gif, &code);
+    if (reason)
+    {
+        free(pixels);
+        SetError(error, error_size, reason);
+        return false;
+    }
+    image->width = width;
+    image->height = height;
+    image->pixels = pixels;
+    image->has_alpha = has_alpha ? 1 : 0;
+    return true;
+}
 } // namespace
 
 PlatImageKind PlatImageDetectKind(const unsigned char* data, size_t size)
@@ -475,6 +596,7 @@ PlatImageKind PlatImageDetectKind(const unsigned char* data, size_t size)
     if (!data) return PLAT_IMAGE_UNKNOWN;
     if (size >= 8 && memcmp(data, k_png, 8) == 0) return PLAT_IMAGE_PNG;
     if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return PLAT_IMAGE_JPEG;
+    if (size >= 6 && (memcmp(data, "GIF87a", 6) == 0 || memcmp(data, "GIF89a", 6) == 0)) return PLAT_IMAGE_GIF;
     if (LooksLikeBmp(data, size)) return PLAT_IMAGE_BMP;
     if (LooksLikeTga(data, size)) return PLAT_IMAGE_TGA;
     return PLAT_IMAGE_UNKNOWN;
@@ -491,6 +613,7 @@ bool PlatImageDecode(const unsigned char* data, size_t size, PlatImage* image, c
     case PLAT_IMAGE_JPEG: return DecodeJpeg(data, size, image, error, error_size);
     case PLAT_IMAGE_BMP: return DecodeBmp(data, size, image, error, error_size);
     case PLAT_IMAGE_TGA: return DecodeTga(data, size, image, error, error_size);
+    case PLAT_IMAGE_GIF: return DecodeGif(data, size, image, error, error_size);
     default: SetError(error, error_size, "Unknown image format"); return false;
     }
 }

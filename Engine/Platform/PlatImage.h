@@ -14,6 +14,7 @@ enum PlatImageKind
     PLAT_IMAGE_TGA = 2,
     PLAT_IMAGE_JPEG = 3,
     PLAT_IMAGE_PNG = 4,
+    PLAT_IMAGE_GIF = 5,
 };
 
 // Largest side accepted; larger pictures could not become textures anyway and

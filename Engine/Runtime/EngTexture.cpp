@@ -61,7 +61,7 @@ char EngTexture::LoadFromFileUsingExt(const char* path, char alpha, char alphaTy
 {
     if (!EngRenderIsDX9()) return 0;
     _EngTextureFileExt type = EngTexture_GetFileExtTypeFromFilename(path, typeForDat);
-    if (type < ETFE_BMP || type > ETFE_PNG)
+    if (type < ETFE_BMP || type > ETFE_GIF)
     {
         DebugError(ENG_FN, "Unknown extension in file <%s>", EngStrOrNone(path));
         return 0;

@@ -13,6 +13,8 @@ TEST(Fuzz, ImageFiles)
     FuzzScratch scratch;
     std::vector<uint32_t> pixels(16 * 8);
     for (size_t i = 0; i < pixels.size(); i++) pixels[i] = 0x80000000u | (uint32_t)(i * 2654435761u >> 8);
+    std::vector<uint8_t> indices(16 * 8);
+    for (size_t i = 0; i < indices.size(); i++) indices[i] = (uint8_t)(i * 7 % 5);
     std::vector<FuzzBytes> seeds = {
         MakePng(16, 8, pixels),   MakeJpeg(16, 8, pixels, 75), MakeBmp24(16, 8, pixels),
         MakeBmp8(4, 2, {0, 1, 2, 3, 3, 2, 1, 0}, {0xFF000000u, 0xFFFFFFFFu, 0xFFFF0000u, 0xFF00FF00u}),

@@ -85,6 +85,38 @@ TEST(PlatImage, RunLengthTgaWithLongRunsDecodes)
     EXPECT_EQ(0xFF112233u, d.image.pixels[199]);
 }
 
+TEST(PlatImage, GifGivesItsFirstFrameWithTheTransparentColourClear)
+{
+    const std::vector<uint32_t> palette = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x102030, 0x000000};
+    Decoded plain(MakeGif(W, H, {0, 1, 2, 3, 4, 5}, palette));
+    std::vector<uint32_t> opaque;
+    for (uint32_t p : k_pixels) opaque.push_back(Opaque(p));
+    ExpectPixels(plain, opaque);
+    EXPECT_EQ(0, plain.image.has_alpha);
+    EXPECT_EQ(PLAT_IMAGE_GIF, PlatImageDetectKind(MakeGif(1, 1, {0}, palette).data(), 13));
+
+    // Colour 4 is the clear one; an index past the table shows black.
+    Decoded clear(MakeGif(W, H, {0, 1, 2, 3, 4, 7}, palette, 4));
+    ExpectPixels(clear, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0x00000000, 0xFF000000});
+    EXPECT_EQ(1, clear.image.has_alpha);
+
+    // Interlaced rows land where they belong.
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < 10; y++)
+        for (int x = 0; x < 2; x++) rows.push_back((uint8_t)(y % 4));
+    Decoded interlaced(MakeGif(2, 10, rows, {0x000000, 0x111111, 0x222222, 0x333333}, -1, true));
+    ASSERT_TRUE(interlaced.ok) << interlaced.error;
+    for (int y = 0; y < 10; y++) EXPECT_EQ(0xFF000000u | 0x111111u * (uint32_t)(y % 4), interlaced.image.pixels[y * 2 + 1]) << y;
+
+    // A frame smaller than the screen leaves the rest clear; later frames are not drawn.
+    Decoded partial(MakeGifFrames(4, 3, {0x000000, 0xFFFFFF},
+                                  {{1, 1, 2, 1, {1, 1}}, {0, 0, 4, 3, std::vector<uint8_t>(12, 0)}}));
+    ASSERT_TRUE(partial.ok) << partial.error;
+    EXPECT_EQ(4, partial.image.width);
+    EXPECT_EQ(1, partial.image.has_alpha);
+    for (int i = 0; i < 12; i++) EXPECT_EQ(i == 5 || i == 6 ? 0xFFFFFFFFu : 0u, partial.image.pixels[i]) << i;
+}
+
 namespace
 {
 struct BadCase
@@ -139,6 +171,7 @@ Bytes Bmp() { return MakeBmp24(W, H, k_pixels); }
 Bytes Bmp8() { return MakeBmp8(W, H, {0, 1, 2, 3, 4, 5}, k_pixels); }
 Bytes Tga() { return MakeTga(W, H, k_pixels, 32); }
 Bytes TgaRle() { return MakeTgaRle(40, 5, std::vector<uint32_t>(200, 0xFF112233)); }
+Bytes Gif() { return MakeGif(W, H, {0, 1, 2, 3, 4, 5}, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x102030, 0}); }
 
 // Offset of the first byte of the JPEG's entropy-coded scan.
 size_t JpegScanStart(const Bytes& b)
@@ -199,9 +232,18 @@ TEST(PlatImage, TruncatedAndCorruptFilesAreRefused)
         {"tga rle truncated", [] { return CutBy(TgaRle(), 3); }},
         {"tga rle packet header only", [] { return Cut(TgaRle(), 19); }},
         {"tga rle run past picture", [] { Bytes b = TgaRle(); return Set(b, 18 + 5, 0xFF); }},
+        {"gif signature only", [] { return Cut(Gif(), 6); }},
+        {"gif screen only", [] { return Cut(Gif(), 13); }},
+        {"gif inside colours", [] { return Cut(Gif(), 20); }},
+        {"gif inside pixel data", [] { return CutBy(Gif(), 4); }},
+        {"gif without a picture", [] { Bytes b = Cut(Gif(), 13 + 24); b.push_back(0x3B); return b; }},
+        {"gif zero width", [] { return Set(Set(Gif(), 6, 0), 7, 0); }},
+        {"gif huge screen", [] { return Set(Set(Gif(), 6, 0xFF), 7, 0xFF); }},
+        {"gif without colours", [] { return Set(Gif(), 10, Gif()[10] & 0x7F); }},
+        {"gif frame past its limits", [] { Bytes b = Gif(); return Set(Set(b, 13 + 24 + 5, 0xFF), 13 + 24 + 6, 0x7F); }},
     };
     // The files the cases break are sound to begin with.
-    for (const Bytes& sound : {Png(), Jpeg(), Bmp(), Bmp8(), Tga(), TgaRle()}) EXPECT_TRUE(Decoded(sound).ok);
+    for (const Bytes& sound : {Png(), Jpeg(), Bmp(), Bmp8(), Tga(), TgaRle(), Gif()}) EXPECT_TRUE(Decoded(sound).ok);
     for (const BadCase& c : cases)
     {
         Bytes bytes = c.make();

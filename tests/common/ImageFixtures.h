@@ -13,6 +13,7 @@ typedef std::vector<unsigned char> Bytes;
 #include <cstring>
 #include <sys/stat.h>
 
+#include <gif_lib.h>
 #include <jpeglib.h>
 #include <lodepng.h>
 
@@ -214,6 +215,82 @@ inline Bytes MakeTgaRle(int width, int height, const std::vector<uint32_t>& pixe
     return b;
 }
 
+// One frame of a GIF: its place on the screen, palette indices row by row,
+// and the colour made clear (-1 none).
+struct GifFrame
+{
+    int left, top, width, height;
+    std::vector<uint8_t> indices;
+    int transparent = -1;
+    bool interlace = false;
+};
+
+inline int GifWrite(GifFileType* gif, const GifByteType* data, int size)
+{
+    Bytes* out = static_cast<Bytes*>(gif->UserData);
+    out->insert(out->end(), data, data + size);
+    return size;
+}
+
+// A GIF of a screen width x height with the frames in order; palette entries
+// 0xRRGGBB, padded to a power of two. No palette at all leaves the global
+// colour table out.
+inline Bytes MakeGifFrames(int width, int height, const std::vector<uint32_t>& palette,
+                           const std::vector<GifFrame>& frames)
+{
+    Bytes out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, GifWrite, &error);
+    if (!gif) return out;
+    ColorMapObject* map = nullptr;
+    if (!palette.empty())
+    {
+        int count = 2;
+        while (count < (int)palette.size()) count *= 2;
+        std::vector<GifColorType> colours((size_t)count, GifColorType{0, 0, 0});
+        for (size_t i = 0; i < palette.size(); i++)
+            colours[i] = {(GifByteType)(palette[i] >> 16), (GifByteType)(palette[i] >> 8), (GifByteType)palette[i]};
+        map = GifMakeMapObject(count, colours.data());
+    }
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, width, height, 8, 0, map);
+    for (const GifFrame& f : frames)
+    {
+        if (f.transparent >= 0)
+        {
+            GraphicsControlBlock gcb{};
+            gcb.TransparentColor = f.transparent;
+            GifByteType block[4];
+            EGifGCBToExtension(&gcb, block);
+            EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, block);
+        }
+        EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlace, nullptr);
+        // Interlaced rows are stored pass by pass.
+        std::vector<int> rows;
+        if (!f.interlace)
+            for (int y = 0; y < f.height; y++) rows.push_back(y);
+        else
+        {
+            static const int first[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+            for (int pass = 0; pass < 4; pass++)
+                for (int y = first[pass]; y < f.height; y += step[pass]) rows.push_back(y);
+        }
+        for (int y : rows)
+            EGifPutLine(gif, const_cast<GifPixelType*>(f.indices.data() + (size_t)y * f.width), f.width);
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
+// A single-frame GIF covering its screen.
+inline Bytes MakeGif(int width, int height, const std::vector<uint8_t>& indices, const std::vector<uint32_t>& palette,
+                     int transparent = -1, bool interlace = false)
+{
+    GifFrame frame{0, 0, width, height, indices, transparent, interlace};
+    return MakeGifFrames(width, height, palette, {frame});
+}
+
 inline bool WriteBytes(const std::string& path, const Bytes& bytes)
 {
     FILE* f = fopen(path.c_str(), "wb");
@@ -238,5 +315,8 @@ using image_fixtures_detail::MakeBmp24;
 using image_fixtures_detail::MakeBmp8;
 using image_fixtures_detail::MakeTga;
 using image_fixtures_detail::MakeTgaRle;
+using image_fixtures_detail::GifFrame;
+using image_fixtures_detail::MakeGifFrames;
+using image_fixtures_detail::MakeGif;
 using image_fixtures_detail::WriteBytes;
 using image_fixtures_detail::TestScratchFolder;
