@@ -614,7 +614,9 @@ bool Sets::BoardLoadTable()
         if (shape_texture.LoadFromFile(shape_path, 1, 2)) shape.CreateFromTexture(&shape_texture);
         shape_texture.Destroy();
     }
-    BoardApplyTextureToData(false, &image);
+    // As for the background: a refused picture of the player's own keeps the table shown.
+    if (!BoardApplyTextureToData(false, &image) && m_current.table_type == 2 && m_table_texture->IsCreated())
+        return false;
     BoardApplyColourToData(false, &image);
     m_table_texture->Destroy();
     int w = size, h = size;
@@ -650,8 +652,11 @@ bool Sets::BoardLoadBackgroundTexture()
         DebugError(ENG_FN, "No tex.");
         return false;
     }
-    m_bg_texture->Destroy();
-    if (m_current.bg_type == 0) return true;
+    if (m_current.bg_type == 0)
+    {
+        m_bg_texture->Destroy();
+        return true;
+    }
     const int size = m_quality == 2 ? 1024 : m_quality == 1 ? 512 : 256;
     EngTga image;
     if (!image.CreateWithColour(size, size, 32, 0.5f, 0.5f, 0.5f, 1.0f))
@@ -659,7 +664,10 @@ bool Sets::BoardLoadBackgroundTexture()
         DebugError(ENG_FN, "Could not create empty tga data");
         return false;
     }
-    BoardApplyTextureToData(true, &image);
+    // A picture of the player's own that the loader refuses leaves the
+    // background as it was shown (the loader has said why).
+    if (!BoardApplyTextureToData(true, &image) && m_current.bg_type == 2 && m_bg_texture->IsCreated()) return false;
+    m_bg_texture->Destroy();
     BoardApplyColourToData(true, &image);
     // The background covers everything behind it: opaque whatever alpha its
     // picture brought, so that it shows wherever it is drawn blended.

@@ -3,6 +3,7 @@
 // the preview frame and its picture, and the page over the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "CribScreens.h"
+#include "ImageFixtures.h"
 #include "EngDebug.h"
 #include "EngDevice.h"
 #include "EngLogProbe.h"
@@ -484,6 +486,41 @@ TEST_F(BoardSetEditorTest, AChosenPictureIsKeptSavedAndShownAndCancelChangesNoth
     DebugResetForTests();
     EXPECT_FALSE(editor->UpdateBoardOrTableFromChoosenFile(""));
     EXPECT_EQ(1, EngLogErrorCount());
+}
+
+TEST_F(BoardSetEditorTest, AGifKeepsItsClearColourAndARefusedPictureKeepsTheTableShown)
+{
+    OpenEditor(1);
+    set->table_type = 2;
+    editor->UpdateButtons();
+    // A picture the loader cannot read: cut off inside its pixels.
+    std::vector<uint8_t> indices(16 * 16);
+    for (size_t i = 0; i < indices.size(); i++) indices[i] = (uint8_t)(i % 3);
+    const Bytes gif = MakeGif(16, 16, indices, {0xC08040, 0x2060A0, 0xFFFFFF}, 2);
+    const std::string good = home_dir + "/Documents/Clear.gif", broken = home_dir + "/Documents/Broken.gif";
+    ASSERT_TRUE(WriteBytes(good, gif));
+    ASSERT_TRUE(WriteBytes(broken, Bytes(gif.begin(), gif.end() - 8)));
+    auto choose = [&](const std::string& path) {
+        ASSERT_EQ(1, editor->ButtonsCallback(Ed(SetsEditCC::M_BROWSE), nullptr));
+        ASSERT_TRUE(editor->UpdateBoardOrTableFromChoosenFile(path.c_str()));
+        editor->AfterFileChosen();
+    };
+    auto live_pictures = [] {
+        std::vector<EngUInt32> sums;
+        for (const auto& texture : PlatNullRenderGetRecord()->texture_sums) sums.push_back(texture.second);
+        std::sort(sums.begin(), sums.end());
+        return sums;
+    };
+    const auto before = live_pictures();
+    DebugResetForTests();
+    choose(good);
+    EXPECT_FALSE(EngLogHasError("Could not load")) << EngLogErrorRecords();
+    const auto shown = live_pictures();
+    EXPECT_NE(before, shown);
+    choose(broken);
+    EXPECT_TRUE(EngLogHasError("Could not load")) << EngLogErrorRecords();
+    EXPECT_EQ(shown, live_pictures());
+    EXPECT_EQ(broken, set->table_filename);
 }
 
 TEST_F(BoardSetEditorTest, CloseSavesTheSetAndBringsBackTheBoardsPage)
