@@ -1,0 +1,94 @@
+// The board set editor in the menus, drawn by the whole program on the OpenGL
+// device (SDL's offscreen driver) and read back: the editor's rows beside the
+// preview of a set on a table of green felt under a two-colour gradient.
+// Saved as PNG when CRIBBAGE_SCREENSHOT_DIR is set.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+#include "CribScreens.h"
+#include "EngMain.h"
+#include "EngWindow.h"
+#include "Game.h"
+#include "MWin.h"
+#include "MainScreen.h"
+#include "PlatRender.h"
+#include "PrefFolder.h"
+#include "Program.h"
+#include "ProgramStart.h"
+#include "ProgramWindow.h"
+#include "ScreenFrame.h"
+#include "Sets.h"
+#include "SetsEditScreen.h"
+#include "SetsScreen.h"
+#include "UserInfoRecords.h"
+
+extern "C" void __lsan_enable() __attribute__((weak));
+
+TEST(BoardSetEditorScreenshotTest, TheEditorShowsItsRowsBesideThePreviewOfTheSet)
+{
+    char pattern[] = "/tmp/board_editor_shot_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string home_dir = pattern;
+    ASSERT_EQ(0, mkdir((home_dir + "/Documents").c_str(), 0700));
+    Frame frame;
+    _EngViewport preview = {};
+    {
+        ProgramHome home(home_dir);
+        FreshPrefFolder();
+        ResetProgramModules();
+        UseOpenGLRenderer();
+        SetUpDisplaySettings();
+        setenv("USER", "Anna", 1);
+        Program program;
+        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
+        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+        Game* game = program.GetGame();
+        RunFrames(program, 2);
+        ASSERT_EQ(game->GetMWin()->GetCurrentScreen(), GAME_MAIN_SCREEN_ID);
+        SkipPlayerTypeQuestion(game);
+        // A set of the player's own: green felt under a gradient from a warm
+        // gold at the top to a deep green below.
+        _BoardSet set = sets_built_in[4];
+        set.table_gradient_type = 2;
+        set.table_col_1[0] = 0.95f, set.table_col_1[1] = 0.85f, set.table_col_1[2] = 0.55f;
+        set.table_col_2[0] = 0.25f, set.table_col_2[1] = 0.55f, set.table_col_2[2] = 0.35f;
+        set.bg_gradient_type = 2;
+        set.bg_col_1[0] = 0.10f, set.bg_col_1[1] = 0.16f, set.bg_col_1[2] = 0.14f;
+        set.bg_col_2[0] = 0.02f, set.bg_col_2[1] = 0.05f, set.bg_col_2[2] = 0.04f;
+        ASSERT_TRUE(game->GetSets()->SaveSetToFile("Evening Felt", &set));
+        _UserOptions* options = game->GetUserOptions();
+        options->BoardSetSelection.DesktopSet = SETS_NUM_BUILT_IN;
+        options->BoardSetSelection.EditPart = 1;
+        options->OptionsPage = 3;
+        MainCC* menu = game->GetScreens()->GetMainCC();
+        menu->ButtonsCallback(menu->GetButton(MAIN_OPTIONS), nullptr);
+        RunFrames(program, 2);
+        ASSERT_EQ((EngUInt32)CRIB_SCREEN_OPTIONS, game->GetScreens()->GetCurrentScreen());
+        SetsCC* page = game->GetScreens()->GetModulesScreens()->GetSetsCC();
+        ASSERT_EQ(1, page->ButtonsCallback(page->GetButton(SetsCC::M_EDIT), nullptr));
+        SetsEditCC* editor = game->GetScreens()->GetModulesScreens()->GetSetsEditCC();
+        ASSERT_NE(nullptr, editor->Which());
+        RunFrames(program, 30);
+        preview = page->GetPreviewViewport();
+        frame = Grab("board_set_editor");
+        program.Shutdown();
+    }
+    PlatRenderSetKind(PLAT_RENDER_NULL);
+    EngMainResetForTests();
+    PrefFolderResetForTests();
+    if (__lsan_enable) __lsan_enable();
+    EXPECT_EQ(system(("rm -rf '" + home_dir + "'").c_str()), 0);
+
+    ASSERT_GT(preview.width, 200);
+    // The preview holds a picture: the board on its table.
+    EXPECT_GT(Spread(frame, preview.x + preview.width / 4, preview.y + preview.height / 4, preview.width / 2,
+                     preview.height / 2),
+              40.0);
+    // The editor's rows carry their texts on the left.
+    EXPECT_GT(Spread(frame, 40, 100, 250, 250), 20.0);
+}
