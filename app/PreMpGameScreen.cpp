@@ -137,6 +137,8 @@ bool PreMpGameCC::StartGame(MpPreGameControl* session, void* context)
         self->EndMatch(session);
         return false;
     }
+    // The match begins at the table.
+    game->StartNewNetworkGame();
     return true;
 }
 bool PreMpGameCC::LocalPlayerWaitedOnCB(MpPreGameControl*, char, void*) { return false; }

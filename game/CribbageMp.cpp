@@ -40,9 +40,6 @@ bool Cribbage::MpSetupAndStartGame(CribMpTransport* transport)
         DebugError(ENG_FN, "No memory.");
         return false;
     }
-    // A new match ends any resynchronisation of the last one; the program's
-    // own game then starts the match at the table.
-    if (m_game && m_game->GetCribbage(1) == this) m_game->StartNewNetworkGame();
     return true;
 }
 
