@@ -83,6 +83,8 @@ MpScreens::~MpScreens() { delete m_mp_options; }
 
 void MpScreens::ClearPointers() { Clear(m_mp_options); }
 
+bool MpScreensCanUserLoginNow(GameRegistry*) { return true; }
+
 MpOptionsCC* MpScreens::GetMpOptionsCC()
 {
     DebugAssert(m_mp_options != nullptr, ENG_FN, "%s", "");

@@ -101,6 +101,10 @@ class MpOptionsCC : public MpOptionsCollectionController
     void UpdateButtons(int) {}
 };
 
+// Whether the screens allow a lobby login now; every screen does until the
+// network screens come.
+bool MpScreensCanUserLoginNow(GameRegistry* game);
+
 class MpScreens : public CribScreenGroup
 {
   public:

@@ -24,7 +24,9 @@
 #include "MainConstants.h"
 #include "Mp.h"
 #include "MpSounds.h"
+#include "NetworkGame.h"
 #include "Program.h"
+#include "Resolution.h"
 #include "Sets.h"
 #include "Sounds.h"
 #include "Stats.h"
@@ -147,6 +149,8 @@ Game::Game(Program* program, const char* name, int value)
 Game::~Game()
 {
     m_mp = nullptr;
+    // The session goes first, while everything it reaches still exists.
+    if (NetworkGame* network_game = GetNetworkGame(1)) network_game->Exit();
     if (m_challenges) m_challenges->FreeLists();
     Delete(m_challenges, "-Challenges");
     Delete(m_user, "-UserClass");
@@ -163,6 +167,7 @@ Game::~Game()
     Delete(m_cameras, "-Cameras");
     Delete(m_sets, "-Sets");
     Delete(m_game_time, "-GameTime");
+    Delete(m_network_game, "-NetworkGame");
     m_menu_button_texture.Destroy();
     for (EngTexture& texture : m_textures)
         texture.Destroy();
@@ -188,15 +193,83 @@ static void UpdateMpOptionsButtons(GameRegistry* registry, int flag)
     if (page) page->UpdateButtons(flag);
 }
 
+// The network game's ways to the screens and the display settings.
+static PreMpGameCC* PreGameScreen(GameRegistry* registry)
+{
+    CribScreens* screens = registry ? static_cast<Game*>(registry)->GetScreens(1) : nullptr;
+    return screens ? screens->GetPreMpGameCC() : nullptr;
+}
+
+static void NetworkReturnToMainMenu(GameRegistry* registry)
+{
+    if (registry) static_cast<Game*>(registry)->ReturnToMainMenu();
+}
+
+static void NetworkVersionCheckDue(GameRegistry*)
+{
+    // No due flag is kept: a cleared date makes the next start check.
+    _ResolutionSettings* settings = ResolutionGetSettings();
+    settings->CheckYear = 0;
+    settings->CheckMonth = 0;
+    settings->CheckDay = 0;
+    ResolutionSaveSettings();
+}
+
+static bool NetworkCanUserLoginNow(GameRegistry* registry) { return MpScreensCanUserLoginNow(registry); }
+
+static bool NetworkSetupPreMpGame(GameRegistry* registry, MpPreGameControl* session)
+{
+    PreMpGameCC* screen = PreGameScreen(registry);
+    return screen && screen->SetupCallbacks(session);
+}
+
+static void NetworkLeavePreMpGame(GameRegistry* registry)
+{
+    if (PreMpGameCC* screen = PreGameScreen(registry)) screen->LeaveMatch();
+}
+
+static void NetworkSetLocalPlayerSuspended(GameRegistry* registry, char suspended)
+{
+    if (PreMpGameCC* screen = PreGameScreen(registry)) screen->SetLocalPlayerSuspended(suspended);
+}
+
 void Game::CreateNetworkGame()
 {
     const NetworkControlHooks hooks = {RefreshOptionsPage, UpdateMpOptionsButtons};
     NetworkControlSetHooks(&hooks);
+    const NetworkGameHooks network_hooks = {NetworkReturnToMainMenu, NetworkVersionCheckDue,  NetworkCanUserLoginNow,
+                                            NetworkSetupPreMpGame,   NetworkLeavePreMpGame,   NetworkSetLocalPlayerSuspended};
+    NetworkGameSetHooks(&network_hooks);
+    CribbageSetChatActiveProbe([](GameRegistry* registry) { return registry && GameOf(registry)->IsChatActive(); });
     // The account module's settings come first: no account may be made before.
     Account_SetupGlobals(1, 1, 0, 1, 2);
-    // Network play is not there yet: no session object and no network game.
     m_mp = nullptr;
+    const char flags[MP_SESSION_FLAGS] = {0, 0, 1, 1, 0, 1, 0, 1, 0, 1, 1, 1, 1};
+    m_network_game = Make<NetworkGame>("+NetworkGame", (GameRegistry*)this, (char)0, MP_LOGIN_PROGRAM_NAME,
+                                       MP_LOGIN_PROGRAM_VERSION, (EngInt16)2, (EngInt16)2, (char)0, flags, (char)0,
+                                       (EngInt16)0, (NetworkGameFillExtraTextCB) nullptr, (void*)nullptr,
+                                       (NetworkControlDrawCB) nullptr, (void*)nullptr, NetworkGameChangedCB_Static,
+                                       (void*)this, IsNetworkGameRunning_Static, (void*)this,
+                                       ShouldPunishIfQuits_Static, (void*)this);
 }
+
+void Game::NetworkGameChangedCB(char ended)
+{
+    m_mp = !ended && m_network_game ? m_network_game->GetMp(1) : nullptr;
+}
+
+void Game::NetworkGameChangedCB_Static(char ended, void* context)
+{
+    if (context) ((Game*)context)->NetworkGameChangedCB(ended);
+}
+
+bool Game::IsNetworkGameRunning() { return m_cribbage && m_cribbage->MpIsNetworkGame(); }
+
+char Game::IsNetworkGameRunning_Static(void* context) { return context && ((Game*)context)->IsNetworkGameRunning(); }
+
+bool Game::ShouldPunishIfQuits() { return m_cribbage && m_cribbage->ShouldPunishIfQuits(); }
+
+char Game::ShouldPunishIfQuits_Static(void* context) { return context && ((Game*)context)->ShouldPunishIfQuits(); }
 
 MWin* Game::GetMWin(char quiet)
 {

@@ -93,6 +93,14 @@ class Game : public GameRegistry
     Mp* GetMp(char quiet = 0) override;
     // The network game gives its session here while it has one.
     void SetMp(Mp* mp) { m_mp = mp; }
+    // The network game's session is about to go (1) or was made (0).
+    void NetworkGameChangedCB(char ended);
+    static void NetworkGameChangedCB_Static(char ended, void* context);
+    // A network cribbage game is running.
+    bool IsNetworkGameRunning();
+    static char IsNetworkGameRunning_Static(void* context);
+    bool ShouldPunishIfQuits();
+    static char ShouldPunishIfQuits_Static(void* context);
     NetworkControl* GetNetworkControl(char quiet = 0);
     Account* GetAccount(char quiet = 0);
     // This program has no tournaments.
@@ -147,6 +155,11 @@ class Game : public GameRegistry
     void DeviceCreatedCB();
     void PrepareForShutdown();
     void UnloadSounds();
+
+    // A chat panel of the network session has the keyboard.
+    bool IsChatActive();
+    // The lobby is asleep: nothing is drawn and input is dropped.
+    bool IsNetworkAsleep();
 
     // Back from the table or a menu screen to the main menu.
     void ReturnToMainMenu() override;

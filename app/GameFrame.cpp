@@ -38,6 +38,8 @@
 #include "MWinScreens.h"
 #include "MainConstants.h"
 #include "Modules.h"
+#include "Mp.h"
+#include "NetworkGame.h"
 #include "PlatClock.h"
 #include "Program.h"
 #include "Resolution.h"
@@ -174,6 +176,7 @@ char Game::PostDeviceInitCB()
 char Game::CreateGraphics()
 {
     if (m_mwin && !m_mwin->CreateGraphicsObjects()) return 0;
+    if (NetworkGame* network_game = GetNetworkGame(1)) network_game->CreateGraphics();
     m_menu_picture_on = 0;
     // The pictures' texture files come through the program's override again,
     // keeping the program's own part of it.
@@ -223,6 +226,7 @@ void Game::DestroyGraphics()
     if (m_sets) m_sets->DestroyGraphics();
     if (m_crib_cards) m_crib_cards->DestroyGraphics();
     if (m_cribbage) m_cribbage->DestroyGraphics();
+    if (NetworkGame* network_game = GetNetworkGame(1)) network_game->DestroyGraphics();
     if (m_cribbage && m_cribbage->GetEffects()) m_cribbage->GetEffects()->DestroyGraphics();
 }
 
@@ -252,6 +256,7 @@ void Game::DeviceCreatedCB()
         if (m_mwin->IsPopupOn()) m_mwin->PopupTurnOff();
         screens->ReloadCurrentScreen();
     }
+    if (NetworkGame* network_game = GetNetworkGame(1)) network_game->ResolutionChanged();
     if (m_screen_mode == GAME_MODE_MENUS)
     {
         // The menus' view of the table.
@@ -305,18 +310,21 @@ void Game::SetBackgroundColour(char)
 
 void Game::LayoutChanged(int, char)
 {
-    // Only tablets turn their screen; a desktop window keeps its layout.
+    // Only tablets turn their screen; a desktop window keeps its layout, and
+    // only the lobby's panels are laid out again.
+    if (NetworkGame* network_game = GetNetworkGame(1)) network_game->ResolutionChanged();
 }
 
-void Game::MinimisedCB(char)
+void Game::MinimisedCB(char minimised)
 {
-    // Network play takes note of it once it exists.
+    if (NetworkGame* network_game = GetNetworkGame(1)) network_game->HandleWindowWasMinimized(minimised);
 }
 
 void Game::ComputerSleepingCB(char sleeping)
 {
     DebugNoteWithPrefix(m_name, "%d", (int)sleeping);
     if (!m_user || !m_user->IsLoaded()) return;
+    if (NetworkGame* network_game = GetNetworkGame(1)) network_game->ComputerSleepingCB(sleeping);
     m_user->SaveAccountIfAsked(sleeping);
     if (sleeping) SaveForSleep();
 }
@@ -330,6 +338,7 @@ void Game::SaveForSleep()
 
 void Game::PrepareForShutdown()
 {
+    if (NetworkGame* network_game = GetNetworkGame(1)) network_game->LocalPlayerQuittingMpGame();
     if (m_screen_mode == GAME_MODE_TABLE && !IsNetworkGame())
         if (GenClass* gen_class = GetGenClass()) gen_class->SaveGame(1, 0);
     MWinScreens* screens = ScreensIfAny();
@@ -383,8 +392,15 @@ void Game::TickVolumeSteps()
     m_next_volume_step += volume_step_seconds;
 }
 
+bool Game::IsChatActive()
+{
+    return m_mp && m_mp->IsChatActive();
+}
+
 bool Game::Tick()
 {
+    // While the lobby sleeps the rest of the frame is skipped.
+    if (m_network_game && m_network_game->Tick()) return true;
     TickVolumeSteps();
     MWinScreens* screens = ScreensIfAny();
     if (screens && screens->IsOn())
@@ -392,14 +408,14 @@ bool Game::Tick()
         if (m_menu_picture_on) m_menu_picture.Tick(1.0f);
         if (!screens->Tick()) return false;
         if (m_game_misc) m_game_misc->Tick(1);
-        if (m_screen_mode == GAME_MODE_MENUS && m_game_menu) m_game_menu->HandleAccelerators();
+        if (m_screen_mode == GAME_MODE_MENUS && m_game_menu && !IsChatActive()) m_game_menu->HandleAccelerators();
         return true;
     }
     if (m_cribbage && m_cribbage->GetEffects()) m_cribbage->GetEffects()->Tick();
     if (m_game_misc) m_game_misc->Tick(0);
     if (m_screen_mode == GAME_MODE_TABLE)
     {
-        if (m_game_menu) m_game_menu->HandleAccelerators();
+        if (m_game_menu && !IsChatActive()) m_game_menu->HandleAccelerators();
         if (m_game_time) m_game_time->Tick();
         if (m_cribbage) m_cribbage->Tick();
         IdleSleep();
@@ -409,9 +425,15 @@ bool Game::Tick()
 
 // ---------------------------------------------------------------- drawing
 
+bool Game::IsNetworkAsleep()
+{
+    NetworkControl* control = m_mp ? m_mp->GetNetworkControl(1) : nullptr;
+    return control && control->IsAsleep();
+}
+
 void Game::Render()
 {
-    if (!HasDevice()) return;
+    if (!HasDevice() || IsNetworkAsleep()) return;
     if (!eng_main_device->BeginRendering()) return;
     if (m_screen_mode == GAME_MODE_TABLE || m_screen_mode == GAME_MODE_DECK_PREVIEW)
         RenderScene(0);
@@ -429,12 +451,16 @@ void Game::Render()
         screens->Render(MWIN_RENDER_BEFORE_COLLECTIONS);
         m_mwin->RenderMain();
         screens->Render(MWIN_RENDER_BEFORE_POPUPS);
-        if (m_mwin->IsPopupOn()) m_mwin->RenderPopups();
+        if (m_mwin->IsPopupOn())
+            m_mwin->RenderPopups();
+        else if (m_network_game)
+            m_network_game->Render();
         screens->Render(MWIN_RENDER_AFTER_POPUPS);
     }
     else if (m_mwin)
     {
         m_mwin->RenderMain();
+        if (m_network_game) m_network_game->Render();
         m_mwin->RenderPopups();
     }
     eng_main_device->EndRendering();
@@ -463,6 +489,7 @@ void Game::RenderScene(char board_only)
     if (m_cribbage) m_cribbage->RenderOverlay();
     if (m_game_misc) m_game_misc->Render();
     if (m_cribbage && m_cribbage->GetEffects()) m_cribbage->GetEffects()->Render();
+    if (m_mp) m_mp->Render();
 }
 
 void Game::DrawMenuButton(const float* rect, float alpha, char highlighted)
@@ -477,7 +504,10 @@ void Game::DrawMenuButton(const float* rect, float alpha, char highlighted)
 
 char Game::InputEvent(int kind, int a, int b)
 {
-    if (!eng_main_window) return 0;
+    if (IsNetworkAsleep() || !eng_main_window) return 0;
+    // The session's chat and lobby panels come before the screens, except
+    // over the advertisement.
+    if (m_mp && CurrentScreenId() != GAME_ADS_SCREEN_ID && m_mp->ProcessInput(kind, a, b)) return 1;
     if (m_mwin && m_mwin->HandleInput(kind, a, b)) return 1;
     switch (kind)
     {
@@ -538,6 +568,8 @@ char Game::MouseButton(int a, int b)
 
 char Game::KeyDown(int key)
 {
+    // A key typed into a chat is the chat's alone.
+    if (IsChatActive()) return 0;
     if (key == 27 && m_mwin && ScreensAreOn() && CurrentScreenId() == GAME_MAIN_SCREEN_ID && !m_mwin->IsPopupOn())
     {
         if (!eng_screen_windowed)
@@ -772,6 +804,7 @@ void Game::UserIsBeingUnloaded()
         DebugNoteTyped(DEBUG_NOTE_TYPE_2, m_user ? "User is not loaded." : "No user.");
         return;
     }
+    if (NetworkGame* network_game = GetNetworkGame(1)) network_game->UserIsBeingUnloaded();
     if (m_challenges)
     {
         // The challenges replace their file whole; the old one stays until

@@ -11,6 +11,7 @@
 #include "EngRandom.h"
 #include "Game.h"
 #include "MWin.h"
+#include "Mp.h"
 #include "MpPreGameControl.h"
 #include "UserInfoRecords.h"
 
@@ -65,6 +66,26 @@ GameRegistry* PreMpGameCC::Registry()
 {
     CribScreens* crib = dynamic_cast<CribScreens*>(m_screens);
     return crib ? crib->GetGame() : nullptr;
+}
+
+MpPreGameControl* PreMpGameCC::Session()
+{
+    GameRegistry* game = Registry();
+    Mp* mp = game ? game->GetMp(1) : nullptr;
+    return mp ? mp->GetMpPreGameControl(1) : nullptr;
+}
+
+void PreMpGameCC::LeaveMatch()
+{
+    MpPreGameControl* session = Session();
+    if (session && session->IsSetup()) session->Exit();
+    ClearGameVars();
+}
+
+void PreMpGameCC::SetLocalPlayerSuspended(char suspended)
+{
+    MpPreGameControl* session = Session();
+    if (session) session->LocalPlayerSuspendedOrResumed(suspended, 1, [](void*) {}, this);
 }
 
 bool PreMpGameCC::SetupCallbacks(MpPreGameControl* session)

@@ -45,6 +45,12 @@ class PreMpGameCC : public PreMpGameCollectionController
     static void GameEndedFromPlayerLeavingCB(MpPreGameControl* session, int player, int reason, void* context);
     static void DisconnectedFromGameCB(MpPreGameControl* session, int reason, const char* text, void* context);
 
+    // The local player quits the match (the program is closing): the session
+    // ends and the match record is cleared.
+    void LeaveMatch();
+    // The computer went to sleep (1) or woke (0): the session tells the others.
+    void SetLocalPlayerSuspended(char suspended);
+
     // The match record as the host keeps it (machine order).
     const _MpGameVars& GetGameVars() const { return m_vars; }
     void ClearGameVars();
@@ -53,6 +59,7 @@ class PreMpGameCC : public PreMpGameCollectionController
     GameRegistry* Registry();
     // The match is over: the game lets go of the session's messages.
     void EndMatch(MpPreGameControl* session);
+    MpPreGameControl* Session();
 
     _MpGameVars m_vars;
     // The game's messages over the session while a match runs.

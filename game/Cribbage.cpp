@@ -29,7 +29,12 @@ namespace
 const float turn_angle = 0.78539816f; // pi / 4
 const float overlay_width = 640.0f;
 const float overlay_centre_x = 320.0f;
+CribbageChatActiveProbe g_chat_active = nullptr;
 } // namespace
+
+void CribbageSetChatActiveProbe(CribbageChatActiveProbe probe) { g_chat_active = probe; }
+
+bool Cribbage::IsChatActive() const { return g_chat_active && g_chat_active(m_game); }
 
 Cribbage::Cribbage(GameRegistry* game)
     : m_game(game), m_mwin(nullptr), m_user(nullptr), m_user_info(nullptr), m_cards(nullptr), m_load_cards(nullptr),
@@ -271,8 +276,7 @@ bool Cribbage::MouseButton(int button, char pressed)
 
 bool Cribbage::KeyPressed(int key)
 {
-    // The chat's hold on the keyboard comes with the network screens.
-    if (MpIsSyncing() || eng_key_states[17] > 1) return false;
+    if (MpIsSyncing() || eng_key_states[17] > 1 || IsChatActive()) return false;
     switch (m_vars->GameState)
     {
     case GS_CUT_FOR_DEALER:

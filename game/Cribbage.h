@@ -103,6 +103,11 @@ static_assert(offsetof(_CribbageMpVars, OppCutCard) == 28 && offsetof(_CribbageM
                   offsetof(_CribbageMpVars, OppCribLines) == 3896 && offsetof(_CribbageMpVars, OppDone) == 7736,
               "network vars fields");
 
+// Whether a chat of the network session has the keyboard; the table then
+// leaves its keys alone. The application installs it (default: never).
+typedef bool (*CribbageChatActiveProbe)(GameRegistry* game);
+void CribbageSetChatActiveProbe(CribbageChatActiveProbe probe);
+
 class Cribbage : public CribTable
 {
   public:
@@ -117,6 +122,7 @@ class Cribbage : public CribTable
     Crib* GetCrib() { return m_crib; }
     Effects* GetEffects() { return m_effects; }
     GameRegistry* GetGame() { return m_game; }
+    bool IsChatActive() const;
     bool IsNetworkGame() const { return m_gen->GameType == GAME_TYPE_NETWORK; }
     const _CribbageTimings& GetTimings() const { return m_timings; }
     double GetStateTime() const { return m_state_time; }

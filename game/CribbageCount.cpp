@@ -390,9 +390,11 @@ void Cribbage::CountKeyMarksTick()
             m_count_key_time[action] = 0.0;
             continue;
         }
-        const bool held = action == count_action_done
-                              ? eng_key_states[key_enter] > 1
-                              : eng_key_states['1' + action] > 1 || eng_key_states[97 + action] > 1;
+        // Keys typed into a chat press no button.
+        bool held = false;
+        if (!IsChatActive())
+            held = action == count_action_done ? eng_key_states[key_enter] > 1
+                                               : eng_key_states['1' + action] > 1 || eng_key_states[97 + action] > 1;
         b->state = held ? 2 : 0;
     }
 }

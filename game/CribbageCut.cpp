@@ -234,9 +234,12 @@ bool Cribbage::CutUpdateCut()
     const int who = CutWhoCuts();
     if (who == 0)
     {
-        if (KeyHeld(key_left)) CutChangeXPos(-1);
-        if (KeyHeld(key_right)) CutChangeXPos(1);
-        if (KeyHeld(key_enter)) cut = true;
+        if (!IsChatActive())
+        {
+            if (KeyHeld(key_left)) CutChangeXPos(-1);
+            if (KeyHeld(key_right)) CutChangeXPos(1);
+            if (KeyHeld(key_enter)) cut = true;
+        }
         if (IsNetworkGame() && m_cut_marker_x != m_cut_last_sent_x && eng_main_time >= m_cut_send_time)
         {
             MpSendCutPos(m_cut_marker_x);

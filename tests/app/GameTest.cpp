@@ -77,8 +77,8 @@ TEST_F(GameTest, GettersOfMissingObjectsAreFatalUnlessAskedQuietly)
     EXPECT_STREQ(game.GetName(), "A long ");
 
     EXPECT_NE(game.GetScreens(1), nullptr);
-    EXPECT_EQ(game.GetNetworkGame(1), nullptr);
-    EXPECT_EQ(game.GetMp(1), nullptr);
+    EXPECT_NE(game.GetNetworkGame(1), nullptr);
+    EXPECT_EQ(game.GetMp(1), nullptr); // no session until a screen asks for one
     EXPECT_EQ(game.GetNetworkControl(1), nullptr);
     EXPECT_EQ(game.GetAccount(1), nullptr); // no player loaded
     ASSERT_NE(game.GetCards(1), nullptr);
@@ -113,12 +113,13 @@ TEST_F(GameTest, ObjectsAreMadeInOrderAndDeletedInTheirOwnOrder)
     GameSetOrderRecorderForTests(RecordOrder);
     delete new Game(&program, nullptr, -1);
     GameSetOrderRecorderForTests(nullptr);
+    // The network game goes last: the others may still call it while they go.
     const std::vector<std::string> expected = {
-        "+MWin",      "+Cameras",  "+Sets",     "+CribScreens", "+UserClass", "+Cards",     "+LoadCards",
-        "+Sounds",    "+Cribbage", "+CribCards", "+GameMenu",   "+GameMisc",  "+Stats",     "+GameTime",
-        "+Challenges", "-Challenges", "-UserClass", "-CribScreens", "-MWin",  "-Cards",     "-LoadCards",
-        "-Cribbage",  "-CribCards", "-GameMisc", "-GameMenu",   "-Stats",     "-Sounds",    "-Cameras",
-        "-Sets",      "-GameTime", "-Textures"};
+        "+MWin",      "+Cameras",    "+Sets",      "+CribScreens", "+UserClass", "+NetworkGame", "+Cards",
+        "+LoadCards", "+Sounds",     "+Cribbage",  "+CribCards",   "+GameMenu",  "+GameMisc",    "+Stats",
+        "+GameTime",  "+Challenges", "-Challenges", "-UserClass",  "-CribScreens", "-MWin",      "-Cards",
+        "-LoadCards", "-Cribbage",   "-CribCards", "-GameMisc",    "-GameMenu",  "-Stats",       "-Sounds",
+        "-Cameras",   "-Sets",       "-GameTime",  "-NetworkGame", "-Textures"};
     EXPECT_EQ(g_order, expected);
 }
 
