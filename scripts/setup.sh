@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libgl-dev libgl1-mesa-dri libegl-dev
   zlib1g-dev libcurl4-openssl-dev ca-certificates
   libfreetype-dev libjpeg62-turbo-dev liblodepng-dev libgif-dev libtomcrypt-dev
-  libminiupnpc-dev libenet-dev nlohmann-json3-dev
+  libminiupnpc-dev libenet-dev nlohmann-json3-dev libsystemd-dev dbus-daemon
   fonts-dejavu-core xdg-utils
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   python3 python3-pil

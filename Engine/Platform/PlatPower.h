@@ -30,3 +30,29 @@ struct PlatPowerSupply
 int PlatPowerListSupplies(PlatPowerSupply* out, int max);
 // Null brings back the kernel's folder.
 void PlatPowerSetRootForTests(const char* root);
+
+// The computer's sleep and wake. The watch listens to logind's
+// PrepareForSleep signal on the system bus and holds a delay lock, so that
+// the program can leave the lobby before the computer sleeps; without a
+// system bus or logind only waking is seen, from the boot clock (which runs
+// on during sleep) getting ahead of the monotonic one by more than 5 s.
+// The program frame polls it from its own thread.
+enum PlatPowerSleepEvent
+{
+    PLAT_POWER_NO_EVENT = 0,
+    PLAT_POWER_GOING_TO_SLEEP = 1,
+    PLAT_POWER_WOKEN = 2,
+};
+#define PLAT_POWER_WAKE_JUMP_SECONDS 5.0
+
+// True when logind is watched; false when only the clocks are.
+bool PlatPowerStartSleepWatch(const char* who, const char* why);
+void PlatPowerStopSleepWatch();
+bool PlatPowerIsWatchingLogind();
+// One event at most per call, oldest first.
+int PlatPowerPollSleep();
+// The program has done what it must before the computer sleeps: the delay
+// lock goes, and the computer may sleep.
+void PlatPowerSleepHandled();
+// Test support: the boot and monotonic clocks in seconds (null: the kernel's).
+void PlatPowerSetSleepClocksForTests(double (*boot)(), double (*monotonic)());

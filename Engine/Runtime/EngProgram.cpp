@@ -12,6 +12,7 @@
 #include "EngRenderAccess.h"
 #include "EngWindow.h"
 #include "PlatClock.h"
+#include "PlatPower.h"
 #include "PlatSignal.h"
 
 void EngProgramHandleSignal(int signal_number)
@@ -144,6 +145,8 @@ char EngProgram::CreateMainWindowAndDevice(const char* title, const char* class_
 
 bool EngProgram::RunMainLoop()
 {
+    PlatPowerStartSleepWatch(m_window && m_window->GetTitle() ? m_window->GetTitle() : "Game",
+                             "Saving and leaving network play before the computer sleeps");
     bool signal_seen = false;
     while (!m_quit)
     {
@@ -154,10 +157,33 @@ bool EngProgram::RunMainLoop()
             EngProgramHandleSignal(PlatSignalQuitRequested());
             if (m_quit) break;
         }
+        PollComputerSleep();
         // A zero result means this frame may no longer exist: touch nothing.
-        if (!DoConstantFrameRateTick()) return false;
+        if (!DoConstantFrameRateTick())
+        {
+            PlatPowerStopSleepWatch();
+            return false;
+        }
     }
+    PlatPowerStopSleepWatch();
     return false;
+}
+
+void EngProgram::PollComputerSleep()
+{
+    switch (PlatPowerPollSleep())
+    {
+    case PLAT_POWER_GOING_TO_SLEEP:
+        SetComputerSleeping(1);
+        // Done: the computer may sleep now.
+        PlatPowerSleepHandled();
+        break;
+    case PLAT_POWER_WOKEN:
+        SetComputerSleeping(0);
+        break;
+    default:
+        break;
+    }
 }
 
 void EngProgram::ProcessMessages()
@@ -395,8 +421,11 @@ void EngProgram::SetComputerSleeping(char sleeping)
     }
     else
     {
+        // Without a notice before the sleep (only the clock saw it) the
+        // device is still there.
+        const bool was_suspended = m_suspended != 0;
         m_suspended = 0;
-        if (m_window) m_window->DoCreateGraphicsDevice(0);
+        if (was_suspended && m_window) m_window->DoCreateGraphicsDevice(0);
         ComputerSleepingCB(0);
     }
 }

@@ -69,6 +69,8 @@ public:
     void InputArrived(char from_mouse_move);
     void RenderForTenSeconds();
     void SetComputerSleeping(char sleeping);
+    // Takes the computer's sleep or wake from the platform's watch, one a frame.
+    void PollComputerSleep();
     void Render();
     void WindowNeedsPaint();
     // Frame-time statistics after a frame drawn outside the loop.
