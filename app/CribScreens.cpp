@@ -74,23 +74,6 @@ CardsScreensGroup::~CardsScreensGroup()
     DecksSetTextureQualityVariable(nullptr);
 }
 
-MpScreens::MpScreens(MWinScreens* screens) : CribScreenGroup(screens), m_mp_options(new (std::nothrow) MpOptionsCC(screens))
-{
-    DebugAssert(m_mp_options != nullptr, ENG_FN, "%s", "No memory (MpOptionsCC)");
-}
-
-MpScreens::~MpScreens() { delete m_mp_options; }
-
-void MpScreens::ClearPointers() { Clear(m_mp_options); }
-
-bool MpScreensCanUserLoginNow(GameRegistry*) { return true; }
-
-MpOptionsCC* MpScreens::GetMpOptionsCC()
-{
-    DebugAssert(m_mp_options != nullptr, ENG_FN, "%s", "");
-    return m_mp_options;
-}
-
 CribScreens::CribScreens(Game* game, MWin* mwin) : MWinScreens(mwin, 0), m_game(game)
 {
     DebugAssert(game != nullptr, ENG_FN, "No game_p");
@@ -175,8 +158,8 @@ char CribScreens::CreateScreens()
         if (!Register(screen.id, screen.controller)) ok = false;
     if (!m_user_screens || !m_user_screens->AddAllToScreens(1)) ok = false;
     if (!m_modules_screens || !m_modules_screens->AddAllToScreens()) ok = false;
-    CribScreenGroup* groups[] = {m_cards_screens, m_mp_screens,
-                                 m_account_screens, m_tour_screens,  m_chal_screens};
+    if (!m_mp_screens || !m_mp_screens->AddAllToScreens()) ok = false;
+    CribScreenGroup* groups[] = {m_cards_screens, m_account_screens, m_tour_screens, m_chal_screens};
     for (CribScreenGroup* group : groups)
         if (!group || !group->AddAllToScreens()) ok = false;
     // The player screen comes first; the game starts it once the device is up.
@@ -204,7 +187,8 @@ void CribScreens::ClearAllPointers()
     for (MWinCollectionController* controller : controllers) Clear(controller);
     if (m_user_screens) m_user_screens->ClearPointers();
     if (m_modules_screens) m_modules_screens->ClearAllPointers();
-    CribScreenGroup* groups[] = {m_mp_screens, m_cards_screens, m_account_screens, m_tour_screens, m_chal_screens};
+    if (m_mp_screens) m_mp_screens->ClearPointers();
+    CribScreenGroup* groups[] = {m_cards_screens, m_account_screens, m_tour_screens, m_chal_screens};
     for (CribScreenGroup* group : groups)
         if (group) group->ClearPointers();
 }
@@ -256,7 +240,7 @@ bool CribScreens::CreateGraphics()
     if (m_main && IsOn() && GetCurrentScreen() == CRIB_SCREEN_MAIN && !m_main->CreateGraphics()) ok = false;
     if (m_stats && IsOn() && GetCurrentScreen() == CRIB_SCREEN_STATS && !m_stats->CreateGraphics()) ok = false;
     if (m_game_ads) m_game_ads->CreateGraphics();
-    CribScreenGroup* groups[] = {m_mp_screens, m_cards_screens, m_account_screens, m_tour_screens, m_chal_screens};
+    CribScreenGroup* groups[] = {m_cards_screens, m_account_screens, m_tour_screens, m_chal_screens};
     for (CribScreenGroup* group : groups)
         if (group && !group->CreateGraphics()) ok = false;
     return ok;
@@ -267,7 +251,7 @@ void CribScreens::DestroyGraphics()
     if (m_main) m_main->DestroyGraphics();
     if (m_stats) m_stats->DestroyGraphics();
     if (m_game_ads) m_game_ads->ReleaseGraphics();
-    CribScreenGroup* groups[] = {m_mp_screens, m_cards_screens, m_account_screens, m_tour_screens, m_chal_screens};
+    CribScreenGroup* groups[] = {m_cards_screens, m_account_screens, m_tour_screens, m_chal_screens};
     for (CribScreenGroup* group : groups)
         if (group) group->DestroyGraphics();
 }

@@ -15,6 +15,7 @@
 #include "HelpScreens.h"
 #include "MWinScreens.h"
 #include "MainScreen.h"
+#include "MpScreens.h"
 #include "ModulesScreens.h"
 #include "DisplayScreen.h"
 #include "GeneralScreen.h"
@@ -81,40 +82,6 @@ class CribScreenGroup
 
   protected:
     MWinScreens* m_screens;
-};
-
-// The network options page until the network screens come: its background
-// only, so that the options show the page as having no options.
-class MpOptionsCollectionController : public OptionsStandInPage
-{
-  public:
-    explicit MpOptionsCollectionController(MWinScreens* screens)
-        : OptionsStandInPage(OptionsStandInDef(OPTIONS_STAND_IN_MP_OPTIONS), screens)
-    {
-    }
-};
-class MpOptionsCC : public MpOptionsCollectionController
-{
-  public:
-    explicit MpOptionsCC(MWinScreens* screens) : MpOptionsCollectionController(screens) {}
-    // Refreshes the page from the player's options; the page has no rows yet.
-    void UpdateButtons(int) {}
-};
-
-// Whether the screens allow a lobby login now; every screen does until the
-// network screens come.
-bool MpScreensCanUserLoginNow(GameRegistry* game);
-
-class MpScreens : public CribScreenGroup
-{
-  public:
-    explicit MpScreens(MWinScreens* screens);
-    ~MpScreens() override;
-    void ClearPointers() override;
-    MpOptionsCC* GetMpOptionsCC();
-
-  private:
-    MpOptionsCC* m_mp_options;
 };
 
 // The deck designer's screens, a group of the decks floor.

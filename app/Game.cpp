@@ -215,8 +215,6 @@ static void NetworkVersionCheckDue(GameRegistry*)
     ResolutionSaveSettings();
 }
 
-static bool NetworkCanUserLoginNow(GameRegistry* registry) { return MpScreensCanUserLoginNow(registry); }
-
 static bool NetworkSetupPreMpGame(GameRegistry* registry, MpPreGameControl* session)
 {
     PreMpGameCC* screen = PreGameScreen(registry);
@@ -237,9 +235,10 @@ void Game::CreateNetworkGame()
 {
     const NetworkControlHooks hooks = {RefreshOptionsPage, UpdateMpOptionsButtons};
     NetworkControlSetHooks(&hooks);
-    const NetworkGameHooks network_hooks = {NetworkReturnToMainMenu, NetworkVersionCheckDue,  NetworkCanUserLoginNow,
-                                            NetworkSetupPreMpGame,   NetworkLeavePreMpGame,   NetworkSetLocalPlayerSuspended};
+    const NetworkGameHooks network_hooks = {NetworkReturnToMainMenu, NetworkVersionCheckDue, NetworkSetupPreMpGame,
+                                            NetworkLeavePreMpGame, NetworkSetLocalPlayerSuspended};
     NetworkGameSetHooks(&network_hooks);
+    NetworkGameSetGetter([](GameRegistry* registry) { return registry ? GameOf(registry)->GetNetworkGame(1) : nullptr; });
     CribbageSetChatActiveProbe([](GameRegistry* registry) { return registry && GameOf(registry)->IsChatActive(); });
     // The account module's settings come first: no account may be made before.
     Account_SetupGlobals(1, 1, 0, 1, 2);

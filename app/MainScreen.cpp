@@ -25,7 +25,9 @@
 #include "MWinDesktop.h"
 #include "MWinScreens.h"
 #include "MWinWindow.h"
+#include "MpScreens.h"
 #include "NetworkControl.h"
+#include "NetworkGame.h"
 #include "Stats.h"
 #include "UserClass.h"
 #include "UserInfo.h"
@@ -526,26 +528,36 @@ void MainCC::NetworkGameCB()
                                MainAfterConnectPopupCB, this);
         return;
     }
-    // Network play's own screen, once network play registers it.
-    MWinScreens* screens = m_mwinp->PeekScreens();
-    if (screens && screens->GetRegistry() && screens->GetRegistry()->GetScreenFromID(NC_NETWORK_SCREEN_ID, nullptr))
-        GotoScreen(NC_NETWORK_SCREEN_ID);
+    DestroyGraphics();
+    // A lobby login still running goes straight back to the lobby.
+    NetworkControl* control = m_game ? GameOf(m_game)->GetNetworkControl(1) : nullptr;
+    GotoScreen(control && control->IsUserLoggedIn() ? MP_SCREEN_NETWORK : MP_SCREEN_SELECT);
 }
 
 void MainCC::AfterConnectPopupCB(char result)
 {
-    if (result == 1) ViewProfileCB();
+    if (result == 1) ConnectCB();
 }
 
-void MainCC::ViewProfileCB()
+// The account's profile or rankings need a session of their own: a fresh one
+// that stays out of the lobby.
+void MainCC::AccountScreenCB(EngUInt32 screen)
 {
     UserClass* user = m_game ? m_game->GetUser(1) : nullptr;
-    if (!user || !user->IsLoaded()) return;
-    Account* account = user->GetAccount();
-    if (account && account->IsSetup())
-        GotoScreen(ACCOUNT_SCREEN_PROFILE);
-    else
+    if (!user) return;
+    Account* account = user->IsLoaded() ? user->GetAccount(1) : nullptr;
+    if (!account || !account->IsSetup())
+    {
         user->ConnectToOnlineAccount();
+        return;
+    }
+    NetworkGame* network_game = NetworkGameOf(m_game);
+    if (network_game)
+    {
+        network_game->RemoveNow();
+        network_game->Setup(MPS_GAME_TYPE_COMPETITIVE, "", 0);
+    }
+    GotoScreen(screen);
 }
 
 void MainCC::OptionsCB() { GotoScreen(CRIB_SCREEN_OPTIONS); }
@@ -594,9 +606,9 @@ void MainCC::OtherGamesCB()
 
 void MainCC::ExitCB() { EngMiscRequestProgramExit(); }
 
-void MainCC::ConnectCB() { NetworkGameCB(); }
+void MainCC::ConnectCB() { AccountScreenCB(ACCOUNT_SCREEN_PROFILE); }
 
-void MainCC::RankingsCB() { NetworkGameCB(); }
+void MainCC::RankingsCB() { AccountScreenCB(ACCOUNT_SCREEN_RANKINGS); }
 
 void MainCC::PlayerChangeCB()
 {

@@ -81,8 +81,11 @@ class MainCC : public MainCollectionController
     // to connect one first; OK leads to the account screens.
     void NetworkGameCB();
     void AfterConnectPopupCB(char result);
-    // The profile of a set-up account, else the account screens for the player.
-    void ViewProfileCB();
+    // The profile and rankings of a set-up account, each with a fresh session;
+    // without one the account screens for the player.
+    void ConnectCB();
+    void RankingsCB();
+    void AccountScreenCB(EngUInt32 screen);
     void StartNewGame(EngUInt32 seed);
     void StartNewNetworkGame();
     MWinButton* GetPressedButton() const { return m_pressed; }
@@ -114,8 +117,6 @@ class MainCC : public MainCollectionController
     void AboutCB();
     void OtherGamesCB();
     void ExitCB();
-    void ConnectCB();
-    void RankingsCB();
     void PlayerChangeCB();
     void GotoScreen(EngUInt32 id);
     bool StartGame(char resume, EngUInt32 seed);

@@ -12,6 +12,7 @@
 #include "MWin.h"
 #include "MWinScreens.h"
 #include "MpPreGameControl.h"
+#include "MpScreens.h"
 #include "OptionDefaults.h"
 #include "UserClass.h"
 #include "UserInfoRecords.h"
@@ -23,6 +24,15 @@ NetworkGameHooks g_hooks = {};
 // The lowest port a player may choose; below it the options are reset.
 const EngUInt16 lowest_port = 1024;
 } // namespace
+
+namespace
+{
+NetworkGameGetter g_getter = nullptr;
+}
+
+void NetworkGameSetGetter(NetworkGameGetter getter) { g_getter = getter; }
+
+NetworkGame* NetworkGameOf(GameRegistry* game) { return game && g_getter ? g_getter(game) : nullptr; }
 
 void NetworkGameSetHooks(const NetworkGameHooks* hooks)
 {
@@ -438,7 +448,7 @@ void NetworkGame::GotOldVersionCB()
 char NetworkGame::CanUseLoginNowCB()
 {
     if (game && game->IsNetworkGame()) return 0;
-    return !g_hooks.canUserLoginNow || g_hooks.canUserLoginNow(game) ? 1 : 0;
+    return MpScreensCanUserLoginNow(game);
 }
 
 void NetworkGame::OnlineOptionsDoneCB()

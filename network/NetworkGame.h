@@ -12,6 +12,7 @@
 
 class Account;
 class GameRegistry;
+class NetworkGame;
 class MpPreGameControl;
 
 #define NETWORK_GAME_EXTRA_TEXT_SIZE 64
@@ -36,8 +37,6 @@ struct NetworkGameHooks
     void (*returnToMainMenu)(GameRegistry* game);
     // The lobby said this program is too old: the next start checks for a new one.
     void (*versionCheckDue)(GameRegistry* game);
-    // The screens allow a lobby login now.
-    bool (*canUserLoginNow)(GameRegistry* game);
     // The pre-game screen puts its callbacks into a new peer session.
     bool (*setupPreMpGame)(GameRegistry* game, MpPreGameControl* session);
     // The pre-game screen's leaving step: the match ends here.
@@ -47,6 +46,12 @@ struct NetworkGameHooks
     void (*setLocalPlayerSuspended)(GameRegistry* game, char suspended);
 };
 void NetworkGameSetHooks(const NetworkGameHooks* hooks);
+
+// The game's own network game, for the screens of this floor; the
+// application installs the way to it.
+typedef NetworkGame* (*NetworkGameGetter)(GameRegistry* game);
+void NetworkGameSetGetter(NetworkGameGetter getter);
+NetworkGame* NetworkGameOf(GameRegistry* game);
 
 class NetworkGame
 {

@@ -157,7 +157,6 @@ class NetworkGameTest : public testing::Test
             g_seen->mainMenus++;
             g_game->GetScreens()->GotoScreen(k_main, nullptr);
         };
-        hooks.canUserLoginNow = [](GameRegistry*) { return true; };
         hooks.setupPreMpGame = [](GameRegistry*, MpPreGameControl* session) {
             return g_game->GetScreens()->GetPreMpGameCC()->SetupCallbacks(session);
         };
