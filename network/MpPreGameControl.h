@@ -389,9 +389,6 @@ class MpPreGameControl
     bool PlayerLeft(int player, int reason, char fromMessage, int wait, void (*pump)(void*) = nullptr,
                     void* pumpContext = nullptr);
     bool LocalPlayerLeft(int reason, int wait = 0, void (*pump)(void*) = nullptr, void* pumpContext = nullptr);
-    // This program was suspended (the computer went to sleep) or has resumed.
-    bool LocalPlayerSuspendedOrResumed(char suspended, char wait, void (*pump)(void*) = nullptr,
-                                       void* pumpContext = nullptr);
     bool RecoverFromPlayerLeft(int player, int reason);
     // Moving the host role and taking over a player who left; only with a
     // take-over callback. The owner's tick carries the pending ones out.

@@ -382,27 +382,6 @@ bool MpPreGameControl::LocalPlayerLeft(int reason, int wait, void (*pump)(void*)
     return PlayerLeft(localPlayerNum, reason, 0, wait, pump, pumpContext);
 }
 
-bool MpPreGameControl::LocalPlayerSuspendedOrResumed(char suspended, char wait, void (*pump)(void*), void* pumpContext)
-{
-    (void)pump;
-    (void)pumpContext;
-    if (!IsSetup()) return false;
-    if (suspended)
-    {
-        Note("MPPG> Local player suspended");
-        return GameWasSuspended(localPlayerNum, 1, 0, wait);
-    }
-    for (int p = 0; p < numPlayers; p++)
-        if (p != localPlayerNum && !session.playerLeft[p])
-        {
-            // The others learn it from the next message they get from here.
-            Note("MPPG> Ignoring local player resumed");
-            return true;
-        }
-    Note("MPPG> Local player resumed");
-    return GameWasSuspended(localPlayerNum, 0, 0, wait);
-}
-
 bool MpPreGameControl::RecoverFromPlayerLeft(int player, int reason)
 {
     double now = Now();
