@@ -78,6 +78,8 @@ MpPreGameControl* PreMpGameCC::Session()
 void PreMpGameCC::LeaveMatch()
 {
     MpPreGameControl* session = Session();
+    // The game lets go of the session's messages before the session ends.
+    EndMatch(session);
     if (session && session->IsSetup()) session->Exit();
     ClearGameVars();
 }
