@@ -238,11 +238,7 @@ const _ScreenDef* DeckGenCollectionController::GetDef() { return &Layout().def; 
 
 char DeckGenCollectionController::CreateCollection(MWin* mwin)
 {
-    MWinWindow* window = AddTitledWindowCollection(mwin, nullptr, nullptr);
-    if (!window) return 0;
-    if (!AddButtonsToWindow(window, 0)) DebugError(ENG_FN, "Could not add buttons to window");
-    window->SetController(this);
-    return 1;
+    return AddTitledPageWithRows(mwin) ? 1 : 0;
 }
 
 DeckGenCC::DeckGenCC(MWinScreens* screens) : DeckGenCollectionController(screens)

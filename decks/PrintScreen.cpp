@@ -204,11 +204,7 @@ const _ScreenDef* PrintCollectionController::GetDef() { return &k_print_def; }
 
 char PrintCollectionController::CreateCollection(MWin* mwin)
 {
-    MWinWindow* window = AddTitledWindowCollection(mwin, nullptr, nullptr);
-    if (!window) return 0;
-    if (!AddButtonsToWindow(window, 0)) DebugError(ENG_FN, "Could not add buttons to window");
-    window->SetController(this);
-    return 1;
+    return AddTitledPageWithRows(mwin) ? 1 : 0;
 }
 
 void PrintCC::StartingCB(void*)

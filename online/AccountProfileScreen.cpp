@@ -119,11 +119,7 @@ const _ScreenDef* AccProfileCollectionController::GetDef() { return &k_profile_d
 
 char AccProfileCollectionController::CreateCollection(MWin* mwin)
 {
-    MWinWindow* window = AddTitledWindowCollection(mwin, nullptr, nullptr);
-    if (!window) return 0;
-    if (!AddButtonsToWindow(window, 0)) DebugError(ENG_FN, "Could not add buttons to window");
-    window->SetController(this);
-    return 1;
+    return AddTitledPageWithRows(mwin) ? 1 : 0;
 }
 
 char AccProfileCollectionController::AddToScreens(MWinScreens* screens, EngUInt32 id)

@@ -133,11 +133,7 @@ const _ScreenDef* AccRegCollectionController::GetDef() { return &k_reg_def; }
 
 char AccRegCollectionController::CreateCollection(MWin* mwin)
 {
-    MWinWindow* window = AddTitledWindowCollection(mwin, nullptr, nullptr);
-    if (!window) return 0;
-    if (!AddButtonsToWindow(window, 0)) DebugError(ENG_FN, "Could not add buttons to window");
-    window->SetController(this);
-    return 1;
+    return AddTitledPageWithRows(mwin) ? 1 : 0;
 }
 
 char AccRegCollectionController::AddToScreens(MWinScreens* screens, EngUInt32 id)

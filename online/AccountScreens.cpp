@@ -236,11 +236,7 @@ const _ScreenDef* AccLoginCollectionController::GetDef() { return &k_login_def; 
 
 char AccLoginCollectionController::CreateCollection(MWin* mwin)
 {
-    MWinWindow* window = AddTitledWindowCollection(mwin, nullptr, nullptr);
-    if (!window) return 0;
-    if (!AddButtonsToWindow(window, 0)) DebugError(ENG_FN, "Could not add buttons to window");
-    window->SetController(this);
-    return 1;
+    return AddTitledPageWithRows(mwin) ? 1 : 0;
 }
 
 char AccLoginCollectionController::AddToScreens(MWinScreens* screens, EngUInt32 id)

@@ -172,6 +172,15 @@ MWinWindow* ScreenLayoutController::MakeWindow(MWinCollection* collection, const
     return window;
 }
 
+MWinWindow* ScreenLayoutController::AddTitledPageWithRows(MWin* mwin)
+{
+    MWinWindow* window = AddTitledWindowCollection(mwin, nullptr, nullptr);
+    if (!window) return nullptr;
+    if (!AddButtonsToWindow(window, 0)) DebugError(ENG_FN, "Could not add buttons to window");
+    window->SetController(this);
+    return window;
+}
+
 MWinWindow* ScreenLayoutController::AddTitledWindowCollection(MWin* mwin, const char* title, const char* hide_caption)
 {
     ClearPointers();

@@ -128,6 +128,10 @@ class ScreenLayoutController : public MWinCollectionController
     // are the caller's to add. Null when the collection or the window cannot
     // be made.
     MWinWindow* AddTitledWindowCollection(MWin* mwin, const char* title, const char* hide_caption);
+    // The titled page with the Normal table's rows, its controller this one;
+    // a row that cannot be made is logged and the page kept. Null when the
+    // page cannot be made.
+    MWinWindow* AddTitledPageWithRows(MWin* mwin);
     // Attaches the object to the screens, their root and the root's game
     // (the program cannot go on without them).
     void SetScreensVar(MWinScreens* screens);
