@@ -42,8 +42,8 @@ class Game;
 #define CRIB_SCREEN_DISPLAY ENG_FOURCC('D', 'I', 'S', 'P')
 #define CRIB_SCREEN_STARTUP ENG_FOURCC('S', 'T', 'A', 'R')
 #define CRIB_SCREEN_KEYS ENG_FOURCC('K', 'E', 'Y', 'S')
-#define CRIB_SCREEN_PRE_MP ENG_FOURCC('P', 'R', 'M', 'P')
-#define CRIB_SCREEN_PAUSED_MP ENG_FOURCC('P', 'S', 'M', 'P')
+#define CRIB_SCREEN_PRE_MP PRE_MP_GAME_SCREEN_ID
+#define CRIB_SCREEN_PAUSED_MP PAUSED_MP_GAME_SCREEN_ID
 #define CRIB_SCREEN_POPUP ENG_FOURCC('P', 'O', 'P', 'U')
 #define CRIB_SCREEN_ADS ENG_FOURCC('G', 'A', 'D', 'S')
 #define CRIB_SCREEN_LOG ENG_FOURCC('m', 'L', 'O', 'G')

@@ -20,6 +20,9 @@ class PreMpGameCollectionController : public EmptyPageController
     void Leave() override;
 };
 
+#define PRE_MP_GAME_SCREEN_ID ENG_FOURCC('P', 'R', 'M', 'P')
+#define PAUSED_MP_GAME_SCREEN_ID ENG_FOURCC('P', 'S', 'M', 'P')
+
 #define PRE_MP_GAME_SETTINGS_SIZE 2
 
 class PreMpGameCC : public PreMpGameCollectionController

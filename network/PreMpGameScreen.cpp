@@ -4,15 +4,16 @@
 #include <new>
 
 #include "CribMpSession.h"
-#include "CribScreens.h"
 #include "Cribbage.h"
 #include "EngDebug.h"
 #include "EngMemory.h"
 #include "EngRandom.h"
-#include "Game.h"
+#include "GameRegistry.h"
 #include "MWin.h"
+#include "MWinScreens.h"
 #include "Mp.h"
 #include "MpPreGameControl.h"
+#include "UserClass.h"
 #include "UserInfoRecords.h"
 
 namespace
@@ -34,8 +35,8 @@ PreMpGameCollectionController::PreMpGameCollectionController(MWinScreens* screen
 // A page opened from the table goes back to the table; from the menus one screen back.
 void PreMpGameCollectionController::Leave()
 {
-    CribScreens* crib = dynamic_cast<CribScreens*>(m_screens);
-    Game* game = crib ? crib->GetGame() : nullptr;
+    MWin* mwin = m_screens ? m_screens->GetMWin() : nullptr;
+    GameRegistry* game = mwin ? mwin->GetGame(1) : nullptr;
     if (game && game->GetScreenMode() == GAME_MODE_TABLE)
         game->DoneWithScreen();
     else if (m_screens)
@@ -48,7 +49,7 @@ PreMpGameCC::~PreMpGameCC() { EndMatch(nullptr); }
 
 void PreMpGameCC::EndMatch(MpPreGameControl* session)
 {
-    Game* game = static_cast<Game*>(Registry());
+    GameRegistry* game = Registry();
     Cribbage* cribbage = game ? game->GetCribbage(1) : nullptr;
     if (cribbage) cribbage->MpDestroyGame();
     if (session) session->SetupUserMessageCallbacks(nullptr, nullptr, nullptr);
@@ -64,8 +65,8 @@ void PreMpGameCC::ClearGameVars()
 
 GameRegistry* PreMpGameCC::Registry()
 {
-    CribScreens* crib = dynamic_cast<CribScreens*>(m_screens);
-    return crib ? crib->GetGame() : nullptr;
+    MWin* mwin = m_screens ? m_screens->GetMWin() : nullptr;
+    return mwin ? mwin->GetGame(1) : nullptr;
 }
 
 MpPreGameControl* PreMpGameCC::Session()
@@ -92,7 +93,7 @@ void PreMpGameCC::SetLocalPlayerSuspended(char suspended)
 
 bool PreMpGameCC::SetupCallbacks(MpPreGameControl* session)
 {
-    Game* game = static_cast<Game*>(Registry());
+    GameRegistry* game = Registry();
     if (!session || !game)
     {
         DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
@@ -103,7 +104,8 @@ bool PreMpGameCC::SetupCallbacks(MpPreGameControl* session)
         DebugError(ENG_FN, "No cribbage.");
         return false;
     }
-    if (!game->GetAccount(1))
+    UserClass* user = game->GetUser(1);
+    if (!user || !user->GetAccount(1))
     {
         DebugError(ENG_FN, "No account.");
         return false;
@@ -139,7 +141,7 @@ void PreMpGameCC::GraphicsBeingCreatedOrDestroyedCB(MpPreGameControl*, char, voi
 bool PreMpGameCC::StartGame(MpPreGameControl* session, void* context)
 {
     PreMpGameCC* self = (PreMpGameCC*)context;
-    Game* game = self ? static_cast<Game*>(self->Registry()) : nullptr;
+    GameRegistry* game = self ? self->Registry() : nullptr;
     Cribbage* cribbage = game ? game->GetCribbage(1) : nullptr;
     if (!session || !cribbage)
     {
@@ -207,7 +209,7 @@ bool PreMpGameCC::GetOrFillServerVarsInNetworkFormat(MpPreGameControl* session, 
     if (!vars.Set || !vars.ServerName[0] || !vars.ClientName[0])
         DebugError(ENG_FN, "Bad incoming vars [%d,%s,%s].", (int)vars.Set, vars.ServerName, vars.ClientName);
     self->m_vars = vars;
-    Game* game = static_cast<Game*>(self->Registry());
+    GameRegistry* game = self->Registry();
     Cribbage* cribbage = game ? game->GetCribbage(1) : nullptr;
     if (cribbage) cribbage->MpSetPreGameRecord(&vars);
     return true;
@@ -232,7 +234,7 @@ bool PreMpGameCC::FillPlayerSettings(MpPreGameControl* session, void* buffer, En
         DebugError(ENG_FN, "Bad size %d.", (int)*size);
         return false;
     }
-    Game* game = self ? static_cast<Game*>(self->Registry()) : nullptr;
+    GameRegistry* game = self ? self->Registry() : nullptr;
     _UserOptions* options = game ? game->GetUserOptions(1) : nullptr;
     EngUInt8* bytes = (EngUInt8*)buffer;
     bytes[0] = options ? options->NetworkOptions.NetGameLength : 0;
@@ -248,7 +250,7 @@ void PreMpGameCC::ReturnToScreenCB(MpPreGameControl* session, void* context)
     if (self) self->EndMatch(session);
     if (session) session->ResetForRestartingAfterGameEnd();
     MWinScreens* screens = self ? self->m_screens : nullptr;
-    if (screens && screens->GetCurrentScreen() != CRIB_SCREEN_PRE_MP) screens->GotoScreen(CRIB_SCREEN_PRE_MP, nullptr);
+    if (screens && screens->GetCurrentScreen() != PRE_MP_GAME_SCREEN_ID) screens->GotoScreen(PRE_MP_GAME_SCREEN_ID, nullptr);
 }
 
 void PreMpGameCC::GameEndedFromPlayerLeavingCB(MpPreGameControl* session, int player, int reason, void* context)
@@ -263,7 +265,7 @@ void PreMpGameCC::DisconnectedFromGameCB(MpPreGameControl* session, int reason, 
     DebugNote("Disconnected from game [r:%d] (%s).", reason, EngStrOrNone(text));
     if (self) self->EndMatch(nullptr);
     if (session) session->Exit();
-    Game* game = self ? static_cast<Game*>(self->Registry()) : nullptr;
+    GameRegistry* game = self ? self->Registry() : nullptr;
     MWin* mwin = game ? game->GetMWin(1) : nullptr;
     if (mwin && text && text[0]) mwin->PopupMessage(text);
 }
