@@ -51,8 +51,8 @@ TEST(BoardSetEditorScreenshotTest, TheEditorShowsItsRowsBesideThePreviewOfTheSet
         RunFrames(program, 2);
         ASSERT_EQ(game->GetMWin()->GetCurrentScreen(), GAME_MAIN_SCREEN_ID);
         SkipPlayerTypeQuestion(game);
-        // A set of the player's own: green felt under a gradient from a warm
-        // gold at the top to a deep green below.
+        // A set of the player's own: green felt under a gradient between a warm
+        // gold and a deep green.
         _BoardSet set = sets_built_in[4];
         set.table_gradient_type = 2;
         set.table_col_1[0] = 0.95f, set.table_col_1[1] = 0.85f, set.table_col_1[2] = 0.55f;
@@ -70,6 +70,9 @@ TEST(BoardSetEditorScreenshotTest, TheEditorShowsItsRowsBesideThePreviewOfTheSet
         RunFrames(program, 2);
         ASSERT_EQ((EngUInt32)CRIB_SCREEN_OPTIONS, game->GetScreens()->GetCurrentScreen());
         SetsCC* page = game->GetScreens()->GetModulesScreens()->GetSetsCC();
+        // The set is chosen in the list, as a player does, which builds its table;
+        // the number alone only names it.
+        ASSERT_EQ(1, page->ButtonsCallback(page->Set(), nullptr));
         ASSERT_EQ(1, page->ButtonsCallback(page->GetButton(SetsCC::M_EDIT), nullptr));
         SetsEditCC* editor = game->GetScreens()->GetModulesScreens()->GetSetsEditCC();
         ASSERT_NE(nullptr, editor->Which());
@@ -89,6 +92,16 @@ TEST(BoardSetEditorScreenshotTest, TheEditorShowsItsRowsBesideThePreviewOfTheSet
     EXPECT_GT(Spread(frame, preview.x + preview.width / 4, preview.y + preview.height / 4, preview.width / 2,
                      preview.height / 2),
               40.0);
+    // The table is the set's own felt, green through its gradient, not the
+    // table of the set shown before.
+    double red = 0, green = 0;
+    for (int y = preview.y + preview.height / 4; y < preview.y + preview.height * 3 / 4; y++)
+        for (int x = preview.x + preview.width / 4; x < preview.x + preview.width * 3 / 4; x++)
+        {
+            red += frame[(y * 640 + x) * 4];
+            green += frame[(y * 640 + x) * 4 + 1];
+        }
+    EXPECT_GT(green, red * 1.3);
     // The editor's rows carry their texts on the left.
     EXPECT_GT(Spread(frame, 40, 100, 250, 250), 20.0);
 }
