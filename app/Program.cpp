@@ -18,6 +18,7 @@
 #include "Modules.h"
 #include "Account.h"
 #include "Mp.h"
+#include "MpClientServer.h"
 #include "MpPreGameControl.h"
 #include "MpSystemGetIp.h"
 #include "MpSystemInterface.h"
@@ -88,6 +89,8 @@ char Program::InitCB(char* command_line)
     if (!CurlInterface_IsCurlInitialised()) CurlInterface_InitCurl();
     // The address discovery asks the maker's web site for the public address.
     MpSystemSetWebSiteHook(MainGetWebSiteAddress);
+    // The internet test after the start-up dialog also tries the network's own sockets.
+    ResolutionSetUdpTestCB(MpClientServerInternetTest);
     // A network game's details carry this program's platform letter.
     MpPreGameControlSetPlatformLetterHook(PlatformGetOwnLetter);
     MpPreGameControlSetPlatformIconHook(PlatformDrawIcon);

@@ -7,8 +7,8 @@
 // quietly with a log line.
 
 // The network layer's half: a test server for one opponent on server_port
-// and a client to the internet-test server's port; true when the test server
-// answered. Without it the web half alone decides.
+// and a client searching the internet-test server's port; true when both
+// could be made. Without it the web half alone decides.
 typedef bool (*ResolutionUdpTestCB)(int server_port, int client_port, char* message, int size);
 void ResolutionSetUdpTestCB(ResolutionUdpTestCB callback);
 
