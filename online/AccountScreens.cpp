@@ -16,6 +16,7 @@
 #include "MWinWindow.h"
 #include "PrefFolder.h"
 #include "UserClass.h"
+#include "UsersControl.h"
 #include "Various.h"
 
 namespace
@@ -154,13 +155,9 @@ void AccNewSelCC::StartingCB(void* parameter)
     }
     else if (name)
         m_player_name[0] = 0;
-    // The start screens' title: the program's name, large, on the title plate.
-    if (MWinButton* title = GetButton(ACCNEWSEL_TITLE_PIC))
-    {
-        title->SetText(m_game ? m_game->GetProgramTitle() : "");
-        title->SetTextScale(1.6f, 2.0f);
-        title->SetTextColour(0.1f, 0.2f, 0.12f, 0.9f);
-    }
+    // The start screens' own title graphic, as on the players' screens.
+    UsersControlCreateGraphics();
+    UsersControlSetupTitlePicButton(GetButton(ACCNEWSEL_TITLE_PIC), 0);
     const struct
     {
         int member;
@@ -199,6 +196,8 @@ char AccNewSelCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
     for (const auto& way : ways)
         if (button == GetButton(way.member))
         {
+            // The screen switch removes the button that shows the title.
+            UsersControlDestroyGraphics();
             m_screens->GotoScreen(way.screen, m_player_name);
             return 1;
         }

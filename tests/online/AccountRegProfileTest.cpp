@@ -337,7 +337,7 @@ TEST_F(AccountRegProfileTest, TheChecksShowTheirTextsAndAnAddressInUseLeadsToThe
                             : c.check == 1 ? reg->CheckUserName()
                                            : reg->CheckPassword();
         EXPECT_EQ(passed, c.passes) << c.email << c.name << c.password;
-        if (c.text) EXPECT_NE(g_seen.find(c.text), std::string::npos) << g_seen;
+        if (c.text) { EXPECT_NE(g_seen.find(c.text), std::string::npos) << g_seen; }
     }
 
     // A server that does not answer.
