@@ -1,0 +1,58 @@
+// The whole program in a child process of its own, driven over a pipe: it
+// starts in its own home with its own player, moves through its screens on
+// the commands, and tells what went wrong when a command cannot be done.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "DrivenProgram.h"
+
+TEST(DrivenProgramTest, TheProgramStartsInItsOwnHomeAndGoesFromTheMenuToTheTable)
+{
+    DrivenProgram mabel("Mabel");
+    ASSERT_TRUE(mabel.Launch()) << mabel.Failure();
+    EXPECT_EQ(mabel.Ask("start"), "ok MAIN") << mabel.Failure();
+    EXPECT_EQ(mabel.Get("button Welcome"), "shown active Welcome, Mabel.");
+    // Her file lies in the program's folder under her own home.
+    struct stat info;
+    EXPECT_EQ(stat((mabel.Home() + "/.local/share/Brindlewood/Brindlewood Cribbage").c_str(), &info), 0);
+
+    // The menu's New Game opens the dialog on the next frame; its Start deals.
+    ASSERT_TRUE(mabel.Ok("press New Game")) << mabel.Failure();
+    ASSERT_TRUE(mabel.Until("button Start", "shown active Start")) << mabel.Failure();
+    ASSERT_TRUE(mabel.Ok("press Start")) << mabel.Failure();
+    ASSERT_TRUE(mabel.Until("mode", "3")) << mabel.Failure();
+    EXPECT_EQ(mabel.Get("screen"), "none");
+    EXPECT_EQ(mabel.Get("errors"), "0") << mabel.Failure();
+    EXPECT_EQ(mabel.Close(), 0);
+}
+
+TEST(DrivenProgramTest, CommandsThatCannotBeDoneSayWhy)
+{
+    DrivenProgram otto("Otto");
+    ASSERT_TRUE(otto.Launch()) << otto.Failure();
+    // Nothing but the start, the help and the end before the program runs.
+    EXPECT_EQ(otto.Ask("press New Game"), "error not started");
+    ASSERT_TRUE(otto.Ok("start")) << otto.Failure();
+    const struct
+    {
+        const char* command;
+        const char* answer;
+    } cases[] = {
+        {"dance", "error no command dance"},
+        {"get weather", "error no query weather"},
+        {"press Nothing Here", "error no button Nothing Here"},
+        {"goto MAINX", "error not a screen id: MAINX"},
+        {"popup 1", "error no popup"},
+        {"until 0.2 screen = OPTN", "error timeout: screen is \"MAIN\", not \"OPTN\""},
+        {"until 5 screen OPTN", "error no ' = ' in until"},
+        {"start", "error already started"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(otto.Ask(c.command), c.answer) << c.command;
+    // The program is still there and answers.
+    EXPECT_EQ(otto.Get("player"), "Otto");
+    EXPECT_EQ(otto.Ask("goto OPTN"), "ok OPTN");
+}

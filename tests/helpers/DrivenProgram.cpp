@@ -1,0 +1,530 @@
+// The driven program: one instance of the whole program (its Program and
+// Game, on the renderer the environment picks) that a test steers over a
+// pipe. Commands arrive on standard input, one a line; each gets one answer
+// line on the original standard output. The program's own prints go to
+// standard error, so they never mix with the answers. Between commands the
+// program runs its frames as the main loop does, so that two driven
+// programs move on together while a test waits on either.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DrivenCommands.h"
+#include "EngDebug.h"
+#include "EngMain.h"
+#include "EngWindow.h"
+#include "CribScreens.h"
+#include "Game.h"
+#include "MWin.h"
+#include "MWinButton.h"
+#include "MWinDesktop.h"
+#include "MWinScreens.h"
+#include "MWinWindow.h"
+#include "MainConstants.h"
+#include "PlatClock.h"
+#include "Program.h"
+#include "ProgramStart.h"
+#include "ProgramWindow.h"
+#include "Resolution.h"
+
+namespace driven
+{
+namespace
+{
+struct Entry
+{
+    std::string usage;
+    Command command;
+};
+std::map<std::string, Entry>& Commands()
+{
+    static std::map<std::string, Entry> all;
+    return all;
+}
+std::map<std::string, Query>& Queries()
+{
+    static std::map<std::string, Query> all;
+    return all;
+}
+std::vector<std::pair<std::string, std::function<void()>>>& FrameHooks()
+{
+    static std::vector<std::pair<std::string, std::function<void()>>> all;
+    return all;
+}
+
+Program* g_program = nullptr;
+Game* g_game = nullptr;
+int g_answers = -1;
+bool g_running = true;
+bool g_quit = false;
+std::string g_player = "Anna";
+
+// A wait for a query's value, answered once it holds or its time is up.
+struct Wait
+{
+    bool active = false;
+    double deadline = 0;
+    std::string query, expected;
+} g_wait;
+
+void Answer(const std::string& text)
+{
+    std::string line = text;
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    line += '\n';
+    size_t done = 0;
+    while (done < line.size())
+    {
+        ssize_t n = write(g_answers, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) exit(3);
+        done += (size_t)n;
+    }
+}
+
+std::string Trim(const std::string& text)
+{
+    size_t a = text.find_first_not_of(" \t\r");
+    size_t b = text.find_last_not_of(" \t\r");
+    return a == std::string::npos ? "" : text.substr(a, b - a + 1);
+}
+
+std::string RunQuery(const std::string& line)
+{
+    std::string arg;
+    const std::string name = FirstWord(line, &arg);
+    auto found = Queries().find(name);
+    if (found == Queries().end()) return Error("no query " + name);
+    return Ok(found->second(arg));
+}
+
+// The value a query answers, without its "ok".
+std::string QueryValue(const std::string& line)
+{
+    const std::string answer = RunQuery(line);
+    return IsOk(answer) ? Trim(answer.substr(2)) : answer;
+}
+
+// One frame as the main loop runs it, then the frame hooks.
+void Frame()
+{
+    if (!g_program) return;
+    g_program->DoConstantFrameRateTick();
+    for (auto& hook : FrameHooks())
+        hook.second();
+}
+
+bool CheckWait()
+{
+    if (!g_wait.active) return false;
+    const std::string value = QueryValue(g_wait.query);
+    if (value == g_wait.expected)
+    {
+        g_wait.active = false;
+        Answer(Ok(value));
+        return true;
+    }
+    if (PlatClockNowSeconds() > g_wait.deadline)
+    {
+        g_wait.active = false;
+        Answer(Error("timeout: " + g_wait.query + " is \"" + value + "\", not \"" + g_wait.expected + "\""));
+        return true;
+    }
+    return false;
+}
+
+void Handle(const std::string& raw)
+{
+    const std::string line = Trim(raw);
+    if (line.empty()) return;
+    std::string args;
+    const std::string name = FirstWord(line, &args);
+    auto found = Commands().find(name);
+    if (found == Commands().end())
+    {
+        Answer(Error("no command " + name));
+        return;
+    }
+    if (name != "start" && name != "quit" && name != "help" && name != "get" && !g_program)
+    {
+        Answer(Error("not started"));
+        return;
+    }
+    const std::string answer = found->second.command(Trim(args));
+    // A wait answers by itself later.
+    if (!answer.empty()) Answer(answer);
+}
+
+// The button of the desktop whose id or caption is the name, shown ones first.
+MWinButton* FindButton(const std::string& name)
+{
+    MWin* mwin = g_game ? g_game->GetMWin(1) : nullptr;
+    if (!mwin) return nullptr;
+    MWinButton* hidden = nullptr;
+    for (MWinCollection* c = mwin->GetDesktop()->GetFirstCollection(); c; c = c->GetNext())
+        for (MWinWindow* w = c->GetFirstWindow(); w; w = w->GetNext())
+            for (MWinButton* b = w->GetFirstButton(); b; b = b->GetNext())
+            {
+                const char* text = b->HasText() ? b->GetTextP() : nullptr;
+                if (name != b->GetID() && !(text && name == text)) continue;
+                if (b->IsShown()) return b;
+                if (!hidden) hidden = b;
+            }
+    return hidden;
+}
+
+bool StartProgram(const std::string& command_line, std::string* why)
+{
+    FreshPrefFolder();
+    ResetProgramModules();
+    ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+    // The start reads the display settings: the player is laid down then, as
+    // an earlier run of hers leaves her, so the start screen loads her.
+    ResolutionSetLoadHookForTests([] {
+        LayDownPlayer(g_player.c_str(), 1);
+        ResolutionSetStoredLastPlayerForTests(g_player.c_str());
+    });
+    g_program = new Program();
+    std::string line = command_line;
+    if (g_program->Init(nullptr, &line[0]) != 1)
+    {
+        *why = "the program did not start";
+        return false;
+    }
+    _EngCreateWindowParms parms = WindowedParms(640, 480);
+    if (g_program->CreateMainWindowAndDevice("Brindlewood Cribbage", "Cribbage Class", &parms) != 1)
+    {
+        *why = "no window";
+        return false;
+    }
+    g_game = g_program->GetGame();
+    if (!g_game)
+    {
+        *why = "no game";
+        return false;
+    }
+    const double end = PlatClockNowSeconds() + 60;
+    while (g_game->GetMWin()->GetCurrentScreen() != GAME_MAIN_SCREEN_ID || !g_game->IsUserLoaded())
+    {
+        if (PlatClockNowSeconds() > end)
+        {
+            *why = "no main menu";
+            return false;
+        }
+        Frame();
+    }
+    SkipPlayerTypeQuestion(g_game);
+    return true;
+}
+
+void StopProgram()
+{
+    if (!g_program) return;
+    g_program->Shutdown();
+    delete g_program;
+    g_program = nullptr;
+    g_game = nullptr;
+}
+} // namespace
+
+Program* TheProgram() { return g_program; }
+Game* TheGame() { return g_game; }
+
+bool RegisterCommand(const char* name, const char* usage, Command command)
+{
+    Commands()[name] = Entry{usage, command};
+    return true;
+}
+
+bool RegisterQuery(const char* name, Query query)
+{
+    Queries()[name] = query;
+    return true;
+}
+
+bool RegisterFrameHook(const char* name, std::function<void()> hook)
+{
+    FrameHooks().emplace_back(name, hook);
+    return true;
+}
+
+std::string FourccText(unsigned id)
+{
+    if (!id) return "none";
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        text += (char)((id >> shift) & 0xFF);
+    return text;
+}
+
+unsigned FourccFromText(const std::string& text)
+{
+    if (text.size() != 4) return 0;
+    return ENG_FOURCC(text[0], text[1], text[2], text[3]);
+}
+
+std::string FirstWord(const std::string& text, std::string* rest)
+{
+    const std::string trimmed = Trim(text);
+    const size_t blank = trimmed.find(' ');
+    if (rest) *rest = blank == std::string::npos ? "" : Trim(trimmed.substr(blank + 1));
+    return trimmed.substr(0, blank);
+}
+} // namespace driven
+
+using namespace driven;
+
+DRIVEN_COMMAND(help, "help: the commands, one per answer word separated by '; '")
+{
+    (void)args;
+    std::string all;
+    for (auto& c : Commands())
+        all += c.second.usage + "; ";
+    return Ok(all);
+}
+
+DRIVEN_COMMAND(start, "start [player] [-- command line]: the program up to its main menu with the player loaded")
+{
+    if (g_program) return Error("already started");
+    std::string rest;
+    std::string player = FirstWord(args, &rest);
+    std::string command_line;
+    if (player == "--")
+    {
+        command_line = rest;
+        player.clear();
+    }
+    else if (rest.compare(0, 2, "--") == 0)
+        command_line = Trim(rest.substr(2));
+    if (!player.empty())
+        g_player = player;
+    else if (getenv("USER") && getenv("USER")[0])
+        g_player = getenv("USER");
+    std::string why;
+    if (!StartProgram(command_line, &why)) return Error(why);
+    return Ok(FourccText(g_game->GetMWin()->GetCurrentScreen()));
+}
+
+DRIVEN_COMMAND(quit, "quit: the program shut down, then the driver ends")
+{
+    (void)args;
+    StopProgram();
+    g_quit = true;
+    return Ok();
+}
+
+DRIVEN_COMMAND(frames, "frames N: N frames now")
+{
+    const int n = atoi(args.c_str());
+    for (int i = 0; i < n && g_program; i++)
+        Frame();
+    return Ok(std::to_string(n));
+}
+
+DRIVEN_COMMAND(run, "run on|off: frames between commands (on at first)")
+{
+    g_running = args != "off";
+    return Ok(g_running ? "on" : "off");
+}
+
+DRIVEN_COMMAND(fps, "fps RATE: the frame rate of the frames between commands (60 at first)")
+{
+    const double rate = atof(args.c_str());
+    if (rate <= 0) return Error("bad rate");
+    g_program->SetTargetFrameRate((float)rate);
+    return Ok();
+}
+
+DRIVEN_COMMAND(get, "get QUERY [ARG]: the query's value")
+{
+    return RunQuery(args);
+}
+
+DRIVEN_COMMAND(until, "until SECONDS QUERY [ARG] = VALUE: frames until the query answers VALUE")
+{
+    std::string rest;
+    const double seconds = atof(FirstWord(args, &rest).c_str());
+    const size_t equals = rest.find(" = ");
+    std::string expected;
+    if (equals != std::string::npos)
+        expected = rest.substr(equals + 3);
+    else if (rest.size() >= 2 && rest.compare(rest.size() - 2, 2, " =") == 0)
+        expected.clear();
+    else
+        return Error("no ' = ' in until");
+    g_wait.active = true;
+    g_wait.query = Trim(rest.substr(0, rest.find(" =")));
+    g_wait.expected = Trim(expected);
+    g_wait.deadline = PlatClockNowSeconds() + (seconds > 0 ? seconds : 30);
+    // It may hold already.
+    if (CheckWait()) return "";
+    return "";
+}
+
+DRIVEN_COMMAND(goto, "goto FOURCC: the screens go to that screen")
+{
+    const unsigned id = FourccFromText(args);
+    if (!id) return Error("not a screen id: " + args);
+    MWinScreens* screens = g_game->GetScreens();
+    if (!screens) return Error("no screens");
+    screens->GotoScreen(id, nullptr);
+    return Ok(FourccText(g_game->GetMWin()->GetCurrentScreen()));
+}
+
+DRIVEN_COMMAND(press, "press NAME: the button of that id or caption is pressed (its callback)")
+{
+    MWinButton* button = FindButton(args);
+    if (!button) return Error("no button " + args);
+    if (!button->IsActive()) return Error("inactive button " + args);
+    button->CallCallback();
+    return Ok();
+}
+
+DRIVEN_COMMAND(popup, "popup N: the popup's answer N (its buttons count from 1)")
+{
+    MWin* mwin = g_game->GetMWin();
+    if (!mwin->IsPopupOn()) return Error("no popup");
+    mwin->PopupButtonPressed((char)atoi(args.c_str()));
+    return Ok();
+}
+
+DRIVEN_COMMAND(key, "key CODE: a key pressed and let go, as the window reports it")
+{
+    const int code = atoi(args.c_str());
+    g_program->InputEventCB(ENG_INPUT_KEY_DOWN, code, 0);
+    g_program->InputEventCB(ENG_INPUT_KEY_UP, code, 0);
+    return Ok();
+}
+
+DRIVEN_QUERY(screen)
+{
+    (void)arg;
+    MWin* mwin = g_game ? g_game->GetMWin(1) : nullptr;
+    if (!mwin || !mwin->AreScreensOn()) return std::string("none");
+    return FourccText(mwin->GetCurrentScreen());
+}
+
+DRIVEN_QUERY(mode)
+{
+    (void)arg;
+    return g_game ? std::to_string((int)g_game->GetScreenMode()) : std::string("-");
+}
+
+DRIVEN_QUERY(popup)
+{
+    (void)arg;
+    MWin* mwin = g_game ? g_game->GetMWin(1) : nullptr;
+    if (!mwin || !mwin->IsPopupOn()) return std::string();
+    std::string texts;
+    MWinCollection* popup = mwin->GetPopupCollection();
+    for (MWinWindow* w = popup ? popup->GetFirstWindow() : nullptr; w; w = w->GetNext())
+        for (MWinButton* b = w->GetFirstButton(); b; b = b->GetNext())
+            if (b->HasText() && b->GetTextP()[0]) texts += std::string(b->GetTextP()) + "|";
+    return texts.empty() ? std::string("|") : texts;
+}
+
+DRIVEN_QUERY(button)
+{
+    MWinButton* button = FindButton(arg);
+    if (!button) return std::string("none");
+    const char* text = button->HasText() ? button->GetTextP() : nullptr;
+    return std::string(button->IsShown() ? "shown" : "hidden") + (button->IsActive() ? " active " : " inactive ") +
+           (text ? text : "");
+}
+
+// How many log lines hold the text.
+DRIVEN_QUERY(log)
+{
+    int found = 0;
+    for (int i = 0; i < DebugGetNumMessages(); i++)
+        if (strstr(DebugGetMessage(i), arg.c_str())) found++;
+    return std::to_string(found);
+}
+
+// The log's last N lines (1 unless given), separated by " | ".
+DRIVEN_QUERY(logtail)
+{
+    const int n = arg.empty() ? 1 : atoi(arg.c_str());
+    std::string lines;
+    const int count = DebugGetNumMessages();
+    for (int i = count - n < 0 ? 0 : count - n; i < count; i++)
+        lines += std::string(DebugGetMessage(i)) + (i + 1 < count ? " | " : "");
+    return lines;
+}
+
+DRIVEN_QUERY(errors)
+{
+    (void)arg;
+    std::string all;
+    int count = 0;
+    for (int i = 0; i < DebugGetNumMessages(); i++)
+        if (DebugGetMessageCode(i) == DEBUG_MSG_ERROR)
+        {
+            count++;
+            all += std::string(" | ") + DebugGetMessage(i);
+        }
+    return std::to_string(count) + all;
+}
+
+DRIVEN_QUERY(player)
+{
+    (void)arg;
+    return g_player;
+}
+
+int main(int argc, char** argv)
+{
+    (void)argc;
+    (void)argv;
+    // Answers on a descriptor of their own; whatever the program prints goes
+    // to standard error.
+    g_answers = dup(1);
+    dup2(2, 1);
+    std::string pending;
+    char buffer[4096];
+    bool input_open = true;
+    while (!g_quit)
+    {
+        // A wait takes no new command until it is answered.
+        if (!g_wait.active && input_open)
+        {
+            const bool frames = g_program && g_running;
+            pollfd entry{0, POLLIN, 0};
+            const int ready = poll(&entry, 1, frames ? 0 : 200);
+            if (ready > 0)
+            {
+                const ssize_t n = read(0, buffer, sizeof(buffer));
+                if (n <= 0)
+                    input_open = false;
+                else
+                    pending.append(buffer, (size_t)n);
+            }
+            size_t end;
+            while (!g_wait.active && !g_quit && (end = pending.find('\n')) != std::string::npos)
+            {
+                const std::string line = pending.substr(0, end);
+                pending.erase(0, end + 1);
+                Handle(line);
+            }
+        }
+        if (g_quit) break;
+        // The test has gone: the program closes as a player would close it.
+        if (!input_open && !g_wait.active) break;
+        if (g_program && (g_running || g_wait.active))
+        {
+            Frame();
+            if (g_program && g_program->IsQuitRequested() && !g_wait.active) g_running = false;
+        }
+        CheckWait();
+    }
+    StopProgram();
+    return 0;
+}
