@@ -94,7 +94,6 @@ const _ScreenDef k_login_def = {"AccLogin",
 
 SCREEN_EMPTY_PAGE_DEF(k_facebook_def, "AccFacebook");
 SCREEN_EMPTY_PAGE_DEF(k_google_def, "AccGoogle");
-SCREEN_EMPTY_PAGE_DEF(k_rankings_def, "AccRankings");
 
 char Register(ScreenLayoutController* controller, MWinScreens* screens, EngUInt32 id)
 {
@@ -129,7 +128,6 @@ bool PlainExtension(const char* extension)
 
 ACCOUNT_PENDING_SCREEN_CTOR(AccFacebook, k_facebook_def)
 ACCOUNT_PENDING_SCREEN_CTOR(AccGoogle, k_google_def)
-ACCOUNT_PENDING_SCREEN_CTOR(AccRankings, k_rankings_def)
 
 // ---------------------------------------------------------------- account choice
 

@@ -4,6 +4,7 @@
 // Facebook and Google sign-ins ('aFBK', 'aGOG'), the profile ('aPRO') and the
 // rankings ('aRNK'). The application's screen registry owns the group,
 // registers it once and passes the graphics events on.
+#include "AccountRankingsScreen.h"
 #include "AccountRecord.h"
 #include "ScreenLayouts.h"
 
@@ -334,7 +335,6 @@ void AccProfileCC_AfterRankingsInfoPopupCB(MWin* mwin, char result);
 
 ACCOUNT_PENDING_SCREEN(AccFacebook);
 ACCOUNT_PENDING_SCREEN(AccGoogle);
-ACCOUNT_PENDING_SCREEN(AccRankings);
 
 // ---------------------------------------------------------------- the group
 
@@ -357,6 +357,7 @@ class AccountScreens
     AccRegCC* GetRegCC() { return &m_reg; }
     AccLoginCC* GetLoginCC() { return &m_login; }
     AccProfileCC* GetProfileCC() { return &m_profile; }
+    AccRankingsCC* GetRankingsCC() { return &m_rankings; }
 
   private:
     MWinScreens* m_screens;

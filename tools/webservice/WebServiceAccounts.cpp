@@ -9,6 +9,7 @@
 #include <ctime>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "WebServiceCodec.h"
 #include "WebServiceData.h"
@@ -29,7 +30,7 @@ struct Context
 {
     std::shared_ptr<WebServiceData> data;
     std::string mail_folder;
-    std::string email_key, quitter_key, ratings_key, games_key, avatar_key;
+    std::string email_key, quitter_key, ratings_key, games_key, avatar_key, rankings_key;
 };
 
 // An avatar's file name: a user name, a dot and an extension of 1 to 4
@@ -339,6 +340,58 @@ std::string Ratings(const Context& context, const json& query)
     return Table(context.ratings_key, rows, 5);
 }
 
+// The rankings of one program's game type from the players' ratings, best
+// level first: with few players the whole table, otherwise its first ten rows
+// and the ten or so around the asking player (or after the first ten when the
+// player has no rating).
+std::string Rankings(const Context& context, const json& query)
+{
+    std::vector<json> table;
+    {
+        std::lock_guard<std::mutex> guard(context.data->Lock());
+        json document;
+        context.data->Read("ratings.json", &document);
+        if (document["ratings"].is_array())
+            for (const json& entry : document["ratings"])
+                if (SameTable(entry, query) && !Text(entry, "user_name").empty()) table.push_back(entry);
+    }
+    auto number = [](const json& entry, const char* name) {
+        auto found = entry.find(name);
+        return found != entry.end() && found->is_number() ? found->get<long long>() : 0LL;
+    };
+    std::stable_sort(table.begin(), table.end(), [&](const json& a, const json& b) {
+        if (number(a, "level") != number(b, "level")) return number(a, "level") > number(b, "level");
+        if (number(a, "played") != number(b, "played")) return number(a, "played") > number(b, "played");
+        return Text(a, "user_name") < Text(b, "user_name");
+    });
+    const long long count = (long long)table.size();
+    long long own = -1;
+    for (long long i = 0; i < count; i++)
+        if (Lower(Text(table[(size_t)i], "user_name")) == Lower(Text(query, "user_name"))) own = i;
+    const long long top_rows = count > 20 ? 10 : 0;
+    long long first = 0, last = count - 1;
+    if (top_rows)
+    {
+        first = std::max(top_rows, (own >= 0 ? own : top_rows) - 5);
+        last = std::min(count - 1, first + 10);
+        first = std::max(top_rows, last - 10);
+    }
+    auto row = [&](long long i) {
+        const json& entry = table[(size_t)i];
+        return json::array({Text(entry, "user_name"), number(entry, "level"), number(entry, "played"),
+                            number(entry, "won"), number(entry, "lost")});
+    };
+    json answer = {{"range", {first, last, own}}, {"values", json::array()}, {"top", json::array()}};
+    for (long long i = 0; i < top_rows; i++)
+        answer["top"].push_back(row(i));
+    for (long long i = first; i <= last; i++)
+        answer["values"].push_back(row(i));
+    std::string envelope;
+    if (!webcodec::Seal(context.rankings_key, answer.dump() + std::string(1, '\0'), &envelope))
+        return "X Server error";
+    return "Y " + envelope;
+}
+
 std::string Games(const Context& context, const json& query)
 {
     std::lock_guard<std::mutex> guard(context.data->Lock());
@@ -494,6 +547,7 @@ bool WebServiceAddAccountForms(httplib::Server& server, const WebServiceOptions&
     context->ratings_key = KeySetting("CRIBBAGE_RATINGS_KEY", "PLW_SOMBERLY_37");
     context->games_key = KeySetting("CRIBBAGE_GAMES_KEY", "QZT_HOLVER_82");
     context->avatar_key = KeySetting("CRIBBAGE_AVATAR_KEY", "HMS_OKEZ_29");
+    context->rankings_key = KeySetting("CRIBBAGE_RANKINGS_KEY", "TOLM_VAN_473");
 
     server.Post("/cgi-bin/network/UploadAvatarIG.cgi",
                 [context](const httplib::Request& request, httplib::Response& response) {
@@ -555,6 +609,13 @@ bool WebServiceAddAccountForms(httplib::Server& server, const WebServiceOptions&
                     if (!OpenJson(context->ratings_key, request.body, &query)) return Answer(response, "X Bad query");
                     if (!context->data->IsOpen()) return Answer(response, "X NODB");
                     Answer(response, Ratings(*context, query));
+                });
+    server.Post("/cgi-bin/network/GetRatingsIG.fcgi",
+                [context](const httplib::Request& request, httplib::Response& response) {
+                    json query;
+                    if (!OpenJson(context->rankings_key, request.body, &query)) return Answer(response, "X Bad query");
+                    if (!context->data->IsOpen()) return Answer(response, "X NODB");
+                    Answer(response, Rankings(*context, query));
                 });
     server.Post("/cgi-bin/network/GetGames.cgi", [context](const httplib::Request& request, httplib::Response& response) {
         json query;
