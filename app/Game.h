@@ -101,7 +101,7 @@ class Game : public GameRegistry
     static char IsNetworkGameRunning_Static(void* context);
     bool ShouldPunishIfQuits();
     static char ShouldPunishIfQuits_Static(void* context);
-    NetworkControl* GetNetworkControl(char quiet = 0);
+    NetworkControl* GetNetworkControl(char quiet = 0) override;
     Account* GetAccount(char quiet = 0);
     // This program has no tournaments.
     void* GetTours(char quiet = 0);

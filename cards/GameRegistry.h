@@ -66,6 +66,8 @@ class GameRegistry
     virtual Cribbage* GetCribbage(char quiet = 0) = 0;
     // The network session, while there is one.
     virtual Mp* GetMp(char quiet = 0) = 0;
+    // The session's lobby control, while there is one.
+    virtual NetworkControl* GetNetworkControl(char = 0) { return nullptr; }
     virtual Cards* GetCards(char quiet = 0) = 0;
     virtual LoadCards* GetLoadCards(char quiet = 0) = 0;
     virtual Stats* GetStats(char quiet = 0) = 0;

@@ -4,6 +4,7 @@
 // direct-connection screens ('mpDS', 'mpDC'). The program's screen registry
 // makes the group, has it register its screens, and deletes it.
 #include "EngTypes.h"
+#include "MpOptionsScreen.h"
 #include "MpSelect.h"
 #include "OptionsPages.h"
 #include "ScreenLayouts.h"
@@ -15,24 +16,6 @@ class GameRegistry;
 #define MP_SCREEN_NETWORK ENG_FOURCC('m', 'p', 'N', 'W')
 #define MP_SCREEN_DIRECT_SERVER ENG_FOURCC('m', 'p', 'D', 'S')
 #define MP_SCREEN_DIRECT_CLIENT ENG_FOURCC('m', 'p', 'D', 'C')
-
-// The network options page, until its rows come: its background only, so
-// that the options show the page as having no options.
-class MpOptionsCollectionController : public OptionsStandInPage
-{
-  public:
-    explicit MpOptionsCollectionController(MWinScreens* screens)
-        : OptionsStandInPage(OptionsStandInDef(OPTIONS_STAND_IN_MP_OPTIONS), screens)
-    {
-    }
-};
-class MpOptionsCC : public MpOptionsCollectionController
-{
-  public:
-    explicit MpOptionsCC(MWinScreens* screens) : MpOptionsCollectionController(screens) {}
-    // Refreshes the page from the player's options; the page has no rows yet.
-    void UpdateButtons(int) {}
-};
 
 // Screens whose pages come later: a note and a way back meanwhile.
 #define MP_PENDING_SCREEN(Name)                                                                                     \

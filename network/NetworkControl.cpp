@@ -928,6 +928,16 @@ void NetworkControl::AfterPortErrorPopupCB_Static(MWin* mwin, char result, void*
     if (result != 1) VariousGoOnlineToWebSitePage(mwin, nullptr, "forums", 1, 0, 1, 0);
 }
 
+void NetworkControl::OnlineOptionsDone()
+{
+    if (!onlineOptionsDoneCB)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return;
+    }
+    onlineOptionsDoneCB(callbackContext);
+}
+
 void NetworkControl::PortChangedFromOptions(EngUInt16 newPort)
 {
     port = newPort;
@@ -1117,8 +1127,7 @@ void NetworkControl::UpdateInterfaceVariables()
 
 void NetworkControlUpdateInterfaceVariables(GameRegistry* game)
 {
-    Mp* mp = game ? game->GetMp(1) : nullptr;
-    NetworkControl* control = mp ? mp->GetNetworkControl(1) : nullptr;
+    NetworkControl* control = game ? game->GetNetworkControl(1) : nullptr;
     if (control) control->UpdateInterfaceVariables();
 }
 

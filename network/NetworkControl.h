@@ -124,7 +124,7 @@ class NetworkControl : public EngMutex
 {
   public:
     NetworkControl(GameRegistry* game, Mp* mp, const _NetworkControlSetup& setup);
-    ~NetworkControl();
+    virtual ~NetworkControl();
     NetworkControl(const NetworkControl&) = delete;
     NetworkControl& operator=(const NetworkControl&) = delete;
 
@@ -143,16 +143,19 @@ class NetworkControl : public EngMutex
     void HandleWindowWasMinimized(char minimised);
     bool IsChatActive();
     bool IsLobbyChatShown(char popupsAllowed);
-    void RequestLogin();
-    void RequestLogout();
-    bool IsUserLoggedIn();
+    // The options page's calls are virtual, so that its tests can record them.
+    virtual void RequestLogin();
+    virtual void RequestLogout();
+    virtual bool IsUserLoggedIn();
     bool IsAsleep() const { return asleep != 0; }
     bool CanUserLogin();
     void Exit();
     void FinalExit();
     void SetInterfaceBright(float bright, char fade);
-    void PortChangedFromOptions(EngUInt16 newPort);
-    void UpdateInterfaceVariables();
+    virtual void PortChangedFromOptions(EngUInt16 newPort);
+    virtual void UpdateInterfaceVariables();
+    // The player leaves the network options: the session decides where to.
+    virtual void OnlineOptionsDone();
     void LeaveNetworkScreen(char keepLogin);
     void BackCB();
     void ReleaseNetworkScreen();

@@ -169,6 +169,9 @@ TEST_F(OptionsScreenTest, APageWithoutShownRowsSaysSo)
     EXPECT_STREQ("Network Options", cc->GetWindow()->GetTitleText());
     MWinButton* bg = screens->GetMpScreens()->GetMpOptionsCC()->Bg();
     ASSERT_NE(nullptr, bg);
+    // A page whose rows are all hidden.
+    for (MWinButton* row = bg->GetNext(); row; row = row->GetNext()) row->Hide();
+    cc->MoveButtons(nullptr);
     EXPECT_FLOAT_EQ(40, bg->GetAreaP()->h);
     EXPECT_STREQ("No Options Available", bg->GetTextP());
     EXPECT_FLOAT_EQ(0.5f, bg->GetColourMultiplier().a);
