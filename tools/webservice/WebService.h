@@ -42,6 +42,8 @@ extern const WebServiceFormGroup web_service_common_forms;
 extern const WebServiceFormGroup web_service_mpsystem_forms;
 // "/cgi-bin/network/...": the account forms, kept in the data folder.
 extern const WebServiceFormGroup web_service_network_forms;
+// "/cgi-bin/common/decks/...": decks sent from the deck designer.
+extern const WebServiceFormGroup web_service_decks_forms;
 
 // The most a request may carry: its query text and its body.
 const size_t web_service_max_query = 2048;

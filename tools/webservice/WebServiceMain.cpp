@@ -21,6 +21,7 @@ const WebServiceFormGroup* const k_groups[] = {
     &web_service_common_forms,
     &web_service_mpsystem_forms,
     &web_service_network_forms,
+    &web_service_decks_forms,
 };
 
 void Usage(FILE* out)

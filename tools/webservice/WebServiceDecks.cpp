@@ -1,0 +1,184 @@
+// The deck publishing scripts: the check and the final request
+// ("/cgi-bin/common/decks/CheckOrSendEmail.cgi", the final one without
+// "check=1") and the upload of the compressed deck packet
+// ("/cgi-bin/common/decks/UploadDeck.cgi"). The upload carries no name, so a
+// caller's check, upload and final request are tied together by its address.
+// The packet is checked before it is kept; the final request stores it in the
+// data folder as "decks/<n>.deck" and lists it in "decks/index.json". The
+// check and final answers start with a line feed: the game judges them by
+// their second character.
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "WebService.h"
+#include "WebServiceCodec.h"
+#include "WebServiceData.h"
+
+namespace
+{
+const int k_default_version = 430;
+const size_t k_header_size = 576;
+const int k_num_parts = 11;
+// The most a deck packet may unpack to: seven pictures and the header.
+const size_t k_max_packet = 32u * 1024u * 1024u;
+
+struct Caller
+{
+    std::string user; // the encoded name and the user id
+    std::string packet; // the compressed packet, once uploaded
+    std::string deck;
+};
+
+struct DeckForms
+{
+    int version = k_default_version;
+    std::shared_ptr<WebServiceData> data;
+    std::mutex lock;
+    std::map<std::string, Caller> callers; // by the caller's address
+};
+
+void Answer(httplib::Response& response, const std::string& text)
+{
+    response.set_content(text, "text/plain");
+}
+
+// "un" is the name as signed byte numbers: digits and minus signs only.
+bool ReadUser(const httplib::Request& request, std::string* user)
+{
+    const std::string name = request.has_param("un") ? request.get_param_value("un") : "";
+    const std::string uid = request.has_param("uid") ? request.get_param_value("uid") : "";
+    if (name.empty() || name.size() > 4 * 64 || uid.empty() || uid.size() > 10) return false;
+    for (char c : name)
+        if (!isdigit((unsigned char)c) && c != '-') return false;
+    for (char c : uid)
+        if (!isdigit((unsigned char)c)) return false;
+    *user = name + "-" + uid;
+    return true;
+}
+
+bool Terminated(const std::string& bytes, size_t at, size_t size)
+{
+    return bytes.find('\0', at) < at + size;
+}
+
+int32_t ReadInt32(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; i--)
+        value = (value << 8) | (unsigned char)bytes[at + (size_t)i];
+    return (int32_t)value;
+}
+
+// The unpacked packet's header and parts, each length within the packet.
+bool CheckPacket(const std::string& raw, std::string* deck, std::string* reason)
+{
+    if (raw.size() < k_header_size + 4 * k_num_parts) return *reason = "The deck is incomplete.", false;
+    if (!Terminated(raw, 0, 64) || raw[271] != 0 || !Terminated(raw, 272, 32))
+        return *reason = "The deck's names are damaged.", false;
+    *deck = raw.substr(272, raw.find('\0', 272) - 272);
+    if (deck->empty()) return *reason = "The deck has no name.", false;
+    size_t at = k_header_size;
+    for (int part = 0; part < k_num_parts; part++)
+    {
+        if (at + 4 > raw.size()) return *reason = "The deck is incomplete.", false;
+        const int32_t length = ReadInt32(raw, at);
+        at += 4;
+        // A part holds its 3-character extension and at least that.
+        if (length < 0 || (length > 0 && length < 3) || (size_t)length > raw.size() - at)
+            return *reason = "The deck's pictures are damaged.", false;
+        at += (size_t)length;
+    }
+    if (at != raw.size()) return *reason = "The deck's pictures are damaged.", false;
+    return true;
+}
+
+void Check(DeckForms& forms, const httplib::Request& request, httplib::Response& response, bool check)
+{
+    std::string user;
+    const std::string version = request.has_param("v") ? request.get_param_value("v") : "";
+    if (!request.has_param("game") || !ReadUser(request, &user) || version.empty() || version.size() > 6 ||
+        version.find_first_not_of("0123456789") != std::string::npos)
+        return Answer(response, "\nX 1");
+    if (atoi(version.c_str()) != forms.version)
+        return Answer(response, "\nV " + version + " " + std::to_string(forms.version));
+    if (!forms.data->IsOpen()) return Answer(response, "\nX 2");
+    std::lock_guard<std::mutex> guard(forms.lock);
+    if (check)
+    {
+        forms.callers[request.remote_addr] = Caller{user, "", ""};
+        return Answer(response, "\nY");
+    }
+    auto caller = forms.callers.find(request.remote_addr);
+    if (caller == forms.callers.end() || caller->second.user != user || caller->second.packet.empty())
+        return Answer(response, "\nX No deck was received.");
+    const Caller sent = caller->second;
+    forms.callers.erase(caller);
+
+    std::lock_guard<std::mutex> data_guard(forms.data->Lock());
+    nlohmann::json index;
+    if (!forms.data->Read("decks/index.json", &index)) return Answer(response, "\nX 3");
+    if (!index["decks"].is_array()) index["decks"] = nlohmann::json::array();
+    for (const auto& entry : index["decks"])
+        if (entry.is_object() && entry.value("user", "") == sent.user && entry.value("deck", "") == sent.deck)
+            return Answer(response, "\nX You have already sent a deck named \"" + sent.deck + "\".");
+    // The file's name is the service's own count, never the caller's text.
+    const std::string file = "decks/" + std::to_string(index["decks"].size() + 1) + ".deck";
+    if (!WebServiceWriteFile(forms.data->Folder() + "/" + file, sent.packet)) return Answer(response, "\nX 3");
+    index["decks"].push_back({{"user", sent.user}, {"deck", sent.deck}, {"file", file}});
+    if (!forms.data->Write("decks/index.json", index)) return Answer(response, "\nX 3");
+    Answer(response, "\nY");
+}
+
+bool AddDeckForms(httplib::Server& server, const WebServiceOptions& options)
+{
+    auto forms = std::make_shared<DeckForms>();
+    forms->data = std::make_shared<WebServiceData>(options.Get("data"));
+    if (options.Has("decks-version"))
+    {
+        const std::string text = options.Get("decks-version");
+        char* end = nullptr;
+        const long version = strtol(text.c_str(), &end, 10);
+        if (text.empty() || *end || version <= 0 || version > 999999)
+        {
+            fprintf(stderr, "cribbage-webservice: bad --decks-version %s\n", text.c_str());
+            return false;
+        }
+        forms->version = (int)version;
+    }
+    if (forms->data->IsOpen()) mkdir((forms->data->Folder() + "/decks").c_str(), 0700);
+
+    server.Get("/cgi-bin/common/decks/CheckOrSendEmail.cgi",
+               [forms](const httplib::Request& request, httplib::Response& response) {
+                   Check(*forms, request, response, request.has_param("check") &&
+                                                        request.get_param_value("check") == "1");
+               });
+    server.Post("/cgi-bin/common/decks/UploadDeck.cgi",
+                [forms](const httplib::Request& request, httplib::Response& response) {
+                    std::string raw, deck, reason;
+                    bool too_large = false;
+                    if (!webcodec::Inflate(request.body, &raw, k_max_packet, &too_large))
+                        return Answer(response, too_large ? "N The deck is too large." : "N The deck is damaged.");
+                    if (!CheckPacket(raw, &deck, &reason)) return Answer(response, "N " + reason);
+                    std::lock_guard<std::mutex> guard(forms->lock);
+                    auto caller = forms->callers.find(request.remote_addr);
+                    if (caller == forms->callers.end()) return Answer(response, "N No check was made.");
+                    caller->second.packet = request.body;
+                    caller->second.deck = deck;
+                    Answer(response, "Y " + std::to_string(request.body.size()));
+                });
+    return true;
+}
+} // namespace
+
+const WebServiceFormGroup web_service_decks_forms = {
+    "decks",
+    {{"decks-version", "N      the program version the deck scripts take (default 430)"}},
+    AddDeckForms,
+};
