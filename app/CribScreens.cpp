@@ -11,8 +11,11 @@
 #include "GameMenu.h"
 #include "GameMisc.h"
 #include "GameTime.h"
+#include "MainConstants.h"
+#include "Modules.h"
 #include "MWin.h"
 #include "MWinDesktop.h"
+#include "Battery.h"
 #include "Resolution.h"
 #include "UserClass.h"
 
@@ -66,12 +69,23 @@ CardsScreensGroup::CardsScreensGroup(MWinScreens* screens) : CribScreenGroup(scr
 {
     DecksSetTextureQualityVariable(&ResolutionGetSettings()->CardTextures);
     GameMenuSetDeckScreenExitHook(CardsScreensDeckScreenExit);
+    // Publishing a deck names the game and its platform, warns before going
+    // online untested, and asks for the start-up window when it is outdated.
+    _PublishShellHooks publish{};
+    publish.game_name = MainGetGameName;
+    publish.own_letter = PlatformGetOwnLetter;
+    publish.internet_warning = [](GameRegistry* game, char show_popup) {
+        return ModulesShowInternetAccessWarningWithMWin(game ? game->GetMWin(1) : nullptr, show_popup);
+    };
+    publish.show_startup_window_next_start = [] { ResolutionGetSettings()->StartupWindow = 1; };
+    PublishSetShellHooks(&publish);
 }
 
 CardsScreensGroup::~CardsScreensGroup()
 {
     GameMenuSetDeckScreenExitHook(nullptr);
     DecksSetTextureQualityVariable(nullptr);
+    PublishSetShellHooks(nullptr);
 }
 
 CribScreens::CribScreens(Game* game, MWin* mwin) : MWinScreens(mwin, 0), m_game(game)

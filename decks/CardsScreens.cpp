@@ -7,18 +7,11 @@
 
 namespace
 {
-SCREEN_EMPTY_PAGE_DEF(k_publish_def, "Publish");
-
 void Clear(MWinCollectionController* controller)
 {
     if (controller) controller->ClearPointers();
 }
 } // namespace
-
-PublishCollectionController::PublishCollectionController(MWinScreens* screens)
-    : EmptyPageController(&k_publish_def, screens)
-{
-}
 
 CardsScreens::CardsScreens(MWinScreens* screens) : m_screens(screens)
 {

@@ -6,19 +6,8 @@
 #include "DeckGenScreen.h"
 #include "DecksScreen.h"
 #include "PrintScreen.h"
+#include "PublishScreen.h"
 #include "ScreenLayouts.h"
-
-// Publishing a deck: a page with its way back until publishing comes.
-class PublishCollectionController : public EmptyPageController
-{
-  public:
-    explicit PublishCollectionController(MWinScreens* screens);
-};
-class PublishCC : public PublishCollectionController
-{
-  public:
-    explicit PublishCC(MWinScreens* screens) : PublishCollectionController(screens) {}
-};
 
 class CardsScreens
 {
