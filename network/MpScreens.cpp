@@ -10,8 +10,6 @@
 namespace
 {
 SCREEN_EMPTY_PAGE_DEF(k_network_def, "Network");
-SCREEN_EMPTY_PAGE_DEF(k_direct_server_def, "DirectServer");
-SCREEN_EMPTY_PAGE_DEF(k_direct_client_def, "DirectClient");
 
 template <typename T> void Clear(T* controller)
 {
@@ -21,14 +19,6 @@ template <typename T> void Clear(T* controller)
 
 NetworkCollectionController::NetworkCollectionController(MWinScreens* screens)
     : EmptyPageController(&k_network_def, screens)
-{
-}
-DirectServerCollectionController::DirectServerCollectionController(MWinScreens* screens)
-    : EmptyPageController(&k_direct_server_def, screens)
-{
-}
-DirectClientCollectionController::DirectClientCollectionController(MWinScreens* screens)
-    : EmptyPageController(&k_direct_client_def, screens)
 {
 }
 
@@ -52,6 +42,9 @@ MpScreens::MpScreens(MWinScreens* screens)
 
 MpScreens::~MpScreens()
 {
+    // The direct connections end before any screen goes.
+    if (m_direct_server) m_direct_server->DestroyServer();
+    if (m_direct_client) m_direct_client->DestroyClient();
     delete m_options;
     m_options = nullptr;
     delete m_select;

@@ -30,8 +30,8 @@ class GameRegistry;
         explicit Name##CC(MWinScreens* screens) : Name##CollectionController(screens) {}                             \
     }
 MP_PENDING_SCREEN(Network);
-MP_PENDING_SCREEN(DirectServer);
-MP_PENDING_SCREEN(DirectClient);
+#include "DirectServerScreen.h"
+#include "DirectClientScreen.h"
 
 class MpScreens
 {
@@ -49,6 +49,8 @@ class MpScreens
     MpOptionsCC* GetMpOptionsCC();
     MpSelectCC* GetMpSelectCC() { return m_select; }
     NetworkCC* GetNetworkCC() { return m_network; }
+    DirectServerCC* GetDirectServerCC() { return m_direct_server; }
+    DirectClientCC* GetDirectClientCC() { return m_direct_client; }
 
   private:
     MWinScreens* m_screens;
