@@ -21,8 +21,6 @@
 
 namespace
 {
-SCREEN_EMPTY_PAGE_DEF(k_paused_mp_game_def, "PausedMpGame");
-
 MWinCollectionController* MakeFeatures(MWinScreens* screens) { return new (std::nothrow) FeaturesCC(screens); }
 
 void Clear(MWinCollectionController* controller)
@@ -30,29 +28,7 @@ void Clear(MWinCollectionController* controller)
     if (controller) controller->ClearPointers();
 }
 
-// A page opened from the table (O opens the options there) goes back to the
-// table, which is still drawn beneath it; from the menus it goes back one screen.
-void LeavePendingPage(MWinScreens* screens)
-{
-    CribScreens* crib = dynamic_cast<CribScreens*>(screens);
-    Game* game = crib ? crib->GetGame() : nullptr;
-    if (game && game->GetScreenMode() == GAME_MODE_TABLE)
-        game->DoneWithScreen();
-    else if (screens)
-        screens->GoBack();
-}
 } // namespace
-
-#define CRIB_PENDING_SCREEN_CTOR(Name, def)                                                                          \
-    Name##CollectionController::Name##CollectionController(MWinScreens* screens) : EmptyPageController(&def, screens) \
-    {                                                                                                                \
-    }                                                                                                                \
-    void Name##CollectionController::Leave()                                                                         \
-    {                                                                                                                \
-        LeavePendingPage(m_screens);                                                                                 \
-    }
-
-CRIB_PENDING_SCREEN_CTOR(PausedMpGame, k_paused_mp_game_def)
 
 // The menu reached from a deck screen over the table: the screen gives the
 // table's mode back first.

@@ -22,6 +22,7 @@
 #include "KeysScreen.h"
 #include "OptionsPages.h"
 #include "OptionsScreen.h"
+#include "PausedMpGameScreen.h"
 #include "PreMpGameScreen.h"
 #include "ScreenLayouts.h"
 #include "StartupScreen.h"
@@ -48,25 +49,6 @@ class Game;
 #define CRIB_SCREEN_ADS ENG_FOURCC('G', 'A', 'D', 'S')
 #define CRIB_SCREEN_LOG ENG_FOURCC('m', 'L', 'O', 'G')
 #define CRIB_SCREEN_FEATURES ENG_FOURCC('m', 'F', 'E', 'T')
-
-// The generated class of a screen still without its page, and its behaviour
-// class.
-#define CRIB_PENDING_SCREEN(Name)                                                                                   \
-    class Name##CollectionController : public EmptyPageController                                                    \
-    {                                                                                                                \
-      public:                                                                                                        \
-        explicit Name##CollectionController(MWinScreens* screens);                                                   \
-                                                                                                                     \
-      protected:                                                                                                     \
-        void Leave() override;                                                                                       \
-    };                                                                                                               \
-    class Name##CC : public Name##CollectionController                                                               \
-    {                                                                                                                \
-      public:                                                                                                        \
-        explicit Name##CC(MWinScreens* screens) : Name##CollectionController(screens) {}                             \
-    }
-
-CRIB_PENDING_SCREEN(PausedMpGame);
 
 // A feature's group of screens: it registers its screens and forgets its
 // controllers' pointers when their collections go.

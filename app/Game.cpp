@@ -15,6 +15,7 @@
 #include "EngWindow.h"
 #include "EngMemory.h"
 #include "GameLayout.h"
+#include "CribMpFinished.h"
 #include "GameMenu.h"
 #include "GameMisc.h"
 #include "GameTime.h"
@@ -231,8 +232,36 @@ static void NetworkSetLocalPlayerSuspended(GameRegistry* registry, char suspende
     if (PreMpGameCC* screen = PreGameScreen(registry)) screen->SetLocalPlayerSuspended(suspended);
 }
 
+// A network game left from the table goes back to its match; a finished one
+// is the match's to tally and report.
+static void NetworkGameExit(GameRegistry* registry, char game_over)
+{
+    PreMpGameCC* screen = PreGameScreen(registry);
+    if (!screen) return;
+    if (game_over)
+        screen->ReturnToPreGameScreen();
+    else
+        screen->PauseGame();
+}
+
+static void NetworkGameFinished(GameRegistry* registry, char winner, const EngInt16 scores[2])
+{
+    if (PreMpGameCC* screen = PreGameScreen(registry)) screen->GameFinished(winner, scores);
+}
+
+static void ShowOpponentStats(GameRegistry* registry, EngUInt16 id, const char* name)
+{
+    CribScreens* screens = registry ? static_cast<Game*>(registry)->GetScreens(1) : nullptr;
+    if (!screens) return;
+    screens->GotoScreen(CRIB_SCREEN_STATS, nullptr);
+    if (StatsCC* stats = screens->GetStatsCC()) stats->SelectOpponent(id, name);
+}
+
 void Game::CreateNetworkGame()
 {
+    GameMenuSetNetworkGameExitHook(NetworkGameExit);
+    CribbageSetMpGameFinishedHook(NetworkGameFinished);
+    PreMpGameSetShowStatsHook(ShowOpponentStats);
     const NetworkControlHooks hooks = {RefreshOptionsPage, UpdateMpOptionsButtons};
     NetworkControlSetHooks(&hooks);
     const NetworkGameHooks network_hooks = {NetworkReturnToMainMenu, NetworkVersionCheckDue, NetworkSetupPreMpGame,

@@ -8,6 +8,7 @@
 
 #include "Cameras.h"
 #include "Cards.h"
+#include "CribMpFinished.h"
 #include "CribMpGame.h"
 #include "Cribbage.h"
 #include "Effects.h"
@@ -433,18 +434,16 @@ void Cribbage::DoGameOver()
     if (skunk) DebugNoteWithCaller(ENG_FN, "Skunk: %d to %d", winner_score, loser_score);
     if (IsNetworkGame())
     {
-        // The match record of the pre-game screen.
-        if (m_mp_pre_game_set && m_mp_game)
-        {
-            int player = m_mp_game->GetLocalPlayerNum();
-            if (!local_won) player = 1 - player;
-            if (player >= 0 && player < CRIB_MP_MAX_PLAYERS)
-            {
-                m_mp_pre_game.GamesWon[player]++;
-                if (skunk) m_mp_pre_game.Skunks[player]++;
-            }
-        }
         DebugNoteWithCaller(ENG_FN, "Game finished: %d (%d %d)", winner, v->Scores[0], v->Scores[1]);
+        // The match's tallies and report, by the match's player numbers.
+        const int local = m_mp_game ? m_mp_game->GetLocalPlayerNum() : -1;
+        if (local == 0 || local == 1)
+        {
+            EngInt16 scores[2];
+            scores[local] = (EngInt16)v->Scores[0];
+            scores[1 - local] = (EngInt16)v->Scores[1];
+            CribbageMpGameFinished(m_game, (char)(local_won ? local : 1 - local), scores);
+        }
     }
     if (m_effects)
     {

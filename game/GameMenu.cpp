@@ -21,8 +21,6 @@ const EngUInt32 options_screen = ENG_FOURCC('O', 'P', 'T', 'N');
 const EngUInt32 board_sets_screen = ENG_FOURCC('m', 'S', 'E', 'T');
 const EngUInt32 board_editor_screen = ENG_FOURCC('m', 'S', 'E', 'D');
 const EngUInt32 deck_generator_screen = ENG_FOURCC('c', 'D', 'G', 'N');
-const EngUInt32 pre_game_screen = ENG_FOURCC('P', 'R', 'M', 'P');
-const EngUInt32 paused_network_game_screen = ENG_FOURCC('P', 'S', 'M', 'P');
 
 // A key fires once per key-down: its byte is 2 until the key-up clears it, and
 // firing clears it too.
@@ -34,6 +32,7 @@ bool Fires(int key)
 }
 
 GameMenuDeckScreenExitCB g_deck_screen_exit = nullptr;
+GameMenuNetworkGameExitCB g_network_game_exit = nullptr;
 
 bool IsHeld(int key)
 {
@@ -42,6 +41,7 @@ bool IsHeld(int key)
 } // namespace
 
 void GameMenuSetDeckScreenExitHook(GameMenuDeckScreenExitCB hook) { g_deck_screen_exit = hook; }
+void GameMenuSetNetworkGameExitHook(GameMenuNetworkGameExitCB hook) { g_network_game_exit = hook; }
 
 GameMenu::GameMenu(GameRegistry* game) : m_game(game), m_mwin(nullptr), m_gen_class(nullptr)
 {
@@ -118,7 +118,7 @@ void GameMenu::ReturnToMainMenu()
     if (m_game->GetScreenMode() == GAME_MODE_TABLE && m_game->IsNetworkGame())
     {
         m_game->SetScreenMode(GAME_MODE_MENUS);
-        StartScreen(m_game->IsGameOver() ? pre_game_screen : paused_network_game_screen);
+        if (g_network_game_exit) g_network_game_exit(m_game, m_game->IsGameOver() ? 1 : 0);
         return;
     }
     LeaveTableForMenus();

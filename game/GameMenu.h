@@ -26,6 +26,11 @@ class MWin;
 // they lie above the game, so the program installs the way to them.
 typedef void (*GameMenuDeckScreenExitCB)(GameRegistry* game, EngInt8 screen_mode);
 void GameMenuSetDeckScreenExitHook(GameMenuDeckScreenExitCB hook);
+// A network game left from the table goes to its match's screens, which lie
+// above the game: back to the pre-game screen when the game is over, else
+// paused. The program installs the way there.
+typedef void (*GameMenuNetworkGameExitCB)(GameRegistry* game, char game_over);
+void GameMenuSetNetworkGameExitHook(GameMenuNetworkGameExitCB hook);
 
 class GameMenu
 {

@@ -364,6 +364,15 @@ class MpPreGameControl
     // resumed game are not offered, so tests set their states too.
     void SetStartStateForTests(EngUInt8 state) { startState = state; }
     void SetPreGameStateForTests(int state) { preGameState = state; }
+    // A match as the screen sees it, without peers.
+    void SetMatchForTests(EngUInt8 type, int players, int local, int server, bool host)
+    {
+        gameType = type;
+        numPlayers = (EngInt16)players;
+        localPlayerNum = (EngInt16)local;
+        serverPlayerNum = server;
+        hosting = host ? 1 : 0;
+    }
     int GetPreGameState() const { return preGameState; }
     bool IsWaitingForInitialMsg() const { return session.waitingForInitialMsg != 0; }
     const MpBasePeerID& GetOwnPeerID() const { return ownPeerID; }

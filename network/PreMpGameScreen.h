@@ -1,29 +1,83 @@
 #pragma once
-// The network game's pre-game screen, so far without a page of its own: it
-// installs its callbacks into the peer session and answers them without
-// drawing. The session's server vars are the match record; the settings
-// block is the player's game length and muggins choices.
+// The network match's pre-game screen ('PRMP'): the two players' panels with
+// their game length and muggins choices and the match's tallies, the status
+// line, Start, the skunks note and the statistics. Its controller is the
+// program's side of the peer session's screen callbacks: it keeps the match
+// record the host sends before each game, starts the game, takes the
+// finished game's result and reports it, and brings play back here.
 #include <memory>
 
 #include "CribMpMessages.h"
 #include "ScreenLayouts.h"
 
 class CribMpSession;
+class Cribbage;
 class MpPreGameControl;
-
-class PreMpGameCollectionController : public EmptyPageController
-{
-  public:
-    explicit PreMpGameCollectionController(MWinScreens* screens);
-
-  protected:
-    void Leave() override;
-};
+class Mp;
 
 #define PRE_MP_GAME_SCREEN_ID ENG_FOURCC('P', 'R', 'M', 'P')
 #define PAUSED_MP_GAME_SCREEN_ID ENG_FOURCC('P', 'S', 'M', 'P')
 
 #define PRE_MP_GAME_SETTINGS_SIZE 2
+// The players the screen shows; the session has room for more.
+#define PRE_MP_GAME_SLOTS 11
+// The saved match and where its copy of the match record lies in it.
+#define PRE_MP_SAVED_GAME_SIZE 264144
+#define PRE_MP_SAVED_GAME_LENGTH 24
+#define PRE_MP_SAVED_GAME_MUGGINS 26
+#define PRE_MP_SAVED_GAME_SERVER_NAME 264057
+#define PRE_MP_SAVED_GAME_CLIENT_NAME 264077
+#define PRE_MP_SAVED_GAME_FIRST_CUTTER 264097
+#define PRE_MP_SAVED_GAME_LAST_LOSER 264098
+#define PRE_MP_SAVED_GAME_GAMES_WON 264100
+#define PRE_MP_SAVED_GAME_SKUNKS 264122
+
+enum PreMpGameMember
+{
+    PREMP_FRAME_YOU,
+    PREMP_PLAYER2,
+    PREMP_P2_GAME_LENGTH_TEXT,
+    PREMP_P2_GAME_LENGTH,
+    PREMP_P2_WINS_TEXT,
+    PREMP_P2_WINS,
+    PREMP_FRAME_OPP,
+    PREMP_PLAYER1,
+    PREMP_P1_GAME_LENGTH_TEXT,
+    PREMP_P1_GAME_LENGTH,
+    PREMP_P1_WINS_TEXT,
+    PREMP_P1_WINS,
+    PREMP_START,
+    PREMP_CHAT_INFO,
+    PREMP_STATUS,
+    PREMP_P2_MUGGINS_TEXT,
+    PREMP_P2_MUGGINS,
+    PREMP_P1_MUGGINS_TEXT,
+    PREMP_P1_MUGGINS,
+    PREMP_P1_SKUNKS_TEXT,
+    PREMP_P1_SKUNKS,
+    PREMP_P2_SKUNKS_TEXT,
+    PREMP_P2_SKUNKS,
+    PREMP_SKUNKS,
+    PREMP_STATS,
+    PREMP_NUM_MEMBERS
+};
+
+class PreMpGameCollectionController : public ScreenPointers<PREMP_NUM_MEMBERS>, public ScreenLayoutController
+{
+  public:
+    PreMpGameCollectionController();
+    static const _ScreenDef* GetDef();
+    char CreateCollection(MWin* mwin) override;
+};
+
+// The match's session, as both match screens reach it: the game's network
+// session's, or null (quietly). Tests put a session of their own in its place.
+MpPreGameControl* PreMpGameSession(GameRegistry* game);
+void PreMpGameSetSessionForTests(MpPreGameControl* session);
+
+// The app's way to the statistics screen with an opponent chosen there.
+typedef void (*PreMpGameShowStatsHook)(GameRegistry* game, EngUInt16 id, const char* name);
+void PreMpGameSetShowStatsHook(PreMpGameShowStatsHook hook);
 
 class PreMpGameCC : public PreMpGameCollectionController
 {
@@ -34,10 +88,11 @@ class PreMpGameCC : public PreMpGameCollectionController
     // Needs the cribbage game ("No cribbage.") and the player's account ("No account.").
     bool SetupCallbacks(MpPreGameControl* session);
 
+    // The session's screen callbacks, in the order the session takes them.
     static bool InitAndStartScreen(MpPreGameControl* session, void* context);
-    static void SetupButtonsCB(MpPreGameControl* session, void* context);
+    static void SetPlayerButtons(MpPreGameControl* session, void* context);
     static void UpdateButtons(MpPreGameControl* session, void* context);
-    static void ButtonsClearedCB(MpPreGameControl* session, void* context);
+    static void ClearPlayerButtons(MpPreGameControl* session, void* context);
     static bool GetOrFillServerVarsInNetworkFormat(MpPreGameControl* session, char mode, void** data,
                                                    EngUInt32* size, void* context);
     static bool FillPlayerSettings(MpPreGameControl* session, void* buffer, EngUInt32* size, void* context);
@@ -48,22 +103,68 @@ class PreMpGameCC : public PreMpGameCollectionController
     static void GameEndedFromPlayerLeavingCB(MpPreGameControl* session, int player, int reason, void* context);
     static void DisconnectedFromGameCB(MpPreGameControl* session, int reason, const char* text, void* context);
 
+    void StartingCB(void* parameter) override;
+    void TickCB() override;
+    void RenderCB(_MWinRenderStage stage) override;
+    char ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info) override;
+    void ClearPointers() override;
+
+    // From the game menu at the table: a finished game goes back to this
+    // screen, an unfinished one is paused.
+    void ReturnToPreGameScreen();
+    void PauseGame();
+    // The game is over (winner and scores by player number): the host tallies
+    // it, tells the players and reports it; the client waits for the host's
+    // next record.
+    void GameFinished(char winner, const EngInt16 scores[2]);
+    // The finished game to the web service (two-player competitive and casual
+    // matches only); a failure shows "ERROR" for 2 seconds.
+    void SubmitGame();
+    char DoSubmitGameToServer();
+    char DoSubmitGameChatTextsToServer();
+
+    void SkunksCB();
+    void StatsCB();
+    void QuitCB();
+    void AfterQuitPopup(char result);
+
     // The local player quits the match (the program is closing): the session
-    // ends and the match record is cleared.
+    // ends and the screen's state is reset.
     void LeaveMatch();
     // The computer went to sleep (1) or woke (0): the session tells the others.
     void SetLocalPlayerSuspended(char suspended);
 
-    // The match record as the host keeps it (machine order).
+    // The match record as the screen keeps it (machine order).
     const _MpGameVars& GetGameVars() const { return m_vars; }
-    void ClearGameVars();
+    // The cribbage pointer, the player buttons and the match record (first
+    // cutter not set).
+    void ResetVars();
 
   private:
-    GameRegistry* Registry();
-    // The match is over: the game lets go of the session's messages.
+    MpPreGameControl* Session(const char* caller);
+    Mp* GetMp();
+    Cribbage* GetCribbage();
+    MWin* Mwin();
+    // The saved match the session is resuming, in network format; null when none.
+    const EngUInt8* ResumeData(MpPreGameControl* session);
+    void GameLengthCB(MWinButton* button, int player);
+    void MugginsCB(MWinButton* button, int player);
+    void StartCB();
+    void ChatCB();
+    void DeleteSavedGameIfAny();
+    // The game lets go of the session's messages and its network game.
     void EndMatch(MpPreGameControl* session);
-    MpPreGameControl* Session();
 
+    struct PlayerButtons
+    {
+        MWinButton* length;
+        MWinButton* muggins;
+        MWinButton* games;
+        MWinButton* skunks;
+    };
+
+    Cribbage* m_cribbage = nullptr;
+    PlayerButtons m_players[PRE_MP_GAME_SLOTS];
     _MpGameVars m_vars;
     // The game's messages over the session while a match runs.
     std::unique_ptr<CribMpSession> m_transport;

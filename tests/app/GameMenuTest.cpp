@@ -238,22 +238,23 @@ TEST_F(GameMenuTest, EscapeSavesTheClockAndGoesToTheMainMenu)
 
 TEST_F(GameMenuTest, EscapeInANetworkGameGoesToTheMatchNotTheMainMenu)
 {
-    struct
-    {
-        EngInt8 game_over;
-        const char* screen;
-    } cases[] = {{0, "PSMP"}, {1, "PRMP"}};
-    for (const auto& c : cases)
+    // The match's screens lie above the game: the menu hands over to them.
+    static std::vector<int> exits;
+    exits.clear();
+    GameMenuSetNetworkGameExitHook([](GameRegistry*, char game_over) { exits.push_back(game_over); });
+    for (EngInt8 game_over : {0, 1})
     {
         screens->started.clear();
         if (screens->IsOn()) screens->End(0);
         game->SetScreenMode(GAME_MODE_TABLE);
         game->SetGameType(GAME_TYPE_NETWORK);
-        game->GetGen()->GameOver = c.game_over;
+        game->GetGen()->GameOver = game_over;
         Press({27});
-        EXPECT_EQ(screens->started, (std::vector<std::string>{c.screen}));
+        EXPECT_TRUE(screens->started.empty()) << "the main menu is not started";
         EXPECT_EQ(game->GetScreenMode(), GAME_MODE_MENUS);
         EXPECT_EQ(game->GetGameType(), GAME_TYPE_NETWORK);
     }
+    GameMenuSetNetworkGameExitHook(nullptr);
+    EXPECT_EQ(exits, (std::vector<int>{0, 1}));
 }
 } // namespace
