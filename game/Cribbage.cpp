@@ -204,7 +204,7 @@ void Cribbage::DoStateWork()
             m_crib->Sync();
             v->GameState = GS_PLAY;
             v->PlayStep = 0;
-            if (IsNetworkGame()) MpSaveCurrentGame(0);
+            if (IsNetworkGame()) MpSaveCurrentGame(1);
             PlayNewRound();
         }
         break;
@@ -214,7 +214,7 @@ void Cribbage::DoStateWork()
             m_crib->Sync();
             v->GameState = GS_COUNT;
             v->CountState = CS_INIT;
-            if (IsNetworkGame()) MpSaveCurrentGame(0);
+            if (IsNetworkGame()) MpSaveCurrentGame(1);
             CountInit();
         }
         break;

@@ -5,6 +5,7 @@
 // ready handshakes that keep both programs in step, and what the opponent's
 // moves leave for the deal to use.
 #include <cstddef>
+#include <memory>
 
 #include "Cards.h"
 #include "CountLine.h"
@@ -18,11 +19,13 @@
 
 class Cards;
 class CribMpGame;
+class CribMpMatchRecords;
 class CribMpTransport;
 class EngFont;
 class Effects;
 class GameRegistry;
 class LoadCards;
+class MpPreGameControl;
 class MWin;
 class Sounds;
 class UserClass;
@@ -326,11 +329,32 @@ class Cribbage : public CribTable
     const char* MpGetOppName();
     _CribbageMpVars* MpGetVars() { return &m_mp_vars; }
     void MpTick();
-    bool MpIsSyncing();
-    void MpDoSync();
-    void MpStartSync();
     void MpDataCorrupted();
-    bool MpSaveCurrentGame(char flag);
+    // The saved match: made at the game's safe check-points (and written to
+    // the pair's file with write_file), checked, turned to and from network
+    // order, and a running game rebuilt from one (as_host: as it was saved;
+    // else turned to this side's seat). The control is not used.
+    bool MpSaveCurrentGame(char write_file);
+    // The last record made; null before the first.
+    const EngUInt8* MpGetSavedGame() const { return m_mp_saved_game.get(); }
+    bool MpVerifySavedGameOkCB(MpPreGameControl* control, const void* data, EngUInt32 size);
+    bool MpConvertSavedGameCB(MpPreGameControl* control, void* data, EngUInt32 size, bool to_network);
+    bool MpStartGameFromSavedGameCB(bool as_host, const void* data, EngUInt32 size, bool check_only);
+    // The pre-game screen's records, which the application installs (null: none).
+    void MpSetMatchRecords(CribMpMatchRecords* records) { m_mp_records = records; }
+    CribMpMatchRecords* MpGetMatchRecords() { return m_mp_records; }
+    // Resynchronisation: 0 none, 1 requested, 2 running. While it is not 0,
+    // MpDoSync runs each frame instead of the game.
+    EngUInt8 MpIsSyncing();
+    bool MpDoSync();
+    void MpStartSync();
+    void MpResetSync();
+    void MpEndSync();
+    bool MpSendGameStateToOpp(int player);
+    void MpSyncIncomingNeedSyncMessage(char sender);
+    void MpSyncIncomingGotGameStateMessage(char sender);
+    void MpSyncIncomingSyncDoneMessage();
+    bool MpIncomingGameStateFromServer(const void* data, EngUInt32 length);
     // Whether a wait point whose request is want_id may go on.
     bool MpReadyToGoOn(char want_id);
     // The match record of the pre-game screen; null: none.
@@ -446,6 +470,17 @@ class Cribbage : public CribTable
     bool m_cut_marker_from_index = false; // set by a load: the marker is placed on the stored cut
     _MpGameVars m_mp_pre_game;
     char m_mp_pre_game_set;
+    CribMpMatchRecords* m_mp_records = nullptr;
+    std::unique_ptr<EngUInt8[]> m_mp_saved_game;
+    EngUInt8 m_mp_sync_state = 0;
+    EngUInt8 m_mp_sync_needs_state[2] = {0, 0}; // host: the player still needs the game state
+    EngUInt8 m_mp_sync_got_state = 0;           // client: the game state has arrived
+    double m_mp_sync_resend_time[2] = {0.0, 0.0};
+    // The client's seat: the host's record turned to this side of the table.
+    void MpTurnGameToOwnSeat();
+    void MpRestartCurrentStep();
+    void MpLogPlayRun(char stage);
+    const _MpGameVars* MpMatchSettings();
     char m_count_message[64];
     // The count's clock: the last restart of its timer and the wait from it.
     double m_count_timer;
@@ -494,6 +529,9 @@ class Cribbage : public CribTable
     float m_start_places[GEN_NUM_SIDES][2];
     float m_pegs[GEN_NUM_SIDES][2][3]; // front, back: x, y, scale
 };
+
+// The paused network game screen's request for a resynchronisation.
+void CribbageMpStartSync(GameRegistry* game);
 
 // The count's score types, after the rules engine's.
 #define SCORE_TYPE_HAND 12

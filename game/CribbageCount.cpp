@@ -711,7 +711,7 @@ char Cribbage::CountTick()
         // their mark from the discard.
         CountUnselectCards(0);
         CountUnselectCards(1);
-        if (IsNetworkGame()) MpSaveCurrentGame(0);
+        if (IsNetworkGame()) MpSaveCurrentGame(1);
         if (v->CountingSide == 0)
         {
             EnableHandInput(0);

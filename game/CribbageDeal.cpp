@@ -153,7 +153,7 @@ bool Cribbage::SetupNewGame(EngUInt32 seed)
     if (!seed)
     {
         CutForDealerSetupDeck();
-        if (IsNetworkGame()) MpSaveCurrentGame(0);
+        if (IsNetworkGame()) MpSaveCurrentGame(1);
     }
     return true;
 }
@@ -246,7 +246,7 @@ void Cribbage::DealNextCard()
     v->DealCounter = -1;
     v->GameState = GS_DISCARD;
     v->DiscardStep = 0;
-    if (IsNetworkGame()) MpSaveCurrentGame(0);
+    if (IsNetworkGame()) MpSaveCurrentGame(1);
     PlayDiscardInit();
 }
 

@@ -18,6 +18,7 @@ void Cribbage::MpInit()
 {
     m_mp_repeat_time = 0.0;
     m_mp_return_to_menus = 0;
+    MpResetSync();
 }
 
 bool Cribbage::MpSetupAndStartGame(CribMpTransport* transport)
@@ -66,6 +67,7 @@ void Cribbage::MpDestroyGame()
 {
     delete m_mp_game;
     m_mp_game = nullptr;
+    MpEndSync();
 }
 
 bool Cribbage::MpIsServer()
@@ -105,30 +107,10 @@ void Cribbage::MpTick()
     if (m_game && m_game->GetCribbage(1) == this) m_game->ReturnToMainMenu();
 }
 
-// Resynchronising a match needs the saved match, which does not exist yet:
-// a corrupted match is reported and play goes on from what each side has.
-bool Cribbage::MpIsSyncing()
-{
-    return false;
-}
-
-void Cribbage::MpDoSync() {}
-
-void Cribbage::MpStartSync()
-{
-    DebugErrorCode(ENG_FN, ENG_RESULT_NIMP);
-}
-
 void Cribbage::MpDataCorrupted()
 {
     DebugError(ENG_FN, "CRIB_MP>  Data Corruption");
     MpStartSync();
-}
-
-bool Cribbage::MpSaveCurrentGame(char)
-{
-    DebugNoteTypedWithCaller(DEBUG_NOTE_TYPE_2, ENG_FN, "%s", DebugGetResultCodeText(ENG_RESULT_NIMP));
-    return false;
 }
 
 bool Cribbage::MpReadyToGoOn(char want_id)
@@ -309,8 +291,7 @@ bool Cribbage::MessagesIncomingMessage(char sender, char target, char id, const 
         break;
     }
     case GAME_STATE:
-        // Taking a match's state from the host comes with resynchronising.
-        ok = false;
+        ok = MpIncomingGameStateFromServer(len ? in : nullptr, len);
         break;
     default:
         ok = len == 0;
@@ -463,10 +444,19 @@ void Cribbage::MpIncomingIdMessage(char sender, char, char id)
         }
         break;
     case NEED_SYNC:
+        MpSyncIncomingNeedSyncMessage(sender);
+        break;
     case GOT_GAME_STATE:
+        if (MpIsServer())
+            MpSyncIncomingGotGameStateMessage(sender);
+        else
+            DebugNoteWithCaller(ENG_FN, "server prob [%d %d]", id, sender);
+        break;
     case SYNC_DONE:
-        // Resynchronising is not there yet; the requests are noted and dropped.
-        DebugNoteWithCaller(ENG_FN, "Ignoring %s [%d]", MpGetIdName(id), sender);
+        if (!MpIsServer())
+            MpSyncIncomingSyncDoneMessage();
+        else
+            DebugNoteWithCaller(ENG_FN, "server prob [%d %d]", id, sender);
         break;
     case GAME_OVER:
         MpIncomingGameOver(sender);

@@ -488,7 +488,7 @@ void Cribbage::PlayRunCardPlaced()
             if (v->Crib.PlayerHand[i].Suit == played->suit && v->Crib.PlayerHand[i].Rank == played->rank) index = i;
         m_crib->PlayerPlayedCard(index, 0);
     }
-    if (IsNetworkGame()) MpSaveCurrentGame(0);
+    if (IsNetworkGame()) MpSaveCurrentGame(1);
     if (!PlayCheckPlay(1)) PlayRunAfterScores();
 }
 

@@ -12,11 +12,13 @@
 // readers return false, leaving a record they could not read whole, when the
 // packet is shorter than the record, or not of its size where the size is exact.
 //
-// Also here: the byte-order helpers that turn game records (cards, card groups)
-// into network order for the other player's program and back.
+// The byte-order helpers that turn game records (cards, card groups) into
+// network order for the other player's program and back come with it; the
+// game's saved match uses them too, so they live with the game.
 #include <vector>
 
 #include "EngTypes.h"
+#include "MpSystemNetworkOrder.h"
 
 // Program ids of the lobby's messages.
 enum _MpSystemMessageId
@@ -472,17 +474,3 @@ bool MpSystemMsgRead(const EngUInt8* data, unsigned length, BWsExternalMsg* out)
 // The whole GAME_DETAILS message, exactly 108 bytes.
 bool MpSystemMsgReadGameDetails(const EngUInt8* data, unsigned length, BWsExternalMsg* head,
                                 _MpSystemLobbyGameCompact* game);
-
-// Byte-order helpers for game records, in place; toNetwork true turns our
-// little-endian fields big-endian, false turns them back. A null pointer is
-// ignored. Floats travel as signed 32-bit thousandths, truncated toward zero.
-void MpSystemNetworkOrderShort(void* value, bool toNetwork);
-void MpSystemNetworkOrderLong(void* value, bool toNetwork);
-void MpSystemNetworkOrderFloat(void* value, bool toNetwork);
-void MpSystemNetworkOrderVector(void* value, bool toNetwork);
-void MpSystemNetworkOrderFloat4(void* value, bool toNetwork);
-// One 140-byte card entry of a card group record.
-void MpSystemNetworkOrderCompactCard(void* card, bool toNetwork);
-// A whole card group record: its 124-byte head, then its 156 card entries.
-// The maximum card count at 42 stays in the sender's byte order.
-void MpSystemNetworkOrderCompactCardGroup(void* group, bool toNetwork);

@@ -581,6 +581,9 @@ TEST_F(CribbageCountNetTest, ReceivedLinesAreCheckedBeforeTheyScore)
     SendLine(0, 0, COUNT_LINE_FIFTEEN, {1, 1}, 2);
     EXPECT_TRUE(EngLogHasError("Communication Error [card order 1=1]"));
     EXPECT_EQ(cribbage.MpGetVars()->NumOppHandLines, 0);
+    // The corruptions asked for a resynchronisation; the count goes on here.
+    EXPECT_EQ(cribbage.MpIsSyncing(), 1);
+    cribbage.MpEndSync();
 
     // A pair claimed for 12 points: the claim checks give it 2, so it never scores.
     CardGroup* hand = Group(GEN_GROUP_C_HAND);

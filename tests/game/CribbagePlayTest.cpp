@@ -270,6 +270,9 @@ TEST_F(CribbagePlayTest, ATurnCardFromTheNetworkMustBeInTheOpponentsHand)
     // A third discard is a communication error.
     transport.Deliver(cribbage, HAND_CARD, {0, 3, 2});
     EXPECT_TRUE(EngLogHasError("Communication Error [discards=2]"));
+    // The corruption asked for a resynchronisation; the discard goes on here.
+    EXPECT_EQ(cribbage.MpIsSyncing(), 1);
+    cribbage.MpEndSync();
     for (int i = 0; i < 600; i++)
         Frame();
     EXPECT_EQ(vars->DiscardsDone[1], 2);
