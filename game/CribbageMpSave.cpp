@@ -77,11 +77,7 @@ void ExchangeGroupCards(Cards* cards, CardGroup* a, CardGroup* b)
     a->FillCompactCardGroup(&copies[0], 0);
     b->FillCompactCardGroup(&copies[1], 0);
     for (int i = 0; i < 2; i++)
-    {
-        _CardGroupCompact& to = copies[i];
-        const _CardGroupCompact& from = copies[1 - i];
-        memcpy(to.Header + CARDGROUP_COMPACT_NUM_CARDS, from.Header + CARDGROUP_COMPACT_NUM_CARDS, 2);
-    }
+        Exchange(copies[0].Header[CARDGROUP_COMPACT_NUM_CARDS + i], copies[1].Header[CARDGROUP_COMPACT_NUM_CARDS + i]);
     std::unique_ptr<_CardCompact[]> slots(new (std::nothrow) _CardCompact[CARDGROUP_MAX_CARDS]);
     if (!slots)
     {
