@@ -195,6 +195,5 @@ void PausedMpGameCC::SyncCB()
     if (MWin* mwin = m_game ? m_game->GetMWin(1) : nullptr) mwin->PopupShowForTime(nullptr, "SYNCHRONIZING", 1.0, 1);
     ResumeGame();
     // Back at the table whatever becomes of the resynchronisation.
-    Cribbage* cribbage = m_game ? m_game->GetCribbage(1) : nullptr;
-    if (cribbage) cribbage->MpStartSync();
+    if (m_game) CribbageMpStartSync(m_game);
 }
