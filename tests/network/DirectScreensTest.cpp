@@ -425,13 +425,26 @@ TEST_F(DirectScreensTest, HostingCountsItsOpponentsAndRefusesAPortInUse)
     EXPECT_EQ(LogCount("Server> 1 client(s) connected."), 1);
     EXPECT_EQ(LogCount("Server> 2 client(s) connected."), 1);
 
-    // Another program on the port: hosting is refused.
+    // The last opponent leaves: the waiting line comes back.
+    opponents[1]->ClientStopSearchForHost();
+    opponents[0]->ClientStopSearchForHost();
+    for (int t = 0; t < 200 && server->GetConnectedCount() != 0; t++)
+    {
+        network.Advance(0.05);
+        server->TickCB();
+    }
+    ASSERT_EQ(server->GetConnectedCount(), 0);
+    eng_main_time = eng_main_time + 1.0;
+    server->TickCB();
+    EXPECT_NE(Text(server->GetButton(DIRECTSERVER_STATUS)).find("Waiting for opponent to connect"), std::string::npos);
+
+    // Entering the screen with another program on the port: hosting is refused.
     MpClientServer taken("Taken", 0, 0);
     server->HostCB(); // stops
     ASSERT_FALSE(server->IsHosting());
     ASSERT_TRUE(taken.CreateServer(1, 6000));
     ClosePopup();
-    server->HostCB();
+    server->StartingCB(nullptr);
     EXPECT_FALSE(server->IsHosting());
     EXPECT_TRUE(PopupSays("Could not host a game.\n\nTry changing the port number.")) << PopupTexts();
     EXPECT_EQ(Text(server->GetButton(DIRECTSERVER_HOST)), "Host Game");
