@@ -129,14 +129,22 @@ TEST_F(MpClientServerTest, RefusalsAreLoggedAndReportedByTheResults)
     cs.ClientStartSearchForHost(std::string(63, '1').c_str(), 6000, 1, nullptr);
     EXPECT_FALSE(LogHas("Invalid Ip Address"));
 
+    // A second search replaces the first on the same client peer.
+    ASSERT_TRUE(cs.ClientStartSearchForHost("127.0.0.1", 6000, 1, nullptr));
+    NetPeer* peer = cs.GetClient()->peer;
+    EXPECT_TRUE(cs.ClientStartSearchForHost("127.0.0.1", 6001, 1, nullptr));
+    EXPECT_EQ(peer, cs.GetClient()->peer);
+    EXPECT_TRUE(cs.IsSearching());
+
     MpBaseExit();
     DebugResetForTests();
     EXPECT_FALSE(cs.CreateServer(1, 6001));
     EXPECT_EQ(-1, cs.ClientDidSearchFindHost());
     EXPECT_TRUE(LogHas(DebugGetResultCodeText(ENG_RESULT_NSTP)));
-    MpBaseSetup(0);
+    // Ending without the peer layer still stops the client peer rather than leaving it running.
     cs.Exit();
-    EXPECT_FALSE(cs.IsClientOk());
+    EXPECT_EQ(nullptr, cs.GetClient()->peer);
+    MpBaseSetup(0);
 }
 
 TEST_F(MpClientServerTest, OpponentSlotsStayPackedAsProgramsComeLeaveAndCrash)
