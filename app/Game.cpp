@@ -262,7 +262,8 @@ void Game::CreateNetworkGame()
     GameMenuSetNetworkGameExitHook(NetworkGameExit);
     CribbageSetMpGameFinishedHook(NetworkGameFinished);
     PreMpGameSetShowStatsHook(ShowOpponentStats);
-    const NetworkControlHooks hooks = {RefreshOptionsPage, UpdateMpOptionsButtons};
+    const NetworkControlHooks hooks = {RefreshOptionsPage, UpdateMpOptionsButtons, MainGetGameName, MainGetGameVersion,
+                                       PlatformGetOwnLetter};
     NetworkControlSetHooks(&hooks);
     const NetworkGameHooks network_hooks = {NetworkReturnToMainMenu, NetworkVersionCheckDue, NetworkSetupPreMpGame,
                                             NetworkLeavePreMpGame, NetworkSetLocalPlayerSuspended};

@@ -9,18 +9,11 @@
 
 namespace
 {
-SCREEN_EMPTY_PAGE_DEF(k_network_def, "Network");
-
 template <typename T> void Clear(T* controller)
 {
     if (controller) controller->ClearPointers();
 }
 } // namespace
-
-NetworkCollectionController::NetworkCollectionController(MWinScreens* screens)
-    : EmptyPageController(&k_network_def, screens)
-{
-}
 
 MpScreens::MpScreens(MWinScreens* screens)
     : m_screens(screens), m_options(nullptr), m_select(nullptr), m_network(nullptr), m_direct_server(nullptr),

@@ -6,6 +6,7 @@
 #include "EngTypes.h"
 #include "MpOptionsScreen.h"
 #include "MpSelect.h"
+#include "NetworkScreen.h"
 #include "OptionsPages.h"
 #include "ScreenLayouts.h"
 
@@ -17,19 +18,6 @@ class GameRegistry;
 #define MP_SCREEN_DIRECT_SERVER ENG_FOURCC('m', 'p', 'D', 'S')
 #define MP_SCREEN_DIRECT_CLIENT ENG_FOURCC('m', 'p', 'D', 'C')
 
-// Screens whose pages come later: a note and a way back meanwhile.
-#define MP_PENDING_SCREEN(Name)                                                                                     \
-    class Name##CollectionController : public EmptyPageController                                                    \
-    {                                                                                                                \
-      public:                                                                                                        \
-        explicit Name##CollectionController(MWinScreens* screens);                                                   \
-    };                                                                                                               \
-    class Name##CC : public Name##CollectionController                                                               \
-    {                                                                                                                \
-      public:                                                                                                        \
-        explicit Name##CC(MWinScreens* screens) : Name##CollectionController(screens) {}                             \
-    }
-MP_PENDING_SCREEN(Network);
 #include "DirectServerScreen.h"
 #include "DirectClientScreen.h"
 

@@ -7,6 +7,8 @@
 
 #include "EngDebug.h"
 #include "EngFrameHooks.h"
+#include "EngMain.h"
+#include "EngProgram.h"
 #include "EngMisc.h"
 #include "EngWhichDevice.h"
 #include "GameRegistry.h"
@@ -44,6 +46,8 @@ const char* const k_ncStateTexts[] = {"NC> State: LOGGED OUT", "NC> State: NEED 
 
 void NetworkControlSetHooks(const NetworkControlHooks* hooks) { g_hooks = hooks ? *hooks : NetworkControlHooks{}; }
 
+const NetworkControlHooks& NetworkControlGetHooks() { return g_hooks; }
+
 void NetworkControlResetNoticesForTests() { g_noticeShown[0] = g_noticeShown[1] = false; }
 
 void NetworkControlSetPortMapping(NetworkControlPortPollFn poll, NetworkControlPortStopFn stop)
@@ -55,7 +59,9 @@ void NetworkControlSetPortMapping(NetworkControlPortPollFn poll, NetworkControlP
 NetworkControl::NetworkControl(GameRegistry* gameArg, Mp* mpArg, const _NetworkControlSetup& setup)
     : EngMutex(NC_MUTEX_TIMEOUT), locked(0), lockedForHandOver(0), threadStateChanged(0), loginFailed(0),
       connectionState(NC_CONNECTION_NONE), loginRequested(0), logoutRequested(0), screenRequest(0), asleep(0),
-      wakeRequested(0), wakeWindowRestored(0), threadCreated(0), showNumOnline(setup.showNumOnline),
+      leftFullScreen(0), sleepTransition(0), wakeRequested(0), wakeWindowRestored(0), keepAfterLogout(0),
+      reportQuestionAnswered(0), lastReportTime(0), selectedPlayer(-1), selectedReason(-1),
+      selectedPlayerP(&selectedPlayer), selectedReasonP(&selectedReason), threadCreated(0), showNumOnline(setup.showNumOnline),
       portsDeadline(0), portsCancelled(0), oldNetworkSystem(setup.oldNetworkSystem), port(setup.port),
       portsPopupShown(0), mainScreenId(setup.mainScreenId), optionsScreenId(setup.optionsScreenId),
       drawCB(setup.drawCB), drawContext(setup.drawContext), infoShown(0), infoIndex(0), infoTimer(0),
@@ -156,8 +162,6 @@ void NetworkControl::ThreadStateChanged(NetworkControlThread* changed, int state
     Post({EVENT_STATE, state, text, {}});
 }
 
-void NetworkControl::RequestWakeUp(char windowRestored) { Post({EVENT_WAKE, windowRestored, {}, {}}); }
-
 void NetworkControl::TakeEvents()
 {
     std::vector<Event> taken;
@@ -187,6 +191,8 @@ void NetworkControl::TakeEvents()
             screenRequest = (char)event.value;
             break;
         case EVENT_WAKE:
+            // A wake asked for while awake would end the next sleep at once.
+            if (!asleep) break;
             wakeRequested = 1;
             if (event.value) wakeWindowRestored = 1;
             break;
@@ -244,7 +250,11 @@ _MpSystemConnectedGame* NetworkControl::GetConnectedGameForStartingFromThread(ch
 bool NetworkControl::Tick()
 {
     TakeEvents();
-    if (asleep) return DoSleepingTick();
+    if (asleep)
+    {
+        DoSleepingTick();
+        return true;
+    }
 
     PlayQueuedSounds();
     if (lobbyInterface) lobbyInterface->Tick();
@@ -295,19 +305,6 @@ bool NetworkControl::Tick()
         DoStateChange();
     }
     return false;
-}
-
-bool NetworkControl::DoSleepingTick()
-{
-    // Sleep mode comes with the Network screen; a wake request ends it.
-    if (wakeRequested)
-    {
-        wakeRequested = 0;
-        wakeWindowRestored = 0;
-        asleep = 0;
-        return false;
-    }
-    return true;
 }
 
 void NetworkControl::PlayQueuedSounds()
@@ -435,7 +432,9 @@ void NetworkControl::TakeNews()
     char line[NC_NEWS_LINE_SIZE];
     while (EngMiscGetLineFromData(&reader, line, sizeof(line)) != 0)
         infoMessages.push_back(line);
-    if (infoMessages.size() >= 2) infoMessages.push_back("");
+    // The empty line ends the cycle: without it a single line would never
+    // move on and the Info button would not come back to the lobby.
+    if (!infoMessages.empty()) infoMessages.push_back("");
     if (lobbyInterface) lobbyInterface->ClearInfoControl();
     client->FreeNewsText();
 }
@@ -754,7 +753,9 @@ void NetworkControl::DestroyThread(const char* reason, bool logout)
     thread = nullptr;
     if (logNotes) DebugNote("NC> Thread destroyed by (%s)", reason);
     UpdateMpOptionsButtons();
-    if (logout && mp) mp->NetworkControlThreadHasBeenDestroyed();
+    // A logout for the computer's sleep keeps this object for the login on waking.
+    if (logout && mp && !keepAfterLogout) mp->NetworkControlThreadHasBeenDestroyed();
+    keepAfterLogout = 0;
 }
 
 bool NetworkControl::UpdateThreadsDetails()
@@ -1099,6 +1100,8 @@ void NetworkControl::UpdateInterfaceVariables()
                                                           "GameInvite", "GameStart", "GameEnd"};
     for (int i = 0; i < MPSI_CONTROLS; i++)
         settings->controls[i] = networkCC ? networkCC->GetButton(k_controls[i]) : nullptr;
+    // The news lines keep the Info button until the last one has gone.
+    if (!infoMessages.empty()) settings->controls[MPSI_CONTROL_INFO] = nullptr;
     lobbyInterface->SetTextureName(pictureName);
     settings->showPlayerCount = showNumOnline ? (EngUInt8)showNumOnline[0] : 0;
     settings->designWidth = 640;
@@ -1188,8 +1191,6 @@ void NetworkControl::ResolutionChanged()
     if (chat) chat->ResolutionChanged();
 }
 
-void NetworkControl::HandleWindowWasMinimized(char) {}
-
 void NetworkControl::SetInterfaceBright(float bright, char fade)
 {
     if (lobbyInterface) lobbyInterface->SetBright(bright, fade);
@@ -1204,6 +1205,12 @@ void NetworkControl::Exit()
     {
         DebugError(ENG_FN, "Called while asleep");
         asleep = 0;
+    }
+    // The program frame must not call a minimised callback of a lobby control that is gone.
+    if (eng_main_program && eng_main_program->m_minimised_cb_context == this)
+    {
+        eng_main_program->m_minimised_cb = nullptr;
+        eng_main_program->m_minimised_cb_context = nullptr;
     }
     ReleaseNetworkScreen();
     soundQueue.clear();

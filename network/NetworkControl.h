@@ -29,6 +29,7 @@ class EngFont;
 class GameRegistry;
 class MWin;
 class MWinButton;
+struct _MWinButtonCallbackInfo;
 class MWinTabPanel;
 class Mp;
 class MpChat;
@@ -40,6 +41,9 @@ class NetworkControlThread;
 #define NC_PORTS_WAIT 6.0
 #define NC_CREATE_RETRY 0.01
 #define NC_THREAD_TICK 0.01
+#define NC_THREAD_TICK_ASLEEP 0.05
+#define NC_SLEEPING_TICK 0.2
+#define NC_REPORT_PAUSE 15.0
 #define NC_THREAD_MAX_MUTEX_HOLD 6.0
 #define NC_PICTURE_NAME_SIZE 128
 #define NC_FAILURE_TEXT_SIZE 128
@@ -67,6 +71,9 @@ class NetworkScreenLink
     // Removes the screen's collection (or empties it) and forgets its pointers.
     virtual void ReleaseScreen() = 0;
     virtual void SetTitle(const char* title) = 0;
+    // The window's Back and Help buttons.
+    virtual bool IsBackButton(const MWinButton*) { return false; }
+    virtual bool IsHelpButton(const MWinButton*) { return false; }
 };
 
 // What the lobby control needs of the screens above its floor; the program
@@ -77,8 +84,14 @@ struct NetworkControlHooks
     void (*refreshOptionsPage)(GameRegistry* game);
     // MpOptionsCC::UpdateButtons of the network options page, when it exists.
     void (*updateMpOptionsButtons)(GameRegistry* game, int flag);
+    // The game's name, version and platform letter, for the help page's
+    // address and a player report.
+    const char* (*gameName)();
+    float (*gameVersion)();
+    char (*platformLetter)();
 };
 void NetworkControlSetHooks(const NetworkControlHooks* hooks);
+const NetworkControlHooks& NetworkControlGetHooks();
 
 // The port mapping as the lobby control polls it: 1 opened (the external port
 // and LAN address filled), 0 still working, -1 no devices. The default asks
@@ -147,7 +160,10 @@ class NetworkControl : public EngMutex
     virtual void RequestLogin();
     virtual void RequestLogout();
     virtual bool IsUserLoggedIn();
-    bool IsAsleep() const { return asleep != 0; }
+    // True while asleep and logged in; asleep without a login asks to wake.
+    bool IsAsleep();
+    // The flag alone, without the check.
+    bool IsAsleepFlag() const { return asleep != 0; }
     bool CanUserLogin();
     void Exit();
     void FinalExit();
@@ -165,9 +181,49 @@ class NetworkControl : public EngMutex
     void GotoOptionsScreenCB();
     // Opens the Network screen unless it is shown or a popup is open.
     void ShowPlayers();
-    void RequestWakeUp(char windowRestored);
     // The Network screen's controller while it is shown, null when it goes.
     void SetNetworkCC(NetworkScreenLink* link) { networkCC = link; }
+
+    // The Network screen: its start (the login starts with it), the news
+    // lines cycling on its Info button, its buttons and the help page.
+    void StartingCB(NetworkScreenLink* controller);
+    void TickInfoMessages();
+    bool ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info);
+    void AskNetworkHelp();
+    static void AfterHelpPopupCB_Static(MWin* mwin, char result, void* context);
+    void AfterHelpPopupCB(char result);
+
+    // Sleep mode: the program waits minimised while the lobby runs on the
+    // network thread, until the window is restored or someone in the lobby
+    // wants a game.
+    void SleepButtonCB();
+    bool GoToSleep();
+    static void MinimizedTickAndRenderCB_Static(char tick, char render, void* context);
+    void MinimizedTickAndRenderCB(char tick, char render);
+    bool DoSleepingTick();
+    bool RequestWakeUp(char windowRestored);
+    bool DoWakeUp();
+    // Logs out for the computer's sleep, keeping this lobby control (and the
+    // session) so that waking can log in again.
+    void LogoutForComputerSleep();
+
+    // Reporting an opponent of the last rated game.
+    void ReportPlayerButtonCB();
+    static void AfterReportPlayerCB_Static(MWin* mwin, char result, void* context);
+    void AfterReportPlayerCB(char result);
+    static void AfterReportPlayerSelectedCB_Static(MWin* mwin, char result, void* context);
+    void AfterReportPlayerSelectedCB(char result);
+    static void AfterReportReasonSelectedCB_Static(MWin* mwin, char result, void* context);
+    void AfterReportReasonSelectedCB(char result);
+    bool DoReportPlayer(char player, char reason);
+    static const char* GetReportablePlayerName_Static(int row, MWinButton* panel, void* context);
+    const char* GetReportablePlayerName(int row);
+    // The saved player shown on a row of the player panel; -1 when none.
+    int GetReportablePlayerIndex(int row);
+    static const char* GetReportReasonText_Static(int row, MWinButton* panel, void* context);
+    const char* GetReportReasonText(int row);
+    double GetLastReportTime() const { return lastReportTime; }
+    bool IsReportQuestionAnswered() const { return reportQuestionAnswered != 0; }
 
     // The peer session's answer to the hand-over (also with 0 when it ends
     // before the game started).
@@ -218,7 +274,6 @@ class NetworkControl : public EngMutex
     void TakeEvents();
     bool TryLock();
 
-    bool DoSleepingTick();
     void PlayQueuedSounds();
     void DoGotoListScreen();
     void DoGotoOptionsScreen();
@@ -256,8 +311,18 @@ class NetworkControl : public EngMutex
     char logoutRequested;
     char screenRequest;
     char asleep;
+    char leftFullScreen;
+    char sleepTransition;
     char wakeRequested;
     char wakeWindowRestored;
+    // A logout for the computer's sleep keeps the lobby control.
+    char keepAfterLogout;
+    char reportQuestionAnswered;
+    double lastReportTime;
+    int selectedPlayer;
+    int selectedReason;
+    int* selectedPlayerP;
+    int* selectedReasonP;
     std::atomic<char> threadCreated;
     EngUInt8* showNumOnline;
     double portsDeadline;

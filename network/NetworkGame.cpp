@@ -370,10 +370,8 @@ void NetworkGame::ComputerSleepingCB(char sleeping)
         if (control && control->IsUserLoggedIn())
         {
             if (CurrentScreen() == NC_NETWORK_SCREEN_ID) GoToScreen(GAME_MAIN_SCREEN_ID);
-            control->RequestLogout();
-            // Twice, so that the logout is made before the computer sleeps.
-            control->Tick();
-            control->Tick();
+            // The lobby control stays, so that waking can log in again.
+            control->LogoutForComputerSleep();
             sleepState = NETWORK_GAME_SLEEP_LOGGED_OUT;
         }
         const EngUInt32 screen = CurrentScreen();

@@ -230,6 +230,8 @@ TEST_F(MpScreensTest, TheLobbyMayLogInExceptWhileTheGameTypeOrADirectScreenIsUp)
         {CRIB_SCREEN_ABOUT, false, 1},  {MP_SCREEN_SELECT, false, 0}, {MP_SCREEN_DIRECT_SERVER, false, 0},
         {MP_SCREEN_DIRECT_CLIENT, false, 0},
     };
+    // The lobby's screen stays up only with a session.
+    ASSERT_TRUE(game->GetNetworkGame()->Setup(MPS_GAME_TYPE_PRIVATE, "Back Room", 0));
     for (const Case& c : cases)
     {
         SCOPED_TRACE(EngMainGetFourCharCodeText(c.screen));

@@ -414,9 +414,18 @@ TEST_F(NetworkGameTest, SleepDuringAMatchKeepsTheSessionAndWakingResumesIt)
         ASSERT_NE(Control(), nullptr);
         EXPECT_FALSE(Control()->IsUserLoggedIn());
         EXPECT_EQ(networkGame->GetSleepState(), c.loggedIn ? NETWORK_GAME_SLEEP_LOGGED_OUT : NETWORK_GAME_SLEEP_NONE);
+        // The session's frames while the computer sleeps keep it whole.
+        for (int i = 0; i < 4; i++)
+            networkGame->Tick();
+        EXPECT_EQ(networkGame->GetMp(1), session);
         networkGame->ComputerSleepingCB(0);
         EXPECT_EQ(seen.suspended, c.told);
         EXPECT_EQ(networkGame->GetSleepState(), NETWORK_GAME_SLEEP_NONE);
+        if (c.loggedIn)
+        {
+            EXPECT_TRUE(TickUntil([&] { return LoggedIn(); })) << "the lobby login comes back";
+            EXPECT_EQ(networkGame->GetMp(1), session);
+        }
         game->SetGameType(GAME_TYPE_SINGLE);
     }
 }
