@@ -430,7 +430,10 @@ TEST_F(NetworkScreenTest, TheSleepButtonRefusesWithoutALoginOrWhileATableIsSetUp
 
     MpSystem* client = Control()->GetMpSystem();
     // The lobby's lists have come.
-    ASSERT_TRUE(FramesUntil([&] { return client->GetState() == MPS_STATE_DONE_GETTING_PLAYERS_LIST; }));
+    ASSERT_TRUE(FramesUntil([&] {
+        const int state = client->GetState();
+        return state == MPS_STATE_DONE_GETTING_PLAYERS_LIST || (state == MPS_STATE_IDLE && client->GetNumPlayers() > 0);
+    }));
     Press("CreateGame");
     ASSERT_TRUE(FramesUntil([&] { return client->IsLobbyHosting(); })) << EngLogErrorRecords();
     mwin->PopupTurnOff();
