@@ -266,7 +266,6 @@ bool PreMpGameCC::InitAndStartScreen(MpPreGameControl* session, void* context)
 
 void PreMpGameCC::StartingCB(void*)
 {
-    if (MWinButton* start = GetButton(PREMP_START)) start->SetText("Start");
     MpPreGameControl* session = Session(ENG_FN);
     if (session) session->PreGameScreenStarted();
 }

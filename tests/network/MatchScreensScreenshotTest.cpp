@@ -31,6 +31,8 @@ extern "C" void __lsan_enable() __attribute__((weak));
 
 TEST(MatchScreensScreenshotTest, ThePreGameScreenWithBothPlayersAndThePausedGame)
 {
+    TempProgramHome home;
+    FreshPrefFolder();
     ResetProgramModules();
     UseOpenGLRenderer();
     SetUpDisplaySettings();

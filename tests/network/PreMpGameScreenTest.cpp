@@ -29,6 +29,9 @@
 #include "PlatClock.h"
 #include "PreMpGameScreen.h"
 #include "Program.h"
+#include "ProgramStart.h"
+#include "UserClass.h"
+#include "UserInfoRecords.h"
 
 namespace
 {
@@ -143,6 +146,12 @@ class PreMpGameScreenTest : public ::testing::Test
         if (screens->IsOn()) screens->End(0);
     }
 
+    // The player made by a test lives in a home of the test's own.
+    TempProgramHome home;
+    struct Folder
+    {
+        Folder() { FreshPrefFolder(); }
+    } folder;
     Program program;
     Game game{&program, nullptr, -1};
     MpPreGameControl session{&game};
@@ -446,4 +455,30 @@ TEST_F(PreMpGameScreenTest, TheGamesEndReachesTheMatchInItsPlayerNumbers)
     EXPECT_EQ(v.GamesWon[0], 0);
     EXPECT_EQ(v.LastLoser, 0);
     EXPECT_TRUE(Logged("Game finished [winner: 1]"));
+}
+
+TEST_F(PreMpGameScreenTest, SettingUpNeedsAnAccountAndGivesTheChatTextsTheirDefaults)
+{
+    EXPECT_FALSE(cc->SetupCallbacks(&session));
+    EXPECT_TRUE(EngLogHasError("No account."));
+    ASSERT_TRUE(game.GetUser()->CreateNewUser("Anna", "GB", 0));
+    // Bytes past 127 were never set: they read as below 1.
+    struct
+    {
+        EngUInt8 size, alpha, want_size, want_alpha;
+    } cases[] = {{0, 0, 75, 100}, {200, 128, 75, 100}, {50, 1, 50, 1}};
+    _MpOptions& net = game.GetUserOptions()->NetworkOptions;
+    for (const auto& c : cases)
+    {
+        net.ChatSize = c.size;
+        net.ChatAlpha = c.alpha;
+        ASSERT_TRUE(cc->SetupCallbacks(&session)) << EngLogErrorRecords();
+        EXPECT_EQ(net.ChatSize, c.want_size);
+        EXPECT_EQ(net.ChatAlpha, c.want_alpha);
+    }
+    // Nobody takes a departed player over, and the session's idle watch never starts.
+    const _MpPgScreenCallbacks& callbacks = session.GetScreenCallbacks();
+    EXPECT_EQ(callbacks.takeOver, nullptr);
+    EXPECT_FALSE(callbacks.waitedOn(&session, 1, cc));
+    EXPECT_EQ(callbacks.context, cc);
 }
