@@ -16,8 +16,8 @@ class CribMpMatchRecords
     // bytes; null otherwise.
     virtual void* LoadLastSavedGame(EngUInt32 size) = 0;
     // The match record as the screen keeps it (machine order).
-    virtual const _MpGameVars* GetGameVars() = 0;
-    virtual void SetGameVars(const _MpGameVars* vars) = 0;
+    virtual const _MpGameVars* GetMatchRecord() = 0;
+    virtual void SetMatchRecord(const _MpGameVars* vars) = 0;
     // The record seen from the other player's side.
     virtual void SwapPlayersAroundInGameVars() = 0;
     // Popups and menu screens close and the table is shown with the game running.

@@ -68,6 +68,8 @@ void Cribbage::MpDestroyGame()
     delete m_mp_game;
     m_mp_game = nullptr;
     MpEndSync();
+    // The records belong to the match that ends here.
+    m_mp_records = nullptr;
 }
 
 bool Cribbage::MpIsServer()

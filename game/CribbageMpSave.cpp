@@ -95,7 +95,7 @@ void ExchangeGroupCards(Cards* cards, CardGroup* a, CardGroup* b)
 const _MpGameVars* Cribbage::MpMatchSettings()
 {
     if (m_mp_records)
-        if (const _MpGameVars* vars = m_mp_records->GetGameVars()) return vars;
+        if (const _MpGameVars* vars = m_mp_records->GetMatchRecord()) return vars;
     return &m_mp_pre_game;
 }
 
@@ -308,9 +308,9 @@ void Cribbage::MpTurnGameToOwnSeat()
     MpGameVarsLoad(m_mp_saved_game.get() + CRIB_MP_SAVED_GAME_MATCH, &match);
     if (m_mp_records)
     {
-        m_mp_records->SetGameVars(&match);
+        m_mp_records->SetMatchRecord(&match);
         m_mp_records->SwapPlayersAroundInGameVars();
-        if (const _MpGameVars* swapped = m_mp_records->GetGameVars()) match = *swapped;
+        if (const _MpGameVars* swapped = m_mp_records->GetMatchRecord()) match = *swapped;
     }
     else
         MpGameVarsSwapPlayers(&match);

@@ -194,7 +194,7 @@ const EngUInt8* PreMpGameCC::ResumeData(MpPreGameControl* session)
     return nullptr;
 }
 
-void PreMpGameCC::DeleteSavedGameIfAny() {}
+void PreMpGameCC::DeleteSavedGameIfAny() { DeleteSavedGame(); }
 
 void PreMpGameCC::EndMatch(MpPreGameControl* session)
 {
@@ -741,6 +741,7 @@ bool PreMpGameCC::StartGame(MpPreGameControl* session, void* context)
         return false;
     }
     session->SetLogFlags(1, 1, 0, 1);
+    cribbage->MpSetMatchRecords(self);
     // The match begins at the table.
     self->m_game->StartNewNetworkGame();
     return true;

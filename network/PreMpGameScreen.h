@@ -7,6 +7,7 @@
 // finished game's result and reports it, and brings play back here.
 #include <memory>
 
+#include "CribMpMatchRecords.h"
 #include "CribMpMessages.h"
 #include "ScreenLayouts.h"
 
@@ -79,7 +80,7 @@ void PreMpGameSetSessionForTests(MpPreGameControl* session);
 typedef void (*PreMpGameShowStatsHook)(GameRegistry* game, EngUInt16 id, const char* name);
 void PreMpGameSetShowStatsHook(PreMpGameShowStatsHook hook);
 
-class PreMpGameCC : public PreMpGameCollectionController
+class PreMpGameCC : public PreMpGameCollectionController, public CribMpMatchRecords
 {
   public:
     explicit PreMpGameCC(MWinScreens* screens);
@@ -139,6 +140,20 @@ class PreMpGameCC : public PreMpGameCollectionController
     // The cribbage pointer, the player buttons and the match record (first
     // cutter not set).
     void ResetVars();
+
+    // The saved match of the local player and this opponent, one file in the
+    // Users folder (PreMpGameRecords.cpp). The name and the bytes read are
+    // new blocks for the caller to free (EngFree); null when there is none.
+    char* GetSaveGameFilename();
+    bool SaveCurrentGame(const void* data, EngUInt32 size) override;
+    void* GetSavedGame(MpPreGameControl* session, EngUInt32* size, char convert);
+    void* LoadLastSavedGame(EngUInt32 size) override;
+    void DeleteSavedGame();
+    void SwapPlayersAroundInGameVars() override;
+    // The rest of what the game asks of the screen while a match runs.
+    const _MpGameVars* GetMatchRecord() override { return &m_vars; }
+    void SetMatchRecord(const _MpGameVars* vars) override;
+    void ShowTable() override;
 
   private:
     MpPreGameControl* Session(const char* caller);

@@ -33,8 +33,8 @@ class MemoryMatchRecords : public CribMpMatchRecords
         memcpy(block, file.data(), size);
         return block;
     }
-    const _MpGameVars* GetGameVars() override { return &vars; }
-    void SetGameVars(const _MpGameVars* in) override { vars = *in; }
+    const _MpGameVars* GetMatchRecord() override { return &vars; }
+    void SetMatchRecord(const _MpGameVars* in) override { vars = *in; }
     void SwapPlayersAroundInGameVars() override
     {
         swaps++;
