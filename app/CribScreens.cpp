@@ -88,7 +88,7 @@ CribScreens::CribScreens(Game* game, MWin* mwin) : MWinScreens(mwin, 0), m_game(
     m_cards_screens = new (std::nothrow) CardsScreensGroup(this);
     m_account_screens = new (std::nothrow) AccountScreensGroup(this);
     m_tour_screens = new (std::nothrow) TourScreens(this);
-    m_chal_screens = new (std::nothrow) ChalScreens(this);
+    m_chal_screens = new (std::nothrow) ChalScreensGroup(this);
     m_game_ads = new (std::nothrow) GameAdsCC(this);
 }
 
@@ -327,6 +327,20 @@ ModulesScreens* CribScreens::GetModulesScreens()
 AccountScreens* CribScreens::GetAccountScreens()
 {
     return m_account_screens ? m_account_screens->GetScreens() : nullptr;
+}
+
+ChalScreens* CribScreens::GetChalScreens() { return m_chal_screens ? m_chal_screens->GetScreens() : nullptr; }
+
+ChalScreensGroup::ChalScreensGroup(MWinScreens* screens) : CribScreenGroup(screens), m_group(screens)
+{
+    // The challenges reach the game's own record and the main menu's new game.
+    ChalScreensHooks hooks;
+    hooks.get_challenges = [](GameRegistry* game) { return static_cast<Game*>(game)->GetChallenges(1); };
+    hooks.start_new_game = [](GameRegistry* game, EngUInt32 seed) {
+        CribScreens* screens = static_cast<Game*>(game)->GetScreens(1);
+        if (MainCC* main = screens ? screens->GetMainCC() : nullptr) main->StartNewGame(seed);
+    };
+    ChalScreensSetHooks(&hooks);
 }
 
 CardsScreens* CribScreens::GetCardsScreens()

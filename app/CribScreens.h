@@ -9,6 +9,7 @@
 // player screen, the first one shown.
 #include "AboutScreen.h"
 #include "CardsScreens.h"
+#include "ChalScreens.h"
 #include "AccountScreens.h"
 #include "FeaturesScreen.h"
 #include "GameAdsScreen.h"
@@ -104,10 +105,18 @@ class TourScreens : public CribScreenGroup
   public:
     using CribScreenGroup::CribScreenGroup;
 };
-class ChalScreens : public CribScreenGroup
+// The online challenges' screens, a group of the online floor.
+class ChalScreensGroup : public CribScreenGroup
 {
   public:
-    using CribScreenGroup::CribScreenGroup;
+    explicit ChalScreensGroup(MWinScreens* screens);
+    bool AddAllToScreens() override { return m_group.AddAllToScreens(); }
+    void ClearPointers() override { m_group.ClearPointers(); }
+    bool CreateGraphics() override { return m_group.GraphicsCreated(); }
+    ChalScreens* GetScreens() { return &m_group; }
+
+  private:
+    ChalScreens m_group;
 };
 
 class CribScreens : public MWinScreens, public OptionsHost
@@ -148,6 +157,7 @@ class CribScreens : public MWinScreens, public OptionsHost
     CardsScreens* GetCardsScreens();
     MpScreens* GetMpScreens();
     AccountScreens* GetAccountScreens();
+    ChalScreens* GetChalScreens();
 
     // The options screen's host.
     const char* MissingOptionsGroup() override;
@@ -189,5 +199,5 @@ class CribScreens : public MWinScreens, public OptionsHost
     CardsScreensGroup* m_cards_screens;
     AccountScreensGroup* m_account_screens;
     TourScreens* m_tour_screens;
-    ChalScreens* m_chal_screens;
+    ChalScreensGroup* m_chal_screens;
 };

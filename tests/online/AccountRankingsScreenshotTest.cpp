@@ -150,5 +150,8 @@ TEST(AccountRankingsScreenshotTest, TheTopOfTheTableAndTheRowsAroundThePlayer)
     EXPECT_GT(mine.whitest, next.whitest);
     EXPECT_GT(next.whitest, far.whitest);
     EXPECT_GT(Spread(shot, (int)own_row.x, (int)own_row.y, (int)own_row.w, (int)own_row.h), 100.0);
-    if (top_row.y < own_row.y - own_row.h * 8) EXPECT_GT(Look(shot, top_row).green_over_red, 40);
+    if (top_row.y < own_row.y - own_row.h * 8)
+    {
+        EXPECT_GT(Look(shot, top_row).green_over_red, 40);
+    }
 }
