@@ -104,7 +104,7 @@ void NetworkControl::AfterReportPlayerCB(char result)
     }
     selectedPlayer = -1;
     mwin->PopupPanel("Select a player to report", nullptr, saved->numPlayers - 1, -1, 300, 300,
-                     GetReportablePlayerName_Static, 0, &selectedPlayerP, nullptr, AfterReportPlayerSelectedCB_Static,
+                     GetReportablePlayerName_Static, 1, &selectedPlayerP, nullptr, AfterReportPlayerSelectedCB_Static,
                      this);
 }
 
@@ -149,7 +149,7 @@ void NetworkControl::AfterReportPlayerSelectedCB(char result)
     if (result != 1 || !mwin) return;
     selectedReason = -1;
     mwin->PopupPanel("Select a reason for reporting this player", nullptr, k_num_reasons, -1, 300, 300,
-                     GetReportReasonText_Static, 0, &selectedReasonP, nullptr, AfterReportReasonSelectedCB_Static,
+                     GetReportReasonText_Static, 1, &selectedReasonP, nullptr, AfterReportReasonSelectedCB_Static,
                      this);
 }
 

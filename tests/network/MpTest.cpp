@@ -15,6 +15,10 @@
 #include "EngMiscDate.h"
 #include "Game.h"
 #include "Mp.h"
+#include "NetworkControl.h"
+#include "MWin.h"
+#include "MWinWindow.h"
+#include "MWinButton.h"
 #include "MpBase.h"
 #include "MpSystem.h"
 #include "Program.h"
@@ -104,6 +108,7 @@ class MpTest : public ::testing::Test
         setup.userName = "Mabel";
         setup.countryCode = "GB";
         setup.gameExtraText = "C";
+        setup.accountVerified = accountVerified;
         setup.lobbyServerIP = &options.LobbyServerIP;
         setup.quittingRecord = &options.QuittingRecord;
         setup.lobby.font = &font;
@@ -119,6 +124,7 @@ class MpTest : public ::testing::Test
     Game game{&program, nullptr, -1};
     EngFont font;
     _MpOptions options{};
+    EngUInt8 accountVerified = 0;
     std::unique_ptr<Mp> mp;
 };
 
@@ -525,5 +531,174 @@ TEST_F(MpResultsTest, TheSavedPlayersBelongToTheirRoomAndGoWhenANewGameStarts)
     EXPECT_TRUE(LogHasNote("Removing old saved players."));
     Make(MPS_GAME_TYPE_COMPETITIVE, "Snug");
     EXPECT_EQ(mp->GetSavedPlayers(), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Reporting an opponent of the last rated game from the lobby.
+
+class ReportPlayerTest : public MpResultsTest
+{
+  protected:
+    void SetUp() override
+    {
+        MpResultsTest::SetUp();
+        remove((folder + "/reported_players.json").c_str());
+        mwin = game.GetMWin();
+        if (!mwin->IsOn()) mwin->Startup();
+        accountVerified = 1;
+        ASSERT_NE(HostThree("Snug"), nullptr);
+        eng_main_time = 100.0;
+        ASSERT_TRUE(mp->SaveCurrentPlayersIfNeeded(1));
+        control = mp->GetNetworkControl();
+    }
+    std::string PopupText()
+    {
+        MWinButton* message = mwin->PopupGetButton(0);
+        return mwin->IsPopupOn() && message && message->GetTextP() ? message->GetTextP() : "";
+    }
+    std::string PopupTitle()
+    {
+        MWinWindow* window = mwin->PopupGetWindow();
+        return mwin->IsPopupOn() && window && window->GetTitleText() ? window->GetTitleText() : "";
+    }
+    // The button, the question when it comes, then the player's row and the reason's row.
+    void Report(int playerRow, int reasonRow)
+    {
+        control->ReportPlayerButtonCB();
+        if (PopupTitle() == "Report a player") mwin->PopupFinish(1);
+        ASSERT_EQ(PopupTitle(), "Select a player to report");
+        mwin->PopupGetButton(4)->PanelSetPos(playerRow, 0, 0);
+        mwin->PopupFinish(1);
+        ASSERT_EQ(PopupTitle(), "Select a reason for reporting this player");
+        mwin->PopupGetButton(4)->PanelSetPos(reasonRow, 0, 0);
+        mwin->PopupFinish(1);
+    }
+
+    MWin* mwin = nullptr;
+    NetworkControl* control = nullptr;
+};
+
+TEST_F(ReportPlayerTest, AReportSendsTheChosenRowsPlayerAndTheServiceKeepsIt)
+{
+    // Two opponents of one name: the second row is the one reported.
+    _MpSavedPlayers* saved = mp->GetSavedPlayers();
+    strcpy(saved->players[1].name, "Ann");
+    control->ReportPlayerButtonCB();
+    EXPECT_EQ(PopupText(), "Do you wish to report a player you recently played against?");
+    mwin->PopupFinish(1);
+    ASSERT_EQ(mwin->PopupGetButton(4)->PanelGetNumEntries(), 2);
+    EXPECT_STREQ(control->GetReportablePlayerName(0), "Ann");
+    EXPECT_STREQ(control->GetReportablePlayerName(1), "Ann");
+    EXPECT_EQ(control->GetReportablePlayerName(2), nullptr);
+    mwin->PopupTurnOff();
+
+    Report(1, 2); // "Uses vulgar language"
+    EXPECT_EQ(PopupText(), "Your report was successful.");
+    EXPECT_EQ(saved->players[1].reported, 0);
+    EXPECT_EQ(saved->players[2].reported, 1);
+    nlohmann::json kept = Kept("reported_players.json");
+    ASSERT_EQ(kept.size(), 1u);
+    const nlohmann::json& report = kept[0];
+    std::vector<std::string> keys;
+    for (auto it = report.begin(); it != report.end(); ++it)
+        keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"PNames", "br", "gn", "gt", "gv", "lp", "lv", "np", "pn", "rn", "rp", "ui",
+                                              "un", "v"}));
+    EXPECT_NEAR(report["gv"].get<double>(), 4.21, 1e-5);
+    EXPECT_EQ(report["ui"], MP_NETWORK_ACCOUNT_USER_ID);
+    EXPECT_EQ(report["un"], "Mabel Net");
+    EXPECT_EQ(report["lp"], MP_LOGIN_PROGRAM_NAME);
+    EXPECT_EQ(report["pn"], "Cribbage");
+    EXPECT_EQ(report["rn"], "Snug");
+    EXPECT_EQ(report["gt"], MPS_GAME_TYPE_COMPETITIVE);
+    EXPECT_EQ(report["np"], 3);
+    EXPECT_EQ(report["rp"], "Ann");
+    EXPECT_EQ(report["br"], 2);
+    EXPECT_EQ(report["PNames"], (nlohmann::json{"Mabel Net", "Ann", "Ann"}));
+    mwin->PopupTurnOff();
+
+    // Within 15 s of it the button refuses before any question.
+    eng_main_time = 110.0;
+    control->ReportPlayerButtonCB();
+    EXPECT_EQ(PopupText(), "You cannot make another report at this time.");
+    mwin->PopupTurnOff();
+
+    // Later, the question is not asked again, and the same player is refused
+    // without a request.
+    eng_main_time = 116.0;
+    Report(1, 0);
+    EXPECT_EQ(PopupText(), "You have already reported this player.");
+    EXPECT_EQ(Kept("reported_players.json").size(), 1u);
+}
+
+TEST_F(ReportPlayerTest, TheServersAnswerDecidesWhatThePlayerSeesAndWhetherThePlayerIsMarked)
+{
+    struct Case
+    {
+        const char* answer;
+        const char* shown;
+        bool marked;
+        bool pause; // a new report must wait 15 s
+    } cases[] = {
+        {"M Thanks, we will look into it.", "Thanks, we will look into it.", false, true},
+        {"Y", "Your report was successful.", true, true},
+        {"N Who?", "Your report did not complete.", false, false},
+    };
+    double now = 1000.0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.answer);
+        _MpSavedPlayers* saved = mp->GetSavedPlayers();
+        saved->players[1].reported = 0;
+        SetAnswers({{"UpdateStats2IG", c.answer}});
+        now += 20.0;
+        eng_main_time = now;
+        Report(0, 5);
+        EXPECT_EQ(PopupText(), c.shown);
+        EXPECT_EQ(saved->players[1].reported, c.marked ? 1 : 0);
+        mwin->PopupTurnOff();
+        eng_main_time = now + 14.0;
+        control->ReportPlayerButtonCB();
+        EXPECT_EQ(PopupText() == "You cannot make another report at this time.", c.pause);
+        mwin->PopupTurnOff();
+    }
+
+    // A service that cannot be reached.
+    site.reset(new ScopedEnv("CRIBBAGE_WEB_SITE", "http://127.0.0.1:9"));
+    DebugResetForTests();
+    eng_main_time = now + 100.0;
+    EXPECT_FALSE(control->DoReportPlayer(1, 7));
+    EXPECT_TRUE(EngLogHasError("Could not connect to server."));
+}
+
+TEST_F(ReportPlayerTest, NothingToReportWithoutAGameOfTwoOrMoreOrAVerifiedAccount)
+{
+    // A game of two lists only the opponent.
+    _MpSavedPlayers* saved = mp->GetSavedPlayers();
+    saved->numPlayers = 2;
+    control->ReportPlayerButtonCB();
+    mwin->PopupFinish(1);
+    EXPECT_EQ(mwin->PopupGetButton(4)->PanelGetNumEntries(), 1);
+    EXPECT_STREQ(control->GetReportablePlayerName(0), "Ben");
+    mwin->PopupTurnOff();
+
+    saved->numPlayers = 1;
+    control->ReportPlayerButtonCB();
+    EXPECT_EQ(PopupText(), "No players to report.");
+    mwin->PopupTurnOff();
+
+    mp->ClearSavedPlayers();
+    control->ReportPlayerButtonCB();
+    EXPECT_EQ(PopupText(), "You can only use this feature after you have played a network game.");
+    mwin->PopupTurnOff();
+
+    // A lobby control of an account not yet verified, asked for the first time.
+    accountVerified = 0;
+    Make(MPS_GAME_TYPE_COMPETITIVE, "Snug");
+    control = mp->GetNetworkControl();
+    control->ReportPlayerButtonCB();
+    EXPECT_EQ(PopupText(), "Do you wish to report a player you recently played against?");
+    mwin->PopupFinish(1);
+    EXPECT_EQ(PopupText().find("You need to verify your account first."), 0u);
 }
 } // namespace

@@ -95,6 +95,7 @@ void WebServiceAddResultForms(httplib::Server& server, const std::shared_ptr<Web
 {
     const std::string game_key = KeySetting("CRIBBAGE_SUBMIT_GAME_KEY", "KPV_RM_736");
     const std::string chat_key = KeySetting("CRIBBAGE_SUBMIT_CHAT_KEY", "HQT_WLD_58");
+    const std::string report_key = KeySetting("CRIBBAGE_REPORT_KEY", "ZMK_TV_QOS_47");
     server.Post("/cgi-bin/network/SubmitGameIG.cgi", [=](const httplib::Request& request, httplib::Response& response) {
         std::string text;
         json game;
@@ -110,5 +111,15 @@ void WebServiceAddResultForms(httplib::Server& server, const std::shared_ptr<Web
             !ReadChat(text, &chat))
             return response.set_content("N Bad chat", "text/plain");
         response.set_content(Keep(*data, "chat_texts.json", chat, "SubmitChatTexts"), "text/plain");
+    });
+    // A player's report of an opponent of the last rated game.
+    server.Post("/cgi-bin/network/UpdateStats2IG.cgi", [=](const httplib::Request& request, httplib::Response& response) {
+        std::string text;
+        json report;
+        if (OpenText(report_key, request.body, &text)) report = json::parse(text, nullptr, false);
+        if (report.is_discarded() || !report.is_object() || !report.contains("rp") || !report["rp"].is_string() ||
+            !report.contains("PNames") || !report["PNames"].is_array())
+            return response.set_content("N Bad report", "text/plain");
+        response.set_content(Keep(*data, "reported_players.json", report, "UpdateStats2IG"), "text/plain");
     });
 }
