@@ -524,6 +524,17 @@ TEST_F(NetworkGameTest, AChatLineIsHeardOnlyWithAChatShownAndChatSoundsOn)
     mpSounds->PlayChatSound();
     EXPECT_FALSE(heard());
 
+    // A line in the lobby's chat is heard while the Network screen shows it.
+    LogIn();
+    Goto(k_network);
+    ASSERT_NE(Control()->GetChat(), nullptr);
+    Control()->GetChat()->IncomingChatText("Ben", "Anyone for a game?", 0);
+    EXPECT_TRUE(heard());
+    Goto(k_main);
+    Control()->GetChat()->IncomingChatText("Ben", "Anyone at all?", 0);
+    EXPECT_FALSE(heard());
+    networkGame->RemoveNow();
+
     // A match's chat panel is open.
     ASSERT_NE(StartMatch(), nullptr);
     mpSounds->PlayChatSound();

@@ -387,9 +387,14 @@ TEST_F(NetworkScreenTest, MinimisingInTheLobbySleepsAndRestoringWakesWithoutASec
     control->BackCB();
     EXPECT_EQ(Current(), k_network);
     EXPECT_EQ(EngLogErrorCount(), 3) << EngLogErrorRecords();
+    // The game's frames draw nothing and drop input meanwhile: Space would start a lobby chat.
     DebugResetForTests();
+    const int scenes = PlatNullRenderCountCalls("BeginScene");
     RunFrames(*program, 2);
+    EXPECT_EQ(PlatNullRenderCountCalls("BeginScene"), scenes);
     EXPECT_FALSE(EngLogHasError("Should not be called while asleep"));
+    EXPECT_EQ(game->InputEvent(ENG_INPUT_KEY_DOWN, ' ', 0), 0);
+    EXPECT_FALSE(control->IsChatActive());
 
     // The player restores the window: the wake does not restore it again.
     DebugResetForTests();
@@ -400,6 +405,9 @@ TEST_F(NetworkScreenTest, MinimisingInTheLobbySleepsAndRestoringWakesWithoutASec
     EXPECT_EQ(control->GetThread()->GetTickSleepMs(), 10);
     EXPECT_FALSE(EngLogHasError("Not minimized"));
     EXPECT_TRUE(LoggedIn());
+    const int awake = PlatNullRenderCountCalls("BeginScene");
+    RunFrames(*program, 1);
+    EXPECT_GT(PlatNullRenderCountCalls("BeginScene"), awake) << "awake, the frames draw again";
 
     // Someone in the lobby wants a game: the wake restores the window.
     WindowEvent(SDL_WINDOWEVENT_MINIMIZED);
