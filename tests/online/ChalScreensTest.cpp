@@ -5,6 +5,7 @@
 // replay controls.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "Account.h"
+#include "Cameras.h"
 #include "ChalScreens.h"
 #include "CribScreens.h"
 #include "CurlInterface.h"
@@ -277,6 +279,20 @@ TEST_F(ChalScreensTest, StandingsShareTiedPlacesAndPlayNeedsAnAccount)
 TEST_F(ChalScreensTest, TheViewerListsOnlyThePlayersGamesAndStepsTheReplay)
 {
     games = "1#Bob#1#121#98#754\n1#bob#2#121#90#100\n1#Bob2#3#100#121#200\n1#Bob#4#98#121#3725\n";
+    // A player whose replay camera was moved: the viewer puts it back.
+    SetUpAccount();
+    _UserOptions* options = game->GetUserOptions();
+    _CameraPreset moved = options->CameraPresets[11];
+    CamerasSetDefaultOptions(options->CameraPresets, 11);
+    const _CameraPreset replay_camera = options->CameraPresets[11];
+    options->CameraPresets[11] = moved;
+    options->CameraPresets[11].Fov *= 2;
+    auto looks_from = [&](const _CameraPreset& preset) {
+        double eye[3], target[3];
+        if (!CamerasGetPresetView(&preset, eye, target, nullptr)) return false;
+        const _Vector3d& at = game->GetCameras()->GetEye();
+        return std::abs(at.x - eye[0]) < 1e-3 && std::abs(at.y - eye[1]) < 1e-3 && std::abs(at.z - eye[2]) < 1e-3;
+    };
     OpenChallenges();
     Choose(CHMN_RANGE_TYPE, 1);
     Choose(CHMN_RANGE_NUM, 1);
@@ -298,6 +314,8 @@ TEST_F(ChalScreensTest, TheViewerListsOnlyThePlayersGamesAndStepsTheReplay)
     ASSERT_NE(replay, nullptr);
     const int frames = replay->GetNumFrames();
     ASSERT_GT(frames, 3);
+    EXPECT_EQ(memcmp(&options->CameraPresets[11], &replay_camera, sizeof(replay_camera)), 0);
+    EXPECT_TRUE(looks_from(replay_camera));
     MWinButton* play = games_cc->GetButton(CHGM_PLAY);
     MWinHorzScrollbar* position = games_cc->GetHorzScrollbar(CHGM_REPLAY_POS);
     EXPECT_TRUE(replay->IsPlaying());
@@ -347,6 +365,7 @@ TEST_F(ChalScreensTest, TheViewerListsOnlyThePlayersGamesAndStepsTheReplay)
     games_cc->ButtonsCallback(games_cc->GetButton(CHGM_DONE), nullptr);
     EXPECT_EQ(games_cc->GetReplay(), nullptr);
     EXPECT_EQ(games_cc->GetStandingNum(), -1);
+    EXPECT_TRUE(looks_from(options->CameraPresets[10]));
     EXPECT_EQ((EngUInt32)CHAL_SCREEN_MAIN, screens->GetCurrentScreen());
     ViewGamesOf(3);
     ASSERT_NE(games_cc->GetReplay(), nullptr);
