@@ -194,8 +194,6 @@ const EngUInt8* PreMpGameCC::ResumeData(MpPreGameControl* session)
     return nullptr;
 }
 
-void PreMpGameCC::DeleteSavedGameIfAny() { DeleteSavedGame(); }
-
 void PreMpGameCC::EndMatch(MpPreGameControl* session)
 {
     Cribbage* cribbage = GetCribbage();
@@ -633,7 +631,7 @@ void PreMpGameCC::GameFinished(char winner, const EngInt16 scores[2])
     }
     else
         m_vars.Set = 0;
-    DeleteSavedGameIfAny();
+    DeleteSavedGame();
 }
 
 // ---------------------------------------------------------------------------
@@ -756,7 +754,7 @@ void PreMpGameCC::ReturnToScreenCB(MpPreGameControl* session, void* context)
         return;
     }
     DebugNoteWithCaller(ENG_FN, "Returning to mp pmg screen...");
-    self->DeleteSavedGameIfAny();
+    self->DeleteSavedGame();
     self->EndMatch(session);
     session->ResetForRestartingAfterGameEnd();
     if (self->m_game) self->m_game->SetScreenMode(GAME_MODE_MENUS);

@@ -166,7 +166,6 @@ class PreMpGameCC : public PreMpGameCollectionController, public CribMpMatchReco
     void MugginsCB(MWinButton* button, int player);
     void StartCB();
     void ChatCB();
-    void DeleteSavedGameIfAny();
     // The game lets go of the session's messages and its network game.
     void EndMatch(MpPreGameControl* session);
 
