@@ -5,10 +5,6 @@
 // program runs on the null renderer in a home folder of its own.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,6 +26,7 @@
 #include "EngMemory.h"
 #include "EngZlib.h"
 #include "Game.h"
+#include "LocalWebServer.h"
 #include "MWin.h"
 #include "MWinDesktop.h"
 #include "MWinButton.h"
@@ -67,35 +64,6 @@ int32_t Int32At(const std::string& bytes, size_t at)
         value = (value << 8) | (unsigned char)bytes[at + (size_t)i];
     return (int32_t)value;
 }
-
-// A port that takes connections into its backlog and never answers them.
-class SilentServer
-{
-  public:
-    SilentServer()
-    {
-        m_socket = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof(address);
-        if (bind(m_socket, (sockaddr*)&address, size) == 0 && listen(m_socket, 8) == 0 &&
-            getsockname(m_socket, (sockaddr*)&address, &size) == 0)
-            m_port = ntohs(address.sin_port);
-    }
-    ~SilentServer() { close(m_socket); }
-    int Port() const { return m_port; }
-    // A connection waits to be accepted.
-    bool WasCalled() const
-    {
-        pollfd entry{m_socket, POLLIN, 0};
-        return poll(&entry, 1, 0) > 0;
-    }
-
-  private:
-    int m_socket = -1;
-    int m_port = 0;
-};
 
 class PublishTest : public ::testing::Test
 {
@@ -290,14 +258,14 @@ TEST_F(PublishTest, ThePacketHoldsTheHeaderBlocksAndOnlyTheDecksOwnPictures)
 
 TEST_F(PublishTest, AMissingOwnPictureStopsTheSendBeforeAnyRequest)
 {
-    SilentServer silent;
+    LocalSilentPort silent(true);
     ASSERT_GT(silent.Port(), 0);
     ScopedEnv site("CRIBBAGE_WEB_SITE", ("http://127.0.0.1:" + std::to_string(silent.Port())).c_str());
     MakeDeck(k_no_courts);
     ASSERT_EQ(unlink((folder + "/Base.jpg").c_str()), 0);
     EXPECT_EQ(publish->SendTheDeck(), 0);
     EXPECT_EQ(TakePopup(), "Internal Error 01.|OK|");
-    EXPECT_FALSE(silent.WasCalled());
+    EXPECT_FALSE(silent.WaitForConnection(0));
 }
 
 TEST_F(PublishTest, WithoutAWebSiteTheCompressedDeckStopsAtTheCheck)
@@ -541,14 +509,14 @@ TEST_F(PublishServiceTest, AServiceOfANewerVersionAsksForTheUpdate)
 
 TEST_F(PublishServiceTest, AServerThatNeverAnswersEndsTheSendAtItsTimeOut)
 {
-    SilentServer silent;
+    LocalSilentPort silent(true);
     ASSERT_GT(silent.Port(), 0);
     ScopedEnv site("CRIBBAGE_WEB_SITE", ("http://127.0.0.1:" + std::to_string(silent.Port())).c_str());
     MakeDeck(k_no_courts);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(publish->SendTheDeck(), 0);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_TRUE(silent.WasCalled());
+    EXPECT_TRUE(silent.WaitForConnection(0));
     EXPECT_EQ(TakePopup(), "Error|Could not connect to Brindlewood. Please check your internet connection and try "
                            "again later.|OK|");
     // Ended by the request's own limit, not by the server.
