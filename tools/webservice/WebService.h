@@ -44,6 +44,8 @@ extern const WebServiceFormGroup web_service_mpsystem_forms;
 extern const WebServiceFormGroup web_service_network_forms;
 // "/cgi-bin/common/decks/...": decks sent from the deck designer.
 extern const WebServiceFormGroup web_service_decks_forms;
+// "/networking/ToursMain.php": tournaments, kept in the data folder.
+extern const WebServiceFormGroup web_service_tour_forms;
 
 // The most a request may carry: its query text and its body.
 const size_t web_service_max_query = 2048;

@@ -22,6 +22,7 @@ const WebServiceFormGroup* const k_groups[] = {
     &web_service_mpsystem_forms,
     &web_service_network_forms,
     &web_service_decks_forms,
+    &web_service_tour_forms,
 };
 
 void Usage(FILE* out)
