@@ -87,7 +87,7 @@ CribScreens::CribScreens(Game* game, MWin* mwin) : MWinScreens(mwin, 0), m_game(
     m_mp_screens = new (std::nothrow) MpScreens(this);
     m_cards_screens = new (std::nothrow) CardsScreensGroup(this);
     m_account_screens = new (std::nothrow) AccountScreensGroup(this);
-    m_tour_screens = new (std::nothrow) TourScreens(this);
+    m_tour_screens = new (std::nothrow) TourScreensGroup(this);
     m_chal_screens = new (std::nothrow) ChalScreensGroup(this);
     m_game_ads = new (std::nothrow) GameAdsCC(this);
 }
@@ -328,6 +328,8 @@ AccountScreens* CribScreens::GetAccountScreens()
 {
     return m_account_screens ? m_account_screens->GetScreens() : nullptr;
 }
+
+TourScreens* CribScreens::GetTourScreens() { return m_tour_screens ? m_tour_screens->GetScreens() : nullptr; }
 
 ChalScreens* CribScreens::GetChalScreens() { return m_chal_screens ? m_chal_screens->GetScreens() : nullptr; }
 

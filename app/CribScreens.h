@@ -28,6 +28,7 @@
 #include "ScreenLayouts.h"
 #include "StartupScreen.h"
 #include "StatsScreen.h"
+#include "TourScreens.h"
 #include "UserScreens.h"
 
 class Game;
@@ -100,10 +101,19 @@ class AccountScreensGroup : public CribScreenGroup
   private:
     AccountScreens m_group;
 };
-class TourScreens : public CribScreenGroup
+// The tournament screens, a group of the online floor.
+class TourScreensGroup : public CribScreenGroup
 {
   public:
-    using CribScreenGroup::CribScreenGroup;
+    explicit TourScreensGroup(MWinScreens* screens) : CribScreenGroup(screens), m_group(screens) {}
+    bool AddAllToScreens() override { return m_group.AddAllToScreens(); }
+    void ClearPointers() override { m_group.ClearPointers(); }
+    bool CreateGraphics() override { return m_group.GraphicsCreated(); }
+    void DestroyGraphics() override { m_group.GraphicsDestroying(); }
+    TourScreens* GetScreens() { return &m_group; }
+
+  private:
+    TourScreens m_group;
 };
 // The online challenges' screens, a group of the online floor.
 class ChalScreensGroup : public CribScreenGroup
@@ -158,6 +168,7 @@ class CribScreens : public MWinScreens, public OptionsHost
     MpScreens* GetMpScreens();
     AccountScreens* GetAccountScreens();
     ChalScreens* GetChalScreens();
+    TourScreens* GetTourScreens();
 
     // The options screen's host.
     const char* MissingOptionsGroup() override;
@@ -198,6 +209,6 @@ class CribScreens : public MWinScreens, public OptionsHost
     MpScreens* m_mp_screens;
     CardsScreensGroup* m_cards_screens;
     AccountScreensGroup* m_account_screens;
-    TourScreens* m_tour_screens;
+    TourScreensGroup* m_tour_screens;
     ChalScreensGroup* m_chal_screens;
 };

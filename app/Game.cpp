@@ -375,10 +375,10 @@ Account* Game::GetAccount(char quiet)
     return account;
 }
 
-void* Game::GetTours(char)
+Tours* Game::GetTours(char)
 {
-    DebugErrorCode(ENG_FN, ENG_RESULT_NIMP);
-    return nullptr;
+    if (!m_tours) DebugErrorCode(ENG_FN, ENG_RESULT_NIMP);
+    return m_tours;
 }
 
 #define GAME_GETTER(Type, Getter, member, text)                                                                        \

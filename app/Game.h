@@ -104,7 +104,10 @@ class Game : public GameRegistry
     NetworkControl* GetNetworkControl(char quiet = 0) override;
     Account* GetAccount(char quiet = 0);
     // This program has no tournaments.
-    void* GetTours(char quiet = 0);
+    // Null (logged as not implemented) unless a tournaments object was given.
+    Tours* GetTours(char quiet = 0) override;
+    // Gives the game a tournaments object it does not own (tests).
+    void SetToursForTests(Tours* tours) { m_tours = tours; }
     Cribbage* GetCribbage(char quiet = 0) override;
     Cards* GetCards(char quiet = 0) override;
     LoadCards* GetLoadCards(char quiet = 0) override;
@@ -235,6 +238,7 @@ class Game : public GameRegistry
     Cameras* m_cameras;
     Sets* m_sets;
     GameTime* m_game_time;
+    Tours* m_tours = nullptr;
     _LoadedDeckInfo m_loaded_deck;
     Challenges* m_challenges;
     // The animated picture behind the menus.

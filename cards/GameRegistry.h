@@ -25,6 +25,7 @@ class NetworkGame;
 class Sets;
 class Sounds;
 class Stats;
+class Tours;
 class UserClass;
 struct _Gen;
 struct _GameLayoutValues;
@@ -121,6 +122,8 @@ class GameRegistry
     virtual void ReloadBoardSet() {}
     // The display settings' board texture quality (0 low to 2 high).
     virtual EngUInt8* GetBoardTextureQuality() { return nullptr; }
+    // The tournaments object; the game has none unless one is given to it.
+    virtual Tours* GetTours(char) { return nullptr; }
 
   protected:
     GameRegistry() = default;

@@ -68,16 +68,17 @@ TEST_F(CribScreensTest, SetUpLeavesThePlayerScreenCurrentAndNothingStarted)
     ASSERT_NE(nullptr, screens);
     EXPECT_EQ(game->GetMWin()->PeekScreens(), screens);
     ASSERT_EQ(1, screens->SetupAllScreens()) << EngLogErrorRecords();
-    EXPECT_EQ(45, screens->GetRegistry()->GetNumScreens());
+    EXPECT_EQ(49, screens->GetRegistry()->GetNumScreens());
     // The player screens are five with the country screen; the option pages' group adds the log viewer and
     // the features showcase, the deck designer's group the decks, editor, print and publishing screens, the account
-    // group its seven, network play's group its five, the challenges' group its two.
+    // group its seven, network play's group its five, the challenges' group its two, the tournaments' group its four.
     EXPECT_NE(nullptr, screens->GetRegistry()->GetScreenFromID(CRIB_SCREEN_LOG, nullptr));
     EXPECT_NE(nullptr, screens->GetRegistry()->GetScreenFromID(PRINT_SCREEN_ID, nullptr));
     EXPECT_NE(nullptr, screens->GetRegistry()->GetScreenFromID(PUBLISH_SCREEN_ID, nullptr));
     EXPECT_NE(nullptr, screens->GetRegistry()->GetScreenFromID(DECKS_SCREEN_ID, nullptr));
     EXPECT_NE(nullptr, screens->GetRegistry()->GetScreenFromID(CRIB_SCREEN_FEATURES, nullptr));
     EXPECT_NE(nullptr, screens->GetRegistry()->GetScreenFromID(MP_SCREEN_SELECT, nullptr));
+    EXPECT_NE(nullptr, screens->GetRegistry()->GetScreenFromID(TOUR_LEAGUE_SETUP_SCREEN_ID, nullptr));
     EXPECT_EQ((EngUInt32)USER_SCREEN_USERS, screens->GetCurrentScreen());
     EXPECT_FALSE(screens->IsOn());
     // Nothing was built.
@@ -97,7 +98,7 @@ TEST_F(CribScreensTest, AFailedRegistrationIsLoggedAndTheOthersStay)
     EXPECT_EQ(0, broken.SetupAllScreens());
     EXPECT_TRUE(EngLogHasError("Could not setup program's screens"));
     EXPECT_TRUE(EngLogHasError("No controller for screen <PAUS>"));
-    EXPECT_EQ(44, broken.GetRegistry()->GetNumScreens());
+    EXPECT_EQ(48, broken.GetRegistry()->GetNumScreens());
 }
 
 TEST_F(CribScreensTest, NoControllerKeepsPointersIntoARemovedCollection)
