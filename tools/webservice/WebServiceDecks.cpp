@@ -122,6 +122,8 @@ void Check(DeckForms& forms, const httplib::Request& request, httplib::Response&
     forms.callers.erase(caller);
 
     std::lock_guard<std::mutex> data_guard(forms.data->Lock());
+    // Made with the first deck: a service that never takes one leaves its folder as it was.
+    mkdir((forms.data->Folder() + "/decks").c_str(), 0700);
     nlohmann::json index;
     if (!forms.data->Read("decks/index.json", &index)) return Answer(response, "\nX 3");
     if (!index["decks"].is_array()) index["decks"] = nlohmann::json::array();
@@ -152,7 +154,6 @@ bool AddDeckForms(httplib::Server& server, const WebServiceOptions& options)
         }
         forms->version = (int)version;
     }
-    if (forms->data->IsOpen()) mkdir((forms->data->Folder() + "/decks").c_str(), 0700);
 
     server.Get("/cgi-bin/common/decks/CheckOrSendEmail.cgi",
                [forms](const httplib::Request& request, httplib::Response& response) {
