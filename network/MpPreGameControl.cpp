@@ -105,6 +105,8 @@ MpPreGameControl::~MpPreGameControl()
     MpPreGameControlRegisterLive(this, false);
     FreePlayersData();
     DestroyChatAndPeer();
+    ResetAvatars();
+    ResetResume();
     delete chatLog;
     delete lock;
 }
@@ -195,8 +197,9 @@ void MpPreGameControl::FullReset(bool firstTime)
     // The settings' blocks were freed before the reset (FreePlayersData).
     memset(playerSettings, 0, sizeof(playerSettings));
     ResetPeerAndPlayers(firstTime);
-    // The pending changes go with the session state, which the step above reset.
-    preGameState = 0;
+    memset(&resumeCallbacks, 0, sizeof(resumeCallbacks));
+    ResetResume();
+    ResetAvatars();
 }
 
 void MpPreGameControl::ResetPeerAndPlayers(bool firstTime)
@@ -294,6 +297,8 @@ void MpPreGameControl::ResetForNewSession()
     for (int i = 0; i < MPPG_MAX_PLAYERS; i++)
         playerSettings[i].state = 0;
     ResetForRestartingAfterGameEnd();
+    // A new table collects its players' pictures again.
+    ResetAvatars();
     // Checking for a previous game to resume comes first.
     preGameState = 1;
 }
@@ -315,8 +320,8 @@ void MpPreGameControl::ResetForRestartingAfterGameEnd()
     avatarRebuildRequest = 0;
     gotServerVars = 0;
     allPressedStart = 0;
-    // Ready to start.
-    preGameState = 9;
+    // The next game looks for a saved match to resume first.
+    ResetResumeVars(1);
     if (locked) Unlock();
 }
 

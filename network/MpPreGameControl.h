@@ -26,6 +26,7 @@
 
 class EngIndexedList;
 class EngMutex;
+class EngTexture;
 class GameRegistry;
 class MWin;
 class MWinButton;
@@ -306,6 +307,126 @@ struct _MpPgSessionVars
     double nextIdleCheck;
 };
 
+// A player's avatar picture, as the session collects it before a game.
+#define MPPG_AVATAR_PART_SIZE 10000u
+#define MPPG_AVATAR_MAX_PARTS 255u
+#define MPPG_AVATAR_MAX_SIZE (MPPG_AVATAR_PART_SIZE * MPPG_AVATAR_MAX_PARTS)
+#define MPPG_AVATAR_EXTENSION_SIZE 5
+// Pictures from peers are decoded only up to this side.
+#define MPPG_AVATAR_MAX_SIDE 4096
+// transferState
+#define MPPG_AVATAR_IDLE 0
+#define MPPG_AVATAR_TO_REQUEST 1
+#define MPPG_AVATAR_REQUESTED 2
+#define MPPG_AVATAR_DONE 10
+// presence
+#define MPPG_AVATAR_NOT_READ 0
+#define MPPG_AVATAR_PRESENT 1
+#define MPPG_AVATAR_NONE (-1)
+#define MPPG_WANT_AVATAR_V1_SIZE 5
+#define MPPG_WANT_AVATAR_V2_SIZE 13
+#define MPPG_AVATAR_DETAILS_V1_SIZE 16
+#define MPPG_AVATAR_DETAILS_V2_SIZE 32
+#define MPPG_AVATAR_PART_HEADER_SIZE 8
+struct _MpPgAvatar
+{
+    EngUInt8 transferState;
+    EngInt8 presence;
+    char* path; // EngMalloc'ed
+    EngUInt8 complete;
+    char extension[MPPG_AVATAR_EXTENSION_SIZE];
+    EngUInt8 blendType;
+    EngTexture* texture;
+    EngUInt8* data; // EngMalloc'ed
+    EngUInt32 size;
+    EngUInt8 parts;
+    EngUInt8 partsReceived;
+};
+struct _MpPgAvatarState
+{
+    EngUInt8 serverGotAllAvatars;
+    EngUInt8 serverAvatarVersion;
+    EngUInt8 allAvatarsDone;
+    double requestDeadlines[MPPG_MAX_PLAYERS];
+    double nextDidServerGetAvatars;
+    EngUInt8 allClientsConfirmed;
+    EngUInt8 clientGotAvatars[MPPG_MAX_PLAYERS];
+    double nextDidClientGetAvatars;
+};
+
+// Resuming a saved network match (preGameState).
+#define MPPG_RESUME_UNSET 0
+#define MPPG_RESUME_NOT_CHECKED 1
+#define MPPG_RESUME_WAITING_FOR_TURN 2
+#define MPPG_RESUME_GOT_TURN 3
+#define MPPG_RESUME_WAITING_FOR_SERVER 4
+#define MPPG_RESUME_SHOWING_RESUME_POPUP 5
+#define MPPG_RESUME_SHOWING_REQUEST_POPUP 6
+#define MPPG_RESUME_AWAITING_READY_MSG 7
+#define MPPG_RESUME_READY_TO_RESUME 8
+#define MPPG_RESUME_NONE 9
+// The turn answers.
+#define MPPG_RESUME_NO_SAVED_GAME 255
+#define MPPG_RESUME_DOES_NOT_WANT 0
+#define MPPG_RESUME_WANTS 1
+#define MPPG_RESUME_DECLINES 10
+#define MPPG_RESUME_AGREES 11
+#define MPPG_RESUME_HAS_DATA 20
+// The resumer: nobody resumes, or not decided yet.
+#define MPPG_RESUMER_NOBODY (-2)
+#define MPPG_RESUMER_UNDECIDED (-1)
+#define MPPG_RESUME_HEADER_SIZE 8
+// The largest saved match that is taken from a peer.
+#define MPPG_RESUME_MAX_SIZE 264144u
+#define MPPG_RESUME_TURN_STEP 20.0
+#define MPPG_RESUME_DATA_WAIT 120.0
+
+// The saved-match callbacks, the session first and their context last. Get:
+// a new block (EngFree) with this pair of players' saved match, null when
+// there is none. Prepare: whether a received match can be used. Start: the
+// game starts from the received match. Declined: the local player declined.
+typedef void* (*MpPgGetSavedGameCB)(MpPreGameControl* session, EngUInt32* size, char networkOrder, void* context);
+typedef bool (*MpPgPrepareSavedGameCB)(MpPreGameControl* session, const void* data, EngUInt32 size, char flag,
+                                       void* context);
+typedef bool (*MpPgStartSavedGameCB)(MpPreGameControl* session, const void* data, EngUInt32 size, char flag,
+                                     void* context);
+typedef void (*MpPgDeclinedCB)(MpPreGameControl* session, void* context);
+struct _MpPgResumeCallbacks
+{
+    MpPgGetSavedGameCB getSavedGame;
+    MpPgPrepareSavedGameCB prepare;
+    MpPgStartSavedGameCB startSavedGame;
+    MpPgDeclinedCB declined;
+    void* context;
+};
+struct _MpPgResumeVars
+{
+    // The host's part.
+    EngInt8 turnPlayer;
+    double nextStep;
+    EngInt8 responsePlayer;
+    EngUInt8 response;
+    EngInt8 resumer;
+    EngUInt8 resuming;
+    EngUInt8 ready[MPPG_MAX_PLAYERS];
+    EngUInt8 allReady;
+    double nextNotWantingNote;
+    // Every program's own part.
+    EngInt8 requestPopupPlayer;
+    EngInt8 turn;
+    EngInt8 requester;
+    EngUInt8 wantData;
+    EngUInt8 readyMessage;
+    EngInt8 cancelPlayer;
+    EngUInt8 cancelDoesNotWant;
+    EngUInt8 cancelError;
+    double nextWaitingNote;
+    // The received match: its header (sender, size) and the match.
+    EngUInt8 header[MPPG_RESUME_HEADER_SIZE];
+    EngUInt32 dataSize;
+    EngUInt8* data; // EngMalloc'ed
+};
+
 // The letter of this program's platform in the players' details; the
 // application installs its own (null: the desktop's 'W').
 void MpPreGameControlSetPlatformLetterHook(char (*letter)());
@@ -313,6 +434,10 @@ void MpPreGameControlSetPlatformLetterHook(char (*letter)());
 void MpPreGameControlSetPlatformIconHook(void (*draw)(char letter, const _Dimension* area, float alpha));
 // Kept by every session from its making to its end.
 void MpPreGameControlRegisterLive(const MpPreGameControl* session, bool live);
+// Whether the session still exists (a popup's answer may come after it went).
+bool MpPreGameControlIsLive(const MpPreGameControl* session);
+// The MD5 digest of the data; without data its first byte is 0.
+void MpPreGameControl_GetMd5HashOfData(const void* data, EngUInt32 size, EngUInt8 digest[16]);
 
 class MpPreGameControl
 {
@@ -534,6 +659,64 @@ class MpPreGameControl
     void MessagesServerGotAValidMessageFromClient(int player);
     void MessagesClientGotAValidMessageFromServer();
 
+    // Avatars: each program reads its own player's picture, and the pictures
+    // travel in parts through the host; one known from before (same size
+    // and digest) is not sent again.
+    void AvatarsFillOurAvatarDetailsIfNeeded();
+    // True once every avatar is collected here and, on the host, at every player.
+    bool AvatarsTick();
+    bool AvatarsAreDone() const;
+    bool AvatarsDoSendAvatarToPlayer(const EngUInt8* want, EngUInt32 length);
+    bool AvatarsDoIncomingAvatarDetailsMessage(const EngUInt8* details, EngUInt32 length);
+    bool AvatarsIncomingAvatarPartMessage(const EngUInt8* data, EngUInt32 length);
+    bool AvatarsServerGotWantAvatarMessage(int sender, const EngUInt8* data, EngUInt32 length);
+    bool AvatarsIncomingAvatarDetailsMessageAtServer(int sender, const EngUInt8* data, EngUInt32 length);
+    bool AvatarsIncomingAvatarPartMessageAtServer(int sender, const EngUInt8* data, EngUInt32 length);
+    bool AvatarsIncomingDidServerGetAvatarsMessage(int sender, const EngUInt8* data, EngUInt32 length);
+    bool AvatarsIncomingClientGotAvatarsMessage(int sender, const EngUInt8* data, EngUInt32 length);
+    bool AvatarsClientGotWantAvatarMessage(int sender, const EngUInt8* data, EngUInt32 length);
+    bool AvatarsClientGotAvatarDetailsMessageFromServer(int sender, const EngUInt8* data, EngUInt32 length);
+    bool AvatarsClientGotServerGotAvatarsMessageFromServer(int sender, const EngUInt8* data, EngUInt32 length);
+    bool AvatarsIncomingDidClientGetAvatarsMessage();
+    bool AvatarsSetAvatarFilenameForPlayer(int player);
+    bool AvatarsCreateGraphics(int player);
+    void AvatarsDestroyGraphics(int player);
+    void AvatarsFreeData();
+    void AvatarsFreeDataAndPaths();
+    void ResetAvatars();
+    // Null out of range.
+    const _MpPgAvatar* GetAvatar(int player) const;
+    const _MpPgAvatarState& GetAvatarState() const { return avatarState; }
+    // Where a session reads its local player's own picture: by default the
+    // account's avatar file; a test gives each of its sessions its own.
+    typedef bool (*OwnAvatarFn)(MpPreGameControl* session, char* path, int size, EngUInt8* blendType);
+    static void SetOwnAvatarHook(OwnAvatarFn own);
+
+    // Resuming a saved match, before each game.
+    void SetupResumeCallbacks(MpPgGetSavedGameCB getSavedGame, MpPgPrepareSavedGameCB prepare,
+                              MpPgStartSavedGameCB startSavedGame, MpPgDeclinedCB declined, void* context);
+    void ResumeSavedGameTick();
+    void ResumeSavedGameServerTick();
+    bool ResumeSavedGameClientTick();
+    static const char* GetResumeGameStateString(int state);
+    const void* GetResumeGameData(EngUInt32 expectedSize, char* resuming, char quiet);
+    bool SendSavedGame();
+    bool SetResumeGameDataFromIncomingMessage(const EngUInt8* data, EngUInt32 length);
+    void AfterSaveGameResumePopupCB(char answer);
+    void AfterSaveGameRequestPopupCB(char answer);
+    static void AfterSaveGameResumePopupCB_Static(MWin* mwin, char result, void* context);
+    static void AfterSaveGameRequestPopupCB_Static(MWin* mwin, char result, void* context);
+    bool IsResuming() const { return preGameState == 7 || preGameState == 8; }
+    void SetResumeState(int state);
+    void EndResume(char checkAgain);
+    bool SendTurnResponse(int answer);
+    bool SendCancelResume(int player, int doesNotWant, int error);
+    void ResetResumeVars(char full);
+    void ResetResume();
+    const _MpPgResumeVars& GetResumeVars() const { return resume; }
+    bool ResumeIncomingMessageForServer(int sender, EngUInt8 type, const EngUInt8* data, EngUInt32 size);
+    bool ResumeIncomingMessageForClient(EngUInt8 type, const EngUInt8* data, EngUInt32 size);
+
     // For tests: the session's clock is the engine's frame time.
     static double Now();
 
@@ -627,4 +810,14 @@ class MpPreGameControl
     EngInt32 preGameState;
     EngUInt8 logFlags[4];
     double logThrottles[4];
+    _MpPgAvatar avatars[MPPG_MAX_PLAYERS] = {};
+    _MpPgAvatarState avatarState = {};
+    _MpPgResumeCallbacks resumeCallbacks = {};
+    _MpPgResumeVars resume = {};
+    void AvatarNote(const char* format, ...) ENG_PRINTF(2, 3);
+    void ResumeNote(const char* format, ...) ENG_PRINTF(2, 3);
+    void ClearAvatarRecords();
+    bool AvatarsSendWant(int owner);
+    bool AvatarsReadFile(const char* path, EngUInt8** data, EngUInt32* size);
+    bool IsPlayer(int player) const { return player >= 0 && player < numPlayers && player < MPPG_MAX_PLAYERS; }
 };

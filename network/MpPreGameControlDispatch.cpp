@@ -34,6 +34,7 @@ const SizeRule k_server_sizes[] = {
     {WANT_PLAYER_DETAILS_S, 1, false, "Bad length (wpd)."},
     {PLAYER_DETAILS_S, MPPG_MSG_PLAYER_DETAILS_SIZE, false, "Bad size in message (pd)."},
     {DID_SERVER_GET_AVATARS_S, 1, false, "Bad size in message (dsga)."},
+    {AVATAR_PART_S, MPPG_AVATAR_PART_HEADER_SIZE + 1, true, "Bad size in message (avp)."},
     {CLIENT_GOT_AVATARS_S, 2, false, "Bad size in message (cga)."},
     {WANT_SERVER_VARS_S, 0, false, "Bad length (wsv)."},
     {WANT_PLAYER_SETTINGS_S, 2, false, "Bad length (wps)."},
@@ -65,6 +66,14 @@ const SizeRule k_client_sizes[] = {
     {PLAYER_LEAVE_REQUEST_C, 3, false, "Bad length (plr)."},
     {PLAYER_LEFT_C, 2, false, "Bad length (pl)."},
     {NOT_IN_GAME, 1, false, "Bad size in message (nig)."},
+    {SERVER_GOT_AVATARS_C, 2, false, "Bad length (sga)."},
+    {DID_CLIENT_GET_AVATARS_C, 2, false, "Bad length (dcga)."},
+    {AVATAR_PART_C, MPPG_AVATAR_PART_HEADER_SIZE, true, "Bad size in message."},
+    {RESUME_GAME_TURN_C, 2, false, "Bad length (rgr)."},
+    {WANT_RESUME_GAME_DATA_C, 0, false, "Bad length (wrgd)."},
+    {RESUME_GAME_DATA_C, MPPG_RESUME_HEADER_SIZE, true, "Bad length (rgg)."},
+    {RESUME_GAME_READY_C, 0, false, "Bad length (rgrd)."},
+    {CANCEL_RESUME_GAME_C, 3, false, "Bad length (crg)."},
 };
 
 template <size_t N> bool SizeOk(const SizeRule (&rules)[N], EngUInt8 type, EngUInt32 size, const char* caller)
@@ -195,19 +204,28 @@ bool MpPreGameControl::IncomingMessageForServer(const MpBasePeerID* sender, int 
         }
         return MessagesProcessIncomingPlayerDetailsMessage(b, 1);
     case DID_SERVER_GET_AVATARS_S:
+        if (senderPlayer < 0) return false;
+        MessagesServerGotAValidMessageFromClient(senderPlayer);
+        return AvatarsIncomingDidServerGetAvatarsMessage(senderPlayer, b, size);
     case WANT_AVATAR_S:
+        if (senderPlayer < 0) return false;
+        MessagesServerGotAValidMessageFromClient(senderPlayer);
+        return AvatarsServerGotWantAvatarMessage(senderPlayer, b, size);
     case CLIENT_GOT_AVATARS_S:
+        if (senderPlayer < 0) return false;
+        MessagesServerGotAValidMessageFromClient(senderPlayer);
+        return AvatarsIncomingClientGotAvatarsMessage(senderPlayer, b, size);
     case AVATAR_DETAILS_S:
+        if (senderPlayer < 0 || !ownNumber((EngInt8)b[0], "ad")) return false;
+        return AvatarsIncomingAvatarDetailsMessageAtServer(senderPlayer, b, size);
     case AVATAR_PART_S:
+        if (senderPlayer < 0 || size < 1 || !ownNumber((EngInt8)b[0], "avp")) return false;
+        return AvatarsIncomingAvatarPartMessageAtServer(senderPlayer, b, size);
     case RESUME_GAME_TURN_RESPONSE_S:
     case RESUME_GAME_DATA_S:
     case CANCEL_RESUME_GAME_S:
-        // The avatars and resuming a saved game are not offered: their
-        // messages are taken and left alone.
-        Note("Server> %s from player %d not used.", MessageNameCB(type), senderPlayer);
-        if (type == DID_SERVER_GET_AVATARS_S || type == WANT_AVATAR_S || type == CLIENT_GOT_AVATARS_S)
-            MessagesServerGotAValidMessageFromClient(senderPlayer);
-        return true;
+        if (senderPlayer < 0) return false;
+        return ResumeIncomingMessageForServer(senderPlayer, type, b, size);
     case WANT_SERVER_VARS_S:
         return SendServerVarsToPlayer(senderPlayer);
     case WANT_PLAYER_SETTINGS_S:
@@ -555,6 +573,22 @@ bool MpPreGameControl::IncomingMessageForClient(const MpBasePeerID* sender, int 
         return PlayerLeft((EngInt8)b[0], b[1], 1, 0);
     case IN_GAME:
         return ProcessInGameMessage(data, size);
+    case WANT_AVATAR_C:
+        return AvatarsClientGotWantAvatarMessage(senderPlayer, b, size);
+    case AVATAR_DETAILS_C:
+        return AvatarsClientGotAvatarDetailsMessageFromServer(senderPlayer, b, size);
+    case AVATAR_PART_C:
+        return AvatarsIncomingAvatarPartMessage(b, size);
+    case SERVER_GOT_AVATARS_C:
+        return AvatarsClientGotServerGotAvatarsMessageFromServer(senderPlayer, b, size);
+    case DID_CLIENT_GET_AVATARS_C:
+        return AvatarsIncomingDidClientGetAvatarsMessage();
+    case RESUME_GAME_TURN_C:
+    case WANT_RESUME_GAME_DATA_C:
+    case RESUME_GAME_DATA_C:
+    case RESUME_GAME_READY_C:
+    case CANCEL_RESUME_GAME_C:
+        return ResumeIncomingMessageForClient(type, b, size);
     case NOT_IN_GAME:
         Note("Client> Ignoring NOT_IN_GAME message. pl %d (%d).", (int)(EngInt8)b[0], senderPlayer);
         return true;
@@ -971,6 +1005,12 @@ void MpPreGameControl::OnTickCB()
         }
         return;
     }
+    if (avatarRebuildRequest)
+    {
+        const int request = avatarRebuildRequest;
+        avatarRebuildRequest = 0;
+        CreateGraphicsObjects(request == 1 ? -1 : request - 2);
+    }
     if (buttonsUpdatePending) UpdateScreenButtons();
     if (session.localLeftState)
     {
@@ -1125,12 +1165,9 @@ bool MpPreGameControl::PreStartSteps()
             RequestScreenButtonsUpdate();
         }
     }
-    // Avatars and resuming a saved game are not offered: their steps are
-    // done at once, and the players are ready to start.
-    if (preGameState < 8)
-    {
-        preGameState = 9;
-        RequestScreenButtonsUpdate();
-    }
-    return true;
+    // The avatars and the check for a saved match come next; the start
+    // waits for both.
+    const bool avatarsDone = AvatarsTick();
+    ResumeSavedGameTick();
+    return avatarsDone && (preGameState == MPPG_RESUME_READY_TO_RESUME || preGameState == MPPG_RESUME_NONE);
 }

@@ -679,16 +679,15 @@ bool MpPreGameControl::StartChatExternal_Mobile()
 
 bool MpPreGameControl::CreateGraphicsObjects(int player)
 {
-    // The players' pictures are not exchanged: no textures to make.
-    (void)player;
+    const bool ok = AvatarsCreateGraphics(player);
     if (screenCallbacks.graphics) screenCallbacks.graphics(this, 1, screenCallbacks.context);
-    return true;
+    return ok;
 }
 
 void MpPreGameControl::DestroyGraphicsObjects(int player)
 {
-    (void)player;
     if (screenCallbacks.graphics) screenCallbacks.graphics(this, 0, screenCallbacks.context);
+    AvatarsDestroyGraphics(player);
 }
 
 

@@ -42,6 +42,8 @@ void MpPreGameControlRegisterLive(const MpPreGameControl* session, bool live)
         LiveSessions().erase(session);
 }
 
+bool MpPreGameControlIsLive(const MpPreGameControl* session) { return LiveSessions().count(session) != 0; }
+
 bool MpPreGameControl::SessionStillThere(unsigned serial)
 {
     return LiveSessions().count(this) && exitSerial == serial && localPlayerNum >= 0;
@@ -619,12 +621,29 @@ bool MpPreGameControl::StartGame()
     }
     Note("MPPG> Starting game.");
     bool ok;
-    if (preGameState == 8)
+    if (preGameState == MPPG_RESUME_READY_TO_RESUME)
     {
-        // Resuming a saved network game is not offered.
-        DebugError(ENG_FN, "No get saved game callback.");
-        DebugError(ENG_FN, "Did not resume the game properly.");
         ok = false;
+        if (!resumeCallbacks.getSavedGame)
+            DebugError(ENG_FN, "No get saved game callback.");
+        else if (!resumeCallbacks.startSavedGame)
+            DebugError(ENG_FN, "No start saved game callback.");
+        else
+        {
+            LocalPlayerSettingsUpdated(0);
+            if (screenCallbacks.buttonsCleared) screenCallbacks.buttonsCleared(this, screenCallbacks.context);
+            if (!resume.data)
+                DebugError(ENG_FN, "No resume game data.");
+            else if (resumeCallbacks.startSavedGame(this, resume.data, resume.dataSize, 1, resumeCallbacks.context))
+            {
+                Note("MPPG> Resumed game.");
+                ok = true;
+            }
+            else
+                DebugError(ENG_FN, "Start network saved game cb failed.");
+        }
+        EndResume(0);
+        if (!ok) DebugError(ENG_FN, "Did not resume the game properly.");
     }
     else
     {
@@ -638,6 +657,7 @@ bool MpPreGameControl::StartGame()
     if (ok)
     {
         startState = 10;
+        AvatarsFreeData();
         if (screenCallbacks.waitedOn) screenCallbacks.waitedOn(this, 1, screenCallbacks.context);
         if (Mp* owner = game ? game->GetMp(1) : nullptr) owner->NewGameStarted();
         if (MpBaseIsPeerOk(&peer) && !messageCB)
@@ -664,6 +684,7 @@ void MpPreGameControl::PreGameScreenStarted()
     allPressedStart = 0;
     startTime = 0;
     startState = 0;
+    if (localPlayerNum >= 0) AvatarsFillOurAvatarDetailsIfNeeded();
     if (MpBaseIsPeerOk(&peer) && localPlayerNum >= 0)
     {
         MessageNote(1, "MPPG> Sending PLAYER_IN_MENUS_S (%d) to server.", (int)localPlayerNum);

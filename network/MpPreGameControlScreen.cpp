@@ -40,6 +40,10 @@ const char* MpPreGameControl::GetStatusLineText()
     if (!hosting && session.playerLeft[0]) return "Host has left.";
     if (!haveAllDetails) return "Communicating with other players...";
     if (!gotServerVars) return "Communicating with host...";
+    if (!avatarState.serverGotAllAvatars)
+        return hosting ? "Getting players' avatars..." : "Waiting for host to get avatars...";
+    if (!avatarState.allAvatarsDone) return "Getting avatars...";
+    if (hosting && !avatarState.allClientsConfirmed) return "Waiting for players to get details...";
     if (HasAnyPlayerLeft()) return "A player has left.";
     bool pressed = pressedStart[localPlayerNum] != 0;
     switch (preGameState)

@@ -15,6 +15,7 @@
 #include "EngFont.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
+#include "EngSound.h"
 #include "Game.h"
 #include "MWin.h"
 #include "MWinButton.h"
@@ -197,9 +198,10 @@ TEST_F(MpOptionsScreenTest, TheChoicesWriteTheirBytesAndTheLobbyTakesTheShownOne
     UseControl(false);
     OpenPage();
     EXPECT_EQ(control->calls, std::vector<std::string>{"interface"}) << "the refresh passes the values on";
-    // No sound on this machine: the choice shows the stored value but cannot be used.
+    // Without sound (a test on its own has none) the choice shows the stored
+    // value but cannot be used.
     MWinButton* sounds = page->GetButton(M::M_SOUNDS);
-    EXPECT_FALSE(sounds->IsActive());
+    EXPECT_EQ(sounds->IsActive(), EngSoundIsInitialised());
     EXPECT_EQ(sounds->ChoiceGetSel(), 2);
     // The automatic login has no field: its row never shows.
     for (int member : {M::M_AUTO_LOGIN_TEXT, M::M_AUTO_LOGIN, M::M_AUTO_LOGIN_INFO, M::M_DIV1})
