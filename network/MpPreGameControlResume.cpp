@@ -345,12 +345,9 @@ void MpPreGameControl::ResumeSavedGameServerTick()
         EngUInt8 message[3] = {(EngUInt8)cancelFor, 1, 0};
         if (!MessagesSendMessageFromServerToOtherPlayers(localPlayerNum, CANCEL_RESUME_GAME_C, message, 3))
             ResumeNote("RSG> Server> Could not send cancel resume game message.");
-        if (cancelFor != localPlayerNum)
-        {
-            resume.cancelPlayer = (EngInt8)cancelFor;
-            resume.cancelDoesNotWant = 1;
-            resume.cancelError = 0;
-        }
+        resume.cancelPlayer = (EngInt8)cancelFor;
+        resume.cancelDoesNotWant = 1;
+        resume.cancelError = 0;
         return;
     }
     if (resume.turnPlayer < numPlayers && resume.turnPlayer == resume.resumer && resume.resuming)
