@@ -127,12 +127,6 @@ void DiscardHandle()
     g_transfer.handle = nullptr;
 }
 
-int ProgressCB(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    // The upload always goes on: the time-outs end a stuck one.
-    return 0;
-}
-
 // A transfer handle with the reply collector, the body reader, IPv4 names
 // and the time-outs.
 bool MakeHandle(void* user)
@@ -310,6 +304,12 @@ size_t PublishCurlReadDataCB(char* buffer, size_t size, size_t count, void* user
         status->Hide();
     }
     return give;
+}
+
+int PublishCurlProgressCB(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    // The time-outs end a stuck upload.
+    return 0;
 }
 
 void PublishSentOkCB(MWin*, char, void* user)
@@ -717,7 +717,7 @@ char PublishCC::UploadData()
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, PublishCC::UploadWriteDataCB);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ProgressCB);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, PublishCurlProgressCB);
     ShowStatus(Text("Publish_SettingUpTransfer"));
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);

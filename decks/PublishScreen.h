@@ -6,6 +6,7 @@
 // upload, and a final request that completes the submission. A send blocks
 // the frame loop; a status line drawn before each request says what runs.
 #include <cstddef>
+#include <curl/curl.h>
 
 #include "EngTypes.h"
 #include "ScreenLayouts.h"
@@ -107,6 +108,9 @@ bool PublishMakeQuery(char* out, int size, const char* address, const char* play
 // upload's body reader.
 size_t PublishCurlWriteDataCB(char* data, size_t size, size_t count, void* user);
 size_t PublishCurlReadDataCB(char* buffer, size_t size, size_t count, void* user);
+// The upload's progress function: the upload always goes on (0).
+int PublishCurlProgressCB(void* user, curl_off_t download_total, curl_off_t download_now, curl_off_t upload_total,
+                          curl_off_t upload_now);
 // The success popup's OK: back to the screen before.
 void PublishSentOkCB(MWin* mwin, char result, void* user);
 

@@ -24,6 +24,7 @@
 #include "DecksManage.h"
 #include "EngLogProbe.h"
 #include "EngMemory.h"
+#include "EngWindow.h"
 #include "EngZlib.h"
 #include "Game.h"
 #include "LocalWebServer.h"
@@ -32,6 +33,7 @@
 #include "MWinButton.h"
 #include "MWinScreens.h"
 #include "MWinWindow.h"
+#include "Modules.h"
 #include "OnlineSettings.h"
 #include "Program.h"
 #include "ProgramStart.h"
@@ -310,6 +312,26 @@ TEST_F(PublishTest, TheScreenStartsFromThePlayerAndChecksBothAgreements)
     EXPECT_STREQ(game->GetUserOptions()->DeckGenOptions.PublishTexts[0], "Deck Maker");
     EXPECT_EQ(publish->GetButton(PUBLISH_COPY)->ChoiceGetSel(), 0);
     EXPECT_EQ(publish->GetButton(PUBLISH_COUNTRY)->ListGetPos(), 0); // no such country: the first
+}
+
+TEST_F(PublishTest, InFullScreenTheInternetNoticeComesFirstUntilTheTestHasPassed)
+{
+    MakeDeck(k_no_courts);
+    Agree();
+    const char windowed = eng_screen_windowed;
+    eng_screen_windowed = 0;
+    ModulesResetForTests();
+    ResolutionGetSettings()->InternetTest[0] = 0;
+    publish->SendCB();
+    const std::string notice = TakePopup();
+    EXPECT_NE(notice.find("Before you can access the internet"), std::string::npos) << notice;
+    EXPECT_EQ(ResolutionGetSettings()->StartupWindow, 1);
+    // Once the test has passed, Send goes on to the service (none set here).
+    ResolutionGetSettings()->InternetTest[0] = 1;
+    publish->SendCB();
+    EXPECT_EQ(TakePopup(), "Error|Could not connect to Brindlewood. Please check your internet connection and try "
+                           "again later.|OK|");
+    eng_screen_windowed = windowed;
 }
 
 TEST_F(PublishTest, NamesAreSentAsSignedByteNumbers)
