@@ -11,6 +11,7 @@
 #include "EngDim.h"
 #include "EngFont.h"
 #include "EngMath.h"
+#include "EngTexture.h"
 #include "EngWindow.h"
 #include "GameRegistry.h"
 #include "MWin.h"
@@ -234,6 +235,15 @@ void MpPreGameControl::RenderPlayersTabPanelCB(MWinTabPanel* panel)
         if (d.state < MPPG_DETAILS_COMPLETE || !d.name[0]) continue;
         const float alpha = session.playerLeft[player] ? 0.3f : 1.0f;
         _Dimension cell;
+        EngTexture* picture = avatars[player].texture;
+        if (picture && picture->IsCreated() && panel->GetNthDisplayedRowDimensionForColumn(n, 0, &cell))
+        {
+            // Square, 2 units inside the cell, so that a wide column does not stretch it.
+            const float side = (cell.w < cell.h ? cell.w : cell.h) - 4;
+            _Dimension inset = Centred(cell, side, side);
+            picture->PositionRatioedFromDimension(&inset);
+            picture->DrawWithColour(1, 1, 1, alpha);
+        }
         if (panel->GetNthDisplayedRowDimensionForColumn(n, 3, &cell))
         {
             int position = d.country[0] ? CountryGetCountryNumFromCode(d.country, 0) : -1;

@@ -4,7 +4,11 @@
 // connection is lost. Saved as PNG when CRIBBAGE_SCREENSHOT_DIR is set.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <map>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -162,6 +166,17 @@ class PlayersTestScreen : public MWinCollectionController
     MWinTabPanel* list[3] = {};
 };
 
+// Each program's own picture.
+std::map<const MpPreGameControl*, std::string> g_pictures;
+bool OwnPicture(MpPreGameControl* session, char* path, int size, EngUInt8* blend)
+{
+    auto it = g_pictures.find(session);
+    if (it == g_pictures.end()) return false;
+    snprintf(path, size, "%s", it->second.c_str());
+    *blend = 0;
+    return true;
+}
+
 // Three programs on the in-memory network; the host's session is the one drawn.
 struct Table
 {
@@ -266,6 +281,36 @@ TEST(MpPreGameScreenshotTest, ThePlayersListsAndTheStatusBoxOfALostConnection)
             memcpy(d->country, countries[p], 3);
             d->platform = platforms[p];
         }
+        // Each program has a picture of its own, a square of one colour; the
+        // host collects them all.
+        const std::string pictures = "/tmp/cribbage-pregame-avatars-" + std::to_string(getpid());
+        ASSERT_EQ(system(("mkdir -p '" + pictures + "'").c_str()), 0);
+        const unsigned char colours[3][3] = {{220, 50, 50}, {50, 110, 230}, {240, 200, 40}};
+        for (int p = 0; p < 3; p++)
+        {
+            std::vector<unsigned char> pixels(32 * 32 * 4, 255);
+            for (size_t i = 0; i < pixels.size(); i += 4)
+                memcpy(&pixels[i], colours[p], 3);
+            g_pictures[table->sessions[p].get()] = pictures + "/own" + std::to_string(p) + ".png";
+            ASSERT_EQ(lodepng_encode32_file(g_pictures[table->sessions[p].get()].c_str(), pixels.data(), 32, 32), 0u);
+        }
+        MpPreGameControl::SetOwnAvatarHook(OwnPicture);
+        for (auto& session : table->sessions)
+        {
+            for (int p = 0; p < 3; p++)
+                session->GetPlayerDetails(p)->accountFlag = 2;
+            session->ResetAvatars();
+            session->AvatarsFillOurAvatarDetailsIfNeeded();
+        }
+        for (int i = 0; i < 2000 && !host->AvatarsAreDone(); i++)
+        {
+            for (auto& session : table->sessions)
+                session->AvatarsTick();
+            table->Pump(0.05);
+        }
+        ASSERT_TRUE(host->AvatarsAreDone()) << EngLogErrorRecords();
+        MpPreGameControl::SetOwnAvatarHook(nullptr);
+        EXPECT_EQ(system(("rm -rf '" + pictures + "'").c_str()), 0);
         const EngUInt16 ratings[3] = {1512, 1480, 1533};
         host->UpdatePlayersRatings(3, ratings);
         host->UpdatePlayersRatings(3, ratings);
@@ -309,6 +354,14 @@ TEST(MpPreGameScreenshotTest, ThePlayersListsAndTheStatusBoxOfALostConnection)
     EngMainResetForTests();
     if (__lsan_enable) __lsan_enable();
 
+    // Each player's picture in column 0 of the list of all, in its own colour.
+    const int red[3] = {220, 50, 240}, blue[3] = {50, 230, 40};
+    for (int p = 0; p < 3; p++)
+    {
+        const unsigned char* pixel = &lists[((80 + 37 * p) * 640 + 80) * 4];
+        EXPECT_NEAR(pixel[0], red[p], 40) << p;
+        EXPECT_NEAR(pixel[2], blue[p], 40) << p;
+    }
     // The lists: names in column 1, flags in column 3 of each row.
     EXPECT_GT(Spread(lists, 130, 70, 150, 95), 15.0);
     EXPECT_GT(Spread(lists, 470, 70, 30, 95), 30.0);
