@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "Cards.h"
 #include "CardsDecks.h"
@@ -219,7 +221,8 @@ TEST_F(PublishTest, ThePacketHoldsTheHeaderBlocksAndOnlyTheDecksOwnPictures)
 
         EXPECT_STREQ(raw.c_str(), "Ann Publisher");
         EXPECT_EQ(raw.substr(64, 80), std::string(80, '\0'));
-        EXPECT_STREQ(raw.c_str() + 144, CountryGetCountryNameFromNum(publish->GetButton(PUBLISH_COUNTRY)->ListGetPos()));
+        EXPECT_STREQ(raw.c_str() + 144,
+                     CountryGetCountryNameFromNum(publish->GetButton(PUBLISH_COUNTRY)->ListGetPos()));
         EXPECT_STREQ(raw.c_str() + 144, "France"); // the player's country chosen at the start
         EXPECT_EQ(raw[271], 0);
         EXPECT_STREQ(raw.c_str() + 272, "Mine");
@@ -229,7 +232,7 @@ TEST_F(PublishTest, ThePacketHoldsTheHeaderBlocksAndOnlyTheDecksOwnPictures)
         DecksMcgSettingsToBytes(cards->DecksGetMcgSettings(), mcg);
         EXPECT_EQ(raw.substr(308, 64), std::string((const char*)dg, sizeof(dg)));
         EXPECT_EQ(raw.substr(372, 204), std::string((const char*)mcg, sizeof(mcg)));
-        EXPECT_EQ(Int32At(raw, 308), 1);      // the base is the deck's own
+        EXPECT_EQ(Int32At(raw, 308), 1);             // the base is the deck's own
         EXPECT_EQ(Int32At(raw, 308 + 12), types[3]); // aces
 
         size_t at = 576, pictures = 0;
@@ -293,7 +296,8 @@ TEST_F(PublishTest, TheScreenStartsFromThePlayerAndChecksBothAgreements)
     EXPECT_FALSE(publish->GetButton(PUBLISH_STATUS)->IsShown());
 
     publish->SendCB();
-    EXPECT_EQ(TakePopup(), "Please confirm that your deck does not contain any copyright images before sending it.|OK|");
+    EXPECT_EQ(TakePopup(),
+              "Please confirm that your deck does not contain any copyright images before sending it.|OK|");
     publish->GetButton(PUBLISH_COPY)->ChoiceSetSelNoCallback(1);
     publish->SendCB();
     EXPECT_EQ(TakePopup(), "Please allow Brindlewood to modify and distribute your deck before sending it.|OK|");
@@ -302,8 +306,10 @@ TEST_F(PublishTest, TheScreenStartsFromThePlayerAndChecksBothAgreements)
     // the agreements start at No again.
     MWinButton* name = publish->GetButton(PUBLISH_NAME);
     name->TextEditTurnOnEditing(1);
-    for (int i = 0; i < 3; i++) mwin->HandleInput(5, 8, 0); // backspace
-    for (unsigned char c : std::string("Deck Maker")) mwin->HandleInput(7, c, 0);
+    for (int i = 0; i < 3; i++)
+        mwin->HandleInput(5, 8, 0); // backspace
+    for (unsigned char c : std::string("Deck Maker"))
+        mwin->HandleInput(7, c, 0);
     mwin->HandleInput(5, 13, 0);
     EXPECT_STREQ(RawPacket().c_str(), "Deck Maker");
     game->GetScreens()->GoBack();
@@ -378,8 +384,9 @@ TEST_F(PublishTest, CheckRepliesAreJudgedByTheirSecondCharacter)
         {"\nV 430 429", 0, "Error|Problem sending [V430 > V429]|OK|", false},
         {"\nV 430 430", 0, "Error|Problem sending [V SAME 430]|OK|", false},
         {"\nV 431 430", 0, "Error|Problem sending [GV430 != CGV431]|OK|", false},
-        {std::string(512, 'Y'), 0, "Error|Could not get the information needed to send your deck. Please try again "
-                                    "later.|OK|",
+        {std::string(512, 'Y'), 0,
+         "Error|Could not get the information needed to send your deck. Please try again "
+         "later.|OK|",
          false},
     };
     for (const auto& c : cases)
@@ -407,10 +414,11 @@ TEST_F(PublishTest, UploadAndFinalRepliesAreJudgedAsTheirTablesSay)
         const char* reply;
         char result;
         const char* popup;
-    } uploads[] = {{"Y 1234", 1, ""},
-                   {"Y 1000", -1, "Error|Your deck could not be sent: Brindlewood did not receive all of it.|OK|"},
-                   {"N The deck is damaged.", -1, "Error|Your deck could not be sent: Brindlewood received none of it.|OK|"},
-                   {"\nY 1234", -1, "Error|Your deck could not be sent: Brindlewood received none of it.|OK|"}};
+    } uploads[] = {
+        {"Y 1234", 1, ""},
+        {"Y 1000", -1, "Error|Your deck could not be sent: Brindlewood did not receive all of it.|OK|"},
+        {"N The deck is damaged.", -1, "Error|Your deck could not be sent: Brindlewood received none of it.|OK|"},
+        {"\nY 1234", -1, "Error|Your deck could not be sent: Brindlewood received none of it.|OK|"}};
     for (const auto& c : uploads)
     {
         SCOPED_TRACE(c.reply);
@@ -467,10 +475,11 @@ class PublishServiceTest : public PublishTest
         ASSERT_NE(mkdtemp(pattern), nullptr);
         s_data = pattern;
         s_server = new ToolServer();
-        ASSERT_TRUE(s_server->Start("cribbage-webservice", {"--data", s_data, "--seconds", "600"})) << s_server->Error();
+        ASSERT_TRUE(s_server->Start("cribbage-webservice", {"--data", s_data, "--seconds", "600"}))
+            << s_server->Error();
         s_old = new ToolServer();
-        ASSERT_TRUE(s_old->Start("cribbage-webservice", {"--data", s_data + "/old", "--decks-version", "431",
-                                                         "--seconds", "600"}))
+        ASSERT_TRUE(s_old->Start("cribbage-webservice",
+                                 {"--data", s_data + "/old", "--decks-version", "431", "--seconds", "600"}))
             << s_old->Error();
     }
     static void TearDownTestSuite()
@@ -544,4 +553,98 @@ TEST_F(PublishServiceTest, AServerThatNeverAnswersEndsTheSendAtItsTimeOut)
     // Ended by the request's own limit, not by the server.
     EXPECT_GE(seconds, PUBLISH_TIMEOUT_SECONDS - 1.0);
     EXPECT_LT(seconds, PUBLISH_TIMEOUT_SECONDS * 3.0);
+}
+
+namespace
+{
+// A packet of the given parts' lengths (each part's bytes "jpg" and filler),
+// its names set unless a test damages them.
+std::string Packet(const std::vector<int32_t>& lengths, size_t real_bytes = (size_t)-1)
+{
+    std::string raw(576, '\0');
+    raw.replace(0, 3, "Ann");
+    raw.replace(144, 6, "France");
+    raw.replace(272, 4, "Mine");
+    raw[304] = raw[305] = raw[306] = 1;
+    for (int32_t length : lengths)
+    {
+        for (int i = 0; i < 4; i++)
+            raw += (char)(((uint32_t)length >> (8 * i)) & 0xFF);
+        if (length > 0)
+            raw += std::string("jpg").substr(0, (size_t)length) + std::string(length > 3 ? (size_t)length - 3 : 0, 'x');
+    }
+    if (real_bytes != (size_t)-1) raw.resize(real_bytes);
+    return raw;
+}
+
+std::string Deflated(const std::string& raw)
+{
+    uLongf size = compressBound(raw.size());
+    std::string out(size, '\0');
+    compress2((Bytef*)&out[0], &size, (const Bytef*)raw.data(), raw.size(), 9);
+    out.resize(size);
+    return out;
+}
+} // namespace
+
+TEST_F(PublishServiceTest, TheServiceChecksEveryPacketBeforeItKeepsIt)
+{
+    httplib::Client client("127.0.0.1", s_server->Port());
+    const std::string check = "/cgi-bin/common/decks/CheckOrSendEmail.cgi?game=Cribbage&v=430&p=W&un=088&uid=7";
+    // Nothing uploaded before a check.
+    auto early =
+        client.Post("/cgi-bin/common/decks/UploadDeck.cgi", Deflated(Packet(std::vector<int32_t>(11, 0))), "text/xml");
+    ASSERT_TRUE(early);
+    EXPECT_EQ(early->body, "N No check was made.");
+    auto checked = client.Get(check + "&check=1");
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(checked->body, "\nY");
+    auto other = client.Get("/cgi-bin/common/decks/CheckOrSendEmail.cgi?game=Cribbage&v=429&p=W&un=088&uid=7&check=1");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->body, "\nV 429 430");
+
+    std::vector<int32_t> too_long(11, 0), negative(11, 0), short_part(11, 0), good(11, 0);
+    too_long[1] = 100;
+    negative[2] = -5;
+    short_part[3] = 2;
+    good[1] = 50;
+    std::string unnamed = Packet(good);
+    memset(&unnamed[272], 'z', 32);
+    std::string countryless = Packet(good);
+    countryless[271] = 'q';
+    const struct
+    {
+        std::string body;
+        const char* answer;
+    } cases[] = {
+        {"not a zlib stream", "N The deck is damaged."},
+        {Deflated(std::string(33u * 1024u * 1024u, '\0')), "N The deck is too large."},
+        {Deflated(Packet(good, 600)), "N The deck is incomplete."},
+        {Deflated(Packet(too_long, 576 + 44 + 50)), "N The deck's pictures are damaged."},
+        {Deflated(Packet(negative)), "N The deck's pictures are damaged."},
+        {Deflated(Packet(short_part)), "N The deck's pictures are damaged."},
+        {Deflated(Packet(good) + "extra"), "N The deck's pictures are damaged."},
+        {Deflated(unnamed), "N The deck's names are damaged."},
+        {Deflated(countryless), "N The deck's names are damaged."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.answer);
+        auto answer = client.Post("/cgi-bin/common/decks/UploadDeck.cgi", c.body, "text/xml");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->body, c.answer);
+    }
+    // A refused packet is not kept: the final request finds none.
+    auto final_answer = client.Get(check);
+    ASSERT_TRUE(final_answer);
+    EXPECT_EQ(final_answer->body, "\nX No deck was received.");
+
+    const std::string body = Deflated(Packet(good));
+    ASSERT_TRUE(client.Get(check + "&check=1"));
+    auto uploaded = client.Post("/cgi-bin/common/decks/UploadDeck.cgi", body, "text/xml");
+    ASSERT_TRUE(uploaded);
+    EXPECT_EQ(uploaded->body, "Y " + std::to_string(body.size()));
+    auto completed = client.Get(check);
+    ASSERT_TRUE(completed);
+    EXPECT_EQ(completed->body, "\nY");
 }
