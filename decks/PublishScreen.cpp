@@ -45,8 +45,8 @@ const _ScreenRow k_publish_rows[] = {
     PUBLISH_ROW(PUBLISH_COUNTRY, "Country", MWIN_BUTTON_LIST, "MWIN_TEXBUT_DEFAULT", "Row 1", 294.55f, 55, 155.09f, 20,
                 1, 1.1f, 1, nullptr),
     PUBLISH_ROW(PUBLISH_COPY_TEXT, "CopyText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE",
-                "I Agree that this deck does not contain any copyright images:", 141.46f, 100, 357.08f, 20, 0.9f,
-                0.95f, 1, "Publish_CopyText"),
+                "I Agree that this deck does not contain any copyright images:", 141.46f, 100, 357.08f, 20, 0.9f, 0.95f,
+                1, "Publish_CopyText"),
     PUBLISH_ROW(PUBLISH_COPY, "Copy", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "", 271.88f, 125, 96.24f, 20, 1, 1.1f,
                 1, nullptr),
     PUBLISH_ROW(PUBLISH_ALLOW_TEXT, "AllowText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE",
@@ -60,7 +60,8 @@ const _ScreenRow k_publish_rows[] = {
                 "Publish_Send"),
 };
 
-const _ScreenWindow k_publish_window = [] {
+const _ScreenWindow k_publish_window = []
+{
     _ScreenWindow w;
     w.has_hide_button = 1;
     w.has_title_bar = 1;
@@ -79,8 +80,8 @@ const _ScreenWindow k_publish_window = [] {
     return w;
 }();
 
-const _ScreenTable k_publish_normal = {0, 30, 640, 450, k_publish_rows,
-                                       (int)(sizeof(k_publish_rows) / sizeof(k_publish_rows[0])), &k_publish_window};
+const _ScreenTable k_publish_normal = {
+    0, 30, 640, 450, k_publish_rows, (int)(sizeof(k_publish_rows) / sizeof(k_publish_rows[0])), &k_publish_window};
 const _ScreenDef k_publish_def = {"Publish",
                                   "MainWin",
                                   0,
@@ -93,9 +94,15 @@ const _ScreenDef k_publish_def = {"Publish",
 _PublishShellHooks g_hooks = {nullptr, nullptr, nullptr, nullptr};
 _PublishTransfer g_transfer = {};
 
-const char* CountryEntry(int entry, MWinButton*, void*) { return CountryGetCountryNameFromNum(entry); }
+const char* CountryEntry(int entry, MWinButton*, void*)
+{
+    return CountryGetCountryNameFromNum(entry);
+}
 
-const char* Text(const char* token) { return EngLanguagesGetStringForToken(token); }
+const char* Text(const char* token)
+{
+    return EngLanguagesGetStringForToken(token);
+}
 
 void PutInt32(char* at, EngInt32 value)
 {
@@ -108,8 +115,8 @@ void PutInt32(char* at, EngInt32 value)
 // or for the aces any type above 0.
 bool IsOwnElement(const _DgSettings& dg, int element)
 {
-    const EngInt32 types[8] = {0,           dg.base_type,  dg.suits_type,  dg.ranks_type,
-                               dg.aces_type, dg.kings_type, dg.queens_type, dg.jacks_type};
+    const EngInt32 types[8] = {
+        0, dg.base_type, dg.suits_type, dg.ranks_type, dg.aces_type, dg.kings_type, dg.queens_type, dg.jacks_type};
     if (element < 1 || element > 7) return false;
     return element == 4 ? types[element] > 0 : types[element] == 1;
 }
@@ -160,7 +167,10 @@ void PublishSetShellHooks(const _PublishShellHooks* hooks)
     g_hooks = hooks ? *hooks : _PublishShellHooks{nullptr, nullptr, nullptr, nullptr};
 }
 
-_PublishTransfer* PublishGetTransfer() { return &g_transfer; }
+_PublishTransfer* PublishGetTransfer()
+{
+    return &g_transfer;
+}
 
 void PublishFreeReply()
 {
@@ -222,15 +232,14 @@ bool PublishEncodeName(const char* name, char* out, int size)
     return true;
 }
 
-bool PublishMakeQuery(char* out, int size, const char* address, const char* player_name, EngUInt32 user_id,
-                      bool check)
+bool PublishMakeQuery(char* out, int size, const char* address, const char* player_name, EngUInt32 user_id, bool check)
 {
     char name[PUBLISH_QUERY_SIZE];
     if (!out || !address || !PublishEncodeName(player_name ? player_name : "", name, sizeof(name))) return false;
     const char* game = g_hooks.game_name ? g_hooks.game_name() : "Cribbage";
     const char letter = g_hooks.own_letter ? g_hooks.own_letter() : 'W';
-    const int written = check ? snprintf(out, (size_t)size, "%s?game=%s&v=%d&p=%c&un=%s&uid=%u&check=1", address,
-                                         game, PUBLISH_VERSION, letter, name, user_id)
+    const int written = check ? snprintf(out, (size_t)size, "%s?game=%s&v=%d&p=%c&un=%s&uid=%u&check=1", address, game,
+                                         PUBLISH_VERSION, letter, name, user_id)
                               : snprintf(out, (size_t)size, "%s?game=%s&v=%d&p=%c&un=%s&uid=%u", address, game,
                                          PUBLISH_VERSION, letter, name, user_id);
     return written > 0 && written < size;
@@ -300,7 +309,8 @@ size_t PublishCurlReadDataCB(char* buffer, size_t size, size_t count, void* user
         }
         status->SetText(text);
         status->Show();
-        for (int frame = 0; frame < 4; frame++) EngMiscRenderFrameNow(1, 0);
+        for (int frame = 0; frame < 4; frame++)
+            EngMiscRenderFrameNow(1, 0);
         status->Hide();
     }
     return give;
@@ -324,9 +334,15 @@ PublishCollectionController::PublishCollectionController(MWinScreens* screens)
     if (screens) SetScreensVar(screens);
 }
 
-const _ScreenDef* PublishCollectionController::GetDef() { return &k_publish_def; }
+const _ScreenDef* PublishCollectionController::GetDef()
+{
+    return &k_publish_def;
+}
 
-char PublishCollectionController::CreateCollection(MWin* mwin) { return AddTitledPageWithRows(mwin) ? 1 : 0; }
+char PublishCollectionController::CreateCollection(MWin* mwin)
+{
+    return AddTitledPageWithRows(mwin) ? 1 : 0;
+}
 
 PublishCC::~PublishCC()
 {
@@ -433,7 +449,8 @@ void PublishCC::ShowStatus(const char* text)
     if (!status) return;
     status->SetText(text);
     status->Show();
-    for (int frame = 0; frame < 4; frame++) EngMiscRenderFrameNow(1, 0);
+    for (int frame = 0; frame < 4; frame++)
+        EngMiscRenderFrameNow(1, 0);
     status->Hide();
 }
 
@@ -546,8 +563,7 @@ char PublishCC::SendTheDeck()
         {
             DiscardHandle();
             PublishFreeReply();
-            if (MakeHandle(this))
-                outcome = SendEmail() ? 1 : 0;
+            if (MakeHandle(this)) outcome = SendEmail() ? 1 : 0;
         }
     }
     DiscardHandle();
@@ -646,16 +662,14 @@ char PublishCC::JudgeCheckReply()
         }
         else if (supported < PUBLISH_VERSION)
         {
-            DebugError(ENG_FN, "Game version [%d] is greater than CGI version [%d]", PUBLISH_VERSION,
-                       (int)supported);
+            DebugError(ENG_FN, "Game version [%d] is greater than CGI version [%d]", PUBLISH_VERSION, (int)supported);
             snprintf(message, PUBLISH_MESSAGE_SIZE, "Problem sending [V%d > V%d]", PUBLISH_VERSION, (int)supported);
         }
         else
         {
             // The service knows a newer program: the start-up window offers it next time.
             if (g_hooks.show_startup_window_next_start) g_hooks.show_startup_window_next_start();
-            if (m_mwinp)
-                m_mwinp->PopupMessageTitled(Text("Publish_OldVersion"), Text("Publish_OldVersionMessage"));
+            if (m_mwinp) m_mwinp->PopupMessageTitled(Text("Publish_OldVersion"), Text("Publish_OldVersionMessage"));
             return 0;
         }
         ErrorPopup(message);
@@ -755,9 +769,9 @@ char PublishCC::SendEmail()
     const char* address = OnlineSettingsGetScriptAddress(PUBLISH_CHECK_SCRIPT);
     _UserInfo* info = m_game ? m_game->GetUserInfo(1) : nullptr;
     CURL* curl = (CURL*)g_transfer.handle;
-    const bool made = address && info && curl &&
-                      PublishMakeQuery(query, PUBLISH_QUERY_SIZE, address, info->Name,
-                                       (EngUInt32)info->RandomNumber, false);
+    const bool made =
+        address && info && curl &&
+        PublishMakeQuery(query, PUBLISH_QUERY_SIZE, address, info->Name, (EngUInt32)info->RandomNumber, false);
     if (made)
     {
         curl_easy_setopt(curl, CURLOPT_URL, query);

@@ -101,8 +101,7 @@ char PublishAddPartToData(GameRegistry* game, int element, char* buffer, int pos
 // "097098099", byte 233 gives "-23". False when it does not fit.
 bool PublishEncodeName(const char* name, char* out, int size);
 // The check query (check set) or the final one, for the script's address.
-bool PublishMakeQuery(char* out, int size, const char* address, const char* player_name, EngUInt32 user_id,
-                      bool check);
+bool PublishMakeQuery(char* out, int size, const char* address, const char* player_name, EngUInt32 user_id, bool check);
 
 // The HTTP client's reply collector of the check and final requests and the
 // upload's body reader.

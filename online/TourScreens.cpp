@@ -17,17 +17,16 @@
 
 namespace
 {
-#define TOUR_ROW(member, id, kind, texbut, caption, x, y, w, h, sx, sy, align)                                        \
-    {                                                                                                                \
-        member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, sx, sy, align, 0, 0, 0, 0, 0, 0,      \
-            nullptr                                                                                                  \
+#define TOUR_ROW(member, id, kind, texbut, caption, x, y, w, h, sx, sy, align)                                         \
+    {                                                                                                                  \
+        member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, sx, sy, align, 0, 0, 0, 0, 0, 0, nullptr \
     }
 // Alignment: 0 left, 1 centred, 2 right.
 const _ScreenRow k_tours_rows[] = {
     TOUR_ROW(TOURS_TITLE, "Title", MWIN_BUTTON_STATIC, "Title", "Tournaments", 0, 0, 640, 35, 1, 1.2f, 0),
     TOUR_ROW(TOURS_BOTTOM, "Bottom", MWIN_BUTTON_STATIC, "Title", "", 0, 450, 640, 30, 1, 1.2f, 0),
-    TOUR_ROW(TOURS_GAMES_BG, "GamesBg", MWIN_BUTTON_FRAME, "MWIN_TEXBUT_NONE", "Existing Tournaments", 50, 75, 540,
-             280, 1, 1.2f, 0),
+    TOUR_ROW(TOURS_GAMES_BG, "GamesBg", MWIN_BUTTON_FRAME, "MWIN_TEXBUT_NONE", "Existing Tournaments", 50, 75, 540, 280,
+             1, 1.2f, 0),
     TOUR_ROW(TOURS_EXISTING, "Existing", MWIN_BUTTON_TAB_PANEL, "Back1", "", 60, 115, 520, 190, 1, 1.2f, 1),
     TOUR_ROW(TOURS_BACK, "Back", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Back", 575, 5, 60, 23, 1, 1.2f, 1),
     TOUR_ROW(TOURS_LOGGED_IN_TEXT, "LoggedInText", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "Not Logged In", 70, 455,
@@ -65,14 +64,13 @@ const _ScreenRow k_new_rows[] = {
     TOUR_ROW(TOURNEW_ACCESS, "Access", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "", 230, 270, 240, 30, 1, 1.2f, 1),
     TOUR_ROW(TOURNEW_ACCESS_TEXT, "AccessText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Access:", 130, 270, 100, 30, 1,
              1.2f, 2),
-    TOUR_ROW(TOURNEW_PASSWORD, "Password", MWIN_BUTTON_TEXT_EDIT, "MWIN_TEXBUT_DEFAULT", "", 230, 310, 120, 30, 1,
-             1.2f, 0),
+    TOUR_ROW(TOURNEW_PASSWORD, "Password", MWIN_BUTTON_TEXT_EDIT, "MWIN_TEXBUT_DEFAULT", "", 230, 310, 120, 30, 1, 1.2f,
+             0),
     TOUR_ROW(TOURNEW_PASSWORD_TEXT, "PasswordText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Password:", 130, 310, 100,
              30, 1, 1.2f, 2),
-    TOUR_ROW(TOURNEW_ACCESS_INFO, "AccessInfo", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "?", 480, 270, 30, 30, 1,
-             1.2f, 1),
-    TOUR_ROW(TOURNEW_TYPE_INFO, "TypeInfo", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "?", 480, 160, 30, 30, 1, 1.2f,
+    TOUR_ROW(TOURNEW_ACCESS_INFO, "AccessInfo", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "?", 480, 270, 30, 30, 1, 1.2f,
              1),
+    TOUR_ROW(TOURNEW_TYPE_INFO, "TypeInfo", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "?", 480, 160, 30, 30, 1, 1.2f, 1),
     TOUR_ROW(TOURNEW_BACK, "Back", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Back", 578, 5, 60, 23, 1, 1.2f, 1),
     TOUR_ROW(TOURNEW_DESC2, "Desc2", MWIN_BUTTON_TEXT_EDIT, "MWIN_TEXBUT_DEFAULT", "", 230, 231, 280, 30, 1, 1.2f, 0),
     TOUR_ROW(TOURNEW_PASSWORD_INFO, "PasswordInfo", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "?", 360, 310, 30, 30, 1,
@@ -82,8 +80,8 @@ const _ScreenRow k_new_rows[] = {
 
 const _ScreenRow k_league_rows[] = {
     TOUR_ROW(TOURLSE_TITLE, "Title", MWIN_BUTTON_PUSH, "Title", "Tournament League Setup", 0, 0, 640, 35, 1, 1.2f, 0),
-    TOUR_ROW(TOURLSE_GAMES_BG, "GamesBg", MWIN_BUTTON_FRAME, "MWIN_TEXBUT_DEFAULT", "League Details", 60, 125, 520,
-             230, 1, 1.2f, 0),
+    TOUR_ROW(TOURLSE_GAMES_BG, "GamesBg", MWIN_BUTTON_FRAME, "MWIN_TEXBUT_DEFAULT", "League Details", 60, 125, 520, 230,
+             1, 1.2f, 0),
     TOUR_ROW(TOURLSE_CREATE, "Create", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Create", 280, 315, 80, 30, 0.9f, 1.2f,
              1),
     TOUR_ROW(TOURLSE_NUM_PLAYS, "NumPlays", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "", 350, 175, 180, 30, 1, 1.2f,
@@ -95,16 +93,16 @@ const _ScreenRow k_league_rows[] = {
              1.2f, 0),
     TOUR_ROW(TOURLSE_GAMES_LENGTH_TEXT, "GamesLengthText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Games Length:", 70,
              215, 280, 30, 1, 1.2f, 2),
-    TOUR_ROW(TOURLSE_GAMES_PER_MATCH, "GamesPerMatch", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "", 350, 255, 180,
-             30, 1, 1.2f, 1),
+    TOUR_ROW(TOURLSE_GAMES_PER_MATCH, "GamesPerMatch", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "", 350, 255, 180, 30,
+             1, 1.2f, 1),
     TOUR_ROW(TOURLSE_GAMES_PER_MATCH_TEXT, "GamesPerMatchText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE",
              "Games per Match:", 70, 255, 280, 30, 1, 1.2f, 2),
     TOUR_ROW(TOURLSE_NUM_PLAYS_INFO, "NumPlaysInfo", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "?", 540, 175, 30, 30, 1,
              1.2f, 1),
     TOUR_ROW(TOURLSE_GAMES_LENGTH_INFO, "GamesLengthInfo", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "?", 540, 215, 30,
              30, 1, 1.2f, 1),
-    TOUR_ROW(TOURLSE_GAMES_PER_MATCH_INFO, "GamesPerMatchInfo", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "?", 540,
-             255, 30, 30, 1, 1.2f, 1),
+    TOUR_ROW(TOURLSE_GAMES_PER_MATCH_INFO, "GamesPerMatchInfo", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "?", 540, 255,
+             30, 30, 1, 1.2f, 1),
 };
 #undef TOUR_ROW
 
@@ -115,9 +113,15 @@ TOUR_TABLE(k_new_normal, k_new_rows);
 TOUR_TABLE(k_league_normal, k_league_rows);
 #undef TOUR_TABLE
 
-#define TOUR_DEF(name, collection, table, members)                                                                   \
-    const _ScreenDef name = {collection,         "MainWin", 0, "MWIN_TEXBUT_NONE", "MWIN_TEXBUT_NONE", "",           \
-                             {&table, nullptr, nullptr, nullptr, nullptr}, members}
+#define TOUR_DEF(name, collection, table, members)                                                                     \
+    const _ScreenDef name = {collection,                                                                               \
+                             "MainWin",                                                                                \
+                             0,                                                                                        \
+                             "MWIN_TEXBUT_NONE",                                                                       \
+                             "MWIN_TEXBUT_NONE",                                                                       \
+                             "",                                                                                       \
+                             {&table, nullptr, nullptr, nullptr, nullptr},                                             \
+                             members}
 TOUR_DEF(k_tours_def, "Tours", k_tours_normal, TOURS_NUM_MEMBERS);
 TOUR_DEF(k_view_def, "TourView", k_view_normal, TOURVIEW_NUM_MEMBERS);
 TOUR_DEF(k_new_def, "TourNew", k_new_normal, TOURNEW_NUM_MEMBERS);
@@ -158,11 +162,20 @@ void SetActive(MWinButton* button, bool on)
         button->Deactivate();
 }
 
-const _ColourRGBA* NoColour(int, int, MWinTabPanel*) { return nullptr; }
+const _ColourRGBA* NoColour(int, int, MWinTabPanel*)
+{
+    return nullptr;
+}
 
-const char* TypeEntry(int entry, MWinButton*, void*) { return TourTypeName(entry); }
+const char* TypeEntry(int entry, MWinButton*, void*)
+{
+    return TourTypeName(entry);
+}
 
-bool IsSignedIn(const _AccountDetails* details) { return details && details->Setup; }
+bool IsSignedIn(const _AccountDetails* details)
+{
+    return details && details->Setup;
+}
 } // namespace
 
 // ---------------------------------------------------------------- layouts
@@ -171,25 +184,37 @@ ToursCollectionController::ToursCollectionController()
     : ScreenLayoutController(&k_tours_def, &m_collection_p, &m_window_p, m_buttons_p)
 {
 }
-const _ScreenDef* ToursCollectionController::GetDef() { return &k_tours_def; }
+const _ScreenDef* ToursCollectionController::GetDef()
+{
+    return &k_tours_def;
+}
 
 TourViewCollectionController::TourViewCollectionController()
     : ScreenLayoutController(&k_view_def, &m_collection_p, &m_window_p, m_buttons_p)
 {
 }
-const _ScreenDef* TourViewCollectionController::GetDef() { return &k_view_def; }
+const _ScreenDef* TourViewCollectionController::GetDef()
+{
+    return &k_view_def;
+}
 
 TourNewCollectionController::TourNewCollectionController()
     : ScreenLayoutController(&k_new_def, &m_collection_p, &m_window_p, m_buttons_p)
 {
 }
-const _ScreenDef* TourNewCollectionController::GetDef() { return &k_new_def; }
+const _ScreenDef* TourNewCollectionController::GetDef()
+{
+    return &k_new_def;
+}
 
 TourLeagueSetupCollectionController::TourLeagueSetupCollectionController()
     : ScreenLayoutController(&k_league_def, &m_collection_p, &m_window_p, m_buttons_p)
 {
 }
-const _ScreenDef* TourLeagueSetupCollectionController::GetDef() { return &k_league_def; }
+const _ScreenDef* TourLeagueSetupCollectionController::GetDef()
+{
+    return &k_league_def;
+}
 
 // ---------------------------------------------------------------- the list
 
@@ -208,7 +233,8 @@ void ToursCC::StartingCB(void*)
     {
         // The request blocks: the note is drawn before it runs.
         m_mwinp->PopupNoButtons("", "Getting tournaments...");
-        for (int frame = 0; frame < 2; frame++) EngMiscRenderFrameNow(1, 0);
+        for (int frame = 0; frame < 2; frame++)
+            EngMiscRenderFrameNow(1, 0);
     }
     m_tours->GetToursList();
     if (m_mwinp) m_mwinp->PopupTurnOff();

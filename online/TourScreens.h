@@ -107,8 +107,7 @@ class TourNewCollectionController : public ScreenPointers<TOURNEW_NUM_MEMBERS>, 
     static const _ScreenDef* GetDef();
 };
 
-class TourLeagueSetupCollectionController : public ScreenPointers<TOURLSE_NUM_MEMBERS>,
-                                            public ScreenLayoutController
+class TourLeagueSetupCollectionController : public ScreenPointers<TOURLSE_NUM_MEMBERS>, public ScreenLayoutController
 {
   public:
     TourLeagueSetupCollectionController();

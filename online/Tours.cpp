@@ -52,7 +52,10 @@ std::string Masked(const char* query)
 }
 } // namespace
 
-const char* TourTypeName(int type) { return type >= 0 && type < 4 ? k_type_names[type] : "Unknown"; }
+const char* TourTypeName(int type)
+{
+    return type >= 0 && type < 4 ? k_type_names[type] : "Unknown";
+}
 
 void TourSetSettingsChar(_TourInfo* info, int index, char value)
 {
@@ -120,7 +123,10 @@ const char* EngCodedData::GetData() const
 
 ToursCodedData::ToursCodedData(const char* text) : EngCodedData(OnlineSettingsGetKey(ONLINE_KEY_TOURNAMENT), text) {}
 
-void ToursList::SetProgramName(const char* name) { EngSafeStrcpy(m_program_name, name ? name : "", sizeof(m_program_name)); }
+void ToursList::SetProgramName(const char* name)
+{
+    EngSafeStrcpy(m_program_name, name ? name : "", sizeof(m_program_name));
+}
 
 const char* ToursList::GetProgramName()
 {
@@ -153,7 +159,10 @@ const _TourInfo* ToursList::GetTour(int index)
     return info && size == (int)sizeof(_TourInfo) ? info : nullptr;
 }
 
-Tours::Tours(const char* program_name) { m_list.SetProgramName(program_name); }
+Tours::Tours(const char* program_name)
+{
+    m_list.SetProgramName(program_name);
+}
 
 bool Tours::CreateNewTour(MWin* mwin, _TourInfo* info)
 {
@@ -180,8 +189,8 @@ bool Tours::CreateNewTour(MWin* mwin, _TourInfo* info)
     ToursCodedData pn(program), se(settings.c_str()), tn(name.c_str()), pa(password.c_str()), d1(desc1.c_str()),
         d2(desc2.c_str());
     char query[TOURS_QUERY_SIZE];
-    snprintf(query, sizeof(query), "fn=1&pn=%s&tt=%d&re=%d&se=%s&tn=%s&pa=%s&d1=%s&d2=%s", pn.GetData(),
-             info->type + 1, info->access + 1, se.GetData(), tn.GetData(), pa.GetData(), d1.GetData(), d2.GetData());
+    snprintf(query, sizeof(query), "fn=1&pn=%s&tt=%d&re=%d&se=%s&tn=%s&pa=%s&d1=%s&d2=%s", pn.GetData(), info->type + 1,
+             info->access + 1, se.GetData(), tn.GetData(), pa.GetData(), d1.GetData(), d2.GetData());
     // The coded password decodes with the shared key: the log never holds it.
     DebugNote("[%s]", Masked(query).c_str());
 

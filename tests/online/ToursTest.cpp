@@ -92,10 +92,14 @@ TEST(TourCodingTest, SettingsDigitsTextChecksAndTypeNames)
     {
         const char* text;
         bool empty, punctuation, ok;
-    } texts[] = {{"Spring League 2016!", false, true, true}, {"Spring League 2016!", false, false, false},
-                 {"50%", false, true, false},                {"50%", false, false, false},
-                 {"", true, false, true},                    {"", false, true, false},
-                 {"   ", false, false, true},                {"Caf\xE9", false, true, false},
+    } texts[] = {{"Spring League 2016!", false, true, true},
+                 {"Spring League 2016!", false, false, false},
+                 {"50%", false, true, false},
+                 {"50%", false, false, false},
+                 {"", true, false, true},
+                 {"", false, true, false},
+                 {"   ", false, false, true},
+                 {"Caf\xE9", false, true, false},
                  {"a!@#$&*()-=_+/:;\"',.<>?", false, true, true}};
     for (const auto& t : texts)
         EXPECT_EQ(TourIsTextOk(t.text, t.empty, t.punctuation), t.ok) << t.text << t.empty << t.punctuation;
@@ -162,10 +166,12 @@ class ToursTest : public ::testing::Test
     // A script on 127.0.0.1 that answers `answer` and keeps the last query.
     void StartScript()
     {
-        web.server.Get(TOURS_SCRIPT, [this](const httplib::Request& request, httplib::Response& response) {
-            query = request.params;
-            response.set_content(answer, "text/plain");
-        });
+        web.server.Get(TOURS_SCRIPT,
+                       [this](const httplib::Request& request, httplib::Response& response)
+                       {
+                           query = request.params;
+                           response.set_content(answer, "text/plain");
+                       });
         ASSERT_TRUE(web.Start());
         site = std::make_unique<ScopedEnv>("CRIBBAGE_WEB_SITE", web.Url("").c_str());
     }
@@ -274,8 +280,9 @@ TEST_F(ToursTest, TheListIsReadFromItsJsonTextWithEveryValueAString)
 {
     StartScript();
     ToursList* list = tours->GetList();
-    answer = "Y {\"ToursList\":[{\"id\":\"4\",\"na\":\"Spring League\",\"ty\":\"1\",\"np\":\"6\",\"gp\":\"12x\","
-             "\"se\":\"112\"},{\"id\":\"5\",\"na\":\"Autumn\",\"ty\":\"zz\",\"np\":\"0\",\"gp\":\"0\",\"se\":\"211\"}]}";
+    answer =
+        "Y {\"ToursList\":[{\"id\":\"4\",\"na\":\"Spring League\",\"ty\":\"1\",\"np\":\"6\",\"gp\":\"12x\","
+        "\"se\":\"112\"},{\"id\":\"5\",\"na\":\"Autumn\",\"ty\":\"zz\",\"np\":\"0\",\"gp\":\"0\",\"se\":\"211\"}]}";
     ASSERT_TRUE(tours->GetToursList());
     EXPECT_EQ(Param("fn"), "2");
     EXPECT_EQ(Param("pn"), Coded("MapleQuivers", "Cribbage"));
@@ -416,8 +423,8 @@ TEST_F(ToursTest, TheListShowsTheSignInAndItsTournamentsAndLeadsToTheForm)
 TEST_F(ToursTest, WithoutATournamentsObjectEveryScreenGoesBack)
 {
     game->SetToursForTests(nullptr);
-    for (EngUInt32 id : {(EngUInt32)TOURS_SCREEN_ID, (EngUInt32)TOUR_NEW_SCREEN_ID,
-                         (EngUInt32)TOUR_LEAGUE_SETUP_SCREEN_ID})
+    for (EngUInt32 id :
+         {(EngUInt32)TOURS_SCREEN_ID, (EngUInt32)TOUR_NEW_SCREEN_ID, (EngUInt32)TOUR_LEAGUE_SETUP_SCREEN_ID})
     {
         DebugResetForTests();
         screens->GotoScreen(id, nullptr);

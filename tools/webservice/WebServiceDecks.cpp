@@ -31,7 +31,7 @@ const size_t k_max_packet = 32u * 1024u * 1024u;
 
 struct Caller
 {
-    std::string user; // the encoded name and the user id
+    std::string user;   // the encoded name and the user id
     std::string packet; // the compressed packet, once uploaded
     std::string deck;
 };
@@ -155,13 +155,13 @@ bool AddDeckForms(httplib::Server& server, const WebServiceOptions& options)
         forms->version = (int)version;
     }
 
-    server.Get("/cgi-bin/common/decks/CheckOrSendEmail.cgi",
-               [forms](const httplib::Request& request, httplib::Response& response) {
-                   Check(*forms, request, response, request.has_param("check") &&
-                                                        request.get_param_value("check") == "1");
-               });
+    server.Get(
+        "/cgi-bin/common/decks/CheckOrSendEmail.cgi",
+        [forms](const httplib::Request& request, httplib::Response& response)
+        { Check(*forms, request, response, request.has_param("check") && request.get_param_value("check") == "1"); });
     server.Post("/cgi-bin/common/decks/UploadDeck.cgi",
-                [forms](const httplib::Request& request, httplib::Response& response) {
+                [forms](const httplib::Request& request, httplib::Response& response)
+                {
                     std::string raw, deck, reason;
                     bool too_large = false;
                     if (!webcodec::Inflate(request.body, &raw, k_max_packet, &too_large))

@@ -31,7 +31,10 @@ std::string KeySetting(const char* name, const char* fallback)
     return value && value[0] ? value : fallback;
 }
 
-void Answer(httplib::Response& response, const std::string& text) { response.set_content(text, "text/plain"); }
+void Answer(httplib::Response& response, const std::string& text)
+{
+    response.set_content(text, "text/plain");
+}
 
 std::string Hex(const std::string& bytes)
 {
@@ -63,9 +66,9 @@ std::string Stretch(const std::string& password, const std::string& salt)
     static const int sha256 = register_hash(&sha256_desc);
     unsigned char out[32];
     unsigned long size = sizeof(out);
-    if (sha256 < 0 || pkcs_5_alg2((const unsigned char*)password.data(), password.size(),
-                                  (const unsigned char*)salt.data(), salt.size(), k_hash_iterations,
-                                  find_hash("sha256"), out, &size) != CRYPT_OK)
+    if (sha256 < 0 ||
+        pkcs_5_alg2((const unsigned char*)password.data(), password.size(), (const unsigned char*)salt.data(),
+                    salt.size(), k_hash_iterations, find_hash("sha256"), out, &size) != CRYPT_OK)
         return "";
     return Hex(std::string((const char*)out, size));
 }
@@ -118,8 +121,7 @@ int SmallNumber(const httplib::Request& request, const char* name, int low, int 
     return value >= low && value <= high ? value : -1;
 }
 
-void Create(WebServiceData& data, const std::string& key, const httplib::Request& request,
-            httplib::Response& response)
+void Create(WebServiceData& data, const std::string& key, const httplib::Request& request, httplib::Response& response)
 {
     std::string program, settings, name, password, desc1, desc2;
     const int type = SmallNumber(request, "tt", 1, 4), access = SmallNumber(request, "re", 1, 2);
@@ -164,8 +166,7 @@ void Create(WebServiceData& data, const std::string& key, const httplib::Request
     Answer(response, "Y " + id);
 }
 
-void List(WebServiceData& data, const std::string& key, const httplib::Request& request,
-          httplib::Response& response)
+void List(WebServiceData& data, const std::string& key, const httplib::Request& request, httplib::Response& response)
 {
     std::string program;
     if (!DecodeField(key, request, "pn", &program) || program.empty()) return Answer(response, "X BADDATA");
@@ -189,13 +190,15 @@ bool AddTourForms(httplib::Server& server, const WebServiceOptions& options)
 {
     auto data = std::make_shared<WebServiceData>(options.Get("data"));
     const std::string key = KeySetting("CRIBBAGE_TOURNAMENT_KEY", "MapleQuivers");
-    server.Get("/networking/ToursMain.php", [data, key](const httplib::Request& request, httplib::Response& response) {
-        if (!data->IsOpen()) return Answer(response, "X NODB");
-        const std::string function = request.has_param("fn") ? request.get_param_value("fn") : "";
-        if (function == "1") return Create(*data, key, request, response);
-        if (function == "2") return List(*data, key, request, response);
-        Answer(response, "X BADFN");
-    });
+    server.Get("/networking/ToursMain.php",
+               [data, key](const httplib::Request& request, httplib::Response& response)
+               {
+                   if (!data->IsOpen()) return Answer(response, "X NODB");
+                   const std::string function = request.has_param("fn") ? request.get_param_value("fn") : "";
+                   if (function == "1") return Create(*data, key, request, response);
+                   if (function == "2") return List(*data, key, request, response);
+                   Answer(response, "X BADFN");
+               });
     return true;
 }
 } // namespace
