@@ -1,4 +1,4 @@
-// The new-tournament form and the league set-up drawn by the whole program on
+// The new-tournament form, the league set-up and the list drawn by the whole program on
 // the OpenGL device (SDL's offscreen driver) and read back; the game is given
 // a tournaments object, which it never has of its own. Saved as PNG when
 // CRIBBAGE_SCREENSHOT_DIR is set.
@@ -19,16 +19,18 @@
 #include "ScreenFrame.h"
 #include "TourScreens.h"
 #include "Tours.h"
+#include "LocalWebServer.h"
+#include "ScopedEnv.h"
 
 extern "C" void __lsan_enable() __attribute__((weak));
 
-TEST(TourScreenshotTest, TheFormAndTheLeagueSetUpShowTheirLabelsFieldsAndChoices)
+TEST(TourScreenshotTest, TheFormTheLeagueSetUpAndTheListShowTheirLabelsFieldsAndRows)
 {
     char pattern[] = "/tmp/tourshot_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string home = pattern;
-    Frame form, league;
-    EngUInt32 form_screen = 0, league_screen = 0;
+    Frame form, league, list;
+    EngUInt32 form_screen = 0, league_screen = 0, list_screen = 0;
     Tours tours("Cribbage");
     {
         ProgramHome home_env(home);
@@ -61,6 +63,24 @@ TEST(TourScreenshotTest, TheFormAndTheLeagueSetUpShowTheirLabelsFieldsAndChoices
         RunFrames(program, 30);
         league_screen = mwin->GetCurrentScreen();
         league = Grab("tour_league_setup");
+        LocalWebServer web;
+        // The list of two leagues, as the service answers it.
+        web.server.Get(TOURS_SCRIPT,
+                       [](const httplib::Request&, httplib::Response& response)
+                       {
+                           response.set_content(
+                               "Y {\"ToursList\":[{\"id\":\"4\",\"na\":\"Spring League\",\"ty\":\"1\","
+                               "\"np\":\"6\",\"gp\":\"12\",\"se\":\"112\"},{\"id\":\"5\",\"na\":"
+                               "\"Winter Evenings\",\"ty\":\"1\",\"np\":\"11\",\"gp\":\"40\",\"se\":\"212\"}]}",
+                               "text/plain");
+                       });
+        EXPECT_TRUE(web.Start());
+        ScopedEnv site("CRIBBAGE_WEB_SITE", web.Url("").c_str());
+        game->GetScreens()->GotoScreen(TOURS_SCREEN_ID, nullptr);
+        RunFrames(program, 30);
+        list_screen = mwin->GetCurrentScreen();
+        list = Grab("tour_list");
+        web.Stop();
         game->SetToursForTests(nullptr);
         program.Shutdown();
     }
@@ -87,4 +107,10 @@ TEST(TourScreenshotTest, TheFormAndTheLeagueSetUpShowTheirLabelsFieldsAndChoices
         EXPECT_GT(Spread(league, 355, y, 170, 30), 30.0) << y;
     }
     EXPECT_GT(Spread(league, 285, 317, 70, 26), 30.0);
+    // The list: its two leagues under the headings, and nothing in the rows below them.
+    EXPECT_EQ(list_screen, (EngUInt32)TOURS_SCREEN_ID);
+    for (int y : {118, 137, 155})
+        EXPECT_GT(Spread(list, 62, y, 516, 16), 30.0) << y;
+    EXPECT_LT(Spread(list, 62, 200, 516, 90), 20.0);
+    EXPECT_GT(Spread(list, 245, 378, 150, 24), 30.0);
 }
