@@ -340,6 +340,37 @@ TEST_F(PublishTest, InFullScreenTheInternetNoticeComesFirstUntilTheTestHasPassed
     eng_screen_windowed = windowed;
 }
 
+TEST_F(PublishTest, SendAndBackAreInactiveWhileTheRequestsRunAndTheServicesNoIsShown)
+{
+    MakeDeck(k_no_courts);
+    Agree();
+    MWinButton* send = publish->GetButton(PUBLISH_SEND);
+    MWinButton* back = publish->GetWindow()->GetHideButton();
+    ASSERT_NE(back, nullptr);
+    // The script looks at the buttons while the game waits for its answer.
+    bool send_active = true, back_active = true;
+    std::string query;
+    LocalWebServer web;
+    web.server.Get(PUBLISH_CHECK_SCRIPT,
+                   [&](const httplib::Request& request, httplib::Response& response)
+                   {
+                       send_active = send->IsActive();
+                       back_active = back->IsActive();
+                       query = request.target;
+                       response.set_content("\nN Decks are not taken today.", "text/plain");
+                   });
+    ASSERT_TRUE(web.Start());
+    ScopedEnv site("CRIBBAGE_WEB_SITE", web.Url("").c_str());
+    publish->SendCB();
+    web.Stop();
+    EXPECT_FALSE(send_active);
+    EXPECT_FALSE(back_active);
+    EXPECT_TRUE(send->IsActive());
+    EXPECT_TRUE(back->IsActive());
+    EXPECT_EQ(TakePopup(), "Error Sending Deck|Decks are not taken today.|OK|");
+    EXPECT_EQ(query, std::string(PUBLISH_CHECK_SCRIPT) + "?game=Cribbage&v=430&p=W&un=097098099&uid=4242&check=1");
+}
+
 TEST_F(PublishTest, NamesAreSentAsSignedByteNumbers)
 {
     const struct
