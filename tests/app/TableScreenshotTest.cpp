@@ -15,6 +15,9 @@
 
 #include "Cameras.h"
 #include "CardGroup.h"
+#include "CribMpMatchRecords.h"
+#include "CribMpSavedGame.h"
+#include "CribMpTestTransport.h"
 #include "Cards.h"
 #include "CribScreens.h"
 #include "Cribbage.h"
@@ -389,5 +392,87 @@ TEST_F(TableScreenshotTest, TheCountListsEachLineWithItsCardsAsFaces)
     const Shot bare = Grab("count_lines_without_cards");
     for (int line = 0; line < 3; line++)
         EXPECT_LT(count(bare, line, false), line_px) << line;
+}
+
+// The match records of a network game kept in memory.
+class MemoryRecords : public CribMpMatchRecords
+{
+  public:
+    bool SaveCurrentGame(const void* data, EngUInt32 size) override
+    {
+        file.assign((const EngUInt8*)data, (const EngUInt8*)data + size);
+        return true;
+    }
+    void* LoadLastSavedGame(EngUInt32) override { return nullptr; }
+    const _MpGameVars* GetMatchRecord() override { return &vars; }
+    void SetMatchRecord(const _MpGameVars* in) override { vars = *in; }
+    void SwapPlayersAroundInGameVars() override { MpGameVarsSwapPlayers(&vars); }
+    void ShowTable() override {}
+    std::vector<EngUInt8> file;
+    _MpGameVars vars{};
+};
+
+// A client that takes the host's game sits on its own side of the table: the
+// host's view of the deal (its hand in front, the dealer's deck on the
+// host's side) turns round, so the client's own cards come to the front face
+// up and the deck moves to the other end.
+TEST_F(TableScreenshotTest, AClientRebuiltFromTheHostsGameSitsOnItsOwnSide)
+{
+    ASSERT_NO_FATAL_FAILURE(DealToTheDiscard());
+    Cribbage* cribbage = game->GetCribbage();
+    GenClass* gen_class = cribbage->GetGenClass();
+    Cards* cards = game->GetCards();
+    _GameVars* vars = cribbage->GetGameVars();
+    CribMpTestTransport transport;
+    transport.local = 1;
+    MemoryRecords records;
+    game->GetGen()->GameType = GAME_TYPE_NETWORK;
+    ASSERT_TRUE(cribbage->MpSetupAndStartGame(&transport));
+    ASSERT_TRUE(cribbage->MpInitForNewGame());
+    cribbage->MpSetMatchRecords(&records);
+    gen_class->StopAnims();
+    vars->DiscardStep = 0;
+    const int host_dealer = vars->Crib.Dealer;
+    const std::string host_hand = gen_class->GetGroup(GEN_GROUP_H_HAND)->cards[0].GetShortName();
+    ASSERT_TRUE(cribbage->MpSaveCurrentGame(0));
+    std::vector<EngUInt8> record(cribbage->MpGetSavedGame(), cribbage->MpGetSavedGame() + CRIB_MP_SAVED_GAME_SIZE);
+    ASSERT_TRUE(CribMpSavedGameConvert(record.data(), (EngUInt32)record.size(), true));
+    ASSERT_TRUE(CribMpSavedGameConvert(record.data(), (EngUInt32)record.size(), false));
+
+    // The wait while the two programs are brought together.
+    cribbage->MpStartSync();
+    Frames(2);
+    EXPECT_STREQ(vars->StatusText, "Synchronizing ...");
+    Grab("table_synchronizing");
+
+    ASSERT_TRUE(cribbage->MpStartGameFromSavedGameCB(false, record.data(), (EngUInt32)record.size(), false));
+    transport.Deliver(*cribbage, SYNC_DONE);
+    EXPECT_EQ(cribbage->MpIsSyncing(), 0);
+    Frames(120);
+    const Shot shot = Grab("table_client_rebuilt");
+    CardGroup* hand = gen_class->GetGroup(GEN_GROUP_H_HAND);
+    CardGroup* opponent = gen_class->GetGroup(GEN_GROUP_C_HAND);
+    CardGroup* deck = gen_class->GetGroup(GEN_GROUP_DECK);
+    ASSERT_EQ(hand->num_cards, 6);
+    ASSERT_EQ(opponent->num_cards, 6);
+    EXPECT_EQ(vars->Crib.Dealer, 1 - host_dealer);
+    bool host_card_across = false;
+    for (int i = 0; i < 6; i++)
+        host_card_across |= opponent->cards[i].GetShortName() == host_hand;
+    EXPECT_TRUE(host_card_across) << "the host's cards are the opponent's here";
+    const float hw = cards->GetCardWidth() * 0.5f, hh = cards->GetCardHeight() * 0.5f;
+    for (int i = 0; i < 6; i++)
+    {
+        const float x = hand->position.x + hand->cards[i].position.x, y = hand->position.y + hand->cards[i].position.y;
+        EXPECT_GT(shot.OnFrame(x, y)[1], frame_h * 3 / 4) << i;
+        EXPECT_GT(shot.Brightness(x - hw * 0.92f, y - hh * 0.3f, x - hw * 0.78f, y + hh * 0.3f), 170.0) << i;
+        const float ox = opponent->position.x + opponent->cards[i].position.x;
+        const float oy = opponent->position.y + opponent->cards[i].position.y;
+        EXPECT_LT(shot.OnFrame(ox, oy)[1], frame_h / 3) << i;
+        EXPECT_LT(shot.Brightness(ox - hw * 0.6f, oy - hh * 0.6f, ox + hw * 0.6f, oy + hh * 0.6f), 110.0) << i;
+    }
+    const _GameLayoutValues* layout = game->GetLayoutValues();
+    EXPECT_FLOAT_EQ(deck->position.x, layout->Deck[vars->Crib.Dealer].x);
+    EXPECT_FLOAT_EQ(deck->position.y, layout->Deck[vars->Crib.Dealer].y);
 }
 } // namespace
