@@ -5,7 +5,6 @@
 // user name, and the profile's cells, colours, Verify and Disconnect.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +14,6 @@
 #include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 
 #include "Account.h"
@@ -43,6 +41,7 @@
 #include "PrefFolder.h"
 #include "Program.h"
 #include "ScopedEnv.h"
+#include "ServiceMail.h"
 #include "ToolServer.h"
 #include "UserClass.h"
 #include "Various.h"
@@ -643,21 +642,9 @@ TEST_F(AccountRegProfileTest, VerifyFollowsTheMailedLinkAndDisconnectLeavesTheAc
     EXPECT_NE(g_seen.find("The activation email was re-sent."), std::string::npos) << g_seen;
 
     // The mailed link confirms the account at the service.
-    std::string link;
-    DIR* mails = opendir((web_folder + "/mail").c_str());
-    ASSERT_NE(mails, nullptr);
-    for (dirent* entry = readdir(mails); entry; entry = readdir(mails))
-    {
-        if (entry->d_name[0] == '.') continue;
-        const std::string text = ReadFile(web_folder + "/mail/" + entry->d_name);
-        std::smatch found;
-        if (text.find("To: anna@example.org") != std::string::npos &&
-            std::regex_search(text, found, std::regex("http://\\S+")))
-            link = found.str();
-    }
-    closedir(mails);
+    const std::string link = TakeMailedLink(web_folder, "anna@example.org");
     ASSERT_FALSE(link.empty());
-    ASSERT_EQ(system(("curl -s -o /dev/null '" + link + "'").c_str()), 0);
+    ASSERT_EQ(OpenServiceLink(server.Port(), link), 200);
     profile->VerifyCB();
     EXPECT_EQ(account->GetDetails()->Verified, 1);
     EXPECT_FALSE(Shown(profile, ACCPRO_VERIFY));

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,6 +29,7 @@
 #include "MWinWindow.h"
 #include "OnlineSettings.h"
 #include "ScopedEnv.h"
+#include "ServiceMail.h"
 #include "ToolServer.h"
 #include "WebServiceCodec.h"
 
@@ -85,37 +85,8 @@ class AccountServiceTest : public ::testing::Test
         if (mwin->IsPopupOn()) mwin->PopupTurnOff();
         return texts;
     }
-    // The link of a mail the service wrote to the address; the mail is taken
-    // away so that the next one is found.
-    std::string TakeLink(const std::string& address)
-    {
-        DIR* dir = opendir((folder + "/mail").c_str());
-        if (!dir) return "";
-        std::string link;
-        while (dirent* entry = readdir(dir))
-        {
-            if (entry->d_name[0] == '.') continue;
-            const std::string path = folder + "/mail/" + entry->d_name;
-            const std::string mail = ReadFile(path);
-            if (mail.compare(0, 4 + address.size() + 1, "To: " + address + "\n") != 0) continue;
-            const size_t at = mail.find("http://");
-            if (at == std::string::npos) continue;
-            link = mail.substr(at, mail.find('\n', at) - at);
-            unlink(path.c_str());
-            break;
-        }
-        closedir(dir);
-        return link;
-    }
-    // Opens a link as the player's browser would: the status of the answer.
-    int Open(const std::string& link)
-    {
-        const std::string prefix = "http://127.0.0.1:" + std::to_string(server.Port());
-        if (link.compare(0, prefix.size(), prefix) != 0) return -1;
-        httplib::Client client("127.0.0.1", server.Port());
-        auto result = client.Get(link.substr(prefix.size()).c_str());
-        return result ? result->status : -1;
-    }
+    std::string TakeLink(const std::string& address) { return TakeMailedLink(folder, address); }
+    int Open(const std::string& link) { return OpenServiceLink(server.Port(), link); }
     void WriteData(const std::string& name, const nlohmann::json& document)
     {
         std::ofstream(folder + "/" + name) << document.dump();
