@@ -2,7 +2,13 @@
 // turn, the others agree, and the match travels through the host to all. Two
 // sessions on the in-memory network and its fake clock; saved-match callbacks
 // of the test's own stand in for the game's records.
+#include "CribMpSavedGame.h"
+#include "CribScreens.h"
+#include "Cribbage.h"
 #include "PreGameSessions.h"
+#include "PreMpGameScreen.h"
+#include "PrefFolder.h"
+#include "ProgramStart.h"
 
 namespace
 {
@@ -63,6 +69,35 @@ std::vector<EngUInt8> Match(size_t size, int seed)
     for (size_t i = 0; i < size; i++)
         bytes[i] = (EngUInt8)(i * 7 + seed + (i >> 9));
     return bytes;
+}
+
+// The game's own saved-match records behind the callbacks: the pre-game
+// screen's file of the pair of players, read for the session asking.
+void* RecordsGetSavedGame(MpPreGameControl* session, EngUInt32* size, char networkOrder, void* context)
+{
+    PreMpGameSetSessionForTests(session);
+    void* match = ((PreMpGameCC*)context)->GetSavedGame(session, size, networkOrder);
+    PreMpGameSetSessionForTests(nullptr);
+    return match;
+}
+
+// A received match is usable when the game can start from it once it is back
+// in this computer's byte order.
+bool RecordsPrepare(MpPreGameControl* session, const void* data, EngUInt32 size, char, void* context)
+{
+    GameRegistry* game = ((PreMpGameCC*)context)->GetGame();
+    Cribbage* cribbage = game ? game->GetCribbage(1) : nullptr;
+    std::vector<EngUInt8> copy((const EngUInt8*)data, (const EngUInt8*)data + size);
+    return cribbage && cribbage->MpConvertSavedGameCB(session, copy.data(), size, false) &&
+           cribbage->MpVerifySavedGameOkCB(session, copy.data(), size);
+}
+
+std::vector<EngUInt8> g_started[2];
+bool RecordsStart(MpPreGameControl* session, const void* data, EngUInt32 size, char, void*)
+{
+    g_started[session->GetLocalPlayerNum()].assign((const EngUInt8*)data, (const EngUInt8*)data + size);
+    session->SetupUserMessageCallbacks(GameMessageCB, nullptr, session);
+    return true;
 }
 
 class MpPreGameResumeTest : public MpPreGameControlTest
@@ -252,4 +287,52 @@ TEST_F(MpPreGameResumeTest, OutOfStepAndMalformedResumeMessagesAreDropped)
     }
     EXPECT_FALSE(player.SetResumeGameDataFromIncomingMessage(data.data(), MPPG_RESUME_HEADER_SIZE));
     EXPECT_TRUE(EngLogHasError("Bad length."));
+}
+
+TEST_F(MpPreGameResumeTest, TheMatchComesFromTheSavedRecordOfThePairAndArrivesWhole)
+{
+    TempProgramHome home;
+    FreshPrefFolder();
+    CribScreens* screens = game.GetScreens();
+    ASSERT_TRUE(screens && screens->SetupAllScreens());
+    PreMpGameCC* records = screens->GetPreMpGameCC();
+    strcpy(game.GetUserInfo()->Name, "P");
+    UseMemoryNetwork();
+    StartTwo();
+    for (auto& side : sides)
+    {
+        side->session->SetLogFlags(1, 0, 1, 0);
+        side->session->SetupResumeCallbacks(RecordsGetSavedGame, RecordsPrepare, RecordsStart, Declined, records);
+    }
+    // Both wait at their turn, with their details, while the player's record of
+    // the pair is written as the game writes it at a check-point.
+    ASSERT_TRUE(PumpUntil([&] {
+        for (auto& side : sides)
+            side->session->OnTickCB();
+        return sides[0]->session->HaveAllDetails() && sides[1]->session->HaveAllDetails();
+    }));
+    std::vector<EngUInt8> record(CRIB_MP_SAVED_GAME_SIZE, 0);
+    EngBytesPutUInt32(record.data(), CRIB_MP_SAVED_GAME_RECORD_VERSION, CRIB_MP_SAVED_GAME_VERSION);
+    EngBytesPutFloat(record.data(), CRIB_MP_SAVED_GAME_GEN, CRIB_MP_SAVED_GEN_VERSION);
+    for (size_t i = CRIB_MP_SAVED_GAME_MATCH; i < record.size(); i++)
+        record[i] = (EngUInt8)(i * 3);
+    PreMpGameSetSessionForTests(sides[1]->session.get());
+    ASSERT_TRUE(records->SaveCurrentGame(record.data(), (EngUInt32)record.size())) << EngLogErrorRecords();
+    PreMpGameSetSessionForTests(nullptr);
+
+    ASSERT_TRUE(RunUntil([&] { return BothIn(MPPG_RESUME_READY_TO_RESUME); }, 1, 1)) << EngLogErrorRecords();
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            for (auto& side : sides)
+                if (side->session->IsStartButtonActive()) side->session->OnStartCB();
+            return sides[0]->session->GetStartState() == 10 && sides[1]->session->GetStartState() == 10;
+        },
+        1, 1));
+    // Both start from the record in network order, as it travelled.
+    std::vector<EngUInt8> network = record;
+    ASSERT_TRUE(game.GetCribbage()->MpConvertSavedGameCB(nullptr, network.data(), (EngUInt32)network.size(), true));
+    EXPECT_EQ(g_started[0], network);
+    EXPECT_EQ(g_started[1], network);
+    // The host had none of its own for the pair: only the player was asked about one.
+    EXPECT_TRUE(LogHas("RSG> Server> Getting resuming game data from player 1 (Player1)."));
 }
