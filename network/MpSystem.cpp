@@ -514,8 +514,7 @@ void MpSystem::LogoutForStartingGame(bool destroyPeer, bool quiet)
 
 void MpSystem::FreeLoginMessages()
 {
-    free(m_news);
-    m_news = nullptr;
+    free(m_news.exchange(nullptr));
     for (char*& text : m_customTexts)
     {
         free(text);
@@ -526,8 +525,7 @@ void MpSystem::FreeLoginMessages()
 
 void MpSystem::FreeNewsText()
 {
-    free(m_news);
-    m_news = nullptr;
+    free(m_news.exchange(nullptr));
 }
 
 const char* MpSystem::GetCustomMessageText(int index) const

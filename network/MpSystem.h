@@ -627,7 +627,7 @@ class MpSystem
     void FreeNewsText();
     // A notice came with the login: its kind and text are set.
     bool HasCustomLoginMessage() const { return m_customKind != 0 && m_customTexts[1] != nullptr; }
-    const char* GetNews() const { return m_news; }
+    const char* GetNews() const { return m_news.load(); }
     int GetCustomMessageKind() const { return m_customKind; }
     const char* GetCustomMessageText(int index) const;
 
@@ -681,11 +681,13 @@ class MpSystem
 
     EngMutex m_mutex;
     EngUInt16 m_tableId;
-    char m_loggedIn;
-    char m_onLobbyScreen;
+    // Set by the network thread, read by the main thread's checks.
+    std::atomic<char> m_loggedIn;
+    std::atomic<char> m_onLobbyScreen;
     double m_lastKeepAlive;
     EngUInt8 m_loginMsg[MPS_LOGIN_MSG_SIZE];
-    char* m_news;
+    // Made by the network thread's login, read by the main thread.
+    std::atomic<char*> m_news;
     int m_customKind;
     char* m_customTexts[3];
     int m_loginAttempts;
@@ -698,9 +700,9 @@ class MpSystem
     NatPunchthroughClient* m_natClient;
     MpSystemNPCDebugInterface* m_natDebug;
 
-    int m_state;
+    std::atomic<int> m_state;
     EngUInt16 m_loginResult;
-    char m_asleep;
+    std::atomic<char> m_asleep;
     char m_listFetched;
     double m_nextListFetch;
     int m_lastTickResult;
@@ -712,11 +714,12 @@ class MpSystem
     int m_numPlayers;
 
     // The lobby's tables and joins (network thread).
-    char m_lobbyStarting;
-    char m_lobbyJoining;
-    char m_lobbyHosting; // we created the current table
-    char m_lobbyRequestPending;
-    char m_lobbyReadyToStart;
+    // Set by the network thread, asked by the main thread's screens.
+    std::atomic<char> m_lobbyStarting;
+    std::atomic<char> m_lobbyJoining;
+    std::atomic<char> m_lobbyHosting; // we created the current table
+    std::atomic<char> m_lobbyRequestPending;
+    std::atomic<char> m_lobbyReadyToStart;
     double m_lobbyRequestDeadline;
     std::vector<_MpSystemLobbyGame> m_lobbyGames;
     char m_lobbyCreateName[MPS_GAME_NAME_SIZE];
@@ -784,7 +787,7 @@ class MpSystem
     _MpSystemLobbyGameCompact LobbyMakeCompact();
 
     _MpSystemUserInfo* m_userInfo;
-    int m_lobbyStatus;
+    std::atomic<int> m_lobbyStatus;
     char m_errorText[MPS_ERROR_TEXT_SIZE];
     char m_versionTooOld;
 };

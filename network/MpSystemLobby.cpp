@@ -385,7 +385,7 @@ bool MpSystem::LobbyGetGamesListFromBwServer()
     }
     if (m_state != MPS_STATE_IDLE)
     {
-        DebugError(ENG_FN, "State is %d", m_state);
+        DebugError(ENG_FN, "State is %d", m_state.load());
         return false;
     }
     m_lobbyGames.clear();
@@ -503,7 +503,7 @@ bool MpSystem::LobbyCreateNewGame(const char* name)
     }
     if (m_state != MPS_STATE_IDLE)
     {
-        DebugError(ENG_FN, "State is %d", m_state);
+        DebugError(ENG_FN, "State is %d", m_state.load());
         return false;
     }
     const char* refusal = m_lobbyJoining    ? "Already joining a game"
@@ -594,7 +594,7 @@ bool MpSystem::LobbyInvitePlayersCB(const int* indices, int count)
     }
     if (m_state != MPS_STATE_IDLE)
     {
-        DebugError(ENG_FN, "State is %d", m_state);
+        DebugError(ENG_FN, "State is %d", m_state.load());
         return false;
     }
     const char* refusal = m_lobbyJoining    ? "Already joining a game"
@@ -682,7 +682,7 @@ bool MpSystem::LobbyEndGameCB()
     }
     if (m_state != MPS_STATE_IDLE)
     {
-        DebugError(ENG_FN, "State is %d", m_state);
+        DebugError(ENG_FN, "State is %d", m_state.load());
         return false;
     }
     if (!m_lobbyHosting && !m_lobbyJoining)

@@ -66,8 +66,8 @@ const Variant k_variants[MPS_JOIN_VARIANTS + 1] = {
 
 const char* GuidText(const NetGUID& guid)
 {
-    // Log lines only, on the network thread.
-    static char text[32];
+    // Log lines only; each thread (each client's) has its own.
+    static thread_local char text[32];
     guid.ToString(text, sizeof(text));
     return text;
 }
@@ -174,7 +174,7 @@ bool MpSystem::LobbyIsFreeToJoin(bool log)
         if (reason[0])
             DebugNote("%s:Lobby > Not free to join as %s.", m_name, reason);
         else
-            DebugNote("%s:Lobby > Not free to join as user state is %d.", m_name, m_lobbyStatus);
+            DebugNote("%s:Lobby > Not free to join as user state is %d.", m_name, m_lobbyStatus.load());
     }
     return false;
 }

@@ -67,7 +67,7 @@ bool MpSystem::LobbyStartGameCB()
     if (refusal)
     {
         if (!strcmp(refusal, "State"))
-            DebugError(ENG_FN, "State is %d", m_state);
+            DebugError(ENG_FN, "State is %d", m_state.load());
         else
             DebugError(ENG_FN, "%s", refusal);
         return false;

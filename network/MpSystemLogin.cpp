@@ -163,7 +163,7 @@ bool MpSystem::ControlLoginUser(bool sendDetails)
     }
     if (m_state != MPS_STATE_DISCONNECTED)
     {
-        DebugError(ENG_FN, "State is: %d", m_state);
+        DebugError(ENG_FN, "State is: %d", m_state.load());
         return false;
     }
     InterfaceShowTitle("Logging in ...");
@@ -428,12 +428,13 @@ bool MpSystem::TakeLoginAccepted(const BWsLoginAcceptedMsg& accepted)
     FreeLoginMessages();
     if (accepted.newsLength)
     {
-        m_news = CopyTerminated(accepted.news, accepted.newsLength);
-        if (m_news && !m_news[0])
+        char* news = CopyTerminated(accepted.news, accepted.newsLength);
+        if (news && !news[0])
         {
-            free(m_news);
-            m_news = nullptr;
+            free(news);
+            news = nullptr;
         }
+        m_news = news;
         if (!m_news) DebugError(ENG_FN, "Problem in news.");
     }
     if (accepted.customKind > 0 && accepted.customLength[0])
@@ -459,7 +460,7 @@ bool MpSystem::TakeLoginAccepted(const BWsLoginAcceptedMsg& accepted)
     {
         DebugNote("%s:MpS %.2f > Got LOGIN_ACCEPTED from BwServer [we are %u:%u]", m_name, Now(),
                   (unsigned)accepted.tableId, (unsigned)accepted.userId);
-        DebugNote("%s:MpS %.2f >    News : [%s]", m_name, Now(), m_news ? m_news : "");
+        DebugNote("%s:MpS %.2f >    News : [%s]", m_name, Now(), m_news.load() ? m_news.load() : "");
         DebugNote("%s:MpS %.2f >    CM %d : [%s] [%s] [%s]", m_name, Now(), m_customKind,
                   m_customTexts[0] ? m_customTexts[0] : "", m_customTexts[1] ? m_customTexts[1] : "",
                   m_customTexts[2] ? m_customTexts[2] : "");

@@ -1,6 +1,7 @@
 // The lobby client's list of players online: fetching it, keeping it up to
 // date from the server's messages, asking for each player's details, and
 // looking players up.
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -137,7 +138,7 @@ bool MpSystem::GetListOfPlayersOnline()
     }
     if (m_state != MPS_STATE_IDLE)
     {
-        DebugError(ENG_FN, "(%s) State is %d", m_name, m_state);
+        DebugError(ENG_FN, "(%s) State is %d", m_name, m_state.load());
         EngSafeStrcpy(m_errorText, "Internal Error (BS)", sizeof(m_errorText));
         return false;
     }
@@ -302,7 +303,7 @@ int MpSystem::HandlePlayerDetails(const EngUInt8* data, unsigned length)
             }
             if (m_verbose)
                 DebugNote("%s:MpS > Received PLAYER_DETAILS for player %d [%u:%u st: %d] - processing later [%d].",
-                          m_name, index, (unsigned)e.tableId, (unsigned)e.userId, (int)details.payload[0], m_state);
+                          m_name, index, (unsigned)e.tableId, (unsigned)e.userId, (int)details.payload[0], m_state.load());
         }
     }
     else if (!IsPlayerOurself(details.describedTableId, details.describedUserId))
@@ -316,7 +317,7 @@ int MpSystem::HandlePlayerJoined(const EngUInt8* data, unsigned length)
     if (m_state != MPS_STATE_IDLE && m_state != MPS_STATE_GETTING_PLAYERS_LIST &&
         m_state != MPS_STATE_DONE_GETTING_PLAYERS_LIST)
     {
-        if (m_verbose) DebugNote("%s:MpS > Ignoring PLAYER_JOINED as state is %d.", m_name, m_state);
+        if (m_verbose) DebugNote("%s:MpS > Ignoring PLAYER_JOINED as state is %d.", m_name, m_state.load());
         PlayerListClear();
         return MPS_TICK_LIST_OUT_OF_DATE;
     }
@@ -364,7 +365,7 @@ int MpSystem::HandlePlayerLeft(const EngUInt8* data, unsigned length)
 {
     if (m_state != MPS_STATE_IDLE)
     {
-        if (m_verbose) DebugNote("%s:MpS > Ignoring PLAYER_LEFT as state is %d.", m_name, m_state);
+        if (m_verbose) DebugNote("%s:MpS > Ignoring PLAYER_LEFT as state is %d.", m_name, m_state.load());
         PlayerListClear();
         return MPS_TICK_LIST_OUT_OF_DATE;
     }
@@ -544,8 +545,9 @@ void MpSystem::PlayerListTick()
         m_nextListFetch = Now() + MPS_LIST_RETRY;
     }
     // Process-wide, as the lobby's load is counted per program.
-    static double s_nextDetailsCheck = 0;
-    if (now < s_nextDetailsCheck && s_nextDetailsCheck - now <= MPS_DETAILS_CHECK_INTERVAL) return;
+    static std::atomic<double> s_nextDetailsCheck{0};
+    const double due = s_nextDetailsCheck.load();
+    if (now < due && due - now <= MPS_DETAILS_CHECK_INTERVAL) return;
     s_nextDetailsCheck = now + MPS_DETAILS_CHECK_INTERVAL;
     if (!m_userInfo || !m_tableId) return;
     for (int i = 0; i < m_numPlayers; i++)

@@ -725,8 +725,6 @@ void NetworkControl::DestroyThread(const char* reason, bool logout)
         DebugError(ENG_FN, "Thread does not exist (%s)", reason);
         return;
     }
-    if (thread->GetMpSystem())
-        snprintf(failureText, sizeof(failureText), "%s", thread->GetMpSystem()->GetErrorText());
     if (logout)
     {
         if (logNotes) DebugNote("NC> Logging out as destroying thread.");
@@ -749,6 +747,9 @@ void NetworkControl::DestroyThread(const char* reason, bool logout)
     // A (create) step waiting for the lock gives up once this is clear.
     threadCreated = 0;
     thread->Destroy(1);
+    // The client's last error, read once its thread has ended.
+    if (thread->GetMpSystem())
+        snprintf(failureText, sizeof(failureText), "%s", thread->GetMpSystem()->GetErrorText());
     delete thread;
     thread = nullptr;
     if (logNotes) DebugNote("NC> Thread destroyed by (%s)", reason);
@@ -770,11 +771,11 @@ bool NetworkControl::UpdateThreadsDetails()
         DebugError(ENG_FN, "No mp.");
         return false;
     }
-    _MpSystemUserInfo* info = thread->GetUserInfo();
-    const EngUInt8 setUp = info->setUp;
-    mp->GetDetails(info);
-    info->setUp = setUp;
-    info->loginPort = port;
+    // Made apart and put in whole between the thread's ticks, which read it.
+    _MpSystemUserInfo fresh = *thread->GetUserInfo();
+    mp->GetDetails(&fresh);
+    fresh.loginPort = port;
+    if (!thread->ReplaceUserInfo(fresh) && logNotes) DebugNote("NC> Details kept during the login.");
     return true;
 }
 

@@ -100,8 +100,18 @@ char NetworkControlThread::TickCB()
 
 void NetworkControlThread::ExitCB(char) { if (logNotes) DebugNote("NCT> Exit(%d)", state.load()); }
 
+bool NetworkControlThread::ReplaceUserInfo(const _MpSystemUserInfo& fresh)
+{
+    if (state.load() == NCT_STATE_NEED_LOGIN) return false;
+    std::lock_guard<std::mutex> hold(tickLock);
+    userInfo = fresh;
+    return true;
+}
+
 bool NetworkControlThread::SetupMpSystem()
 {
+    // The client is set up between two ticks, which read what it sets.
+    std::lock_guard<std::mutex> hold(tickLock);
     if (!mpSystem || !mpSystem->ControlSetup(&userInfoPointer))
     {
         DebugError(ENG_FN, "MpSystemControlSetup() failed");

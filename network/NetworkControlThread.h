@@ -46,6 +46,10 @@ class NetworkControlThread : public EngThread
     // two of its ticks.
     void GameHasStarted(bool ok);
     void StopProcessing() { initialised = 0; }
+    // Replaces the lobby client's user record between two ticks. A login in
+    // progress reads the record for its whole length: the record then stays
+    // as it is (false).
+    bool ReplaceUserInfo(const _MpSystemUserInfo& fresh);
 
     // Either thread.
     void SetState(int newState);

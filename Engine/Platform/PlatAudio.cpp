@@ -238,6 +238,14 @@ void PlatAudioVoicePlay(PlatAudioVoice* voice)
     Unlock(voice->mixer);
 }
 
+void PlatAudioVoiceStop(PlatAudioVoice* voice)
+{
+    if (!voice) return;
+    Lock(voice->mixer);
+    voice->playing = 0;
+    Unlock(voice->mixer);
+}
+
 void PlatAudioVoiceSetVolume(PlatAudioVoice* voice, int volume)
 {
     if (!voice) return;

@@ -74,6 +74,8 @@ PlatAudioVoice* PlatAudioVoiceCreate(PlatAudioMixer* mixer, EngInt16* samples, E
 void PlatAudioVoiceDestroy(PlatAudioVoice* voice);
 // Restarts the voice at its first frame.
 void PlatAudioVoicePlay(PlatAudioVoice* voice);
+// Silences the voice where it is.
+void PlatAudioVoiceStop(PlatAudioVoice* voice);
 // Volume in hundredths of a decibel, limited to -10000..0.
 void PlatAudioVoiceSetVolume(PlatAudioVoice* voice, int volume);
 int PlatAudioVoiceGetVolume(const PlatAudioVoice* voice);

@@ -55,7 +55,7 @@ class MpSoundsTest : public ::testing::Test
         for (int n = 23; n < 33; n++)
         {
             EngSound* sound = sounds->GetSound(n);
-            if (sound && sound->GetVoice()) sound->GetVoice()->playing = 0;
+            if (sound) PlatAudioVoiceStop(sound->GetVoice());
         }
     }
     std::vector<int> Heard()

@@ -626,6 +626,9 @@ TEST_F(ReportPlayerTest, AReportSendsTheChosenRowsPlayerAndTheServiceKeepsIt)
     // Later, the question is not asked again, and the same player is refused
     // without a request.
     eng_main_time = 116.0;
+    control->ReportPlayerButtonCB();
+    EXPECT_EQ(PopupTitle(), "Select a player to report");
+    mwin->PopupTurnOff();
     Report(1, 0);
     EXPECT_EQ(PopupText(), "You have already reported this player.");
     EXPECT_EQ(Kept("reported_players.json").size(), 1u);

@@ -515,7 +515,7 @@ TEST_F(NetworkGameTest, AChatLineIsHeardOnlyWithAChatShownAndChatSoundsOn)
     ASSERT_NE(chatSound, nullptr);
     auto heard = [&] {
         bool playing = chatSound->GetVoice() && PlatAudioVoiceIsPlaying(chatSound->GetVoice());
-        if (chatSound->GetVoice()) chatSound->GetVoice()->playing = 0;
+        PlatAudioVoiceStop(chatSound->GetVoice());
         return playing;
     };
     options->NetworkOptions.ChatSounds = 1;

@@ -23,6 +23,7 @@
 #include "EngWindow.h"
 #include "EngWindow_PC.h"
 #include "Game.h"
+#include "LobbyClients.h"
 #include "LobbyServer.h"
 #include "MWin.h"
 #include "MWinButton.h"
@@ -475,4 +476,43 @@ TEST_F(NetworkScreenTest, TheLobbyScreenDrawnOnOpenGL)
     for (const char* id : {"CreateGame", "JoinGame", "Sleep", "GamesText", "ChatSend"})
         EXPECT_GT(spread(id), 30.0) << id;
     EXPECT_GT(Brightness(frame, 0, 0, 640, 480), 5.0);
+}
+
+TEST_F(NetworkScreenTest, TheSleepButtonDoesNothingWhileAnInvitationWaitsForAnAnswer)
+{
+    EnterLobby();
+    mwin->PopupTurnOff();
+    MpSystem* client = Control()->GetMpSystem();
+
+    // Another program in the same room sets up a table and invites the player.
+    LobbyClient ben(2001, 3100, "Ben Hall", 2);
+    ben.info.gameType = MPS_GAME_TYPE_PRIVATE;
+    strcpy(ben.info.loginProgramName, MP_LOGIN_PROGRAM_NAME);
+    ben.info.loginVersion = MP_LOGIN_PROGRAM_VERSION;
+    strcpy(ben.info.netProgramName, "Cribbage");
+    strcpy(ben.info.userExtraInfo, "Back Room");
+    ASSERT_TRUE(ben->ControlLoginUser(false)) << ben->GetErrorText();
+    auto both = [&](const std::function<bool()>& done) {
+        return FramesUntil([&] {
+            ben->ControlTick();
+            return done();
+        });
+    };
+    auto annaIndex = [&] {
+        std::vector<_MpSystemPlayerList> players = ben->GetPlayersCopy();
+        for (size_t i = 0; i < players.size(); i++)
+            if (!strcmp(players[i].userName, "Anna")) return (int)i;
+        return -1;
+    };
+    ASSERT_TRUE(both([&] { return annaIndex() >= 0; })) << EngLogErrorRecords();
+    ben->LobbyRequestCreateGame();
+    ASSERT_TRUE(both([&] { return ben->IsLobbyHosting(); })) << EngLogErrorRecords();
+    const int anna = annaIndex();
+    ben->LobbyRequestInvitePlayers(&anna, 1);
+    ASSERT_TRUE(both([&] { return client->IsLobbyRequestPending(); })) << EngLogErrorRecords();
+    mwin->PopupTurnOff();
+    Press("Sleep");
+    EXPECT_FALSE(Control()->IsAsleep());
+    EXPECT_FALSE(mwin->IsPopupOn()) << PopupText();
+    ben->LogoutUser();
 }

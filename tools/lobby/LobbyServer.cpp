@@ -43,53 +43,64 @@ void LobbyServer::Note(const char* format, ...)
 
 bool LobbyServer::Start()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    // The peers are made outside the lock: a peer's network may be the one
+    // whose clock ticks this server, under its own lock.
     const char* bind = m_options.address.empty() ? nullptr : m_options.address.c_str();
-    m_lobby = NetPeerGetInstance();
-    if (!m_lobby || m_lobby->Startup(m_options.maxConnections, (EngUInt16)m_options.lobbyPort, bind) != NET_STARTED)
+    NetPeer* lobby = NetPeerGetInstance();
+    if (!lobby || lobby->Startup(m_options.maxConnections, (EngUInt16)m_options.lobbyPort, bind) != NET_STARTED)
     {
+        if (lobby) NetPeerDestroyInstance(lobby);
+        std::lock_guard<std::mutex> guard(m_lock);
         m_error = "cannot listen on lobby port " + std::to_string(m_options.lobbyPort);
-        if (m_lobby) NetPeerDestroyInstance(m_lobby);
-        m_lobby = nullptr;
         return false;
     }
-    m_lobby->SetMaximumIncomingConnections(m_options.maxConnections);
-    m_lobbyPort = m_lobby->GetMyBoundAddress().port;
+    lobby->SetMaximumIncomingConnections(m_options.maxConnections);
 
     // A silent facilitator still holds its port, so that nothing else answers there.
-    m_facilitator = NetPeerGetInstance();
-    if (!m_facilitator ||
-        m_facilitator->Startup(m_options.maxConnections, (EngUInt16)m_options.facilitatorPort, bind) != NET_STARTED)
+    NetPeer* facilitator = NetPeerGetInstance();
+    if (!facilitator ||
+        facilitator->Startup(m_options.maxConnections, (EngUInt16)m_options.facilitatorPort, bind) != NET_STARTED)
     {
+        if (facilitator) NetPeerDestroyInstance(facilitator);
+        NetPeerDestroyInstance(lobby);
+        std::lock_guard<std::mutex> guard(m_lock);
         m_error = "cannot listen on facilitator port " + std::to_string(m_options.facilitatorPort);
-        if (m_facilitator) NetPeerDestroyInstance(m_facilitator);
-        m_facilitator = nullptr;
-        NetPeerDestroyInstance(m_lobby);
-        m_lobby = nullptr;
         return false;
     }
-    m_facilitatorPort = m_facilitator->GetMyBoundAddress().port;
     if (!m_options.facilitatorSilent)
     {
         // On before anyone connects: the facilitator knows only the peers that come after it.
-        m_facilitator->ActAsFacilitator(true);
-        m_facilitator->SetMaximumIncomingConnections(m_options.maxConnections);
+        facilitator->ActAsFacilitator(true);
+        facilitator->SetMaximumIncomingConnections(m_options.maxConnections);
     }
+    const EngUInt16 lobbyPort = lobby->GetMyBoundAddress().port;
+    const EngUInt16 facilitatorPort = facilitator->GetMyBoundAddress().port;
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_lobby = lobby;
+    m_facilitator = facilitator;
+    m_lobbyPort = lobbyPort;
+    m_facilitatorPort = facilitatorPort;
     return true;
 }
 
 void LobbyServer::Stop()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    for (NetPeer** peer : {&m_lobby, &m_facilitator})
-        if (*peer)
+    NetPeer* peers[2];
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        peers[0] = m_lobby;
+        peers[1] = m_facilitator;
+        m_lobby = m_facilitator = nullptr;
+        m_programs.clear();
+    }
+    // Outside the lock, as in Start.
+    for (NetPeer* peer : peers)
+        if (peer)
         {
-            (*peer)->ActAsFacilitator(false);
-            (*peer)->Shutdown(0);
-            NetPeerDestroyInstance(*peer);
-            *peer = nullptr;
+            peer->ActAsFacilitator(false);
+            peer->Shutdown(0);
+            NetPeerDestroyInstance(peer);
         }
-    m_programs.clear();
 }
 
 void LobbyServer::SetOptions(const LobbyServerOptions& options)
