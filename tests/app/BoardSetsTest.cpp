@@ -206,7 +206,10 @@ TEST_F(BoardSetsTest, ANewSetNeedsAGoodNameAndOpensInTheEditorOnItsTable)
     {
         CreateNamed(c.name);
         EXPECT_EQ(c.message, PopupMessage()) << c.name;
-        if (c.file) EXPECT_FALSE(FileExists(SetPath(c.file))) << c.name;
+        if (c.file)
+        {
+            EXPECT_FALSE(FileExists(SetPath(c.file))) << c.name;
+        }
         mwin->PopupTurnOff();
         EXPECT_EQ(10, sets->GetNumSets()) << c.name;
     }

@@ -137,7 +137,10 @@ TEST_F(LogViewerTest, TheLastTwentyThousandLinesAreKeptBehindATruncationLine)
         ASSERT_EQ(c.truncated ? 20001 : 20000, viewer->GetNumLines());
         const int first = c.lines - 20000 + 1;
         int row = 0;
-        if (c.truncated) EXPECT_STREQ("(Entries Truncated)", viewer->GetLine(row++));
+        if (c.truncated)
+        {
+            EXPECT_STREQ("(Entries Truncated)", viewer->GetLine(row++));
+        }
         EXPECT_EQ("line " + std::to_string(first), viewer->GetLine(row));
         EXPECT_EQ("line " + std::to_string(c.lines), viewer->GetLine(viewer->GetNumLines() - 1));
         EXPECT_STREQ("", viewer->GetLine(viewer->GetNumLines()));

@@ -227,7 +227,10 @@ TEST_F(CribMpSavedGameTest, RecordsThatFailTheirChecksAreRefusedBeforeAnyUse)
         EXPECT_TRUE(EngLogHasError(c.error)) << c.name;
         EXPECT_FALSE(cribbage.MpStartGameFromSavedGameCB(false, record.data(), size, true)) << c.name;
         EXPECT_FALSE(cribbage.MpStartGameFromSavedGameCB(false, record.data(), size, false)) << c.name;
-        if (c.cut) EXPECT_FALSE(cribbage.MpConvertSavedGameCB(nullptr, record.data(), size, true)) << c.name;
+        if (c.cut)
+        {
+            EXPECT_FALSE(cribbage.MpConvertSavedGameCB(nullptr, record.data(), size, true)) << c.name;
+        }
         EXPECT_EQ(vars->Scores[0], 7) << c.name;
     }
     EXPECT_EQ(records.saves, 0);

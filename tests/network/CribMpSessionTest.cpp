@@ -31,13 +31,6 @@ namespace
 {
 typedef std::vector<EngUInt8> Bytes;
 
-bool Logged(const std::string& text)
-{
-    for (int i = 0; i < DebugGetNumMessages(); i++)
-        if (std::string(DebugGetMessage(i)).find(text) != std::string::npos) return true;
-    return false;
-}
-
 struct EngFrameReset
 {
     EngFrameReset() { EngMainResetForTests(); }

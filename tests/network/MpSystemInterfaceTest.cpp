@@ -807,7 +807,10 @@ TEST_F(LobbyTablesTest, TheCurrentGamesPlayersWithTheirConnectionStates)
         EXPECT_STREQ(rows[i].status, mpsi->FillLobbyGamePlayersTabPanelCB(i, 1)) << i;
         const _ColourRGBA* colour = mpsi->GetLobbyGamePlayersEntryColourCB(i, 1);
         ASSERT_NE(nullptr, colour);
-        if (rows[i].red >= 0) EXPECT_FLOAT_EQ(rows[i].red, colour->r) << i;
+        if (rows[i].red >= 0)
+        {
+            EXPECT_FLOAT_EQ(rows[i].red, colour->r) << i;
+        }
         EXPECT_EQ(nullptr, mpsi->GetLobbyGamePlayersEntryColourCB(i, 0));
     }
     // A pulsing white for a player still on the way.
@@ -860,7 +863,9 @@ TEST(LobbyInterfaceTextureTest, OnlinePngHoldsItsRegionsAndIsClearElsewhere)
     for (int y = 0; y < 256; y++)
         for (int x = 0; x < 256; x++)
             if (!inside((x + 0.5f) / 256, (y + 0.5f) / 256))
+            {
                 ASSERT_EQ(0, pixels[((size_t)y * 256 + x) * 4 + 3]) << x << "," << y;
+            }
     // The box is solid but see-through; the buttons differ; the icon is there.
     EXPECT_GT(at(0.25f, 0.25f, 3), 128);
     EXPECT_LT(at(0.25f, 0.25f, 3), 255);
@@ -893,7 +898,10 @@ TEST_F(LobbyInterfaceTest, TheBoxTakesTheCountsWidthInTheCornerOfAnyScreen)
             EXPECT_FLOAT_EQ(24, l.box.h);
             EXPECT_FLOAT_EQ(640, l.box.x + l.box.w);
             EXPECT_FLOAT_EQ(456, l.box.y);
-            if (!count) EXPECT_NEAR(l.box.x + l.box.w / 2, l.icon.x + l.icon.w / 2, 1e-3) << "the icon centred";
+            if (!count)
+            {
+                EXPECT_NEAR(l.box.x + l.box.w / 2, l.icon.x + l.icon.w / 2, 1e-3) << "the icon centred";
+            }
             EXPECT_FLOAT_EQ(l.box.y, l.requestBox.y + l.requestBox.h) << "the request box stands on the box";
         }
     mpsi->SetMessage("One line", nullptr);

@@ -55,14 +55,6 @@ bool LogHas(const std::string& text)
     return false;
 }
 
-int LogCount(const std::string& text)
-{
-    int count = 0;
-    for (int i = 0; i < DebugGetNumMessages(); i++)
-        if (std::string(DebugGetMessage(i)).find(text) != std::string::npos) count++;
-    return count;
-}
-
 // An empty screen; the Network screen's stand-in also holds the lobby chat's
 // three buttons and tells the lobby control while it is shown.
 class PlainScreen : public MWinCollectionController, public NetworkScreenLink
@@ -203,7 +195,8 @@ class NetworkControlTest : public testing::Test
                 return g_seen->portAnswer;
             },
             [] { g_seen->portStops++; });
-        NetworkControlHooks hooks = {[](GameRegistry*) { g_seen->pagesRefreshed++; }, nullptr};
+        NetworkControlHooks hooks = {};
+        hooks.refreshOptionsPage = [](GameRegistry*) { g_seen->pagesRefreshed++; };
         NetworkControlSetHooks(&hooks);
         MpSetPreGameSetupHook([](Mp*, _MpSystemConnectedGame*, int, NetworkControlGameHasStartedCB cb, void* context,
                                  char) {

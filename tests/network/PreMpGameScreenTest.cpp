@@ -232,7 +232,10 @@ TEST_F(PreMpGameScreenTest, AFinishedGameIsTalliedByTheHostOnly)
         Match(MPS_GAME_TYPE_PRIVATE, 2, c.host ? 0 : 1, c.host);
         std::vector<EngUInt8> bytes = HostVars();
         bytes[41] = 1;
-        if (!c.host) ASSERT_TRUE(Receive(bytes));
+        if (!c.host)
+        {
+            ASSERT_TRUE(Receive(bytes));
+        }
         cc->GameFinished(c.winner, c.scores);
         const _MpGameVars& v = cc->GetGameVars();
         EXPECT_EQ(v.GamesWon[0], c.games[0]);
