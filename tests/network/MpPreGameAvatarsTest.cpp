@@ -442,3 +442,30 @@ TEST_F(MpPreGameAvatarsTest, APictureIsMadeATextureOnlyWithinItsSideLimit)
     host.AvatarsCreateGraphics(0);
     EXPECT_TRUE(EngLogHasError("Could not load texture.")) << EngLogErrorRecords();
 }
+
+TEST_F(MpPreGameAvatarsTest, TheStatusLineTellsWhoIsStillGettingPictures)
+{
+    UseMemoryNetwork();
+    StartTwo();
+    ASSERT_TRUE(Ready());
+    Side& host = *sides[0];
+    Side& player = *sides[1];
+    g_own[player.session.get()] = WriteOwn("player.png", Picture(12000, 8));
+    RestartExchange({1});
+    EXPECT_STREQ(host.session->GetStatusLineText(), "Getting players' avatars...");
+    EXPECT_STREQ(player.session->GetStatusLineText(), "Waiting for host to get avatars...");
+    // The host has the player's picture; the player has not heard so yet.
+    for (int i = 0; i < 400 && !host.session->GetAvatarState().allAvatarsDone; i++)
+    {
+        host.session->AvatarsTick();
+        memory->Advance(0.05);
+        eng_main_time = PlatClockNowSeconds();
+        host.session->MessagesGetMessages();
+        if (i % 10 == 0) player.session->MessagesGetMessages();
+    }
+    ASSERT_TRUE(host.session->GetAvatarState().allAvatarsDone);
+    ASSERT_TRUE(PumpUntil([&] { return host.session->GetAvatarState().serverGotAllAvatars != 0; }));
+    EXPECT_STREQ(host.session->GetStatusLineText(), "Waiting for players to get details...");
+    ASSERT_TRUE(Exchange());
+    EXPECT_STREQ(host.session->GetStatusLineText(), "Please agree on the game settings.");
+}
