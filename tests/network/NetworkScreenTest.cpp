@@ -465,7 +465,15 @@ TEST_F(NetworkScreenTest, TheLobbyScreenDrawnOnOpenGL)
     Start(true, "Welcome to the lobby");
     EnterLobby();
     mwin->PopupTurnOff();
-    RunFrames(*program, 20);
+    // The status line's login message fades, and the news line shows in its place.
+    FramesUntil([&] { return !networkCC->GetButton("Status")->IsShown(); });
+    RunFrames(*program, 5);
+    // Three seconds into the news line, at its full strength.
+    eng_frame_time = 0.1f;
+    for (int i = 0; i < 20; i++)
+        Control()->TickInfoMessages();
+    program->RenderCB();
+    program->RenderCB();
     const Frame frame = Grab("network_lobby");
     // The tables and the chat are framed; the captions are text.
     auto spread = [&](const char* id) {
@@ -473,7 +481,7 @@ TEST_F(NetworkScreenTest, TheLobbyScreenDrawnOnOpenGL)
         networkCC->GetButton(id)->GetDrawnAreaInts(&x, &y, &w, &h);
         return Spread(frame, x, y, w, h);
     };
-    for (const char* id : {"CreateGame", "JoinGame", "Sleep", "GamesText", "ChatSend"})
+    for (const char* id : {"CreateGame", "JoinGame", "Sleep", "GamesText", "ChatSend", "Info"})
         EXPECT_GT(spread(id), 30.0) << id;
     EXPECT_GT(Brightness(frame, 0, 0, 640, 480), 5.0);
 }
