@@ -7,14 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "WebServiceCodec.h"
 #include "WebServiceData.h"
-// Last: it defines a macro that the JSON headers also use as a name.
-#include <tomcrypt.h>
+#include "WebServiceSecrets.h"
 
 using nlohmann::json;
 
@@ -57,31 +55,6 @@ std::string Lower(std::string text)
     return text;
 }
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes)
-    {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-std::string RandomBytes(size_t count)
-{
-    std::random_device device;
-    std::string bytes;
-    while (bytes.size() < count)
-    {
-        unsigned int value = device();
-        for (int i = 0; i < 4 && bytes.size() < count; i++, value >>= 8)
-            bytes += (char)(value & 0xFF);
-    }
-    return bytes;
-}
-
 // A query value as the game codes it: URL-safe Base64 of the text.
 bool Decoded(const httplib::Request& request, const char* name, std::string* text)
 {
@@ -119,18 +92,6 @@ bool Digest(const std::string& sent, std::string* digest)
     return true;
 }
 
-std::string Stretch(const std::string& digest, const std::string& salt, int iterations)
-{
-    static const int sha256 = register_hash(&sha256_desc);
-    unsigned char out[32];
-    unsigned long size = sizeof(out);
-    if (sha256 < 0 || pkcs_5_alg2((const unsigned char*)digest.data(), digest.size(),
-                                  (const unsigned char*)salt.data(), salt.size(), iterations, find_hash("sha256"), out,
-                                  &size) != CRYPT_OK)
-        return "";
-    return Hex(std::string((const char*)out, size));
-}
-
 bool SameText(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size()) return false;
@@ -163,7 +124,7 @@ std::string ConfirmLink(const httplib::Request& request, const std::string& toke
 bool SendConfirmation(const Context& context, const httplib::Request& request, json* document,
                       const std::string& to, const std::string& subject, const std::string& text, json what)
 {
-    const std::string token = Hex(RandomBytes(16));
+    const std::string token = WebServiceHex(WebServiceRandomBytes(16));
     mkdir(context.mail_folder.c_str(), 0700);
     const std::string mail = "To: " + to + "\nSubject: " + subject + "\n\n" + text +
                              "\n\nOpen this link to confirm:\n" + ConfirmLink(request, token) + "\n";
@@ -211,10 +172,10 @@ std::string Login(const Context& context, const httplib::Request& request)
         json user = {{"un", name}, {"em", email}, {"cc", country}, {"ave", ""}, {"status", 0}};
         if (has_password)
         {
-            const std::string salt = RandomBytes(k_salt_bytes);
-            user["salt"] = Hex(salt);
+            const std::string salt = WebServiceRandomBytes(k_salt_bytes);
+            user["salt"] = WebServiceHex(salt);
             user["iterations"] = k_hash_iterations;
-            user["hash"] = Stretch(digest, salt, k_hash_iterations);
+            user["hash"] = WebServiceStretch(digest, salt, k_hash_iterations);
         }
         else
             user["social_id"] = social_id;
@@ -500,7 +461,7 @@ bool Authentic(const json& user, const std::string& credential)
         const std::string salt_hex = user.value("salt", "");
         for (size_t i = 0; i + 1 < salt_hex.size(); i += 2)
             salt += (char)strtol(salt_hex.substr(i, 2).c_str(), nullptr, 16);
-        const std::string stretched = Stretch(digest, salt, user.value("iterations", k_hash_iterations));
+        const std::string stretched = WebServiceStretch(digest, salt, user.value("iterations", k_hash_iterations));
         return !stretched.empty() && SameText(stretched, user.value("hash", ""));
     }
     const std::string social_id = user.value("social_id", "");

@@ -8,14 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "WebService.h"
 #include "WebServiceCodec.h"
 #include "WebServiceData.h"
-// Last: it defines a macro that the JSON headers also use as a name.
-#include <tomcrypt.h>
+#include "WebServiceSecrets.h"
 
 namespace
 {
@@ -34,43 +32,6 @@ std::string KeySetting(const char* name, const char* fallback)
 void Answer(httplib::Response& response, const std::string& text)
 {
     response.set_content(text, "text/plain");
-}
-
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes)
-    {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-std::string RandomBytes(size_t count)
-{
-    std::random_device device;
-    std::string bytes;
-    while (bytes.size() < count)
-    {
-        unsigned int value = device();
-        for (int i = 0; i < 4 && bytes.size() < count; i++, value >>= 8)
-            bytes += (char)(value & 0xFF);
-    }
-    return bytes;
-}
-
-std::string Stretch(const std::string& password, const std::string& salt)
-{
-    static const int sha256 = register_hash(&sha256_desc);
-    unsigned char out[32];
-    unsigned long size = sizeof(out);
-    if (sha256 < 0 ||
-        pkcs_5_alg2((const unsigned char*)password.data(), password.size(), (const unsigned char*)salt.data(),
-                    salt.size(), k_hash_iterations, find_hash("sha256"), out, &size) != CRYPT_OK)
-        return "";
-    return Hex(std::string((const char*)out, size));
 }
 
 // A coded field back as text: whole 8-byte blocks in exactly as many symbols
@@ -153,10 +114,10 @@ void Create(WebServiceData& data, const std::string& key, const httplib::Request
                            {"games_played", "0"}};
     if (!password.empty())
     {
-        const std::string salt = RandomBytes(k_salt_bytes);
-        const std::string hash = Stretch(password, salt);
+        const std::string salt = WebServiceRandomBytes(k_salt_bytes);
+        const std::string hash = WebServiceStretch(password, salt, k_hash_iterations);
         if (hash.empty()) return Answer(response, "X NODB");
-        tour["salt"] = Hex(salt);
+        tour["salt"] = WebServiceHex(salt);
         tour["hash"] = hash;
         tour["iterations"] = k_hash_iterations;
     }
