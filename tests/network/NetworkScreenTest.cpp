@@ -524,3 +524,42 @@ TEST_F(NetworkScreenTest, TheSleepButtonDoesNothingWhileAnInvitationWaitsForAnAn
     EXPECT_FALSE(mwin->IsPopupOn()) << PopupText();
     ben->LogoutUser();
 }
+
+TEST_F(NetworkScreenTest, PhonesAndTabletsGetShorterCaptionsAndNoChatOrSleep)
+{
+    struct Layout
+    {
+        int layout;
+        float y;
+        const char* create;
+        const char* join;
+        const char* playersText;
+        bool infoShown;
+    } layouts[] = {{1, 50, "Create", "Join", "Players", false},
+                   {2, 55, "Create", "Join", "Players Online", false},
+                   {3, 35, "Create Game", "Join Game", "Players Online", true},
+                   {4, 40, "Create Game", "Join Game", "Players Online", true}};
+    MWinDesktop* desktop = mwin->GetDesktop();
+    for (const Layout& l : layouts)
+    {
+        SCOPED_TRACE(l.layout);
+        MWinCollection* collection = desktop->AddCollection("NetworkLayout");
+        ASSERT_NE(collection, nullptr);
+        MWinWindow* window = networkCC->AddWindowToCollection(collection, l.layout);
+        ASSERT_NE(window, nullptr);
+        _Dimension area;
+        window->GetArea(&area);
+        EXPECT_EQ(area.y, l.y);
+        EXPECT_EQ(area.y + area.h, 480.0f) << "the window reaches the bottom";
+        EXPECT_STREQ(networkCC->GetButton("CreateGame")->GetTextP(), l.create);
+        EXPECT_STREQ(networkCC->GetButton("JoinGame")->GetTextP(), l.join);
+        EXPECT_STREQ(networkCC->GetButton("PlayersText")->GetTextP(), l.playersText);
+        EXPECT_STREQ(networkCC->GetButton("ChatSend")->GetTextP(), "Chat");
+        EXPECT_EQ(networkCC->GetButton("Info")->IsShown() != 0, l.infoShown);
+        for (const char* hidden : {"Sleep", "SleepInfo", "ChatTitleText", "ChatTexts", "ChatEntry", "ChatInfo"})
+            EXPECT_FALSE(networkCC->GetButton(hidden)->IsShown()) << hidden;
+        EXPECT_TRUE(networkCC->GetButton("Players")->IsShown());
+        desktop->RemoveCollection("NetworkLayout");
+        networkCC->ClearPointers();
+    }
+}
