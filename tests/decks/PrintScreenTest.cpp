@@ -29,6 +29,7 @@
 #include "MWin.h"
 #include "MWinButton.h"
 #include "MWinWindow.h"
+#include "PopupTexts.h"
 #include "PrefFolder.h"
 #include "PrintScreen.h"
 #include "Program.h"
@@ -224,19 +225,7 @@ class PrintTest : public ::testing::Test
         struct stat info;
         return stat(path.c_str(), &info) == 0;
     }
-    std::string PopupTexts()
-    {
-        std::string texts;
-        MWinCollection* popup = mwin->GetPopupCollection();
-        for (MWinWindow* w = popup ? popup->GetFirstWindow() : nullptr; w; w = w->GetNext())
-        {
-            if (w->GetTitleText() && strcmp(w->GetTitleText(), "MWinPopup") != 0)
-                texts += std::string(w->GetTitleText()) + "|";
-            for (MWinButton* b = w->GetFirstButton(); b; b = b->GetNext())
-                if (b->GetTextP() && b->GetTextP()[0]) texts += std::string(b->GetTextP()) + "|";
-        }
-        return texts;
-    }
+    std::string PopupTexts() { return PopupTitlesAndTexts(mwin); }
     Jpeg Sheet(const std::string& name)
     {
         Jpeg jpeg;

@@ -37,6 +37,7 @@
 #include "MWinWindow.h"
 #include "Modules.h"
 #include "OnlineSettings.h"
+#include "PopupTexts.h"
 #include "Program.h"
 #include "ProgramStart.h"
 #include "ProgramWindow.h"
@@ -151,19 +152,7 @@ class PublishTest : public ::testing::Test
         publish->GetButton(PUBLISH_COPY)->ChoiceSetSelNoCallback(1);
         publish->GetButton(PUBLISH_ALLOW)->ChoiceSetSelNoCallback(1);
     }
-    std::string PopupTexts()
-    {
-        std::string texts;
-        MWinCollection* popup = mwin->GetPopupCollection();
-        for (MWinWindow* w = popup ? popup->GetFirstWindow() : nullptr; w; w = w->GetNext())
-        {
-            if (w->GetTitleText() && strcmp(w->GetTitleText(), "MWinPopup") != 0)
-                texts += std::string(w->GetTitleText()) + "|";
-            for (MWinButton* b = w->GetFirstButton(); b; b = b->GetNext())
-                if (b->GetTextP() && b->GetTextP()[0]) texts += std::string(b->GetTextP()) + "|";
-        }
-        return texts;
-    }
+    std::string PopupTexts() { return PopupTitlesAndTexts(mwin); }
     std::string TakePopup()
     {
         std::string texts = PopupTexts();

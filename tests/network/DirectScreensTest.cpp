@@ -32,6 +32,7 @@
 #include "MpSystemGetIp.h"
 #include "NetPeerEnet.h"
 #include "NetPeerMemory.h"
+#include "PopupTexts.h"
 #include "PrefFolder.h"
 #include "Program.h"
 #include "ScopedEnv.h"
@@ -96,15 +97,7 @@ class DirectScreensTest : public ::testing::Test
         DebugResetForTests();
         EXPECT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
     }
-    std::string PopupTexts()
-    {
-        std::string texts;
-        MWinCollection* popup = mwin->GetPopupCollection();
-        for (MWinWindow* w = popup ? popup->GetFirstWindow() : nullptr; w; w = w->GetNext())
-            for (MWinButton* b = w->GetFirstButton(); b; b = b->GetNext())
-                if (b->GetTextP()) texts += std::string(b->GetTextP()) + "|";
-        return texts;
-    }
+    std::string PopupTexts() { return PopupButtonTexts(mwin); }
     bool PopupSays(const std::string& text) { return mwin->IsPopupOn() && PopupTexts().find(text) != std::string::npos; }
     void ClosePopup()
     {

@@ -29,6 +29,7 @@
 #include "MpSelect.h"
 #include "MpSystem.h"
 #include "NetworkGame.h"
+#include "PopupTexts.h"
 #include "PrefFolder.h"
 #include "Program.h"
 #include "ScopedEnv.h"
@@ -77,15 +78,7 @@ class MpScreensTest : public ::testing::Test
         Account* account = game->GetAccount();
         ASSERT_TRUE(account->SetupFromNetworkAccount(1, "anna", "hash", "", "anna@example.org", "GB", 1));
     }
-    std::string PopupTexts()
-    {
-        std::string texts;
-        MWinCollection* popup = mwin->GetPopupCollection();
-        for (MWinWindow* w = popup ? popup->GetFirstWindow() : nullptr; w; w = w->GetNext())
-            for (MWinButton* b = w->GetFirstButton(); b; b = b->GetNext())
-                if (b->GetTextP()) texts += std::string(b->GetTextP()) + "|";
-        return texts;
-    }
+    std::string PopupTexts() { return PopupButtonTexts(mwin); }
     bool PopupSays(const std::string& text) { return PopupTexts().find(text) != std::string::npos; }
     // The session's game type and room, 0 and "" without one.
     int SessionType(std::string* room = nullptr)

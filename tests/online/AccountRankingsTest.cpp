@@ -31,6 +31,7 @@
 #include "MWinTabPanel.h"
 #include "MWinWindow.h"
 #include "OnlineSettings.h"
+#include "PopupTexts.h"
 #include "PrefFolder.h"
 #include "Program.h"
 #include "ScopedEnv.h"
@@ -124,15 +125,7 @@ class AccountRankingsTest : public ::testing::Test
             names.push_back(Cell(row, 1));
         return names;
     }
-    std::string PopupTexts()
-    {
-        std::string texts;
-        MWinCollection* popup = mwin->GetPopupCollection();
-        for (MWinWindow* w = popup ? popup->GetFirstWindow() : nullptr; w; w = w->GetNext())
-            for (MWinButton* b = w->GetFirstButton(); b; b = b->GetNext())
-                if (b->GetTextP()) texts += std::string(b->GetTextP()) + "|";
-        return texts;
-    }
+    std::string PopupTexts() { return PopupButtonTexts(mwin); }
 
     std::string home;
     std::unique_ptr<ScopedEnv> data_env, site;

@@ -34,6 +34,7 @@
 #include "MWinTabPanel.h"
 #include "MWinWindow.h"
 #include "OnlineSettings.h"
+#include "PopupTexts.h"
 #include "PrefFolder.h"
 #include "Program.h"
 #include "Replay.h"
@@ -138,15 +139,7 @@ class ChalScreensTest : public ::testing::Test
         return ChalGamesCC::GetGamesCellText(row, column, games_cc->GetTabPanel(CHGM_GAMES));
     }
     bool Active(ScreenLayoutController* screen, int member) { return screen->GetButton(member)->IsActive(); }
-    std::string PopupTexts()
-    {
-        std::string texts;
-        MWinCollection* popup = mwin->GetPopupCollection();
-        for (MWinWindow* w = popup ? popup->GetFirstWindow() : nullptr; w; w = w->GetNext())
-            for (MWinButton* b = w->GetFirstButton(); b; b = b->GetNext())
-                if (b->GetTextP()) texts += std::string(b->GetTextP()) + "|";
-        return texts;
-    }
+    std::string PopupTexts() { return PopupButtonTexts(mwin); }
     void SetUpAccount()
     {
         char* hash = Account_GetPasswordHashFromPassword("s3cret");

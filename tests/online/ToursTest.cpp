@@ -30,6 +30,7 @@
 #include "MWinTabPanel.h"
 #include "MWinWindow.h"
 #include "OnlineSettings.h"
+#include "PopupTexts.h"
 #include "PrefFolder.h"
 #include "Program.h"
 #include "ScopedEnv.h"
@@ -182,15 +183,7 @@ class ToursTest : public ::testing::Test
     }
     std::string TakePopup()
     {
-        std::string texts;
-        MWinCollection* popup = mwin->GetPopupCollection();
-        for (MWinWindow* w = popup ? popup->GetFirstWindow() : nullptr; w; w = w->GetNext())
-        {
-            if (w->GetTitleText() && strcmp(w->GetTitleText(), "MWinPopup") != 0)
-                texts += std::string(w->GetTitleText()) + "|";
-            for (MWinButton* b = w->GetFirstButton(); b; b = b->GetNext())
-                if (b->GetTextP() && b->GetTextP()[0]) texts += std::string(b->GetTextP()) + "|";
-        }
+        const std::string texts = PopupTitlesAndTexts(mwin);
         mwin->PopupTurnOff();
         return texts;
     }
