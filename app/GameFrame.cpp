@@ -216,6 +216,9 @@ char Game::CreateGraphics()
 void Game::DestroyGraphics()
 {
     if (m_screens) m_screens->DestroyGraphics();
+    // The start screens' title lives as long as the process: a device made
+    // afresh must load it again.
+    UsersControlDestroyGraphics();
     if (m_screens && m_screens->GetModulesScreens()) m_screens->GetModulesScreens()->GetSetsCC()->DestroyBgSwatch();
     m_menu_button_texture.Destroy();
     BatteryDestroyGraphics();

@@ -211,15 +211,18 @@ void AccProfileCC::UpdateScreen()
 
     ShowButton(GetButton(ACCPRO_VERIFY), m_details->UserName[0] && !m_details->Verified);
 
+    // A player loaded after the graphics were made has no avatar texture yet;
+    // it is made the way the player chose to show the picture.
     EngTexture* avatar_texture = m_account->GetAvatarTexture();
-    if (!avatar_texture || !avatar_texture->IsCreated()) m_account->RecreateGraphics(0);
+    if (!avatar_texture || !avatar_texture->IsCreated()) m_account->RecreateGraphics(m_account->GetAvatarBlendType());
     if (MWinButton* avatar = GetButton(ACCPRO_AVATAR))
     {
         avatar_texture = m_account->GetAvatarTexture();
         if (setup && m_details->AvatarExtension[0] && m_account->GetAvatarFilename() && avatar_texture &&
             avatar_texture->IsCreated())
         {
-            avatar->PictureAttachTextureToButton(avatar_texture, 1);
+            // Drawn over the panel by its own alpha, so hidden parts show the panel.
+            avatar->PictureAttachTextureToButton(avatar_texture, 0);
             avatar->SetBackTexButToNone();
         }
         else

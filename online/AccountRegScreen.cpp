@@ -308,7 +308,7 @@ void AccRegCC::ShowPhoto(bool clear)
     {
         if (m_photo_texture && !clear)
         {
-            picture->PictureAttachTextureToButton(m_photo_texture, 1);
+            picture->PictureAttachTextureToButton(m_photo_texture, 0);
             picture->SetBackTexButToNone();
         }
         else
