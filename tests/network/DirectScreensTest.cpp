@@ -21,6 +21,7 @@
 #include "EngLogProbe.h"
 #include "EngMain.h"
 #include "Game.h"
+#include "HeadlessGame.h"
 #include "MWin.h"
 #include "MWinButton.h"
 #include "MWinDesktop.h"
@@ -56,31 +57,18 @@ int LogCount(const std::string& text)
     return count;
 }
 
-class DirectScreensTest : public ::testing::Test
+class DirectScreensTest : public ::testing::Test, protected HeadlessGame
 {
   protected:
     void SetUp() override
     {
-        DebugResetForTests();
-        EngMainResetForTests();
         MpSystemGetIpResetForTests();
         MpSystemSetWebSiteHook(nullptr);
-        char pattern[] = "/tmp/cribbage-direct-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
-        data_env = std::make_unique<ScopedEnv>("XDG_DATA_HOME", home.c_str());
+        ASSERT_NO_FATAL_FAILURE(MakeHome("cribbage-direct", "accounts-key"));
         lan_env = std::make_unique<ScopedEnv>("CRIBBAGE_LAN_ADDRESS", "192.168.1.20");
-        PrefFolderResetForTests();
-        PrefFolderSetup("Cribbage Test", 0, nullptr);
-        ASSERT_TRUE(EngEncryptionInit("accounts-key"));
-        program = std::make_unique<Program>();
-        game = std::make_unique<Game>(program.get(), nullptr, -1);
-        screens = game->GetScreens();
-        mwin = game->GetMWin();
-        ASSERT_EQ(1, screens->SetupAllScreens()) << EngLogErrorRecords();
+        ASSERT_NO_FATAL_FAILURE(MakeGame());
         ASSERT_TRUE(game->GetUser()->CreateNewUser("Anna", "GB", 0));
-        screens->StartScreen(CRIB_SCREEN_MAIN, 1);
-        if (mwin->IsPopupOn()) mwin->PopupTurnOff(); // the first run's question
+        StartMainMenu();
         client = screens->GetMpScreens()->GetDirectClientCC();
         server = screens->GetMpScreens()->GetDirectServerCC();
         ASSERT_TRUE(client && server);
@@ -88,14 +76,9 @@ class DirectScreensTest : public ::testing::Test
     }
     void TearDown() override
     {
-        game.reset();
-        program.reset();
-        EngMainResetForTests();
-        PrefFolderResetForTests();
+        EndGame();
         MpSystemGetIpResetForTests();
         NetPeerSetFactory(nullptr, nullptr);
-        DebugResetForTests();
-        EXPECT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
     }
     std::string PopupTexts() { return PopupButtonTexts(mwin); }
     bool PopupSays(const std::string& text) { return mwin->IsPopupOn() && PopupTexts().find(text) != std::string::npos; }
@@ -147,12 +130,7 @@ class DirectScreensTest : public ::testing::Test
     }
     EngUInt16& OptionsPort() { return game->GetUserOptions()->NetworkOptions.Port; }
 
-    std::string home;
-    std::unique_ptr<ScopedEnv> data_env, lan_env;
-    std::unique_ptr<Program> program;
-    std::unique_ptr<Game> game;
-    CribScreens* screens = nullptr;
-    MWin* mwin = nullptr;
+    std::unique_ptr<ScopedEnv> lan_env;
     DirectClientCC* client = nullptr;
     DirectServerCC* server = nullptr;
 };

@@ -24,6 +24,7 @@
 #include "EngMain.h"
 #include "EngMemory.h"
 #include "Game.h"
+#include "HeadlessGame.h"
 #include "LocalWebServer.h"
 #include "MWin.h"
 #include "MWinButton.h"
@@ -43,32 +44,15 @@ using Json = nlohmann::json;
 
 namespace
 {
-class AccountRankingsTest : public ::testing::Test
+class AccountRankingsTest : public ::testing::Test, protected HeadlessGame
 {
   protected:
     void SetUp() override
     {
-        DebugResetForTests();
-        EngMainResetForTests();
-        char pattern[] = "/tmp/cribbage-rankings-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
-        data_env = std::make_unique<ScopedEnv>("XDG_DATA_HOME", home.c_str());
-        PrefFolderResetForTests();
-        PrefFolderSetup("Cribbage Test", 0, nullptr);
-        ASSERT_TRUE(EngEncryptionInit("accounts-key"));
-        program = std::make_unique<Program>();
-        game = std::make_unique<Game>(program.get(), nullptr, -1);
-        screens = game->GetScreens();
-        mwin = game->GetMWin();
-        ASSERT_EQ(1, screens->SetupAllScreens()) << EngLogErrorRecords();
-        screens->StartScreen(CRIB_SCREEN_MAIN, 1);
-        if (mwin->IsPopupOn()) mwin->PopupTurnOff();
-        char* hash = Account_GetPasswordHashFromPassword("s3cret");
-        ASSERT_TRUE(UserCreateOrUpdateUserFromNetworkAccount(game.get(), "Anna", "Anna", ACCOUNT_TYPE_OWN, hash,
-                                                             nullptr, "anna@example.org", "GB", nullptr, 1))
-            << EngLogErrorRecords();
-        EngFree(hash, 0, ENG_FN);
+        ASSERT_NO_FATAL_FAILURE(MakeHome("cribbage-rankings", "accounts-key"));
+        ASSERT_NO_FATAL_FAILURE(MakeGame());
+        StartMainMenu();
+        ASSERT_NO_FATAL_FAILURE(SignInOwnAccount());
         rankings = screens->GetAccountScreens()->GetRankingsCC();
         CurlInterface_InitCurl();
 
@@ -87,12 +71,7 @@ class AccountRankingsTest : public ::testing::Test
     {
         web.Stop();
         site.reset();
-        game.reset();
-        program.reset();
-        EngMainResetForTests();
-        PrefFolderResetForTests();
-        DebugResetForTests();
-        EXPECT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
+        EndGame();
     }
     // The screen opened and its first fetch made, answered by `answer`.
     void Open()
@@ -127,12 +106,7 @@ class AccountRankingsTest : public ::testing::Test
     }
     std::string PopupTexts() { return PopupButtonTexts(mwin); }
 
-    std::string home;
-    std::unique_ptr<ScopedEnv> data_env, site;
-    std::unique_ptr<Program> program;
-    std::unique_ptr<Game> game;
-    CribScreens* screens = nullptr;
-    MWin* mwin = nullptr;
+    std::unique_ptr<ScopedEnv> site;
     AccRankingsCC* rankings = nullptr;
     MWinTabPanel* panel = nullptr;
     LocalWebServer web;

@@ -25,6 +25,7 @@
 #include "EngMemory.h"
 #include "EngWindow.h"
 #include "Game.h"
+#include "HeadlessGame.h"
 #include "GenClass.h"
 #include "LocalWebServer.h"
 #include "MWin.h"
@@ -44,31 +45,18 @@
 
 namespace
 {
-class ChalScreensTest : public ::testing::Test
+class ChalScreensTest : public ::testing::Test, protected HeadlessGame
 {
   protected:
     void SetUp() override
     {
-        DebugResetForTests();
-        EngMainResetForTests();
-        char pattern[] = "/tmp/cribbage-chal-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
-        data_env = std::make_unique<ScopedEnv>("XDG_DATA_HOME", home.c_str());
-        PrefFolderResetForTests();
-        PrefFolderSetup("Cribbage Test", 0, nullptr);
-        ASSERT_TRUE(EngEncryptionInit("challenges-key"));
+        ASSERT_NO_FATAL_FAILURE(MakeHome("cribbage-chal", "challenges-key"));
         // The month names come from the common texts.
         ASSERT_TRUE(EngLanguagesInit("Data\\Texts", nullptr, 1));
         ASSERT_TRUE(EngLanguagesAddCommonTextsPath());
         ASSERT_TRUE(EngLanguagesInitFinished());
-        program = std::make_unique<Program>();
-        game = std::make_unique<Game>(program.get(), nullptr, -1);
-        screens = game->GetScreens();
-        mwin = game->GetMWin();
-        ASSERT_EQ(1, screens->SetupAllScreens()) << EngLogErrorRecords();
-        screens->StartScreen(CRIB_SCREEN_MAIN, 1);
-        if (mwin->IsPopupOn()) mwin->PopupTurnOff();
+        ASSERT_NO_FATAL_FAILURE(MakeGame());
+        StartMainMenu();
         group = screens->GetChalScreens();
         ASSERT_NE(group, nullptr);
         main_cc = group->GetMainCC();
@@ -98,13 +86,8 @@ class ChalScreensTest : public ::testing::Test
     {
         web.Stop();
         site.reset();
-        game.reset();
-        program.reset();
+        EndGame();
         EngLanguagesReleaseAll();
-        EngMainResetForTests();
-        PrefFolderResetForTests();
-        DebugResetForTests();
-        EXPECT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
     }
     // The challenges screen opened and its first refresh made.
     void OpenChallenges()
@@ -140,14 +123,6 @@ class ChalScreensTest : public ::testing::Test
     }
     bool Active(ScreenLayoutController* screen, int member) { return screen->GetButton(member)->IsActive(); }
     std::string PopupTexts() { return PopupButtonTexts(mwin); }
-    void SetUpAccount()
-    {
-        char* hash = Account_GetPasswordHashFromPassword("s3cret");
-        ASSERT_TRUE(UserCreateOrUpdateUserFromNetworkAccount(game.get(), "Anna", "Anna", ACCOUNT_TYPE_OWN, hash,
-                                                             nullptr, "anna@example.org", "GB", nullptr, 1))
-            << EngLogErrorRecords();
-        EngFree(hash, 0, ENG_FN);
-    }
     // The viewer opened on the standing at row, through View Games.
     void ViewGamesOf(int row)
     {
@@ -159,12 +134,7 @@ class ChalScreensTest : public ::testing::Test
         main_cc->ButtonsCallback(main_cc->GetButton(CHMN_VIEW_GAMES), nullptr);
     }
 
-    std::string home;
-    std::unique_ptr<ScopedEnv> data_env, site;
-    std::unique_ptr<Program> program;
-    std::unique_ptr<Game> game;
-    CribScreens* screens = nullptr;
-    MWin* mwin = nullptr;
+    std::unique_ptr<ScopedEnv> site;
     ChalScreens* group = nullptr;
     ChalMainCC* main_cc = nullptr;
     ChalGamesCC* games_cc = nullptr;
@@ -260,7 +230,7 @@ TEST_F(ChalScreensTest, StandingsShareTiedPlacesAndPlayNeedsAnAccount)
     EXPECT_EQ((EngUInt32)CHAL_SCREEN_MAIN, screens->GetCurrentScreen());
 
     // With one: today's challenge game.
-    SetUpAccount();
+    SignInOwnAccount();
     screens->GotoScreen(CHAL_SCREEN_MAIN, nullptr);
     challenges->GetChoices()->GameNumber = 3;
     const EngUInt32 seed = challenges->GetSeed(3);
@@ -273,7 +243,7 @@ TEST_F(ChalScreensTest, TheViewerListsOnlyThePlayersGamesAndStepsTheReplay)
 {
     games = "1#Bob#1#121#98#754\n1#bob#2#121#90#100\n1#Bob2#3#100#121#200\n1#Bob#4#98#121#3725\n";
     // A player whose replay camera was moved: the viewer puts it back.
-    SetUpAccount();
+    SignInOwnAccount();
     _UserOptions* options = game->GetUserOptions();
     _CameraPreset moved = options->CameraPresets[11];
     CamerasSetDefaultOptions(options->CameraPresets, 11);

@@ -23,6 +23,7 @@
 #include "EngMain.h"
 #include "EngMemory.h"
 #include "Game.h"
+#include "HeadlessGame.h"
 #include "LocalWebServer.h"
 #include "MWin.h"
 #include "MWinButton.h"
@@ -115,32 +116,15 @@ namespace
 {
 // A game without a device with a signed-in player, and a tournaments object
 // the test gives it.
-class ToursTest : public ::testing::Test
+class ToursTest : public ::testing::Test, protected HeadlessGame
 {
   protected:
     void SetUp() override
     {
-        DebugResetForTests();
-        EngMainResetForTests();
-        char pattern[] = "/tmp/cribbage-tours-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
-        data_env = std::make_unique<ScopedEnv>("XDG_DATA_HOME", home.c_str());
-        PrefFolderResetForTests();
-        PrefFolderSetup("Cribbage Test", 0, nullptr);
-        ASSERT_TRUE(EngEncryptionInit("accounts-key"));
-        program = std::make_unique<Program>();
-        game = std::make_unique<Game>(program.get(), nullptr, -1);
-        screens = game->GetScreens();
-        mwin = game->GetMWin();
-        ASSERT_EQ(1, screens->SetupAllScreens()) << EngLogErrorRecords();
-        screens->StartScreen(CRIB_SCREEN_MAIN, 1);
-        if (mwin->IsPopupOn()) mwin->PopupTurnOff();
-        char* hash = Account_GetPasswordHashFromPassword("s3cret");
-        ASSERT_TRUE(UserCreateOrUpdateUserFromNetworkAccount(game.get(), "Anna", "Anna", ACCOUNT_TYPE_OWN, hash,
-                                                             nullptr, "anna@example.org", "GB", nullptr, 1))
-            << EngLogErrorRecords();
-        EngFree(hash, 0, ENG_FN);
+        ASSERT_NO_FATAL_FAILURE(MakeHome("cribbage-tours", "accounts-key"));
+        ASSERT_NO_FATAL_FAILURE(MakeGame());
+        StartMainMenu();
+        ASSERT_NO_FATAL_FAILURE(SignInOwnAccount());
         // The menu's question to a new player is not what these tests are about.
         game->GetUserOptions()->ExperienceAsked = 1;
         if (mwin->IsPopupOn()) mwin->PopupTurnOff();
@@ -156,13 +140,8 @@ class ToursTest : public ::testing::Test
         web.Stop();
         if (game) game->SetToursForTests(nullptr);
         site.reset();
-        game.reset();
-        program.reset();
+        EndGame();
         tours.reset();
-        EngMainResetForTests();
-        PrefFolderResetForTests();
-        DebugResetForTests();
-        EXPECT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
     }
     // A script on 127.0.0.1 that answers `answer` and keeps the last query.
     void StartScript()
@@ -205,13 +184,8 @@ class ToursTest : public ::testing::Test
         screen->ButtonsCallback(button, nullptr);
     }
 
-    std::string home;
-    std::unique_ptr<ScopedEnv> data_env, site;
-    std::unique_ptr<Program> program;
-    std::unique_ptr<Game> game;
+    std::unique_ptr<ScopedEnv> site;
     std::unique_ptr<Tours> tours;
-    CribScreens* screens = nullptr;
-    MWin* mwin = nullptr;
     TourScreens* group = nullptr;
     _AccountDetails* details = nullptr;
     LocalWebServer web;
