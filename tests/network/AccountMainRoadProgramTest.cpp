@@ -13,6 +13,7 @@
 #include "AccountRecord.h"
 #include "AccountScreens.h"
 #include "EngMemory.h"
+#include "EngWindow.h"
 #include "ImageFixtures.h"
 #include "LobbyProgram.h"
 #include "MWinButton.h"
@@ -59,6 +60,13 @@ class AccountMainRoadProgramTest : public LobbyProgramTest
         ASSERT_FALSE(link.empty());
         ASSERT_EQ(OpenServiceLink(web.Port(), link), 200);
     }
+    // Keys as the window passes them on, Enter last.
+    void Type(const char* text)
+    {
+        for (const char* c = text; *c; c++)
+            program->InputEventCB(ENG_INPUT_CHARACTER, (unsigned char)*c, 0);
+        program->InputEventCB(ENG_INPUT_KEY_DOWN, 13, 0);
+    }
     bool Exists(const std::string& path)
     {
         struct stat st;
@@ -73,7 +81,7 @@ class AccountMainRoadProgramTest : public LobbyProgramTest
 
 TEST_F(AccountMainRoadProgramTest, AFreshPlayerSignsInThroughTheAccountScreensAndReachesTheLobby)
 {
-    RegisterAndConfirm("Annabel", "s3cret!x", "annabel@example.org");
+    RegisterAndConfirm("Annabel", "s3cret4x", "annabel@example.org");
     UserClass* user = game->GetUser();
     ASSERT_TRUE(user->IsLoaded());
     ASSERT_STREQ(user->GetName(), "Anna");
@@ -98,9 +106,17 @@ TEST_F(AccountMainRoadProgramTest, AFreshPlayerSignsInThroughTheAccountScreensAn
     ASSERT_EQ(Current(), (EngUInt32)ACCOUNT_SCREEN_LOGIN);
     AccLoginCC* login = accounts->GetLoginCC();
     EXPECT_STREQ(login->GetPlayerName(), "Anna");
-    strcpy(login->GetNameOrEmail(), "annabel@example.org");
-    strcpy(login->GetPassword(), "s3cret!x");
-    login->UpdateButtons();
+    // Typed key by key: the screen leads from the name to the password and on
+    // to the Sign in button, checking each as its editing ends.
+    ASSERT_TRUE(FramesUntil([&] { return login->GetFocusStep() == 2; }));
+    EXPECT_TRUE(login->GetButton(ACCLOGIN_NAME_OR_EMAIL)->TextEditIsEditing());
+    EXPECT_FALSE(login->GetButton(ACCLOGIN_PASSWORD)->IsActive());
+    Type("annabel@example.org");
+    ASSERT_TRUE(FramesUntil([&] { return login->GetFocusStep() == 5; })) << login->GetFocusStep();
+    EXPECT_STREQ(login->GetNameOrEmail(), "annabel@example.org");
+    EXPECT_TRUE(login->GetButton(ACCLOGIN_PASSWORD)->TextEditIsEditing());
+    Type("s3cret4x");
+    ASSERT_TRUE(FramesUntil([&] { return login->GetFocusStep() == 8; })) << login->GetFocusStep();
     ASSERT_TRUE(login->GetButton(ACCLOGIN_LOGIN)->IsActive());
     ASSERT_EQ(1, login->ButtonsCallback(login->GetButton(ACCLOGIN_LOGIN), &info));
 
@@ -136,5 +152,5 @@ TEST_F(AccountMainRoadProgramTest, AFreshPlayerSignsInThroughTheAccountScreensAn
     std::string log;
     for (int i = 0; i < DebugGetNumMessages(); i++)
         log += std::string(DebugGetMessage(i)) + "\n";
-    EXPECT_EQ(log.find("s3cret!x"), std::string::npos);
+    EXPECT_EQ(log.find("s3cret4x"), std::string::npos);
 }

@@ -139,7 +139,7 @@ TEST_F(AccountScreensTest, AllSevenAreRegisteredEvenAfterOneFails)
 TEST_F(AccountScreensTest, TheChoiceKeepsOrForgetsThePlayerToConnect)
 {
     AccNewSelCC* choice = group->GetNewSelCC();
-    screens->GotoScreen(ACCOUNT_SCREEN_NEW_SELECT, (void*)"A name of twenty-five char");
+    screens->GotoScreen(ACCOUNT_SCREEN_NEW_SELECT, (void*)"A name of twenty-five cha");
     ASSERT_EQ((EngUInt32)ACCOUNT_SCREEN_NEW_SELECT, screens->GetCurrentScreen());
     EXPECT_STREQ(choice->GetPlayerName(), "A name of twenty-fi");
     EXPECT_FALSE(Shown(choice, ACCNEWSEL_CREATE_LOCAL));
