@@ -21,7 +21,8 @@ namespace
     {                                                                                                                  \
         member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, sx, sy, align, 0, 0, 0, 0, 0, 0, nullptr \
     }
-// Alignment: 0 left, 1 centred, 2 right.
+// Alignment: 0 left, 1 centred, 2 right. A right-aligned label stops 8 short
+// of its field, so its colon does not touch the field's frame.
 const _ScreenRow k_tours_rows[] = {
     TOUR_ROW(TOURS_TITLE, "Title", MWIN_BUTTON_STATIC, "Title", "Tournaments", 0, 0, 640, 35, 1, 1.2f, 0),
     TOUR_ROW(TOURS_BOTTOM, "Bottom", MWIN_BUTTON_STATIC, "Title", "", 0, 450, 640, 30, 1, 1.2f, 0),
@@ -53,20 +54,20 @@ const _ScreenRow k_new_rows[] = {
              330, 1, 1.2f, 0),
     TOUR_ROW(TOURNEW_NAME, "Name", MWIN_BUTTON_TEXT_EDIT, "MWIN_TEXBUT_DEFAULT", "", 230, 120, 280, 30, 1, 1.2f, 0),
     TOUR_ROW(TOURNEW_CREATE, "Create", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Next", 440, 360, 80, 30, 1, 1.2f, 1),
-    TOUR_ROW(TOURNEW_NAME_TEXT, "NameText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Name:", 130, 120, 100, 30, 1, 1.2f,
+    TOUR_ROW(TOURNEW_NAME_TEXT, "NameText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Name:", 130, 120, 92, 30, 1, 1.2f,
              2),
     TOUR_ROW(TOURNEW_DESC1, "Desc1", MWIN_BUTTON_TEXT_EDIT, "MWIN_TEXBUT_DEFAULT", "", 230, 199, 280, 30, 1, 1.2f, 0),
-    TOUR_ROW(TOURNEW_DESC_TEXT, "DescText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Description:", 130, 210, 100, 40, 1,
+    TOUR_ROW(TOURNEW_DESC_TEXT, "DescText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Description:", 130, 210, 92, 40, 1,
              1.2f, 2),
     TOUR_ROW(TOURNEW_TYPE, "Type", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "", 230, 160, 240, 30, 1, 1.2f, 1),
-    TOUR_ROW(TOURNEW_TYPE_TEXT, "TypeText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Type:", 130, 160, 100, 30, 1, 1.2f,
+    TOUR_ROW(TOURNEW_TYPE_TEXT, "TypeText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Type:", 130, 160, 92, 30, 1, 1.2f,
              2),
     TOUR_ROW(TOURNEW_ACCESS, "Access", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "", 230, 270, 240, 30, 1, 1.2f, 1),
-    TOUR_ROW(TOURNEW_ACCESS_TEXT, "AccessText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Access:", 130, 270, 100, 30, 1,
+    TOUR_ROW(TOURNEW_ACCESS_TEXT, "AccessText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Access:", 130, 270, 92, 30, 1,
              1.2f, 2),
     TOUR_ROW(TOURNEW_PASSWORD, "Password", MWIN_BUTTON_TEXT_EDIT, "MWIN_TEXBUT_DEFAULT", "", 230, 310, 120, 30, 1, 1.2f,
              0),
-    TOUR_ROW(TOURNEW_PASSWORD_TEXT, "PasswordText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Password:", 130, 310, 100,
+    TOUR_ROW(TOURNEW_PASSWORD_TEXT, "PasswordText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Password:", 130, 310, 92,
              30, 1, 1.2f, 2),
     TOUR_ROW(TOURNEW_ACCESS_INFO, "AccessInfo", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "?", 480, 270, 30, 30, 1, 1.2f,
              1),
@@ -87,16 +88,16 @@ const _ScreenRow k_league_rows[] = {
     TOUR_ROW(TOURLSE_NUM_PLAYS, "NumPlays", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "", 350, 175, 180, 30, 1, 1.2f,
              1),
     TOUR_ROW(TOURLSE_NUM_PLAYS_TEXT, "NumPlaysText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE",
-             "Number of times players play each other:", 70, 175, 280, 30, 1, 1.2f, 2),
+             "Number of times players play each other:", 70, 175, 272, 30, 1, 1.2f, 2),
     TOUR_ROW(TOURLSE_BACK, "Back", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Back", 578, 5, 60, 23, 1, 1.2f, 1),
     TOUR_ROW(TOURLSE_GAMES_LENGTH, "GamesLength", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "", 350, 215, 180, 30, 1,
              1.2f, 0),
     TOUR_ROW(TOURLSE_GAMES_LENGTH_TEXT, "GamesLengthText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Games Length:", 70,
-             215, 280, 30, 1, 1.2f, 2),
+             215, 272, 30, 1, 1.2f, 2),
     TOUR_ROW(TOURLSE_GAMES_PER_MATCH, "GamesPerMatch", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "", 350, 255, 180, 30,
              1, 1.2f, 1),
     TOUR_ROW(TOURLSE_GAMES_PER_MATCH_TEXT, "GamesPerMatchText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE",
-             "Games per Match:", 70, 255, 280, 30, 1, 1.2f, 2),
+             "Games per Match:", 70, 255, 272, 30, 1, 1.2f, 2),
     TOUR_ROW(TOURLSE_NUM_PLAYS_INFO, "NumPlaysInfo", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "?", 540, 175, 30, 30, 1,
              1.2f, 1),
     TOUR_ROW(TOURLSE_GAMES_LENGTH_INFO, "GamesLengthInfo", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "?", 540, 215, 30,
@@ -282,6 +283,9 @@ void ToursCC::UpdateButtons()
         panel->SetColumnTextAlign(0, MWIN_TEXT_ALIGN_LEFT);
         panel->SetColumnTextAlign(1, MWIN_TEXT_ALIGN_LEFT);
         panel->SetColumnWidthPercentage(0, 40);
+        // The type is one short word; its room goes to the counts, whose
+        // headings would otherwise run past the panel's edge.
+        panel->SetColumnWidthPercentage(1, 14);
     }
     SetActive(GetButton(TOURS_VIEW), count > 0);
     SetActive(GetButton(TOURS_JOIN), count > 0);
