@@ -28,6 +28,7 @@
 #include "MpScreens.h"
 #include "MpSelect.h"
 #include "MpSystem.h"
+#include "NetPeerMemory.h"
 #include "NetworkGame.h"
 #include "PopupTexts.h"
 #include "PrefFolder.h"
@@ -223,6 +224,11 @@ TEST_F(MpScreensTest, TheLobbyMayLogInExceptWhileTheGameTypeOrADirectScreenIsUp)
         {CRIB_SCREEN_ABOUT, false, 1},  {MP_SCREEN_SELECT, false, 0}, {MP_SCREEN_DIRECT_SERVER, false, 0},
         {MP_SCREEN_DIRECT_CLIENT, false, 0},
     };
+    // The direct screens host and search as they open: on the in-memory
+    // network, so that no socket is opened on the machine's own port.
+    NetMemoryNetwork network;
+    network.InstallFakeClock();
+    network.InstallFactory();
     // The lobby's screen stays up only with a session.
     ASSERT_TRUE(game->GetNetworkGame()->Setup(MPS_GAME_TYPE_PRIVATE, "Back Room", 0));
     for (const Case& c : cases)
@@ -239,6 +245,8 @@ TEST_F(MpScreensTest, TheLobbyMayLogInExceptWhileTheGameTypeOrADirectScreenIsUp)
     mwin->Shutdown();
     EXPECT_EQ(MpScreensCanUserLoginNow(game.get()), 1);
     EXPECT_EQ(MpScreensCanUserLoginNow(nullptr), 0);
+    screens->GetMpScreens()->GetDirectServerCC()->DestroyServer();
+    screens->GetMpScreens()->GetDirectClientCC()->DestroyClient();
 }
 
 TEST_F(MpScreensTest, AFailedRegistrationStillRegistersTheRest)
