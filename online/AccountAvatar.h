@@ -24,7 +24,9 @@ bool Account_UpdateAvatarIfNeeded(int type, const char* user_name, const char* s
                                   const char* google_picture, MWin* mwin, char show_popups);
 
 // The social sites' picture fetchers, installed by the social sign-ins; a
-// fetcher that is not installed fails the fetch.
+// fetcher that is not installed fails the fetch. The path is in the program's
+// own form, as the preference folder gives it (EngFileMakeSystemPath turns it
+// into the system's).
 struct AccountPictureFetchers
 {
     bool (*facebook)(const char* id, int width, int height, const char* path);

@@ -21,6 +21,7 @@
 #include "CurlInterface.h"
 #include "EngDebug.h"
 #include "EngEncryption.h"
+#include "EngFile.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
 #include "EngMemory.h"
@@ -337,5 +338,66 @@ TEST_F(AccountSignInTest, AFailedPlayerSetUpStillRemovesThePicture)
     login->LoginCB();
     EXPECT_NE(PopupTexts().find("The password entered was not correct."), std::string::npos);
     EXPECT_FALSE(game->GetUser()->IsLoaded());
+}
+// The social sites stood in by fetchers that write the file they are given
+// and note what they were asked. The sites send JPEG pictures.
+std::string g_asked, g_fetched_path;
+bool WriteFetchedPicture(const char* path)
+{
+    char system_path[1024];
+    if (!EngFileMakeSystemPath(path, system_path, sizeof(system_path))) return false;
+    std::ofstream(system_path, std::ios::binary) << "a picture from the site";
+    g_fetched_path = system_path;
+    return true;
+}
+bool FakeFacebook(const char* id, int width, int height, const char* path)
+{
+    g_asked = std::string(id) + " " + std::to_string(width) + "x" + std::to_string(height);
+    return WriteFetchedPicture(path);
+}
+bool FakeGoogle(const char* address, const char* path, int size)
+{
+    g_asked = std::string(address) + " " + std::to_string(size);
+    return WriteFetchedPicture(path);
+}
+
+TEST_F(AccountSignInTest, ASocialRegistrationUploadsTheSitesPictureAndDropsItsCopy)
+{
+    const AccountPictureFetchers fetchers{FakeFacebook, FakeGoogle};
+    Account_SetPictureFetchers(&fetchers);
+    struct Uninstall
+    {
+        ~Uninstall() { Account_SetPictureFetchers(nullptr); }
+    } uninstall;
+    const struct
+    {
+        int type;
+        const char *name, *social, *address, *asked;
+    } cases[] = {{ACCOUNT_TYPE_FACEBOOK, "Dee", "F_4242", nullptr, "F_4242 256x256"},
+                 {ACCOUNT_TYPE_GOOGLE, "Eve", "G_77", "https://pictures.example/eve", "https://pictures.example/eve 256"}};
+    for (const auto& c : cases)
+    {
+        g_asked.clear();
+        g_fetched_path.clear();
+        const std::string email = std::string(c.name) + "@example.org";
+        ASSERT_TRUE(Account_RegisterNewUser(c.type, c.name, nullptr, c.social, c.address, email.c_str(), "GB", nullptr,
+                                            mwin, 0))
+            << EngLogErrorRecords();
+        EXPECT_EQ(g_asked, c.asked);
+        EXPECT_FALSE(g_fetched_path.empty());
+        EXPECT_FALSE(Exists(g_fetched_path)) << "the fetched copy is deleted: " << g_fetched_path;
+        char extension[ACCOUNT_AVATAR_EXTENSION_SIZE] = "";
+        ASSERT_TRUE(Account_GetUserInfoFromServer(c.name, nullptr, nullptr, nullptr, extension));
+        EXPECT_STREQ(extension, "jpg") << c.name;
+    }
+    // Without a way to the site the account stands all the same, with no picture.
+    Account_SetPictureFetchers(nullptr);
+    ASSERT_TRUE(Account_RegisterNewUser(ACCOUNT_TYPE_FACEBOOK, "Fay", nullptr, "F_99", nullptr, "fay@example.org",
+                                        "GB", nullptr, mwin, 0));
+    char extension[ACCOUNT_AVATAR_EXTENSION_SIZE] = "x";
+    ASSERT_TRUE(Account_GetUserInfoFromServer("Fay", nullptr, nullptr, nullptr, extension));
+    EXPECT_STREQ(extension, "");
+    EXPECT_FALSE(Account_UpdateAvatarIfNeeded(ACCOUNT_TYPE_OWN, "Fay", "F_99", nullptr, mwin, 0));
+    EXPECT_TRUE(EngLogHasError("Bad account type 1."));
 }
 } // namespace
