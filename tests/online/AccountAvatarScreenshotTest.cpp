@@ -3,7 +3,8 @@
 // sign-in, and again after the program starts anew with the player loaded by
 // itself, shown the way the player chose. The account is made at the web
 // service on 127.0.0.1 with its picture. Saved as PNG when
-// CRIBBAGE_SCREENSHOT_DIR is set.
+// CRIBBAGE_SCREENSHOT_DIR is set. Also the avatar's texture as "Show All"
+// loads it, which only a real device holds.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "CurlInterface.h"
 #include "EngLogProbe.h"
 #include "EngMemory.h"
+#include "EngTexture.h"
 #include "Game.h"
 #include "ImageFixtures.h"
 #include "MWin.h"
@@ -204,4 +206,59 @@ TEST(AccountAvatarScreenshotTest, TheSignedInPlayersPictureShowsOnTheProfileAsCh
         EXPECT_GT(Count(*h.frame, Panel), 1000) << h.when;
     }
     EXPECT_GT(Spread(choice, 180, 20, 280, 70), 20.0) << "the title graphic";
+}
+
+// "Show All" loads a JPEG opaque and lets a PNG keep its own alpha: a picture
+// cut out on a clear ground stays cut out.
+TEST(AccountAvatarScreenshotTest, ShowAllKeepsAPngsAlphaAndAJpegOpaque)
+{
+    char pattern[] = "/tmp/accountavatar_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string home = pattern;
+    int png_left = -1, png_right = -1, jpeg_left = -1, jpeg_right = -1;
+    {
+        ProgramHome home_env(home);
+        FreshPrefFolder();
+        ProgramRun run;
+        ASSERT_TRUE(run.Start([] { LayDownLastPlayer("Anna"); })) << EngLogErrorRecords();
+        // 64 x 64, the left half clear, the right half opaque blue.
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 64; y++)
+            for (int x = 0; x < 64; x++)
+                pixels.push_back(x < 32 ? 0x00FFFFFFu : 0xFF2050C0u);
+        const struct
+        {
+            const char* name;
+            Bytes bytes;
+            int *left, *right;
+        } files[] = {{"cut.png", MakePng(64, 64, pixels), &png_left, &png_right},
+                     {"cut.jpg", MakeJpeg(64, 64, pixels), &jpeg_left, &jpeg_right}};
+        for (const auto& f : files)
+        {
+            const std::string path = home + "/" + f.name;
+            std::ofstream(path, std::ios::binary).write((const char*)f.bytes.data(), (std::streamsize)f.bytes.size());
+            EngTexture texture(nullptr, 1);
+            ASSERT_TRUE(Account_LoadAvatarTextureToTexture(path.c_str(), 0, &texture)) << EngLogErrorRecords();
+            _EngTextureGetPixelDataInfo info{};
+            ASSERT_TRUE(texture.PrepareToGetPixelData(&info));
+            unsigned char r, g, b;
+            unsigned char left_alpha = 0, right_alpha = 0;
+            texture.GetPixelData(&info, 16, 32, &r, &g, &b, &left_alpha);
+            texture.GetPixelData(&info, 48, 32, &r, &g, &b, &right_alpha);
+            texture.DoneWithPixelData(&info);
+            *f.left = left_alpha;
+            *f.right = right_alpha;
+        }
+        run.program.Shutdown();
+    }
+    PlatRenderSetKind(PLAT_RENDER_NULL);
+    EngMainResetForTests();
+    PrefFolderResetForTests();
+    if (__lsan_enable) __lsan_enable();
+    EXPECT_EQ(0, system(("rm -rf '" + home + "'").c_str()));
+
+    EXPECT_EQ(png_left, 0);
+    EXPECT_EQ(png_right, 255);
+    EXPECT_EQ(jpeg_left, 255);
+    EXPECT_EQ(jpeg_right, 255);
 }
