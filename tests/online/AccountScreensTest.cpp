@@ -36,6 +36,7 @@
 #include "ScopedEnv.h"
 #include "ToolServer.h"
 #include "UserClass.h"
+#include "Various.h"
 
 namespace
 {
@@ -168,7 +169,7 @@ TEST_F(AccountScreensTest, TheChoiceKeepsOrForgetsThePlayerToConnect)
     EXPECT_EQ((EngUInt32)ACCOUNT_SCREEN_USERS, screens->GetCurrentScreen());
 }
 
-TEST_F(AccountScreensTest, TheSignInTakesAnAddressOrAPlayerAndChecksWhatIsTyped)
+TEST_F(AccountScreensTest, TheSignInTakesAnAddressOrAPlayerChecksWhatIsTypedAndForgotOpensItsPage)
 {
     AccLoginCC* login = group->GetLoginCC();
     screens->GotoScreen(ACCOUNT_SCREEN_LOGIN, (void*)"ben@example.org");
@@ -218,6 +219,21 @@ TEST_F(AccountScreensTest, TheSignInTakesAnAddressOrAPlayerAndChecksWhatIsTyped)
     // Through the screen the problem is shown for a moment.
     strcpy(login->GetNameOrEmail(), "ab");
     EXPECT_FALSE(login->CheckNameOrEmail());
+
+    // Forgot opens the web site's page for a lost password, in a window at once.
+    static std::string opened;
+    VariousSetOpenerForTests([](const char* url, double) {
+        opened = url;
+        return true;
+    });
+    {
+        ScopedEnv site("CRIBBAGE_WEB_SITE", "http://127.0.0.1:1");
+        _MWinButtonCallbackInfo info{};
+        EXPECT_EQ(1, login->ButtonsCallback(login->GetButton(ACCLOGIN_FORGOT), &info));
+    }
+    VariousSetOpenerForTests(nullptr);
+    VariousResetForTests();
+    EXPECT_EQ(opened, "http://127.0.0.1:1/network/forgot.html");
 }
 
 TEST_F(AccountScreensTest, TheMenusNetworkGameAsksForAnAccountAndLeadsToTheChoice)
