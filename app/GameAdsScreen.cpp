@@ -12,6 +12,7 @@
 #include "EngWindow.h"
 #include "GameAds.h"
 #include "MWin.h"
+#include "MWinButtonStates.h"
 #include "MWinDesktop.h"
 #include "MWinScreens.h"
 #include "MWinWindow.h"
@@ -72,14 +73,6 @@ bool TakeKey(int key)
     return true;
 }
 
-void ShowOrHide(MWinButton* button, bool show)
-{
-    if (!button) return;
-    if (show)
-        button->Show();
-    else
-        button->Hide();
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -184,8 +177,10 @@ void GameAdsCC::StartingCB(void*)
     m_pic2 = Find("Pic2", 0);
     m_pic_cen_bg = Find("PicCenBg", 0);
     m_pic_cen = Find("PicCen", 0);
-    for (MWinButton* button : {m_pic1_bg, m_pic1, m_pic2_bg, m_pic2}) ShowOrHide(button, true);
-    for (MWinButton* button : {m_pic_cen_bg, m_pic_cen}) ShowOrHide(button, false);
+    for (MWinButton* button : {m_pic1_bg, m_pic1, m_pic2_bg, m_pic2})
+        MWinButtonSetShown(button, true);
+    for (MWinButton* button : {m_pic_cen_bg, m_pic_cen})
+        MWinButtonSetShown(button, false);
 
     if (m_browse)
     {
@@ -244,15 +239,17 @@ void GameAdsCC::StartingCB(void*)
     if (desktop && GameAdsUsesCentrePicture())
     {
         if (!m_pic_cen) DebugError(ENG_FN, "No center pic button");
-        for (MWinButton* button : {m_pic1_bg, m_pic1, m_pic2_bg, m_pic2}) ShowOrHide(button, false);
-        for (MWinButton* button : {m_pic_cen, m_pic_cen_bg}) ShowOrHide(button, true);
+        for (MWinButton* button : {m_pic1_bg, m_pic1, m_pic2_bg, m_pic2})
+            MWinButtonSetShown(button, false);
+        for (MWinButton* button : {m_pic_cen, m_pic_cen_bg})
+            MWinButtonSetShown(button, true);
     }
     AttachPictures();
 
     if (GameAdsGetNumEnabled() <= 1)
     {
-        ShowOrHide(m_prev, false);
-        ShowOrHide(m_next, false);
+        MWinButtonSetShown(m_prev, false);
+        MWinButtonSetShown(m_next, false);
     }
 }
 

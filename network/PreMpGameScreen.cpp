@@ -103,8 +103,9 @@ MpPreGameControl* g_test_session = nullptr;
 
 void CopyName(char* to, const char* from)
 {
+    // The record's name field is zero-filled and keeps a longer name's start.
     memset(to, 0, MP_GAME_VARS_NAME_SIZE);
-    if (from) strncpy(to, from, MP_GAME_VARS_NAME_SIZE - 1);
+    if (from) snprintf(to, MP_GAME_VARS_NAME_SIZE, "%s", from);
 }
 
 EngInt16 ReadNetworkInt16(const EngUInt8* p) { return (EngInt16)(EngUInt16)((p[0] << 8) | p[1]); }

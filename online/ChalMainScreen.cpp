@@ -12,6 +12,7 @@
 #include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinButton.h"
+#include "MWinButtonStates.h"
 #include "MWinScreens.h"
 #include "MWinTabPanel.h"
 #include "UserClass.h"
@@ -62,14 +63,6 @@ const char* MonthShortName(int month)
     return name ? name : "";
 }
 
-void Activate(MWinButton* button, bool on)
-{
-    if (!button) return;
-    if (on)
-        button->Activate();
-    else
-        button->Deactivate();
-}
 } // namespace
 
 ChalMainCollectionController::ChalMainCollectionController()
@@ -257,14 +250,14 @@ void ChalMainCC::UpdateStandings()
 void ChalMainCC::UpdateButtons()
 {
     MWinTabPanel* panel = GetTabPanel(CHMN_GAMES);
-    Activate(GetButton(CHMN_VIEW_GAMES), panel && panel->GetNumSelectedRows() > 0);
+    MWinButtonSetActive(GetButton(CHMN_VIEW_GAMES), panel && panel->GetNumSelectedRows() > 0);
     const _ChallengeChoices* choices = m_challenges_info_p;
     int index = -1;
     if (choices)
         index = choices->RangeType == CHALLENGE_RANGE_DAILY    ? choices->DailyIndex
                 : choices->RangeType == CHALLENGE_RANGE_WEEKLY ? choices->WeeklyIndex
                                                                : choices->MonthlyIndex;
-    Activate(GetButton(CHMN_PLAY), index == 0);
+    MWinButtonSetActive(GetButton(CHMN_PLAY), index == 0);
 }
 
 const char* ChalMainCC::GetStandingsCellText(int row, int column, MWinTabPanel* panel)

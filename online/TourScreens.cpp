@@ -1,3 +1,4 @@
+#include "MWinButtonStates.h"
 #include "TourScreens.h"
 
 #include <cstdio>
@@ -154,15 +155,6 @@ void MakeEscape(MWinButton* back)
     if (back) back->SetEscapeButtonForParentWindow();
 }
 
-void SetActive(MWinButton* button, bool on)
-{
-    if (!button) return;
-    if (on)
-        button->Activate();
-    else
-        button->Deactivate();
-}
-
 const _ColourRGBA* NoColour(int, int, MWinTabPanel*)
 {
     return nullptr;
@@ -287,8 +279,8 @@ void ToursCC::UpdateButtons()
         // headings would otherwise run past the panel's edge.
         panel->SetColumnWidthPercentage(1, 14);
     }
-    SetActive(GetButton(TOURS_VIEW), count > 0);
-    SetActive(GetButton(TOURS_JOIN), count > 0);
+    MWinButtonSetActive(GetButton(TOURS_VIEW), count > 0);
+    MWinButtonSetActive(GetButton(TOURS_JOIN), count > 0);
 }
 
 const char* ToursCC::GetExistingCellText(int row, int column, MWinTabPanel* panel)
@@ -456,7 +448,7 @@ void TourNewCC::UpdateButtons()
         DebugError(ENG_FN, "No tours.");
         return;
     }
-    SetActive(GetButton(TOURNEW_PASSWORD), m_tours_p->GetNewTour()->access == TOUR_ACCESS_RESTRICTED);
+    MWinButtonSetActive(GetButton(TOURNEW_PASSWORD), m_tours_p->GetNewTour()->access == TOUR_ACCESS_RESTRICTED);
 }
 
 char TourNewCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)

@@ -1,3 +1,4 @@
+#include "MWinButtonStates.h"
 #include "SetsScreen.h"
 
 #include <cstring>
@@ -59,14 +60,6 @@ const _ScreenDef k_sets_def = {"Sets",
 
 const char* Text(const char* token, const char* english) { return EngLanguagesGetStringOrDefault(token, english); }
 
-void SetActive(MWinButton* button, bool active)
-{
-    if (!button) return;
-    if (active)
-        button->Activate();
-    else
-        button->Deactivate();
-}
 } // namespace
 
 SetsCollectionController::SetsCollectionController(MWinScreens* screens)
@@ -186,9 +179,9 @@ void SetsCC::UpdateButtons()
     if (*number < 0 || *number >= m_sets->GetNumSets()) *number = 0;
     Relist();
     const bool own = *number >= SETS_NUM_BUILT_IN;
-    SetActive(GetButton(M_EDIT), own);
-    SetActive(GetButton(M_DELETE), own);
-    SetActive(GetButton(M_CREATE), m_sets->GetNumSets() < SETS_MAX);
+    MWinButtonSetActive(GetButton(M_EDIT), own);
+    MWinButtonSetActive(GetButton(M_DELETE), own);
+    MWinButtonSetActive(GetButton(M_CREATE), m_sets->GetNumSets() < SETS_MAX);
 }
 
 void SetsCC::FillSetPanel()

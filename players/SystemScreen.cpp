@@ -1,3 +1,4 @@
+#include "MWinButtonStates.h"
 #include "SystemScreen.h"
 
 #include <new>
@@ -55,14 +56,6 @@ SystemModeListMaker g_make_modes = MakeDisplayModes;
 #define SYSTEM_FULL_SCREEN 0
 #define SYSTEM_WINDOWED 1
 
-void SetActive(MWinButton* button, bool active)
-{
-    if (!button) return;
-    if (active)
-        button->Activate();
-    else
-        button->Deactivate();
-}
 } // namespace
 
 void SystemSetModeListMaker(SystemModeListMaker maker) { g_make_modes = maker ? maker : MakeDisplayModes; }
@@ -167,7 +160,7 @@ void SystemCC::UpdateButtons()
     MWinButton* res = Res();
     const bool windowed = mode && mode->ChoiceGetSel() == SYSTEM_WINDOWED;
     m_changed = (windowed ? 1 : 0) != m_windowed_at_start;
-    SetActive(res, !windowed);
+    MWinButtonSetActive(res, !windowed);
     const int position = res ? res->ListGetPos() : m_mode_at_start;
     // Another resolution means something only while the device is full screen.
     if (position != m_mode_at_start && !eng_screen_windowed) m_changed = 1;
@@ -201,7 +194,7 @@ void SystemCC::UpdateButtons()
         m_aa_current = 0;
     }
     if (m_aa_current != m_aa_at_start) m_changed = 1;
-    SetActive(Change(), m_changed != 0);
+    MWinButtonSetActive(Change(), m_changed != 0);
 }
 
 void SystemCC::ModeCB() { UpdateButtons(); }

@@ -9,6 +9,7 @@
 #include "EngProgram.h"
 #include "MWin.h"
 #include "MWinButton.h"
+#include "MWinButtonStates.h"
 #include "MWinScreens.h"
 #include "PrefFolder.h"
 #include "UserClass.h"
@@ -78,15 +79,6 @@ bool PeekUser(const char* name, char* always_load, char* country)
 UserClass* GameUser(GameRegistry* game)
 {
     return game && UserGetHooks().get_user ? UserGetHooks().get_user(game) : nullptr;
-}
-
-void SetActive(MWinButton* button, bool active)
-{
-    if (!button) return;
-    if (active)
-        button->Activate();
-    else
-        button->Deactivate();
 }
 
 void UserLoadAfterLoadFailedCB(MWin*, char result, void* screen)
@@ -222,10 +214,10 @@ void UserLoadCC::UpdateButtons()
     MWinButton* panel = GetButton(USERLOAD_PANEL);
     const int current = panel ? panel->PanelGetPos() : -1;
     const bool chosen = any && current >= 0 && current < m_num_entries;
-    SetActive(panel, any);
-    SetActive(GetButton(USERLOAD_SETTINGS), any);
-    SetActive(GetButton(USERLOAD_LOAD), chosen);
-    SetActive(GetButton(USERLOAD_DELETE), chosen);
+    MWinButtonSetActive(panel, any);
+    MWinButtonSetActive(GetButton(USERLOAD_SETTINGS), any);
+    MWinButtonSetActive(GetButton(USERLOAD_LOAD), chosen);
+    MWinButtonSetActive(GetButton(USERLOAD_DELETE), chosen);
 }
 
 void UserLoadCC::TickCB()

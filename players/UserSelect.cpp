@@ -9,6 +9,7 @@
 #include "EngWhichDevice.h"
 #include "MWin.h"
 #include "MWinButton.h"
+#include "MWinButtonStates.h"
 #include "MWinScreens.h"
 #include "UserClass.h"
 #include "UserDefaults.h"
@@ -92,15 +93,6 @@ const char* LastPlayerName()
     return field && size > 0 ? field : "";
 }
 
-void SetActive(MWinButton* button, bool active)
-{
-    if (!button) return;
-    if (active)
-        button->Activate();
-    else
-        button->Deactivate();
-}
-
 // A chosen player is handed to the game, which leaves the player screens.
 void HandOver(UserClass* user, char always_load)
 {
@@ -147,9 +139,9 @@ void UserSelectCC::ShowChoices()
 {
     UserLoadCC* load = m_group ? m_group->GetUserLoadCC() : nullptr;
     const bool any = load && load->GetNumUsers() > 0;
-    SetActive(GetButton(USERSEL_PANEL), any);
-    SetActive(GetButton(USERSEL_DELETE), any);
-    SetActive(GetButton(USERSEL_NEW), true);
+    MWinButtonSetActive(GetButton(USERSEL_PANEL), any);
+    MWinButtonSetActive(GetButton(USERSEL_DELETE), any);
+    MWinButtonSetActive(GetButton(USERSEL_NEW), true);
     if (MWinButton* always = GetButton(USERSEL_ALWAYSLOAD))
     {
         if (any)
@@ -205,7 +197,7 @@ void UserSelectCC::StartingCB(void*)
     {
         if (UserGetHooks().splash_skip_fade_in) UserGetHooks().splash_skip_fade_in();
         for (int member : {USERSEL_NEW, USERSEL_DELETE, USERSEL_PANEL})
-            SetActive(GetButton(member), false);
+            MWinButtonSetActive(GetButton(member), false);
         for (int member : {USERSEL_ALWAYSLOAD, USERSEL_LANGFLAG})
             if (MWinButton* button = GetButton(member)) button->Hide();
         char text[loading_text_size];
