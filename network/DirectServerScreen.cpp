@@ -27,6 +27,8 @@ namespace
             0, nullptr                                                                                                 \
     }
 
+// The note before the look-up button stops 10 short of it, as the address
+// labels stop short of their fields.
 const _ScreenRow k_rows[] = {
     DS_ROW(DIRECTSERVER_PLAYERS_TEXT, "PlayersText", "MWIN_TEXBUT_NONE", "Information for opponent(s)", 125, 10, 390,
            20, 0.75f, 1.3f, 1.42f, 1),
@@ -49,7 +51,7 @@ const _ScreenRow k_rows[] = {
     DS_ROW(DIRECTSERVER_LIP2_TEXT, "LIP2Text", "MWIN_TEXBUT_NONE", "Local IP Address 2", 125, 75, 130, 25, 0.7f, 1,
            1.1f, 2),
     DS_ROW(DIRECTSERVER_IIP_TEXT_NOTE, "IIPTextNote", "MWIN_TEXBUT_NONE",
-           " You can also see your Internet IP address from:", 130, 140, 250, 25, 0.7f, 0.9f, 0.95f, 2),
+           " You can also see your Internet IP address from:", 130, 140, 245, 25, 0.7f, 0.9f, 0.95f, 2),
     DS_ROW(DIRECTSERVER_WHAT_IS_MY_IP, "WhatIsMyIP", "MWIN_TEXBUT_DEFAULT", "", 385, 140, 130, 25, 0.7f, 1, 1.1f, 1),
 };
 
