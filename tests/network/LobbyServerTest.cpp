@@ -86,6 +86,10 @@ TEST_F(LobbyServerTest, ProgramsLogInWithTheirOwnNonZeroTableIds)
     ASSERT_EQ(MPS_MSG_LOGIN_REJECTED, Id(refused));
     EXPECT_EQ(142u, refused.size());
     EXPECT_EQ(MPS_REJECT_ALREADY_LOGGED_IN, refused[4]);
+
+    // Players of online accounts share one user id and differ by name.
+    NetPeer* rated = nullptr;
+    EXPECT_EQ(MPS_MSG_LOGIN_ACCEPTED, Id(LogIn(world, &rated, 77, "Bea")));
 }
 
 TEST_F(LobbyServerTest, KeepAlivesComeEveryPeriodWithTheProgramsIds)

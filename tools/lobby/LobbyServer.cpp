@@ -315,7 +315,9 @@ void LobbyServer::HandleLogin(LobbyProgram& program, const NetPacket* packet, do
     if (!reason && !IsKnownGameType(login.gameType)) reason = MPS_REJECT_UNKNOWN_GAME;
     if (!reason)
         for (const LobbyProgram& other : m_programs)
-            if (&other != &program && other.loggedIn && other.userId == login.userId)
+            // Players of online accounts all log in under one user id: the name tells them apart.
+            if (&other != &program && other.loggedIn && other.userId == login.userId &&
+                strcmp(other.login.userName, login.userName) == 0)
                 reason = MPS_REJECT_ALREADY_LOGGED_IN;
     if (reason)
     {
