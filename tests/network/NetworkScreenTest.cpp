@@ -267,8 +267,12 @@ TEST_F(NetworkScreenTest, TheScreenLogsInAsItOpensAndBackKeepsTheLogin)
 
     // Back leaves for the main menu and stays in the lobby.
     mwin->PopupTurnOff();
+    DebugResetForTests();
     networkCC->ButtonsCallback(window->GetHideButton(), nullptr);
     EXPECT_EQ(Current(), k_main);
+    // The screen's page went once, with the screen.
+    EXPECT_FALSE(EngLogHasError("collection")) << EngLogErrorRecords();
+    EXPECT_EQ(mwin->GetDesktop()->GetCollectionFromID("Network", 0), nullptr);
     RunFrames(*program, 5);
     EXPECT_TRUE(LoggedIn());
     EXPECT_EQ(server->Programs().size(), 1u);
