@@ -92,9 +92,6 @@ const _ScreenDef k_login_def = {"AccLogin",
                                 {&k_login_normal, nullptr, nullptr, nullptr, nullptr},
                                 ACCLOGIN_NUM_MEMBERS};
 
-SCREEN_EMPTY_PAGE_DEF(k_facebook_def, "AccFacebook");
-SCREEN_EMPTY_PAGE_DEF(k_google_def, "AccGoogle");
-
 char Register(ScreenLayoutController* controller, MWinScreens* screens, EngUInt32 id)
 {
     if (!screens) return 0;
@@ -118,16 +115,6 @@ bool PlainExtension(const char* extension)
     return true;
 }
 } // namespace
-
-#define ACCOUNT_PENDING_SCREEN_CTOR(Name, def)                                                                       \
-    Name##CollectionController::Name##CollectionController() : EmptyPageController(&def, nullptr) {}                 \
-    char Name##CollectionController::AddToScreens(MWinScreens* screens, EngUInt32 id)                                \
-    {                                                                                                                \
-        return Register(this, screens, id);                                                                          \
-    }
-
-ACCOUNT_PENDING_SCREEN_CTOR(AccFacebook, k_facebook_def)
-ACCOUNT_PENDING_SCREEN_CTOR(AccGoogle, k_google_def)
 
 // ---------------------------------------------------------------- account choice
 
@@ -160,14 +147,19 @@ void AccNewSelCC::StartingCB(void* parameter)
     {
         int member;
         float r, g, b;
-    } social[] = {{ACCNEWSEL_LOGIN_FACEBOOK, 0.3493f, 0.5270f, 0.9f}, {ACCNEWSEL_LOGIN_GOOGLE, 1, 0.0704f, 0.1737f}};
+        bool offered;
+    } social[] = {{ACCNEWSEL_LOGIN_FACEBOOK, 0.3493f, 0.5270f, 0.9f, Facebook_IsAvailable()},
+                  {ACCNEWSEL_LOGIN_GOOGLE, 1, 0.0704f, 0.1737f, GPlus_IsAvailable()}};
     for (const auto& s : social)
         if (MWinButton* button = GetButton(s.member))
         {
             button->SetColour(s.r, s.g, s.b, 1);
             button->SetTextColour(1, 1, 1, 0.7f);
-            // The social sign-ins are not offered on this platform yet.
-            button->Hide();
+            // A site is offered only with its settings and the browser program.
+            if (s.offered)
+                button->Show();
+            else
+                button->Hide();
         }
     if (MWinButton* back = GetButton(ACCNEWSEL_BACK)) back->SetEscapeButtonForParentWindow();
     if (MWinButton* local = GetButton(ACCNEWSEL_CREATE_LOCAL))

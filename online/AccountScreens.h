@@ -4,6 +4,7 @@
 // Facebook and Google sign-ins ('aFBK', 'aGOG'), the profile ('aPRO') and the
 // rankings ('aRNK'). The application's screen registry owns the group,
 // registers it once and passes the graphics events on.
+#include "AccSocialScreens.h"
 #include "AccountRankingsScreen.h"
 #include "AccountRecord.h"
 #include "ScreenLayouts.h"
@@ -319,23 +320,6 @@ class AccProfileCC : public AccProfileCollectionController
 void AccProfileCC_RankingsInfoCB(MWin* mwin);
 void AccProfileCC_AfterRankingsInfoPopupCB(MWin* mwin, char result);
 
-// ---------------------------------------------------------------- screens still to come
-
-// A screen whose page comes later: a note and a way back.
-#define ACCOUNT_PENDING_SCREEN(Name)                                                                                 \
-    class Name##CollectionController : public EmptyPageController                                                    \
-    {                                                                                                                \
-      public:                                                                                                        \
-        Name##CollectionController();                                                                                \
-        char AddToScreens(MWinScreens* screens, EngUInt32 id);                                                       \
-    };                                                                                                               \
-    class Name##CC : public Name##CollectionController                                                               \
-    {                                                                                                                \
-    }
-
-ACCOUNT_PENDING_SCREEN(AccFacebook);
-ACCOUNT_PENDING_SCREEN(AccGoogle);
-
 // ---------------------------------------------------------------- the group
 
 class AccountScreens
@@ -356,6 +340,8 @@ class AccountScreens
     AccNewSelCC* GetNewSelCC() { return &m_new_sel; }
     AccRegCC* GetRegCC() { return &m_reg; }
     AccLoginCC* GetLoginCC() { return &m_login; }
+    AccFacebookCC* GetFacebookCC() { return &m_facebook; }
+    AccGoogleCC* GetGoogleCC() { return &m_google; }
     AccProfileCC* GetProfileCC() { return &m_profile; }
     AccRankingsCC* GetRankingsCC() { return &m_rankings; }
 

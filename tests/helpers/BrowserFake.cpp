@@ -4,9 +4,12 @@
 // CRIBBAGE_FAKE_BROWSER_MODE picks its behaviour:
 //   (unset)  answers like the real program: READY, then URI, TITLE and LOAD per NAV;
 //   die      ends right after answering the first NAV;
-//   deaf     ignores QUIT, end of file and SIGTERM.
-// A NAV address holding "title=" gets the rest of the address as its title;
-// any other page has an empty title.
+//   deaf     ignores QUIT, end of file and SIGTERM;
+//   follow   loads pages from web servers on this machine as a browser
+//            would: redirects are followed (a fragment is kept), and the
+//            address shown is the last one, with the page's <title>.
+// Otherwise a NAV address holding "title=" gets the rest of the address as
+// its title; any other page has an empty title.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +17,8 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+
+#include <httplib.h>
 
 namespace
 {
@@ -44,6 +49,45 @@ void Record(const std::string& line)
     if (!file) return;
     fprintf(file, "%s\n", line.c_str());
     fclose(file);
+}
+// Loads the address and its redirects; only servers on 127.0.0.1 are asked.
+void Follow(std::string url, std::string* shown, std::string* title)
+{
+    *shown = url;
+    title->clear();
+    std::string fragment;
+    for (int hop = 0; hop < 10; hop++)
+    {
+        const size_t hash = url.find('#');
+        if (hash != std::string::npos)
+        {
+            fragment = url.substr(hash);
+            url.resize(hash);
+        }
+        *shown = url + fragment;
+        const std::string prefix = "http://127.0.0.1:";
+        if (url.compare(0, prefix.size(), prefix) != 0) return;
+        const size_t slash = url.find('/', prefix.size());
+        const std::string origin = slash == std::string::npos ? url : url.substr(0, slash);
+        const std::string path = slash == std::string::npos ? "/" : url.substr(slash);
+        httplib::Client client(origin);
+        client.set_follow_location(false);
+        client.set_connection_timeout(10);
+        client.set_read_timeout(10);
+        auto answer = client.Get(path);
+        if (!answer) return;
+        if (answer->status >= 300 && answer->status < 400 && answer->has_header("Location"))
+        {
+            url = answer->get_header_value("Location");
+            if (url.find('#') == std::string::npos) fragment.clear();
+            continue;
+        }
+        const size_t open = answer->body.find("<title>");
+        const size_t close = answer->body.find("</title>");
+        if (open != std::string::npos && close != std::string::npos && close > open)
+            *title = answer->body.substr(open + 7, close - open - 7);
+        return;
+    }
 }
 } // namespace
 
@@ -80,6 +124,15 @@ int main()
             if (line.compare(0, 4, "NAV ") == 0)
             {
                 const std::string url = line.substr(4);
+                if (mode == "follow")
+                {
+                    std::string shown, page_title;
+                    Follow(url, &shown, &page_title);
+                    Frame("URI", shown);
+                    Frame("TITLE", page_title);
+                    Frame("LOAD", shown);
+                    continue;
+                }
                 const size_t title = url.find("title=");
                 Frame("URI", url);
                 Frame("TITLE", title == std::string::npos ? "" : url.substr(title + 6));

@@ -1,0 +1,449 @@
+#include "GPlus.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "CurlInterface.h"
+#include "EngDebug.h"
+#include "EngFile.h"
+#include "EngFrameHooks.h"
+#include "EngJson.h"
+#include "EngMemory.h"
+#include "EngMisc.h"
+#include "Facebook.h"
+#include "MWin.h"
+
+namespace
+{
+const char* const k_web_instead = "\n\nYou may try signing in to Google from your web browser instead.";
+const int k_buffer_size = 1024;
+const EngUInt32 k_reply_max = 4096;
+const EngUInt32 k_picture_max = 5242880;
+const int k_request_seconds = 15;
+
+double g_last_tick = -1.0;
+
+const char* Setting(const char* name)
+{
+    const char* value = getenv(name);
+    return value ? value : "";
+}
+
+bool StartsWith(const char* text, const std::string& prefix) { return strncmp(text, prefix.c_str(), prefix.size()) == 0; }
+
+std::string Encoded(const char* text)
+{
+    char* coded = EngMiscUrlEncodeString(text ? text : "");
+    std::string out = coded ? coded : "";
+    if (coded) EngFree(coded, 0, ENG_FN);
+    return out;
+}
+
+// Wipes a text that held a secret before it is let go.
+void Wipe(std::string& text) { std::fill(text.begin(), text.end(), '\0'); }
+
+char* NewSecret(const std::string& text)
+{
+    char* copy = (char*)EngMalloc((EngUInt32)text.size() + 1, ENG_FN, 0);
+    if (copy) memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+void FreeSecret(char*& text)
+{
+    if (!text) return;
+    memset(text, 0, strlen(text));
+    EngFree(text, 0, ENG_FN);
+    text = nullptr;
+}
+
+std::string StringMember(const json::UnknownElement& object, const char* name)
+{
+    if (!object.is_object() || !object.contains(name) || !object[name].is_string()) return "";
+    return object[name].get<std::string>();
+}
+} // namespace
+
+GPlusSettings GPlus_GetSettings()
+{
+    return {Setting("CRIBBAGE_GOOGLE_OAUTH"), Setting("CRIBBAGE_GOOGLE_PEOPLE"), Setting("CRIBBAGE_GOOGLE_CLIENT_ID"),
+            Setting("CRIBBAGE_GOOGLE_CLIENT_SECRET")};
+}
+
+bool GPlus_IsAvailable()
+{
+    const GPlusSettings settings = GPlus_GetSettings();
+    return settings.oauth[0] && settings.people[0] && settings.client_id[0] && settings.client_secret[0] &&
+           EngBrowser::IsProgramPresent();
+}
+
+GPlus::GPlus(const char* name, MWin* mwin, int trace_level)
+    : m_mwin(mwin), m_trace_level(trace_level), m_state(0), m_mode(0), m_access_token(nullptr),
+      m_refresh_token(nullptr), m_deadline(0.0), m_callback(nullptr), m_callback_user(nullptr)
+{
+    EngSafeStrcpy(m_name, name ? name : "", sizeof(m_name));
+    ClearDetails();
+}
+
+GPlus::~GPlus()
+{
+    CloseBrowser();
+    FreeTokens();
+}
+
+void GPlus::ResetTickClock() { g_last_tick = -1.0; }
+
+void GPlus::Trace(const char* format, ...)
+{
+    if (m_trace_level <= 0) return;
+    char text[DEBUG_RECORD_TEXT_SIZE];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    DebugNote("GPlus> %s", text);
+}
+
+void GPlus::ClearDetails()
+{
+    m_user_name[0] = m_user_id[0] = m_first_name[0] = m_last_name[0] = m_email[0] = m_image_url[0] = 0;
+}
+
+void GPlus::FreeTokens()
+{
+    FreeSecret(m_access_token);
+    FreeSecret(m_refresh_token);
+}
+
+void GPlus::Reset()
+{
+    FreeTokens();
+    ClearDetails();
+}
+
+void GPlus::StopSignIn()
+{
+    CloseBrowser();
+    m_state = 0;
+    m_mode = 0;
+    m_callback = nullptr;
+    m_callback_user = nullptr;
+}
+
+void GPlus::Renew() { m_deadline = (double)eng_main_time + GPLUS_TIMEOUT_SECONDS; }
+
+void GPlus::CloseBrowser()
+{
+    if (m_browser.IsOn()) m_browser.Stop();
+}
+
+void GPlus::Message(const char* title, const char* text)
+{
+    DebugNote("GPlus> %s: %s", title ? title : "", text);
+    if (!m_mwin) return;
+    if (m_mwin->IsPopupOn()) m_mwin->PopupTurnOff();
+    m_mwin->PopupSetErrorColour();
+    m_mwin->PopupShowForTime(title, text, 3.0, 0);
+}
+
+const char* GPlus::GetUserId() { return m_user_id[0] ? m_user_id : nullptr; }
+
+namespace
+{
+const char* Detail(const char* id, const char* value, char log, const char* caller)
+{
+    if (!id[0] || !value[0])
+    {
+        if (log) DebugError(caller, "User not setup.");
+        return nullptr;
+    }
+    return value;
+}
+} // namespace
+
+const char* GPlus::GetUserNameA(char log) { return Detail(m_user_id, m_user_name, log, ENG_FN); }
+const char* GPlus::GetUserEmail(char log) { return Detail(m_user_id, m_email, log, ENG_FN); }
+const char* GPlus::GetUserImageUrl(char log) { return Detail(m_user_id, m_image_url, log, ENG_FN); }
+
+bool GPlus::StartBrowserForLoggingIn(int mode)
+{
+    const GPlusSettings settings = GPlus_GetSettings();
+    const std::string address = std::string(settings.oauth) +
+                                "/o/oauth2/auth?scope=email&state=%2Fprofile&redirect_uri=" GPLUS_REDIRECT
+                                "&response_type=code&access_type=offline&client_id=" +
+                                Encoded(settings.client_id);
+    if (!settings.oauth[0] || !settings.client_id[0] || (int)address.size() >= k_buffer_size ||
+        !m_browser.Start(0, 800, 640, address.c_str(), 0, nullptr, nullptr))
+    {
+        if (m_mwin)
+        {
+            if (m_mwin->IsPopupOn()) m_mwin->PopupTurnOff();
+            m_mwin->PopupErrorTitled("Sorry", "Could not load in-game browser");
+        }
+        return false;
+    }
+    m_state = 1;
+    m_mode = mode;
+    Renew();
+    Trace("Browser opened.");
+    return true;
+}
+
+bool GPlus::ConnectAndGetDetails(GPlusDetailsCB callback, void* user)
+{
+    m_callback = callback;
+    m_callback_user = user;
+    return StartBrowserForLoggingIn(1);
+}
+
+_GpTickResult GPlus::Tick()
+{
+    if (m_state == 0) return GP_TICK_IDLE;
+    const double now = (double)eng_main_time;
+    if (g_last_tick >= 0 && now >= g_last_tick && now < g_last_tick + GPLUS_TICK_SECONDS) return GP_TICK_WORKING;
+    g_last_tick = now;
+
+    if (now > m_deadline)
+    {
+        CloseBrowser();
+        Message(nullptr, (std::string("No response received.") + k_web_instead).c_str());
+        Renew();
+        m_state = 0;
+        Trace("No response.");
+        return GP_TICK_FAILED;
+    }
+    if (m_state == 3) return TickState3();
+
+    char owns = 0;
+    char* address = m_browser.IsOn() ? m_browser.GetURL(&owns) : nullptr;
+    struct Release
+    {
+        char* text;
+        char owns;
+        ~Release()
+        {
+            if (text && owns) EngFree(text, 0, ENG_FN);
+        }
+    } release{address, owns};
+    if (!address)
+    {
+        Trace("Browser closed.");
+        CloseBrowser();
+        m_state = 0;
+        return GP_TICK_WORKING;
+    }
+    if (!address[0] || strcmp(address, "about:blank") == 0) return GP_TICK_WORKING;
+
+    if (m_state == 1)
+    {
+        Renew();
+        m_browser.ShowWindow();
+        m_state = 2;
+        return GP_TICK_WORKING;
+    }
+    const std::string oauth = GPlus_GetSettings().oauth;
+    if (!oauth.empty() && StartsWith(address, oauth + "/o/oauth2/approval?"))
+        TickApproval();
+    else
+        Renew(); // the player is signing in or consenting
+    return GP_TICK_WORKING;
+}
+
+void GPlus::TickApproval()
+{
+    Renew();
+    char owns = 0;
+    char* title = m_browser.GetTitle(&owns);
+    if (!title)
+    {
+        DebugError(ENG_FN, "Could not get title.");
+        return;
+    }
+    std::string code;
+    if (const char* success = strstr(title, "Success"))
+        if (const char* at = strstr(success, "code=")) code = at + 5;
+    if (owns)
+    {
+        memset(title, 0, strlen(title));
+        EngFree(title, 0, ENG_FN);
+    }
+    FreeTokens();
+    bool ok = false;
+    if (!code.empty())
+    {
+        const GPlusSettings settings = GPlus_GetSettings();
+        std::string body = "code=" + Encoded(code.c_str()) + "&client_id=" + Encoded(settings.client_id) +
+                           "&client_secret=" + Encoded(settings.client_secret) + "&redirect_uri=" GPLUS_REDIRECT
+                           "&grant_type=authorization_code";
+        CloseBrowser();
+        std::string reply;
+        if ((int)body.size() < k_buffer_size)
+        {
+            CurlInterface curl("GpGetT", 0);
+            const std::string url = std::string(settings.oauth) + "/o/oauth2/token?";
+            if (curl.DownloadFromUrlWithPost(url.c_str(), nullptr, k_reply_max, body.c_str(), (EngUInt32)body.size(),
+                                             0, k_request_seconds, nullptr) &&
+                curl.GetDownloadedData())
+                reply.assign(curl.GetDownloadedData(), curl.GetDownloadedDataSize());
+        }
+        Wipe(body);
+        json::Object tokens;
+        if (!reply.empty() && reply[0] == '{' && EngJsonReadObjectFromString(&tokens, reply.c_str()))
+        {
+            std::string access = StringMember(tokens, "access_token");
+            std::string refresh = StringMember(tokens, "refresh_token");
+            if (!access.empty() && !refresh.empty())
+            {
+                m_access_token = NewSecret(access);
+                m_refresh_token = NewSecret(refresh);
+                ok = m_access_token && m_refresh_token;
+            }
+            Wipe(access);
+            Wipe(refresh);
+            for (auto& member : tokens.items())
+                if (member.value().is_string()) Wipe(member.value().get_ref<std::string&>());
+        }
+        Wipe(reply);
+    }
+    Wipe(code);
+    if (ok)
+    {
+        Renew();
+        CloseBrowser();
+        m_state = 3;
+        Trace("Signed in.");
+        return;
+    }
+    FreeTokens();
+    CloseBrowser();
+    m_state = 0;
+    Trace("Sign-in refused.");
+    Message("Sorry", "Did not login ok at Google.");
+}
+
+bool GPlus::ReadDetails(const char* reply)
+{
+    ClearDetails();
+    json::Object record;
+    if (!reply || !EngJsonReadObjectFromString(&record, reply))
+    {
+        DebugError(ENG_FN, "Exception <%s>", "not a JSON object");
+        return false;
+    }
+    EngSafeStrcpy(m_user_id, StringMember(record, "id").c_str(), sizeof(m_user_id));
+    EngSafeStrcpy(m_user_name, StringMember(record, "displayName").c_str(), sizeof(m_user_name));
+    if (record.contains("emails") && record["emails"].is_array())
+        for (const auto& entry : record["emails"])
+        {
+            const std::string value = StringMember(entry, "value");
+            if (EngMiscIsEmailAddressValid(value.c_str(), GPLUS_EMAIL_SIZE))
+            {
+                EngSafeStrcpy(m_email, value.c_str(), sizeof(m_email));
+                break;
+            }
+        }
+    if (record.contains("name"))
+    {
+        EngSafeStrcpy(m_last_name, StringMember(record["name"], "familyName").c_str(), sizeof(m_last_name));
+        EngSafeStrcpy(m_first_name, StringMember(record["name"], "givenName").c_str(), sizeof(m_first_name));
+    }
+    if (record.contains("image"))
+    {
+        // The size is asked for by the download; the picture keeps its scheme.
+        std::string url = StringMember(record["image"], "url");
+        const size_t query = url.find('?');
+        if (query != std::string::npos) url.resize(query);
+        EngSafeStrcpy(m_image_url, url.c_str(), sizeof(m_image_url));
+    }
+    return true;
+}
+
+_GpTickResult GPlus::TickState3()
+{
+    if (m_mode != 1)
+    {
+        m_state = 0;
+        return GP_TICK_WORKING;
+    }
+    Renew();
+    if (m_mwin) m_mwin->PopupShowNow(nullptr, "Retrieving Information...");
+    ClearDetails();
+    if (m_access_token)
+    {
+        std::string url = std::string(GPlus_GetSettings().people) + "/plus/v1/people/me?access_token=" + m_access_token;
+        std::string reply;
+        {
+            CurlInterface curl("GpGetD", 0);
+            if (curl.DownloadFromUrl(url.c_str(), nullptr, k_reply_max, 0, k_request_seconds, nullptr) &&
+                curl.GetDownloadedData())
+                reply.assign(curl.GetDownloadedData(), curl.GetDownloadedDataSize());
+        }
+        Wipe(url);
+        if (!reply.empty()) ReadDetails(reply.c_str());
+    }
+    CloseBrowser();
+    if (m_user_id[0] && m_user_name[0] && m_email[0])
+    {
+        Trace("Details of [%s] read.", m_user_id);
+        // Once is enough: the details stay until the object is reset.
+        m_mode = 0;
+        if (m_mwin && m_mwin->IsPopupOn()) m_mwin->PopupTurnOff();
+        if (m_callback) m_callback(m_callback_user);
+        return GP_TICK_DETAILS;
+    }
+    DebugError(ENG_FN, "Could not get data");
+    Message(nullptr, (std::string("An error occurred while connecting.") + k_web_instead).c_str());
+    m_state = 0;
+    return GP_TICK_FAILED;
+}
+
+bool GPlus::DownloadUsersPictureToFile(const char* path, int size)
+{
+    if (!path)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    if (!m_user_id[0])
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return false;
+    }
+    if (!m_image_url[0]) return false;
+    return GPlus_DownloadUsersPictureToFile(m_image_url, path, size);
+}
+
+bool GPlus_DownloadUsersPictureToFile(const char* address, const char* destination, int size)
+{
+    if (!address || !destination)
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    if (EngFileExists(destination, 0))
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_ALEX);
+        return false;
+    }
+    std::string lower = destination;
+    for (char& c : lower) c = (char)tolower((unsigned char)c);
+    if (lower.find(".jpg") == std::string::npos)
+    {
+        DebugError(ENG_FN, "Filename is not a jpg file.");
+        return false;
+    }
+    if (!Social_IsPictureAddressAllowed(address))
+    {
+        DebugError(ENG_FN, "The picture is not fetched over plain http.");
+        return false;
+    }
+    char query[32] = "";
+    if (size) snprintf(query, sizeof(query), "size=%d", size);
+    CurlInterface curl("GpDPic", 0);
+    return curl.DownloadFromUrlToFile(address, query[0] ? query : nullptr, k_picture_max, 0, destination,
+                                      k_request_seconds, nullptr);
+}
