@@ -30,7 +30,9 @@ namespace
 
 const _ScreenRow k_social_rows[] = {
     SOCIAL_ROW(ACCSOCIAL_TITLE_PIC, "TitlePic", MWIN_BUTTON_PUSH, "Back2", "", 170, 10, 300, 90, 0, 0, 0, 0.7f),
-    SOCIAL_ROW(ACCSOCIAL_STATUS, "Status", MWIN_BUTTON_STATIC, "Back2", "Status", 112.5f, 255, 415, 35, 1, 1, 1, 1),
+    // Dark lettering: the plate behind the status is light.
+    {ACCSOCIAL_STATUS, "Status", MWIN_BUTTON_STATIC, "Back2", "Status", 112.5f, 255, 415, 35, "Main", 0.1f, 0.12f,
+     0.1f, 0.9f, 1.1f, 1.2f, 1, 0, 0, 0, 0, 0, 0, nullptr},
     SOCIAL_ROW(ACCSOCIAL_BACK, "Back", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Back", 535, 430, 90, 35, 1, 1, 1, 1),
 };
 const _ScreenTable k_social_normal = {0, 0, 640, 480, k_social_rows,
