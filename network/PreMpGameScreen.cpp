@@ -188,11 +188,14 @@ MpPreGameControl* PreMpGameCC::Session(const char* caller)
     return session;
 }
 
-const EngUInt8* PreMpGameCC::ResumeData(MpPreGameControl* session)
+const EngUInt8* PreMpGameCC::ResumeData(MpPreGameControl* session, char* network_format)
 {
-    // The session offers no saved match to resume yet.
-    (void)session;
-    return nullptr;
+    if (network_format) *network_format = 0;
+    if (!session || !session->IsResuming()) return nullptr;
+    char format = 0;
+    const void* data = session->GetResumeGameData(PRE_MP_SAVED_GAME_SIZE, &format, 1);
+    if (network_format) *network_format = format;
+    return (const EngUInt8*)data;
 }
 
 void PreMpGameCC::EndMatch(MpPreGameControl* session)
@@ -573,8 +576,10 @@ bool PreMpGameCC::GetOrFillServerVarsInNetworkFormat(MpPreGameControl* session, 
         vars.FirstCutter = session->IsHosting() ? (EngUInt8)(EngRandomNext() & 1) : (EngUInt8)MP_GAME_VARS_NOT_SET;
         vars.Set = 1;
     }
-    if (const EngUInt8* resume = self->ResumeData(session))
+    char network_format = 0;
+    if (const EngUInt8* resume = self->ResumeData(session, &network_format))
     {
+        if (!network_format) DebugError(ENG_FN, "Expecting network format.");
         vars.FirstCutter = resume[PRE_MP_SAVED_GAME_FIRST_CUTTER];
         vars.LastLoser = resume[PRE_MP_SAVED_GAME_LAST_LOSER];
         for (int i = 0; i < CRIB_MP_MAX_PLAYERS; i++)

@@ -161,7 +161,7 @@ class PreMpGameCC : public PreMpGameCollectionController, public CribMpMatchReco
     Cribbage* GetCribbage();
     MWin* Mwin();
     // The saved match the session is resuming, in network format; null when none.
-    const EngUInt8* ResumeData(MpPreGameControl* session);
+    const EngUInt8* ResumeData(MpPreGameControl* session, char* network_format = nullptr);
     void GameLengthCB(MWinButton* button, int player);
     void MugginsCB(MWinButton* button, int player);
     void StartCB();

@@ -12,6 +12,7 @@
 #include "CribMpTestTransport.h"
 #include "CribScreens.h"
 #include "Cribbage.h"
+#include "EngBytes.h"
 #include "EngDebug.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
@@ -25,6 +26,7 @@
 #include "MWinWindow.h"
 #include "MpPreGameControl.h"
 #include "MpSystem.h"
+#include "EngZlib.h"
 #include "PausedMpGameScreen.h"
 #include "PlatClock.h"
 #include "PreMpGameScreen.h"
@@ -484,4 +486,70 @@ TEST_F(PreMpGameScreenTest, SettingUpNeedsAnAccountAndGivesTheChatTextsTheirDefa
     EXPECT_EQ(callbacks.takeOver, nullptr);
     EXPECT_FALSE(callbacks.waitedOn(&session, 1, cc));
     EXPECT_EQ(callbacks.context, cc);
+}
+
+TEST_F(PreMpGameScreenTest, AResumedMatchShowsItsSavedSettingsAndTalliesAsTexts)
+{
+    // The saved match as the session received it: 121 points with muggins,
+    // Anna 3 games (1 skunk), Benedict 2, Benedict lost last.
+    std::vector<EngUInt8> saved(PRE_MP_SAVED_GAME_SIZE, 0);
+    saved[PRE_MP_SAVED_GAME_LENGTH] = 1;
+    saved[PRE_MP_SAVED_GAME_MUGGINS] = 1;
+    strcpy((char*)&saved[PRE_MP_SAVED_GAME_SERVER_NAME], "Anna");
+    strcpy((char*)&saved[PRE_MP_SAVED_GAME_CLIENT_NAME], "Bertram");
+    saved[PRE_MP_SAVED_GAME_FIRST_CUTTER] = MP_GAME_VARS_LAST_LOSER_DEALS;
+    saved[PRE_MP_SAVED_GAME_LAST_LOSER] = 1;
+    saved[PRE_MP_SAVED_GAME_GAMES_WON + 1] = 3;
+    saved[PRE_MP_SAVED_GAME_GAMES_WON + 3] = 2;
+    saved[PRE_MP_SAVED_GAME_SKUNKS + 1] = 1;
+    EngUInt32 packed_size = PRE_MP_SAVED_GAME_SIZE + 1024;
+    std::vector<EngUInt8> message(8 + packed_size);
+    ASSERT_TRUE(EngZlibDeflateData(saved.data(), (EngUInt32)saved.size(), &message[8], &packed_size, 9));
+    message.resize(8 + packed_size);
+    EngBytesPutUInt32BE(message.data(), 4, PRE_MP_SAVED_GAME_SIZE);
+    ASSERT_TRUE(session.SetResumeGameDataFromIncomingMessage(message.data(), (EngUInt32)message.size()));
+    session.SetPreGameStateForTests(8);
+
+    // The host's record takes the saved tallies; a name that differs only warns.
+    std::vector<EngUInt8> bytes = HostVars();
+    EXPECT_EQ(bytes[41], MP_GAME_VARS_LAST_LOSER_DEALS);
+    EXPECT_EQ(bytes[42], 1);
+    EXPECT_EQ(bytes[45], 3);
+    EXPECT_EQ(bytes[47], 2);
+    EXPECT_EQ(bytes[67], 1);
+    EXPECT_TRUE(EngLogHasError("Client names not the same [Bertram,Benedict]."));
+    EXPECT_FALSE(EngLogHasError("Server names not the same"));
+
+    // Both panels are texts with the saved values, the local player's too.
+    screens->StartScreen(CRIB_SCREEN_PRE_MP, -1);
+    for (int p = 0; p < 2; p++)
+    {
+        _MpPgPlayerSettings* s = session.GetPlayerSettings(p);
+        s->state = MPPG_DETAILS_COMPLETE;
+        s->size = 2;
+        s->data = (EngUInt8*)EngMalloc(2, "test", 0);
+        memset(s->data, 0, 2);
+    }
+    PreMpGameCC::SetPlayerButtons(&session, cc);
+    PreMpGameCC::UpdateButtons(&session, cc);
+    for (int member : {PREMP_P1_GAME_LENGTH, PREMP_P2_GAME_LENGTH})
+    {
+        EXPECT_EQ(cc->GetButton(member)->GetType(), MWIN_BUTTON_STATIC);
+        EXPECT_STREQ(cc->GetButton(member)->GetCaption(), "121");
+    }
+    EXPECT_STREQ(cc->GetButton(PREMP_P1_MUGGINS)->GetCaption(), "On");
+    EXPECT_STREQ(cc->GetButton(PREMP_P1_WINS)->GetCaption(), "3");
+    EXPECT_STREQ(cc->GetButton(PREMP_P1_SKUNKS)->GetCaption(), "1");
+    // The local player's settings follow the saved match.
+    game.GetUserOptions()->NetworkOptions.NetGameLength = 1;
+    EngUInt8 block[2] = {9, 9};
+    EngUInt32 size = 2;
+    ASSERT_TRUE(PreMpGameCC::FillPlayerSettings(&session, block, &size, cc));
+    EXPECT_EQ(block[0], 0) << "121 points";
+    EXPECT_EQ(block[1], 1);
+    for (int p = 0; p < 2; p++)
+    {
+        EngFree(session.GetPlayerSettings(p)->data, 0, "test");
+        memset(session.GetPlayerSettings(p), 0, sizeof(_MpPgPlayerSettings));
+    }
 }
