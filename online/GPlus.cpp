@@ -263,6 +263,12 @@ void GPlus::TickApproval()
         DebugError(ENG_FN, "Could not get title.");
         return;
     }
+    if (!title[0])
+    {
+        // The address changes before the page has loaded: its title comes
+        // with a later tick.
+        return;
+    }
     std::string code;
     if (const char* success = strstr(title, "Success"))
         if (const char* at = strstr(success, "code=")) code = at + 5;

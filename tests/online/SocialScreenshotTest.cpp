@@ -23,12 +23,12 @@
 
 extern "C" void __lsan_enable() __attribute__((weak));
 
-TEST(SocialScreenshotTest, TheFirstSitesSignInShowsItIsConnecting)
+TEST(SocialScreenshotTest, TheChoiceOffersBothSitesAndASignInShowsItIsConnecting)
 {
     char pattern[] = "/tmp/socialshot_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string home = pattern;
-    Frame frame;
+    Frame frame, choice;
     EngUInt32 screen_id = 0;
     int stage = -1;
     {
@@ -38,6 +38,10 @@ TEST(SocialScreenshotTest, TheFirstSitesSignInShowsItIsConnecting)
         ScopedEnv graph("CRIBBAGE_FACEBOOK_GRAPH", "http://127.0.0.1:1");
         ScopedEnv host("CRIBBAGE_FACEBOOK_WEB_HOST", "127.0.0.1:1");
         ScopedEnv app("CRIBBAGE_FACEBOOK_APP_ID", "123456789012345");
+        ScopedEnv oauth("CRIBBAGE_GOOGLE_OAUTH", "http://127.0.0.1:1");
+        ScopedEnv people("CRIBBAGE_GOOGLE_PEOPLE", "http://127.0.0.1:1");
+        ScopedEnv client("CRIBBAGE_GOOGLE_CLIENT_ID", "530261947713-abc.apps.example.com");
+        ScopedEnv secret("CRIBBAGE_GOOGLE_CLIENT_SECRET", "Sx7LmR2wTd9KpE4sYh1NcV8b");
         EngBrowser::SetProgramForTests((std::string(EngFileGetExecutableFolder()) + "/cribbage-web-fake").c_str());
         FreshPrefFolder();
         ResetProgramModules();
@@ -53,6 +57,9 @@ TEST(SocialScreenshotTest, TheFirstSitesSignInShowsItIsConnecting)
         ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
         SkipPlayerTypeQuestion(game);
         game->GetScreens()->GetMainCC()->DestroyGraphics();
+        game->GetScreens()->GotoScreen(ACCOUNT_SCREEN_NEW_SELECT, (void*)"");
+        RunFrames(program, 30);
+        choice = Grab("social_choice");
         game->GetScreens()->GotoScreen(ACCOUNT_SCREEN_FACEBOOK, (void*)"");
         RunFrames(program, 30);
         screen_id = mwin->GetCurrentScreen();
@@ -66,6 +73,18 @@ TEST(SocialScreenshotTest, TheFirstSitesSignInShowsItIsConnecting)
     PrefFolderResetForTests();
     if (__lsan_enable) __lsan_enable();
     EXPECT_EQ(0, system(("rm -rf '" + home + "'").c_str()));
+
+    // Both sites' buttons carry lettering in their own colours.
+    for (int y : {270, 320})
+        EXPECT_GT(Spread(choice, 245, y + 5, 150, 25), 50.0) << y;
+    auto channel = [&](int c, int y) {
+        double sum = 0;
+        for (int row = y; row < y + 20; row++)
+            for (int x = 240; x < 255; x++) sum += choice[(row * 640 + x) * 4 + c];
+        return sum / (20 * 15);
+    };
+    EXPECT_GT(channel(2, 277), channel(0, 277) + 10); // blue
+    EXPECT_GT(channel(0, 327), channel(2, 327) + 10); // red
 
     EXPECT_EQ(screen_id, (EngUInt32)ACCOUNT_SCREEN_FACEBOOK);
     EXPECT_EQ(stage, 1);
