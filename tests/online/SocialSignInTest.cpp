@@ -175,7 +175,7 @@ TEST_F(SocialSignInTest, FacebookReadsTheTokenThenTheUsersOwnDetailsOnce)
     // Friends carry ids of their own; the user's stays the one read.
     facebook_site.SetDetails(
         R"({"friends":{"data":[{"name":"Cy","id":"555"}]},"id":"1000234","name":"Jos\u00e9 \"Jo\" Lee",)"
-        R"("first_name":"Jos\u00e9","last_name":"\u4e2dLee \ud83d\ude00","email":"jo@example.org"})");
+        R"("first_name":"Jos\u00e9 \u20ac","last_name":"\u4e2dLee \ud83d\ude00","email":"jo@example.org"})");
     Facebook facebook("Accounts", nullptr, 1);
     g_callbacks = 0;
     ASSERT_TRUE(facebook.UpdateFriendsList(CountCallback, nullptr));
@@ -187,7 +187,7 @@ TEST_F(SocialSignInTest, FacebookReadsTheTokenThenTheUsersOwnDetailsOnce)
     EXPECT_FALSE(facebook.GetBrowser()->IsOn());
     EXPECT_STREQ(facebook.GetUserId(), "1000234");
     EXPECT_STREQ(facebook.GetUserNameA(0), "Jos\xe9 \"Jo\" Lee");
-    EXPECT_STREQ(facebook.GetFirstName(), "Jos\xe9");
+    EXPECT_STREQ(facebook.GetFirstName(), "Jos\xe9 \x80");
     EXPECT_STREQ(facebook.GetLastName(), "?Lee ?");
     EXPECT_STREQ(facebook.GetUserEmail(0), "jo@example.org");
     EXPECT_EQ(facebook_site.details_requests.load(), 1);
