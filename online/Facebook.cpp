@@ -446,7 +446,7 @@ _FbTickResult Facebook::Tick()
     }
     if (m_state == 1)
     {
-        if (success) return ProcessLoginSuccessUrl(address) ? FB_TICK_WORKING : FB_TICK_FAILED;
+        if (success) return ProcessSuccessPage(address);
         Renew();
         if (!IsFbUrl(address, k_login_path, nullptr) && !IsFbUrl(address, k_dialog_path, nullptr))
             Trace("Unexpected URL");
@@ -456,10 +456,20 @@ _FbTickResult Facebook::Tick()
     }
     if (success)
     {
-        if (strstr(address, "access_token=")) return ProcessLoginSuccessUrl(address) ? FB_TICK_WORKING : FB_TICK_FAILED;
+        if (strstr(address, "access_token=")) return ProcessSuccessPage(address);
         return FB_TICK_WORKING;
     }
     Renew();
+    return FB_TICK_WORKING;
+}
+
+_FbTickResult Facebook::ProcessSuccessPage(const char* address)
+{
+    // A page that yields no token is no progress: the sign-in still times
+    // out rather than wait on it for ever behind a hidden window.
+    const double deadline = m_deadline;
+    if (!ProcessLoginSuccessUrl(address)) return FB_TICK_FAILED;
+    if (m_state != 3) m_deadline = deadline;
     return FB_TICK_WORKING;
 }
 

@@ -88,6 +88,7 @@ class Facebook
     static void ResetTickClock();
 
   private:
+    _FbTickResult ProcessSuccessPage(const char* address);
     _FbTickResult TickState3();
     void Fail(const char* title, const char* text);
     void ClosePopup();

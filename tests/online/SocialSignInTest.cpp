@@ -308,6 +308,19 @@ TEST_F(SocialSignInTest, FacebookFailuresEndTheSignInWithTheirTexts)
     }
     facebook_site.details_fail = false;
 
+    // A success page without a token, behind the hidden window, is not
+    // waited on for ever.
+    facebook_site.token_at_end = true;
+    facebook_site.details_requests = 0;
+    {
+        Facebook facebook("Accounts", nullptr, 0);
+        ASSERT_TRUE(facebook.UpdateFriendsList(CountCallback, nullptr));
+        EXPECT_EQ(TickUntilDone(facebook, FACEBOOK_TICK_SECONDS), FB_TICK_FAILED);
+        EXPECT_EQ(facebook.GetState(), 0);
+        EXPECT_EQ(facebook_site.details_requests.load(), 0);
+    }
+    facebook_site.token_at_end = false;
+
     // The player never gets past the login page: 30 s without progress on
     // the program's clock, and not a moment sooner.
     facebook_site.needs_login = true;
