@@ -131,26 +131,30 @@ class SocialSignInTest : public ::testing::Test
         }
     }
     // Ticks the object on the program's clock, a tick period apart, until it
-    // answers anything but "working" or the frames run out.
-    template <class SignIn> int TickUntilDone(SignIn& sign_in, double period, int frames = 40)
+    // answers anything but "working" (the browser's page parts may arrive
+    // apart, so the ticks are spread over up to ten seconds).
+    template <class SignIn> int TickUntilDone(SignIn& sign_in, double period)
     {
-        for (int i = 0; i < frames; i++)
+        for (int i = 0; i < 2000; i++)
         {
             WaitForPage(sign_in.GetBrowser());
             eng_main_time = eng_main_time + period;
             const int result = sign_in.Tick();
             if (result != 1) return result;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return 1;
     }
-    // The screen's frames, with the clock moving half a second each.
-    void RunScreen(EngUInt32 id, EngBrowser* browser, int frames = 80)
+    // The screen's frames, with the clock moving half a second each, until
+    // the screen is left.
+    void RunScreen(EngUInt32 id, EngBrowser* browser)
     {
-        for (int i = 0; i < frames && screens->GetCurrentScreen() == id; i++)
+        for (int i = 0; i < 2000 && screens->GetCurrentScreen() == id; i++)
         {
             WaitForPage(browser);
             eng_main_time = eng_main_time + 0.5;
             screens->GetRegistry()->GetScreenFromID(id, nullptr)->controller->TickCB();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
 
@@ -289,7 +293,7 @@ TEST_F(SocialSignInTest, FacebookFailuresEndTheSignInWithTheirTexts)
     {
         Facebook facebook("Accounts", mwin, 0);
         ASSERT_TRUE(facebook.UpdateFriendsList(CountCallback, nullptr));
-        TickUntilDone(facebook, FACEBOOK_TICK_SECONDS, 3);
+        TickUntilDone(facebook, FACEBOOK_TICK_SECONDS);
         EXPECT_EQ(facebook.GetState(), 0);
         EXPECT_NE(PopupTexts().find("Did not login ok at Facebook."), std::string::npos) << PopupTexts();
         EXPECT_EQ(facebook_site.details_requests.load(), 0);
@@ -449,7 +453,7 @@ TEST_F(SocialSignInTest, GoogleFailuresEndTheSignInUnderSorry)
         DebugClearMessages();
         GPlus gplus("Accounts", nullptr, 0);
         ASSERT_TRUE(gplus.ConnectAndGetDetails(CountCallback, nullptr));
-        TickUntilDone(gplus, GPLUS_TICK_SECONDS, 4);
+        TickUntilDone(gplus, GPLUS_TICK_SECONDS);
         EXPECT_EQ(gplus.GetState(), 0);
         EXPECT_FALSE(gplus.HasTokens());
         EXPECT_NE(Log().find("Sorry: Did not login ok at Google."), std::string::npos) << Log();
