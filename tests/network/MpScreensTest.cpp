@@ -18,6 +18,7 @@
 #include "EngMain.h"
 #include "EngMemory.h"
 #include "Game.h"
+#include "HeadlessGame.h"
 #include "MWin.h"
 #include "MWinButton.h"
 #include "MWinDesktop.h"
@@ -38,41 +39,23 @@
 
 namespace
 {
-class MpScreensTest : public ::testing::Test
+class MpScreensTest : public ::testing::Test, protected HeadlessGame
 {
   protected:
     void SetUp() override
     {
-        DebugResetForTests();
-        EngMainResetForTests();
-        char pattern[] = "/tmp/cribbage-mpscreens-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
-        data_env = std::make_unique<ScopedEnv>("XDG_DATA_HOME", home.c_str());
-        PrefFolderResetForTests();
-        PrefFolderSetup("Cribbage Test", 0, nullptr);
-        ASSERT_TRUE(EngEncryptionInit("accounts-key"));
+        ASSERT_NO_FATAL_FAILURE(MakeHome("cribbage-mpscreens", "accounts-key"));
         MpSystemSetCasualGamesAvailable(false);
-        program = std::make_unique<Program>();
-        game = std::make_unique<Game>(program.get(), nullptr, -1);
-        screens = game->GetScreens();
-        mwin = game->GetMWin();
-        ASSERT_EQ(1, screens->SetupAllScreens()) << EngLogErrorRecords();
+        ASSERT_NO_FATAL_FAILURE(MakeGame());
         ASSERT_TRUE(game->GetUser()->CreateNewUser("Anna", "GB", 0));
-        screens->StartScreen(CRIB_SCREEN_MAIN, 1);
-        if (mwin->IsPopupOn()) mwin->PopupTurnOff(); // the first run's question
+        StartMainMenu();
         select = screens->GetMpScreens()->GetMpSelectCC();
         ASSERT_NE(select, nullptr);
     }
     void TearDown() override
     {
         MpSystemSetCasualGamesAvailable(false);
-        game.reset();
-        program.reset();
-        EngMainResetForTests();
-        PrefFolderResetForTests();
-        DebugResetForTests();
-        EXPECT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
+        EndGame();
     }
     void SetUpAccount()
     {
@@ -99,12 +82,6 @@ class MpScreensTest : public ::testing::Test
         ASSERT_EQ(screens->GetCurrentScreen(), MP_SCREEN_SELECT);
     }
 
-    std::string home;
-    std::unique_ptr<ScopedEnv> data_env;
-    std::unique_ptr<Program> program;
-    std::unique_ptr<Game> game;
-    CribScreens* screens = nullptr;
-    MWin* mwin = nullptr;
     MpSelectCC* select = nullptr;
 };
 } // namespace
