@@ -18,6 +18,8 @@
 
 #include "DrivenCommands.h"
 #include "EngDebug.h"
+#include "EngFile.h"
+#include "PrefFolder.h"
 #include "EngMain.h"
 #include "EngWindow.h"
 #include "CribScreens.h"
@@ -185,6 +187,8 @@ bool StartProgram(const std::string& command_line, std::string* why)
 {
     FreshPrefFolder();
     ResetProgramModules();
+    // The log goes where the program keeps it, in the player's own home.
+    PrefFolderSetupLogFile(nullptr);
     ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
     // The start reads the display settings: the player is laid down then, as
     // an earlier run of hers leaves her, so the start screen loads her.
@@ -472,6 +476,15 @@ DRIVEN_QUERY(errors)
             all += std::string(" | ") + DebugGetMessage(i);
         }
     return std::to_string(count) + all;
+}
+
+// The log file's path in the system's form.
+DRIVEN_QUERY(logfile)
+{
+    (void)arg;
+    char path[4096] = "";
+    if (!EngFileMakeSystemPath(DebugGetLogFilename(), path, sizeof(path))) return std::string("none");
+    return std::string(path);
 }
 
 DRIVEN_QUERY(player)
