@@ -228,6 +228,9 @@ void Cribbage::DoStateWork()
         }
         if (m_state_time != 0.0 && eng_main_time >= m_state_time)
         {
+            // The dealer's shuffled deck replaces this side's own before the
+            // pone cuts it, so both programs cut and deal the same deck.
+            if (IsNetworkGame() && m_vars->Crib.Dealer == 1 && m_mp_vars.DealDeckSetUp) MpApplyDeckToGroup();
             if (m_gen->Seed)
                 SetupForDealing();
             else

@@ -416,6 +416,8 @@ void Cribbage::CutDoCutDeck()
     if (v->CutDeckStep == 3)
     {
         m_mp_vars.ReadyToCutDeck[0] = m_mp_vars.ReadyToCutDeck[1] = 0;
+        // The opponent's cut is used up: the next deck cut waits for a new one.
+        m_mp_vars.OppCutCard[1] = CRIB_MP_NO_CARD;
         SetupForDealing();
     }
 }

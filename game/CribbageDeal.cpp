@@ -210,8 +210,6 @@ void Cribbage::SetupForDealing()
         SetStatusTextFormatted("%s is dealing", MpGetOppName() ? MpGetOppName() : "");
     else
         SetStatusText("Computer is dealing");
-    // The dealer takes the deck the opponent sent for this deal.
-    if (IsNetworkGame() && v->Crib.Dealer == 1 && m_mp_vars.DealDeckSetUp) MpApplyDeckToGroup();
     v->GameState = GS_DEAL;
     v->DealCounter = 0;
     m_mp_vars.ReadyToDeal[0] = m_mp_vars.ReadyToDeal[1] = 0;

@@ -412,8 +412,13 @@ void Cribbage::PlayNewRound()
     for (EngUInt8* flags : {mp.ReadyToCutForDealer, mp.ReadyToCutDeck, mp.ReadyToRestart, mp.ReadyToDeal,
                             mp.ReadyToDiscard, mp.ReadyToCutForStarter, mp.CountReadyToInit, mp.CountReadyToCount})
         flags[0] = flags[1] = 0;
-    mp.OppCardRank = CRIB_MP_NO_CARD;
-    mp.OppCardSuit = 0;
+    // The opponent's lead can come in while this side still turns the
+    // starter; it is kept for the play, or the play would wait for it forever.
+    if (m_vars->Crib.Dealer != 0)
+    {
+        mp.OppCardRank = CRIB_MP_NO_CARD;
+        mp.OppCardSuit = 0;
+    }
     mp.NumOppCribCards = 0;
     m_crib->Sync();
     m_crib->DoneThrowTwo();

@@ -154,6 +154,22 @@ DRIVEN_QUERY(loggedin)
     return std::string(control && control->IsUserLoggedIn() ? "1" : "0");
 }
 
+// The players the lobby lists (the local one too).
+DRIVEN_QUERY(players)
+{
+    (void)arg;
+    MpSystem* client = TheLobbyClient();
+    return std::to_string(client ? client->GetPlayersCopy().size() : 0);
+}
+
+// 1 while the lobby client hosts a table of its own.
+DRIVEN_QUERY(hosting)
+{
+    (void)arg;
+    MpSystem* client = TheLobbyClient();
+    return std::string(client && client->IsLobbyHosting() ? "1" : "0");
+}
+
 // The tables the lobby lists.
 DRIVEN_QUERY(tables)
 {

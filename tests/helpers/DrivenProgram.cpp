@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,45 @@ int g_answers = -1;
 bool g_running = true;
 bool g_quit = false;
 std::string g_player = "Anna";
+
+// The clock the program runs on: the real one, or a faster one. A faster
+// clock makes everything timed (pauses, animations, waits between network
+// requests) take that many times less real time; the network transport's own
+// time-outs stay on the real clock.
+struct FastClock
+{
+    std::mutex lock;
+    double rate = 1;
+    double anchor_real = 0, anchor_seen = 0;
+
+    static double Real()
+    {
+        using namespace std::chrono;
+        return duration<double>(steady_clock::now().time_since_epoch()).count();
+    }
+    double Now()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return anchor_seen + (Real() - anchor_real) * rate;
+    }
+    void SetRate(double new_rate)
+    {
+        const double seen = Now();
+        std::lock_guard<std::mutex> guard(lock);
+        anchor_real = Real();
+        anchor_seen = seen;
+        rate = new_rate;
+    }
+    void SleepMs(int milliseconds)
+    {
+        double each;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            each = rate;
+        }
+        if (milliseconds > 0) usleep((useconds_t)(milliseconds * 1000.0 / each));
+    }
+} g_clock;
 
 // A wait for a query's value, answered once it holds or its time is up.
 struct Wait
@@ -124,6 +165,7 @@ void Frame()
         hook.second();
 }
 
+
 bool CheckWait()
 {
     if (!g_wait.active) return false;
@@ -134,7 +176,7 @@ bool CheckWait()
         Answer(Ok(value));
         return true;
     }
-    if (PlatClockNowSeconds() > g_wait.deadline)
+    if (FastClock::Real() > g_wait.deadline)
     {
         g_wait.active = false;
         Answer(Error("timeout: " + g_wait.query + " is \"" + value + "\", not \"" + g_wait.expected + "\""));
@@ -215,10 +257,10 @@ bool StartProgram(const std::string& command_line, std::string* why)
         *why = "no game";
         return false;
     }
-    const double end = PlatClockNowSeconds() + 60;
+    const double end = FastClock::Real() + 60;
     while (g_game->GetMWin()->GetCurrentScreen() != GAME_MAIN_SCREEN_ID || !g_game->IsUserLoaded())
     {
-        if (PlatClockNowSeconds() > end)
+        if (FastClock::Real() > end)
         {
             *why = "no main menu";
             return false;
@@ -347,6 +389,24 @@ DRIVEN_COMMAND(fps, "fps RATE: the frame rate of the frames between commands (60
     return Ok();
 }
 
+DRIVEN_COMMAND(clock, "clock RATE: the program's clock runs RATE times as fast as the real one (1 at first)")
+{
+    const double rate = atof(args.c_str());
+    if (rate <= 0 || rate > 100) return Error("bad rate");
+    static bool installed = false;
+    if (!installed)
+    {
+        g_clock.SetRate(1);
+        g_clock.anchor_seen = FastClock::Real();
+        static const PlatClockSource source = {[](void*) { return g_clock.Now(); },
+                                               [](void*, int ms) { g_clock.SleepMs(ms); }, nullptr};
+        PlatClockSetSource(&source);
+        installed = true;
+    }
+    g_clock.SetRate(rate);
+    return Ok();
+}
+
 DRIVEN_COMMAND(get, "get QUERY [ARG]: the query's value")
 {
     return RunQuery(args);
@@ -367,7 +427,7 @@ DRIVEN_COMMAND(until, "until SECONDS QUERY [ARG] = VALUE: frames until the query
     g_wait.active = true;
     g_wait.query = Trim(rest.substr(0, rest.find(" =")));
     g_wait.expected = Trim(expected);
-    g_wait.deadline = PlatClockNowSeconds() + (seconds > 0 ? seconds : 30);
+    g_wait.deadline = FastClock::Real() + (seconds > 0 ? seconds : 30);
     // It may hold already.
     if (CheckWait()) return "";
     return "";
@@ -485,6 +545,13 @@ DRIVEN_QUERY(logfile)
     char path[4096] = "";
     if (!EngFileMakeSystemPath(DebugGetLogFilename(), path, sizeof(path))) return std::string("none");
     return std::string(path);
+}
+
+// The engine clock, and whether the program was asked to end: "SECONDS 0|1".
+DRIVEN_QUERY(clock)
+{
+    (void)arg;
+    return std::to_string(eng_main_time) + (g_program && g_program->IsQuitRequested() ? " 1" : " 0");
 }
 
 DRIVEN_QUERY(player)

@@ -15,6 +15,9 @@
 #include "Cribbage.h"
 #include "CribbageTypes.h"
 #include "DrivenCommands.h"
+#include "EngMain.h"
+#include "EngRandom.h"
+#include "EngWindow.h"
 #include "Game.h"
 #include "GenClass.h"
 #include "UserInfoRecords.h"
@@ -26,6 +29,11 @@ namespace
 const int hand_keys[6] = {81, 87, 69, 82, 84, 89}; // Q W E R T Y: the hand's cards in order
 const int count_card_keys[5] = {81, 87, 69, 82, 84}; // the count's four cards and the starter
 const int key_enter = 13;
+const int key_left = 37;
+
+// A cut: the marker is moved along the deck by holding the left arrow for
+// a chosen number of frames (-1 while no cut is under way), then Enter cuts.
+int g_cut_hold_frames = -1;
 
 bool g_autoplay = false;
 // The moves made, for the test's report.
@@ -106,6 +114,33 @@ void Count(Cribbage* cribbage)
     g_moves++;
 }
 
+// Where to cut is the computer's way too: anywhere in the deck, at random.
+void Cut(Cribbage* cribbage)
+{
+    _GameVars* v = cribbage->GetGameVars();
+    const bool ours = cribbage->CutWhoCuts() == 0 &&
+                      ((v->GameState == GS_CUT_FOR_DEALER && (v->CutForDealerStep == 1 || v->CutForDealerStep == 8)) ||
+                       (v->GameState == GS_CUT_DECK && v->CutDeckStep == 0) ||
+                       (v->GameState == GS_CUT_STARTER && v->CutStarterStep == 1));
+    if (!ours)
+    {
+        eng_key_states[key_left] = 0;
+        g_cut_hold_frames = -1;
+        return;
+    }
+    if (g_cut_hold_frames < 0) g_cut_hold_frames = (int)(EngRandomNext() % 60);
+    if (g_cut_hold_frames > 0)
+    {
+        eng_key_states[key_left] = 2;
+        g_cut_hold_frames--;
+        return;
+    }
+    eng_key_states[key_left] = 0;
+    g_cut_hold_frames = -1;
+    cribbage->KeyPressed(key_enter);
+    g_moves++;
+}
+
 void AutoplayFrame()
 {
     if (!g_autoplay) return;
@@ -122,7 +157,7 @@ void AutoplayFrame()
     case GS_CUT_FOR_DEALER:
     case GS_CUT_DECK:
     case GS_CUT_STARTER:
-        if (cribbage->KeyPressed(key_enter)) g_moves++;
+        Cut(cribbage);
         break;
     case GS_DISCARD:
         if (v->DiscardStep == 3 && v->HandInput[0] && !v->DiscardPending && !v->DiscardsDone[0] && hand &&
@@ -232,4 +267,19 @@ DRIVEN_QUERY(option)
     for (const Option& o : g_options)
         if (options && arg == o.name) return std::to_string(o.get(options));
     return std::string("none");
+}
+
+// A card group's cards as "SUIT:RANK" words: hand (own), opp, crib, deck.
+DRIVEN_QUERY(cards)
+{
+    Cribbage* cribbage = TheCribbage();
+    if (!cribbage) return std::string("-");
+    const _GenGroup group = arg == "opp" ? GEN_GROUP_C_HAND : arg == "crib" ? GEN_GROUP_CRIB
+                      : arg == "deck" ? GEN_GROUP_DECK : GEN_GROUP_H_HAND;
+    CardGroup* cards = cribbage->GetGenClass()->GetGroup(group);
+    std::string out;
+    for (int i = 0; cards && i < cards->num_cards; i++)
+        out += (i ? " " : "") + std::to_string((int)cards->cards[i].suit) + ":" +
+               std::to_string((int)cards->cards[i].rank);
+    return out.empty() ? std::string("-") : out;
 }

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -87,8 +88,10 @@ TEST_F(NetworkMatchTest, TwoProgramsPlayAWholeMatchInAPrivateRoomAndAgreeOnItsEn
     ASSERT_TRUE(Both(*host, *guest, UntilCommand("loggedin", "1")))
         << host->Failure() << guest->Failure();
 
-    // The host's table, the guest's request, the host's answer.
+    // The host's table once both are listed, the guest's request, the host's answer.
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("players", "2"))) << host->Failure() << guest->Failure();
     ASSERT_TRUE(host->Ok("lobby create")) << host->Failure();
+    ASSERT_TRUE(host->Until("hosting", "1", 60)) << host->Failure();
     ASSERT_TRUE(guest->Until("tables", "1", 60)) << guest->Failure();
     ASSERT_TRUE(guest->Ok("lobby join")) << guest->Failure();
     ASSERT_TRUE(host->Until("request", "1", 60)) << host->Failure();
@@ -104,8 +107,11 @@ TEST_F(NetworkMatchTest, TwoProgramsPlayAWholeMatchInAPrivateRoomAndAgreeOnItsEn
     ASSERT_TRUE(Both(*host, *guest, UntilCommand("netgame", "1"))) << host->Failure() << guest->Failure();
     ASSERT_TRUE(Both(*host, *guest, UntilCommand("mode", "3"))) << host->Failure() << guest->Failure();
 
+    // The match's pauses and animations run ten times as fast as a player sees them.
+    ASSERT_TRUE(Both(*host, *guest, "clock 10")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, "fps 30")) << host->Failure() << guest->Failure();
     ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, UntilCommand("gameover", "2", 600), 600))
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("gameover", "2", 300), 300))
         << host->Failure() << guest->Failure() << host->Get("logtail 30") << guest->Get("logtail 30");
 
     // Each side sees its own score first.
@@ -120,4 +126,9 @@ TEST_F(NetworkMatchTest, TwoProgramsPlayAWholeMatchInAPrivateRoomAndAgreeOnItsEn
     EXPECT_TRUE((hostWinner == "0" && guestWinner == "1") || (hostWinner == "1" && guestWinner == "0"))
         << hostWinner << " / " << guestWinner;
     EXPECT_EQ(hostWinner == "0", hostOwn > hostOpp);
+    // Both played their moves and nothing went wrong on either side.
+    EXPECT_NE(host->Get("moves"), "0");
+    EXPECT_NE(guest->Get("moves"), "0");
+    EXPECT_EQ(host->Get("errors"), "0") << host->Failure();
+    EXPECT_EQ(guest->Get("errors"), "0") << guest->Failure();
 }
