@@ -29,6 +29,9 @@
 //   frames N             N frames at once.
 //   run on|off           frames between commands, or none until asked.
 //   fps RATE             the frame rate between commands.
+//   clock RATE           the program's clock runs RATE times as fast as the
+//                        real one (the game's pauses and animations with it);
+//                        "until" still waits in real seconds.
 //   get QUERY [ARG]      a query's value (below).
 //   until SECS QUERY [ARG] = VALUE
 //                        frames until the query answers VALUE (answer "ok
@@ -48,6 +51,9 @@
 //   log TEXT             how many log lines hold TEXT.
 //   logtail [N]          the log's last N lines, joined by " | ".
 //   errors               the count of error records, then " | " and each.
+//   logfile              the log file's path.
+//   clock                the engine clock's seconds and 1 when the program
+//                        was asked to end (else 0).
 //   player               the player's name.
 // The table and the network game add theirs (see DrivenTable.cpp and
 // DrivenNetwork.cpp beside the driver); "help" lists every command.
@@ -219,6 +225,19 @@ class DrivenProgram
         std::string printed = text.str();
         if (printed.size() > 4000) printed = "..." + printed.substr(printed.size() - 4000);
         return m_player + ": " + m_failure + (m_error.empty() ? "" : " (" + m_error + ")") + "\n" + printed;
+    }
+    // The last lines of the program's log file, for a failure's message.
+    std::string LogTail(size_t lines = 40)
+    {
+        const std::string path = Get("logfile");
+        std::ifstream in(path);
+        std::vector<std::string> all;
+        for (std::string line; std::getline(in, line);)
+            all.push_back(line);
+        std::string tail = m_player + "'s log:\n";
+        for (size_t i = all.size() > lines ? all.size() - lines : 0; i < all.size(); i++)
+            tail += all[i] + "\n";
+        return tail;
     }
     const std::string& Home() const { return m_home; }
     const std::string& Player() const { return m_player; }

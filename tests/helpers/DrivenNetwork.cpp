@@ -7,8 +7,10 @@
 
 #include "Cribbage.h"
 #include "DrivenCommands.h"
+#include "EngWindow.h"
 #include "Game.h"
 #include "Mp.h"
+#include "MWinTabPanel.h"
 #include "MpPreGameControl.h"
 #include "MpSystem.h"
 #include "MpSystemInterface.h"
@@ -46,11 +48,12 @@ MpPreGameControl* TheSession()
     return mp ? mp->GetMpPreGameControl(1) : nullptr;
 }
 
-// A click in the middle of an area of the lobby's layout, as the window
-// reports a press and its release there.
+// A click in the middle of an area of the lobby's layout (640 x 480), as the
+// window reports a press and its release there in its own pixels.
 void Click(MpSystemInterface* lobby, const _Dimension& area)
 {
-    const float x = area.x + area.w / 2, y = area.y + area.h / 2;
+    const float x = (area.x + area.w / 2) * (float)eng_screen_width / 640.0f;
+    const float y = (area.y + area.h / 2) * (float)eng_screen_height / 480.0f;
     int a, b;
     memcpy(&a, &x, sizeof(a));
     memcpy(&b, &y, sizeof(b));
@@ -170,10 +173,15 @@ DRIVEN_QUERY(hosting)
     return std::string(client && client->IsLobbyHosting() ? "1" : "0");
 }
 
-// The tables the lobby lists.
+// The tables the lobby shows: the Network screen's Games table, or the lobby
+// client's list without the screen.
 DRIVEN_QUERY(tables)
 {
     (void)arg;
+    MpSystemInterface* lobby = TheLobby();
+    MWinTabPanel* games =
+        lobby ? (MWinTabPanel*)lobby->GetSettings()->controls[MPSI_CONTROL_GAMES] : nullptr;
+    if (games) return std::to_string(games->GetNumRows());
     MpSystem* client = TheLobbyClient();
     return std::to_string(client ? client->GetGamesListCopy().size() : 0);
 }

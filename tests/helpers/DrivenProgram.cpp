@@ -245,7 +245,8 @@ bool StartProgram(const std::string& command_line, std::string* why)
         *why = "the program did not start";
         return false;
     }
-    _EngCreateWindowParms parms = WindowedParms(640, 480);
+    // The window the program opens on a desktop of its own.
+    _EngCreateWindowParms parms = WindowedParms(1024, 768);
     if (g_program->CreateMainWindowAndDevice("Brindlewood Cribbage", "Cribbage Class", &parms) != 1)
     {
         *why = "no window";

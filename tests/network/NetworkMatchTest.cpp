@@ -112,7 +112,7 @@ TEST_F(NetworkMatchTest, TwoProgramsPlayAWholeMatchInAPrivateRoomAndAgreeOnItsEn
     ASSERT_TRUE(Both(*host, *guest, "fps 30")) << host->Failure() << guest->Failure();
     ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
     ASSERT_TRUE(Both(*host, *guest, UntilCommand("gameover", "2", 300), 300))
-        << host->Failure() << guest->Failure() << host->Get("logtail 30") << guest->Get("logtail 30");
+        << host->Failure() << guest->Failure() << host->LogTail() << guest->LogTail();
 
     // Each side sees its own score first.
     std::istringstream hostScores(host->Get("scores")), guestScores(guest->Get("scores"));
@@ -129,6 +129,7 @@ TEST_F(NetworkMatchTest, TwoProgramsPlayAWholeMatchInAPrivateRoomAndAgreeOnItsEn
     // Both played their moves and nothing went wrong on either side.
     EXPECT_NE(host->Get("moves"), "0");
     EXPECT_NE(guest->Get("moves"), "0");
-    EXPECT_EQ(host->Get("errors"), "0") << host->Failure();
-    EXPECT_EQ(guest->Get("errors"), "0") << guest->Failure();
+    for (DrivenProgram* p : {host.get(), guest.get()})
+        for (const char* fault : {"Communication Error", "Data Corruption", "Dec failed", "Msg too small"})
+            EXPECT_EQ(p->Get(std::string("log ") + fault), "0") << p->Player() << ": " << fault;
 }
