@@ -100,6 +100,16 @@ std::string Coded(const char* text)
     return out;
 }
 
+// A value sent as it stands, percent-encoded: a country code such as "??"
+// or a program name would otherwise end the query or start a new member.
+std::string UrlValue(const char* text)
+{
+    char* coded = EngMiscUrlEncodeString(text ? text : "");
+    std::string out = coded ? coded : "";
+    if (coded) EngFree(coded, 0, ENG_FN);
+    return out;
+}
+
 // "em=" and the coded address for a name holding "@", else "un=".
 std::string NameMember(const char* name)
 {
@@ -357,7 +367,7 @@ bool Account_RegisterNewUser(int type, const char* user_name, const char* passwo
     }
     else
         query = "ac=1&un=" + Coded(user_name) + "&fb=" + Coded(social_id);
-    query += "&em=" + Coded(email) + "&cc=" + country;
+    query += "&em=" + Coded(email) + "&cc=" + UrlValue(country);
     if (!UserIsNameValid(user_name, ACCOUNT_USER_NAME_SIZE, nullptr))
     {
         DebugError(ENG_FN, "Invalid username.");
@@ -728,7 +738,7 @@ EngInt8 Account::AddGameToNetUsersDbIfNeeded()
     const _AccountGlobals* globals = AccountGetGlobals();
     if (m_details.ProgramRecorded || (globals && globals->ProgramRecordWanted == 0)) return 1;
     const Exchange exchange = AskAccountScript(
-        ENG_FN, "Accounts", std::string("ac=7&pr=") + m_program_name + "&em=" + Coded(m_details.Email));
+        ENG_FN, "Accounts", "ac=7&pr=" + UrlValue(m_program_name) + "&em=" + Coded(m_details.Email));
     if (exchange.Is("Y"))
     {
         m_details.ProgramRecorded = 1;

@@ -18,6 +18,7 @@
 
 #include "Account.h"
 #include "AccountAvatar.h"
+#include "Country.h"
 #include "CurlInterface.h"
 #include "EngDebug.h"
 #include "EngMemory.h"
@@ -193,6 +194,33 @@ TEST_F(AccountServiceTest, RenamingOnceEmailChangeAndTheSocialOnlyAccount)
     ASSERT_TRUE(Account_RegisterNewUser(2, "Ann", nullptr, "F_4242", nullptr, "ann@example.org", "DE", nullptr, mwin, 0));
     EXPECT_FALSE(Account_CheckUserAndPassword(mwin, "Ann", "anything", &status, 1));
     EXPECT_NE(PopupTexts().find("This account needs to connected using Google+ or Facebook."), std::string::npos);
+}
+
+TEST_F(AccountServiceTest, TheComputersCountryOrNoneIsKeptAsTheGameSentIt)
+{
+    // A locale that names no country gives "??": sent as it stands, its
+    // question marks would end the query before the code.
+    const struct
+    {
+        const char* locale;
+        const char* code;
+    } locales[] = {{"en_GB.UTF-8", "GB"}, {"de_DE", "DE"}, {"C", "??"}, {"POSIX", "??"}};
+    int number = 0;
+    for (const auto& c : locales)
+    {
+        SCOPED_TRACE(c.locale);
+        ScopedEnv locale("LC_ALL", c.locale);
+        ASSERT_STREQ(CountryGetLocalCountryCode(), c.code);
+        const std::string name = "Player" + std::to_string(++number);
+        const std::string email = "p" + std::to_string(number) + "@example.org";
+        const std::string social = "F_" + std::to_string(number);
+        ASSERT_TRUE(Account_RegisterNewUser(ACCOUNT_TYPE_FACEBOOK, name.c_str(), nullptr, social.c_str(), nullptr,
+                                            email.c_str(), CountryGetLocalCountryCode(), nullptr, mwin, 1))
+            << PopupTexts();
+        char country[ACCOUNT_COUNTRY_CODE_SIZE] = "";
+        ASSERT_TRUE(Account_GetUserInfoFromServer(name.c_str(), nullptr, nullptr, country, nullptr));
+        EXPECT_STREQ(country, c.code);
+    }
 }
 
 TEST_F(AccountServiceTest, TheAccountRefreshesItselfItsRatingAndItsGames)

@@ -581,6 +581,21 @@ TEST_F(SocialAccountTest, AFacebookSignInRegistersAndLoadsThePlayerWithTheSitesP
     EXPECT_FALSE(screen->GetFacebook()->GetBrowser()->IsOn());
 }
 
+TEST_F(SocialAccountTest, AComputerThatNamesNoCountryStillSignsUpThroughTheSite)
+{
+    ScopedEnv no_country("LC_ALL", "C");
+    AccFacebookCC* screen = group->GetFacebookCC();
+    screens->GotoScreen(ACCOUNT_SCREEN_FACEBOOK, (void*)"");
+    RunScreen(ACCOUNT_SCREEN_FACEBOOK, screen->GetFacebook()->GetBrowser());
+    UserClass* user = game->GetUser();
+    ASSERT_TRUE(user->IsLoaded()) << EngLogErrorRecords() << PopupTexts();
+    EXPECT_STREQ(user->GetInfo()->Name, "Ann Lee");
+    EXPECT_STREQ(user->GetInfo()->CountryCode, "??");
+    char country[ACCOUNT_COUNTRY_CODE_SIZE] = "";
+    ASSERT_TRUE(Account_GetUserInfoFromServer("Ann Lee", nullptr, nullptr, country, nullptr));
+    EXPECT_STREQ(country, "??");
+}
+
 TEST_F(SocialAccountTest, AGoogleSignInAttachesTheExistingAccount)
 {
     ASSERT_TRUE(Account_RegisterNewUser(1, "Bo", "p4ssword", nullptr, nullptr, "bo.quinn@example.org", "FR", nullptr,

@@ -160,6 +160,8 @@ std::string Login(const Context& context, const httplib::Request& request)
     }
     if (action == "1")
     {
+        // Two letters, or "??" from a computer whose locale names no country:
+        // such a player still signs up and picks a country later.
         const std::string country = request.has_param("cc") ? request.get_param_value("cc") : "";
         std::string digest, social_id;
         const bool has_password = request.has_param("ph") && Digest(request.get_param_value("ph"), &digest);
