@@ -16,6 +16,7 @@
 #include "EngMemory.h"
 #include "GameLayout.h"
 #include "CribMpFinished.h"
+#include "CribMpGame.h"
 #include "GameMenu.h"
 #include "GameMisc.h"
 #include "GameTime.h"
@@ -25,6 +26,7 @@
 #include "MainConstants.h"
 #include "Mp.h"
 #include "MpSounds.h"
+#include "MpSystemGetIp.h"
 #include "NetworkGame.h"
 #include "Program.h"
 #include "Resolution.h"
@@ -118,6 +120,8 @@ Game::Game(Program* program, const char* name, int value)
     m_cards = Make<Cards>("+Cards", this);
     m_load_cards = Make<LoadCards>("+LoadCards", this);
     SoundsSetNetworkMaker(MpSoundsMake);
+    // The cribbage game switches the address discovery's notes on as it starts.
+    CribMpSetAddressNotesHook(MpSystemGetIpSetVerbose);
     m_sounds = Make<Sounds>("+Sounds", this);
     m_cribbage = Make<Cribbage>("+Cribbage", this);
     m_crib_cards = Make<CribCards>("+CribCards", this);

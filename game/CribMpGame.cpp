@@ -6,6 +6,18 @@
 #include "Cribbage.h"
 #include "EngDebug.h"
 
+namespace
+{
+CribMpAddressNotesHook g_address_notes = nullptr;
+} // namespace
+
+void CribMpSetAddressNotesHook(CribMpAddressNotesHook hook) { g_address_notes = hook; }
+
+void CribMpSetAddressNotesVerbose(bool verbose)
+{
+    if (g_address_notes) g_address_notes(verbose);
+}
+
 CribMpGame::CribMpGame(GameRegistry* game, Cribbage* cribbage, CribMpTransport* transport)
     : m_game(game), m_cribbage(cribbage), m_transport(transport), m_game_type(0), m_local_player(-1),
       m_server_player(-1), m_players(0)

@@ -7,6 +7,13 @@
 #include "CribMpMessages.h"
 #include "EngTypes.h"
 
+// The network floor's switch for the notes of its address discovery, which
+// the program installs; a cribbage game turns the notes on as it starts.
+typedef void (*CribMpAddressNotesHook)(bool verbose);
+void CribMpSetAddressNotesHook(CribMpAddressNotesHook hook);
+// Through the installed switch; nothing without one.
+void CribMpSetAddressNotesVerbose(bool verbose);
+
 class Cribbage;
 class GameRegistry;
 

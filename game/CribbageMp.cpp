@@ -18,6 +18,7 @@ void Cribbage::MpInit()
 {
     m_mp_repeat_time = 0.0;
     m_mp_return_to_menus = 0;
+    CribMpSetAddressNotesVerbose(true);
     MpResetSync();
 }
 
