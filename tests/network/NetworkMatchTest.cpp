@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "DrivenProgram.h"
 #include "ToolServer.h"
@@ -58,6 +59,55 @@ class NetworkMatchTest : public ::testing::Test
                         {"CRIBBAGE_UPNP", "0"}});
     }
 
+    // Both programs logged in, the host's table joined and started, the match
+    // at the table with its pauses and animations ten times as fast.
+    void ToTheTable(DrivenProgram* h, DrivenProgram* g)
+    {
+        // Each match of the test program on ports of its own.
+        static int matches = 0;
+        const int port = 20000 + getpid() % 20000 + 4 * matches++;
+        int n = 0;
+        for (DrivenProgram* p : {h, g})
+        {
+            ASSERT_TRUE(p->Launch()) << p->Failure();
+            ASSERT_TRUE(p->Ok("start")) << p->Failure();
+            // A short game at full speed, without muggins.
+            for (const char* option : {"option GameSpeed 255", "option CountSpeed 20", "option AnimSpeed 40",
+                                       "option NetGameLength 1", "option NetMuggins 0"})
+                ASSERT_TRUE(p->Ok(option)) << p->Failure();
+            ASSERT_TRUE(p->Ok("net port " + std::to_string(port + 2 * n++))) << p->Failure();
+            ASSERT_TRUE(p->Ok("net setup 10 1 Back Room")) << p->Failure();
+        }
+        ASSERT_TRUE(Both(*h, *g, UntilCommand("screen", "mpNW")))
+            << h->Failure() << g->Failure();
+        ASSERT_TRUE(Both(*h, *g, "net login")) << h->Failure() << g->Failure();
+        ASSERT_TRUE(Both(*h, *g, UntilCommand("loggedin", "1")))
+            << h->Failure() << g->Failure();
+
+        // The host's table once both are listed, the guest's request, the host's answer.
+        ASSERT_TRUE(Both(*h, *g, UntilCommand("players", "2"))) << h->Failure() << g->Failure();
+        ASSERT_TRUE(h->Ok("lobby create")) << h->Failure();
+        ASSERT_TRUE(h->Until("hosting", "1", 60)) << h->Failure();
+        ASSERT_TRUE(g->Until("tables", "1", 60)) << g->Failure();
+        ASSERT_TRUE(g->Ok("lobby join")) << g->Failure();
+        ASSERT_TRUE(h->Until("request", "1", 60)) << h->Failure();
+        ASSERT_TRUE(h->Ok("lobby accept")) << h->Failure();
+        ASSERT_TRUE(Both(*h, *g, UntilCommand("seated", "2")))
+            << h->Failure() << g->Failure();
+
+        // The table goes to the pre-game control; each player presses Start.
+        ASSERT_TRUE(h->Ok("lobby start")) << h->Failure();
+        ASSERT_TRUE(Both(*h, *g, UntilCommand("pregame", "details")))
+            << h->Failure() << g->Failure();
+        ASSERT_TRUE(Both(*h, *g, "match start")) << h->Failure() << g->Failure();
+        ASSERT_TRUE(Both(*h, *g, UntilCommand("netgame", "1"))) << h->Failure() << g->Failure();
+        ASSERT_TRUE(Both(*h, *g, UntilCommand("mode", "3"))) << h->Failure() << g->Failure();
+
+        // The match's pauses and animations run ten times as fast as a player sees them.
+        ASSERT_TRUE(Both(*h, *g, "clock 10")) << h->Failure() << g->Failure();
+        ASSERT_TRUE(Both(*h, *g, "fps 30")) << h->Failure() << g->Failure();
+    }
+
     static ToolServer* lobby;
     static bool started;
 };
@@ -69,47 +119,7 @@ TEST_F(NetworkMatchTest, TwoProgramsPlayAWholeMatchInAPrivateRoomAndAgreeOnItsEn
 {
     auto host = Program("Hester");
     auto guest = Program("Gideon");
-    const int port = 20000 + getpid() % 20000;
-    int n = 0;
-    for (DrivenProgram* p : {host.get(), guest.get()})
-    {
-        ASSERT_TRUE(p->Launch()) << p->Failure();
-        ASSERT_TRUE(p->Ok("start")) << p->Failure();
-        // A short game at full speed, without muggins.
-        for (const char* option : {"option GameSpeed 255", "option CountSpeed 20", "option AnimSpeed 40",
-                                   "option NetGameLength 1", "option NetMuggins 0"})
-            ASSERT_TRUE(p->Ok(option)) << p->Failure();
-        ASSERT_TRUE(p->Ok("net port " + std::to_string(port + 2 * n++))) << p->Failure();
-        ASSERT_TRUE(p->Ok("net setup 10 1 Back Room")) << p->Failure();
-    }
-    ASSERT_TRUE(Both(*host, *guest, UntilCommand("screen", "mpNW")))
-        << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, "net login")) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, UntilCommand("loggedin", "1")))
-        << host->Failure() << guest->Failure();
-
-    // The host's table once both are listed, the guest's request, the host's answer.
-    ASSERT_TRUE(Both(*host, *guest, UntilCommand("players", "2"))) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(host->Ok("lobby create")) << host->Failure();
-    ASSERT_TRUE(host->Until("hosting", "1", 60)) << host->Failure();
-    ASSERT_TRUE(guest->Until("tables", "1", 60)) << guest->Failure();
-    ASSERT_TRUE(guest->Ok("lobby join")) << guest->Failure();
-    ASSERT_TRUE(host->Until("request", "1", 60)) << host->Failure();
-    ASSERT_TRUE(host->Ok("lobby accept")) << host->Failure();
-    ASSERT_TRUE(Both(*host, *guest, UntilCommand("seated", "2")))
-        << host->Failure() << guest->Failure();
-
-    // The table goes to the pre-game control; each player presses Start.
-    ASSERT_TRUE(host->Ok("lobby start")) << host->Failure();
-    ASSERT_TRUE(Both(*host, *guest, UntilCommand("pregame", "details")))
-        << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, "match start")) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, UntilCommand("netgame", "1"))) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, UntilCommand("mode", "3"))) << host->Failure() << guest->Failure();
-
-    // The match's pauses and animations run ten times as fast as a player sees them.
-    ASSERT_TRUE(Both(*host, *guest, "clock 10")) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, "fps 30")) << host->Failure() << guest->Failure();
+    ASSERT_NO_FATAL_FAILURE(ToTheTable(host.get(), guest.get()));
     ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
     ASSERT_TRUE(Both(*host, *guest, UntilCommand("gameover", "2", 300), 300))
         << host->Failure() << guest->Failure() << host->LogTail() << guest->LogTail();
@@ -131,5 +141,83 @@ TEST_F(NetworkMatchTest, TwoProgramsPlayAWholeMatchInAPrivateRoomAndAgreeOnItsEn
     EXPECT_NE(guest->Get("moves"), "0");
     for (DrivenProgram* p : {host.get(), guest.get()})
         for (const char* fault : {"Communication Error", "Data Corruption", "Dec failed", "Msg too small"})
+            EXPECT_EQ(p->Get(std::string("log ") + fault), "0") << p->Player() << ": " << fault;
+}
+
+// Split "STATE DEALER OWN OPP | own hand | opponent's hand | run pile | own
+// played | opponent's played | crib" into its parts.
+static std::vector<std::string> SeatParts(const std::string& seat)
+{
+    std::vector<std::string> parts;
+    std::istringstream in(seat);
+    std::string word;
+    for (int i = 0; i < 4 && in >> word; i++)
+        parts.push_back(word);
+    size_t at = seat.find(" | ");
+    while (at != std::string::npos)
+    {
+        const size_t next = seat.find(" | ", at + 3);
+        parts.push_back(seat.substr(at + 3, next == std::string::npos ? std::string::npos : next - at - 3));
+        at = next;
+    }
+    return parts;
+}
+
+TEST_F(NetworkMatchTest, ACorruptionInTheMiddleOfADealBringsBothTablesToTheHostsGameAndItPlaysOn)
+{
+    auto host = Program("Hester");
+    auto guest = Program("Gideon");
+    ASSERT_NO_FATAL_FAILURE(ToTheTable(host.get(), guest.get()));
+    ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
+    // Into the play of the first deal; there both hold still.
+    ASSERT_TRUE(host->Until("gamestate", "6", 120)) << host->Failure();
+    ASSERT_TRUE(Both(*host, *guest, "autoplay off")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, "frames 30")) << host->Failure() << guest->Failure();
+    // Each has saved the match at its last check-point.
+    EXPECT_EQ(host->Get("savedmatch"), "264144");
+    EXPECT_EQ(guest->Get("savedmatch"), "264144");
+
+    // The guest's game goes wrong: its own score has drifted when it finds the data corrupt.
+    ASSERT_TRUE(guest->Ok("corrupt 7")) << guest->Failure();
+    ASSERT_TRUE(guest->Until("log CribbageMP> Got <sync done> from server", "1", 60))
+        << guest->Failure() << guest->LogTail();
+    ASSERT_TRUE(host->Until("log CribbageMP> Sent SYNC_DONE to all opponents", "1", 60))
+        << host->Failure() << host->LogTail();
+    EXPECT_EQ(host->Get("syncing"), "0");
+    EXPECT_EQ(guest->Get("syncing"), "0");
+    EXPECT_GE(std::stoi(guest->Get("log CribbageMP> Got game state from server")), 1);
+    // The forced corruption was the only one.
+    EXPECT_EQ(guest->Get("log Data Corruption"), "1");
+    EXPECT_EQ(host->Get("log Data Corruption"), "0");
+    ASSERT_TRUE(Both(*host, *guest, "frames 30")) << host->Failure() << guest->Failure();
+
+    // Both hold the host's game, each from its own seat.
+    const std::vector<std::string> h = SeatParts(host->Get("seat")), g = SeatParts(guest->Get("seat"));
+    ASSERT_EQ(h.size(), 10u) << host->Get("seat");
+    ASSERT_EQ(g.size(), 10u) << guest->Get("seat");
+    EXPECT_EQ(h[0], g[0]) << "play state";
+    EXPECT_NE(h[1], g[1]) << "the dealer";
+    EXPECT_EQ(h[2], g[3]) << "the host's score";
+    EXPECT_EQ(h[3], g[2]) << "the guest's score, without its drift";
+    EXPECT_EQ(h[4], g[5]) << "the host's hand";
+    EXPECT_EQ(h[5], g[4]) << "the guest's hand";
+    EXPECT_EQ(h[6], g[6]) << "the run pile";
+    EXPECT_EQ(h[7], g[8]) << "the host's played cards";
+    EXPECT_EQ(h[8], g[7]) << "the guest's played cards";
+    EXPECT_EQ(h[9], g[9]) << "the crib";
+
+    // And the game plays on to its end, both agreeing on it.
+    ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("gameover", "2", 300), 300))
+        << host->Failure() << guest->Failure() << host->LogTail() << guest->LogTail();
+    std::istringstream hostScores(host->Get("scores")), guestScores(guest->Get("scores"));
+    int hostOwn = -1, hostOpp = -1, guestOwn = -1, guestOpp = -1;
+    hostScores >> hostOwn >> hostOpp;
+    guestScores >> guestOwn >> guestOpp;
+    EXPECT_EQ(hostOwn, guestOpp);
+    EXPECT_EQ(hostOpp, guestOwn);
+    EXPECT_GE(std::max(hostOwn, hostOpp), 61);
+    for (DrivenProgram* p : {host.get(), guest.get()})
+        for (const char* fault : {"Communication Error", "Could not start from saved game", "Dec failed"})
             EXPECT_EQ(p->Get(std::string("log ") + fault), "0") << p->Player() << ": " << fault;
 }
