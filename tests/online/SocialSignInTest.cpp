@@ -231,7 +231,10 @@ TEST_F(SocialSignInTest, FacebookLoginSuccessAddressesAndDetailsReplies)
         Facebook facebook("Accounts", nullptr, 0);
         ASSERT_TRUE(facebook.StartBrowserForLoggingIn(1));
         EXPECT_EQ(facebook.ProcessLoginSuccessUrl(a.address.c_str()), a.processed) << a.address;
-        if (a.token) EXPECT_STREQ(facebook.GetAccessToken(), a.token) << a.address;
+        if (a.token)
+        {
+            EXPECT_STREQ(facebook.GetAccessToken(), a.token) << a.address;
+        }
         EXPECT_EQ(facebook.GetState(), a.state) << a.address;
     }
     Facebook facebook("Accounts", nullptr, 0);
