@@ -76,8 +76,20 @@ class NetworkMatchTest : public ::testing::Test
                                        "option NetGameLength 1", "option NetMuggins 0"})
                 ASSERT_TRUE(p->Ok(option)) << p->Failure();
             ASSERT_TRUE(p->Ok("net port " + std::to_string(port + 2 * n++))) << p->Failure();
-            ASSERT_TRUE(p->Ok("net setup 10 1 Back Room")) << p->Failure();
         }
+        ASSERT_NO_FATAL_FAILURE(MeetAndStart(h, g));
+
+        // The match's pauses and animations run ten times as fast as a player sees them.
+        ASSERT_TRUE(Both(*h, *g, "clock 10")) << h->Failure() << g->Failure();
+        ASSERT_TRUE(Both(*h, *g, "fps 30")) << h->Failure() << g->Failure();
+    }
+
+    // From the menus: both in the private room and logged in, the host's
+    // table joined and started, the match at the table.
+    void MeetAndStart(DrivenProgram* h, DrivenProgram* g)
+    {
+        for (DrivenProgram* p : {h, g})
+            ASSERT_TRUE(p->Ok("net setup 10 1 Back Room")) << p->Failure();
         ASSERT_TRUE(Both(*h, *g, UntilCommand("screen", "mpNW")))
             << h->Failure() << g->Failure();
         ASSERT_TRUE(Both(*h, *g, "net login")) << h->Failure() << g->Failure();
@@ -102,10 +114,6 @@ class NetworkMatchTest : public ::testing::Test
         ASSERT_TRUE(Both(*h, *g, "match start")) << h->Failure() << g->Failure();
         ASSERT_TRUE(Both(*h, *g, UntilCommand("netgame", "1"))) << h->Failure() << g->Failure();
         ASSERT_TRUE(Both(*h, *g, UntilCommand("mode", "3"))) << h->Failure() << g->Failure();
-
-        // The match's pauses and animations run ten times as fast as a player sees them.
-        ASSERT_TRUE(Both(*h, *g, "clock 10")) << h->Failure() << g->Failure();
-        ASSERT_TRUE(Both(*h, *g, "fps 30")) << h->Failure() << g->Failure();
     }
 
     static ToolServer* lobby;
@@ -219,5 +227,32 @@ TEST_F(NetworkMatchTest, ACorruptionInTheMiddleOfADealBringsBothTablesToTheHosts
     EXPECT_GE(std::max(hostOwn, hostOpp), 61);
     for (DrivenProgram* p : {host.get(), guest.get()})
         for (const char* fault : {"Communication Error", "Could not start from saved game", "Dec failed"})
+            EXPECT_EQ(p->Get(std::string("log ") + fault), "0") << p->Player() << ": " << fault;
+}
+
+// A player who quits a running match (the table's menu button, End / Quit
+// and Quit) is back at the menus; the one left behind quits the emptied
+// pre-game screen. Both go to the lobby again, log in and start a match at
+// a new table.
+TEST_F(NetworkMatchTest, PlayersWhoQuitAMatchLogInAgainAndMeetAtANewTable)
+{
+    auto host = Program("Hester");
+    auto guest = Program("Gideon");
+    ASSERT_NO_FATAL_FAILURE(ToTheTable(host.get(), guest.get()));
+
+    // The guest clicks the table's menu button for the paused page and quits from there.
+    ASSERT_TRUE(guest->Ok("menu")) << guest->Failure();
+    ASSERT_TRUE(guest->Until("screen", "PSMP", 30)) << guest->Failure();
+    ASSERT_TRUE(guest->Ok("press QuitGame")) << guest->Failure();
+    ASSERT_TRUE(guest->Ok("popup 3")) << guest->Failure();
+    ASSERT_TRUE(guest->Until("screen", "MAIN", 30)) << guest->Failure() << guest->LogTail(20);
+    // The host is told and goes back to the pre-game screen, now alone.
+    ASSERT_TRUE(host->Until("screen", "PRMP", 60)) << host->Failure() << host->LogTail(20);
+    ASSERT_TRUE(host->Ok("close")) << host->Failure();
+    ASSERT_TRUE(host->Until("screen", "MAIN", 30)) << host->Failure() << host->LogTail(20);
+
+    ASSERT_NO_FATAL_FAILURE(MeetAndStart(host.get(), guest.get()));
+    for (DrivenProgram* p : {host.get(), guest.get()})
+        for (const char* fault : {"Could not login", "Communication Error", "Dec failed"})
             EXPECT_EQ(p->Get(std::string("log ") + fault), "0") << p->Player() << ": " << fault;
 }
