@@ -110,6 +110,7 @@ bool CribMpGame::SendMessageToPlayer(char target, char id, const void* data, uns
     MsgHeaderWrite(&header, message);
     if (len) memcpy(message + CRIB_MP_HEADER_SIZE, data, len);
     bool sent = m_transport->SendMessageToPlayer(to, message, CRIB_MP_HEADER_SIZE + len);
+    if (sent) m_messages_sent++;
     if (!sent)
         DebugError(ENG_FN, "Could not send msg %s to server (%d) (%s:%d).", GetMessageName(id), to,
                    m_player_info[to].Name, m_transport->GetPlayerPort(to));
@@ -138,6 +139,7 @@ bool CribMpGame::UserMessagesCB(char at_server, int sender, int type, const void
     if (header.Target == m_local_player)
     {
         const EngUInt8* payload = header.Length ? (const EngUInt8*)data + CRIB_MP_HEADER_SIZE : nullptr;
+        m_messages_taken++;
         return m_cribbage->MessagesIncomingMessage((char)sender, header.Target, header.Id, payload, header.Length);
     }
     if (at_server && header.Target >= 0 && header.Target < m_players)

@@ -65,6 +65,9 @@ class CribMpGame
     // A message of the session arrived (at_server: the host's server part got it).
     bool UserMessagesCB(char at_server, int sender, int type, const void* data, unsigned len);
     const char* GetMessageName(int id);
+    // The game messages this side sent, and those meant for its player that it took.
+    unsigned GetMessagesSent() const { return m_messages_sent; }
+    unsigned GetMessagesTaken() const { return m_messages_taken; }
 
   private:
     GameRegistry* m_game;
@@ -75,4 +78,6 @@ class CribMpGame
     EngInt32 m_server_player;
     EngInt32 m_players;
     _MpPgPlayerInfo m_player_info[CRIB_MP_MAX_PLAYERS];
+    unsigned m_messages_sent = 0;
+    unsigned m_messages_taken = 0;
 };

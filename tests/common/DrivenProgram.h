@@ -55,8 +55,33 @@
 //   clock                the engine clock's seconds and 1 when the program
 //                        was asked to end (else 0).
 //   player               the player's name.
-// The table and the network game add theirs (see DrivenTable.cpp and
-// DrivenNetwork.cpp beside the driver); "help" lists every command.
+// At the table (DrivenTable.cpp beside the driver):
+//   autoplay on|off      the local player plays itself: cuts at a random place,
+//                        throws, plays and counts as the computer player chooses,
+//                        each move through the game's key entry.
+//   option NAME VALUE    a player's option: GameSpeed, CountSpeed, AnimSpeed,
+//                        NetGameLength, NetMuggins.
+//   queries: scores ("OWN OPPONENT"), gameover (0 running, 1 decided, 2 done),
+//   winner (0 the local player), gamestate, moves (the autoplayer's),
+//   option NAME, cards hand|opp|crib|deck ("SUIT:RANK" words).
+// The network game (DrivenNetwork.cpp):
+//   net port N           the player's game port.
+//   net setup TYPE TO_LOBBY [ROOM]
+//                        the session as the game-type choice makes it (10 a
+//                        private room), to the Network screen when TO_LOBBY is 1.
+//   net login|logout|remove
+//   lobby create|join|accept|start
+//                        the lobby interface's Create Game, Join Game (the only
+//                        table) and Start, and Accept in the host's request box;
+//                        without the Network screen's table or box, the lobby
+//                        client's own join and accept.
+//   match start          the pre-game control's Start.
+//   queries: loggedin, players, hosting, tables, seated (the own table's
+//   players connected), request (1 while the host is asked), pregame
+//   ("details" once every player's details and the match record are in),
+//   startstate, netgame (1 during a match), messages ("SENT TAKEN" game
+//   messages of the match).
+// "help" lists every command.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

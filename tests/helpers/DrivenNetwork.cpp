@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "CribMpGame.h"
 #include "Cribbage.h"
 #include "DrivenCommands.h"
 #include "EngWindow.h"
@@ -61,6 +62,22 @@ void Click(MpSystemInterface* lobby, const _Dimension& area)
     lobby->ProcessInput(2, 0, 1);
     lobby->ProcessInput(2, 0, 0);
 }
+} // namespace
+
+namespace
+{
+// The game messages of the match so far (kept once the match has ended).
+unsigned g_messages_sent = 0, g_messages_taken = 0;
+
+void CountMessages()
+{
+    Cribbage* cribbage = TheGame() ? TheGame()->GetCribbage(1) : nullptr;
+    CribMpGame* match = cribbage ? cribbage->GetMpGame() : nullptr;
+    if (!match) return;
+    g_messages_sent = match->GetMessagesSent();
+    g_messages_taken = match->GetMessagesTaken();
+}
+const bool g_counting = RegisterFrameHook("messages", CountMessages);
 } // namespace
 
 DRIVEN_COMMAND(net, "net port N | net setup TYPE TO_LOBBY [ROOM] | net login | net logout | net remove: the "
@@ -227,6 +244,15 @@ DRIVEN_QUERY(pregame)
     MpPreGameControl* session = TheSession();
     if (!session || !session->IsSetup()) return std::string("none");
     return std::string(session->HaveAllDetails() && session->GotServerVars() ? "details" : "waiting");
+}
+
+// The match's game messages: "SENT TAKEN" (sent by this side, and taken by
+// its game).
+DRIVEN_QUERY(messages)
+{
+    (void)arg;
+    CountMessages();
+    return std::to_string(g_messages_sent) + " " + std::to_string(g_messages_taken);
 }
 
 // 1 while the cribbage game plays a network match.

@@ -144,6 +144,18 @@ TEST_F(NetworkMatchTest, TwoProgramsPlayAWholeMatchInAPrivateRoomAndAgreeOnItsEn
     EXPECT_TRUE((hostWinner == "0" && guestWinner == "1") || (hostWinner == "1" && guestWinner == "0"))
         << hostWinner << " / " << guestWinner;
     EXPECT_EQ(hostWinner == "0", hostOwn > hostOpp);
+    // Every game message one side sent reached the other's game, except those
+    // still on their way as the match ended.
+    std::istringstream hostMessages(host->Get("messages")), guestMessages(guest->Get("messages"));
+    unsigned hostSent = 0, hostTaken = 0, guestSent = 0, guestTaken = 0;
+    hostMessages >> hostSent >> hostTaken;
+    guestMessages >> guestSent >> guestTaken;
+    EXPECT_GT(hostTaken, 50u);
+    EXPECT_GT(guestTaken, 50u);
+    EXPECT_LE(hostTaken, guestSent);
+    EXPECT_LE(guestTaken, hostSent);
+    EXPECT_GE(hostTaken + 5, guestSent);
+    EXPECT_GE(guestTaken + 5, hostSent);
     // Both played their moves and nothing went wrong on either side.
     EXPECT_NE(host->Get("moves"), "0");
     EXPECT_NE(guest->Get("moves"), "0");
