@@ -1,0 +1,131 @@
+// A whole network match between two instances of the program on 127.0.0.1,
+// played as players do it on the lobby's Network screen: each enters a
+// private room of cribbage-lobby and the screen logs in as it opens, one
+// presses Create Game and the other Join Game, the host accepts, both press
+// Start Game on the pre-game screen, and each side plays itself with the
+// computer player's choices until the game is over.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "DrivenProgram.h"
+#include "ToolServer.h"
+
+namespace
+{
+// The same command to both programs, then both answers, so that neither
+// waits on the other while it is held.
+bool Both(DrivenProgram& a, DrivenProgram& b, const std::string& command, double seconds = 60)
+{
+    if (!a.Send(command) || !b.Send(command)) return false;
+    const bool first = DrivenProgram::IsOk(a.Reply(seconds + 60));
+    const bool second = DrivenProgram::IsOk(b.Reply(seconds + 60));
+    return first && second;
+}
+
+std::string Until(const std::string& query, const std::string& value, double seconds = 60)
+{
+    return "until " + std::to_string((int)seconds) + " " + query + " = " + value;
+}
+
+class NetworkScreenMatchTest : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        lobby = new ToolServer;
+        started = lobby->Start("cribbage-lobby", {"--port", "0", "--facilitator-port", "0", "--seconds", "600"}) &&
+                  lobby->Ports().size() == 2;
+    }
+    static void TearDownTestSuite()
+    {
+        delete lobby;
+        lobby = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(started) << lobby->Error(); }
+
+    std::unique_ptr<DrivenProgram> Program(const char* player)
+    {
+        return std::make_unique<DrivenProgram>(
+            player, std::vector<std::pair<std::string, std::string>>{
+                        {"CRIBBAGE_LOBBY_SERVER", "127.0.0.1:" + std::to_string(lobby->Port(0))},
+                        {"CRIBBAGE_FACILITATOR_PORT", std::to_string(lobby->Port(1))},
+                        {"CRIBBAGE_LAN_ADDRESS", "127.0.0.1"},
+                        {"CRIBBAGE_UPNP", "0"}});
+    }
+
+    static ToolServer* lobby;
+    static bool started;
+};
+ToolServer* NetworkScreenMatchTest::lobby = nullptr;
+bool NetworkScreenMatchTest::started = false;
+} // namespace
+
+TEST_F(NetworkScreenMatchTest, TwoPlayersMeetOnTheNetworkScreenAndPlayTheMatchToItsEnd)
+{
+    auto host = Program("Hester");
+    auto guest = Program("Gideon");
+    const int port = 20000 + (getpid() * 7) % 20000;
+    int n = 0;
+    for (DrivenProgram* p : {host.get(), guest.get()})
+    {
+        ASSERT_TRUE(p->Launch()) << p->Failure();
+        ASSERT_TRUE(p->Ok("start")) << p->Failure();
+        // A short game at full speed, without muggins.
+        for (const char* option : {"option GameSpeed 255", "option CountSpeed 20", "option AnimSpeed 40",
+                                   "option NetGameLength 1", "option NetMuggins 0"})
+            ASSERT_TRUE(p->Ok(option)) << p->Failure();
+        ASSERT_TRUE(p->Ok("net port " + std::to_string(port + 2 * n++))) << p->Failure();
+        // The private room's session opens the Network screen, which logs in.
+        ASSERT_TRUE(p->Ok("net setup 10 1 Back Room")) << p->Failure();
+    }
+    ASSERT_TRUE(Both(*host, *guest, Until("screen", "mpNW"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, Until("loggedin", "1"))) << host->Failure() << guest->Failure();
+    EXPECT_EQ(host->Get("button Sleep"), "shown active Sleep");
+
+    // Once both are listed: the host's Create Game, the guest's Join Game on the one table listed.
+    ASSERT_TRUE(Both(*host, *guest, Until("players", "2"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(host->Ok("press CreateGame")) << host->Failure();
+    ASSERT_TRUE(host->Until("hosting", "1", 60)) << host->Failure();
+    ASSERT_TRUE(guest->Until("tables", "1", 60)) << guest->Failure();
+    ASSERT_TRUE(guest->Ok("press JoinGame")) << guest->Failure();
+    ASSERT_TRUE(host->Until("request", "1", 60)) << host->Failure();
+    ASSERT_TRUE(host->Ok("lobby accept")) << host->Failure();
+    ASSERT_TRUE(Both(*host, *guest, Until("seated", "2"))) << host->Failure() << guest->Failure();
+
+    // The host's Start hands the table over; each presses Start Game on the pre-game screen.
+    ASSERT_TRUE(host->Ok("press GameStart")) << host->Failure();
+    ASSERT_TRUE(Both(*host, *guest, Until("screen", "PRMP"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, Until("pregame", "details"))) << host->Failure() << guest->Failure();
+    // The lobby is left behind: neither program is logged in to it any more.
+    EXPECT_EQ(host->Get("loggedin"), "0");
+    EXPECT_EQ(guest->Get("loggedin"), "0");
+    ASSERT_TRUE(Both(*host, *guest, Until("button Start", "shown active Start"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, "press Start")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, Until("netgame", "1"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, Until("mode", "3"))) << host->Failure() << guest->Failure();
+    // The match's pauses and animations ten times as fast as a player sees them.
+    ASSERT_TRUE(Both(*host, *guest, "clock 10")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, "fps 30")) << host->Failure() << guest->Failure();
+
+    ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, Until("gameover", "2", 300), 300))
+        << host->Failure() << guest->Failure() << host->LogTail() << guest->LogTail();
+
+    // Each side sees its own score first.
+    std::istringstream hostScores(host->Get("scores")), guestScores(guest->Get("scores"));
+    int hostOwn = -1, hostOpp = -1, guestOwn = -1, guestOpp = -1;
+    hostScores >> hostOwn >> hostOpp;
+    guestScores >> guestOwn >> guestOpp;
+    EXPECT_EQ(hostOwn, guestOpp);
+    EXPECT_EQ(hostOpp, guestOwn);
+    EXPECT_GE(std::max(hostOwn, hostOpp), 61);
+    const std::string hostWinner = host->Get("winner"), guestWinner = guest->Get("winner");
+    EXPECT_TRUE((hostWinner == "0" && guestWinner == "1") || (hostWinner == "1" && guestWinner == "0"))
+        << hostWinner << " / " << guestWinner;
+}
