@@ -26,6 +26,10 @@ TEST(DrivenProgramTest, TheProgramStartsInItsOwnHomeAndGoesFromTheMenuToTheTable
     ASSERT_TRUE(mabel.Until("mode", "3")) << mabel.Failure();
     EXPECT_EQ(mabel.Get("screen"), "none");
     EXPECT_EQ(mabel.Get("errors"), "0") << mabel.Failure();
+    // A finished match sends the table back to the main menu on the next tick.
+    ASSERT_TRUE(mabel.Ok("menus soon")) << mabel.Failure();
+    ASSERT_TRUE(mabel.Until("mode", "2")) << mabel.Failure();
+    EXPECT_EQ(mabel.Get("screen"), "MAIN");
     EXPECT_EQ(mabel.Close(), 0);
 }
 

@@ -204,6 +204,16 @@ DRIVEN_COMMAND(autoplay, "autoplay on|off: the local player's moves chosen by th
     return Ok(g_autoplay ? "on" : "off");
 }
 
+DRIVEN_COMMAND(menus, "menus soon: the cribbage game goes back to the main menu at its next tick, as a finished "
+                      "match does when a pre-game message comes in")
+{
+    if (args != "soon") return Error("no menus " + args);
+    Cribbage* cribbage = TheCribbage();
+    if (!cribbage) return Error("no cribbage");
+    cribbage->MpReturnToMenusSoon();
+    return Ok();
+}
+
 DRIVEN_COMMAND(option, "option NAME VALUE: a player's option (GameSpeed, CountSpeed, AnimSpeed, NetGameLength, "
                        "NetMuggins)")
 {
