@@ -70,9 +70,11 @@ TEST_F(NetworkScreenMatchTest, TwoPlayersMeetOnTheNetworkScreenAndPlayTheMatchTo
 {
     auto host = Program("Hester");
     auto guest = Program("Gideon");
+    // A third player in the room watches the lobby's list.
+    auto watcher = Program("Wilma");
     const int port = 20000 + (getpid() * 7) % 20000;
     int n = 0;
-    for (DrivenProgram* p : {host.get(), guest.get()})
+    for (DrivenProgram* p : {host.get(), guest.get(), watcher.get()})
     {
         ASSERT_TRUE(p->Launch()) << p->Failure();
         ASSERT_TRUE(p->Ok("start")) << p->Failure();
@@ -89,7 +91,8 @@ TEST_F(NetworkScreenMatchTest, TwoPlayersMeetOnTheNetworkScreenAndPlayTheMatchTo
     EXPECT_EQ(host->Get("button Sleep"), "shown active Sleep");
 
     // Once both are listed: the host's Create Game, the guest's Join Game on the one table listed.
-    ASSERT_TRUE(Both(*host, *guest, Until("players", "2"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(watcher->Until("loggedin", "1", 60)) << watcher->Failure();
+    ASSERT_TRUE(Both(*host, *guest, Until("players", "3"))) << host->Failure() << guest->Failure();
     ASSERT_TRUE(host->Ok("press CreateGame")) << host->Failure();
     ASSERT_TRUE(host->Until("hosting", "1", 60)) << host->Failure();
     ASSERT_TRUE(guest->Until("tables", "1", 60)) << guest->Failure();
@@ -102,9 +105,10 @@ TEST_F(NetworkScreenMatchTest, TwoPlayersMeetOnTheNetworkScreenAndPlayTheMatchTo
     ASSERT_TRUE(host->Ok("press GameStart")) << host->Failure();
     ASSERT_TRUE(Both(*host, *guest, Until("screen", "PRMP"))) << host->Failure() << guest->Failure();
     ASSERT_TRUE(Both(*host, *guest, Until("pregame", "details"))) << host->Failure() << guest->Failure();
-    // The lobby is left behind: neither program is logged in to it any more.
+    // The lobby is left behind: neither program is logged in to it, nor listed there any more.
     EXPECT_EQ(host->Get("loggedin"), "0");
     EXPECT_EQ(guest->Get("loggedin"), "0");
+    EXPECT_TRUE(watcher->Until("players", "1", 60)) << watcher->Failure();
     ASSERT_TRUE(Both(*host, *guest, Until("button Start", "shown active Start"))) << host->Failure() << guest->Failure();
     ASSERT_TRUE(Both(*host, *guest, "press Start")) << host->Failure() << guest->Failure();
     ASSERT_TRUE(Both(*host, *guest, Until("netgame", "1"))) << host->Failure() << guest->Failure();
