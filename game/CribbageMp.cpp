@@ -68,6 +68,9 @@ void Cribbage::MpDestroyGame()
 {
     delete m_mp_game;
     m_mp_game = nullptr;
+    // A return to the menus asked for the game that is gone is not made
+    // later, from whatever screen the player has reached by then.
+    m_mp_return_to_menus = 0;
     MpEndSync();
     // The records belong to the match that ends here.
     m_mp_records = nullptr;

@@ -553,3 +553,18 @@ TEST_F(PreMpGameScreenTest, AResumedMatchShowsItsSavedSettingsAndTalliesAsTexts)
         memset(session.GetPlayerSettings(p), 0, sizeof(_MpPgPlayerSettings));
     }
 }
+
+TEST_F(PreMpGameScreenTest, AMatchBackOnThePreGameScreenStaysThereWhenTheGamesOwnReturnComesLater)
+{
+    // The opponent reached the pre-game screen first: its messages ask the
+    // finished game to go back, and the session brings this side back too.
+    PlayAtTable(61, 40);
+    game.GetGen()->GameOver = 1;
+    game.GetCribbage()->MpReturnToMenusSoon();
+    PreMpGameCC::ReturnToScreenCB(&session, cc);
+    ASSERT_EQ(screens->GetCurrentScreen(), CRIB_SCREEN_PRE_MP);
+    game.GetCribbage()->MpTick();
+    EXPECT_TRUE(screens->IsOn());
+    EXPECT_EQ(screens->GetCurrentScreen(), CRIB_SCREEN_PRE_MP) << "not the main menu";
+    EXPECT_EQ(game.GetGameType(), GAME_TYPE_NETWORK);
+}
