@@ -1,0 +1,75 @@
+// The driven program's network match around its games: the player's online
+// account as signing in leaves it, and the match record the pre-game screen
+// keeps.
+#include <cstdlib>
+#include <string>
+
+#include "AccountRecord.h"
+#include "CribScreens.h"
+#include "DrivenCommands.h"
+#include "EngWindow.h"
+#include "Game.h"
+#include "Mp.h"
+#include "MpSystem.h"
+#include "NetworkControl.h"
+#include "Program.h"
+#include "PreMpGameScreen.h"
+
+using namespace driven;
+
+DRIVEN_COMMAND(account, "account NAME: the player's online account, set up and verified under that name")
+{
+    Account* account = TheGame() ? TheGame()->GetAccount(1) : nullptr;
+    if (!account || args.empty()) return Error("no account");
+    const std::string email = args + "@example.org";
+    if (!account->SetupFromNetworkAccount(ACCOUNT_TYPE_OWN, args.c_str(), "", nullptr, email.c_str(), "GB", 1))
+        return Error("account not set up");
+    return Ok();
+}
+
+// The match record's tallies by player number: "GAMES0 SKUNKS0 GAMES1 SKUNKS1".
+DRIVEN_QUERY(tallies)
+{
+    (void)arg;
+    CribScreens* screens = TheGame() ? TheGame()->GetScreens(1) : nullptr;
+    PreMpGameCC* pre_game = screens ? screens->GetPreMpGameCC() : nullptr;
+    if (!pre_game) return std::string("-");
+    const _MpGameVars& v = pre_game->GetGameVars();
+    return std::to_string(v.GamesWon[0]) + " " + std::to_string(v.Skunks[0]) + " " + std::to_string(v.GamesWon[1]) +
+           " " + std::to_string(v.Skunks[1]);
+}
+
+// The lobby client asks to join the first table it lists, as the Network
+// screen's Join Game does with the list's only row.
+DRIVEN_COMMAND(jointable, "jointable: the lobby client's request to join the first table it lists")
+{
+    (void)args;
+    Mp* mp = TheGame() ? TheGame()->GetMp(1) : nullptr;
+    NetworkControl* control = mp ? mp->GetNetworkControl(1) : nullptr;
+    MpSystem* client = control ? control->GetMpSystem() : nullptr;
+    if (!client) return Error("no lobby");
+    if (client->GetGamesListCopy().empty()) return Error("no table");
+    client->LobbyRequestJoinGame(0);
+    return Ok();
+}
+
+// A key held down across frames, as the window reports it: its state byte
+// set as well as the event, since the table's shortcuts act on a key that is
+// down when the frame looks.
+DRIVEN_COMMAND(keydown, "keydown CODE: a key pressed and held until keyup")
+{
+    const int code = atoi(args.c_str());
+    if (!TheProgram() || code <= 0 || code > 255) return Error("no program or key");
+    eng_key_states[code] = 2;
+    TheProgram()->InputEventCB(ENG_INPUT_KEY_DOWN, code, 0);
+    return Ok();
+}
+
+DRIVEN_COMMAND(keyup, "keyup CODE: a held key let go")
+{
+    const int code = atoi(args.c_str());
+    if (!TheProgram() || code <= 0 || code > 255) return Error("no program or key");
+    eng_key_states[code] = 0;
+    TheProgram()->InputEventCB(ENG_INPUT_KEY_UP, code, 0);
+    return Ok();
+}

@@ -1,0 +1,163 @@
+// A competitive match between two instances of the program on 127.0.0.1,
+// from the lobby through the pre-game screen, one whole game and back: both
+// log in to cribbage-lobby, one makes a table and the other joins it, both
+// reach the pre-game screen and press its Start, each side plays itself with
+// the computer player's choices, and after the game both leave the table for
+// the pre-game screen again, where they show the same tallies. The host
+// reports the game to cribbage-webservice, once.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "DrivenProgram.h"
+#include "ToolServer.h"
+
+namespace
+{
+bool Both(DrivenProgram& a, DrivenProgram& b, const std::string& command, double seconds = 60)
+{
+    if (!a.Send(command) || !b.Send(command)) return false;
+    const bool first = DrivenProgram::IsOk(a.Reply(seconds + 60));
+    const bool second = DrivenProgram::IsOk(b.Reply(seconds + 60));
+    return first && second;
+}
+
+std::string Until(const std::string& query, const std::string& value, double seconds = 60)
+{
+    return "until " + std::to_string(seconds) + " " + query + " = " + value;
+}
+
+// The entries the web service kept in one of its files; empty when none.
+nlohmann::json Kept(const std::string& path)
+{
+    std::ifstream in(path);
+    nlohmann::json document = nlohmann::json::parse(in, nullptr, false);
+    if (!document.is_object() || !document["entries"].is_array()) return nlohmann::json::array();
+    return document["entries"];
+}
+
+class MatchRoadTest : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        folder = ::testing::TempDir() + "match_road_" + std::to_string(getpid());
+        mkdir(folder.c_str(), 0700);
+        lobby = new ToolServer;
+        site = new ToolServer;
+        started = lobby->Start("cribbage-lobby", {"--port", "0", "--facilitator-port", "0", "--seconds", "600"}) &&
+                  lobby->Ports().size() == 2 && site->Start("cribbage-webservice", {"--data", folder});
+    }
+    static void TearDownTestSuite()
+    {
+        delete lobby;
+        delete site;
+        lobby = site = nullptr;
+        (void)!system(("rm -rf '" + folder + "'").c_str());
+    }
+    void SetUp() override { ASSERT_TRUE(started) << lobby->Error() << site->Error(); }
+
+    std::unique_ptr<DrivenProgram> Program(const char* player)
+    {
+        return std::make_unique<DrivenProgram>(
+            player, std::vector<std::pair<std::string, std::string>>{
+                        {"CRIBBAGE_LOBBY_SERVER", "127.0.0.1:" + std::to_string(lobby->Port(0))},
+                        {"CRIBBAGE_FACILITATOR_PORT", std::to_string(lobby->Port(1))},
+                        {"CRIBBAGE_LAN_ADDRESS", "127.0.0.1"},
+                        {"CRIBBAGE_WEB_SITE", "http://127.0.0.1:" + std::to_string(site->Port())},
+                        {"CRIBBAGE_UPNP", "0"}});
+    }
+
+    static std::string folder;
+    static ToolServer* lobby;
+    static ToolServer* site;
+    static bool started;
+};
+std::string MatchRoadTest::folder;
+ToolServer* MatchRoadTest::lobby = nullptr;
+ToolServer* MatchRoadTest::site = nullptr;
+bool MatchRoadTest::started = false;
+} // namespace
+
+TEST_F(MatchRoadTest, AGamePlayedFromThePreGameScreenReturnsThereTalliedAndReportedOnce)
+{
+    auto host = Program("Hester");
+    auto guest = Program("Gideon");
+    const int port = 20000 + (getpid() * 7) % 20000;
+    int n = 0;
+    for (DrivenProgram* p : {host.get(), guest.get()})
+    {
+        ASSERT_TRUE(p->Launch()) << p->Failure();
+        ASSERT_TRUE(p->Ok("start")) << p->Failure();
+        for (const char* option : {"option GameSpeed 255", "option CountSpeed 20", "option AnimSpeed 40",
+                                   "option NetGameLength 1", "option NetMuggins 0"})
+            ASSERT_TRUE(p->Ok(option)) << p->Failure();
+        ASSERT_TRUE(p->Ok(std::string("account ") + (p == host.get() ? "Hester Net" : "Gideon Net"))) << p->Failure();
+        ASSERT_TRUE(p->Ok("net port " + std::to_string(port + 2 * n++))) << p->Failure();
+        // A competitive game, as the game-type choice sets it up.
+        ASSERT_TRUE(p->Ok("net setup 2 1")) << p->Failure();
+    }
+    ASSERT_TRUE(Both(*host, *guest, Until("screen", "mpNW"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, "net login")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, Until("loggedin", "1"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, Until("players", "2"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(host->Ok("lobby create")) << host->Failure();
+    ASSERT_TRUE(host->Until("hosting", "1", 60)) << host->Failure();
+    ASSERT_TRUE(guest->Until("tables", "1", 60)) << guest->Failure();
+    ASSERT_TRUE(guest->Ok("jointable")) << guest->Failure();
+    ASSERT_TRUE(host->Until("request", "1", 60)) << host->Failure();
+    ASSERT_TRUE(host->Ok("lobby accept")) << host->Failure();
+    ASSERT_TRUE(Both(*host, *guest, Until("seated", "2"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(host->Ok("lobby start")) << host->Failure();
+
+    // Both on the pre-game screen with the host's record; each presses its Start.
+    ASSERT_TRUE(Both(*host, *guest, Until("pregame", "details"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, Until("screen", "PRMP"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, Until("button Start", "shown active Start"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, "press Start")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, Until("netgame", "1"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, Until("mode", "3"))) << host->Failure() << guest->Failure();
+    // The match's pauses and animations run ten times as fast as a player sees them.
+    ASSERT_TRUE(Both(*host, *guest, "clock 10")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, "fps 30")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, Until("gameover", "2", 300), 300))
+        << host->Failure() << guest->Failure() << host->Get("logtail 30") << guest->Get("logtail 30");
+    std::istringstream scores(host->Get("scores"));
+    int own = -1, opp = -1;
+    scores >> own >> opp;
+    const bool host_won = host->Get("winner") == "0";
+    ASSERT_EQ(host_won, own > opp);
+
+    // The menu key at the table of a finished game goes back to the match.
+    ASSERT_TRUE(Both(*host, *guest, "autoplay off")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, "keydown 27")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, Until("mode", "2"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, "keyup 27")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, Until("screen", "PRMP"))) << host->Failure() << guest->Failure();
+    // The host is player 0: a win by more than 30 points counts twice.
+    const int winner_games = std::max(own, opp) > std::min(own, opp) + 30 ? 2 : 1;
+    const int winner_skunks = winner_games - 1;
+    const std::string tallies = host_won ? std::to_string(winner_games) + " " + std::to_string(winner_skunks) + " 0 0"
+                                         : "0 0 " + std::to_string(winner_games) + " " + std::to_string(winner_skunks);
+    ASSERT_TRUE(Both(*host, *guest, Until("tallies", tallies))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, Until("pregame", "details"))) << host->Failure() << guest->Failure();
+    // The panels show the tallies once the players' settings are in again.
+    EXPECT_TRUE(host->Until("button P1Wins", "shown active " + tallies.substr(0, 1), 60)) << host->Failure();
+    EXPECT_TRUE(guest->Until("button P2Wins", "shown active " + tallies.substr(4, 1), 60)) << guest->Failure();
+
+    const nlohmann::json games = Kept(folder + "/submitted_games.json");
+    ASSERT_EQ(games.size(), 1u) << games.dump();
+    EXPECT_EQ(games[0]["gt"], 2);
+    EXPECT_EQ(games[0]["u1"], host_won ? "Hester Net" : "Gideon Net");
+    EXPECT_EQ(games[0]["s1"], std::max(own, opp));
+    EXPECT_EQ(games[0]["s2"], std::min(own, opp));
+    EXPECT_EQ(games[0]["ru"], "00") << "61 points, no muggins";
+}
