@@ -568,3 +568,25 @@ TEST_F(PreMpGameScreenTest, AMatchBackOnThePreGameScreenStaysThereWhenTheGamesOw
     EXPECT_EQ(screens->GetCurrentScreen(), CRIB_SCREEN_PRE_MP) << "not the main menu";
     EXPECT_EQ(game.GetGameType(), GAME_TYPE_NETWORK);
 }
+
+TEST_F(PreMpGameScreenTest, SkunksExplainsAndStatisticsWaitForThePlayers)
+{
+    screens->StartScreen(CRIB_SCREEN_PRE_MP, -1);
+    MWin* mwin = game.GetMWin();
+    cc->ButtonsCallback(cc->GetButton(PREMP_SKUNKS), nullptr);
+    ASSERT_TRUE(mwin->IsPopupOn());
+    EXPECT_STREQ(mwin->PopupGetButton(0)->GetCaption(),
+                 "If the winner wins by more than 30 points, the loser has been \"skunked\", and the winner is awarded "
+                 "an extra game.\n\n\t\t\t\t\t\t   This factor is included in the \"Games Won\" statistic in the "
+                 "statistics screen also.");
+    // A second press over the shown note opens nothing new.
+    cc->SkunksCB();
+    mwin->PopupFinish(1);
+    EXPECT_FALSE(mwin->IsPopupOn());
+
+    cc->ButtonsCallback(cc->GetButton(PREMP_STATS), nullptr);
+    ASSERT_TRUE(mwin->IsPopupOn());
+    EXPECT_STREQ(mwin->PopupGetButton(0)->GetCaption(), "Please wait until players are ready.");
+    EXPECT_EQ(screens->GetCurrentScreen(), CRIB_SCREEN_PRE_MP);
+    mwin->PopupFinish(1);
+}
