@@ -75,6 +75,84 @@ class MatchRoadTest : public ::testing::Test
                         {"CRIBBAGE_UPNP", "0"}});
     }
 
+    // Two programs meet in the lobby, reach the pre-game screen, press its
+    // Start and play one game to its end; own and opp are the host's scores.
+    void PlayOneGame(const std::string& host_name, const std::string& guest_name, int port)
+    {
+        host = Program(host_name.c_str());
+        guest = Program(guest_name.c_str());
+        int n = 0;
+        for (DrivenProgram* p : {host.get(), guest.get()})
+        {
+            ASSERT_TRUE(p->Launch()) << p->Failure();
+            ASSERT_TRUE(p->Ok("start")) << p->Failure();
+            for (const char* option : {"option GameSpeed 255", "option CountSpeed 20", "option AnimSpeed 40",
+                                       "option NetGameLength 1", "option NetMuggins 0"})
+                ASSERT_TRUE(p->Ok(option)) << p->Failure();
+            ASSERT_TRUE(p->Ok("account " + (p == host.get() ? host_name : guest_name) + " Net")) << p->Failure();
+            ASSERT_TRUE(p->Ok("net port " + std::to_string(port + 2 * n++))) << p->Failure();
+            // A competitive game, as the game-type choice sets it up.
+            ASSERT_TRUE(p->Ok("net setup 2 1")) << p->Failure();
+        }
+        ASSERT_TRUE(Both(*host, *guest, Until("screen", "mpNW"))) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, "net login")) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, Until("loggedin", "1"))) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, Until("players", "2"))) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(host->Ok("lobby create")) << host->Failure();
+        ASSERT_TRUE(host->Until("hosting", "1", 60)) << host->Failure();
+        ASSERT_TRUE(guest->Until("tables", "1", 60)) << guest->Failure();
+        ASSERT_TRUE(guest->Ok("jointable")) << guest->Failure();
+        ASSERT_TRUE(host->Until("request", "1", 60)) << host->Failure();
+        ASSERT_TRUE(host->Ok("lobby accept")) << host->Failure();
+        ASSERT_TRUE(Both(*host, *guest, Until("seated", "2"))) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(host->Ok("lobby start")) << host->Failure();
+
+        // Both on the pre-game screen with the host's record; each presses its Start.
+        ASSERT_TRUE(Both(*host, *guest, Until("pregame", "details"))) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, Until("screen", "PRMP"))) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, Until("button Start", "shown active Start")))
+            << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, "press Start")) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, Until("netgame", "1"))) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, Until("mode", "3"))) << host->Failure() << guest->Failure();
+        // The match's pauses and animations run ten times as fast as a player sees them.
+        ASSERT_TRUE(Both(*host, *guest, "clock 10")) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, "fps 30")) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, Until("gameover", "2", 300), 300))
+            << host->Failure() << guest->Failure() << host->Get("logtail 30") << guest->Get("logtail 30");
+        std::istringstream scores(host->Get("scores"));
+        scores >> own >> opp;
+        host_won = host->Get("winner") == "0";
+        ASSERT_EQ(host_won, own > opp);
+    }
+
+    // The menu key at the table of the finished game goes back to the match,
+    // where both show the tallies: the host is player 0, and a win by more
+    // than 30 points counts twice.
+    void BackToThePreGameScreen()
+    {
+        ASSERT_TRUE(Both(*host, *guest, "autoplay off")) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, "keydown 27")) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, Until("mode", "2"))) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, "keyup 27")) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, Until("screen", "PRMP"))) << host->Failure() << guest->Failure();
+        const int winner_games = std::max(own, opp) > std::min(own, opp) + 30 ? 2 : 1;
+        const int winner_skunks = winner_games - 1;
+        const std::string tallies = host_won
+                                        ? std::to_string(winner_games) + " " + std::to_string(winner_skunks) + " 0 0"
+                                        : "0 0 " + std::to_string(winner_games) + " " + std::to_string(winner_skunks);
+        ASSERT_TRUE(Both(*host, *guest, Until("tallies", tallies))) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, Until("pregame", "details"))) << host->Failure() << guest->Failure();
+        // The panels show the tallies once the players' settings are in again.
+        EXPECT_TRUE(host->Until("button P1Wins", "shown active " + tallies.substr(0, 1), 60)) << host->Failure();
+        EXPECT_TRUE(guest->Until("button P2Wins", "shown active " + tallies.substr(4, 1), 60)) << guest->Failure();
+    }
+
+    std::unique_ptr<DrivenProgram> host, guest;
+    int own = -1, opp = -1;
+    bool host_won = false;
+
     static std::string folder;
     static ToolServer* lobby;
     static ToolServer* site;
@@ -88,71 +166,11 @@ bool MatchRoadTest::started = false;
 
 TEST_F(MatchRoadTest, AGamePlayedFromThePreGameScreenReturnsThereTalliedAndReportedOnce)
 {
-    auto host = Program("Hester");
-    auto guest = Program("Gideon");
-    const int port = 20000 + (getpid() * 7) % 20000;
-    int n = 0;
-    for (DrivenProgram* p : {host.get(), guest.get()})
-    {
-        ASSERT_TRUE(p->Launch()) << p->Failure();
-        ASSERT_TRUE(p->Ok("start")) << p->Failure();
-        for (const char* option : {"option GameSpeed 255", "option CountSpeed 20", "option AnimSpeed 40",
-                                   "option NetGameLength 1", "option NetMuggins 0"})
-            ASSERT_TRUE(p->Ok(option)) << p->Failure();
-        ASSERT_TRUE(p->Ok(std::string("account ") + (p == host.get() ? "Hester Net" : "Gideon Net"))) << p->Failure();
-        ASSERT_TRUE(p->Ok("net port " + std::to_string(port + 2 * n++))) << p->Failure();
-        // A competitive game, as the game-type choice sets it up.
-        ASSERT_TRUE(p->Ok("net setup 2 1")) << p->Failure();
-    }
-    ASSERT_TRUE(Both(*host, *guest, Until("screen", "mpNW"))) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, "net login")) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, Until("loggedin", "1"))) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, Until("players", "2"))) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(host->Ok("lobby create")) << host->Failure();
-    ASSERT_TRUE(host->Until("hosting", "1", 60)) << host->Failure();
-    ASSERT_TRUE(guest->Until("tables", "1", 60)) << guest->Failure();
-    ASSERT_TRUE(guest->Ok("jointable")) << guest->Failure();
-    ASSERT_TRUE(host->Until("request", "1", 60)) << host->Failure();
-    ASSERT_TRUE(host->Ok("lobby accept")) << host->Failure();
-    ASSERT_TRUE(Both(*host, *guest, Until("seated", "2"))) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(host->Ok("lobby start")) << host->Failure();
-
-    // Both on the pre-game screen with the host's record; each presses its Start.
-    ASSERT_TRUE(Both(*host, *guest, Until("pregame", "details"))) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, Until("screen", "PRMP"))) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, Until("button Start", "shown active Start"))) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, "press Start")) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, Until("netgame", "1"))) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, Until("mode", "3"))) << host->Failure() << guest->Failure();
-    // The match's pauses and animations run ten times as fast as a player sees them.
-    ASSERT_TRUE(Both(*host, *guest, "clock 10")) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, "fps 30")) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, Until("gameover", "2", 300), 300))
-        << host->Failure() << guest->Failure() << host->Get("logtail 30") << guest->Get("logtail 30");
-    std::istringstream scores(host->Get("scores"));
-    int own = -1, opp = -1;
-    scores >> own >> opp;
-    const bool host_won = host->Get("winner") == "0";
-    ASSERT_EQ(host_won, own > opp);
-
-    // The menu key at the table of a finished game goes back to the match.
-    ASSERT_TRUE(Both(*host, *guest, "autoplay off")) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, "keydown 27")) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, Until("mode", "2"))) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, "keyup 27")) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, Until("screen", "PRMP"))) << host->Failure() << guest->Failure();
-    // The host is player 0: a win by more than 30 points counts twice.
-    const int winner_games = std::max(own, opp) > std::min(own, opp) + 30 ? 2 : 1;
-    const int winner_skunks = winner_games - 1;
-    const std::string tallies = host_won ? std::to_string(winner_games) + " " + std::to_string(winner_skunks) + " 0 0"
-                                         : "0 0 " + std::to_string(winner_games) + " " + std::to_string(winner_skunks);
-    ASSERT_TRUE(Both(*host, *guest, Until("tallies", tallies))) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, Until("pregame", "details"))) << host->Failure() << guest->Failure();
-    // The panels show the tallies once the players' settings are in again.
-    EXPECT_TRUE(host->Until("button P1Wins", "shown active " + tallies.substr(0, 1), 60)) << host->Failure();
-    EXPECT_TRUE(guest->Until("button P2Wins", "shown active " + tallies.substr(4, 1), 60)) << guest->Failure();
-
+    remove((folder + "/submitted_games.json").c_str());
+    PlayOneGame("Hester", "Gideon", 20000 + (getpid() * 7) % 20000);
+    if (HasFatalFailure()) return;
+    BackToThePreGameScreen();
+    if (HasFatalFailure()) return;
     const nlohmann::json games = Kept(folder + "/submitted_games.json");
     ASSERT_EQ(games.size(), 1u) << games.dump();
     EXPECT_EQ(games[0]["gt"], 2);
@@ -160,4 +178,15 @@ TEST_F(MatchRoadTest, AGamePlayedFromThePreGameScreenReturnsThereTalliedAndRepor
     EXPECT_EQ(games[0]["s1"], std::max(own, opp));
     EXPECT_EQ(games[0]["s2"], std::min(own, opp));
     EXPECT_EQ(games[0]["ru"], "00") << "61 points, no muggins";
+}
+
+TEST_F(MatchRoadTest, AReportTheServiceRefusesIsShownAndTheMatchGoesOn)
+{
+    std::ofstream(folder + "/answers.json") << R"({"SubmitGameIG": "N Database down"})";
+    PlayOneGame("Harriet", "Gustav", 20000 + (getpid() * 7 + 40) % 20000);
+    std::ofstream(folder + "/answers.json") << "{}";
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(host->Get("log Could not submit games to server."), "1");
+    EXPECT_EQ(guest->Get("log Could not submit games to server."), "0");
+    BackToThePreGameScreen();
 }
