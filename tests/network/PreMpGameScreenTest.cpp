@@ -23,6 +23,7 @@
 #include "MWin.h"
 #include "MWinButton.h"
 #include "MWinScreens.h"
+#include "MWinScrollbar.h"
 #include "MWinWindow.h"
 #include "MpPreGameControl.h"
 #include "MpSystem.h"
@@ -402,8 +403,17 @@ TEST_F(PreMpGameScreenTest, ThePausedScreenOffersEndOrQuitOnlyWithoutAVoteAndRes
     paused->ButtonsCallback(paused->GetButton(PAUSEDMP_RESUME), nullptr);
     EXPECT_FALSE(screens->IsOn());
     session.ResetSessionVars();
+    game.GetUserOptions()->NetworkOptions.ChatSize = 75;
     cc->PauseGame();
     EXPECT_TRUE(paused->GetButton(PAUSEDMP_QUIT_GAME)->IsActive());
+    // The chat texts' bars show the options and move them.
+    MWinHorzScrollbar* size = paused->GetHorzScrollbar(PAUSEDMP_CHAT_SIZE);
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->GetMin(), 1);
+    EXPECT_EQ(size->GetMax(), 100);
+    EXPECT_EQ(size->GetPos(), 75);
+    size->SetPosInt(40, 0);
+    EXPECT_EQ(game.GetUserOptions()->NetworkOptions.ChatSize, 40);
 
     // The popup is answered after the screen changed: nothing is resumed.
     screens->GotoScreen(CRIB_SCREEN_PRE_MP, nullptr);
