@@ -21,6 +21,7 @@
 #include "UserClass.h"
 #include "UserHooks.h"
 #include "UserInfo.h"
+#include "UsersControl.h"
 
 // Mesa keeps blocks the leak checker cannot name.
 extern "C" void __lsan_disable() __attribute__((weak));
@@ -67,12 +68,18 @@ inline void FreshPrefFolder()
     EngEncryptionInit(ProgramGetFileCipherKey());
 }
 
-// The frame, the log and the display settings as a new process has them.
+// The frame, the log and the display settings as a new process has them, and
+// the players' module unset with no title or logo graphic: those live as long
+// as the process, and a game of an earlier test that had no device (nothing
+// destroys its graphics) leaves them marked made on no device, so this
+// program's start screens would draw a blank title plate.
 inline void ResetProgramModules()
 {
     EngMainResetForTests();
     DebugResetForTests();
     ResolutionResetForTests();
+    UsersControlDestroyGraphics();
+    ModulesShutdown();
 }
 
 // Draw on the OpenGL device from here on; the leak checker rests meanwhile.
