@@ -534,6 +534,8 @@ class MpPreGameControl
     void OnStartCB();
     bool StartGame();
     void PreGameScreenStarted();
+    // The pre-game screen is left: its buttons go with it and must not be touched.
+    void PreGameScreenEnded();
     bool UpdatePlayersRatings(int count, const EngUInt16* ratings);
 
     // Ending and leaving by agreement.

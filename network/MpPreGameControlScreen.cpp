@@ -79,6 +79,14 @@ const char* MpPreGameControl::GetStatusLineText()
     }
 }
 
+void MpPreGameControl::PreGameScreenEnded()
+{
+    memset(playerButtons, 0, sizeof(playerButtons));
+    playersTabPanel = nullptr;
+    startButton = nullptr;
+    statusButton = nullptr;
+}
+
 void MpPreGameControl::UpdateScreenButtons()
 {
     buttonsUpdatePending = 0;

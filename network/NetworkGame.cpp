@@ -150,6 +150,28 @@ void NetworkGame::GoToScreen(EngUInt32 id)
         screens->StartScreen(id, -1);
 }
 
+// A session that still carries a match is left the way the player's own
+// Quit leaves it: the others are told, the game and the pre-game screen let
+// go of it and the menus show. Only then may it go, since the pre-game
+// screen, its players' lists and the game all work through it.
+bool NetworkGame::HasMatch()
+{
+    MpPreGameControl* session = mp ? mp->GetMpPreGameControl(1) : nullptr;
+    return session && session->IsSetup();
+}
+
+void NetworkGame::LeaveMatchBeforeRemoving()
+{
+    if (!HasMatch()) return;
+    Note("Leaving the match before removing the session.");
+    LocalPlayerQuittingMpGame();
+    const EngUInt32 screen = CurrentScreen();
+    const bool atTable = game && game->IsNetworkGame() && !ScreensAreOn();
+    if ((atTable || screen == NETWORK_GAME_PRE_GAME_SCREEN_ID || screen == NETWORK_GAME_PAUSED_SCREEN_ID) &&
+        g_hooks.returnToMainMenu)
+        g_hooks.returnToMainMenu(game);
+}
+
 void NetworkGame::DeleteSession()
 {
     if (!mp) return;
@@ -173,6 +195,7 @@ bool NetworkGame::Setup(char gameType, const char* roomName, char goToLobby)
     if (mp)
     {
         DebugErrorCode(ENG_FN, ENG_RESULT_ALSU);
+        LeaveMatchBeforeRemoving();
         DeleteSession();
     }
 
@@ -288,6 +311,7 @@ void NetworkGame::RemoveNow()
 {
     Note("Removing...");
     removeCountdown = 0;
+    LeaveMatchBeforeRemoving();
     if (sessionChangedCB) sessionChangedCB(1, sessionChangedContext);
     DeleteSession();
     Note("done.");
@@ -375,8 +399,10 @@ void NetworkGame::ComputerSleepingCB(char sleeping)
             sleepState = NETWORK_GAME_SLEEP_LOGGED_OUT;
         }
         const EngUInt32 screen = CurrentScreen();
+        // A match keeps its session also while the player looks at another
+        // screen from it (the opponent's statistics, the options).
         if ((game && game->IsNetworkGame()) || screen == NETWORK_GAME_PRE_GAME_SCREEN_ID ||
-            screen == NETWORK_GAME_PAUSED_SCREEN_ID)
+            screen == NETWORK_GAME_PAUSED_SCREEN_ID || HasMatch())
         {
             if (g_hooks.setLocalPlayerSuspended) g_hooks.setLocalPlayerSuspended(game, 1);
         }

@@ -125,6 +125,8 @@ class NetworkGame
     bool ScreensAreOn();
     void GoToScreen(EngUInt32 id);
     void DeleteSession();
+    void LeaveMatchBeforeRemoving();
+    bool HasMatch();
 
     GameRegistry* game;
     Mp* mp;

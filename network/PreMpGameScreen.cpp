@@ -169,6 +169,8 @@ void PreMpGameCC::ClearPointers()
 {
     ScreenLayoutController::ClearPointers();
     memset(m_players, 0, sizeof(m_players));
+    // The session outlives the screen (a look at the statistics, the table).
+    if (MpPreGameControl* session = PreMpGameSession(m_game)) session->PreGameScreenEnded();
 }
 
 Mp* PreMpGameCC::GetMp() { return m_game ? m_game->GetMp(1) : nullptr; }

@@ -9,6 +9,7 @@
 #include "MWinButton.h"
 #include "MWinDesktop.h"
 #include "MWinWindow.h"
+#include "NetworkGame.h"
 
 using namespace driven;
 
@@ -36,4 +37,13 @@ DRIVEN_COMMAND(close, "close: the close button of the shown window that has one 
             return Ok();
         }
     return Error("no close button");
+}
+
+// The computer going to sleep (1) and waking (0), as the system tells the program.
+DRIVEN_COMMAND(sleep, "sleep 1|0: the computer goes to sleep or wakes")
+{
+    NetworkGame* network = TheGame()->GetNetworkGame(1);
+    if (!network) return Error("no network game");
+    network->ComputerSleepingCB(args == "1" ? 1 : 0);
+    return Ok();
 }

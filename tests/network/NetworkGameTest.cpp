@@ -493,9 +493,12 @@ TEST_F(NetworkGameTest, WhileTheMatchChatHasTheKeyboardTheTableKeepsItsKeys)
     game->Tick();
     EXPECT_EQ(*set, 0) << "Control + 2 typed into the chat";
 
-    // Once the chat lets go of the keyboard the same keys choose the board set.
+    // Once the chat lets go of the keyboard the same keys choose the board set
+    // (the session's removal leaves the match for the menus: back at the table).
     networkGame->RemoveNow();
     ASSERT_FALSE(game->IsChatActive());
+    if (game->GetScreens()->IsOn()) game->GetScreens()->End(0);
+    game->SetScreenMode(GAME_MODE_TABLE);
     eng_key_states['2'] = 2;
     game->Tick();
     EXPECT_EQ(*set, 1);

@@ -63,6 +63,17 @@ class NetworkMatchTest : public ::testing::Test
     // at the table with its pauses and animations ten times as fast.
     void ToTheTable(DrivenProgram* h, DrivenProgram* g)
     {
+        ASSERT_NO_FATAL_FAILURE(Launch(h, g));
+        ASSERT_NO_FATAL_FAILURE(MeetAndStart(h, g));
+
+        // The match's pauses and animations run ten times as fast as a player sees them.
+        ASSERT_TRUE(Both(*h, *g, "clock 10")) << h->Failure() << g->Failure();
+        ASSERT_TRUE(Both(*h, *g, "fps 30")) << h->Failure() << g->Failure();
+    }
+
+    // Both programs at their main menus, with short and fast games.
+    void Launch(DrivenProgram* h, DrivenProgram* g)
+    {
         // Each match of the test program on ports of its own.
         static int matches = 0;
         const int port = 20000 + getpid() % 20000 + 4 * matches++;
@@ -77,16 +88,12 @@ class NetworkMatchTest : public ::testing::Test
                 ASSERT_TRUE(p->Ok(option)) << p->Failure();
             ASSERT_TRUE(p->Ok("net port " + std::to_string(port + 2 * n++))) << p->Failure();
         }
-        ASSERT_NO_FATAL_FAILURE(MeetAndStart(h, g));
-
-        // The match's pauses and animations run ten times as fast as a player sees them.
-        ASSERT_TRUE(Both(*h, *g, "clock 10")) << h->Failure() << g->Failure();
-        ASSERT_TRUE(Both(*h, *g, "fps 30")) << h->Failure() << g->Failure();
     }
 
     // From the menus: both in the private room and logged in, the host's
-    // table joined and started, the match at the table.
-    void MeetAndStart(DrivenProgram* h, DrivenProgram* g)
+    // table joined and started, the match at the table (or, without start,
+    // both on the pre-game screen).
+    void MeetAndStart(DrivenProgram* h, DrivenProgram* g, bool start = true)
     {
         for (DrivenProgram* p : {h, g})
             ASSERT_TRUE(p->Ok("net setup 10 1 Back Room")) << p->Failure();
@@ -111,6 +118,7 @@ class NetworkMatchTest : public ::testing::Test
         ASSERT_TRUE(h->Ok("lobby start")) << h->Failure();
         ASSERT_TRUE(Both(*h, *g, UntilCommand("pregame", "details")))
             << h->Failure() << g->Failure();
+        if (!start) return;
         ASSERT_TRUE(Both(*h, *g, "match start")) << h->Failure() << g->Failure();
         ASSERT_TRUE(Both(*h, *g, UntilCommand("netgame", "1"))) << h->Failure() << g->Failure();
         ASSERT_TRUE(Both(*h, *g, UntilCommand("mode", "3"))) << h->Failure() << g->Failure();
@@ -267,4 +275,48 @@ TEST_F(NetworkMatchTest, PlayersWhoQuitAMatchLogInAgainAndMeetAtANewTable)
     for (DrivenProgram* p : {host.get(), guest.get()})
         for (const char* fault : {"Could not login", "Communication Error", "Dec failed"})
             EXPECT_EQ(p->Get(std::string("log ") + fault), "0") << p->Player() << ": " << fault;
+}
+
+// The network session goes (a new choice of game type replaces it) while a
+// match still runs on it: the match is left first, as the player's own Quit
+// leaves it, so the pre-game screen and the game never work through a session
+// that is gone, and the opponent hears of it. Sleep while the player looks at
+// the opponent's statistics from the pre-game screen keeps the match.
+TEST_F(NetworkMatchTest, ASessionReplacedUnderAMatchLeavesTheMatchFirst)
+{
+    auto host = Program("Hester");
+    auto guest = Program("Gideon");
+    ASSERT_NO_FATAL_FAILURE(Launch(host.get(), guest.get()));
+    ASSERT_NO_FATAL_FAILURE(MeetAndStart(host.get(), guest.get(), false));
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("screen", "PRMP"))) << host->Failure() << guest->Failure();
+
+    // The statistics screen, as the Stats button opens it for a known opponent.
+    ASSERT_TRUE(guest->Ok("goto STAT")) << guest->Failure();
+    ASSERT_TRUE(guest->Until("screen", "STAT", 30)) << guest->Failure();
+    ASSERT_TRUE(guest->Ok("sleep 1")) << guest->Failure();
+    ASSERT_TRUE(guest->Ok("frames 10")) << guest->Failure();
+    ASSERT_TRUE(guest->Ok("sleep 0")) << guest->Failure();
+    EXPECT_EQ(guest->Get("screen"), "STAT");
+    EXPECT_EQ(guest->Get("pregame"), "details") << "the match is kept";
+
+    // On the pre-game screen: the guest's session is replaced.
+    ASSERT_TRUE(guest->Ok("goto PRMP")) << guest->Failure();
+    ASSERT_TRUE(guest->Ok("net remove")) << guest->Failure();
+    ASSERT_TRUE(guest->Until("screen", "MAIN", 30)) << guest->Failure() << guest->LogTail(20);
+    ASSERT_TRUE(guest->Ok("frames 30")) << guest->Failure();
+    ASSERT_TRUE(host->Until("log MPPG> Player 1 left", "1", 60)) << host->Failure() << host->LogTail(30);
+    ASSERT_TRUE(host->Ok("close")) << host->Failure();
+    ASSERT_TRUE(host->Until("screen", "MAIN", 30)) << host->Failure() << host->LogTail(20);
+
+    // At the table: the host's session is replaced; the guest is told and
+    // goes back to its pre-game screen.
+    ASSERT_NO_FATAL_FAILURE(MeetAndStart(host.get(), guest.get()));
+    ASSERT_TRUE(host->Ok("net remove")) << host->Failure();
+    ASSERT_TRUE(host->Ok("frames 30")) << host->Failure();
+    EXPECT_NE(host->Get("mode"), "3");
+    EXPECT_EQ(host->Get("netgame"), "0");
+    ASSERT_TRUE(guest->Until("screen", "PRMP", 60)) << guest->Failure() << guest->LogTail(30);
+    ASSERT_TRUE(guest->Ok("frames 30")) << guest->Failure();
+    for (DrivenProgram* p : {host.get(), guest.get()})
+        EXPECT_EQ(p->Get("log Communication Error"), "0") << p->Player();
 }
