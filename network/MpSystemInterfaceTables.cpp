@@ -134,27 +134,23 @@ void MpSystemInterface::UpdatePlayersList()
     }
     table->SetPreferencesValues(1, 0, 1, 1, 1, 0, 0.0f);
     SetupTabPanel(table);
+    // An empty table keeps its columns and headings: only its rows are gone.
+    table->SetEntryCallback(numPlayers, 5, -1, PlayersCell);
+    table->SetEntryColourCallback(PlayersColour);
+    table->SetEntryTextScaleCallback(GetEntryTextScaleCB);
+    table->SetRenderCallback(PlayersRowIcons, 0, 0);
+    for (int column = 0; column < 5; column++)
+        table->SetColumnWidthPercentage(column, k_playersWidths[column]);
+    table->SetColumnTextAlign(0, MWIN_TEXT_ALIGN_LEFT);
+    table->SetColumnTextAlign(4, MWIN_TEXT_ALIGN_RIGHT);
+    const _MpSystemUserInfo* user = mpSystem->GetUserInfo(false);
+    const bool rated = mpSystem->IsGameTypeCompetitiveOrCasualOrTest() &&
+                       !(user && user->gameType == MPS_GAME_TYPE_CASUAL && !MpSystemAreCasualGamesRated());
+    table->HideColumn(1, rated ? 0 : 1);
     if (numPlayers > 0)
-    {
-        table->SetEntryCallback(numPlayers, 5, -1, PlayersCell);
-        table->SetEntryColourCallback(PlayersColour);
-        table->SetEntryTextScaleCallback(GetEntryTextScaleCB);
-        table->SetRenderCallback(PlayersRowIcons, 0, 0);
-        for (int column = 0; column < 5; column++)
-            table->SetColumnWidthPercentage(column, k_playersWidths[column]);
-        table->SetColumnTextAlign(0, MWIN_TEXT_ALIGN_LEFT);
-        table->SetColumnTextAlign(4, MWIN_TEXT_ALIGN_RIGHT);
-        const bool rated = mpSystem->IsGameTypeCompetitiveOrCasualOrTest() &&
-                           !(mpSystem->GetUserInfo(false)->gameType == MPS_GAME_TYPE_CASUAL &&
-                             !MpSystemAreCasualGamesRated());
-        table->HideColumn(1, rated ? 0 : 1);
         table->Activate();
-    }
     else
-    {
-        table->SetNumRows(0);
         table->Deactivate();
-    }
     table->ClearSelection();
     const _MpSystemUserInfo* info = mpSystem->GetUserInfo(false);
     table->SetMultiSelect(info && info->maxPlayers > 2 ? 2 : 0);
@@ -259,20 +255,16 @@ void MpSystemInterface::UpdateLobbyGamesList()
     table->SetPreferencesValues(1, 0, 1, 1, 0, 0, 0.0f);
     SetupTabPanel(table);
     const int rows = (int)games.size();
+    // An empty table keeps its columns and headings: only its rows are gone.
+    table->SetEntryCallback(rows, 2, -1, GamesCell);
+    table->SetColumnWidthPercentage(0, 25);
+    table->SetColumnWidthPercentage(1, 75);
+    table->SetColumnTextAlign(0, MWIN_TEXT_ALIGN_LEFT);
+    table->SetColumnTextAlign(1, MWIN_TEXT_ALIGN_LEFT);
     if (rows > 0)
-    {
-        table->SetEntryCallback(rows, 2, -1, GamesCell);
-        table->SetColumnWidthPercentage(0, 25);
-        table->SetColumnWidthPercentage(1, 75);
-        table->SetColumnTextAlign(0, MWIN_TEXT_ALIGN_LEFT);
-        table->SetColumnTextAlign(1, MWIN_TEXT_ALIGN_LEFT);
         table->Activate();
-    }
     else
-    {
-        table->SetNumRows(0);
         table->Deactivate();
-    }
     UpdateLobbyGameDetails();
     UpdateButtons(0, 0);
     if (logLevel == 2) DebugNote("%s > UpdateLobbyGamesList() End", name);
@@ -347,21 +339,16 @@ void MpSystemInterface::UpdateLobbyGameDetails()
     table->SetPreferencesValues(1, 0, 1, 0, 0, 0, 0.0f);
     SetupTabPanel(table);
     const int rows = std::max(0, std::min(currentGame.numPlayers, MPS_LOBBY_MAX_GAME_PLAYERS));
+    table->SetEntryCallback(rows, 2, -1, GamePlayersCell);
+    table->SetEntryColourCallback(GamePlayersColour);
+    table->SetColumnWidthPercentage(0, 60);
+    table->SetColumnWidthPercentage(1, 40);
+    table->SetColumnTextAlign(0, MWIN_TEXT_ALIGN_LEFT);
+    table->SetColumnTextAlign(1, MWIN_TEXT_ALIGN_LEFT);
     if (rows > 0)
-    {
-        table->SetEntryCallback(rows, 2, -1, GamePlayersCell);
-        table->SetEntryColourCallback(GamePlayersColour);
-        table->SetColumnWidthPercentage(0, 60);
-        table->SetColumnWidthPercentage(1, 40);
-        table->SetColumnTextAlign(0, MWIN_TEXT_ALIGN_LEFT);
-        table->SetColumnTextAlign(1, MWIN_TEXT_ALIGN_LEFT);
         table->Activate();
-    }
     else
-    {
-        table->SetNumRows(0);
         table->Deactivate();
-    }
     UpdateButtons(0, 0);
     if (logLevel == 2) DebugNote("%s > UpdateLobbyGameDetails() End1", name);
     // The network thread sends the details: it alone owns the peer and the

@@ -232,8 +232,10 @@ def build():
     piece(rounded_piece, 0.503, 0.439, 0.746, 0.498, 20, 14, (118, 240), (92, 240), (255, 255), 4,
           tint=(70, 170, 100))
 
-    # Scroll thumbs, the vertical track with its divider, check boxes.
-    piece(rounded_piece, 0.506, 0.504, 0.619, 0.563, 24, 22, (250, 240), (215, 240), (120, 255), 2, glint=60)
+    # Scroll thumbs, the vertical track with its divider, check boxes. A
+    # slider's caption is drawn over its thumb in light text: the horizontal
+    # thumb is a dark knob in a bright rim so that caption stays readable.
+    piece(rounded_piece, 0.506, 0.504, 0.619, 0.563, 24, 22, (78, 235), (46, 235), (235, 255), 3, glint=25)
     piece(rounded_piece, 0.628, 0.508, 0.682, 0.616, 22, 18, (250, 240), (215, 240), (120, 255), 2, glint=60)
     piece(rounded_piece, 0.688, 0.507, 0.746, 0.747, 24, 30, (180, 110), (150, 110), (230, 190), 2)
     piece(check_piece, 0.499, 0.563, 0.562, 0.624, False)

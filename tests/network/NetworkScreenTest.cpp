@@ -26,6 +26,7 @@
 #include "LobbyClients.h"
 #include "LobbyServer.h"
 #include "MWin.h"
+#include "MWinTabPanel.h"
 #include "MWinButton.h"
 #include "MWinDesktop.h"
 #include "MWinTextures.h"
@@ -488,6 +489,21 @@ TEST_F(NetworkScreenTest, TheLobbyScreenDrawnOnOpenGL)
     for (const char* id : {"CreateGame", "JoinGame", "Sleep", "GamesText", "ChatSend", "Info"})
         EXPECT_GT(spread(id), 30.0) << id;
     EXPECT_GT(Brightness(frame, 0, 0, 640, 480), 5.0);
+    // With no games and no current game, both tables still look like tables:
+    // their column headings are written and their empty rows are laid out below.
+    for (const char* id : {"Games", "GamePlayers"})
+    {
+        MWinTabPanel* table = (MWinTabPanel*)networkCC->GetButton(id);
+        ASSERT_EQ(table->GetType(), MWIN_BUTTON_TAB_PANEL) << id;
+        EXPECT_EQ(table->GetNumRows(), 0) << id;
+        EXPECT_EQ(table->GetNumColumns(), 2) << id;
+        EXPECT_GT(table->GetRowsPerPage(), 0) << id;
+        int x, y, w, h;
+        table->GetDrawnAreaInts(&x, &y, &w, &h);
+        const int header = (int)table->GetHeaderHeight();
+        ASSERT_GT(header, 0) << id;
+        EXPECT_GT(Spread(frame, x, y, w / 3, header), 30.0) << id << ": headings";
+    }
 }
 
 TEST_F(NetworkScreenTest, TheSleepButtonDoesNothingWhileAnInvitationWaitsForAnAnswer)
