@@ -478,6 +478,9 @@ class MpSystem
     bool LobbyEndGameCB();
     void LobbyResetGame();
     bool LobbyCheckCurrentGameStillOk();
+    // A table player known to this client: listed, or the local player itself,
+    // whose own entry can be missing while the player list is fetched again.
+    bool LobbyIsPlayerKnown(EngUInt16 tableId, EngUInt16 userId);
     bool LobbySendExternalMessageToPeer(const MpBasePeerID* peerId, int subtype, const void* payload,
                                         unsigned length);
     const char* LobbyGetStringForExtMsgType(int subtype);

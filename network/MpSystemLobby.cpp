@@ -441,7 +441,7 @@ bool MpSystem::LobbyProcessIncomingGamesList(const EngUInt8* data, unsigned leng
         for (int k = 0; k < game.numPlayers; k++)
         {
             const BWsLobbyGamePlayer& p = entry.players[k];
-            if (!p.userId || !GetPlayerFromIDs(p.tableId, p.userId, 1, false))
+            if (!p.userId || !LobbyIsPlayerKnown(p.tableId, p.userId))
             {
                 MPS_LOBBY_WARN("%s:Lobby > Game %d has unknown player %d: %u:%u", m_name, number, k,
                                (unsigned)p.tableId, (unsigned)p.userId);
@@ -470,6 +470,12 @@ bool MpSystem::LobbyProcessIncomingGamesList(const EngUInt8* data, unsigned leng
     return true;
 }
 
+bool MpSystem::LobbyIsPlayerKnown(EngUInt16 tableId, EngUInt16 userId)
+{
+    if (m_userInfo && tableId == m_tableId && userId == m_userInfo->userId) return true;
+    return GetPlayerFromIDs(tableId, userId, 1, false) != nullptr;
+}
+
 bool MpSystem::LobbyCheckCurrentGameStillOk()
 {
     if (!m_lobbyHosting && !m_lobbyJoining) return false;
@@ -477,7 +483,7 @@ bool MpSystem::LobbyCheckCurrentGameStillOk()
     {
         if (strcmp(game.name, m_lobbyGame.name) != 0 || game.numPlayers < 1) continue;
         const _MpSystemLobbyGamePlayer& host = game.players[0];
-        if (host.userId && GetPlayerFromIDs(host.tableId, host.userId, 1, false)) return true;
+        if (host.userId && LobbyIsPlayerKnown(host.tableId, host.userId)) return true;
         MPS_LOBBY_NOTE("%s:Lobby > Current game host [%u:%u] is not in player list.", m_name, (unsigned)host.tableId,
                        (unsigned)host.userId);
     }
@@ -904,7 +910,7 @@ bool MpSystem::LobbySendGameDetailsToAllClients()
     for (int k = 0; k < m_lobbyGame.numPlayers;)
     {
         const _MpSystemLobbyGamePlayer& gp = m_lobbyGame.players[k];
-        if (gp.userId && GetPlayerFromIDs(gp.tableId, gp.userId, 1, false))
+        if (gp.userId && LobbyIsPlayerKnown(gp.tableId, gp.userId))
         {
             k++;
             continue;

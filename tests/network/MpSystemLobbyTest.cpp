@@ -389,3 +389,22 @@ TEST(MpSystemLobbyTexts, StatusAndJoinResultTexts)
     for (const auto& c : cases)
         EXPECT_STREQ(c.text, MpSystemLobbyGetGamePlayerStatusText(c.status, c.result)) << c.status << "," << c.result;
 }
+
+// The host's own entry can be missing from its player list for a moment (the
+// list is being fetched again): a table made then keeps its host, and the
+// games list that names the host is taken.
+TEST_F(MpSystemLobbyTest, ATableMadeWhileTheHostIsNotListedKeepsItsHost)
+{
+    StartLobby();
+    LobbyClient& otto = LogIn(202, 3002, "Otto");
+    LobbyClient& mabel = LogIn(101, 3001, "Mabel Brindle");
+    ASSERT_TRUE(AllListed());
+    otto->PlayerListClear();
+    OttoHosts(otto, mabel);
+    ASSERT_TRUE(TickUntil([&] { return otto.Games().size() == 1; }));
+    EXPECT_TRUE(otto->IsLobbyHosting());
+    ASSERT_EQ(1, otto.Table().numPlayers);
+    EXPECT_EQ(otto->GetTableId(), otto.Table().players[0].tableId);
+    EXPECT_EQ(1u, world->server->Tables().size());
+    EXPECT_FALSE(EngLogHasError("Current game is not ok anymore"));
+}

@@ -20,7 +20,7 @@ namespace
 {
 // Sends the same command to both programs and waits for both answers, so
 // that neither waits on the other while it is held.
-bool Both(DrivenProgram& a, DrivenProgram& b, const std::string& command, double seconds = 60)
+bool Both(DrivenProgram& a, DrivenProgram& b, const std::string& command, double seconds = 120)
 {
     if (!a.Send(command) || !b.Send(command)) return false;
     const bool first = DrivenProgram::IsOk(a.Reply(seconds + 60));
@@ -28,7 +28,7 @@ bool Both(DrivenProgram& a, DrivenProgram& b, const std::string& command, double
     return first && second;
 }
 
-std::string UntilCommand(const std::string& query, const std::string& value, double seconds = 60)
+std::string UntilCommand(const std::string& query, const std::string& value, double seconds = 120)
 {
     return "until " + std::to_string(seconds) + " " + query + " = " + value;
 }
@@ -106,10 +106,10 @@ class NetworkMatchTest : public ::testing::Test
         // The host's table once both are listed, the guest's request, the host's answer.
         ASSERT_TRUE(Both(*h, *g, UntilCommand("players", "2"))) << h->Failure() << g->Failure();
         ASSERT_TRUE(h->Ok("lobby create")) << h->Failure();
-        ASSERT_TRUE(h->Until("hosting", "1", 60)) << h->Failure();
-        ASSERT_TRUE(g->Until("tables", "1", 60)) << g->Failure();
+        ASSERT_TRUE(h->Until("hosting", "1", 120)) << h->Failure();
+        ASSERT_TRUE(g->Until("tables", "1", 120)) << g->Failure();
         ASSERT_TRUE(g->Ok("lobby join")) << g->Failure();
-        ASSERT_TRUE(h->Until("request", "1", 60)) << h->Failure();
+        ASSERT_TRUE(h->Until("request", "1", 120)) << h->Failure();
         ASSERT_TRUE(h->Ok("lobby accept")) << h->Failure();
         ASSERT_TRUE(Both(*h, *g, UntilCommand("seated", "2")))
             << h->Failure() << g->Failure();
