@@ -5,6 +5,9 @@
 // the game is over. Both must end with the same scores and the same winner.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +29,43 @@ bool Both(DrivenProgram& a, DrivenProgram& b, const std::string& command, double
     const bool first = DrivenProgram::IsOk(a.Reply(seconds + 60));
     const bool second = DrivenProgram::IsOk(b.Reply(seconds + 60));
     return first && second;
+}
+
+// A port that UDP and TCP can bind on 127.0.0.1 now, with the next one free
+// too (a game port and the one after it); 0 when none was found.
+bool Bindable(int type, int port)
+{
+    const int fd = socket(AF_INET, type, 0);
+    if (fd < 0) return false;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    at.sin_port = htons((uint16_t)port);
+    const bool ok = bind(fd, (sockaddr*)&at, sizeof(at)) == 0;
+    close(fd);
+    return ok;
+}
+
+int FreePortPair()
+{
+    for (int attempt = 0; attempt < 50; attempt++)
+    {
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        if (fd < 0) return 0;
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(at);
+        int port = 0;
+        if (bind(fd, (sockaddr*)&at, sizeof(at)) == 0 && getsockname(fd, (sockaddr*)&at, &size) == 0)
+            port = ntohs(at.sin_port);
+        close(fd);
+        if (port <= 1024 || port >= 65534) continue;
+        if (Bindable(SOCK_DGRAM, port) && Bindable(SOCK_STREAM, port) && Bindable(SOCK_DGRAM, port + 1) &&
+            Bindable(SOCK_STREAM, port + 1))
+            return port;
+    }
+    return 0;
 }
 
 std::string UntilCommand(const std::string& query, const std::string& value, double seconds = 120)
@@ -74,19 +114,18 @@ class NetworkMatchTest : public ::testing::Test
     // Both programs at their main menus, with short and fast games.
     void Launch(DrivenProgram* h, DrivenProgram* g)
     {
-        // Each match of the test program on ports of its own.
-        static int matches = 0;
-        const int port = 20000 + getpid() % 20000 + 4 * matches++;
-        int n = 0;
         for (DrivenProgram* p : {h, g})
         {
+            // Ports nobody holds now: test programs run side by side.
+            const int port = FreePortPair();
+            ASSERT_GT(port, 0);
             ASSERT_TRUE(p->Launch()) << p->Failure();
             ASSERT_TRUE(p->Ok("start")) << p->Failure();
             // A short game at full speed, without muggins.
             for (const char* option : {"option GameSpeed 255", "option CountSpeed 20", "option AnimSpeed 40",
                                        "option NetGameLength 1", "option NetMuggins 0"})
                 ASSERT_TRUE(p->Ok(option)) << p->Failure();
-            ASSERT_TRUE(p->Ok("net port " + std::to_string(port + 2 * n++))) << p->Failure();
+            ASSERT_TRUE(p->Ok("net port " + std::to_string(port))) << p->Failure();
         }
     }
 
