@@ -13,6 +13,7 @@
 #include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinButton.h"
+#include "MWinButtonStates.h"
 #include "MWinScreens.h"
 #include "MWinTabPanel.h"
 #include "MWinWindow.h"
@@ -89,24 +90,6 @@ int PlayerColumns()
 {
     const _AccountGlobals* globals = AccountGetGlobals();
     return globals && globals->RatedGameTypes > 0 ? globals->RatedGameTypes : 2;
-}
-
-void ShowButton(MWinButton* button, bool on)
-{
-    if (!button) return;
-    if (on)
-        button->Show();
-    else
-        button->Hide();
-}
-
-void ActivateButton(MWinButton* button, bool on)
-{
-    if (!button) return;
-    if (on)
-        button->Activate();
-    else
-        button->Deactivate();
 }
 } // namespace
 
@@ -209,7 +192,7 @@ void AccProfileCC::UpdateScreen()
         info->SetEntryColourCallback(GetInfoTextColourCB);
     }
 
-    ShowButton(GetButton(ACCPRO_VERIFY), m_details->UserName[0] && !m_details->Verified);
+    MWinButtonSetShown(GetButton(ACCPRO_VERIFY), m_details->UserName[0] && !m_details->Verified);
 
     // A player loaded after the graphics were made has no avatar texture yet;
     // it is made the way the player chose to show the picture.
@@ -245,7 +228,7 @@ void AccProfileCC::UpdateScreen()
         rankings->SetColumnWidthPercentage(0, 40);
     }
     for (int member : {ACCPRO_RANKING_BG, ACCPRO_RANKINGS, ACCPRO_RANKINGS_INFO, ACCPRO_RANKINGS_UPDATE})
-        ShowButton(GetButton(member), ratings);
+        MWinButtonSetShown(GetButton(member), ratings);
 
     MWinTabPanel* games = GetTabPanel(ACCPRO_GAMES);
     const bool stored = Account_AreNetGamesStored();
@@ -266,8 +249,8 @@ void AccProfileCC::UpdateScreen()
             games->SetColumnWidthPercentage(2 * i + 2, 6);
         }
     }
-    ShowButton(GetButton(ACCPRO_GAMES_BG), stored);
-    ShowButton(games, stored);
+    MWinButtonSetShown(GetButton(ACCPRO_GAMES_BG), stored);
+    MWinButtonSetShown(games, stored);
 
     m_email_shown[0] = 0;
     if (setup)
@@ -282,7 +265,7 @@ void AccProfileCC::UpdateScreen()
 
     const int rated = RatedGameType();
     for (int member : {ACCPRO_RANKINGS_UPDATE, ACCPRO_RANKINGS, ACCPRO_GAMES})
-        ActivateButton(GetButton(member), rated != 0);
+        MWinButtonSetActive(GetButton(member), rated != 0);
     if (rated && MpSystemAreCasualGamesRated())
     {
         const char* type = MpSystem_GetGameTypeAsString(rated, true);

@@ -18,6 +18,7 @@
 #include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinButton.h"
+#include "MWinButtonStates.h"
 #include "MWinScreens.h"
 #include "MWinWindow.h"
 #include "UserClass.h"
@@ -99,24 +100,6 @@ const char* const k_pic_show_types[ACCOUNT_NUM_BLEND_TYPES] = {
 const char* const k_server_problem = "A problem occurred trying to connect to the server.";
 
 const char* CountryEntry(int entry, MWinButton*, void*) { return CountryGetCountryNameFromNum(entry); }
-
-void Activate(MWinButton* button, bool on)
-{
-    if (!button) return;
-    if (on)
-        button->Activate();
-    else
-        button->Deactivate();
-}
-
-void Show(MWinButton* button, bool on)
-{
-    if (!button) return;
-    if (on)
-        button->Show();
-    else
-        button->Hide();
-}
 
 template <void (AccRegCC::*Method)(char)> void Thunk(MWin*, char result, void* user)
 {
@@ -278,25 +261,25 @@ void AccRegCC::StartingCB(void* parameter)
 void AccRegCC::UpdateButtons()
 {
     const bool email = m_email[0] != 0, name = m_user_name[0] != 0, password = m_password[0] != 0;
-    Activate(GetButton(ACCREG_USER_NAME), email);
-    Activate(GetButton(ACCREG_PASSWORD), email && name);
+    MWinButtonSetActive(GetButton(ACCREG_USER_NAME), email);
+    MWinButtonSetActive(GetButton(ACCREG_PASSWORD), email && name);
     const int change_buttons[] = {ACCREG_EMAIL_CHANGE, ACCREG_USER_NAME_CHANGE, ACCREG_PASSWORD_CHANGE};
     if (!m_change_mode)
     {
-        Activate(GetButton(ACCREG_COUNTRY), email && name && password);
-        Activate(GetButton(ACCREG_CREATE), email && name && password);
+        MWinButtonSetActive(GetButton(ACCREG_COUNTRY), email && name && password);
+        MWinButtonSetActive(GetButton(ACCREG_CREATE), email && name && password);
         for (int member : change_buttons)
-            Show(GetButton(member), false);
-        Activate(GetButton(ACCREG_EMAIL), true);
+            MWinButtonSetShown(GetButton(member), false);
+        MWinButtonSetActive(GetButton(ACCREG_EMAIL), true);
     }
     else
     {
-        Activate(GetButton(ACCREG_COUNTRY), true);
+        MWinButtonSetActive(GetButton(ACCREG_COUNTRY), true);
         for (int member : change_buttons)
-            Show(GetButton(member), true);
+            MWinButtonSetShown(GetButton(member), true);
         for (int member : {ACCREG_EMAIL, ACCREG_USER_NAME, ACCREG_PASSWORD})
-            Activate(GetButton(member), false);
-        Activate(GetButton(ACCREG_CREATE), ChangeCB(true));
+            MWinButtonSetActive(GetButton(member), false);
+        MWinButtonSetActive(GetButton(ACCREG_CREATE), ChangeCB(true));
     }
     ShowPhoto(false);
 }
@@ -317,7 +300,7 @@ void AccRegCC::ShowPhoto(bool clear)
             picture->SetBackTexButToTexBut("Back2");
         }
     }
-    Activate(GetButton(ACCREG_PIC_SHOW_TYPE), m_photo_texture != nullptr);
+    MWinButtonSetActive(GetButton(ACCREG_PIC_SHOW_TYPE), m_photo_texture != nullptr);
 }
 
 void AccRegCC::DestroyPhotoGraphics()
