@@ -27,6 +27,7 @@
 #include "MpScreens.h"
 #include "NetworkControl.h"
 #include "OptionsScreen.h"
+#include "PopupTexts.h"
 #include "PrefFolder.h"
 #include "Program.h"
 #include "ScopedEnv.h"
@@ -134,15 +135,6 @@ class MpOptionsScreenTest : public ::testing::Test
         choice->ChoiceSetSel(entry, MWIN_NOTIFY_NEVER);
         page->ButtonsCallback(choice, nullptr);
     }
-    std::string PopupTexts()
-    {
-        std::string texts;
-        MWinCollection* popup = mwin->GetPopupCollection();
-        for (MWinWindow* w = popup ? popup->GetFirstWindow() : nullptr; w; w = w->GetNext())
-            for (MWinButton* b = w->GetFirstButton(); b; b = b->GetNext())
-                if (b->GetTextP()) texts += std::string(b->GetTextP()) + "|";
-        return texts;
-    }
 
     std::string home;
     std::unique_ptr<ScopedEnv> data_env;
@@ -241,7 +233,7 @@ TEST_F(MpOptionsScreenTest, TheInfoButtonsExplain)
     for (const auto& info : infos)
     {
         EXPECT_EQ(1, page->ButtonsCallback(page->GetButton(info.member), nullptr));
-        EXPECT_NE(PopupTexts().find(info.text), std::string::npos) << PopupTexts();
+        EXPECT_NE(PopupButtonTexts(mwin).find(info.text), std::string::npos) << PopupButtonTexts(mwin);
         mwin->PopupTurnOff();
     }
     EXPECT_EQ(0, page->ButtonsCallback(page->GetButton(M::M_PORT_TEXT), nullptr));

@@ -38,6 +38,7 @@
 #include "MWinTabPanel.h"
 #include "MWinWindow.h"
 #include "MainScreen.h"
+#include "PopupTexts.h"
 #include "PrefFolder.h"
 #include "Program.h"
 #include "ScopedEnv.h"
@@ -51,16 +52,6 @@ namespace
 MWin* g_mwin = nullptr;
 std::string g_seen; // every popup text drawn, each followed by "|"
 
-std::string PopupTextsOf(MWin* mwin)
-{
-    std::string texts;
-    MWinCollection* popup = mwin ? mwin->GetPopupCollection() : nullptr;
-    for (MWinWindow* w = popup ? popup->GetFirstWindow() : nullptr; w; w = w->GetNext())
-        for (MWinButton* b = w->GetFirstButton(); b; b = b->GetNext())
-            if (b->GetTextP()) texts += std::string(b->GetTextP()) + "|";
-    return texts;
-}
-
 // The texts of popups shown for a time are caught as they are drawn, and
 // their waits pass at once.
 double FastClock()
@@ -68,7 +59,10 @@ double FastClock()
     eng_main_time = (double)eng_main_time + 1.0;
     return eng_main_time;
 }
-void RecordFrame(char, char) { g_seen += PopupTextsOf(g_mwin); }
+void RecordFrame(char, char)
+{
+    g_seen += PopupButtonTexts(g_mwin);
+}
 
 std::string ReadFile(const std::string& path)
 {
@@ -166,7 +160,7 @@ class AccountRegProfileTest : public ::testing::Test
     {
         MWinWindow* window = mwin->PopupGetWindow();
         const char* title = window && mwin->IsPopupOn() ? window->GetTitleText() : nullptr;
-        return (title ? std::string(title) + "|" : std::string()) + PopupTextsOf(mwin);
+        return (title ? std::string(title) + "|" : std::string()) + PopupButtonTexts(mwin);
     }
     // Closes the open popup as its first button (OK) or as Cancel would.
     void Answer(char result)

@@ -26,6 +26,7 @@
 #include "MWinButton.h"
 #include "MWinDesktop.h"
 #include "MWinWindow.h"
+#include "PopupTexts.h"
 #include "ScopedEnv.h"
 #include "WebServiceCodec.h"
 
@@ -158,15 +159,6 @@ class AccountRequestTest : public ::testing::Test
         delete mwin;
         DebugResetForTests();
     }
-    std::string PopupTexts()
-    {
-        std::string texts;
-        MWinCollection* popup = mwin->GetPopupCollection();
-        for (MWinWindow* w = popup ? popup->GetFirstWindow() : nullptr; w; w = w->GetNext())
-            for (MWinButton* b = w->GetFirstButton(); b; b = b->GetNext())
-                if (b->GetTextP()) texts += std::string(b->GetTextP()) + "|";
-        return texts;
-    }
     void ClosePopup()
     {
         if (mwin->IsPopupOn()) mwin->PopupTurnOff();
@@ -272,7 +264,7 @@ TEST_F(AccountRequestTest, RegistrationSendsTheHashAndShowsEachRefusal)
         EXPECT_FALSE(Account_RegisterNewUser(1, "Ben", "p4ssword", nullptr, nullptr, "ben@example.org", "GB", &taken,
                                              mwin, 1));
         EXPECT_EQ(taken, strcmp(r.reply, "X email") == 0 ? 1 : 0) << r.reply;
-        EXPECT_NE(PopupTexts().find(r.text), std::string::npos) << r.reply << ": " << PopupTexts();
+        EXPECT_NE(PopupButtonTexts(mwin).find(r.text), std::string::npos) << r.reply << ": " << PopupButtonTexts(mwin);
         ClosePopup();
     }
     // A social account sends its identifier and no hash.
@@ -289,11 +281,11 @@ TEST_F(AccountRequestTest, RegistrationSendsTheHashAndShowsEachRefusal)
     EXPECT_FALSE(Account_RegisterNewUser(1, "Ben", nullptr, nullptr, nullptr, "ben@example.org", "GB", nullptr, mwin, 1));
     EXPECT_FALSE(Account_RegisterNewUser(2, "Ben", "pw", "F_1", nullptr, "ben@example.org", "GB", nullptr, mwin, 1));
     EXPECT_FALSE(Account_RegisterNewUser(1, "Ben", "pw", nullptr, nullptr, "", "GB", nullptr, mwin, 1));
-    EXPECT_NE(PopupTexts().find("An internal error occurred."), std::string::npos);
+    EXPECT_NE(PopupButtonTexts(mwin).find("An internal error occurred."), std::string::npos);
     ClosePopup();
     EXPECT_FALSE(Account_RegisterNewUser(1, "Ben_Hur", "pw", nullptr, nullptr, "ben@example.org", "GB", nullptr,
                                          mwin, 1));
-    EXPECT_NE(PopupTexts().find("The username is invalid."), std::string::npos);
+    EXPECT_NE(PopupButtonTexts(mwin).find("The username is invalid."), std::string::npos);
     ClosePopup();
     EXPECT_TRUE(site->Take().empty());
 }
@@ -336,7 +328,7 @@ TEST_F(AccountRequestTest, SignInReadsTheStatusDigitAndEveryOtherAnswer)
         status = 7;
         EXPECT_FALSE(Account_CheckUserAndPassword(mwin, "Ben", "p4ss!word", &status, 1)) << f.reply;
         EXPECT_EQ(status, 7);
-        EXPECT_NE(PopupTexts().find(f.text), std::string::npos) << f.reply << ": " << PopupTexts();
+        EXPECT_NE(PopupButtonTexts(mwin).find(f.text), std::string::npos) << f.reply << ": " << PopupButtonTexts(mwin);
         ClosePopup();
     }
     site->Take();
@@ -344,10 +336,10 @@ TEST_F(AccountRequestTest, SignInReadsTheStatusDigitAndEveryOtherAnswer)
     // Refused before sending: a blank in the password, a missing name, and a
     // query longer than its buffer.
     EXPECT_FALSE(Account_CheckUserAndPassword(mwin, "Ben", "p4ss word", &status, 1));
-    EXPECT_NE(PopupTexts().find("Invalid password entered."), std::string::npos);
+    EXPECT_NE(PopupButtonTexts(mwin).find("Invalid password entered."), std::string::npos);
     ClosePopup();
     EXPECT_FALSE(Account_CheckUserAndPassword(mwin, "", "p4ssword", &status, 1));
-    EXPECT_NE(PopupTexts().find("The name, email or password entered was not valid."), std::string::npos);
+    EXPECT_NE(PopupButtonTexts(mwin).find("The name, email or password entered was not valid."), std::string::npos);
     ClosePopup();
     const std::string long_email = std::string(590, 'a') + "@example.org";
     EXPECT_FALSE(Account_CheckUserAndPassword(mwin, long_email.c_str(), "p4ssword", &status, 1));
@@ -360,7 +352,7 @@ TEST_F(AccountRequestTest, SignInReadsTheStatusDigitAndEveryOtherAnswer)
     site->Reply(k_login, "X PWBD");
     EXPECT_FALSE(Account_CheckUserAndPassword(mwin, "Ben", "p4ssword", &status, 1));
     EXPECT_NE(LogText().find("Cannot show popups"), std::string::npos);
-    EXPECT_EQ(PopupTexts().find("The password entered was not correct."), std::string::npos);
+    EXPECT_EQ(PopupButtonTexts(mwin).find("The password entered was not correct."), std::string::npos);
     ClosePopup();
 
     // Neither the password nor its hash reach the log.
@@ -390,7 +382,7 @@ TEST_F(AccountRequestTest, RenameShowsEachRefusalWithAWindowAndLogsItWithout)
     {
         site->Reply(k_login, c.reply);
         EXPECT_FALSE(Account_UpdateUserNameOnServer(mwin, "Ben", "Benny")) << c.reply;
-        EXPECT_NE(PopupTexts().find(c.shown), std::string::npos) << c.reply << ": " << PopupTexts();
+        EXPECT_NE(PopupButtonTexts(mwin).find(c.shown), std::string::npos) << c.reply << ": " << PopupButtonTexts(mwin);
         ClosePopup();
         DebugResetForTests();
         EXPECT_FALSE(Account_UpdateUserNameOnServer(nullptr, "Ben", "Benny"));
@@ -427,10 +419,10 @@ TEST_F(AccountRequestTest, TheEnvelopedFormsCarryTheirTextsWhole)
     ASSERT_TRUE(Account_ChangeEmailAddress(mwin, "ab", "ab@example.org", "new@example.org"));
     site->Reply(k_email, "N ");
     EXPECT_FALSE(Account_ChangeEmailAddress(mwin, "ab", "ab@example.org", "new@example.org"));
-    EXPECT_NE(PopupTexts().find("A problem occurred at the server."), std::string::npos);
+    EXPECT_NE(PopupButtonTexts(mwin).find("A problem occurred at the server."), std::string::npos);
     ClosePopup();
     EXPECT_FALSE(Account_ChangeEmailAddress(mwin, "ab", "ab@example.org", "new"));
-    EXPECT_NE(PopupTexts().find("Your new email address is not valid."), std::string::npos);
+    EXPECT_NE(PopupButtonTexts(mwin).find("Your new email address is not valid."), std::string::npos);
     ClosePopup();
     site->Reply(k_report, "Y ");
     ASSERT_TRUE(Account_ReportQuitter("Quinn", "Cribbage", "R1", 2, nullptr));

@@ -26,11 +26,13 @@
 #include "EngMain.h"
 #include "EngMemory.h"
 #include "Game.h"
+#include "HeadlessGame.h"
 #include "MWin.h"
 #include "MWinButton.h"
 #include "MWinDesktop.h"
 #include "MWinWindow.h"
 #include "MainScreen.h"
+#include "PopupTexts.h"
 #include "PrefFolder.h"
 #include "Program.h"
 #include "ScopedEnv.h"
@@ -40,41 +42,22 @@
 
 namespace
 {
-class AccountScreensTest : public ::testing::Test
+class AccountScreensTest : public ::testing::Test, public HeadlessGame
 {
   protected:
     void SetUp() override
     {
-        DebugResetForTests();
-        EngMainResetForTests();
-        char pattern[] = "/tmp/cribbage-accscreens-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
-        data_env = std::make_unique<ScopedEnv>("XDG_DATA_HOME", home.c_str());
-        PrefFolderResetForTests();
-        PrefFolderSetup("Cribbage Test", 0, nullptr);
-        ASSERT_TRUE(EngEncryptionInit("accounts-key"));
+        ASSERT_NO_FATAL_FAILURE(MakeHome("cribbage-accscreens", "accounts-key"));
         users = PrefFolderGetSubFolder("Users", 1);
         for (char& c : users)
             if (c == '\\') c = '/';
-        program = std::make_unique<Program>();
-        game = std::make_unique<Game>(program.get(), nullptr, -1);
-        screens = game->GetScreens();
-        mwin = game->GetMWin();
-        ASSERT_EQ(1, screens->SetupAllScreens()) << EngLogErrorRecords();
+        ASSERT_NO_FATAL_FAILURE(MakeGame());
+        // The main menu as it starts, its first-run question still open.
         screens->StartScreen(CRIB_SCREEN_MAIN, 1);
         group = screens->GetAccountScreens();
         ASSERT_NE(group, nullptr);
     }
-    void TearDown() override
-    {
-        game.reset();
-        program.reset();
-        EngMainResetForTests();
-        PrefFolderResetForTests();
-        DebugResetForTests();
-        EXPECT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
-    }
+    void TearDown() override { EndGame(); }
     bool Exists(const std::string& path)
     {
         struct stat st;
@@ -90,22 +73,8 @@ class AccountScreensTest : public ::testing::Test
         MWinButton* button = screen->GetButton(member);
         return button && button->IsActive();
     }
-    std::string PopupTexts()
-    {
-        std::string texts;
-        MWinCollection* popup = mwin->GetPopupCollection();
-        for (MWinWindow* w = popup ? popup->GetFirstWindow() : nullptr; w; w = w->GetNext())
-            for (MWinButton* b = w->GetFirstButton(); b; b = b->GetNext())
-                if (b->GetTextP()) texts += std::string(b->GetTextP()) + "|";
-        return texts;
-    }
 
-    std::string home, users;
-    std::unique_ptr<ScopedEnv> data_env;
-    std::unique_ptr<Program> program;
-    std::unique_ptr<Game> game;
-    CribScreens* screens = nullptr;
-    MWin* mwin = nullptr;
+    std::string users;
     AccountScreens* group = nullptr;
 };
 
@@ -244,7 +213,8 @@ TEST_F(AccountScreensTest, TheMenusNetworkGameAsksForAnAccountAndLeadsToTheChoic
     MainCC* menu = screens->GetMainCC();
     if (mwin->IsPopupOn()) mwin->PopupTurnOff(); // the first run's question
     menu->NetworkGameCB();
-    EXPECT_NE(PopupTexts().find("You need to connect your player to an online account first."), std::string::npos);
+    EXPECT_NE(PopupButtonTexts(mwin).find("You need to connect your player to an online account first."),
+              std::string::npos);
     mwin->PopupTurnOff();
     menu->AfterConnectPopupCB(0); // Cancel: nothing changes
     EXPECT_TRUE(user->IsLoaded());
@@ -352,7 +322,7 @@ TEST_F(AccountSignInTest, AFailedPlayerSetUpStillRemovesThePicture)
     strcpy(login->GetNameOrEmail(), "Ben");
     strcpy(login->GetPassword(), "wrong");
     login->LoginCB();
-    EXPECT_NE(PopupTexts().find("The password entered was not correct."), std::string::npos);
+    EXPECT_NE(PopupButtonTexts(mwin).find("The password entered was not correct."), std::string::npos);
     EXPECT_FALSE(game->GetUser()->IsLoaded());
 }
 // The social sites stood in by fetchers that write the file they are given

@@ -29,6 +29,7 @@
 #include "MWinDesktop.h"
 #include "MWinWindow.h"
 #include "OnlineSettings.h"
+#include "PopupTexts.h"
 #include "ScopedEnv.h"
 #include "ServiceMail.h"
 #include "ToolServer.h"
@@ -76,13 +77,10 @@ class AccountServiceTest : public ::testing::Test
         DebugResetForTests();
         EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
     }
+    // The popup's texts, and the popup closed for the next request.
     std::string PopupTexts()
     {
-        std::string texts;
-        MWinCollection* popup = mwin->GetPopupCollection();
-        for (MWinWindow* w = popup ? popup->GetFirstWindow() : nullptr; w; w = w->GetNext())
-            for (MWinButton* b = w->GetFirstButton(); b; b = b->GetNext())
-                if (b->GetTextP()) texts += std::string(b->GetTextP()) + "|";
+        std::string texts = PopupButtonTexts(mwin);
         if (mwin->IsPopupOn()) mwin->PopupTurnOff();
         return texts;
     }
