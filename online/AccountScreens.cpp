@@ -12,6 +12,7 @@
 #include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinButton.h"
+#include "MWinButtonStates.h"
 #include "MWinScreens.h"
 #include "MWinWindow.h"
 #include "PrefFolder.h"
@@ -156,20 +157,11 @@ void AccNewSelCC::StartingCB(void* parameter)
             button->SetColour(s.r, s.g, s.b, 1);
             button->SetTextColour(1, 1, 1, 0.7f);
             // A site is offered only with its settings and the browser program.
-            if (s.offered)
-                button->Show();
-            else
-                button->Hide();
+            MWinButtonSetShown(button, s.offered);
         }
     if (MWinButton* back = GetButton(ACCNEWSEL_BACK)) back->SetEscapeButtonForParentWindow();
-    if (MWinButton* local = GetButton(ACCNEWSEL_CREATE_LOCAL))
-    {
-        // An existing player cannot become a new offline player from here.
-        if (m_player_name[0])
-            local->Hide();
-        else
-            local->Show();
-    }
+    // An existing player cannot become a new offline player from here.
+    MWinButtonSetShown(GetButton(ACCNEWSEL_CREATE_LOCAL), !m_player_name[0]);
 }
 
 char AccNewSelCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)

@@ -22,6 +22,7 @@
 #include "MWinWindow.h"
 #include "MainScreen.h"
 #include "ModulesScreens.h"
+#include "PopupTexts.h"
 #include "Program.h"
 #include "ProgramStart.h"
 #include "ProgramWindow.h"
@@ -95,12 +96,8 @@ class LogViewerTest : public ::testing::Test
     // The texts of the popup shown, then closed; empty when none shows.
     std::string TakePopup()
     {
-        std::string texts;
-        MWinCollection* popup = mwin->GetPopupCollection();
-        for (MWinWindow* w = popup ? popup->GetFirstWindow() : nullptr; w; w = w->GetNext())
-            for (MWinButton* b = w->GetFirstButton(); b; b = b->GetNext())
-                if (b->GetTextP()) texts += std::string(b->GetTextP()) + "|";
-        if (popup) mwin->PopupCloseCollection();
+        std::string texts = PopupButtonTexts(mwin);
+        if (mwin->GetPopupCollection()) mwin->PopupCloseCollection();
         return texts;
     }
     static std::string Clipboard()

@@ -28,6 +28,7 @@
 #include "MWinWindow.h"
 #include "MainConstants.h"
 #include "MainScreen.h"
+#include "PopupTexts.h"
 #include "Program.h"
 #include "ProgramWindow.h"
 #include "ProgramStart.h"
@@ -432,15 +433,6 @@ class MainMenuSavedGameTest : public MainMenuFixture
         file.seekp(32 + 116);
         file.write((const char*)&state, 4);
     }
-    std::string PopupTexts()
-    {
-        std::string texts;
-        MWinCollection* popup = mwin->GetPopupCollection();
-        for (MWinWindow* w = popup ? popup->GetFirstWindow() : nullptr; w; w = w->GetNext())
-            for (MWinButton* b = w->GetFirstButton(); b; b = b->GetNext())
-                if (b->GetTextP()) texts += std::string(b->GetTextP()) + "|";
-        return texts;
-    }
     bool Exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
 
     std::string path;
@@ -456,8 +448,8 @@ TEST_F(MainMenuSavedGameTest, AnUnreadableGameIsKeptAsideAndSaidSoAndANewGameRep
         SaveAGame(99);
         Press(menu, menu->GetButton(MAIN_CONTINUEGAME));
         ASSERT_TRUE(mwin->IsPopupOn());
-        EXPECT_NE(PopupTexts().find("could not be read"), std::string::npos) << PopupTexts();
-        EXPECT_NE(PopupTexts().find(aside), std::string::npos) << PopupTexts();
+        EXPECT_NE(PopupButtonTexts(mwin).find("could not be read"), std::string::npos) << PopupButtonTexts(mwin);
+        EXPECT_NE(PopupButtonTexts(mwin).find(aside), std::string::npos) << PopupButtonTexts(mwin);
         EXPECT_EQ(game->GetScreenMode(), GAME_MODE_MENUS);
         EXPECT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID);
         EXPECT_FALSE(menu->GetButton(MAIN_CONTINUEGAME)->IsActive());

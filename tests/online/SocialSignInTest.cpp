@@ -36,6 +36,7 @@
 #include "MWinDesktop.h"
 #include "MWinButton.h"
 #include "MWinWindow.h"
+#include "PopupTexts.h"
 #include "PrefFolder.h"
 #include "Program.h"
 #include "ScopedEnv.h"
@@ -102,15 +103,6 @@ class SocialSignInTest : public ::testing::Test
         std::string all;
         for (int i = 0; i < DebugGetNumMessages(); i++) all += std::string(DebugGetMessage(i)) + "\n";
         return all;
-    }
-    std::string PopupTexts()
-    {
-        std::string texts;
-        MWinCollection* popup = mwin->GetPopupCollection();
-        for (MWinWindow* w = popup ? popup->GetFirstWindow() : nullptr; w; w = w->GetNext())
-            for (MWinButton* b = w->GetFirstButton(); b; b = b->GetNext())
-                if (b->GetTextP()) texts += std::string(b->GetTextP()) + "|";
-        return texts;
     }
     bool Exists(const std::string& path)
     {
@@ -298,7 +290,8 @@ TEST_F(SocialSignInTest, FacebookFailuresEndTheSignInWithTheirTexts)
         ASSERT_TRUE(facebook.UpdateFriendsList(CountCallback, nullptr));
         TickUntilDone(facebook, FACEBOOK_TICK_SECONDS);
         EXPECT_EQ(facebook.GetState(), 0);
-        EXPECT_NE(PopupTexts().find("Did not login ok at Facebook."), std::string::npos) << PopupTexts();
+        EXPECT_NE(PopupButtonTexts(mwin).find("Did not login ok at Facebook."), std::string::npos)
+            << PopupButtonTexts(mwin);
         EXPECT_EQ(facebook_site.details_requests.load(), 0);
         mwin->PopupTurnOff();
     }
@@ -310,7 +303,8 @@ TEST_F(SocialSignInTest, FacebookFailuresEndTheSignInWithTheirTexts)
         Facebook facebook("Accounts", mwin, 0);
         ASSERT_TRUE(facebook.UpdateFriendsList(CountCallback, nullptr));
         EXPECT_EQ(TickUntilDone(facebook, FACEBOOK_TICK_SECONDS), FB_TICK_FAILED);
-        EXPECT_NE(PopupTexts().find("Could not get data from Facebook"), std::string::npos) << PopupTexts();
+        EXPECT_NE(PopupButtonTexts(mwin).find("Could not get data from Facebook"), std::string::npos)
+            << PopupButtonTexts(mwin);
         mwin->PopupTurnOff();
     }
     facebook_site.details_fail = false;
@@ -346,7 +340,7 @@ TEST_F(SocialSignInTest, FacebookFailuresEndTheSignInWithTheirTexts)
     EXPECT_EQ(facebook.Tick(), FB_TICK_FAILED);
     EXPECT_EQ(facebook.GetState(), 0);
     EXPECT_FALSE(facebook.GetBrowser()->IsOn());
-    EXPECT_NE(PopupTexts().find("No response received."), std::string::npos) << PopupTexts();
+    EXPECT_NE(PopupButtonTexts(mwin).find("No response received."), std::string::npos) << PopupButtonTexts(mwin);
     mwin->PopupTurnOff();
 }
 
@@ -569,7 +563,7 @@ TEST_F(SocialAccountTest, AFacebookSignInRegistersAndLoadsThePlayerWithTheSitesP
     RunScreen(ACCOUNT_SCREEN_FACEBOOK, screen->GetFacebook()->GetBrowser());
 
     UserClass* user = game->GetUser();
-    ASSERT_TRUE(user->IsLoaded()) << EngLogErrorRecords() << PopupTexts();
+    ASSERT_TRUE(user->IsLoaded()) << EngLogErrorRecords() << PopupButtonTexts(mwin);
     EXPECT_STREQ(user->GetInfo()->Name, "Ann Lee 2");
     Account* account = user->GetAccount();
     ASSERT_NE(account, nullptr);
@@ -591,7 +585,7 @@ TEST_F(SocialAccountTest, AComputerThatNamesNoCountryStillSignsUpThroughTheSite)
     screens->GotoScreen(ACCOUNT_SCREEN_FACEBOOK, (void*)"");
     RunScreen(ACCOUNT_SCREEN_FACEBOOK, screen->GetFacebook()->GetBrowser());
     UserClass* user = game->GetUser();
-    ASSERT_TRUE(user->IsLoaded()) << EngLogErrorRecords() << PopupTexts();
+    ASSERT_TRUE(user->IsLoaded()) << EngLogErrorRecords() << PopupButtonTexts(mwin);
     EXPECT_STREQ(user->GetInfo()->Name, "Ann Lee");
     EXPECT_STREQ(user->GetInfo()->CountryCode, "??");
     char country[ACCOUNT_COUNTRY_CODE_SIZE] = "";
@@ -607,7 +601,7 @@ TEST_F(SocialAccountTest, AGoogleSignInAttachesTheExistingAccount)
     screens->GotoScreen(ACCOUNT_SCREEN_GOOGLE, (void*)"");
     RunScreen(ACCOUNT_SCREEN_GOOGLE, screen->GetGPlus()->GetBrowser());
     UserClass* user = game->GetUser();
-    ASSERT_TRUE(user->IsLoaded()) << EngLogErrorRecords() << PopupTexts();
+    ASSERT_TRUE(user->IsLoaded()) << EngLogErrorRecords() << PopupButtonTexts(mwin);
     EXPECT_STREQ(user->GetInfo()->Name, "Bo");
     Account* account = user->GetAccount();
     ASSERT_NE(account, nullptr);
