@@ -258,20 +258,8 @@ void AccLoginCC::StartingCB(void* parameter)
 
 void AccLoginCC::UpdateButtons()
 {
-    if (MWinButton* password = GetButton(ACCLOGIN_PASSWORD))
-    {
-        if (m_name_or_email[0])
-            password->Activate();
-        else
-            password->Deactivate();
-    }
-    if (MWinButton* login = GetButton(ACCLOGIN_LOGIN))
-    {
-        if (m_name_or_email[0] && m_password[0])
-            login->Activate();
-        else
-            login->Deactivate();
-    }
+    MWinButtonSetActive(GetButton(ACCLOGIN_PASSWORD), m_name_or_email[0] != 0);
+    MWinButtonSetActive(GetButton(ACCLOGIN_LOGIN), m_name_or_email[0] && m_password[0]);
 }
 
 void AccLoginCC::TickCB()
