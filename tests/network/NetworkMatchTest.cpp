@@ -89,12 +89,13 @@ class NetworkMatchTest : public ::testing::Test
     }
     void SetUp() override { ASSERT_TRUE(started) << lobby->Error(); }
 
-    std::unique_ptr<DrivenProgram> Program(const char* player)
+    std::unique_ptr<DrivenProgram> Program(const char* player, ToolServer* server = nullptr)
     {
+        if (!server) server = lobby;
         return std::make_unique<DrivenProgram>(
             player, std::vector<std::pair<std::string, std::string>>{
-                        {"CRIBBAGE_LOBBY_SERVER", "127.0.0.1:" + std::to_string(lobby->Port(0))},
-                        {"CRIBBAGE_FACILITATOR_PORT", std::to_string(lobby->Port(1))},
+                        {"CRIBBAGE_LOBBY_SERVER", "127.0.0.1:" + std::to_string(server->Port(0))},
+                        {"CRIBBAGE_FACILITATOR_PORT", std::to_string(server->Port(1))},
                         {"CRIBBAGE_LAN_ADDRESS", "127.0.0.1"},
                         {"CRIBBAGE_UPNP", "0"}});
     }
@@ -208,6 +209,36 @@ TEST_F(NetworkMatchTest, TwoProgramsPlayAWholeMatchInAPrivateRoomAndAgreeOnItsEn
     EXPECT_NE(guest->Get("moves"), "0");
     for (DrivenProgram* p : {host.get(), guest.get()})
         for (const char* fault : {"Communication Error", "Data Corruption", "Dec failed", "Msg too small"})
+            EXPECT_EQ(p->Get(std::string("log ") + fault), "0") << p->Player() << ": " << fault;
+}
+
+// The lobby only brings the players together: once the table is handed over
+// the two programs talk to each other directly, so a lobby server that goes
+// away in the middle of the match leaves it to be played to its end.
+TEST_F(NetworkMatchTest, AMatchPlaysToItsEndAfterTheLobbyServerHasGone)
+{
+    ToolServer ownLobby;
+    ASSERT_TRUE(ownLobby.Start("cribbage-lobby", {"--port", "0", "--facilitator-port", "0", "--seconds", "600"}) &&
+                ownLobby.Ports().size() == 2)
+        << ownLobby.Error();
+    auto host = Program("Hester", &ownLobby);
+    auto guest = Program("Gideon", &ownLobby);
+    ASSERT_NO_FATAL_FAILURE(ToTheTable(host.get(), guest.get()));
+    ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
+    // Into the play of the first deal, then the lobby ends.
+    ASSERT_TRUE(host->Until("gamestate", "6", 120)) << host->Failure();
+    ASSERT_EQ(ownLobby.Stop(), 0);
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("gameover", "2", 300), 300))
+        << host->Failure() << guest->Failure() << host->LogTail(40) << guest->LogTail(40);
+    std::istringstream hostScores(host->Get("scores")), guestScores(guest->Get("scores"));
+    int hostOwn = -1, hostOpp = -1, guestOwn = -1, guestOpp = -1;
+    hostScores >> hostOwn >> hostOpp;
+    guestScores >> guestOwn >> guestOpp;
+    EXPECT_EQ(hostOwn, guestOpp);
+    EXPECT_EQ(hostOpp, guestOwn);
+    EXPECT_GE(std::max(hostOwn, hostOpp), 61);
+    for (DrivenProgram* p : {host.get(), guest.get()})
+        for (const char* fault : {"Communication Error", "Dec failed"})
             EXPECT_EQ(p->Get(std::string("log ") + fault), "0") << p->Player() << ": " << fault;
 }
 
