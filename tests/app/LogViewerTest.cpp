@@ -18,7 +18,6 @@
 #include "Game.h"
 #include "MWin.h"
 #include "MWinButton.h"
-#include "MWinDesktop.h"
 #include "MWinWindow.h"
 #include "MainScreen.h"
 #include "ModulesScreens.h"

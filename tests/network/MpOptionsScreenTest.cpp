@@ -19,7 +19,6 @@
 #include "Game.h"
 #include "MWin.h"
 #include "MWinButton.h"
-#include "MWinDesktop.h"
 #include "MWinScreens.h"
 #include "MWinWindow.h"
 #include "MainScreen.h"

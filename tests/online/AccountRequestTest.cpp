@@ -24,8 +24,6 @@
 #include "EngWindow.h"
 #include "MWin.h"
 #include "MWinButton.h"
-#include "MWinDesktop.h"
-#include "MWinWindow.h"
 #include "PopupTexts.h"
 #include "ScopedEnv.h"
 #include "WebServiceCodec.h"

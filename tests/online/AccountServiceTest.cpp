@@ -26,8 +26,6 @@
 #include "EngZlib.h"
 #include "MWin.h"
 #include "MWinButton.h"
-#include "MWinDesktop.h"
-#include "MWinWindow.h"
 #include "OnlineSettings.h"
 #include "PopupTexts.h"
 #include "ScopedEnv.h"
