@@ -522,6 +522,9 @@ bool MpPreGameControl::ResumeSavedGameClientTick()
         return true;
     case MPPG_RESUME_GOT_TURN:
     {
+        // The saved match is the one with this opponent: it can only be
+        // looked for once the opponent's details are in.
+        if (!HaveAllDetails()) return true;
         const int requester = resume.requester;
         if (IsPlayer(requester) && requester != localPlayerNum)
         {

@@ -127,6 +127,31 @@ class DrivenProgram
         char pattern[] = "/tmp/crib_driven_XXXXXX";
         if (!mkdtemp(pattern)) return Fail("no home folder");
         m_home = pattern;
+        return Spawn();
+    }
+
+    // The program dies at once (nothing is said to its peers, nothing saved
+    // on the way out), as in a crash, and a new one starts in the same home.
+    bool CrashAndRelaunch()
+    {
+        if (m_pid > 0)
+        {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+        if (m_in >= 0) close(m_in);
+        if (m_out >= 0) close(m_out);
+        m_in = m_out = -1;
+        m_buffer.clear();
+        if (m_home.empty()) return Fail("never launched");
+        return Spawn();
+    }
+
+  private:
+    // The driver in the home made for it.
+    bool Spawn()
+    {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return Fail("no pipe");
         const std::string path = ToolServer::ProgramPath("cribbage-driven");
@@ -175,6 +200,7 @@ class DrivenProgram
         return true;
     }
 
+  public:
     // Sends one command line.
     bool Send(const std::string& command)
     {

@@ -390,3 +390,57 @@ TEST_F(NetworkMatchTest, ASessionReplacedUnderAMatchLeavesTheMatchFirst)
     for (DrivenProgram* p : {host.get(), guest.get()})
         EXPECT_EQ(p->Get("log Communication Error"), "0") << p->Player();
 }
+
+// A match broken off by a crash in the middle of a deal is taken up again at
+// a new table: the player whose program kept the saved match is asked whether
+// to continue it, the other agrees, both reach the resume step and both start
+// the game from the saved match.
+TEST_F(NetworkMatchTest, AMatchBrokenOffByACrashIsResumedAtANewTable)
+{
+    auto host = Program("Hester");
+    auto guest = Program("Gideon");
+    ASSERT_NO_FATAL_FAILURE(ToTheTable(host.get(), guest.get()));
+    ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(host->Until("gamestate", "6", 120)) << host->Failure();
+    ASSERT_TRUE(Both(*host, *guest, "autoplay off")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, "frames 30")) << host->Failure() << guest->Failure();
+    ASSERT_EQ(guest->Get("savedmatch"), "264144");
+
+    // The guest's program dies; the host, told its opponent has gone, quits
+    // the pre-game screen. The guest starts its program again.
+    ASSERT_TRUE(guest->CrashAndRelaunch()) << guest->Failure();
+    ASSERT_TRUE(host->Until("screen", "PRMP", 120)) << host->Failure() << host->LogTail(20);
+    ASSERT_TRUE(host->Ok("close")) << host->Failure();
+    ASSERT_TRUE(host->Until("screen", "MAIN", 30)) << host->Failure();
+    ASSERT_TRUE(guest->Ok("start")) << guest->Failure();
+    for (const char* option : {"option GameSpeed 255", "option CountSpeed 20", "option AnimSpeed 40"})
+        ASSERT_TRUE(guest->Ok(option)) << guest->Failure();
+    ASSERT_TRUE(guest->Ok("net port " + std::to_string(20000 + (getpid() + 11) % 20000))) << guest->Failure();
+
+    ASSERT_TRUE(Both(*host, *guest, "resume on")) << host->Failure() << guest->Failure();
+    ASSERT_NO_FATAL_FAILURE(MeetAndStart(host.get(), guest.get(), false));
+    // The guest is asked whether to continue, and says yes; the host is asked
+    // whether to resume the guest's game, and says yes.
+    ASSERT_TRUE(guest->Until("resumestate", "5", 120)) << guest->Failure() << guest->Get("savedmatch");
+    ASSERT_TRUE(guest->Until("popup", "Do you wish to continue a previous game you were playing?|Yes|No|", 30))
+        << guest->Failure();
+    ASSERT_TRUE(guest->Ok("popup 1")) << guest->Failure();
+    ASSERT_TRUE(host->Until("resumestate", "6", 60)) << host->Failure();
+    ASSERT_TRUE(host->Ok("frames 5")) << host->Failure();
+    EXPECT_NE(host->Get("popup").find("Gideon wishes to resume a previous game."), std::string::npos)
+        << host->Get("popup");
+    ASSERT_TRUE(host->Ok("popup 1")) << host->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("resumestate", "8"))) << host->Failure() << guest->Failure();
+    EXPECT_EQ(host->Get("button Start"), "shown active Resume");
+
+    ASSERT_TRUE(Both(*host, *guest, "match start")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("mode", "3"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, "frames 10")) << host->Failure() << guest->Failure();
+    for (DrivenProgram* p : {host.get(), guest.get()})
+    {
+        EXPECT_EQ(p->Get("log Resumed game"), "1") << p->Player();
+        EXPECT_EQ(p->Get("netgame"), "1") << p->Player();
+        for (const char* fault : {"Communication Error", "Dec failed", "Did not resume", "No resume game data"})
+            EXPECT_EQ(p->Get(std::string("log ") + fault), "0") << p->Player() << ": " << fault;
+    }
+}
