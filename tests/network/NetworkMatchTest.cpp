@@ -415,7 +415,7 @@ TEST_F(NetworkMatchTest, AMatchBrokenOffByACrashIsResumedAtANewTable)
     ASSERT_TRUE(guest->Ok("start")) << guest->Failure();
     for (const char* option : {"option GameSpeed 255", "option CountSpeed 20", "option AnimSpeed 40"})
         ASSERT_TRUE(guest->Ok(option)) << guest->Failure();
-    ASSERT_TRUE(guest->Ok("net port " + std::to_string(20000 + (getpid() + 11) % 20000))) << guest->Failure();
+    ASSERT_TRUE(guest->Ok("net port " + std::to_string(FreePortPair()))) << guest->Failure();
 
     ASSERT_TRUE(Both(*host, *guest, "resume on")) << host->Failure() << guest->Failure();
     ASSERT_NO_FATAL_FAILURE(MeetAndStart(host.get(), guest.get(), false));
