@@ -393,9 +393,9 @@ TEST_F(NetworkMatchTest, ASessionReplacedUnderAMatchLeavesTheMatchFirst)
 
 // A match broken off by a crash in the middle of a deal is taken up again at
 // a new table: the player whose program kept the saved match is asked whether
-// to continue it, the other agrees, both reach the resume step and both start
-// the game from the saved match.
-TEST_F(NetworkMatchTest, AMatchBrokenOffByACrashIsResumedAtANewTable)
+// to continue it, the other agrees, both reach the resume step and start from
+// the saved game at its scores, each from its own seat, and play it to its end.
+TEST_F(NetworkMatchTest, AMatchBrokenOffByACrashIsResumedAtANewTableAndPlayedToItsEnd)
 {
     auto host = Program("Hester");
     auto guest = Program("Gideon");
@@ -405,6 +405,8 @@ TEST_F(NetworkMatchTest, AMatchBrokenOffByACrashIsResumedAtANewTable)
     ASSERT_TRUE(Both(*host, *guest, "autoplay off")) << host->Failure() << guest->Failure();
     ASSERT_TRUE(Both(*host, *guest, "frames 30")) << host->Failure() << guest->Failure();
     ASSERT_EQ(guest->Get("savedmatch"), "264144");
+    const std::vector<std::string> before = SeatParts(guest->Get("seat"));
+    ASSERT_EQ(before.size(), 10u) << guest->Get("seat");
 
     // The guest's program dies; the host, told its opponent has gone, quits
     // the pre-game screen. The guest starts its program again.
@@ -440,7 +442,33 @@ TEST_F(NetworkMatchTest, AMatchBrokenOffByACrashIsResumedAtANewTable)
     {
         EXPECT_EQ(p->Get("log Resumed game"), "1") << p->Player();
         EXPECT_EQ(p->Get("netgame"), "1") << p->Player();
-        for (const char* fault : {"Communication Error", "Dec failed", "Did not resume", "No resume game data"})
-            EXPECT_EQ(p->Get(std::string("log ") + fault), "0") << p->Player() << ": " << fault;
     }
+    // The saved deal on both sides, each from its own seat.
+    const std::vector<std::string> h = SeatParts(host->Get("seat")), g = SeatParts(guest->Get("seat"));
+    ASSERT_EQ(h.size(), 10u) << host->Get("seat");
+    ASSERT_EQ(g.size(), 10u) << guest->Get("seat");
+    EXPECT_EQ(g[2], before[2]) << "the guest's score";
+    EXPECT_EQ(g[3], before[3]) << "the host's score";
+    EXPECT_EQ(g[4], before[4]) << "the guest's hand";
+    EXPECT_NE(h[1], g[1]) << "the dealer";
+    EXPECT_EQ(h[2], g[3]) << "the host's score";
+    EXPECT_EQ(h[3], g[2]) << "the guest's score";
+    EXPECT_EQ(h[4], g[5]) << "the host's hand";
+    EXPECT_EQ(h[5], g[4]) << "the guest's hand";
+
+    ASSERT_TRUE(Both(*host, *guest, "clock 10")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, "fps 30")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("gameover", "2", 300), 300))
+        << host->Failure() << guest->Failure() << host->LogTail() << guest->LogTail();
+    std::istringstream hostScores(host->Get("scores")), guestScores(guest->Get("scores"));
+    int hostOwn = -1, hostOpp = -1, guestOwn = -1, guestOpp = -1;
+    hostScores >> hostOwn >> hostOpp;
+    guestScores >> guestOwn >> guestOpp;
+    EXPECT_EQ(hostOwn, guestOpp);
+    EXPECT_EQ(hostOpp, guestOwn);
+    EXPECT_GE(std::max(hostOwn, hostOpp), 61);
+    for (DrivenProgram* p : {host.get(), guest.get()})
+        for (const char* fault : {"Communication Error", "Data Corruption", "Dec failed", "Did not resume"})
+            EXPECT_EQ(p->Get(std::string("log ") + fault), "0") << p->Player() << ": " << fault;
 }
