@@ -193,7 +193,14 @@ int main(int argc, char** argv)
                 if (elapsed >= options.seconds) break;
             }
         }
-        server.stop();
+        // A stop that comes before the accept loop has started is lost, so it
+        // is repeated until the loop has ended.
+        while (!done)
+        {
+            server.stop();
+            timespec pause{0, 20 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+        }
     });
 
     printf("cribbage-webservice listening on %s:%d\n", options.address.c_str(), port);
