@@ -129,8 +129,23 @@ void MpSystem::Disconnect(bool sendDisconnect, bool destroy)
         if (!destroy)
         {
             // The peer now belongs to whoever takes it over; the punch-through
-            // client served the lobby's facilitator and goes with the lobby.
+            // client served the lobby's facilitator and goes with the lobby,
+            // and so does its connection there: left open, it would be lost
+            // under the match when the lobby server ends.
             if (m_verbose) DebugNote("%s:MpS > Resetting peer.", m_name);
+            MpBaseAddress address;
+            MpBaseResetAddress(&address);
+            if (m_userInfo && m_userInfo->lobbyServer &&
+                MpBaseFillClientAddress(&address, m_userInfo->lobbyServer->Address, MpSystemGetFacilitatorPort()))
+            {
+                NetSystemAddress facilitator;
+                facilitator.FromString(address.ip, address.port);
+                if (m_peer.peer->GetConnectionState(NetAddressOrGUID(facilitator)) == NET_IS_CONNECTED)
+                {
+                    if (m_verbose) DebugNote("%s:MpS > Disconnecting from the NAT PT server", m_name);
+                    MpBaseDisconnectPeer(&m_peer, NetAddressOrGUID(facilitator));
+                }
+            }
             DeleteNatClient();
             MpBaseResetPeer(&m_peer);
             m_mutex.Unlock();

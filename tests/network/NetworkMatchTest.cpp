@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -224,10 +225,9 @@ TEST_F(NetworkMatchTest, AMatchPlaysToItsEndAfterTheLobbyServerHasGone)
     auto host = Program("Hester", &ownLobby);
     auto guest = Program("Gideon", &ownLobby);
     ASSERT_NO_FATAL_FAILURE(ToTheTable(host.get(), guest.get()));
-    ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
-    // Into the play of the first deal, then the lobby ends.
-    ASSERT_TRUE(host->Until("gamestate", "6", 120)) << host->Failure();
+    // The match under way at the table, the lobby ends.
     ASSERT_EQ(ownLobby.Stop(), 0);
+    ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
     ASSERT_TRUE(Both(*host, *guest, UntilCommand("gameover", "2", 300), 300))
         << host->Failure() << guest->Failure() << host->LogTail(40) << guest->LogTail(40);
     std::istringstream hostScores(host->Get("scores")), guestScores(guest->Get("scores"));
@@ -240,6 +240,17 @@ TEST_F(NetworkMatchTest, AMatchPlaysToItsEndAfterTheLobbyServerHasGone)
     for (DrivenProgram* p : {host.get(), guest.get()})
         for (const char* fault : {"Communication Error", "Dec failed"})
             EXPECT_EQ(p->Get(std::string("log ") + fault), "0") << p->Player() << ": " << fault;
+    // Nor did the game's peer keep a connection to the lobby's facilitator,
+    // which a whole game's length after the lobby ended would have been lost.
+    for (DrivenProgram* p : {host.get(), guest.get()})
+    {
+        std::ifstream log(p->Get("logfile"));
+        ASSERT_TRUE(log.good()) << p->Player();
+        int lost = 0;
+        for (std::string line; std::getline(log, line);)
+            lost += line.find("The connection has been lost") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(lost, 0) << p->Player();
+    }
 }
 
 // Split "STATE DEALER OWN OPP | own hand | opponent's hand | run pile | own
