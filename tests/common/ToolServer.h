@@ -96,7 +96,9 @@ class ToolServer
     }
 
     // Ends the server (SIGTERM) and waits for it; returns its exit status, or
-    // -1 when nothing was running.
+    // -1 when nothing was running. A server still there after 20 s is killed,
+    // and its status says so (128 + SIGKILL), so that a server that ignores
+    // its signal fails the test instead of holding it for ever.
     int Stop()
     {
         int status = -1;
@@ -104,8 +106,19 @@ class ToolServer
         {
             kill(m_pid, SIGTERM);
             int raw = 0;
-            while (waitpid(m_pid, &raw, 0) < 0 && errno == EINTR)
+            pid_t ended = 0;
+            for (int i = 0; i < 2000 && ended == 0; i++)
             {
+                ended = waitpid(m_pid, &raw, WNOHANG);
+                if (ended < 0 && errno == EINTR) ended = 0;
+                if (ended == 0) usleep(10000);
+            }
+            if (ended == 0)
+            {
+                kill(m_pid, SIGKILL);
+                while (waitpid(m_pid, &raw, 0) < 0 && errno == EINTR)
+                {
+                }
             }
             status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
             m_pid = -1;
