@@ -16,24 +16,12 @@
 #include <sstream>
 #include <string>
 
+#include "DrivenMatch.h"
 #include "DrivenProgram.h"
 #include "ToolServer.h"
 
 namespace
 {
-bool Both(DrivenProgram& a, DrivenProgram& b, const std::string& command, double seconds = 60)
-{
-    if (!a.Send(command) || !b.Send(command)) return false;
-    const bool first = DrivenProgram::IsOk(a.Reply(seconds + 60));
-    const bool second = DrivenProgram::IsOk(b.Reply(seconds + 60));
-    return first && second;
-}
-
-std::string Until(const std::string& query, const std::string& value, double seconds = 60)
-{
-    return "until " + std::to_string(seconds) + " " + query + " = " + value;
-}
-
 // The entries the web service kept in one of its files; empty when none.
 nlohmann::json Kept(const std::string& path)
 {
@@ -77,49 +65,51 @@ class MatchRoadTest : public ::testing::Test
 
     // Two programs meet in the lobby, reach the pre-game screen, press its
     // Start and play one game to its end; own and opp are the host's scores.
-    void PlayOneGame(const std::string& host_name, const std::string& guest_name, int port)
+    void PlayOneGame(const std::string& host_name, const std::string& guest_name)
     {
         host = Program(host_name.c_str());
         guest = Program(guest_name.c_str());
-        int n = 0;
         for (DrivenProgram* p : {host.get(), guest.get()})
         {
+            // Ports nobody holds now: test programs run side by side.
+            const int port = FreePortPair();
+            ASSERT_GT(port, 0);
             ASSERT_TRUE(p->Launch()) << p->Failure();
             ASSERT_TRUE(p->Ok("start")) << p->Failure();
             for (const char* option : {"option GameSpeed 255", "option CountSpeed 20", "option AnimSpeed 40",
                                        "option NetGameLength 1", "option NetMuggins 0"})
                 ASSERT_TRUE(p->Ok(option)) << p->Failure();
             ASSERT_TRUE(p->Ok("account " + (p == host.get() ? host_name : guest_name) + " Net")) << p->Failure();
-            ASSERT_TRUE(p->Ok("net port " + std::to_string(port + 2 * n++))) << p->Failure();
+            ASSERT_TRUE(p->Ok("net port " + std::to_string(port))) << p->Failure();
             // A competitive game, as the game-type choice sets it up.
             ASSERT_TRUE(p->Ok("net setup 2 1")) << p->Failure();
         }
-        ASSERT_TRUE(Both(*host, *guest, Until("screen", "mpNW"))) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, UntilCommand("screen", "mpNW"))) << host->Failure() << guest->Failure();
         ASSERT_TRUE(Both(*host, *guest, "net login")) << host->Failure() << guest->Failure();
-        ASSERT_TRUE(Both(*host, *guest, Until("loggedin", "1"))) << host->Failure() << guest->Failure();
-        ASSERT_TRUE(Both(*host, *guest, Until("players", "2"))) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, UntilCommand("loggedin", "1"))) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, UntilCommand("players", "2"))) << host->Failure() << guest->Failure();
         ASSERT_TRUE(host->Ok("lobby create")) << host->Failure();
         ASSERT_TRUE(host->Until("hosting", "1", 60)) << host->Failure();
         ASSERT_TRUE(guest->Until("tables", "1", 60)) << guest->Failure();
         ASSERT_TRUE(guest->Ok("jointable")) << guest->Failure();
         ASSERT_TRUE(host->Until("request", "1", 60)) << host->Failure();
         ASSERT_TRUE(host->Ok("lobby accept")) << host->Failure();
-        ASSERT_TRUE(Both(*host, *guest, Until("seated", "2"))) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, UntilCommand("seated", "2"))) << host->Failure() << guest->Failure();
         ASSERT_TRUE(host->Ok("lobby start")) << host->Failure();
 
         // Both on the pre-game screen with the host's record; each presses its Start.
-        ASSERT_TRUE(Both(*host, *guest, Until("pregame", "details"))) << host->Failure() << guest->Failure();
-        ASSERT_TRUE(Both(*host, *guest, Until("screen", "PRMP"))) << host->Failure() << guest->Failure();
-        ASSERT_TRUE(Both(*host, *guest, Until("button Start", "shown active Start")))
+        ASSERT_TRUE(Both(*host, *guest, UntilCommand("pregame", "details"))) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, UntilCommand("screen", "PRMP"))) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, UntilCommand("button Start", "shown active Start")))
             << host->Failure() << guest->Failure();
         ASSERT_TRUE(Both(*host, *guest, "press Start")) << host->Failure() << guest->Failure();
-        ASSERT_TRUE(Both(*host, *guest, Until("netgame", "1"))) << host->Failure() << guest->Failure();
-        ASSERT_TRUE(Both(*host, *guest, Until("mode", "3"))) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, UntilCommand("netgame", "1"))) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, UntilCommand("mode", "3"))) << host->Failure() << guest->Failure();
         // The match's pauses and animations run ten times as fast as a player sees them.
         ASSERT_TRUE(Both(*host, *guest, "clock 10")) << host->Failure() << guest->Failure();
         ASSERT_TRUE(Both(*host, *guest, "fps 30")) << host->Failure() << guest->Failure();
         ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
-        ASSERT_TRUE(Both(*host, *guest, Until("gameover", "2", 300), 300))
+        ASSERT_TRUE(Both(*host, *guest, UntilCommand("gameover", "2", 300), 300))
             << host->Failure() << guest->Failure() << host->Get("logtail 30") << guest->Get("logtail 30");
         std::istringstream scores(host->Get("scores"));
         scores >> own >> opp;
@@ -134,16 +124,16 @@ class MatchRoadTest : public ::testing::Test
     {
         ASSERT_TRUE(Both(*host, *guest, "autoplay off")) << host->Failure() << guest->Failure();
         ASSERT_TRUE(Both(*host, *guest, "keydown 27")) << host->Failure() << guest->Failure();
-        ASSERT_TRUE(Both(*host, *guest, Until("mode", "2"))) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, UntilCommand("mode", "2"))) << host->Failure() << guest->Failure();
         ASSERT_TRUE(Both(*host, *guest, "keyup 27")) << host->Failure() << guest->Failure();
-        ASSERT_TRUE(Both(*host, *guest, Until("screen", "PRMP"))) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, UntilCommand("screen", "PRMP"))) << host->Failure() << guest->Failure();
         const int winner_games = std::max(own, opp) > std::min(own, opp) + 30 ? 2 : 1;
         const int winner_skunks = winner_games - 1;
         const std::string tallies = host_won
                                         ? std::to_string(winner_games) + " " + std::to_string(winner_skunks) + " 0 0"
                                         : "0 0 " + std::to_string(winner_games) + " " + std::to_string(winner_skunks);
-        ASSERT_TRUE(Both(*host, *guest, Until("tallies", tallies))) << host->Failure() << guest->Failure();
-        ASSERT_TRUE(Both(*host, *guest, Until("pregame", "details"))) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, UntilCommand("tallies", tallies))) << host->Failure() << guest->Failure();
+        ASSERT_TRUE(Both(*host, *guest, UntilCommand("pregame", "details"))) << host->Failure() << guest->Failure();
         // The panels show the tallies once the players' settings are in again.
         EXPECT_TRUE(host->Until("button P1Wins", "shown active " + tallies.substr(0, 1), 60)) << host->Failure();
         EXPECT_TRUE(guest->Until("button P2Wins", "shown active " + tallies.substr(4, 1), 60)) << guest->Failure();
@@ -167,7 +157,7 @@ bool MatchRoadTest::started = false;
 TEST_F(MatchRoadTest, AGamePlayedFromThePreGameScreenReturnsThereTalliedAndReportedOnce)
 {
     remove((folder + "/submitted_games.json").c_str());
-    PlayOneGame("Hester", "Gideon", 20000 + (getpid() * 7) % 20000);
+    PlayOneGame("Hester", "Gideon");
     if (HasFatalFailure()) return;
     BackToThePreGameScreen();
     if (HasFatalFailure()) return;
@@ -183,7 +173,7 @@ TEST_F(MatchRoadTest, AGamePlayedFromThePreGameScreenReturnsThereTalliedAndRepor
 TEST_F(MatchRoadTest, AReportTheServiceRefusesIsShownAndTheMatchGoesOn)
 {
     std::ofstream(folder + "/answers.json") << R"({"SubmitGameIG": "N Database down"})";
-    PlayOneGame("Harriet", "Gustav", 20000 + (getpid() * 7 + 40) % 20000);
+    PlayOneGame("Harriet", "Gustav");
     std::ofstream(folder + "/answers.json") << "{}";
     if (HasFatalFailure()) return;
     EXPECT_EQ(host->Get("log Could not submit games to server."), "1");

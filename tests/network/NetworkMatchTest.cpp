@@ -5,9 +5,6 @@
 // the game is over. Both must end with the same scores and the same winner.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,63 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "DrivenMatch.h"
 #include "DrivenProgram.h"
 #include "ToolServer.h"
 
 namespace
 {
-// Sends the same command to both programs and waits for both answers, so
-// that neither waits on the other while it is held.
-bool Both(DrivenProgram& a, DrivenProgram& b, const std::string& command, double seconds = 120)
-{
-    if (!a.Send(command) || !b.Send(command)) return false;
-    const bool first = DrivenProgram::IsOk(a.Reply(seconds + 60));
-    const bool second = DrivenProgram::IsOk(b.Reply(seconds + 60));
-    return first && second;
-}
-
-// A port that UDP and TCP can bind on 127.0.0.1 now, with the next one free
-// too (a game port and the one after it); 0 when none was found.
-bool Bindable(int type, int port)
-{
-    const int fd = socket(AF_INET, type, 0);
-    if (fd < 0) return false;
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    at.sin_port = htons((uint16_t)port);
-    const bool ok = bind(fd, (sockaddr*)&at, sizeof(at)) == 0;
-    close(fd);
-    return ok;
-}
-
-int FreePortPair()
-{
-    for (int attempt = 0; attempt < 50; attempt++)
-    {
-        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        if (fd < 0) return 0;
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof(at);
-        int port = 0;
-        if (bind(fd, (sockaddr*)&at, sizeof(at)) == 0 && getsockname(fd, (sockaddr*)&at, &size) == 0)
-            port = ntohs(at.sin_port);
-        close(fd);
-        if (port <= 1024 || port >= 65534) continue;
-        if (Bindable(SOCK_DGRAM, port) && Bindable(SOCK_STREAM, port) && Bindable(SOCK_DGRAM, port + 1) &&
-            Bindable(SOCK_STREAM, port + 1))
-            return port;
-    }
-    return 0;
-}
-
-std::string UntilCommand(const std::string& query, const std::string& value, double seconds = 120)
-{
-    return "until " + std::to_string(seconds) + " " + query + " = " + value;
-}
-
 class NetworkMatchTest : public ::testing::Test
 {
   protected:

@@ -13,26 +13,12 @@
 #include <sstream>
 #include <string>
 
+#include "DrivenMatch.h"
 #include "DrivenProgram.h"
 #include "ToolServer.h"
 
 namespace
 {
-// The same command to both programs, then both answers, so that neither
-// waits on the other while it is held.
-bool Both(DrivenProgram& a, DrivenProgram& b, const std::string& command, double seconds = 60)
-{
-    if (!a.Send(command) || !b.Send(command)) return false;
-    const bool first = DrivenProgram::IsOk(a.Reply(seconds + 60));
-    const bool second = DrivenProgram::IsOk(b.Reply(seconds + 60));
-    return first && second;
-}
-
-std::string Until(const std::string& query, const std::string& value, double seconds = 60)
-{
-    return "until " + std::to_string((int)seconds) + " " + query + " = " + value;
-}
-
 class NetworkScreenMatchTest : public ::testing::Test
 {
   protected:
@@ -72,53 +58,54 @@ TEST_F(NetworkScreenMatchTest, TwoPlayersMeetOnTheNetworkScreenAndPlayTheMatchTo
     auto guest = Program("Gideon");
     // A third player in the room watches the lobby's list.
     auto watcher = Program("Wilma");
-    const int port = 20000 + (getpid() * 7) % 20000;
-    int n = 0;
     for (DrivenProgram* p : {host.get(), guest.get(), watcher.get()})
     {
+        // Ports nobody holds now: test programs run side by side.
+        const int port = FreePortPair();
+        ASSERT_GT(port, 0);
         ASSERT_TRUE(p->Launch()) << p->Failure();
         ASSERT_TRUE(p->Ok("start")) << p->Failure();
         // A short game at full speed, without muggins.
         for (const char* option : {"option GameSpeed 255", "option CountSpeed 20", "option AnimSpeed 40",
                                    "option NetGameLength 1", "option NetMuggins 0"})
             ASSERT_TRUE(p->Ok(option)) << p->Failure();
-        ASSERT_TRUE(p->Ok("net port " + std::to_string(port + 2 * n++))) << p->Failure();
+        ASSERT_TRUE(p->Ok("net port " + std::to_string(port))) << p->Failure();
         // The private room's session opens the Network screen, which logs in.
         ASSERT_TRUE(p->Ok("net setup 10 1 Back Room")) << p->Failure();
     }
-    ASSERT_TRUE(Both(*host, *guest, Until("screen", "mpNW"))) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, Until("loggedin", "1"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("screen", "mpNW"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("loggedin", "1"))) << host->Failure() << guest->Failure();
     EXPECT_EQ(host->Get("button Sleep"), "shown active Sleep");
 
     // Once both are listed: the host's Create Game, the guest's Join Game on the one table listed.
     ASSERT_TRUE(watcher->Until("loggedin", "1", 60)) << watcher->Failure();
-    ASSERT_TRUE(Both(*host, *guest, Until("players", "3"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("players", "3"))) << host->Failure() << guest->Failure();
     ASSERT_TRUE(host->Ok("press CreateGame")) << host->Failure();
     ASSERT_TRUE(host->Until("hosting", "1", 60)) << host->Failure();
     ASSERT_TRUE(guest->Until("tables", "1", 60)) << guest->Failure();
     ASSERT_TRUE(guest->Ok("press JoinGame")) << guest->Failure();
     ASSERT_TRUE(host->Until("request", "1", 60)) << host->Failure();
     ASSERT_TRUE(host->Ok("lobby accept")) << host->Failure();
-    ASSERT_TRUE(Both(*host, *guest, Until("seated", "2"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("seated", "2"))) << host->Failure() << guest->Failure();
 
     // The host's Start hands the table over; each presses Start Game on the pre-game screen.
     ASSERT_TRUE(host->Ok("press GameStart")) << host->Failure();
-    ASSERT_TRUE(Both(*host, *guest, Until("screen", "PRMP"))) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, Until("pregame", "details"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("screen", "PRMP"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("pregame", "details"))) << host->Failure() << guest->Failure();
     // The lobby is left behind: neither program is logged in to it, nor listed there any more.
     EXPECT_EQ(host->Get("loggedin"), "0");
     EXPECT_EQ(guest->Get("loggedin"), "0");
     EXPECT_TRUE(watcher->Until("players", "1", 60)) << watcher->Failure();
-    ASSERT_TRUE(Both(*host, *guest, Until("button Start", "shown active Start"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("button Start", "shown active Start"))) << host->Failure() << guest->Failure();
     ASSERT_TRUE(Both(*host, *guest, "press Start")) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, Until("netgame", "1"))) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, Until("mode", "3"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("netgame", "1"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("mode", "3"))) << host->Failure() << guest->Failure();
     // The match's pauses and animations ten times as fast as a player sees them.
     ASSERT_TRUE(Both(*host, *guest, "clock 10")) << host->Failure() << guest->Failure();
     ASSERT_TRUE(Both(*host, *guest, "fps 30")) << host->Failure() << guest->Failure();
 
     ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, Until("gameover", "2", 300), 300))
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("gameover", "2", 300), 300))
         << host->Failure() << guest->Failure() << host->LogTail() << guest->LogTail();
 
     // Each side sees its own score first.
