@@ -7,9 +7,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "DrivenProgram.h"
+#include "ToolServer.h"
 
 // Sends the same command to both programs and waits for both answers, so
 // that neither waits on the other while it is held.
@@ -64,3 +70,36 @@ inline int FreePortPair()
     }
     return 0;
 }
+
+// A test suite's own cribbage-lobby on 127.0.0.1, and driven programs set to
+// log in to it (or to another lobby the test starts).
+class LobbyMatchTest : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        lobby = new ToolServer;
+        started = lobby->Start("cribbage-lobby", {"--port", "0", "--facilitator-port", "0", "--seconds", "600"}) &&
+                  lobby->Ports().size() == 2;
+    }
+    static void TearDownTestSuite()
+    {
+        delete lobby;
+        lobby = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(started) << lobby->Error(); }
+
+    std::unique_ptr<DrivenProgram> Program(const char* player, ToolServer* server = nullptr)
+    {
+        if (!server) server = lobby;
+        return std::make_unique<DrivenProgram>(
+            player, std::vector<std::pair<std::string, std::string>>{
+                        {"CRIBBAGE_LOBBY_SERVER", "127.0.0.1:" + std::to_string(server->Port(0))},
+                        {"CRIBBAGE_FACILITATOR_PORT", std::to_string(server->Port(1))},
+                        {"CRIBBAGE_LAN_ADDRESS", "127.0.0.1"},
+                        {"CRIBBAGE_UPNP", "0"}});
+    }
+
+    static inline ToolServer* lobby = nullptr;
+    static inline bool started = false;
+};

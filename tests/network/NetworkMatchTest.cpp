@@ -20,33 +20,9 @@
 
 namespace
 {
-class NetworkMatchTest : public ::testing::Test
+class NetworkMatchTest : public LobbyMatchTest
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        lobby = new ToolServer;
-        started = lobby->Start("cribbage-lobby", {"--port", "0", "--facilitator-port", "0", "--seconds", "600"}) &&
-                  lobby->Ports().size() == 2;
-    }
-    static void TearDownTestSuite()
-    {
-        delete lobby;
-        lobby = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(started) << lobby->Error(); }
-
-    std::unique_ptr<DrivenProgram> Program(const char* player, ToolServer* server = nullptr)
-    {
-        if (!server) server = lobby;
-        return std::make_unique<DrivenProgram>(
-            player, std::vector<std::pair<std::string, std::string>>{
-                        {"CRIBBAGE_LOBBY_SERVER", "127.0.0.1:" + std::to_string(server->Port(0))},
-                        {"CRIBBAGE_FACILITATOR_PORT", std::to_string(server->Port(1))},
-                        {"CRIBBAGE_LAN_ADDRESS", "127.0.0.1"},
-                        {"CRIBBAGE_UPNP", "0"}});
-    }
-
     // Both programs logged in, the host's table joined and started, the match
     // at the table with its pauses and animations ten times as fast.
     void ToTheTable(DrivenProgram* h, DrivenProgram* g)
@@ -111,11 +87,7 @@ class NetworkMatchTest : public ::testing::Test
         ASSERT_TRUE(Both(*h, *g, UntilCommand("mode", "3"))) << h->Failure() << g->Failure();
     }
 
-    static ToolServer* lobby;
-    static bool started;
 };
-ToolServer* NetworkMatchTest::lobby = nullptr;
-bool NetworkMatchTest::started = false;
 } // namespace
 
 TEST_F(NetworkMatchTest, TwoProgramsPlayAWholeMatchInAPrivateRoomAndAgreeOnItsEnd)

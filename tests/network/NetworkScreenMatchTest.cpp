@@ -19,37 +19,9 @@
 
 namespace
 {
-class NetworkScreenMatchTest : public ::testing::Test
+class NetworkScreenMatchTest : public LobbyMatchTest
 {
-  protected:
-    static void SetUpTestSuite()
-    {
-        lobby = new ToolServer;
-        started = lobby->Start("cribbage-lobby", {"--port", "0", "--facilitator-port", "0", "--seconds", "600"}) &&
-                  lobby->Ports().size() == 2;
-    }
-    static void TearDownTestSuite()
-    {
-        delete lobby;
-        lobby = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(started) << lobby->Error(); }
-
-    std::unique_ptr<DrivenProgram> Program(const char* player)
-    {
-        return std::make_unique<DrivenProgram>(
-            player, std::vector<std::pair<std::string, std::string>>{
-                        {"CRIBBAGE_LOBBY_SERVER", "127.0.0.1:" + std::to_string(lobby->Port(0))},
-                        {"CRIBBAGE_FACILITATOR_PORT", std::to_string(lobby->Port(1))},
-                        {"CRIBBAGE_LAN_ADDRESS", "127.0.0.1"},
-                        {"CRIBBAGE_UPNP", "0"}});
-    }
-
-    static ToolServer* lobby;
-    static bool started;
 };
-ToolServer* NetworkScreenMatchTest::lobby = nullptr;
-bool NetworkScreenMatchTest::started = false;
 } // namespace
 
 TEST_F(NetworkScreenMatchTest, TwoPlayersMeetOnTheNetworkScreenAndPlayTheMatchToItsEnd)
