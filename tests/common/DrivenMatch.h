@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,6 +72,44 @@ inline int FreePortPair()
             return port;
     }
     return 0;
+}
+
+// The scores at the end of a match, each side's own first: they must mirror
+// each other and the game must have been played out. Returns the host's
+// (own, opponent's).
+inline std::pair<int, int> ExpectMirroredScores(DrivenProgram& host, DrivenProgram& guest)
+{
+    std::istringstream hostScores(host.Get("scores")), guestScores(guest.Get("scores"));
+    int hostOwn = -1, hostOpp = -1, guestOwn = -1, guestOpp = -1;
+    hostScores >> hostOwn >> hostOpp;
+    guestScores >> guestOwn >> guestOpp;
+    EXPECT_EQ(hostOwn, guestOpp);
+    EXPECT_EQ(hostOpp, guestOwn);
+    EXPECT_GE(std::max(hostOwn, hostOpp), 61);
+    return {hostOwn, hostOpp};
+}
+
+// None of the faults stands in either program's log.
+inline void ExpectNoneLogged(DrivenProgram& host, DrivenProgram& guest, std::initializer_list<const char*> faults)
+{
+    for (DrivenProgram* p : {&host, &guest})
+        for (const char* fault : faults)
+            EXPECT_EQ(p->Get(std::string("log ") + fault), "0") << p->Player() << ": " << fault;
+}
+
+// A driven program at its main menu, set for short games at full speed
+// without muggins, on a game port nobody holds now (test programs run side
+// by side).
+inline void LaunchForMatch(DrivenProgram* p)
+{
+    const int port = FreePortPair();
+    ASSERT_GT(port, 0);
+    ASSERT_TRUE(p->Launch()) << p->Failure();
+    ASSERT_TRUE(p->Ok("start")) << p->Failure();
+    for (const char* option : {"option GameSpeed 255", "option CountSpeed 20", "option AnimSpeed 40",
+                               "option NetGameLength 1", "option NetMuggins 0"})
+        ASSERT_TRUE(p->Ok(option)) << p->Failure();
+    ASSERT_TRUE(p->Ok("net port " + std::to_string(port))) << p->Failure();
 }
 
 // A test suite's own cribbage-lobby on 127.0.0.1, and driven programs set to

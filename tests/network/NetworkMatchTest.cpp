@@ -39,18 +39,7 @@ class NetworkMatchTest : public LobbyMatchTest
     void Launch(DrivenProgram* h, DrivenProgram* g)
     {
         for (DrivenProgram* p : {h, g})
-        {
-            // Ports nobody holds now: test programs run side by side.
-            const int port = FreePortPair();
-            ASSERT_GT(port, 0);
-            ASSERT_TRUE(p->Launch()) << p->Failure();
-            ASSERT_TRUE(p->Ok("start")) << p->Failure();
-            // A short game at full speed, without muggins.
-            for (const char* option : {"option GameSpeed 255", "option CountSpeed 20", "option AnimSpeed 40",
-                                       "option NetGameLength 1", "option NetMuggins 0"})
-                ASSERT_TRUE(p->Ok(option)) << p->Failure();
-            ASSERT_TRUE(p->Ok("net port " + std::to_string(port))) << p->Failure();
-        }
+            ASSERT_NO_FATAL_FAILURE(LaunchForMatch(p));
     }
 
     // From the menus: both in the private room and logged in, the host's
@@ -100,13 +89,7 @@ TEST_F(NetworkMatchTest, TwoProgramsPlayAWholeMatchInAPrivateRoomAndAgreeOnItsEn
         << host->Failure() << guest->Failure() << host->LogTail() << guest->LogTail();
 
     // Each side sees its own score first.
-    std::istringstream hostScores(host->Get("scores")), guestScores(guest->Get("scores"));
-    int hostOwn = -1, hostOpp = -1, guestOwn = -1, guestOpp = -1;
-    hostScores >> hostOwn >> hostOpp;
-    guestScores >> guestOwn >> guestOpp;
-    EXPECT_EQ(hostOwn, guestOpp);
-    EXPECT_EQ(hostOpp, guestOwn);
-    EXPECT_GE(std::max(hostOwn, hostOpp), 61);
+    const auto [hostOwn, hostOpp] = ExpectMirroredScores(*host, *guest);
     const std::string hostWinner = host->Get("winner"), guestWinner = guest->Get("winner");
     EXPECT_TRUE((hostWinner == "0" && guestWinner == "1") || (hostWinner == "1" && guestWinner == "0"))
         << hostWinner << " / " << guestWinner;
@@ -126,9 +109,7 @@ TEST_F(NetworkMatchTest, TwoProgramsPlayAWholeMatchInAPrivateRoomAndAgreeOnItsEn
     // Both played their moves and nothing went wrong on either side.
     EXPECT_NE(host->Get("moves"), "0");
     EXPECT_NE(guest->Get("moves"), "0");
-    for (DrivenProgram* p : {host.get(), guest.get()})
-        for (const char* fault : {"Communication Error", "Data Corruption", "Dec failed", "Msg too small"})
-            EXPECT_EQ(p->Get(std::string("log ") + fault), "0") << p->Player() << ": " << fault;
+    ExpectNoneLogged(*host, *guest, {"Communication Error", "Data Corruption", "Dec failed", "Msg too small"});
 }
 
 // The lobby only brings the players together: once the table is handed over
@@ -148,16 +129,8 @@ TEST_F(NetworkMatchTest, AMatchPlaysToItsEndAfterTheLobbyServerHasGone)
     ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
     ASSERT_TRUE(Both(*host, *guest, UntilCommand("gameover", "2", 300), 300))
         << host->Failure() << guest->Failure() << host->LogTail(40) << guest->LogTail(40);
-    std::istringstream hostScores(host->Get("scores")), guestScores(guest->Get("scores"));
-    int hostOwn = -1, hostOpp = -1, guestOwn = -1, guestOpp = -1;
-    hostScores >> hostOwn >> hostOpp;
-    guestScores >> guestOwn >> guestOpp;
-    EXPECT_EQ(hostOwn, guestOpp);
-    EXPECT_EQ(hostOpp, guestOwn);
-    EXPECT_GE(std::max(hostOwn, hostOpp), 61);
-    for (DrivenProgram* p : {host.get(), guest.get()})
-        for (const char* fault : {"Communication Error", "Dec failed"})
-            EXPECT_EQ(p->Get(std::string("log ") + fault), "0") << p->Player() << ": " << fault;
+    ExpectMirroredScores(*host, *guest);
+    ExpectNoneLogged(*host, *guest, {"Communication Error", "Dec failed"});
     // Nor did the game's peer keep a connection to the lobby's facilitator,
     // which a whole game's length after the lobby ended would have been lost.
     for (DrivenProgram* p : {host.get(), guest.get()})
@@ -237,16 +210,8 @@ TEST_F(NetworkMatchTest, ACorruptionInTheMiddleOfADealBringsBothTablesToTheHosts
     ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
     ASSERT_TRUE(Both(*host, *guest, UntilCommand("gameover", "2", 300), 300))
         << host->Failure() << guest->Failure() << host->LogTail() << guest->LogTail();
-    std::istringstream hostScores(host->Get("scores")), guestScores(guest->Get("scores"));
-    int hostOwn = -1, hostOpp = -1, guestOwn = -1, guestOpp = -1;
-    hostScores >> hostOwn >> hostOpp;
-    guestScores >> guestOwn >> guestOpp;
-    EXPECT_EQ(hostOwn, guestOpp);
-    EXPECT_EQ(hostOpp, guestOwn);
-    EXPECT_GE(std::max(hostOwn, hostOpp), 61);
-    for (DrivenProgram* p : {host.get(), guest.get()})
-        for (const char* fault : {"Communication Error", "Could not start from saved game", "Dec failed"})
-            EXPECT_EQ(p->Get(std::string("log ") + fault), "0") << p->Player() << ": " << fault;
+    ExpectMirroredScores(*host, *guest);
+    ExpectNoneLogged(*host, *guest, {"Communication Error", "Could not start from saved game", "Dec failed"});
 }
 
 // A player who quits a running match (the table's menu button, End / Quit
@@ -271,9 +236,7 @@ TEST_F(NetworkMatchTest, PlayersWhoQuitAMatchLogInAgainAndMeetAtANewTable)
     ASSERT_TRUE(host->Until("screen", "MAIN", 30)) << host->Failure() << host->LogTail(20);
 
     ASSERT_NO_FATAL_FAILURE(MeetAndStart(host.get(), guest.get()));
-    for (DrivenProgram* p : {host.get(), guest.get()})
-        for (const char* fault : {"Could not login", "Communication Error", "Dec failed"})
-            EXPECT_EQ(p->Get(std::string("log ") + fault), "0") << p->Player() << ": " << fault;
+    ExpectNoneLogged(*host, *guest, {"Could not login", "Communication Error", "Dec failed"});
 }
 
 // The network session goes (a new choice of game type replaces it) while a
@@ -390,14 +353,6 @@ TEST_F(NetworkMatchTest, AMatchBrokenOffByACrashIsResumedAtANewTableAndPlayedToI
     ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
     ASSERT_TRUE(Both(*host, *guest, UntilCommand("gameover", "2", 300), 300))
         << host->Failure() << guest->Failure() << host->LogTail() << guest->LogTail();
-    std::istringstream hostScores(host->Get("scores")), guestScores(guest->Get("scores"));
-    int hostOwn = -1, hostOpp = -1, guestOwn = -1, guestOpp = -1;
-    hostScores >> hostOwn >> hostOpp;
-    guestScores >> guestOwn >> guestOpp;
-    EXPECT_EQ(hostOwn, guestOpp);
-    EXPECT_EQ(hostOpp, guestOwn);
-    EXPECT_GE(std::max(hostOwn, hostOpp), 61);
-    for (DrivenProgram* p : {host.get(), guest.get()})
-        for (const char* fault : {"Communication Error", "Data Corruption", "Dec failed", "Did not resume"})
-            EXPECT_EQ(p->Get(std::string("log ") + fault), "0") << p->Player() << ": " << fault;
+    ExpectMirroredScores(*host, *guest);
+    ExpectNoneLogged(*host, *guest, {"Communication Error", "Data Corruption", "Dec failed", "Did not resume"});
 }

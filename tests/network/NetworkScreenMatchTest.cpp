@@ -32,16 +32,7 @@ TEST_F(NetworkScreenMatchTest, TwoPlayersMeetOnTheNetworkScreenAndPlayTheMatchTo
     auto watcher = Program("Wilma");
     for (DrivenProgram* p : {host.get(), guest.get(), watcher.get()})
     {
-        // Ports nobody holds now: test programs run side by side.
-        const int port = FreePortPair();
-        ASSERT_GT(port, 0);
-        ASSERT_TRUE(p->Launch()) << p->Failure();
-        ASSERT_TRUE(p->Ok("start")) << p->Failure();
-        // A short game at full speed, without muggins.
-        for (const char* option : {"option GameSpeed 255", "option CountSpeed 20", "option AnimSpeed 40",
-                                   "option NetGameLength 1", "option NetMuggins 0"})
-            ASSERT_TRUE(p->Ok(option)) << p->Failure();
-        ASSERT_TRUE(p->Ok("net port " + std::to_string(port))) << p->Failure();
+        ASSERT_NO_FATAL_FAILURE(LaunchForMatch(p));
         // The private room's session opens the Network screen, which logs in.
         ASSERT_TRUE(p->Ok("net setup 10 1 Back Room")) << p->Failure();
     }
@@ -81,13 +72,7 @@ TEST_F(NetworkScreenMatchTest, TwoPlayersMeetOnTheNetworkScreenAndPlayTheMatchTo
         << host->Failure() << guest->Failure() << host->LogTail() << guest->LogTail();
 
     // Each side sees its own score first.
-    std::istringstream hostScores(host->Get("scores")), guestScores(guest->Get("scores"));
-    int hostOwn = -1, hostOpp = -1, guestOwn = -1, guestOpp = -1;
-    hostScores >> hostOwn >> hostOpp;
-    guestScores >> guestOwn >> guestOpp;
-    EXPECT_EQ(hostOwn, guestOpp);
-    EXPECT_EQ(hostOpp, guestOwn);
-    EXPECT_GE(std::max(hostOwn, hostOpp), 61);
+    ExpectMirroredScores(*host, *guest);
     const std::string hostWinner = host->Get("winner"), guestWinner = guest->Get("winner");
     EXPECT_TRUE((hostWinner == "0" && guestWinner == "1") || (hostWinner == "1" && guestWinner == "0"))
         << hostWinner << " / " << guestWinner;
