@@ -411,16 +411,9 @@ _FbTickResult Facebook::Tick()
     if (m_state == 3) return TickState3();
 
     char owns = 0;
-    char* address = m_browser.IsOn() ? m_browser.GetURL(&owns) : nullptr;
-    struct Release
-    {
-        char* text;
-        char owns;
-        ~Release()
-        {
-            if (text && owns) EngFree(text, 0, ENG_FN);
-        }
-    } release{address, owns};
+    char* url = m_browser.IsOn() ? m_browser.GetURL(&owns) : nullptr;
+    const EngBrowserText held(url, owns);
+    char* address = held.Get();
     if (!address)
     {
         // The player closed the browser.

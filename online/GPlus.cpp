@@ -219,16 +219,9 @@ _GpTickResult GPlus::Tick()
     if (m_state == 3) return TickState3();
 
     char owns = 0;
-    char* address = m_browser.IsOn() ? m_browser.GetURL(&owns) : nullptr;
-    struct Release
-    {
-        char* text;
-        char owns;
-        ~Release()
-        {
-            if (text && owns) EngFree(text, 0, ENG_FN);
-        }
-    } release{address, owns};
+    char* url = m_browser.IsOn() ? m_browser.GetURL(&owns) : nullptr;
+    const EngBrowserText held(url, owns);
+    char* address = held.Get();
     if (!address)
     {
         Trace("Browser closed.");
@@ -257,7 +250,9 @@ void GPlus::TickApproval()
 {
     Renew();
     char owns = 0;
-    char* title = m_browser.GetTitle(&owns);
+    char* read = m_browser.GetTitle(&owns);
+    EngBrowserText held(read, owns);
+    char* title = held.Get();
     if (!title)
     {
         DebugError(ENG_FN, "Could not get title.");
@@ -272,11 +267,6 @@ void GPlus::TickApproval()
     std::string code;
     if (const char* success = strstr(title, "Success"))
         if (const char* at = strstr(success, "code=")) code = at + 5;
-    if (owns)
-    {
-        memset(title, 0, strlen(title));
-        EngFree(title, 0, ENG_FN);
-    }
     FreeTokens();
     bool ok = false;
     if (!code.empty())

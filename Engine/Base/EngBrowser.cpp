@@ -242,3 +242,10 @@ char* EngBrowser::GetURL(char* owns) { return GetURL_PC(owns); }
 char* EngBrowser::GetTitle(char* owns) { return GetTitle_PC(owns); }
 char* EngBrowser::GetHtml(char* owns) { return GetHtml_PC(owns); }
 void EngBrowser::Stop() { Stop_PC(); }
+
+EngBrowserText::~EngBrowserText()
+{
+    if (!m_text || !m_owns) return;
+    memset(m_text, 0, strlen(m_text));
+    EngFree(m_text, 0, ENG_FN);
+}

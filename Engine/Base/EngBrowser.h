@@ -69,3 +69,19 @@ private:
     EngInt32 m_height;
     PlatBrowser* m_browser;
 };
+
+// A text read back from the browser, released when it goes: wiped first, as
+// an address or title read back may carry a sign-in token or code.
+class EngBrowserText
+{
+public:
+    EngBrowserText(char* text, char owns) : m_text(text), m_owns(owns) {}
+    ~EngBrowserText();
+    EngBrowserText(const EngBrowserText&) = delete;
+    EngBrowserText& operator=(const EngBrowserText&) = delete;
+    char* Get() const { return m_text; }
+
+private:
+    char* m_text;
+    char m_owns;
+};
