@@ -21,7 +21,6 @@
 #include "DisplayScreen.h"
 #include "GeneralScreen.h"
 #include "KeysScreen.h"
-#include "OptionsPages.h"
 #include "OptionsScreen.h"
 #include "PausedMpGameScreen.h"
 #include "PreMpGameScreen.h"

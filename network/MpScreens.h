@@ -7,7 +7,6 @@
 #include "MpOptionsScreen.h"
 #include "MpSelect.h"
 #include "NetworkScreen.h"
-#include "OptionsPages.h"
 #include "ScreenLayouts.h"
 
 class GameRegistry;

@@ -314,31 +314,3 @@ bool ScreenLayoutController::AddButtonsToWindow(MWinWindow* window, int layout)
     return ok;
 }
 
-const _ScreenRow k_empty_page_rows[2] = {
-    {0, "Back", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Back", 270, 300, 100, 30, "Main", 1, 1, 1, 0.7f, 1, 1.1f, 1,
-     0, 0, 0, 0, 0, 0},
-    {1, "Note", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "This page is not available yet.", 70, 200, 500, 40, "Main", 1,
-     1, 1, 0.8f, 1.2f, 1.3f, 1, 0, 0, 0, 0, 0, 0}};
-
-EmptyPageController::EmptyPageController(const _ScreenDef* def, MWinScreens* screens)
-    : ScreenLayoutController(def, &m_own_collection, &m_own_window, m_own_buttons)
-{
-    if (screens) SetScreensVar(screens);
-}
-
-void EmptyPageController::StartingCB(void*)
-{
-    if (MWinButton* back = GetButton(0)) back->SetEscapeButtonForParentWindow();
-}
-
-char EmptyPageController::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
-{
-    if (!button || button != GetButton(0)) return 0;
-    Leave();
-    return 1;
-}
-
-void EmptyPageController::Leave()
-{
-    if (m_screens) m_screens->GoBack();
-}

@@ -184,32 +184,3 @@ template <int N> struct ScreenPointers
     MWinButton* m_buttons_p[N] = {};
 };
 
-// A screen whose page is built later: a generated class of one full-screen
-// page holding only a note and a "Back" button (also the page's escape
-// button), so the screen can be registered and shown meanwhile without
-// leaving the player on a page with no way out.
-class EmptyPageController : public ScreenLayoutController
-{
-  public:
-    EmptyPageController(const _ScreenDef* def, MWinScreens* screens);
-
-    void StartingCB(void*) override;
-    char ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*) override;
-
-  protected:
-    // Back: one screen back, unless the page knows a better way out.
-    virtual void Leave();
-
-  private:
-    MWinCollection* m_own_collection = nullptr;
-    MWinWindow* m_own_window = nullptr;
-    MWinButton* m_own_buttons[2] = {};
-};
-
-// The rows of every empty page: member 0 the "Back" button, 1 the note.
-extern const _ScreenRow k_empty_page_rows[2];
-
-#define SCREEN_EMPTY_PAGE_DEF(name, collection_name)                                                                 \
-    static const _ScreenTable name##_Normal = {0, 0, 640, 480, k_empty_page_rows, 2};                                \
-    static const _ScreenDef name = {collection_name, "MainWin", 0, "MWIN_TEXBUT_NONE", "MWIN_TEXBUT_NONE", "",      \
-                                    {&name##_Normal, nullptr, nullptr, nullptr, nullptr}, 2}

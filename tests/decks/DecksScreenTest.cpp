@@ -38,19 +38,34 @@
 
 namespace
 {
-// A screen that only notes that it was started.
-class NoteScreen : public EmptyPageController
+// A screen of one Back button that only notes that it was started.
+const _ScreenRow k_note_rows[] = {{0, "Back", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Back", 270, 300, 100, 30, "Main",
+                                   1, 1, 1, 0.7f, 1, 1.1f, 1, 0, 0, 0, 0, 0, 0}};
+const _ScreenTable k_note_normal = {0, 0, 640, 480, k_note_rows, 1};
+const _ScreenDef k_note_def = {"Note", "MainWin", 0, "MWIN_TEXBUT_NONE", "MWIN_TEXBUT_NONE", "",
+                               {&k_note_normal, nullptr, nullptr, nullptr, nullptr}, 1};
+
+class NoteScreen : private ScreenPointers<1>, public ScreenLayoutController
 {
   public:
-    NoteScreen(const _ScreenDef* def, MWinScreens* screens) : EmptyPageController(def, screens) {}
-    void StartingCB(void* parameter) override
+    NoteScreen(const _ScreenDef* def, MWinScreens* screens)
+        : ScreenLayoutController(def, &m_collection_p, &m_window_p, m_buttons_p)
+    {
+        if (screens) SetScreensVar(screens);
+    }
+    void StartingCB(void*) override
     {
         starts++;
-        EmptyPageController::StartingCB(parameter);
+        if (MWinButton* back = GetButton(0)) back->SetEscapeButtonForParentWindow();
+    }
+    char ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*) override
+    {
+        if (!button || button != GetButton(0)) return 0;
+        if (m_screens) m_screens->GoBack();
+        return 1;
     }
     int starts = 0;
 };
-SCREEN_EMPTY_PAGE_DEF(k_note_def, "Note");
 
 class DecksScreenTest : public ::testing::Test
 {

@@ -14,7 +14,6 @@
 #include "MWinDesktop.h"
 #include "MWinScreens.h"
 #include "MWinWindow.h"
-#include "OptionsPages.h"
 #include "OptionsScreen.h"
 #include "UserInfoRecords.h"
 
@@ -73,15 +72,27 @@ struct Calls
 };
 
 // A page of one background row that counts what reaches it.
-class RecordingPage : public OptionsStandInPage
+const _ScreenRow k_bg_rows[] = {{0, "Bg", MWIN_BUTTON_PUSH, "Back3", "", 10, 50, 620, 385, "Main", 1, 1, 1, 0.7f, 1,
+                                 1, 1, 0, 0, 0, 0, 0, 0}};
+const _ScreenTable k_bg_normal = {0, 0, 640, 480, k_bg_rows, 1};
+const _ScreenDef k_page_def = {"Decks", "MainWin", 0, "MWIN_TEXBUT_NONE", "MWIN_TEXBUT_NONE", "",
+                               {&k_bg_normal, nullptr, nullptr, nullptr, nullptr}, 1};
+
+class RecordingPage : private ScreenPointers<1>, public ScreenLayoutController
 {
   public:
-    explicit RecordingPage(MWinScreens* screens) : OptionsStandInPage(OptionsStandInDef(0), screens) {}
-    void StartingCB(void* parameter) override
+    explicit RecordingPage(MWinScreens* screens)
+        : ScreenLayoutController(&k_page_def, &m_collection_p, &m_window_p, m_buttons_p)
+    {
+        if (screens) SetScreensVar(screens);
+    }
+    void StartingCB(void*) override
     {
         calls.starts++;
-        OptionsStandInPage::StartingCB(parameter);
+        // Inside the options the page has no collection of its own and is laid under the choice.
+        if (!GetCollection() && GetButton(0)) OptionsControlMoveButtons(m_game, GetButton(0));
     }
+    MWinButton* Bg() const { return GetButton(0); }
     void TickCB() override { calls.ticks++; }
     void RenderCB(_MWinRenderStage) override { calls.renders++; }
     char ButtonsCallback(MWinButton*, _MWinButtonCallbackInfo*) override
