@@ -1,14 +1,14 @@
 #include "NetPeer.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/random.h>
 
 #include "NatPunchthrough.h"
 #include "NetPeerEnet.h"
+#include "PlatRandom.h"
+#include "PlatSocket.h"
 
 const NetGUID NET_UNASSIGNED_GUID = {~(uint64_t)0, 0xFFFF};
 const NetSystemAddress NET_UNASSIGNED_SYSTEM_ADDRESS = {0xFFFFFFFFu, 0xFFFF};
@@ -61,9 +61,9 @@ void NetSystemAddress::ToString(bool with_port, char* out, int size, char delimi
 bool NetSystemAddress::FromString(const char* text, EngUInt16 new_port)
 {
     if (!text) return false;
-    struct in_addr parsed;
-    if (inet_pton(AF_INET, text, &parsed) != 1) return false;
-    ip = ntohl(parsed.s_addr);
+    uint32_t parsed = 0;
+    if (!PlatIPv4FromText(text, &parsed)) return false;
+    ip = parsed;
     port = new_port;
     return true;
 }
@@ -101,17 +101,7 @@ bool NetPeerMakeGUID(NetGUID* out)
     for (int tries = 0; tries < 8; tries++)
     {
         uint64_t value = 0;
-        size_t done = 0;
-        while (done < sizeof(value))
-        {
-            ssize_t got = getrandom((char*)&value + done, sizeof(value) - done, 0);
-            if (got < 0)
-            {
-                if (errno == EINTR) continue;
-                return false;
-            }
-            done += (size_t)got;
-        }
+        if (!PlatRandomBytes(&value, sizeof(value))) return false;
         if (value != 0 && value != ~(uint64_t)0)
         {
             out->g = value;

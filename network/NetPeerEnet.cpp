@@ -3,7 +3,6 @@
 #include <enet/enet.h>
 #include <enet/time.h>
 
-#include <arpa/inet.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -28,7 +27,7 @@ void InitEnetOnce()
 NetSystemAddress FromEnet(const ENetAddress& address)
 {
     NetSystemAddress out;
-    out.ip = ntohl(address.host);
+    out.ip = ENET_NET_TO_HOST_32(address.host);
     out.port = address.port;
     return out;
 }
@@ -36,7 +35,7 @@ NetSystemAddress FromEnet(const ENetAddress& address)
 ENetAddress ToEnet(const NetSystemAddress& address)
 {
     ENetAddress out;
-    out.host = htonl(address.ip);
+    out.host = ENET_HOST_TO_NET_32(address.ip);
     out.port = address.port;
     return out;
 }

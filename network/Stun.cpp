@@ -9,10 +9,10 @@
 #include <iostream>
 #include <mutex>
 #include <random>
-#include <sys/random.h>
 #include <thread>
 
 #include "EngDebug.h"
+#include "PlatRandom.h"
 #include "MpSystemGetIp.h"
 #include "PlatSocket.h"
 
@@ -387,7 +387,7 @@ int stunRand()
     if (!g_rand)
     {
         std::random_device::result_type seed = 0;
-        if (getrandom(&seed, sizeof(seed), 0) != (ssize_t)sizeof(seed))
+        if (!PlatRandomBytes(&seed, sizeof(seed)))
             seed = (std::random_device::result_type)std::chrono::steady_clock::now().time_since_epoch().count();
         g_rand = new std::mt19937(seed);
     }

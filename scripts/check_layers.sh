@@ -4,10 +4,11 @@
 #   cards, game, players, network, online, decks, app.
 # A file includes headers of its own floor and of lower ones only; a lower
 # floor reaches a higher one through a hook or an interface it declares and the
-# higher one installs. SDL, OpenGL, POSIX threads and the raw POSIX file calls
-# are included only by the platform layer (Engine/Platform) and the files
-# ending in _PC. Given a build folder, it also reads the floors' libraries
-# there: no library calls a function or uses an object that only a higher
+# higher one installs. SDL, OpenGL, POSIX threads, the raw POSIX file calls,
+# sockets and the system's entropy source are included only by the platform
+# layer (Engine/Platform) and the files ending in _PC. Given a build folder, it
+# also reads the floors' libraries there: no library calls a function or uses
+# an object that only a higher
 # floor's library defines. Prints each breach and fails when there is one.
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
@@ -60,7 +61,7 @@ for floor in "${floors[@]}"; do
     done
 done
 
-system_pattern='^(SDL[^/]*\.h|SDL2/.*|GL/.*|EGL/.*|pthread\.h|fcntl\.h|unistd\.h|dirent\.h|sys/stat\.h|sys/types\.h)$'
+system_pattern='^(SDL[^/]*\.h|SDL2/.*|GL/.*|EGL/.*|pthread\.h|fcntl\.h|unistd\.h|dirent\.h|sys/stat\.h|sys/types\.h|sys/socket\.h|netinet/.*|arpa/.*|netdb\.h|ifaddrs\.h|net/if\.h|poll\.h|sys/random\.h)$'
 quoted='^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)"'
 angled='^[[:space:]]*#[[:space:]]*include[[:space:]]*<([^>]+)>'
 

@@ -3,13 +3,13 @@
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <tomcrypt.h>
 
 #include "EngDebug.h"
 #include "EngFile.h"
 #include "EngMemory.h"
+#include "PlatRandom.h"
 
 namespace
 {
@@ -21,18 +21,7 @@ bool g_file_cipher_setup = false;
 // makes it unpredictable as well.
 bool FillInitialisationVector(unsigned char* iv)
 {
-    size_t filled = 0;
-    while (filled < ENG_ENCRYPTION_IV_SIZE)
-    {
-        ssize_t got = getrandom(iv + filled, ENG_ENCRYPTION_IV_SIZE - filled, 0);
-        if (got < 0)
-        {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        filled += (size_t)got;
-    }
-    return true;
+    return PlatRandomBytes(iv, ENG_ENCRYPTION_IV_SIZE);
 }
 
 // Counter mode over the whole block as one little-endian number, starting at

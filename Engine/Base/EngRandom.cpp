@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <sys/random.h>
 #include <sys/time.h>
 
 #include "EngDebug.h"
+#include "PlatRandom.h"
 
 EngRandom eng_random;
 
@@ -39,19 +39,7 @@ EngUInt32 WangHash(EngUInt32 key)
 bool FillFromSystem(void* buffer, size_t size)
 {
     if (g_entropy_fails) return false;
-    char* out = (char*)buffer;
-    size_t done = 0;
-    while (done < size)
-    {
-        ssize_t got = getrandom(out + done, size - done, 0);
-        if (got < 0)
-        {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += (size_t)got;
-    }
-    return true;
+    return PlatRandomBytes(buffer, size);
 }
 } // namespace
 

@@ -45,6 +45,9 @@ game/Crib.cpp|#include <SDL.h>|system header <SDL.h>
 Engine/MWin/MWin.cpp|#include <GL/gl.h>|system header <GL/gl.h>
 cards/Cards.cpp|  #  include <pthread.h>|system header <pthread.h>
 Engine/Base/EngMath.cpp|#include <unistd.h>|system header <unistd.h>
+network/Stun.cpp|#include <sys/socket.h>|system header <sys/socket.h>
+network/NetPeer.cpp|#include <arpa/inet.h>|system header <arpa/inet.h>
+Engine/Base/EngRandom.cpp|#include <sys/random.h>|system header <sys/random.h>
 CASES
 
 # The libraries: a call from the game floor into a function only the network
