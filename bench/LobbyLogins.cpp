@@ -2,10 +2,11 @@
 // of its own makes every connection from one ENet host (a connection and its
 // hello, INIT_REQUEST, LOGIN_V6, as each program sends them), all at once,
 // and waits until every login is accepted; the programs stay logged in until
-// the lobby's memory has been read. Reported: logins a second (from the first
-// connection to the last acceptance) and the lobby's resident memory with
-// them all in ("lobby_rss_mb"). The lobby runs with its default client limit
-// and, as every connection comes from one address, no limit per address.
+// the lobby's memory has been read. Each program is in a private room of its
+// own. Reported: logins a second (from the first connection to the last
+// acceptance) and the lobby's resident memory with them all in
+// ("lobby_rss_mb"). The lobby runs with its default client limit and, as every
+// connection comes from one address, no limit per address.
 #include <benchmark/benchmark.h>
 
 #include <enet/enet.h>
@@ -52,6 +53,9 @@ std::vector<EngUInt8> Login(EngUInt16 userId)
     login.version = 1850;
     login.userId = userId;
     snprintf(login.userName, sizeof(login.userName), "Player %u", (unsigned)userId);
+    // A room of its own: the lobby tells everyone of a room of each login, so
+    // one room of 500 would measure this one client taking 125,000 of those.
+    snprintf(login.extraInfo, sizeof(login.extraInfo), "Room %u", (unsigned)userId);
     strcpy(login.country, "GB");
     std::vector<EngUInt8> out(MPS_LOGIN_MSG_SIZE);
     MpSystemMsgWrite(login, out.data(), (unsigned)out.size());
@@ -80,7 +84,7 @@ bool LogInAll(int port, int programs, double* seconds, long* rss_kb, pid_t lobby
         peer->data = (void*)(intptr_t)(i + 1);
         peers.push_back(peer);
     }
-    int accepted = 0, refused = 0;
+    int accepted = 0, refused = 0, disconnected = 0;
     const Clock::time_point give_up = start + std::chrono::seconds(120);
     while (accepted + refused < programs && Clock::now() < give_up)
     {
@@ -107,14 +111,19 @@ bool LogInAll(int port, int programs, double* seconds, long* rss_kb, pid_t lobby
             if (id == MPS_MSG_LOGIN_REJECTED) refused++;
         }
         else if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+        {
             refused++;
+            disconnected++;
+        }
     }
     *seconds = std::chrono::duration<double>(Clock::now() - start).count();
     *rss_kb = ResidentKb(lobby);
     enet_host_destroy(host);
     if (accepted < programs)
     {
-        *why = std::to_string(accepted) + " of " + std::to_string(programs) + " logged in";
+        *why = std::to_string(accepted) + " of " + std::to_string(programs) + " logged in, " +
+               std::to_string(disconnected) + " connections lost, " + std::to_string(refused - disconnected) +
+               " refused";
         return false;
     }
     return true;
