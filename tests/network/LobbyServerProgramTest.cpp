@@ -331,7 +331,7 @@ TEST_F(LobbyServerProgramTest, LoginsGoOnThroughHalfOpenConnectionsAndIdleOnesTh
 
     // The game's own lobby client logs in and out again and again while the
     // flood goes on, until the idle connections have been closed.
-    CurlInterface_InitCurl();
+    if (!CurlInterface_IsCurlInitialised()) CurlInterface_InitCurl();
     MpSystemGetIpResetForTests();
     NetPeerEnetOptions enet;
     enet.pollMs = 5;
