@@ -36,6 +36,8 @@ const SizeRule k_server_sizes[] = {
     {DID_SERVER_GET_AVATARS_S, 1, false, "Bad size in message (dsga)."},
     {AVATAR_PART_S, MPPG_AVATAR_PART_HEADER_SIZE + 1, true, "Bad size in message (avp)."},
     {CLIENT_GOT_AVATARS_S, 2, false, "Bad size in message (cga)."},
+    // Either version's size; the handler tells them apart.
+    {AVATAR_DETAILS_S, MPPG_AVATAR_DETAILS_V1_SIZE, true, "Bad size in message (ad)."},
     {WANT_SERVER_VARS_S, 0, false, "Bad length (wsv)."},
     {WANT_PLAYER_SETTINGS_S, 2, false, "Bad length (wps)."},
     {PLAYER_SETTINGS_S, 8, true, "Bad length (ps)."},

@@ -141,9 +141,13 @@ void ReadPlayer(const EngUInt8* data, BWsPlayerMsg* out)
     out->systemPort = Get16(data, 320);
 }
 
+// The players an entry holds, as its writer writes them: the record has room
+// for 11, and a count past that still has its 11 written. Reader and writer
+// step alike over every count, so an entry that the reader will not take
+// leaves the entries after it readable.
 int EntryPlayersStepped(EngUInt16 count)
 {
-    return count >= 1 && count <= MPS_GAMES_LIST_MAX_PLAYERS ? count : 0;
+    return count < MPS_LOBBY_MAX_GAME_PLAYERS ? count : MPS_LOBBY_MAX_GAME_PLAYERS;
 }
 } // namespace
 
@@ -211,8 +215,7 @@ unsigned MpSystemMsgSize(const BWsLoginAcceptedMsg& msg)
 
 unsigned MpSystemMsgSize(const BWsLobbyGameEntry& entry)
 {
-    const int n = entry.numPlayers < MPS_LOBBY_MAX_GAME_PLAYERS ? entry.numPlayers : MPS_LOBBY_MAX_GAME_PLAYERS;
-    return MPS_GAME_ENTRY_HEAD_SIZE + MPS_GAME_ENTRY_PLAYER_SIZE * n;
+    return MPS_GAME_ENTRY_HEAD_SIZE + MPS_GAME_ENTRY_PLAYER_SIZE * (unsigned)EntryPlayersStepped(entry.numPlayers);
 }
 
 // Writers.
@@ -724,15 +727,7 @@ bool MpSystemMsgRead(const EngUInt8* data, unsigned length, BWsLobbyUpdateGameMs
     if (!out || !MpSystemMsgReadGameEntry(data, length, 0, &out->game, &next)) return false;
     // A table being updated has 1 to 11 players, all of them in the message.
     const unsigned n = out->game.numPlayers;
-    if (n < 1 || n > MPS_LOBBY_MAX_GAME_PLAYERS || length != MpSystemMsgSize(out->game)) return false;
-    for (unsigned k = (unsigned)EntryPlayersStepped(out->game.numPlayers); k < n; k++)
-    {
-        const unsigned at = MPS_GAME_ENTRY_HEAD_SIZE + MPS_GAME_ENTRY_PLAYER_SIZE * k;
-        out->game.players[k].tableId = Get16(data, (int)at);
-        out->game.players[k].userId = Get16(data, (int)at + 2);
-        out->game.players[k].status = data[at + 4];
-    }
-    return true;
+    return n >= 1 && n <= MPS_LOBBY_MAX_GAME_PLAYERS && length == next;
 }
 
 bool MpSystemMsgRead(const EngUInt8* data, unsigned length, BWsLobbyGamesUpdatedMsg* out)

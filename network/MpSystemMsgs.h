@@ -287,9 +287,9 @@ struct BWsLobbyGameEntry
 unsigned MpSystemMsgSize(const BWsLobbyGameEntry& entry);
 // Writes one entry at out (its first byte is left as the caller set it).
 unsigned MpSystemMsgWriteGameEntry(const BWsLobbyGameEntry& entry, EngUInt8* out, unsigned size);
-// Reads the entry at offset. Its players are stepped over only when the count
-// is 1 to 10 (a count outside that range ends the entry at its head, so such
-// a list does not add up). False when the head or the players pass the end.
+// Reads the entry at offset with min(count, 11) players, as the writer writes
+// them; whether the count is one a table may have is the caller's to judge.
+// False when the head or the players pass the end.
 bool MpSystemMsgReadGameEntry(const EngUInt8* data, unsigned length, unsigned offset, BWsLobbyGameEntry* out,
                               unsigned* next);
 

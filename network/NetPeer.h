@@ -212,6 +212,10 @@ class NetPeer
     virtual bool IsActive() = 0;
     virtual void SetMaximumIncomingConnections(unsigned count) = 0;
     virtual unsigned GetMaximumIncomingConnections() = 0;
+    // At most this many connections from one IP address at once, those still
+    // being made included (0: no limit); attempts past it go unanswered or
+    // are refused.
+    virtual void SetMaximumConnectionsPerAddress(unsigned count) = 0;
     // Closes every connection, with notice when blockMs is above 0 (waiting at
     // most that long for the notices to leave), and stops. Queued packets go.
     virtual void Shutdown(unsigned blockMs) = 0;

@@ -121,6 +121,8 @@ _NetStartupResult NetPeerEnet::Startup(unsigned maxConnections, EngUInt16 port, 
     if (!host) return errno == EADDRINUSE ? NET_SOCKET_PORT_ALREADY_IN_USE : NET_SOCKET_FAILED_TO_BIND;
     host->maximumPacketSize = NET_MAX_MESSAGE_SIZE;
     host->intercept = &NetPeerEnet::InterceptStatic;
+    if (m_max_per_address) host->duplicatePeers = m_max_per_address;
+    m_half_open_since.assign(host->peerCount, 0.0);
     m_host = host;
     m_bound = FromEnet(host->address);
     m_max_connections = maxConnections;
@@ -149,6 +151,15 @@ void NetPeerEnet::SetMaximumIncomingConnections(unsigned count)
 {
     CallerLock guard(this);
     m_max_incoming = count;
+}
+
+void NetPeerEnet::SetMaximumConnectionsPerAddress(unsigned count)
+{
+    CallerLock guard(this);
+    m_max_per_address = count;
+    // ENet counts every peer slot of the address that is not free, half-open
+    // ones too, and leaves a connection request past the limit unanswered.
+    if (m_host) m_host->duplicatePeers = count ? (size_t)count : (size_t)ENET_PROTOCOL_MAXIMUM_PEER_ID;
 }
 
 unsigned NetPeerEnet::GetMaximumIncomingConnections()
@@ -640,6 +651,26 @@ void NetPeerEnet::RefuseLocked(Connection* conn, EngUInt32 reason)
 
 void NetPeerEnet::CheckDeadlinesLocked(double now)
 {
+    // A connection request that is never completed holds its slot until
+    // ENet gives up on it, half a minute later; a stream of them (the
+    // sender's address need not even be its own) would hold every slot. It
+    // gets the time a hello gets.
+    for (size_t i = 0; i < m_host->peerCount && i < m_half_open_since.size(); i++)
+    {
+        ENetPeer* peer = &m_host->peers[i];
+        const bool halfOpen = !peer->data && (peer->state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ||
+                                              peer->state == ENET_PEER_STATE_CONNECTION_PENDING ||
+                                              peer->state == ENET_PEER_STATE_CONNECTION_SUCCEEDED);
+        if (!halfOpen)
+            m_half_open_since[i] = 0;
+        else if (m_half_open_since[i] == 0)
+            m_half_open_since[i] = now;
+        else if (now - m_half_open_since[i] >= m_options.helloMs / 1000.0)
+        {
+            enet_peer_reset(peer);
+            m_half_open_since[i] = 0;
+        }
+    }
     std::vector<Connection*> expired;
     for (auto& entry : m_connections)
     {

@@ -44,6 +44,7 @@ class NetPeerEnet : public NetPeer
     bool IsActive() override;
     void SetMaximumIncomingConnections(unsigned count) override;
     unsigned GetMaximumIncomingConnections() override;
+    void SetMaximumConnectionsPerAddress(unsigned count) override;
     void Shutdown(unsigned blockMs) override;
 
     _NetConnectionAttemptResult Connect(const char* host, EngUInt16 port, unsigned attempts = 12,
@@ -121,6 +122,8 @@ class NetPeerEnet : public NetPeer
     bool m_guid_ok;
     unsigned m_max_connections;
     unsigned m_max_incoming;
+    unsigned m_max_per_address = 0;
+    std::vector<double> m_half_open_since; // by ENet peer slot: when it was first seen half-open
     NetSystemAddress m_bound;
     std::deque<NetPacket*> m_queue;
     std::map<EngUInt32, Connection*> m_connections;

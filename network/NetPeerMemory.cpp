@@ -275,6 +275,12 @@ void NetPeerMemory::SetMaximumIncomingConnections(unsigned count)
     m_max_incoming = count;
 }
 
+void NetPeerMemory::SetMaximumConnectionsPerAddress(unsigned count)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_network->m_lock);
+    m_max_per_address = count;
+}
+
 unsigned NetPeerMemory::GetMaximumIncomingConnections()
 {
     std::lock_guard<std::recursive_mutex> guard(m_network->m_lock);
@@ -510,10 +516,14 @@ void NetPeerMemory::DeliverLocked(const NetMemoryNetwork::Frame& frame)
     case NetMemoryNetwork::FRAME_CONNECT:
     {
         if (conn) return; // a repeat, or both sides calling at once: the first stands
-        unsigned incoming = 0;
+        unsigned incoming = 0, sameAddress = 0;
         for (auto& entry : m_connections)
+        {
             if (!entry.second->outgoing) incoming++;
-        if (incoming >= m_max_incoming || m_connections.size() >= m_max_connections)
+            if (entry.second->address.ip == frame.from.ip) sameAddress++;
+        }
+        if (incoming >= m_max_incoming || m_connections.size() >= m_max_connections ||
+            (m_max_per_address && sameAddress >= m_max_per_address))
         {
             SendLocked(NetMemoryNetwork::FRAME_REFUSE, frame.from, NET_CLOSE_FULL);
             return;

@@ -127,6 +127,7 @@ class NetPeerMemory : public NetPeer
     bool IsActive() override;
     void SetMaximumIncomingConnections(unsigned count) override;
     unsigned GetMaximumIncomingConnections() override;
+    void SetMaximumConnectionsPerAddress(unsigned count) override;
     void Shutdown(unsigned blockMs) override;
 
     _NetConnectionAttemptResult Connect(const char* host, EngUInt16 port, unsigned attempts = 12,
@@ -197,6 +198,7 @@ class NetPeerMemory : public NetPeer
     bool m_paused;
     unsigned m_max_connections;
     unsigned m_max_incoming;
+    unsigned m_max_per_address = 0;
     std::deque<NetPacket*> m_queue;
     std::map<EngUInt32, Connection*> m_connections;
     EngUInt32 m_next_id;

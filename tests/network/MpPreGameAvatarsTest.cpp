@@ -469,3 +469,19 @@ TEST_F(MpPreGameAvatarsTest, TheStatusLineTellsWhoIsStillGettingPictures)
     ASSERT_TRUE(Exchange());
     EXPECT_STREQ(host.session->GetStatusLineText(), "Please agree on the game settings.");
 }
+
+TEST_F(MpPreGameAvatarsTest, AnAvatarDetailsFrameWithoutItsPayloadIsRefusedAtTheHost)
+{
+    // The bare four-byte frame arrives over the network: the host refuses it
+    // by its size before reading a byte of a payload it does not have.
+    UseMemoryNetwork();
+    StartTwo();
+    ASSERT_TRUE(Ready());
+    Side& host = *sides[0];
+    Side& player = *sides[1];
+    DebugResetForTests();
+    ASSERT_TRUE(player.session->MessagesSendMessageToServer(AVATAR_DETAILS_S, nullptr, 0, 0));
+    ASSERT_TRUE(TickUntil([&] { return EngLogHasError("Bad size in message (ad)."); }));
+    EXPECT_EQ(CountLog("Forwarding AVATAR_DETAILS"), 0);
+    EXPECT_NE(host.session, nullptr);
+}

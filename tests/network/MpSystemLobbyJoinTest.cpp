@@ -339,11 +339,11 @@ TEST_F(MpSystemLobbyJoinTest, RequestsThatCannotBeTakenAreRefusedOrDropped)
     Handle(mabel);
     ASSERT_TRUE(TickUntil([&] { return world->server->JoinForwardsSeen() == forwards + 1; }));
 
-    // An invitation to a busy player is refused with 3 through the server,
-    // bytes 1 and 11 zero and the request's ids kept.
+    // An invitation to a busy player, passed on by the server, is refused
+    // with 3 through the server, bytes 1 and 11 zero and the request's ids kept.
     const std::vector<EngUInt8> invitation = request(1);
-    Inject(mabel, invitation);
-    Handle(mabel);
+    std::vector<EngUInt8> sent = invitation;
+    ASSERT_TRUE(otto->SendMessageToServer(sent.data(), (unsigned)sent.size()));
     ASSERT_TRUE(TickUntil([&] { return world->server->JoinResultsSeen().size() == 1; }));
     const std::vector<EngUInt8> refusal = world->server->JoinResultsSeen()[0];
     ASSERT_EQ(12u, refusal.size());

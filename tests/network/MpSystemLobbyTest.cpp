@@ -144,7 +144,7 @@ TEST_F(MpSystemLobbyTest, ARefusedCreationIsShownAndHostsNothing)
     }
 }
 
-TEST_F(MpSystemLobbyTest, GamesListsThatDoNotAddUpStoreNothing)
+TEST_F(MpSystemLobbyTest, GamesListsThatDoNotAddUpStoreNothingAndTablesOfBadCountsAreSkipped)
 {
     const struct
     {
@@ -157,8 +157,8 @@ TEST_F(MpSystemLobbyTest, GamesListsThatDoNotAddUpStoreNothing)
          "Bad size in games list message"},
         {"a table of 0 players", [](LobbyServerOptions& o) { o.gamesListZeroPlayers = true; }, 1,
          "Invalid num players in games list entry [0]"},
-        {"a table of 11 players", [](LobbyServerOptions& o) { o.gamesListElevenPlayers = true; }, 0,
-         "Bad size in games list message"},
+        {"a table of 11 players", [](LobbyServerOptions& o) { o.gamesListElevenPlayers = true; }, 1,
+         "Invalid num players in games list entry [11]"},
         {"an unknown player", [](LobbyServerOptions& o) { o.gamesListUnknownPlayer = true; }, 1,
          "Mabel:Lobby > Game 1 has unknown player 0: 59999:59998"},
     };

@@ -2,6 +2,7 @@
 // checks on what arrives, and the byte order of game records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -462,6 +463,39 @@ TEST_F(MpSystemMsgsTest, AGamesListMustAddUpEntryByEntry)
         c.change(changed);
         auto exact = Exact(changed, changed.size());
         EXPECT_EQ(c.ok, MpSystemMsgRead(exact.get(), (unsigned)changed.size(), &list)) << c.what;
+    }
+}
+
+TEST_F(MpSystemMsgsTest, AGamesListEntryReadsBackAsWrittenWhateverItsCount)
+{
+    // Every count the writer can be given: the entry after it still reads.
+    for (int count : {0, 1, 2, 10, 11, 12, 65535})
+    {
+        SCOPED_TRACE(count);
+        BWsLobbyGamesListMsg list;
+        BWsLobbyGameEntry odd{}, next{};
+        snprintf(odd.name, sizeof(odd.name), "Odd");
+        odd.type = 'S';
+        odd.numPlayers = (EngUInt16)count;
+        for (int k = 0; k < MPS_LOBBY_MAX_GAME_PLAYERS; k++)
+            odd.players[k] = BWsLobbyGamePlayer{(EngUInt16)(100 + k), (EngUInt16)(200 + k), 1};
+        snprintf(next.name, sizeof(next.name), "Next");
+        next.type = 'S';
+        next.numPlayers = 1;
+        next.players[0] = BWsLobbyGamePlayer{7, 8, 1};
+        list.games = {odd, next};
+        list.count = 2;
+        Bytes out(4 + MpSystemMsgSize(odd) + MpSystemMsgSize(next));
+        ASSERT_EQ(out.size(), MpSystemMsgWrite(list, out.data(), (unsigned)out.size()));
+        auto exact = Exact(out, out.size());
+        BWsLobbyGamesListMsg back;
+        ASSERT_TRUE(MpSystemMsgRead(exact.get(), (unsigned)out.size(), &back));
+        ASSERT_EQ(2u, back.games.size());
+        EXPECT_EQ(count, back.games[0].numPlayers);
+        const int held = std::min(count, MPS_LOBBY_MAX_GAME_PLAYERS);
+        if (held) EXPECT_EQ(200 + held - 1, back.games[0].players[held - 1].userId);
+        EXPECT_STREQ("Next", back.games[1].name);
+        EXPECT_EQ(8, back.games[1].players[0].userId);
     }
 }
 

@@ -1,6 +1,9 @@
 // cribbage-lobby: a lobby server to run on a LAN. Players log in to it, get a
 // table id and are kept alive, list each other, swap their status and chat,
 // and create, list and end tables; beside it runs the punch-through facilitator.
+// It holds at most --max-clients programs, a few of them from one address, and
+// closes a connection that has not logged in within 10 s; each program's chat
+// is passed on at up to three lines a second.
 // When ready it prints "cribbage-lobby listening on ADDRESS:PORT facilitator
 // ADDRESS:PORT" on a line of its own; it ends on SIGINT or SIGTERM, or after
 // its run-time limit.
@@ -32,9 +35,11 @@ void Usage(FILE* out)
 {
     fprintf(out,
             "usage: cribbage-lobby [options]\n"
-            "  --address ADDRESS        listen on ADDRESS (default 127.0.0.1; \"\" for every interface)\n"
+            "  --bind ADDRESS           listen on ADDRESS (default 127.0.0.1; 0.0.0.0 for every interface)\n"
             "  --port PORT              the lobby's port (default 2994; 0: any free port)\n"
             "  --facilitator-port PORT  the punch-through facilitator's port (default 61122; 0: any)\n"
+            "  --max-clients N          programs connected at once, 1 to 4094 (default 1000)\n"
+            "  --max-per-address N      connections from one address at once (default 8; 0: no limit)\n"
             "  --keep-alive S           seconds between keep-alives (default 10)\n"
             "  --news TEXT              news sent with every login\n"
             "  --notice-kind N          kind (1 to 5) of the notice sent with every login\n"
@@ -113,7 +118,10 @@ int main(int argc, char** argv)
             const char* value = argv[++i];
             double n = 0;
             bool ok = true;
-            if (arg == "--address") options.address = value;
+            if (arg == "--bind") options.address = value;
+            else if (arg == "--max-clients") ok = Number(value, 1, 4094, &n), options.maxConnections = (unsigned)n;
+            else if (arg == "--max-per-address")
+                ok = Number(value, 0, 4094, &n), options.maxPerAddress = (unsigned)n;
             else if (arg == "--port") ok = Number(value, 0, 65535, &n), options.lobbyPort = (int)n;
             else if (arg == "--facilitator-port") ok = Number(value, 0, 65535, &n), options.facilitatorPort = (int)n;
             else if (arg == "--keep-alive") ok = Number(value, 0.01, 1e6, &n), options.keepAlivePeriod = n;

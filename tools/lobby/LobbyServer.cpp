@@ -3,10 +3,16 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace
 {
 const int k_knownGameTypes[] = {1, 2, 3, 4, 10, 11};
+// How long, and how many at once, a program's join requests stay open for an
+// answer through the server: well past the requester's own wait, and as many
+// as it has join clients.
+const double k_pendingJoinSeconds = 30.0;
+const size_t k_pendingJoinsPerProgram = 16;
 
 // Names are listed without the characters the clients' lobby does not show.
 void CopyListedName(char* out, size_t size, const char* name)
@@ -38,7 +44,24 @@ void LobbyServer::Note(const char* format, ...)
     va_start(args, format);
     vsnprintf(line, sizeof(line), format, args);
     va_end(args);
-    m_log(line);
+    // One event a line, whatever the texts in it hold; the backslash is
+    // doubled so that an escape in the log reads back one way only.
+    std::string shown;
+    for (const char* c = line; *c; c++)
+    {
+        const unsigned char b = (unsigned char)*c;
+        if (b < 32 || b == 127)
+        {
+            char escaped[8];
+            snprintf(escaped, sizeof(escaped), "\\x%02x", (unsigned)b);
+            shown += escaped;
+        }
+        else if (b == '\\')
+            shown += "\\\\";
+        else
+            shown += *c;
+    }
+    m_log(shown.c_str());
 }
 
 bool LobbyServer::Start()
@@ -55,6 +78,7 @@ bool LobbyServer::Start()
         return false;
     }
     lobby->SetMaximumIncomingConnections(m_options.maxConnections);
+    lobby->SetMaximumConnectionsPerAddress(m_options.maxPerAddress);
 
     // A silent facilitator still holds its port, so that nothing else answers there.
     NetPeer* facilitator = NetPeerGetInstance();
@@ -73,6 +97,7 @@ bool LobbyServer::Start()
         facilitator->ActAsFacilitator(true);
         facilitator->SetMaximumIncomingConnections(m_options.maxConnections);
     }
+    facilitator->SetMaximumConnectionsPerAddress(m_options.maxPerAddress);
     const EngUInt16 lobbyPort = lobby->GetMyBoundAddress().port;
     const EngUInt16 facilitatorPort = facilitator->GetMyBoundAddress().port;
     std::lock_guard<std::mutex> guard(m_lock);
@@ -176,8 +201,28 @@ void LobbyServer::Remove(const NetGUID& guid)
                 if (DropTables(m_programs[i])) AnnounceGamesUpdated(m_programs[i]);
             }
             m_programs.erase(m_programs.begin() + (long)i);
+            for (size_t j = m_pendingJoins.size(); j-- > 0;)
+                if (m_pendingJoins[j].requester == guid || m_pendingJoins[j].target == guid)
+                    m_pendingJoins.erase(m_pendingJoins.begin() + (long)j);
             return;
         }
+}
+
+void LobbyServer::CloseLoginsOverdue(double now)
+{
+    if (m_options.loginDeadline <= 0) return;
+    for (size_t i = m_programs.size(); i-- > 0;)
+    {
+        if (i >= m_programs.size()) continue;
+        const LobbyProgram& program = m_programs[i];
+        if (program.loggedIn || now - program.outSince < m_options.loginDeadline) continue;
+        const NetGUID guid = program.guid;
+        char seen[32];
+        program.seen.ToString(true, seen, sizeof(seen), ':');
+        Note("not logged in within %g s: %s closed", m_options.loginDeadline, seen);
+        m_lobby->CloseConnection(NetAddressOrGUID(guid), true);
+        Remove(guid);
+    }
 }
 
 EngUInt16 LobbyServer::NextTableId()
@@ -207,6 +252,7 @@ void LobbyServer::Tick(double now)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_lobby) return;
+    m_now = now;
     while (NetPacket* packet = m_lobby->Receive())
     {
         HandleLobbyPacket(packet, now);
@@ -217,6 +263,9 @@ void LobbyServer::Tick(double now)
         while (NetPacket* packet = m_facilitator->Receive())
             m_facilitator->DeallocatePacket(packet);
     SendKeepAlives(now);
+    CloseLoginsOverdue(now);
+    for (size_t i = m_pendingJoins.size(); i-- > 0;)
+        if (now >= m_pendingJoins[i].until) m_pendingJoins.erase(m_pendingJoins.begin() + (long)i);
 }
 
 void LobbyServer::HandleLobbyPacket(NetPacket* packet, double now)
@@ -228,6 +277,7 @@ void LobbyServer::HandleLobbyPacket(NetPacket* packet, double now)
         LobbyProgram program;
         program.guid = packet->guid;
         program.seen = packet->systemAddress;
+        program.outSince = now;
         m_programs.push_back(program);
         char seen[32];
         program.seen.ToString(true, seen, sizeof(seen), ':');
@@ -253,6 +303,7 @@ void LobbyServer::HandleLobbyPacket(NetPacket* packet, double now)
         if (!program->loggedIn || logout.tableId != program->tableId || logout.userId != program->userId) break;
         Note("logout: %u:%u", (unsigned)logout.tableId, (unsigned)logout.userId);
         program->loggedIn = false;
+        program->outSince = now;
         AnnounceLeft(*program);
         if (DropTables(*program))
         {
@@ -544,6 +595,22 @@ void LobbyServer::HandleChat(LobbyProgram& program, const NetPacket* packet)
 {
     BWsChatTextMsg chat;
     if (!program.loggedIn || !MpSystemMsgRead(packet->data, packet->length, &chat)) return;
+    if (m_options.chatLinesPerSecond > 0)
+    {
+        if (m_now - program.chatWindow >= 1.0)
+        {
+            program.chatWindow = m_now;
+            program.chatLines = 0;
+        }
+        // Lines over the limit are dropped, with one note a second.
+        if (program.chatLines++ >= m_options.chatLinesPerSecond)
+        {
+            if (program.chatLines == m_options.chatLinesPerSecond + 1)
+                Note("chat held back: %u:%u sends more than %d lines a second", (unsigned)program.tableId,
+                     (unsigned)program.userId, m_options.chatLinesPerSecond);
+            return;
+        }
+    }
     m_chats++;
     Note("chat: %u:%u %s", (unsigned)program.tableId, (unsigned)program.userId, chat.text);
     // Under the sender's own ids, whatever the message claimed.
@@ -694,6 +761,14 @@ void LobbyServer::HandleUpdateGame(LobbyProgram& program, const NetPacket* packe
             // The host stays its table's first player.
             if (update.game.players[0].tableId != program.tableId || update.game.players[0].userId != program.userId)
                 return;
+            // A table has as many players as a games list may show: another
+            // count would be skipped by every program of the group.
+            if (update.game.numPlayers < 1 || update.game.numPlayers > MPS_GAMES_LIST_MAX_PLAYERS)
+            {
+                Note("update refused: [%s] of %u:%u, %u players", table.entry.name, (unsigned)program.tableId,
+                     (unsigned)program.userId, (unsigned)update.game.numPlayers);
+                return;
+            }
             table.entry.numPlayers = update.game.numPlayers;
             memcpy(table.entry.players, update.game.players, sizeof(table.entry.players));
             Note("update: [%s] of %u:%u, %u players", table.entry.name, (unsigned)program.tableId,
@@ -732,6 +807,29 @@ void LobbyServer::HandleJoinRequest(LobbyProgram& program, const NetPacket* pack
     std::vector<EngUInt8> out(packet->data, packet->data + packet->length);
     out[0] = MPS_MSG_LOBBY_JOIN_REQUEST;
     Send(target->guid, out.data(), (unsigned)out.size());
+    // The target's refusal may come back through the server until the
+    // requester's own wait is long over; a requester holds as many requests
+    // open as it has join clients.
+    const double until = m_now + k_pendingJoinSeconds;
+    bool renewed = false;
+    size_t held = 0, oldest = 0;
+    for (size_t i = 0; i < m_pendingJoins.size() && !renewed; i++)
+    {
+        PendingJoin& pending = m_pendingJoins[i];
+        if (pending.requester != program.guid) continue;
+        if (pending.target == target->guid)
+        {
+            pending.until = until;
+            renewed = true;
+        }
+        else if (held++ == 0)
+            oldest = i;
+    }
+    if (!renewed)
+    {
+        if (held >= k_pendingJoinsPerProgram) m_pendingJoins.erase(m_pendingJoins.begin() + (long)oldest);
+        m_pendingJoins.push_back(PendingJoin{program.guid, target->guid, until});
+    }
     Note("join request: %u:%u to %u:%u [creator %u]", (unsigned)program.tableId, (unsigned)program.userId,
          (unsigned)target->tableId, (unsigned)target->userId, (unsigned)request.fromCreator);
 }
@@ -746,8 +844,15 @@ void LobbyServer::HandleJoinResult(LobbyProgram& program, const NetPacket* packe
     if (result.request.targetTableId != program.tableId || result.request.targetUserId != program.userId) return;
     const LobbyProgram* requester = FindLoggedIn(result.request.tableId, result.request.userId);
     if (!requester) return;
+    // Only the answer to a request still open is passed on, once.
+    size_t open = m_pendingJoins.size();
+    for (size_t i = 0; i < m_pendingJoins.size() && open == m_pendingJoins.size(); i++)
+        if (m_pendingJoins[i].requester == requester->guid && m_pendingJoins[i].target == program.guid) open = i;
+    if (open == m_pendingJoins.size()) return;
+    m_pendingJoins.erase(m_pendingJoins.begin() + (long)open);
     std::vector<EngUInt8> out(packet->data, packet->data + packet->length);
     out[0] = MPS_MSG_LOBBY_JOIN_RESULT;
+    if (m_joinResults.size() >= 16) m_joinResults.erase(m_joinResults.begin());
     m_joinResults.push_back(out);
     Send(requester->guid, out.data(), (unsigned)out.size());
     Note("join result: %u from %u:%u to %u:%u", (unsigned)result.result, (unsigned)program.tableId,

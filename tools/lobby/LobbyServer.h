@@ -23,7 +23,10 @@ struct LobbyServerOptions
     std::string address = "127.0.0.1"; // to bind to; "" for every interface
     int lobbyPort = 0;                   // 0: any free port
     int facilitatorPort = 0;
-    unsigned maxConnections = 64;
+    unsigned maxConnections = 1000;    // programs connected at once (cribbage-lobby's --max-clients)
+    unsigned maxPerAddress = 8;        // connections from one address at once; 0: no limit
+    double loginDeadline = 10.0;       // a connection not logged in this long is closed
+    int chatLinesPerSecond = 3;        // lines a program may have passed on in a second; 0: no limit
     double keepAlivePeriod = 10.0;
     std::string news;                  // "" sends none
     int noticeKind = 0;                // 1 to 5 with noticeTexts[0] set: a notice follows the news
@@ -72,6 +75,9 @@ struct LobbyProgram
     EngUInt16 userId = 0;
     BWsLoginMsg login{}; // names, room, type, version, addresses, GUID text
     double loginTime = 0;
+    double outSince = 0; // connected or logged out at this time, and not logged in since
+    double chatWindow = 0; // the second that chatLines counts
+    int chatLines = 0;
     double nextKeepAlive = 0;
     double lastKeepAliveEcho = -1;
     bool forcedOut = false;
@@ -106,7 +112,7 @@ class LobbyServer
     void SendNotice(const std::string& text);
     int ChatLinesSeen();
     int JoinForwardsSeen();
-    // Every LOBBY_JOIN_RESULT the server passed on, as it came.
+    // The last LOBBY_JOIN_RESULTs the server passed on (at most 16), as they came.
     std::vector<std::vector<EngUInt8>> JoinResultsSeen();
     std::vector<LobbyTable> Tables();
     // Changes the faults of a running server.
@@ -147,7 +153,20 @@ class LobbyServer
     LobbyProgram* Find(const NetGUID& guid);
     void Remove(const NetGUID& guid);
     EngUInt16 NextTableId();
+    // Closes the connections that did not log in within the deadline.
+    void CloseLoginsOverdue(double now);
+    // A line to the log, with control characters escaped: names, chat lines
+    // and table names come from the programs as they are.
     void Note(const char* format, ...);
+
+    // A join request passed on to its target, whose refusal (which comes back
+    // through the server) is passed to the requester; nothing else is.
+    struct PendingJoin
+    {
+        NetGUID requester;
+        NetGUID target;
+        double until;
+    };
 
     std::mutex m_lock;
     LobbyServerOptions m_options;
@@ -164,6 +183,8 @@ class LobbyServer
     int m_chats = 0;
     int m_joinForwards = 0;
     std::vector<std::vector<EngUInt8>> m_joinResults;
+    std::vector<PendingJoin> m_pendingJoins;
+    double m_now = 0;
     std::string m_error;
     void (*m_log)(const char* line) = nullptr;
 };

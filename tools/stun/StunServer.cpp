@@ -132,6 +132,7 @@ int BindingRequestFlags(const unsigned char* data, size_t length)
 void Usage(FILE* out)
 {
     fprintf(out, "usage: cribbage-stun [options]\n"
+                 "  --bind ADDRESS              listen on ADDRESS, ports 3478 and 3479 (default 127.0.0.1)\n"
                  "  --primary ADDRESS[:PORT]    the primary address (default 127.0.0.1:3478; port 0: any)\n"
                  "  --alternate ADDRESS[:PORT]  the alternate address (default the primary's address, port 3479;\n"
                  "                              port 0: any)\n"
@@ -167,6 +168,13 @@ int main(int argc, char** argv)
         bool ok = value != nullptr;
         if (ok && arg == "--primary")
             ok = ParseEndpoint(value, &primary);
+        else if (ok && arg == "--bind")
+        {
+            // An address alone: the ports stay as they are.
+            in_addr address{};
+            ok = inet_pton(AF_INET, value, &address) == 1;
+            if (ok) primary.ip = ntohl(address.s_addr);
+        }
         else if (ok && arg == "--alternate")
         {
             alternate.port = 0xFFFF; // "unset" until parsed
