@@ -150,6 +150,7 @@ class ToolServer
     }
 
     bool IsRunning() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
     int Port(size_t index = 0) const { return index < m_ports.size() ? m_ports[index] : 0; }
     const std::vector<int>& Ports() const { return m_ports; }
     const std::string& ReadyLine() const { return m_line; }
