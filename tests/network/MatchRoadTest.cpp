@@ -18,18 +18,13 @@
 
 #include "DrivenMatch.h"
 #include "DrivenProgram.h"
+#include "ServiceRecords.h"
 #include "ToolServer.h"
 
 namespace
 {
 // The entries the web service kept in one of its files; empty when none.
-nlohmann::json Kept(const std::string& path)
-{
-    std::ifstream in(path);
-    nlohmann::json document = nlohmann::json::parse(in, nullptr, false);
-    if (!document.is_object() || !document["entries"].is_array()) return nlohmann::json::array();
-    return document["entries"];
-}
+nlohmann::json Kept(const std::string& path) { return ServiceRecords(path); }
 
 class MatchRoadTest : public ::testing::Test
 {

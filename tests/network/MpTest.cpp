@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ServiceRecords.h"
 #include "AccountRecord.h"
 #include "EngDebug.h"
 #include "EngLogProbe.h"
@@ -306,13 +307,7 @@ class MpResultsTest : public MpTest
     {
         std::ofstream(folder + "/answers.json") << answers.dump();
     }
-    static nlohmann::json Kept(const char* file)
-    {
-        nlohmann::json document;
-        std::ifstream in(folder + "/" + file);
-        if (in) in >> document;
-        return document.is_object() && document["entries"].is_array() ? document["entries"] : nlohmann::json::array();
-    }
+    static nlohmann::json Kept(const char* file) { return ServiceRecords(folder + "/" + file); }
 
     // A competitive session hosting a table of three, whose players' details
     // are known as the exchange leaves them.

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "ServiceRecords.h"
 #include "Account.h"
 #include "AccountAvatar.h"
 #include "Country.h"
@@ -266,9 +267,10 @@ TEST_F(AccountServiceTest, TheAccountRefreshesItselfItsRatingAndItsGames)
     EXPECT_EQ(account.GetCurrentRating(1)->Level, 0);
 
     ASSERT_TRUE(Account_ReportQuitter("Ann", "Cribbage", "L", 1, "Ben"));
-    const nlohmann::json reports = nlohmann::json::parse(ReadFile(folder + "/quitters.json"));
-    EXPECT_EQ(reports["reports"][0]["quitter"], "Ann");
-    EXPECT_EQ(reports["reports"][0]["reporter"], "Ben");
+    const nlohmann::json reports = ServiceRecords(folder + "/quitters.json");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0]["quitter"], "Ann");
+    EXPECT_EQ(reports[0]["reporter"], "Ben");
 }
 
 TEST_F(AccountServiceTest, AnAvatarGoesUpAndComesBackWhole)

@@ -13,6 +13,7 @@
 #include "WebServiceCodec.h"
 #include "WebServiceData.h"
 #include "WebServiceSecrets.h"
+#include "WebServiceText.h"
 
 using nlohmann::json;
 
@@ -55,11 +56,28 @@ std::string Lower(std::string text)
     return text;
 }
 
-// A query value as the game codes it: URL-safe Base64 of the text.
+// A query value as the game codes it: URL-safe Base64 of the text, which is
+// the game's Windows-1252, kept as UTF-8.
 bool Decoded(const httplib::Request& request, const char* name, std::string* text)
 {
-    return request.has_param(name) && webcodec::Base64UrlDecode(request.get_param_value(name), text) &&
-           !text->empty() && text->find('\0') == std::string::npos;
+    if (!request.has_param(name) || !webcodec::Base64UrlDecode(request.get_param_value(name), text) ||
+        text->empty() || text->find('\0') != std::string::npos)
+        return false;
+    *text = WebServiceFromGameText(*text);
+    return true;
+}
+
+// A value the game sends as it stands (a country code, a program name).
+std::string Plain(const httplib::Request& request, const char* name)
+{
+    return request.has_param(name) ? WebServiceFromGameText(request.get_param_value(name)) : "";
+}
+
+// JSON for the game: every character beyond ASCII as an escape, which the
+// game reads back into its own code page.
+std::string ForGame(const json& value)
+{
+    return value.dump(-1, ' ', true, json::error_handler_t::replace);
 }
 
 // A user name: 1 to 19 letters, digits and blanks, no blank at either end.
@@ -162,13 +180,14 @@ std::string Login(const Context& context, const httplib::Request& request)
     {
         // Two letters, or "??" from a computer whose locale names no country:
         // such a player still signs up and picks a country later.
-        const std::string country = request.has_param("cc") ? request.get_param_value("cc") : "";
+        const std::string country_sent = request.has_param("cc") ? request.get_param_value("cc") : "";
+        const std::string country = WebServiceFromGameText(country_sent);
         std::string digest, social_id;
         const bool has_password = request.has_param("ph") && Digest(request.get_param_value("ph"), &digest);
         const bool has_social = Decoded(request, "fb", &social_id);
         if (!by_email || !ValidEmail(email)) return "X bad_email";
         if (!by_name || !ValidUserName(name)) return "X bad_uname";
-        if (has_password == has_social || country.size() != 2) return "X bad_data";
+        if (has_password == has_social || country_sent.size() != 2) return "X bad_data";
         if (!FindUser(users, email).empty()) return "X email";
         if (!FindUser(users, name).empty()) return "X uname";
         json user = {{"un", name}, {"em", email}, {"cc", country}, {"ave", ""}, {"status", 0}};
@@ -211,12 +230,12 @@ std::string Login(const Context& context, const httplib::Request& request)
                            {"em", user.value("em", "")},
                            {"cc", user.value("cc", "")},
                            {"ave", user.value("ave", "")}};
-        return "Y " + info.dump();
+        return "Y " + ForGame(info);
     }
     if (action == "7")
     {
-        const std::string program = request.has_param("pr") ? request.get_param_value("pr") : "";
-        if (program.empty() || program.size() > 64 || !by_email) return "X bad_data";
+        const std::string program = Plain(request, "pr");
+        if (program.empty() || request.get_param_value("pr").size() > 64 || !by_email) return "X bad_data";
         json& programs = user["programs"];
         if (!programs.is_array()) programs = json::array();
         if (std::find(programs.begin(), programs.end(), program) == programs.end()) programs.push_back(program);
@@ -249,7 +268,7 @@ bool OpenJson(const std::string& key, std::string body, json* object)
         body.pop_back();
     std::string plain;
     if (!webcodec::Open(key, body, &plain, 65536)) return false;
-    plain = plain.substr(0, plain.find('\0'));
+    plain = WebServiceFromGameText(plain.substr(0, plain.find('\0')));
     *object = json::parse(plain, nullptr, false);
     return !object->is_discarded() && object->is_object();
 }
@@ -265,7 +284,7 @@ std::string Table(const std::string& key, const json& rows, size_t columns)
 {
     json table = {{"rc", rows.size()}, {"num_cols", columns}, {"rows", rows}};
     std::string envelope;
-    if (!webcodec::Seal(key, table.dump(), &envelope)) return "X Server error";
+    if (!webcodec::Seal(key, ForGame(table), &envelope)) return "X Server error";
     return "Y " + envelope;
 }
 
@@ -350,7 +369,7 @@ std::string Rankings(const Context& context, const json& query)
     for (long long i = first; i <= last; i++)
         answer["values"].push_back(row(i));
     std::string envelope;
-    if (!webcodec::Seal(context.rankings_key, answer.dump() + std::string(1, '\0'), &envelope))
+    if (!webcodec::Seal(context.rankings_key, ForGame(answer) + std::string(1, '\0'), &envelope))
         return "X Server error";
     return "Y " + envelope;
 }
@@ -560,11 +579,7 @@ bool WebServiceAddAccountForms(httplib::Server& server, const WebServiceOptions&
                         Text(report, "quitter").empty() || !context->data->IsOpen())
                         return Answer(response, "N ");
                     std::lock_guard<std::mutex> guard(context->data->Lock());
-                    json document;
-                    context->data->Read("quitters.json", &document);
-                    if (!document["reports"].is_array()) document["reports"] = json::array();
-                    document["reports"].push_back(report);
-                    Answer(response, context->data->Write("quitters.json", document) ? "Y " : "N ");
+                    Answer(response, context->data->Append("quitters.json", "reports", report) ? "Y " : "X NODB");
                 });
     server.Post("/cgi-bin/network/GetRatings.cgi",
                 [context](const httplib::Request& request, httplib::Response& response) {

@@ -9,6 +9,7 @@
 #include "WebServiceData.h"
 #include "WebServiceChallenges.h"
 #include "WebServiceResults.h"
+#include "WebServiceText.h"
 
 namespace
 {
@@ -56,13 +57,13 @@ bool AddNetworkForms(httplib::Server& server, const WebServiceOptions& options)
         if (!request.has_param("b") ||
             !webcodec::Open(details_key, request.get_param_value("b"), &plain, 4096, &too_large))
             return Answer(response, too_large ? 413 : 400, "N");
-        plain = plain.substr(0, plain.find('\0'));
+        plain = WebServiceFromGameText(plain.substr(0, plain.find('\0')));
         std::string who, tag, value;
         if (!ReadDetails(plain, &who, &tag, &value)) return Answer(response, 400, "N");
         if (!data->IsOpen()) return Answer(response, 200, "X NODB");
         std::lock_guard<std::mutex> guard(data->Lock());
         nlohmann::json details;
-        data->Read("details.json", &details);
+        if (!data->ReadOrSetAside("details.json", &details)) return Answer(response, 200, "X NODB");
         details[who][tag] = value;
         if (!data->Write("details.json", details)) return Answer(response, 200, "X NODB");
         // An account of the service's own takes the change too.

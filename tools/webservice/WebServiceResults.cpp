@@ -6,6 +6,7 @@
 
 #include "WebServiceCodec.h"
 #include "WebServiceData.h"
+#include "WebServiceText.h"
 
 namespace
 {
@@ -17,13 +18,15 @@ std::string KeySetting(const char* name, const char* fallback)
     return value && value[0] ? value : fallback;
 }
 
-// The envelope's text without its terminating zero; false when it does not open.
+// The envelope's text without its terminating zero, in UTF-8; false when it
+// does not open.
 bool OpenText(const std::string& key, std::string envelope, std::string* text)
 {
     while (!envelope.empty() && envelope.back() == '\0')
         envelope.pop_back();
     if (!webcodec::Open(key, envelope, text, 65536)) return false;
     text->resize(text->find('\0') == std::string::npos ? text->size() : text->find('\0'));
+    *text = WebServiceFromGameText(*text);
     return true;
 }
 
@@ -37,17 +40,13 @@ std::string AnswerFor(WebServiceData& data, const char* form)
     return "Y";
 }
 
-// Appends the entry to the document's list and answers the form's answer.
+// Appends the entry to the record file and answers the form's answer; a
+// damaged file is moved aside and the form refused.
 std::string Keep(WebServiceData& data, const char* file, const json& entry, const char* form)
 {
     if (!data.IsOpen()) return "X NODB";
     std::lock_guard<std::mutex> guard(data.Lock());
-    json document;
-    data.Read(file, &document);
-    if (!document.is_object()) document = json::object();
-    if (!document["entries"].is_array()) document["entries"] = json::array();
-    document["entries"].push_back(entry);
-    if (!data.Write(file, document)) return "X NODB";
+    if (!data.Append(file, "entries", entry)) return "X NODB";
     return AnswerFor(data, form);
 }
 

@@ -1,0 +1,231 @@
+// What the web service keeps of the game's forms: the game's Windows-1252
+// texts stored and given back as they were sent, and record files that a
+// damaged file does not wipe.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "Account.h"
+#include "EngJson.h"
+#include "EngMemory.h"
+#include "ServiceRecords.h"
+#include "ToolServer.h"
+#include "WebServiceCodec.h"
+
+namespace
+{
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+nlohmann::json ReadJson(const std::string& path)
+{
+    return nlohmann::json::parse(ReadFile(path), nullptr, false);
+}
+
+std::string Coded(const std::string& text) { return webcodec::Base64UrlEncode(text); }
+
+// An envelope as the game makes it: the text and its terminating zero.
+std::string Sealed(const char* key, const std::string& text)
+{
+    std::string envelope;
+    EXPECT_TRUE(webcodec::Seal(key, text + std::string(1, '\0'), &envelope));
+    return envelope;
+}
+
+class WebServiceRecordsTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/cribbage-webrecords-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300"})) << server.Error();
+    }
+    void TearDown() override
+    {
+        server.Stop();
+        EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+    }
+    std::string Get(const std::string& target)
+    {
+        httplib::Client client("127.0.0.1", server.Port());
+        client.set_read_timeout(30);
+        auto result = client.Get(target.c_str());
+        return result ? result->body : "<no answer>";
+    }
+    std::string Post(const std::string& path, const std::string& body)
+    {
+        httplib::Client client("127.0.0.1", server.Port());
+        client.set_read_timeout(30);
+        auto result = client.Post(path.c_str(), body, "application/octet-stream");
+        return result ? result->body : "<no answer>";
+    }
+    // The hash the game keeps in its account record for a password.
+    static std::string Hash(const char* password)
+    {
+        char* hash = Account_GetPasswordHashFromPassword(password);
+        std::string out = hash ? hash : "";
+        if (hash) EngFree(hash, 0, "test");
+        return out;
+    }
+    std::string Register(const std::string& name, const std::string& email, const std::string& password)
+    {
+        return Get("/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + Coded(name) + "&ph=" + Hash(password.c_str()) +
+                   "&em=" + Coded(email) + "&cc=GB");
+    }
+    std::string Details(const std::string& text)
+    {
+        std::string buffer = text;
+        buffer.resize(text.size() + 20, '\0');
+        std::string envelope;
+        EXPECT_TRUE(webcodec::Seal("KTX_WORLF_58", buffer, &envelope));
+        return Get("/cgi-bin/network/UpdateDetailsIG.cgi?b=" + envelope);
+    }
+    std::string SubmitGame(const nlohmann::json& game)
+    {
+        return Post("/cgi-bin/network/SubmitGameIG.cgi", Sealed("KPV_RM_736", game.dump()));
+    }
+    std::string SubmitChat(const std::string& record)
+    {
+        return Get("/cgi-bin/network/SubmitChatTexts.cgi?c=" + Sealed("HQT_WLD_58", record));
+    }
+    // The deck designer's three steps for one deck packet.
+    std::string PublishDeck(const std::string& packet)
+    {
+        const std::string who = "game=Cribbage&un=65-110-110&uid=7&v=430";
+        const std::string check = Get("/cgi-bin/common/decks/CheckOrSendEmail.cgi?check=1&" + who);
+        if (check != "\nY") return "check: " + check;
+        std::string packed(compressBound((uLong)packet.size()), '\0');
+        uLongf size = packed.size();
+        compress2((Bytef*)&packed[0], &size, (const Bytef*)packet.data(), (uLong)packet.size(), 6);
+        packed.resize(size);
+        const std::string upload = Post("/cgi-bin/common/decks/UploadDeck.cgi", packed);
+        if (upload.compare(0, 2, "Y ") != 0) return "upload: " + upload;
+        return Get("/cgi-bin/common/decks/CheckOrSendEmail.cgi?" + who);
+    }
+    // A deck packet of a header and eleven empty parts.
+    static std::string DeckPacket(const std::string& deck)
+    {
+        std::string packet(576 + 11 * 4, '\0');
+        packet.replace(0, 3, "Ann");
+        packet.replace(272, deck.size(), deck);
+        return packet;
+    }
+
+    ToolServer server;
+    std::string folder;
+};
+
+TEST_F(WebServiceRecordsTest, TheGamesWindowsTextsAreStoredAsUtf8AndComeBackAsSent)
+{
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+
+    // A country of two accented letters, stored and read back by the game.
+    EXPECT_EQ(Details("_UN_:Ann_CC_:\xe9\xe9_#_"), "Y ");
+    nlohmann::json users = ReadJson(folder + "/users.json");
+    EXPECT_EQ(users["users"]["ann"]["cc"], "\xc3\xa9\xc3\xa9");
+    const std::string info = Get("/cgi-bin/network/AccountsLogin.cgi?ac=5&un=" + Coded("Ann"));
+    ASSERT_EQ(info.compare(0, 2, "Y "), 0) << info;
+    json::Object object;
+    ASSERT_TRUE(EngJsonReadObjectFromString(&object, info.c_str() + 2));
+    EXPECT_EQ(object["cc"].get<std::string>(), "\xe9\xe9");
+
+    // A program name with an accent, as the game sends it uncoded.
+    EXPECT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=7&pr=Caf%E9&em=" + Coded("ann@example.org")), "Y");
+    users = ReadJson(folder + "/users.json");
+    EXPECT_EQ(users["users"]["ann"]["programs"], nlohmann::json::array({"Caf\xc3\xa9"}));
+
+    // A chat line with the euro sign, which Windows-1252 keeps at 0x80.
+    EXPECT_EQ(SubmitChat("#VER:1.000#PR:Cribbage#RO:Snug#GT:2#UN1:Ann#UN2:Ben_#P_0_#T_Caf\xe9 \x80 2_#P_1_#T_ok##"),
+              "Y");
+    const nlohmann::json chats = ServiceRecords(folder + "/chat_texts.json");
+    ASSERT_EQ(chats.size(), 1u);
+    EXPECT_EQ(chats[0]["lines"][0]["text"], "Caf\xc3\xa9 \xe2\x82\xac 2");
+    EXPECT_EQ(chats[0]["lines"][1]["text"], "ok");
+
+    // A deck's name: listed, its packet kept, and never overwritten by the next deck.
+    const std::string first = DeckPacket("Reine B\xe9zier"), second = DeckPacket("Plain");
+    EXPECT_EQ(PublishDeck(first), "\nY");
+    EXPECT_EQ(PublishDeck(second), "\nY");
+    EXPECT_EQ(PublishDeck(first), "\nX You have already sent a deck named \"Reine B\xe9zier\".");
+    const nlohmann::json index = ReadJson(folder + "/decks/index.json");
+    ASSERT_EQ(index["decks"].size(), 2u) << index.dump();
+    EXPECT_EQ(index["decks"][0]["deck"], "Reine B\xc3\xa9zier");
+    EXPECT_EQ(index["decks"][1]["deck"], "Plain");
+    ASSERT_NE(index["decks"][0]["file"], index["decks"][1]["file"]);
+    std::string kept;
+    ASSERT_TRUE(webcodec::Inflate(ReadFile(folder + "/" + index["decks"][0]["file"].get<std::string>()), &kept));
+    EXPECT_EQ(kept, first);
+}
+
+TEST_F(WebServiceRecordsTest, ANextDeckNeverTakesTheFileOfOneNotListed)
+{
+    // A packet left by a publication whose listing failed.
+    ASSERT_EQ(mkdir((folder + "/decks").c_str(), 0700), 0);
+    std::ofstream(folder + "/decks/1.deck") << "left behind";
+    EXPECT_EQ(PublishDeck(DeckPacket("Plain")), "\nY");
+    EXPECT_EQ(ReadFile(folder + "/decks/1.deck"), "left behind");
+    EXPECT_EQ(ReadJson(folder + "/decks/index.json")["decks"][0]["file"], "decks/2.deck");
+}
+
+TEST_F(WebServiceRecordsTest, ADamagedRecordFileIsKeptAsideAndTheFormRefused)
+{
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    const nlohmann::json game = {{"vr", 1.1}, {"pr", "Cribbage"}, {"rn", ""}, {"gt", 2}, {"ru", "00"},
+                                 {"u1", "Ann"}, {"s1", 121},      {"c1", 1},  {"u2", "Ben"}, {"s2", 99},
+                                 {"c2", 1}};
+    const struct
+    {
+        const char* file;
+        std::function<std::string()> send;
+        const char* refused;
+        const char* taken;
+    } forms[] = {
+        {"submitted_games.json", [&] { return SubmitGame(game); }, "X NODB", "Y"},
+        {"details.json", [&] { return Details("_UN_:Ann_CC_:DE_#_"); }, "X NODB", "Y "},
+    };
+    for (const auto& form : forms)
+    {
+        const std::string path = folder + "/" + form.file;
+        const std::string damaged = "{\"entries\": [{\"u1\": \"Old\", \"s1\": 12";
+        std::ofstream(path) << damaged;
+        EXPECT_EQ(form.send(), form.refused) << form.file;
+        // The damaged file and its records are aside; the next form starts afresh.
+        EXPECT_EQ(ReadFile(path + ".bad"), damaged) << form.file;
+        EXPECT_NE(access(path.c_str(), F_OK), 0) << form.file;
+        EXPECT_EQ(form.send(), form.taken) << form.file;
+        std::ofstream(path, std::ios::app) << "garbage";
+        EXPECT_EQ(form.send(), form.refused) << form.file;
+        EXPECT_EQ(ReadFile(path + ".bad"), damaged) << form.file;
+        EXPECT_NE(ReadFile(path + ".bad2").find("garbage"), std::string::npos) << form.file;
+    }
+    // Record files are appended a line at a time, earlier records untouched.
+    EXPECT_EQ(SubmitGame(game), "Y");
+    EXPECT_EQ(SubmitGame(game), "Y");
+    const nlohmann::json games = ServiceRecords(folder + "/submitted_games.json");
+    ASSERT_EQ(games.size(), 2u);
+    EXPECT_EQ(games[1]["u1"], "Ann");
+
+    // A file from before, one document of its records, is carried over whole.
+    std::ofstream(folder + "/chat_texts.json") << nlohmann::json{{"entries", {{{"head", "old"}}}}}.dump(1);
+    EXPECT_EQ(SubmitChat("#VER:1.000#PR:Cribbage#RO:Snug#GT:2#UN1:Ann#UN2:Ben_#P_0_#T_hi##"), "Y");
+    const nlohmann::json chats = ServiceRecords(folder + "/chat_texts.json");
+    ASSERT_EQ(chats.size(), 2u);
+    EXPECT_EQ(chats[0]["head"], "old");
+}
+} // namespace
