@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <fstream>
 #include <iterator>
@@ -88,21 +89,26 @@ class WebServiceRecordsTest : public ::testing::Test
         return Get("/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + Coded(name) + "&ph=" + Hash(password.c_str()) +
                    "&em=" + Coded(email) + "&cc=GB");
     }
-    std::string Details(const std::string& text)
+    std::string Details(const std::string& text, const std::string& credential)
     {
         std::string buffer = text;
         buffer.resize(text.size() + 20, '\0');
         std::string envelope;
         EXPECT_TRUE(webcodec::Seal("KTX_WORLF_58", buffer, &envelope));
-        return Get("/cgi-bin/network/UpdateDetailsIG.cgi?b=" + envelope);
+        return Get("/cgi-bin/network/UpdateDetailsIG.cgi?b=" + envelope + Member(credential));
     }
-    std::string SubmitGame(const nlohmann::json& game)
+    std::string SubmitGame(nlohmann::json game, const std::string& credential)
     {
+        if (!credential.empty()) game["ph"] = credential;
         return Post("/cgi-bin/network/SubmitGameIG.cgi", Sealed("KPV_RM_736", game.dump()));
     }
-    std::string SubmitChat(const std::string& record)
+    std::string SubmitChat(const std::string& record, const std::string& credential)
     {
-        return Get("/cgi-bin/network/SubmitChatTexts.cgi?c=" + Sealed("HQT_WLD_58", record));
+        return Get("/cgi-bin/network/SubmitChatTexts.cgi?c=" + Sealed("HQT_WLD_58", record) + Member(credential));
+    }
+    static std::string Member(const std::string& credential)
+    {
+        return credential.empty() ? "" : "&ph=" + credential;
     }
     // The deck designer's three steps for one deck packet.
     std::string PublishDeck(const std::string& packet)
@@ -134,25 +140,28 @@ class WebServiceRecordsTest : public ::testing::Test
 TEST_F(WebServiceRecordsTest, TheGamesWindowsTextsAreStoredAsUtf8AndComeBackAsSent)
 {
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    const std::string ann = Hash("secret1");
 
     // A country of two accented letters, stored and read back by the game.
-    EXPECT_EQ(Details("_UN_:Ann_CC_:\xe9\xe9_#_"), "Y ");
+    EXPECT_EQ(Details("_UN_:Ann_CC_:\xe9\xe9_#_", ann), "Y ");
     nlohmann::json users = ReadJson(folder + "/users.json");
     EXPECT_EQ(users["users"]["ann"]["cc"], "\xc3\xa9\xc3\xa9");
-    const std::string info = Get("/cgi-bin/network/AccountsLogin.cgi?ac=5&un=" + Coded("Ann"));
+    const std::string info = Get("/cgi-bin/network/AccountsLogin.cgi?ac=5&un=" + Coded("Ann") + Member(ann));
     ASSERT_EQ(info.compare(0, 2, "Y "), 0) << info;
     json::Object object;
     ASSERT_TRUE(EngJsonReadObjectFromString(&object, info.c_str() + 2));
     EXPECT_EQ(object["cc"].get<std::string>(), "\xe9\xe9");
 
     // A program name with an accent, as the game sends it uncoded.
-    EXPECT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=7&pr=Caf%E9&em=" + Coded("ann@example.org")), "Y");
+    EXPECT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=7&pr=Caf%E9&em=" + Coded("ann@example.org") + Member(ann)),
+              "Y");
     users = ReadJson(folder + "/users.json");
     EXPECT_EQ(users["users"]["ann"]["programs"], nlohmann::json::array({"Caf\xc3\xa9"}));
 
     // A chat line with the euro sign, which Windows-1252 keeps at 0x80.
-    EXPECT_EQ(SubmitChat("#VER:1.000#PR:Cribbage#RO:Snug#GT:2#UN1:Ann#UN2:Ben_#P_0_#T_Caf\xe9 \x80 2_#P_1_#T_ok##"),
-              "Y");
+    EXPECT_EQ(
+        SubmitChat("#VER:1.000#PR:Cribbage#RO:Snug#GT:2#UN1:Ann#UN2:Ben_#P_0_#T_Caf\xe9 \x80 2_#P_1_#T_ok##", ann),
+        "Y");
     const nlohmann::json chats = ServiceRecords(folder + "/chat_texts.json");
     ASSERT_EQ(chats.size(), 1u);
     EXPECT_EQ(chats[0]["lines"][0]["text"], "Caf\xc3\xa9 \xe2\x82\xac 2");
@@ -186,6 +195,7 @@ TEST_F(WebServiceRecordsTest, ANextDeckNeverTakesTheFileOfOneNotListed)
 TEST_F(WebServiceRecordsTest, ADamagedRecordFileIsKeptAsideAndTheFormRefused)
 {
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    const std::string ann = Hash("secret1");
     const nlohmann::json game = {{"vr", 1.1}, {"pr", "Cribbage"}, {"rn", ""}, {"gt", 2}, {"ru", "00"},
                                  {"u1", "Ann"}, {"s1", 121},      {"c1", 1},  {"u2", "Ben"}, {"s2", 99},
                                  {"c2", 1}};
@@ -196,8 +206,8 @@ TEST_F(WebServiceRecordsTest, ADamagedRecordFileIsKeptAsideAndTheFormRefused)
         const char* refused;
         const char* taken;
     } forms[] = {
-        {"submitted_games.json", [&] { return SubmitGame(game); }, "X NODB", "Y"},
-        {"details.json", [&] { return Details("_UN_:Ann_CC_:DE_#_"); }, "X NODB", "Y "},
+        {"submitted_games.json", [&] { return SubmitGame(game, ann); }, "X NODB", "Y"},
+        {"details.json", [&] { return Details("_UN_:Ann_CC_:DE_#_", ann); }, "X NODB", "Y "},
     };
     for (const auto& form : forms)
     {
@@ -215,17 +225,93 @@ TEST_F(WebServiceRecordsTest, ADamagedRecordFileIsKeptAsideAndTheFormRefused)
         EXPECT_NE(ReadFile(path + ".bad2").find("garbage"), std::string::npos) << form.file;
     }
     // Record files are appended a line at a time, earlier records untouched.
-    EXPECT_EQ(SubmitGame(game), "Y");
-    EXPECT_EQ(SubmitGame(game), "Y");
+    EXPECT_EQ(SubmitGame(game, ann), "Y");
+    EXPECT_EQ(SubmitGame(game, ann), "Y");
     const nlohmann::json games = ServiceRecords(folder + "/submitted_games.json");
     ASSERT_EQ(games.size(), 2u);
     EXPECT_EQ(games[1]["u1"], "Ann");
 
     // A file from before, one document of its records, is carried over whole.
     std::ofstream(folder + "/chat_texts.json") << nlohmann::json{{"entries", {{{"head", "old"}}}}}.dump(1);
-    EXPECT_EQ(SubmitChat("#VER:1.000#PR:Cribbage#RO:Snug#GT:2#UN1:Ann#UN2:Ben_#P_0_#T_hi##"), "Y");
+    EXPECT_EQ(SubmitChat("#VER:1.000#PR:Cribbage#RO:Snug#GT:2#UN1:Ann#UN2:Ben_#P_0_#T_hi##", ann), "Y");
     const nlohmann::json chats = ServiceRecords(folder + "/chat_texts.json");
     ASSERT_EQ(chats.size(), 2u);
     EXPECT_EQ(chats[0]["head"], "old");
+}
+TEST_F(WebServiceRecordsTest, AnAccountIsReadAndChangedOnlyWithItsOwnCredential)
+{
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
+    ASSERT_EQ(Register("Cy", "cy@example.org", "secret3"), "Y");
+    const std::string ann = Hash("secret1"), ben = Hash("secret2"), cy = Hash("secret3");
+    const std::string login = "/cgi-bin/network/AccountsLogin.cgi?";
+    const int mails = system(("test $(ls '" + folder + "/mail' | wc -l) -eq 3").c_str());
+    ASSERT_EQ(mails, 0) << "one activation mail each";
+
+    // Each of the account script's reads and changes of Ann's account: with
+    // no credential or another's refused, with hers done. The rename goes last.
+    const struct
+    {
+        const char* what;
+        std::string query;
+        const char* done;
+    } actions[] = {
+        {"status", "ac=6&un=" + Coded("Ann"), "Y 0"},
+        {"user info", "ac=5&em=" + Coded("ann@example.org"), "Y {"},
+        {"activation mail", "ac=3&un=" + Coded("Ann"), "Y"},
+        {"program record", "ac=7&pr=Cribbage&em=" + Coded("ann@example.org"), "Y"},
+        {"rename", "ac=8&un=" + Coded("Ann") + "&nun=" + Coded("Anna"), "Y"},
+    };
+    for (const auto& action : actions)
+    {
+        EXPECT_EQ(Get(login + action.query), "X PWBD") << action.what;
+        EXPECT_EQ(Get(login + action.query + Member(ben)), "X PWBD") << action.what;
+        EXPECT_EQ(Get(login + action.query + "&ph=" + Coded("not a hash")), "X PWBD") << action.what;
+        const std::string done = Get(login + action.query + Member(ann));
+        EXPECT_EQ(done.compare(0, strlen(action.done), action.done), 0) << action.what << ": " << done;
+    }
+    nlohmann::json users = ReadJson(folder + "/users.json");
+    EXPECT_EQ(users["users"]["anna"]["un"], "Anna");
+    EXPECT_FALSE(users["users"].contains("ann"));
+    EXPECT_EQ(users["users"]["anna"]["programs"], nlohmann::json::array({"Cribbage"}));
+    // An unconfirmed account's status and the re-sent mail each mailed her once, nothing else.
+    EXPECT_EQ(system(("test $(ls '" + folder + "/mail' | wc -l) -eq 5").c_str()), 0);
+
+    // The details form and the e-mail change.
+    for (const std::string& credential : {std::string(), ben})
+    {
+        EXPECT_EQ(Details("_UN_:Anna_CC_:DE_#_", credential), "X PWBD");
+        EXPECT_EQ(Details("_EM_:ann@example.org_FB_:G_9_#_", credential), "X PWBD");
+    }
+    EXPECT_EQ(Details("_UN_:Nobody_CC_:DE_#_", ann), "X UNUN");
+    EXPECT_EQ(Details("_UN_:Anna_CC_:DE_#_", ann), "Y ");
+    nlohmann::json change = {{"v", 1}, {"un", "Anna"}, {"oe", "ann@example.org"}, {"ne", "anna@example.org"}};
+    const std::string email_form = "/cgi-bin/network/ChangeEmail.cgi";
+    EXPECT_EQ(Post(email_form, Sealed("VRQ_J_PLOVU_73", change.dump())), "N ");
+    change["ph"] = ben;
+    EXPECT_EQ(Post(email_form, Sealed("VRQ_J_PLOVU_73", change.dump())), "N ");
+    change["ph"] = ann;
+    EXPECT_EQ(Post(email_form, Sealed("VRQ_J_PLOVU_73", change.dump())), "Y ");
+    users = ReadJson(folder + "/users.json");
+    EXPECT_EQ(users["users"]["anna"]["cc"], "DE");
+    EXPECT_FALSE(users["users"]["anna"].contains("social_id"));
+    EXPECT_FALSE(ReadJson(folder + "/details.json").contains("email:ann@example.org"));
+
+    // A result or a chat is taken only from one of the game's own players.
+    const nlohmann::json game = {{"vr", 1.1}, {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},   {"ru", "00"}, {"u1", "Anna"},
+                                 {"s1", 121}, {"c1", 1},          {"u2", "Ben"}, {"s2", 90}, {"c2", 1}};
+    const std::string chat = "#VER:1.000#PR:Cribbage#RO:Snug#GT:2#UN1:Anna#UN2:Ben_#P_0_#T_hello##";
+    for (const std::string& credential : {std::string(), cy, Coded("not a hash")})
+    {
+        EXPECT_EQ(SubmitGame(game, credential), "X PWBD");
+        EXPECT_EQ(SubmitChat(chat, credential), "X PWBD");
+    }
+    EXPECT_TRUE(ServiceRecords(folder + "/submitted_games.json").empty());
+    EXPECT_EQ(SubmitGame(game, ben), "Y");
+    EXPECT_EQ(SubmitChat(chat, ann), "Y");
+    const nlohmann::json games = ServiceRecords(folder + "/submitted_games.json");
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_FALSE(games[0].contains("ph")) << "a credential is never kept";
+    EXPECT_EQ(ServiceRecords(folder + "/chat_texts.json").size(), 1u);
 }
 } // namespace

@@ -36,6 +36,14 @@ struct Context
 // letters or digits.
 bool ValidAvatarName(const std::string& name);
 bool Authentic(const nlohmann::json& user, const std::string& credential);
+// The password sign-in: the digest alone.
+bool PasswordMatches(const nlohmann::json& user, const std::string& credential);
+
+// The credential a form carries: "ph", as the sign-in sends it.
+bool Owner(const httplib::Request& request, const json& user)
+{
+    return request.has_param("ph") && Authentic(user, request.get_param_value("ph"));
+}
 
 std::string KeySetting(const char* name, const char* fallback)
 {
@@ -209,10 +217,14 @@ std::string Login(const Context& context, const httplib::Request& request)
     if (key.empty()) return (by_name || by_email) ? "X UNUN" : "X bad_data";
     json& user = users[key];
     const int status = std::min(9, std::max(0, user.value("status", 0)));
+    // What reads or changes an account, or mails its owner, is the owner's
+    // alone: the request carries the account's credential as the sign-in does.
+    if ((action == "3" || action == "5" || action == "6" || action == "7" || action == "8") && !Owner(request, user))
+        return "X PWBD";
     if (action == "2")
     {
         if (!user.contains("hash")) return "Y " + std::to_string(status) + " ";
-        if (!request.has_param("ph") || !Authentic(user, request.get_param_value("ph"))) return "X PWBD";
+        if (!request.has_param("ph") || !PasswordMatches(user, request.get_param_value("ph"))) return "X PWBD";
         return "Y " + std::to_string(status);
     }
     if (action == "3" || (action == "6" && status == 0))
@@ -414,7 +426,9 @@ std::string ChangeEmail(const Context& context, const httplib::Request& request,
     if (!context.data->Read("users.json", &document) || !document["users"].is_object()) return "N ";
     json& users = document["users"];
     const std::string key = FindUser(users, user_name);
-    if (key.empty() || Lower(users[key].value("em", "")) != Lower(old_email)) return "N ";
+    if (key.empty() || Lower(users[key].value("em", "")) != Lower(old_email) ||
+        !Authentic(users[key], Text(change, "ph")))
+        return "N ";
     const std::string holder = FindUser(users, new_email);
     if (!holder.empty() && holder != key) return "N ";
     if (!SendConfirmation(context, request, &document, new_email, "Confirm your new e-mail address",
@@ -470,21 +484,26 @@ bool ValidAvatarName(const std::string& name)
     return dot != std::string::npos && ValidUserName(name.substr(0, dot)) && ValidExtension(name.substr(dot + 1));
 }
 
-// Whether a credential sent with a request is the account's own: the digest
-// inside the password hash for an own account, the social identifier for a
-// social one.
+// Whether the password hash sent with a sign-in holds the account's digest.
+bool PasswordMatches(const json& user, const std::string& credential)
+{
+    std::string digest;
+    if (!user.contains("hash") || !Digest(credential, &digest)) return false;
+    std::string salt;
+    const std::string salt_hex = user.value("salt", "");
+    for (size_t i = 0; i + 1 < salt_hex.size(); i += 2)
+        salt += (char)strtol(salt_hex.substr(i, 2).c_str(), nullptr, 16);
+    const std::string stretched = WebServiceStretch(digest, salt, user.value("iterations", k_hash_iterations));
+    return !stretched.empty() && SameText(stretched, user.value("hash", ""));
+}
+
+// Whether a credential sent with a request is the account's own: a password
+// hash holding the account's digest, or the social identifier the account
+// was made or linked with.
 bool Authentic(const json& user, const std::string& credential)
 {
-    if (user.contains("hash"))
-    {
-        std::string digest, salt;
-        if (!Digest(credential, &digest)) return false;
-        const std::string salt_hex = user.value("salt", "");
-        for (size_t i = 0; i + 1 < salt_hex.size(); i += 2)
-            salt += (char)strtol(salt_hex.substr(i, 2).c_str(), nullptr, 16);
-        const std::string stretched = WebServiceStretch(digest, salt, user.value("iterations", k_hash_iterations));
-        return !stretched.empty() && SameText(stretched, user.value("hash", ""));
-    }
+    std::string digest;
+    if (user.contains("hash") && Digest(credential, &digest)) return PasswordMatches(user, credential);
     const std::string social_id = user.value("social_id", "");
     return !social_id.empty() && SameText(social_id, credential);
 }
@@ -517,6 +536,16 @@ std::string StoreAvatar(const Context& context, const std::string& packet)
     return context.data->Write("users.json", document) ? "Y" : "X NODB";
 }
 } // namespace
+
+bool WebServiceIsOwnCredential(const nlohmann::json& user, const std::string& credential)
+{
+    return user.is_object() && !credential.empty() && Authentic(user, credential);
+}
+
+std::string WebServiceFindUser(const nlohmann::json& users, const std::string& name_or_email)
+{
+    return users.is_object() ? FindUser(users, name_or_email) : "";
+}
 
 bool WebServiceAddAccountForms(httplib::Server& server, const WebServiceOptions& options,
                                const std::shared_ptr<WebServiceData>& data)

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "WebServiceAccounts.h"
 #include "WebServiceCodec.h"
 #include "WebServiceData.h"
 #include "WebServiceText.h"
@@ -40,14 +41,44 @@ std::string AnswerFor(WebServiceData& data, const char* form)
     return "Y";
 }
 
-// Appends the entry to the record file and answers the form's answer; a
-// damaged file is moved aside and the form refused.
-std::string Keep(WebServiceData& data, const char* file, const json& entry, const char* form)
+// The key of the account, among the game's players, whose credential the
+// form carries; "" when it is none of theirs.
+std::string Sender(WebServiceData& data, const json& players, const std::string& credential)
+{
+    json users;
+    if (credential.empty() || !players.is_array() || !data.Read("users.json", &users)) return "";
+    for (const json& name : players)
+    {
+        const std::string key = name.is_string() ? WebServiceFindUser(users["users"], name.get<std::string>()) : "";
+        if (!key.empty() && WebServiceIsOwnCredential(users["users"][key], credential)) return key;
+    }
+    return "";
+}
+
+// Appends the entry to the record file and answers the form's answer, when
+// one of the game's players sent it; a damaged file is moved aside and the
+// form refused.
+std::string Keep(WebServiceData& data, const char* file, const json& entry, const json& players,
+                 const std::string& credential, const char* form)
 {
     if (!data.IsOpen()) return "X NODB";
     std::lock_guard<std::mutex> guard(data.Lock());
+    if (Sender(data, players, credential).empty()) return "X PWBD";
     if (!data.Append(file, "entries", entry)) return "X NODB";
     return AnswerFor(data, form);
+}
+
+// The players a game's result names: "u1", "u2", ... in order.
+json GamePlayers(const json& game)
+{
+    json players = json::array();
+    for (int i = 1; i <= 11; i++)
+    {
+        auto name = game.find("u" + std::to_string(i));
+        if (name == game.end() || !name->is_string()) break;
+        players.push_back(*name);
+    }
+    return players;
 }
 
 // "#VER:..#PR:..#RO:..#GT:..#UN1:..", then "_#P_n_#T_text" per line, then "##".
@@ -101,7 +132,11 @@ void WebServiceAddResultForms(httplib::Server& server, const std::shared_ptr<Web
         if (OpenText(game_key, request.body, &text)) game = json::parse(text, nullptr, false);
         if (game.is_discarded() || !game.is_object())
             return response.set_content("N Bad game", "text/plain");
-        response.set_content(Keep(*data, "submitted_games.json", game, "SubmitGameIG"), "text/plain");
+        // The sender's credential is checked, never kept.
+        const std::string credential = game.contains("ph") && game["ph"].is_string() ? game["ph"].get<std::string>() : "";
+        game.erase("ph");
+        response.set_content(Keep(*data, "submitted_games.json", game, GamePlayers(game), credential, "SubmitGameIG"),
+                             "text/plain");
     });
     server.Get("/cgi-bin/network/SubmitChatTexts.cgi", [=](const httplib::Request& request, httplib::Response& response) {
         std::string text;
@@ -109,7 +144,9 @@ void WebServiceAddResultForms(httplib::Server& server, const std::shared_ptr<Web
         if (!request.has_param("c") || !OpenText(chat_key, request.get_param_value("c"), &text) ||
             !ReadChat(text, &chat))
             return response.set_content("N Bad chat", "text/plain");
-        response.set_content(Keep(*data, "chat_texts.json", chat, "SubmitChatTexts"), "text/plain");
+        const std::string credential = request.has_param("ph") ? request.get_param_value("ph") : "";
+        response.set_content(Keep(*data, "chat_texts.json", chat, chat["players"], credential, "SubmitChatTexts"),
+                             "text/plain");
     });
     // A player's report of an opponent of the last rated game.
     server.Post("/cgi-bin/network/UpdateStats2IG.cgi", [=](const httplib::Request& request, httplib::Response& response) {
@@ -119,6 +156,11 @@ void WebServiceAddResultForms(httplib::Server& server, const std::shared_ptr<Web
         if (report.is_discarded() || !report.is_object() || !report.contains("rp") || !report["rp"].is_string() ||
             !report.contains("PNames") || !report["PNames"].is_array())
             return response.set_content("N Bad report", "text/plain");
-        response.set_content(Keep(*data, "reported_players.json", report, "UpdateStats2IG"), "text/plain");
+        if (!data->IsOpen()) return response.set_content("X NODB", "text/plain");
+        std::lock_guard<std::mutex> guard(data->Lock());
+        response.set_content(data->Append("reported_players.json", "entries", report)
+                                 ? AnswerFor(*data, "UpdateStats2IG")
+                                 : std::string("X NODB"),
+                             "text/plain");
     });
 }
