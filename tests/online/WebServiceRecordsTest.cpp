@@ -135,6 +135,9 @@ class WebServiceRecordsTest : public ::testing::Test
 
     ToolServer server;
     std::string folder;
+
+  public:
+    std::string PostForm(const std::string& path, const std::string& body) { return Post(path, body); }
 };
 
 TEST_F(WebServiceRecordsTest, TheGamesWindowsTextsAreStoredAsUtf8AndComeBackAsSent)
@@ -206,7 +209,7 @@ TEST_F(WebServiceRecordsTest, ADamagedRecordFileIsKeptAsideAndTheFormRefused)
         const char* refused;
         const char* taken;
     } forms[] = {
-        {"submitted_games.json", [&] { return SubmitGame(game, ann); }, "X NODB", "Y"},
+        {"submitted_games.json", [&] { return SubmitGame(game, ann); }, "X NODB", "Y "},
         {"details.json", [&] { return Details("_UN_:Ann_CC_:DE_#_", ann); }, "X NODB", "Y "},
     };
     for (const auto& form : forms)
@@ -218,15 +221,15 @@ TEST_F(WebServiceRecordsTest, ADamagedRecordFileIsKeptAsideAndTheFormRefused)
         // The damaged file and its records are aside; the next form starts afresh.
         EXPECT_EQ(ReadFile(path + ".bad"), damaged) << form.file;
         EXPECT_NE(access(path.c_str(), F_OK), 0) << form.file;
-        EXPECT_EQ(form.send(), form.taken) << form.file;
+        EXPECT_EQ(form.send().substr(0, strlen(form.taken)), form.taken) << form.file;
         std::ofstream(path, std::ios::app) << "garbage";
         EXPECT_EQ(form.send(), form.refused) << form.file;
         EXPECT_EQ(ReadFile(path + ".bad"), damaged) << form.file;
         EXPECT_NE(ReadFile(path + ".bad2").find("garbage"), std::string::npos) << form.file;
     }
     // Record files are appended a line at a time, earlier records untouched.
-    EXPECT_EQ(SubmitGame(game, ann), "Y");
-    EXPECT_EQ(SubmitGame(game, ann), "Y");
+    EXPECT_EQ(SubmitGame(game, ann).substr(0, 2), "Y ");
+    EXPECT_EQ(SubmitGame(game, ann).substr(0, 2), "Y ");
     const nlohmann::json games = ServiceRecords(folder + "/submitted_games.json");
     ASSERT_EQ(games.size(), 2u);
     EXPECT_EQ(games[1]["u1"], "Ann");
@@ -307,11 +310,65 @@ TEST_F(WebServiceRecordsTest, AnAccountIsReadAndChangedOnlyWithItsOwnCredential)
         EXPECT_EQ(SubmitChat(chat, credential), "X PWBD");
     }
     EXPECT_TRUE(ServiceRecords(folder + "/submitted_games.json").empty());
-    EXPECT_EQ(SubmitGame(game, ben), "Y");
+    EXPECT_EQ(SubmitGame(game, ben).substr(0, 2), "Y ");
     EXPECT_EQ(SubmitChat(chat, ann), "Y");
     const nlohmann::json games = ServiceRecords(folder + "/submitted_games.json");
     ASSERT_EQ(games.size(), 1u);
     EXPECT_FALSE(games[0].contains("ph")) << "a credential is never kept";
     EXPECT_EQ(ServiceRecords(folder + "/chat_texts.json").size(), 1u);
+}
+// A data query as the game sends it, and the JSON inside its "Y " answer.
+nlohmann::json Query(WebServiceRecordsTest* test, const char* form, const char* key, const nlohmann::json& query);
+
+TEST_F(WebServiceRecordsTest, AReportedGameMovesBothPlayersLevelsRankingsAndRecentGames)
+{
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
+    const std::string ann = Hash("secret1"), ben = Hash("secret2");
+    auto game = [](const char* winner, const char* loser) {
+        return nlohmann::json{{"vr", 1.1}, {"pr", "Cribbage"}, {"rn", ""}, {"gt", 2},   {"ru", "00"}, {"u1", winner},
+                              {"s1", 121}, {"c1", 1},          {"u2", loser}, {"s2", 95}, {"c2", 1}};
+    };
+    // Equal levels: the winner takes half the step; then the loser of the
+    // first wins back more than half of it against the higher level.
+    EXPECT_EQ(SubmitGame(game("Ann", "Ben"), ben), "Y 1516 1484");
+    EXPECT_EQ(SubmitGame(game("Ben", "Ann"), ann), "Y 1501 1499");
+
+    const nlohmann::json asked = {{"program", "Cribbage"}, {"room_name", ""}, {"game_type", 2}, {"user_name", "Ben"}};
+    const nlohmann::json rankings = Query(this, "/cgi-bin/network/GetRatingsIG.fcgi", "TOLM_VAN_473", asked);
+    EXPECT_EQ(rankings["range"], nlohmann::json::array({0, 1, 0})) << rankings.dump();
+    EXPECT_EQ(rankings["values"], nlohmann::json::parse(R"([["Ben", 1501, 2, 1, 1], ["Ann", 1499, 2, 1, 1]])"));
+
+    const nlohmann::json rating = Query(this, "/cgi-bin/network/GetRatings.cgi", "PLW_SOMBERLY_37", asked);
+    ASSERT_EQ(rating["rows"].size(), 1u) << rating.dump();
+    EXPECT_EQ(rating["rows"][0]["_1"], "1501");
+    EXPECT_EQ(rating["rows"][0]["_2"], "2");
+
+    for (const char* player : {"Ann", "Ben"})
+    {
+        nlohmann::json own = asked;
+        own["user_name"] = player;
+        const nlohmann::json games = Query(this, "/cgi-bin/network/GetGames.cgi", "QZT_HOLVER_82", own);
+        ASSERT_EQ(games["rows"].size(), 2u) << player << games.dump();
+        // The newest first.
+        EXPECT_EQ(games["rows"][0]["_0"], "Ben") << player;
+        EXPECT_EQ(games["rows"][0]["_1"], "Ann") << player;
+        EXPECT_EQ(games["rows"][0]["_4"], "121") << player;
+        EXPECT_EQ(games["rows"][0]["_5"], "95") << player;
+        EXPECT_EQ(games["rows"][0]["_8"].get<std::string>().size(), 10u) << player;
+        EXPECT_EQ(games["rows"][1]["_0"], "Ann") << player;
+    }
+    // Another program's or game type's tables stay empty.
+    nlohmann::json other = asked;
+    other["game_type"] = 3;
+    EXPECT_TRUE(Query(this, "/cgi-bin/network/GetGames.cgi", "QZT_HOLVER_82", other)["rows"].empty());
+}
+
+nlohmann::json Query(WebServiceRecordsTest* test, const char* form, const char* key, const nlohmann::json& query)
+{
+    const std::string answer = test->PostForm(form, Sealed(key, query.dump()));
+    std::string plain;
+    if (answer.compare(0, 2, "Y ") != 0 || !webcodec::Open(key, answer.substr(2), &plain)) return nlohmann::json();
+    return nlohmann::json::parse(plain.substr(0, plain.find('\0')), nullptr, false);
 }
 } // namespace

@@ -1,7 +1,10 @@
 // The forms a network game sends when it ends.
 #include "WebServiceResults.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "WebServiceAccounts.h"
@@ -81,6 +84,115 @@ json GamePlayers(const json& game)
     return players;
 }
 
+// A new player's level, and how far one game moves it.
+const double k_start_level = 1500.0;
+const double k_level_step = 32.0;
+// The recent games kept for every player together, newest last.
+const size_t k_max_games = 5000;
+
+long long Number(const json& object, const char* name, long long fallback = 0)
+{
+    auto found = object.find(name);
+    return found != object.end() && found->is_number() ? found->get<long long>() : fallback;
+}
+
+// The index of a player's rating entry in a program's room and game type,
+// made at the start level when there is none.
+size_t RatingOf(json& ratings, const json& game, const std::string& player)
+{
+    for (size_t i = 0; i < ratings.size(); i++)
+    {
+        const json& entry = ratings[i];
+        if (entry.is_object() && entry.value("program", "") == game.value("pr", "") &&
+            entry.value("room_name", "") == game.value("rn", "") && Number(entry, "game_type", -1) == Number(game, "gt") &&
+            entry.value("user_name", "") == player)
+            return i;
+    }
+    ratings.push_back({{"program", game.value("pr", "")},
+                       {"room_name", game.value("rn", "")},
+                       {"game_type", Number(game, "gt")},
+                       {"user_name", player},
+                       {"level", (long long)k_start_level},
+                       {"played", 0},
+                       {"won", 0},
+                       {"lost", 0}});
+    return ratings.size() - 1;
+}
+
+// A finished game of two players, the winner named first (the game sends the
+// players in score order): both levels move by the Elo rule, the winner's up
+// by as much as the loser's goes down, more for a win against the higher
+// level. The new levels, in the game's order.
+std::string Rate(json& ratings, const json& game, const json& players)
+{
+    // Both entries are made before either is held: a new one moves the list.
+    const size_t winner_at = RatingOf(ratings, game, players[0].get<std::string>());
+    const size_t loser_at = RatingOf(ratings, game, players[1].get<std::string>());
+    json& winner = ratings[winner_at];
+    json& loser = ratings[loser_at];
+    const double a = (double)Number(winner, "level", (long long)k_start_level);
+    const double b = (double)Number(loser, "level", (long long)k_start_level);
+    const double expected = 1.0 / (1.0 + std::pow(10.0, (b - a) / 400.0));
+    const long long change = std::llround(k_level_step * (1.0 - expected));
+    auto level = [](double value) { return std::max(0LL, std::min(65535LL, (long long)value)); };
+    winner["level"] = level(a + (double)change);
+    loser["level"] = level(b - (double)change);
+    winner["played"] = Number(winner, "played") + 1;
+    winner["won"] = Number(winner, "won") + 1;
+    loser["played"] = Number(loser, "played") + 1;
+    loser["lost"] = Number(loser, "lost") + 1;
+    return "Y " + std::to_string(Number(winner, "level")) + " " + std::to_string(Number(loser, "level"));
+}
+
+// Keeps a game's result sent by one of its players, and with it the players'
+// levels, rankings and recent games; answers the new levels.
+std::string KeepGame(WebServiceData& data, const json& game, const std::string& credential)
+{
+    if (!data.IsOpen()) return "X NODB";
+    std::lock_guard<std::mutex> guard(data.Lock());
+    const json players = GamePlayers(game);
+    if (Sender(data, players, credential).empty()) return "X PWBD";
+    json ratings, games;
+    if (!data.ReadOrSetAside("ratings.json", &ratings) || !data.ReadOrSetAside("games.json", &games))
+        return "X NODB";
+    if (!data.Append("submitted_games.json", "entries", game)) return "X NODB";
+    std::string answer = "Y";
+    if (players.size() == 2 && players[0] != players[1])
+    {
+        if (!ratings["ratings"].is_array()) ratings["ratings"] = json::array();
+        answer = Rate(ratings["ratings"], game, players);
+        json& list = games["games"];
+        if (!list.is_array()) list = json::array();
+        json scores = json::array();
+        long long mask = 0;
+        for (size_t i = 0; i < players.size(); i++)
+        {
+            const std::string n = std::to_string(i + 1);
+            scores.push_back(Number(game, ("s" + n).c_str()));
+            // A player who left the game is marked.
+            if (Number(game, ("c" + n).c_str(), 1) == 0) mask |= 1LL << i;
+        }
+        char date[16];
+        const time_t now = time(nullptr);
+        struct tm day;
+        gmtime_r(&now, &day);
+        strftime(date, sizeof(date), "%Y-%m-%d", &day);
+        list.push_back({{"program", game.value("pr", "")},
+                        {"room_name", game.value("rn", "")},
+                        {"game_type", Number(game, "gt")},
+                        {"players", players},
+                        {"scores", scores},
+                        {"date", date},
+                        {"mask", mask}});
+        if (list.size() > k_max_games) list.erase(list.begin(), list.begin() + (long)(list.size() - k_max_games));
+        if (!data.Write("ratings.json", ratings) || !data.Write("games.json", games)) return "X NODB";
+    }
+    json answers;
+    if (data.Read("answers.json", &answers) && answers.contains("SubmitGameIG") && answers["SubmitGameIG"].is_string())
+        return answers["SubmitGameIG"].get<std::string>();
+    return answer;
+}
+
 // "#VER:..#PR:..#RO:..#GT:..#UN1:..", then "_#P_n_#T_text" per line, then "##".
 bool ReadChat(const std::string& text, json* out)
 {
@@ -135,8 +247,7 @@ void WebServiceAddResultForms(httplib::Server& server, const std::shared_ptr<Web
         // The sender's credential is checked, never kept.
         const std::string credential = game.contains("ph") && game["ph"].is_string() ? game["ph"].get<std::string>() : "";
         game.erase("ph");
-        response.set_content(Keep(*data, "submitted_games.json", game, GamePlayers(game), credential, "SubmitGameIG"),
-                             "text/plain");
+        response.set_content(KeepGame(*data, game, credential), "text/plain");
     });
     server.Get("/cgi-bin/network/SubmitChatTexts.cgi", [=](const httplib::Request& request, httplib::Response& response) {
         std::string text;
