@@ -34,7 +34,7 @@ void Usage(FILE* out)
             "  --port PORT           listen on PORT (default 0: any free port)\n"
             "  --max-requests N      end after answering N requests\n"
             "  --seconds S           end after S seconds\n"
-            "  --request-seconds S   end a request not read and answered within S seconds (default 20)\n"
+            "  --request-seconds S   drop a request not read, or its answer not sent, within S seconds (default 20)\n"
             "  --verbose             log every request on the standard error stream\n");
     for (const WebServiceFormGroup* group : k_groups)
         for (const auto& option : group->options)

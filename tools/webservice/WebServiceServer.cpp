@@ -54,7 +54,9 @@ class ConnectionStream : public httplib::Stream
 
     void StartRequest(double seconds)
     {
+        m_seconds = seconds;
         m_deadline = Clock::now() + std::chrono::milliseconds((long long)(seconds * 1000));
+        m_answering = false;
         m_limited = false;
         m_over_limit = false;
     }
@@ -97,6 +99,12 @@ class ConnectionStream : public httplib::Stream
 
     ssize_t write(const char* ptr, size_t size) override
     {
+        // The answer has as long again: a slow form is not the client's fault.
+        if (!m_answering)
+        {
+            m_answering = true;
+            m_deadline = Clock::now() + std::chrono::milliseconds((long long)(m_seconds * 1000));
+        }
         if (!Wait(POLLOUT)) return -1;
         return send(m_sock, ptr, size, MSG_NOSIGNAL);
     }
@@ -134,6 +142,8 @@ class ConnectionStream : public httplib::Stream
   private:
     int m_sock;
     Clock::time_point m_deadline{};
+    double m_seconds = 0;
+    bool m_answering = false;
     char m_buffer[4096];
     size_t m_start = 0, m_end = 0;
     bool m_limited = false;

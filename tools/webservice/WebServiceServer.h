@@ -12,8 +12,9 @@
 class WebServiceServer : public httplib::Server
 {
   public:
-    // threads: the workers; a request (reading it and answering it) ends after
-    // request_seconds; its query may carry max_query bytes and its body max_body.
+    // threads: the workers. A request not read within request_seconds from its
+    // first byte, or its answer not sent within as long again, is dropped. Its
+    // query may carry max_query bytes and its body max_body.
     WebServiceServer(size_t threads, double request_seconds, size_t max_body, size_t max_query);
 
   private:
