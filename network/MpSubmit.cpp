@@ -16,6 +16,7 @@
 #include "EngJson.h"
 #include "EngList.h"
 #include "EngMemory.h"
+#include "EngMisc.h"
 #include "EngZlib.h"
 #include "Mp.h"
 #include "MpPreGameControl.h"
@@ -84,6 +85,16 @@ struct Entry
     char status;
 };
 
+// The sending player's credential, which the server asks of every result
+// and chat it takes: the account's password hash, or the social identifier
+// of an account without one; "" when neither is known.
+std::string Credential(Account* account)
+{
+    const _AccountDetails* details = account ? account->GetDetails() : nullptr;
+    if (!details) return "";
+    return details->AccountType == ACCOUNT_TYPE_OWN ? details->PasswordHash : details->SocialId;
+}
+
 // Marks that the record's own text uses between its fields.
 bool HoldsRecordMarks(const char* text)
 {
@@ -146,6 +157,7 @@ bool Mp::SubmitGameToServer(const char* rulesText, const EngInt16* scores, EngUI
         snprintf(name, sizeof(name), "c%d", (int)i + 1);
         ok = ok && EngJsonAddCharToObject(&object, name, entries[i].status);
     }
+    ok = ok && EngJsonAddStringToObject(&object, "ph", Credential(GetAccount()).c_str());
     char* text = ok ? EngJsonWriteObjectToString(&object) : nullptr;
     if (!text) return false;
     char* envelope = EngZlibEncryptCompressAndEncodeToBase64Data(Key("CRIBBAGE_SUBMIT_GAME_KEY", "KPV_RM_736"), text,
@@ -281,9 +293,17 @@ bool Mp::SubmitGameChatTextsToServer(int minimumLines, EngUInt16, EngUInt16)
         DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
         return false;
     }
-    std::string answer;
-    const Sent sent = Request(k_submit_chat_script, query, nullptr, &answer);
+    std::string full = query;
     EngFree(query, 0, ENG_FN);
+    const std::string credential = Credential(GetAccount());
+    char* coded = credential.empty() ? nullptr : EngMiscUrlEncodeString(credential.c_str());
+    if (coded)
+    {
+        full += std::string("&ph=") + coded;
+        EngFree(coded, 0, ENG_FN);
+    }
+    std::string answer;
+    const Sent sent = Request(k_submit_chat_script, full.c_str(), nullptr, &answer);
     if (sent == Sent::NO_SITE) return false;
     if (sent == Sent::NO_CONNECTION)
     {

@@ -339,7 +339,9 @@ bool AccSocialSignIn::SetupAccount()
         m_done = true;
         return true;
     }
-    if (!Account_UpdateFacebookOrGoogleIdOnServer(m_email, m_social_id))
+    // The only credential at hand is the site's identifier: the server takes it
+    // for an account that already signs in with it, and refuses the others.
+    if (!Account_UpdateFacebookOrGoogleIdOnServer(m_email, m_social_id, m_social_id))
     {
         ShowError(mwin, CommonError(), "Could not update data on server (id)");
         return false;

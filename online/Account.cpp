@@ -110,6 +110,13 @@ std::string UrlValue(const char* text)
     return out;
 }
 
+// "&ph=" and the account's credential, as the sign-in sends the password
+// hash; nothing without one, and the server then refuses the request.
+std::string CredentialMember(const char* credential)
+{
+    return credential && credential[0] ? "&ph=" + UrlValue(credential) : "";
+}
+
 // "em=" and the coded address for a name holding "@", else "un=".
 std::string NameMember(const char* name)
 {
@@ -465,14 +472,14 @@ bool Account_CheckUserAndPassword(MWin* mwin, const char* name, const char* pass
     return false;
 }
 
-bool Account_GetStatusOnServerAndSendEmailIfNotVerified(const char* name, char* status)
+bool Account_GetStatusOnServerAndSendEmailIfNotVerified(const char* name, char* status, const char* credential)
 {
     if (!name || !name[0] || !status)
     {
         DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
         return false;
     }
-    const Exchange exchange = AskAccountScript(ENG_FN, "AccGS", "ac=6&" + NameMember(name));
+    const Exchange exchange = AskAccountScript(ENG_FN, "AccGS", "ac=6&" + NameMember(name) + CredentialMember(credential));
     if (exchange.StartsWith("Y ") && exchange.reply.size() >= 3 && exchange.reply[2] >= '0' &&
         exchange.reply[2] <= '9')
     {
@@ -496,7 +503,8 @@ bool Account::ReSendActivationEmail(MWin* mwin, char show_popups)
             mwin->PopupErrorTitled(EngLanguagesGetStringOrDefault("Common_Error", "Error"), "Internal Error (NUN).");
         return false;
     }
-    const Exchange exchange = AskAccountScript(ENG_FN, "AccRSAE", "ac=3&un=" + Coded(m_details.UserName));
+    const Exchange exchange = AskAccountScript(ENG_FN, "AccRSAE", "ac=3&un=" + Coded(m_details.UserName) +
+                                                                        CredentialMember(Account_GetAvatarCredential(&m_details)));
     if (exchange.Is("Y")) return true;
     const char* text;
     if (exchange.Is("X NODB"))
@@ -520,14 +528,14 @@ bool Account::ReSendActivationEmail(MWin* mwin, char show_popups)
 }
 
 bool Account_GetUserInfoFromServer(const char* name, char* user_name, char* email, char* country,
-                                   char* avatar_extension)
+                                   char* avatar_extension, const char* credential)
 {
     if (!name || !name[0])
     {
         DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
         return false;
     }
-    const Exchange exchange = AskAccountScript(ENG_FN, "AccGUI", "ac=5&" + NameMember(name));
+    const Exchange exchange = AskAccountScript(ENG_FN, "AccGUI", "ac=5&" + NameMember(name) + CredentialMember(credential));
     if (!exchange.StartsWith("Y ") || exchange.reply.size() < 3)
     {
         if (exchange.Is("X NODB") || exchange.Is("X UNUN"))
@@ -581,7 +589,7 @@ bool Account::GetUserInfoFromServer()
     memset(m_details.AvatarExtension, 0, sizeof(m_details.AvatarExtension));
     m_details.AvatarBlendType = 0;
     if (!Account_GetUserInfoFromServer(m_details.UserName, nullptr, m_details.Email, m_details.CountryCode,
-                                       m_details.AvatarExtension))
+                                       m_details.AvatarExtension, Account_GetAvatarCredential(&m_details)))
         return false;
     if (m_details.AvatarExtension[0])
     {
@@ -602,7 +610,7 @@ bool Account::GetUserInfoFromServer()
     return true;
 }
 
-bool Account_UpdateUserNameOnServer(MWin* mwin, const char* old_name, const char* new_name)
+bool Account_UpdateUserNameOnServer(MWin* mwin, const char* old_name, const char* new_name, const char* credential)
 {
     if (!old_name || !old_name[0] || !new_name || !new_name[0])
     {
@@ -612,7 +620,8 @@ bool Account_UpdateUserNameOnServer(MWin* mwin, const char* old_name, const char
     const char show = mwin ? PopupsPossible(ENG_FN, mwin, 1) : 0;
     ShowNow(mwin, show, "Contacting server...");
     const Exchange exchange =
-        AskAccountScript(ENG_FN, "AccUUNS", "ac=8&un=" + Coded(old_name) + "&nun=" + Coded(new_name));
+        AskAccountScript(ENG_FN, "AccUUNS", "ac=8&un=" + Coded(old_name) + "&nun=" + Coded(new_name) +
+                                                                     CredentialMember(credential));
     if (exchange.Is("Y")) return true;
     if (exchange.Is("X UNUN"))
     {
@@ -656,7 +665,8 @@ bool Account_UpdateUserNameOnServer(MWin* mwin, const char* old_name, const char
 namespace
 {
 // A details update: the formatted text in a zero-filled buffer, all of it enveloped.
-bool UpdateDetails(const char* caller, const char* tag, const char* format, const char* first, const char* second)
+bool UpdateDetails(const char* caller, const char* tag, const char* format, const char* first, const char* second,
+                   const char* credential)
 {
     const size_t size = strlen(first) + strlen(second) + 20;
     std::vector<char> buffer(size, '\0');
@@ -669,8 +679,9 @@ bool UpdateDetails(const char* caller, const char* tag, const char* format, cons
         DebugErrorCode(caller, ENG_RESULT_IERR);
         return false;
     }
-    const Exchange exchange = Ask(caller, tag, k_details_script, envelope, nullptr, 0, k_byte_reply_cap, 0);
+    const std::string query = envelope + CredentialMember(credential);
     EngFree(envelope, 0, caller);
+    const Exchange exchange = Ask(caller, tag, k_details_script, query.c_str(), nullptr, 0, k_byte_reply_cap, 0);
     if (exchange.StartsWith("Y ")) return true;
     DebugError(caller, exchange.state == Exchange::ANSWERED ? "Error uploading details."
                                                             : "Problem uploading details.");
@@ -678,17 +689,17 @@ bool UpdateDetails(const char* caller, const char* tag, const char* format, cons
 }
 } // namespace
 
-bool Account_UpdateCountryCodeOnServer(const char* user_name, const char* country)
+bool Account_UpdateCountryCodeOnServer(const char* user_name, const char* country, const char* credential)
 {
     if (!user_name || !user_name[0] || !country || !country[0])
     {
         DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
         return false;
     }
-    return UpdateDetails(ENG_FN, "AccUpDet", "_UN_:%s_CC_:%s_#_", user_name, country);
+    return UpdateDetails(ENG_FN, "AccUpDet", "_UN_:%s_CC_:%s_#_", user_name, country, credential);
 }
 
-bool Account_UpdateFacebookOrGoogleIdOnServer(const char* name, const char* social_id)
+bool Account_UpdateFacebookOrGoogleIdOnServer(const char* name, const char* social_id, const char* credential)
 {
     if (!name || !name[0] || !social_id || !social_id[0])
     {
@@ -696,10 +707,11 @@ bool Account_UpdateFacebookOrGoogleIdOnServer(const char* name, const char* soci
         return false;
     }
     return UpdateDetails(ENG_FN, "AccUFGID", strchr(name, '@') ? "_EM_:%s_FB_:%s_#_" : "_UN_:%s_FB_:%s_#_", name,
-                         social_id);
+                         social_id, credential);
 }
 
-bool Account_ChangeEmailAddress(MWin* mwin, const char* user_name, const char* old_email, const char* new_email)
+bool Account_ChangeEmailAddress(MWin* mwin, const char* user_name, const char* old_email, const char* new_email,
+                                const char* credential)
 {
     if (!user_name || !user_name[0] || !old_email || !old_email[0] || !new_email || !new_email[0])
     {
@@ -718,7 +730,8 @@ bool Account_ChangeEmailAddress(MWin* mwin, const char* user_name, const char* o
     ShowNow(mwin, show, "Contacting server...");
     json::Object object;
     if (!EngJsonAddInt32ToObject(&object, "v", 1) || !EngJsonAddStringToObject(&object, "un", user_name) ||
-        !EngJsonAddStringToObject(&object, "oe", old_email) || !EngJsonAddStringToObject(&object, "ne", new_email))
+        !EngJsonAddStringToObject(&object, "oe", old_email) || !EngJsonAddStringToObject(&object, "ne", new_email) ||
+        !EngJsonAddStringToObject(&object, "ph", credential ? credential : ""))
         return false;
     const Exchange exchange = PostEnvelope(ENG_FN, "AccChEm", k_email_script, object, ONLINE_KEY_EMAIL, true);
     if (exchange.StartsWith("Y ")) return true;
@@ -738,7 +751,8 @@ EngInt8 Account::AddGameToNetUsersDbIfNeeded()
     const _AccountGlobals* globals = AccountGetGlobals();
     if (m_details.ProgramRecorded || (globals && globals->ProgramRecordWanted == 0)) return 1;
     const Exchange exchange = AskAccountScript(
-        ENG_FN, "Accounts", "ac=7&pr=" + UrlValue(m_program_name) + "&em=" + Coded(m_details.Email));
+        ENG_FN, "Accounts", "ac=7&pr=" + UrlValue(m_program_name) + "&em=" + Coded(m_details.Email) +
+                                    CredentialMember(Account_GetAvatarCredential(&m_details)));
     if (exchange.Is("Y"))
     {
         m_details.ProgramRecorded = 1;

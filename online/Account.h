@@ -35,15 +35,22 @@ bool Account_RegisterNewUser(int type, const char* user_name, const char* passwo
 // confirmation digit (0 not confirmed).
 bool Account_CheckUserAndPassword(MWin* mwin, const char* name, const char* password, char* status,
                                   char show_popups);
+// The requests below read or change one account, which the server allows only
+// its owner: each carries the account's credential as the sign-in carries the
+// password hash. The credential is the account record's password hash, or
+// for an account without a password its social identifier
+// (Account_GetAvatarCredential gives the one of a set-up account); without one
+// the server refuses the request.
 // status 0: not confirmed, and the server mails the activation message again.
-bool Account_GetStatusOnServerAndSendEmailIfNotVerified(const char* name, char* status);
+bool Account_GetStatusOnServerAndSendEmailIfNotVerified(const char* name, char* status, const char* credential);
 // Every output is optional; they take 20, 100, 3 and 5 bytes.
 bool Account_GetUserInfoFromServer(const char* name, char* user_name, char* email, char* country,
-                                   char* avatar_extension);
-bool Account_UpdateUserNameOnServer(MWin* mwin, const char* old_name, const char* new_name);
-bool Account_UpdateCountryCodeOnServer(const char* user_name, const char* country);
-bool Account_UpdateFacebookOrGoogleIdOnServer(const char* name, const char* social_id);
-bool Account_ChangeEmailAddress(MWin* mwin, const char* user_name, const char* old_email, const char* new_email);
+                                   char* avatar_extension, const char* credential);
+bool Account_UpdateUserNameOnServer(MWin* mwin, const char* old_name, const char* new_name, const char* credential);
+bool Account_UpdateCountryCodeOnServer(const char* user_name, const char* country, const char* credential);
+bool Account_UpdateFacebookOrGoogleIdOnServer(const char* name, const char* social_id, const char* credential);
+bool Account_ChangeEmailAddress(MWin* mwin, const char* user_name, const char* old_email, const char* new_email,
+                                const char* credential);
 // rc 0 from the server succeeds and leaves the outputs as they are.
 bool Account_GetRatingsFromServer(const char* program, const char* room_name, EngInt8 game_type,
                                   const char* user_name, EngUInt32* played, EngUInt32* won, EngUInt32* lost,

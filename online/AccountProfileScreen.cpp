@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Account.h"
+#include "AccountAvatar.h"
 #include "AccountScreens.h"
 #include "EngDebug.h"
 #include "EngMemory.h"
@@ -508,7 +509,8 @@ void AccProfileCC::VerifyCB()
     if (!m_account || !m_details || !m_mwinp) return;
     m_mwinp->PopupShowNow(nullptr, "Connecting...");
     char status = 0;
-    if (!Account_GetStatusOnServerAndSendEmailIfNotVerified(m_details->UserName, &status))
+    if (!Account_GetStatusOnServerAndSendEmailIfNotVerified(m_details->UserName, &status,
+                                                            Account_GetAvatarCredential(m_details)))
     {
         m_mwinp->PopupError("Problem contacting the server");
         return;

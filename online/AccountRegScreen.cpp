@@ -694,7 +694,7 @@ bool AccRegCC::Change2CB(bool query_only)
     if (query_only) return true;
     char chosen[ACCOUNT_COUNTRY_CODE_SIZE];
     EngSafeStrcpy(chosen, code, sizeof(chosen));
-    if (!Account_UpdateCountryCodeOnServer(m_user_name, chosen))
+    if (!Account_UpdateCountryCodeOnServer(m_user_name, chosen, Account_GetAvatarCredential(account->GetDetails())))
     {
         if (m_mwinp) m_mwinp->PopupError("A problem occurred updating your country.");
         return false;
@@ -719,7 +719,10 @@ void AccRegCC::AfterNewEmailEnteredCB(char result)
     if (result != 1) return;
     DebugNote("[%s]", m_new_email);
     if (!m_new_email[0] || !strcmp(m_new_email, m_email) || !CheckEmail(m_new_email)) return;
-    if (!Account_ChangeEmailAddress(m_mwinp, m_user_name, m_email, m_new_email)) return;
+    Account* account = CurrentAccount();
+    if (!Account_ChangeEmailAddress(m_mwinp, m_user_name, m_email, m_new_email,
+                                    Account_GetAvatarCredential(account ? account->GetDetails() : nullptr)))
+        return;
     m_new_email[0] = 0;
     if (m_mwinp)
         m_mwinp->PopupMessage("An email has been sent to your new email address.\n\nFollow the instructions in the "
@@ -746,7 +749,10 @@ void AccRegCC::AfterUserNameChangePopupCB(char result)
 void AccRegCC::AfterNewUserNameEnteredCB(char result)
 {
     if (result != 1 || !m_new_user_name[0] || !strcmp(m_new_user_name, m_user_name)) return;
-    if (!Account_UpdateUserNameOnServer(m_mwinp, m_user_name, m_new_user_name)) return;
+    Account* account = CurrentAccount();
+    if (!Account_UpdateUserNameOnServer(m_mwinp, m_user_name, m_new_user_name,
+                                        Account_GetAvatarCredential(account ? account->GetDetails() : nullptr)))
+        return;
     EngSafeStrcpy(m_user_name, m_new_user_name, sizeof(m_user_name));
     if (MWinButton* name = GetButton(ACCREG_USER_NAME)) name->SetText(m_user_name);
     if (MWinButton* change = GetButton(ACCREG_USER_NAME_CHANGE)) change->Deactivate();

@@ -1,5 +1,6 @@
 #include "AccountScreens.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -399,8 +400,18 @@ bool AccLoginCC_Login(GameRegistry* game, MWin* mwin, const char* player_name, _
     }
     char user_name[ACCOUNT_USER_NAME_SIZE] = "", email[ACCOUNT_EMAIL_SIZE] = "";
     char country[ACCOUNT_COUNTRY_CODE_SIZE] = "", extension[ACCOUNT_AVATAR_EXTENSION_SIZE] = "";
-    if (!Account_GetUserInfoFromServer(name_or_email, user_name, email, country, extension))
+    // The account is read with the credential its record will keep: the
+    // password's hash, or the site's prefix and the social identifier.
+    char* hash = password ? Account_GetPasswordHashFromPassword(password) : nullptr;
+    std::string credential = hash ? hash : "";
+    if (!hash && social_id && (type == ACCOUNT_TYPE_FACEBOOK || type == ACCOUNT_TYPE_GOOGLE))
+        credential = std::string(type == ACCOUNT_TYPE_FACEBOOK ? "F_" : "G_") + social_id;
+    const bool got = Account_GetUserInfoFromServer(name_or_email, user_name, email, country, extension,
+                                                   credential.c_str());
+    std::fill(credential.begin(), credential.end(), '\0');
+    if (!got)
     {
+        if (hash) EngFree(hash, 0, ENG_FN);
         ShowFor2Seconds(mwin, "Problem getting information from server.");
         return false;
     }
@@ -433,7 +444,6 @@ bool AccLoginCC_Login(GameRegistry* game, MWin* mwin, const char* player_name, _
         const std::string path = temporary("jpg");
         if (!path.empty() && fetchers->google(picture_address, path.c_str(), 256)) picture = path;
     }
-    char* hash = password ? Account_GetPasswordHashFromPassword(password) : nullptr;
     const bool ok = UserCreateOrUpdateUserFromNetworkAccount(game, user_name, player_name, type, hash, social_id,
                                                              email, country, picture.empty() ? nullptr : picture.c_str(),
                                                              verified);

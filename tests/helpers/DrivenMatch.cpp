@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "Account.h"
 #include "AccountRecord.h"
+#include "EngMemory.h"
 #include "CribScreens.h"
 #include "DrivenCommands.h"
 #include "EngWindow.h"
@@ -17,13 +19,17 @@
 
 using namespace driven;
 
-DRIVEN_COMMAND(account, "account NAME: the player's online account, set up and verified under that name")
+DRIVEN_COMMAND(account, "account NAME: the player's online account, set up and verified under that name, with the "
+                        "password \"p4ssword\" whose hash the web site asks of the game's results")
 {
     Account* account = TheGame() ? TheGame()->GetAccount(1) : nullptr;
     if (!account || args.empty()) return Error("no account");
     const std::string email = args + "@example.org";
-    if (!account->SetupFromNetworkAccount(ACCOUNT_TYPE_OWN, args.c_str(), "", nullptr, email.c_str(), "GB", 1))
-        return Error("account not set up");
+    char* hash = Account_GetPasswordHashFromPassword("p4ssword");
+    const bool ok = hash && account->SetupFromNetworkAccount(ACCOUNT_TYPE_OWN, args.c_str(), hash, nullptr,
+                                                             email.c_str(), "GB", 1);
+    if (hash) EngFree(hash, 0, "driven");
+    if (!ok) return Error("account not set up");
     return Ok();
 }
 

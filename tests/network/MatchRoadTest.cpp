@@ -6,6 +6,7 @@
 // the pre-game screen again, where they show the same tallies. The host
 // reports the game to cribbage-webservice, once.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,20 +17,18 @@
 #include <sstream>
 #include <string>
 
+#include "Account.h"
 #include "DrivenMatch.h"
+#include "EngMemory.h"
+#include "EngZlib.h"
 #include "DrivenProgram.h"
+#include "ServiceRecords.h"
 #include "ToolServer.h"
 
 namespace
 {
 // The entries the web service kept in one of its files; empty when none.
-nlohmann::json Kept(const std::string& path)
-{
-    std::ifstream in(path);
-    nlohmann::json document = nlohmann::json::parse(in, nullptr, false);
-    if (!document.is_object() || !document["entries"].is_array()) return nlohmann::json::array();
-    return document["entries"];
-}
+nlohmann::json Kept(const std::string& path) { return ServiceRecords(path); }
 
 class MatchRoadTest : public ::testing::Test
 {
@@ -69,6 +68,27 @@ class MatchRoadTest : public ::testing::Test
     {
         host = Program(host_name.c_str());
         guest = Program(guest_name.c_str());
+        // Both players' accounts at the web site, which takes a game's result
+        // only from one of its players.
+        for (const std::string& name : {host_name, guest_name})
+        {
+            char* hash = Account_GetPasswordHashFromPassword("p4ssword");
+            httplib::Client client("127.0.0.1", site->Port());
+            client.set_read_timeout(30);
+            const std::string login = name + " Net";
+            auto coded = [](const std::string& text) {
+                char* value = EngZlibGetBase64StringForString(text.c_str());
+                const std::string out = value ? value : "";
+                if (value) EngFree(value, 0, "test");
+                return out;
+            };
+            auto made = client.Get(("/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + coded(login) + "&ph=" + hash +
+                                    "&em=" + coded(name + ".net@example.org") + "&cc=GB")
+                                       .c_str());
+            EngFree(hash, 0, "test");
+            ASSERT_TRUE(made);
+            ASSERT_TRUE(made->body == "Y" || made->body == "X uname") << made->body;
+        }
         for (DrivenProgram* p : {host.get(), guest.get()})
         {
             // Ports nobody holds now: test programs run side by side.

@@ -1,12 +1,17 @@
 // The network session owner's own records: the account rule, the record of a
 // quit game, the players of the last rated game.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ServiceRecords.h"
+#include "Account.h"
+#include "EngMemory.h"
+#include "EngZlib.h"
 #include "AccountRecord.h"
 #include "EngDebug.h"
 #include "EngLogProbe.h"
@@ -90,11 +95,18 @@ class MpTest : public ::testing::Test
         DebugResetForTests();
     }
 
+    // The account's password hash is the one of "p4ssword", as the web
+    // site's account of the same name has it.
     void SetUpAccount(const char* name = "Mabel Net", const char* country = "IE")
     {
         Account* account = game.GetUser()->GetAccount(1);
         ASSERT_NE(account, nullptr);
-        ASSERT_TRUE(account->SetupFromNetworkAccount(ACCOUNT_TYPE_OWN, name, "", nullptr, "m@example.org", country, 1));
+        char* hash = Account_GetPasswordHashFromPassword("p4ssword");
+        ASSERT_NE(hash, nullptr);
+        const bool set = account->SetupFromNetworkAccount(ACCOUNT_TYPE_OWN, name, hash, nullptr, "m@example.org",
+                                                          country, 1);
+        EngFree(hash, 0, "test");
+        ASSERT_TRUE(set);
     }
 
     Mp* Make(EngUInt8 type, const char* room = "")
@@ -270,6 +282,17 @@ class MpResultsTest : public MpTest
         mkdir(folder.c_str(), 0700);
         service = new ToolServer();
         ASSERT_TRUE(service->Start("cribbage-webservice", {"--data", folder})) << service->Error();
+        // The player's account at the site, which takes a result only from one of the game's players.
+        char* hash = Account_GetPasswordHashFromPassword("p4ssword");
+        char* name = EngZlibGetBase64StringForString("Mabel Net");
+        char* email = EngZlibGetBase64StringForString("m@example.org");
+        httplib::Client client("127.0.0.1", service->Port());
+        auto made = client.Get((std::string("/cgi-bin/network/AccountsLogin.cgi?ac=1&un=") + name + "&ph=" + hash +
+                                "&em=" + email + "&cc=IE")
+                                   .c_str());
+        for (char* text : {hash, name, email})
+            EngFree(text, 0, "test");
+        ASSERT_TRUE(made && made->body == "Y") << (made ? made->body : "no answer");
     }
     static void TearDownTestSuite()
     {
@@ -306,13 +329,7 @@ class MpResultsTest : public MpTest
     {
         std::ofstream(folder + "/answers.json") << answers.dump();
     }
-    static nlohmann::json Kept(const char* file)
-    {
-        nlohmann::json document;
-        std::ifstream in(folder + "/" + file);
-        if (in) in >> document;
-        return document.is_object() && document["entries"].is_array() ? document["entries"] : nlohmann::json::array();
-    }
+    static nlohmann::json Kept(const char* file) { return ServiceRecords(folder + "/" + file); }
 
     // A competitive session hosting a table of three, whose players' details
     // are known as the exchange leaves them.

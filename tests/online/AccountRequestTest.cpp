@@ -379,28 +379,29 @@ TEST_F(AccountRequestTest, RenameShowsEachRefusalWithAWindowAndLogsItWithout)
     for (const auto& c : cases)
     {
         site->Reply(k_login, c.reply);
-        EXPECT_FALSE(Account_UpdateUserNameOnServer(mwin, "Ben", "Benny")) << c.reply;
+        EXPECT_FALSE(Account_UpdateUserNameOnServer(mwin, "Ben", "Benny", "cred")) << c.reply;
         EXPECT_NE(PopupButtonTexts(mwin).find(c.shown), std::string::npos) << c.reply << ": " << PopupButtonTexts(mwin);
         ClosePopup();
         DebugResetForTests();
-        EXPECT_FALSE(Account_UpdateUserNameOnServer(nullptr, "Ben", "Benny"));
+        EXPECT_FALSE(Account_UpdateUserNameOnServer(nullptr, "Ben", "Benny", "cred"));
         EXPECT_NE(LogText().find(c.logged), std::string::npos) << c.reply;
     }
     site->Reply(k_login, "Y");
     site->Take();
-    EXPECT_TRUE(Account_UpdateUserNameOnServer(nullptr, "Ben", "Benny"));
+    EXPECT_TRUE(Account_UpdateUserNameOnServer(nullptr, "Ben", "Benny", "cred"));
     const std::vector<Received> got = site->Take();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].params.at("ac"), "8");
     EXPECT_EQ(Decoded(got[0].params.at("un")), "Ben");
     EXPECT_EQ(Decoded(got[0].params.at("nun")), "Benny");
+    EXPECT_EQ(got[0].params.at("ph"), "cred");
 }
 
 TEST_F(AccountRequestTest, TheEnvelopedFormsCarryTheirTextsWhole)
 {
     site->Reply(k_details, "Y ok");
-    ASSERT_TRUE(Account_UpdateCountryCodeOnServer("ab", "US"));
-    ASSERT_TRUE(Account_UpdateFacebookOrGoogleIdOnServer("ab@example.org", "G_77"));
+    ASSERT_TRUE(Account_UpdateCountryCodeOnServer("ab", "US", "cred"));
+    ASSERT_TRUE(Account_UpdateFacebookOrGoogleIdOnServer("ab@example.org", "G_77", "G_77"));
     std::vector<Received> got = site->Take();
     ASSERT_EQ(got.size(), 2u);
     std::string plain;
@@ -409,17 +410,19 @@ TEST_F(AccountRequestTest, TheEnvelopedFormsCarryTheirTextsWhole)
     EXPECT_EQ(got[0].target.compare(0, strlen(k_details) + 3, std::string(k_details) + "?b="), 0);
     ASSERT_TRUE(webcodec::Open("KTX_WORLF_58", got[1].params.at("b"), &plain));
     EXPECT_EQ(plain, std::string("_EM_:ab@example.org_FB_:G_77_#_") + std::string(7, '\0'));
+    EXPECT_EQ(got[0].params.at("ph"), "cred");
+    EXPECT_EQ(got[1].params.at("ph"), "G_77");
     // Byte mode: the prefix alone decides.
     site->Reply(k_details, "Y");
-    EXPECT_FALSE(Account_UpdateCountryCodeOnServer("ab", "US"));
+    EXPECT_FALSE(Account_UpdateCountryCodeOnServer("ab", "US", "cred"));
 
     site->Reply(k_email, "Y queued");
-    ASSERT_TRUE(Account_ChangeEmailAddress(mwin, "ab", "ab@example.org", "new@example.org"));
+    ASSERT_TRUE(Account_ChangeEmailAddress(mwin, "ab", "ab@example.org", "new@example.org", "cred"));
     site->Reply(k_email, "N ");
-    EXPECT_FALSE(Account_ChangeEmailAddress(mwin, "ab", "ab@example.org", "new@example.org"));
+    EXPECT_FALSE(Account_ChangeEmailAddress(mwin, "ab", "ab@example.org", "new@example.org", "cred"));
     EXPECT_NE(PopupButtonTexts(mwin).find("A problem occurred at the server."), std::string::npos);
     ClosePopup();
-    EXPECT_FALSE(Account_ChangeEmailAddress(mwin, "ab", "ab@example.org", "new"));
+    EXPECT_FALSE(Account_ChangeEmailAddress(mwin, "ab", "ab@example.org", "new", "cred"));
     EXPECT_NE(PopupButtonTexts(mwin).find("Your new email address is not valid."), std::string::npos);
     ClosePopup();
     site->Reply(k_report, "Y ");
@@ -432,7 +435,8 @@ TEST_F(AccountRequestTest, TheEnvelopedFormsCarryTheirTextsWhole)
     ASSERT_FALSE(got[1].body.empty());
     EXPECT_EQ(got[1].body.back(), '\0');
     ASSERT_TRUE(webcodec::Open("VRQ_J_PLOVU_73", got[1].body.substr(0, got[1].body.size() - 1), &plain));
-    EXPECT_EQ(plain, std::string("{\"v\":1,\"un\":\"ab\",\"oe\":\"ab@example.org\",\"ne\":\"new@example.org\"}") +
+    EXPECT_EQ(plain, std::string("{\"v\":1,\"un\":\"ab\",\"oe\":\"ab@example.org\",\"ne\":\"new@example.org\","
+                                 "\"ph\":\"cred\"}") +
                          std::string(1, '\0'));
     ASSERT_TRUE(webcodec::Open("TWD_HAK_SM_64", got[3].body, &plain));
     EXPECT_EQ(plain, std::string("{\"version\":1,\"quitter\":\"Quinn\",\"program\":\"Cribbage\",\"room_short\":\"R1\","

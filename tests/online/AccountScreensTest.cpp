@@ -270,7 +270,9 @@ TEST_F(AccountSignInTest, SigningInLoadsThePlayerWithItsAccountAndItsAvatar)
     }
     ASSERT_TRUE(UploadAsBen(photo));
     char extension[ACCOUNT_AVATAR_EXTENSION_SIZE] = "";
-    ASSERT_TRUE(Account_GetUserInfoFromServer("Ben", nullptr, nullptr, nullptr, extension));
+    char* hash = Account_GetPasswordHashFromPassword("p4ssword");
+    ASSERT_TRUE(Account_GetUserInfoFromServer("Ben", nullptr, nullptr, nullptr, extension, hash));
+    EngFree(hash, 0, ENG_FN);
     EXPECT_STREQ(extension, "png");
 
     AccLoginCC* login = group->GetLoginCC();
@@ -368,7 +370,7 @@ TEST_F(AccountSignInTest, ASocialRegistrationUploadsTheSitesPictureAndDropsItsCo
         EXPECT_FALSE(g_fetched_path.empty());
         EXPECT_FALSE(Exists(g_fetched_path)) << "the fetched copy is deleted: " << g_fetched_path;
         char extension[ACCOUNT_AVATAR_EXTENSION_SIZE] = "";
-        ASSERT_TRUE(Account_GetUserInfoFromServer(c.name, nullptr, nullptr, nullptr, extension));
+        ASSERT_TRUE(Account_GetUserInfoFromServer(c.name, nullptr, nullptr, nullptr, extension, c.social));
         EXPECT_STREQ(extension, "jpg") << c.name;
     }
     // Without a way to the site the account stands all the same, with no picture.
@@ -376,7 +378,7 @@ TEST_F(AccountSignInTest, ASocialRegistrationUploadsTheSitesPictureAndDropsItsCo
     ASSERT_TRUE(Account_RegisterNewUser(ACCOUNT_TYPE_FACEBOOK, "Fay", nullptr, "F_99", nullptr, "fay@example.org",
                                         "GB", nullptr, mwin, 0));
     char extension[ACCOUNT_AVATAR_EXTENSION_SIZE] = "x";
-    ASSERT_TRUE(Account_GetUserInfoFromServer("Fay", nullptr, nullptr, nullptr, extension));
+    ASSERT_TRUE(Account_GetUserInfoFromServer("Fay", nullptr, nullptr, nullptr, extension, "F_99"));
     EXPECT_STREQ(extension, "");
     EXPECT_FALSE(Account_UpdateAvatarIfNeeded(ACCOUNT_TYPE_OWN, "Fay", "F_99", nullptr, mwin, 0));
     EXPECT_TRUE(EngLogHasError("Bad account type 1."));

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "ServiceRecords.h"
 #include "Account.h"
 #include "AccountAvatar.h"
 #include "Country.h"
@@ -88,6 +89,14 @@ class AccountServiceTest : public ::testing::Test
     {
         std::ofstream(folder + "/" + name) << document.dump();
     }
+    // The credential the game keeps for a password: its hash.
+    static std::string Hash(const char* password)
+    {
+        char* hash = Account_GetPasswordHashFromPassword(password);
+        const std::string kept = hash ? hash : "";
+        if (hash) EngFree(hash, 0, "test");
+        return kept;
+    }
     bool Register(const char* name, const char* password, const char* email)
     {
         return Account_RegisterNewUser(1, name, password, nullptr, nullptr, email, "GB", nullptr, mwin, 1);
@@ -122,7 +131,8 @@ TEST_F(AccountServiceTest, ARegisteredPlayerConfirmsThroughTheMailAndSignsIn)
     EXPECT_NE(PopupTexts().find("The password entered was not correct."), std::string::npos);
     EXPECT_FALSE(Account_CheckUserAndPassword(mwin, "nobody@example.org", "p4ss!word", &status, 1));
     EXPECT_NE(PopupTexts().find("The name or email entered is not associated with an account."), std::string::npos);
-    ASSERT_TRUE(Account_GetStatusOnServerAndSendEmailIfNotVerified("ben@example.org", &status));
+    ASSERT_TRUE(Account_GetStatusOnServerAndSendEmailIfNotVerified("ben@example.org", &status,
+                                                                   Hash("p4ss!word").c_str()));
     EXPECT_EQ(status, 0);
 
     // The mailed link confirms the account.
@@ -130,7 +140,7 @@ TEST_F(AccountServiceTest, ARegisteredPlayerConfirmsThroughTheMailAndSignsIn)
     ASSERT_FALSE(link.empty());
     EXPECT_EQ(Open(link), 200);
     EXPECT_EQ(Open(link), 404);
-    ASSERT_TRUE(Account_GetStatusOnServerAndSendEmailIfNotVerified("Ben", &status));
+    ASSERT_TRUE(Account_GetStatusOnServerAndSendEmailIfNotVerified("Ben", &status, Hash("p4ss!word").c_str()));
     EXPECT_EQ(status, 1);
     ASSERT_TRUE(Account_CheckUserAndPassword(mwin, "ben@example.org", "p4ss!word", &status, 1));
     EXPECT_EQ(status, 1);
@@ -160,30 +170,36 @@ TEST_F(AccountServiceTest, RenamingOnceEmailChangeAndTheSocialOnlyAccount)
 {
     ASSERT_TRUE(Register("Ben", "p4ssword", "ben@example.org"));
     ASSERT_TRUE(Register("Cy", "p4ssword", "cy@example.org"));
-    EXPECT_FALSE(Account_UpdateUserNameOnServer(mwin, "Ben", "Cy"));
+    const std::string ben = Hash("p4ssword");
+    EXPECT_FALSE(Account_UpdateUserNameOnServer(mwin, "Ben", "Cy", ben.c_str()));
     EXPECT_NE(PopupTexts().find("That username is already taken."), std::string::npos);
-    ASSERT_TRUE(Account_UpdateUserNameOnServer(mwin, "Ben", "Benjamin"));
-    EXPECT_FALSE(Account_UpdateUserNameOnServer(mwin, "Benjamin", "Benji"));
+    // Only with the account's own credential.
+    EXPECT_FALSE(Account_UpdateUserNameOnServer(nullptr, "Ben", "Benjamin", nullptr));
+    EXPECT_FALSE(Account_UpdateUserNameOnServer(nullptr, "Ben", "Benjamin", Hash("p4ssw0rd").c_str()));
+    ASSERT_TRUE(Account_UpdateUserNameOnServer(mwin, "Ben", "Benjamin", ben.c_str()));
+    EXPECT_FALSE(Account_UpdateUserNameOnServer(mwin, "Benjamin", "Benji", ben.c_str()));
     EXPECT_NE(PopupTexts().find("You have already changed your username."), std::string::npos);
-    EXPECT_FALSE(Account_UpdateUserNameOnServer(mwin, "Ben", "Benji"));
+    EXPECT_FALSE(Account_UpdateUserNameOnServer(mwin, "Ben", "Benji", ben.c_str()));
     char status = -1;
     EXPECT_TRUE(Account_CheckUserAndPassword(mwin, "Benjamin", "p4ssword", &status, 1));
     EXPECT_FALSE(Account_CheckUserAndPassword(mwin, "Ben", "p4ssword", &status, 1));
     PopupTexts();
 
     // The e-mail change waits for the new address's link.
-    ASSERT_TRUE(Account_ChangeEmailAddress(mwin, "Benjamin", "ben@example.org", "benj@example.org"));
-    EXPECT_FALSE(Account_ChangeEmailAddress(nullptr, "Benjamin", "wrong@example.org", "x@example.org"));
+    EXPECT_FALSE(Account_ChangeEmailAddress(nullptr, "Benjamin", "ben@example.org", "benj@example.org", nullptr));
+    ASSERT_TRUE(Account_ChangeEmailAddress(mwin, "Benjamin", "ben@example.org", "benj@example.org", ben.c_str()));
+    EXPECT_FALSE(Account_ChangeEmailAddress(nullptr, "Benjamin", "wrong@example.org", "x@example.org", ben.c_str()));
     char email[ACCOUNT_EMAIL_SIZE] = "", country[ACCOUNT_COUNTRY_CODE_SIZE] = "", user[ACCOUNT_USER_NAME_SIZE] = "";
-    ASSERT_TRUE(Account_GetUserInfoFromServer("Benjamin", user, email, country, nullptr));
+    ASSERT_TRUE(Account_GetUserInfoFromServer("Benjamin", user, email, country, nullptr, ben.c_str()));
     EXPECT_STREQ(email, "ben@example.org");
     EXPECT_EQ(Open(TakeLink("benj@example.org")), 200);
-    ASSERT_TRUE(Account_GetUserInfoFromServer("benj@example.org", user, email, country, nullptr));
+    ASSERT_TRUE(Account_GetUserInfoFromServer("benj@example.org", user, email, country, nullptr, ben.c_str()));
     EXPECT_STREQ(user, "Benjamin");
     EXPECT_STREQ(email, "benj@example.org");
     EXPECT_STREQ(country, "GB");
-    ASSERT_TRUE(Account_UpdateCountryCodeOnServer("Benjamin", "US"));
-    ASSERT_TRUE(Account_GetUserInfoFromServer("Benjamin", nullptr, nullptr, country, nullptr));
+    EXPECT_FALSE(Account_UpdateCountryCodeOnServer("Benjamin", "US", nullptr));
+    ASSERT_TRUE(Account_UpdateCountryCodeOnServer("Benjamin", "US", ben.c_str()));
+    ASSERT_TRUE(Account_GetUserInfoFromServer("Benjamin", nullptr, nullptr, country, nullptr, ben.c_str()));
     EXPECT_STREQ(country, "US");
 
     // An account made through a social site has no password to sign in with.
@@ -214,7 +230,7 @@ TEST_F(AccountServiceTest, TheComputersCountryOrNoneIsKeptAsTheGameSentIt)
                                             email.c_str(), CountryGetLocalCountryCode(), nullptr, mwin, 1))
             << PopupTexts();
         char country[ACCOUNT_COUNTRY_CODE_SIZE] = "";
-        ASSERT_TRUE(Account_GetUserInfoFromServer(name.c_str(), nullptr, nullptr, country, nullptr));
+        ASSERT_TRUE(Account_GetUserInfoFromServer(name.c_str(), nullptr, nullptr, country, nullptr, social.c_str()));
         EXPECT_STREQ(country, c.code);
     }
 }
@@ -223,7 +239,7 @@ TEST_F(AccountServiceTest, TheAccountRefreshesItselfItsRatingAndItsGames)
 {
     ASSERT_TRUE(Register("Ben", "p4ssword", "ben@example.org"));
     Account account(nullptr, "Cribbage");
-    ASSERT_TRUE(account.SetupFromNetworkAccount(1, "Ben", nullptr, nullptr, "stale@example.org", "FR", 0));
+    ASSERT_TRUE(account.SetupFromNetworkAccount(1, "Ben", Hash("p4ssword").c_str(), nullptr, "stale@example.org", "FR", 0));
     ASSERT_TRUE(account.GetUserInfoFromServer());
     EXPECT_TRUE(account.IsSetup());
     EXPECT_STREQ(account.GetDetails()->Email, "ben@example.org");
@@ -266,9 +282,10 @@ TEST_F(AccountServiceTest, TheAccountRefreshesItselfItsRatingAndItsGames)
     EXPECT_EQ(account.GetCurrentRating(1)->Level, 0);
 
     ASSERT_TRUE(Account_ReportQuitter("Ann", "Cribbage", "L", 1, "Ben"));
-    const nlohmann::json reports = nlohmann::json::parse(ReadFile(folder + "/quitters.json"));
-    EXPECT_EQ(reports["reports"][0]["quitter"], "Ann");
-    EXPECT_EQ(reports["reports"][0]["reporter"], "Ben");
+    const nlohmann::json reports = ServiceRecords(folder + "/quitters.json");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0]["quitter"], "Ann");
+    EXPECT_EQ(reports[0]["reporter"], "Ben");
 }
 
 TEST_F(AccountServiceTest, AnAvatarGoesUpAndComesBackWhole)
@@ -282,7 +299,7 @@ TEST_F(AccountServiceTest, AnAvatarGoesUpAndComesBackWhole)
     char* other_hash = Account_GetPasswordHashFromPassword("p4ssw0rd");
     ASSERT_TRUE(Account_UploadAvatarToServer("Ben", hash, notes.c_str()));
     char extension[ACCOUNT_AVATAR_EXTENSION_SIZE] = "";
-    ASSERT_TRUE(Account_GetUserInfoFromServer("Ben", nullptr, nullptr, nullptr, extension));
+    ASSERT_TRUE(Account_GetUserInfoFromServer("Ben", nullptr, nullptr, nullptr, extension, hash));
     EXPECT_STREQ(extension, "txt");
     const std::string back = folder + "-back.txt";
     ASSERT_TRUE(Account_DownloadAvatarToFile("Ben.txt", back.c_str()));
@@ -299,7 +316,7 @@ TEST_F(AccountServiceTest, AnAvatarGoesUpAndComesBackWhole)
     const char* credentials[] = {other_hash, "F_1234", "x_#_y", ""};
     for (const char* credential : credentials)
         EXPECT_FALSE(Account_UploadAvatarToServer("Ben", credential, intruder.c_str())) << credential;
-    ASSERT_TRUE(Account_GetUserInfoFromServer("Ben", nullptr, nullptr, nullptr, extension));
+    ASSERT_TRUE(Account_GetUserInfoFromServer("Ben", nullptr, nullptr, nullptr, extension, hash));
     EXPECT_STREQ(extension, "txt");
     ASSERT_TRUE(Account_DownloadAvatarToFile("Ben.txt", back.c_str()));
     EXPECT_EQ(ReadFile(back), text);
@@ -316,7 +333,7 @@ TEST_F(AccountServiceTest, AnAvatarGoesUpAndComesBackWhole)
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->body.substr(0, 1), "N");
     }
-    ASSERT_TRUE(Account_GetUserInfoFromServer("Ben", nullptr, nullptr, nullptr, extension));
+    ASSERT_TRUE(Account_GetUserInfoFromServer("Ben", nullptr, nullptr, nullptr, extension, hash));
     EXPECT_STREQ(extension, "txt");
     EngFree(hash, 0, ENG_FN);
     EngFree(other_hash, 0, ENG_FN);

@@ -587,7 +587,7 @@ TEST_F(SocialAccountTest, AComputerThatNamesNoCountryStillSignsUpThroughTheSite)
     EXPECT_STREQ(user->GetInfo()->Name, "Ann Lee");
     EXPECT_STREQ(user->GetInfo()->CountryCode, "??");
     char country[ACCOUNT_COUNTRY_CODE_SIZE] = "";
-    ASSERT_TRUE(Account_GetUserInfoFromServer("Ann Lee", nullptr, nullptr, country, nullptr));
+    ASSERT_TRUE(Account_GetUserInfoFromServer("Ann Lee", nullptr, nullptr, country, nullptr, "F_1000234"));
     EXPECT_STREQ(country, "??");
 }
 

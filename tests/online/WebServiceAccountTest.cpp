@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "Account.h"
 #include "EngMemory.h"
 #include "EngZlib.h"
 #include "ScopedEnv.h"
@@ -189,15 +190,25 @@ ToolServer* WebServiceAccountTest::server = nullptr;
 
 TEST_F(WebServiceAccountTest, TheDetailsFormKeepsTheGamesUpdateInTheDataFolder)
 {
+    // Ben's account, and the update carrying its credential as the game sends it.
+    char* hash = Account_GetPasswordHashFromPassword("p4ssword");
+    const std::string credential = hash;
+    EngFree(hash, 0, "test");
+    std::string body;
+    ASSERT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + webcodec::Base64UrlEncode("Ben") + "&ph=" +
+                      credential + "&em=" + webcodec::Base64UrlEncode("ben@example.org") + "&cc=GB",
+                  &body),
+              200);
+    ASSERT_EQ(body, "Y");
     std::string text = "_UN_:Ben_CC_:DE_#_";
     text.resize(text.size() + 20, '\0');
     const std::string envelope = EngineSeal(text);
-    std::string body;
-    ASSERT_EQ(Get(std::string(k_details_form) + "?b=" + envelope, &body), 200);
+    ASSERT_EQ(Get(std::string(k_details_form) + "?b=" + envelope + "&ph=" + credential, &body), 200);
     EXPECT_EQ(body, "Y ");
+    // A social sign-in links its identifier to the account of its e-mail address.
     std::string social = "_EM_:ben@example.org_FB_:G_123_#_";
     social.resize(social.size() + 20, '\0');
-    ASSERT_EQ(Get(std::string(k_details_form) + "?b=" + EngineSeal(social), &body), 200);
+    ASSERT_EQ(Get(std::string(k_details_form) + "?b=" + EngineSeal(social) + "&ph=G_123", &body), 200);
     EXPECT_EQ(body, "Y ");
     const nlohmann::json details = Details();
     ASSERT_TRUE(details.is_object());
@@ -208,13 +219,14 @@ TEST_F(WebServiceAccountTest, TheDetailsFormKeepsTheGamesUpdateInTheDataFolder)
     EXPECT_EQ(Get(std::string(k_details_form) + "?b=" + EngineSeal("hello there"), &body), 400);
     EXPECT_EQ(Get(std::string(k_details_form) + "?b=" + envelope.substr(4)), 400);
     EXPECT_EQ(Details(), details);
-    // The data folder holds the document alone, no temporary file.
-    EXPECT_EQ(system(("test $(ls -A '" + folder + "' | wc -l) -eq 1").c_str()), 0);
+    // The data folder holds no temporary file.
+    EXPECT_EQ(system(("test -z \"$(ls -A '" + folder + "' | grep '\\.json\\.')\"").c_str()), 0);
 
     const std::string log = Log();
     EXPECT_NE(log.find(k_details_form), std::string::npos);
     EXPECT_EQ(log.find(envelope.substr(0, 16)), std::string::npos);
     EXPECT_EQ(log.find("b="), std::string::npos);
+    EXPECT_EQ(log.find(credential), std::string::npos);
 }
 
 TEST_F(WebServiceAccountTest, OversizedQueriesBodiesAndInflatedDataAreRefused)

@@ -16,6 +16,7 @@ struct WebServiceOptions
     long max_requests = 0; // 0: no limit
     double seconds = 0.0;  // 0: no limit
     bool verbose = false;
+    double request_seconds = 20.0;
     // "--name value" of the forms' own options, by name without the dashes.
     std::map<std::string, std::string> values;
 

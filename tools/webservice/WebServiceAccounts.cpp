@@ -13,6 +13,7 @@
 #include "WebServiceCodec.h"
 #include "WebServiceData.h"
 #include "WebServiceSecrets.h"
+#include "WebServiceText.h"
 
 using nlohmann::json;
 
@@ -35,6 +36,14 @@ struct Context
 // letters or digits.
 bool ValidAvatarName(const std::string& name);
 bool Authentic(const nlohmann::json& user, const std::string& credential);
+// The password sign-in: the digest alone.
+bool PasswordMatches(const nlohmann::json& user, const std::string& credential);
+
+// The credential a form carries: "ph", as the sign-in sends it.
+bool Owner(const httplib::Request& request, const json& user)
+{
+    return request.has_param("ph") && Authentic(user, request.get_param_value("ph"));
+}
 
 std::string KeySetting(const char* name, const char* fallback)
 {
@@ -55,11 +64,28 @@ std::string Lower(std::string text)
     return text;
 }
 
-// A query value as the game codes it: URL-safe Base64 of the text.
+// A query value as the game codes it: URL-safe Base64 of the text, which is
+// the game's Windows-1252, kept as UTF-8.
 bool Decoded(const httplib::Request& request, const char* name, std::string* text)
 {
-    return request.has_param(name) && webcodec::Base64UrlDecode(request.get_param_value(name), text) &&
-           !text->empty() && text->find('\0') == std::string::npos;
+    if (!request.has_param(name) || !webcodec::Base64UrlDecode(request.get_param_value(name), text) ||
+        text->empty() || text->find('\0') != std::string::npos)
+        return false;
+    *text = WebServiceFromGameText(*text);
+    return true;
+}
+
+// A value the game sends as it stands (a country code, a program name).
+std::string Plain(const httplib::Request& request, const char* name)
+{
+    return request.has_param(name) ? WebServiceFromGameText(request.get_param_value(name)) : "";
+}
+
+// JSON for the game: every character beyond ASCII as an escape, which the
+// game reads back into its own code page.
+std::string ForGame(const json& value)
+{
+    return value.dump(-1, ' ', true, json::error_handler_t::replace);
 }
 
 // A user name: 1 to 19 letters, digits and blanks, no blank at either end.
@@ -162,13 +188,14 @@ std::string Login(const Context& context, const httplib::Request& request)
     {
         // Two letters, or "??" from a computer whose locale names no country:
         // such a player still signs up and picks a country later.
-        const std::string country = request.has_param("cc") ? request.get_param_value("cc") : "";
+        const std::string country_sent = request.has_param("cc") ? request.get_param_value("cc") : "";
+        const std::string country = WebServiceFromGameText(country_sent);
         std::string digest, social_id;
         const bool has_password = request.has_param("ph") && Digest(request.get_param_value("ph"), &digest);
         const bool has_social = Decoded(request, "fb", &social_id);
         if (!by_email || !ValidEmail(email)) return "X bad_email";
         if (!by_name || !ValidUserName(name)) return "X bad_uname";
-        if (has_password == has_social || country.size() != 2) return "X bad_data";
+        if (has_password == has_social || country_sent.size() != 2) return "X bad_data";
         if (!FindUser(users, email).empty()) return "X email";
         if (!FindUser(users, name).empty()) return "X uname";
         json user = {{"un", name}, {"em", email}, {"cc", country}, {"ave", ""}, {"status", 0}};
@@ -190,10 +217,14 @@ std::string Login(const Context& context, const httplib::Request& request)
     if (key.empty()) return (by_name || by_email) ? "X UNUN" : "X bad_data";
     json& user = users[key];
     const int status = std::min(9, std::max(0, user.value("status", 0)));
+    // What reads or changes an account, or mails its owner, is the owner's
+    // alone: the request carries the account's credential as the sign-in does.
+    if ((action == "3" || action == "5" || action == "6" || action == "7" || action == "8") && !Owner(request, user))
+        return "X PWBD";
     if (action == "2")
     {
         if (!user.contains("hash")) return "Y " + std::to_string(status) + " ";
-        if (!request.has_param("ph") || !Authentic(user, request.get_param_value("ph"))) return "X PWBD";
+        if (!request.has_param("ph") || !PasswordMatches(user, request.get_param_value("ph"))) return "X PWBD";
         return "Y " + std::to_string(status);
     }
     if (action == "3" || (action == "6" && status == 0))
@@ -211,12 +242,12 @@ std::string Login(const Context& context, const httplib::Request& request)
                            {"em", user.value("em", "")},
                            {"cc", user.value("cc", "")},
                            {"ave", user.value("ave", "")}};
-        return "Y " + info.dump();
+        return "Y " + ForGame(info);
     }
     if (action == "7")
     {
-        const std::string program = request.has_param("pr") ? request.get_param_value("pr") : "";
-        if (program.empty() || program.size() > 64 || !by_email) return "X bad_data";
+        const std::string program = Plain(request, "pr");
+        if (program.empty() || request.get_param_value("pr").size() > 64 || !by_email) return "X bad_data";
         json& programs = user["programs"];
         if (!programs.is_array()) programs = json::array();
         if (std::find(programs.begin(), programs.end(), program) == programs.end()) programs.push_back(program);
@@ -249,7 +280,7 @@ bool OpenJson(const std::string& key, std::string body, json* object)
         body.pop_back();
     std::string plain;
     if (!webcodec::Open(key, body, &plain, 65536)) return false;
-    plain = plain.substr(0, plain.find('\0'));
+    plain = WebServiceFromGameText(plain.substr(0, plain.find('\0')));
     *object = json::parse(plain, nullptr, false);
     return !object->is_discarded() && object->is_object();
 }
@@ -265,7 +296,7 @@ std::string Table(const std::string& key, const json& rows, size_t columns)
 {
     json table = {{"rc", rows.size()}, {"num_cols", columns}, {"rows", rows}};
     std::string envelope;
-    if (!webcodec::Seal(key, table.dump(), &envelope)) return "X Server error";
+    if (!webcodec::Seal(key, ForGame(table), &envelope)) return "X Server error";
     return "Y " + envelope;
 }
 
@@ -350,7 +381,7 @@ std::string Rankings(const Context& context, const json& query)
     for (long long i = first; i <= last; i++)
         answer["values"].push_back(row(i));
     std::string envelope;
-    if (!webcodec::Seal(context.rankings_key, answer.dump() + std::string(1, '\0'), &envelope))
+    if (!webcodec::Seal(context.rankings_key, ForGame(answer) + std::string(1, '\0'), &envelope))
         return "X Server error";
     return "Y " + envelope;
 }
@@ -395,7 +426,9 @@ std::string ChangeEmail(const Context& context, const httplib::Request& request,
     if (!context.data->Read("users.json", &document) || !document["users"].is_object()) return "N ";
     json& users = document["users"];
     const std::string key = FindUser(users, user_name);
-    if (key.empty() || Lower(users[key].value("em", "")) != Lower(old_email)) return "N ";
+    if (key.empty() || Lower(users[key].value("em", "")) != Lower(old_email) ||
+        !Authentic(users[key], Text(change, "ph")))
+        return "N ";
     const std::string holder = FindUser(users, new_email);
     if (!holder.empty() && holder != key) return "N ";
     if (!SendConfirmation(context, request, &document, new_email, "Confirm your new e-mail address",
@@ -451,21 +484,26 @@ bool ValidAvatarName(const std::string& name)
     return dot != std::string::npos && ValidUserName(name.substr(0, dot)) && ValidExtension(name.substr(dot + 1));
 }
 
-// Whether a credential sent with a request is the account's own: the digest
-// inside the password hash for an own account, the social identifier for a
-// social one.
+// Whether the password hash sent with a sign-in holds the account's digest.
+bool PasswordMatches(const json& user, const std::string& credential)
+{
+    std::string digest;
+    if (!user.contains("hash") || !Digest(credential, &digest)) return false;
+    std::string salt;
+    const std::string salt_hex = user.value("salt", "");
+    for (size_t i = 0; i + 1 < salt_hex.size(); i += 2)
+        salt += (char)strtol(salt_hex.substr(i, 2).c_str(), nullptr, 16);
+    const std::string stretched = WebServiceStretch(digest, salt, user.value("iterations", k_hash_iterations));
+    return !stretched.empty() && SameText(stretched, user.value("hash", ""));
+}
+
+// Whether a credential sent with a request is the account's own: a password
+// hash holding the account's digest, or the social identifier the account
+// was made or linked with.
 bool Authentic(const json& user, const std::string& credential)
 {
-    if (user.contains("hash"))
-    {
-        std::string digest, salt;
-        if (!Digest(credential, &digest)) return false;
-        const std::string salt_hex = user.value("salt", "");
-        for (size_t i = 0; i + 1 < salt_hex.size(); i += 2)
-            salt += (char)strtol(salt_hex.substr(i, 2).c_str(), nullptr, 16);
-        const std::string stretched = WebServiceStretch(digest, salt, user.value("iterations", k_hash_iterations));
-        return !stretched.empty() && SameText(stretched, user.value("hash", ""));
-    }
+    std::string digest;
+    if (user.contains("hash") && Digest(credential, &digest)) return PasswordMatches(user, credential);
     const std::string social_id = user.value("social_id", "");
     return !social_id.empty() && SameText(social_id, credential);
 }
@@ -498,6 +536,16 @@ std::string StoreAvatar(const Context& context, const std::string& packet)
     return context.data->Write("users.json", document) ? "Y" : "X NODB";
 }
 } // namespace
+
+bool WebServiceIsOwnCredential(const nlohmann::json& user, const std::string& credential)
+{
+    return user.is_object() && !credential.empty() && Authentic(user, credential);
+}
+
+std::string WebServiceFindUser(const nlohmann::json& users, const std::string& name_or_email)
+{
+    return users.is_object() ? FindUser(users, name_or_email) : "";
+}
 
 bool WebServiceAddAccountForms(httplib::Server& server, const WebServiceOptions& options,
                                const std::shared_ptr<WebServiceData>& data)
@@ -560,11 +608,7 @@ bool WebServiceAddAccountForms(httplib::Server& server, const WebServiceOptions&
                         Text(report, "quitter").empty() || !context->data->IsOpen())
                         return Answer(response, "N ");
                     std::lock_guard<std::mutex> guard(context->data->Lock());
-                    json document;
-                    context->data->Read("quitters.json", &document);
-                    if (!document["reports"].is_array()) document["reports"] = json::array();
-                    document["reports"].push_back(report);
-                    Answer(response, context->data->Write("quitters.json", document) ? "Y " : "N ");
+                    Answer(response, context->data->Append("quitters.json", "reports", report) ? "Y " : "X NODB");
                 });
     server.Post("/cgi-bin/network/GetRatings.cgi",
                 [context](const httplib::Request& request, httplib::Response& response) {

@@ -8,6 +8,9 @@
 // check and final answers start with a line feed: the game judges them by
 // their second character.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cctype>
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include "WebService.h"
 #include "WebServiceCodec.h"
 #include "WebServiceData.h"
+#include "WebServiceText.h"
 
 namespace
 {
@@ -127,13 +131,25 @@ void Check(DeckForms& forms, const httplib::Request& request, httplib::Response&
     nlohmann::json index;
     if (!forms.data->Read("decks/index.json", &index)) return Answer(response, "\nX 3");
     if (!index["decks"].is_array()) index["decks"] = nlohmann::json::array();
+    // The deck's name is the game's Windows-1252; the index holds UTF-8.
+    const std::string deck = WebServiceFromGameText(sent.deck);
+    long long number = 0;
     for (const auto& entry : index["decks"])
-        if (entry.is_object() && entry.value("user", "") == sent.user && entry.value("deck", "") == sent.deck)
+    {
+        if (!entry.is_object()) continue;
+        if (entry.value("user", "") == sent.user && entry.value("deck", "") == deck)
             return Answer(response, "\nX You have already sent a deck named \"" + sent.deck + "\".");
-    // The file's name is the service's own count, never the caller's text.
-    const std::string file = "decks/" + std::to_string(index["decks"].size() + 1) + ".deck";
+        number = std::max(number, atoll(entry.value("file", "decks/0").c_str() + 6));
+    }
+    // The file's name is the service's own count, never the caller's text,
+    // and never a file already there: one whose index entry failed stays
+    // for the keeper rather than being overwritten by the next deck.
+    std::string file;
+    do
+        file = "decks/" + std::to_string(++number) + ".deck";
+    while (access((forms.data->Folder() + "/" + file).c_str(), F_OK) == 0);
     if (!WebServiceWriteFile(forms.data->Folder() + "/" + file, sent.packet)) return Answer(response, "\nX 3");
-    index["decks"].push_back({{"user", sent.user}, {"deck", sent.deck}, {"file", file}});
+    index["decks"].push_back({{"user", sent.user}, {"deck", deck}, {"file", file}});
     if (!forms.data->Write("decks/index.json", index)) return Answer(response, "\nX 3");
     Answer(response, "\nY");
 }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "WebService.h"
+#include "WebServiceServer.h"
 
 namespace
 {
@@ -33,6 +34,7 @@ void Usage(FILE* out)
             "  --port PORT           listen on PORT (default 0: any free port)\n"
             "  --max-requests N      end after answering N requests\n"
             "  --seconds S           end after S seconds\n"
+            "  --request-seconds S   drop a request not read, or its answer not sent, within S seconds (default 20)\n"
             "  --verbose             log every request on the standard error stream\n");
     for (const WebServiceFormGroup* group : k_groups)
         for (const auto& option : group->options)
@@ -107,6 +109,11 @@ int ParseOptions(int argc, char** argv, WebServiceOptions* options)
             ok = ParseNumber(value, 0.001, 1e7, &number);
             options->seconds = number;
         }
+        else if (name == "request-seconds")
+        {
+            ok = ParseNumber(value, 0.1, 3600, &number);
+            options->request_seconds = number;
+        }
         else if (IsFormOption(name))
             options->values[name] = value;
         else
@@ -140,19 +147,11 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    httplib::Server server;
+    // Requests larger than any form takes are refused before a form sees them.
+    WebServiceServer server(web_service_threads, options.request_seconds, web_service_max_body,
+                            web_service_max_query);
     for (const WebServiceFormGroup* group : k_groups)
         if (!group->add(server, options)) return 2;
-
-    // Requests larger than any form takes are refused before a form sees them.
-    server.set_payload_max_length(web_service_max_body);
-    server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
-        const size_t mark = request.target.find('?');
-        if (mark == std::string::npos || request.target.size() - mark - 1 <= web_service_max_query)
-            return httplib::Server::HandlerResponse::Unhandled;
-        response.status = 414;
-        return httplib::Server::HandlerResponse::Handled;
-    });
 
     std::atomic<long> answered{0};
     // The path only: queries and bodies carry hashes, codes and tokens.

@@ -1,5 +1,4 @@
 // The account forms the game sends to the web site, kept in the data folder.
-#include <cctype>
 #include <cstdlib>
 #include <memory>
 
@@ -9,6 +8,7 @@
 #include "WebServiceData.h"
 #include "WebServiceChallenges.h"
 #include "WebServiceResults.h"
+#include "WebServiceText.h"
 
 namespace
 {
@@ -56,34 +56,30 @@ bool AddNetworkForms(httplib::Server& server, const WebServiceOptions& options)
         if (!request.has_param("b") ||
             !webcodec::Open(details_key, request.get_param_value("b"), &plain, 4096, &too_large))
             return Answer(response, too_large ? 413 : 400, "N");
-        plain = plain.substr(0, plain.find('\0'));
+        plain = WebServiceFromGameText(plain.substr(0, plain.find('\0')));
         std::string who, tag, value;
         if (!ReadDetails(plain, &who, &tag, &value)) return Answer(response, 400, "N");
         if (!data->IsOpen()) return Answer(response, 200, "X NODB");
         std::lock_guard<std::mutex> guard(data->Lock());
+        // Only the account's owner changes its details: the request carries
+        // the account's credential as the sign-in does.
+        nlohmann::json users;
+        if (!data->Read("users.json", &users)) return Answer(response, 200, "X NODB");
+        const std::string key = WebServiceFindUser(users["users"], who.substr(who.find(':') + 1));
+        if (key.empty()) return Answer(response, 200, "X UNUN");
+        nlohmann::json& user = users["users"][key];
+        const std::string credential = request.has_param("ph") ? request.get_param_value("ph") : "";
+        // A social sign-in links its identifier to the account of the e-mail
+        // address the site gave, on the game's word: the sites' tokens cannot
+        // be checked from here.
+        const bool social_link = tag == "social_id" && who.compare(0, 6, "email:") == 0 && credential == value;
+        if (!social_link && !WebServiceIsOwnCredential(user, credential)) return Answer(response, 200, "X PWBD");
         nlohmann::json details;
-        data->Read("details.json", &details);
+        if (!data->ReadOrSetAside("details.json", &details)) return Answer(response, 200, "X NODB");
         details[who][tag] = value;
         if (!data->Write("details.json", details)) return Answer(response, 200, "X NODB");
-        // An account of the service's own takes the change too.
-        nlohmann::json users;
-        if (data->Read("users.json", &users) && users["users"].is_object())
-        {
-            const bool by_email = who.compare(0, 6, "email:") == 0;
-            std::string name = who.substr(by_email ? 6 : 5);
-            for (char& c : name)
-                c = (char)tolower((unsigned char)c);
-            for (auto user = users["users"].begin(); user != users["users"].end(); ++user)
-            {
-                std::string email = user->is_object() ? user->value("em", "") : "";
-                for (char& c : email)
-                    c = (char)tolower((unsigned char)c);
-                if (by_email ? email != name : user.key() != name) continue;
-                (*user)[tag == "country" ? "cc" : "social_id"] = value;
-                if (!data->Write("users.json", users)) return Answer(response, 200, "X NODB");
-                break;
-            }
-        }
+        user[tag == "country" ? "cc" : "social_id"] = value;
+        if (!data->Write("users.json", users)) return Answer(response, 200, "X NODB");
         Answer(response, 200, "Y ");
     });
     WebServiceAddResultForms(server, data);
