@@ -79,8 +79,10 @@ bool IsInMenuButtonCorner(float x, float y)
 // 1.5 and the stored volume in turn, so the last is the stored value itself.
 const int num_volume_steps = 6;
 const double volume_step_seconds = 0.1;
-// A display refresh: the loading bar is not drawn more often.
-const double progress_frame_seconds = 1.0 / 60.0;
+// The loading bar is not drawn more often than this: a frame of the start
+// screen drawn by a software renderer costs longer than most loading stages,
+// and a bar that moves ten times a second still reads as moving.
+const double progress_frame_seconds = 0.1;
 
 bool HasDevice()
 {
@@ -829,8 +831,8 @@ bool Game::LoadUserGraphics()
     if (!m_user || !m_user->IsLoaded()) return true;
     MWinButton* progress = UserScreensGetProgressButton(CurrentScreenId());
     if (progress && !progress->IsShown()) progress = nullptr;
-    // The bar is drawn at most once a display refresh (and always at its
-    // end): a stage often takes less than a frame, and a frame drawn by a
+    // The bar is drawn at most every tenth of a second (and always at its
+    // end): each drawing is a whole frame of the start screen, which on a
     // software renderer takes longer than most stages.
     double last_frame = PlatClockNowSeconds();
     if (progress) EngMiscRenderFrameNow(1, 0);

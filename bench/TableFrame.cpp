@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <lodepng.h>
@@ -39,6 +40,7 @@
 #include "MainScreen.h"
 #include "PlatMemory.h"
 #include "PlatRender.h"
+#include "OpenGLProgramSession.h"
 #include "PrefFolder.h"
 #include "Program.h"
 #include "Resolution.h"
@@ -48,114 +50,9 @@ namespace
 {
 const int frame_w = 1280, frame_h = 800;
 
-// The whole program in a home of its own, up to its main menu.
-struct Session
+// The program on OpenGL with the timed frame and the saved picture.
+struct Session : OpenGLProgramSession
 {
-    std::string home;
-    Program* program = nullptr;
-    Game* game = nullptr;
-    bool dealt = false;
-
-    bool Start()
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("CRIBBAGE_HEADLESS", "1", 0);
-        setenv("USER", "Anna", 1);
-        char pattern[] = "/tmp/tableframe_XXXXXX";
-        if (!mkdtemp(pattern)) return false;
-        home = pattern;
-        setenv("HOME", home.c_str(), 1);
-        unsetenv("XDG_DATA_HOME");
-        PlatMemorySetupAllocator();
-        EngMainResetForTests();
-        DebugResetForTests();
-        ResolutionResetForTests();
-        PlatRenderSetKind(PLAT_RENDER_OPENGL);
-        ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
-        PrefFolderResetForTests();
-        PrefFolderSetup("Brindlewood Cribbage", 0, nullptr);
-        program = new Program();
-        if (program->Init(nullptr, (char*)"") != 1) return false;
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = frame_w;
-        parms.height = frame_h;
-        parms.bit_depth = 32;
-        parms.windowed = 0;
-        parms.refresh_rate = 60;
-        if (program->CreateMainWindowAndDevice("Brindlewood Cribbage", "Cribbage Class", &parms) != 1) return false;
-        game = program->GetGame();
-        if (!game) return false;
-        Frames(2);
-        if (game->GetMWin()->GetCurrentScreen() != GAME_MAIN_SCREEN_ID) return false;
-        // The first-run question answered, so the menu shows alone.
-        game->GetUserOptions()->ExperienceAsked = 1;
-        if (game->GetMWin()->IsPopupOn()) game->GetMWin()->PopupTurnOff();
-        Frames(40);
-        return true;
-    }
-
-    ~Session()
-    {
-        if (program) program->Shutdown();
-        delete program;
-        PlatRenderSetKind(PLAT_RENDER_NULL);
-        EngMainResetForTests();
-        PrefFolderResetForTests();
-        if (!home.empty()) (void)!system(("rm -rf '" + home + "'").c_str());
-    }
-
-    // Ticks as the main loop runs them, the clock a sixtieth of a second on
-    // each; every fourth one drawn, as drawing is not what moves the game on.
-    void Frames(int n, bool draw = true)
-    {
-        for (int i = 0; i < n; i++)
-        {
-            eng_frame_time = 1.0f / 60.0f;
-            eng_main_time += eng_frame_time;
-            // Busy, so that the table's rest does not sleep between ticks.
-            game->MarkActivity();
-            program->TickCB();
-            if (draw && i % 4 == 3) program->RenderCB();
-        }
-    }
-
-    // A new game played up to the first card of the play: the player cuts
-    // with the Enter key and lays away the first two cards of the hand.
-    bool DealTable()
-    {
-        if (dealt) return true;
-        game->GetScreens()->GetMainCC()->StartNewGame(1234);
-        Cribbage* cribbage = game->GetCribbage();
-        _GameVars* vars = cribbage->GetGameVars();
-        Cards* cards = game->GetCards();
-        for (int i = 0; i < 20000; i++)
-        {
-            Frames(1, false);
-            if (cards->AnimIsAnyOn()) continue;
-            if (vars->GameState == GS_PLAY) break;
-            if (vars->GameState == GS_CUT_FOR_DEALER || vars->GameState == GS_CUT_DECK ||
-                vars->GameState == GS_CUT_STARTER)
-                cribbage->KeyPressed(13);
-            if (vars->GameState == GS_DISCARD && vars->DiscardStep == 3 && vars->HandInput[0] &&
-                !vars->DiscardPending && vars->DiscardsDone[0] == 0)
-            {
-                CardGroup* hand = cribbage->GetGenClass()->GetGroup(GEN_GROUP_H_HAND);
-                if (hand->num_cards == 6)
-                {
-                    if (!hand->cards[0].selected) cribbage->PlayDiscardToggleCard(0);
-                    if (!hand->cards[1].selected) cribbage->PlayDiscardToggleCard(1);
-                    cribbage->PlayDiscardButtonCB();
-                }
-            }
-        }
-        // Whatever was still fading in settles.
-        Frames(240);
-        dealt = vars->GameState == GS_PLAY;
-        return dealt;
-    }
-
     void TimedFrame()
     {
         program->RenderCB();
@@ -187,24 +84,45 @@ struct Session
         state.counters["height"] = eng_main_device ? (double)eng_screen_height : 0.0;
     }
 };
-} // namespace
 
-// One program for both cases, made on first use and closed at exit: the
-// benchmark library calls each case several times, and a start costs seconds.
-static Session* TheSession()
+
+// One program for both cases, made on first use and closed before main
+// returns: the benchmark library calls each case several times, and a start
+// costs seconds.
+Session g_session;
+bool g_started = false, g_start_tried = false;
+// Why a case measured nothing; the program then ends with a failure.
+std::string g_failed;
+
+Session* TheSession()
 {
-    static Session session;
-    static const bool started = session.Start();
-    return started ? &session : nullptr;
+    if (!g_start_tried)
+    {
+        g_start_tried = true;
+        g_started = g_session.Start(frame_w, frame_h);
+    }
+    return g_started ? &g_session : nullptr;
 }
+
+void Skip(benchmark::State& state, const std::string& why)
+{
+    if (g_failed.empty()) g_failed = why;
+    state.SkipWithError(why.c_str());
+}
+} // namespace
 
 // Comes first: the table case leaves the menu behind.
 static void BM_MainMenu(benchmark::State& state)
 {
     Session* session = TheSession();
-    if (!session || session->dealt)
+    if (!session)
     {
-        state.SkipWithError("the program did not reach its main menu");
+        Skip(state, "the program did not reach its main menu: " + g_session.failure);
+        return;
+    }
+    if (session->dealt)
+    {
+        Skip(state, "the menu case ran after the table case");
         return;
     }
     for (auto _ : state)
@@ -225,9 +143,14 @@ BENCHMARK(BM_MainMenu)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime
 static void BM_DealtTable(benchmark::State& state)
 {
     Session* session = TheSession();
-    if (!session || !session->DealTable())
+    if (!session)
     {
-        state.SkipWithError("the program did not reach its dealt table");
+        Skip(state, "the program did not reach its main menu: " + g_session.failure);
+        return;
+    }
+    if (!session->DealTable())
+    {
+        Skip(state, "the program did not reach its dealt table");
         return;
     }
     CALLGRIND_START_INSTRUMENTATION;
@@ -238,3 +161,18 @@ static void BM_DealtTable(benchmark::State& state)
     session->Save("bench_dealt_table");
 }
 BENCHMARK(BM_DealtTable)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_session.Close();
+    if (!g_failed.empty())
+    {
+        fprintf(stderr, "bench_TableFrame measured nothing: %s\n", g_failed.c_str());
+        return 1;
+    }
+    return 0;
+}

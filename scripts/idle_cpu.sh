@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
 # How much of one core the game takes while the player leaves it alone: the
 # optimised build runs full screen on an X server of its own (Xvfb, 1280 x 800,
-# so OpenGL is Mesa's llvmpipe) in a fresh temporary home. It is played as a
-# player plays it, with clicks and keys sent by xdotool: PLAY in the start-up
-# dialog, a new player made on the start screens, the first-run question answered, New Game, Start, the cuts taken
-# with Enter, up to the dealt hand waiting for its discard. Then it waits 10 s
-# and prints the CPU share over 20 s; Escape takes it back to the main menu,
-# where the same is measured. The goals are 5 % at the table and 50 % at the
+# so OpenGL is Mesa's llvmpipe) in a fresh temporary home, prepared as a
+# player's earlier run leaves it: her player file, marked to be loaded at
+# every start, and the display settings naming her the last player, laid down
+# by the driven program (cribbage-driven) as the whole-program tests lay them
+# down; the start screen loads her by itself. It is then played as a player
+# plays it, with clicks and keys sent by xdotool: PLAY in the start-up dialog,
+# the first-run question answered, New Game, Start, the cuts taken with
+# Enter, up to the dealt hand waiting for its discard. Then it waits 10 s and
+# prints the CPU share over 20 s; Escape takes it back to the main menu, where
+# the same is measured. It ends with a failure when the game is not where the
+# clicks should have taken it. The goals are 5 % at the table and 50 % at the
 # menu. LP_NUM_THREADS, when set, is passed on to the renderer.
 # Usage: scripts/idle_cpu.sh
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh"
+# Configured as startup_time.sh configures it, so the two share one build.
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCRIBBAGE_TESTS=OFF -DCRIBBAGE_BENCH=OFF >/dev/null
-cmake --build "$root/build/release" --target cribbage data >/dev/null
+      -DCRIBBAGE_TESTS=OFF -DCRIBBAGE_BENCH=ON >/dev/null
+cmake --build "$root/build/release" --target cribbage cribbage-driven data >/dev/null
 
 home="$(mktemp -d)"
 xvfb_pid=""
@@ -32,6 +38,16 @@ for name in $(compgen -e | grep '^CRIBBAGE_' || true); do
     [ "$name" = CRIBBAGE_FILE_KEY ] || unset "$name"
 done
 export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config"
+folder="$XDG_DATA_HOME/Brindlewood/Brindlewood Cribbage"
+prepared="$(printf 'start\nsettings save\nquit\n' |
+    USER=Anna CRIBBAGE_RENDERER=null SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy CRIBBAGE_HEADLESS=1 \
+    timeout 300 "$root/build/release/cribbage-driven" 2>"$home/driven.stderr" || true)"
+if [ "$prepared" != "$(printf 'ok MAIN\nok\nok')" ] || [ ! -f "$folder/Resolution.dat" ]; then
+    echo "the home with a saved player could not be prepared: $prepared" >&2
+    tail -n 20 "$home/driven.stderr" >&2 || true
+    exit 1
+fi
+rm -f "$folder/LogFile.txt"
 # The game's own choices: the audio device it finds (none on a machine
 # without one: sound is then off) and the X server below.
 unset SDL_VIDEODRIVER SDL_AUDIODRIVER CRIBBAGE_HEADLESS
@@ -63,6 +79,12 @@ wait_for_frames() {
     exit 1
 }
 click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-2}"; }
+# Ends the measure when the game is not where the clicks should have taken it.
+fail() {
+    echo "$1; the game's log ends:" >&2
+    tail -n 20 "$(log_file)" >&2 || true
+    exit 1
+}
 # CPU share of one core over the given seconds, every thread of the game counted.
 cpu_share() {
     local ticks a b
@@ -73,11 +95,14 @@ cpu_share() {
     awk -v d="$((b - a))" -v t="$ticks" -v s="$1" 'BEGIN { printf "%.1f", 100 * d / t / s }'
 }
 
-# The start-up dialog, centred on the screen: PLAY until the game draws
-# (a click before the dialog takes input is lost).
+# The start-up dialog, centred on the screen: Fullscreen (the prepared
+# settings are the windowed defaults), then PLAY until the game draws (a
+# click before the dialog takes input is lost).
 xdotool search --sync --onlyvisible --name 'Brindlewood Cribbage' >/dev/null
 for _ in 1 2 3 4 5; do
     sleep 3
+    xdotool mousemove 512 362 click 1
+    sleep 1
     xdotool mousemove 638 598 click 1
     log="$(log_file)"
     for _ in $(seq 1 20); do
@@ -87,13 +112,10 @@ for _ in 1 2 3 4 5; do
     done
     [ -n "$log" ] && grep -q 'Frames drawn' "$log" && break
 done
-# The start screen of a fresh install: Setup Player, an offline player, then
-# Continue on the new-player screen, which offers the login name; then the main menu, full
-# screen, with the first-run question over it.
+# The start screen loads Anna; then the main menu, full screen, with the
+# first-run question over it.
 wait_for_frames 3
-click 150 746          # Setup Player
-click 640 646          # an offline player, on the account choice
-click 640 746 5        # Continue: the player is made
+sleep 3
 click 466 425          # Beginner
 click 640 478          # the note on the speeds it set
 click 235 592 3        # New Game
@@ -105,9 +127,13 @@ sleep 8
 xdotool mousemove 1260 400 # the pointer aside, over the table's edge
 sleep 10
 table="$(cpu_share 20)"
+kill -0 "$game_pid" 2>/dev/null || fail "the game ended at the table"
 xdotool key Escape     # saves the game and goes back to the menu
 sleep 10
+# The game saved at the Escape shows that the table was dealt and left.
+ls "$folder"/SavedGames/*.dat >/dev/null 2>&1 || fail "no game was saved: the table was not reached or not left"
 menu="$(cpu_share 20)"
+kill -0 "$game_pid" 2>/dev/null || fail "the game ended at the menu"
 log="$(log_file)"
 echo "dealt table at rest: $table % of a core"
 echo "main menu at rest:   $menu % of a core"

@@ -195,6 +195,9 @@ PlatRenderBackend* PlatRenderWrapForRest(PlatRenderBackend* inner);
 
 // What the null back-end saw, for tests. It lives from its creation to the
 // next creation (or PlatNullRenderReset), so tests can read it after release.
+// The calls and draws are those of the frame on screen, from the call after
+// the present before it up to its own present, and of the frame being drawn
+// since; the counts go back to the start.
 struct PlatNullRenderRecord
 {
     std::vector<std::string> calls; // one line per call that reached the back-end

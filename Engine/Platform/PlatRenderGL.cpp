@@ -95,6 +95,12 @@ public:
         if (!m_context) return false;
         SDL_GL_MakeCurrent(window, m_context);
         SDL_GL_SetSwapInterval(0); // the frame paces itself
+        // SDL's offscreen driver swaps a buffer of its own without waiting
+        // for the driver's queued work: a program that draws frame after
+        // frame there piles up the frames not yet rendered (and their copies
+        // of the vertices) without bound. A window system's swap does wait.
+        const char* video = SDL_GetCurrentVideoDriver();
+        m_finish_at_present = video && strcmp(video, "offscreen") == 0;
         SDL_GL_GetDrawableSize(window, &m_width, &m_height);
         if (m_width < 1) m_width = width;
         if (m_height < 1) m_height = height;
@@ -448,6 +454,7 @@ public:
     {
         if (!m_context) return PLAT_PRESENT_FAILED;
         SDL_GL_SwapWindow(m_window);
+        if (m_finish_at_present) glFinish();
         return PLAT_PRESENT_OK;
     }
     PlatCooperativeLevel TestCooperativeLevel() override { return PLAT_COOPERATIVE_OK; }
@@ -702,6 +709,7 @@ private:
 
     SDL_Window* m_window = nullptr;
     SDL_GLContext m_context = nullptr;
+    bool m_finish_at_present = false;
     int m_width = 0, m_height = 0;
     PlatViewport m_viewport = {0, 0, 0, 0, 0.0f, 1.0f};
     bool m_viewport_sent = false;

@@ -1,6 +1,9 @@
 // The null back-end: keeps everything in memory, records the states and calls
 // it receives, and can be told to fail a creation, lose the device at a
-// present or fail the GPU synchronisation.
+// present or fail the GPU synchronisation. Of the calls and draws it keeps
+// those of the frame on screen (up to its present) and of the frame being
+// drawn: a program that runs for hours would otherwise hold every call it
+// ever made.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,37 @@ namespace
 {
 PlatNullRenderRecord g_record;
 
+// Where the frame being drawn begins in the record's calls and draws, and how
+// long those were after the back-end last added to them: a record emptied by
+// a test since then starts its frame afresh.
+size_t g_frame_calls = 0, g_frame_draws = 0;
+size_t g_calls_known = 0, g_draws_known = 0;
+
+void NoticeCleared()
+{
+    if (g_record.calls.size() < g_calls_known) g_frame_calls = 0;
+    if (g_record.drawn.size() < g_draws_known || g_record.drawn_formats.size() < g_draws_known ||
+        g_record.drawn_textures.size() < g_draws_known)
+        g_frame_draws = 0;
+}
+
+template <typename T> void DropFront(std::vector<T>& list, size_t count)
+{
+    list.erase(list.begin(), list.begin() + (long)(count < list.size() ? count : list.size()));
+}
+
+// The frame just presented is the one on screen now: what came before it goes.
+void FramePresented()
+{
+    NoticeCleared();
+    DropFront(g_record.calls, g_frame_calls);
+    DropFront(g_record.drawn, g_frame_draws);
+    DropFront(g_record.drawn_formats, g_frame_draws);
+    DropFront(g_record.drawn_textures, g_frame_draws);
+    g_frame_calls = g_calls_known = g_record.calls.size();
+    g_frame_draws = g_draws_known = g_record.drawn.size();
+}
+
 void Call(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Call(const char* format, ...)
 {
@@ -22,7 +56,9 @@ void Call(const char* format, ...)
     va_start(args, format);
     vsnprintf(line, sizeof(line), format, args);
     va_end(args);
+    NoticeCleared();
     g_record.calls.push_back(line);
+    g_calls_known = g_record.calls.size();
 }
 
 class NullBackend : public PlatRenderBackend
@@ -164,10 +200,12 @@ public:
         g_record.drawn.emplace_back(vertices, vertices + vertex_count);
         g_record.drawn_formats.push_back(format);
         g_record.drawn_textures.push_back(g_record.texture);
+        g_draws_known = g_record.drawn.size();
     }
     PlatPresentResult Present() override
     {
         Call("Present");
+        FramePresented();
         g_record.presents++;
         if (g_record.lose_at_present)
         {
@@ -236,6 +274,7 @@ PlatNullRenderRecord* PlatNullRenderGetRecord() { return &g_record; }
 void PlatNullRenderReset()
 {
     g_record = PlatNullRenderRecord();
+    g_frame_calls = g_frame_draws = g_calls_known = g_draws_known = 0;
     for (PlatMatrix& m : g_record.transforms) m = PlatMatrixIdentity();
 }
 

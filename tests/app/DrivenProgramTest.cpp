@@ -5,6 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "DrivenProgram.h"
@@ -30,6 +33,16 @@ TEST(DrivenProgramTest, TheProgramStartsInItsOwnHomeAndGoesFromTheMenuToTheTable
     ASSERT_TRUE(mabel.Ok("menus soon")) << mabel.Failure();
     ASSERT_TRUE(mabel.Until("mode", "2")) << mabel.Failure();
     EXPECT_EQ(mabel.Get("screen"), "MAIN");
+    EXPECT_GT(atol(mabel.Get("memory").c_str()), 0);
+
+    // The display settings go to the program's own file, naming her the last
+    // player, for a later start of the program itself in this home.
+    const std::string settings = mabel.Home() + "/.local/share/Brindlewood/Brindlewood Cribbage/Resolution.dat";
+    EXPECT_NE(stat(settings.c_str(), &info), 0);
+    ASSERT_TRUE(mabel.Ok("settings save")) << mabel.Failure();
+    std::ifstream file(settings, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find(std::string("Mabel") + '\0'), std::string::npos);
     EXPECT_EQ(mabel.Close(), 0);
 }
 
@@ -53,6 +66,7 @@ TEST(DrivenProgramTest, CommandsThatCannotBeDoneSayWhy)
         {"until 0.2 screen = OPTN", "error timeout: screen is \"MAIN\", not \"OPTN\""},
         {"until 5 screen OPTN", "error no ' = ' in until"},
         {"start", "error already started"},
+        {"settings load", "error no settings load"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(otto.Ask(c.command), c.answer) << c.command;

@@ -159,11 +159,12 @@ TEST(ProgramHooksTest, AStartLoadsTheLastPlayerAndShowsTheMainMenu)
     DebugResetForTests();
 }
 
-// Loading the player draws the progress bar at most once a display refresh
+// Loading the player draws the progress bar at most every tenth of a second
 // and always at its end: with a clock that stands still only the bar before
-// the first stage and the one after the last are drawn, with one that moves
-// on a second at every look each stage is.
-TEST(ProgramHooksTest, TheLoadingBarIsDrawnAtMostOnceADisplayRefreshAndAtItsEnd)
+// the first stage and the one after the last are drawn; with one that moves
+// on a fiftieth at every look (a stage a fiftieth long) one stage in five is;
+// with one that moves on a second at every look each stage is.
+TEST(ProgramHooksTest, TheLoadingBarIsDrawnAtMostEveryTenthOfASecondAndAtItsEnd)
 {
     struct Clock
     {
@@ -182,7 +183,7 @@ TEST(ProgramHooksTest, TheLoadingBarIsDrawnAtMostOnceADisplayRefreshAndAtItsEnd)
         double step;
         int frames;
     };
-    const Case cases[] = {{0.0, 2}, {1.0, 15}};
+    const Case cases[] = {{0.0, 2}, {0.02, 4}, {1.0, 15}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.step);
@@ -200,9 +201,9 @@ TEST(ProgramHooksTest, TheLoadingBarIsDrawnAtMostOnceADisplayRefreshAndAtItsEnd)
             clock.step = c.step;
             const PlatClockSource source = {Clock::Now, Clock::Sleep, &clock};
             PlatClockSetSource(&source);
-            const int presented = PlatNullRenderCountCalls("Present");
+            const int presented = PlatNullRenderGetRecord()->presents;
             EXPECT_EQ(program.TickCB(), 1);
-            EXPECT_EQ(c.frames, PlatNullRenderCountCalls("Present") - presented);
+            EXPECT_EQ(c.frames, PlatNullRenderGetRecord()->presents - presented);
             PlatClockSetSource(nullptr);
             EXPECT_EQ(program.GetGame()->GetMWin()->GetCurrentScreen(), GAME_MAIN_SCREEN_ID);
             program.Shutdown();

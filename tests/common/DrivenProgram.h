@@ -42,6 +42,10 @@
 //                        (its callback), as a click on it does.
 //   popup N              the popup's button N is pressed.
 //   key CODE             a key (virtual-key code) pressed and let go.
+//   settings save        the program's display settings file written with
+//                        their defaults and the player as the last one: the
+//                        program itself, started later in this home, loads
+//                        her by itself and shows the main menu.
 //   help                 the commands' usage lines.
 // The queries:
 //   screen               the current screen's id, "none" with the screens off.
@@ -55,6 +59,7 @@
 //   clock                the engine clock's seconds and 1 when the program
 //                        was asked to end (else 0).
 //   player               the player's name.
+//   memory               the process's resident memory in kB.
 // At the table (DrivenTable.cpp beside the driver):
 //   autoplay on|off      the local player plays itself: cuts at a random place,
 //                        throws, plays and counts as the computer player chooses,

@@ -23,6 +23,7 @@
 #include "EngFile.h"
 #include "PrefFolder.h"
 #include "EngMain.h"
+#include "EngMemory.h"
 #include "EngWindow.h"
 #include "CribScreens.h"
 #include "Game.h"
@@ -559,6 +560,37 @@ DRIVEN_QUERY(player)
 {
     (void)arg;
     return g_player;
+}
+
+DRIVEN_COMMAND(settings, "settings save: the program's display settings file written with their defaults and the "
+                         "player as the last one, so that the program started in this home loads her by itself")
+{
+    if (args != "save") return Error("no settings " + args);
+    // From here on the settings are the program's own file, as outside tests.
+    ResolutionUseFileForTests();
+    ResolutionSetDefaults();
+    _ResolutionSettings* settings = ResolutionGetSettings();
+    EngSafeStrcpy(settings->LastPlayer, g_player.c_str(), sizeof(settings->LastPlayer));
+    if (!ResolutionSaveSettings()) return Error("the display settings were not saved");
+    return Ok();
+}
+
+// The process's resident memory in kB, as the system counts it.
+DRIVEN_QUERY(memory)
+{
+    (void)arg;
+    FILE* status = fopen("/proc/self/status", "r");
+    if (!status) return std::string("-");
+    char line[256];
+    std::string kb = "-";
+    while (fgets(line, sizeof(line), status))
+        if (strncmp(line, "VmRSS:", 6) == 0)
+        {
+            kb = std::to_string(atol(line + 6));
+            break;
+        }
+    fclose(status);
+    return kb;
 }
 
 int main(int argc, char** argv)
