@@ -42,6 +42,7 @@
 //                        (its callback), as a click on it does.
 //   popup N              the popup's button N is pressed.
 //   key CODE             a key (virtual-key code) pressed and let go.
+//   type TEXT            each character of TEXT typed (DrivenChat.cpp).
 //   help                 the commands' usage lines.
 // The queries:
 //   screen               the current screen's id, "none" with the screens off.
@@ -80,7 +81,8 @@
 //   players connected), request (1 while the host is asked), pregame
 //   ("details" once every player's details and the match record are in),
 //   startstate, netgame (1 during a match), messages ("SENT TAKEN" game
-//   messages of the match).
+//   messages of the match), chat TEXT (how many of the match chat's lines,
+//   "NAME: TEXT", hold TEXT), chatdrawn (1 when it draws itself).
 // "help" lists every command.
 #include <fcntl.h>
 #include <poll.h>
