@@ -61,7 +61,8 @@
 //                        throws, plays and counts as the computer player chooses,
 //                        each move through the game's key entry.
 //   option NAME VALUE    a player's option: GameSpeed, CountSpeed, AnimSpeed,
-//                        NetGameLength, NetMuggins.
+//                        NetGameLength, NetMuggins, Port, ExperienceLevel
+//                        (the player type), ExperienceAsked.
 //   queries: scores ("OWN OPPONENT"), gameover (0 running, 1 decided, 2 done),
 //   winner (0 the local player), gamestate, moves (the autoplayer's),
 //   option NAME, cards hand|opp|crib|deck ("SUIT:RANK" words).
