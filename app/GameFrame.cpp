@@ -713,6 +713,10 @@ void GameInstallUserHooks()
 
     // The account shows its country by name (the profile's details).
     AccountHooks account_hooks{};
+    // Signing out of the account closes the game's network connection.
+    account_hooks.close_network = [](GameRegistry* game) {
+        if (Mp* mp = game ? game->GetMp(1) : nullptr) mp->CloseNetworkControl();
+    };
     account_hooks.country_name = [](const char* code, char* name, int size) {
         const char* english = code && code[0] ? CountryGetCountryNameFromCode(code) : nullptr;
         if (!english || !english[0]) return false;

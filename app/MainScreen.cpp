@@ -259,6 +259,9 @@ void MainCC::AfterPlayerTypePopupCB(char result)
         m_mwinp->PopupMessageCB(nullptr, message, nullptr, nullptr);
     }
     options->ExperienceAsked = 1;
+    // The answer is kept at once: the question must not come back after a
+    // program that was killed.
+    if (Game* game = GameOf(m_game)) game->SaveUser(0);
 }
 
 char MainCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)

@@ -212,6 +212,26 @@ bool StatsCC::IsGameIncluded(int i)
     return true;
 }
 
+namespace
+{
+// How far the count of a game's last deal went: 0 none (the game was won in
+// the play or on the cut), 1 the non-dealer's hand, 2 the dealer's hand, 3 the
+// crib. The record keeps no mark of it, but the game ends only on points
+// scored, so the last count with points or muggins in it is where it ended;
+// every earlier deal was counted whole.
+int LastDealCountReached(const _StatsGame* game, int deal)
+{
+    const _DealRecord* sides[2] = {&game->PlayerDeals[deal], &game->OppDeals[deal]};
+    const int dealer = sides[0]->Dealer == 1 ? 1 : 0;
+    const _DealRecord* d = sides[dealer];
+    const _DealRecord* pone = sides[1 - dealer];
+    if (d->CribPoints != 0 || pone->CribMuggins != 0) return 3;
+    if (d->HandPoints != 0 || pone->HandMuggins != 0) return 2;
+    if (pone->HandPoints != 0 || d->HandMuggins != 0) return 1;
+    return 0;
+}
+} // namespace
+
 void StatsCC::AddGameToTotals(_StatsTotals* totals, int i)
 {
     if (!totals || !IsGameIncluded(i)) return;
@@ -236,12 +256,17 @@ void StatsCC::AddGameToTotals(_StatsTotals* totals, int i)
     int deals = game->NumDeals;
     if (deals < 0) deals = 0;
     if (deals > STATS_MAX_DEALS) deals = STATS_MAX_DEALS;
+    const int last_count = deals > 0 ? LastDealCountReached(game, deals - 1) : 3;
     for (int s = 0; s < 2; s++)
     {
         const _DealRecord* records = s == 0 ? game->PlayerDeals : game->OppDeals;
         _StatsSideTotals* t = &side[s];
         for (int d = 0; d < deals; d++)
         {
+            const bool dealer = records[d].Dealer == s;
+            const int reached = d == deals - 1 ? last_count : 3;
+            if (reached >= (dealer ? 2 : 1)) t->HandsCounted++;
+            if (dealer && reached >= 3) t->CribsCounted++;
             // The tallies are one-byte counts.
             const EngUInt8 hand = (EngUInt8)records[d].HandPoints;
             const EngUInt8 crib = (EngUInt8)records[d].CribPoints;
@@ -275,13 +300,15 @@ void StatsCC::CompleteTotals(_StatsTotals* totals)
         snprintf(t->Texts[0], sizeof(t->Texts[0]), "%d", (int)t->Values[0]);
         if (t->Values[0] <= 0) continue;
         t->Values[3] = (double)t->TotalScore / t->Values[0];
+        // Hand and crib averages over the counts made: a last deal won in the
+        // play counted neither.
+        if (t->HandsCounted > 0) t->Values[5] = (double)t->HandPoints / t->HandsCounted;
         if (t->Deals > 0)
         {
-            t->Values[5] = (double)t->HandPoints / t->Deals;
             t->Values[11] = (double)t->HandMuggins / t->Deals;
             t->Values[9] = (double)t->PlayPoints / t->Deals;
         }
-        if (t->Cribs > 0) t->Values[7] = (double)t->CribPoints / t->Cribs;
+        if (t->CribsCounted > 0) t->Values[7] = (double)t->CribPoints / t->CribsCounted;
         // Muggins from cribs can only be taken in the other side's cribs.
         if (other->Cribs > 0) t->Values[13] = (double)t->CribMuggins / other->Cribs;
         for (int r = 0; r < STATS_NUM_ROWS; r++)

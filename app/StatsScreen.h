@@ -44,6 +44,8 @@ struct _StatsSideTotals
 {
     EngUInt32 Deals;
     EngUInt32 Cribs;
+    EngUInt32 HandsCounted; // the side's hands that reached their count
+    EngUInt32 CribsCounted; // the side's own cribs that reached their count
     EngUInt32 TotalScore;
     EngUInt32 HandPoints;
     EngUInt32 CribPoints;

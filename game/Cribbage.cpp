@@ -126,14 +126,14 @@ void Cribbage::Tick()
     if (m_gen->GameOver)
     {
         if (!IsNetworkGame()) return;
+        MpSendGameOver();
+        MpTakeEarlyGameOver();
         if (m_gen->GameOver == 1 && m_mp_vars.OppGameOver)
         {
             DebugNoteWithCaller(ENG_FN, "Doing game over now.");
             m_gen->GameOver = 2;
             DoGameOver();
         }
-        else
-            MpSendGameOver();
         return;
     }
     DoStateWork();

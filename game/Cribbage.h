@@ -366,6 +366,8 @@ class Cribbage : public CribTable
     void MpSendIdMessage(char id);
     void MpSendIdMessageEverySecond(char id);
     void MpSendGameOver();
+    // Takes an opponent's GAME_OVER that came before this side's game was over.
+    bool MpTakeEarlyGameOver();
     void MpSendDeck(char kind);
     void MpSendCutPos(float x);
     void MpSendCutCard(char position, char which);
@@ -463,6 +465,12 @@ class Cribbage : public CribTable
     CribMpGame* m_mp_game;
     _CribbageMpVars m_mp_vars;
     double m_mp_repeat_time; // no repeated request before this time
+    // The game-over exchange: each side sends its GAME_OVER once, keeps the
+    // opponent's when it comes before its own game is over, and answers one
+    // repeat of the opponent's as a request to send its own again.
+    char m_mp_game_over_sent = 0;
+    char m_mp_opp_game_over_early = 0; // the early sender + 1
+    char m_mp_game_over_answered = 0;
     EngUInt8 m_mp_deck[MSG_DECK_NUM_SLOTS];
     EngUInt8 m_mp_deck_num_cards;
     char m_mp_return_to_menus;

@@ -48,6 +48,9 @@ bool Cribbage::MpSetupAndStartGame(CribMpTransport* transport)
 bool Cribbage::MpInitForNewGame()
 {
     memset(&m_mp_vars, 0, sizeof(m_mp_vars));
+    m_mp_game_over_sent = 0;
+    m_mp_opp_game_over_early = 0;
+    m_mp_game_over_answered = 0;
     for (EngUInt8& card : m_mp_vars.OppCutCard)
         card = CRIB_MP_NO_CARD;
     m_mp_vars.OppCardRank = CRIB_MP_NO_CARD;
@@ -183,7 +186,18 @@ void Cribbage::MpSendIdMessageEverySecond(char id)
 
 void Cribbage::MpSendGameOver()
 {
-    MpSendIdMessageEverySecond(GAME_OVER);
+    // Once: the channel delivers it, and an opponent not over yet keeps it.
+    if (m_mp_game_over_sent) return;
+    m_mp_game_over_sent = 1;
+    MpSendIdMessage(GAME_OVER);
+}
+
+bool Cribbage::MpTakeEarlyGameOver()
+{
+    if (m_mp_vars.OppGameOver || !m_mp_opp_game_over_early || !m_gen->GameOver) return false;
+    DebugNoteWithCaller(ENG_FN, "CRIB_MP>  IN> Game Over [p:%d].", m_mp_opp_game_over_early - 1);
+    m_mp_vars.OppGameOver = 1;
+    return true;
 }
 
 EngUInt8* Cribbage::MpGetDeck(EngUInt8* num_cards)
@@ -601,9 +615,21 @@ void Cribbage::MpIncomingHandCard(const _MsgHandCard* card)
 void Cribbage::MpIncomingGameOver(char sender)
 {
     if (m_mp_vars.OppGameOver)
+    {
+        // The opponent sends again only when it has not had ours: answer once,
+        // so two repeats can never keep each other going.
+        if (m_mp_game_over_answered) return;
+        m_mp_game_over_answered = 1;
         DebugNoteWithCaller(ENG_FN, "CRIB_MP>  IN> Ignoring incoming game over message [p:%d]", sender);
+        if (m_gen->GameOver) MpSendIdMessage(GAME_OVER);
+    }
     else if (!m_gen->GameOver)
+    {
+        // Kept for when this side's game is over: the opponent sends it once.
+        if (m_mp_opp_game_over_early) return;
+        m_mp_opp_game_over_early = (char)(sender + 1);
         DebugNoteWithCaller(ENG_FN, "CRIB_MP>  IN> Ignoring incoming game over as not ready yet [p:%d].", sender);
+    }
     else
     {
         DebugNoteWithCaller(ENG_FN, "CRIB_MP>  IN> Game Over [p:%d].", sender);

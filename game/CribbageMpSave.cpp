@@ -231,6 +231,9 @@ bool Cribbage::MpStartGameFromSavedGameCB(bool as_host, const void* data, EngUIn
     memcpy(v.CountReadyToInit, saved.CountReadyToInit, 2);
     memcpy(v.CountReadyToCount, saved.CountReadyToCount, 2);
     v.OppGameOver = saved.OppGameOver;
+    // A rebuilt game that is over tells the opponent so again.
+    m_mp_game_over_sent = 0;
+    m_mp_game_over_answered = 0;
     v.NumOppCribCards = 0;
     v.ReadyToDiscard[0] = v.ReadyToDiscard[1] = 0;
     v.OppCardRank = CRIB_MP_NO_CARD;

@@ -386,6 +386,7 @@ bool Cribbage::CheckGameOver()
             break;
         }
     if (!m_gen->GameOver) return false;
+    if (IsNetworkGame()) MpTakeEarlyGameOver();
     if (!IsNetworkGame() || m_mp_vars.OppGameOver)
     {
         m_gen->GameOver = 2;

@@ -76,6 +76,22 @@ Mp::~Mp()
     preGameControl = nullptr;
 }
 
+void Mp::CloseNetworkControl()
+{
+    if (logNotes) DebugNote("MP> Closing the network control.");
+    if (networkControl)
+    {
+        networkControl->Exit();
+        networkControl->FinalExit();
+        delete networkControl;
+        networkControl = nullptr;
+    }
+    delete preGameControl;
+    preGameControl = nullptr;
+    preGameSetUp = 0;
+    FreeConnectedGame();
+}
+
 MpPreGameControl* Mp::GetMpPreGameControl(char quiet)
 {
     if (!preGameControl && !quiet) DebugExitError(ENG_FN, "No mppg.");

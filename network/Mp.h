@@ -108,6 +108,9 @@ class Mp
 
     bool SetupNetworkControl(const _NetworkControlSetup& lobby);
     NetworkControl* GetNetworkControl(char quiet = 0);
+    // Ends the lobby control with its thread, the match's session and the
+    // started table's record, when they exist (the account's sign-out).
+    void CloseNetworkControl();
     MpPreGameControl* GetMpPreGameControl(char quiet = 0);
     // The peer session's chat panel; null without a peer session.
     MpChat* GetChat();

@@ -529,6 +529,22 @@ bool MpChat::IsActive(char recent) const
 bool MpChat::ProcessInput(int type, int value, int)
 {
     if (!playerName[0]) return false;
+    // While the lobby's entry field is being edited it takes the keys and
+    // characters itself and hands each change to the input line: the field
+    // keeps its own copy of the text as it is edited, so a line built here
+    // as well would differ from what the field shows. Escape and the Down
+    // arrow stay the chat's.
+    MWinButton* edit = LiveTextEdit();
+    if (edit && edit->TextEditIsEditing())
+    {
+        if (type == ENG_INPUT_KEY_DOWN && value == k_key_escape && typing)
+        {
+            edit->TextEditTurnOffEditing(0);
+            return KeyCB(value);
+        }
+        if (type == ENG_INPUT_KEY_DOWN && value == k_key_down) return KeyCB(value);
+        return false;
+    }
     if (type == ENG_INPUT_KEY_DOWN)
     {
         if (value == k_key_space && !typing)

@@ -10,6 +10,7 @@
 #include "MpScreens.h"
 #include "NetworkControl.h"
 #include "OptionsScreen.h"
+#include "UserClass.h"
 #include "UserInfoRecords.h"
 
 namespace
@@ -263,6 +264,9 @@ void MpOptionsCC::PortChanged(char fromEdit)
 
 void MpOptionsCC::DoneCB()
 {
+    // The port and the other network options are kept as the page is left.
+    if (UserClass* user = m_game ? m_game->GetUser(1) : nullptr)
+        if (user->IsLoaded()) user->Save(0);
     if (NetworkControl* control = m_game ? m_game->GetNetworkControl(1) : nullptr)
     {
         control->OnlineOptionsDone();

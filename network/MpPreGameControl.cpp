@@ -512,6 +512,9 @@ bool MpPreGameControl::SetupFromConnectedGame(EngUInt8 type, _MpSystemConnectedG
         // The host relays every line to its sender too, so the panel shows
         // none of its own.
         chat->SetSendTextCB(ChatSendTextCB, this, 0);
+        // No list or entry field of a screen: the match chat draws itself
+        // over the pre-game screen and the table.
+        chat->SetButtons(nullptr, nullptr, nullptr);
         if (chatSizeOption || chatAlphaOption) UpdateChatFromDisplayVars();
     }
 

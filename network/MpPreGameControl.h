@@ -776,6 +776,9 @@ class MpPreGameControl
     float leftPlayerColour[4];
     char cellText[MPPG_CELL_TEXT_SIZE];
     EngIndexedList* chatLog;
+    // "No client anymore." was logged and the peer has not come back since:
+    // a session left without its peer says so once, not at every tick.
+    char noPeerLogged = 0;
     _MpPgScreenCallbacks screenCallbacks;
     MpPgSetupResultCB setupResultCB;
     void* setupResultContext;

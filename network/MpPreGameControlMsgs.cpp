@@ -392,9 +392,14 @@ void MpPreGameControl::MessagesGetMessages()
 {
     if (!peer.peer || !MpBaseIsPeerOk(&peer))
     {
-        if (AreOtherPlayersStillIn()) DebugError(ENG_FN, "No client anymore.");
+        if (!noPeerLogged && AreOtherPlayersStillIn())
+        {
+            DebugError(ENG_FN, "No client anymore.");
+            noPeerLogged = 1;
+        }
         return;
     }
+    noPeerLogged = 0;
     MessagesCheckConnections();
     for (;;)
     {

@@ -11,6 +11,7 @@
 #include "MWinScreens.h"
 #include "MWinWindow.h"
 #include "Sounds.h"
+#include "UserClass.h"
 #include "UserInfoRecords.h"
 
 namespace
@@ -270,6 +271,10 @@ void OptionsCC::BackCB(char leave)
     }
     if (sounds) sounds->UpdateCardSoundsVolume();
     host->SaveDisplaySettings();
+    // What the player set on the page is kept at once, not only when the
+    // program ends: a program killed later loses none of it.
+    if (UserClass* user = m_game ? m_game->GetUser(1) : nullptr)
+        if (user->IsLoaded()) user->Save(0);
     if (!leave) return;
     if (m_game && m_game->GetScreenMode() == GAME_MODE_TABLE)
         host->DoneWithScreen();

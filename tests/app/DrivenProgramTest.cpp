@@ -74,3 +74,36 @@ TEST(DrivenProgramTest, CommandsThatCannotBeDoneSayWhy)
     EXPECT_EQ(otto.Get("player"), "Otto");
     EXPECT_EQ(otto.Ask("goto OPTN"), "ok OPTN");
 }
+
+// A change the player has finished (a page left, a question answered) is on
+// disk at once: the program killed afterwards starts again with it.
+TEST(DrivenProgramTest, WhatThePlayerConfirmedOutlivesAKilledProgram)
+{
+    DrivenProgram anna("Anna");
+    ASSERT_TRUE(anna.Launch()) << anna.Failure();
+    ASSERT_EQ(anna.Ask("start"), "ok MAIN") << anna.Failure();
+
+    // An option set on the options screen, which is then left; back at the
+    // menu the player-type question, not yet answered, is asked and answered.
+    ASSERT_TRUE(anna.Ok("option ExperienceAsked 0")) << anna.Failure();
+    ASSERT_EQ(anna.Ask("goto OPTN"), "ok OPTN") << anna.Failure();
+    ASSERT_TRUE(anna.Ok("option AnimSpeed 7")) << anna.Failure();
+    ASSERT_TRUE(anna.Ok("close")) << anna.Failure();
+    ASSERT_TRUE(anna.Until("popup", "What type of cribbage player are you?|Beginner|Expert|Intermediate|"))
+        << anna.Failure();
+    ASSERT_TRUE(anna.Ok("popup 0")) << anna.Failure(); // Expert
+    ASSERT_EQ(anna.Get("option ExperienceLevel"), "2.000000");
+    ASSERT_TRUE(anna.Ok("popup 1")) << anna.Failure();
+
+    // The network options page: a game port of her own.
+    ASSERT_TRUE(anna.Ok("option Port 45000")) << anna.Failure();
+    ASSERT_EQ(anna.Ask("goto mpOL"), "ok mpOL") << anna.Failure();
+    ASSERT_TRUE(anna.Ok("close")) << anna.Failure();
+    ASSERT_TRUE(anna.Until("screen", "MAIN")) << anna.Failure();
+
+    ASSERT_TRUE(anna.CrashAndRelaunch()) << anna.Failure();
+    ASSERT_EQ(anna.Ask("start"), "ok MAIN") << anna.Failure();
+    EXPECT_EQ(anna.Get("option AnimSpeed"), "7.000000");
+    EXPECT_EQ(anna.Get("option ExperienceLevel"), "2.000000");
+    EXPECT_EQ(anna.Get("option Port"), "45000.000000");
+}

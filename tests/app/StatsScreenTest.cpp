@@ -174,8 +174,8 @@ TEST_F(StatsScreenTest, TotalsCountWinsSkunksBestsAndAverages)
         const char* theirs;
     } rows[] = {
         {0, "4", "4"}, // a tie is no win; +30 is no skunk, +31 is and counts twice
-        {1, "3", "1"},      {2, "1", "0"},      {3, "115.8", "105.8"}, {4, "29", "12"},    {5, "19.7", "7.3"},
-        {6, "4", "8"},      {7, "34.0", "4.0"}, {8, "98", "6"},        {9, "65.7", "3.7"}, {10, "29", "0"},
+        {1, "3", "1"},      {2, "1", "0"},      {3, "115.8", "105.8"}, {4, "29", "12"},    {5, "29.5", "11.0"},
+        {6, "4", "8"},      {7, "34.0", "8.0"}, {8, "98", "6"},        {9, "65.7", "3.7"}, {10, "29", "0"},
         {11, "9.7", "0.0"}, {12, "0", "0"},     {13, "15.0", "0.0"}, // 30 muggins from cribs over the opponent's two
                                                                      // cribs
         {14, "1", "0"},
@@ -200,6 +200,55 @@ TEST_F(StatsScreenTest, TotalsCountWinsSkunksBestsAndAverages)
     EXPECT_STREQ(t.Side[0].Texts[0], "0");
     EXPECT_STREQ(t.Side[1].Texts[1], "");
     EXPECT_FLOAT_EQ(t.Shares[0], -2.0f);
+}
+
+TEST_F(StatsScreenTest, HandAndCribAveragesCountOnlyTheHandsAndCribsCounted)
+{
+    // Deal 0, counted whole: the player deals, hand 8 and crib 6; the
+    // opponent's hand 4. Deal 1, the opponent's, ends the game at some step:
+    // what was not reached by then is no count.
+    const Deal mine0 = {0, 8, 6, 3, 0, 0, 0}, theirs0 = {0, 4, 0, 2, 0, 0, 0};
+    struct Case
+    {
+        const char* end;
+        Deal mine1, theirs1;
+        const char *hand, *crib, *their_hand, *their_crib;
+    } cases[] = {
+        {"won in the play", {1, 0, 0, 9, 0, 0, 0}, {1, 0, 0, 4, 0, 0, 0}, "8.0", "6.0", "4.0", "0.0"},
+        {"on the player's hand, first", {1, 12, 0, 2, 0, 0, 0}, {1, 0, 0, 4, 0, 0, 0}, "10.0", "6.0", "4.0", "0.0"},
+        {"on the dealer's hand", {1, 0, 0, 2, 0, 0, 0}, {1, 10, 0, 4, 0, 0, 0}, "4.0", "6.0", "7.0", "0.0"},
+        {"on the crib", {1, 3, 0, 2, 0, 0, 0}, {1, 0, 5, 4, 0, 0, 0}, "5.5", "6.0", "2.0", "5.0"},
+        {"by muggins on the player's hand", {1, 0, 0, 2, 0, 0, 0}, {1, 0, 0, 4, 2, 0, 0}, "4.0", "6.0", "4.0", "0.0"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.end);
+        WriteFile("Anna.sta", {Game_(61, 40, 0, {mine0, c.mine1}, {theirs0, c.theirs1})});
+        ASSERT_TRUE(stats->Load(0, nullptr));
+        const _StatsTotals t = Totals();
+        EXPECT_STREQ(t.Side[0].Texts[5], c.hand);
+        EXPECT_STREQ(t.Side[0].Texts[7], c.crib);
+        EXPECT_STREQ(t.Side[1].Texts[5], c.their_hand);
+        EXPECT_STREQ(t.Side[1].Texts[7], c.their_crib);
+        // The play is in every deal.
+        EXPECT_EQ(t.Side[0].Deals, 2u);
+    }
+
+    // Five deals of 7-point hands, the fifth won in the play: 28 over the 4
+    // hands counted, not over 5 deals.
+    const Deal seven_mine[] = {{0, 7, 0, 0, 0, 0, 0}, {1, 7, 0, 0, 0, 0, 0}};
+    const Deal seven_theirs[] = {{0, 5, 0, 0, 0, 0, 0}, {1, 5, 0, 0, 0, 0, 0}};
+    std::vector<Deal> mine, theirs;
+    for (int d = 0; d < 4; d++)
+    {
+        mine.push_back(seven_mine[d % 2]);
+        theirs.push_back(seven_theirs[d % 2]);
+    }
+    mine.push_back({0, 0, 0, 6, 0, 0, 0});
+    theirs.push_back({0, 0, 0, 1, 0, 0, 0});
+    WriteFile("Anna.sta", {Game_(61, 30, 0, mine, theirs)});
+    ASSERT_TRUE(stats->Load(0, nullptr));
+    EXPECT_STREQ(Totals().Side[0].Texts[5], "7.0");
 }
 
 TEST_F(StatsScreenTest, FiltersTakeTheLastGamesAndTheGameLength)

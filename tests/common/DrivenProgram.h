@@ -46,6 +46,7 @@
 //                        their defaults and the player as the last one: the
 //                        program itself, started later in this home, loads
 //                        her by itself and shows the main menu.
+//   type TEXT            each character of TEXT typed (DrivenChat.cpp).
 //   help                 the commands' usage lines.
 // The queries:
 //   screen               the current screen's id, "none" with the screens off.
@@ -65,7 +66,8 @@
 //                        throws, plays and counts as the computer player chooses,
 //                        each move through the game's key entry.
 //   option NAME VALUE    a player's option: GameSpeed, CountSpeed, AnimSpeed,
-//                        NetGameLength, NetMuggins.
+//                        NetGameLength, NetMuggins, Port, ExperienceLevel
+//                        (the player type), ExperienceAsked.
 //   queries: scores ("OWN OPPONENT"), gameover (0 running, 1 decided, 2 done),
 //   winner (0 the local player), gamestate, moves (the autoplayer's),
 //   option NAME, cards hand|opp|crib|deck ("SUIT:RANK" words).
@@ -85,7 +87,8 @@
 //   players connected), request (1 while the host is asked), pregame
 //   ("details" once every player's details and the match record are in),
 //   startstate, netgame (1 during a match), messages ("SENT TAKEN" game
-//   messages of the match).
+//   messages of the match), chat TEXT (how many of the match chat's lines,
+//   "NAME: TEXT", hold TEXT), chatdrawn (1 when it draws itself).
 // "help" lists every command.
 #include <fcntl.h>
 #include <poll.h>

@@ -232,11 +232,11 @@ TEST_F(CribMpGameTest, RepeatedRequestsShareOneSecond)
     cribbage.MpSendIdMessageEverySecond(WANT_READY_TO_DEAL);
     cribbage.MpSendIdMessageEverySecond(PLAY_WANT_READY_FOR_DISCARD);
     eng_main_time += 0.99;
-    cribbage.MpSendGameOver();
+    cribbage.MpSendIdMessageEverySecond(NEED_SYNC);
     EXPECT_EQ(transport.SentIds(), (std::vector<int>{WANT_READY_TO_DEAL}));
     eng_main_time += 0.01;
-    cribbage.MpSendGameOver();
-    EXPECT_EQ(transport.SentIds(), (std::vector<int>{WANT_READY_TO_DEAL, GAME_OVER}));
+    cribbage.MpSendIdMessageEverySecond(NEED_SYNC);
+    EXPECT_EQ(transport.SentIds(), (std::vector<int>{WANT_READY_TO_DEAL, NEED_SYNC}));
     EXPECT_TRUE(transport.sent[1].payload.empty());
 }
 
@@ -318,6 +318,73 @@ TEST_F(CribMpGameTest, GameOverIsTakenOnlyOnceTheLocalGameIsOver)
     EXPECT_EQ(vars.OppGameOver, 1);
     transport.Deliver(cribbage, GAME_OVER);
     EXPECT_TRUE(Logged("Ignoring incoming game over message [p:1]"));
+}
+
+// Each side's GAME_OVER goes out once, whichever side's game is over first;
+// a repeat from the opponent is answered once and noted once.
+TEST_F(CribMpGameTest, AFinishedGameSendsOneGameOver)
+{
+    auto game_overs = [&] {
+        int n = 0;
+        for (int id : transport.SentIds())
+            n += id == GAME_OVER;
+        return n;
+    };
+    auto count_logged = [](const std::string& text) {
+        int n = 0;
+        for (int i = 0; i < DebugGetNumMessages(); i++)
+            n += std::string(DebugGetMessage(i)).find(text) != std::string::npos;
+        return n;
+    };
+    auto seconds = [&](int n) {
+        for (int i = 0; i < n * 10; i++)
+        {
+            eng_main_time += 0.1;
+            cribbage.Tick();
+        }
+    };
+    struct Case
+    {
+        const char* first;
+        bool opponent_first;
+    } cases[] = {{"this side over first", false}, {"the opponent over first", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.first);
+        DebugResetForTests();
+        transport.sent.clear();
+        ASSERT_TRUE(cribbage.MpInitForNewGame());
+        if (c.opponent_first)
+        {
+            transport.Deliver(cribbage, GAME_OVER);
+            transport.Deliver(cribbage, GAME_OVER);
+            EXPECT_EQ(count_logged("Ignoring incoming game over as not ready yet"), 1);
+        }
+        cribbage.GetGen()->GameOver = 1;
+        seconds(5);
+        EXPECT_EQ(game_overs(), 1);
+        if (!c.opponent_first)
+        {
+            EXPECT_EQ(cribbage.GetGen()->GameOver, 1) << "waits for the opponent";
+            transport.Deliver(cribbage, GAME_OVER);
+            seconds(1);
+        }
+        EXPECT_EQ(vars.OppGameOver, 1);
+        EXPECT_EQ(cribbage.GetGen()->GameOver, 2);
+        EXPECT_TRUE(Logged("Doing game over now."));
+        seconds(60);
+        EXPECT_EQ(game_overs(), 1) << "nothing more while the table stays";
+
+        // The opponent asking again is answered once, however often it asks.
+        for (int i = 0; i < 3; i++)
+        {
+            transport.Deliver(cribbage, GAME_OVER);
+            seconds(1);
+        }
+        EXPECT_EQ(game_overs(), 2);
+        EXPECT_EQ(count_logged("Ignoring incoming game over message"), 1);
+        cribbage.GetGen()->GameOver = 0;
+    }
 }
 
 TEST_F(CribMpGameTest, MugginsExchangesAnswerAndMoveTheCount)

@@ -195,6 +195,12 @@ const Option g_options[] = {
      [](_UserOptions* o) { return (double)o->NetworkOptions.NetGameLength; }},
     {"NetMuggins", [](_UserOptions* o, double x) { o->NetworkOptions.NetMuggins = (EngUInt8)x; },
      [](_UserOptions* o) { return (double)o->NetworkOptions.NetMuggins; }},
+    {"Port", [](_UserOptions* o, double x) { o->NetworkOptions.Port = (EngUInt16)x; },
+     [](_UserOptions* o) { return (double)o->NetworkOptions.Port; }},
+    {"ExperienceLevel", [](_UserOptions* o, double x) { o->ExperienceLevel = (EngUInt8)x; },
+     [](_UserOptions* o) { return (double)o->ExperienceLevel; }},
+    {"ExperienceAsked", [](_UserOptions* o, double x) { o->ExperienceAsked = (EngUInt8)x; },
+     [](_UserOptions* o) { return (double)o->ExperienceAsked; }},
 };
 } // namespace
 
@@ -215,7 +221,7 @@ DRIVEN_COMMAND(menus, "menus soon: the cribbage game goes back to the main menu 
 }
 
 DRIVEN_COMMAND(option, "option NAME VALUE: a player's option (GameSpeed, CountSpeed, AnimSpeed, NetGameLength, "
-                       "NetMuggins)")
+                       "NetMuggins, Port, ExperienceLevel, ExperienceAsked)")
 {
     std::string value;
     const std::string name = FirstWord(args, &value);

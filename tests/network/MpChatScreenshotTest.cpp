@@ -14,7 +14,14 @@
 #include "EngWindow.h"
 #include "Game.h"
 #include "MWin.h"
+#include "Mp.h"
+#include "MpBase.h"
 #include "MpChat.h"
+#include "MpPreGameControl.h"
+#include "MpSystem.h"
+#include "MpSystemConnectedGame.h"
+#include "NetPeerMemory.h"
+#include "NetworkGame.h"
 #include "Program.h"
 #include "ProgramStart.h"
 #include "ProgramWindow.h"
@@ -144,4 +151,129 @@ TEST(MpChatScreenshotTest, TheGameChatDrawsItsSpeakersAndTheTypedLine)
     // The lobby's table lists the five lines in its window.
     EXPECT_EQ(rows, 5);
     EXPECT_GT(Spread(listed, 40, 262, 560, 150), 50.0);
+}
+
+// The match's own chat, as the program makes it from a started table: drawn
+// over the pre-game screen and over the table, with a line received from the
+// other player at the top and the line being typed at the bottom.
+TEST(MpChatScreenshotTest, TheMatchChatIsDrawnAtThePreGameScreenAndAtTheTable)
+{
+    ResetProgramModules();
+    UseOpenGLRenderer();
+    SetUpDisplaySettings();
+    setenv("USER", "Anna", 1);
+    Frame pre_game_plain, pre_game, table_plain, table;
+    float text_x = 0, line_height = 0, input_y = 0;
+    {
+        Program program;
+        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
+        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+        Game* game = program.GetGame();
+        ASSERT_NE(game, nullptr);
+        RunFrames(program, 2);
+        SkipPlayerTypeQuestion(game);
+
+        // A table of one whose game the lobby has handed over.
+        MpBaseSetup(0);
+        NetMemoryNetwork network;
+        network.InstallFakeClock();
+        NetworkGame* network_game = game->GetNetworkGame();
+        ASSERT_NE(network_game, nullptr);
+        ASSERT_TRUE(network_game->Setup(MPS_GAME_TYPE_PRIVATE, "Back Room", 0)) << EngLogErrorRecords();
+        Mp* mp = network_game->GetMp(1);
+        ASSERT_NE(mp, nullptr);
+        _MpSystemConnectedGame* record = mp->CreateConnectedGame();
+        ASSERT_NE(record, nullptr);
+        NetPeer* peer = new NetPeerMemory(&network);
+        ASSERT_EQ(peer->Startup(8, 0), NET_STARTED);
+        strcpy(record->name, "Table");
+        record->isHost = 1;
+        record->peer.peer = peer;
+        MpBaseSetPeerIDFromGuid(&record->hostPeerId, peer->GetMyGUID());
+        record->localId = 1001;
+        record->localUserId = 100;
+        strcpy(record->localName, "Anna");
+        strcpy(record->localCountry, "GB");
+        record->localDevice = 'W';
+        record->localPlayerNum = 0;
+        record->numPlayers = 1;
+        MpBaseSetPeerIDFromGuid(&record->players[0].peerId, peer->GetMyGUID());
+        record->players[0].id = 1001;
+        strcpy(record->players[0].name, "Anna");
+        ASSERT_TRUE(mp->SetupConnectedGameForMpPreGame(nullptr, nullptr, 0)) << EngLogErrorRecords();
+        ASSERT_TRUE(mp->GotToMpPreGameScreen());
+        RunFrames(program, 20);
+        ASSERT_EQ(game->GetMWin()->GetCurrentScreen(), (EngUInt32)CRIB_SCREEN_PRE_MP) << EngLogErrorRecords();
+        MpChat* chat = mp->GetChat();
+        ASSERT_NE(chat, nullptr);
+        pre_game_plain = Grab("match_chat_pre_game_plain");
+
+        // A line from the other player, and a line typed through the
+        // program's own input.
+        chat->IncomingChatText("Benedict", "Good luck, and have fun!", 0);
+        game->InputEvent(ENG_INPUT_KEY_DOWN, ' ', 0);
+        for (unsigned char c : std::string("Nice hand!"))
+            game->InputEvent(ENG_INPUT_CHARACTER, c, 0);
+        ASSERT_TRUE(chat->IsActive(0));
+        RunFrames(program, 3);
+        pre_game = Grab("match_chat_pre_game");
+        text_x = chat->GetMargin() + chat->GetTextLeft();
+        line_height = chat->GetLineHeight();
+        input_y = chat->GetInputY();
+
+        // The same at the table, with the typed line still open.
+        game->GetScreens()->End(0);
+        game->SetScreenMode(GAME_MODE_TABLE);
+        RunFrames(program, 3);
+        table = Grab("match_chat_table");
+        // Escape drops the typed line; a fresh set-up clears the received one.
+        chat->ProcessInput(ENG_INPUT_KEY_DOWN, 27, 0);
+        chat->Setup("Anna", 0, 1);
+        ASSERT_EQ(chat->GetLineCount(), 0);
+        RunFrames(program, 3);
+        table_plain = Grab("match_chat_table_plain");
+
+        network_game->RemoveNow();
+        game->GetScreens()->StartScreen(GAME_MAIN_SCREEN_ID, 1);
+        RunFrames(program, 10);
+        MpBaseExit();
+        program.Shutdown();
+    }
+    PlatRenderSetKind(PLAT_RENDER_NULL);
+    EngMainResetForTests();
+    if (__lsan_enable) __lsan_enable();
+
+    ASSERT_GT(line_height, 10.0f);
+    struct Case
+    {
+        const char* where;
+        const Frame* plain;
+        const Frame* shown;
+    } cases[] = {{"pre-game", &pre_game_plain, &pre_game}, {"table", &table_plain, &table}};
+    // Strokes of a line colour in a rectangle: the other speaker's yellow has
+    // little blue, the own cyan little red (whatever lies beneath them).
+    auto strokes = [](const Frame& frame, int x, int y, int w, int h, Hue hue) {
+        int n = 0;
+        for (int j = y; j < y + h; j++)
+            for (int i = x; i < x + w; i++)
+            {
+                const Pixel p = At(frame, i, j);
+                if (p[1] < 150) continue;
+                if (hue == HUE_OTHER ? p[2] < 0.6 * p[1] && p[0] > 0.8 * p[1] : p[0] < 0.75 * p[1] && p[2] > 0.8 * p[1])
+                    n++;
+            }
+        return n;
+    };
+    for (const Case& c : cases)
+    {
+        // The received line at the top and the typed line at the bottom, in
+        // their colours, where there were none before.
+        const int top[4] = {(int)text_x, 0, 150, (int)line_height};
+        const int bottom[4] = {30, (int)input_y, 100, 480 - (int)input_y};
+        EXPECT_GT(strokes(*c.shown, top[0], top[1], top[2], top[3], HUE_OTHER), 20) << c.where;
+        EXPECT_EQ(strokes(*c.plain, top[0], top[1], top[2], top[3], HUE_OTHER), 0) << c.where;
+        EXPECT_GT(strokes(*c.shown, bottom[0], bottom[1], bottom[2], bottom[3], HUE_OWN), 20) << c.where;
+        EXPECT_EQ(strokes(*c.plain, bottom[0], bottom[1], bottom[2], bottom[3], HUE_OWN), 0) << c.where;
+    }
 }

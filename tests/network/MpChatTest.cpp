@@ -3,6 +3,7 @@
 // the size and opacity settings, and the lobby's tab panel with its text edit.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "EngWindow.h"
 #include "Game.h"
 #include "MWin.h"
+#include "MWinController.h"
 #include "MWinDesktop.h"
 #include "MWinTabPanel.h"
 #include "MWinWindow.h"
@@ -445,12 +447,118 @@ TEST_F(MpChatTabPanelTest, ALongTextEditTextKeepsThirtyNineAndWrapsOnTheNextTick
     EXPECT_EQ(Input(), "");
 }
 
+// The keyboard as the game hands it on: each event to the chat first, and
+// when the chat leaves it, to the windows (the field being edited); the
+// field's callbacks reach the chat as the Network screen passes them.
+class MpChatKeyboardTest : public MpChatTabPanelTest
+{
+  protected:
+    struct ToChat : MWinCollectionController
+    {
+        MpChat* chat = nullptr;
+        char CreateCollection(MWin*) override { return 1; }
+        void ClearPointers() override {}
+        void StartingCB(void*) override {}
+        void TickCB() override {}
+        void RenderCB(_MWinRenderStage) override {}
+        char ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info) override
+        {
+            return chat->ButtonPressed(button, info) ? 1 : 0;
+        }
+    };
+    void SetUp() override
+    {
+        MpChatTabPanelTest::SetUp();
+        toChat.chat = chat;
+        edit->GetWindow()->SetController(&toChat);
+    }
+    void TearDown() override
+    {
+        edit->GetWindow()->SetController(nullptr);
+        MpChatTabPanelTest::TearDown();
+    }
+    void Event(int type, int value)
+    {
+        if (!chat->ProcessInput(type, value, 0)) mwin->HandleInput(type, value, 0);
+        chat->Tick();
+    }
+    void Press(int key)
+    {
+        Event(ENG_INPUT_KEY_DOWN, key);
+        mwin->HandleInput(ENG_INPUT_KEY_UP, key, 0);
+    }
+    // Each character as its key and then the character itself.
+    void TypeKeys(const std::string& text)
+    {
+        for (unsigned char c : text)
+        {
+            Event(ENG_INPUT_KEY_DOWN, toupper(c));
+            Event(ENG_INPUT_CHARACTER, c);
+            mwin->HandleInput(ENG_INPUT_KEY_UP, toupper(c), 0);
+        }
+    }
+    std::string Shown() { return edit->TextEditGetTextOrEmpty(); }
+
+    ToChat toChat;
+};
+
+TEST_F(MpChatKeyboardTest, TheFieldShowsWhatIsTypedAndSendsExactlyThat)
+{
+    // Typing begins with a click in the field, or with Space.
+    struct Case
+    {
+        const char* how;
+        bool click;
+    } cases[] = {{"click", true}, {"space", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        sent.clear();
+        if (c.click)
+            edit->TextEditTurnOnEditing(1);
+        else
+            Press(' ');
+        TypeKeys("axyz");
+        EXPECT_EQ(Shown(), "axyz");
+        EXPECT_EQ(Input(), "axyz");
+        Press(13);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].text, "axyz");
+        EXPECT_EQ(Shown(), "") << "a sent line empties the field";
+
+        // The next burst stands alone; Backspace takes letters off what is shown.
+        if (!chat->IsTyping() && !edit->TextEditIsEditing()) Press(' ');
+        TypeKeys("hello worldx");
+        Press(8);
+        EXPECT_EQ(Shown(), "hello world");
+        Press(13);
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[1].text, "hello world");
+        EXPECT_EQ(Shown(), "");
+
+        // A line typed and taken back wholly sends nothing.
+        if (!chat->IsTyping() && !edit->TextEditIsEditing()) Press(' ');
+        TypeKeys("ok");
+        Press(8);
+        Press(8);
+        EXPECT_EQ(Shown(), "");
+        EXPECT_EQ(Input(), "");
+        Press(13);
+        EXPECT_EQ(sent.size(), 2u);
+        if (edit->TextEditIsEditing()) edit->TextEditTurnOffEditing(0);
+        Press(27);
+    }
+}
+
 TEST_F(MpChatTabPanelTest, TheSendButtonSendsOnlyWhileTyping)
 {
     EXPECT_TRUE(chat->ButtonPressed(send, nullptr));
     EXPECT_TRUE(sent.empty());
+    // Space gives the field the keyboard: the line is typed into it.
     Key(' ');
-    Type("ready?");
+    for (unsigned char c : std::string("ready?"))
+        edit->TextEditHandleKeyDownUChar(c);
+    EditEvent(-1);
     EXPECT_TRUE(chat->ButtonPressed(send, nullptr));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].text, "ready?");

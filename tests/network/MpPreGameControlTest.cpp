@@ -1357,3 +1357,29 @@ TEST_F(MpPreGameControlTest, TheStatusLineNamesEachPreGameState)
     EXPECT_STREQ(player.GetStatusLineText(), "Waiting for other players to resume...");
     EXPECT_FALSE(player.IsStartButtonActive());
 }
+
+// The guest quits at the pre-game; the host's screen ends its session, which
+// its owner goes on ticking every frame until the next table: for a whole
+// minute the lost peer is told once.
+TEST_F(MpPreGameControlTest, AHostLeftAloneTellsOfItsLostPeerOnce)
+{
+    UseMemoryNetwork();
+    StartTwo();
+    ASSERT_TRUE(Ready());
+    Side& host = *sides[0];
+    Side& player = *sides[1];
+    ASSERT_TRUE(player.session->LocalPlayerLeft(MPPG_LEFT_QUIT_BEFORE_GAME, 0));
+    ASSERT_TRUE(TickUntil([&] { return host.session->HasPlayerLeft(1); }));
+    host.session->Exit();
+    DebugResetForTests();
+    for (int frame = 0; frame < 60 * 60; frame++)
+    {
+        memory->Advance(1.0 / 60);
+        eng_main_time = PlatClockNowSeconds();
+        host.session->TickExternal();
+    }
+    int told = 0;
+    for (int i = 0; i < DebugGetNumMessages(); i++)
+        told += std::string(DebugGetMessage(i)).find("No client anymore.") != std::string::npos;
+    EXPECT_EQ(told, 1);
+}

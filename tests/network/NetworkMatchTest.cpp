@@ -112,6 +112,38 @@ TEST_F(NetworkMatchTest, TwoProgramsPlayAWholeMatchInAPrivateRoomAndAgreeOnItsEn
     ExpectNoneLogged(*host, *guest, {"Communication Error", "Data Corruption", "Dec failed", "Msg too small"});
 }
 
+// A player asks to end the match from its paused page; the other sees the
+// request in the chat drawn over its table and answers it there with Y: both
+// programs end the match by agreement and return to the pre-game screen.
+TEST_F(NetworkMatchTest, AnEndRequestAnsweredWithYInTheChatEndsTheMatchByAgreement)
+{
+    auto host = Program("Hester");
+    auto guest = Program("Gideon");
+    ASSERT_NO_FATAL_FAILURE(ToTheTable(host.get(), guest.get()));
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("chatdrawn", "1"))) << host->Failure() << guest->Failure();
+
+    ASSERT_TRUE(guest->Ok("menu")) << guest->Failure();
+    ASSERT_TRUE(guest->Until("screen", "PSMP", 30)) << guest->Failure();
+    ASSERT_TRUE(guest->Ok("press QuitGame")) << guest->Failure();
+    ASSERT_TRUE(guest->Ok("popup 1")) << guest->Failure();
+    ASSERT_TRUE(host->Until("chat Enter  Y  into the chat to agree.", "1", 60))
+        << host->Failure() << host->LogTail(20);
+    EXPECT_EQ(guest->Get("chat Enter  Y  into the chat to agree."), "0") << "the asker is not asked";
+
+    // Space opens the chat's line at the table, Y and Enter answer.
+    ASSERT_TRUE(host->Ok("key 32")) << host->Failure();
+    ASSERT_TRUE(host->Ok("type Y")) << host->Failure();
+    ASSERT_TRUE(host->Ok("key 13")) << host->Failure();
+    for (DrivenProgram* p : {host.get(), guest.get()})
+    {
+        EXPECT_TRUE(p->Until("log MPPG> Most players have agreed to end the game.", "1", 60))
+            << p->Failure() << p->LogTail(20);
+        EXPECT_TRUE(p->Until("screen", "PRMP", 60)) << p->Failure() << p->LogTail(20);
+    }
+    EXPECT_EQ(host->Get("log End game request timeout"), "0");
+    EXPECT_EQ(host->Get("chat Hester: Y"), "0") << "the answer is not sent as a chat line";
+}
+
 // The lobby only brings the players together: once the table is handed over
 // the two programs talk to each other directly, so a lobby server that goes
 // away in the middle of the match leaves it to be played to its end.

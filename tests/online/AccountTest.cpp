@@ -22,7 +22,10 @@
 #include "EngMain.h"
 #include "EngMemory.h"
 #include "Game.h"
+#include "Mp.h"
 #include "MpSystem.h"
+#include "NetworkControl.h"
+#include "NetworkGame.h"
 #include "PrefFolder.h"
 #include "Program.h"
 #include "ScopedEnv.h"
@@ -350,7 +353,7 @@ TEST_F(AccountTest, RatingsAreOnePerRoomAndTypeAndOnlySoundOnesAreSaved)
     EXPECT_EQ(read.GetRating(1)->GameType, 2);
 }
 
-TEST_F(AccountTest, SigningInKeepsTheAvatarAndSigningOutLeavesTheRatings)
+TEST_F(AccountTest, SigningInKeepsTheAvatarAndSigningOutLeavesTheRatingsAndClosesTheNetwork)
 {
     EngMainResetForTests();
     {
@@ -369,12 +372,22 @@ TEST_F(AccountTest, SigningInKeepsTheAvatarAndSigningOutLeavesTheRatings)
         ASSERT_TRUE(Exists("Anna.acc"));
         ASSERT_TRUE(Exists("Anna.acr"));
 
+        // A lobby control is open when the player signs out: it is closed.
+        NetworkGame* network = game.GetNetworkGame();
+        ASSERT_NE(network, nullptr);
+        ASSERT_TRUE(network->Setup(MPS_GAME_TYPE_PRIVATE, "Back Room", 0)) << EngLogErrorRecords();
+        ASSERT_NE(game.GetMp(1), nullptr);
+        ASSERT_NE(game.GetMp()->GetNetworkControl(1), nullptr);
+
+        const int ratings = account->GetNumRatings();
         account->RemoveFromComputer();
+        EXPECT_EQ(game.GetMp()->GetNetworkControl(1), nullptr);
+        EXPECT_EQ(game.GetMp()->GetMpPreGameControl(1), nullptr);
         EXPECT_FALSE(account->IsSetup());
         EXPECT_EQ(account->GetDetails()->Version, 0u);
         EXPECT_FALSE(Exists("Anna.acc"));
         EXPECT_TRUE(Exists("Anna.acr"));
-        EXPECT_EQ(account->GetNumRatings(), 1);
+        EXPECT_EQ(account->GetNumRatings(), ratings);
     }
     EngMainResetForTests();
 }
