@@ -54,9 +54,11 @@ TEST(MainScreenshotTest, TheMenuTheDialogOverItAndTheTableAfterStart)
         ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
         // The first-run question answered, so the menu shows alone.
         SkipPlayerTypeQuestion(game);
+        MainCC* menu = game->GetScreens()->GetMainCC();
+        // Nothing to continue: the button cannot act and shows it.
+        menu->GetButton(MAIN_CONTINUEGAME)->Deactivate();
         RunFrames(program, 40);
         menu_frame = Grab("main_menu");
-        MainCC* menu = game->GetScreens()->GetMainCC();
         GameCC* dialog = game->GetScreens()->GetGameCC();
         menu->ButtonsCallback(menu->GetButton(MAIN_NEWGAME), nullptr);
         RunFrames(program, 40);
@@ -81,6 +83,10 @@ TEST(MainScreenshotTest, TheMenuTheDialogOverItAndTheTableAfterStart)
     EXPECT_GT(Spread(menu_frame, 215, 155, 210, 170), 100.0);
     for (auto r : {std::array<int, 2>{60, 340}, {330, 385}, {465, 430}})
         EXPECT_GT(Spread(menu_frame, r[0], r[1], 115, 30), 50.0) << r[0] << ", " << r[1];
+    // The button that cannot act is faded, caption and face: with more text
+    // than Stats below it, it still varies less and is darker.
+    EXPECT_LT(Spread(menu_frame, 195, 340, 115, 30), Spread(menu_frame, 195, 385, 115, 30) * 0.7);
+    EXPECT_LT(Brightness(menu_frame, 195, 340, 115, 30), Brightness(menu_frame, 195, 385, 115, 30) * 0.75);
     // The dialog's dimming darkens the menu around it.
     EXPECT_LT(Brightness(dialog_frame, 500, 10, 40, 40), Brightness(menu_frame, 500, 10, 40, 40) * 0.8);
     // The table differs from the menu.
