@@ -357,11 +357,17 @@ void MWinButton::ListRenderOpenList()
         const _Dimension area = {l.left, y, w, h};
         textures->DrawTexButInDimension(textures->GetStandardTexButNum(slot), s, &area, colour);
     };
-    draw(13, state, l.rows_y, l.rows_h);
-    draw(14, state, l.top_cap_y, l.top_cap_h);
-    draw(15, state, l.bottom_cap_y, l.bottom_cap_h);
-    if (l.more_above) draw(13, state, l.more_above_y, l.more_above_h);
-    if (l.more_below) draw(13, state, l.more_below_y, l.more_below_h);
+    // The column is laid down twice: a skin's window panel lets a little of
+    // what lies beneath through, and the entries of an open list must read
+    // alone over the captions they cover.
+    for (int layer = 0; layer < 2; layer++)
+    {
+        draw(13, state, l.rows_y, l.rows_h);
+        draw(14, state, l.top_cap_y, l.top_cap_h);
+        draw(15, state, l.bottom_cap_y, l.bottom_cap_h);
+        if (l.more_above) draw(13, state, l.more_above_y, l.more_above_h);
+        if (l.more_below) draw(13, state, l.more_below_y, l.more_below_h);
+    }
     if (l.highlight >= l.first - 1 && l.highlight <= l.end && l.bar_y >= 0)
         draw(16, state < MWIN_TEXSTATE_HIGHLIGHTED ? MWIN_TEXSTATE_HIGHLIGHTED : state, l.bar_y, r);
     const float arrow_w = layout->Word(32), arrow_h = layout->Word(33);
