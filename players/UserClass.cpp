@@ -14,7 +14,6 @@
 #include "EngDebug.h"
 #include "EngEncryption.h"
 #include "EngFile.h"
-#include "EngLanguages.h"
 #include "EngMemory.h"
 #include "EngMisc.h"
 #include "EngRandom.h"
@@ -415,6 +414,8 @@ void UserClass::Unload()
     m_account = nullptr;
     if (m_info) memset(m_info, 0, sizeof(*m_info));
     m_loaded = 0;
+    // A rename not yet told belongs to the player who goes.
+    m_renamed_from[0] = 0;
 }
 
 void UserClass::SetDefaultOptions()
