@@ -66,6 +66,9 @@ void Game::ApplyMWinSettings()
     mwin->GetSettings(&settings);
     settings.activate_collection_under_mouse = 0;
     settings.activate_window_under_mouse = 0;
+    // A button that cannot act says so with a faded caption over its faded
+    // face, not only by refusing the click.
+    settings.inactive_text_alpha = 0.45f;
     mwin->SetSettings(&settings);
     mwin->UpdateScreenLayouts();
     // Popups: the panel look for box and title, the push-button look, the

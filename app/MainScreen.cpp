@@ -11,6 +11,7 @@
 #include "Cribbage.h"
 #include "DecksManage.h"
 #include "EngDebug.h"
+#include "EngLanguages.h"
 #include "EngMath.h"
 #include "EngMemory.h"
 #include "EngMisc.h"
@@ -187,6 +188,22 @@ void MainCC::StartingCB(void*)
     AskPlayerType();
 }
 
+void MainCC::TellOfRename()
+{
+    // Once nothing else is on screen: a screen change on the way here would
+    // close the notice unread.
+    if (!m_mwinp || m_mwinp->IsPopupOn()) return;
+    UserClass* user = m_game ? m_game->GetUser(1) : nullptr;
+    _UserInfo* info = m_game ? m_game->GetUserInfo(1) : nullptr;
+    char old_name[USER_NAME_SIZE];
+    if (!user || !info || !user->TakeRenamedFrom(old_name, sizeof(old_name))) return;
+    char text[256];
+    if (!EngLanguagesSetStringFromTokenWith2Args("Users_RenamedForAccount", old_name, info->Name, text, sizeof(text)))
+        snprintf(text, sizeof(text), "%s is now called %s, the name of your online account.", old_name, info->Name);
+    m_mwinp->PopupMessageTitled(info->Name, text);
+    if (MWinButton* button = GetButton(MAIN_WELCOME)) button->SetTextF("Welcome, %s.", info->Name);
+}
+
 void MainCC::AskPlayerType()
 {
     _UserOptions* options = m_game ? m_game->GetUserOptions(1) : nullptr;
@@ -272,6 +289,7 @@ char MainCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
 
 void MainCC::TickCB()
 {
+    TellOfRename();
     if (m_pressed)
     {
         MWinButton* button = m_pressed;

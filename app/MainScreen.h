@@ -122,6 +122,8 @@ class MainCC : public MainCollectionController
     bool StartGame(char resume, EngUInt32 seed);
     bool SetupGame(char resume, EngUInt32 seed);
     void AskPlayerType();
+    // Tells a player who took the name of its online account of the rename.
+    void TellOfRename();
 
     EngPicture m_title_picture;      // the fanned hand under the welcome
     EngInt8 m_help_page = 0;

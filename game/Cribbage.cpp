@@ -21,6 +21,7 @@
 #include "GameRegistry.h"
 #include "GameLayoutValues.h"
 #include "LoadCards.h"
+#include "MWin.h"
 #include "Sounds.h"
 #include "UserInfoRecords.h"
 
@@ -504,7 +505,9 @@ void Cribbage::RenderOverlay()
     }
     ErrorMessageRender();
     const char* status = m_vars->StatusText;
-    if (!status[0]) return;
+    // A screen over the table (the options, the decks) has its own title
+    // where the status bar lies: the bar waits until the table is back.
+    if (!status[0] || (m_mwin && m_mwin->AreScreensOn())) return;
     char prepared = device->PrepareFor2DIfNeededAlt(1);
     // The bar's picture carries its own transparency.
     char modulation_was_off = 0;

@@ -187,6 +187,17 @@ void AccRegCC::StartingCB(void* parameter)
     {
         m_change_mode = false;
         EngSafeStrcpy(m_player_name, text, sizeof(m_player_name));
+        // An account for an offline player is offered under that player's
+        // name, so that the player keeps it unless the name is taken.
+        EngSafeStrcpy(m_user_name, m_player_name, sizeof(m_user_name));
+    }
+    // The offline player's own country, read from its file: the player is
+    // not loaded while its account is made.
+    char player_country[3] = {};
+    if (!m_change_mode && m_player_name[0])
+    {
+        UserClass peek(nullptr, nullptr, 0, 2);
+        if (!peek.LoadUser(m_player_name, 1, nullptr, player_country)) player_country[0] = 0;
     }
 
     Account* account = CurrentAccount();
@@ -231,8 +242,12 @@ void AccRegCC::StartingCB(void* parameter)
     if (MWinButton* country = GetButton(ACCREG_COUNTRY))
     {
         country->ListSetStringsCallback(CountryGetNumCountries(), CountryEntry, this);
-        int position = m_change_mode && setup ? CountryGetCountryNumFromCode(account->GetCountryCode(), 0)
-                                              : CountryGetLocalCountryPos();
+        int position = -1;
+        if (m_change_mode && setup)
+            position = CountryGetCountryNumFromCode(account->GetCountryCode(), 0);
+        else if (player_country[0])
+            position = CountryGetCountryNumFromCode(player_country, 0);
+        if (position < 0 && !(m_change_mode && setup)) position = CountryGetLocalCountryPos();
         // A computer that does not say where it is: the player's own country,
         // else the first in the list, so that a country is always chosen.
         if (position < 0 && m_game && m_game->GetUserInfo(1))

@@ -252,6 +252,14 @@ void SystemCC::ChangeCB()
         request.aa_quality = record->aa[m_aa_current].quality;
     }
     eng_main_window->ChangeDeviceResolutionOnNextTick(&request, SystemControlResChangeDoneCB, this);
+    // As a page of the options the player stays there; the page shows the
+    // new device once the change is done. Only the screen of its own leaves.
+    if (!GetCollection())
+    {
+        m_changed = 0;
+        if (MWinButton* change = Change()) change->Deactivate();
+        return;
+    }
     BackCB();
 }
 

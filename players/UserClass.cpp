@@ -217,6 +217,8 @@ bool UserClass::Save(char stamp_version)
             DebugError(ENG_FN, "Account name <%s> is not a valid player name", account_name);
         else if (UserRenameUser(m_info->Name, account_name))
         {
+            // The player is told on the way to the menus.
+            if (!m_renamed_from[0]) EngSafeStrcpy(m_renamed_from, m_info->Name, sizeof(m_renamed_from));
             EngSafeStrcpy(m_info->Name, account_name, USER_NAME_SIZE);
             EngSafeStrcpy(m_info->CountryCode, m_account->GetCountryCode(), USER_COUNTRY_CODE_SIZE);
         }
@@ -277,6 +279,14 @@ void UserClass::FinishLoading(char new_player, char keep_stats)
     // keep-statistics flag.
     if (g_hooks.after_user_loaded) g_hooks.after_user_loaded(m_game, new_player, 0);
     if (g_hooks.end_splash) g_hooks.end_splash();
+}
+
+bool UserClass::TakeRenamedFrom(char* old_name, int size)
+{
+    if (!m_renamed_from[0] || !old_name || size < 1) return false;
+    EngSafeStrcpy(old_name, m_renamed_from, size);
+    m_renamed_from[0] = 0;
+    return true;
 }
 
 bool UserClass::AlwaysLoadThisUser(char always_load)
@@ -404,6 +414,8 @@ void UserClass::Unload()
     m_account = nullptr;
     if (m_info) memset(m_info, 0, sizeof(*m_info));
     m_loaded = 0;
+    // A rename not yet told belongs to the player who goes.
+    m_renamed_from[0] = 0;
 }
 
 void UserClass::SetDefaultOptions()
@@ -499,6 +511,99 @@ void CallDeletedCallback(const char* name, char keep_other_files)
 }
 } // namespace
 
+namespace
+{
+// One file of a player to move, and where a stale file that held its new
+// name waits until the whole rename has succeeded.
+struct PlayerFileMove
+{
+    std::string from, to, aside;
+    bool moved = false;
+};
+
+struct RenameScan
+{
+    std::string name;
+};
+
+bool EndsWith(const char* text, const char* end)
+{
+    const size_t length = strlen(text), end_length = strlen(end);
+    return length >= end_length && strcmp(text + length - end_length, end) == 0;
+}
+
+// Besides its six files, a player owns the statistics of its network games
+// and its saved network matches ("<name>_<opponent...>" with ".sta" or
+// ".cmp"), and its saved games ("<name>.dat", "<name>_<slot>.dat"). No
+// player name holds an underscore, so these never belong to another.
+bool UsersFolderFilter(int, const char* file, const char*, void* user_data)
+{
+    const RenameScan* scan = (const RenameScan*)user_data;
+    if (!file) return false;
+    if (PlayerFileExtension(file, scan->name.c_str())) return true;
+    const size_t length = scan->name.size();
+    return strncmp(file, scan->name.c_str(), length) == 0 && file[length] == '_' &&
+           (EndsWith(file, ".sta") || EndsWith(file, ".cmp"));
+}
+
+bool SavedGamesFilter(int, const char* file, const char*, void* user_data)
+{
+    const RenameScan* scan = (const RenameScan*)user_data;
+    if (!file || !EndsWith(file, ".dat")) return false;
+    const size_t length = scan->name.size();
+    if (strncmp(file, scan->name.c_str(), length) != 0) return false;
+    // "Ann.B.dat" is the game of another player.
+    return strcmp(file + length, ".dat") == 0 || file[length] == '_';
+}
+
+// Adds a move for each file of the folder that the filter takes; the file's
+// name keeps everything after the old name. False when the folder could not
+// be listed.
+bool AddMoves(const char* folder, DirListFilterCB filter, const std::string& old_name, const std::string& new_name,
+              std::vector<PlayerFileMove>* moves)
+{
+    if (!folder || !folder[0]) return false;
+    RenameScan scan{old_name};
+    DirList list;
+    if (!list.OpenDir(folder, filter, &scan)) return false;
+    if (list.PrepareToGetFilenamesInDir())
+    {
+        for (const char* file = list.GetNextFilenameInDir(); file && file[0]; file = list.GetNextFilenameInDir())
+        {
+            PlayerFileMove move;
+            move.from = std::string(folder) + "\\" + file;
+            move.to = std::string(folder) + "\\" + new_name + (file + old_name.size());
+            moves->push_back(move);
+        }
+        list.CleanupAfterGettingFilenamesInDir();
+    }
+    list.CloseDir();
+    return true;
+}
+
+// The name as the saved games' folder spells it.
+bool SavedGameName(const char* name, std::string* out)
+{
+    char safe[USER_NAME_SIZE + 1];
+    if (EngFileMakeSafeFileName(name, safe, sizeof(safe)) != ENG_FILE_NAME_OK) return false;
+    *out = safe;
+    return true;
+}
+
+// Puts back what a failed rename moved, newest first, and the stale files
+// it had set aside.
+void UndoMoves(std::vector<PlayerFileMove>* moves)
+{
+    for (auto it = moves->rbegin(); it != moves->rend(); ++it)
+    {
+        if (it->moved && !EngFileMoveFile(it->to.c_str(), it->from.c_str()))
+            DebugError(ENG_FN, "Could not move <%s> back to <%s>", it->to.c_str(), it->from.c_str());
+        if (!it->aside.empty() && !EngFileMoveFile(it->aside.c_str(), it->to.c_str()))
+            DebugError(ENG_FN, "Could not put <%s> back", it->to.c_str());
+    }
+}
+} // namespace
+
 bool UserRenameUser(const char* old_name, const char* new_name)
 {
     if (!old_name || !old_name[0] || !new_name || !new_name[0])
@@ -523,18 +628,47 @@ bool UserRenameUser(const char* old_name, const char* new_name)
         return false;
     }
     DebugNoteWithCaller(ENG_FN, "Renaming user %s to %s", old_name, new_name);
-    std::vector<std::string> files;
-    if (!ListPlayerFiles(old_name, &files)) return false;
-    for (const std::string& file : files)
+    // Everything that belongs to the player moves, or nothing does: a player
+    // whose saved game or matches stayed behind could no longer reach them.
+    std::vector<PlayerFileMove> moves;
+    const std::string users = PrefFolderGetSubFolder("Users", 1);
+    if (!AddMoves(users.c_str(), UsersFolderFilter, old_name, new_name, &moves)) return false;
+    std::string saved_old, saved_new;
+    if (SavedGameName(old_name, &saved_old) && SavedGameName(new_name, &saved_new))
     {
-        char extension[8];
-        snprintf(extension, sizeof(extension), ".%s", PlayerFileExtension(file.c_str(), old_name));
-        char from[USER_FILE_NAME_SIZE];
-        char to[USER_FILE_NAME_SIZE];
-        if (!UserGetUserFileName(old_name, from, extension) || !UserGetUserFileName(new_name, to, extension)) continue;
-        if (EngFileExists(to, 0)) EngFileDelete(to, 1);
-        if (!EngFileMoveFile(from, to)) DebugError(ENG_FN, "Could not move <%s> to <%s>", from, to);
+        const std::string saved = PrefFolderGetSubFolder("SavedGames", 1);
+        if (!AddMoves(saved.c_str(), SavedGamesFilter, saved_old, saved_new, &moves))
+        {
+            DebugError(ENG_FN, "Could not list the saved games of <%s>", old_name);
+            return false;
+        }
     }
+    for (PlayerFileMove& move : moves)
+    {
+        // A file left under the new name by an earlier player of that name
+        // gives way, but only for good once the rename has succeeded.
+        if (EngFileExists(move.to.c_str(), 0))
+        {
+            move.aside = move.to + ".replaced";
+            if (EngFileExists(move.aside.c_str(), 0)) EngFileDelete(move.aside.c_str(), 1);
+            if (!EngFileMoveFile(move.to.c_str(), move.aside.c_str()))
+            {
+                DebugError(ENG_FN, "Could not move <%s> aside", move.to.c_str());
+                move.aside.clear();
+                UndoMoves(&moves);
+                return false;
+            }
+        }
+        if (!EngFileMoveFile(move.from.c_str(), move.to.c_str()))
+        {
+            DebugError(ENG_FN, "Could not move <%s> to <%s>", move.from.c_str(), move.to.c_str());
+            UndoMoves(&moves);
+            return false;
+        }
+        move.moved = true;
+    }
+    for (const PlayerFileMove& move : moves)
+        if (!move.aside.empty()) EngFileDelete(move.aside.c_str(), 1);
     return true;
 }
 

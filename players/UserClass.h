@@ -44,6 +44,9 @@ class UserClass
     // game takes the player.
     void FinishLoading(char new_player, char keep_stats);
     bool AlwaysLoadThisUser(char always_load);
+    // The name the player had before a save gave it its account's name, once:
+    // false when no rename is waiting to be told.
+    bool TakeRenamedFrom(char* old_name, int size);
     bool DoesUserFileExist(const char* name);
     bool UpdateCountryCode(const char* code);
     // The player's photo from a PNG or JPEG picture (kept as the player's
@@ -78,6 +81,8 @@ class UserClass
     char m_remember_last;
     char m_file_mode;
     Account* m_account;
+    // The name the player had before a save renamed it, until it is told.
+    char m_renamed_from[USER_NAME_SIZE] = {};
 };
 
 // The path of a player's file in the "Users" preference folder: name + ".usr",

@@ -743,6 +743,40 @@ char MWin::MouseMove(float x, float y)
 
 char MWin::MouseMove(int x, int y) { return MouseMove((float)x, (float)y); }
 
+MWinButton* MWin::GetEditingTextEdit()
+{
+    if (!m_desktop) return nullptr;
+    for (MWinCollection* c = m_desktop->GetFirstCollection(); c; c = c->GetNext())
+        for (MWinWindow* w = c->GetFirstWindow(); w; w = w->GetNext())
+            for (MWinGroup* g = w->GetFirstGroup(); g; g = g->GetNext())
+                for (MWinButton* b = g->GetFirstButton(); b; b = b->GetNext())
+                    if (b->GetType() == MWIN_BUTTON_TEXT_EDIT && b->TextEditIsEditing()) return b;
+    return nullptr;
+}
+
+char MWin::EndEditingAwayFromPointer()
+{
+    MWinButton* field = GetEditingTextEdit();
+    if (!field || field->IsMouseOver()) return 0;
+    // A press elsewhere ends the edit first, without acceptance, and then
+    // goes on to whatever lies under the pointer: the field holds the hover
+    // while it edits, so without this the press only ended the edit and the
+    // button under the pointer lost its click.
+    const MWinButtonRef ref(field);
+    MWinDesktop* desktop = m_desktop;
+    // The hover is picked again where this press happened, which the system
+    // pointer read by the end of the edit may no longer show.
+    const float x = m_mouse_x, y = m_mouse_y;
+    field->TextEditTurnOffEditing(0);
+    if (ref.Lost() || m_desktop != desktop || !IsOn()) return 1;
+    m_mouse_x = x;
+    m_mouse_y = y;
+    m_desktop->HandleMouseMove();
+    m_desktop->UpdateActiveCollection();
+    m_desktop->HandleMouseMove();
+    return 0;
+}
+
 char MWin::ButtonPressed(char button, char pressed, char extra)
 {
     if (!m_desktop)
@@ -751,6 +785,8 @@ char MWin::ButtonPressed(char button, char pressed, char extra)
         return 0;
     }
     if (EngMenuMousePress(button, pressed)) return 1;
+    // The field's callback may have changed the screen: the press is spent.
+    if (button == 0 && pressed && EndEditingAwayFromPointer()) return 1;
     return m_desktop->HandleButtonPressed(button, pressed, extra);
 }
 

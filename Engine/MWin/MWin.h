@@ -140,6 +140,8 @@ public:
     MWinButton* GetButtonFromIDs(const char* collection_id, const char* window_id, const char* button_id, char log);
     char IsMouseInArea(const _Dimension* area, const _Dimension* offset) const;
     char IsAnyTextEditEditing();
+    // The text edit that is editing, on any screen; null when none is.
+    MWinButton* GetEditingTextEdit();
     void UpdateAllWindowPositions();
     void SetKeysEnabled(char on) { m_keys_enabled = on; }
     char AreKeysEnabled() const { return m_keys_enabled; }
@@ -177,6 +179,9 @@ public:
     char MouseMove(float x, float y);
     char MouseMove(int x, int y);
     char ButtonPressed(char button, char pressed, char extra);
+    // Ends a field's editing when a press falls outside it; 1 when the
+    // field's callback took the screen away with it.
+    char EndEditingAwayFromPointer();
     char ButtonDoubleClicked(char button);
     char MouseWheelMoved(int count);
     char KeyDown(int key);

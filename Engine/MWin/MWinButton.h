@@ -583,6 +583,7 @@ protected:
     void ListClose(char choose, char notify);
     bool ListSetHighlight(int entry, char move_anchor);
     void ListScrollBy(int rows);
+    void ListScrollColumnBy(int rows);
     void DrawClosedList(_MWinTextureState state);
     char ListHandlePress(char pressed);
     char ListHandleMouseMove();

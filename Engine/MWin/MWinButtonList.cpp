@@ -357,11 +357,17 @@ void MWinButton::ListRenderOpenList()
         const _Dimension area = {l.left, y, w, h};
         textures->DrawTexButInDimension(textures->GetStandardTexButNum(slot), s, &area, colour);
     };
-    draw(13, state, l.rows_y, l.rows_h);
-    draw(14, state, l.top_cap_y, l.top_cap_h);
-    draw(15, state, l.bottom_cap_y, l.bottom_cap_h);
-    if (l.more_above) draw(13, state, l.more_above_y, l.more_above_h);
-    if (l.more_below) draw(13, state, l.more_below_y, l.more_below_h);
+    // The column is laid down twice: a skin's window panel lets a little of
+    // what lies beneath through, and the entries of an open list must read
+    // alone over the captions they cover.
+    for (int layer = 0; layer < 2; layer++)
+    {
+        draw(13, state, l.rows_y, l.rows_h);
+        draw(14, state, l.top_cap_y, l.top_cap_h);
+        draw(15, state, l.bottom_cap_y, l.bottom_cap_h);
+        if (l.more_above) draw(13, state, l.more_above_y, l.more_above_h);
+        if (l.more_below) draw(13, state, l.more_below_y, l.more_below_h);
+    }
     if (l.highlight >= l.first - 1 && l.highlight <= l.end && l.bar_y >= 0)
         draw(16, state < MWIN_TEXSTATE_HIGHLIGHTED ? MWIN_TEXSTATE_HIGHLIGHTED : state, l.bar_y, r);
     const float arrow_w = layout->Word(32), arrow_h = layout->Word(33);
@@ -399,6 +405,12 @@ char MWinButton::ListHandlePress(char pressed)
     const float x = m_mwin->GetMouseX(), y = m_mwin->GetMouseY();
     const ListState& l = m_list;
     const bool inside = x >= l.left && x < l.left + m_drawn.w && y >= l.rows_y && y < l.rows_y + l.rows_h;
+    if (inside && m_drawn.h > 0)
+    {
+        // The row drawn under the pointer, whatever moved the highlight since.
+        const int entry = (int)std::floor((y - l.top) / m_drawn.h) + l.anchor + l.scroll;
+        if (entry >= 0 && entry < m_entry_count) m_list.highlight = entry;
+    }
     ListClose(inside ? 1 : 0, 1);
     return 1;
 }
@@ -438,11 +450,35 @@ char MWinButton::ListStepClosed(int rows)
     return 1;
 }
 
+void MWinButton::ListScrollColumnBy(int rows)
+{
+    ListState& l = m_list;
+    const float r = m_drawn.h;
+    if (r <= 0 || m_entry_count <= 0) return;
+    // The entry level with the button moves, no further than keeps the
+    // column full: it stops once the first or the last entry shows.
+    const int level = l.anchor + l.scroll;
+    const int above = (int)std::floor(l.top / r);
+    const int below = (int)std::floor((k_design_height - l.top - r) / r) + 1;
+    const int lowest = level < above ? level : above;
+    const int highest = level > m_entry_count - below ? level : m_entry_count - below;
+    int target = level + rows;
+    if (target < lowest) target = lowest;
+    if (target > highest) target = highest;
+    if (target == level) return;
+    l.scroll = target - l.anchor;
+    ListCalcOpenListVariables();
+    RequestRedraw();
+}
+
 char MWinButton::ListHandleWheel(int count)
 {
     if (m_list.open)
     {
-        ListScrollBy(-count);
+        // A notch scrolls the column by its rows and no more; the highlight
+        // stays on the row under the pointer, which a click then takes.
+        ListScrollColumnBy(-count);
+        ListHandleMouseMove();
         return 1;
     }
     if (count == 0) return 1;

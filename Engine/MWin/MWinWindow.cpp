@@ -766,6 +766,11 @@ char MWinWindow::Render()
     else if (m_scrolling_on && m_scroll_w > 0)
         background.h -= layout->horz_scrollbar_height;
     textures->DrawTexButInDimension(m_bg_texbut, state, &background, colour);
+    // A popup reads alone over the screen it interrupts: its panel goes down
+    // twice, so that little of the screen beneath shows through a skin's
+    // slightly clear panel.
+    if (m_collection == m_mwin->GetPopupCollection())
+        textures->DrawTexButInDimension(m_bg_texbut, state, &background, colour);
     if (m_scrolling_on)
     {
         if (m_scroll_w > 0)

@@ -123,3 +123,34 @@ TEST_F(MWinChoiceListScreenshotTest, CheckboxChoiceAndOpenList)
     EXPECT_EQ(0, BrightIn(380, below.y, 470, 480)) << "no entry text in the more row";
     EXPECT_TRUE(Near(At(379, 300), 51, 51, 204)) << "left of the column";
 }
+
+TEST_F(MWinChoiceListScreenshotTest, AnOpenListHidesWhatLiesBeneathItsClearPanel)
+{
+    Skin();
+    // A skin whose rows panel lets a fifth of what is beneath through.
+    mwin->GetTextures()->SetTextureButtonStateColour("ROWS", MWIN_TEXSTATE_NORMAL, 0.15f, 0.3f, 0.15f, 0.8f);
+    g_entries.clear();
+    for (int i = 0; i < 10; i++) g_entries.push_back("Deck " + std::to_string(i + 1));
+    MWinCollection* c = mwin->GetDesktop()->AddCollection("SCREEN");
+    _MWinWindowCreateInfo info = WindowInfo(0, 0, 640, 480);
+    strcpy(info.bg_texbut, "BG");
+    MWinWindow* window = c->AddWindow("WIN", &info);
+    MWinButton* list = window->AddButton("DECK", MWIN_BUTTON_LIST, "MWIN_TEXBUT_DEFAULT", "", 380, 40, 200, 20);
+    list->SetFont("Main");
+    ASSERT_TRUE(list->ListSetStringsCallback(10, Entry, nullptr));
+    list->ListSetPosNoCallback(0);
+    // A bright button the open column covers.
+    AddStateTexBut(2, "UNDER", {1, 1, 1}, {1, 1, 1}, {1, 1, 1});
+    window->AddButton("UNDER", MWIN_BUTTON_PUSH, "UNDER", "", 380, 120, 200, 40);
+    ASSERT_EQ(1, mwin->CreateGraphicsObjects());
+
+    mwin->MouseMove(480.0f, 50.0f);
+    mwin->HandleInput(2, 0, 1);
+    mwin->HandleInput(2, 0, 0);
+    ASSERT_TRUE(list->ListIsOpen());
+    mwin->RenderMain();
+    ReadFrame("ui_list_over_a_button");
+    // Once through, the rows would show a fifth of the white (81, 112, 81).
+    EXPECT_TRUE(Near(At(390, 140), 47, 83, 47)) << "the row over the bright button";
+    EXPECT_TRUE(Near(At(390, 100), 39, 75, 45)) << "the row over the blue window";
+}

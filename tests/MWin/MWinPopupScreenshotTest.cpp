@@ -62,3 +62,25 @@ TEST_F(MWinPopupScreenshotTest, YesNoPopupOverAScreen)
         EXPECT_GT(DarkText(*b), 10);
     }
 }
+
+TEST_F(MWinPopupScreenshotTest, APopupHidesTheScreenBeneathItsClearPanel)
+{
+    // A skin whose popup panel lets a fifth of what is beneath through.
+    AddPlainTexBut(2, "POPBG", 0.85f, 0.85f, 0.85f);
+    for (_MWinTextureState state : {MWIN_TEXSTATE_NORMAL, MWIN_TEXSTATE_HIGHLIGHTED})
+        mwin->GetTextures()->SetTextureButtonStateColour("POPBG", state, 0.85f, 0.85f, 0.85f, 0.8f);
+    MWinCollection* c = mwin->GetDesktop()->AddCollection("SCREEN");
+    _MWinWindowCreateInfo info = WindowInfo(20, 20, 600, 440);
+    strcpy(info.bg_texbut, "BG");
+    c->AddWindow("MAIN", &info);
+    mwin->PopupSetStyle("POPBG", "BAR", "Main", "MWIN_TEXBUT_DEFAULT", "Main", -1, -1, -1, -1, -1, -1, 1, 1, 1, 1,
+                        1.2f, 1.2f, -1);
+    ASSERT_TRUE(mwin->PopupMessage("Saved."));
+    ASSERT_EQ(1, mwin->CreateGraphicsObjects());
+    mwin->RenderMain();
+    mwin->RenderPopups();
+    ReadFrame("ui_clear_popup");
+    // Once through, the dimmed blue would show a fifth (179, 179, 194).
+    const _Dimension& box = mwin->PopupGetWindow()->Area();
+    EXPECT_TRUE(Near(At(box.x + 2, box.y + 2), 209, 209, 212));
+}

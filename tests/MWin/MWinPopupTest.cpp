@@ -118,14 +118,9 @@ TEST_F(MWinPopupTest, EveryButtonOfEveryKindReportsItsResultAfterClosing)
         ASSERT_TRUE(opened);
         EXPECT_TRUE(mwin->IsPopupOn());
         EXPECT_EQ(std::string(mwin->PopupGetButton(c.button)->GetCaption()), c.caption);
-        if (std::string(c.kind) == "text")
-        {
-            // The field edits from the start and holds the mouse: the first
-            // click only ends its editing.
-            Press(c.button);
-            EXPECT_TRUE(g_finished.empty());
-            EXPECT_TRUE(mwin->IsPopupOn());
-        }
+        // The text popup's field edits from the start; one click on a
+        // button still ends that edit and acts.
+        if (std::string(c.kind) == "text") EXPECT_NE(mwin->GetEditingTextEdit(), nullptr);
         Press(c.button);
         ASSERT_EQ(g_finished.size(), 1u);
         EXPECT_EQ(g_finished[0].result, c.result);

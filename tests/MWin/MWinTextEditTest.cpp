@@ -282,17 +282,17 @@ TEST_F(MWinTextEditTest, ReturnOnAHighlightedFieldStartsEditingNotTheDefaultButt
     mwin->Tick();
     EXPECT_TRUE(b->TextEditIsEditing());
     EXPECT_TRUE(g_clicks.empty());
-    // While it edits the field holds the mouse: a click elsewhere only ends editing.
+    // A click on another button ends the edit without acceptance, then acts.
     Click(130, 310);
     mwin->Tick();
     EXPECT_FALSE(b->TextEditIsEditing());
-    EXPECT_TRUE(g_clicks.empty());
+    EXPECT_EQ(std::vector<std::string>{"OK"}, g_clicks);
     EXPECT_EQ(std::vector<int>{0}, g_results);
     // With the field idle, Return reaches the default button.
     Move(500, 400);
     Key(13);
     mwin->Tick();
-    EXPECT_EQ(std::vector<std::string>{"OK"}, g_clicks);
+    EXPECT_EQ((std::vector<std::string>{"OK", "OK"}), g_clicks);
 }
 
 TEST_F(MWinTextEditTest, TheCursorBlinksOnTheEngineClock)

@@ -126,7 +126,9 @@ TEST_F(SkinTest, TexturesAndButtonsMatchTheSkinTables)
     const _MWinTextureButton* push = Standard(27);
     ASSERT_NE(nullptr, push);
     EXPECT_STREQ("StdPushButton", push->id);
-    ExpectRect(push, 3, {0.75f, 0.19f, 1, 0.247f});
+    // The disabled face is its own cell of the sheet, and faded.
+    ExpectRect(push, 3, {0.752f, 0.192f, 0.998f, 0.246f});
+    ExpectColour(push, 3, 0.6f, 0.6f, 0.6f, 0.55f);
     ExpectStyle(push, 2, 0.122f, 7.5f, 2, 0.335f, 4.8f);
     ExpectColour(push, 2, 0.81f, 0.81f, 0.81f, 1);
 

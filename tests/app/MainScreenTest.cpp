@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
+#include "Account.h"
 #include "CribScreens.h"
 #include "EngBrowser.h"
 #include "EngDebug.h"
@@ -32,7 +34,9 @@
 #include "Program.h"
 #include "ProgramWindow.h"
 #include "ProgramStart.h"
+#include "PrefFolder.h"
 #include "Resolution.h"
+#include "Stats.h"
 #include "UserClass.h"
 #include "UserInfo.h"
 #include "Various.h"
@@ -488,5 +492,53 @@ TEST_F(MainMenuSavedGameTest, AnUnreadableGameIsKeptAsideAndSaidSoAndANewGameRep
     SaveAGame(99);
     menu->StartNewGame(0);
     EXPECT_TRUE(Exists(path + ".bad3"));
+    EXPECT_EQ(game->GetScreenMode(), GAME_MODE_TABLE);
+}
+
+TEST_F(MainMenuSavedGameTest, AnAccountsNameTakesEveryFileOfThePlayerAlongAndThePlayerIsTold)
+{
+    SaveAGame(GS_CUT_FOR_DEALER);
+    ASSERT_TRUE(game->GetStats()->AddCurrentGame(0, nullptr, 1, 0));
+    std::string users = PrefFolderGetSubFolder("Users", 1);
+    for (char& c : users)
+        if (c == '\\') c = '/';
+    const std::string saved_games = path.substr(0, path.rfind('/'));
+    auto read = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    // A saved network match and the statistics of games against that opponent.
+    std::ofstream(users + "/Anna_Bob_GB_P.cmp", std::ios::binary) << "match";
+    std::ofstream(users + "/Anna_7_Bob.sta", std::ios::binary) << "against Bob";
+    const std::string game_bytes = read(path), stats_bytes = read(users + "/Anna.sta");
+    ASSERT_FALSE(game_bytes.empty());
+    ASSERT_FALSE(stats_bytes.empty());
+
+    // The account made for her offline player is called otherwise.
+    ASSERT_TRUE(UserCreateOrUpdateUserFromNetworkAccount(game, "AnnaW", "Anna", ACCOUNT_TYPE_OWN, "hash", nullptr,
+                                                         "anna@example.org", "GB", nullptr, 0));
+    Frame();
+    // The first-run question, asked again of the reloaded player, may come first.
+    if (PopupButtonTexts(mwin).find("What type") != std::string::npos) AnswerPlayerType(2);
+    Frame();
+    EXPECT_STREQ(game->GetUser()->GetName(), "AnnaW");
+    ASSERT_TRUE(mwin->IsPopupOn());
+    EXPECT_NE(PopupButtonTexts(mwin).find("Anna is now called AnnaW"), std::string::npos) << PopupButtonTexts(mwin);
+    EXPECT_EQ(read(saved_games + "/AnnaW.dat"), game_bytes);
+    EXPECT_EQ(read(users + "/AnnaW.sta"), stats_bytes);
+    EXPECT_EQ(read(users + "/AnnaW_Bob_GB_P.cmp"), "match");
+    EXPECT_EQ(read(users + "/AnnaW_7_Bob.sta"), "against Bob");
+    for (const std::string& gone : {path, users + "/Anna.usr", users + "/Anna.sta", users + "/Anna_Bob_GB_P.cmp",
+                                    users + "/Anna_7_Bob.sta"})
+        EXPECT_FALSE(Exists(gone)) << gone;
+    mwin->PopupButtonPressed(1);
+    Frame();
+    EXPECT_FALSE(mwin->IsPopupOn()) << "told once";
+
+    // Continue Game takes up the same game under the new name.
+    ASSERT_TRUE(menu->GetButton(MAIN_CONTINUEGAME)->IsActive());
+    DebugResetMessages();
+    Press(menu, menu->GetButton(MAIN_CONTINUEGAME));
+    EXPECT_TRUE(LogHas("Crib> Game loaded"));
     EXPECT_EQ(game->GetScreenMode(), GAME_MODE_TABLE);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CribScreens.h"
+#include "Cribbage.h"
 #include "EngDebug.h"
 #include "ProgramWindow.h"
 #include "ProgramStart.h"
@@ -39,7 +40,8 @@ TEST(MainScreenshotTest, TheMenuTheDialogOverItAndTheTableAfterStart)
     UseOpenGLRenderer();
     SetUpDisplaySettings();
     setenv("USER", "Anna", 1);
-    Frame menu_frame, dialog_frame, table_frame;
+    Frame menu_frame, dialog_frame, table_frame, status_frame, options_frame;
+    char options_on = 0;
     EngInt8 mode = 0;
     char screens_on = 1;
     {
@@ -54,9 +56,11 @@ TEST(MainScreenshotTest, TheMenuTheDialogOverItAndTheTableAfterStart)
         ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
         // The first-run question answered, so the menu shows alone.
         SkipPlayerTypeQuestion(game);
+        MainCC* menu = game->GetScreens()->GetMainCC();
+        // Nothing to continue: the button cannot act and shows it.
+        menu->GetButton(MAIN_CONTINUEGAME)->Deactivate();
         RunFrames(program, 40);
         menu_frame = Grab("main_menu");
-        MainCC* menu = game->GetScreens()->GetMainCC();
         GameCC* dialog = game->GetScreens()->GetGameCC();
         menu->ButtonsCallback(menu->GetButton(MAIN_NEWGAME), nullptr);
         RunFrames(program, 40);
@@ -67,6 +71,15 @@ TEST(MainScreenshotTest, TheMenuTheDialogOverItAndTheTableAfterStart)
         table_frame = Grab("table_after_start");
         mode = game->GetScreenMode();
         screens_on = mwin->AreScreensOn();
+        // The options opened from the table lie over it; the table's status
+        // bar gives way to their title.
+        game->GetCribbage()->SetStatusText("Your crib");
+        RunFrames(program, 5);
+        status_frame = Grab("table_status");
+        game->GetScreens()->GotoScreen(CRIB_SCREEN_OPTIONS, nullptr);
+        RunFrames(program, 20);
+        options_frame = Grab("options_over_table");
+        options_on = mwin->AreScreensOn();
         program.Shutdown();
     }
     PlatRenderSetKind(PLAT_RENDER_NULL);
@@ -81,6 +94,25 @@ TEST(MainScreenshotTest, TheMenuTheDialogOverItAndTheTableAfterStart)
     EXPECT_GT(Spread(menu_frame, 215, 155, 210, 170), 100.0);
     for (auto r : {std::array<int, 2>{60, 340}, {330, 385}, {465, 430}})
         EXPECT_GT(Spread(menu_frame, r[0], r[1], 115, 30), 50.0) << r[0] << ", " << r[1];
+    // The button that cannot act is faded, caption and face: with more text
+    // than Stats below it, it still varies less and is darker.
+    EXPECT_LT(Spread(menu_frame, 195, 340, 115, 30), Spread(menu_frame, 195, 385, 115, 30) * 0.7);
+    EXPECT_LT(Brightness(menu_frame, 195, 340, 115, 30), Brightness(menu_frame, 195, 385, 115, 30) * 0.75);
+    // The status bar's orange text shows at the table's top and not under
+    // the options' title.
+    auto orange = [](const Frame& f) {
+        int n = 0;
+        for (int y = 0; y < 32; y++)
+            for (int x = 160; x < 480; x++)
+            {
+                const unsigned char* p = &f[(y * 640 + x) * 4];
+                if (p[0] > 150 && p[1] > 70 && p[1] < 170 && p[2] < 90 && p[0] - p[1] > 50) n++;
+            }
+        return n;
+    };
+    EXPECT_EQ(options_on, 1);
+    EXPECT_GT(orange(status_frame), 20);
+    EXPECT_EQ(orange(options_frame), 0);
     // The dialog's dimming darkens the menu around it.
     EXPECT_LT(Brightness(dialog_frame, 500, 10, 40, 40), Brightness(menu_frame, 500, 10, 40, 40) * 0.8);
     // The table differs from the menu.

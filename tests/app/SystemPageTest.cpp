@@ -206,7 +206,7 @@ TEST_F(SystemPageTest, AntiAliasingFollowsTheModeAndOnlyAPickFromTheOpenListChoo
     EXPECT_FALSE(page->Change()->IsActive());
 }
 
-TEST_F(SystemPageTest, ChangeHandsTheWindowTheRequestAndLeavesThePage)
+TEST_F(SystemPageTest, ChangeHandsTheWindowTheRequestAndTheOptionsStay)
 {
     const struct
     {
@@ -251,9 +251,12 @@ TEST_F(SystemPageTest, ChangeHandsTheWindowTheRequestAndLeavesThePage)
         EXPECT_EQ(0, r.extra);
         EXPECT_EQ(e.aa_type, r.aa_type);
         EXPECT_EQ(e.aa_quality, r.aa_quality);
-        EXPECT_EQ(nullptr, page->GetModes());
+        // The player stays on the options, where the page waits for the new
+        // device with nothing more to change.
+        EXPECT_FALSE(page->Change()->IsActive());
         RunFrames(*program, 1);
-        EXPECT_EQ((EngUInt32)CRIB_SCREEN_MAIN, screens->GetCurrentScreen());
+        EXPECT_EQ((EngUInt32)CRIB_SCREEN_OPTIONS, screens->GetCurrentScreen());
+        EXPECT_NE(nullptr, page->Mode());
     }
 }
 

@@ -300,6 +300,27 @@ TEST_F(AccountRegProfileTest, EachStartKeepsOrSetsTheModeAndCreateWaitsForAllThr
     EXPECT_STREQ(reg->GetButton(ACCREG_CREATE)->GetTextP(), "Create");
 }
 
+TEST_F(AccountRegProfileTest, AnAccountForAnOfflinePlayerStartsFromThatPlayersNameAndCountry)
+{
+    // The computer says Germany; the offline player lives in France.
+    ScopedEnv locale("LC_ALL", "de_DE.UTF-8");
+    UserClass maker(nullptr, "Cribbage", 0, 2);
+    ASSERT_TRUE(maker.CreateNewUser("Carla", "FR", 0));
+    ASSERT_TRUE(maker.Save(0));
+
+    screens->GotoScreen(ACCOUNT_SCREEN_REGISTER, (void*)"Carla");
+    EXPECT_STREQ(reg->GetUserName(), "Carla");
+    EXPECT_STREQ(reg->GetButton(ACCREG_USER_NAME)->TextEditGetTextOrEmpty(), "Carla");
+    EXPECT_EQ(reg->GetButton(ACCREG_COUNTRY)->ListGetPos(), CountryGetCountryNumFromCode("FR", 0));
+
+    // A new player's form takes the computer's country.
+    reg->BackCB();
+    strcpy(reg->GetUserName(), "");
+    screens->GotoScreen(ACCOUNT_SCREEN_REGISTER, (void*)"");
+    EXPECT_STREQ(reg->GetUserName(), "");
+    EXPECT_EQ(reg->GetButton(ACCREG_COUNTRY)->ListGetPos(), CountryGetCountryNumFromCode("DE", 1));
+}
+
 TEST_F(AccountRegProfileTest, TheChecksShowTheirTextsAndAnAddressInUseLeadsToTheSignIn)
 {
     screens->GotoScreen(ACCOUNT_SCREEN_NEW_SELECT, (void*)"");

@@ -107,8 +107,11 @@ TEST_F(PlayerFilesTest, ASaveMovesThePlayerToItsSetUpAccountsName)
     }
     EXPECT_EQ(Read("Ben.sta"), "Anna.sta");
     EXPECT_EQ(Read("Ben.png"), "Anna.png");
-    for (const char* other : k_others)
-        EXPECT_EQ(Read(other), other);
+    // Her statistics against a network opponent are hers too; another
+    // player's file stays.
+    EXPECT_EQ(Read("Ben_3_Bob.sta"), "Anna_3_Bob.sta");
+    EXPECT_FALSE(Exists("Anna_3_Bob.sta"));
+    EXPECT_EQ(Read("Ann.B.usr"), "Ann.B.usr");
     EXPECT_STREQ(user.GetInfo()->Name, "Ben");
     EXPECT_STREQ(user.GetInfo()->CountryCode, "DE");
 
@@ -133,6 +136,44 @@ TEST_F(PlayerFilesTest, AnAccountNameNoPlayerMayHaveLeavesThePlayerAsSheWas)
         EXPECT_TRUE(Exists("Anna.usr")) << name;
         EXPECT_EQ(Read("Anna.sta"), "Anna.sta") << name;
     }
+}
+
+TEST_F(PlayerFilesTest, ARenameThatCannotMoveEveryFileMovesNone)
+{
+    LayDownAnna();
+    Touch("Anna_Bob_GB_P.cmp", "match");
+    std::string saved = PrefFolderGetSubFolder("SavedGames", 1);
+    for (char& c : saved)
+        if (c == '\\') c = '/';
+    std::ofstream(saved + "/Anna.dat", std::ios::binary) << "game";
+    // A stale statistics file of an earlier Ben that cannot be set aside.
+    Touch("Ben.sta", "stale");
+    ASSERT_EQ(mkdir(Path("Ben.sta.replaced").c_str(), 0755), 0);
+    Touch("Ben.sta.replaced/keep", "x");
+
+    EXPECT_FALSE(UserRenameUser("Anna", "Ben"));
+    for (const char* extension : {"usr", "png", "sta", "cha", "acc", "acr"})
+        EXPECT_TRUE(Exists(std::string("Anna.") + extension)) << extension;
+    for (const char* extension : {"usr", "png", "cha", "acc", "acr"})
+        EXPECT_FALSE(Exists(std::string("Ben.") + extension)) << extension;
+    EXPECT_EQ(Read("Ben.sta"), "stale");
+    EXPECT_EQ(Read("Anna.sta"), "Anna.sta");
+    EXPECT_EQ(Read("Anna_Bob_GB_P.cmp"), "match");
+    EXPECT_EQ(Read("Anna_3_Bob.sta"), "Anna_3_Bob.sta");
+    EXPECT_FALSE(Exists("Ben_Bob_GB_P.cmp"));
+    std::ifstream game(saved + "/Anna.dat", std::ios::binary);
+    EXPECT_TRUE(game.good());
+    struct stat st;
+    EXPECT_NE(stat((saved + "/Ben.dat").c_str(), &st), 0);
+
+    // Once nothing stands in the way, everything moves, the saved game and
+    // match included, and the stale file goes.
+    ASSERT_EQ(system(("rm -rf '" + Path("Ben.sta.replaced") + "'").c_str()), 0);
+    ASSERT_TRUE(UserRenameUser("Anna", "Ben"));
+    EXPECT_EQ(Read("Ben.sta"), "Anna.sta");
+    EXPECT_EQ(Read("Ben_Bob_GB_P.cmp"), "match");
+    EXPECT_EQ(stat((saved + "/Ben.dat").c_str(), &st), 0);
+    EXPECT_FALSE(Exists("Ben.sta.replaced"));
 }
 
 struct DeletedCall
