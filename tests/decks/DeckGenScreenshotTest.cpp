@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 #include <string>
 
+#include "Cards.h"
 #include "CribScreens.h"
 #include "DeckGenScreen.h"
 #include "DecksManage.h"
 #include "EngLogProbe.h"
+#include "EngTga.h"
 #include "Game.h"
 #include "MWin.h"
 #include "MWinButton.h"
@@ -23,6 +26,32 @@
 
 extern "C" void __lsan_enable() __attribute__((weak));
 
+namespace
+{
+// How much the middle of a generated face varies: a court picture varies, the
+// plain card base of a blank court does not. -1 when the face cannot be read.
+double MiddleSpread(const std::string& path)
+{
+    EngTga face;
+    if (!face.LoadFromFile(path.c_str(), 1) || face.m_width < 8 || face.m_height < 8) return -1;
+    const int x0 = face.m_width * 3 / 10, x1 = face.m_width * 7 / 10;
+    const int y0 = face.m_height * 3 / 10, y1 = face.m_height * 7 / 10;
+    std::vector<double> levels;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+        {
+            const EngUInt32 p = face.m_data[y * face.m_width + x];
+            levels.push_back(((p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255)) / 3.0);
+        }
+    double mean = 0, sum = 0;
+    for (double level : levels) mean += level;
+    mean /= levels.size();
+    for (double level : levels) sum += (level - mean) * (level - mean);
+    return sum / levels.size();
+}
+
+} // namespace
+
 TEST(DeckGenScreenshotTest, TheRanksShowTheirSlidersPreviewsAndPictureAndTheSuitsTheirColours)
 {
     char pattern[] = "/tmp/deckgenshot_XXXXXX";
@@ -32,6 +61,7 @@ TEST(DeckGenScreenshotTest, TheRanksShowTheirSlidersPreviewsAndPictureAndTheSuit
     EngUInt32 screen = 0;
     int previews = 0;
     bool picture = false;
+    std::string cache;
     {
         ProgramHome home_env(home);
         FreshPrefFolder();
@@ -58,6 +88,7 @@ TEST(DeckGenScreenshotTest, TheRanksShowTheirSlidersPreviewsAndPictureAndTheSuit
         DeckGenCC* editor = game->GetScreens()->GetCardsScreens()->GetDeckGenCC();
         for (int i = 0; i < 13; i++) previews += editor->GetButton(DECKGEN_CARD_PIC1 + i)->PictureGetTexture() ? 1 : 0;
         picture = editor->GetButton(DECKGEN_PIC)->PictureGetTexture() != nullptr;
+        cache = game->GetCards()->DecksGetDeckGenPath();
         ranks = Grab("deck_editor_ranks");
         editor->GetButton(DECKGEN_EDIT_SET)->ChoiceSetSel(3, MWIN_NOTIFY_ALWAYS);
         RunFrames(program, 10);
@@ -68,6 +99,11 @@ TEST(DeckGenScreenshotTest, TheRanksShowTheirSlidersPreviewsAndPictureAndTheSuit
     EngMainResetForTests();
     PrefFolderResetForTests();
     if (__lsan_enable) __lsan_enable();
+    // A new deck starts with the default deck's courts: its jack, queen and king show their figures.
+    for (char& c : cache)
+        if (c == '\\') c = '/';
+    for (const char* face : {"jc", "qd", "ks"})
+        EXPECT_GT(MiddleSpread(cache + "/Mine/" + face + ".tga"), 200.0) << face;
     EXPECT_EQ(0, system(("rm -rf '" + home + "'").c_str()));
 
     EXPECT_EQ(screen, (EngUInt32)DECKGEN_SCREEN_ID);
