@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <vector>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "Cards.h"
 #include "CribScreens.h"
@@ -17,6 +18,8 @@
 #include "Game.h"
 #include "MWin.h"
 #include "MWinButton.h"
+#include "MWinColour.h"
+#include "MWinScrollbar.h"
 #include "PlatRender.h"
 #include "Program.h"
 #include "ProgramStart.h"
@@ -50,6 +53,27 @@ double MiddleSpread(const std::string& path)
     return sum / levels.size();
 }
 
+// The pointer moved as the window reports it (positions travel as float bits).
+void PointerTo(MWin* mwin, float x, float y)
+{
+    int a, b;
+    memcpy(&a, &x, sizeof a);
+    memcpy(&b, &y, sizeof b);
+    mwin->HandleInput(1, a, b);
+}
+
+// How much redder than green and blue a rectangle is, on average.
+double Redness(const Frame& frame, int x, int y, int w, int h)
+{
+    double sum = 0;
+    for (int j = y; j < y + h; j++)
+        for (int i = x; i < x + w; i++)
+        {
+            const unsigned char* p = &frame[(j * 640 + i) * 4];
+            sum += p[0] - (p[1] + p[2]) / 2.0;
+        }
+    return sum / (w * h);
+}
 } // namespace
 
 TEST(DeckGenScreenshotTest, TheRanksShowTheirSlidersPreviewsAndPictureAndTheSuitsTheirColours)
@@ -57,7 +81,7 @@ TEST(DeckGenScreenshotTest, TheRanksShowTheirSlidersPreviewsAndPictureAndTheSuit
     char pattern[] = "/tmp/deckgenshot_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string home = pattern;
-    Frame ranks, suits;
+    Frame ranks, suits, hearts_dragged;
     EngUInt32 screen = 0;
     int previews = 0;
     bool picture = false;
@@ -93,6 +117,24 @@ TEST(DeckGenScreenshotTest, TheRanksShowTheirSlidersPreviewsAndPictureAndTheSuit
         editor->GetButton(DECKGEN_EDIT_SET)->ChoiceSetSel(3, MWIN_NOTIFY_ALWAYS);
         RunFrames(program, 10);
         suits = Grab("deck_editor_suits");
+        // The hearts' brightness dragged right down: the previews' hearts darken
+        // while the slider is still held.
+        MWinButton* control = editor->GetPanelButton(DECKGEN_PANEL_SUITS, DGSUITS_HEARTS_COL);
+        ASSERT_NE(control, nullptr);
+        ASSERT_EQ(control->GetType(), MWIN_BUTTON_COLOUR);
+        MWinHorzScrollbar* brightness = static_cast<MWinColour*>(control)->GetScrollbar(2);
+        const _Dimension thumb = brightness->GetThumbArea();
+        const float x = thumb.x + thumb.w / 2, y = thumb.y + thumb.h / 2;
+        PointerTo(mwin, x, y);
+        PointerTo(mwin, x + 1, y);
+        RunFrames(program, 1);
+        mwin->HandleInput(2, 0, 1);
+        ASSERT_TRUE(brightness->IsDragging());
+        PointerTo(mwin, x - 200, y);
+        RunFrames(program, 3);
+        hearts_dragged = Grab("deck_editor_hearts_dragged");
+        mwin->HandleInput(2, 0, 0);
+        RunFrames(program, 2);
         program.Shutdown();
     }
     PlatRenderSetKind(PLAT_RENDER_NULL);
@@ -118,6 +160,7 @@ TEST(DeckGenScreenshotTest, TheRanksShowTheirSlidersPreviewsAndPictureAndTheSuit
     EXPECT_GT(Brightness(ranks, 8, 297, 125, 175), 120.0) << "the picture on a light ground";
     // The built-in ranks' list stands at the right with its one entry.
     EXPECT_GT(Spread(ranks, 526, 111, 100, 17), 30.0);
+    EXPECT_LT(Redness(hearts_dragged, 0, 280, 640, 200), Redness(suits, 0, 280, 640, 200) - 1.0);
     // The suits' four colour controls show their colours.
     for (int x : {140, 305})
         for (int y : {181, 246}) EXPECT_GT(Spread(suits, x, y, 150, 40), 30.0) << x << " " << y;
