@@ -23,26 +23,34 @@ namespace
         member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, text_a, sx, sy, 1, a > 0, 1, 1, 1, a, 0        \
     }
 
+// The credits' boxes, the skin's light panel dimmed so that the menus' white
+// reads clearly on it.
+#define ABOUT_BOX(member, id, x, y, w, h)                                                                              \
+    {                                                                                                                  \
+        member, id, MWIN_BUTTON_STATIC, "Back2", "", x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1, 1, 1, 0.3f, 0.3f, 0.3f, \
+            1, 0                                                                                                       \
+    }
+
 const _ScreenRow k_about_rows[] = {
     ABOUT_ROW(ABOUT_FRAME1, "Frame1", MWIN_BUTTON_PUSH, "Back1", "", 170, 15, 300, 420, 0.7f, 1, 1, 0),
     ABOUT_ROW(ABOUT_TITLE, "Title", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "BRINDLEWOOD' CRIBBAGE", 195, 20, 253, 37,
               0.75f, 1.3f, 1.42f, 0),
     ABOUT_ROW(ABOUT_VERSION, "Version", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "Version", 250, 50, 145, 23, 0.7f, 0.9f,
               0.95f, 0),
-    ABOUT_ROW(ABOUT_BOXCREATED, "BoxCreated", MWIN_BUTTON_STATIC, "Back2", "", 197.5f, 85, 245, 65, 0.7f, 1, 1, 0),
+    ABOUT_BOX(ABOUT_BOXCREATED, "BoxCreated", 197.5f, 85, 245, 65),
     ABOUT_ROW(ABOUT_CREATED1, "Created1", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "created by", 197.5f, 90, 240, 24,
-              0.7f, 0.9f, 0.95f, 0.498f),
+              0.7f, 0.9f, 0.95f, 1),
     ABOUT_ROW(ABOUT_CREATED2, "Created2", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "Brindlewood", 197.5f, 115, 240, 25,
               0.75f, 1.3f, 1.42f, 0),
-    ABOUT_ROW(ABOUT_BOXREST, "BoxRest", MWIN_BUTTON_STATIC, "Back2", "", 197.5f, 165, 245, 105, 0.7f, 1, 1, 0),
+    ABOUT_BOX(ABOUT_BOXREST, "BoxRest", 197.5f, 165, 245, 105),
     ABOUT_ROW(ABOUT_COPYRIGHT, "Copyright", MWIN_BUTTON_TEXT_EDIT, "MWIN_TEXBUT_NONE", "Copyright 2026 Brindlewood",
               235, 400, 172, 25, 0.7f, 0.9f, 0.95f, 0.787f),
     ABOUT_ROW(ABOUT_CARD1, "Card1", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "lettering: DejaVu fonts", 197.5f, 220, 240,
-              24, 0.7f, 0.9f, 0.95f, 0.495f),
+              24, 0.7f, 0.9f, 0.95f, 1),
     ABOUT_ROW(ABOUT_CARD2, "Card2", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "dejavu-fonts.github.io", 197.5f, 240, 240,
               22, 0.7f, 1, 1, 0),
     ABOUT_ROW(ABOUT_DECKS1, "Decks1", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "court cards: the Paris deck (GPL)",
-              197.5f, 170, 240, 24, 0.7f, 0.9f, 0.95f, 0.495f),
+              197.5f, 170, 240, 24, 0.7f, 0.9f, 0.95f, 1),
     ABOUT_ROW(ABOUT_DECKS2, "Decks2", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "games.kde.org (KDE card decks)", 197.5f,
               190, 240, 22, 0.7f, 1, 1, 0),
     ABOUT_ROW(ABOUT_HOME, "Home", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Home Page", 180, 370, 85, 25, 0.7f, 1, 1,

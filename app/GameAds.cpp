@@ -416,10 +416,11 @@ void GameAdsGoToWebPage()
     VariousGoOnline(nullptr, nullptr, state.url, 0, 0, 1, (char)state.quit_first);
 }
 
+bool GameAdsGoingOnlineEndsProgram() { return !eng_screen_windowed || State().quit_first; }
+
 void GameAdsQuitAndGoOnline()
 {
-    const bool full_screen = !eng_screen_windowed;
-    if ((full_screen || State().quit_first) && EndProgramThen(GameAdsGoToWebPage)) return;
+    if (GameAdsGoingOnlineEndsProgram() && EndProgramThen(GameAdsGoToWebPage)) return;
     GameAdsGoToWebPage();
 }
 

@@ -86,6 +86,9 @@ bool GameAdsUsesCentrePicture();
 void GameAdsGoToWebPage();
 // Ends the program and opens the address buffer's page once it has ended.
 void GameAdsQuitAndGoOnline();
+// Whether going online from this screen ends the program first (always in
+// full screen), which the player is asked before.
+bool GameAdsGoingOnlineEndsProgram();
 void GameAdsShowWebPage();
 void GameAdsTellAFriend();
 // Ends the program and then downloads the entry's installer with the

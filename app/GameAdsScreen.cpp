@@ -11,6 +11,7 @@
 #include "EngWhichDevice.h"
 #include "EngWindow.h"
 #include "GameAds.h"
+#include "MainConstants.h"
 #include "MWin.h"
 #include "MWinButtonStates.h"
 #include "MWinDesktop.h"
@@ -199,6 +200,14 @@ void GameAdsCC::StartingCB(void*)
     if (desktop)
     {
         m_tell = Find("TellAFriend", 1);
+        // Without the maker's web site there is no page to recommend.
+        if (m_tell)
+        {
+            if (MainGetWebSiteAddress())
+                m_tell->Show();
+            else
+                m_tell->Hide();
+        }
         m_action = Find("Download", 0);
         if (!m_action) m_action = Find("HomePage", 1);
         if (m_action)
@@ -293,6 +302,11 @@ void GameAdsCC::Step(int direction)
     StartingCB(nullptr);
 }
 
+static void TellAFriendAnswered(MWin*, char result, void*)
+{
+    if (result == 1) GameAdsTellAFriend();
+}
+
 bool GameAdsCC::DispatchButton(MWinButton* button)
 {
     if (!button) return false;
@@ -303,7 +317,16 @@ bool GameAdsCC::DispatchButton(MWinButton* button)
     else if (button == m_back || button->IsHideButtonOfParentWindow())
         Leave();
     else if (button == m_tell)
-        GameAdsTellAFriend();
+    {
+        // The page opens once the program has ended, so the player says so first.
+        if (GameAdsGoingOnlineEndsProgram() && m_mwinp)
+            m_mwinp->PopupOkCancel(nullptr,
+                                   EngLanguagesGetStringOrDefault("Misc_ExitProgramAndGoOnline",
+                                                                  "Exit Program and Go Online ?"),
+                                   TellAFriendAnswered, nullptr);
+        else
+            GameAdsTellAFriend();
+    }
     else if (button == m_action)
     {
         if (GameAdsGetDownloadLink())

@@ -633,10 +633,12 @@ void DeckGenCC::React(const DeckGenControl& control, _MWinButtonCallbackInfo* in
     {
     case DECKGEN_REACT_SETTING:
     {
-        // A drag regenerates once, when it ends.
-        const bool dragging = info && ((control.binding == DECKGEN_BIND_SLIDER && info->scrollbar_dragging) ||
-                                       (control.binding == DECKGEN_BIND_COLOUR && info->colour_dragging));
-        if (!dragging) RegeneratePreviewCards();
+        // A slider's drag regenerates once, when it ends; the previews follow
+        // a colour as it is dragged, once a frame.
+        if (control.binding == DECKGEN_BIND_COLOUR && info && info->colour_dragging)
+            m_colour_drag_pending = 1;
+        else if (!(control.binding == DECKGEN_BIND_SLIDER && info && info->scrollbar_dragging))
+            RegeneratePreviewCards();
         break;
     }
     case DECKGEN_REACT_LAYOUT:
@@ -657,7 +659,10 @@ void DeckGenCC::React(const DeckGenControl& control, _MWinButtonCallbackInfo* in
         RegeneratePreviewCards();
         break;
     case DECKGEN_REACT_BASE_COL:
-        if (info && !info->colour_dragging) RegeneratePreviewCards();
+        if (info && info->colour_dragging)
+            m_colour_drag_pending = 1;
+        else if (info)
+            RegeneratePreviewCards();
         break;
     case DECKGEN_REACT_COURT_TYPE:
     case DECKGEN_REACT_COURT_BUILT_IN:
@@ -729,6 +734,7 @@ void DeckGenCC::RegeneratePreviewCards()
     cards->GenerateFreeElementParts();
     LoadCardGraphics();
     m_previews_regenerated = 1;
+    m_colour_drag_pending = 0;
 }
 
 bool DeckGenCC::CheckElementFileChanged(bool reset)
@@ -752,6 +758,7 @@ bool DeckGenCC::CheckElementFileChanged(bool reset)
 void DeckGenCC::TickCB()
 {
     if (m_chooser) m_chooser->Tick();
+    if (m_colour_drag_pending) RegeneratePreviewCards();
     if (!EngMiscIsIntervalDue(&m_next_file_check, 1.0)) return;
     if (!CheckElementFileChanged(false)) return;
     LoadElementPicture();

@@ -130,6 +130,8 @@ class DeckGenCC : public DeckGenCollectionController
     EngInt8 m_saved_game_mode = -1;
     double m_next_file_check = 0;
     EngUInt8 m_previews_regenerated = 0;
+    // A colour being dragged: the previews follow it once a frame.
+    EngUInt8 m_colour_drag_pending = 0;
     EngTexture m_previews[DECKGEN_NUM_ELEMENTS][DECKGEN_MAX_PREVIEWS];
     EngTexture m_element_picture;
 };

@@ -105,6 +105,10 @@ bool Cribbage::SetupNewGame(EngUInt32 seed)
     }
     else
     {
+        // A seeded game skips the cut and the new-deal setup, so the first deal's records learn their dealer here;
+        // the statistics give that deal's crib to whoever these records name.
+        for (int side = 0; side < GEN_NUM_SIDES; side++)
+            v->DealRecords[side][0].Dealer = v->Crib.Dealer;
         m_gen_class->SetCardGroupsReady();
         SetupForDealing();
     }

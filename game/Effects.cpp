@@ -7,6 +7,7 @@
 #include "EngDevice.h"
 #include "EngMain.h"
 #include "EngParticles.h"
+#include "EngProgram.h"
 #include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinScreens.h"
@@ -32,6 +33,11 @@ const double k_skunk_hold[2] = {3.0, 2.0};
 const float k_skunk_tint[2][3] = {{1.0f, 0.3f, 0.3f}, {0.7f, 1.0f, 0.7f}};
 
 const float k_advance_seconds = 0.1f;
+// How often a running effect moves while the program is at rest (no input for
+// a while): each step is drawn once and the frames between cost next to nothing.
+const float k_rest_step_seconds = 1.0f / 8.0f;
+
+bool ProgramAtRest() { return eng_main_program && eng_main_program->IsAtRest(); }
 
 // Half the height of the 2-D space the particles live in; its width follows
 // the screen's shape, so that sparkles and drops stay round.
@@ -91,6 +97,7 @@ char GameOverEffect::CreateSystem(char advance, char replace)
         return 0;
     }
     m_running_time = 0.0f;
+    m_held_time = 0.0f;
     m_released = 0;
     if (advance)
     {
@@ -104,7 +111,10 @@ char GameOverEffect::CreateSystem(char advance, char replace)
 void GameOverEffect::Tick(char)
 {
     if (!IsRunning()) return;
-    m_running_time += eng_frame_time;
+    m_held_time += eng_frame_time;
+    if (m_held_time < k_rest_step_seconds && ProgramAtRest()) return;
+    m_running_time += m_held_time;
+    m_held_time = 0.0f;
     const char alive = m_system->Update(m_running_time, m_released ? 0 : 1);
     m_released = 1;
     // The effect repeats until it is stopped.
@@ -376,15 +386,17 @@ void Effects::SetDraw2D(char on)
 void Effects::Tick()
 {
     if (ScreensAreOn()) return;
+    // At rest the effect moves in steps, and the table's idle sleep is left
+    // to pace the frames between them.
     if (m_win && m_win->IsRunning())
     {
         m_win->Tick(0);
-        if (m_game) m_game->MarkActivity();
+        if (m_game && !ProgramAtRest()) m_game->MarkActivity();
     }
     else if (m_lose && m_lose->IsRunning())
     {
         m_lose->Tick(0);
-        if (m_game) m_game->MarkActivity();
+        if (m_game && !ProgramAtRest()) m_game->MarkActivity();
     }
     // The skunk runs beside the particle effect, which repeats until it is
     // stopped: waiting for it to end would never show the skunk.

@@ -54,6 +54,10 @@ class GameOverEffect
     EngParticles* m_system;
     _EngParticleSystemParms* m_parms;
     float m_running_time;
+    // Frame time not yet given to the system: while nothing else on the table
+    // changes the effect moves in a few steps a second, and the frames between
+    // repeat the one on screen.
+    float m_held_time = 0.0f;
     int m_count;
     // The first update of a new system releases its opening burst.
     char m_released;

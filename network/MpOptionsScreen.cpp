@@ -25,7 +25,7 @@ typedef MpOptionsCollectionController M;
 #define MPO_GREY(m, id, caption, x, y, w, h, align)                                                                  \
     {                                                                                                                \
         M::m, id, MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 0.9f, 0.95f,     \
-            align, 1, 0.618f, 0.618f, 0.618f, 1, 0                                                                   \
+            align, 1, 0.85f, 0.85f, 0.85f, 1, 0                                                                      \
     }
 #define MPO_LINE(m, id, x, y, w, h, hidden)                                                                          \
     {                                                                                                                \

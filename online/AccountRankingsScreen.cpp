@@ -179,7 +179,7 @@ void AccRankingsCC::StartingCB(void*)
         }
         panel->SetTextScale(0.7f, 0.7f);
         panel->SetTextColour(1, 1, 1, 0.5f);
-        panel->SetColumnTextStyleValues(0, 0.8f, 0.8f, 1, 1, 1, 0.5f);
+        panel->SetColumnTextStyleValues(0, 0.8f, 0.8f, 1, 1, 1, 0.8f);
         for (int column = 2; column <= 4; column++)
             panel->SetColumnTextStyleValues(column, 0.8f, 0.8f, 1, 1, 1, 0.8f);
     }

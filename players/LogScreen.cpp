@@ -27,10 +27,16 @@ typedef LogCollectionController L;
         L::m, id, kind, "MWIN_TEXBUT_DEFAULT", caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, sx, sy, align, 0, 0, 0, 0, \
             0, 0, token                                                                                              \
     }
+// The log's lines in full white: the panel's rows are drawn faded.
+#define LOG_PANEL(m, id, x, y, w, h)                                                                                 \
+    {                                                                                                                \
+        L::m, id, MWIN_BUTTON_PANEL, "MWIN_TEXBUT_DEFAULT", " ", x, y, w, h, "Main", 1, 1, 1, 1, 0.9f, 0.95f, 0, 0, 0, \
+            0, 0, 0, 0, nullptr                                                                                      \
+    }
 #define LOG_ROWS(copy_sel, copy_all, sel_token, all_token, help_token, clear_token)                                  \
     {                                                                                                                \
         LOG_ROW(M_COPY_SEL, "CopySel", MWIN_BUTTON_PUSH, copy_sel, 20, 405, 140, 35, 1, 1, 1, sel_token),           \
-            LOG_ROW(M_LOG, "Log", MWIN_BUTTON_PANEL, " ", 10, 5, 620, 390, 0.9f, 0.95f, 0, nullptr),                 \
+            LOG_PANEL(M_LOG, "Log", 10, 5, 620, 390),                                                                 \
             LOG_ROW(M_COPY_ALL, "CopyAll", MWIN_BUTTON_PUSH, copy_all, 175, 405, 100, 35, 1, 1, 1, all_token),      \
             LOG_ROW(M_HELP, "Help", MWIN_BUTTON_PUSH, "?", 290, 405, 30, 35, 1, 1, 1, help_token),                  \
             LOG_ROW(M_CLEAR, "Clear", MWIN_BUTTON_PUSH, "Clear", 570, 405, 50, 35, 1, 1, 1, clear_token)            \

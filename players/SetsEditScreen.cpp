@@ -432,7 +432,8 @@ char SetsEditCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* in
         if (m_updating) return 1;
         const bool first = button == GetButton(M_COLOUR1);
         if (first) m_game->SetBackgroundColour(1);
-        if (!info || !info->colour_dragging) RebuildPart();
+        // The preview follows the colour as it is dragged.
+        RebuildPart();
         return 1;
     }
     if (button == GetButton(M_X_TILING) || button == GetButton(M_Y_TILING))

@@ -40,7 +40,7 @@ const _ScreenRow k_users_rows[] = {
     USERS_ROW(USERS_LOADPROGRESS, "LoadProgress", MWIN_BUTTON_PUSH, "Back3", "Loading: 0%", 375, 445, 75, 30,
               "Common_Loading"),
     {USERS_ALWAYSLOAD, "AlwaysLoad", MWIN_BUTTON_CHECKBOX, "MWIN_TEXBUT_NONE", "Always Load This Player:", 215, 410,
-     210, 15, "Main", 1, 1, 1, 0.7f, 0.9f, 0.95f, 1, 1, 1, 1, 1, 0.354f, 0, "Users_AlwaysLoad"},
+     210, 15, "Main", 1, 1, 1, 1, 0.9f, 0.95f, 1, 1, 1, 1, 1, 1, 0, "Users_AlwaysLoad"},
     {USERS_LANGFLAG, "LangFlag", MWIN_BUTTON_PUSH, "Main", "", 595, 5, 40, 35, "Main", 1, 1, 1, 0.7f, 1, 1, 2, 0, 0,
      0, 0, 0, 0, nullptr},
 };

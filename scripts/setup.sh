@@ -14,7 +14,7 @@ packages=(
   python3 python3-pil
   kdegames-card-data-kf5 librsvg2-bin iso-flags-png-320x240
   libwebkit2gtk-4.1-dev xvfb xauth
-  xdotool
+  xdotool xfonts-base
 )
 
 missing=()

@@ -494,7 +494,9 @@ void MWinButton::TurnOnCropToArea(const _Dimension* given)
 void MWinButton::TurnOffCrop()
 {
     if (!m_crop_on) return;
-    if (eng_main_device) eng_main_device->TurnOffCrop();
+    // A button drawn inside this one (a colour control's sliders, a panel's
+    // entries) may have ended the crop already.
+    if (eng_main_device && eng_main_device->IsCropOn()) eng_main_device->TurnOffCrop();
     m_crop_on = 0;
 }
 

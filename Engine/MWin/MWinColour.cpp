@@ -63,7 +63,8 @@ void MWinColour::CreateScrollbarsIfNeeded()
                     continue;
                 }
                 slider->SetRange(0.0, i == 0 ? 255.0 : 1.0, 0.0, 0.0);
-                slider->SetCallback(ScrollbarCallback, i, 0, this);
+                // The chooser hears its own sliders, whatever window holds it.
+                slider->SetCallback(ScrollbarCallback, i, 0, this, 0);
                 slider->SetAlpha(0.6f);
                 m_sliders[i] = slider;
             }
@@ -314,6 +315,15 @@ void MWinColour::Render()
 
 char MWinColour::HandleMouseButtonPressed(char button, char pressed, char extra)
 {
+    if (button == 0 && !pressed && AnySliderDragging())
+    {
+        // Let go off the control: the dragged slider still ends its drag.
+        for (MWinHorzScrollbar* slider : m_sliders)
+            if (slider && slider->IsDragging()) slider->HandleMouseButtonPressed(button, pressed, extra);
+        m_dragging = AnySliderDragging() ? 1 : 0;
+        FollowSlidersForController();
+        return 1;
+    }
     if (!(m_highlighted && m_active && m_shown) || button != 0) return 0;
     char taken = 0;
     for (MWinHorzScrollbar* slider : m_sliders)

@@ -361,6 +361,14 @@ char MWinScrollbar::HandleMouseButtonPressed(char button, char pressed, char)
     if (!m_set_up) return 0;
     if (!(m_highlighted && m_active && m_shown) || button != 0)
     {
+        // A drag ends wherever the button is let go, and its owner still hears
+        // the last position, no longer dragged.
+        if (button == 0 && !pressed && m_dragging)
+        {
+            RequestRedraw();
+            EndDrag();
+            return 1;
+        }
         m_dragging = 0;
         return 0;
     }

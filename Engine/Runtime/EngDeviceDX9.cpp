@@ -28,10 +28,13 @@ const int k_blend_types[19][2] = {
     {PLAT_BLEND_DESTCOLOR, PLAT_BLEND_ONE},
 };
 const int k_stack_size = 10;
+// The device that has said "Crop is not on." already; a new device may say it once again.
+const void* g_crop_off_reported = nullptr;
 } // namespace
 
 EngDeviceDX9::EngDeviceDX9(EngDevice* front) : m_front(front)
 {
+    g_crop_off_reported = nullptr;
     m_identity = PlatMatrixIdentity();
     m_projection = m_view = m_world = m_identity;
     m_full_viewport = {0, 0, 640, 480, 0.0f, 1.0f};
@@ -584,7 +587,13 @@ void EngDeviceDX9::TurnOnCropInViewport(float x, float y, float w, float h)
 
 void EngDeviceDX9::TurnOffCrop()
 {
-    if (!m_crop) DebugError(ENG_FN, "Crop is not on.");
+    // A caller that turns off a crop it did not turn on does so every frame:
+    // said once, it does not bury the rest of the log.
+    if (!m_crop && g_crop_off_reported != this)
+    {
+        DebugError(ENG_FN, "Crop is not on.");
+        g_crop_off_reported = this;
+    }
     m_crop = 0;
     if (m_backend) m_backend->SetScissor(false, 0, 0, 0, 0);
 }

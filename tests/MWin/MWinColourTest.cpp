@@ -172,3 +172,21 @@ TEST_F(MWinColourTest, DraggingTheBrightnessSliderReportsDragging)
     mwin->HandleInput(2, 0, 0);
     EXPECT_EQ(0, g_dragging.back());
 }
+
+TEST_F(MWinColourTest, ADragLetGoOffTheControlStillEndsWithItsLastColour)
+{
+    ASSERT_TRUE(chooser->Set(0, 0.5f, 0.5f, 0));
+    const _Dimension thumb = chooser->GetScrollbar(2)->GetThumbArea();
+    const float x = thumb.x + thumb.w / 2, y = thumb.y + thumb.h / 2;
+    Move(x, y);
+    Move(x + 1, y);
+    ASSERT_EQ(1, mwin->HandleInput(2, 0, 1));
+    Move(x - 40, y);
+    // The pointer drifts well below the slider, and off the chooser, before the button is let go.
+    Move(x - 60, y + 150);
+    g_dragging.clear();
+    mwin->HandleInput(2, 0, 0);
+    EXPECT_FALSE(chooser->GetScrollbar(2)->IsDragging());
+    ASSERT_FALSE(g_dragging.empty());
+    EXPECT_EQ(0, g_dragging.back());
+}

@@ -143,6 +143,9 @@ TEST_F(DeviceTest, CropIsAScissorInPixels)
     EXPECT_FALSE(record->scissor);
     device->TurnOffCrop();
     EXPECT_TRUE(LogHas("Crop is not on."));
+    // Said once, however often it happens again.
+    for (int i = 0; i < 5; i++) device->TurnOffCrop();
+    EXPECT_EQ(1, DrawLogCount("Crop is not on."));
 }
 
 TEST_F(DeviceTest, LostDeviceIsRecreatedOnATickAfterFiveSeconds)

@@ -18,6 +18,7 @@
 #include "ProgramStart.h"
 #include "ScopedEnv.h"
 #include "ScreenFrame.h"
+#include "TextContrast.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
 #include "EngWindow.h"
@@ -74,6 +75,19 @@ TEST(AboutScreenshotTest, TheAboutScreenShowsItsTextsAndButtons)
     EXPECT_GT(Spread(about_frame, 200, 195, 240, 100), 50.0);
     for (int x : {180, 277, 375})
         EXPECT_GT(Spread(about_frame, x, 400, 85, 25), 50.0) << x;
+    // The credits read clearly against their boxes: "created by", the court
+    // cards' and the lettering's lines with their addresses.
+    const struct
+    {
+        const char* text;
+        int y, h;
+    } credits[] = {{"created by", 90, 24},
+                   {"court cards", 170, 20},
+                   {"KDE card decks", 190, 20},
+                   {"lettering", 220, 20},
+                   {"dejavu-fonts", 240, 20}};
+    for (const auto& credit : credits)
+        EXPECT_GE(TextContrast(about_frame, 215, 30 + credit.y + 2, 205, credit.h - 4), 4.5) << credit.text;
     // Outside the frame the page stays plain.
     EXPECT_LT(Spread(about_frame, 20, 200, 100, 100), Spread(about_frame, 200, 195, 240, 100));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -14,6 +15,8 @@
 #include "EngWindow.h"
 #include "Game.h"
 #include "MWin.h"
+#include "MWinColour.h"
+#include "MWinScrollbar.h"
 #include "MainScreen.h"
 #include "PlatRender.h"
 #include "PrefFolder.h"
@@ -28,13 +31,31 @@
 
 extern "C" void __lsan_enable() __attribute__((weak));
 
+namespace
+{
+// The pointer moved as the window reports it (positions travel as float bits).
+void PointerTo(MWin* mwin, float x, float y)
+{
+    int a, b;
+    memcpy(&a, &x, sizeof a);
+    memcpy(&b, &y, sizeof b);
+    mwin->HandleInput(1, a, b);
+}
+
+// The mean red, green and blue of a rectangle.
+double MeanLevel(const Frame& frame, const _EngViewport& area)
+{
+    return Brightness(frame, area.x + area.width / 4, area.y + area.height / 4, area.width / 2, area.height / 2);
+}
+} // namespace
+
 TEST(BoardSetEditorScreenshotTest, TheEditorShowsItsRowsBesideThePreviewOfTheSet)
 {
     char pattern[] = "/tmp/board_editor_shot_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string home_dir = pattern;
     ASSERT_EQ(0, mkdir((home_dir + "/Documents").c_str(), 0700));
-    Frame frame;
+    Frame frame, dragged, released;
     _EngViewport preview = {};
     {
         ProgramHome home(home_dir);
@@ -79,6 +100,26 @@ TEST(BoardSetEditorScreenshotTest, TheEditorShowsItsRowsBesideThePreviewOfTheSet
         RunFrames(program, 30);
         preview = page->GetPreviewViewport();
         frame = Grab("board_set_editor");
+        // The brightness of colour 1 dragged down: the table darkens while the
+        // slider is still held, and stays so once it is let go.
+        MWin* mwin = game->GetMWin();
+        MWinButton* control = editor->GetButton(SetsEditCC::M_COLOUR1);
+        ASSERT_NE(nullptr, control);
+        ASSERT_EQ(MWIN_BUTTON_COLOUR, control->GetType());
+        MWinHorzScrollbar* brightness = static_cast<MWinColour*>(control)->GetScrollbar(2);
+        const _Dimension thumb = brightness->GetThumbArea();
+        const float x = thumb.x + thumb.w / 2, y = thumb.y + thumb.h / 2;
+        PointerTo(mwin, x, y);
+        PointerTo(mwin, x + 1, y);
+        RunFrames(program, 1);
+        mwin->HandleInput(2, 0, 1);
+        ASSERT_TRUE(brightness->IsDragging());
+        PointerTo(mwin, x - 120, y);
+        RunFrames(program, 3);
+        dragged = Grab("board_set_editor_colour_dragged");
+        mwin->HandleInput(2, 0, 0);
+        RunFrames(program, 3);
+        released = Grab("board_set_editor_colour_released");
         program.Shutdown();
     }
     PlatRenderSetKind(PLAT_RENDER_NULL);
@@ -102,6 +143,8 @@ TEST(BoardSetEditorScreenshotTest, TheEditorShowsItsRowsBesideThePreviewOfTheSet
             green += frame[(y * 640 + x) * 4 + 1];
         }
     EXPECT_GT(green, red * 1.3);
+    EXPECT_LT(MeanLevel(dragged, preview), MeanLevel(frame, preview) - 10.0);
+    EXPECT_LT(MeanLevel(released, preview), MeanLevel(frame, preview) - 10.0);
     // The editor's rows carry their texts on the left.
     EXPECT_GT(Spread(frame, 40, 100, 250, 250), 20.0);
 }

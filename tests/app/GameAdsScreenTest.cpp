@@ -30,6 +30,7 @@
 #include "MWinWindow.h"
 #include "MainConstants.h"
 #include "MainScreen.h"
+#include "PopupTexts.h"
 #include "PrefFolder.h"
 #include "Program.h"
 #include "ProgramWindow.h"
@@ -323,10 +324,26 @@ TEST_F(GameAdsScreenTest, WithOneEnabledEntryPrevAndNextAreHiddenAndTheKeysKeepI
     EXPECT_FALSE(HasPicture(GAMEADS_PIC2));
 }
 
-TEST_F(GameAdsScreenTest, TellAFriendEndsTheProgramAndThenOpensThePage)
+TEST_F(GameAdsScreenTest, TellAFriendAsksBeforeItEndsTheProgramAndThenOpensThePage)
 {
     OpenFromMenu(5);
+    ASSERT_TRUE(Shown(GAMEADS_TELLAFRIEND));
+    // Cancel keeps the program and opens nothing.
     Press(cc, Button(GAMEADS_TELLAFRIEND));
+    ASSERT_TRUE(mwin->IsPopupOn());
+    EXPECT_NE(PopupTitlesAndTexts(mwin).find("Exit Program and Go Online ?"), std::string::npos)
+        << PopupTitlesAndTexts(mwin);
+    EXPECT_FALSE(program->IsQuitRequested());
+    mwin->PopupFinish(0);
+    Frame();
+    EXPECT_FALSE(program->IsQuitRequested());
+    EXPECT_EQ(mwin->GetCurrentScreen(), CRIB_SCREEN_ADS);
+
+    // OK ends the program, and the page opens once it has ended.
+    Press(cc, Button(GAMEADS_TELLAFRIEND));
+    ASSERT_TRUE(mwin->IsPopupOn());
+    mwin->PopupFinish(1);
+    Frame();
     EXPECT_TRUE(program->IsQuitRequested());
     EXPECT_TRUE(g_opened.empty());
     program->Shutdown();
@@ -334,6 +351,14 @@ TEST_F(GameAdsScreenTest, TellAFriendEndsTheProgramAndThenOpensThePage)
     EXPECT_EQ(g_opened[0], web.Url("") +
                                "/cgi-bin/common/friend/ShowTellAFriend.cgi?from_prog=Riveruzu_RA&rec=Game06&&"
                                "user_name=Anna");
+}
+
+TEST_F(GameAdsScreenTest, WithoutAWebSiteTellAFriendIsHidden)
+{
+    ScopedEnv no_site("CRIBBAGE_WEB_SITE", nullptr);
+    OpenFromMenu(5);
+    EXPECT_FALSE(Shown(GAMEADS_TELLAFRIEND));
+    EXPECT_TRUE(Shown(GAMEADS_PREV));
 }
 
 TEST_F(GameAdsScreenTest, InstantDownloadEndsTheProgramAndThenDownloadsToTheDesktop)

@@ -23,6 +23,7 @@
 #include "ProgramStart.h"
 #include "ProgramWindow.h"
 #include "ScreenFrame.h"
+#include "TextContrast.h"
 #include "UserInfoRecords.h"
 
 extern "C" void __lsan_enable() __attribute__((weak));
@@ -122,4 +123,6 @@ TEST_F(SystemLogScreenshotTest, TheLogViewerShowsTheLogWithMarkedLines)
     rmdir(folder);
     const _Dimension* a = log->GetAreaP();
     EXPECT_GT(Spread(frame, (int)a->x + 10, (int)a->y + 10, (int)a->w - 40, (int)a->h - 20), 20.0);
+    // A line of the log, inside its row, reads clearly.
+    EXPECT_GE(TextContrast(frame, 14, 89, 280, 10), 4.5);
 }

@@ -22,6 +22,7 @@
 #include "ProgramStart.h"
 #include "ProgramWindow.h"
 #include "ScreenFrame.h"
+#include "TextContrast.h"
 #include "UserScreens.h"
 
 extern "C" void __lsan_enable() __attribute__((weak));
@@ -114,6 +115,8 @@ TEST(UserScreensScreenshotTest, TheStartScreenThenTheNewPlayerScreenThenTheCount
                    {510, 432, 110, 30}})
         EXPECT_GT(Spread(start_frame, r[0], r[1], r[2], r[3]), 50.0) << r[0] << ", " << r[1];
     EXPECT_GT(Spread(start_frame, 392, 434, 25, 27), 50.0) << "the flag";
+    // "Always Load This Player:" reads clearly on the felt.
+    EXPECT_GE(TextContrast(start_frame, 258, 411, 124, 14), 4.5);
     // The new-player screen: the title, the name and the country with its flag.
     ASSERT_EQ(second_screen, (EngUInt32)USER_SCREEN_NEW);
     EXPECT_GT(Spread(new_frame, 170, 10, 300, 90), 100.0);

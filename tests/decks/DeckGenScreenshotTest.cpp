@@ -5,15 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "Cards.h"
 #include "CribScreens.h"
 #include "DeckGenScreen.h"
 #include "DecksManage.h"
 #include "EngLogProbe.h"
+#include "EngTga.h"
 #include "Game.h"
 #include "MWin.h"
 #include "MWinButton.h"
+#include "MWinColour.h"
+#include "MWinScrollbar.h"
 #include "PlatRender.h"
 #include "Program.h"
 #include "ProgramStart.h"
@@ -23,15 +29,63 @@
 
 extern "C" void __lsan_enable() __attribute__((weak));
 
+namespace
+{
+// How much the middle of a generated face varies: a court picture varies, the
+// plain card base of a blank court does not. -1 when the face cannot be read.
+double MiddleSpread(const std::string& path)
+{
+    EngTga face;
+    if (!face.LoadFromFile(path.c_str(), 1) || face.m_width < 8 || face.m_height < 8) return -1;
+    const int x0 = face.m_width * 3 / 10, x1 = face.m_width * 7 / 10;
+    const int y0 = face.m_height * 3 / 10, y1 = face.m_height * 7 / 10;
+    std::vector<double> levels;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+        {
+            const EngUInt32 p = face.m_data[y * face.m_width + x];
+            levels.push_back(((p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255)) / 3.0);
+        }
+    double mean = 0, sum = 0;
+    for (double level : levels) mean += level;
+    mean /= levels.size();
+    for (double level : levels) sum += (level - mean) * (level - mean);
+    return sum / levels.size();
+}
+
+// The pointer moved as the window reports it (positions travel as float bits).
+void PointerTo(MWin* mwin, float x, float y)
+{
+    int a, b;
+    memcpy(&a, &x, sizeof a);
+    memcpy(&b, &y, sizeof b);
+    mwin->HandleInput(1, a, b);
+}
+
+// How much redder than green and blue a rectangle is, on average.
+double Redness(const Frame& frame, int x, int y, int w, int h)
+{
+    double sum = 0;
+    for (int j = y; j < y + h; j++)
+        for (int i = x; i < x + w; i++)
+        {
+            const unsigned char* p = &frame[(j * 640 + i) * 4];
+            sum += p[0] - (p[1] + p[2]) / 2.0;
+        }
+    return sum / (w * h);
+}
+} // namespace
+
 TEST(DeckGenScreenshotTest, TheRanksShowTheirSlidersPreviewsAndPictureAndTheSuitsTheirColours)
 {
     char pattern[] = "/tmp/deckgenshot_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string home = pattern;
-    Frame ranks, suits;
+    Frame ranks, suits, hearts_dragged;
     EngUInt32 screen = 0;
     int previews = 0;
     bool picture = false;
+    std::string cache;
     {
         ProgramHome home_env(home);
         FreshPrefFolder();
@@ -58,16 +112,40 @@ TEST(DeckGenScreenshotTest, TheRanksShowTheirSlidersPreviewsAndPictureAndTheSuit
         DeckGenCC* editor = game->GetScreens()->GetCardsScreens()->GetDeckGenCC();
         for (int i = 0; i < 13; i++) previews += editor->GetButton(DECKGEN_CARD_PIC1 + i)->PictureGetTexture() ? 1 : 0;
         picture = editor->GetButton(DECKGEN_PIC)->PictureGetTexture() != nullptr;
+        cache = game->GetCards()->DecksGetDeckGenPath();
         ranks = Grab("deck_editor_ranks");
         editor->GetButton(DECKGEN_EDIT_SET)->ChoiceSetSel(3, MWIN_NOTIFY_ALWAYS);
         RunFrames(program, 10);
         suits = Grab("deck_editor_suits");
+        // The hearts' brightness dragged right down: the previews' hearts darken
+        // while the slider is still held.
+        MWinButton* control = editor->GetPanelButton(DECKGEN_PANEL_SUITS, DGSUITS_HEARTS_COL);
+        ASSERT_NE(control, nullptr);
+        ASSERT_EQ(control->GetType(), MWIN_BUTTON_COLOUR);
+        MWinHorzScrollbar* brightness = static_cast<MWinColour*>(control)->GetScrollbar(2);
+        const _Dimension thumb = brightness->GetThumbArea();
+        const float x = thumb.x + thumb.w / 2, y = thumb.y + thumb.h / 2;
+        PointerTo(mwin, x, y);
+        PointerTo(mwin, x + 1, y);
+        RunFrames(program, 1);
+        mwin->HandleInput(2, 0, 1);
+        ASSERT_TRUE(brightness->IsDragging());
+        PointerTo(mwin, x - 200, y);
+        RunFrames(program, 3);
+        hearts_dragged = Grab("deck_editor_hearts_dragged");
+        mwin->HandleInput(2, 0, 0);
+        RunFrames(program, 2);
         program.Shutdown();
     }
     PlatRenderSetKind(PLAT_RENDER_NULL);
     EngMainResetForTests();
     PrefFolderResetForTests();
     if (__lsan_enable) __lsan_enable();
+    // A new deck starts with the default deck's courts: its jack, queen and king show their figures.
+    for (char& c : cache)
+        if (c == '\\') c = '/';
+    for (const char* face : {"jc", "qd", "ks"})
+        EXPECT_GT(MiddleSpread(cache + "/Mine/" + face + ".tga"), 200.0) << face;
     EXPECT_EQ(0, system(("rm -rf '" + home + "'").c_str()));
 
     EXPECT_EQ(screen, (EngUInt32)DECKGEN_SCREEN_ID);
@@ -82,6 +160,7 @@ TEST(DeckGenScreenshotTest, TheRanksShowTheirSlidersPreviewsAndPictureAndTheSuit
     EXPECT_GT(Brightness(ranks, 8, 297, 125, 175), 120.0) << "the picture on a light ground";
     // The built-in ranks' list stands at the right with its one entry.
     EXPECT_GT(Spread(ranks, 526, 111, 100, 17), 30.0);
+    EXPECT_LT(Redness(hearts_dragged, 0, 280, 640, 200), Redness(suits, 0, 280, 640, 200) - 1.0);
     // The suits' four colour controls show their colours.
     for (int x : {140, 305})
         for (int y : {181, 246}) EXPECT_GT(Spread(suits, x, y, 150, 40), 30.0) << x << " " << y;

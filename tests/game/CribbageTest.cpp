@@ -41,6 +41,21 @@ TEST_F(CribbageTest, ASeededGameSkipsTheCutsAndRepeatsEveryDeal)
     EXPECT_NE(ThreeDeals(7), first);
 }
 
+TEST_F(CribbageTest, ASeededGameRecordsItsRealFirstDealer)
+{
+    // Over these seeds the computer deals first about half the time; its first crib must be counted as its own.
+    int computer_first = 0;
+    for (EngUInt32 seed = 1; seed <= 20; seed++)
+    {
+        ASSERT_TRUE(gen_class->NewGameWithSeed(seed));
+        const int dealer = vars->Crib.Dealer;
+        if (dealer == 1) computer_first++;
+        EXPECT_EQ(vars->DealRecords[0][0].Dealer, dealer) << "seed " << seed;
+        EXPECT_EQ(vars->DealRecords[1][0].Dealer, dealer) << "seed " << seed;
+    }
+    EXPECT_GT(computer_first, 0);
+}
+
 TEST_F(CribbageTest, TheLocalDealerDealsToTheOpponentFirstAndThenWaitsForTheDiscard)
 {
     options->CardGroupStyle = 1;

@@ -194,6 +194,37 @@ TEST_F(EffectsTest, TheEffectRepeatsUntilStoppedAndTheLossReplacesAWin)
     EXPECT_EQ(effects->GetSkunkKind(), EFFECTS_SKUNK_NONE);
 }
 
+TEST_F(EffectsTest, LeftAloneTheSparklesMoveAFewTimesASecondAndTheFramesBetweenRepeat)
+{
+    // Input a while ago puts the program at rest; without a rest time it never is.
+    const struct
+    {
+        float rest_after;
+        int min_steps, max_steps;
+    } cases[] = {{0.0f, 60, 60}, {1.5f, 6, 9}};
+    for (const auto& c : cases)
+    {
+        program.SetRestAfterSeconds(c.rest_after);
+        eng_main_time += 5.0;
+        effects->Start(1);
+        GameOverWinEffect* win = effects->GetWinEffect();
+        Frame();
+        int steps = 0;
+        for (int i = 0; i < 60; i++)
+        {
+            const float before = win->GetRunningTime();
+            Frame();
+            steps += win->GetRunningTime() != before;
+        }
+        EXPECT_GE(steps, c.min_steps) << c.rest_after;
+        EXPECT_LE(steps, c.max_steps) << c.rest_after;
+        // Whatever its pace, the effect keeps the time of the frames.
+        EXPECT_NEAR(win->GetRunningTime(), 0.1f + 61 * eng_frame_time, 0.13f) << c.rest_after;
+        effects->Stop();
+    }
+    program.SetRestAfterSeconds(0.0f);
+}
+
 TEST_F(EffectsTest, NothingAdvancesWhileAScreenIsOn)
 {
     CribScreens* screens = game.GetScreens();

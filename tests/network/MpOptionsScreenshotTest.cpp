@@ -22,6 +22,7 @@
 #include "ProgramStart.h"
 #include "ProgramWindow.h"
 #include "ScreenFrame.h"
+#include "TextContrast.h"
 #include "UserInfoRecords.h"
 
 // Mesa keeps blocks the leak checker cannot name.
@@ -110,6 +111,8 @@ TEST(MpOptionsScreenshotTest, ThePageShowsItsRowsOnItsOwnAndInsideTheOptions)
         EXPECT_LE(drawn->bg[1], drawn->port[1]);
         EXPECT_GE(drawn->bg[1] + drawn->bg[3], drawn->sounds[1] + drawn->sounds[3]);
     }
+    // The note of the ports the game uses reads clearly on the page.
+    EXPECT_GE(TextContrast(own.frame, 190, 119, 180, 14), 4.5);
     // Inside the options the page sits under the choice of pages.
     EXPECT_GT(inside.port[1], own.port[1]);
 }

@@ -25,6 +25,7 @@
 #include "ProgramWindow.h"
 #include "ScopedEnv.h"
 #include "ScreenFrame.h"
+#include "TextContrast.h"
 #include "UserClass.h"
 #include "WebServiceCodec.h"
 
@@ -150,6 +151,8 @@ TEST(AccountRankingsScreenshotTest, TheTopOfTheTableAndTheRowsAroundThePlayer)
     EXPECT_GT(mine.whitest, next.whitest);
     EXPECT_GT(next.whitest, far.whitest);
     EXPECT_GT(Spread(shot, (int)own_row.x, (int)own_row.y, (int)own_row.w, (int)own_row.h), 100.0);
+    // The player's position, in the first column, reads clearly.
+    EXPECT_GE(TextContrast(shot, (int)own_row.x + 2, (int)own_row.y + 2, 34, (int)own_row.h - 4), 4.5);
     if (top_row.y < own_row.y - own_row.h * 8)
     {
         EXPECT_GT(Look(shot, top_row).green_over_red, 40);
