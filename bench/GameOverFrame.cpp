@@ -9,127 +9,23 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 
-#include "CardGroup.h"
-#include "Cards.h"
-#include "CribScreens.h"
-#include "Cribbage.h"
-#include "EngDebug.h"
-#include "EngMain.h"
-#include "EngWindow.h"
 #include "Effects.h"
-#include "Game.h"
-#include "GenClass.h"
-#include "MWin.h"
-#include "MainConstants.h"
-#include "MainScreen.h"
-#include "PlatMemory.h"
-#include "PlatRender.h"
-#include "PrefFolder.h"
-#include "ProgramStart.h"
-#include "Program.h"
-#include "Resolution.h"
-#include "UserInfo.h"
+#include "OpenGLProgramSession.h"
 
 namespace
 {
-struct Session
+struct Session : OpenGLProgramSession
 {
-    std::string home;
-    Program* program = nullptr;
-    Game* game = nullptr;
     bool over = false;
-
-    bool Start()
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("CRIBBAGE_HEADLESS", "1", 0);
-        setenv("USER", "Anna", 1);
-        char pattern[] = "/tmp/gameoverframe_XXXXXX";
-        if (!mkdtemp(pattern)) return false;
-        home = pattern;
-        setenv("HOME", home.c_str(), 1);
-        unsetenv("XDG_DATA_HOME");
-        PlatMemorySetupAllocator();
-        EngMainResetForTests();
-        DebugResetForTests();
-        ResolutionResetForTests();
-        PlatRenderSetKind(PLAT_RENDER_OPENGL);
-        // The start screens find a last player to load, as the tests' program does.
-        FreshPrefFolder();
-        SetUpDisplaySettings();
-        program = new Program();
-        if (program->Init(nullptr, (char*)"") != 1) return false;
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 1280;
-        parms.height = 800;
-        parms.bit_depth = 32;
-        parms.windowed = 0;
-        parms.refresh_rate = 60;
-        if (program->CreateMainWindowAndDevice("Brindlewood Cribbage", "Cribbage Class", &parms) != 1) return false;
-        game = program->GetGame();
-        if (!game) return false;
-        // The start screens load the laid-down player and give way to the menu.
-        for (int i = 0; i < 1200 && game->GetMWin()->GetCurrentScreen() != GAME_MAIN_SCREEN_ID; i++)
-        {
-            Ticks(1);
-            program->RenderCB();
-        }
-        if (game->GetMWin()->GetCurrentScreen() != GAME_MAIN_SCREEN_ID)
-        {
-            // What kept it from its menu.
-            for (int i = 0; i < DebugGetNumMessages(); i++)
-                if (DebugGetMessageCode(i) == DEBUG_MSG_ERROR) fprintf(stderr, "%s\n", DebugGetMessage(i));
-            return false;
-        }
-        game->GetUserOptions()->ExperienceAsked = 1;
-        if (game->GetMWin()->IsPopupOn()) game->GetMWin()->PopupTurnOff();
-        Ticks(40);
-        return true;
-    }
-
-    ~Session()
-    {
-        if (program) program->Shutdown();
-        delete program;
-        PlatRenderSetKind(PLAT_RENDER_NULL);
-        EngMainResetForTests();
-        PrefFolderResetForTests();
-        if (!home.empty()) (void)!system(("rm -rf '" + home + "'").c_str());
-    }
-
-    void Ticks(int n)
-    {
-        for (int i = 0; i < n; i++)
-        {
-            eng_frame_time = 1.0f / 60.0f;
-            eng_main_time += eng_frame_time;
-            game->MarkActivity();
-            program->TickCB();
-        }
-    }
 
     // A dealt table whose game is over with the player's win: the effect the
     // game starts then, on the table it is drawn over.
     bool GameOver()
     {
         if (over) return true;
-        game->GetScreens()->GetMainCC()->StartNewGame(1234);
-        Cribbage* cribbage = game->GetCribbage();
-        _GameVars* vars = cribbage->GetGameVars();
-        for (int i = 0; i < 20000 && vars->GameState != GS_DISCARD; i++)
-        {
-            Ticks(1);
-            if (vars->GameState == GS_CUT_FOR_DEALER || vars->GameState == GS_CUT_DECK ||
-                vars->GameState == GS_CUT_STARTER)
-                cribbage->KeyPressed(13);
-        }
-        Ticks(240);
-        Effects* effects = cribbage->GetEffects();
+        if (!DealTable()) return false;
+        Effects* effects = game->GetCribbage()->GetEffects();
         if (!effects) return false;
         effects->Start(1);
         over = effects->GetWinEffect()->IsRunning();
@@ -150,11 +46,18 @@ struct Session
     }
 };
 
+Session g_session;
+bool g_tried = false, g_started = false;
+
 Session* TheSession()
 {
-    static Session session;
-    static const bool started = session.Start();
-    return started ? &session : nullptr;
+    if (!g_tried)
+    {
+        g_tried = true;
+        g_started = g_session.Start(1280, 800);
+        if (!g_started) fprintf(stderr, "%s\n", g_session.failure.c_str());
+    }
+    return g_started ? &g_session : nullptr;
 }
 } // namespace
 
@@ -180,3 +83,14 @@ static void BM_GameOverSecond(benchmark::State& state)
 }
 BENCHMARK(BM_GameOverSecond)->ArgName("busy")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(5.0)
     ->UseRealTime()->MeasureProcessCPUTime();
+
+// The program is closed here, before the exit handlers of the graphics driver run.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_session.Close();
+    return g_started ? 0 : 1;
+}
