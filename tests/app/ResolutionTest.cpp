@@ -23,6 +23,7 @@
 #include "LocalWebServer.h"
 #include "MainConstants.h"
 #include "Program.h"
+#include "ObeyingPermissions.h"
 #include "ReplaceTemporary.h"
 #include "ResolutionInternetTest.h"
 #include "EngResModes.h"
@@ -359,11 +360,8 @@ TEST_F(ResolutionTest, SaveReplacesTheFileWhole)
     // A folder that cannot be written keeps the old file and says so.
     chmod(path.substr(0, path.rfind('/')).c_str(), 0500);
     ResolutionGetSettings()->StartupWindow = 0;
-    if (geteuid() != 0)
-    {
-        EXPECT_FALSE(ResolutionSaveSettings());
-        EXPECT_EQ(1, ReadFile()[8]);
-    }
+    EXPECT_EQ(RunObeyingPermissions([] { return ResolutionSaveSettings() ? 1 : 0; }), 0);
+    EXPECT_EQ(1, ReadFile()[8]);
     chmod(path.substr(0, path.rfind('/')).c_str(), 0700);
 }
 
