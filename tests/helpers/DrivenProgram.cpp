@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <chrono>
@@ -505,12 +506,23 @@ DRIVEN_QUERY(button)
            (text ? text : "");
 }
 
-// How many log lines hold the text.
+// How many of this run's log records hold TEXT. The log file has them all;
+// the records kept in memory are only the latest ones, where a fault early
+// in a whole match would no longer be found.
 DRIVEN_QUERY(log)
 {
+    char path[4096] = "";
+    std::ifstream file;
+    if (EngFileMakeSystemPath(DebugGetLogFilename(), path, sizeof(path))) file.open(path, std::ios::binary);
     int found = 0;
-    for (int i = 0; i < DebugGetNumMessages(); i++)
-        if (strstr(DebugGetMessage(i), arg.c_str())) found++;
+    if (!file)
+    {
+        for (int i = 0; i < DebugGetNumMessages(); i++)
+            if (strstr(DebugGetMessage(i), arg.c_str())) found++;
+        return std::to_string(found);
+    }
+    for (std::string line; std::getline(file, line);)
+        if (line.find(arg) != std::string::npos) found++;
     return std::to_string(found);
 }
 
