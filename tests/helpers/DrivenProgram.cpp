@@ -22,6 +22,7 @@
 #include "DrivenCommands.h"
 #include "EngDebug.h"
 #include "EngFile.h"
+#include "EngFrameHooks.h"
 #include "PrefFolder.h"
 #include "EngMain.h"
 #include "EngWindow.h"
@@ -495,6 +496,56 @@ DRIVEN_QUERY(popup)
         for (MWinButton* b = w->GetFirstButton(); b; b = b->GetNext())
             if (b->HasText() && b->GetTextP()[0]) texts += std::string(b->GetTextP()) + "|";
     return texts.empty() ? std::string("|") : texts;
+}
+
+// Each popup shown since the start, with its texts as the popup query gives
+// them: a message shown for a moment is gone by the time a test asks.
+// A popup shown for a time holds the frames and draws itself through the
+// frame's render-now hook, so the watch looks there too.
+namespace
+{
+std::vector<std::string> g_popups_seen;
+std::string g_popup_last;
+void (*g_render_frame)(char, char) = nullptr;
+
+void NotePopup()
+{
+    const std::string shown = QueryValue("popup");
+    if (!shown.empty() && shown != g_popup_last) g_popups_seen.push_back(shown);
+    g_popup_last = shown;
+}
+
+void RenderFrameAndNotePopup(char render, char statistics)
+{
+    NotePopup();
+    if (g_render_frame) g_render_frame(render, statistics);
+}
+
+const bool g_watching_popups = RegisterFrameHook("popups", [] {
+    NotePopup();
+    EngFrameHooks hooks = EngFrameGetHooks();
+    if (hooks.render_frame && hooks.render_frame != RenderFrameAndNotePopup)
+    {
+        g_render_frame = hooks.render_frame;
+        hooks.render_frame = RenderFrameAndNotePopup;
+        EngFrameSetHooks(&hooks);
+    }
+});
+} // namespace
+
+DRIVEN_QUERY(popupsseen)
+{
+    if (arg.empty())
+    {
+        std::string all;
+        for (const std::string& shown : g_popups_seen)
+            all += (all.empty() ? "" : " / ") + shown;
+        return all;
+    }
+    int count = 0;
+    for (const std::string& shown : g_popups_seen)
+        count += shown.find(arg) != std::string::npos ? 1 : 0;
+    return std::to_string(count);
 }
 
 DRIVEN_QUERY(button)
