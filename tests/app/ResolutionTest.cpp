@@ -5,6 +5,7 @@
 #include <lodepng.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -450,11 +451,15 @@ TEST_F(ResolutionTest, TheUnseenDialogKeepsTheStoredAntiAliasing)
 
 TEST_F(ResolutionTest, AnotherGameVersionShowsTheDialogAndStartsTheTestBesideTheStart)
 {
+    // The site answers once the test has looked, so a start that waited for
+    // the internet test would never come back to look.
+    std::atomic<bool> looked{false};
     LocalWebServer web;
     web.server.Get("/cgi-bin/common/updater/CheckVersionV2.cgi",
-                   [](const httplib::Request&, httplib::Response& res)
+                   [&looked](const httplib::Request&, httplib::Response& res)
                    {
-                       std::this_thread::sleep_for(std::chrono::milliseconds(800));
+                       for (int i = 0; i < 6000 && !looked; i++)
+                           std::this_thread::sleep_for(std::chrono::milliseconds(10));
                        res.set_content("4.21", "text/plain");
                    });
     ASSERT_TRUE(web.Start());
@@ -477,6 +482,7 @@ TEST_F(ResolutionTest, AnotherGameVersionShowsTheDialogAndStartsTheTestBesideThe
     // the start did not wait for it; its result comes later.
     EXPECT_TRUE(ResolutionIsInternetTestRunning());
     EXPECT_EQ(-1, ResolutionGetSettings()->InternetTest[0]);
+    looked = true;
     EXPECT_TRUE(ResolutionCollectInternetTest(true));
     EXPECT_EQ(1, ResolutionGetSettings()->InternetTest[0]);
     float version;
