@@ -599,7 +599,10 @@ void Cribbage::MpIncomingHandCard(const _MsgHandCard* card)
             return;
         }
     }
-    else if (p.GameState == GS_CUT_STARTER && p.CutStarterStep >= 5)
+    // The opponent leads once its own cut for the starter is done, and a
+    // slower machine may still be turning the starter here: from the
+    // opponent's cut on, the lead is kept for the play.
+    else if (p.GameState == GS_CUT_STARTER && (p.CutStarterStep >= 5 || v.OppCutCard[2] != CRIB_MP_NO_CARD))
         DebugNoteWithCaller(ENG_FN, "Got hand card while doing cut for starter.");
     else
     {

@@ -220,7 +220,7 @@ TEST_F(CurlInterfaceTest, AnEndAskedForByAnotherThreadStopsTheTransfer)
     bool result = true;
     char exiting = 0;
     std::thread worker([&] { result = ci.DownloadFromUrl(silent.Url("/").c_str(), nullptr, 100, 1, 30, &exiting); });
-    ASSERT_TRUE(silent.WaitForConnection(5000));
+    ASSERT_TRUE(silent.WaitForConnection(60000));
     EXPECT_TRUE(ci.ExitWithWait());
     worker.join();
     EXPECT_FALSE(result);

@@ -52,14 +52,16 @@ class SocialSignInBrowserTest : public ::testing::Test
                                           google_site.refresh_token, google_site.client_secret})
             EXPECT_EQ(log.find(secret), std::string::npos) << secret;
     }
-    // Ticks a period apart on the program's clock while the web view loads,
-    // until the object answers anything but "working" (a minute at most).
-    template <class SignIn> int TickUntilDone(SignIn& sign_in, double period)
+    // Ticks on the program's clock, which here runs as fast as the real one:
+    // the sign-in's deadline for the site's next page is the player's, and
+    // the web view must meet it in real time. Waits for the object to answer
+    // anything but "working" (the sign-in gives up by its own deadline first).
+    template <class SignIn> int TickUntilDone(SignIn& sign_in)
     {
-        const double until = Seconds() + 60;
-        while (Seconds() < until)
+        const double start = Seconds(), program_start = eng_main_time;
+        while (Seconds() < start + 300)
         {
-            eng_main_time = eng_main_time + period;
+            eng_main_time = program_start + (Seconds() - start);
             const int result = sign_in.Tick();
             if (result != 1) return result;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -78,7 +80,7 @@ TEST_F(SocialSignInBrowserTest, FacebookReadsTheTokenFromTheWebViewsAddress)
     Facebook facebook("Accounts", nullptr, 1);
     g_callbacks = 0;
     ASSERT_TRUE(facebook.UpdateFriendsList(Count, nullptr));
-    EXPECT_EQ(TickUntilDone(facebook, FACEBOOK_TICK_SECONDS), FB_TICK_DETAILS);
+    EXPECT_EQ(TickUntilDone(facebook), FB_TICK_DETAILS);
     EXPECT_EQ(g_callbacks, 1);
     EXPECT_STREQ(facebook.GetUserId(), "1000234");
     EXPECT_STREQ(facebook.GetUserEmail(0), "ann.lee@example.org");
@@ -90,7 +92,7 @@ TEST_F(SocialSignInBrowserTest, GoogleReadsTheCodeFromTheWebViewsTitle)
     GPlus gplus("Accounts", nullptr, 1);
     g_callbacks = 0;
     ASSERT_TRUE(gplus.ConnectAndGetDetails(Count, nullptr));
-    EXPECT_EQ(TickUntilDone(gplus, GPLUS_TICK_SECONDS), GP_TICK_DETAILS);
+    EXPECT_EQ(TickUntilDone(gplus), GP_TICK_DETAILS);
     EXPECT_EQ(g_callbacks, 1);
     EXPECT_STREQ(gplus.GetUserId(), "118822");
     EXPECT_EQ(google_site.token_requests.load(), 1);

@@ -38,7 +38,7 @@ class FakeLogind
   public:
     explicit FakeLogind(const std::string& address) : m_thread([this, address] { Run(address); })
     {
-        const double end = PlatClockNowSeconds() + 10.0;
+        const double end = PlatClockNowSeconds() + 60.0;
         while (!m_ready.load() && PlatClockNowSeconds() < end)
             PlatClockSleepMs(5);
     }
@@ -174,7 +174,7 @@ class PrivateBus
             return;
         }
         struct stat info;
-        const double end = PlatClockNowSeconds() + 10.0;
+        const double end = PlatClockNowSeconds() + 60.0;
         while (stat(socket.c_str(), &info) != 0 && PlatClockNowSeconds() < end)
             PlatClockSleepMs(10);
         if (stat(socket.c_str(), &info) == 0) m_address = "unix:path=" + socket;
@@ -221,7 +221,7 @@ class SystemBusAt
 
 double g_boot = 100.0, g_monotonic = 50.0;
 
-int PollUntilEvent(double seconds = 5.0)
+int PollUntilEvent(double seconds = 60.0)
 {
     const double end = PlatClockNowSeconds() + seconds;
     while (PlatClockNowSeconds() < end)
@@ -234,7 +234,7 @@ int PollUntilEvent(double seconds = 5.0)
 
 bool WaitFor(const std::function<bool()>& done)
 {
-    const double end = PlatClockNowSeconds() + 5.0;
+    const double end = PlatClockNowSeconds() + 60.0;
     while (!done() && PlatClockNowSeconds() < end)
         PlatClockSleepMs(5);
     return done();

@@ -3,6 +3,8 @@
 // not wait for it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <chrono>
 #include <dirent.h>
 #include <fstream>
@@ -121,11 +123,15 @@ TEST_F(ResolutionInternetTestTest, WithoutAWebSiteNothingRuns)
 
 TEST_F(ResolutionInternetTestTest, TheTestRunsBesideTheCaller)
 {
+    // The site answers once the caller has looked, so a start that waited
+    // for the test would never come back to look.
+    std::atomic<bool> looked{false};
     LocalWebServer web;
     web.server.Get("/cgi-bin/common/updater/CheckVersionV2.cgi",
-                   [](const httplib::Request&, httplib::Response& res)
+                   [&looked](const httplib::Request&, httplib::Response& res)
                    {
-                       std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                       for (int i = 0; i < 6000 && !looked; i++)
+                           std::this_thread::sleep_for(std::chrono::milliseconds(10));
                        res.set_content("4.21", "text/plain");
                    });
     ASSERT_TRUE(web.Start());
@@ -134,6 +140,7 @@ TEST_F(ResolutionInternetTestTest, TheTestRunsBesideTheCaller)
     EXPECT_TRUE(ResolutionIsInternetTestRunning());
     EXPECT_FALSE(ResolutionCollectInternetTest(false));
     EXPECT_EQ(-1, ResolutionGetSettings()->InternetTest[0]);
+    looked = true;
     EXPECT_TRUE(ResolutionCollectInternetTest(true));
     EXPECT_EQ(1, ResolutionGetSettings()->InternetTest[0]);
 }
@@ -183,7 +190,7 @@ TEST_F(ResolutionInternetTestTest, ShutDownStopsAWaitingTestAndJoinsItBeforeTheL
     LocalSilentPort silent(true);
     ScopedEnv site("CRIBBAGE_WEB_SITE", ("http://127.0.0.1:" + std::to_string(silent.Port())).c_str());
     ASSERT_TRUE(ResolutionStartInternetTest(0));
-    ASSERT_TRUE(silent.WaitForConnection(5000));
+    ASSERT_TRUE(silent.WaitForConnection(60000));
     EXPECT_TRUE(ThreadNamed("NetTest"));
     const auto start = std::chrono::steady_clock::now();
     ProgramEndTransfers();

@@ -5,6 +5,7 @@
 #include <lodepng.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "LocalWebServer.h"
 #include "MainConstants.h"
 #include "Program.h"
+#include "ObeyingPermissions.h"
 #include "ReplaceTemporary.h"
 #include "ResolutionInternetTest.h"
 #include "EngResModes.h"
@@ -359,11 +361,8 @@ TEST_F(ResolutionTest, SaveReplacesTheFileWhole)
     // A folder that cannot be written keeps the old file and says so.
     chmod(path.substr(0, path.rfind('/')).c_str(), 0500);
     ResolutionGetSettings()->StartupWindow = 0;
-    if (geteuid() != 0)
-    {
-        EXPECT_FALSE(ResolutionSaveSettings());
-        EXPECT_EQ(1, ReadFile()[8]);
-    }
+    EXPECT_EQ(RunObeyingPermissions([] { return ResolutionSaveSettings() ? 1 : 0; }), 0);
+    EXPECT_EQ(1, ReadFile()[8]);
     chmod(path.substr(0, path.rfind('/')).c_str(), 0700);
 }
 
@@ -452,11 +451,15 @@ TEST_F(ResolutionTest, TheUnseenDialogKeepsTheStoredAntiAliasing)
 
 TEST_F(ResolutionTest, AnotherGameVersionShowsTheDialogAndStartsTheTestBesideTheStart)
 {
+    // The site answers once the test has looked, so a start that waited for
+    // the internet test would never come back to look.
+    std::atomic<bool> looked{false};
     LocalWebServer web;
     web.server.Get("/cgi-bin/common/updater/CheckVersionV2.cgi",
-                   [](const httplib::Request&, httplib::Response& res)
+                   [&looked](const httplib::Request&, httplib::Response& res)
                    {
-                       std::this_thread::sleep_for(std::chrono::milliseconds(800));
+                       for (int i = 0; i < 6000 && !looked; i++)
+                           std::this_thread::sleep_for(std::chrono::milliseconds(10));
                        res.set_content("4.21", "text/plain");
                    });
     ASSERT_TRUE(web.Start());
@@ -479,6 +482,7 @@ TEST_F(ResolutionTest, AnotherGameVersionShowsTheDialogAndStartsTheTestBesideThe
     // the start did not wait for it; its result comes later.
     EXPECT_TRUE(ResolutionIsInternetTestRunning());
     EXPECT_EQ(-1, ResolutionGetSettings()->InternetTest[0]);
+    looked = true;
     EXPECT_TRUE(ResolutionCollectInternetTest(true));
     EXPECT_EQ(1, ResolutionGetSettings()->InternetTest[0]);
     float version;

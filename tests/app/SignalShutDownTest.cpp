@@ -86,7 +86,7 @@ TEST_F(SignalShutDownTest, TerminateAtTheMenuShutsDownInOrderAndLeavesNoWorker)
     ASSERT_EQ(program->CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
     ASSERT_NE(program->GetGame(), nullptr);
     ASSERT_TRUE(ResolutionStartInternetTest(0));
-    ASSERT_TRUE(silent.WaitForConnection(5000));
+    ASSERT_TRUE(silent.WaitForConnection(60000));
 
     ASSERT_EQ(0, raise(SIGTERM));
     program->RunMainLoop();

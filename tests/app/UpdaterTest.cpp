@@ -448,7 +448,7 @@ TEST_F(UpdaterTest, TheWeeklyCheckNeverHoldsTheStart)
     EXPECT_TRUE(UpdaterIsWeeklyCheckRunning());
     EXPECT_FALSE(UpdaterPollWeeklyCheck());
     // Shut-down abandons the waiting request instead of sitting out its time-out.
-    ASSERT_TRUE(silent.WaitForConnection(5000));
+    ASSERT_TRUE(silent.WaitForConnection(60000));
     UpdaterStopWeeklyCheck();
     EXPECT_FALSE(UpdaterIsWeeklyCheckRunning());
     EXPECT_TRUE(LogHas("Updater: version check stopped"));
@@ -708,7 +708,7 @@ TEST_F(UpdaterStartTest, TheCheckGoesOutBesideTheStartAndShutDownDoesNotWaitForI
     EXPECT_TRUE(EngMiscAreDatesEqual(DaysAgo(0), StoredCheckDate()));
     EXPECT_FALSE(LogHas("Start-up dialog"));
 
-    ASSERT_TRUE(silent.WaitForConnection(5000));
+    ASSERT_TRUE(silent.WaitForConnection(60000));
     UpdaterStopWeeklyCheck();
     EXPECT_TRUE(LogHas("Updater: version check stopped"));
 }

@@ -52,6 +52,9 @@
 //   screen               the current screen's id, "none" with the screens off.
 //   mode                 the game's screen mode (2 menus, 3 table).
 //   popup                the popup's texts joined by '|', "" without a popup.
+//   popupsseen [TEXT]    how many popups shown since the start held TEXT (one
+//                        that stays up counts once); without TEXT, their texts
+//                        joined by " / ".
 //   button NAME          "shown|hidden active|inactive CAPTION", or "none".
 //   log TEXT             how many log lines hold TEXT.
 //   logtail [N]          the log's last N lines, joined by " | ".

@@ -18,6 +18,7 @@
 #include "EngLogProbe.h"
 #include "EngMain.h"
 #include "EngMisc.h"
+#include "FreePorts.h"
 #include "Game.h"
 #include "MWin.h"
 #include "MpSystemGetIp.h"
@@ -82,8 +83,10 @@ class LobbyProgramTest : public testing::Test
         RunFrames(*program, 2);
         ASSERT_EQ(Current(), (EngUInt32)CRIB_SCREEN_MAIN) << EngLogErrorRecords();
         SkipPlayerTypeQuestion(game);
-        // A port of this run's own, away from other tests' programs.
-        game->GetUserOptions()->NetworkOptions.Port = (EngUInt16)(30000 + getpid() % 20000 * 2 % 20000);
+        // A game port nobody holds now, away from other tests' programs.
+        const int port = FreePortPair();
+        ASSERT_GT(port, 0);
+        game->GetUserOptions()->NetworkOptions.Port = (EngUInt16)port;
     }
 
     EngUInt32 Current() { return game->GetMWin()->GetCurrentScreen(); }
@@ -93,10 +96,10 @@ class LobbyProgramTest : public testing::Test
         return control && control->IsUserLoggedIn() && control->GetThread() &&
                control->GetThread()->GetState() == NCT_STATE_LOGGED_IN;
     }
-    // Runs frames until done() holds, for at most 20 seconds.
+    // Runs frames until done() holds, for at most a minute.
     bool FramesUntil(const std::function<bool()>& done)
     {
-        const double end = PlatClockNowSeconds() + 20.0;
+        const double end = PlatClockNowSeconds() + 60.0;
         while (PlatClockNowSeconds() < end)
         {
             RunFrames(*program, 1);

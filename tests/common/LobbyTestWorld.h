@@ -51,7 +51,7 @@ class LobbyTestWorld
         return peer->Send(message.data(), (unsigned)message.size(), NET_RELIABLE_ORDERED, NetAddressOrGUID(server_guid));
     }
     // The next packet, its first byte as received; empty when none came in time.
-    std::vector<unsigned char> Next(NetPeer* peer, double timeout = 7.0)
+    std::vector<unsigned char> Next(NetPeer* peer, double timeout = 60.0)
     {
         const double end = PlatClockNowSeconds() + timeout;
         while (PlatClockNowSeconds() < end)

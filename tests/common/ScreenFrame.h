@@ -50,3 +50,11 @@ inline double Spread(const Frame& frame, int x, int y, int w, int h)
         }
     return sum / (w * h);
 }
+
+// Whether a rectangle's pixels are the same in two frames.
+inline bool SameRect(const Frame& a, const Frame& b, int x, int y, int w, int h)
+{
+    for (int j = y; j < y + h; j++)
+        if (memcmp(&a[(j * 640 + x) * 4], &b[(j * 640 + x) * 4], (size_t)w * 4) != 0) return false;
+    return true;
+}

@@ -38,7 +38,7 @@ class ToolServer
 
     // False when the program could not start or did not say where it listens
     // within the time-out; the reason is in Error().
-    bool Start(const std::string& program, const std::vector<std::string>& args, int timeout_ms = 10000)
+    bool Start(const std::string& program, const std::vector<std::string>& args, int timeout_ms = 120000)
     {
         Stop();
         m_error.clear();

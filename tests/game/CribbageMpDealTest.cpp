@@ -117,3 +117,35 @@ TEST_F(CribbageMpDealTest, TheOpponentsLeadDuringTheStarterCutStaysForThePlay)
         mp.OppCardRank = CRIB_MP_NO_CARD;
     }
 }
+
+// The dealer's side is slow: it has the opponent's cut for the starter but
+// still lifts or turns the cards when the opponent, done with its own cut,
+// leads. The lead waits for the play; only a lead before the cut is a fault.
+TEST_F(CribbageMpDealTest, TheOpponentsLeadWhileThisSideStillTurnsTheStarterIsNoCorruption)
+{
+    const struct
+    {
+        int step;
+        bool cut_in;
+        bool taken;
+    } cases[] = {{1, true, true}, {2, true, true}, {3, true, true}, {4, true, true}, {1, false, false}};
+    StartMatch(0);
+    _CribbageMpVars& mp = *cribbage.MpGetVars();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.step);
+        DebugResetForTests();
+        cribbage.MpEndSync();
+        mp.OppCardRank = CRIB_MP_NO_CARD;
+        mp.OppCutCard[2] = CRIB_MP_NO_CARD;
+        vars->GameState = GS_CUT_STARTER;
+        vars->CutStarterStep = 1;
+        if (c.cut_in) cribbage.CutIncomingMpOpponentCutCard(2, 12);
+        vars->CutStarterStep = (EngInt8)c.step;
+        const _MsgHandCard lead = {2, 9, 0};
+        cribbage.MpIncomingHandCard(&lead);
+        EXPECT_EQ(EngLogHasError("Data Corruption"), !c.taken);
+        EXPECT_EQ(cribbage.MpIsSyncing(), c.taken ? 0 : 1);
+        EXPECT_EQ(mp.OppCardRank, c.taken ? 9 : CRIB_MP_NO_CARD);
+    }
+}

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "DrivenCommands.h"
 #include "EngDebug.h"
 #include "EngFile.h"
+#include "EngFrameHooks.h"
 #include "PrefFolder.h"
 #include "EngMain.h"
 #include "EngMemory.h"
@@ -497,6 +499,56 @@ DRIVEN_QUERY(popup)
     return texts.empty() ? std::string("|") : texts;
 }
 
+// Each popup shown since the start, with its texts as the popup query gives
+// them: a message shown for a moment is gone by the time a test asks.
+// A popup shown for a time holds the frames and draws itself through the
+// frame's render-now hook, so the watch looks there too.
+namespace
+{
+std::vector<std::string> g_popups_seen;
+std::string g_popup_last;
+void (*g_render_frame)(char, char) = nullptr;
+
+void NotePopup()
+{
+    const std::string shown = QueryValue("popup");
+    if (!shown.empty() && shown != g_popup_last) g_popups_seen.push_back(shown);
+    g_popup_last = shown;
+}
+
+void RenderFrameAndNotePopup(char render, char statistics)
+{
+    NotePopup();
+    if (g_render_frame) g_render_frame(render, statistics);
+}
+
+const bool g_watching_popups = RegisterFrameHook("popups", [] {
+    NotePopup();
+    EngFrameHooks hooks = EngFrameGetHooks();
+    if (hooks.render_frame && hooks.render_frame != RenderFrameAndNotePopup)
+    {
+        g_render_frame = hooks.render_frame;
+        hooks.render_frame = RenderFrameAndNotePopup;
+        EngFrameSetHooks(&hooks);
+    }
+});
+} // namespace
+
+DRIVEN_QUERY(popupsseen)
+{
+    if (arg.empty())
+    {
+        std::string all;
+        for (const std::string& shown : g_popups_seen)
+            all += (all.empty() ? "" : " / ") + shown;
+        return all;
+    }
+    int count = 0;
+    for (const std::string& shown : g_popups_seen)
+        count += shown.find(arg) != std::string::npos ? 1 : 0;
+    return std::to_string(count);
+}
+
 DRIVEN_QUERY(button)
 {
     MWinButton* button = FindButton(arg);
@@ -506,12 +558,23 @@ DRIVEN_QUERY(button)
            (text ? text : "");
 }
 
-// How many log lines hold the text.
+// How many of this run's log records hold TEXT. The log file has them all;
+// the records kept in memory are only the latest ones, where a fault early
+// in a whole match would no longer be found.
 DRIVEN_QUERY(log)
 {
+    char path[4096] = "";
+    std::ifstream file;
+    if (EngFileMakeSystemPath(DebugGetLogFilename(), path, sizeof(path))) file.open(path, std::ios::binary);
     int found = 0;
-    for (int i = 0; i < DebugGetNumMessages(); i++)
-        if (strstr(DebugGetMessage(i), arg.c_str())) found++;
+    if (!file)
+    {
+        for (int i = 0; i < DebugGetNumMessages(); i++)
+            if (strstr(DebugGetMessage(i), arg.c_str())) found++;
+        return std::to_string(found);
+    }
+    for (std::string line; std::getline(file, line);)
+        if (line.find(arg) != std::string::npos) found++;
     return std::to_string(found);
 }
 

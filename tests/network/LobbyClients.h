@@ -123,7 +123,7 @@ class LobbyClientsTest : public testing::Test
     }
 
     // Ticks every client, as the network threads do, until done.
-    bool TickUntil(const std::function<bool()>& done, double seconds = 10.0)
+    bool TickUntil(const std::function<bool()>& done, double seconds = 60.0)
     {
         const double end = PlatClockNowSeconds() + seconds;
         while (PlatClockNowSeconds() < end)

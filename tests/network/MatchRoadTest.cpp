@@ -196,7 +196,9 @@ TEST_F(MatchRoadTest, AReportTheServiceRefusesIsShownAndTheMatchGoesOn)
     PlayOneGame("Harriet", "Gustav");
     std::ofstream(folder + "/answers.json") << "{}";
     if (HasFatalFailure()) return;
+    // The host's player is told on the screen; the guest, who sent nothing, is not.
+    EXPECT_EQ(host->Get("popupsseen Could not submit games results."), "1") << host->Get("popupsseen");
+    EXPECT_EQ(guest->Get("popupsseen Could not submit games results."), "0");
     EXPECT_EQ(host->Get("log Could not submit games to server."), "1");
-    EXPECT_EQ(guest->Get("log Could not submit games to server."), "0");
     BackToThePreGameScreen();
 }

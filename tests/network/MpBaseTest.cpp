@@ -20,7 +20,7 @@ bool LogHas(const std::string& text)
     return false;
 }
 
-NetPacket* NextPacket(NetPeer* net, double timeout = 3.0)
+NetPacket* NextPacket(NetPeer* net, double timeout = 60.0)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
     while (std::chrono::steady_clock::now() < end)

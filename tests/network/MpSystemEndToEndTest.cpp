@@ -20,6 +20,7 @@
 #include "CurlInterface.h"
 #include "EngDebug.h"
 #include "EngMisc.h"
+#include "FreePorts.h"
 #include "MpBase.h"
 #include "MpSystem.h"
 #include "MpSystemConnectedGame.h"
@@ -40,7 +41,7 @@ std::string ReadAll(const std::string& path)
 }
 
 // Waits, in real time, until the file holds the text.
-bool WaitForLine(const std::string& path, const std::string& text, double seconds = 10.0)
+bool WaitForLine(const std::string& path, const std::string& text, double seconds = 60.0)
 {
     const double end = PlatClockNowSeconds() + seconds;
     while (ReadAll(path).find(text) == std::string::npos)
@@ -126,8 +127,9 @@ TEST_F(MpSystemEndToEnd, AClientLogsInToTheLobbyProgramAndOut)
     info.userId = 4660;
     strcpy(info.userName, "Mabel Brindle");
     strcpy(info.countryCode, "GB");
-    // A port of its own, so that test programs running side by side do not meet.
-    info.loginPort = (EngUInt16)(20000 + getpid() % 20000);
+    // A port nobody holds now, so that test programs running side by side do not meet.
+    info.loginPort = (EngUInt16)FreePortPair();
+    ASSERT_NE(info.loginPort, 0);
     _MpSystemUserInfo* pointer = &info;
 
     {
@@ -215,7 +217,7 @@ std::string ClientLog()
 }
 
 // Ticks both clients, as their network threads do, until done (real time).
-bool TickUntil(LanPlayer& a, LanPlayer& b, const std::function<bool()>& done, double seconds = 15.0)
+bool TickUntil(LanPlayer& a, LanPlayer& b, const std::function<bool()>& done, double seconds = 60.0)
 {
     const double end = PlatClockNowSeconds() + seconds;
     while (!done())
@@ -231,7 +233,8 @@ bool TickUntil(LanPlayer& a, LanPlayer& b, const std::function<bool()>& done, do
 
 TEST_F(MpSystemEndToEnd, TwoClientsListEachOtherSwapTheirStatusAndChat)
 {
-    const EngUInt16 base = (EngUInt16)(20000 + (getpid() + 7) % 20000);
+    const EngUInt16 base = (EngUInt16)FreePortPair();
+    ASSERT_NE(base, 0);
     LanPlayer mabel(4101, "Mabel Brindle", base), otto(4102, "Otto Fenwick", (EngUInt16)(base + 1));
     for (LanPlayer* p : {&mabel, &otto})
     {
@@ -270,7 +273,8 @@ TEST_F(MpSystemEndToEnd, TwoClientsListEachOtherSwapTheirStatusAndChat)
 
 TEST_F(MpSystemEndToEnd, ATableIsListedWithItsHostUntilTheHostEndsIt)
 {
-    const EngUInt16 base = (EngUInt16)(20000 + (getpid() + 11) % 20000);
+    const EngUInt16 base = (EngUInt16)FreePortPair();
+    ASSERT_NE(base, 0);
     LanPlayer mabel(4201, "Mabel Brindle", base), otto(4202, "Otto Fenwick", (EngUInt16)(base + 1));
     for (LanPlayer* p : {&mabel, &otto})
     {
@@ -300,7 +304,8 @@ TEST_F(MpSystemEndToEnd, ATableIsListedWithItsHostUntilTheHostEndsIt)
 
 TEST_F(MpSystemEndToEnd, AJoinerReachesTheHostThroughThePunchAndIsSeated)
 {
-    const EngUInt16 base = (EngUInt16)(20000 + (getpid() + 13) % 20000);
+    const EngUInt16 base = (EngUInt16)FreePortPair();
+    ASSERT_NE(base, 0);
     LanPlayer mabel(4301, "Mabel Brindle", base), otto(4302, "Otto Fenwick", (EngUInt16)(base + 1));
     for (LanPlayer* p : {&mabel, &otto})
     {
@@ -372,7 +377,7 @@ struct StartedRecord
 // Waits, in real time, for a session message of the kind on the peer.
 bool ReceivedSession(NetPeer* peer, char kind)
 {
-    const double end = PlatClockNowSeconds() + 10;
+    const double end = PlatClockNowSeconds() + 60;
     while (PlatClockNowSeconds() < end)
     {
         while (NetPacket* packet = peer->Receive())
@@ -389,7 +394,8 @@ bool ReceivedSession(NetPeer* peer, char kind)
 
 TEST_F(MpSystemEndToEnd, AStartedTableKeepsItsConnectionAfterTheLobbyClientsGo)
 {
-    const EngUInt16 base = (EngUInt16)(20000 + (getpid() + 17) % 20000);
+    const EngUInt16 base = (EngUInt16)FreePortPair();
+    ASSERT_NE(base, 0);
     LanPlayer mabel(4401, "Mabel Brindle", base), otto(4402, "Otto Fenwick", (EngUInt16)(base + 1));
     for (LanPlayer* p : {&mabel, &otto})
     {
@@ -416,11 +422,14 @@ TEST_F(MpSystemEndToEnd, AStartedTableKeepsItsConnectionAfterTheLobbyClientsGo)
     const NetGUID mabelGuid = mabel.client->GetPeer()->peer->GetMyGUID();
     joined.answerTo = ottoGuid;
     otto.client->LobbyRequestStartGame();
+    const double end = PlatClockNowSeconds() + 120;
     std::thread host([&] {
-        for (int i = 0; i < 1000 && !hosted.started; i++)
+        while (!hosted.started && PlatClockNowSeconds() < end)
+        {
             otto.client->ControlTick();
+            EngMiscSleep(0.005);
+        }
     });
-    const double end = PlatClockNowSeconds() + 20;
     while (!joined.started && PlatClockNowSeconds() < end)
     {
         mabel.client->ControlTick();

@@ -161,7 +161,7 @@ TEST_F(MpSystemLobbyStartTest, TheHostWaitsForItsPlayersAndThePeerOutlivesTheLob
     ASSERT_TRUE(SendSession(ottoPeer, mabelGuid, 'H'));
     ASSERT_TRUE(SendSession(mabelPeer, ottoGuid, 'P'));
     auto received = [](NetPeer* peer, char kind) {
-        const double end = PlatClockNowSeconds() + 5;
+        const double end = PlatClockNowSeconds() + 60;
         while (PlatClockNowSeconds() < end)
         {
             while (NetPacket* packet = peer->Receive())

@@ -70,7 +70,7 @@ std::vector<EngUInt8> Shortened(std::vector<EngUInt8> message)
 // Waits, without ticking the clients, until the server has the player's status.
 bool ServerSees(LobbyTestWorld& world, EngUInt16 userId, EngUInt8 status)
 {
-    const double end = PlatClockNowSeconds() + 5;
+    const double end = PlatClockNowSeconds() + 60;
     while (ServerSeenStatus(world, userId) != status && PlatClockNowSeconds() < end)
         EngMiscSleep(0.01);
     return ServerSeenStatus(world, userId) == status;

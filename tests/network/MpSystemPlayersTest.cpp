@@ -147,7 +147,7 @@ class MpSystemPlayersTest : public testing::Test
     }
 
     // Ticks every player's client, as the network threads do, until done.
-    bool TickUntil(const std::function<bool()>& done, double seconds = 10.0)
+    bool TickUntil(const std::function<bool()>& done, double seconds = 60.0)
     {
         const double end = PlatClockNowSeconds() + seconds;
         while (PlatClockNowSeconds() < end)

@@ -368,7 +368,7 @@ TEST_F(NetworkGameTest, SleepOnTheLobbyScreenLogsOutAndRemovesTheSession)
     EXPECT_EQ(networkGame->GetMp(1), nullptr);
     EXPECT_TRUE(seen.suspended.empty());
     // The lobby hears the logout.
-    const double end = PlatClockNowSeconds() + 5.0;
+    const double end = PlatClockNowSeconds() + 60.0;
     while (!server->Programs().empty() && PlatClockNowSeconds() < end)
         EngMiscSleep(0.01);
     EXPECT_TRUE(server->Programs().empty());

@@ -362,6 +362,15 @@ TEST_F(NetworkMatchTest, AMatchBrokenOffByACrashIsResumedAtANewTableAndPlayedToI
     ASSERT_TRUE(Both(*host, *guest, "match start")) << host->Failure() << guest->Failure();
     ASSERT_TRUE(Both(*host, *guest, UntilCommand("mode", "3"))) << host->Failure() << guest->Failure();
     ASSERT_TRUE(Both(*host, *guest, "frames 10")) << host->Failure() << guest->Failure();
+    // The saved deal goes on by itself (a starter's points, say) and a slower
+    // program gets there later: the tables are compared once the guest's
+    // scores mirror the host's.
+    {
+        std::istringstream scores(host->Get("scores"));
+        std::string own, opp;
+        scores >> own >> opp;
+        ASSERT_TRUE(guest->Until("scores", opp + " " + own, 60)) << guest->Failure() << host->Get("scores");
+    }
     for (DrivenProgram* p : {host.get(), guest.get()})
     {
         EXPECT_EQ(p->Get("log Resumed game"), "1") << p->Player();

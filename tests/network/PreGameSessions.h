@@ -194,7 +194,7 @@ class MpPreGameControlTest : public ::testing::Test
         for (auto& side : sides)
             if (side->session) side->session->MessagesGetMessages();
     }
-    bool PumpUntil(const std::function<bool()>& condition, double timeout = 5.0)
+    bool PumpUntil(const std::function<bool()>& condition, double timeout = 60.0)
     {
         double end = PlatClockNowSeconds() + timeout;
         while (!condition())
@@ -217,7 +217,7 @@ class MpPreGameControlTest : public ::testing::Test
     bool PumpUntilConnected(Side& player, Side& host)
     {
         bool accepted = false, incoming = false;
-        double end = PlatClockNowSeconds() + 5.0;
+        double end = PlatClockNowSeconds() + 60.0;
         while (!(accepted && incoming) && PlatClockNowSeconds() < end)
         {
             if (memory)
@@ -333,7 +333,7 @@ class MpPreGameControlTest : public ::testing::Test
                 if (side->session) side->session->OnTickCB();
         }
     }
-    bool TickUntil(const std::function<bool()>& condition, double timeout = 10.0)
+    bool TickUntil(const std::function<bool()>& condition, double timeout = 60.0)
     {
         double end = PlatClockNowSeconds() + timeout;
         while (!condition())

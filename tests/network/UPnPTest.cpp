@@ -57,7 +57,7 @@ class UPnPTest : public ::testing::Test
     {
         EngUInt16 externalPort = 0;
         char lanIp[UPNP_LAN_IP_SIZE] = {0};
-        const double end = PlatClockNowSeconds() + 10.0;
+        const double end = PlatClockNowSeconds() + 60.0;
         int answer = 0;
         while ((answer = PortMappingThreadedHasLocalPortBeenOpened2(port, &externalPort, lanIp, k_description, 1)) ==
                    0 &&
@@ -69,7 +69,7 @@ class UPnPTest : public ::testing::Test
     }
     bool WaitFor(const std::function<bool()>& done)
     {
-        const double end = PlatClockNowSeconds() + 10.0;
+        const double end = PlatClockNowSeconds() + 60.0;
         while (!done())
         {
             if (PlatClockNowSeconds() > end) return false;

@@ -33,7 +33,7 @@ TEST(AccountScreenshotTest, TheChoiceAndTheSignInWithStarsInThePassword)
     char pattern[] = "/tmp/accountshot_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string home = pattern;
-    Frame choice, login;
+    Frame choice, login, stars;
     EngUInt32 choice_screen = 0, login_screen = 0;
     {
         ProgramHome home_env(home);
@@ -63,6 +63,14 @@ TEST(AccountScreenshotTest, TheChoiceAndTheSignInWithStarsInThePassword)
         RunFrames(program, 30);
         login_screen = mwin->GetCurrentScreen();
         login = Grab("account_sign_in");
+        // The same screen with stars typed as the password: drawn masked,
+        // the two passwords look the same.
+        game->GetScreens()->GotoScreen(ACCOUNT_SCREEN_NEW_SELECT, (void*)"");
+        RunFrames(program, 5);
+        strcpy(sign_in->GetPassword(), "******");
+        game->GetScreens()->GotoScreen(ACCOUNT_SCREEN_LOGIN, nullptr);
+        RunFrames(program, 30);
+        stars = Grab("account_sign_in_stars");
         program.Shutdown();
     }
     PlatRenderSetKind(PLAT_RENDER_NULL);
@@ -85,6 +93,9 @@ TEST(AccountScreenshotTest, TheChoiceAndTheSignInWithStarsInThePassword)
     EXPECT_GT(Spread(login, 280, 225, 200, 20), 50.0);
     EXPECT_GT(Spread(login, 280, 265, 60, 20), 50.0);
     EXPECT_GT(Spread(login, 275, 318, 90, 24), 50.0);
+    // The password's row shows stars whatever was typed; the address's shows what was.
+    EXPECT_TRUE(SameRect(login, stars, 270, 258, 220, 30)) << "the password is drawn as typed";
+    EXPECT_TRUE(SameRect(login, stars, 270, 218, 220, 30));
 }
 
 // A player with a set-up account and a photo: the registration, the account

@@ -31,7 +31,7 @@ TEST(OnlineSettingsTest, WithoutASiteNoRequestLeavesTheMachine)
     DebugResetForTests();
     OnlineSettingsResetForTests();
     CurlInterface_InitCurl();
-    // A listener where the request would go if the site were set.
+    // A listener where any request would go.
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     ASSERT_GE(listener, 0);
     sockaddr_in address{};
@@ -44,6 +44,10 @@ TEST(OnlineSettingsTest, WithoutASiteNoRequestLeavesTheMachine)
     const std::string site = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
     {
         ScopedEnv unset("CRIBBAGE_WEB_SITE", nullptr);
+        // Every web request, to whatever site, goes through the listener as
+        // its proxy: one the code made would reach it.
+        ScopedEnv http("http_proxy", site.c_str()), https("https_proxy", site.c_str()), all("all_proxy", site.c_str());
+        ScopedEnv direct("no_proxy", nullptr), direct_too("NO_PROXY", nullptr);
         EXPECT_EQ(OnlineSettingsGetScriptAddress("/cgi-bin/network/GetRatings.cgi"), nullptr);
         json::Object query;
         EXPECT_EQ(OnlineSettingsDataQuery("/cgi-bin/network/GetRatings.cgi", &query, ONLINE_KEY_RATINGS, 65536),

@@ -22,6 +22,7 @@
 #include "EngMemory.h"
 #include "FileSizeLimit.h"
 #include "Game.h"
+#include "ObeyingPermissions.h"
 #include "PrefFolder.h"
 #include "Resolution.h"
 #include "ScopedEnv.h"
@@ -254,8 +255,6 @@ TEST_F(UserFileTest, ASaveThatCannotBeWrittenLeavesTheOldFileWhole)
                  {true, 0, "Could not write to user file"}};
     for (const auto& c : cases)
     {
-        // The superuser writes into a read-only folder anyway.
-        if (!c.full_disk && geteuid() == 0) continue;
         DebugResetForTests();
         UserClass user(nullptr, "Cribbage", 1, c.mode);
         ASSERT_TRUE(user.CreateNewUser("Anna", "GB", 0));
@@ -272,7 +271,8 @@ TEST_F(UserFileTest, ASaveThatCannotBeWrittenLeavesTheOldFileWhole)
         else
         {
             chmod(users.c_str(), 0555);
-            failed_as_told = !user.Save(1) && EngLogHasError(c.error) ? 0 : 1;
+            failed_as_told =
+                RunObeyingPermissions([&] { return !user.Save(1) && EngLogHasError(c.error) ? 0 : 1; });
             chmod(users.c_str(), 0755);
         }
         EXPECT_EQ(failed_as_told, 0) << c.full_disk << " " << (int)c.mode << EngLogErrorRecords();
