@@ -610,6 +610,9 @@ std::string Deflated(const std::string& raw)
 TEST_F(PublishServiceTest, TheServiceChecksEveryPacketBeforeItKeepsIt)
 {
     httplib::Client client("127.0.0.1", s_server->Port());
+    // A large packet is unpacked and checked before the answer: on a busy
+    // machine under the sanitizers that takes longer than the client's default.
+    client.set_read_timeout(120, 0);
     const std::string check = "/cgi-bin/common/decks/CheckOrSendEmail.cgi?game=Cribbage&v=430&p=W&un=088&uid=7";
     // Nothing uploaded before a check.
     auto early =
