@@ -253,7 +253,8 @@ void Cribbage::DrawScenePanel(float x, float y, float width, float height, EngIn
     FlatDrawing flat(device);
     const float press = state == 2 && m_layout ? m_layout->SceneButtonPressOffset : 0.0f;
     device->SetWorldMatrixToPosition(x + width * 0.5f + press, y + height * 0.5f - press, 0.0f);
-    const float c = state == 1 || state == 2 ? 1.0f : 0.8f;
+    // The panel is toned down so that its light label reads clearly against it.
+    const float c = state == 1 || state == 2 ? 0.6f : 0.48f;
     const int quarter = picture < 0 || picture > 3 ? 0 : picture;
     const float u0 = (float)(quarter % 2) * 0.5f, v0 = (float)(quarter / 2) * 0.5f;
     EngTexture& texture = m_scene_textures[0];
@@ -292,7 +293,7 @@ void Cribbage::DrawScenePanel(float x, float y, float width, float height, EngIn
         else
         {
             const float t = state == 1 || state == 2 ? 1.0f : 0.9f;
-            m_font->SetColour(t, t, t, alpha * 0.75f);
+            m_font->SetColour(t, t, t, alpha);
         }
         DrawTableText(m_font, 1, label);
         m_font->SetScale(old_x, old_y);

@@ -1366,6 +1366,10 @@ bool GetFileWin::StartGetFile(MWin* mwin, const char* title, const char* start_d
         Stop();
         return false;
     }
+    // The chooser stands alone over the screen that opened it: that screen is
+    // darkened nearly to black, so that neither its rows nor its pictures
+    // show through the chooser's slightly clear panel or beside it.
+    m_collection->SetDimBeneath(0.9f);
     m_file = new (std::nothrow) GetFile();
     if (!m_file)
     {

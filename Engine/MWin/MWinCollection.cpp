@@ -374,6 +374,7 @@ char MWinCollection::Tick()
 void MWinCollection::Render()
 {
     if (!eng_main_device || !GetFirstWindow()) return;
+    if (m_dim_beneath > 0) EngDimScreen(m_dim_beneath);
     if (m_background.IsCreated()) m_background.Draw();
     for (int pass = 0; pass < 2; pass++)
         for (MWinWindow* w = GetFirstWindow(); w; w = w->GetNext())

@@ -98,6 +98,8 @@ public:
     void Destroy();
     void SetBackground(const char* file, char flag_1, char flag_2);
     void SetDimBehindModal(char dim) { m_dim_behind_modal = dim; }
+    // Darkens everything drawn before the collection (0 leaves it as it is).
+    void SetDimBeneath(float level) { m_dim_beneath = level; }
     char HasModalWindow() const { return m_has_modal; }
     void SetEscapeWindow(MWinWindow* window) { m_escape_window = window; }
     MWinWindow* GetEscapeWindow() const { return m_escape_window; }
@@ -135,6 +137,7 @@ private:
     char m_layout_set = 0;
     char m_has_modal = 0;
     char m_dim_behind_modal = 0;
+    float m_dim_beneath = 0;
     MWin* m_mwin;
     MWinDesktop* m_desktop;
     char m_id[MWIN_ID_SIZE];

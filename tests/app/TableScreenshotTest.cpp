@@ -39,6 +39,7 @@
 #include "ProgramStart.h"
 #include "Resolution.h"
 #include "TableFrame.h"
+#include "TextContrast.h"
 #include "UserInfo.h"
 
 // Mesa keeps blocks the leak checker cannot name.
@@ -392,6 +393,44 @@ TEST_F(TableScreenshotTest, TheCountListsEachLineWithItsCardsAsFaces)
     const Shot bare = Grab("count_lines_without_cards");
     for (int line = 0; line < 3; line++)
         EXPECT_LT(count(bare, line, false), line_px) << line;
+}
+
+// The score said during the count ("... for the hand") reads against its
+// panel over the table.
+TEST_F(TableScreenshotTest, TheCountsScoreReadsAgainstItsPanel)
+{
+    ASSERT_NO_FATAL_FAILURE(DealToTheDiscard());
+    Cribbage* cribbage = game->GetCribbage();
+    _GameVars* vars = cribbage->GetGameVars();
+    cribbage->SceneButtonsRemoveAll(0);
+    vars->GameState = GS_COUNT;
+    vars->CountState = CS_PLAYER_COUNT1;
+    vars->CountingSide = 0;
+    vars->CountListHidden = 0;
+    vars->CountListAlpha = 1.0f;
+    vars->NumCountLines = 0;
+    vars->ScorePlayer = 0;
+    vars->ScoreCountedFor = 0;
+    vars->ScoreType = SCORE_TYPE_HAND;
+    vars->ScorePoints = 8;
+    cribbage->ScoreComposeText(vars->ScoreText, sizeof(vars->ScoreText), vars->ScoreType, vars->ScorePoints, 0, 0);
+    ASSERT_GT(strlen(vars->ScoreText), 3u);
+    cribbage->ScoreSetTextPosition();
+    vars->ScoreTextFade = 2;
+    vars->ScoreTextAlpha = 1.0f;
+    const Shot shot = Grab("count_score");
+    // The inner part of the panel, clear of its rounded ends.
+    const float* box = vars->ScoreTextBox;
+    const std::array<int, 2> a = shot.OnFrame(box[0] + box[2] * 0.15f, box[1] + box[3] * 0.9f);
+    const std::array<int, 2> b = shot.OnFrame(box[0] + box[2] * 0.85f, box[1] + box[3] * 0.1f);
+    ASSERT_GT(b[0] - a[0], 20);
+    ASSERT_GT(b[1] - a[1], 6);
+    std::vector<unsigned char> pixels(640 * 480 * 4, 0);
+    // TextContrast reads a 640-wide frame: the panel's rectangle is copied into one.
+    const int w = std::min(b[0] - a[0], 640), h = std::min(b[1] - a[1], 480);
+    for (int y = 0; y < h; y++)
+        memcpy(&pixels[y * 640 * 4], &shot.pixels[((a[1] + y) * frame_w + a[0]) * 4], (size_t)w * 4);
+    EXPECT_GE(TextContrast(pixels, 0, 0, w, h), 4.5) << vars->ScoreText;
 }
 
 // The match records of a network game kept in memory.

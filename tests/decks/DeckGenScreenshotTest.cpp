@@ -165,3 +165,64 @@ TEST(DeckGenScreenshotTest, TheRanksShowTheirSlidersPreviewsAndPictureAndTheSuit
     for (int x : {140, 305})
         for (int y : {181, 246}) EXPECT_GT(Spread(suits, x, y, 150, 40), 30.0) << x << " " << y;
 }
+
+// The photo-editor chooser opened from the editor stands over it: nothing of
+// the editor shows through or beside its panel.
+TEST(DeckGenScreenshotTest, ThePhotoEditorChooserCoversTheEditor)
+{
+    char pattern[] = "/tmp/deckgenchooser_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string home = pattern;
+    Frame editor_frame, chooser_frame;
+    bool open = false;
+    {
+        ProgramHome home_env(home);
+        FreshPrefFolder();
+        ResetProgramModules();
+        UseOpenGLRenderer();
+        SetUpDisplaySettings();
+        Program program;
+        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
+        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+        Game* game = program.GetGame();
+        MWin* mwin = game->GetMWin();
+        RunFrames(program, 2);
+        ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
+        SkipPlayerTypeQuestion(game);
+        game->GetScreens()->GetMainCC()->DestroyGraphics();
+        ASSERT_EQ(DeckGenCreateNewDeck(game, "Mine"), 1);
+        DecksRefreshDeckList(game);
+        game->GetUserOptions()->DeckOptions.Deck = (EngInt16)DecksFindDeckByName(game, "Mine");
+        game->GetUserOptions()->DecksFlag2 = 4;
+        game->GetScreens()->GotoScreen(DECKGEN_SCREEN_ID, nullptr);
+        RunFrames(program, 30);
+        DeckGenCC* editor = game->GetScreens()->GetCardsScreens()->GetDeckGenCC();
+        editor_frame = Grab("deck_editor_before_chooser");
+        editor->ConfigCB();
+        RunFrames(program, 10);
+        open = editor->GetChooser() && editor->GetChooser()->IsOn();
+        chooser_frame = Grab("deck_editor_photo_chooser");
+        program.Shutdown();
+    }
+    PlatRenderSetKind(PLAT_RENDER_NULL);
+    EngMainResetForTests();
+    PrefFolderResetForTests();
+    if (__lsan_enable) __lsan_enable();
+    EXPECT_EQ(0, system(("rm -rf '" + home + "'").c_str()));
+    ASSERT_TRUE(open);
+    // The chooser's panel (from x 40) reads the same over the light element
+    // picture as over the editor's dark ground, and the picture's strip left of
+    // the panel fades with the rest of the editor.
+    const double over_picture = Brightness(chooser_frame, 45, 300, 85, 140);
+    const double over_ground = Brightness(chooser_frame, 560, 360, 30, 80);
+    EXPECT_GT(Brightness(editor_frame, 45, 300, 85, 140), over_ground + 60) << "the picture is light";
+    EXPECT_LT(over_picture, over_ground + 3) << "the picture shows through the chooser";
+    EXPECT_LT(Brightness(chooser_frame, 8, 300, 30, 140), Brightness(editor_frame, 8, 300, 30, 140) / 3);
+    // Nor do the editor's captions show through: the strip of its Medium and
+    // High choices, inside the panel but beside the chooser's own folder line.
+    EXPECT_GT(Spread(editor_frame, 240, 62, 200, 14), 30.0);
+    EXPECT_LT(Spread(chooser_frame, 240, 62, 200, 14), 3.0);
+    // The chooser's own list reads.
+    EXPECT_GT(Spread(chooser_frame, 150, 130, 280, 250), 100.0);
+}
