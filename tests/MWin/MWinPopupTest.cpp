@@ -120,7 +120,10 @@ TEST_F(MWinPopupTest, EveryButtonOfEveryKindReportsItsResultAfterClosing)
         EXPECT_EQ(std::string(mwin->PopupGetButton(c.button)->GetCaption()), c.caption);
         // The text popup's field edits from the start; one click on a
         // button still ends that edit and acts.
-        if (std::string(c.kind) == "text") EXPECT_NE(mwin->GetEditingTextEdit(), nullptr);
+        if (std::string(c.kind) == "text")
+        {
+            EXPECT_NE(mwin->GetEditingTextEdit(), nullptr);
+        }
         Press(c.button);
         ASSERT_EQ(g_finished.size(), 1u);
         EXPECT_EQ(g_finished[0].result, c.result);

@@ -493,7 +493,10 @@ TEST_F(MpSystemMsgsTest, AGamesListEntryReadsBackAsWrittenWhateverItsCount)
         ASSERT_EQ(2u, back.games.size());
         EXPECT_EQ(count, back.games[0].numPlayers);
         const int held = std::min(count, MPS_LOBBY_MAX_GAME_PLAYERS);
-        if (held) EXPECT_EQ(200 + held - 1, back.games[0].players[held - 1].userId);
+        if (held)
+        {
+            EXPECT_EQ(200 + held - 1, back.games[0].players[held - 1].userId);
+        }
         EXPECT_STREQ("Next", back.games[1].name);
         EXPECT_EQ(8, back.games[1].players[0].userId);
     }
