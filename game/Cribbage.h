@@ -378,6 +378,10 @@ class Cribbage : public CribTable
     void MpIncomingIdMessage(char sender, char target, char id);
     void MpIncomingDeck(const _MsgDeck* deck);
     void MpIncomingHandCard(const _MsgHandCard* card);
+    // The opponent's plays that have come in and are not yet on the table:
+    // dropped, or the oldest taken (false when none waits).
+    void MpDropOppPlays();
+    bool MpTakeOppPlay(int* suit, int* rank);
     void MpIncomingGameOver(char sender);
     // The deck the DECK message carries: the game's deck as card bytes.
     EngUInt8* MpGetDeck(EngUInt8* num_cards);
@@ -471,6 +475,11 @@ class Cribbage : public CribTable
     char m_mp_game_over_sent = 0;
     char m_mp_opp_game_over_early = 0; // the early sender + 1
     char m_mp_game_over_answered = 0;
+    // The opponent's plays that came in behind the one waiting in m_mp_vars
+    // (suit, rank), oldest first: while this side cannot play the opponent
+    // plays on alone, and a slower machine may not have taken the first yet.
+    EngUInt8 m_mp_later_plays[4][2] = {};
+    int m_mp_num_later_plays = 0;
     EngUInt8 m_mp_deck[MSG_DECK_NUM_SLOTS];
     EngUInt8 m_mp_deck_num_cards;
     char m_mp_return_to_menus;

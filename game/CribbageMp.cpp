@@ -53,7 +53,7 @@ bool Cribbage::MpInitForNewGame()
     m_mp_game_over_answered = 0;
     for (EngUInt8& card : m_mp_vars.OppCutCard)
         card = CRIB_MP_NO_CARD;
-    m_mp_vars.OppCardRank = CRIB_MP_NO_CARD;
+    MpDropOppPlays();
     if (!IsNetworkGame()) return true;
     const char* name = MpGetOppName();
     if (!name || !name[0])
@@ -554,6 +554,8 @@ void Cribbage::MpIncomingHandCard(const _MsgHandCard* card)
         MpDataCorrupted();
         return;
     }
+    DebugNoteWithCaller(ENG_FN, "CRIB_MP>  IN> HandCard [%d, %d, %d] [PS:%d] [PLS:%d]", card->Suit, card->Rank,
+                        card->Kind, p.GameState, p.PlayStep);
     bool waiting = v.OppCardRank != CRIB_MP_NO_CARD && v.OppCardRank != 0;
     if (p.GameState == GS_DISCARD)
     {
@@ -586,16 +588,29 @@ void Cribbage::MpIncomingHandCard(const _MsgHandCard* card)
     }
     else if (p.GameState == GS_PLAY)
     {
-        if (waiting)
-        {
-            DebugError(ENG_FN, "Communication Error [already have run card]");
-            MpDataCorrupted();
-            return;
-        }
         if (card->Kind != 0)
         {
             DebugError(ENG_FN, "Communication Error [incoming card is a deal hand (%d)]", card->Kind);
             MpDataCorrupted();
+            return;
+        }
+        if (waiting)
+        {
+            // The opponent plays on while this side cannot (a go, or no cards
+            // left); those plays wait in order behind the first. More than the
+            // opponent still holds is a fault.
+            const int held = m_gen_class->GetGroup(GEN_GROUP_C_HAND)->num_cards;
+            if (m_mp_num_later_plays >= (int)(sizeof(m_mp_later_plays) / sizeof(m_mp_later_plays[0])) ||
+                m_mp_num_later_plays + 2 > held)
+            {
+                DebugError(ENG_FN, "Communication Error [already have run card, %d more, %d held]",
+                           m_mp_num_later_plays, held);
+                MpDataCorrupted();
+                return;
+            }
+            m_mp_later_plays[m_mp_num_later_plays][0] = (EngUInt8)card->Suit;
+            m_mp_later_plays[m_mp_num_later_plays][1] = (EngUInt8)card->Rank;
+            m_mp_num_later_plays++;
             return;
         }
     }
@@ -613,6 +628,31 @@ void Cribbage::MpIncomingHandCard(const _MsgHandCard* card)
     }
     v.OppCardRank = (EngUInt8)card->Rank;
     v.OppCardSuit = (EngUInt8)card->Suit;
+}
+
+void Cribbage::MpDropOppPlays()
+{
+    m_mp_vars.OppCardRank = CRIB_MP_NO_CARD;
+    m_mp_vars.OppCardSuit = 0;
+    m_mp_num_later_plays = 0;
+}
+
+bool Cribbage::MpTakeOppPlay(int* suit, int* rank)
+{
+    _CribbageMpVars& v = m_mp_vars;
+    if (v.OppCardRank == CRIB_MP_NO_CARD || v.OppCardRank == 0) return false;
+    *suit = v.OppCardSuit;
+    *rank = v.OppCardRank;
+    v.OppCardRank = CRIB_MP_NO_CARD;
+    v.OppCardSuit = 0;
+    if (m_mp_num_later_plays > 0)
+    {
+        v.OppCardSuit = m_mp_later_plays[0][0];
+        v.OppCardRank = m_mp_later_plays[0][1];
+        m_mp_num_later_plays--;
+        memmove(m_mp_later_plays, m_mp_later_plays + 1, sizeof(m_mp_later_plays[0]) * m_mp_num_later_plays);
+    }
+    return true;
 }
 
 void Cribbage::MpIncomingGameOver(char sender)

@@ -236,7 +236,7 @@ bool Cribbage::MpStartGameFromSavedGameCB(bool as_host, const void* data, EngUIn
     m_mp_game_over_answered = 0;
     v.NumOppCribCards = 0;
     v.ReadyToDiscard[0] = v.ReadyToDiscard[1] = 0;
-    v.OppCardRank = CRIB_MP_NO_CARD;
+    MpDropOppPlays();
 
     for (int g = 0; g < GEN_NUM_GROUPS; g++)
         m_gen_class->GetGroup((_GenGroup)g)->FixCardPointers(m_cards);

@@ -414,11 +414,7 @@ void Cribbage::PlayNewRound()
         flags[0] = flags[1] = 0;
     // The opponent's lead can come in while this side still turns the
     // starter; it is kept for the play, or the play would wait for it forever.
-    if (m_vars->Crib.Dealer != 0)
-    {
-        mp.OppCardRank = CRIB_MP_NO_CARD;
-        mp.OppCardSuit = 0;
-    }
+    if (m_vars->Crib.Dealer != 0) MpDropOppPlays();
     mp.NumOppCribCards = 0;
     m_crib->Sync();
     m_crib->DoneThrowTwo();
@@ -634,13 +630,8 @@ bool Cribbage::PlayRunTick()
     {
         if (IsNetworkGame())
         {
-            _CribbageMpVars& mp = m_mp_vars;
-            if (mp.OppCardRank != CRIB_MP_NO_CARD && mp.OppCardRank != 0)
-            {
-                const int suit = mp.OppCardSuit, rank = mp.OppCardRank;
-                mp.OppCardRank = CRIB_MP_NO_CARD;
-                PlayRunPlayMpOppCard(suit, rank);
-            }
+            int suit = 0, rank = 0;
+            if (MpTakeOppPlay(&suit, &rank)) PlayRunPlayMpOppCard(suit, rank);
             return false;
         }
         if (!m_comp_delay_chosen)

@@ -52,7 +52,10 @@ inline void ExpectNoneLogged(DrivenProgram& host, DrivenProgram& guest, std::ini
 {
     for (DrivenProgram* p : {&host, &guest})
         for (const char* fault : faults)
-            EXPECT_EQ(p->Get(std::string("log ") + fault), "0") << p->Player() << ": " << fault;
+        {
+            const std::string found = p->Get(std::string("log ") + fault);
+            EXPECT_EQ(found, "0") << p->Player() << ": " << fault << "\n" << (found != "0" ? p->LogAround(fault) : "");
+        }
 }
 
 // A driven program at its main menu, set for short games at full speed

@@ -100,6 +100,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -300,6 +301,29 @@ class DrivenProgram
         for (size_t i = all.size() > lines ? all.size() - lines : 0; i < all.size(); i++)
             tail += all[i] + "\n";
         return tail;
+    }
+    // The log file's lines around each line holding TEXT (at most the first
+    // few such places), for a failure's message.
+    std::string LogAround(const std::string& text, size_t before = 30, size_t after = 5, int places = 3)
+    {
+        std::ifstream in(Get("logfile"));
+        std::vector<std::string> all;
+        for (std::string line; std::getline(in, line);)
+            all.push_back(line);
+        std::string around = m_player + "'s log around \"" + text + "\":\n";
+        size_t shownTo = 0;
+        for (size_t i = 0; i < all.size() && places > 0; i++)
+        {
+            if (all[i].find(text) == std::string::npos) continue;
+            places--;
+            const size_t from = std::max(shownTo, i > before ? i - before : 0);
+            if (from > shownTo) around += "...\n";
+            const size_t to = std::min(all.size(), i + after + 1);
+            for (size_t j = from; j < to; j++)
+                around += all[j] + "\n";
+            shownTo = to;
+        }
+        return around;
     }
     const std::string& Home() const { return m_home; }
     const std::string& Player() const { return m_player; }

@@ -1,7 +1,8 @@
 // A network deal as each program plays its side: the pone cuts and deals the
 // deck the dealer sent, a deck cut waits for the opponent's cut of this deal,
 // and the opponent's lead that comes in while this side still turns the
-// starter is the first card of the play.
+// starter is the first card of the play, and the plays the opponent makes in
+// a row wait in order for a slower table.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -147,5 +148,44 @@ TEST_F(CribbageMpDealTest, TheOpponentsLeadWhileThisSideStillTurnsTheStarterIsNo
         EXPECT_EQ(EngLogHasError("Data Corruption"), !c.taken);
         EXPECT_EQ(cribbage.MpIsSyncing(), c.taken ? 0 : 1);
         EXPECT_EQ(mp.OppCardRank, c.taken ? 9 : CRIB_MP_NO_CARD);
+    }
+}
+
+// This side has no card left in the play, so the opponent plays on alone and
+// its plays come in back to back while a slower machine has not yet taken the
+// first: they go on the table in order. More plays than the opponent holds
+// are still a fault.
+TEST_F(CribbageMpDealTest, TheOpponentsPlaysInARowWaitInOrderForASlowerTable)
+{
+    const struct
+    {
+        int held;
+        bool corrupt;
+    } cases[] = {{2, false}, {1, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.held);
+        StartMatch(0); // this side deals, so the opponent leads
+        DebugResetForTests();
+        cribbage.MpEndSync();
+        for (_GenGroup g : {GEN_GROUP_H_HAND, GEN_GROUP_C_HAND, GEN_GROUP_RUN_PILE})
+            Group(g)->RemoveAllCards();
+        for (int i = 0; i < c.held; i++)
+            Group(GEN_GROUP_C_HAND)->AddCard(0, CARDS_SUIT_CLUBS, (_CardsRank)(5 + i), 0, 1);
+        vars->GameState = GS_PLAY;
+        cribbage.PlayNewRound();
+        ASSERT_EQ(vars->PlayStep, 3);
+        for (int rank : {5, 6})
+        {
+            const _MsgHandCard play = {CARDS_SUIT_CLUBS, (char)rank, 0};
+            cribbage.MpIncomingHandCard(&play);
+        }
+        EXPECT_EQ(EngLogHasError("Data Corruption"), c.corrupt);
+        if (c.corrupt) continue;
+        for (int i = 0; i < 3600 && Group(GEN_GROUP_RUN_PILE)->num_cards < 2; i++)
+            Frame();
+        EXPECT_EQ(Order(GEN_GROUP_RUN_PILE),
+                  (std::vector<int>{CARDS_SUIT_CLUBS * 20 + 5, CARDS_SUIT_CLUBS * 20 + 6}));
+        EXPECT_FALSE(EngLogHasError("Data Corruption"));
     }
 }
