@@ -40,99 +40,59 @@ char MWinGroup::CompleteAddButton(MWinButton* button)
     return 1;
 }
 
-MWinButton* MWinGroup::AddButton(const char* id, _MWinButtonType type, const char* texbut, const char* caption,
-                                 float x, float y, float w, float h)
+// Every Add* makes its button the same way: checks the group can take one, makes it
+// with the group as its owner, and links it last. caller names the Add* in the log.
+template <class T, class... Args>
+T* MWinGroup::AddNew(const char* caller, const char* id, Args... args)
 {
     if (!PreAddButton()) return nullptr;
-    MWinButton* button = new (std::nothrow) MWinButton(m_mwin, id, this, type, texbut, caption, x, y, w, h);
+    T* button = new (std::nothrow) T(m_mwin, id, this, args...);
     if (!button)
     {
-        DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
+        DebugErrorCode(caller, ENG_RESULT_OMEM);
         return nullptr;
     }
     CompleteAddButton(button);
     return button;
+}
+
+MWinButton* MWinGroup::AddButton(const char* id, _MWinButtonType type, const char* texbut, const char* caption,
+                                 float x, float y, float w, float h)
+{
+    return AddNew<MWinButton>(ENG_FN, id, type, texbut, caption, x, y, w, h);
 }
 
 MWinHorzScrollbar* MWinGroup::AddHorzScrollbar(const char* id, const char* texbut, const char* caption, float x,
                                                float y, float w, float h)
 {
-    if (!PreAddButton()) return nullptr;
-    MWinHorzScrollbar* button = new (std::nothrow) MWinHorzScrollbar(m_mwin, id, this, texbut, caption, x, y, w, h);
-    if (!button)
-    {
-        DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
-        return nullptr;
-    }
-    CompleteAddButton(button);
-    return button;
+    return AddNew<MWinHorzScrollbar>(ENG_FN, id, texbut, caption, x, y, w, h);
 }
 
 MWinFrameButton* MWinGroup::AddFrameButton(const char* id, const char* texbut, const char* caption, float x, float y,
                                            float w, float h)
 {
-    if (!PreAddButton()) return nullptr;
-    MWinFrameButton* button = new (std::nothrow) MWinFrameButton(m_mwin, id, this, texbut, caption, x, y, w, h);
-    if (!button)
-    {
-        DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
-        return nullptr;
-    }
-    CompleteAddButton(button);
-    return button;
+    return AddNew<MWinFrameButton>(ENG_FN, id, texbut, caption, x, y, w, h);
 }
 
 MWinGraph* MWinGroup::AddGraph(const char* id, const char* caption, float x, float y, float w, float h)
 {
-    if (!PreAddButton()) return nullptr;
-    MWinGraph* button = new (std::nothrow) MWinGraph(m_mwin, id, this, caption, x, y, w, h);
-    if (!button)
-    {
-        DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
-        return nullptr;
-    }
-    CompleteAddButton(button);
-    return button;
+    return AddNew<MWinGraph>(ENG_FN, id, caption, x, y, w, h);
 }
 
 MWinColour* MWinGroup::AddColour(const char* id, const char* texbut, const char* caption, float x, float y,
                                  float w, float h)
 {
-    if (!PreAddButton()) return nullptr;
-    MWinColour* button = new (std::nothrow) MWinColour(m_mwin, id, this, texbut, caption, x, y, w, h);
-    if (!button)
-    {
-        DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
-        return nullptr;
-    }
-    CompleteAddButton(button);
-    return button;
+    return AddNew<MWinColour>(ENG_FN, id, texbut, caption, x, y, w, h);
 }
 
 MWinTabPanel* MWinGroup::AddTabPanel(const char* id, const char* texbut, float x, float y, float w, float h)
 {
-    if (!PreAddButton()) return nullptr;
-    MWinTabPanel* button = new (std::nothrow) MWinTabPanel(m_mwin, id, this, texbut, x, y, w, h);
-    if (!button)
-    {
-        DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
-        return nullptr;
-    }
-    CompleteAddButton(button);
-    return button;
+    return AddNew<MWinTabPanel>(ENG_FN, id, texbut, x, y, w, h);
 }
 
 MWinScriptButton* MWinGroup::AddScriptButton(const char* id, const char* texbut, float x, float y, float w, float h)
 {
-    if (!PreAddButton()) return nullptr;
-    MWinScriptButton* button = new (std::nothrow) MWinScriptButton(m_mwin, id, this, texbut, x, y, w, h);
-    if (!button)
-    {
-        DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
-        return nullptr;
-    }
-    CompleteAddButton(button);
-    return button;
+    return AddNew<MWinScriptButton>(ENG_FN, id, texbut, x, y, w, h);
 }
 
 char MWinGroup::RemoveButton(MWinButton* button)

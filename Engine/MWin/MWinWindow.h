@@ -83,6 +83,8 @@ public:
 private:
     friend class MWinWindow;
     bool PreAddButton();
+    template <class T, class... Args>
+    T* AddNew(const char* caller, const char* id, Args... args);
 
     MWin* m_mwin;
     char m_shown = 1;
