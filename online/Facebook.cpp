@@ -1,7 +1,6 @@
 #include "Facebook.h"
 
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +25,6 @@ const char* const k_web_instead = "\n\nYou may try signing in to Facebook from y
 const int k_address_size = 1024;
 const EngUInt32 k_details_max = 4096;
 const EngUInt32 k_picture_reply_max = 1024;
-const EngUInt32 k_picture_max = 5242880;
 const int k_request_seconds = 15;
 
 // The program's clock of the last run of any object's tick.
@@ -43,13 +41,6 @@ bool StartsWithNoCase(const char* text, const char* prefix)
     for (; *prefix; text++, prefix++)
         if (tolower((unsigned char)*text) != tolower((unsigned char)*prefix)) return false;
     return true;
-}
-
-bool ContainsNoCase(const char* text, const char* part)
-{
-    for (; *text; text++)
-        if (StartsWithNoCase(text, part)) return true;
-    return false;
 }
 
 // Hexadecimal digits of an escape, or -1.
@@ -96,25 +87,9 @@ bool Facebook_IsRelayEmail(const char* email)
     return length == strlen(domain) && StartsWithNoCase(at + 1, domain);
 }
 
-bool Social_IsPictureAddressAllowed(const char* address)
-{
-    if (!address) return false;
-    if (StartsWithNoCase(address, "https://")) return true;
-    // Plain http only to this machine: a picture from elsewhere could be
-    // changed on its way.
-    static const char* const local[] = {"http://127.0.0.1:", "http://127.0.0.1/", "http://localhost:",
-                                        "http://localhost/", "http://[::1]:",      "http://[::1]/"};
-    for (const char* prefix : local)
-        if (StartsWithNoCase(address, prefix)) return true;
-    return false;
-}
-
 Facebook::Facebook(const char* name, MWin* mwin, int trace_level)
-    : m_mwin(mwin), m_trace_level(trace_level), m_state(0), m_mode(0), m_access_token(nullptr), m_deadline(0.0),
-      m_callback(nullptr), m_callback_user(nullptr)
+    : SocialSignIn("Facebook", name, mwin, trace_level, FACEBOOK_TIMEOUT_SECONDS), m_access_token(nullptr)
 {
-    EngSafeStrcpy(m_name, name ? name : "", sizeof(m_name));
-    ClearDetails();
 }
 
 Facebook::~Facebook()
@@ -124,22 +99,6 @@ Facebook::~Facebook()
 }
 
 void Facebook::ResetTickClock() { g_last_tick = -1.0; }
-
-void Facebook::Trace(const char* format, ...)
-{
-    if (m_trace_level <= 0) return;
-    char text[DEBUG_RECORD_TEXT_SIZE];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    DebugNote("Facebook> %s", text);
-}
-
-void Facebook::ClearDetails()
-{
-    m_user_name[0] = m_user_id[0] = m_first_name[0] = m_last_name[0] = m_email[0] = 0;
-}
 
 void Facebook::FreeToken()
 {
@@ -152,28 +111,7 @@ void Facebook::FreeToken()
 void Facebook::Reset()
 {
     FreeToken();
-    ClearDetails();
-}
-
-void Facebook::StopSignIn()
-{
-    CloseBrowser();
-    m_state = 0;
-    m_mode = 0;
-    m_callback = nullptr;
-    m_callback_user = nullptr;
-}
-
-void Facebook::Renew() { m_deadline = (double)eng_main_time + FACEBOOK_TIMEOUT_SECONDS; }
-
-void Facebook::CloseBrowser()
-{
-    if (m_browser.IsOn()) m_browser.Stop();
-}
-
-void Facebook::ClosePopup()
-{
-    if (m_mwin && m_mwin->IsPopupOn()) m_mwin->PopupTurnOff();
+    ClearUserDetails();
 }
 
 void Facebook::Fail(const char* title, const char* text)
@@ -184,8 +122,6 @@ void Facebook::Fail(const char* title, const char* text)
     ClosePopup();
     m_mwin->PopupErrorTitled(title, text);
 }
-
-const char* Facebook::GetUserId() { return m_user_id[0] ? m_user_id : nullptr; }
 
 const char* Facebook::GetUserNameA(char log)
 {
@@ -308,21 +244,10 @@ bool Facebook::StartBrowserForLoggingIn(int mode)
                                  "%s/oauth/authorize?client_id=%s&scope=email,user_friends&redirect_uri=http://%s/%s&"
                                  "type=user_agent&display=page",
                                  settings.graph, settings.app_id, settings.web_host, k_success_path);
-    if (!settings.graph[0] || !settings.web_host[0] || !settings.app_id[0] || written < 0 ||
-        written >= (int)sizeof(address) || !m_browser.Start(0, 800, 640, address, 0, nullptr, nullptr))
-    {
-        if (m_mwin)
-        {
-            ClosePopup();
-            m_mwin->PopupErrorTitled("Sorry", "Could not load in-game browser");
-        }
-        return false;
-    }
-    m_state = 1;
-    m_mode = mode;
-    Renew();
-    Trace("Browser opened.");
-    return true;
+    return OpenBrowser(address,
+                       settings.graph[0] && settings.web_host[0] && settings.app_id[0] && written >= 0 &&
+                           written < (int)sizeof(address),
+                       mode);
 }
 
 bool Facebook::UpdateFriendsList(FacebookUpdatedCB callback, void* user)
@@ -395,35 +320,15 @@ _FbTickResult Facebook::Tick()
 {
     if (m_state == 0) return FB_TICK_IDLE;
     const double now = (double)eng_main_time;
-    if (g_last_tick >= 0 && now >= g_last_tick && now < g_last_tick + FACEBOOK_TICK_SECONDS) return FB_TICK_WORKING;
-    g_last_tick = now;
-
-    if (now > m_deadline)
-    {
-        CloseBrowser();
-        ClosePopup();
-        Fail("Sorry", (std::string("No response received.") + k_web_instead).c_str());
-        Renew();
-        m_state = 0;
-        Trace("No response.");
-        return FB_TICK_FAILED;
-    }
+    if (!IsTickDue(&g_last_tick, FACEBOOK_TICK_SECONDS, now)) return FB_TICK_WORKING;
+    if (EndIfTimedOut(now, "Sorry", k_web_instead)) return FB_TICK_FAILED;
     if (m_state == 3) return TickState3();
 
     char owns = 0;
     char* url = m_browser.IsOn() ? m_browser.GetURL(&owns) : nullptr;
     const EngBrowserText held(url, owns);
     char* address = held.Get();
-    if (!address)
-    {
-        // The player closed the browser.
-        Trace("Browser closed.");
-        CloseBrowser();
-        ClosePopup();
-        m_state = 0;
-        return FB_TICK_WORKING;
-    }
-    if (!address[0] || strcmp(address, "about:blank") == 0) return FB_TICK_WORKING;
+    if (!IsPageShown(address, true)) return FB_TICK_WORKING;
 
     int position = -1;
     const bool success = IsFbUrl(address, k_success_path, &position);
@@ -536,7 +441,7 @@ _FbTickResult Facebook::ProcessUpdatingHtml(const char* reply)
                           "Facebook account.");
             return FB_TICK_OTHER_ACCOUNT;
         }
-        ClearDetails();
+        ClearUserDetails();
         EngSafeStrcpy(m_user_id, id.c_str(), sizeof(m_user_id));
         const struct
         {
@@ -576,16 +481,7 @@ bool FacebookDownloadUsersPictureToFile(const char* id, int width, int height, c
         DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
         return false;
     }
-    if (EngFileExists(destination, 0))
-    {
-        DebugErrorCode(ENG_FN, ENG_RESULT_ALEX);
-        return false;
-    }
-    if (!ContainsNoCase(destination, ".jpg"))
-    {
-        DebugError(ENG_FN, "Filename is not a jpg file.");
-        return false;
-    }
+    if (!Social_IsPictureDestinationOk(destination, ENG_FN)) return false;
     if (strncmp(id, "F_", 2) == 0) id += 2;
     const char* graph = Facebook_GetSettings().graph;
     char* coded = EngMiscUrlEncodeString(id);
@@ -620,12 +516,5 @@ bool FacebookDownloadUsersPictureToFile(const char* id, int width, int height, c
         return false;
     }
     DebugNote("[%s]", url.c_str());
-    if (!Social_IsPictureAddressAllowed(url.c_str()))
-    {
-        DebugError(ENG_FN, "The picture is not fetched over plain http.");
-        return false;
-    }
-    CurlInterface curl("FbDPic2", 0);
-    return curl.DownloadFromUrlToFile(url.c_str(), nullptr, k_picture_max, 0, destination, k_request_seconds,
-                                      nullptr);
+    return Social_DownloadPictureToFile(url.c_str(), nullptr, destination, "FbDPic2", ENG_FN);
 }

@@ -8,19 +8,15 @@
 // (CRIBBAGE_FACEBOOK_...); without them, or without the browser program, the
 // sign-in is not offered. The token, and any address that carries it, is
 // never written to the log.
-#include "EngBrowser.h"
-#include "EngTypes.h"
-#include "PlatLog.h"
+#include "SocialSignIn.h"
 
-class MWin;
-
-#define FACEBOOK_NAME_SIZE 8
+#define FACEBOOK_NAME_SIZE SOCIAL_NAME_SIZE
 #define FACEBOOK_TOKEN_SIZE 512
-#define FACEBOOK_USER_NAME_SIZE 64
-#define FACEBOOK_USER_ID_SIZE 20
-#define FACEBOOK_FIRST_NAME_SIZE 32
-#define FACEBOOK_LAST_NAME_SIZE 32
-#define FACEBOOK_EMAIL_SIZE 100
+#define FACEBOOK_USER_NAME_SIZE SOCIAL_USER_NAME_SIZE
+#define FACEBOOK_USER_ID_SIZE SOCIAL_USER_ID_SIZE
+#define FACEBOOK_FIRST_NAME_SIZE SOCIAL_FIRST_NAME_SIZE
+#define FACEBOOK_LAST_NAME_SIZE SOCIAL_LAST_NAME_SIZE
+#define FACEBOOK_EMAIL_SIZE SOCIAL_EMAIL_SIZE
 // Seconds without progress before a sign-in gives up.
 #define FACEBOOK_TIMEOUT_SECONDS 30.0
 // Seconds between two runs of the tick, for all objects together.
@@ -50,37 +46,25 @@ bool Facebook_IsAvailable();
 // Whether the e-mail address lies in the site's relay mail domain.
 bool Facebook_IsRelayEmail(const char* email);
 
-typedef void (*FacebookUpdatedCB)(void* user);
+typedef SocialSignInCB FacebookUpdatedCB;
 
-class Facebook
+class Facebook : public SocialSignIn
 {
   public:
     Facebook(const char* name, MWin* mwin, int trace_level);
-    ~Facebook();
-    Facebook(const Facebook&) = delete;
-    Facebook& operator=(const Facebook&) = delete;
+    ~Facebook() override;
 
     bool UpdateFriendsList(FacebookUpdatedCB callback, void* user);
     bool StartBrowserForLoggingIn(int mode);
     _FbTickResult Tick();
 
-    const char* GetUserId();
     const char* GetUserNameA(char log);
     const char* GetUserEmail(char log);
-    const char* GetFirstName() const { return m_first_name; }
-    const char* GetLastName() const { return m_last_name; }
     const char* GetAccessToken() const { return m_access_token; }
 
     bool IsFbUrl(const char* address, const char* path, int* position);
     static void CopyUnicodeString(char* destination, const char* text, int size);
     void Reset();
-    // Ends a sign-in under way: the browser closes and the object is idle.
-    void StopSignIn();
-
-    int GetState() const { return m_state; }
-    int GetMode() const { return m_mode; }
-    double GetDeadline() const { return m_deadline; }
-    EngBrowser* GetBrowser() { return &m_browser; }
 
     bool ProcessLoginSuccessUrl(const char* address);
     _FbTickResult ProcessUpdatingHtml(const char* reply);
@@ -88,31 +72,13 @@ class Facebook
     static void ResetTickClock();
 
   private:
+    void Report(const char* title, const char* text) override { Fail(title, text); }
     _FbTickResult ProcessSuccessPage(const char* address);
     _FbTickResult TickState3();
     void Fail(const char* title, const char* text);
-    void ClosePopup();
-    void Trace(const char* format, ...) ENG_PRINTF(2, 3);
-    void CloseBrowser();
-    void ClearDetails();
     void FreeToken();
-    void Renew();
 
-    char m_name[FACEBOOK_NAME_SIZE];
-    MWin* m_mwin;
-    int m_trace_level;
-    int m_state;
-    int m_mode;
     char* m_access_token;
-    char m_user_name[FACEBOOK_USER_NAME_SIZE];
-    char m_user_id[FACEBOOK_USER_ID_SIZE];
-    char m_first_name[FACEBOOK_FIRST_NAME_SIZE];
-    char m_last_name[FACEBOOK_LAST_NAME_SIZE];
-    char m_email[FACEBOOK_EMAIL_SIZE];
-    double m_deadline;
-    EngBrowser m_browser;
-    FacebookUpdatedCB m_callback;
-    void* m_callback_user;
 };
 
 // The user's picture from the graph endpoint into a new ".jpg" file: the
@@ -120,5 +86,3 @@ class Facebook
 // from this machine, at most 5,242,880 bytes. A leading "F_" of the
 // identifier is dropped.
 bool FacebookDownloadUsersPictureToFile(const char* id, int width, int height, const char* destination);
-// Whether a picture address may be fetched: https, or plain http to this machine.
-bool Social_IsPictureAddressAllowed(const char* address);

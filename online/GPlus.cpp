@@ -1,7 +1,5 @@
 #include "GPlus.h"
 
-#include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +12,6 @@
 #include "EngJson.h"
 #include "EngMemory.h"
 #include "EngMisc.h"
-#include "Facebook.h"
 #include "MWin.h"
 
 namespace
@@ -22,7 +19,6 @@ namespace
 const char* const k_web_instead = "\n\nYou may try signing in to Google from your web browser instead.";
 const int k_buffer_size = 1024;
 const EngUInt32 k_reply_max = 4096;
-const EngUInt32 k_picture_max = 5242880;
 const int k_request_seconds = 15;
 
 double g_last_tick = -1.0;
@@ -82,11 +78,10 @@ bool GPlus_IsAvailable()
 }
 
 GPlus::GPlus(const char* name, MWin* mwin, int trace_level)
-    : m_mwin(mwin), m_trace_level(trace_level), m_state(0), m_mode(0), m_access_token(nullptr),
-      m_refresh_token(nullptr), m_deadline(0.0), m_callback(nullptr), m_callback_user(nullptr)
+    : SocialSignIn("GPlus", name, mwin, trace_level, GPLUS_TIMEOUT_SECONDS), m_access_token(nullptr),
+      m_refresh_token(nullptr)
 {
-    EngSafeStrcpy(m_name, name ? name : "", sizeof(m_name));
-    ClearDetails();
+    m_image_url[0] = 0;
 }
 
 GPlus::~GPlus()
@@ -97,20 +92,10 @@ GPlus::~GPlus()
 
 void GPlus::ResetTickClock() { g_last_tick = -1.0; }
 
-void GPlus::Trace(const char* format, ...)
-{
-    if (m_trace_level <= 0) return;
-    char text[DEBUG_RECORD_TEXT_SIZE];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    DebugNote("GPlus> %s", text);
-}
-
 void GPlus::ClearDetails()
 {
-    m_user_name[0] = m_user_id[0] = m_first_name[0] = m_last_name[0] = m_email[0] = m_image_url[0] = 0;
+    ClearUserDetails();
+    m_image_url[0] = 0;
 }
 
 void GPlus::FreeTokens()
@@ -125,22 +110,6 @@ void GPlus::Reset()
     ClearDetails();
 }
 
-void GPlus::StopSignIn()
-{
-    CloseBrowser();
-    m_state = 0;
-    m_mode = 0;
-    m_callback = nullptr;
-    m_callback_user = nullptr;
-}
-
-void GPlus::Renew() { m_deadline = (double)eng_main_time + GPLUS_TIMEOUT_SECONDS; }
-
-void GPlus::CloseBrowser()
-{
-    if (m_browser.IsOn()) m_browser.Stop();
-}
-
 void GPlus::Message(const char* title, const char* text)
 {
     DebugNote("GPlus> %s: %s", title ? title : "", text);
@@ -149,8 +118,6 @@ void GPlus::Message(const char* title, const char* text)
     m_mwin->PopupSetErrorColour();
     m_mwin->PopupShowForTime(title, text, 3.0, 0);
 }
-
-const char* GPlus::GetUserId() { return m_user_id[0] ? m_user_id : nullptr; }
 
 namespace
 {
@@ -176,21 +143,8 @@ bool GPlus::StartBrowserForLoggingIn(int mode)
                                 "/o/oauth2/auth?scope=email&state=%2Fprofile&redirect_uri=" GPLUS_REDIRECT
                                 "&response_type=code&access_type=offline&client_id=" +
                                 Encoded(settings.client_id);
-    if (!settings.oauth[0] || !settings.client_id[0] || (int)address.size() >= k_buffer_size ||
-        !m_browser.Start(0, 800, 640, address.c_str(), 0, nullptr, nullptr))
-    {
-        if (m_mwin)
-        {
-            if (m_mwin->IsPopupOn()) m_mwin->PopupTurnOff();
-            m_mwin->PopupErrorTitled("Sorry", "Could not load in-game browser");
-        }
-        return false;
-    }
-    m_state = 1;
-    m_mode = mode;
-    Renew();
-    Trace("Browser opened.");
-    return true;
+    return OpenBrowser(address.c_str(),
+                       settings.oauth[0] && settings.client_id[0] && (int)address.size() < k_buffer_size, mode);
 }
 
 bool GPlus::ConnectAndGetDetails(GPlusDetailsCB callback, void* user)
@@ -204,32 +158,15 @@ _GpTickResult GPlus::Tick()
 {
     if (m_state == 0) return GP_TICK_IDLE;
     const double now = (double)eng_main_time;
-    if (g_last_tick >= 0 && now >= g_last_tick && now < g_last_tick + GPLUS_TICK_SECONDS) return GP_TICK_WORKING;
-    g_last_tick = now;
-
-    if (now > m_deadline)
-    {
-        CloseBrowser();
-        Message(nullptr, (std::string("No response received.") + k_web_instead).c_str());
-        Renew();
-        m_state = 0;
-        Trace("No response.");
-        return GP_TICK_FAILED;
-    }
+    if (!IsTickDue(&g_last_tick, GPLUS_TICK_SECONDS, now)) return GP_TICK_WORKING;
+    if (EndIfTimedOut(now, nullptr, k_web_instead)) return GP_TICK_FAILED;
     if (m_state == 3) return TickState3();
 
     char owns = 0;
     char* url = m_browser.IsOn() ? m_browser.GetURL(&owns) : nullptr;
     const EngBrowserText held(url, owns);
     char* address = held.Get();
-    if (!address)
-    {
-        Trace("Browser closed.");
-        CloseBrowser();
-        m_state = 0;
-        return GP_TICK_WORKING;
-    }
-    if (!address[0] || strcmp(address, "about:blank") == 0) return GP_TICK_WORKING;
+    if (!IsPageShown(address, false)) return GP_TICK_WORKING;
 
     if (m_state == 1)
     {
@@ -420,26 +357,8 @@ bool GPlus_DownloadUsersPictureToFile(const char* address, const char* destinati
         DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
         return false;
     }
-    if (EngFileExists(destination, 0))
-    {
-        DebugErrorCode(ENG_FN, ENG_RESULT_ALEX);
-        return false;
-    }
-    std::string lower = destination;
-    for (char& c : lower) c = (char)tolower((unsigned char)c);
-    if (lower.find(".jpg") == std::string::npos)
-    {
-        DebugError(ENG_FN, "Filename is not a jpg file.");
-        return false;
-    }
-    if (!Social_IsPictureAddressAllowed(address))
-    {
-        DebugError(ENG_FN, "The picture is not fetched over plain http.");
-        return false;
-    }
+    if (!Social_IsPictureDestinationOk(destination, ENG_FN)) return false;
     char query[32] = "";
     if (size) snprintf(query, sizeof(query), "size=%d", size);
-    CurlInterface curl("GpDPic", 0);
-    return curl.DownloadFromUrlToFile(address, query[0] ? query : nullptr, k_picture_max, 0, destination,
-                                      k_request_seconds, nullptr);
+    return Social_DownloadPictureToFile(address, query[0] ? query : nullptr, destination, "GpDPic", ENG_FN);
 }
