@@ -44,21 +44,19 @@ ENetAddress ToEnet(const NetSystemAddress& address)
 // The lock as callers take it: they stand back while the service thread waits
 // for it, so that a thread sending or receiving in a tight loop cannot starve
 // the service (and with it the acknowledgements that keep connections alive).
-class NetPeerEnet::CallerLock
+void NetPeerEnet::LockForCaller()
 {
-  public:
-    explicit CallerLock(NetPeerEnet* peer) : m_peer(peer)
-    {
-        while (peer->m_service_waiting.load()) std::this_thread::yield();
-        peer->m_lock.lock();
-    }
-    ~CallerLock() { m_peer->m_lock.unlock(); }
-    CallerLock(const CallerLock&) = delete;
-    CallerLock& operator=(const CallerLock&) = delete;
+    while (m_service_waiting.load()) std::this_thread::yield();
+    m_lock.lock();
+}
 
-  private:
-    NetPeerEnet* m_peer;
-};
+void NetPeerEnet::UnlockForCaller() { m_lock.unlock(); }
+
+size_t* NetPeerEnet::QueuedBytesLocked(EngUInt32 connection)
+{
+    auto found = m_connections.find(connection);
+    return found != m_connections.end() ? &found->second->queued : nullptr;
+}
 
 void NetPeerEnetSetDefaultOptions(const NetPeerEnetOptions* options)
 {
@@ -73,8 +71,8 @@ NetPeerEnetOptions NetPeerEnetGetDefaultOptions()
 }
 
 NetPeerEnet::NetPeerEnet(const NetPeerEnetOptions& options)
-    : m_options(options), m_host(nullptr), m_stop(false), m_paused(false), m_service_waiting(false), m_guid(NET_UNASSIGNED_GUID),
-      m_guid_ok(false), m_max_connections(0), m_max_incoming(0), m_bound(NET_UNASSIGNED_SYSTEM_ADDRESS),
+    : m_options(options), m_host(nullptr), m_stop(false), m_paused(false), m_service_waiting(false),
+      m_guid_ok(false), m_max_connections(0),
       m_next_id(1)
 {
     if (m_options.pollMs < 1) m_options.pollMs = 1;
@@ -86,8 +84,7 @@ NetPeerEnet::~NetPeerEnet()
 {
     Shutdown(0);
     CallerLock guard(this);
-    for (NetPeerPlugin* plugin : m_plugins) plugin->OnDetach(this);
-    m_plugins.clear();
+    DetachAllPluginsLocked();
 }
 
 double NetPeerEnet::Now()
@@ -147,12 +144,6 @@ bool NetPeerEnet::IsActive()
     return m_host != nullptr;
 }
 
-void NetPeerEnet::SetMaximumIncomingConnections(unsigned count)
-{
-    CallerLock guard(this);
-    m_max_incoming = count;
-}
-
 void NetPeerEnet::SetMaximumConnectionsPerAddress(unsigned count)
 {
     CallerLock guard(this);
@@ -160,12 +151,6 @@ void NetPeerEnet::SetMaximumConnectionsPerAddress(unsigned count)
     // ENet counts every peer slot of the address that is not free, half-open
     // ones too, and leaves a connection request past the limit unanswered.
     if (m_host) m_host->duplicatePeers = count ? (size_t)count : (size_t)ENET_PROTOCOL_MAXIMUM_PEER_ID;
-}
-
-unsigned NetPeerEnet::GetMaximumIncomingConnections()
-{
-    CallerLock guard(this);
-    return m_max_incoming;
 }
 
 void NetPeerEnet::StopThread()
@@ -187,7 +172,7 @@ void NetPeerEnet::Shutdown(unsigned blockMs)
             Connection* conn = entry.second;
             if (conn->state == CONN_OPEN)
             {
-                for (NetPeerPlugin* plugin : m_plugins) plugin->OnConnectionClosed(this, conn->guid, conn->address);
+                NotifyClosedLocked(conn->guid, conn->address);
                 enet_peer_disconnect_later(conn->peer, NET_CLOSE_NOTICE);
                 conn->state = CONN_CLOSING;
                 any = true;
@@ -220,8 +205,7 @@ void NetPeerEnet::Shutdown(unsigned blockMs)
     m_host = nullptr;
     m_bound = NET_UNASSIGNED_SYSTEM_ADDRESS;
     m_max_connections = m_max_incoming = 0;
-    for (NetPacket* packet : m_queue) free(packet);
-    m_queue.clear();
+    FreeQueueLocked();
 }
 
 _NetConnectionAttemptResult NetPeerEnet::Connect(const char* host, EngUInt16 port, unsigned attempts,
@@ -292,7 +276,7 @@ void NetPeerEnet::CloseConnection(const NetAddressOrGUID& target, bool sendNotif
         // ENet sends what is queued first, then the notice.
         enet_peer_disconnect_later(conn->peer, NET_CLOSE_NOTICE);
         conn->state = CONN_CLOSING;
-        for (NetPeerPlugin* plugin : m_plugins) plugin->OnConnectionClosed(this, conn->guid, conn->address);
+        NotifyClosedLocked(conn->guid, conn->address);
         enet_host_flush(m_host);
         return;
     }
@@ -346,40 +330,6 @@ bool NetPeerEnet::Send(const void* data, unsigned length, _NetReliability reliab
     return true;
 }
 
-NetPacket* NetPeerEnet::Receive()
-{
-    CallerLock guard(this);
-    if (m_queue.empty()) return nullptr;
-    NetPacket* packet = m_queue.front();
-    m_queue.pop_front();
-    auto found = m_connections.find(packet->connection);
-    if (packet->connection != 0 && found != m_connections.end())
-        found->second->queued -= std::min<size_t>(found->second->queued, packet->length);
-    return packet;
-}
-
-void NetPeerEnet::DeallocatePacket(NetPacket* packet) { free(packet); }
-
-void NetPeerEnet::PushBackPacket(NetPacket* packet, bool pushAtHead)
-{
-    if (!packet) return;
-    CallerLock guard(this);
-    auto found = m_connections.find(packet->connection);
-    if (packet->connection != 0 && found != m_connections.end()) found->second->queued += packet->length;
-    if (pushAtHead)
-        m_queue.push_front(packet);
-    else
-        m_queue.push_back(packet);
-}
-
-NetGUID NetPeerEnet::GetMyGUID() { return m_guid; }
-
-NetSystemAddress NetPeerEnet::GetMyBoundAddress()
-{
-    CallerLock guard(this);
-    return m_bound;
-}
-
 NetSystemAddress NetPeerEnet::GetSystemAddressFromGuid(const NetGUID& guid)
 {
     CallerLock guard(this);
@@ -395,24 +345,6 @@ NetGUID NetPeerEnet::GetGuidFromSystemAddress(const NetSystemAddress& address)
     for (auto& entry : m_connections)
         if (entry.second->address == address && entry.second->guid != NET_UNASSIGNED_GUID) return entry.second->guid;
     return NET_UNASSIGNED_GUID;
-}
-
-void NetPeerEnet::AttachPlugin(NetPeerPlugin* plugin)
-{
-    if (!plugin) return;
-    CallerLock guard(this);
-    if (std::find(m_plugins.begin(), m_plugins.end(), plugin) != m_plugins.end()) return;
-    m_plugins.push_back(plugin);
-    plugin->OnAttach(this);
-}
-
-void NetPeerEnet::DetachPlugin(NetPeerPlugin* plugin)
-{
-    CallerLock guard(this);
-    auto found = std::find(m_plugins.begin(), m_plugins.end(), plugin);
-    if (found == m_plugins.end()) return;
-    m_plugins.erase(found);
-    plugin->OnDetach(this);
 }
 
 bool NetPeerEnet::SendControlLocked(const void* data, unsigned length, const NetGUID& target)
@@ -440,11 +372,6 @@ bool NetPeerEnet::SendRawDatagramLocked(const void* data, unsigned length, const
     buffer.data = (void*)data;
     buffer.dataLength = length;
     return enet_socket_send(m_host->socket, &address, &buffer, 1) == (int)length;
-}
-
-void NetPeerEnet::QueuePacketLocked(NetPacket* packet)
-{
-    if (packet) m_queue.push_back(packet);
 }
 
 int NetPeerEnet::InterceptStatic(ENetHost* host, ENetEvent* event)
@@ -732,20 +659,9 @@ NetPeerEnet::Connection* NetPeerEnet::FindTargetLocked(const NetAddressOrGUID& t
     return target.UsesGUID() ? FindByGUIDLocked(target.guid) : FindByAddressLocked(target.address);
 }
 
-void NetPeerEnet::PushEventLocked(EngUInt8 id, const NetGUID& guid, const NetSystemAddress& address)
-{
-    NetPacket* packet = AllocatePacket(1);
-    if (!packet) return;
-    packet->data[0] = id;
-    packet->guid = guid;
-    packet->systemAddress = address;
-    m_queue.push_back(packet);
-}
-
 void NetPeerEnet::RemoveLocked(Connection* conn, bool notify_plugins)
 {
-    if (notify_plugins)
-        for (NetPeerPlugin* plugin : m_plugins) plugin->OnConnectionClosed(this, conn->guid, conn->address);
+    if (notify_plugins) NotifyClosedLocked(conn->guid, conn->address);
     if (conn->peer) conn->peer->data = nullptr;
     m_connections.erase(conn->id);
     delete conn;

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "NetPeer.h"
+#include "NetPeerCommon.h"
 
 struct _ENetHost;
 struct _ENetPeer;
@@ -31,7 +31,7 @@ struct NetPeerEnetOptions
 void NetPeerEnetSetDefaultOptions(const NetPeerEnetOptions* options);
 NetPeerEnetOptions NetPeerEnetGetDefaultOptions();
 
-class NetPeerEnet : public NetPeer
+class NetPeerEnet : public NetPeerCommon
 {
   public:
     explicit NetPeerEnet(const NetPeerEnetOptions& options = NetPeerEnetOptions());
@@ -42,8 +42,6 @@ class NetPeerEnet : public NetPeer
 
     _NetStartupResult Startup(unsigned maxConnections, EngUInt16 port, const char* bindAddress = nullptr) override;
     bool IsActive() override;
-    void SetMaximumIncomingConnections(unsigned count) override;
-    unsigned GetMaximumIncomingConnections() override;
     void SetMaximumConnectionsPerAddress(unsigned count) override;
     void Shutdown(unsigned blockMs) override;
 
@@ -55,20 +53,10 @@ class NetPeerEnet : public NetPeer
     int GetConnectedGUIDs(NetGUID* out, int max) override;
 
     bool Send(const void* data, unsigned length, _NetReliability reliability, const NetAddressOrGUID& target) override;
-    NetPacket* Receive() override;
-    void DeallocatePacket(NetPacket* packet) override;
-    void PushBackPacket(NetPacket* packet, bool pushAtHead) override;
-
-    NetGUID GetMyGUID() override;
-    NetSystemAddress GetMyBoundAddress() override;
     NetSystemAddress GetSystemAddressFromGuid(const NetGUID& guid) override;
     NetGUID GetGuidFromSystemAddress(const NetSystemAddress& address) override;
-
-    void AttachPlugin(NetPeerPlugin* plugin) override;
-    void DetachPlugin(NetPeerPlugin* plugin) override;
     bool SendControlLocked(const void* data, unsigned length, const NetGUID& target) override;
     bool SendRawDatagramLocked(const void* data, unsigned length, const NetSystemAddress& target) override;
-    void QueuePacketLocked(NetPacket* packet) override;
 
     // Test support: a paused peer neither receives nor acknowledges, as a
     // program that has hung.
@@ -94,7 +82,10 @@ class NetPeerEnet : public NetPeer
         size_t queued;   // bytes of its messages in the receive queue
     };
 
-    class CallerLock;
+    typedef CallerGuard CallerLock;
+    void LockForCaller() override;
+    void UnlockForCaller() override;
+    size_t* QueuedBytesLocked(EngUInt32 connection) override;
     static int InterceptStatic(_ENetHost* host, _ENetEvent* event);
     void ServiceLoop();
     void ServiceLocked();
@@ -104,7 +95,6 @@ class NetPeerEnet : public NetPeer
     Connection* FindByGUIDLocked(const NetGUID& guid);
     Connection* FindByAddressLocked(const NetSystemAddress& address);
     Connection* FindTargetLocked(const NetAddressOrGUID& target);
-    void PushEventLocked(EngUInt8 id, const NetGUID& guid, const NetSystemAddress& address);
     // Forgets the connection (its ENet peer stays as the caller left it).
     void RemoveLocked(Connection* conn, bool notify_plugins);
     void RefuseLocked(Connection* conn, EngUInt32 reason);
@@ -118,15 +108,10 @@ class NetPeerEnet : public NetPeer
     std::atomic<bool> m_stop;
     std::atomic<bool> m_paused;
     std::atomic<bool> m_service_waiting;
-    NetGUID m_guid;
     bool m_guid_ok;
     unsigned m_max_connections;
-    unsigned m_max_incoming;
     unsigned m_max_per_address = 0;
     std::vector<double> m_half_open_since; // by ENet peer slot: when it was first seen half-open
-    NetSystemAddress m_bound;
-    std::deque<NetPacket*> m_queue;
     std::map<EngUInt32, Connection*> m_connections;
     EngUInt32 m_next_id;
-    std::vector<NetPeerPlugin*> m_plugins;
 };

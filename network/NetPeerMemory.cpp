@@ -219,8 +219,8 @@ void NetMemoryNetwork::RunUntilLocked(double until)
 // ---------------------------------------------------------------- the peer
 
 NetPeerMemory::NetPeerMemory(NetMemoryNetwork* network, const char* ip)
-    : m_network(network), m_bound(NET_UNASSIGNED_SYSTEM_ADDRESS), m_ip(0), m_active(false), m_paused(false),
-      m_max_connections(0), m_max_incoming(0), m_next_id(1)
+    : m_network(network), m_ip(0), m_active(false), m_paused(false),
+      m_max_connections(0), m_next_id(1)
 {
     NetSystemAddress address;
     if (!ip || !address.FromString(ip, 1)) address.FromString("127.0.0.1", 1);
@@ -234,8 +234,7 @@ NetPeerMemory::~NetPeerMemory()
 {
     std::lock_guard<std::recursive_mutex> guard(m_network->m_lock);
     StopLocked(false);
-    for (NetPeerPlugin* plugin : m_plugins) plugin->OnDetach(this);
-    m_plugins.clear();
+    DetachAllPluginsLocked();
     auto& hosts = m_network->m_hosts;
     hosts.erase(std::remove(hosts.begin(), hosts.end(), this), hosts.end());
 }
@@ -269,22 +268,10 @@ bool NetPeerMemory::IsActive()
     return m_active;
 }
 
-void NetPeerMemory::SetMaximumIncomingConnections(unsigned count)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_network->m_lock);
-    m_max_incoming = count;
-}
-
 void NetPeerMemory::SetMaximumConnectionsPerAddress(unsigned count)
 {
     std::lock_guard<std::recursive_mutex> guard(m_network->m_lock);
     m_max_per_address = count;
-}
-
-unsigned NetPeerMemory::GetMaximumIncomingConnections()
-{
-    std::lock_guard<std::recursive_mutex> guard(m_network->m_lock);
-    return m_max_incoming;
 }
 
 void NetPeerMemory::StopLocked(bool notice)
@@ -299,8 +286,7 @@ void NetPeerMemory::StopLocked(bool notice)
     m_active = false;
     m_bound = NET_UNASSIGNED_SYSTEM_ADDRESS;
     m_max_connections = m_max_incoming = 0;
-    for (NetPacket* packet : m_queue) free(packet);
-    m_queue.clear();
+    FreeQueueLocked();
 }
 
 void NetPeerMemory::Shutdown(unsigned blockMs)
@@ -374,40 +360,6 @@ bool NetPeerMemory::Send(const void* data, unsigned length, _NetReliability reli
     return true;
 }
 
-NetPacket* NetPeerMemory::Receive()
-{
-    std::lock_guard<std::recursive_mutex> guard(m_network->m_lock);
-    if (m_queue.empty()) return nullptr;
-    NetPacket* packet = m_queue.front();
-    m_queue.pop_front();
-    auto found = m_connections.find(packet->connection);
-    if (packet->connection != 0 && found != m_connections.end())
-        found->second->queued -= std::min<size_t>(found->second->queued, packet->length);
-    return packet;
-}
-
-void NetPeerMemory::DeallocatePacket(NetPacket* packet) { free(packet); }
-
-void NetPeerMemory::PushBackPacket(NetPacket* packet, bool pushAtHead)
-{
-    if (!packet) return;
-    std::lock_guard<std::recursive_mutex> guard(m_network->m_lock);
-    auto found = m_connections.find(packet->connection);
-    if (packet->connection != 0 && found != m_connections.end()) found->second->queued += packet->length;
-    if (pushAtHead)
-        m_queue.push_front(packet);
-    else
-        m_queue.push_back(packet);
-}
-
-NetGUID NetPeerMemory::GetMyGUID() { return m_guid; }
-
-NetSystemAddress NetPeerMemory::GetMyBoundAddress()
-{
-    std::lock_guard<std::recursive_mutex> guard(m_network->m_lock);
-    return m_bound;
-}
-
 NetSystemAddress NetPeerMemory::GetSystemAddressFromGuid(const NetGUID& guid)
 {
     std::lock_guard<std::recursive_mutex> guard(m_network->m_lock);
@@ -422,24 +374,6 @@ NetGUID NetPeerMemory::GetGuidFromSystemAddress(const NetSystemAddress& address)
     std::lock_guard<std::recursive_mutex> guard(m_network->m_lock);
     Connection* conn = FindByAddressLocked(address);
     return conn && conn->guid != NET_UNASSIGNED_GUID ? conn->guid : NET_UNASSIGNED_GUID;
-}
-
-void NetPeerMemory::AttachPlugin(NetPeerPlugin* plugin)
-{
-    if (!plugin) return;
-    std::lock_guard<std::recursive_mutex> guard(m_network->m_lock);
-    if (std::find(m_plugins.begin(), m_plugins.end(), plugin) != m_plugins.end()) return;
-    m_plugins.push_back(plugin);
-    plugin->OnAttach(this);
-}
-
-void NetPeerMemory::DetachPlugin(NetPeerPlugin* plugin)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_network->m_lock);
-    auto found = std::find(m_plugins.begin(), m_plugins.end(), plugin);
-    if (found == m_plugins.end()) return;
-    m_plugins.erase(found);
-    plugin->OnDetach(this);
 }
 
 bool NetPeerMemory::SendControlLocked(const void* data, unsigned length, const NetGUID& target)
@@ -459,9 +393,14 @@ bool NetPeerMemory::SendRawDatagramLocked(const void* data, unsigned length, con
     return true;
 }
 
-void NetPeerMemory::QueuePacketLocked(NetPacket* packet)
+void NetPeerMemory::LockForCaller() { m_network->m_lock.lock(); }
+
+void NetPeerMemory::UnlockForCaller() { m_network->m_lock.unlock(); }
+
+size_t* NetPeerMemory::QueuedBytesLocked(EngUInt32 connection)
 {
-    if (packet) m_queue.push_back(packet);
+    auto found = m_connections.find(connection);
+    return found != m_connections.end() ? &found->second->queued : nullptr;
 }
 
 void NetPeerMemory::PauseServiceForTests(bool paused)
@@ -697,20 +636,9 @@ NetPeerMemory::Connection* NetPeerMemory::FindTargetLocked(const NetAddressOrGUI
     return target.UsesGUID() ? FindByGUIDLocked(target.guid) : FindByAddressLocked(target.address);
 }
 
-void NetPeerMemory::PushEventLocked(EngUInt8 id, const NetGUID& guid, const NetSystemAddress& address)
-{
-    NetPacket* packet = AllocatePacket(1);
-    if (!packet) return;
-    packet->data[0] = id;
-    packet->guid = guid;
-    packet->systemAddress = address;
-    m_queue.push_back(packet);
-}
-
 void NetPeerMemory::RemoveLocked(Connection* conn, bool notify_plugins)
 {
-    if (notify_plugins)
-        for (NetPeerPlugin* plugin : m_plugins) plugin->OnConnectionClosed(this, conn->guid, conn->address);
+    if (notify_plugins) NotifyClosedLocked(conn->guid, conn->address);
     m_connections.erase(conn->id);
     delete conn;
 }

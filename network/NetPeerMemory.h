@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "NetPeer.h"
+#include "NetPeerCommon.h"
 
 struct NetMemoryOptions
 {
@@ -116,7 +116,7 @@ class NetMemoryNetwork
     bool m_running; // inside RunUntilLocked: a sleep from a ticker must not recurse
 };
 
-class NetPeerMemory : public NetPeer
+class NetPeerMemory : public NetPeerCommon
 {
   public:
     NetPeerMemory(NetMemoryNetwork* network, const char* ip = "127.0.0.1");
@@ -125,8 +125,6 @@ class NetPeerMemory : public NetPeer
 
     _NetStartupResult Startup(unsigned maxConnections, EngUInt16 port, const char* bindAddress = nullptr) override;
     bool IsActive() override;
-    void SetMaximumIncomingConnections(unsigned count) override;
-    unsigned GetMaximumIncomingConnections() override;
     void SetMaximumConnectionsPerAddress(unsigned count) override;
     void Shutdown(unsigned blockMs) override;
 
@@ -138,20 +136,10 @@ class NetPeerMemory : public NetPeer
     int GetConnectedGUIDs(NetGUID* out, int max) override;
 
     bool Send(const void* data, unsigned length, _NetReliability reliability, const NetAddressOrGUID& target) override;
-    NetPacket* Receive() override;
-    void DeallocatePacket(NetPacket* packet) override;
-    void PushBackPacket(NetPacket* packet, bool pushAtHead) override;
-
-    NetGUID GetMyGUID() override;
-    NetSystemAddress GetMyBoundAddress() override;
     NetSystemAddress GetSystemAddressFromGuid(const NetGUID& guid) override;
     NetGUID GetGuidFromSystemAddress(const NetSystemAddress& address) override;
-
-    void AttachPlugin(NetPeerPlugin* plugin) override;
-    void DetachPlugin(NetPeerPlugin* plugin) override;
     bool SendControlLocked(const void* data, unsigned length, const NetGUID& target) override;
     bool SendRawDatagramLocked(const void* data, unsigned length, const NetSystemAddress& target) override;
-    void QueuePacketLocked(NetPacket* packet) override;
 
     // A paused peer neither receives nor ticks, as a program that has hung.
     void PauseServiceForTests(bool paused);
@@ -176,6 +164,9 @@ class NetPeerMemory : public NetPeer
         size_t queued;
     };
 
+    void LockForCaller() override;
+    void UnlockForCaller() override;
+    size_t* QueuedBytesLocked(EngUInt32 connection) override;
     void DeliverLocked(const NetMemoryNetwork::Frame& frame);
     void TickLocked(double now);
     bool OtherSideThereLocked(const Connection& conn);
@@ -185,22 +176,16 @@ class NetPeerMemory : public NetPeer
     Connection* AddLocked(const NetSystemAddress& address, bool outgoing, ConnState state);
     void OpenLocked(Connection* conn, const NetGUID& guid, EngUInt8 event);
     void RemoveLocked(Connection* conn, bool notify_plugins);
-    void PushEventLocked(EngUInt8 id, const NetGUID& guid, const NetSystemAddress& address);
     void SendLocked(NetMemoryNetwork::FrameKind kind, const NetSystemAddress& to, EngUInt32 reason,
                     const void* data = nullptr, unsigned length = 0, bool unreliable = false);
     void StopLocked(bool notice);
 
     NetMemoryNetwork* m_network;
-    NetSystemAddress m_bound;
     EngUInt32 m_ip;
-    NetGUID m_guid;
     bool m_active;
     bool m_paused;
     unsigned m_max_connections;
-    unsigned m_max_incoming;
     unsigned m_max_per_address = 0;
-    std::deque<NetPacket*> m_queue;
     std::map<EngUInt32, Connection*> m_connections;
     EngUInt32 m_next_id;
-    std::vector<NetPeerPlugin*> m_plugins;
 };
