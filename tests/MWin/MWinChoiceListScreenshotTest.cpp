@@ -7,20 +7,6 @@ namespace
 class MWinChoiceListScreenshotTest : public MWinGLFixture
 {
 protected:
-    // A standard texture button of plain colours, one per state.
-    void AddStateTexBut(int slot, const char* id, std::array<float, 3> normal, std::array<float, 3> highlighted,
-                        std::array<float, 3> pressed)
-    {
-        const char* w = "WHITE";
-        ASSERT_EQ(1, mwin->GetTextures()->AddStandardTextureButton(slot, id, w, 0, 0, 1, 1, w, 0, 0, 1, 1, w, 0, 0, 1,
-                                                                   1, w, 0, 0, 1, 1));
-        MWinTextures* t = mwin->GetTextures();
-        t->SetTextureButtonStateColour(id, MWIN_TEXSTATE_NORMAL, normal[0], normal[1], normal[2], 1);
-        t->SetTextureButtonStateColour(id, MWIN_TEXSTATE_HIGHLIGHTED, highlighted[0], highlighted[1], highlighted[2],
-                                       1);
-        t->SetTextureButtonStateColour(id, MWIN_TEXSTATE_PRESSED, pressed[0], pressed[1], pressed[2], 1);
-        t->SetTextureButtonStateColour(id, MWIN_TEXSTATE_DISABLED, 0.4f, 0.4f, 0.4f, 1);
-    }
     void Skin()
     {
         AddStateTexBut(7, "UP", {0.9f, 0.9f, 0.9f}, {1, 1, 1}, {1, 1, 1});

@@ -86,6 +86,21 @@ protected:
         mwin->GetTextures()->SetTextureButtonStateColour(id, MWIN_TEXSTATE_NORMAL, r, g, b, 1);
     }
 
+    // A standard texture button of plain colours, one per state (disabled grey).
+    void AddStateTexBut(int slot, const char* id, std::array<float, 3> normal, std::array<float, 3> highlighted,
+                        std::array<float, 3> pressed)
+    {
+        const char* w = "WHITE";
+        ASSERT_EQ(1, mwin->GetTextures()->AddStandardTextureButton(slot, id, w, 0, 0, 1, 1, w, 0, 0, 1, 1, w, 0, 0, 1,
+                                                                   1, w, 0, 0, 1, 1));
+        MWinTextures* t = mwin->GetTextures();
+        t->SetTextureButtonStateColour(id, MWIN_TEXSTATE_NORMAL, normal[0], normal[1], normal[2], 1);
+        t->SetTextureButtonStateColour(id, MWIN_TEXSTATE_HIGHLIGHTED, highlighted[0], highlighted[1], highlighted[2],
+                                       1);
+        t->SetTextureButtonStateColour(id, MWIN_TEXSTATE_PRESSED, pressed[0], pressed[1], pressed[2], 1);
+        t->SetTextureButtonStateColour(id, MWIN_TEXSTATE_DISABLED, 0.4f, 0.4f, 0.4f, 1);
+    }
+
     // The frame as the player sees it, top row first.
     void ReadFrame(const std::string& name)
     {

@@ -10,6 +10,7 @@
 #include "EngTriangleList.h"
 #include "MWinGraph.h"
 #include "MWinTestSupport.h"
+#include "NullRenderProgram.h"
 #include "PlatRender.h"
 
 namespace
@@ -31,17 +32,9 @@ class MWinGraphTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        DebugResetForTests();
-        EngMainResetForTests();
-        PlatRenderSetKind(PLAT_RENDER_NULL);
-        PlatNullRenderReset();
+        ResetForNullRender();
         program = new EngProgram();
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(1, program->CreateMainWindowAndDevice("UI", "TestClass", &parms));
         mwin = new MWin(nullptr);
         mwin->Startup();

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <lodepng.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "MWinScriptButton.h"
 #include "MWinScrollbar.h"
 #include "MWinTestSupport.h"
+#include "NullRenderProgram.h"
 #include "PlatRender.h"
 
 namespace
@@ -23,23 +23,11 @@ class MWinScriptButtonTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        DebugResetForTests();
-        EngMainResetForTests();
-        PlatRenderSetKind(PLAT_RENDER_NULL);
-        PlatNullRenderReset();
+        ResetForNullRender();
         program = new EngProgram();
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(1, program->CreateMainWindowAndDevice("UI", "TestClass", &parms));
-        char dir_template[] = "/tmp/crib_script_XXXXXX";
-        dir = mkdtemp(dir_template);
-        file = dir + "/white.png";
-        std::vector<unsigned char> pixels(8 * 8 * 4, 255);
-        ASSERT_EQ(0u, lodepng_encode32_file(file.c_str(), pixels.data(), 8, 8));
+        ASSERT_TRUE(MakeWhitePngFolder("/tmp/crib_script_XXXXXX", &dir, &file));
         mwin = new MWin(nullptr);
         ASSERT_EQ(1, mwin->GetTextures()->AddTexture("SKIN", file.c_str(), 1, 9));
         ASSERT_NE(nullptr, mwin->GetTextures()->AddTextureButton("BACK", "SKIN", 0, 0, 1, 1, "", 0, 0, 0, 0, "", 0, 0,

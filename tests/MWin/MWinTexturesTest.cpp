@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <lodepng.h>
 #include <unistd.h>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "EngMain.h"
 #include "EngProgram.h"
 #include "MWinTestSupport.h"
+#include "NullRenderProgram.h"
 #include "PlatRender.h"
 
 namespace
@@ -29,23 +29,11 @@ class MWinTexturesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        DebugResetForTests();
-        EngMainResetForTests();
-        PlatRenderSetKind(PLAT_RENDER_NULL);
-        PlatNullRenderReset();
+        ResetForNullRender();
         program = new PlainProgram();
-        _EngCreateWindowParms parms{};
-        parms.x = parms.y = -1;
-        parms.width = 640;
-        parms.height = 480;
-        parms.bit_depth = 32;
-        parms.windowed = 1;
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(1, program->CreateMainWindowAndDevice("UI", "TestClass", &parms));
-        char dir_template[] = "/tmp/crib_tex_XXXXXX";
-        dir = mkdtemp(dir_template);
-        file = dir + "/white.png";
-        std::vector<unsigned char> pixels(8 * 8 * 4, 255);
-        ASSERT_EQ(0u, lodepng_encode32_file(file.c_str(), pixels.data(), 8, 8));
+        ASSERT_TRUE(MakeWhitePngFolder("/tmp/crib_tex_XXXXXX", &dir, &file));
         mwin = new MWin(nullptr);
         textures = mwin->GetTextures();
         ASSERT_EQ(1, textures->AddTexture("SKIN", file.c_str(), 1, 9));

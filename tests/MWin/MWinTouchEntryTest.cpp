@@ -14,6 +14,7 @@
 #include "EngWhichDevice.h"
 #include "ImageFixtures.h"
 #include "MWinTestSupport.h"
+#include "NullRenderProgram.h"
 #include "MWinTextures.h"
 #include "PlatRender.h"
 
@@ -136,17 +137,9 @@ TEST_F(MWinTouchEntryTest, AutomaticCapitalsShiftColoursAndPasswords)
 
 TEST(MWinTouchEntryPreviewTest, TheBoxFadesInHoldsAndFadesOutAboveTheKey)
 {
-    DebugResetForTests();
-    EngMainResetForTests();
-    PlatRenderSetKind(PLAT_RENDER_NULL);
-    PlatNullRenderReset();
+    ResetForNullRender();
     EngProgram* program = new EngProgram();
-    _EngCreateWindowParms parms{};
-    parms.x = parms.y = -1;
-    parms.width = 640;
-    parms.height = 480;
-    parms.bit_depth = 32;
-    parms.windowed = 1;
+    _EngCreateWindowParms parms = WindowedParms(640, 480);
     ASSERT_EQ(1, program->CreateMainWindowAndDevice("UI", "TestClass", &parms));
     const std::string png = TestScratchFolder("touch_preview") + "/white.png";
     ASSERT_TRUE(WriteBytes(png, MakePng(4, 4, std::vector<uint32_t>(16, 0xFFFFFFFF))));
