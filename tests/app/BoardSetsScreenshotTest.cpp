@@ -9,6 +9,7 @@
 #include "EngWindow.h"
 #include "Game.h"
 #include "MWin.h"
+#include "MainMenuStart.h"
 #include "MainScreen.h"
 #include "PlatRender.h"
 #include "Program.h"
@@ -30,14 +31,8 @@ TEST(BoardSetsScreenshotTest, TheBoardsPageShowsTheSetsAndTheBoardOverItsBackgro
     _EngViewport preview = {};
     {
         Program program;
-        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
-        _EngCreateWindowParms parms = WindowedParms(640, 480);
-        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
-        Game* game = program.GetGame();
-        ASSERT_NE(game, nullptr);
-        RunFrames(program, 2);
-        ASSERT_EQ(game->GetMWin()->GetCurrentScreen(), GAME_MAIN_SCREEN_ID);
-        SkipPlayerTypeQuestion(game);
+        Game* game = nullptr;
+        ASSERT_NO_FATAL_FAILURE(StartToMainMenu(program, &game, 2));
         game->GetUserOptions()->OptionsPage = 3;
         MainCC* menu = game->GetScreens()->GetMainCC();
         menu->ButtonsCallback(menu->GetButton(MAIN_OPTIONS), nullptr);

@@ -24,6 +24,7 @@
 #include "MWin.h"
 #include "MWinButton.h"
 #include "MWinWindow.h"
+#include "MainMenuStart.h"
 #include "MainScreen.h"
 #include "PlatRender.h"
 #include "PrefFolder.h"
@@ -54,14 +55,7 @@ class BoardSetsTest : public ::testing::Test
         ResetProgramModules();
         SetUpDisplaySettings();
         program = std::make_unique<Program>();
-        ASSERT_EQ(program->Init(nullptr, (char*)""), 1);
-        _EngCreateWindowParms parms = WindowedParms(640, 480);
-        ASSERT_EQ(program->CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
-        game = program->GetGame();
-        ASSERT_NE(game, nullptr);
-        RunFrames(*program, 1);
-        ASSERT_EQ(game->GetMWin()->GetCurrentScreen(), GAME_MAIN_SCREEN_ID);
-        SkipPlayerTypeQuestion(game);
+        ASSERT_NO_FATAL_FAILURE(StartToMainMenu(*program, &game, 1));
         mwin = game->GetMWin();
         screens = game->GetScreens();
         options = game->GetUserOptions();

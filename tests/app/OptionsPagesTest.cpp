@@ -26,6 +26,7 @@
 #include "MWinDesktop.h"
 #include "MWinScrollbar.h"
 #include "MWinWindow.h"
+#include "MainMenuStart.h"
 #include "MainScreen.h"
 #include "PlatRender.h"
 #include "Program.h"
@@ -48,14 +49,7 @@ class OptionsPagesTest : public ::testing::Test
         DisplayResetBatteryWarningForTests();
         setenv("USER", "Anna", 1);
         program = std::make_unique<Program>();
-        ASSERT_EQ(program->Init(nullptr, (char*)""), 1);
-        _EngCreateWindowParms parms = WindowedParms(640, 480);
-        ASSERT_EQ(program->CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
-        game = program->GetGame();
-        ASSERT_NE(game, nullptr);
-        RunFrames(*program, 1);
-        ASSERT_EQ(game->GetMWin()->GetCurrentScreen(), GAME_MAIN_SCREEN_ID);
-        SkipPlayerTypeQuestion(game);
+        ASSERT_NO_FATAL_FAILURE(StartToMainMenu(*program, &game, 1));
         screens = game->GetScreens();
         options = game->GetUserOptions();
         mwin = game->GetMWin();
