@@ -17,7 +17,9 @@
 #include "MWin.h"
 #include "MWinColour.h"
 #include "MWinScrollbar.h"
+#include "MainMenuStart.h"
 #include "MainScreen.h"
+#include "OpenGLProgramStart.h"
 #include "PlatRender.h"
 #include "PrefFolder.h"
 #include "Program.h"
@@ -27,21 +29,11 @@
 #include "Sets.h"
 #include "SetsEditScreen.h"
 #include "SetsScreen.h"
+#include "ThumbDrag.h"
 #include "UserInfoRecords.h"
-
-extern "C" void __lsan_enable() __attribute__((weak));
 
 namespace
 {
-// The pointer moved as the window reports it (positions travel as float bits).
-void PointerTo(MWin* mwin, float x, float y)
-{
-    int a, b;
-    memcpy(&a, &x, sizeof a);
-    memcpy(&b, &y, sizeof b);
-    mwin->HandleInput(1, a, b);
-}
-
 // The mean red, green and blue of a rectangle.
 double MeanLevel(const Frame& frame, const _EngViewport& area)
 {
@@ -51,27 +43,18 @@ double MeanLevel(const Frame& frame, const _EngViewport& area)
 
 TEST(BoardSetEditorScreenshotTest, TheEditorShowsItsRowsBesideThePreviewOfTheSet)
 {
-    char pattern[] = "/tmp/board_editor_shot_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string home_dir = pattern;
+    const std::string home_dir = MakeTempHome("/tmp/board_editor_shot_XXXXXX");
+    ASSERT_FALSE(home_dir.empty());
     ASSERT_EQ(0, mkdir((home_dir + "/Documents").c_str(), 0700));
     Frame frame, dragged, released;
     _EngViewport preview = {};
     {
         ProgramHome home(home_dir);
-        FreshPrefFolder();
-        ResetProgramModules();
-        UseOpenGLRenderer();
-        SetUpDisplaySettings();
+        PrepareOpenGLProgram();
         setenv("USER", "Anna", 1);
         Program program;
-        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
-        _EngCreateWindowParms parms = WindowedParms(640, 480);
-        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
-        Game* game = program.GetGame();
-        RunFrames(program, 2);
-        ASSERT_EQ(game->GetMWin()->GetCurrentScreen(), GAME_MAIN_SCREEN_ID);
-        SkipPlayerTypeQuestion(game);
+        Game* game = nullptr;
+        ASSERT_NO_FATAL_FAILURE(StartToMainMenu(program, &game, 2));
         // A set of the player's own: green felt under a gradient between a warm
         // gold and a deep green.
         _BoardSet set = sets_built_in[4];
@@ -107,26 +90,12 @@ TEST(BoardSetEditorScreenshotTest, TheEditorShowsItsRowsBesideThePreviewOfTheSet
         ASSERT_NE(nullptr, control);
         ASSERT_EQ(MWIN_BUTTON_COLOUR, control->GetType());
         MWinHorzScrollbar* brightness = static_cast<MWinColour*>(control)->GetScrollbar(2);
-        const _Dimension thumb = brightness->GetThumbArea();
-        const float x = thumb.x + thumb.w / 2, y = thumb.y + thumb.h / 2;
-        PointerTo(mwin, x, y);
-        PointerTo(mwin, x + 1, y);
-        RunFrames(program, 1);
-        mwin->HandleInput(2, 0, 1);
-        ASSERT_TRUE(brightness->IsDragging());
-        PointerTo(mwin, x - 120, y);
-        RunFrames(program, 3);
-        dragged = Grab("board_set_editor_colour_dragged");
-        mwin->HandleInput(2, 0, 0);
-        RunFrames(program, 3);
+        ASSERT_NO_FATAL_FAILURE(DragThumb(program, mwin, brightness, -120, "board_set_editor_colour_dragged", &dragged, 3));
         released = Grab("board_set_editor_colour_released");
         program.Shutdown();
     }
-    PlatRenderSetKind(PLAT_RENDER_NULL);
-    EngMainResetForTests();
-    PrefFolderResetForTests();
-    if (__lsan_enable) __lsan_enable();
-    EXPECT_EQ(system(("rm -rf '" + home_dir + "'").c_str()), 0);
+    EndOpenGLProgram();
+    EXPECT_EQ(RemoveTempHome(home_dir), 0);
 
     ASSERT_GT(preview.width, 200);
     // The preview holds a picture: the board on its table.

@@ -17,6 +17,7 @@
 #include "MWin.h"
 #include "MainConstants.h"
 #include "MainScreen.h"
+#include "OpenGLProgramStart.h"
 #include "PlatMemory.h"
 #include "PlatRender.h"
 #include "PrefFolder.h"
@@ -57,11 +58,8 @@ struct OpenGLProgramSession
         setenv("HOME", home.c_str(), 1);
         unsetenv("XDG_DATA_HOME");
         PlatMemorySetupAllocator();
-        FreshPrefFolder();
-        ResetProgramModules();
-        UseOpenGLRenderer();
         // Anna is laid down when the start reads the display settings.
-        SetUpDisplaySettings();
+        PrepareOpenGLProgram();
         program = new Program();
         if (program->Init(nullptr, (char*)"") != 1) return Fail("the program did not start");
         _EngCreateWindowParms parms{};

@@ -20,14 +20,14 @@
 #include "MWinButton.h"
 #include "MWinColour.h"
 #include "MWinScrollbar.h"
+#include "OpenGLMenuRun.h"
 #include "PlatRender.h"
 #include "Program.h"
 #include "ProgramStart.h"
 #include "ProgramWindow.h"
 #include "ScreenFrame.h"
+#include "ThumbDrag.h"
 #include "UserInfo.h"
-
-extern "C" void __lsan_enable() __attribute__((weak));
 
 namespace
 {
@@ -53,15 +53,6 @@ double MiddleSpread(const std::string& path)
     return sum / levels.size();
 }
 
-// The pointer moved as the window reports it (positions travel as float bits).
-void PointerTo(MWin* mwin, float x, float y)
-{
-    int a, b;
-    memcpy(&a, &x, sizeof a);
-    memcpy(&b, &y, sizeof b);
-    mwin->HandleInput(1, a, b);
-}
-
 // How much redder than green and blue a rectangle is, on average.
 double Redness(const Frame& frame, int x, int y, int w, int h)
 {
@@ -78,30 +69,15 @@ double Redness(const Frame& frame, int x, int y, int w, int h)
 
 TEST(DeckGenScreenshotTest, TheRanksShowTheirSlidersPreviewsAndPictureAndTheSuitsTheirColours)
 {
-    char pattern[] = "/tmp/deckgenshot_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string home = pattern;
     Frame ranks, suits, hearts_dragged;
     EngUInt32 screen = 0;
     int previews = 0;
     bool picture = false;
     std::string cache;
+    OpenGLMenuRun run;
+    ASSERT_NO_FATAL_FAILURE(run.Start("/tmp/deckgenshot_XXXXXX"));
     {
-        ProgramHome home_env(home);
-        FreshPrefFolder();
-        ResetProgramModules();
-        UseOpenGLRenderer();
-        SetUpDisplaySettings();
-        Program program;
-        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
-        _EngCreateWindowParms parms = WindowedParms(640, 480);
-        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
-        Game* game = program.GetGame();
-        MWin* mwin = game->GetMWin();
-        RunFrames(program, 2);
-        ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
-        SkipPlayerTypeQuestion(game);
-        game->GetScreens()->GetMainCC()->DestroyGraphics();
+        auto [program, game, mwin] = run.Get();
         ASSERT_EQ(DeckGenCreateNewDeck(game, "Mine"), 1);
         DecksRefreshDeckList(game);
         game->GetUserOptions()->DeckOptions.Deck = (EngInt16)DecksFindDeckByName(game, "Mine");
@@ -123,30 +99,15 @@ TEST(DeckGenScreenshotTest, TheRanksShowTheirSlidersPreviewsAndPictureAndTheSuit
         ASSERT_NE(control, nullptr);
         ASSERT_EQ(control->GetType(), MWIN_BUTTON_COLOUR);
         MWinHorzScrollbar* brightness = static_cast<MWinColour*>(control)->GetScrollbar(2);
-        const _Dimension thumb = brightness->GetThumbArea();
-        const float x = thumb.x + thumb.w / 2, y = thumb.y + thumb.h / 2;
-        PointerTo(mwin, x, y);
-        PointerTo(mwin, x + 1, y);
-        RunFrames(program, 1);
-        mwin->HandleInput(2, 0, 1);
-        ASSERT_TRUE(brightness->IsDragging());
-        PointerTo(mwin, x - 200, y);
-        RunFrames(program, 3);
-        hearts_dragged = Grab("deck_editor_hearts_dragged");
-        mwin->HandleInput(2, 0, 0);
-        RunFrames(program, 2);
-        program.Shutdown();
+        ASSERT_NO_FATAL_FAILURE(DragThumb(program, mwin, brightness, -200, "deck_editor_hearts_dragged", &hearts_dragged, 2));
     }
-    PlatRenderSetKind(PLAT_RENDER_NULL);
-    EngMainResetForTests();
-    PrefFolderResetForTests();
-    if (__lsan_enable) __lsan_enable();
+    run.End();
     // A new deck starts with the default deck's courts: its jack, queen and king show their figures.
     for (char& c : cache)
         if (c == '\\') c = '/';
     for (const char* face : {"jc", "qd", "ks"})
         EXPECT_GT(MiddleSpread(cache + "/Mine/" + face + ".tga"), 200.0) << face;
-    EXPECT_EQ(0, system(("rm -rf '" + home + "'").c_str()));
+    EXPECT_EQ(0, RemoveTempHome(run.home));
 
     EXPECT_EQ(screen, (EngUInt32)DECKGEN_SCREEN_ID);
     EXPECT_EQ(previews, 13);
@@ -170,27 +131,12 @@ TEST(DeckGenScreenshotTest, TheRanksShowTheirSlidersPreviewsAndPictureAndTheSuit
 // the editor shows through or beside its panel.
 TEST(DeckGenScreenshotTest, ThePhotoEditorChooserCoversTheEditor)
 {
-    char pattern[] = "/tmp/deckgenchooser_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string home = pattern;
     Frame editor_frame, chooser_frame;
     bool open = false;
+    OpenGLMenuRun run;
+    ASSERT_NO_FATAL_FAILURE(run.Start("/tmp/deckgenchooser_XXXXXX"));
     {
-        ProgramHome home_env(home);
-        FreshPrefFolder();
-        ResetProgramModules();
-        UseOpenGLRenderer();
-        SetUpDisplaySettings();
-        Program program;
-        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
-        _EngCreateWindowParms parms = WindowedParms(640, 480);
-        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
-        Game* game = program.GetGame();
-        MWin* mwin = game->GetMWin();
-        RunFrames(program, 2);
-        ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
-        SkipPlayerTypeQuestion(game);
-        game->GetScreens()->GetMainCC()->DestroyGraphics();
+        [[maybe_unused]] auto [program, game, mwin] = run.Get();
         ASSERT_EQ(DeckGenCreateNewDeck(game, "Mine"), 1);
         DecksRefreshDeckList(game);
         game->GetUserOptions()->DeckOptions.Deck = (EngInt16)DecksFindDeckByName(game, "Mine");
@@ -203,13 +149,9 @@ TEST(DeckGenScreenshotTest, ThePhotoEditorChooserCoversTheEditor)
         RunFrames(program, 10);
         open = editor->GetChooser() && editor->GetChooser()->IsOn();
         chooser_frame = Grab("deck_editor_photo_chooser");
-        program.Shutdown();
     }
-    PlatRenderSetKind(PLAT_RENDER_NULL);
-    EngMainResetForTests();
-    PrefFolderResetForTests();
-    if (__lsan_enable) __lsan_enable();
-    EXPECT_EQ(0, system(("rm -rf '" + home + "'").c_str()));
+    run.End();
+    EXPECT_EQ(0, RemoveTempHome(run.home));
     ASSERT_TRUE(open);
     // The chooser's panel (from x 40) reads the same over the light element
     // picture as over the editor's dark ground, and the picture's strip left of

@@ -13,6 +13,7 @@
 #include "Game.h"
 #include "MWin.h"
 #include "MWinButton.h"
+#include "OpenGLMenuRun.h"
 #include "OptionsScreen.h"
 #include "PlatRender.h"
 #include "Program.h"
@@ -21,33 +22,16 @@
 #include "ScreenFrame.h"
 #include "UserInfo.h"
 
-extern "C" void __lsan_enable() __attribute__((weak));
-
 TEST(DecksScreenshotTest, TheDecksPageFansTheDeckAndTheBacksPageShowsEveryBack)
 {
-    char pattern[] = "/tmp/decksshot_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string home = pattern;
     Frame decks_page, backs_page;
     EngUInt32 screen = 0;
     int previews = 0, backs = 0;
     _Dimension chosen = {}, frame = {};
+    OpenGLMenuRun run;
+    ASSERT_NO_FATAL_FAILURE(run.Start("/tmp/decksshot_XXXXXX"));
     {
-        ProgramHome home_env(home);
-        FreshPrefFolder();
-        ResetProgramModules();
-        UseOpenGLRenderer();
-        SetUpDisplaySettings();
-        Program program;
-        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
-        _EngCreateWindowParms parms = WindowedParms(640, 480);
-        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
-        Game* game = program.GetGame();
-        MWin* mwin = game->GetMWin();
-        RunFrames(program, 2);
-        ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
-        SkipPlayerTypeQuestion(game);
-        game->GetScreens()->GetMainCC()->DestroyGraphics();
+        auto [program, game, mwin] = run.Get();
         game->GetUserOptions()->DecksFlag1 = 0;
         game->GetUserOptions()->DeckOptions.CardBack = 5;
         game->GetScreens()->GotoScreen(DECKS_SCREEN_ID, nullptr);
@@ -73,13 +57,9 @@ TEST(DecksScreenshotTest, TheDecksPageFansTheDeckAndTheBacksPageShowsEveryBack)
         chosen = *decks->GetButton(DECKS_CARD1 + 5)->GetDrawnAreaP();
         frame = *decks->GetButton(DECKS_CARD_SEL)->GetDrawnAreaP();
         backs_page = Grab("decks_backs_page");
-        program.Shutdown();
     }
-    PlatRenderSetKind(PLAT_RENDER_NULL);
-    EngMainResetForTests();
-    PrefFolderResetForTests();
-    if (__lsan_enable) __lsan_enable();
-    EXPECT_EQ(0, system(("rm -rf '" + home + "'").c_str()));
+    run.End();
+    EXPECT_EQ(0, RemoveTempHome(run.home));
 
     EXPECT_EQ(screen, (EngUInt32)DECKS_SCREEN_ID);
     EXPECT_EQ(previews, DECKS_NUM_PREVIEWS);

@@ -10,6 +10,7 @@
 #include "EngLogProbe.h"
 #include "Game.h"
 #include "MWin.h"
+#include "OpenGLMenuRun.h"
 #include "PlatRender.h"
 #include "PrintScreen.h"
 #include "Program.h"
@@ -17,43 +18,22 @@
 #include "ProgramWindow.h"
 #include "ScreenFrame.h"
 
-extern "C" void __lsan_enable() __attribute__((weak));
-
 TEST(PrintScreenshotTest, ThePrintScreenShowsItsExplanationChoicesAndButton)
 {
-    char pattern[] = "/tmp/printshot_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string home = pattern;
     Frame frame;
     EngUInt32 screen = 0;
+    // Leaving the menu takes its title picture along, as its own buttons do.
+    OpenGLMenuRun run;
+    ASSERT_NO_FATAL_FAILURE(run.Start("/tmp/printshot_XXXXXX"));
     {
-        ProgramHome home_env(home);
-        FreshPrefFolder();
-        ResetProgramModules();
-        UseOpenGLRenderer();
-        SetUpDisplaySettings();
-        Program program;
-        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
-        _EngCreateWindowParms parms = WindowedParms(640, 480);
-        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
-        Game* game = program.GetGame();
-        MWin* mwin = game->GetMWin();
-        RunFrames(program, 2);
-        ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
-        SkipPlayerTypeQuestion(game);
-        // Leaving the menu takes its title picture along, as its own buttons do.
-        game->GetScreens()->GetMainCC()->DestroyGraphics();
+        auto [program, game, mwin] = run.Get();
         game->GetScreens()->GotoScreen(PRINT_SCREEN_ID, nullptr);
         RunFrames(program, 30);
         screen = mwin->GetCurrentScreen();
         frame = Grab("print_screen");
-        program.Shutdown();
     }
-    PlatRenderSetKind(PLAT_RENDER_NULL);
-    EngMainResetForTests();
-    PrefFolderResetForTests();
-    if (__lsan_enable) __lsan_enable();
-    EXPECT_EQ(0, system(("rm -rf '" + home + "'").c_str()));
+    run.End();
+    EXPECT_EQ(0, RemoveTempHome(run.home));
 
     EXPECT_EQ(screen, (EngUInt32)PRINT_SCREEN_ID);
     // Window rows lie 30 lower: the explanation, the three labels with their

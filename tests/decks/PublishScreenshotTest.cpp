@@ -10,6 +10,7 @@
 #include "EngLogProbe.h"
 #include "Game.h"
 #include "MWin.h"
+#include "OpenGLMenuRun.h"
 #include "PlatRender.h"
 #include "Program.h"
 #include "ProgramStart.h"
@@ -18,43 +19,22 @@
 #include "ScreenFrame.h"
 #include "UserInfo.h"
 
-extern "C" void __lsan_enable() __attribute__((weak));
-
 TEST(PublishScreenshotTest, ThePublishScreenShowsItsFieldsAgreementsAndSendButton)
 {
-    char pattern[] = "/tmp/publishshot_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string home = pattern;
     Frame frame;
     EngUInt32 screen = 0;
+    OpenGLMenuRun run;
+    ASSERT_NO_FATAL_FAILURE(run.Start("/tmp/publishshot_XXXXXX"));
     {
-        ProgramHome home_env(home);
-        FreshPrefFolder();
-        ResetProgramModules();
-        UseOpenGLRenderer();
-        SetUpDisplaySettings();
-        Program program;
-        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
-        _EngCreateWindowParms parms = WindowedParms(640, 480);
-        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
-        Game* game = program.GetGame();
-        MWin* mwin = game->GetMWin();
-        RunFrames(program, 2);
-        ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
-        SkipPlayerTypeQuestion(game);
+        auto [program, game, mwin] = run.Get();
         snprintf(game->GetUserInfo()->CountryCode, sizeof(game->GetUserInfo()->CountryCode), "%s", "CA");
-        game->GetScreens()->GetMainCC()->DestroyGraphics();
         game->GetScreens()->GotoScreen(PUBLISH_SCREEN_ID, nullptr);
         RunFrames(program, 30);
         screen = mwin->GetCurrentScreen();
         frame = Grab("publish_screen");
-        program.Shutdown();
     }
-    PlatRenderSetKind(PLAT_RENDER_NULL);
-    EngMainResetForTests();
-    PrefFolderResetForTests();
-    if (__lsan_enable) __lsan_enable();
-    EXPECT_EQ(0, system(("rm -rf '" + home + "'").c_str()));
+    run.End();
+    EXPECT_EQ(0, RemoveTempHome(run.home));
 
     EXPECT_EQ(screen, (EngUInt32)PUBLISH_SCREEN_ID);
     // Window rows lie 30 lower: the two labelled fields, the two statements

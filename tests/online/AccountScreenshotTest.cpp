@@ -14,6 +14,8 @@
 #include "EngMiscDate.h"
 #include "ImageFixtures.h"
 #include "MWinTabPanel.h"
+#include "MainMenuStart.h"
+#include "OpenGLMenuRun.h"
 #include "ScopedEnv.h"
 #include "UserClass.h"
 #include "CribScreens.h"
@@ -26,31 +28,14 @@
 #include "ProgramWindow.h"
 #include "ScreenFrame.h"
 
-extern "C" void __lsan_enable() __attribute__((weak));
-
 TEST(AccountScreenshotTest, TheChoiceAndTheSignInWithStarsInThePassword)
 {
-    char pattern[] = "/tmp/accountshot_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string home = pattern;
     Frame choice, login, stars;
     EngUInt32 choice_screen = 0, login_screen = 0;
+    OpenGLMenuRun run;
+    ASSERT_NO_FATAL_FAILURE(run.Start("/tmp/accountshot_XXXXXX"));
     {
-        ProgramHome home_env(home);
-        FreshPrefFolder();
-        ResetProgramModules();
-        UseOpenGLRenderer();
-        SetUpDisplaySettings();
-        Program program;
-        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
-        _EngCreateWindowParms parms = WindowedParms(640, 480);
-        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
-        Game* game = program.GetGame();
-        MWin* mwin = game->GetMWin();
-        RunFrames(program, 2);
-        ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
-        SkipPlayerTypeQuestion(game);
-        game->GetScreens()->GetMainCC()->DestroyGraphics();
+        auto [program, game, mwin] = run.Get();
         game->GetScreens()->GotoScreen(ACCOUNT_SCREEN_NEW_SELECT, (void*)"");
         RunFrames(program, 30);
         choice_screen = mwin->GetCurrentScreen();
@@ -71,13 +56,9 @@ TEST(AccountScreenshotTest, TheChoiceAndTheSignInWithStarsInThePassword)
         game->GetScreens()->GotoScreen(ACCOUNT_SCREEN_LOGIN, nullptr);
         RunFrames(program, 30);
         stars = Grab("account_sign_in_stars");
-        program.Shutdown();
     }
-    PlatRenderSetKind(PLAT_RENDER_NULL);
-    EngMainResetForTests();
-    PrefFolderResetForTests();
-    if (__lsan_enable) __lsan_enable();
-    EXPECT_EQ(0, system(("rm -rf '" + home + "'").c_str()));
+    run.End();
+    EXPECT_EQ(0, RemoveTempHome(run.home));
 
     EXPECT_EQ(choice_screen, (EngUInt32)ACCOUNT_SCREEN_NEW_SELECT);
     // The title plate, then the three buttons offered (the social ones are
@@ -103,9 +84,8 @@ TEST(AccountScreenshotTest, TheChoiceAndTheSignInWithStarsInThePassword)
 // their results.
 TEST(AccountScreenshotTest, RegistrationChangesAndTheProfileWithRecentGames)
 {
-    char pattern[] = "/tmp/accountshot_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string home = pattern;
+    const std::string home = MakeTempHome("/tmp/accountshot_XXXXXX");
+    ASSERT_FALSE(home.empty());
     Frame registration, change, profile_frame;
     EngUInt32 change_screen = 0, profile_screen = 0;
     int game_rows = 0;
@@ -113,19 +93,11 @@ TEST(AccountScreenshotTest, RegistrationChangesAndTheProfileWithRecentGames)
         ProgramHome home_env(home);
         // Nothing leaves this machine: the account server is a closed port.
         ScopedEnv site("CRIBBAGE_WEB_SITE", "http://127.0.0.1:1");
-        FreshPrefFolder();
-        ResetProgramModules();
-        UseOpenGLRenderer();
-        SetUpDisplaySettings();
+        PrepareOpenGLProgram();
         Program program;
-        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
-        _EngCreateWindowParms parms = WindowedParms(640, 480);
-        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
-        Game* game = program.GetGame();
+        Game* game = nullptr;
+        ASSERT_NO_FATAL_FAILURE(StartToMainMenu(program, &game, 2));
         MWin* mwin = game->GetMWin();
-        RunFrames(program, 2);
-        ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
-        SkipPlayerTypeQuestion(game);
         game->GetScreens()->GetMainCC()->DestroyGraphics();
         AccountScreens* group = game->GetScreens()->GetAccountScreens();
 
@@ -204,11 +176,8 @@ TEST(AccountScreenshotTest, RegistrationChangesAndTheProfileWithRecentGames)
         profile_frame = Grab("account_profile");
         program.Shutdown();
     }
-    PlatRenderSetKind(PLAT_RENDER_NULL);
-    EngMainResetForTests();
-    PrefFolderResetForTests();
-    if (__lsan_enable) __lsan_enable();
-    EXPECT_EQ(0, system(("rm -rf '" + home + "'").c_str()));
+    EndOpenGLProgram();
+    EXPECT_EQ(0, RemoveTempHome(home));
 
     // The typed address and name, the stars, and Create; the change buttons
     // are not offered.
