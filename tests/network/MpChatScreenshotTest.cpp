@@ -13,6 +13,7 @@
 #include "EngMain.h"
 #include "EngWindow.h"
 #include "Game.h"
+#include "HostedMatchRecord.h"
 #include "MWin.h"
 #include "Mp.h"
 #include "MpBase.h"
@@ -187,20 +188,7 @@ TEST(MpChatScreenshotTest, TheMatchChatIsDrawnAtThePreGameScreenAndAtTheTable)
         ASSERT_NE(record, nullptr);
         NetPeer* peer = new NetPeerMemory(&network);
         ASSERT_EQ(peer->Startup(8, 0), NET_STARTED);
-        strcpy(record->name, "Table");
-        record->isHost = 1;
-        record->peer.peer = peer;
-        MpBaseSetPeerIDFromGuid(&record->hostPeerId, peer->GetMyGUID());
-        record->localId = 1001;
-        record->localUserId = 100;
-        strcpy(record->localName, "Anna");
-        strcpy(record->localCountry, "GB");
-        record->localDevice = 'W';
-        record->localPlayerNum = 0;
-        record->numPlayers = 1;
-        MpBaseSetPeerIDFromGuid(&record->players[0].peerId, peer->GetMyGUID());
-        record->players[0].id = 1001;
-        strcpy(record->players[0].name, "Anna");
+        FillHostedMatchRecord(record, peer, "Anna");
         ASSERT_TRUE(mp->SetupConnectedGameForMpPreGame(nullptr, nullptr, 0)) << EngLogErrorRecords();
         ASSERT_TRUE(mp->GotToMpPreGameScreen());
         RunFrames(program, 20);

@@ -22,6 +22,7 @@
 #include "EngWindow.h"
 #include "Game.h"
 #include "GameMenu.h"
+#include "HostedMatchRecord.h"
 #include "LobbyServer.h"
 #include "MWin.h"
 #include "MWinController.h"
@@ -250,20 +251,7 @@ class NetworkGameTest : public testing::Test
         _MpSystemConnectedGame* record = mp->CreateConnectedGame();
         NetPeer* peer = new NetPeerMemory(network);
         EXPECT_EQ(peer->Startup(8, 0), NET_STARTED);
-        strcpy(record->name, "Table");
-        record->isHost = 1;
-        record->peer.peer = peer;
-        MpBaseSetPeerIDFromGuid(&record->hostPeerId, peer->GetMyGUID());
-        record->localId = 1001;
-        record->localUserId = 100;
-        strcpy(record->localName, "Mabel");
-        strcpy(record->localCountry, "GB");
-        record->localDevice = 'W';
-        record->localPlayerNum = 0;
-        record->numPlayers = 1;
-        MpBaseSetPeerIDFromGuid(&record->players[0].peerId, peer->GetMyGUID());
-        record->players[0].id = 1001;
-        strcpy(record->players[0].name, "Mabel");
+        FillHostedMatchRecord(record, peer, "Mabel");
         EXPECT_TRUE(mp->SetupConnectedGameForMpPreGame(nullptr, nullptr, 0)) << EngLogErrorRecords();
         MpPreGameControl* session = mp->GetMpPreGameControl(1);
         EXPECT_TRUE(session && session->IsSetup());
