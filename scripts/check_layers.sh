@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The tree's layering. The code folders stand in floors, lowest first:
 #   Engine/Platform, Engine/Base, Engine/Runtime, Engine/MWin,
-#   cards, game, players, network, online, decks, app.
+#   cards, game, players,
+#   network/peer, network/lobby, network/session, network/screens, network/match,
+#   online, decks, app.
 # A file includes headers of its own floor and of lower ones only; a lower
 # floor reaches a higher one through a hook or an interface it declares and the
 # higher one installs. SDL, OpenGL, POSIX threads, the raw POSIX file calls,
@@ -17,7 +19,8 @@ build="${2:-}"
 cd "$root"
 status=0
 
-floors=(Engine/Platform Engine/Base Engine/Runtime Engine/MWin cards game players network online decks app)
+floors=(Engine/Platform Engine/Base Engine/Runtime Engine/MWin cards game players
+    network/peer network/lobby network/session network/screens network/match online decks app)
 
 # The allowed exceptions, the only ones: "file:header  reason" or, for a call
 # up the floors, "file:floor  reason", one a line. A file's include of a higher
@@ -98,11 +101,11 @@ done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' /dev/null "${sources[@]}" 
 # floor's library that only a higher floor defines. Weak definitions (inline
 # functions, templates) are made in every library that uses them and say nothing.
 if [ -n "$build" ]; then
+    # A floor's library is named after its folder: Engine/Base is
+    # libengine_base.a, network/peer libnetwork_peer.a.
     library_of() {
-        case "$1" in
-        Engine/*) local part="${1#Engine/}" && echo "$build/libengine_${part,,}.a" ;;
-        *) echo "$build/lib$1.a" ;;
-        esac
+        local name="${1,,}"
+        echo "$build/lib${name//\//_}.a"
     }
     listing=$(mktemp)
     trap 'rm -f "$listing"' EXIT

@@ -10,7 +10,8 @@ failures=0
 fresh_copy() {
     mkdir -p "$scratch/tree/scripts"
     cp "$root/scripts/check_layers.sh" "$scratch/tree/scripts/"
-    for floor in Engine/Platform Engine/Base Engine/Runtime Engine/MWin cards game players network online decks app; do
+    for floor in Engine/Platform Engine/Base Engine/Runtime Engine/MWin cards game players \
+        network/peer network/lobby network/session network/screens network/match online decks app; do
         [ -d "$root/$floor" ] || continue
         mkdir -p "$scratch/tree/$floor"
         cp "$root/$floor"/*.h "$root/$floor"/*.cpp "$scratch/tree/$floor/" 2>/dev/null || true
@@ -36,7 +37,11 @@ while IFS='|' read -r file planted expected; do
 done <<'CASES'
 cards/Cards.cpp|#include "Game.h"|cards/Cards.cpp:
 game/Crib.cpp|#include "CribScreens.h"|includes CribScreens.h of the higher floor app
-players/UserClass.h|#include "MpSounds.h"|of the higher floor network
+players/UserClass.h|#include "MpSounds.h"|of the higher floor network/session
+network/peer/NetPeer.cpp|#include "MpSystem.h"|includes MpSystem.h of the higher floor network/lobby
+network/lobby/MpSystemLobbyStart.cpp|#include "Mp.h"|includes Mp.h of the higher floor network/session
+network/session/MpPreGameControl.h|#include "NetworkGame.h"|of the higher floor network/screens
+network/screens/NetworkGame.cpp|#include "PreMpGameScreen.h"|of the higher floor network/match
 Engine/Base/EngFile.h|#include "EngWindow.h"|of the higher floor Engine/Runtime
 Engine/Runtime/EngFont.cpp|#include "MWin.h"|of the higher floor Engine/MWin
 Engine/MWin/MWin.cpp|#include "Cards.h"|of the higher floor cards
@@ -45,19 +50,21 @@ game/Crib.cpp|#include <SDL.h>|system header <SDL.h>
 Engine/MWin/MWin.cpp|#include <GL/gl.h>|system header <GL/gl.h>
 cards/Cards.cpp|  #  include <pthread.h>|system header <pthread.h>
 Engine/Base/EngMath.cpp|#include <unistd.h>|system header <unistd.h>
-network/Stun.cpp|#include <sys/socket.h>|system header <sys/socket.h>
-network/NetPeer.cpp|#include <arpa/inet.h>|system header <arpa/inet.h>
+network/peer/Stun.cpp|#include <sys/socket.h>|system header <sys/socket.h>
+network/peer/NetPeer.cpp|#include <arpa/inet.h>|system header <arpa/inet.h>
 Engine/Base/EngRandom.cpp|#include <sys/random.h>|system header <sys/random.h>
 CASES
 
-# The libraries: a call from the game floor into a function only the network
-# floor defines is named; the same call down the floors passes.
+# The libraries: a call from the game floor into a function only a network
+# floor defines is named, and so is one from the lobby client into the
+# session's library; the same calls down the floors pass.
 libraries="$scratch/build"
 mkdir -p "$libraries"
 plant_libraries() {
     local caller="$1" callee="$2"
     rm -f "$libraries"/*.a
-    for library in engine_platform engine_base engine_runtime engine_mwin cards game players network online decks app; do
+    for library in engine_platform engine_base engine_runtime engine_mwin cards game players \
+        network_peer network_lobby network_session network_screens network_match online decks app; do
         ar rcs "$libraries/lib$library.a"
     done
     printf 'void LayerProbe(void);\nvoid LayerCaller(void) { LayerProbe(); }\n' >"$scratch/Caller.cpp"
@@ -67,14 +74,22 @@ plant_libraries() {
     ar rcs "$libraries/lib$caller.a" "$scratch/Caller.cpp.o"
     ar rcs "$libraries/lib$callee.a" "$scratch/Callee.cpp.o"
 }
-if ! plant_libraries game network; then
-    echo "could not build the planted libraries"; failures=1
-elif out=$(bash "$scratch/tree/scripts/check_layers.sh" "$scratch/tree" "$libraries"); then
-    echo "not caught: a call from the game floor up to the network floor"; failures=1
-elif ! grep -qF "game/Caller.cpp: calls into the higher floor network" <<<"$out"; then
-    echo "caught without naming the call: $out"; failures=1
-fi
-if plant_libraries network game && ! out=$(bash "$scratch/tree/scripts/check_layers.sh" "$scratch/tree" "$libraries"); then
-    echo "a call down the floors fails the check: $out"; failures=1
-fi
+# caller library | callee library | what the report must name
+while IFS='|' read -r caller callee expected; do
+    [ -z "$caller" ] && continue
+    if ! plant_libraries "$caller" "$callee"; then
+        echo "could not build the planted libraries"; failures=1
+    elif out=$(bash "$scratch/tree/scripts/check_layers.sh" "$scratch/tree" "$libraries"); then
+        echo "not caught: a call from $caller up to $callee"; failures=1
+    elif ! grep -qF "$expected" <<<"$out"; then
+        echo "caught without naming the call: $out"; failures=1
+    fi
+    if plant_libraries "$callee" "$caller" && ! out=$(bash "$scratch/tree/scripts/check_layers.sh" "$scratch/tree" "$libraries"); then
+        echo "a call down the floors from $callee to $caller fails the check: $out"; failures=1
+    fi
+done <<'CALLS'
+game|network_peer|game/Caller.cpp: calls into the higher floor network/peer
+network_lobby|network_session|network/lobby/Caller.cpp: calls into the higher floor network/session
+network_screens|network_match|network/screens/Caller.cpp: calls into the higher floor network/match
+CALLS
 exit $failures

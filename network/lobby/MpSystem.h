@@ -499,7 +499,7 @@ class MpSystem
     _MpSystemLobbyGamePlayer* LobbyGetCurrentGamePlayerFromIDs(EngUInt16 tableId, EngUInt16 userId, bool log);
 
     // Joining a table and the answers to joins and invitations
-    // (MpSystemLobbyJoin.cpp), on the network thread.
+    // (MpSystemLobbyJoin.cpp, MpSystemLobbyHandshake.cpp), on the network thread.
     bool LobbyJoinGame(int gameIndex);
     bool LobbyJoinTick1(int* tickValue);
     bool LobbyJoinTick2(int* tickValue);

@@ -1,7 +1,8 @@
 // The lobby's tables: the games list the server announces, the table we
 // create, host, invite to or end, the details the host spreads to its
 // players, the lobby's step on the network thread and its dispatch. Joining a
-// table is MpSystemLobbyJoin.cpp; starting its game MpSystemLobbyStart.cpp.
+// table is MpSystemLobbyJoin.cpp, its answers MpSystemLobbyHandshake.cpp;
+// starting its game MpSystemLobbyStart.cpp.
 #include <cstdio>
 #include <cstring>
 

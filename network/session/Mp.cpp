@@ -382,15 +382,3 @@ bool Mp::GetDetails(_MpSystemUserInfo* info)
     info->loadCount = (EngUInt16)(loads > MPS_MAX_LOAD_COUNT ? MPS_MAX_LOAD_COUNT : loads);
     return true;
 }
-
-void MpSystemConnectedGameReset(_MpSystemConnectedGame* record)
-{
-    memset(record, 0, sizeof(*record));
-    MpBaseResetPeerID(&record->hostPeerId);
-    record->localPlayerNum = -1;
-    for (_MpSystemConnectedGamePlayer& player : record->players)
-    {
-        MpBaseResetPeerID(&player.peerId);
-        player.systemAddress = NET_UNASSIGNED_SYSTEM_ADDRESS;
-    }
-}
