@@ -6,7 +6,7 @@
 #include "EngTexture.h"
 #include "EngTypes.h"
 #include "GameLayoutValues.h"
-#include "GameRegistry.h"
+#include "OnlineRegistry.h"
 
 class Account;
 class Cameras;
@@ -69,7 +69,7 @@ void GameFailUserGraphicsStageForTests(int stage);
 // player and the game's player object; the game does it when it is made.
 void GameInstallUserHooks();
 
-class Game : public GameRegistry
+class Game : public OnlineRegistry
 {
   public:
     Game(Program* program, const char* name, int value);
@@ -177,7 +177,7 @@ class Game : public GameRegistry
     // The player.
     void SaveUser(char log_when_not_loaded);
     // Called by the player object once a player is loaded.
-    void AfterUserLoaded(char flag, char unload_sounds) override;
+    void AfterUserLoaded(char flag, char unload_sounds);
     void UserIsBeingUnloaded();
     void SetupCardSounds();
     bool LoadUserGraphics();

@@ -652,7 +652,7 @@ char* UserHookLastPlayerField(int* size)
 
 void UserHookAfterUserLoaded(GameRegistry* game, char new_player, char unload_sounds)
 {
-    if (game) game->AfterUserLoaded(new_player, unload_sounds);
+    if (game) GameOf(game)->AfterUserLoaded(new_player, unload_sounds);
 }
 
 void UserHookEndSplash()
@@ -660,7 +660,7 @@ void UserHookEndSplash()
     if (SplashIsOn()) SplashEnd();
 }
 
-UserClass* UserHookGetUser(GameRegistry* game) { return game ? game->GetUser(1) : nullptr; }
+UserClass* UserHookGetUser(GameRegistry* game) { return game ? GameOf(game)->GetUser(1) : nullptr; }
 
 bool UserHookStartSplash(float x, float y, float w, float h)
 {
@@ -715,7 +715,7 @@ void GameInstallUserHooks()
     AccountHooks account_hooks{};
     // Signing out of the account closes the game's network connection.
     account_hooks.close_network = [](GameRegistry* game) {
-        if (Mp* mp = game ? game->GetMp(1) : nullptr) mp->CloseNetworkControl();
+        if (Mp* mp = game ? GameOf(game)->GetMp(1) : nullptr) mp->CloseNetworkControl();
     };
     account_hooks.country_name = [](const char* code, char* name, int size) {
         const char* english = code && code[0] ? CountryGetCountryNameFromCode(code) : nullptr;

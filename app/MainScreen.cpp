@@ -193,7 +193,7 @@ void MainCC::TellOfRename()
     // Once nothing else is on screen: a screen change on the way here would
     // close the notice unread.
     if (!m_mwinp || m_mwinp->IsPopupOn()) return;
-    UserClass* user = m_game ? m_game->GetUser(1) : nullptr;
+    UserClass* user = m_game ? GameOf(m_game)->GetUser(1) : nullptr;
     _UserInfo* info = m_game ? m_game->GetUserInfo(1) : nullptr;
     char old_name[USER_NAME_SIZE];
     if (!user || !info || !user->TakeRenamedFrom(old_name, sizeof(old_name))) return;
@@ -541,7 +541,7 @@ bool MainCC::SetupGame(char resume, EngUInt32 seed)
 void MainCC::NetworkGameCB()
 {
     if (!m_mwinp) return;
-    UserClass* user = m_game ? m_game->GetUser(1) : nullptr;
+    UserClass* user = m_game ? GameOf(m_game)->GetUser(1) : nullptr;
     Account* account = user && user->IsLoaded() ? user->GetAccount() : nullptr;
     if (!account || !account->IsSetup())
     {
@@ -564,7 +564,7 @@ void MainCC::AfterConnectPopupCB(char result)
 // that stays out of the lobby.
 void MainCC::AccountScreenCB(EngUInt32 screen)
 {
-    UserClass* user = m_game ? m_game->GetUser(1) : nullptr;
+    UserClass* user = m_game ? GameOf(m_game)->GetUser(1) : nullptr;
     if (!user) return;
     Account* account = user->IsLoaded() ? user->GetAccount(1) : nullptr;
     if (!account || !account->IsSetup())

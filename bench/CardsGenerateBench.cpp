@@ -11,10 +11,10 @@
 
 namespace
 {
-GameRegistry* StandInGame()
+CardsRegistry* StandInGame()
 {
     static char stand_in;
-    return reinterpret_cast<GameRegistry*>(&stand_in);
+    return reinterpret_cast<CardsRegistry*>(&stand_in);
 }
 
 void BM_GenerateEverydayDeckQuality3(benchmark::State& state)

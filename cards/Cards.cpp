@@ -6,7 +6,7 @@
 #include "EngDebug.h"
 #include "EngMemory.h"
 
-Cards::Cards(GameRegistry* game)
+Cards::Cards(CardsRegistry* game)
 {
     DebugAssert(game != nullptr, ENG_FN, "No game");
     m_game = game;

@@ -11,7 +11,7 @@
 #include "EngTypes.h"
 #include "EngXfile.h"
 
-class GameRegistry;
+class CardsRegistry;
 
 typedef void (*CardsSetupCardGroupCB)(CardGroup* group, void* user);
 typedef void (*CardsCardAdjustmentCB)(Card* card, void* user);
@@ -21,7 +21,7 @@ typedef const char* (*CardsPathCB)(int path_kind);
 // File of a kind of model, or null.
 typedef const char* (*CardsModelFileCB)(int model_kind);
 // Path of a kind of texture, or null; may ask for it to be shrunk to half size.
-typedef const char* (*CardsTextureFilenameCB)(GameRegistry* game, Cards* engine, int texture_kind, char* shrink,
+typedef const char* (*CardsTextureFilenameCB)(CardsRegistry* game, Cards* engine, int texture_kind, char* shrink,
                                               char custom, void* user);
 
 #define CARDS_TEXTURE_EXT_SIZE 5
@@ -104,7 +104,7 @@ struct _CardsAnimSlot
 class Cards
 {
 public:
-    explicit Cards(GameRegistry* game);
+    explicit Cards(CardsRegistry* game);
     ~Cards();
     Cards(const Cards&) = delete;
     Cards& operator=(const Cards&) = delete;
@@ -123,7 +123,7 @@ public:
     // Sizes taken when positive; the halves follow.
     void SetCardDimensions(float width, float height, float thickness, float pile_x, float pile_y,
                            float pile_third);
-    GameRegistry* GetGame() const { return m_game; }
+    CardsRegistry* GetGame() const { return m_game; }
 
     // Deck catalogue: folders, the deck list and the element lists.
     bool DecksSetPaths(const char* settings_folder, const char* elements_folder, const char* custom_decks_folder,
@@ -205,12 +205,12 @@ public:
     const char* GetTextureFileName(const char* name, int path_kind, char png);
     const char* GetCardFacePicName(int suit, int rank);
     bool LoadCardFace(int suit, int rank);
-    bool LoadCardBack(GameRegistry* game);
-    bool LoadCardShadow(GameRegistry* game);
+    bool LoadCardBack(CardsRegistry* game);
+    bool LoadCardShadow(CardsRegistry* game);
     bool LoadLettersTexture();
-    bool LoadModel(GameRegistry* game, int model_kind, EngXfile* model);
+    bool LoadModel(CardsRegistry* game, int model_kind, EngXfile* model);
     const char* MaterialOverwrite(const char* material_file);
-    bool LoadDeckSide(GameRegistry* game, float x, float y, float z);
+    bool LoadDeckSide(CardsRegistry* game, float x, float y, float z);
     void SetupTextureForCardDrawing(EngTexture* texture, char flipped, char keep_settings);
     void DestroyGraphics();
     EngTexture* GetFaceTexture(int render_num);
@@ -404,7 +404,7 @@ private:
     EngTexture m_shadow_texture;
     EngTexture m_letters_texture;
     _CardsAnimSlot m_anims[CARDS_NUM_ANIMS];
-    GameRegistry* m_game;
+    CardsRegistry* m_game;
 };
 
 // The switch that would shorten the card-back list: never set.

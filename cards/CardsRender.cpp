@@ -157,7 +157,7 @@ bool Cards::LoadCardFace(int suit, int rank)
     return true;
 }
 
-bool Cards::LoadCardBack(GameRegistry* game)
+bool Cards::LoadCardBack(CardsRegistry* game)
 {
     DebugAssert(game != nullptr, ENG_FN, "No game");
     if (!game) return false;
@@ -225,7 +225,7 @@ bool Cards::LoadCardBack(GameRegistry* game)
     return true;
 }
 
-bool Cards::LoadCardShadow(GameRegistry* game)
+bool Cards::LoadCardShadow(CardsRegistry* game)
 {
     DebugAssert(game != nullptr, ENG_FN, "No game");
     if (!game) return false;
@@ -294,7 +294,7 @@ const char* Cards::MaterialOverwrite(const char* material_file)
     return nullptr;
 }
 
-bool Cards::LoadModel(GameRegistry*, int model_kind, EngXfile* model)
+bool Cards::LoadModel(CardsRegistry*, int model_kind, EngXfile* model)
 {
     if (!m_path_cb || !m_model_file_cb)
     {
@@ -321,7 +321,7 @@ bool Cards::LoadModel(GameRegistry*, int model_kind, EngXfile* model)
                                (char)m_texture_options[1], MaterialOverwriteCB, this, nullptr) != 0;
 }
 
-bool Cards::LoadDeckSide(GameRegistry* game, float x, float y, float z)
+bool Cards::LoadDeckSide(CardsRegistry* game, float x, float y, float z)
 {
     float saved[3] = {m_model_dims[0], m_model_dims[1], m_model_dims[2]};
     if (x >= 0) m_model_dims[0] = x;

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "Cards.h"
+#include "CardsRegistry.h"
 #include "EngDebug.h"
 #include "EngFile.h"
 #include "EngLanguages.h"
 #include "EngMemory.h"
 #include "EngMisc.h"
-#include "GameRegistry.h"
 #include "MWin.h"
 #include "PrefFolder.h"
 #include "UserInfoRecords.h"
@@ -36,13 +36,13 @@ const char* const k_template_files[8] = {"Settings.dat", "Base.jpg",   "Suits.jp
 
 _DecksLoadCardsHooks g_hooks = {nullptr, nullptr, nullptr};
 
-_DeckOptionsNew* DeckOptions(GameRegistry* game)
+_DeckOptionsNew* DeckOptions(CardsRegistry* game)
 {
     _UserOptions* options = game ? game->GetUserOptions() : nullptr;
     return options ? &options->DeckOptions : nullptr;
 }
 
-Cards* CardsOf(GameRegistry* game) { return game ? game->GetCards() : nullptr; }
+Cards* CardsOf(CardsRegistry* game) { return game ? game->GetCards() : nullptr; }
 
 bool KeepAll(int, const char*, const char*, void*) { return true; }
 
@@ -91,25 +91,25 @@ void DecksInitLoadedDeckInfo(_LoadedDeckInfo* info)
     info->Flag = 0;
 }
 
-EngInt16 DecksGetCurrentDeckNum(GameRegistry* game)
+EngInt16 DecksGetCurrentDeckNum(CardsRegistry* game)
 {
     _DeckOptionsNew* options = DeckOptions(game);
     return options ? options->Deck : 0;
 }
 
-EngInt16 DecksGetNumDecks(GameRegistry* game, bool standard_only)
+EngInt16 DecksGetNumDecks(CardsRegistry* game, bool standard_only)
 {
     Cards* cards = CardsOf(game);
     if (!cards) return 0;
     return (EngInt16)(standard_only ? cards->DecksGetNumStandardDecks() : cards->DecksGetNumDecks());
 }
 
-void DecksRefreshDeckList(GameRegistry* game)
+void DecksRefreshDeckList(CardsRegistry* game)
 {
     if (Cards* cards = CardsOf(game)) cards->DecksGetDecksDesktop();
 }
 
-const char* DecksGetCurrentDeckName(GameRegistry* game)
+const char* DecksGetCurrentDeckName(CardsRegistry* game)
 {
     Cards* cards = CardsOf(game);
     if (!cards) return "???";
@@ -117,7 +117,7 @@ const char* DecksGetCurrentDeckName(GameRegistry* game)
     return cards->DecksGetDeckNameDesktop(DecksGetCurrentDeckNum(game));
 }
 
-int DecksFindDeckByName(GameRegistry* game, const char* name)
+int DecksFindDeckByName(CardsRegistry* game, const char* name)
 {
     Cards* cards = CardsOf(game);
     if (!cards || !name) return -1;
@@ -126,7 +126,7 @@ int DecksFindDeckByName(GameRegistry* game, const char* name)
     return -1;
 }
 
-void DeckGenLoadSettings(GameRegistry* game)
+void DeckGenLoadSettings(CardsRegistry* game)
 {
     Cards* cards = CardsOf(game);
     int deck = DecksGetCurrentDeckNum(game);
@@ -134,24 +134,24 @@ void DeckGenLoadSettings(GameRegistry* game)
         DebugError(ENG_FN, "Could not load settings for deck %d", deck);
 }
 
-void DeckGenSaveSettings(GameRegistry* game)
+void DeckGenSaveSettings(CardsRegistry* game)
 {
     if (Cards* cards = CardsOf(game)) cards->DecksSaveDeckSettings(DecksGetCurrentDeckNum(game));
 }
 
-bool DeckGenSetElementFiles(GameRegistry* game, EngInt8 print)
+bool DeckGenSetElementFiles(CardsRegistry* game, EngInt8 print)
 {
     Cards* cards = CardsOf(game);
     return cards && cards->DecksSetupElementFiles(DecksGetCurrentDeckNum(game), print);
 }
 
-bool DeckGenLoadSettingsAndSetElementFiles(GameRegistry* game, EngInt8 print)
+bool DeckGenLoadSettingsAndSetElementFiles(CardsRegistry* game, EngInt8 print)
 {
     DeckGenLoadSettings(game);
     return DeckGenSetElementFiles(game, print);
 }
 
-EngInt8 DeckGenCreateNewDeck(GameRegistry* game, const char* name)
+EngInt8 DeckGenCreateNewDeck(CardsRegistry* game, const char* name)
 {
     Cards* cards = CardsOf(game);
     if (!cards) return 0;
@@ -186,7 +186,7 @@ EngInt8 DeckGenCreateNewDeck(GameRegistry* game, const char* name)
     return 1;
 }
 
-void DeckGenDeleteCurrentDeck(GameRegistry* game)
+void DeckGenDeleteCurrentDeck(CardsRegistry* game)
 {
     Cards* cards = CardsOf(game);
     _DeckOptionsNew* options = DeckOptions(game);
@@ -214,7 +214,7 @@ void DeckGenDeleteCurrentDeck(GameRegistry* game)
     if (options->Deck < 0) options->Deck = 0;
 }
 
-bool DeckGenDeleteGeneratedCards(GameRegistry* game)
+bool DeckGenDeleteGeneratedCards(CardsRegistry* game)
 {
     Cards* cards = CardsOf(game);
     return cards && cards->GenerateDeleteGeneratedCards();
@@ -232,7 +232,7 @@ const char* DecksGetStandardDeckSideName(int back)
     return back >= 0 && back < DECKS_NUM_STANDARD_CARD_BACKS ? k_side_files[back] : "";
 }
 
-void DecksSetupElementPathsForCardBackAndDeckSide(GameRegistry* game, bool no_overlay)
+void DecksSetupElementPathsForCardBackAndDeckSide(CardsRegistry* game, bool no_overlay)
 {
     Cards* cards = CardsOf(game);
     _DeckOptionsNew* options = DeckOptions(game);
@@ -267,13 +267,13 @@ void DecksSetupElementPathsForCardBackAndDeckSide(GameRegistry* game, bool no_ov
         cards->GenerateSetElementPathAndFilename(CARDS_ELEMENT_OVERLAY, k_card_backs_folder, "Back Overlay");
 }
 
-EngInt8 DecksEnsureUsingCorrectDeck(GameRegistry* game)
+EngInt8 DecksEnsureUsingCorrectDeck(CardsRegistry* game)
 {
     if (!g_hooks.generate_deck_if_needed) return -1;
     return g_hooks.generate_deck_if_needed(game, 0, 0, 1);
 }
 
-void DecksCheckIfDeckChanged(GameRegistry* game, EngInt8 kind, bool show_message)
+void DecksCheckIfDeckChanged(CardsRegistry* game, EngInt8 kind, bool show_message)
 {
     if (!game) return;
     _LoadedDeckInfo* loaded = game->GetLoadedDeckInfo();
@@ -296,13 +296,13 @@ void DecksCheckIfDeckChanged(GameRegistry* game, EngInt8 kind, bool show_message
     if (mwin) mwin->PopupTurnOff();
 }
 
-const char* DecksGetCardDecksFilenameMobile(GameRegistry*, int)
+const char* DecksGetCardDecksFilenameMobile(CardsRegistry*, int)
 {
     DebugError(ENG_FN, "Should not be called.");
     return nullptr;
 }
 
-const char* DecksGetCardBackFilenameMobile(GameRegistry*, int)
+const char* DecksGetCardBackFilenameMobile(CardsRegistry*, int)
 {
     DebugError(ENG_FN, "Should not be called.");
     return nullptr;

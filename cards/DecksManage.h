@@ -4,7 +4,7 @@
 // elements, and regenerating the table's deck after the deck screens.
 #include "EngTypes.h"
 
-class GameRegistry;
+class CardsRegistry;
 struct _LoadedDeckInfo;
 
 // What the card loader does for these functions: generate the options' deck
@@ -13,9 +13,9 @@ struct _LoadedDeckInfo;
 // loader installs them; without them nothing is generated or reloaded.
 struct _DecksLoadCardsHooks
 {
-    EngInt8 (*generate_deck_if_needed)(GameRegistry* game, char report_only, char print, char check_colours);
-    void (*reload_deck_textures)(GameRegistry* game);
-    int (*card_texture_quality)(GameRegistry* game);
+    EngInt8 (*generate_deck_if_needed)(CardsRegistry* game, char report_only, char print, char check_colours);
+    void (*reload_deck_textures)(CardsRegistry* game);
+    int (*card_texture_quality)(CardsRegistry* game);
 };
 void DecksSetLoadCardsHooks(const _DecksLoadCardsHooks* hooks);
 
@@ -23,26 +23,26 @@ void DecksSetLoadCardsHooks(const _DecksLoadCardsHooks* hooks);
 #define DECKS_NUM_CARD_BACKS 32
 
 void DecksInitLoadedDeckInfo(_LoadedDeckInfo* info);
-EngInt16 DecksGetCurrentDeckNum(GameRegistry* game);
-EngInt16 DecksGetNumDecks(GameRegistry* game, bool standard_only);
-void DecksRefreshDeckList(GameRegistry* game);
-const char* DecksGetCurrentDeckName(GameRegistry* game);
-int DecksFindDeckByName(GameRegistry* game, const char* name);
-void DeckGenLoadSettings(GameRegistry* game);
-void DeckGenSaveSettings(GameRegistry* game);
-bool DeckGenSetElementFiles(GameRegistry* game, EngInt8 print);
-bool DeckGenLoadSettingsAndSetElementFiles(GameRegistry* game, EngInt8 print);
+EngInt16 DecksGetCurrentDeckNum(CardsRegistry* game);
+EngInt16 DecksGetNumDecks(CardsRegistry* game, bool standard_only);
+void DecksRefreshDeckList(CardsRegistry* game);
+const char* DecksGetCurrentDeckName(CardsRegistry* game);
+int DecksFindDeckByName(CardsRegistry* game, const char* name);
+void DeckGenLoadSettings(CardsRegistry* game);
+void DeckGenSaveSettings(CardsRegistry* game);
+bool DeckGenSetElementFiles(CardsRegistry* game, EngInt8 print);
+bool DeckGenLoadSettingsAndSetElementFiles(CardsRegistry* game, EngInt8 print);
 // 1 created, 0 failed (or a name that cannot be a folder), -1 a folder of that
 // name exists, -2 the folder could not be made.
-EngInt8 DeckGenCreateNewDeck(GameRegistry* game, const char* name);
-void DeckGenDeleteCurrentDeck(GameRegistry* game);
-bool DeckGenDeleteGeneratedCards(GameRegistry* game);
+EngInt8 DeckGenCreateNewDeck(CardsRegistry* game, const char* name);
+void DeckGenDeleteCurrentDeck(CardsRegistry* game);
+bool DeckGenDeleteGeneratedCards(CardsRegistry* game);
 int DecksGetNumStandardCardBacks();
 const char* DecksGetStandardCardBackName(int back);
 const char* DecksGetStandardDeckSideName(int back);
-void DecksSetupElementPathsForCardBackAndDeckSide(GameRegistry* game, bool no_overlay);
-EngInt8 DecksEnsureUsingCorrectDeck(GameRegistry* game);
+void DecksSetupElementPathsForCardBackAndDeckSide(CardsRegistry* game, bool no_overlay);
+EngInt8 DecksEnsureUsingCorrectDeck(CardsRegistry* game);
 // kind: 0 plain, 1 a new deck applied, 2 a new card back.
-void DecksCheckIfDeckChanged(GameRegistry* game, EngInt8 kind, bool show_message);
-const char* DecksGetCardDecksFilenameMobile(GameRegistry* game, int deck);
-const char* DecksGetCardBackFilenameMobile(GameRegistry* game, int back);
+void DecksCheckIfDeckChanged(CardsRegistry* game, EngInt8 kind, bool show_message);
+const char* DecksGetCardDecksFilenameMobile(CardsRegistry* game, int deck);
+const char* DecksGetCardBackFilenameMobile(CardsRegistry* game, int back);

@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "Cards.h"
+#include "CardsRegistry.h"
 #include "DecksManage.h"
 #include "EngDebug.h"
 #include "EngFile.h"
 #include "EngMemory.h"
-#include "GameRegistry.h"
 #include "PrefFolder.h"
 #include "UserInfoRecords.h"
 
@@ -15,13 +15,13 @@ namespace
 {
 LoadCards* g_loader = nullptr;
 
-EngInt8 HookGenerate(GameRegistry* game, char report_only, char print, char check_colours)
+EngInt8 HookGenerate(CardsRegistry* game, char report_only, char print, char check_colours)
 {
     LoadCards* loader = game ? game->GetLoadCards(1) : nullptr;
     return loader ? loader->GenerateDeckIfNeeded(report_only, print, check_colours) : -1;
 }
 
-void HookReload(GameRegistry* game)
+void HookReload(CardsRegistry* game)
 {
     LoadCards* loader = game ? game->GetLoadCards(1) : nullptr;
     if (!loader) return;
@@ -33,9 +33,9 @@ void HookReload(GameRegistry* game)
 
 LoadCardsTextureQualityCB g_quality_source = nullptr;
 
-int HookQuality(GameRegistry*) { return LoadCardsGetCardTextureQuality(); }
+int HookQuality(CardsRegistry*) { return LoadCardsGetCardTextureQuality(); }
 
-_DeckOptionsNew* DeckOptionsOf(GameRegistry* game)
+_DeckOptionsNew* DeckOptionsOf(CardsRegistry* game)
 {
     _UserOptions* options = game ? game->GetUserOptions(1) : nullptr;
     return options ? &options->DeckOptions : nullptr;
@@ -48,7 +48,7 @@ int LoadCardsGetCardTextureQuality() { return g_quality_source ? g_quality_sourc
 
 int LoadCardsGetBoardTextureQuality() { return g_quality_source ? g_quality_source(1) : 1; }
 
-LoadCards::LoadCards(GameRegistry* game)
+LoadCards::LoadCards(CardsRegistry* game)
     : m_game(game), m_cards(nullptr), m_four_colour_cb(nullptr), m_four_colour_user(nullptr), m_path{}, m_card_width(0),
       m_card_height(0), m_card_thickness(0), m_base_width(1.0f), m_base_height(1.0f), m_base_average(1.0f),
       m_half_card_width(0), m_half_card_height(0), m_card_face_quality(0)
@@ -101,7 +101,7 @@ const char* LoadCardsGetPathCB(int path_kind)
 
 const char* LoadCardsGetModelFileCB(int model_kind) { return model_kind == 0 ? "0180.dat" : nullptr; }
 
-const char* LoadCardsGetMcTextureFilenameCB(GameRegistry*, Cards*, int texture_kind, char* shrink, char custom, void* user)
+const char* LoadCardsGetMcTextureFilenameCB(CardsRegistry*, Cards*, int texture_kind, char* shrink, char custom, void* user)
 {
     LoadCards* loader = static_cast<LoadCards*>(user);
     return loader ? loader->GetTextureFilename(texture_kind, shrink, custom) : nullptr;

@@ -4,7 +4,7 @@
 #include "EngTypes.h"
 
 class Cards;
-class GameRegistry;
+class CardsRegistry;
 
 typedef char (*LoadCardsFourColourCB)(void* user);
 
@@ -21,7 +21,7 @@ int LoadCardsGetBoardTextureQuality();
 class LoadCards
 {
   public:
-    explicit LoadCards(GameRegistry* game);
+    explicit LoadCards(CardsRegistry* game);
     ~LoadCards();
     LoadCards(const LoadCards&) = delete;
     LoadCards& operator=(const LoadCards&) = delete;
@@ -54,7 +54,7 @@ class LoadCards
   private:
     void SetupDeckPaths();
 
-    GameRegistry* m_game;
+    CardsRegistry* m_game;
     Cards* m_cards;
     LoadCardsFourColourCB m_four_colour_cb;
     void* m_four_colour_user;
@@ -73,5 +73,5 @@ class LoadCards
 // The callbacks the loader gives the card engine.
 const char* LoadCardsGetPathCB(int path_kind);
 const char* LoadCardsGetModelFileCB(int model_kind);
-const char* LoadCardsGetMcTextureFilenameCB(GameRegistry* game, Cards* engine, int texture_kind, char* shrink, char custom,
-                                            void* user);
+const char* LoadCardsGetMcTextureFilenameCB(CardsRegistry* game, Cards* engine, int texture_kind, char* shrink,
+                                            char custom, void* user);

@@ -12,12 +12,12 @@
 #include "EngMemory.h"
 #include "EngMisc.h"
 #include "EngTga.h"
-#include "GameRegistry.h"
 #include "LoadCards.h"
 #include "MWin.h"
 #include "MWinButton.h"
 #include "MWinScreens.h"
 #include "MWinWindow.h"
+#include "PlayersRegistry.h"
 #include "PrefFolder.h"
 #include "UserInfo.h"
 
@@ -293,7 +293,8 @@ void PrintCC::DoCreateFiles()
     const bool four_colours = cards->DecksGetUseFourColours();
     cards->DecksSetUseFourColours(false);
     char name[PRINT_FOLDER_NAME_SIZE];
-    const bool ok = PrintMakeOutputFolderName(m_game->GetProgramTitle(), name, sizeof(name)) && GenerateDeck(name);
+    const bool ok =
+        PrintMakeOutputFolderName(PlayersView(m_game)->GetProgramTitle(), name, sizeof(name)) && GenerateDeck(name);
     if (m_mwinp) m_mwinp->PopupTurnOff();
     if (ok) Announce(EngLanguagesGetStringForToken("Print_CleaningUp"));
     DeletePrintDeck();

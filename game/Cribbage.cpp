@@ -38,7 +38,7 @@ void CribbageSetChatActiveProbe(CribbageChatActiveProbe probe) { g_chat_active =
 bool Cribbage::IsChatActive() const { return g_chat_active && g_chat_active(m_game); }
 
 Cribbage::Cribbage(GameRegistry* game)
-    : m_game(game), m_mwin(nullptr), m_user(nullptr), m_user_info(nullptr), m_cards(nullptr), m_load_cards(nullptr),
+    : m_game(game), m_mwin(nullptr), m_user_info(nullptr), m_cards(nullptr), m_load_cards(nullptr),
       m_sounds(nullptr), m_font(nullptr), m_gen_class(nullptr), m_gen(nullptr), m_vars(nullptr), m_crib(nullptr),
       m_effects(nullptr), m_layout(nullptr), m_status_width(0), m_status_scale(1.0f), m_state_time(0.0), m_timings{},
       m_discard_timer(0.0), m_discard_delay{0.0, 0.0}, m_play_timer(0.0), m_comp_play_delay(0.0),
@@ -57,9 +57,9 @@ Cribbage::Cribbage(GameRegistry* game)
     {
         m_mwin = game->GetMWin(1);
         DebugAssert(m_mwin != nullptr, ENG_FN, "No mwin");
-        m_user = game->GetUser(1);
-        DebugAssert(m_user != nullptr, ENG_FN, "No user");
-        m_user_info = m_user ? game->GetUserInfo(1) : nullptr;
+        // The player object always has its record, so there is a record
+        // exactly when there is a player.
+        m_user_info = game->GetUserInfo(1);
         DebugAssert(m_user_info != nullptr, ENG_FN, "No user info");
         m_cards = game->GetCards(1);
         DebugAssert(m_cards != nullptr, ENG_FN, "No cards");

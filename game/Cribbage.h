@@ -28,7 +28,6 @@ class LoadCards;
 class MpPreGameControl;
 class MWin;
 class Sounds;
-class UserClass;
 struct _CardsAnimCard;
 struct _GameLayoutValues;
 struct _UserInfo;
@@ -433,7 +432,6 @@ class Cribbage : public CribTable
 
     GameRegistry* m_game;
     MWin* m_mwin;
-    UserClass* m_user;
     _UserInfo* m_user_info;
     Cards* m_cards;
     LoadCards* m_load_cards;

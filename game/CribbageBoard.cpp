@@ -115,7 +115,7 @@ void Cribbage::BoardGetHole(int side, int hole, float* fx, float* fy) const
 
 bool Cribbage::BoardSetupLayout()
 {
-    if (!m_user || !m_game->IsUserLoaded())
+    if (!m_user_info || !m_game->IsUserLoaded())
     {
         DebugError(ENG_FN, "User not loaded");
         return false;
@@ -297,7 +297,7 @@ void Cribbage::BoardUpdateGraphics(char force)
 
 void Cribbage::SetupViewports()
 {
-    if (eng_main_device && m_user && m_game->IsUserLoaded()) BoardUpdateGraphics(0);
+    if (eng_main_device && m_user_info && m_game->IsUserLoaded()) BoardUpdateGraphics(0);
 }
 
 void Cribbage::BoardDestroyGraphics()

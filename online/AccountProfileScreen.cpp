@@ -11,7 +11,6 @@
 #include "EngMisc.h"
 #include "EngMiscDate.h"
 #include "EngTexture.h"
-#include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinButton.h"
 #include "MWinButtonStates.h"
@@ -20,6 +19,7 @@
 #include "MWinWindow.h"
 #include "Mp.h"
 #include "MpSystem.h"
+#include "OnlineRegistry.h"
 #include "UserClass.h"
 #include "Various.h"
 
@@ -117,7 +117,7 @@ char AccProfileCollectionController::AddToScreens(MWinScreens* screens, EngUInt3
 
 void AccProfileCC::StartingCB(void*)
 {
-    UserClass* user = m_game ? m_game->GetUser(1) : nullptr;
+    UserClass* user = m_game ? PlayersView(m_game)->GetUser(1) : nullptr;
     m_account = user ? user->GetAccount(1) : nullptr;
     DebugAssert(m_account != nullptr, ENG_FN, "No account");
     if (!m_account) return;
@@ -155,7 +155,7 @@ int AccProfileCC::EmailLimitForLayout(int layout)
 int AccProfileCC::RatedGameType()
 {
     if (MpSystemAreOnlyCompetitiveGamesRated()) return MPS_GAME_TYPE_COMPETITIVE;
-    Mp* mp = m_game ? m_game->GetMp(1) : nullptr;
+    Mp* mp = m_game ? NetworkView(m_game)->GetMp(1) : nullptr;
     EngUInt8 type = 0;
     if (mp && mp->GetDetails(&type, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) &&
@@ -359,7 +359,7 @@ const char* AccProfileCC::FillRankingsCB(int row, int column, MWinTabPanel* pane
     if (!rating)
     {
         if (row != 0 || column != 0) return nullptr;
-        Mp* mp = screen->m_game ? screen->m_game->GetMp(1) : nullptr;
+        Mp* mp = screen->m_game ? NetworkView(screen->m_game)->GetMp(1) : nullptr;
         return mp && mp->IsGameTypeCompetitiveOrCasual() ? "( Not Ranked Yet )" : "(Not logged in)";
     }
     static const char* const labels[] = {"Level:", "Played:", "Won:", "Placed:", "Lost:"};

@@ -17,7 +17,6 @@
 #include "EngMemory.h"
 #include "EngMisc.h"
 #include "EngZlib.h"
-#include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinButton.h"
 #include "MWinScreens.h"
@@ -25,6 +24,7 @@
 #include "MWinWindow.h"
 #include "Mp.h"
 #include "MpSystem.h"
+#include "OnlineRegistry.h"
 #include "OnlineSettings.h"
 #include "UserClass.h"
 
@@ -193,7 +193,7 @@ void AccRankingsCC::StartingCB(void*)
         m_which = 0;
         if (MWinWindow* window = GetWindow()) window->SetTitle("Competitive Games Rankings");
     }
-    else if (Mp* mp = m_game ? m_game->GetMp(1) : nullptr)
+    else if (Mp* mp = m_game ? NetworkView(m_game)->GetMp(1) : nullptr)
     {
         EngUInt8 type = 0;
         if (mp->GetDetails(&type, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -282,7 +282,7 @@ bool AccRankingsCC::GetRankings()
         DebugErrorCode(ENG_FN, ENG_RESULT_NAVL);
         return false;
     }
-    UserClass* user = m_game ? m_game->GetUser(1) : nullptr;
+    UserClass* user = m_game ? PlayersView(m_game)->GetUser(1) : nullptr;
     Account* account = user ? user->GetAccount(1) : nullptr;
     if (!account)
     {

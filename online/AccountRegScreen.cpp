@@ -14,8 +14,8 @@
 #include "EngFrameHooks.h"
 #include "EngTexture.h"
 #include "EngWhichDevice.h"
+#include "OnlineRegistry.h"
 #include "UserInfoRecords.h"
-#include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinButton.h"
 #include "MWinButtonStates.h"
@@ -134,7 +134,7 @@ AccRegCC::~AccRegCC()
 
 Account* AccRegCC::CurrentAccount()
 {
-    UserClass* user = m_game ? m_game->GetUser(1) : nullptr;
+    UserClass* user = m_game ? PlayersView(m_game)->GetUser(1) : nullptr;
     return user ? user->GetAccount(1) : nullptr;
 }
 
@@ -413,7 +413,7 @@ void AccRegCC::TickCB()
                 {
                     SetPhotoPath(chosen);
                     DestroyPhotoGraphics();
-                    if (AccountIsSetUp()) m_game->GetUser()->UpdatePhotoFromFile(m_photo_path);
+                    if (AccountIsSetUp()) PlayersView(m_game)->GetUser()->UpdatePhotoFromFile(m_photo_path);
                     LoadPhotoTexture();
                 }
                 delete m_chooser;
@@ -684,7 +684,7 @@ bool AccRegCC::ChangeCB(bool query_only)
         m_mwinp->PopupError("A problem occurred updating your photo.");
         return false;
     }
-    m_game->GetUser()->UpdatePhotoFromFile(m_photo_path);
+    PlayersView(m_game)->GetUser()->UpdatePhotoFromFile(m_photo_path);
     SetPhotoPath(nullptr);
     LoadPhotoTexture();
     UpdateButtons();
@@ -714,7 +714,7 @@ bool AccRegCC::Change2CB(bool query_only)
         if (m_mwinp) m_mwinp->PopupError("A problem occurred updating your country.");
         return false;
     }
-    m_game->GetUser()->UpdateCountryCode(chosen);
+    PlayersView(m_game)->GetUser()->UpdateCountryCode(chosen);
     UpdateButtons();
     if (m_mwinp) m_mwinp->PopupMessageTitled("Country", "Your country has been updated.");
     return true;

@@ -9,12 +9,12 @@
 #include "EngLanguages.h"
 #include "EngMain.h"
 #include "EngMisc.h"
-#include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinButton.h"
 #include "MWinButtonStates.h"
 #include "MWinScreens.h"
 #include "MWinTabPanel.h"
+#include "OnlineRegistry.h"
 #include "UserClass.h"
 
 namespace
@@ -301,7 +301,7 @@ const char* ChalMainCC::GetStandingsCellText(int row, int column, MWinTabPanel* 
 
 void ChalMainCC::PlayCB()
 {
-    UserClass* user = m_game ? m_game->GetUser(1) : nullptr;
+    UserClass* user = m_game ? PlayersView(m_game)->GetUser(1) : nullptr;
     Account* account = user ? user->GetAccount(1) : nullptr;
     if (!account || !account->IsSetup())
     {

@@ -7,12 +7,12 @@
 #include "AccountRecord.h"
 #include "EngDebug.h"
 #include "EngMisc.h"
-#include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinButton.h"
 #include "MWinScreens.h"
 #include "MWinTabPanel.h"
 #include "MWinWindow.h"
+#include "OnlineRegistry.h"
 #include "Tours.h"
 #include "UserClass.h"
 
@@ -137,7 +137,7 @@ const char* const k_headings[4] = {"Name", "Type", "Num Players", "Num Games Pla
 
 Account* CurrentAccount(GameRegistry* game)
 {
-    UserClass* user = game ? game->GetUser(1) : nullptr;
+    UserClass* user = game ? PlayersView(game)->GetUser(1) : nullptr;
     return user ? user->GetAccount(1) : nullptr;
 }
 
@@ -145,7 +145,7 @@ Account* CurrentAccount(GameRegistry* game)
 // back (the game logs that it has none).
 Tours* ToursOrLeave(GameRegistry* game, MWinScreens* screens)
 {
-    Tours* tours = game ? game->GetTours(1) : nullptr;
+    Tours* tours = game ? OnlineView(game)->GetTours(1) : nullptr;
     if (!tours && screens) screens->GoBack();
     return tours;
 }

@@ -3,7 +3,6 @@
 #include "Cameras.h"
 #include "EngDevice.h"
 #include "EngWindow.h"
-#include "GameRegistry.h"
 #include "LightsScreen.h"
 #include "MWin.h"
 #include "MWinScreens.h"
@@ -11,6 +10,7 @@
 #include "MWinWindow.h"
 #include "ModulesPages.h"
 #include "OptionsScreen.h"
+#include "PlayersRegistry.h"
 #include "UserInfoRecords.h"
 
 namespace
@@ -223,7 +223,7 @@ void CamerasCC::UpdateButtons()
     const bool menus = ModulesInMenus(m_game);
     if (menus)
     {
-        m_game->ApplyLightsAndBackground();
+        PlayersView(m_game)->ApplyLightsAndBackground();
         ApplyCamera();
         m_game->ApplySceneSettings();
     }
@@ -272,7 +272,7 @@ void CamerasCC::TickCB()
     if (GetCollection() && eng_key_states[27] == 2)
     {
         eng_key_states[27] = 0;
-        if (m_game) m_game->DoneWithScreen();
+        if (m_game) PlayersView(m_game)->DoneWithScreen();
     }
 }
 
@@ -281,7 +281,7 @@ void CamerasCC::RenderCB(_MWinRenderStage stage)
     if (stage != MWIN_RENDER_BEFORE_POPUPS || !eng_main_device || !eng_main_device->IsCreated()) return;
     if (!ModulesInMenus(m_game) || m_preview.width <= 0 || m_preview.height <= 0) return;
     eng_main_device->SetViewportToViewportStruct(&m_preview);
-    m_game->RenderScene(1);
+    PlayersView(m_game)->RenderScene(1);
     eng_main_device->SetViewportFullScreen();
 }
 
@@ -330,7 +330,7 @@ char CamerasCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
     MWinWindow* window = GetWindow();
     if (window && button == window->GetHideButton())
     {
-        if (m_game) m_game->DoneWithScreen();
+        if (m_game) PlayersView(m_game)->DoneWithScreen();
         return 1;
     }
     return 0;

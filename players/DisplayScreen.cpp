@@ -5,12 +5,12 @@
 #include "BatteryGauge.h"
 #include "Cribbage.h"
 #include "GameMisc.h"
-#include "GameRegistry.h"
 #include "GameTime.h"
 #include "GenClass.h"
 #include "MWin.h"
 #include "MWinScrollbar.h"
 #include "OptionsScreen.h"
+#include "PlayersRegistry.h"
 #include "UserInfoRecords.h"
 
 namespace
@@ -177,14 +177,14 @@ void DisplayCC::ShowTimeChanged()
         else
             format->Deactivate();
     }
-    if (GameMisc* misc = m_game ? m_game->GetGameMisc(1) : nullptr) misc->SetupMenuButtonAreas();
+    if (GameMisc* misc = m_game ? PlayersView(m_game)->GetGameMisc(1) : nullptr) misc->SetupMenuButtonAreas();
 }
 
 char DisplayCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info)
 {
     if (!button || !m_game) return 0;
     _UserOptions* options = m_game->GetUserOptions(1);
-    GameMisc* misc = m_game->GetGameMisc(1);
+    GameMisc* misc = PlayersView(m_game)->GetGameMisc(1);
     if (button == GetButton(M_SHOW_TIME))
         ShowTimeChanged();
     else if (button == GetButton(M_TIME_FORMAT))
@@ -248,5 +248,5 @@ void DisplayCC::ApplyBatteryOptions(_MWinButtonCallbackInfo* info, bool after_lo
                                               "\"Never\".");
         g_battery_warning_shown = true;
     }
-    if (GameMisc* misc = m_game->GetGameMisc(1)) misc->ResetBatteryPollTime();
+    if (GameMisc* misc = PlayersView(m_game)->GetGameMisc(1)) misc->ResetBatteryPollTime();
 }

@@ -2,11 +2,11 @@
 
 #include "Cards.h"
 #include "Cribbage.h"
-#include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinScreens.h"
 #include "MWinScrollbar.h"
 #include "OptionsScreen.h"
+#include "PlayersRegistry.h"
 #include "Sounds.h"
 #include "UserInfoRecords.h"
 
@@ -203,5 +203,5 @@ void GeneralCC::BackCB(char leave)
             cards->SetPlaySoundCB(nullptr, nullptr);
     }
     if (sounds) sounds->UpdateCardSoundsVolume();
-    if (leave) m_game->DoneWithScreen();
+    if (leave) PlayersView(m_game)->DoneWithScreen();
 }

@@ -1,9 +1,9 @@
 #include "KeysScreen.h"
 
 #include "EngWindow.h"
-#include "GameRegistry.h"
 #include "MWinWindow.h"
 #include "OptionsScreen.h"
+#include "PlayersRegistry.h"
 
 namespace
 {
@@ -90,7 +90,7 @@ void KeysCC::TickCB()
 {
     if (eng_key_states[k_key_k] != 2) return;
     eng_key_states[k_key_k] = 0;
-    if (m_game) m_game->DoneWithScreen();
+    if (m_game) PlayersView(m_game)->DoneWithScreen();
 }
 
 char KeysCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
@@ -98,6 +98,6 @@ char KeysCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
     // Only a page shown as a screen of its own has a hide button of its own.
     MWinWindow* own = GetWindow();
     if (!button || !own || button != own->GetHideButton()) return 0;
-    if (m_game) m_game->DoneWithScreen();
+    if (m_game) PlayersView(m_game)->DoneWithScreen();
     return 1;
 }

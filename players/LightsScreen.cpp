@@ -3,13 +3,13 @@
 #include "Cameras.h"
 #include "CamerasScreen.h"
 #include "EngLanguages.h"
-#include "GameRegistry.h"
 #include "MWinColour.h"
 #include "MWinScrollbar.h"
 #include "MWinWindow.h"
 #include "ModulesPages.h"
 #include "OptionDefaults.h"
 #include "OptionsScreen.h"
+#include "PlayersRegistry.h"
 #include "UserInfoRecords.h"
 
 namespace
@@ -122,7 +122,7 @@ void LightsCC::StartingCB(void*)
     const bool menus = ModulesInMenus(m_game);
     if (menus)
     {
-        m_game->ApplyLightsAndBackground();
+        PlayersView(m_game)->ApplyLightsAndBackground();
         if (Cameras* cameras = m_game->GetCameras(1)) cameras->SetCamera(-1);
         m_game->ApplySceneSettings();
     }
@@ -164,7 +164,7 @@ void LightsCC::UpdateButtons()
 
 void LightsCC::ApplyLights()
 {
-    if (m_game) m_game->ApplyLightsAndBackground();
+    if (m_game) PlayersView(m_game)->ApplyLightsAndBackground();
 }
 
 void LightsCC::CustomColourCB()
@@ -184,7 +184,7 @@ void LightsCC::SliderCB()
 
 void LightsCC::BackCB()
 {
-    if (m_game) m_game->DoneWithScreen();
+    if (m_game) PlayersView(m_game)->DoneWithScreen();
 }
 
 char LightsCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)

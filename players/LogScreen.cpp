@@ -11,10 +11,10 @@
 #include "EngMisc.h"
 #include "EngMiscDate.h"
 #include "EngWhichDevice.h"
-#include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinScreens.h"
 #include "MWinWindow.h"
+#include "PlayersRegistry.h"
 #include "UserHooks.h"
 #include "Various.h"
 
@@ -232,7 +232,7 @@ void LogCC::DoCopy(bool selectedOnly)
     g_clock(&date, &hour, &minute);
     const UserHooks& hooks = UserGetHooks();
     const float version = hooks.game_version ? hooks.game_version() : 0.0f;
-    const char* title = m_game ? m_game->GetProgramTitle() : "";
+    const char* title = m_game ? PlayersView(m_game)->GetProgramTitle() : "";
     snprintf(text, LOG_HEADER_SIZE,
              selectedOnly ? "Selected log entries for %s version %.3f [%s, %d/%02d/%04d %d:%02d]\n\n"
                           : "Log entries for %s version %.3f [%s, %d/%02d/%04d %d:%02d]\n\n",

@@ -6,10 +6,10 @@
 #include "Cards.h"
 #include "EngDebug.h"
 #include "EngLanguages.h"
-#include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinScreens.h"
 #include "MWinWindow.h"
+#include "PlayersRegistry.h"
 #include "Sounds.h"
 #include "UserClass.h"
 #include "UserInfoRecords.h"
@@ -273,7 +273,7 @@ void OptionsCC::BackCB(char leave)
     host->SaveDisplaySettings();
     // What the player set on the page is kept at once, not only when the
     // program ends: a program killed later loses none of it.
-    if (UserClass* user = m_game ? m_game->GetUser(1) : nullptr)
+    if (UserClass* user = m_game ? PlayersView(m_game)->GetUser(1) : nullptr)
         if (user->IsLoaded()) user->Save(0);
     if (!leave) return;
     if (m_game && m_game->GetScreenMode() == GAME_MODE_TABLE)

@@ -7,7 +7,6 @@
 #include "EngDebug.h"
 #include "EngLanguages.h"
 #include "EngMemory.h"
-#include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinColour.h"
 #include "MWinScreens.h"
@@ -16,6 +15,7 @@
 #include "ModulesPages.h"
 #include "ModulesScreens.h"
 #include "OptionsScreen.h"
+#include "PlayersRegistry.h"
 #include "PrefFolder.h"
 #include "Sets.h"
 #include "SetsScreen.h"
@@ -179,7 +179,7 @@ void SetsEditCC::StartingCB(void*)
     if (page) page->ClearPointers();
     if (ModulesInMenus(m_game))
     {
-        m_game->ApplyLightsAndBackground();
+        PlayersView(m_game)->ApplyLightsAndBackground();
         if (Cameras* cameras = m_game->GetCameras(1)) cameras->SetCamera(SETS_PREVIEW_CAMERA);
         m_game->ApplySceneSettings();
         if (page)
@@ -197,7 +197,7 @@ void SetsEditCC::StartingCB(void*)
             if (Bg()) frame->SetAreaP(Bg()->GetAreaP());
             frame->Hide();
         }
-        m_game->SetBackgroundColour(0);
+        PlayersView(m_game)->SetBackgroundColour(0);
         if (GetCollection())
             if (MWinWindow* window = GetWindow()) window->CenterAllButtons(1, 0);
     }
@@ -395,7 +395,7 @@ char SetsEditCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* in
     if (button == GetButton(M_TYPE))
     {
         UpdateButtons();
-        m_game->SetBackgroundColour(1);
+        PlayersView(m_game)->SetBackgroundColour(1);
         RebuildPart();
         return 1;
     }
@@ -431,7 +431,7 @@ char SetsEditCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* in
     {
         if (m_updating) return 1;
         const bool first = button == GetButton(M_COLOUR1);
-        if (first) m_game->SetBackgroundColour(1);
+        if (first) PlayersView(m_game)->SetBackgroundColour(1);
         // The preview follows the colour as it is dragged.
         RebuildPart();
         return 1;
@@ -477,7 +477,7 @@ void SetsEditCC::CloseCB(_MWinButtonCallbackInfo* info)
     if (options && options_window && options_window->IsShown())
         options->TypeCB(nullptr);
     else if (m_game)
-        m_game->DoneWithScreen();
+        PlayersView(m_game)->DoneWithScreen();
     (void)window;
 }
 

@@ -8,13 +8,13 @@
 #include "EngDebug.h"
 #include "EngLanguages.h"
 #include "EngWindow.h"
-#include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinScreens.h"
 #include "MWinWindow.h"
 #include "ModulesPages.h"
 #include "ModulesScreens.h"
 #include "OptionsScreen.h"
+#include "PlayersRegistry.h"
 #include "Sets.h"
 #include "SetsEditScreen.h"
 #include "UserInfoRecords.h"
@@ -141,7 +141,7 @@ void SetsCC::StartingCB(void*)
     const bool menus = ModulesInMenus(m_game);
     if (menus)
     {
-        m_game->ApplyLightsAndBackground();
+        PlayersView(m_game)->ApplyLightsAndBackground();
         if (Cameras* cameras = m_game->GetCameras(1)) cameras->SetCamera(SETS_PREVIEW_CAMERA);
         m_game->ApplySceneSettings();
     }
@@ -149,7 +149,7 @@ void SetsCC::StartingCB(void*)
     if (MWinButton* quality = GetButton(M_TEX_QUAL))
     {
         quality->ChoiceSetStringsLanguageToken(SETS_NUM_QUALITIES, "Boards_TexQualList");
-        if (EngUInt8* field = m_game ? m_game->GetBoardTextureQuality() : nullptr)
+        if (EngUInt8* field = m_game ? PlayersView(m_game)->GetBoardTextureQuality() : nullptr)
         {
             if (*field >= SETS_NUM_QUALITIES) *field = SETS_NUM_QUALITIES - 1;
             quality->ChoiceRegisterCharVariable((char*)field, MWIN_NOTIFY_NEVER);
@@ -200,7 +200,7 @@ void SetsCC::ReloadSet()
 {
     if (!m_sets) return;
     m_sets->LoadCurrentSet();
-    if (m_game) m_game->SetBackgroundColour(1);
+    if (m_game) PlayersView(m_game)->SetBackgroundColour(1);
     UpdateBgTex();
     m_sets->BoardLoadTable();
 }
@@ -302,7 +302,7 @@ void SetsCC::RenderCB(_MWinRenderStage stage)
     if (!GetButton(M_EDIT) && editor && editor->IsChooserOpen()) return;
     if (!GetButton(M_EDIT) && !(editor && editor->RenderBg())) return;
     eng_main_device->SetViewportToViewportStruct(&m_preview);
-    m_game->RenderScene(1);
+    PlayersView(m_game)->RenderScene(1);
     eng_main_device->SetViewportFullScreen();
 }
 
@@ -319,7 +319,7 @@ char SetsCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info)
     }
     if (button == GetButton(M_TEX_QUAL))
     {
-        EngUInt8* field = m_game ? m_game->GetBoardTextureQuality() : nullptr;
+        EngUInt8* field = m_game ? PlayersView(m_game)->GetBoardTextureQuality() : nullptr;
         if (field && m_sets) m_sets->SetTextureQuality(*field);
         ReloadSet();
         return 1;
@@ -460,5 +460,5 @@ void SetsCC::EditCB()
 void SetsCC::BackCB(char leave)
 {
     RestoreBgTex();
-    if (leave && m_game) m_game->DoneWithScreen();
+    if (leave && m_game) PlayersView(m_game)->DoneWithScreen();
 }

@@ -1,11 +1,11 @@
 #include "StartupScreen.h"
 
 #include "EngLanguages.h"
-#include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinScreens.h"
 #include "MWinWindow.h"
 #include "OptionsScreen.h"
+#include "PlayersRegistry.h"
 #include "UserInfoRecords.h"
 
 namespace
@@ -88,7 +88,7 @@ char StartupCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
     MWinWindow* own = GetWindow();
     if (own && button == own->GetHideButton())
     {
-        m_game->DoneWithScreen();
+        PlayersView(m_game)->DoneWithScreen();
         return 1;
     }
     return 0;

@@ -8,11 +8,11 @@
 #include "EngRenderAccess.h"
 #include "EngResModes.h"
 #include "EngWindow.h"
-#include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinScreens.h"
 #include "MWinWindow.h"
 #include "OptionsScreen.h"
+#include "PlayersRegistry.h"
 
 namespace
 {
@@ -269,7 +269,7 @@ void SystemCC::BackCB()
     m_current_mode = nullptr;
     delete m_modes;
     m_modes = nullptr;
-    if (m_game) m_game->DoneWithScreen();
+    if (m_game) PlayersView(m_game)->DoneWithScreen();
 }
 
 void SystemCC::ResChangeDone()

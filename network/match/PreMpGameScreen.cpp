@@ -10,7 +10,6 @@
 #include "EngDebug.h"
 #include "EngMemory.h"
 #include "EngRandom.h"
-#include "GameRegistry.h"
 #include "GenClass.h"
 #include "MWin.h"
 #include "MWinScreens.h"
@@ -18,6 +17,7 @@
 #include "Mp.h"
 #include "MpPreGameControl.h"
 #include "NetworkGame.h"
+#include "NetworkRegistry.h"
 #include "Stats.h"
 #include "UserClass.h"
 #include "UserInfoRecords.h"
@@ -127,7 +127,7 @@ void PreMpGameSetSessionForTests(MpPreGameControl* session) { g_test_session = s
 MpPreGameControl* PreMpGameSession(GameRegistry* game)
 {
     if (g_test_session) return g_test_session;
-    Mp* mp = game ? game->GetMp(1) : nullptr;
+    Mp* mp = game ? NetworkView(game)->GetMp(1) : nullptr;
     return mp ? mp->GetMpPreGameControl(1) : nullptr;
 }
 
@@ -173,7 +173,7 @@ void PreMpGameCC::ClearPointers()
     if (MpPreGameControl* session = PreMpGameSession(m_game)) session->PreGameScreenEnded();
 }
 
-Mp* PreMpGameCC::GetMp() { return m_game ? m_game->GetMp(1) : nullptr; }
+Mp* PreMpGameCC::GetMp() { return m_game ? NetworkView(m_game)->GetMp(1) : nullptr; }
 
 Cribbage* PreMpGameCC::GetCribbage()
 {
@@ -220,7 +220,7 @@ bool PreMpGameCC::SetupCallbacks(MpPreGameControl* session)
         DebugError(ENG_FN, "No cribbage.");
         return false;
     }
-    UserClass* user = m_game->GetUser(1);
+    UserClass* user = PlayersView(m_game)->GetUser(1);
     if (!user || !user->GetAccount(1))
     {
         DebugError(ENG_FN, "No account.");
@@ -749,7 +749,7 @@ bool PreMpGameCC::StartGame(MpPreGameControl* session, void* context)
     session->SetLogFlags(1, 1, 0, 1);
     cribbage->MpSetMatchRecords(self);
     // The match begins at the table.
-    self->m_game->StartNewNetworkGame();
+    NetworkView(self->m_game)->StartNewNetworkGame();
     return true;
 }
 

@@ -3,12 +3,12 @@
 #include "EngDebug.h"
 #include "EngLanguages.h"
 #include "EngSound.h"
-#include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinScreens.h"
 #include "MWinWindow.h"
 #include "MpScreens.h"
 #include "NetworkControl.h"
+#include "NetworkRegistry.h"
 #include "OptionsScreen.h"
 #include "UserClass.h"
 #include "UserInfoRecords.h"
@@ -242,7 +242,7 @@ void MpOptionsCC::PortChanged(char fromEdit)
     if (fromEdit)
     {
         const EngUInt16 value = (EngUInt16)ClampPort(port->TextEditGetNumber());
-        NetworkControl* control = m_game->GetNetworkControl(1);
+        NetworkControl* control = NetworkView(m_game)->GetNetworkControl(1);
         const bool logged_in = control && control->IsUserLoggedIn();
         net->Port = value;
         if (control)
@@ -265,9 +265,9 @@ void MpOptionsCC::PortChanged(char fromEdit)
 void MpOptionsCC::DoneCB()
 {
     // The port and the other network options are kept as the page is left.
-    if (UserClass* user = m_game ? m_game->GetUser(1) : nullptr)
+    if (UserClass* user = m_game ? PlayersView(m_game)->GetUser(1) : nullptr)
         if (user->IsLoaded()) user->Save(0);
-    if (NetworkControl* control = m_game ? m_game->GetNetworkControl(1) : nullptr)
+    if (NetworkControl* control = m_game ? NetworkView(m_game)->GetNetworkControl(1) : nullptr)
     {
         control->OnlineOptionsDone();
         return;

@@ -6,12 +6,12 @@
 #include "AccountRecord.h"
 #include "EngDebug.h"
 #include "EngMemory.h"
-#include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinScreens.h"
 #include "MWinWindow.h"
 #include "MpSystem.h"
 #include "NetworkGame.h"
+#include "NetworkRegistry.h"
 #include "UserClass.h"
 
 namespace
@@ -146,7 +146,7 @@ char MpSelectCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
 
 char MpSelectCC::CheckNetworkAccount()
 {
-    UserClass* user = m_game ? m_game->GetUser(1) : nullptr;
+    UserClass* user = m_game ? PlayersView(m_game)->GetUser(1) : nullptr;
     Account* account = user ? user->GetAccount(1) : nullptr;
     if (account && account->HasNetworkAccount()) return 1;
     if (MWin* mwin = Mwin()) mwin->PopupMessage("You need a Brindlewood Network Account first.");

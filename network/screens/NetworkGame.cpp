@@ -8,11 +8,11 @@
 #include "AccountRecord.h"
 #include "EngDebug.h"
 #include "EngWhichDevice.h"
-#include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinScreens.h"
 #include "MpPreGameControl.h"
 #include "MpScreens.h"
+#include "NetworkRegistry.h"
 #include "OptionDefaults.h"
 #include "UserClass.h"
 #include "UserInfoRecords.h"
@@ -97,7 +97,7 @@ NetworkControl* NetworkGame::GetNetworkControl(char quiet)
 
 Account* NetworkGame::GetAccount(char quiet)
 {
-    UserClass* user = game ? game->GetUser(1) : nullptr;
+    UserClass* user = game ? PlayersView(game)->GetUser(1) : nullptr;
     Account* account = user ? user->GetAccount(1) : nullptr;
     if (!account && !quiet) DebugExitError(ENG_FN, "No account.");
     return account;
@@ -105,7 +105,7 @@ Account* NetworkGame::GetAccount(char quiet)
 
 const char* NetworkGame::GameName() const
 {
-    const char* name = game ? game->GetName() : nullptr;
+    const char* name = game ? NetworkView(game)->GetName() : nullptr;
     return name ? name : "(no game)";
 }
 
@@ -477,7 +477,7 @@ char NetworkGame::CanUseLoginNowCB()
 
 void NetworkGame::OnlineOptionsDoneCB()
 {
-    if (game) game->DoneWithScreen();
+    if (game) PlayersView(game)->DoneWithScreen();
 }
 
 char NetworkGame::SetupPreMpGameCB()

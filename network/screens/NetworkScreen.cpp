@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "EngDebug.h"
-#include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinDesktop.h"
 #include "MWinScreens.h"
 #include "MWinTabPanel.h"
 #include "MWinWindow.h"
 #include "Mp.h"
+#include "NetworkRegistry.h"
 
 namespace
 {
@@ -144,7 +144,7 @@ const _ScreenDef* NetworkCollectionController::GetDef() { return &k_def; }
 
 NetworkControl* NetworkCC::Control()
 {
-    Mp* mp = m_game ? m_game->GetMp(1) : nullptr;
+    Mp* mp = m_game ? NetworkView(m_game)->GetMp(1) : nullptr;
     return mp ? mp->GetNetworkControl(1) : nullptr;
 }
 

@@ -7,12 +7,12 @@
 
 #include "AccountRecord.h"
 #include "EngDebug.h"
-#include "GameRegistry.h"
 #include "MWin.h"
 #include "MpChat.h"
 #include "MpPreGameControl.h"
 #include "MpSounds.h"
 #include "MpSystemGetIp.h"
+#include "NetworkRegistry.h"
 #include "Sounds.h"
 #include "UserClass.h"
 #include "UserInfoRecords.h"
@@ -308,7 +308,7 @@ void Mp::NetworkControlThreadHasBeenDestroyed()
 
 Account* Mp::GetAccount()
 {
-    UserClass* user = game ? game->GetUser(1) : nullptr;
+    UserClass* user = game ? PlayersView(game)->GetUser(1) : nullptr;
     return user ? user->GetAccount(1) : nullptr;
 }
 

@@ -11,10 +11,10 @@
 #include "EngMemory.h"
 #include "EngWhichDevice.h"
 #include "EngWindow.h"
-#include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinTabPanel.h"
 #include "MpSounds.h"
+#include "NetworkRegistry.h"
 #include "Sounds.h"
 
 namespace
@@ -82,7 +82,7 @@ void MpChat::Note(const char* caller, const char* format, ...)
     va_start(args, format);
     vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    const char* name = game ? game->GetName() : nullptr;
+    const char* name = game ? NetworkView(game)->GetName() : nullptr;
     DebugNoteWithPrefixAndCaller(name && name[0] ? name : "(no game)", caller, "%s", text);
 }
 

@@ -11,11 +11,11 @@
 #include "EngList.h"
 #include "EngMemory.h"
 #include "EngThread.h"
-#include "GameRegistry.h"
 #include "MpChat.h"
 #include "MpSystem.h"
 #include "MpSystemConnectedGame.h"
 #include "MpSystemGetIp.h"
+#include "NetworkRegistry.h"
 
 namespace
 {
@@ -111,7 +111,7 @@ MpPreGameControl::~MpPreGameControl()
     delete lock;
 }
 
-const char* MpPreGameControl::GameName() const { return game ? game->GetName() : "(no game)"; }
+const char* MpPreGameControl::GameName() const { return game ? NetworkView(game)->GetName() : "(no game)"; }
 
 void MpPreGameControl::Note(const char* format, ...)
 {

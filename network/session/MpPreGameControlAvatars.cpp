@@ -16,8 +16,8 @@
 #include "EngFile.h"
 #include "EngMemory.h"
 #include "EngTexture.h"
-#include "GameRegistry.h"
 #include "MpPreGameControl.h"
+#include "NetworkRegistry.h"
 #include "PlatImage.h"
 #include "PrefFolder.h"
 #include "UserClass.h"
@@ -200,7 +200,7 @@ void MpPreGameControl::AvatarsFillOurAvatarDetailsIfNeeded()
     }
     else
     {
-        UserClass* user = game ? game->GetUser(1) : nullptr;
+        UserClass* user = game ? PlayersView(game)->GetUser(1) : nullptr;
         Account* account = user ? user->GetAccount(1) : nullptr;
         const char* file = account && account->HasNetworkAccount() ? account->GetAvatarPath() : nullptr;
         if (file) snprintf(path, sizeof(path), "%s", file);

@@ -9,10 +9,10 @@
 #include "EngDebug.h"
 #include "EngList.h"
 #include "EngMemory.h"
-#include "GameRegistry.h"
 #include "MpChat.h"
 #include "MpPreGameControl.h"
 #include "MpSystem.h"
+#include "NetworkRegistry.h"
 #include "UserClass.h"
 #include "UserInfoRecords.h"
 
@@ -432,7 +432,7 @@ bool MpPreGameControl::IncomingMessageForClient(const MpBasePeerID* sender, int 
         details.playerId = localPlayerId;
         MpBaseFillServerAddress(&details.address, 0, 1);
         details.address.ip[0] = 0;
-        UserClass* user = game ? game->GetUser(1) : nullptr;
+        UserClass* user = game ? PlayersView(game)->GetUser(1) : nullptr;
         Account* account = user ? user->GetAccount(1) : nullptr;
         bool hasAccount = account && account->HasNetworkAccount();
         if (gameType == MPS_GAME_TYPE_COMPETITIVE || gameType == MPS_GAME_TYPE_CASUAL)

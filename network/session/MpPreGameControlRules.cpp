@@ -8,13 +8,13 @@
 #include "EngInternet.h"
 #include "EngMemory.h"
 #include "EngMisc.h"
-#include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinWindow.h"
 #include "Mp.h"
 #include "MpChat.h"
 #include "MpPreGameControl.h"
 #include "MpSystem.h"
+#include "NetworkRegistry.h"
 #include "PlatClock.h"
 
 namespace
@@ -263,7 +263,7 @@ void MpPreGameControl::WaitTicking(double seconds, void (*pump)(void*), void* pu
 // A game the local player did not walk out of leaves no quitting record.
 void MpPreGameControl::ClearOwnersQuittingRecord()
 {
-    Mp* owner = game ? game->GetMp(1) : nullptr;
+    Mp* owner = game ? NetworkView(game)->GetMp(1) : nullptr;
     if (owner) owner->UpdateLocalPlayerQuittingVar(0, 0);
 }
 
@@ -659,7 +659,7 @@ bool MpPreGameControl::StartGame()
         startState = 10;
         AvatarsFreeData();
         if (screenCallbacks.waitedOn) screenCallbacks.waitedOn(this, 1, screenCallbacks.context);
-        if (Mp* owner = game ? game->GetMp(1) : nullptr) owner->NewGameStarted();
+        if (Mp* owner = game ? NetworkView(game)->GetMp(1) : nullptr) owner->NewGameStarted();
         if (MpBaseIsPeerOk(&peer) && !messageCB)
             DebugError(ENG_FN, "MpPreGameControl is still processing user messages.");
         return true;

@@ -8,11 +8,11 @@
 #include "EngDebug.h"
 #include "EngMain.h"
 #include "EngMiscDate.h"
-#include "GameRegistry.h"
 #include "Mp.h"
 #include "MpBase.h"
 #include "MpPreGameControl.h"
 #include "MpSystem.h"
+#include "NetworkRegistry.h"
 #include "UPnPObject.h"
 #include "UserClass.h"
 #include "UserInfoRecords.h"
@@ -76,7 +76,7 @@ bool Mp::UpdateLocalPlayerQuittingVar(char quit, char anyGameType)
     quittingRecord->Year = (EngUInt8)(today.year % 1000);
     quittingRecord->Month = (EngUInt8)today.month;
     quittingRecord->Day = (EngUInt8)today.day;
-    UserClass* user = game->GetUser(1);
+    UserClass* user = PlayersView(game)->GetUser(1);
     return user && user->Save(0);
 }
 
@@ -190,7 +190,7 @@ _MpSavedPlayers* Mp::GetSavedPlayers(char quiet)
 bool Mp::SaveCurrentPlayersIfNeeded(char finished)
 {
     if (logNotes) DebugNote("MP> Saving current players (finished:%d).", (int)finished);
-    if (!game || !game->GetUser(1) || !game->IsUserLoaded())
+    if (!game || !PlayersView(game)->GetUser(1) || !game->IsUserLoaded())
     {
         DebugError(ENG_FN, "User not loaded.");
         return false;

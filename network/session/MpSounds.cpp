@@ -4,8 +4,8 @@
 
 #include "EngDebug.h"
 #include "EngSound.h"
-#include "GameRegistry.h"
 #include "Mp.h"
+#include "NetworkRegistry.h"
 #include "UserInfo.h"
 
 MpSounds::MpSounds(GameRegistry* game) : m_game(game)
@@ -46,7 +46,7 @@ bool MpSounds::ChatIsShown() const
 {
     // Only a session shows a chat (the lobby's on the Network screen or a
     // game's panel); without one a chat line stays silent.
-    Mp* mp = m_game ? m_game->GetMp(1) : nullptr;
+    Mp* mp = m_game ? NetworkView(m_game)->GetMp(1) : nullptr;
     return mp && mp->IsChatShown(1);
 }
 

@@ -11,7 +11,6 @@
 #include "EngProgram.h"
 #include "EngMisc.h"
 #include "EngWhichDevice.h"
-#include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinScreens.h"
 #include "Mp.h"
@@ -20,6 +19,7 @@
 #include "MpSystem.h"
 #include "MpSystemInterface.h"
 #include "NetworkControlThread.h"
+#include "NetworkRegistry.h"
 #include "PlatClock.h"
 #include "UPnPObject.h"
 #include "Various.h"
@@ -679,9 +679,9 @@ bool NetworkControl::CreateThread(const char* reason)
     }
     char name[32];
     if (reason)
-        snprintf(name, sizeof(name), "%s:NCT:%s", game->GetName(), reason);
+        snprintf(name, sizeof(name), "%s:NCT:%s", NetworkView(game)->GetName(), reason);
     else
-        snprintf(name, sizeof(name), "%s:NCT", game->GetName());
+        snprintf(name, sizeof(name), "%s:NCT", NetworkView(game)->GetName());
     failureText[0] = 0;
     thread = new (std::nothrow) NetworkControlThread(game, this, name, oldNetworkSystem, switches[8], switches[7],
                                                       switches[1], switches[2], switches[0], 1);
@@ -700,7 +700,7 @@ bool NetworkControl::CreateThread(const char* reason)
         DebugNote("NC> Creaing MPSI (%s)", reason);
     }
     char interfaceName[MPSI_NAME_SIZE];
-    snprintf(interfaceName, sizeof(interfaceName), "%s:MPSI", game->GetName());
+    snprintf(interfaceName, sizeof(interfaceName), "%s:MPSI", NetworkView(game)->GetName());
     lobbyInterface = new (std::nothrow) MpSystemInterface(thread->GetMpSystem(), this, interfaceName, switches[3]);
     if (!lobbyInterface)
     {
@@ -1131,7 +1131,7 @@ void NetworkControl::UpdateInterfaceVariables()
 
 void NetworkControlUpdateInterfaceVariables(GameRegistry* game)
 {
-    NetworkControl* control = game ? game->GetNetworkControl(1) : nullptr;
+    NetworkControl* control = game ? NetworkView(game)->GetNetworkControl(1) : nullptr;
     if (control) control->UpdateInterfaceVariables();
 }
 

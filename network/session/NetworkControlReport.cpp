@@ -13,12 +13,12 @@
 #include "EngMain.h"
 #include "EngMemory.h"
 #include "EngZlib.h"
-#include "GameRegistry.h"
 #include "MWin.h"
 #include "Mp.h"
 #include "MpSystem.h"
 #include "MpSystemGetIp.h"
 #include "NetworkControl.h"
+#include "NetworkRegistry.h"
 
 namespace
 {
@@ -214,7 +214,7 @@ bool NetworkControl::DoReportPlayer(char playerArg, char reason)
                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     const NetworkControlHooks& hooks = NetworkControlGetHooks();
     const float gameVersion = hooks.gameVersion ? hooks.gameVersion() : MP_LOGIN_PROGRAM_VERSION;
-    const char* title = game ? game->GetProgramTitle() : nullptr;
+    const char* title = game ? PlayersView(game)->GetProgramTitle() : nullptr;
     char* text = nullptr;
     try
     {

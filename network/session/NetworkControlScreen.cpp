@@ -9,7 +9,6 @@
 #include "EngProgram.h"
 #include "EngWhichDevice.h"
 #include "EngWindow.h"
-#include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinButton.h"
 #include "Mp.h"
@@ -19,6 +18,7 @@
 #include "MpSystemInterface.h"
 #include "NetworkControl.h"
 #include "NetworkControlThread.h"
+#include "NetworkRegistry.h"
 #include "Various.h"
 
 namespace
@@ -202,7 +202,7 @@ void NetworkControl::AfterHelpPopupCB(char result)
     RequestLogout();
     LeaveNetworkScreen(1);
     const NetworkControlHooks& hooks = NetworkControlGetHooks();
-    const char* name = hooks.gameName ? hooks.gameName() : (game ? game->GetName() : "");
+    const char* name = hooks.gameName ? hooks.gameName() : (game ? NetworkView(game)->GetName() : "");
     const float version = hooks.gameVersion ? hooks.gameVersion() : MP_LOGIN_PROGRAM_VERSION;
     const char platform = hooks.platformLetter ? hooks.platformLetter() : 'W';
     EngUInt8 sessionType = 0;

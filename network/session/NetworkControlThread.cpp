@@ -6,8 +6,8 @@
 
 #include "EngDebug.h"
 #include "EngMisc.h"
-#include "GameRegistry.h"
 #include "NetworkControl.h"
+#include "NetworkRegistry.h"
 #include "PlatClock.h"
 
 static const char* const k_stateTexts[] = {"NCT> State: LOGGED OUT", "NCT> State: NEED LOGIN", "NCT> State: LOGGED IN",
@@ -30,7 +30,7 @@ NetworkControlThread::NetworkControlThread(GameRegistry* gameArg, NetworkControl
     DebugAssert(networkControl != nullptr, ENG_FN, "No nc");
     memset(&userInfo, 0, sizeof(userInfo));
     char name[MPS_NAME_SIZE];
-    snprintf(name, sizeof(name), "%s:NCT", game ? game->GetName() : "");
+    snprintf(name, sizeof(name), "%s:NCT", game ? NetworkView(game)->GetName() : "");
     mpSystem = new (std::nothrow) MpSystem(name, oldNetworkSystem, verboseLevel, lobbyVerbose, lobbyPeerVerbose);
     DebugAssert(mpSystem != nullptr, ENG_FN, "No memory");
     if (!mpSystem) return;

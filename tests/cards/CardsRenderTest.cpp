@@ -29,7 +29,7 @@ const char* PathCB(int kind) { return kind == 0 ? g_dir.c_str() : nullptr; }
 const char* ModelCB(int kind) { return kind == 0 ? "0180.dat" : nullptr; }
 
 // Back files in the test folder: the normal one is "ba.tga", the fallback "fallback.png".
-const char* TextureCB(GameRegistry*, Cards*, int kind, char* shrink, char custom, void*)
+const char* TextureCB(CardsRegistry*, Cards*, int kind, char* shrink, char custom, void*)
 {
     static std::string path;
     *shrink = 0;

@@ -12,10 +12,10 @@
 #include "EngLogProbe.h"
 
 // The engine only keeps the pointer to its game.
-inline GameRegistry* TestGame()
+inline CardsRegistry* TestGame()
 {
     static char stand_in;
-    return reinterpret_cast<GameRegistry*>(&stand_in);
+    return reinterpret_cast<CardsRegistry*>(&stand_in);
 }
 
 inline bool LogHasAny(const std::string& text)

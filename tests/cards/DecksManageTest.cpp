@@ -21,13 +21,13 @@ namespace
 int g_generated = 0;
 int g_reloaded = 0;
 int g_quality = 2;
-EngInt8 CountGenerate(GameRegistry*, char, char, char)
+EngInt8 CountGenerate(CardsRegistry*, char, char, char)
 {
     g_generated++;
     return 0;
 }
-void CountReload(GameRegistry*) { g_reloaded++; }
-int Quality(GameRegistry*) { return g_quality; }
+void CountReload(CardsRegistry*) { g_reloaded++; }
+int Quality(CardsRegistry*) { return g_quality; }
 
 class DecksManageTest : public DecksTest
 {

@@ -552,7 +552,7 @@ TEST_F(MpSystemMsgsTest, FloatsTravelAsTruncatedThousandths)
 
 TEST_F(MpSystemMsgsTest, ACardGroupInNetworkOrderMatchesItsGoldenBytesAndComesBack)
 {
-    GameRegistry* game = reinterpret_cast<GameRegistry*>(this);
+    CardsRegistry* game = reinterpret_cast<CardsRegistry*>(this);
     Cards engine(game);
     engine.SetCardDimensions(2.0f, 3.0f, 0.125f, 0, 0, 0);
     CardGroup group(&engine, "Crib");

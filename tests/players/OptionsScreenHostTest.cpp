@@ -9,21 +9,20 @@
 
 #include "EngDebug.h"
 #include "EngWindow.h"
-#include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinDesktop.h"
 #include "MWinScreens.h"
 #include "MWinWindow.h"
 #include "OptionsScreen.h"
+#include "PlayersRegistry.h"
 #include "UserInfoRecords.h"
 
 namespace
 {
 // Only what the options screen asks of the game: the root, the options and the mode.
-class FakeGame : public GameRegistry
+class FakeGame : public PlayersRegistry
 {
   public:
-    const char* GetName() const override { return "test"; }
     MWin* GetMWin(char) override { return mwin; }
     UserClass* GetUser(char) override { return nullptr; }
     _UserInfo* GetUserInfo(char) override { return nullptr; }
@@ -31,7 +30,6 @@ class FakeGame : public GameRegistry
     _UserOptions* GetUserOptions(char) override { return &options; }
     EngFont* GetFont() override { return nullptr; }
     Cribbage* GetCribbage(char) override { return nullptr; }
-    Mp* GetMp(char) override { return nullptr; }
     Cards* GetCards(char) override { return nullptr; }
     LoadCards* GetLoadCards(char) override { return nullptr; }
     Stats* GetStats(char) override { return nullptr; }
@@ -52,7 +50,6 @@ class FakeGame : public GameRegistry
     bool IsNetworkGame() override { return false; }
     EngInt8 GetScreenMode() const override { return mode; }
     void SetScreenMode(EngInt8 m) override { mode = m; }
-    void AfterUserLoaded(char, char) override {}
     void MarkActivity() override {}
     void DrawMenuButton(const float*, float, char) override {}
     void SetBackgroundColour(char) override {}
