@@ -27,10 +27,11 @@ namespace
 // reads clearly on it.
 #define ABOUT_BOX(member, id, x, y, w, h)                                                                              \
     {                                                                                                                  \
-        member, id, MWIN_BUTTON_STATIC, "Back2", "", x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1, 1, 1, 0.3f, 0.3f, 0.3f, \
+        member, id, MWIN_BUTTON_STATIC, "Back2", "", x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1, 1, 1, 0.3f, 0.3f, 0.3f,  \
             1, 0                                                                                                       \
     }
 
+// clang-format off
 const _ScreenRow k_about_rows[] = {
     ABOUT_ROW(ABOUT_FRAME1, "Frame1", MWIN_BUTTON_PUSH, "Back1", "", 170, 15, 300, 420, 0.7f, 1, 1, 0),
     ABOUT_ROW(ABOUT_TITLE, "Title", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "BRINDLEWOOD' CRIBBAGE", 195, 20, 253, 37,
@@ -59,6 +60,7 @@ const _ScreenRow k_about_rows[] = {
     ABOUT_ROW(ABOUT_FORUMS, "Forums", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Forums", 375, 370, 85, 25, 0.7f, 1, 1,
               0),
 };
+// clang-format on
 const _ScreenTable k_about_normal = {0,   30,           640,
                                      450, k_about_rows, (int)(sizeof(k_about_rows) / sizeof(k_about_rows[0]))};
 const _ScreenDef k_about_def = {"About",

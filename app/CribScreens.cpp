@@ -21,7 +21,10 @@
 
 namespace
 {
-MWinCollectionController* MakeFeatures(MWinScreens* screens) { return new (std::nothrow) FeaturesCC(screens); }
+MWinCollectionController* MakeFeatures(MWinScreens* screens)
+{
+    return new (std::nothrow) FeaturesCC(screens);
+}
 
 void Clear(MWinCollectionController* controller)
 {
@@ -50,9 +53,8 @@ CardsScreensGroup::CardsScreensGroup(MWinScreens* screens) : CribScreenGroup(scr
     _PublishShellHooks publish{};
     publish.game_name = MainGetGameName;
     publish.own_letter = PlatformGetOwnLetter;
-    publish.internet_warning = [](GameRegistry* game, char show_popup) {
-        return ModulesShowInternetAccessWarningWithMWin(game ? game->GetMWin(1) : nullptr, show_popup);
-    };
+    publish.internet_warning = [](GameRegistry* game, char show_popup)
+    { return ModulesShowInternetAccessWarningWithMWin(game ? game->GetMWin(1) : nullptr, show_popup); };
     publish.show_startup_window_next_start = [] { ResolutionGetSettings()->StartupWindow = 1; };
     PublishSetShellHooks(&publish);
 }
@@ -136,13 +138,20 @@ char CribScreens::CreateScreens()
     {
         EngUInt32 id;
         MWinCollectionController* controller;
-    } screens[] = {{CRIB_SCREEN_MAIN, m_main},         {CRIB_SCREEN_GAME, m_game_setup},
-                   {CRIB_SCREEN_OPTIONS, m_options},   {CRIB_SCREEN_STATS, m_stats},
-                   {CRIB_SCREEN_GENERAL, m_general},   {CRIB_SCREEN_DISPLAY, m_display},
-                   {CRIB_SCREEN_STARTUP, m_startup},   {CRIB_SCREEN_KEYS, m_keys},
-                   {CRIB_SCREEN_HELP, m_help},         {CRIB_SCREEN_PAUSE, m_pause},
-                   {CRIB_SCREEN_ABOUT, m_about},       {CRIB_SCREEN_PRE_MP, m_pre_mp_game},
-                   {CRIB_SCREEN_PAUSED_MP, m_paused_mp_game}, {CRIB_SCREEN_POPUP, m_popup},
+    } screens[] = {{CRIB_SCREEN_MAIN, m_main},
+                   {CRIB_SCREEN_GAME, m_game_setup},
+                   {CRIB_SCREEN_OPTIONS, m_options},
+                   {CRIB_SCREEN_STATS, m_stats},
+                   {CRIB_SCREEN_GENERAL, m_general},
+                   {CRIB_SCREEN_DISPLAY, m_display},
+                   {CRIB_SCREEN_STARTUP, m_startup},
+                   {CRIB_SCREEN_KEYS, m_keys},
+                   {CRIB_SCREEN_HELP, m_help},
+                   {CRIB_SCREEN_PAUSE, m_pause},
+                   {CRIB_SCREEN_ABOUT, m_about},
+                   {CRIB_SCREEN_PRE_MP, m_pre_mp_game},
+                   {CRIB_SCREEN_PAUSED_MP, m_paused_mp_game},
+                   {CRIB_SCREEN_POPUP, m_popup},
                    {CRIB_SCREEN_ADS, m_game_ads}};
     for (const auto& screen : screens)
         if (!Register(screen.id, screen.controller)) ok = false;
@@ -171,10 +180,11 @@ void CribScreens::ClearOptionPagePointers()
 
 void CribScreens::ClearAllPointers()
 {
-    MWinCollectionController* controllers[] = {m_main,  m_game_setup, m_options,     m_stats,          m_general,
-                                               m_display, m_startup,  m_keys,        m_help,           m_pause,
-                                               m_about, m_pre_mp_game, m_paused_mp_game, m_popup,      m_game_ads};
-    for (MWinCollectionController* controller : controllers) Clear(controller);
+    MWinCollectionController* controllers[] = {m_main,    m_game_setup,  m_options,        m_stats, m_general,
+                                               m_display, m_startup,     m_keys,           m_help,  m_pause,
+                                               m_about,   m_pre_mp_game, m_paused_mp_game, m_popup, m_game_ads};
+    for (MWinCollectionController* controller : controllers)
+        Clear(controller);
     if (m_user_screens) m_user_screens->ClearPointers();
     if (m_modules_screens) m_modules_screens->ClearAllPointers();
     if (m_mp_screens) m_mp_screens->ClearPointers();
@@ -329,16 +339,23 @@ AccountScreens* CribScreens::GetAccountScreens()
     return m_account_screens ? m_account_screens->GetScreens() : nullptr;
 }
 
-TourScreens* CribScreens::GetTourScreens() { return m_tour_screens ? m_tour_screens->GetScreens() : nullptr; }
+TourScreens* CribScreens::GetTourScreens()
+{
+    return m_tour_screens ? m_tour_screens->GetScreens() : nullptr;
+}
 
-ChalScreens* CribScreens::GetChalScreens() { return m_chal_screens ? m_chal_screens->GetScreens() : nullptr; }
+ChalScreens* CribScreens::GetChalScreens()
+{
+    return m_chal_screens ? m_chal_screens->GetScreens() : nullptr;
+}
 
 ChalScreensGroup::ChalScreensGroup(MWinScreens* screens) : CribScreenGroup(screens), m_group(screens)
 {
     // The challenges reach the game's own record and the main menu's new game.
     ChalScreensHooks hooks;
     hooks.get_challenges = [](GameRegistry* game) { return static_cast<Game*>(game)->GetChallenges(1); };
-    hooks.start_new_game = [](GameRegistry* game, EngUInt32 seed) {
+    hooks.start_new_game = [](GameRegistry* game, EngUInt32 seed)
+    {
         CribScreens* screens = static_cast<Game*>(game)->GetScreens(1);
         if (MainCC* main = screens ? screens->GetMainCC() : nullptr) main->StartNewGame(seed);
     };
@@ -420,16 +437,22 @@ void CribScreens::WriteDisplaySettings()
     if (!ResolutionSaveSettings()) DebugError(ENG_FN, "Could not save the display settings");
 }
 
-unsigned char* CribScreens::StartupWindowSetting() { return &ResolutionGetSettings()->StartupWindow; }
+unsigned char* CribScreens::StartupWindowSetting()
+{
+    return &ResolutionGetSettings()->StartupWindow;
+}
 
-bool CribScreens::IsSoundSwitchedOn() { return ResolutionGetSettings()->Sound != 0; }
+bool CribScreens::IsSoundSwitchedOn()
+{
+    return ResolutionGetSettings()->Sound != 0;
+}
 
 bool CribScreens::GetDisplaySizes(_OptionsDisplaySizes* sizes)
 {
     const _ResolutionSettings* s = ResolutionGetSettings();
     if (!sizes || !s) return false;
-    *sizes = {s->WindowX,   s->WindowY,  s->WindowWidth, s->WindowHeight, s->WindowBits,
-              s->FullWidth, s->FullHeight, s->FullBits};
+    *sizes = {s->WindowX,    s->WindowY,   s->WindowWidth, s->WindowHeight,
+              s->WindowBits, s->FullWidth, s->FullHeight,  s->FullBits};
     return true;
 }
 

@@ -36,12 +36,15 @@ struct SkinTexBut
     SkinColour colours[4];
 };
 
+// clang-format off
 #define R(l, t, r, b) {1, l, t, r, b}
 #define NO {0, 0, 0, 1, 1}
 #define C(r, g, b, a) {1, r, g, b, a}
 #define G(v) {1, v, v, v, 1}
 #define NC {0, 0, 0, 0, 0}
+// clang-format on
 
+// clang-format off
 const SkinTexBut k_named[] = {
     {-1, "ArrowL", nullptr,
      {R(0.007f, 0.635f, 0.124f, 0.875f), R(0.127f, 0.627f, 0.249f, 0.874f), R(0.251f, 0.628f, 0.374f, 0.875f),
@@ -92,9 +95,13 @@ const SkinTexBut k_named[] = {
     {-1, "TitleInv", nullptr, {R(0.02f, 0.311f, 0.23f, 0.251f), NO, NO, NO}, 0, 0.04f, 3, 0, 0, 0,
      {0.001f, 0, 0}, {NC, NC, NC, NC}},
 };
+// clang-format on
 
+// clang-format off
 #define SAME4(l, t, r, b) {R(l, t, r, b), R(l, t, r, b), R(l, t, r, b), R(l, t, r, b)}
+// clang-format on
 
+// clang-format off
 const SkinTexBut k_standard[] = {
     {0, "StdWinBack", nullptr, {R(0.001f, 0.001f, 0.249f, 0.249f), NO, NO, NO}, 2, 0.1f, 6, 2, 0.14f, 6,
      {4, 2, 2}, {NC, NC, NC, NC}},
@@ -170,6 +177,7 @@ const SkinTexBut k_standard[] = {
     {32, "StdWhite", nullptr, {R(0.774f, 0.774f, 0.851f, 0.851f), NO, NO, NO}, 2, 0.08f, 3, 2, 0.08f, 3,
      {3.2f, 2, 2}, {NC, NC, NC, NC}},
 };
+// clang-format on
 
 #undef SAME4
 #undef NC
@@ -256,9 +264,8 @@ bool AddNamed(MWinTextures* textures, const SkinTexBut& row)
     const SkinRect* s = row.states;
     bool ok = true;
     if (!textures->AddTextureButton(row.name, StateTexture(row, 0), s[0].l, s[0].t, s[0].r, s[0].b,
-                                    StateTexture(row, 1), s[1].l, s[1].t, s[1].r, s[1].b, StateTexture(row, 2),
-                                    s[2].l, s[2].t, s[2].r, s[2].b, StateTexture(row, 3), s[3].l, s[3].t, s[3].r,
-                                    s[3].b))
+                                    StateTexture(row, 1), s[1].l, s[1].t, s[1].r, s[1].b, StateTexture(row, 2), s[2].l,
+                                    s[2].t, s[2].r, s[2].b, StateTexture(row, 3), s[3].l, s[3].t, s[3].r, s[3].b))
     {
         DebugError(ENG_FN, "Could not load texbut <%s>", row.name);
         ok = false;
@@ -294,9 +301,9 @@ bool AddStandard(MWinTextures* textures, const SkinTexBut& row)
     // The toolkit's own look of the slot goes first, so this one replaces it.
     textures->RemoveStandardTextureButton(row.slot);
     if (!textures->AddStandardTextureButton(row.slot, row.name, StateTexture(row, 0), s[0].l, s[0].t, s[0].r, s[0].b,
-                                            StateTexture(row, 1), s[1].l, s[1].t, s[1].r, s[1].b,
-                                            StateTexture(row, 2), s[2].l, s[2].t, s[2].r, s[2].b,
-                                            StateTexture(row, 3), s[3].l, s[3].t, s[3].r, s[3].b))
+                                            StateTexture(row, 1), s[1].l, s[1].t, s[1].r, s[1].b, StateTexture(row, 2),
+                                            s[2].l, s[2].t, s[2].r, s[2].b, StateTexture(row, 3), s[3].l, s[3].t,
+                                            s[3].r, s[3].b))
     {
         DebugError(ENG_FN, "Could not load standard texbut <%s>", row.name);
         ok = false;
@@ -318,8 +325,7 @@ bool AddStandard(MWinTextures* textures, const SkinTexBut& row)
         if (!c.on) continue;
         if (!textures->SetStandardTextureButtonStateColour(row.slot, (_MWinTextureState)state, c.r, c.g, c.b, c.a))
         {
-            DebugError(ENG_FN, "Could not set standard texbut colour <%s>",
-                       row.slot_name ? row.slot_name : row.name);
+            DebugError(ENG_FN, "Could not set standard texbut colour <%s>", row.slot_name ? row.slot_name : row.name);
             ok = false;
         }
     }

@@ -19,6 +19,7 @@ namespace
             0, 0                                                                                                       \
     }
 
+// clang-format off
 const _ScreenRow k_features_rows[] = {
     FEATURES_ROW(FEATURES_TITLE, "Title", MWIN_BUTTON_STATIC, "Back1", "FEATURE", 55, 15, 530, 45, 1, 0.8f, 1.6f,
                  1.74f),
@@ -35,6 +36,7 @@ const _ScreenRow k_features_rows[] = {
     FEATURES_ROW(FEATURES_DONE, "Done", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Back", 515, 425, 60, 30, 1, 0.7f, 1,
                  1.1f),
 };
+// clang-format on
 const _ScreenTable k_features_normal = {
     0, 0, 640, 480, k_features_rows, (int)(sizeof(k_features_rows) / sizeof(k_features_rows[0]))};
 const _ScreenDef k_features_def = {"Features",

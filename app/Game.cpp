@@ -272,18 +272,18 @@ void Game::CreateNetworkGame()
     const NetworkGameHooks network_hooks = {NetworkReturnToMainMenu, NetworkVersionCheckDue, NetworkSetupPreMpGame,
                                             NetworkLeavePreMpGame, NetworkSetLocalPlayerSuspended};
     NetworkGameSetHooks(&network_hooks);
-    NetworkGameSetGetter([](GameRegistry* registry) { return registry ? GameOf(registry)->GetNetworkGame(1) : nullptr; });
+    NetworkGameSetGetter([](GameRegistry* registry)
+                         { return registry ? GameOf(registry)->GetNetworkGame(1) : nullptr; });
     CribbageSetChatActiveProbe([](GameRegistry* registry) { return registry && GameOf(registry)->IsChatActive(); });
     // The account module's settings come first: no account may be made before.
     Account_SetupGlobals(1, 1, 0, 1, 2);
     m_mp = nullptr;
     const char flags[MP_SESSION_FLAGS] = {0, 0, 1, 1, 0, 1, 0, 1, 0, 1, 1, 1, 1};
-    m_network_game = Make<NetworkGame>("+NetworkGame", (GameRegistry*)this, (char)0, MP_LOGIN_PROGRAM_NAME,
-                                       MP_LOGIN_PROGRAM_VERSION, (EngInt16)2, (EngInt16)2, (char)0, flags, (char)0,
-                                       (EngInt16)0, (NetworkGameFillExtraTextCB) nullptr, (void*)nullptr,
-                                       (NetworkControlDrawCB) nullptr, (void*)nullptr, NetworkGameChangedCB_Static,
-                                       (void*)this, IsNetworkGameRunning_Static, (void*)this,
-                                       ShouldPunishIfQuits_Static, (void*)this);
+    m_network_game = Make<NetworkGame>(
+        "+NetworkGame", (GameRegistry*)this, (char)0, MP_LOGIN_PROGRAM_NAME, MP_LOGIN_PROGRAM_VERSION, (EngInt16)2,
+        (EngInt16)2, (char)0, flags, (char)0, (EngInt16)0, (NetworkGameFillExtraTextCB) nullptr, (void*)nullptr,
+        (NetworkControlDrawCB) nullptr, (void*)nullptr, NetworkGameChangedCB_Static, (void*)this,
+        IsNetworkGameRunning_Static, (void*)this, ShouldPunishIfQuits_Static, (void*)this);
 }
 
 void Game::NetworkGameChangedCB(char ended)
@@ -296,13 +296,25 @@ void Game::NetworkGameChangedCB_Static(char ended, void* context)
     if (context) ((Game*)context)->NetworkGameChangedCB(ended);
 }
 
-bool Game::IsNetworkGameRunning() { return m_cribbage && m_cribbage->MpIsNetworkGame(); }
+bool Game::IsNetworkGameRunning()
+{
+    return m_cribbage && m_cribbage->MpIsNetworkGame();
+}
 
-char Game::IsNetworkGameRunning_Static(void* context) { return context && ((Game*)context)->IsNetworkGameRunning(); }
+char Game::IsNetworkGameRunning_Static(void* context)
+{
+    return context && ((Game*)context)->IsNetworkGameRunning();
+}
 
-bool Game::ShouldPunishIfQuits() { return m_cribbage && m_cribbage->ShouldPunishIfQuits(); }
+bool Game::ShouldPunishIfQuits()
+{
+    return m_cribbage && m_cribbage->ShouldPunishIfQuits();
+}
 
-char Game::ShouldPunishIfQuits_Static(void* context) { return context && ((Game*)context)->ShouldPunishIfQuits(); }
+char Game::ShouldPunishIfQuits_Static(void* context)
+{
+    return context && ((Game*)context)->ShouldPunishIfQuits();
+}
 
 MWin* Game::GetMWin(char quiet)
 {

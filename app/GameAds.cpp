@@ -31,29 +31,29 @@ namespace
 #define GAME_ADS_ANDROID "For Android phones and tablets: search Google Play for Brindlewood."
 #define GAME_ADS_BLACKBERRY "For BlackBerry: search BlackBerry World for Brindlewood."
 #define GAME_ADS_ALL "On computers, phones and tablets: see its home page."
-#define GAME_ADS_ENTRY(number, edition)                                                                              \
-    {                                                                                                                \
-        0, "CARD TABLE CLASSICS " #number, "Card Table Classics " #number, GAME_ADS_LINE1, GAME_ADS_LINE2,           \
-            GAME_ADS_LINE3, edition                                                                                  \
+#define GAME_ADS_ENTRY(number, edition)                                                                                \
+    {                                                                                                                  \
+        0, "CARD TABLE CLASSICS " #number, "Card Table Classics " #number, GAME_ADS_LINE1, GAME_ADS_LINE2,             \
+            GAME_ADS_LINE3, edition                                                                                    \
     }
 
 _GameAdEntry g_entries[GAME_ADS_NUM_ENTRIES] = {
-    GAME_ADS_ENTRY(1, GAME_ADS_DOWNLOAD),   GAME_ADS_ENTRY(2, GAME_ADS_DOWNLOAD),
-    GAME_ADS_ENTRY(3, GAME_ADS_DOWNLOAD),   GAME_ADS_ENTRY(4, GAME_ADS_TABLET),
-    GAME_ADS_ENTRY(5, GAME_ADS_COMPUTER),   GAME_ADS_ENTRY(6, GAME_ADS_DOWNLOAD),
-    GAME_ADS_ENTRY(7, GAME_ADS_TABLET),     GAME_ADS_ENTRY(8, GAME_ADS_ANDROID),
-    GAME_ADS_ENTRY(6, GAME_ADS_COMPUTER),   GAME_ADS_ENTRY(10, GAME_ADS_DOWNLOAD),
-    GAME_ADS_ENTRY(11, GAME_ADS_DOWNLOAD),  GAME_ADS_ENTRY(12, GAME_ADS_DOWNLOAD),
-    GAME_ADS_ENTRY(13, GAME_ADS_PHONE),     GAME_ADS_ENTRY(14, GAME_ADS_TABLET),
-    GAME_ADS_ENTRY(15, GAME_ADS_ANDROID),   GAME_ADS_ENTRY(16, GAME_ADS_DOWNLOAD),
-    GAME_ADS_ENTRY(17, GAME_ADS_PHONE),     GAME_ADS_ENTRY(18, GAME_ADS_TABLET),
-    GAME_ADS_ENTRY(19, GAME_ADS_ANDROID),   GAME_ADS_ENTRY(16, GAME_ADS_COMPUTER),
-    GAME_ADS_ENTRY(21, GAME_ADS_ALL),       GAME_ADS_ENTRY(22, GAME_ADS_DOWNLOAD),
-    GAME_ADS_ENTRY(23, GAME_ADS_DOWNLOAD),  GAME_ADS_ENTRY(24, GAME_ADS_PHONE),
-    GAME_ADS_ENTRY(25, GAME_ADS_TABLET),    GAME_ADS_ENTRY(26, GAME_ADS_ANDROID),
+    GAME_ADS_ENTRY(1, GAME_ADS_DOWNLOAD),    GAME_ADS_ENTRY(2, GAME_ADS_DOWNLOAD),
+    GAME_ADS_ENTRY(3, GAME_ADS_DOWNLOAD),    GAME_ADS_ENTRY(4, GAME_ADS_TABLET),
+    GAME_ADS_ENTRY(5, GAME_ADS_COMPUTER),    GAME_ADS_ENTRY(6, GAME_ADS_DOWNLOAD),
+    GAME_ADS_ENTRY(7, GAME_ADS_TABLET),      GAME_ADS_ENTRY(8, GAME_ADS_ANDROID),
+    GAME_ADS_ENTRY(6, GAME_ADS_COMPUTER),    GAME_ADS_ENTRY(10, GAME_ADS_DOWNLOAD),
+    GAME_ADS_ENTRY(11, GAME_ADS_DOWNLOAD),   GAME_ADS_ENTRY(12, GAME_ADS_DOWNLOAD),
+    GAME_ADS_ENTRY(13, GAME_ADS_PHONE),      GAME_ADS_ENTRY(14, GAME_ADS_TABLET),
+    GAME_ADS_ENTRY(15, GAME_ADS_ANDROID),    GAME_ADS_ENTRY(16, GAME_ADS_DOWNLOAD),
+    GAME_ADS_ENTRY(17, GAME_ADS_PHONE),      GAME_ADS_ENTRY(18, GAME_ADS_TABLET),
+    GAME_ADS_ENTRY(19, GAME_ADS_ANDROID),    GAME_ADS_ENTRY(16, GAME_ADS_COMPUTER),
+    GAME_ADS_ENTRY(21, GAME_ADS_ALL),        GAME_ADS_ENTRY(22, GAME_ADS_DOWNLOAD),
+    GAME_ADS_ENTRY(23, GAME_ADS_DOWNLOAD),   GAME_ADS_ENTRY(24, GAME_ADS_PHONE),
+    GAME_ADS_ENTRY(25, GAME_ADS_TABLET),     GAME_ADS_ENTRY(26, GAME_ADS_ANDROID),
     GAME_ADS_ENTRY(27, GAME_ADS_BLACKBERRY), GAME_ADS_ENTRY(23, GAME_ADS_COMPUTER),
-    GAME_ADS_ENTRY(29, GAME_ADS_DOWNLOAD),  GAME_ADS_ENTRY(30, GAME_ADS_DOWNLOAD),
-    GAME_ADS_ENTRY(31, GAME_ADS_DOWNLOAD),  GAME_ADS_ENTRY(32, GAME_ADS_COMPUTER),
+    GAME_ADS_ENTRY(29, GAME_ADS_DOWNLOAD),   GAME_ADS_ENTRY(30, GAME_ADS_DOWNLOAD),
+    GAME_ADS_ENTRY(31, GAME_ADS_DOWNLOAD),   GAME_ADS_ENTRY(32, GAME_ADS_COMPUTER),
 };
 
 const int k_desktop_set[] = {0, 1, 2, 5, 9, 10, 15, 21, 22, 28, 29, 30};
@@ -67,19 +67,21 @@ const int k_download_set[] = {0, 1, 2, 5, 9, 10, 11, 15, 21, 22, 28, 29, 30};
 const int k_png_entry = 7;
 
 // The updater's product of each entry, 0 for none.
-const int k_products[GAME_ADS_NUM_ENTRIES] = {1, 9, 2, 0, 17, 3, 0, 0, 0, 6, 5,  4, 0, 0, 0, 7,
+const int k_products[GAME_ADS_NUM_ENTRIES] = {1, 9, 2, 0, 17, 3, 0,  0, 0, 6, 5, 4, 0,  0,  0,  7,
                                               0, 0, 0, 0, 0,  8, 11, 0, 0, 0, 0, 0, 13, 14, 16, 0};
 
 // Whose pictures an entry shows (-1 none), and how many files they are: 2 a
 // first and a second, 1 a first only, 0 one picture for both.
-const int k_picture_owner[GAME_ADS_NUM_ENTRIES] = {0,  1,  2,  3,  -1, 5,  6,  7,  5,  9,  10,
-                                                   11, 12, 13, 14, 15, 16, 17, 18, 15, 20, 21,
-                                                   22, 23, 24, 25, 26, 22, 28, 29, 30, -1};
+const int k_picture_owner[GAME_ADS_NUM_ENTRIES] = {0,  1,  2,  3,  -1, 5,  6,  7,  5,  9,  10, 11, 12, 13, 14, 15,
+                                                   16, 17, 18, 15, 20, 21, 22, 23, 24, 25, 26, 22, 28, 29, 30, -1};
 const int k_picture_files[GAME_ADS_NUM_ENTRIES] = {2, 2, 2, 0, 0, 2, 0, 1, 2, 2, 2, 2, 2, 0, 2, 2,
                                                    1, 0, 2, 2, 0, 2, 2, 2, 0, 2, 2, 2, 2, 2, 2, 0};
 
 // Entries 19 and 20 have no page or recommendation of their own.
-bool HasOwnPage(int entry) { return entry != 19 && entry != 20; }
+bool HasOwnPage(int entry)
+{
+    return entry != 19 && entry != 20;
+}
 
 template <size_t N> bool InSet(const int (&set)[N], int entry)
 {
@@ -186,11 +188,14 @@ bool EndProgramThen(EngProgramExitCB callback)
 bool GameAdsResetFlags()
 {
     State();
-    for (_GameAdEntry& entry : g_entries) entry.enabled = 0;
+    for (_GameAdEntry& entry : g_entries)
+        entry.enabled = 0;
     const bool desktop = EngWhichDeviceIsDesktop();
     if (desktop)
-        for (int n : k_desktop_set) g_entries[n].enabled = 1;
-    for (int n : k_always_set) g_entries[n].enabled = 1;
+        for (int n : k_desktop_set)
+            g_entries[n].enabled = 1;
+    for (int n : k_always_set)
+        g_entries[n].enabled = 1;
     return desktop;
 }
 
@@ -226,7 +231,10 @@ void GameAdsSetInternetLinksPath(const char* path, const char* from_prog, const 
         state.player_name[0] = 0;
 }
 
-void GameAdsSetPicFilenameCallback(GameAdsPicFilenameCB callback) { State().pic_callback = callback; }
+void GameAdsSetPicFilenameCallback(GameAdsPicFilenameCB callback)
+{
+    State().pic_callback = callback;
+}
 
 void GameAdsRegisterIntVariable(EngInt32* variable)
 {
@@ -246,11 +254,20 @@ void GameAdsSetCurGameAd(int n)
     GameAdsNext();
 }
 
-int GameAdsGetCurGameAd() { return Current(); }
+int GameAdsGetCurGameAd()
+{
+    return Current();
+}
 
-int GameAdsPrev() { return Step(-1); }
+int GameAdsPrev()
+{
+    return Step(-1);
+}
 
-int GameAdsNext() { return Step(1); }
+int GameAdsNext()
+{
+    return Step(1);
+}
 
 void GameAdsCreateGraphics(char keep)
 {
@@ -283,9 +300,15 @@ void GameAdsDestroyGraphics()
     DestroyPicture(1);
 }
 
-EngTexture* GameAdsGetPicTexture1() { return g_state.pics[0]; }
+EngTexture* GameAdsGetPicTexture1()
+{
+    return g_state.pics[0];
+}
 
-EngTexture* GameAdsGetPicTexture2() { return g_state.pics[1]; }
+EngTexture* GameAdsGetPicTexture2()
+{
+    return g_state.pics[1];
+}
 
 const char* GameAdsGetPicFilenameCB(int entry, int picture)
 {
@@ -340,7 +363,8 @@ bool GameAdsPercentEncode(const char* text, char* out, int size)
             fits = false;
             break;
         }
-        for (int i = 0; i < unit; i++, p++) out[used++] = unit == 3 ? (char)toupper((unsigned char)*p) : *p;
+        for (int i = 0; i < unit; i++, p++)
+            out[used++] = unit == 3 ? (char)toupper((unsigned char)*p) : *p;
     }
     out[used] = 0;
     EngFree(encoded, 1, ENG_FN);
@@ -377,7 +401,10 @@ const char* GameAdsBuildTellAFriendUrl()
     return state.url;
 }
 
-const char* GameAdsGetUrl() { return State().url; }
+const char* GameAdsGetUrl()
+{
+    return State().url;
+}
 
 const char* GameAdsGetDownloadLink()
 {
@@ -396,19 +423,40 @@ bool GameAdsGetUpdaterProgramName(int* product)
     return true;
 }
 
-bool GameAdsIsPhoneStoreApp() { return InSet(k_phone_set, Current()); }
+bool GameAdsIsPhoneStoreApp()
+{
+    return InSet(k_phone_set, Current());
+}
 
-bool GameAdsIsTabletStoreApp() { return InSet(k_tablet_set, Current()); }
+bool GameAdsIsTabletStoreApp()
+{
+    return InSet(k_tablet_set, Current());
+}
 
-bool GameAdsIsStoreApp() { return GameAdsIsPhoneStoreApp() || GameAdsIsTabletStoreApp(); }
+bool GameAdsIsStoreApp()
+{
+    return GameAdsIsPhoneStoreApp() || GameAdsIsTabletStoreApp();
+}
 
-bool GameAdsIsAndroidApp() { return InSet(k_android_set, Current()); }
+bool GameAdsIsAndroidApp()
+{
+    return InSet(k_android_set, Current());
+}
 
-bool GameAdsIsBlackBerryApp() { return InSet(k_blackberry_set, Current()); }
+bool GameAdsIsBlackBerryApp()
+{
+    return InSet(k_blackberry_set, Current());
+}
 
-bool GameAdsIsAllPlatforms() { return Current() == k_all_platforms; }
+bool GameAdsIsAllPlatforms()
+{
+    return Current() == k_all_platforms;
+}
 
-bool GameAdsUsesCentrePicture() { return GameAdsIsTabletStoreApp() || GameAdsIsAllPlatforms(); }
+bool GameAdsUsesCentrePicture()
+{
+    return GameAdsIsTabletStoreApp() || GameAdsIsAllPlatforms();
+}
 
 void GameAdsGoToWebPage()
 {
@@ -416,7 +464,10 @@ void GameAdsGoToWebPage()
     VariousGoOnline(nullptr, nullptr, state.url, 0, 0, 1, (char)state.quit_first);
 }
 
-bool GameAdsGoingOnlineEndsProgram() { return !eng_screen_windowed || State().quit_first; }
+bool GameAdsGoingOnlineEndsProgram()
+{
+    return !eng_screen_windowed || State().quit_first;
+}
 
 void GameAdsQuitAndGoOnline()
 {
@@ -465,11 +516,20 @@ void GameAdsScreenShowSearchAppStorePopupCB(MWin* mwin)
     if (mwin) mwin->PopupMessage(text);
 }
 
-const char* GameAdsGetLinksPath() { return State().links_path; }
+const char* GameAdsGetLinksPath()
+{
+    return State().links_path;
+}
 
-const char* GameAdsGetFromProg() { return State().from_prog; }
+const char* GameAdsGetFromProg()
+{
+    return State().from_prog;
+}
 
-const char* GameAdsGetPlayerName() { return State().player_name; }
+const char* GameAdsGetPlayerName()
+{
+    return State().player_name;
+}
 
 void GameAdsResetForTests()
 {
@@ -479,7 +539,8 @@ void GameAdsResetForTests()
     g_state.bound = nullptr;
     g_state.pic_callback = nullptr;
     g_state.quit_first = 1;
-    for (_GameAdEntry& entry : g_entries) entry.enabled = 0;
+    for (_GameAdEntry& entry : g_entries)
+        entry.enabled = 0;
     State();
 }
 

@@ -20,9 +20,9 @@ class MWin;
 // One promoted title, 641 bytes.
 struct _GameAdEntry
 {
-    char enabled;                      // takes part in the cycling
-    char title[GAME_ADS_TITLE_SIZE];   // in capitals, as shown
-    char title2[GAME_ADS_TITLE_SIZE];  // in mixed case
+    char enabled;                     // takes part in the cycling
+    char title[GAME_ADS_TITLE_SIZE];  // in capitals, as shown
+    char title2[GAME_ADS_TITLE_SIZE]; // in mixed case
     char desc1[GAME_ADS_DESC_SIZE];
     char desc2[GAME_ADS_DESC_SIZE];
     char desc3[GAME_ADS_DESC_SIZE];

@@ -31,6 +31,7 @@ namespace
 #define GAMEADS_BUTTON_ROW(member, id, caption, x, w)                                                                  \
     GAMEADS_ROW(member, id, MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", caption, x, 400, w, 30, 1, 1, 1, 0.7f, 1, 1)
 
+// clang-format off
 const _ScreenRow k_game_ads_rows[] = {
     GAMEADS_ROW(GAMEADS_TITLE, "Title", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "GAME TITLE", 150, 0, 341, 35, 1, 1, 1,
                 0.8f, 1.6f, 1.74f),
@@ -51,6 +52,7 @@ const _ScreenRow k_game_ads_rows[] = {
     GAMEADS_BUTTON_ROW(GAMEADS_PREV, "Prev", "Prev", 361.38f, 95),
     GAMEADS_BUTTON_ROW(GAMEADS_NEXT, "Next", "Next", 467.12f, 95),
 };
+// clang-format on
 const _ScreenTable k_game_ads_normal = {
     0, 30, 640, 450, k_game_ads_rows, (int)(sizeof(k_game_ads_rows) / sizeof(k_game_ads_rows[0]))};
 const _ScreenDef k_game_ads_def = {"GameAds",
@@ -320,10 +322,9 @@ bool GameAdsCC::DispatchButton(MWinButton* button)
     {
         // The page opens once the program has ended, so the player says so first.
         if (GameAdsGoingOnlineEndsProgram() && m_mwinp)
-            m_mwinp->PopupOkCancel(nullptr,
-                                   EngLanguagesGetStringOrDefault("Misc_ExitProgramAndGoOnline",
-                                                                  "Exit Program and Go Online ?"),
-                                   TellAFriendAnswered, nullptr);
+            m_mwinp->PopupOkCancel(
+                nullptr, EngLanguagesGetStringOrDefault("Misc_ExitProgramAndGoOnline", "Exit Program and Go Online ?"),
+                TellAFriendAnswered, nullptr);
         else
             GameAdsTellAFriend();
     }

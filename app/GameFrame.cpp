@@ -156,7 +156,8 @@ char Game::PreDeviceInitCB()
     }
     if (m_sounds) m_sounds->LoadAllSounds();
     // This program's cameras offer the sideways row.
-    if (m_screens && m_screens->GetModulesScreens()) m_screens->GetModulesScreens()->GetCamerasCC()->SetSideEnabled(true);
+    if (m_screens && m_screens->GetModulesScreens())
+        m_screens->GetModulesScreens()->GetCamerasCC()->SetSideEnabled(true);
     m_screen_mode = GAME_MODE_CREATED;
     return 1;
 }
@@ -628,16 +629,25 @@ void Game::StartNewNetworkGame()
     menu->StartNewNetworkGame();
 }
 
-void Game::DoneWithScreen() { HelpDoneCB(this); }
+void Game::DoneWithScreen()
+{
+    HelpDoneCB(this);
+}
 
 void Game::ReloadBoardSet()
 {
     if (m_screens && m_screens->GetModulesScreens()) m_screens->GetModulesScreens()->GetSetsCC()->ReloadSet();
 }
 
-EngUInt8* Game::GetBoardTextureQuality() { return &ResolutionGetSettings()->BoardTextures; }
+EngUInt8* Game::GetBoardTextureQuality()
+{
+    return &ResolutionGetSettings()->BoardTextures;
+}
 
-void Game::ClearPendingEscape() { eng_key_states[27] = 0; }
+void Game::ClearPendingEscape()
+{
+    eng_key_states[27] = 0;
+}
 
 // ---------------------------------------------------------------- the player
 
@@ -660,7 +670,10 @@ void UserHookEndSplash()
     if (SplashIsOn()) SplashEnd();
 }
 
-UserClass* UserHookGetUser(GameRegistry* game) { return game ? GameOf(game)->GetUser(1) : nullptr; }
+UserClass* UserHookGetUser(GameRegistry* game)
+{
+    return game ? GameOf(game)->GetUser(1) : nullptr;
+}
 
 bool UserHookStartSplash(float x, float y, float w, float h)
 {
@@ -672,8 +685,14 @@ bool UserHookStartSplash(float x, float y, float w, float h)
     return true;
 }
 
-bool UserHookSplashIsOn() { return SplashIsOn(); }
-void UserHookSplashSkipFadeIn() { SplashSkipFadeIn(); }
+bool UserHookSplashIsOn()
+{
+    return SplashIsOn();
+}
+void UserHookSplashSkipFadeIn()
+{
+    SplashSkipFadeIn();
+}
 void UserHookTickSplash()
 {
     if (SplashIsOn()) SplashTick();
@@ -688,8 +707,14 @@ void UserHookStoreLanguage(const char* english_name)
     EngSafeStrcpy(settings->LanguageName, english_name ? english_name : "", sizeof(settings->LanguageName));
     settings->LanguageChosen = 1;
 }
-void UserHookSplashCreateGraphics() { SplashCreateGraphics(); }
-void UserHookSplashDestroyGraphics() { SplashDestroyGraphics(); }
+void UserHookSplashCreateGraphics()
+{
+    SplashCreateGraphics();
+}
+void UserHookSplashDestroyGraphics()
+{
+    SplashDestroyGraphics();
+}
 } // namespace
 
 void GameInstallUserHooks()
@@ -714,10 +739,12 @@ void GameInstallUserHooks()
     // The account shows its country by name (the profile's details).
     AccountHooks account_hooks{};
     // Signing out of the account closes the game's network connection.
-    account_hooks.close_network = [](GameRegistry* game) {
+    account_hooks.close_network = [](GameRegistry* game)
+    {
         if (Mp* mp = game ? GameOf(game)->GetMp(1) : nullptr) mp->CloseNetworkControl();
     };
-    account_hooks.country_name = [](const char* code, char* name, int size) {
+    account_hooks.country_name = [](const char* code, char* name, int size)
+    {
         const char* english = code && code[0] ? CountryGetCountryNameFromCode(code) : nullptr;
         if (!english || !english[0]) return false;
         EngSafeStrcpy(name, english, size);

@@ -80,8 +80,10 @@ struct TemplateValue
     _GameRect* (*rect)(_GameLayoutValues*);
 };
 
+// clang-format off
 #define POINT(member, field) {member, [](_GameLayoutValues* v) { return &v->field; }, nullptr}
 #define RECT(member, field) {member, nullptr, [](_GameLayoutValues* v) { return &v->field; }}
+// clang-format on
 
 const TemplateValue k_values[] = {
     POINT(LAYOUTS_HAND1, Hand[0]),

@@ -73,6 +73,6 @@ void Game::ApplyMWinSettings()
     mwin->UpdateScreenLayouts();
     // Popups: the panel look for box and title, the push-button look, the
     // main font; text colours in the order red, blue, green, alpha.
-    mwin->PopupSetStyle("Back1", "Back1", "Main", "Main", "Main", 1, 1, 1, 0.7f, 1.2f, 1.2f, 1, 1, 1, 0.7f, 1.4f,
-                        1.4f, 1);
+    mwin->PopupSetStyle("Back1", "Back1", "Main", "Main", "Main", 1, 1, 1, 0.7f, 1.2f, 1.2f, 1, 1, 1, 0.7f, 1.4f, 1.4f,
+                        1);
 }

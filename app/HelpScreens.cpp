@@ -17,11 +17,13 @@ namespace
     }
 
 // The script area is made apart, as a script button, after these rows.
+// clang-format off
 const _ScreenRow k_help_rows[] = {
     PAGE_ROW(HELP_BG, "Bg", MWIN_BUTTON_PUSH, "Back1", "", 209, 92, 425, 318, 1, 1.1f),
     PAGE_ROW(HELP_TITLE, "Title", MWIN_BUTTON_PUSH, "Title", "Title", 209, 56, 425, 36, 1, 1.1f),
     PAGE_ROW(HELP_DONE, "Done", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Done", 365, 410, 112, 31, 1, 1.1f),
 };
+// clang-format on
 const _ScreenRow k_help_script =
     PAGE_ROW(HELP_SCRIPT, "Script", MWIN_BUTTON_SCRIPT, "Back3", "", 214, 96, 413, 258, 1, 1.1f);
 const _ScreenTable k_help_normal = {0, 0, 640, 480, k_help_rows, (int)(sizeof(k_help_rows) / sizeof(k_help_rows[0]))};
@@ -34,10 +36,12 @@ const _ScreenDef k_help_def = {"Help",
                                {&k_help_normal, nullptr, nullptr, nullptr, nullptr},
                                HELP_NUM_MEMBERS};
 
+// clang-format off
 const _ScreenRow k_pause_rows[] = {
     PAGE_ROW(PAUSE_DONE, "Done", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Resume", 264, 302, 112, 30, 1, 1.1f),
     PAGE_ROW(PAUSE_BG, "Bg", MWIN_BUTTON_PUSH, "Back1", "GAME PAUSED", 167, 178, 306, 124, 1, 1.1f),
 };
+// clang-format on
 const _ScreenTable k_pause_normal = {
     0, 0, 640, 480, k_pause_rows, (int)(sizeof(k_pause_rows) / sizeof(k_pause_rows[0]))};
 const _ScreenDef k_pause_def = {"Pause",
@@ -49,6 +53,7 @@ const _ScreenDef k_pause_def = {"Pause",
                                 {&k_pause_normal, nullptr, nullptr, nullptr, nullptr},
                                 PAUSE_NUM_MEMBERS};
 
+// clang-format off
 const _ScreenRow k_popup_rows[] = {
     PAGE_ROW(POPUP_FRAME1, "Frame1", MWIN_BUTTON_PUSH, "Back1", "", 149, 125, 343, 231, 1, 1.1f),
     PAGE_ROW(POPUP_TITLE, "Title", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Unset", 186, 133, 268, 15, 1.3f, 1.4f),
@@ -57,6 +62,7 @@ const _ScreenRow k_popup_rows[] = {
     PAGE_ROW(POPUP_SHOWAGAIN, "ShowAgain", MWIN_BUTTON_CHECKBOX, "MWIN_TEXBUT_NONE", "Show this message again", 213.57f,
              273, 212.85f, 20, 1, 1.1f),
 };
+// clang-format on
 const _ScreenTable k_popup_normal = {
     0, 0, 640, 480, k_popup_rows, (int)(sizeof(k_popup_rows) / sizeof(k_popup_rows[0]))};
 const _ScreenDef k_popup_def = {"Popup",

@@ -6,9 +6,11 @@ namespace
 {
 // Every template is a push button of the main font; only its rectangle is
 // read, the caption says what the place is for.
-#define ROW(member, id, caption, x, y, w, h)                                                                         \
-    {member, id, MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", caption, x, y, w, h, "Main", 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, \
-     0, 0, 0}
+#define ROW(member, id, caption, x, y, w, h)                                                                           \
+    {                                                                                                                  \
+        member, id, MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", caption, x, y, w, h, "Main", 1, 1, 1, 1, 1, 1, 1, 0, 0,   \
+            0, 0, 0, 0                                                                                                 \
+    }
 
 const _ScreenRow k_rows_Normal[] = {
     ROW(LAYOUTS_HAND1, "Hand1", "Hand1", 290, 370, 60, 65),
@@ -168,7 +170,9 @@ const _ScreenRow k_rows_IPadLandscape[] = {
 
 #undef ROW
 
+// clang-format off
 #define TABLE(rows) {0, 0, 640, 480, rows, (int)(sizeof(rows) / sizeof(rows[0]))}
+// clang-format on
 const _ScreenTable k_normal = TABLE(k_rows_Normal);
 const _ScreenTable k_iphone_portrait = TABLE(k_rows_IPhonePortrait);
 const _ScreenTable k_iphone_landscape = TABLE(k_rows_IPhoneLandscape);
@@ -202,4 +206,7 @@ MWinButton* LayoutsCollectionController::GetTemplate(int member)
     return s_buttons[member];
 }
 
-const _ScreenDef* LayoutsCollectionController::GetDef() { return &k_def; }
+const _ScreenDef* LayoutsCollectionController::GetDef()
+{
+    return &k_def;
+}

@@ -38,12 +38,17 @@
 
 namespace
 {
-#define MAIN_ROW(member, id, kind, texbut, caption, x, y, w, h)                                                     \
-    {member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, 1, 0, 0, 0, 0, 0, 0}
-#define MAIN_SMALL_ROW(member, id, caption, x, y)                                                                   \
-    {member, id, MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", caption, x, y, 85, 25, "Main", 1, 1, 1, 0.7f, 0.9f, 0.95f, 1, \
-     1, 1, 1, 1, 0.415f, 0}
+#define MAIN_ROW(member, id, kind, texbut, caption, x, y, w, h)                                                        \
+    {                                                                                                                  \
+        member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, 1, 0, 0, 0, 0, 0, 0             \
+    }
+#define MAIN_SMALL_ROW(member, id, caption, x, y)                                                                      \
+    {                                                                                                                  \
+        member, id, MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", caption, x, y, 85, 25, "Main", 1, 1, 1, 0.7f, 0.9f,       \
+            0.95f, 1, 1, 1, 1, 1, 0.415f, 0                                                                            \
+    }
 
+// clang-format off
 const _ScreenRow k_main_rows[] = {
     {MAIN_TITLEPIC, "TitlePic", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "", 170, 10, 300, 90, "Main", 0, 0, 0, 0.7f,
      0.7f, 1, 1, 0, 0, 0, 0, 0, 0},
@@ -74,13 +79,23 @@ const _ScreenRow k_main_rows[] = {
     {MAIN_VERSION, "Version", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Version", 180, 465, 280, 15, "Main", 1, 1, 1, 0.7f,
      1, 1.1f, 1, 1, 1, 1, 1, 0.404f, 0},
 };
+// clang-format on
 const _ScreenTable k_main_normal = {0, 0, 640, 480, k_main_rows, (int)(sizeof(k_main_rows) / sizeof(k_main_rows[0]))};
-const _ScreenDef k_main_def = {"Main", "MainWin", 0, "MWIN_TEXBUT_DEFAULT", "MWIN_TEXBUT_NONE", "",
-                               {&k_main_normal, nullptr, nullptr, nullptr, nullptr}, MAIN_NUM_MEMBERS};
+const _ScreenDef k_main_def = {"Main",
+                               "MainWin",
+                               0,
+                               "MWIN_TEXBUT_DEFAULT",
+                               "MWIN_TEXBUT_NONE",
+                               "",
+                               {&k_main_normal, nullptr, nullptr, nullptr, nullptr},
+                               MAIN_NUM_MEMBERS};
 
-#define GAME_ROW(member, id, kind, texbut, caption, x, y, w, h, sx, sy, align)                                      \
-    {member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, sx, sy, align, 0, 0, 0, 0, 0, 0}
+#define GAME_ROW(member, id, kind, texbut, caption, x, y, w, h, sx, sy, align)                                         \
+    {                                                                                                                  \
+        member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, sx, sy, align, 0, 0, 0, 0, 0, 0          \
+    }
 
+// clang-format off
 const _ScreenRow k_game_rows[] = {
     {GAME_NEWGAMETEXT, "NewGameText", MWIN_BUTTON_PUSH, "Title", "NEW GAME SETUP", 0, 0, 347.59f, 33.27f, "Main", 1, 1,
      1, 0.75f, 1.3f, 1.42f, 1, 0, 0, 0, 0, 0, 0},
@@ -106,16 +121,26 @@ const _ScreenRow k_game_rows[] = {
     {GAME_INFOTEXT, "InfoText", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "Unset.", 11.8f, 151.68f, 324, 39, "Main", 1,
      1, 1, 0.7f, 0.9f, 0.95f, 1, 1, 0.797f, 0.797f, 0.797f, 1, 0},
 };
-const _ScreenTable k_game_normal = {145, 120, 350, 240, k_game_rows,
-                                    (int)(sizeof(k_game_rows) / sizeof(k_game_rows[0]))};
-const _ScreenDef k_game_def = {"Game", "Main", 1, "MWIN_TEXBUT_DEFAULT", "Back1", "",
-                               {&k_game_normal, nullptr, nullptr, nullptr, nullptr}, GAME_NUM_MEMBERS};
+// clang-format on
+const _ScreenTable k_game_normal = {145, 120,         350,
+                                    240, k_game_rows, (int)(sizeof(k_game_rows) / sizeof(k_game_rows[0]))};
+const _ScreenDef k_game_def = {"Game",
+                               "Main",
+                               1,
+                               "MWIN_TEXBUT_DEFAULT",
+                               "Back1",
+                               "",
+                               {&k_game_normal, nullptr, nullptr, nullptr, nullptr},
+                               GAME_NUM_MEMBERS};
 
 const char* const k_length_entries[] = {"Normal (121)", "Short (61)"};
 const char* const k_muggins_entries[] = {"Off", "On"};
 const char* const k_level_entries[] = {"Low", "Normal"};
 
-CribScreens* ScreensOf(Game* game) { return game ? game->GetScreens(1) : nullptr; }
+CribScreens* ScreensOf(Game* game)
+{
+    return game ? game->GetScreens(1) : nullptr;
+}
 
 void MainAfterPlayerTypePopupCB(MWin*, char result, void* user)
 {
@@ -153,7 +178,10 @@ MainCollectionController::MainCollectionController(MWinScreens* screens)
     if (screens) SetScreensVar(screens);
 }
 
-const _ScreenDef* MainCollectionController::GetDef() { return &k_main_def; }
+const _ScreenDef* MainCollectionController::GetDef()
+{
+    return &k_main_def;
+}
 
 MainCC::MainCC(MWinScreens* screens) : MainCollectionController(screens) {}
 
@@ -181,7 +209,8 @@ void MainCC::StartingCB(void*)
             button->Deactivate();
     }
     CreateGraphics();
-    if (MWinButton* button = GetButton(MAIN_TITLEPIC)) button->PictureAttachPictureToButton(UsersControlGetTitlePicture(), 1);
+    if (MWinButton* button = GetButton(MAIN_TITLEPIC))
+        button->PictureAttachPictureToButton(UsersControlGetTitlePicture(), 1);
     if (MWinButton* button = GetButton(MAIN_CRIBHANDPIC)) button->PictureAttachPictureToButton(&m_title_picture, 1);
     _UserInfo* info = m_game ? m_game->GetUserInfo(1) : nullptr;
     if (MWinButton* button = GetButton(MAIN_WELCOME)) button->SetTextF("Welcome, %s.", info ? info->Name : "");
@@ -314,7 +343,8 @@ bool MainCC::GetHelpPageUrl(int choice, char* buffer, int size)
     if (!buffer || size <= 0 || (choice != 1 && choice != 2)) return false;
     const char* site = getenv("CRIBBAGE_ENCYCLOPEDIA_SITE");
     if (!site || !*site) site = "https://en.wikipedia.org";
-    const int n = snprintf(buffer, (size_t)size, "%s%s", site, choice == 1 ? "/wiki/Cribbage" : "/wiki/Rules_of_cribbage");
+    const int n =
+        snprintf(buffer, (size_t)size, "%s%s", site, choice == 1 ? "/wiki/Cribbage" : "/wiki/Rules_of_cribbage");
     return n > 0 && n < size;
 }
 
@@ -324,12 +354,12 @@ bool MainCC::DispatchButton(MWinButton* button)
     {
         int member;
         void (MainCC::*handler)();
-    } handlers[] = {{MAIN_NEWGAME, &MainCC::NewGameCB},       {MAIN_CONTINUEGAME, &MainCC::ContinueGameCB},
-                    {MAIN_MPGAME, &MainCC::NetworkGameCB},    {MAIN_OPTIONS, &MainCC::OptionsCB},
-                    {MAIN_STATS, &MainCC::StatsCB},           {MAIN_HELP, &MainCC::HelpCB},
-                    {MAIN_ABOUT, &MainCC::AboutCB},           {MAIN_OTHERGAMES, &MainCC::OtherGamesCB},
-                    {MAIN_EXIT, &MainCC::ExitCB},             {MAIN_CONNECT, &MainCC::ConnectCB},
-                    {MAIN_RANKINGS, &MainCC::RankingsCB},     {MAIN_PLAYERCHANGE, &MainCC::PlayerChangeCB}};
+    } handlers[] = {{MAIN_NEWGAME, &MainCC::NewGameCB},    {MAIN_CONTINUEGAME, &MainCC::ContinueGameCB},
+                    {MAIN_MPGAME, &MainCC::NetworkGameCB}, {MAIN_OPTIONS, &MainCC::OptionsCB},
+                    {MAIN_STATS, &MainCC::StatsCB},        {MAIN_HELP, &MainCC::HelpCB},
+                    {MAIN_ABOUT, &MainCC::AboutCB},        {MAIN_OTHERGAMES, &MainCC::OtherGamesCB},
+                    {MAIN_EXIT, &MainCC::ExitCB},          {MAIN_CONNECT, &MainCC::ConnectCB},
+                    {MAIN_RANKINGS, &MainCC::RankingsCB},  {MAIN_PLAYERCHANGE, &MainCC::PlayerChangeCB}};
     for (const auto& entry : handlers)
         if (button && GetButton(entry.member) == button)
         {
@@ -342,7 +372,8 @@ bool MainCC::DispatchButton(MWinButton* button)
 bool MainCC::CreateGraphics()
 {
     // A picture that cannot be loaded stays empty and its button shows nothing.
-    auto make = [](EngPicture& picture, const char* file) {
+    auto make = [](EngPicture& picture, const char* file)
+    {
         if (!file || picture.AreGraphicsCreated()) return;
         if (picture.GetNumSets() == 0 && !picture.LoadFromFile(nullptr, file, 0)) return;
         picture.CreateGraphics();
@@ -581,11 +612,20 @@ void MainCC::AccountScreenCB(EngUInt32 screen)
     GotoScreen(screen);
 }
 
-void MainCC::OptionsCB() { GotoScreen(CRIB_SCREEN_OPTIONS); }
+void MainCC::OptionsCB()
+{
+    GotoScreen(CRIB_SCREEN_OPTIONS);
+}
 
-void MainCC::StatsCB() { GotoScreen(CRIB_SCREEN_STATS); }
+void MainCC::StatsCB()
+{
+    GotoScreen(CRIB_SCREEN_STATS);
+}
 
-void MainCC::AboutCB() { GotoScreen(CRIB_SCREEN_ABOUT); }
+void MainCC::AboutCB()
+{
+    GotoScreen(CRIB_SCREEN_ABOUT);
+}
 
 void MainCC::HelpCB()
 {
@@ -625,11 +665,20 @@ void MainCC::OtherGamesCB()
     GotoScreen(CRIB_SCREEN_ADS);
 }
 
-void MainCC::ExitCB() { EngMiscRequestProgramExit(); }
+void MainCC::ExitCB()
+{
+    EngMiscRequestProgramExit();
+}
 
-void MainCC::ConnectCB() { AccountScreenCB(ACCOUNT_SCREEN_PROFILE); }
+void MainCC::ConnectCB()
+{
+    AccountScreenCB(ACCOUNT_SCREEN_PROFILE);
+}
 
-void MainCC::RankingsCB() { AccountScreenCB(ACCOUNT_SCREEN_RANKINGS); }
+void MainCC::RankingsCB()
+{
+    AccountScreenCB(ACCOUNT_SCREEN_RANKINGS);
+}
 
 void MainCC::PlayerChangeCB()
 {
@@ -655,7 +704,10 @@ GameCollectionController::GameCollectionController(MWinScreens* screens)
     if (screens) SetScreensVar(screens);
 }
 
-const _ScreenDef* GameCollectionController::GetDef() { return &k_game_def; }
+const _ScreenDef* GameCollectionController::GetDef()
+{
+    return &k_game_def;
+}
 
 void GameCC::StartingCB(void*)
 {
@@ -740,7 +792,10 @@ void GameCC::NewGameCB()
     menu->StartNewGame(0);
 }
 
-void GameCC::BackCB() { Close(); }
+void GameCC::BackCB()
+{
+    Close();
+}
 
 void GameCC::MugginsHelpCB()
 {

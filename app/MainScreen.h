@@ -125,7 +125,7 @@ class MainCC : public MainCollectionController
     // Tells a player who took the name of its online account of the rename.
     void TellOfRename();
 
-    EngPicture m_title_picture;      // the fanned hand under the welcome
+    EngPicture m_title_picture; // the fanned hand under the welcome
     EngInt8 m_help_page = 0;
     char m_returning = 0;
     MWinButton* m_pressed = nullptr;

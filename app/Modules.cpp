@@ -151,4 +151,7 @@ char ModulesShowInternetAccessWarningWithMWin(MWin* mwin, char show_popup)
     return 0;
 }
 
-void ModulesResetForTests() { g_warning_ignored = false; }
+void ModulesResetForTests()
+{
+    g_warning_ignored = false;
+}

@@ -13,8 +13,7 @@ void ModulesSetEngPictureTextureFileOverwriteCB(EngPictureTextureFileOverwriteCB
 // Writes the file that replaces a picture's texture file into out (at most
 // size characters with the terminator); false, and the picture keeps its
 // own file, when there is none.
-char ModulesEngPictureTextureFileOverwriteCB(const char* picture_file, const char* texture_file, char* out,
-                                             int size);
+char ModulesEngPictureTextureFileOverwriteCB(const char* picture_file, const char* texture_file, char* out, int size);
 
 // The table's adjustment to the screen's shape on phone and tablet layouts
 // (_EngLayout); 1 on the desktop. The amount itself is asked only for those.

@@ -69,8 +69,14 @@ unsigned int GetU32(const unsigned char* p)
 {
     return (unsigned int)p[0] | ((unsigned int)p[1] << 8) | ((unsigned int)p[2] << 16) | ((unsigned int)p[3] << 24);
 }
-void PutS32(unsigned char* p, int v) { PutU32(p, (unsigned int)v); }
-int GetS32(const unsigned char* p) { return (int)GetU32(p); }
+void PutS32(unsigned char* p, int v)
+{
+    PutU32(p, (unsigned int)v);
+}
+int GetS32(const unsigned char* p)
+{
+    return (int)GetU32(p);
+}
 void PutFloat(unsigned char* p, float v)
 {
     unsigned int bits;
@@ -84,7 +90,10 @@ float GetFloat(const unsigned char* p)
     memcpy(&v, &bits, 4);
     return v;
 }
-unsigned char Held(unsigned char v, unsigned char most) { return v > most ? most : v; }
+unsigned char Held(unsigned char v, unsigned char most)
+{
+    return v > most ? most : v;
+}
 
 void ResetInternetTests(_ResolutionSettings* s)
 {
@@ -128,10 +137,11 @@ void ResolutionWriteRecord(const _ResolutionSettings* s, unsigned char* out)
     out[16] = (unsigned char)s->CheckMonth;
     out[17] = (unsigned char)s->CheckDay;
     out[20] = s->Windowed;
-    const int ints[13] = {s->WindowX,    s->WindowY,    s->WindowWidth,  s->WindowHeight,    s->WindowBits,
-                          s->FullWidth,  s->FullHeight, s->FullBits,     s->FullRefresh,     s->WindowAAType,
+    const int ints[13] = {s->WindowX,         s->WindowY,    s->WindowWidth,  s->WindowHeight, s->WindowBits,
+                          s->FullWidth,       s->FullHeight, s->FullBits,     s->FullRefresh,  s->WindowAAType,
                           s->WindowAAQuality, s->FullAAType, s->FullAAQuality};
-    for (int i = 0; i < 13; i++) PutS32(out + 24 + 4 * i, ints[i]);
+    for (int i = 0; i < 13; i++)
+        PutS32(out + 24 + 4 * i, ints[i]);
     out[76] = s->BoardTextures;
     out[77] = s->CardTextures;
     memcpy(out + 78, s->LanguageName, RESOLUTION_LANGUAGE_SIZE);
@@ -161,10 +171,11 @@ void ResolutionReadRecord(const unsigned char* in, _ResolutionSettings* s)
     s->CheckMonth = (signed char)in[16];
     s->CheckDay = (signed char)in[17];
     s->Windowed = Held(in[20], 1);
-    int* ints[13] = {&s->WindowX,    &s->WindowY,    &s->WindowWidth, &s->WindowHeight,    &s->WindowBits,
-                     &s->FullWidth,  &s->FullHeight, &s->FullBits,    &s->FullRefresh,     &s->WindowAAType,
+    int* ints[13] = {&s->WindowX,         &s->WindowY,    &s->WindowWidth,  &s->WindowHeight, &s->WindowBits,
+                     &s->FullWidth,       &s->FullHeight, &s->FullBits,     &s->FullRefresh,  &s->WindowAAType,
                      &s->WindowAAQuality, &s->FullAAType, &s->FullAAQuality};
-    for (int i = 0; i < 13; i++) *ints[i] = GetS32(in + 24 + 4 * i);
+    for (int i = 0; i < 13; i++)
+        *ints[i] = GetS32(in + 24 + 4 * i);
     s->BoardTextures = Held(in[76], 2);
     s->CardTextures = Held(in[77], 3);
     memcpy(s->LanguageName, in + 78, RESOLUTION_LANGUAGE_SIZE);
@@ -200,9 +211,15 @@ void ResolutionSetup(int program, int variant, float game_version, float setting
     g_setup.card_choice = card_choice;
 }
 
-_ResolutionSettings* ResolutionGetSettings() { return &g_settings; }
+_ResolutionSettings* ResolutionGetSettings()
+{
+    return &g_settings;
+}
 
-const char* ResolutionGetPath() { return BuildPath(); }
+const char* ResolutionGetPath()
+{
+    return BuildPath();
+}
 
 namespace
 {
@@ -253,12 +270,30 @@ bool Mend(int* value, bool usable, int default_value, const char* name)
     return true;
 }
 
-bool IsColourDepth(int bits) { return bits == 16 || bits == 24 || bits == 32; }
-bool IsWidth(int width) { return width >= 320 && width <= 16384; }
-bool IsHeight(int height) { return height >= 240 && height <= 16384; }
-bool IsPosition(int at) { return at >= -32768 && at <= 32767; }
-bool IsSampleCount(int type) { return type >= 0 && type <= 16; }
-bool IsSampleQuality(int quality) { return quality >= 0 && quality <= 16; }
+bool IsColourDepth(int bits)
+{
+    return bits == 16 || bits == 24 || bits == 32;
+}
+bool IsWidth(int width)
+{
+    return width >= 320 && width <= 16384;
+}
+bool IsHeight(int height)
+{
+    return height >= 240 && height <= 16384;
+}
+bool IsPosition(int at)
+{
+    return at >= -32768 && at <= 32767;
+}
+bool IsSampleCount(int type)
+{
+    return type >= 0 && type <= 16;
+}
+bool IsSampleQuality(int quality)
+{
+    return quality >= 0 && quality <= 16;
+}
 
 // Never checked (all zero), or a real day no later than today: a date in the
 // future would hold the weekly check off for ever.
@@ -307,7 +342,10 @@ void MendRanges(_ResolutionSettings& s)
 }
 } // namespace
 
-void ResolutionSetDefaults() { FillDefaults(g_settings); }
+void ResolutionSetDefaults()
+{
+    FillDefaults(g_settings);
+}
 
 bool ResolutionLoadSettings()
 {
@@ -519,8 +557,7 @@ void ResolutionSetToggleSettings()
     if (!eng_main_window || g_scripted) return;
     const _ResolutionSettings& s = g_settings;
     eng_main_window->SetToggleFullscreenModeSettings(s.WindowWidth, s.WindowHeight, s.WindowBits, -1, s.WindowX,
-                                                     s.WindowY, s.FullWidth, s.FullHeight, s.FullBits,
-                                                     s.FullRefresh);
+                                                     s.WindowY, s.FullWidth, s.FullHeight, s.FullBits, s.FullRefresh);
 }
 
 bool ResolutionDoWeeklyVersionCheck()
@@ -541,8 +578,7 @@ bool ResolutionDoWeeklyVersionCheck()
     const _EngMiscDate before = last;
     // When due, today's date is stored and the request goes out beside the
     // start; its answer comes up later from the program's tick.
-    const bool stop =
-        UpdaterDoWeeklyVersionCheck(&last, g_setup.program, g_setup.game_version, g_setup.variant);
+    const bool stop = UpdaterDoWeeklyVersionCheck(&last, g_setup.program, g_setup.game_version, g_setup.variant);
     if (!EngMiscAreDatesEqual(before, last))
     {
         s.CheckYear = last.year;
@@ -638,9 +674,15 @@ void ResolutionSetAnswersForTests(bool load_result, float stored_game_version, c
     g_dialog_result = dialog_result;
 }
 
-const char* ResolutionGetCallsForTests() { return g_calls.c_str(); }
+const char* ResolutionGetCallsForTests()
+{
+    return g_calls.c_str();
+}
 
-void ResolutionSetLoadHookForTests(void (*hook)()) { g_load_hook = hook; }
+void ResolutionSetLoadHookForTests(void (*hook)())
+{
+    g_load_hook = hook;
+}
 
 void ResolutionSetStoredLastPlayerForTests(const char* name)
 {

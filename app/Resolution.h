@@ -13,30 +13,30 @@ typedef const char* (*ResolutionWebPageCB)(int page);
 
 struct _ResolutionSettings
 {
-    float SettingsVersion;       // 0
-    float GameVersion;           // 4: of the program that last saved the settings
-    unsigned char StartupWindow; // 8: show the start-up dialog at the next start
-    unsigned int CheckYear;      // 12: date of the last version check
-    signed char CheckMonth;      // 16
-    signed char CheckDay;        // 17
-    unsigned char Windowed;      // 20
-    int WindowX, WindowY;        // 24, 28 (-1: the engine places it)
-    int WindowWidth, WindowHeight, WindowBits;                         // 32, 36, 40
-    int FullWidth, FullHeight, FullBits, FullRefresh;                  // 44, 48, 52, 56
-    int WindowAAType, WindowAAQuality, FullAAType, FullAAQuality;      // 60 .. 72
-    unsigned char BoardTextures;                                       // 76: 0 low .. 2 high
-    unsigned char CardTextures;                                        // 77: 0 low .. 3 high blurred
-    char LanguageName[RESOLUTION_LANGUAGE_SIZE];                       // 78
-    unsigned char LanguageChosen;                                      // 142
-    int MouseSync;                                                     // 144: 0 off, 1, 2 methods
-    unsigned char CursorType;                                          // 148: 0 texture cursor, 1 the system's
-    unsigned char Sound;                                               // 149
-    unsigned char FourthChoice;                                        // 311
-    signed char InternetTest[2];                                       // 312, 313: -1 not done, 0 failed, 1 passed
-    char LastPlayer[RESOLUTION_PLAYER_NAME_SIZE];                      // 316
-    int Reserved352;                                                   // 352
-    unsigned char AboutOnce;                                           // 356: 1 show About after the next load
-    unsigned char Reserved357, Reserved358;                            // 357, 358
+    float SettingsVersion;                                        // 0
+    float GameVersion;                                            // 4: of the program that last saved the settings
+    unsigned char StartupWindow;                                  // 8: show the start-up dialog at the next start
+    unsigned int CheckYear;                                       // 12: date of the last version check
+    signed char CheckMonth;                                       // 16
+    signed char CheckDay;                                         // 17
+    unsigned char Windowed;                                       // 20
+    int WindowX, WindowY;                                         // 24, 28 (-1: the engine places it)
+    int WindowWidth, WindowHeight, WindowBits;                    // 32, 36, 40
+    int FullWidth, FullHeight, FullBits, FullRefresh;             // 44, 48, 52, 56
+    int WindowAAType, WindowAAQuality, FullAAType, FullAAQuality; // 60 .. 72
+    unsigned char BoardTextures;                                  // 76: 0 low .. 2 high
+    unsigned char CardTextures;                                   // 77: 0 low .. 3 high blurred
+    char LanguageName[RESOLUTION_LANGUAGE_SIZE];                  // 78
+    unsigned char LanguageChosen;                                 // 142
+    int MouseSync;                                                // 144: 0 off, 1, 2 methods
+    unsigned char CursorType;                                     // 148: 0 texture cursor, 1 the system's
+    unsigned char Sound;                                          // 149
+    unsigned char FourthChoice;                                   // 311
+    signed char InternetTest[2];                                  // 312, 313: -1 not done, 0 failed, 1 passed
+    char LastPlayer[RESOLUTION_PLAYER_NAME_SIZE];                 // 316
+    int Reserved352;                                              // 352
+    unsigned char AboutOnce;                                      // 356: 1 show About after the next load
+    unsigned char Reserved357, Reserved358;                       // 357, 358
     // Every byte of the file, so that reserved bytes are written back as read.
     unsigned char Raw[RESOLUTION_FILE_SIZE];
 };

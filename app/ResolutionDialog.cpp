@@ -22,7 +22,10 @@ void SetList(ResolutionDialogList* list, std::initializer_list<const char*> entr
     list->enabled = true;
 }
 
-int Abs(int v) { return v < 0 ? -v : v; }
+int Abs(int v)
+{
+    return v < 0 ? -v : v;
+}
 } // namespace
 
 ResolutionDialogModel::ResolutionDialogModel(_ResolutionSettings* settings, EngResModes* modes,
@@ -120,8 +123,10 @@ void ResolutionDialogModel::Read()
 {
     _ResolutionSettings& s = *m_settings;
     s.Windowed = windowed ? 1 : 0;
-    if (m_choices.board_textures && board_textures.selection >= 0) s.BoardTextures = (unsigned char)board_textures.selection;
-    if (m_choices.card_textures && card_textures.selection >= 0) s.CardTextures = (unsigned char)card_textures.selection;
+    if (m_choices.board_textures && board_textures.selection >= 0)
+        s.BoardTextures = (unsigned char)board_textures.selection;
+    if (m_choices.card_textures && card_textures.selection >= 0)
+        s.CardTextures = (unsigned char)card_textures.selection;
     if (m_choices.sound && sound.selection >= 0) s.Sound = (unsigned char)sound.selection;
     if (windowed)
     {
@@ -176,8 +181,11 @@ int ResolutionDialogModel::Command(int control)
     switch (control)
     {
     case 1:
-    case RES_DLG_CLOSE: return -1;
-    case RES_DLG_PLAY: Read(); return 1;
+    case RES_DLG_CLOSE:
+        return -1;
+    case RES_DLG_PLAY:
+        Read();
+        return 1;
     case RES_DLG_FULLSCREEN:
         s.Windowed = 0;
         Fill();
@@ -237,7 +245,8 @@ int ResolutionDialogModel::Command(int control)
     case RES_DLG_FORUMS:
         if (m_page && Offers(control)) m_page(2, m_user);
         return 0;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -288,8 +297,8 @@ const Control k_controls[] = {
     {1046, SWIN_BUTTON_STATIC, "Mouse Syncronisation", 132, 201, 70, 8},
     {RES_DLG_MOUSE_SYNC, SWIN_BUTTON_LIST, "", 133, 210, 62, 12},
     {RES_DLG_MOUSE_SYNC_HELP, SWIN_BUTTON_PUSH, "?", 199, 210, 14, 13},
-    {1054, SWIN_BUTTON_STATIC, "Note: This window can be turned off in the options menu within the game.", 10, 236,
-     232, 8},
+    {1054, SWIN_BUTTON_STATIC, "Note: This window can be turned off in the options menu within the game.", 10, 236, 232,
+     8},
     {RES_DLG_PLAY, SWIN_BUTTON_DEFAULT_PUSH, "PLAY", 7, 251, 238, 24},
 };
 const int k_num_controls = (int)(sizeof(k_controls) / sizeof(k_controls[0]));
@@ -322,14 +331,22 @@ ResolutionDialogList* ListOf(int id)
     ResolutionDialogModel* m = g_view->model;
     switch (id)
     {
-    case RES_DLG_RESOLUTION: return &m->resolution;
-    case RES_DLG_ANTIALIASING: return &m->antialiasing;
-    case RES_DLG_SOUND: return &m->sound;
-    case RES_DLG_CARD_TEXTURES: return &m->card_textures;
-    case RES_DLG_BOARD_TEXTURES: return &m->board_textures;
-    case RES_DLG_CURSOR: return &m->cursor;
-    case RES_DLG_MOUSE_SYNC: return &m->mouse_sync;
-    default: return nullptr;
+    case RES_DLG_RESOLUTION:
+        return &m->resolution;
+    case RES_DLG_ANTIALIASING:
+        return &m->antialiasing;
+    case RES_DLG_SOUND:
+        return &m->sound;
+    case RES_DLG_CARD_TEXTURES:
+        return &m->card_textures;
+    case RES_DLG_BOARD_TEXTURES:
+        return &m->board_textures;
+    case RES_DLG_CURSOR:
+        return &m->cursor;
+    case RES_DLG_MOUSE_SYNC:
+        return &m->mouse_sync;
+    default:
+        return nullptr;
     }
 }
 
@@ -345,7 +362,8 @@ void Show()
         const ResolutionDialogList* list = ListOf(id);
         const int index = IndexOf(id);
         swin->ListClear(index);
-        for (const std::string& entry : list->entries) swin->ListAddString(index, entry.c_str());
+        for (const std::string& entry : list->entries)
+            swin->ListAddString(index, entry.c_str());
         swin->ListSetSelection(index, list->selection);
         swin->EnableButton(index, list->enabled);
     }
@@ -365,7 +383,10 @@ void Run(int id)
     Show();
 }
 
-void ClickCB(SWin* swin) { Run(IdOf(swin->GetLastClicked())); }
+void ClickCB(SWin* swin)
+{
+    Run(IdOf(swin->GetLastClicked()));
+}
 
 void SelectCB(SWin*, int index, int selection)
 {
@@ -403,8 +424,10 @@ int ResolutionDialogRun(ResolutionDialogModel* model, const char* screenshot_png
         const int x = (int)(c.x * 1.5f + 0.5f), y = (int)(c.y * 1.625f + 0.5f);
         const int w = (int)(c.w * 1.5f + 0.5f), h = (int)(c.h * 1.625f + 0.5f);
         view.index[i] = swin.AddButtonToWindow(c.kind, x, y, w, h, c.text);
-        if (c.kind == SWIN_BUTTON_PUSH || c.kind == SWIN_BUTTON_DEFAULT_PUSH) swin.PushButtonSetCallback(view.index[i], ClickCB);
-        if (c.kind == SWIN_BUTTON_LIST || c.kind == SWIN_BUTTON_RADIO) swin.SetSelectionCallback(view.index[i], SelectCB);
+        if (c.kind == SWIN_BUTTON_PUSH || c.kind == SWIN_BUTTON_DEFAULT_PUSH)
+            swin.PushButtonSetCallback(view.index[i], ClickCB);
+        if (c.kind == SWIN_BUTTON_LIST || c.kind == SWIN_BUTTON_RADIO)
+            swin.SetSelectionCallback(view.index[i], SelectCB);
         if (c.id == RES_DLG_VERSION) swin.SetButtonTextAlign(view.index[i], SWIN_TEXT_ALIGN_CENTRE);
     }
     model->Fill();

@@ -69,7 +69,10 @@ class InternetTestThread : public EngThread
 InternetTestThread* g_thread = nullptr;
 } // namespace
 
-void ResolutionSetUdpTestCB(ResolutionUdpTestCB callback) { g_udp_test = callback; }
+void ResolutionSetUdpTestCB(ResolutionUdpTestCB callback)
+{
+    g_udp_test = callback;
+}
 
 bool UpdaterTestInternetAccess(char* out, int size)
 {
@@ -118,14 +121,18 @@ bool ResolutionStartInternetTest(int variant)
     return true;
 }
 
-bool ResolutionIsInternetTestRunning() { return g_thread && g_result.load() == -2; }
+bool ResolutionIsInternetTestRunning()
+{
+    return g_thread && g_result.load() == -2;
+}
 
 bool ResolutionCollectInternetTest(bool wait)
 {
     if (!g_thread) return false;
     if (!wait && g_result.load() == -2) return false;
     // The attempt ends within the web read's time-out and the UDP half's own.
-    for (int i = 0; i < 3000 && g_result.load() == -2; i++) PlatClockSleepMs(5);
+    for (int i = 0; i < 3000 && g_result.load() == -2; i++)
+        PlatClockSleepMs(5);
     delete g_thread; // waits for the worker
     g_thread = nullptr;
     const int result = g_result.exchange(-2);
@@ -144,7 +151,10 @@ void ResolutionStopInternetTest()
     g_stop = false;
 }
 
-int ResolutionGetInternetTestAttempts() { return g_attempts.load(); }
+int ResolutionGetInternetTestAttempts()
+{
+    return g_attempts.load();
+}
 
 void ResolutionInternetTestResetForTests()
 {

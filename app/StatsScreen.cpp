@@ -20,6 +20,7 @@
 #include "Stats.h"
 #include "UserInfo.h"
 
+// clang-format off
 const char stats_labels[STATS_NUM_ROWS][STATS_LABEL_SIZE] = {
     "Games Played",        "Games Won",           "Skunks",
     "Avg. Points Won",     "Best Hand Score",     "Avg. Hand  Score",
@@ -81,6 +82,7 @@ const _ScreenRow k_stats_rows[] = {
     STATS_ROW(STATS_GRAPHNODATATEXT, "GraphNoDataText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Not enough data.", 560,
               345, 65, 45, 0.9f, 0.95f),
 };
+// clang-format on
 const _ScreenTable k_stats_normal = {0,   30,           640,
                                      450, k_stats_rows, (int)(sizeof(k_stats_rows) / sizeof(k_stats_rows[0]))};
 const _ScreenDef k_stats_def = {"Stats",

@@ -215,7 +215,7 @@ void DefaultMessageBox(const char* title, const char* text, bool error)
     PlatShowMessageBox(title, text, error ? PLAT_ICON_ERROR : PLAT_ICON_NONE, PLAT_BUTTONS_OK, PLAT_RESULT_OK);
 }
 
-const UpdaterWindowHooks k_default_hooks = {DefaultOpen,         DefaultSetText,       DefaultPump,      DefaultClose,
+const UpdaterWindowHooks k_default_hooks = {DefaultOpen,        DefaultSetText,       DefaultPump,      DefaultClose,
                                             DefaultAskDownload, DefaultCustomerPages, DefaultMessageBox};
 UpdaterWindowHooks g_hooks = k_default_hooks;
 
@@ -223,22 +223,38 @@ const char* ProgramWord(int program)
 {
     switch (program)
     {
-    case 1: return "Program1";
-    case 2: return "Program2";
-    case 3: return "Program3";
-    case UPDATER_PROGRAM_CRIBBAGE: return "Cribbage";
-    case 5: return "Program5";
-    case 6: return "Program6";
-    case 7: return "Program7";
-    case 8: return "Program8";
-    case 9: return "Program9";
-    case 10: return "Program10";
-    case 11: return "Program11";
-    case 12: return "Program12";
-    case 13: return "Program13";
-    case 14: return "Program14";
-    case 16: return "Program16";
-    default: return nullptr;
+    case 1:
+        return "Program1";
+    case 2:
+        return "Program2";
+    case 3:
+        return "Program3";
+    case UPDATER_PROGRAM_CRIBBAGE:
+        return "Cribbage";
+    case 5:
+        return "Program5";
+    case 6:
+        return "Program6";
+    case 7:
+        return "Program7";
+    case 8:
+        return "Program8";
+    case 9:
+        return "Program9";
+    case 10:
+        return "Program10";
+    case 11:
+        return "Program11";
+    case 12:
+        return "Program12";
+    case 13:
+        return "Program13";
+    case 14:
+        return "Program14";
+    case 16:
+        return "Program16";
+    default:
+        return nullptr;
     }
 }
 
@@ -311,8 +327,8 @@ bool BuildUrl(char* url, int program, float version, int type, bool with_query)
         EngSafeStrcpy(url, base, UPDATER_URL_SIZE);
         return true;
     }
-    const int n = snprintf(url, UPDATER_URL_SIZE, "%s?platform=%s&program=%s&program_type=%s&version=%.3f", base,
-                           "PC", name, edition, (double)version);
+    const int n = snprintf(url, UPDATER_URL_SIZE, "%s?platform=%s&program=%s&program_type=%s&version=%.3f", base, "PC",
+                           name, edition, (double)version);
     if (n < 0 || n >= UPDATER_URL_SIZE)
     {
         url[0] = 0;
@@ -449,8 +465,8 @@ bool IsSafeFileName(const char* name)
     for (size_t i = 0; i < length; i++)
     {
         unsigned char c = (unsigned char)name[i];
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                  c == '_' || c == '-';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+                  c == '-';
         if (!ok) return false;
     }
     return true;
@@ -556,8 +572,7 @@ const char* UpdaterGetCheckAddress(char* out, int size)
     return out;
 }
 
-bool UpdaterProbeUrl(const char* url, int timeout_seconds, const std::atomic<bool>* stop, char* error,
-                     int error_size)
+bool UpdaterProbeUrl(const char* url, int timeout_seconds, const std::atomic<bool>* stop, char* error, int error_size)
 {
     if (error && error_size > 0) error[0] = 0;
     // Only the first bytes are kept: the page's length says nothing of the
@@ -622,7 +637,8 @@ bool UpdaterDoWeeklyVersionCheck(_EngMiscDate* last_check, int program, float ve
     _EngMiscDate today;
     EngMiscGetTodaysDate(&today);
     _EngMiscDate week_ago = today;
-    for (int i = 0; i < 7; i++) EngMiscGetPreviousDay(&week_ago);
+    for (int i = 0; i < 7; i++)
+        EngMiscGetPreviousDay(&week_ago);
     if (EngMiscIsDateAfter(*last_check, week_ago)) return false;
     *last_check = today;
     if (g_weekly) return false;

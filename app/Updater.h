@@ -80,8 +80,7 @@ const char* UpdaterGetCheckAddress(char* out, int size);
 bool UpdaterReadURL(const char* url, bool raw_only);
 // Reads url within timeout_seconds: true when it answers HTTP 2xx, whatever
 // the page holds. Setting stop ends a read that still waits. error gets why not.
-bool UpdaterProbeUrl(const char* url, int timeout_seconds, const std::atomic<bool>* stop, char* error,
-                     int error_size);
+bool UpdaterProbeUrl(const char* url, int timeout_seconds, const std::atomic<bool>* stop, char* error, int error_size);
 // The start-up dialog's internet test (UpdaterTestInternetAccess) lives with
 // the dialog's test worker.
 // Downloads link, or the last answer's link when link is null, with the

@@ -29,8 +29,7 @@ void BM_GenerateEverydayDeckQuality3(benchmark::State& state)
     Cards cards(StandInGame());
     std::string folder = "Data\\Elements\\Element ";
     bool ok = cards.DecksSetPaths("Data\\DeckSettings", "Data\\Elements", nullptr, (root + "/DeckGen").c_str()) &&
-              cards.DecksLoadDeckSettings(1) &&
-              cards.GenerateSetGeneratedCardsPath(root.c_str(), "deck", true, 0) &&
+              cards.DecksLoadDeckSettings(1) && cards.GenerateSetGeneratedCardsPath(root.c_str(), "deck", true, 0) &&
               cards.GenerateSetCardTextureSize(512, 1, 1);
     *cards.GenerateGetWorkingSettings() = *cards.DecksGetMcgSettings();
     const struct
@@ -39,8 +38,8 @@ void BM_GenerateEverydayDeckQuality3(benchmark::State& state)
         const char* folder;
         const char* name;
     } slots[] = {
-        {CARDS_ELEMENT_SHAPE, "Shapes", "Normal Shape"}, {CARDS_ELEMENT_BASE, "Bases", "Plain Base"},
-        {CARDS_ELEMENT_SUITS, "Suits", "Type 1 Suits"},  {CARDS_ELEMENT_RANKS, "Ranks", "Type 1 Ranks"},
+        {CARDS_ELEMENT_SHAPE, "Shapes", "Normal Shape"},  {CARDS_ELEMENT_BASE, "Bases", "Plain Base"},
+        {CARDS_ELEMENT_SUITS, "Suits", "Type 1 Suits"},   {CARDS_ELEMENT_RANKS, "Ranks", "Type 1 Ranks"},
         {CARDS_ELEMENT_KINGS, "Courts", "Classic Kings"}, {CARDS_ELEMENT_QUEENS, "Courts", "Classic Queens"},
         {CARDS_ELEMENT_JACKS, "Courts", "Classic Jacks"}, {CARDS_ELEMENT_BACK, "Bases", "Plain Base"},
         {CARDS_ELEMENT_SIDE, "Bases", "Plain Base"},

@@ -46,8 +46,8 @@ struct Table
         alpha_factor.f = 0.76654899f;
         options[ENG_FONT_OPT_SHADOW_ALPHA] = alpha_factor.i;
         font.SetCreateOptions(options);
-        return font.CreateFromFontFile("Data\\Main\\0100.dat", 1, 0, 12, 0, 255, nullptr, 0, 1.0f, 1.0f, 6.0f, 0.0f,
-                                       0, 0, 0, 0, 1) == 1;
+        return font.CreateFromFontFile("Data\\Main\\0100.dat", 1, 0, 12, 0, 255, nullptr, 0, 1.0f, 1.0f, 6.0f, 0.0f, 0,
+                                       0, 0, 0, 1) == 1;
     }
     ~Table()
     {
@@ -74,7 +74,8 @@ struct Table
         EngFontPrepareForDrawing(1);
         font.SetColour(1.0f, 1.0f, 0.8f, 1.0f);
         font.SetScale(0.5f, 0.5f); // UI text: about 20 pixels a line at this size
-        for (int i = 0; i < k_text_lines; i++) font.DrawString(20.0f, 10.0f + 14.0f * (float)i, 0, 0, k_line, 0);
+        for (int i = 0; i < k_text_lines; i++)
+            font.DrawString(20.0f, 10.0f + 14.0f * (float)i, 0, 0, k_line, 0);
         EngFontRestoreAfterDrawing();
     }
 

@@ -81,8 +81,14 @@ static void BM_GameOverSecond(benchmark::State& state)
     for (auto _ : state)
         session->Second(busy);
 }
-BENCHMARK(BM_GameOverSecond)->ArgName("busy")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(5.0)
-    ->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_GameOverSecond)
+    ->ArgName("busy")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(5.0)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // The program is closed here, before the exit handlers of the graphics driver run.
 int main(int argc, char** argv)

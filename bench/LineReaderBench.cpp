@@ -28,7 +28,8 @@ void BM_GetLineFromData(benchmark::State& state)
     {
         _EngMiscGetLineFromDataInfo info = {text.c_str(), 0};
         int count = 0;
-        while (EngMiscGetLineFromData(&info, line, sizeof(line)) != 0) count++;
+        while (EngMiscGetLineFromData(&info, line, sizeof(line)) != 0)
+            count++;
         benchmark::DoNotOptimize(count);
     }
     state.SetComplexityN(state.range(0));
@@ -43,7 +44,8 @@ void BM_GetFieldFromData(benchmark::State& state)
     {
         _EngMiscGetFieldFromDataInfo info = {text.c_str(), '|', 0};
         int count = 0;
-        while (EngMiscGetFieldFromData(&info, field, sizeof(field)) != 0) count++;
+        while (EngMiscGetFieldFromData(&info, field, sizeof(field)) != 0)
+            count++;
         benchmark::DoNotOptimize(count);
     }
     state.SetComplexityN(state.range(0));

@@ -30,8 +30,9 @@ void BM_LoadLogs(benchmark::State& state)
     }
     long bytes = 0;
     for (int i = 0; i < 20001; i++)
-        bytes += fprintf(file, "[12:34:56.789] ( Cribbage::PlayRunTick )    Player %d played the %d of clubs | count %05d\r\n",
-                         i % 2, i % 13 + 1, i);
+        bytes += fprintf(
+            file, "[12:34:56.789] ( Cribbage::PlayRunTick )    Player %d played the %d of clubs | count %05d\r\n",
+            i % 2, i % 13 + 1, i);
     fclose(file);
     DebugSetLogFilename(path.c_str(), 0);
     LogCC viewer(nullptr);

@@ -84,13 +84,13 @@ bool PlayMatch(int port, double* lobby_seconds, double* game_seconds, unsigned* 
             return false;
         }
     }
-    const bool lobby_part =
-        Both(host, guest, Until("loggedin", "1")) && Both(host, guest, Until("players", "2")) &&
-        host.Ok("lobby create") && host.Until("hosting", "1", 60) && guest.Until("tables", "1", 60) &&
-        guest.Ok("lobby join") && host.Until("request", "1", 60) && host.Ok("lobby accept") &&
-        Both(host, guest, Until("seated", "2")) && host.Ok("lobby start") &&
-        Both(host, guest, Until("pregame", "details")) && Both(host, guest, "match start") &&
-        Both(host, guest, Until("mode", "3"));
+    const bool lobby_part = Both(host, guest, Until("loggedin", "1")) && Both(host, guest, Until("players", "2")) &&
+                            host.Ok("lobby create") && host.Until("hosting", "1", 60) &&
+                            guest.Until("tables", "1", 60) && guest.Ok("lobby join") &&
+                            host.Until("request", "1", 60) && host.Ok("lobby accept") &&
+                            Both(host, guest, Until("seated", "2")) && host.Ok("lobby start") &&
+                            Both(host, guest, Until("pregame", "details")) && Both(host, guest, "match start") &&
+                            Both(host, guest, Until("mode", "3"));
     if (!lobby_part)
     {
         *why = host.Failure() + guest.Failure();

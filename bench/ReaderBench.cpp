@@ -40,7 +40,8 @@ bool WriteText(const std::string& path, const std::string& text)
 void BM_JsonObjectOfManyKeys(benchmark::State& state)
 {
     std::string text = "{";
-    for (int64_t i = 0; i < state.range(0); i++) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":1";
+    for (int64_t i = 0; i < state.range(0); i++)
+        text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":1";
     text += "}";
     for (auto _ : state)
     {
@@ -54,7 +55,11 @@ void BM_JsonObjectOfManyKeys(benchmark::State& state)
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_JsonObjectOfManyKeys)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonObjectOfManyKeys)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 // Start-up of a translation of n tokens beside an English file of n tokens:
 // both are read and the translation is checked against English.
@@ -84,7 +89,11 @@ void BM_TranslationCheck(benchmark::State& state)
     DebugResetForTests();
     RemoveFolder(folder);
 }
-BENCHMARK(BM_TranslationCheck)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TranslationCheck)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 // One line of n bytes read through the text file layer.
 void BM_TextFileLongLine(benchmark::State& state)

@@ -85,7 +85,6 @@ struct Session : OpenGLProgramSession
     }
 };
 
-
 // One program for both cases, made on first use and closed before main
 // returns: the benchmark library calls each case several times, and a start
 // costs seconds.

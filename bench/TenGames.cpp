@@ -34,9 +34,8 @@ double MemoryMB(DrivenProgram& p)
 bool PlayGame(DrivenProgram& p)
 {
     return p.Ok("press New Game") && p.Until("button Start", "shown active Start", 60) && p.Ok("press Start") &&
-           p.Until("mode", "3", 60) && p.Ok("autoplay on") && p.Until("gameover", "2", 900) &&
-           p.Ok("autoplay off") && p.Ok("menus soon") && p.Until("mode", "2", 60) &&
-           p.Until("screen", "MAIN", 60);
+           p.Until("mode", "3", 60) && p.Ok("autoplay on") && p.Until("gameover", "2", 900) && p.Ok("autoplay off") &&
+           p.Ok("menus soon") && p.Until("mode", "2", 60) && p.Until("screen", "MAIN", 60);
 }
 
 void PlayTenGames(benchmark::State& state, const char* renderer)
@@ -60,9 +59,9 @@ void PlayTenGames(benchmark::State& state, const char* renderer)
         {
             if (!PlayGame(anna))
             {
-                state.SkipWithError(("game " + std::to_string(game) + " did not end: " + anna.Failure() + "\n" +
-                                     anna.LogTail(20))
-                                        .c_str());
+                state.SkipWithError(
+                    ("game " + std::to_string(game) + " did not end: " + anna.Failure() + "\n" + anna.LogTail(20))
+                        .c_str());
                 return;
             }
             after.push_back(MemoryMB(anna));
@@ -78,8 +77,14 @@ void PlayTenGames(benchmark::State& state, const char* renderer)
 }
 } // namespace
 
-static void BM_TenGamesNullRenderer(benchmark::State& state) { PlayTenGames(state, "null"); }
+static void BM_TenGamesNullRenderer(benchmark::State& state)
+{
+    PlayTenGames(state, "null");
+}
 BENCHMARK(BM_TenGamesNullRenderer)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-static void BM_TenGamesOpenGLOffscreen(benchmark::State& state) { PlayTenGames(state, "opengl"); }
+static void BM_TenGamesOpenGLOffscreen(benchmark::State& state)
+{
+    PlayTenGames(state, "opengl");
+}
 BENCHMARK(BM_TenGamesOpenGLOffscreen)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

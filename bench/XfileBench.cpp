@@ -22,7 +22,8 @@ bool CopyFile(const std::string& from, const std::string& to)
     bool ok = out != nullptr;
     char buffer[4096];
     size_t n;
-    while (ok && (n = fread(buffer, 1, sizeof(buffer), in)) > 0) ok = fwrite(buffer, 1, n, out) == n;
+    while (ok && (n = fread(buffer, 1, sizeof(buffer), in)) > 0)
+        ok = fwrite(buffer, 1, n, out) == n;
     fclose(in);
     if (out) ok = fclose(out) == 0 && ok;
     return ok;
@@ -69,7 +70,8 @@ static void BM_XfileLoadBox(benchmark::State& state)
         PlatNullRenderGetRecord()->calls.clear();
     }
     model.Destroy();
-    for (const char* name : {"/box.x", "/box_a.png", "/box_b.png"}) remove((dir + name).c_str());
+    for (const char* name : {"/box.x", "/box_a.png", "/box_b.png"})
+        remove((dir + name).c_str());
     rmdir(folder);
     BenchDeleteProgram(program);
 }

@@ -64,7 +64,10 @@ void Frame(const char* kind, const char* payload, size_t length)
     WriteAll(out);
 }
 
-void Frame(const char* kind, const char* payload) { Frame(kind, payload ? payload : "", payload ? strlen(payload) : 0); }
+void Frame(const char* kind, const char* payload)
+{
+    Frame(kind, payload ? payload : "", payload ? strlen(payload) : 0);
+}
 
 guint32 ServerTime()
 {
@@ -84,7 +87,10 @@ unsigned long WindowId()
     return 0;
 }
 
-void OnUri(WebKitWebView* view, GParamSpec*, gpointer) { Frame("URI", webkit_web_view_get_uri(view)); }
+void OnUri(WebKitWebView* view, GParamSpec*, gpointer)
+{
+    Frame("URI", webkit_web_view_get_uri(view));
+}
 
 void OnTitle(WebKitWebView* view, GParamSpec*, gpointer)
 {
@@ -104,7 +110,10 @@ gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpoi
     return FALSE;
 }
 
-void OnWebProcessGone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer) { Frame("GONE", ""); }
+void OnWebProcessGone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer)
+{
+    Frame("GONE", "");
+}
 
 // Pages that ask for a new window (target=_blank, window.open) load in this one.
 GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer)
@@ -270,6 +279,7 @@ int main(int argc, char** argv)
 
     // Destroying the view ends its web process before we go.
     gtk_widget_destroy(g_window);
-    while (gtk_events_pending()) gtk_main_iteration();
+    while (gtk_events_pending())
+        gtk_main_iteration();
     return 0;
 }

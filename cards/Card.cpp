@@ -15,7 +15,10 @@ const _Vector3d k_zero = {0, 0, 0};
 const _Vector3d k_unit_scale = {1, 1, 1};
 
 // An amount of jitter counts only strictly between 0 and 1.
-bool JitterUsable(char on, float amount) { return on && amount > 0 && amount < 1; }
+bool JitterUsable(char on, float amount)
+{
+    return on && amount > 0 && amount < 1;
+}
 
 // 1 - random in [0, amount), inverted half of the time, so gaps shrink and
 // grow evenly; 0 means no factor.
@@ -27,9 +30,15 @@ float RollGapFactor(char on, float amount)
     return f;
 }
 
-float RollJitter(char on, float amount) { return JitterUsable(on, amount) ? EngMiscRandFloatInRange(0, amount, 1) : 0; }
+float RollJitter(char on, float amount)
+{
+    return JitterUsable(on, amount) ? EngMiscRandFloatInRange(0, amount, 1) : 0;
+}
 
-float Dot(float ax, float ay, float bx, float by) { return ax * bx + ay * by; }
+float Dot(float ax, float ay, float bx, float by)
+{
+    return ax * bx + ay * by;
+}
 } // namespace
 
 EngInt16 CardsGetNumberFromSuitAndRank(_CardsSuit suit, _CardsRank rank)
@@ -72,9 +81,15 @@ bool CardsSetCardPosToAnotherCardPos(Card* destination, const Card* source)
     return true;
 }
 
-Card::Card() { Init(nullptr); }
+Card::Card()
+{
+    Init(nullptr);
+}
 
-Card::Card(Cards* engine) { Init(engine); }
+Card::Card(Cards* engine)
+{
+    Init(engine);
+}
 
 Card::Card(Cards* engine, char face_up, _CardsSuit suit, _CardsRank rank, char second_deck)
 {
@@ -160,8 +175,7 @@ const char* Card::GetShortName()
 
 void Card::SetPosition(float x, float y, float z, char keep_offset, char call_adjustment)
 {
-    const _Vector3d offset = {position.x - base_position.x, position.y - base_position.y,
-                              position.z - base_position.z};
+    const _Vector3d offset = {position.x - base_position.x, position.y - base_position.y, position.z - base_position.z};
     base_position = {x, y, z};
     position = base_position;
     if (keep_offset)

@@ -71,7 +71,7 @@ static_assert(sizeof(_CardCompact) == CARD_COMPACT_SIZE, "compact card size");
 
 class Card
 {
-public:
+  public:
     Card();
     explicit Card(Cards* engine);
     Card(Cards* engine, char face_up, _CardsSuit suit, _CardsRank rank, char second_deck);
@@ -134,7 +134,7 @@ public:
     EngInt32 game_value_2;
     EngMatrix matrix;
 
-private:
+  private:
     // Centre and angle in table coordinates: the card's own plus its group's.
     void GetTableCentreAndAngle(float* x, float* y, float* angle) const;
 };

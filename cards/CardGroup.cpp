@@ -17,9 +17,15 @@ const float k_radians_per_degree = 0.017453292f;
 const _Vector3d k_zero = {0, 0, 0};
 
 // The low 16 bits, sign-extended: what a group keeps of a game value across a reset.
-EngInt32 Low16(EngInt32 value) { return (EngInt32)(EngInt16)(EngUInt16)((EngUInt32)value & 0xFFFFu); }
+EngInt32 Low16(EngInt32 value)
+{
+    return (EngInt32)(EngInt16)(EngUInt16)((EngUInt32)value & 0xFFFFu);
+}
 
-float Clamp01(float factor) { return factor < 0.1f ? 0.1f : factor; }
+float Clamp01(float factor)
+{
+    return factor < 0.1f ? 0.1f : factor;
+}
 } // namespace
 
 CardGroup::CardGroup(Cards* engine, const char* name)
@@ -32,7 +38,10 @@ CardGroup::CardGroup(Cards* engine, const char* name)
     Init(engine, name);
 }
 
-CardGroup::~CardGroup() { Clear(); }
+CardGroup::~CardGroup()
+{
+    Clear();
+}
 
 void CardGroup::Init(Cards* engine, const char* name)
 {
@@ -47,7 +56,8 @@ void CardGroup::Reset(Cards* engine, char keep_game_values)
 {
     EngInt32 kept[3] = {0, 0, 0};
     if (keep_game_values)
-        for (int i = 0; i < 3; i++) kept[i] = Low16(game_values[i]);
+        for (int i = 0; i < 3; i++)
+            kept[i] = Low16(game_values[i]);
     this->engine = engine;
     set_up = 0;
     max_cards = num_cards = 0;
@@ -60,7 +70,8 @@ void CardGroup::Reset(Cards* engine, char keep_game_values)
     cards_to_align = 0;
     show_empty_marker = 0;
     marker_colour = 0;
-    for (int i = 0; i < 3; i++) game_values[i] = kept[i];
+    for (int i = 0; i < 3; i++)
+        game_values[i] = kept[i];
     flip_side = 0;
     default_face_up_gap_fraction = default_face_down_gap_fraction = 0;
     horz_limit_active = vert_limit_active = vert_limit_is_coord = horz_limit_is_coord = 0;
@@ -91,10 +102,9 @@ void CardGroup::FixCardPointers(Cards* engine)
 }
 
 bool CardGroup::Setup(Cards* engine, const char* name, int max_cards, int count, char face_up, char set_position,
-                      float x, float y, float z, char set_alignment, _CardsGroupAlignType alignment,
-                      int cards_to_align, float face_up_gap_fraction, float face_up_gap,
-                      float face_down_gap_fraction, float face_down_gap, char fill_deck, int game_value_1,
-                      int game_value_2)
+                      float x, float y, float z, char set_alignment, _CardsGroupAlignType alignment, int cards_to_align,
+                      float face_up_gap_fraction, float face_up_gap, float face_down_gap_fraction, float face_down_gap,
+                      char fill_deck, int game_value_1, int game_value_2)
 {
     this->engine = engine;
     if (name)
@@ -123,7 +133,8 @@ bool CardGroup::Setup(Cards* engine, const char* name, int max_cards, int count,
     num_cards = new_count;
     if (set_alignment) this->alignment = alignment;
 
-    for (Card& card : cards) card.engine = engine;
+    for (Card& card : cards)
+        card.engine = engine;
     if (set_position) position = {x, y, z};
 
     if (fill_deck)
@@ -132,7 +143,8 @@ bool CardGroup::Setup(Cards* engine, const char* name, int max_cards, int count,
     }
     else
     {
-        for (Card& card : cards) card.Setup(engine, face_up, CARDS_SUIT_NONE, CARDS_RANK_NONE, 0, x, y, z);
+        for (Card& card : cards)
+            card.Setup(engine, face_up, CARDS_SUIT_NONE, CARDS_RANK_NONE, 0, x, y, z);
     }
 
     if (game_value_1 >= 0) game_values[0] = game_value_1;
@@ -141,8 +153,8 @@ bool CardGroup::Setup(Cards* engine, const char* name, int max_cards, int count,
     default_face_down_gap_fraction = face_down_gap_fraction;
     set_up = 1;
 
-    if (set_alignment && !UpdateAlignment(cards_to_align, face_up_gap_fraction, face_up_gap,
-                                          face_down_gap_fraction, face_down_gap))
+    if (set_alignment &&
+        !UpdateAlignment(cards_to_align, face_up_gap_fraction, face_up_gap, face_down_gap_fraction, face_down_gap))
         return false;
 
     for (int i = 0; i < max_cards && i < CARDGROUP_MAX_CARDS; i++)
@@ -155,7 +167,8 @@ bool CardGroup::Setup(Cards* engine, const char* name, int max_cards, int count,
         if (this->alignment != CARDS_ALIGN_PILE) cards[i].CallAdjustmentCB();
     }
 
-    for (int i = 0; i < count && i < CARDGROUP_MAX_CARDS; i++) cards[i].group = this;
+    for (int i = 0; i < count && i < CARDGROUP_MAX_CARDS; i++)
+        cards[i].group = this;
     UpdateLayout(1);
     UpdateMatrix();
     if (engine && engine->m_setup_card_group_cb) engine->m_setup_card_group_cb(this, engine->m_setup_card_group_user);
@@ -291,17 +304,33 @@ bool CardGroup::UpdateAlignment(int cards_to_align, float face_up_gap_fraction, 
         }
         laid_out = true;
         break;
-    case CARDS_ALIGN_VERT_FROM_TOP: laid_out = SetupVertFromTopAlignment(); break;
-    case CARDS_ALIGN_HORZ_FROM_LEFT: laid_out = SetupHorzFromLeftAlignment(0); break;
-    case CARDS_ALIGN_HORZ_FROM_RIGHT: laid_out = SetupHorzFromLeftAlignment(1); break;
-    case CARDS_ALIGN_HORZ_CENTRED: laid_out = SetupCentredAlignment(); break;
-    case CARDS_ALIGN_FAN: laid_out = SetupFanAlignment(0); break;
-    case CARDS_ALIGN_FAN_MIRRORED: laid_out = SetupFanAlignment(1); break;
-    case CARDS_ALIGN_HORZ_SPREAD_FAN: laid_out = SetupHorzSpreadFanAlignment(); break;
-    default: return false;
+    case CARDS_ALIGN_VERT_FROM_TOP:
+        laid_out = SetupVertFromTopAlignment();
+        break;
+    case CARDS_ALIGN_HORZ_FROM_LEFT:
+        laid_out = SetupHorzFromLeftAlignment(0);
+        break;
+    case CARDS_ALIGN_HORZ_FROM_RIGHT:
+        laid_out = SetupHorzFromLeftAlignment(1);
+        break;
+    case CARDS_ALIGN_HORZ_CENTRED:
+        laid_out = SetupCentredAlignment();
+        break;
+    case CARDS_ALIGN_FAN:
+        laid_out = SetupFanAlignment(0);
+        break;
+    case CARDS_ALIGN_FAN_MIRRORED:
+        laid_out = SetupFanAlignment(1);
+        break;
+    case CARDS_ALIGN_HORZ_SPREAD_FAN:
+        laid_out = SetupHorzSpreadFanAlignment();
+        break;
+    default:
+        return false;
     }
     if (!laid_out) return false;
-    for (Card& card : cards) card.UpdateMatrix();
+    for (Card& card : cards)
+        card.UpdateMatrix();
     return true;
 }
 
@@ -345,7 +374,8 @@ bool CardGroup::SetupCentredAlignment()
     }
     const float w = engine->m_card_width;
     float total = n > 1 ? w + (float)(n - 1) * face_up_gap : w;
-    for (int i = 0; i < num_cards; i++) total += cards[i].extra_gap;
+    for (int i = 0; i < num_cards; i++)
+        total += cards[i].extra_gap;
     float x0 = w / 2 - total / 2;
     // Face-down cards take the face-up gap too, and no gap factor applies.
     for (int j = 0; j < CARDGROUP_MAX_CARDS; j++)
@@ -377,8 +407,8 @@ bool CardGroup::SetupFanAlignment(char mirrored)
         {
             // The first card leans by +6n degrees, the n-th by -6n.
             const float half = (float)n / 2.0f;
-            const float a = -(((float)i + 0.5f - half) / ((float)(n - 1) / 2.0f)) * 6.0f * (float)n *
-                            k_radians_per_degree;
+            const float a =
+                -(((float)i + 0.5f - half) / ((float)(n - 1) / 2.0f)) * 6.0f * (float)n * k_radians_per_degree;
             const float theta = mirrored ? -a : a;
             float x = sinf(theta) * (float)n * 0.4f * engine->m_card_width;
             float y = (cosf(theta) - 1.0f) * (float)n * 0.3f * engine->m_card_height;
@@ -528,8 +558,7 @@ bool CardGroup::RealignCards(int cards_to_align, char use_gaps, float face_up_ga
     if (!set_up) return false;
     if (cards_to_align < 1 && num_cards == 0) return true;
     if (!use_gaps) return UpdateAlignment(cards_to_align, 0, 0, 0, 0);
-    return UpdateAlignment(cards_to_align, face_up_gap_fraction, face_up_gap, face_down_gap_fraction,
-                           face_down_gap);
+    return UpdateAlignment(cards_to_align, face_up_gap_fraction, face_up_gap, face_down_gap_fraction, face_down_gap);
 }
 
 void CardGroup::UpdateLayout(char realign)
@@ -625,7 +654,8 @@ bool CardGroup::RemoveCard(int index, char realign)
         return false;
     }
     if (index == num_cards - 1) return RemoveCardFromEnd();
-    for (int i = index; i < num_cards - 1; i++) cards[i] = cards[i + 1];
+    for (int i = index; i < num_cards - 1; i++)
+        cards[i] = cards[i + 1];
     Card& leaving = cards[num_cards - 1];
     leaving.group = nullptr;
     leaving.both_sides = 0;
@@ -663,7 +693,10 @@ void CardGroup::Shuffle(char seeded, EngUInt32 seed, char keep_state)
     }
 }
 
-Card* CardGroup::GetCardAt(int i) { return i >= 0 && i < num_cards ? &cards[i] : nullptr; }
+Card* CardGroup::GetCardAt(int i)
+{
+    return i >= 0 && i < num_cards ? &cards[i] : nullptr;
+}
 
 Card* CardGroup::GetCard(int i, char quiet)
 {
@@ -677,7 +710,10 @@ Card* CardGroup::GetCard(int i, char quiet)
     return &cards[i];
 }
 
-Card* CardGroup::GetLastCard() { return num_cards > 0 ? &cards[num_cards - 1] : nullptr; }
+Card* CardGroup::GetLastCard()
+{
+    return num_cards > 0 ? &cards[num_cards - 1] : nullptr;
+}
 
 int CardGroup::GetCardAtPoint(float x, float y)
 {
@@ -709,8 +745,11 @@ float CardGroup::GetMaxRandomAngle(const Card* card) const
     case CARDS_ALIGN_PILE:
     case CARDS_ALIGN_VERT_FROM_TOP:
     case 8:
-    case 9: return engine->m_max_angle_pile_on ? engine->m_max_angle_pile : 0;
-    case CARDS_ALIGN_HORZ_SPREAD_FAN: return engine->m_max_angle_spread_fan_on ? engine->m_max_angle_spread_fan : 0;
-    default: return engine->m_max_angle_spread_on ? engine->m_max_angle_spread : 0;
+    case 9:
+        return engine->m_max_angle_pile_on ? engine->m_max_angle_pile : 0;
+    case CARDS_ALIGN_HORZ_SPREAD_FAN:
+        return engine->m_max_angle_spread_fan_on ? engine->m_max_angle_spread_fan : 0;
+    default:
+        return engine->m_max_angle_spread_on ? engine->m_max_angle_spread : 0;
     }
 }

@@ -79,7 +79,7 @@ enum _CardsGroupAlignType : EngInt32
 
 class CardGroup
 {
-public:
+  public:
     CardGroup(Cards* engine = nullptr, const char* name = nullptr);
     ~CardGroup();
 
@@ -168,7 +168,7 @@ public:
     EngTexture* marker_texture;
     Card cards[CARDGROUP_MAX_CARDS];
 
-private:
+  private:
     bool SetGaps(float face_up_gap_fraction, float face_up_gap, float face_down_gap_fraction, float face_down_gap);
     float GapFor(const Card& card, char vertical) const;
     bool SetupVertFromTopAlignment();

@@ -54,7 +54,8 @@ void Cards::ResetCatalogueAndGenerator()
 
 void Cards::ResetCardTextureLoading()
 {
-    for (float& dim : m_model_dims) dim = 1.0f;
+    for (float& dim : m_model_dims)
+        dim = 1.0f;
     m_path_cb = nullptr;
     m_model_file_cb = nullptr;
     m_texture_file_cb = nullptr;
@@ -77,8 +78,7 @@ void Cards::SetCardAdjustmentCB(CardsCardAdjustmentCB callback, void* user)
     m_card_adjustment_user = user;
 }
 
-void Cards::SetCardDimensions(float width, float height, float thickness, float pile_x, float pile_y,
-                              float pile_third)
+void Cards::SetCardDimensions(float width, float height, float thickness, float pile_x, float pile_y, float pile_third)
 {
     if (width > 0) m_card_width = width;
     if (height > 0) m_card_height = height;
@@ -90,10 +90,14 @@ void Cards::SetCardDimensions(float width, float height, float thickness, float 
     m_half_card_height = m_card_height * 0.5f;
     m_half_card_thickness = m_card_thickness * 0.5f;
     // Only the corners change: the loaded pictures keep their settings.
-    for (EngTexture& texture : m_face_textures) SetupTextureForCardDrawing(&texture, 0, 1);
+    for (EngTexture& texture : m_face_textures)
+        SetupTextureForCardDrawing(&texture, 0, 1);
     SetupTextureForCardDrawing(&m_letters_texture, 0, 1);
     SetupTextureForCardDrawing(&m_back_texture, 1, 1);
     SetupTextureForCardDrawing(&m_shadow_texture, 1, 1);
 }
 
-bool DecksUseShortCardBackList() { return false; }
+bool DecksUseShortCardBackList()
+{
+    return false;
+}

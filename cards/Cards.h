@@ -65,7 +65,7 @@ struct _CardsAnimCard
     float card_speed;
     _Vector3d pos_now;
     _Vector3d rot_now;
-    _Vector3d scale_now; // x and y both 0: no scale
+    _Vector3d scale_now;   // x and y both 0: no scale
     EngInt32 pickup_sound; // sound number + 1; 0 none
     EngInt32 drop_sound;
     EngUInt8 turned;
@@ -103,7 +103,7 @@ struct _CardsAnimSlot
 
 class Cards
 {
-public:
+  public:
     explicit Cards(CardsRegistry* game);
     ~Cards();
     Cards(const Cards&) = delete;
@@ -121,8 +121,7 @@ public:
     float GetCardWidth() const { return m_card_width; }
     float GetCardHeight() const { return m_card_height; }
     // Sizes taken when positive; the halves follow.
-    void SetCardDimensions(float width, float height, float thickness, float pile_x, float pile_y,
-                           float pile_third);
+    void SetCardDimensions(float width, float height, float thickness, float pile_x, float pile_y, float pile_third);
     CardsRegistry* GetGame() const { return m_game; }
 
     // Deck catalogue: folders, the deck list and the element lists.
@@ -267,9 +266,9 @@ public:
     _CardsAnimCard* AnimGetCurrentCard(int index);
 
     // face: 0 face down, 1 face up; with the top bit set (-1) the card keeps its face.
-    bool AnimMoveCardsFromGroupToGroup(int count, int at_once, char timed, int order, CardGroup* from,
-                                       CardGroup* to, int from_index, char face, float speed,
-                                       CardsAnimEndCB end_cb, void* user, char adjust_target);
+    bool AnimMoveCardsFromGroupToGroup(int count, int at_once, char timed, int order, CardGroup* from, CardGroup* to,
+                                       int from_index, char face, float speed, CardsAnimEndCB end_cb, void* user,
+                                       char adjust_target);
     bool AnimMoveOneCardFromGroupToGroup(CardGroup* from, CardGroup* to, int from_index, char face, float speed,
                                          CardsAnimEndCB end_cb, void* user, char adjust_target);
     bool AnimMoveCardsToEndOfGroup(int count, int at_once, int order, CardGroup* from, CardGroup* to, char face,
@@ -370,7 +369,7 @@ public:
     _CardsElementPart m_elements[CARDS_NUM_ELEMENT_SLOTS];
     _CardsGenerator m_gen;
 
-private:
+  private:
     bool DecksGetTypes();
     bool DecksSettingsFolderOf(int deck, const char* caller, char* folder, int size);
     bool GenerateSlotValid(int slot, const char* caller);

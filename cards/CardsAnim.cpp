@@ -14,7 +14,10 @@ namespace
 const float k_pi = 3.14159265f;
 const _Vector3d k_zero = {0, 0, 0};
 
-_Vector3d Difference(const _Vector3d& from, const _Vector3d& to) { return {to.x - from.x, to.y - from.y, to.z - from.z}; }
+_Vector3d Difference(const _Vector3d& from, const _Vector3d& to)
+{
+    return {to.x - from.x, to.y - from.y, to.z - from.z};
+}
 
 _Vector3d Interpolate(const _Vector3d& start, const _Vector3d& delta, float t)
 {
@@ -22,7 +25,10 @@ _Vector3d Interpolate(const _Vector3d& start, const _Vector3d& delta, float t)
 }
 
 // The face the argument asks for: with its top bit set the card keeps its own.
-EngUInt8 FaceFromArgument(char face, EngUInt8 own_face) { return (face & 0x80) ? own_face : (face ? 1 : 0); }
+EngUInt8 FaceFromArgument(char face, EngUInt8 own_face)
+{
+    return (face & 0x80) ? own_face : (face ? 1 : 0);
+}
 
 bool ConstantFrameRate()
 {
@@ -61,7 +67,8 @@ bool Cards::AnimSlotValid(int slot, const char* caller)
 void Cards::AnimClearSlot(int slot)
 {
     _CardsAnimSlot& anim = m_anims[slot];
-    for (_CardsAnimCard& anim_card : anim.cards) anim_card = _CardsAnimCard();
+    for (_CardsAnimCard& anim_card : anim.cards)
+        anim_card = _CardsAnimCard();
     anim.on = 0;
     anim.kind = CARDS_ANIM_NONE;
     anim.card_count = 0;
@@ -74,17 +81,24 @@ void Cards::AnimClearSlot(int slot)
     anim.end_cb = nullptr;
     anim.end_user = nullptr;
     anim.realign_uses_gaps = 0;
-    for (float& gap : anim.realign_gaps) gap = 0;
+    for (float& gap : anim.realign_gaps)
+        gap = 0;
 }
 
-float Cards::AnimSpeedFactor() const { return m_anim_speed_ptr ? *m_anim_speed_ptr : m_anim_speed; }
+float Cards::AnimSpeedFactor() const
+{
+    return m_anim_speed_ptr ? *m_anim_speed_ptr : m_anim_speed;
+}
 
 void Cards::SetAnimationSetupNumber(int slot)
 {
     if (AnimSlotValid(slot, ENG_FN)) m_anim_current = slot;
 }
 
-bool Cards::AnimIsOn(int slot) { return AnimSlotValid(slot, ENG_FN) && m_anims[slot].on; }
+bool Cards::AnimIsOn(int slot)
+{
+    return AnimSlotValid(slot, ENG_FN) && m_anims[slot].on;
+}
 
 bool Cards::AnimIsAnyOn()
 {
@@ -123,7 +137,8 @@ void Cards::AnimCancel(int slot)
 
 void Cards::AnimCancelAll()
 {
-    for (int slot = 0; slot < CARDS_NUM_ANIMS; slot++) AnimCancel(slot);
+    for (int slot = 0; slot < CARDS_NUM_ANIMS; slot++)
+        AnimCancel(slot);
 }
 
 void Cards::SetAnimSpeed(float speed)
@@ -132,7 +147,10 @@ void Cards::SetAnimSpeed(float speed)
     m_anim_speed_ptr = &m_anim_speed;
 }
 
-void Cards::SetAnimSpeedPointer(float* speed) { m_anim_speed_ptr = speed ? speed : &m_anim_speed; }
+void Cards::SetAnimSpeedPointer(float* speed)
+{
+    m_anim_speed_ptr = speed ? speed : &m_anim_speed;
+}
 
 void Cards::SetAnimEndedCB(CardsAnimStateCB callback, void* user)
 {
@@ -174,9 +192,9 @@ void Cards::AnimPlayCardSound(int sound, int kind, _CardsAnimCard* anim_card, ch
 // ---------------------------------------------------------------------------
 // Starting
 
-bool Cards::AnimMoveCardsFromGroupToGroup(int count, int at_once, char timed, int order, CardGroup* from,
-                                          CardGroup* to, int from_index, char face, float speed,
-                                          CardsAnimEndCB end_cb, void* user, char adjust_target)
+bool Cards::AnimMoveCardsFromGroupToGroup(int count, int at_once, char timed, int order, CardGroup* from, CardGroup* to,
+                                          int from_index, char face, float speed, CardsAnimEndCB end_cb, void* user,
+                                          char adjust_target)
 {
     const int slot = m_anim_current;
     _CardsAnimSlot& anim = m_anims[slot];
@@ -269,8 +287,7 @@ bool Cards::AnimMoveCardsFromGroupToGroup(int count, int at_once, char timed, in
 bool Cards::AnimMoveOneCardFromGroupToGroup(CardGroup* from, CardGroup* to, int from_index, char face, float speed,
                                             CardsAnimEndCB end_cb, void* user, char adjust_target)
 {
-    return AnimMoveCardsFromGroupToGroup(1, 1, 0, 0, from, to, from_index, face, speed, end_cb, user,
-                                         adjust_target);
+    return AnimMoveCardsFromGroupToGroup(1, 1, 0, 0, from, to, from_index, face, speed, end_cb, user, adjust_target);
 }
 
 bool Cards::AnimMoveCardsToEndOfGroup(int count, int at_once, int order, CardGroup* from, CardGroup* to, char face,
@@ -280,8 +297,8 @@ bool Cards::AnimMoveCardsToEndOfGroup(int count, int at_once, int order, CardGro
                                          adjust_target);
 }
 
-bool Cards::AnimMoveOneCardToEndOfGroup(CardGroup* from, CardGroup* to, char face, float speed,
-                                        CardsAnimEndCB end_cb, void* user, char adjust_target)
+bool Cards::AnimMoveOneCardToEndOfGroup(CardGroup* from, CardGroup* to, char face, float speed, CardsAnimEndCB end_cb,
+                                        void* user, char adjust_target)
 {
     return AnimMoveCardsFromGroupToGroup(1, 1, 0, 0, from, to, -1, face, speed, end_cb, user, adjust_target);
 }
@@ -323,8 +340,8 @@ bool Cards::AnimMoveCardsBetweenGroupsBegin(int count, int at_once, float speed,
     return true;
 }
 
-bool Cards::AnimMoveCardsBetweenGroupsAddCard(CardGroup* from, int from_index, CardGroup* to, int to_index,
-                                              char face, char adjust_target)
+bool Cards::AnimMoveCardsBetweenGroupsAddCard(CardGroup* from, int from_index, CardGroup* to, int to_index, char face,
+                                              char adjust_target)
 {
     _CardsAnimSlot& anim = m_anims[m_anim_current];
     if (anim.on || anim.kind != CARDS_ANIM_MOVE)
@@ -389,9 +406,9 @@ bool Cards::AnimMoveCardsBetweenGroupsEnd(char timed)
     return AnimStart(anim.speed, anim.end_cb, anim.end_user);
 }
 
-bool Cards::AnimRelaignCardsInGroup(CardGroup* group, float speed, int face_change, CardsAnimEndCB end_cb,
-                                    void* user, char adjust_target, char use_gaps, float face_up_gap_fraction,
-                                    float face_up_gap, float face_down_gap_fraction, float face_down_gap)
+bool Cards::AnimRelaignCardsInGroup(CardGroup* group, float speed, int face_change, CardsAnimEndCB end_cb, void* user,
+                                    char adjust_target, char use_gaps, float face_up_gap_fraction, float face_up_gap,
+                                    float face_down_gap_fraction, float face_down_gap)
 {
     const int slot = m_anim_current;
     _CardsAnimSlot& anim = m_anims[slot];
@@ -438,14 +455,22 @@ bool Cards::AnimRelaignCardsInGroup(CardGroup* group, float speed, int face_chan
         target = group->cards[i];
         switch (face_change)
         {
-        case 1: target.face_up = target.face_up ? 0 : 1; break;
-        case 2: target.face_up = 0; break;
-        case 3: target.face_up = 1; break;
-        default: break;
+        case 1:
+            target.face_up = target.face_up ? 0 : 1;
+            break;
+        case 2:
+            target.face_up = 0;
+            break;
+        case 3:
+            target.face_up = 1;
+            break;
+        default:
+            break;
         }
         if (adjust_target) target.CallAdjustmentCB();
     }
-    for (int i = 0; i < count; i++) group->cards[i] = anim.cards[i].card;
+    for (int i = 0; i < count; i++)
+        group->cards[i] = anim.cards[i].card;
 
     anim.card_count = count;
     anim.kind = CARDS_ANIM_REALIGN;
@@ -693,7 +718,8 @@ void Cards::AnimFinishMove(int slot)
     {
         CardGroup* from = anim.cards[i].from_group;
         bool seen = !from;
-        for (int j = 0; j < i && !seen; j++) seen = anim.cards[j].from_group == from;
+        for (int j = 0; j < i && !seen; j++)
+            seen = anim.cards[j].from_group == from;
         if (seen) continue;
         for (int index = from->num_cards - 1; index >= 0; index--)
             if (from->cards[index].hidden) from->RemoveCard(index, 0);
@@ -729,9 +755,14 @@ bool Cards::DoAnimTick(int slot)
         if (anim.on && finished) AnimFinishMove(slot);
         break;
     }
-    case CARDS_ANIM_REALIGN: AnimTickRepositionAll(slot); break;
-    case CARDS_ANIM_SWAP: AnimTickSwapTwoCards(slot); break;
-    default: break;
+    case CARDS_ANIM_REALIGN:
+        AnimTickRepositionAll(slot);
+        break;
+    case CARDS_ANIM_SWAP:
+        AnimTickSwapTwoCards(slot);
+        break;
+    default:
+        break;
     }
     return true;
 }
@@ -739,7 +770,8 @@ bool Cards::DoAnimTick(int slot)
 bool Cards::DoAnimTickAll()
 {
     bool all = true;
-    for (int slot = 0; slot < CARDS_NUM_ANIMS; slot++) all = DoAnimTick(slot) && all;
+    for (int slot = 0; slot < CARDS_NUM_ANIMS; slot++)
+        all = DoAnimTick(slot) && all;
     return all;
 }
 
@@ -807,7 +839,8 @@ void Cards::AnimTickMoveGroup(int slot)
         }
         // Highest index first, so that every removal takes the card it means.
         int by_index[CARDGROUP_MAX_CARDS];
-        for (int i = 0; i < count; i++) by_index[i] = i;
+        for (int i = 0; i < count; i++)
+            by_index[i] = i;
         std::stable_sort(by_index, by_index + count,
                          [&](int a, int b) { return anim.cards[a].from_index > anim.cards[b].from_index; });
         for (int i = 0; i < count; i++)
@@ -823,7 +856,8 @@ void Cards::AnimTickMoveGroup(int slot)
             const int index = c.to_group->num_cards;
             landed_at[&c - anim.cards] = c.to_group->AddCard(&c.card, 0, 1, 0) ? index : -1;
         }
-        for (int i = 0; i < count; i++) anim.cards[i].to_group->UpdateLayout(1);
+        for (int i = 0; i < count; i++)
+            anim.cards[i].to_group->UpdateLayout(1);
         for (int i = 0; i < count; i++)
         {
             _CardsAnimCard& c = anim.cards[i];
@@ -848,14 +882,17 @@ void Cards::AnimTickMoveGroup(int slot)
     }
 
     const float speed = AnimSpeedFactor();
-    for (int i = 0; i < count; i++) anim.cards[i].progress += speed * anim.cards[i].card_speed * eng_frame_time;
+    for (int i = 0; i < count; i++)
+        anim.cards[i].progress += speed * anim.cards[i].card_speed * eng_frame_time;
     if (first.progress < 1)
     {
-        for (int i = 0; i < count; i++) AnimTickGetCardRenderPosAndRots(slot, &anim.cards[i]);
+        for (int i = 0; i < count; i++)
+            AnimTickGetCardRenderPosAndRots(slot, &anim.cards[i]);
         return;
     }
     // The whole block lands on this tick.
-    for (int i = 0; i < count; i++) anim.cards[i].visible = 0;
+    for (int i = 0; i < count; i++)
+        anim.cards[i].visible = 0;
     for (int k = 0; k < count; k++)
     {
         _CardsAnimCard& c = card_at(k);
@@ -904,7 +941,8 @@ bool Cards::AnimTickMoveOneByOneTimedGetFinalPositions(int slot)
         to->RealignCards(0, 0, 0, 0, 0, 0);
     }
     if (!ok) return false;
-    for (int i = 0; i < count; i++) anim.cards[i].card_speed = anim.cards[0].card_speed;
+    for (int i = 0; i < count; i++)
+        anim.cards[i].card_speed = anim.cards[0].card_speed;
     return true;
 }
 
@@ -1027,7 +1065,8 @@ void Cards::AnimTickSwapTwoCards(int slot)
         AnimEnd(slot, 1);
         return;
     }
-    auto slot_card = [group](int index) { return index >= 0 && index < group->num_cards ? &group->cards[index] : nullptr; };
+    auto slot_card = [group](int index)
+    { return index >= 0 && index < group->num_cards ? &group->cards[index] : nullptr; };
     bool changed = false;
     for (int i = 0; i < anim.card_count; i++)
     {
@@ -1088,15 +1127,18 @@ void Cards::AnimDoRender(int slot)
     if (!AnimSlotValid(slot, ENG_FN)) return;
     _CardsAnimSlot& anim = m_anims[slot];
     if (!anim.on) return;
-    auto draw = [&](int i) {
+    auto draw = [&](int i)
+    {
         if (i >= 0 && i < anim.card_count && anim.cards[i].visible) AnimRenderCard(slot, &anim.cards[i]);
     };
     if (anim.kind == CARDS_ANIM_MOVE)
     {
         if (anim.as_a_group)
-            for (int i = anim.card_count - 1; i >= 0; i--) draw(i);
+            for (int i = anim.card_count - 1; i >= 0; i--)
+                draw(i);
         else if (anim.timed)
-            for (int i = 0; i < anim.next_card; i++) draw(i);
+            for (int i = 0; i < anim.next_card; i++)
+                draw(i);
         else
             draw(anim.next_card);
     }

@@ -23,15 +23,15 @@ struct AcesRule
     float shifts[4];
 };
 const AcesRule k_aces_rules[] = {
-    {"Use Suits", 0, 1, {0, 0, 0, 0}},
-    {"Paris", 4, 2, {-0.09f, 0.06f, 0, 0.06f}},
-    {"Indonesian 1", 1, 0, {0, 0, 0, 0}},
-    {"Indonesian 2", 4, 0, {0, 0, 0, 0}},
-    {"Polish", 4, 0, {0, 0, 0, 0}},
-    {"English 2", 1, 0, {0, 0, 0, 0}},
+    {"Use Suits", 0, 1, {0, 0, 0, 0}},    {"Paris", 4, 2, {-0.09f, 0.06f, 0, 0.06f}},
+    {"Indonesian 1", 1, 0, {0, 0, 0, 0}}, {"Indonesian 2", 4, 0, {0, 0, 0, 0}},
+    {"Polish", 4, 0, {0, 0, 0, 0}},       {"English 2", 1, 0, {0, 0, 0, 0}},
 };
 
-bool DeleteFileFilter(int, const char*, const char*, void*) { return true; }
+bool DeleteFileFilter(int, const char*, const char*, void*)
+{
+    return true;
+}
 } // namespace
 
 bool Cards::DecksSetGenerateQuality(int quality, EngInt8 print)
@@ -39,10 +39,14 @@ bool Cards::DecksSetGenerateQuality(int quality, EngInt8 print)
     if (print == 1 || print == 2) return GenerateSetCardTextureSize(1024, 0, print - 1);
     switch (quality)
     {
-    case 1: return GenerateSetCardTextureSize(256, 1, 0);
-    case 2: return GenerateSetCardTextureSize(512, 1, 0);
-    case 3: return GenerateSetCardTextureSize(512, 1, 1);
-    default: return GenerateSetCardTextureSize(128, 1, 0);
+    case 1:
+        return GenerateSetCardTextureSize(256, 1, 0);
+    case 2:
+        return GenerateSetCardTextureSize(512, 1, 0);
+    case 3:
+        return GenerateSetCardTextureSize(512, 1, 1);
+    default:
+        return GenerateSetCardTextureSize(128, 1, 0);
     }
 }
 
@@ -139,7 +143,8 @@ bool Cards::DecksSetupElementFiles(int deck, EngInt8 print)
     }
 
     char folder[DECKS_PATH_SIZE + 32], name[DECKS_NAME_SIZE + 16];
-    auto set_standard = [&](int slot, const char* category, const char* element, const char* word) {
+    auto set_standard = [&](int slot, const char* category, const char* element, const char* word)
+    {
         snprintf(folder, sizeof(folder), "%s\\Element %s", m_catalogue.elements_folder, category);
         snprintf(name, sizeof(name), "%s%s", element, word);
         GenerateSetElementPathAndFilename(slot, folder, name);

@@ -16,48 +16,48 @@
 #include "EngMemory.h"
 
 const _McgSettings g_mcg_default_settings = {
-    0.0f,                 // fade level
-    0,                    // use base colour
-    {1.0f, 1.0f, 1.0f},   // base colour
-    0.5f,                 // court cards width
-    0.742f,               // court cards height
-    0.0f,                 // court cards x
-    0.0f,                 // court cards y
-    0,                    // mirrored
-    0,                    // court cards blend
-    1,                    // add pips to court cards
-    0.1f,                 // court pips x
-    0.1f,                 // court pips y
-    1.0f,                 // court pips w
-    1.0f,                 // court pips h
-    0,                    // number of ace pictures
-    0,                    // ace centre pip
+    0.0f,               // fade level
+    0,                  // use base colour
+    {1.0f, 1.0f, 1.0f}, // base colour
+    0.5f,               // court cards width
+    0.742f,             // court cards height
+    0.0f,               // court cards x
+    0.0f,               // court cards y
+    0,                  // mirrored
+    0,                  // court cards blend
+    1,                  // add pips to court cards
+    0.1f,               // court pips x
+    0.1f,               // court pips y
+    1.0f,               // court pips w
+    1.0f,               // court pips h
+    0,                  // number of ace pictures
+    0,                  // ace centre pip
     {0.0f, 0.0f, 0.0f, 0.0f},
-    {1.0f, 0.3f, 0.2f},   // hearts
+    {1.0f, 0.3f, 0.2f},    // hearts
     {0.23f, 0.45f, 0.16f}, // diamonds
-    {0.1f, 0.13f, 0.13f}, // spades
-    {0.2f, 0.24f, 0.43f}, // clubs
-    {1, 1},               // reserved
-    0,                    // suits keep their colours
-    0,                    // suits blend
-    1,                    // ranks on
-    0.1f,                 // rank x
-    0.05f,                // rank y
-    1.0f,                 // rank w
-    1.0f,                 // rank h
-    0,                    // rank blend
-    1,                    // main pips on
-    1.0f,                 // main pip w
-    1.0f,                 // main pip h
-    0.85f,                // main pips w
-    1.0f,                 // main pips h
-    0.0f,                 // main pips x
-    0.0f,                 // main pips y
-    2,                    // side pips on
-    0.16f,                // side pips x
-    0.15f,                // side pips y
-    1.0f,                 // side pips w
-    1.0f,                 // side pips h
+    {0.1f, 0.13f, 0.13f},  // spades
+    {0.2f, 0.24f, 0.43f},  // clubs
+    {1, 1},                // reserved
+    0,                     // suits keep their colours
+    0,                     // suits blend
+    1,                     // ranks on
+    0.1f,                  // rank x
+    0.05f,                 // rank y
+    1.0f,                  // rank w
+    1.0f,                  // rank h
+    0,                     // rank blend
+    1,                     // main pips on
+    1.0f,                  // main pip w
+    1.0f,                  // main pip h
+    0.85f,                 // main pips w
+    1.0f,                  // main pips h
+    0.0f,                  // main pips x
+    0.0f,                  // main pips y
+    2,                     // side pips on
+    0.16f,                 // side pips x
+    0.15f,                 // side pips y
+    1.0f,                  // side pips w
+    1.0f,                  // side pips h
 };
 
 const _DgSettings g_dg_default_settings = {};
@@ -115,7 +115,9 @@ struct McgField
     int count;
 };
 
+// clang-format off
 #define MCG_FIELD(offset, kind, member, count) {offset, kind, offsetof(_McgSettings, member), count}
+// clang-format on
 const McgField k_mcg_fields[] = {
     MCG_FIELD(0, FIELD_FLOAT, fade_level, 1),
     MCG_FIELD(4, FIELD_INT8, use_base_col, 1),
@@ -162,7 +164,10 @@ const McgField k_mcg_fields[] = {
 };
 #undef MCG_FIELD
 
-int FieldSize(FieldKind kind) { return kind == FIELD_INT8 ? 1 : 4; }
+int FieldSize(FieldKind kind)
+{
+    return kind == FIELD_INT8 ? 1 : 4;
+}
 } // namespace
 
 void DecksMcgSettingsToBytes(const _McgSettings* settings, EngUInt8 bytes[DECKS_MCG_SETTINGS_BYTES])
@@ -218,11 +223,11 @@ void DecksMcgSettingsFromBytes(const EngUInt8 bytes[DECKS_MCG_SETTINGS_BYTES], _
 void DecksDgSettingsToBytes(const _DgSettings* settings, EngUInt8 bytes[DECKS_DG_SETTINGS_BYTES])
 {
     memset(bytes, 0, DECKS_DG_SETTINGS_BYTES);
-    const EngInt32 values[15] = {settings->base_type,      settings->suits_type,     settings->ranks_type,
-                                 settings->aces_type,      settings->kings_type,     settings->queens_type,
-                                 settings->jacks_type,     settings->default_shape,  settings->default_base,
-                                 settings->default_suits,  settings->default_ranks,  settings->default_aces,
-                                 settings->default_kings,  settings->default_queens, settings->default_jacks};
+    const EngInt32 values[15] = {settings->base_type,     settings->suits_type,     settings->ranks_type,
+                                 settings->aces_type,     settings->kings_type,     settings->queens_type,
+                                 settings->jacks_type,    settings->default_shape,  settings->default_base,
+                                 settings->default_suits, settings->default_ranks,  settings->default_aces,
+                                 settings->default_kings, settings->default_queens, settings->default_jacks};
     for (int i = 0; i < 15; i++)
         PutInt32(bytes, 4 * i, values[i]);
     bytes[60] = (EngUInt8)settings->aces_have_center_pip;
@@ -230,11 +235,11 @@ void DecksDgSettingsToBytes(const _DgSettings* settings, EngUInt8 bytes[DECKS_DG
 
 void DecksDgSettingsFromBytes(const EngUInt8 bytes[DECKS_DG_SETTINGS_BYTES], _DgSettings* settings)
 {
-    EngInt32* values[15] = {&settings->base_type,      &settings->suits_type,     &settings->ranks_type,
-                            &settings->aces_type,      &settings->kings_type,     &settings->queens_type,
-                            &settings->jacks_type,     &settings->default_shape,  &settings->default_base,
-                            &settings->default_suits,  &settings->default_ranks,  &settings->default_aces,
-                            &settings->default_kings,  &settings->default_queens, &settings->default_jacks};
+    EngInt32* values[15] = {&settings->base_type,     &settings->suits_type,     &settings->ranks_type,
+                            &settings->aces_type,     &settings->kings_type,     &settings->queens_type,
+                            &settings->jacks_type,    &settings->default_shape,  &settings->default_base,
+                            &settings->default_suits, &settings->default_ranks,  &settings->default_aces,
+                            &settings->default_kings, &settings->default_queens, &settings->default_jacks};
     for (int i = 0; i < 15; i++)
         *values[i] = GetInt32(bytes, 4 * i);
     settings->aces_have_center_pip = (EngInt8)bytes[60];
@@ -263,8 +268,10 @@ struct SettingsKey
     int type;      // the element list of a name key
 };
 
+// clang-format off
 #define MCG_KEY(key, kind, member) {key, kind, false, offsetof(_McgSettings, member), -1}
 #define DG_KEY(key, kind, member, type) {key, kind, true, offsetof(_DgSettings, member), type}
+// clang-format on
 // In the order lines are matched: a key that contains another comes first.
 const SettingsKey k_keys[] = {
     MCG_KEY("MCG_FADE_LEVEL", KEY_FLOAT, fade_level),
@@ -330,17 +337,62 @@ const int k_num_keys = (int)(sizeof(k_keys) / sizeof(k_keys[0]));
 
 // The written order differs from the matching order in one place.
 const char* const k_write_order[] = {
-    "MCG_FADE_LEVEL", "MCG_USE_BASE_COL", "MCG_BASE_COL", "MCG_COURT_CARDS_MIRRORED", "MCG_COURT_CARDS_WIDTH",
-    "MCG_COURT_CARDS_HEIGHT", "MCG_COURT_CARDS_X", "MCG_COURT_CARDS_Y", "MCG_COURT_CARDS_TRANS",
-    "MCG_ADD_PIPS_TO_COURT_CARDS", "MCG_COURT_PIPS_X", "MCG_COURT_PIPS_Y", "MCG_COURT_PIPS_W", "MCG_COURT_PIPS_H",
-    "MCG_NUM_ACES_PICS", "MCG_ADD_ACES_CENTER_PIP", "MCG_HEARTS_COL", "MCG_SPADES_COL", "MCG_DIAMONDS_COL",
-    "MCG_CLUBS_COL", "MCG_SUITS_TRANS", "MCG_SUITS_NO_COLOURS", "MCG_RANKS_ON", "MCG_RANK_X", "MCG_RANK_Y",
-    "MCG_RANK_W", "MCG_RANK_H", "MCG_RANK_TRANS", "MCG_MAIN_PIPS_ON", "MCG_MAIN_PIP_W", "MCG_MAIN_PIP_H",
-    "MCG_MAIN_PIPS_W", "MCG_MAIN_PIPS_H", "MCG_MAIN_PIPS_X", "MCG_MAIN_PIPS_Y", "MCG_SIDE_PIPS_ON",
-    "MCG_SIDE_PIPS_X", "MCG_SIDE_PIPS_Y", "MCG_SIDE_PIPS_W", "MCG_SIDE_PIPS_H", "DG_BASE_TYPE", "DG_SUITS_TYPE",
-    "DG_RANKS_TYPE", "DG_ACES_TYPE", "DG_KINGS_TYPE", "DG_QUEENS_TYPE", "DG_JACKS_TYPE", "DG_DEFAULT_SHAPE_STR",
-    "DG_DEFAULT_BASE_STR", "DG_DEFAULT_SUITS_STR", "DG_DEFAULT_RANKS_STR", "DG_DEFAULT_ACES_STR",
-    "DG_DEFAULT_JACKS_STR", "DG_DEFAULT_QUEENS_STR", "DG_DEFAULT_KINGS_STR", "DG_ACES_HAVE_CENTER_PIP",
+    "MCG_FADE_LEVEL",
+    "MCG_USE_BASE_COL",
+    "MCG_BASE_COL",
+    "MCG_COURT_CARDS_MIRRORED",
+    "MCG_COURT_CARDS_WIDTH",
+    "MCG_COURT_CARDS_HEIGHT",
+    "MCG_COURT_CARDS_X",
+    "MCG_COURT_CARDS_Y",
+    "MCG_COURT_CARDS_TRANS",
+    "MCG_ADD_PIPS_TO_COURT_CARDS",
+    "MCG_COURT_PIPS_X",
+    "MCG_COURT_PIPS_Y",
+    "MCG_COURT_PIPS_W",
+    "MCG_COURT_PIPS_H",
+    "MCG_NUM_ACES_PICS",
+    "MCG_ADD_ACES_CENTER_PIP",
+    "MCG_HEARTS_COL",
+    "MCG_SPADES_COL",
+    "MCG_DIAMONDS_COL",
+    "MCG_CLUBS_COL",
+    "MCG_SUITS_TRANS",
+    "MCG_SUITS_NO_COLOURS",
+    "MCG_RANKS_ON",
+    "MCG_RANK_X",
+    "MCG_RANK_Y",
+    "MCG_RANK_W",
+    "MCG_RANK_H",
+    "MCG_RANK_TRANS",
+    "MCG_MAIN_PIPS_ON",
+    "MCG_MAIN_PIP_W",
+    "MCG_MAIN_PIP_H",
+    "MCG_MAIN_PIPS_W",
+    "MCG_MAIN_PIPS_H",
+    "MCG_MAIN_PIPS_X",
+    "MCG_MAIN_PIPS_Y",
+    "MCG_SIDE_PIPS_ON",
+    "MCG_SIDE_PIPS_X",
+    "MCG_SIDE_PIPS_Y",
+    "MCG_SIDE_PIPS_W",
+    "MCG_SIDE_PIPS_H",
+    "DG_BASE_TYPE",
+    "DG_SUITS_TYPE",
+    "DG_RANKS_TYPE",
+    "DG_ACES_TYPE",
+    "DG_KINGS_TYPE",
+    "DG_QUEENS_TYPE",
+    "DG_JACKS_TYPE",
+    "DG_DEFAULT_SHAPE_STR",
+    "DG_DEFAULT_BASE_STR",
+    "DG_DEFAULT_SUITS_STR",
+    "DG_DEFAULT_RANKS_STR",
+    "DG_DEFAULT_ACES_STR",
+    "DG_DEFAULT_JACKS_STR",
+    "DG_DEFAULT_QUEENS_STR",
+    "DG_DEFAULT_KINGS_STR",
+    "DG_ACES_HAVE_CENTER_PIP",
 };
 
 const SettingsKey* FindKey(const char* key)
@@ -416,7 +468,8 @@ bool ParseValue(const SettingsKey& key, const char* line, char* field)
             memcpy(field, &value, 4);
         return true;
     }
-    case KEY_NAME: return false;
+    case KEY_NAME:
+        return false;
     }
     return false;
 }
@@ -439,19 +492,32 @@ struct FactorField
     const char* key;
     size_t member;
 };
+// clang-format off
 #define FACTOR(key, member) {key, offsetof(_McgSettings, member)}
+// clang-format on
 const FactorField k_factor_fields[] = {
-    FACTOR("MCG_COURT_CARDS_WIDTH", court_cards_width), FACTOR("MCG_COURT_CARDS_HEIGHT", court_cards_height),
-    FACTOR("MCG_COURT_CARDS_X", court_cards_x),         FACTOR("MCG_COURT_CARDS_Y", court_cards_y),
-    FACTOR("MCG_COURT_PIPS_X", court_pips_x),           FACTOR("MCG_COURT_PIPS_Y", court_pips_y),
-    FACTOR("MCG_COURT_PIPS_W", court_pips_w),           FACTOR("MCG_COURT_PIPS_H", court_pips_h),
-    FACTOR("MCG_RANK_X", rank_x),                       FACTOR("MCG_RANK_Y", rank_y),
-    FACTOR("MCG_RANK_W", rank_w),                       FACTOR("MCG_RANK_H", rank_h),
-    FACTOR("MCG_MAIN_PIP_W", main_pip_w),               FACTOR("MCG_MAIN_PIP_H", main_pip_h),
-    FACTOR("MCG_MAIN_PIPS_W", main_pips_w),             FACTOR("MCG_MAIN_PIPS_H", main_pips_h),
-    FACTOR("MCG_MAIN_PIPS_X", main_pips_x),             FACTOR("MCG_MAIN_PIPS_Y", main_pips_y),
-    FACTOR("MCG_SIDE_PIPS_X", side_pips_x),             FACTOR("MCG_SIDE_PIPS_Y", side_pips_y),
-    FACTOR("MCG_SIDE_PIPS_W", side_pips_w),             FACTOR("MCG_SIDE_PIPS_H", side_pips_h),
+    FACTOR("MCG_COURT_CARDS_WIDTH", court_cards_width),
+    FACTOR("MCG_COURT_CARDS_HEIGHT", court_cards_height),
+    FACTOR("MCG_COURT_CARDS_X", court_cards_x),
+    FACTOR("MCG_COURT_CARDS_Y", court_cards_y),
+    FACTOR("MCG_COURT_PIPS_X", court_pips_x),
+    FACTOR("MCG_COURT_PIPS_Y", court_pips_y),
+    FACTOR("MCG_COURT_PIPS_W", court_pips_w),
+    FACTOR("MCG_COURT_PIPS_H", court_pips_h),
+    FACTOR("MCG_RANK_X", rank_x),
+    FACTOR("MCG_RANK_Y", rank_y),
+    FACTOR("MCG_RANK_W", rank_w),
+    FACTOR("MCG_RANK_H", rank_h),
+    FACTOR("MCG_MAIN_PIP_W", main_pip_w),
+    FACTOR("MCG_MAIN_PIP_H", main_pip_h),
+    FACTOR("MCG_MAIN_PIPS_W", main_pips_w),
+    FACTOR("MCG_MAIN_PIPS_H", main_pips_h),
+    FACTOR("MCG_MAIN_PIPS_X", main_pips_x),
+    FACTOR("MCG_MAIN_PIPS_Y", main_pips_y),
+    FACTOR("MCG_SIDE_PIPS_X", side_pips_x),
+    FACTOR("MCG_SIDE_PIPS_Y", side_pips_y),
+    FACTOR("MCG_SIDE_PIPS_W", side_pips_w),
+    FACTOR("MCG_SIDE_PIPS_H", side_pips_h),
 };
 #undef FACTOR
 
@@ -640,7 +706,9 @@ bool Cards::DecksSaveDeckSettings(int deck)
             snprintf(value, sizeof(value), "%s %s %s", parts[0], parts[1], parts[2]);
             break;
         }
-        case KEY_FLAG: snprintf(value, sizeof(value), "%d", (int)(EngInt8)*field); break;
+        case KEY_FLAG:
+            snprintf(value, sizeof(value), "%d", (int)(EngInt8)*field);
+            break;
         case KEY_INT:
         {
             EngInt32 number;

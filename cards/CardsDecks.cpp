@@ -128,8 +128,7 @@ struct ElementOrder
     int Rank(const char* name) const
     {
         if (k_type_first[type] && strcmp(name, k_type_first[type]) == 0) return 0;
-        if (type == DECKS_ELEMENT_SUITS || type == DECKS_ELEMENT_RANKS)
-            return strncmp(name, "Type ", 5) == 0 ? 1 : 2;
+        if (type == DECKS_ELEMENT_SUITS || type == DECKS_ELEMENT_RANKS) return strncmp(name, "Type ", 5) == 0 ? 1 : 2;
         return 2;
     }
     bool operator()(const _DecksElementEntry& a, const _DecksElementEntry& b) const
@@ -165,12 +164,30 @@ int CardsDecksGetNumTypes(int type)
     return g_element_lists[type].count;
 }
 
-int CardsDecksGetNumShapesTypes() { return CardsDecksGetNumTypes(DECKS_ELEMENT_SHAPES); }
-int CardsDecksGetNumBasesTypes() { return CardsDecksGetNumTypes(DECKS_ELEMENT_BASES); }
-int CardsDecksGetNumSuitsTypes() { return CardsDecksGetNumTypes(DECKS_ELEMENT_SUITS); }
-int CardsDecksGetNumRanksTypes() { return CardsDecksGetNumTypes(DECKS_ELEMENT_RANKS); }
-int CardsDecksGetNumAcesTypes() { return CardsDecksGetNumTypes(DECKS_ELEMENT_ACES); }
-int CardsDecksGetNumCourtsTypes() { return CardsDecksGetNumTypes(DECKS_ELEMENT_COURTS); }
+int CardsDecksGetNumShapesTypes()
+{
+    return CardsDecksGetNumTypes(DECKS_ELEMENT_SHAPES);
+}
+int CardsDecksGetNumBasesTypes()
+{
+    return CardsDecksGetNumTypes(DECKS_ELEMENT_BASES);
+}
+int CardsDecksGetNumSuitsTypes()
+{
+    return CardsDecksGetNumTypes(DECKS_ELEMENT_SUITS);
+}
+int CardsDecksGetNumRanksTypes()
+{
+    return CardsDecksGetNumTypes(DECKS_ELEMENT_RANKS);
+}
+int CardsDecksGetNumAcesTypes()
+{
+    return CardsDecksGetNumTypes(DECKS_ELEMENT_ACES);
+}
+int CardsDecksGetNumCourtsTypes()
+{
+    return CardsDecksGetNumTypes(DECKS_ELEMENT_COURTS);
+}
 
 const char* CardsDecksGetTypeName(int type, int index)
 {
@@ -178,12 +195,30 @@ const char* CardsDecksGetTypeName(int type, int index)
     return g_element_lists[type].entries[index].name;
 }
 
-const char* CardsDecksGetShapesTypeName(int index) { return CardsDecksGetTypeName(DECKS_ELEMENT_SHAPES, index); }
-const char* CardsDecksGetBasesTypeName(int index) { return CardsDecksGetTypeName(DECKS_ELEMENT_BASES, index); }
-const char* CardsDecksGetSuitsTypeName(int index) { return CardsDecksGetTypeName(DECKS_ELEMENT_SUITS, index); }
-const char* CardsDecksGetRanksTypeName(int index) { return CardsDecksGetTypeName(DECKS_ELEMENT_RANKS, index); }
-const char* CardsDecksGetAcesTypeName(int index) { return CardsDecksGetTypeName(DECKS_ELEMENT_ACES, index); }
-const char* CardsDecksGetCourtsTypeName(int index) { return CardsDecksGetTypeName(DECKS_ELEMENT_COURTS, index); }
+const char* CardsDecksGetShapesTypeName(int index)
+{
+    return CardsDecksGetTypeName(DECKS_ELEMENT_SHAPES, index);
+}
+const char* CardsDecksGetBasesTypeName(int index)
+{
+    return CardsDecksGetTypeName(DECKS_ELEMENT_BASES, index);
+}
+const char* CardsDecksGetSuitsTypeName(int index)
+{
+    return CardsDecksGetTypeName(DECKS_ELEMENT_SUITS, index);
+}
+const char* CardsDecksGetRanksTypeName(int index)
+{
+    return CardsDecksGetTypeName(DECKS_ELEMENT_RANKS, index);
+}
+const char* CardsDecksGetAcesTypeName(int index)
+{
+    return CardsDecksGetTypeName(DECKS_ELEMENT_ACES, index);
+}
+const char* CardsDecksGetCourtsTypeName(int index)
+{
+    return CardsDecksGetTypeName(DECKS_ELEMENT_COURTS, index);
+}
 
 bool CardsDecksGetTypeIndexFromLine(int type, const char* key, const char* line, EngInt32* index)
 {
@@ -301,8 +336,7 @@ bool Cards::DecksSetUseFourColours(bool on)
     if (changed && folder[0])
     {
         size_t length = strlen(folder);
-        if (length > 6 && (EndsWith(folder, k_four_colours) || EndsWith(folder, k_two_colours)))
-            folder[length - 6] = 0;
+        if (length > 6 && (EndsWith(folder, k_four_colours) || EndsWith(folder, k_two_colours))) folder[length - 6] = 0;
         if (strlen(folder) < DECKS_PATH_SIZE - 7) strcat(folder, on ? k_four_colours : k_two_colours);
     }
     return changed;
@@ -630,7 +664,10 @@ bool Cards::DecksUpdateGeneratedPathForDeck(int deck)
     return true;
 }
 
-const char* Cards::GenerateGetGeneratedCardsPath() { return m_generated_cards_path_set ? m_generated_cards_path : ""; }
+const char* Cards::GenerateGetGeneratedCardsPath()
+{
+    return m_generated_cards_path_set ? m_generated_cards_path : "";
+}
 
 // ---------------------------------------------------------------------------
 // Handheld and tablet lists: built, never read on the desktop.

@@ -155,7 +155,7 @@ struct _CardsDeckCatalogue
     _DecksMobileList tablet;
     DecksFilterCB deck_filter;
     DecksFilterCB court_filter;
-    EngInt32 scanning_type; // the category the element filter is listing
+    EngInt32 scanning_type;         // the category the element filter is listing
     char user_dir[DECKS_PATH_SIZE]; // DecksGetUserDecksDirectory's answer
 };
 

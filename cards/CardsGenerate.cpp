@@ -13,6 +13,7 @@
 #include "EngMemory.h"
 #include "PlatImage.h"
 
+// clang-format off
 const _CardsPipTable g_cards_pip_tables[14] = {
     {0, {}},
     {1, {{0.5f, 0.5f, 0}}},
@@ -63,6 +64,7 @@ const _CardsPipTable g_cards_pip_tables[14] = {
     {0, {}},
     {0, {}},
 };
+// clang-format on
 const _CardsPipTable g_cards_corner_pips = {2, {{0.1f, 0.27f, 0}, {0.9f, 0.73f, 1}}};
 const _CardsPipTable g_cards_rank_indices = {2, {{0.1f, 0.12f, 0}, {0.9f, 0.88f, 1}}};
 const _CardsPipTable g_cards_court_pips = {2, {{0.28f, 0.17f, 0}, {0.72f, 0.83f, 1}}};
@@ -379,8 +381,7 @@ EngInt8 Cards::GenerateSetFrontElementsPath(const char* folder, bool log)
 const char* Cards::GenerateLoadElementTexture(int slot, EngTexture* texture, bool name_only)
 {
     if (!GenerateSlotValid(slot, ENG_FN)) return nullptr;
-    if (!m_elements[slot].path[0] ||
-        !GenerateFindElementFile(slot, true, m_gen.found_path, sizeof(m_gen.found_path)))
+    if (!m_elements[slot].path[0] || !GenerateFindElementFile(slot, true, m_gen.found_path, sizeof(m_gen.found_path)))
         return nullptr;
     if (name_only) return m_gen.found_path;
     if (!texture) return nullptr;
@@ -452,8 +453,8 @@ bool Cards::GenerateLoadElementTgaData(int slot)
             if (slot == CARDS_ELEMENT_SHAPE)
                 alpha = EngTexture_GetPixelAlphaFromBrightness(3, (unsigned char)r, (unsigned char)g, (unsigned char)b);
             else // darkness, then inverted: the darkest channel
-                alpha = 255u - EngTexture_GetPixelAlphaFromBrightness(6, (unsigned char)r, (unsigned char)g,
-                                                                      (unsigned char)b);
+                alpha = 255u -
+                        EngTexture_GetPixelAlphaFromBrightness(6, (unsigned char)r, (unsigned char)g, (unsigned char)b);
             p = (p & 0x00FFFFFFu) | (alpha << 24);
         }
         part.tga.m_data[i] = p;
@@ -469,8 +470,7 @@ bool Cards::GenerateLoadElementPart(int slot)
     part.tga.Destroy();
     part.loaded = false;
     if (slot == CARDS_ELEMENT_ACES && m_gen.settings.num_aces_pics == 0) return true;
-    if ((slot == CARDS_ELEMENT_KINGS || slot == CARDS_ELEMENT_QUEENS || slot == CARDS_ELEMENT_JACKS) &&
-        !part.path[0])
+    if ((slot == CARDS_ELEMENT_KINGS || slot == CARDS_ELEMENT_QUEENS || slot == CARDS_ELEMENT_JACKS) && !part.path[0])
         return true;
     if (!GenerateLoadElementTgaData(slot))
     {
@@ -629,8 +629,8 @@ bool Cards::GenerateSetupSuitAndRankDatas()
 
 // Draws one layer: the rectangle moved back inside the canvas; a layer that
 // ends up with no size is skipped.
-bool Cards::GenerateDrawLayer(EngTga* canvas, EngTga* source, int src_x, int src_y, int src_w, int src_h, int x,
-                              int y, int w, int h, bool turned, _EngTgaAlphaType mode, float opacity)
+bool Cards::GenerateDrawLayer(EngTga* canvas, EngTga* source, int src_x, int src_y, int src_w, int src_h, int x, int y,
+                              int w, int h, bool turned, _EngTgaAlphaType mode, float opacity)
 {
     if (w > canvas->m_width) w = canvas->m_width;
     if (h > canvas->m_height) h = canvas->m_height;
@@ -792,8 +792,8 @@ bool Cards::GenerateASingleCard(int suit, int rank)
                     if (y < 0) y = 0;
                     ok = GenerateDrawLayer(&canvas, &picture.tga, src_x, src_y, src_w, src_h, x, y, cw, ch / 2, false,
                                            alpha, u) &&
-                         GenerateDrawLayer(&canvas, &picture.tga, src_x, src_y, src_w, src_h, x, y + ch / 2, cw,
-                                           ch / 2, true, alpha, u);
+                         GenerateDrawLayer(&canvas, &picture.tga, src_x, src_y, src_w, src_h, x, y + ch / 2, cw, ch / 2,
+                                           true, alpha, u);
                 }
                 else
                 {
@@ -960,8 +960,7 @@ bool Cards::GenerateRankAndSuitsTex()
     {
         int i = rank - 1;
         atlas.FillFromOtherTga(m_gen.rank_cells[i][0], m_gen.rank_cells[i][1], ranks.part_width, ranks.part_height,
-                               &m_gen.tinted_ranks[0], (i % 5) * cw, (i / 5) * ch, cw, ch, 0, 0, ETAT_COPY, 1, 1.0f,
-                               0);
+                               &m_gen.tinted_ranks[0], (i % 5) * cw, (i / 5) * ch, cw, ch, 0, 0, ETAT_COPY, 1, 1.0f, 0);
     }
     for (int suit = 0; suit < 4; suit++)
         if (!suits.loaded || !m_gen.tinted_suits[suit].m_data)
@@ -1037,4 +1036,7 @@ void Cards::RenderRankOrSuitIcon(int suit, int rank, float x, float y, float w, 
     m_gen.atlas_texture.DrawWithTextureCoordinates(u0 + 0.002f, v0 + 0.002f, u0 + 0.2f - 0.002f, v0 + 0.25f - 0.002f);
 }
 
-void Cards::FreeRanksAndSuitsTexture() { m_gen.atlas_texture.Destroy(); }
+void Cards::FreeRanksAndSuitsTexture()
+{
+    m_gen.atlas_texture.Destroy();
+}

@@ -37,7 +37,7 @@ struct _CardsElementPart
 {
     char path[CARDS_ELEMENT_PATH_SIZE]; // without extension; empty: no element
     EngTga tga;
-    EngInt32 part_width;  // one cell of the picture
+    EngInt32 part_width; // one cell of the picture
     EngInt32 part_height;
     bool loaded;
     EngInt8 kind;
@@ -69,7 +69,7 @@ struct _CardsGenerator
     bool initialised;
     EngInt32 texture_size;
     bool size_set;
-    EngUInt8 halving;     // 0 full size, 1 half, 2 a quarter
+    EngUInt8 halving; // 0 full size, 1 half, 2 a quarter
     EngInt32 blur_passes;
     bool force_regenerate;
     _McgSettings settings; // the working copy the generator reads
@@ -80,7 +80,7 @@ struct _CardsGenerator
     bool atlas_on;
     EngInt32 atlas_size;
     EngTexture atlas_texture;
-    float atlas_tint[4]; // red -1: no tint
+    float atlas_tint[4];                          // red -1: no tint
     char found_path[CARDS_ELEMENT_PATH_SIZE + 8]; // GenerateGetElementFilename's answer
 };
 

@@ -198,7 +198,8 @@ bool Cards::LoadCardBack(CardsRegistry* game)
         DebugError(ENG_FN, "Normal texture does not exist - using fallback");
         file = fallback;
     }
-    auto load = [&](const char* path, char half) -> bool {
+    auto load = [&](const char* path, char half) -> bool
+    {
         const char a = (char)m_texture_options[0], t = (char)m_texture_options[1];
         return half ? m_back_texture.LoadFromFileAndShrinkToHalfSize(path, a, t) != 0
                     : m_back_texture.LoadFromFile(path, a, t) != 0;
@@ -317,8 +318,8 @@ bool Cards::LoadModel(CardsRegistry*, int model_kind, EngXfile* model)
     const float w = m_model_dims[3];
     model->Destroy();
     return model->LoadFromFile(folder ? folder : "", file, m_model_dims[0] * w, m_model_dims[1] * w,
-                               m_model_dims[2] * w, nullptr, (char)m_texture_options[0],
-                               (char)m_texture_options[1], MaterialOverwriteCB, this, nullptr) != 0;
+                               m_model_dims[2] * w, nullptr, (char)m_texture_options[0], (char)m_texture_options[1],
+                               MaterialOverwriteCB, this, nullptr) != 0;
 }
 
 bool Cards::LoadDeckSide(CardsRegistry* game, float x, float y, float z)
@@ -350,7 +351,8 @@ void Cards::SetupTextureForCardDrawing(EngTexture* texture, char flipped, char k
 void Cards::DestroyGraphics()
 {
     m_deck_side.Destroy();
-    for (EngTexture& texture : m_face_textures) texture.Destroy();
+    for (EngTexture& texture : m_face_textures)
+        texture.Destroy();
     m_back_texture.Destroy();
     m_shadow_texture.Destroy();
     m_letters_texture.Destroy();
@@ -376,8 +378,8 @@ void Cards::DrawFace(const Card* card)
     if (EngTexture* texture = GetFaceTexture(card->render_num)) texture->Draw();
 }
 
-void Cards::RenderFaceFlat(int suit, int rank, const float* part, float x, float y, float w, float h, float r,
-                           float g, float b, float a)
+void Cards::RenderFaceFlat(int suit, int rank, const float* part, float x, float y, float w, float h, float r, float g,
+                           float b, float a)
 {
     if (m_use_models || rank < CARDS_RANK_ACE || w <= 0.0f || h <= 0.0f) return;
     EngTexture* texture = GetFaceTexture(CardsGetNumberFromSuitAndRank((_CardsSuit)suit, (_CardsRank)rank));
@@ -462,7 +464,8 @@ void Cards::RenderPile(CardGroup* group)
     }
     if (count <= 2)
     {
-        for (int i = 0; i < count; i++) RenderCard(group, i, &group->cards[i]);
+        for (int i = 0; i < count; i++)
+            RenderCard(group, i, &group->cards[i]);
         return;
     }
     // The side stands for every card but the top one; the top two are drawn
@@ -505,6 +508,7 @@ void Cards::RenderCardGroup(CardGroup* group)
         if (group->show_empty_marker) RenderEmptyMarker(group);
     }
     else
-        for (int i = 0; i < group->num_cards; i++) RenderCard(group, i, &group->cards[i]);
+        for (int i = 0; i < group->num_cards; i++)
+            RenderCard(group, i, &group->cards[i]);
     RenderEnd();
 }

@@ -19,10 +19,10 @@ namespace
 {
 const char* const k_card_backs_folder = "Data\\CardBacks";
 const char* const k_back_files[DECKS_NUM_STANDARD_CARD_BACKS] = {
-    "Back Indo Black", "Back Indo Red",      "Back Red 1",       "Back Red 5",      "Back Paris Green",
-    "Back Polish",     "Back Paris Navy",    "Back Blue",        "Back Hedgehog",   "Back Skeleton",
-    "Back Bananas",    "Back Gold Petals",   "Back Harley",      "Back Space",      "Back Classic",
-    "Back Brindlewood", "Back Flowers",      "Back White Flowers", "Back Red Squares", "Back Blue Squares",
+    "Back Indo Black",  "Back Indo Red",    "Back Red 1",         "Back Red 5",       "Back Paris Green",
+    "Back Polish",      "Back Paris Navy",  "Back Blue",          "Back Hedgehog",    "Back Skeleton",
+    "Back Bananas",     "Back Gold Petals", "Back Harley",        "Back Space",       "Back Classic",
+    "Back Brindlewood", "Back Flowers",     "Back White Flowers", "Back Red Squares", "Back Blue Squares",
 };
 const char* const k_side_files[DECKS_NUM_STANDARD_CARD_BACKS] = {
     "Side Dark Gray", "Side Dark Red",    "Side Dark Gray 2", "Side Dark Gray", "Side Dark Gray",
@@ -31,8 +31,8 @@ const char* const k_side_files[DECKS_NUM_STANDARD_CARD_BACKS] = {
     "Side Dark Gray", "Side Dark Gray 2", "Side Dark Gray",   "Side Dark Red",  "Side Dark Blue 2",
 };
 // The template of a new deck, copied in this order.
-const char* const k_template_files[8] = {"Settings.dat", "Base.jpg",   "Suits.jpg",  "Ranks.jpg",
-                                         "Aces.jpg",     "Kings.jpg",  "Queens.jpg", "Jacks.jpg"};
+const char* const k_template_files[8] = {"Settings.dat", "Base.jpg",  "Suits.jpg",  "Ranks.jpg",
+                                         "Aces.jpg",     "Kings.jpg", "Queens.jpg", "Jacks.jpg"};
 
 _DecksLoadCardsHooks g_hooks = {nullptr, nullptr, nullptr};
 
@@ -42,9 +42,15 @@ _DeckOptionsNew* DeckOptions(CardsRegistry* game)
     return options ? &options->DeckOptions : nullptr;
 }
 
-Cards* CardsOf(CardsRegistry* game) { return game ? game->GetCards() : nullptr; }
+Cards* CardsOf(CardsRegistry* game)
+{
+    return game ? game->GetCards() : nullptr;
+}
 
-bool KeepAll(int, const char*, const char*, void*) { return true; }
+bool KeepAll(int, const char*, const char*, void*)
+{
+    return true;
+}
 
 // Deletes the files of a deck's folder, then the folder; only a folder that
 // lies inside the folder of decks it came from.
@@ -130,8 +136,7 @@ void DeckGenLoadSettings(CardsRegistry* game)
 {
     Cards* cards = CardsOf(game);
     int deck = DecksGetCurrentDeckNum(game);
-    if (!cards || !cards->DecksLoadDeckSettings(deck))
-        DebugError(ENG_FN, "Could not load settings for deck %d", deck);
+    if (!cards || !cards->DecksLoadDeckSettings(deck)) DebugError(ENG_FN, "Could not load settings for deck %d", deck);
 }
 
 void DeckGenSaveSettings(CardsRegistry* game)
@@ -220,7 +225,10 @@ bool DeckGenDeleteGeneratedCards(CardsRegistry* game)
     return cards && cards->GenerateDeleteGeneratedCards();
 }
 
-int DecksGetNumStandardCardBacks() { return DECKS_NUM_STANDARD_CARD_BACKS; }
+int DecksGetNumStandardCardBacks()
+{
+    return DECKS_NUM_STANDARD_CARD_BACKS;
+}
 
 const char* DecksGetStandardCardBackName(int back)
 {
@@ -286,7 +294,9 @@ void DecksCheckIfDeckChanged(CardsRegistry* game, EngInt8 kind, bool show_messag
     MWin* mwin = show_message ? game->GetMWin(1) : nullptr;
     if (mwin)
     {
-        const char* token = kind == 2 ? "Decks_ChangingCardBack" : kind == 1 ? "Decks_ApplyingNewDeck" : "Decks_PleaseWait";
+        const char* token = kind == 2   ? "Decks_ChangingCardBack"
+                            : kind == 1 ? "Decks_ApplyingNewDeck"
+                                        : "Decks_PleaseWait";
         mwin->PopupNoButtons("", EngLanguagesGetStringOrDefault(token, "Please wait..."));
         EngMiscRenderFrameNow(1, 0);
         EngMiscRenderFrameNow(1, 0);

@@ -27,13 +27,15 @@ void HookReload(CardsRegistry* game)
     if (!loader) return;
     loader->LoadCardFaces(-1);
     loader->LoadCardBack();
-    if (Cards* cards = game->GetCards(1))
-        cards->LoadDeckSide(game, 0.029f * 0.98f, 8.12f * 0.005f * 0.98f, 0.01f);
+    if (Cards* cards = game->GetCards(1)) cards->LoadDeckSide(game, 0.029f * 0.98f, 8.12f * 0.005f * 0.98f, 0.01f);
 }
 
 LoadCardsTextureQualityCB g_quality_source = nullptr;
 
-int HookQuality(CardsRegistry*) { return LoadCardsGetCardTextureQuality(); }
+int HookQuality(CardsRegistry*)
+{
+    return LoadCardsGetCardTextureQuality();
+}
 
 _DeckOptionsNew* DeckOptionsOf(CardsRegistry* game)
 {
@@ -42,11 +44,20 @@ _DeckOptionsNew* DeckOptionsOf(CardsRegistry* game)
 }
 } // namespace
 
-void LoadCardsSetTextureQualitySource(LoadCardsTextureQualityCB source) { g_quality_source = source; }
+void LoadCardsSetTextureQualitySource(LoadCardsTextureQualityCB source)
+{
+    g_quality_source = source;
+}
 
-int LoadCardsGetCardTextureQuality() { return g_quality_source ? g_quality_source(0) : 1; }
+int LoadCardsGetCardTextureQuality()
+{
+    return g_quality_source ? g_quality_source(0) : 1;
+}
 
-int LoadCardsGetBoardTextureQuality() { return g_quality_source ? g_quality_source(1) : 1; }
+int LoadCardsGetBoardTextureQuality()
+{
+    return g_quality_source ? g_quality_source(1) : 1;
+}
 
 LoadCards::LoadCards(CardsRegistry* game)
     : m_game(game), m_cards(nullptr), m_four_colour_cb(nullptr), m_four_colour_user(nullptr), m_path{}, m_card_width(0),
@@ -99,9 +110,13 @@ const char* LoadCardsGetPathCB(int path_kind)
     return nullptr;
 }
 
-const char* LoadCardsGetModelFileCB(int model_kind) { return model_kind == 0 ? "0180.dat" : nullptr; }
+const char* LoadCardsGetModelFileCB(int model_kind)
+{
+    return model_kind == 0 ? "0180.dat" : nullptr;
+}
 
-const char* LoadCardsGetMcTextureFilenameCB(CardsRegistry*, Cards*, int texture_kind, char* shrink, char custom, void* user)
+const char* LoadCardsGetMcTextureFilenameCB(CardsRegistry*, Cards*, int texture_kind, char* shrink, char custom,
+                                            void* user)
 {
     LoadCards* loader = static_cast<LoadCards*>(user);
     return loader ? loader->GetTextureFilename(texture_kind, shrink, custom) : nullptr;
@@ -266,9 +281,15 @@ bool LoadCards::LoadCardFace(EngUInt8 quality, int suit, int rank)
     return m_cards->LoadCardFace(suit, rank == 14 ? 1 : rank);
 }
 
-bool LoadCards::LoadCardBack() { return m_cards && m_cards->LoadCardBack(m_game); }
+bool LoadCards::LoadCardBack()
+{
+    return m_cards && m_cards->LoadCardBack(m_game);
+}
 
-bool LoadCards::LoadCardShadow() { return m_cards && m_cards->LoadCardShadow(m_game); }
+bool LoadCards::LoadCardShadow()
+{
+    return m_cards && m_cards->LoadCardShadow(m_game);
+}
 
 void LoadCards::DestroyGraphics()
 {

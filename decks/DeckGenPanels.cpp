@@ -28,8 +28,8 @@ const int LEFT = 0, CENTRE = 1, RIGHT = 2;
 
 std::vector<_ScreenRow> PipsRows()
 {
-    auto pips = [](int member, const char* id, _MWinButtonType kind, const char* caption, float x, float y,
-                   float w) { return Row(member, id, kind, k_default, caption, x, y, w, 20, CENTRE, 1.0f); };
+    auto pips = [](int member, const char* id, _MWinButtonType kind, const char* caption, float x, float y, float w)
+    { return Row(member, id, kind, k_default, caption, x, y, w, 20, CENTRE, 1.0f); };
     return {pips(DGPIPS_MAIN_PIPS_TYPE, "MainPipsType", CHOICE, "", 132, 80, 384),
             pips(DGPIPS_MAIN_PIP_W, "MainPipW", SLIDER, "Main Pip Width", 132, 103, 190),
             pips(DGPIPS_MAIN_PIP_H, "MainPipH", SLIDER, "Main Pip Height", 132, 125, 190),
@@ -65,48 +65,49 @@ std::vector<_ScreenRow> BaseRows()
 
 std::vector<_ScreenRow> SuitsRows()
 {
-    auto lock = [](int member, const char* id, float y) {
+    auto lock = [](int member, const char* id, float y)
+    {
         _ScreenRow row = Row(member, id, CHECKBOX, k_default, "Lock", 468, y, 51, 19, LEFT, 0.95f);
         row.scale_x = 0.9f;
         row.hidden = 1;
         return row;
     };
-    return {Row(DGSUITS_SYS_SUITS, "SysSuits", PANEL, k_default, "Default Suits", 524, 80, 109, 355, LEFT),
-            Row(DGSUITS_SUITS_TEXT, "SuitsText", PUSH, k_none, "Suits", 68.32f, 79.93f, 60.75f, 19, RIGHT),
-            Row(DGSUITS_SUITS, "Suits", CHOICE, k_default, "", 132.07f, 79.93f, 384, 19),
-            Row(DGSUITS_SUIT_COLS_TEXT, "SuitColsText", PUSH, k_none, "Keep Colours", 134, 107, 73.51f, 19, RIGHT),
-            Row(DGSUITS_SUIT_COLS, "SuitCols", CHOICE, k_default, "", 204.74f, 107, 84.24f, 19),
-            Row(DGSUITS_SUIT_TRANS_TEXT, "SuitTransText", PUSH, k_none, "Transparent Part:", 302, 107, 114.51f, 19,
-                RIGHT),
-            Row(DGSUITS_SUIT_TRANS, "SuitTrans", CHOICE, k_default, "", 417.76f, 107, 99.24f, 19),
-            Row(DGSUITS_HEARTS_COL_TEXT, "HeartsColText", PUSH, k_none, "Hearts Colour", 136, 136, 155, 15),
-            Row(DGSUITS_HEARTS_COL, "HeartsCol", COLOUR, k_none, "", 136, 151, 155, 43),
-            Row(DGSUITS_DIAMONDS_COL_TEXT, "DiamondsColText", PUSH, k_none, "Diamonds Colour", 300, 136, 155, 15),
-            Row(DGSUITS_DIAMONDS_COL, "DiamondsCol", COLOUR, k_none, "", 301, 151, 155, 43),
-            Row(DGSUITS_SPADES_COL_TEXT, "SpadesColText", PUSH, k_none, "Spades Colour", 136, 201.27f, 155, 15),
-            Row(DGSUITS_SPADES_COL, "SpadesCol", COLOUR, k_none, "", 136, 216.27f, 155, 43.46f),
-            Row(DGSUITS_CLUBS_COL_TEXT, "ClubsColText", PUSH, k_none, "Clubs Colour", 301.78f, 201.27f, 155, 15),
-            Row(DGSUITS_CLUBS_COL, "ClubsCol", COLOUR, k_none, "", 301.78f, 216.27f, 155, 43.46f),
-            lock(DGSUITS_DIAMONDS_LOCK, "DiamondsLock", 156),
-            lock(DGSUITS_CLUBS_LOCK, "ClubsLock", 216.27f),
-            Row(DGSUITS_FOUR_COL_NOTE, "FourColNote", PUSH, k_none,
-                "The Diamonds and Clubs colours are for when four colour decks are being used.", 135.99f, 265.53f,
-                381.42f, 17)};
+    return {
+        Row(DGSUITS_SYS_SUITS, "SysSuits", PANEL, k_default, "Default Suits", 524, 80, 109, 355, LEFT),
+        Row(DGSUITS_SUITS_TEXT, "SuitsText", PUSH, k_none, "Suits", 68.32f, 79.93f, 60.75f, 19, RIGHT),
+        Row(DGSUITS_SUITS, "Suits", CHOICE, k_default, "", 132.07f, 79.93f, 384, 19),
+        Row(DGSUITS_SUIT_COLS_TEXT, "SuitColsText", PUSH, k_none, "Keep Colours", 134, 107, 73.51f, 19, RIGHT),
+        Row(DGSUITS_SUIT_COLS, "SuitCols", CHOICE, k_default, "", 204.74f, 107, 84.24f, 19),
+        Row(DGSUITS_SUIT_TRANS_TEXT, "SuitTransText", PUSH, k_none, "Transparent Part:", 302, 107, 114.51f, 19, RIGHT),
+        Row(DGSUITS_SUIT_TRANS, "SuitTrans", CHOICE, k_default, "", 417.76f, 107, 99.24f, 19),
+        Row(DGSUITS_HEARTS_COL_TEXT, "HeartsColText", PUSH, k_none, "Hearts Colour", 136, 136, 155, 15),
+        Row(DGSUITS_HEARTS_COL, "HeartsCol", COLOUR, k_none, "", 136, 151, 155, 43),
+        Row(DGSUITS_DIAMONDS_COL_TEXT, "DiamondsColText", PUSH, k_none, "Diamonds Colour", 300, 136, 155, 15),
+        Row(DGSUITS_DIAMONDS_COL, "DiamondsCol", COLOUR, k_none, "", 301, 151, 155, 43),
+        Row(DGSUITS_SPADES_COL_TEXT, "SpadesColText", PUSH, k_none, "Spades Colour", 136, 201.27f, 155, 15),
+        Row(DGSUITS_SPADES_COL, "SpadesCol", COLOUR, k_none, "", 136, 216.27f, 155, 43.46f),
+        Row(DGSUITS_CLUBS_COL_TEXT, "ClubsColText", PUSH, k_none, "Clubs Colour", 301.78f, 201.27f, 155, 15),
+        Row(DGSUITS_CLUBS_COL, "ClubsCol", COLOUR, k_none, "", 301.78f, 216.27f, 155, 43.46f),
+        lock(DGSUITS_DIAMONDS_LOCK, "DiamondsLock", 156),
+        lock(DGSUITS_CLUBS_LOCK, "ClubsLock", 216.27f),
+        Row(DGSUITS_FOUR_COL_NOTE, "FourColNote", PUSH, k_none,
+            "The Diamonds and Clubs colours are for when four colour decks are being used.", 135.99f, 265.53f, 381.42f,
+            17)};
 }
 
 std::vector<_ScreenRow> RanksRows()
 {
-    return {Row(DGRANKS_SYS_RANKS, "SysRanks", PANEL, k_default, "Default Ranks", 524, 80, 109, 355, LEFT),
-            Row(DGRANKS_RANKS_TEXT, "RanksText", PUSH, k_none, "Ranks", 15.41f, 80.07f, 114, 19, RIGHT),
-            Row(DGRANKS_RANKS, "Ranks", CHOICE, k_default, "", 132.41f, 80.07f, 384, 19),
-            Row(DGRANKS_RANKS_ON, "RanksOn", CHOICE, k_default, "Rank X Pos", 132, 111, 384, 20),
-            Row(DGRANKS_RANK_TRANS, "RankTrans", CHOICE, k_default, "", 417.76f, 236, 99.24f, 20),
-            Row(DGRANKS_RANK_TRANS_TEXT, "RankTransText", PUSH, k_none, "Transparent Part:", 302, 236, 114.51f, 20,
-                RIGHT),
-            Row(DGRANKS_RANK_X, "RankX", SLIDER, k_default, "Rank X Pos", 132, 139, 384, 20),
-            Row(DGRANKS_RANK_Y, "RankY", SLIDER, k_default, "Rank Y Pos", 132, 162.33f, 384, 20),
-            Row(DGRANKS_RANK_W, "RankW", SLIDER, k_default, "Rank Width", 132, 185.67f, 384, 20),
-            Row(DGRANKS_RANK_H, "RankH", SLIDER, k_default, "Rank Height", 132, 209, 384, 20)};
+    return {
+        Row(DGRANKS_SYS_RANKS, "SysRanks", PANEL, k_default, "Default Ranks", 524, 80, 109, 355, LEFT),
+        Row(DGRANKS_RANKS_TEXT, "RanksText", PUSH, k_none, "Ranks", 15.41f, 80.07f, 114, 19, RIGHT),
+        Row(DGRANKS_RANKS, "Ranks", CHOICE, k_default, "", 132.41f, 80.07f, 384, 19),
+        Row(DGRANKS_RANKS_ON, "RanksOn", CHOICE, k_default, "Rank X Pos", 132, 111, 384, 20),
+        Row(DGRANKS_RANK_TRANS, "RankTrans", CHOICE, k_default, "", 417.76f, 236, 99.24f, 20),
+        Row(DGRANKS_RANK_TRANS_TEXT, "RankTransText", PUSH, k_none, "Transparent Part:", 302, 236, 114.51f, 20, RIGHT),
+        Row(DGRANKS_RANK_X, "RankX", SLIDER, k_default, "Rank X Pos", 132, 139, 384, 20),
+        Row(DGRANKS_RANK_Y, "RankY", SLIDER, k_default, "Rank Y Pos", 132, 162.33f, 384, 20),
+        Row(DGRANKS_RANK_W, "RankW", SLIDER, k_default, "Rank Width", 132, 185.67f, 384, 20),
+        Row(DGRANKS_RANK_H, "RankH", SLIDER, k_default, "Rank Height", 132, 209, 384, 20)};
 }
 
 std::vector<_ScreenRow> AcesRows()
@@ -167,7 +168,13 @@ struct PanelLayouts
         {
             PanelLayout& layout = panels[p];
             layout.normal = {0, 0, 640, 480, layout.rows.data(), (int)layout.rows.size()};
-            layout.def = {names[p],  "MainWin", 0, k_none, k_none, k_none, {&layout.normal, nullptr, nullptr, nullptr, nullptr},
+            layout.def = {names[p],
+                          "MainWin",
+                          0,
+                          k_none,
+                          k_none,
+                          k_none,
+                          {&layout.normal, nullptr, nullptr, nullptr, nullptr},
                           (int)layout.rows.size()};
         }
     }
@@ -182,6 +189,7 @@ const PanelLayouts& Layouts()
 #define MCG(field) 0, offsetof(_McgSettings, field)
 #define DG(field) 1, offsetof(_DgSettings, field)
 
+// clang-format off
 const DeckGenControl k_controls[] = {
     // Pips layout.
     {DECKGEN_PANEL_PIPS, DGPIPS_MAIN_PIPS_TYPE, DECKGEN_BIND_CHOICE_INT, MCG(main_pips_on), "DeckGen_MainPipsList", 2,
@@ -297,6 +305,7 @@ const DeckGenControl k_controls[] = {
     {DECKGEN_PANEL_COURTS, DGCOURTS_PIPS_H, DECKGEN_BIND_SLIDER, MCG(court_pips_h), nullptr, 0, 0.1f, 2.5f, 0, 0, 0,
      DECKGEN_REACT_SETTING},
 };
+// clang-format on
 } // namespace
 
 const _ScreenDef* DeckGenPanelDef(int panel)

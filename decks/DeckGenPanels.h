@@ -158,23 +158,23 @@ class DeckGenPanelCC
     DeckGenCC* m_deck_gen;
 };
 
-#define DECKGEN_PANEL_CLASSES(Name, panel)                                                                          \
-    class Name##CollectionController : public DeckGenPanelController                                                \
-    {                                                                                                                \
-      public:                                                                                                        \
-        explicit Name##CollectionController(MWinScreens* screens) : DeckGenPanelController(panel, screens) {}        \
-    };                                                                                                               \
-    class Name##CC : public Name##CollectionController, public DeckGenPanelCC                                        \
-    {                                                                                                                \
-      public:                                                                                                        \
-        Name##CC(MWinScreens* screens, DeckGenCC* deck_gen)                                                          \
-            : Name##CollectionController(screens), DeckGenPanelCC(deck_gen, #Name "CC::" #Name "CC")                 \
-        {                                                                                                            \
-        }                                                                                                            \
-        char ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info) override                             \
-        {                                                                                                            \
-            return Forward(button, info);                                                                            \
-        }                                                                                                            \
+#define DECKGEN_PANEL_CLASSES(Name, panel)                                                                             \
+    class Name##CollectionController : public DeckGenPanelController                                                   \
+    {                                                                                                                  \
+      public:                                                                                                          \
+        explicit Name##CollectionController(MWinScreens* screens) : DeckGenPanelController(panel, screens) {}          \
+    };                                                                                                                 \
+    class Name##CC : public Name##CollectionController, public DeckGenPanelCC                                          \
+    {                                                                                                                  \
+      public:                                                                                                          \
+        Name##CC(MWinScreens* screens, DeckGenCC* deck_gen)                                                            \
+            : Name##CollectionController(screens), DeckGenPanelCC(deck_gen, #Name "CC::" #Name "CC")                   \
+        {                                                                                                              \
+        }                                                                                                              \
+        char ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info) override                               \
+        {                                                                                                              \
+            return Forward(button, info);                                                                              \
+        }                                                                                                              \
     }
 
 DECKGEN_PANEL_CLASSES(DeckGenPips, DECKGEN_PANEL_PIPS);
@@ -199,14 +199,14 @@ enum DeckGenBinding
 enum DeckGenReaction
 {
     DECKGEN_REACT_NONE,
-    DECKGEN_REACT_SETTING,      // regenerate, unless a drag is still going on
-    DECKGEN_REACT_LAYOUT,       // regenerate, then show and enable again
-    DECKGEN_REACT_TYPE,         // the element's picture changed kind
-    DECKGEN_REACT_BUILT_IN,     // another built-in element was chosen
-    DECKGEN_REACT_REGENERATE,   // regenerate at once
-    DECKGEN_REACT_USE_BASE_COL, // the base colour switched on or off
-    DECKGEN_REACT_BASE_COL,     // regenerate only after a finished change
-    DECKGEN_REACT_COURT_TYPE,   // the three courts share one type
+    DECKGEN_REACT_SETTING,        // regenerate, unless a drag is still going on
+    DECKGEN_REACT_LAYOUT,         // regenerate, then show and enable again
+    DECKGEN_REACT_TYPE,           // the element's picture changed kind
+    DECKGEN_REACT_BUILT_IN,       // another built-in element was chosen
+    DECKGEN_REACT_REGENERATE,     // regenerate at once
+    DECKGEN_REACT_USE_BASE_COL,   // the base colour switched on or off
+    DECKGEN_REACT_BASE_COL,       // regenerate only after a finished change
+    DECKGEN_REACT_COURT_TYPE,     // the three courts share one type
     DECKGEN_REACT_COURT_BUILT_IN, // ... and one built-in set
 };
 
@@ -218,10 +218,10 @@ struct DeckGenControl
     char in_dg;    // the setting is in the element record, else in the layout record
     size_t offset; // of the setting in its record
     const char* token;
-    int count;               // the choice's entries
-    float min, max;          // a slider's range
-    float big, small;        // its steps; 0 for the toolkit's defaults
-    int category;            // the built-in elements' list
+    int count;        // the choice's entries
+    float min, max;   // a slider's range
+    float big, small; // its steps; 0 for the toolkit's defaults
+    int category;     // the built-in elements' list
     DeckGenReaction reaction;
 };
 

@@ -39,6 +39,7 @@ struct PreviewRow
     const char* cards[DECKGEN_MAX_PREVIEWS];
     int first_member; // where the row's pictures are shown
 };
+// clang-format off
 const PreviewRow k_previews[DECKGEN_NUM_ELEMENTS] = {
     {4, {"4s", "5d", "9c", "kh"}, DECKGEN_CARD_BIG_PIC1},
     {2, {"2c", "qh"}, DECKGEN_CARD_BIGGEST_PIC1},
@@ -50,6 +51,7 @@ const PreviewRow k_previews[DECKGEN_NUM_ELEMENTS] = {
     {4, {"qh", "qs", "qc", "qd"}, DECKGEN_CARD_BIG_PIC1},
     {4, {"jh", "js", "jc", "jd"}, DECKGEN_CARD_BIG_PIC1},
 };
+// clang-format on
 // The generator part of each element; the pips have none.
 const int k_element_parts[DECKGEN_NUM_ELEMENTS] = {-1,
                                                    CARDS_ELEMENT_SHAPE,
@@ -115,11 +117,11 @@ struct DeckGenLayout
         for (int i = 0; i < 2; i++)
         {
             snprintf(biggest_ids[i], sizeof(biggest_ids[i]), "CardBiggestPic%d", i + 1);
-            rows.push_back(Row(DECKGEN_CARD_BIGGEST_PIC1 + i, biggest_ids[i], MWIN_BUTTON_PUSH,
-                               "MWIN_TEXBUT_DEFAULT", "", i == 0 ? 187.0f : 333.0f, 270, 129, 176));
+            rows.push_back(Row(DECKGEN_CARD_BIGGEST_PIC1 + i, biggest_ids[i], MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT",
+                               "", i == 0 ? 187.0f : 333.0f, 270, 129, 176));
         }
-        _ScreenRow note = Row(DECKGEN_NOTE, "Note", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE",
-                              "This deck is located in <>", 305, 5, 330, 15, 2);
+        _ScreenRow note = Row(DECKGEN_NOTE, "Note", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "This deck is located in <>",
+                              305, 5, 330, 15, 2);
         note.scale_x = 0.75f;
         note.scale_y = 0.9f;
         note.has_colour = 1;
@@ -158,7 +160,10 @@ const DeckGenLayout& Layout()
     return layout;
 }
 
-_UserOptions* Options(GameRegistry* game) { return game ? game->GetUserOptions(1) : nullptr; }
+_UserOptions* Options(GameRegistry* game)
+{
+    return game ? game->GetUserOptions(1) : nullptr;
+}
 
 // The element's own type: 0 a built-in picture, else the deck's own file.
 int ElementType(Cards* cards, int element)
@@ -183,7 +188,10 @@ bool EndsWithTga(const char* name)
     return length > 4 && strcmp(name + length - 4, ".tga") == 0;
 }
 
-bool KeepAll(int, const char*, const char*, void*) { return true; }
+bool KeepAll(int, const char*, const char*, void*)
+{
+    return true;
+}
 } // namespace
 
 int DeckGenGetNumPreviewCards(int element)
@@ -219,10 +227,19 @@ bool DeckGenCardFromName(const char* name, int* suit, int* rank)
     return true;
 }
 
-void DeckGenSetSingleCardHook(DeckGenSingleCardCB hook) { g_single_card_hook = hook; }
+void DeckGenSetSingleCardHook(DeckGenSingleCardCB hook)
+{
+    g_single_card_hook = hook;
+}
 
-bool DeckGenEditNoticeShown() { return g_edit_notice_shown; }
-void DeckGenResetEditNoticeForTests() { g_edit_notice_shown = false; }
+bool DeckGenEditNoticeShown()
+{
+    return g_edit_notice_shown;
+}
+void DeckGenResetEditNoticeForTests()
+{
+    g_edit_notice_shown = false;
+}
 
 MWinCollection* DeckGenCollectionController::s_collection = nullptr;
 MWinWindow* DeckGenCollectionController::s_window = nullptr;
@@ -234,7 +251,10 @@ DeckGenCollectionController::DeckGenCollectionController(MWinScreens* screens)
     if (screens) SetScreensVar(screens);
 }
 
-const _ScreenDef* DeckGenCollectionController::GetDef() { return &Layout().def; }
+const _ScreenDef* DeckGenCollectionController::GetDef()
+{
+    return &Layout().def;
+}
 
 char DeckGenCollectionController::CreateCollection(MWin* mwin)
 {
@@ -250,7 +270,8 @@ DeckGenCC::DeckGenCC(MWinScreens* screens) : DeckGenCollectionController(screens
     m_panels[DECKGEN_PANEL_RANKS] = new (std::nothrow) DeckGenRanksCC(screens, this);
     m_panels[DECKGEN_PANEL_ACES] = new (std::nothrow) DeckGenAcesCC(screens, this);
     m_panels[DECKGEN_PANEL_COURTS] = new (std::nothrow) DeckGenCourtsCC(screens, this);
-    for (ScreenLayoutController* panel : m_panels) DebugAssert(panel != nullptr, ENG_FN, "%s", "No memory (panel)");
+    for (ScreenLayoutController* panel : m_panels)
+        DebugAssert(panel != nullptr, ENG_FN, "%s", "No memory (panel)");
 }
 
 DeckGenCC::~DeckGenCC()
@@ -261,7 +282,8 @@ DeckGenCC::~DeckGenCC()
         panel = nullptr;
     }
     for (auto& row : m_previews)
-        for (EngTexture& texture : row) texture.Destroy();
+        for (EngTexture& texture : row)
+            texture.Destroy();
     m_element_picture.Destroy();
     if (m_chooser)
     {
@@ -280,7 +302,8 @@ void DeckGenCC::ClearPointers()
 MWinButton* DeckGenCC::GetPanelButton(int panel, int member) const
 {
     ScreenLayoutController* controller = GetPanel(panel);
-    return controller && member >= 0 && member < DeckGenPanelNumMembers(panel) ? controller->GetButton(member) : nullptr;
+    return controller && member >= 0 && member < DeckGenPanelNumMembers(panel) ? controller->GetButton(member)
+                                                                               : nullptr;
 }
 
 int DeckGenCC::GetElement()
@@ -313,8 +336,8 @@ bool DeckGenCC::Start()
         for (ScreenLayoutController* panel : m_panels)
             if (!panel || !panel->AddMainWinWindowButtonsToWindowNormal(window)) return true;
     }
-    for (int member : {DGSUITS_HEARTS_COL_TEXT, DGSUITS_DIAMONDS_COL_TEXT, DGSUITS_SPADES_COL_TEXT,
-                       DGSUITS_CLUBS_COL_TEXT})
+    for (int member :
+         {DGSUITS_HEARTS_COL_TEXT, DGSUITS_DIAMONDS_COL_TEXT, DGSUITS_SPADES_COL_TEXT, DGSUITS_CLUBS_COL_TEXT})
         if (MWinButton* label = GetPanelButton(DECKGEN_PANEL_SUITS, member)) label->SetBackTexButToNone();
     const int deck = DecksGetCurrentDeckNum(m_game);
     if (deck < 0 || deck >= DecksGetNumDecks(m_game, false) || deck < DecksGetNumDecks(m_game, true))
@@ -390,7 +413,8 @@ void DeckGenCC::DestroyGraphics()
 {
     if (m_game && m_game->GetScreenMode() == GAME_MODE_DECK_GENERATOR) DeckGenSaveSettings(m_game);
     for (auto& row : m_previews)
-        for (EngTexture& texture : row) texture.Destroy();
+        for (EngTexture& texture : row)
+            texture.Destroy();
     m_element_picture.Destroy();
 }
 
@@ -477,21 +501,21 @@ void DeckGenCC::UpdateElementControls()
     const struct
     {
         int element, panel, member;
-    } built_in[] = {{2, DECKGEN_PANEL_BASE, DGBASE_SYS_BASE},        {3, DECKGEN_PANEL_SUITS, DGSUITS_SYS_SUITS},
-                    {4, DECKGEN_PANEL_RANKS, DGRANKS_SYS_RANKS},     {5, DECKGEN_PANEL_ACES, DGACES_SYS_ACES},
-                    {6, DECKGEN_PANEL_COURTS, DGCOURTS_SYS_KINGS},   {7, DECKGEN_PANEL_COURTS, DGCOURTS_SYS_QUEENS},
+    } built_in[] = {{2, DECKGEN_PANEL_BASE, DGBASE_SYS_BASE},      {3, DECKGEN_PANEL_SUITS, DGSUITS_SYS_SUITS},
+                    {4, DECKGEN_PANEL_RANKS, DGRANKS_SYS_RANKS},   {5, DECKGEN_PANEL_ACES, DGACES_SYS_ACES},
+                    {6, DECKGEN_PANEL_COURTS, DGCOURTS_SYS_KINGS}, {7, DECKGEN_PANEL_COURTS, DGCOURTS_SYS_QUEENS},
                     {8, DECKGEN_PANEL_COURTS, DGCOURTS_SYS_JACKS}};
     for (const auto& list : built_in)
         if (MWinButton* button = GetPanelButton(list.panel, list.member))
-            list.element == element && type == 0 ? button->Show() : button->Hide();
+            list.element == element&& type == 0 ? button->Show() : button->Hide();
     if (MWinButton* shape = GetPanelButton(DECKGEN_PANEL_SHAPES, DGSHAPES_SHAPE)) shape->Hide();
     for (int member : {DGSUITS_DIAMONDS_LOCK, DGSUITS_CLUBS_LOCK})
         if (MWinButton* lock = GetPanelButton(DECKGEN_PANEL_SUITS, member)) lock->Hide();
-    if (!cards)
-        return;
+    if (!cards) return;
     const _McgSettings* mcg = cards->DecksGetMcgSettings();
     const _DgSettings* dg = cards->DecksGetDgSettings();
-    auto enable = [this](int panel, int member, bool on) {
+    auto enable = [this](int panel, int member, bool on)
+    {
         if (MWinButton* button = GetPanelButton(panel, member)) on ? button->Activate() : button->Deactivate();
     };
     for (int member = DGPIPS_MAIN_PIP_W; member <= DGPIPS_MAIN_PIPS_Y; member++)
@@ -513,12 +537,30 @@ void DeckGenCC::UpdateElementControls()
 
 namespace
 {
-const char* ShapesName(int entry, MWinButton*, void*) { return CardsDecksGetShapesTypeName(entry); }
-const char* BasesName(int entry, MWinButton*, void*) { return CardsDecksGetBasesTypeName(entry); }
-const char* SuitsName(int entry, MWinButton*, void*) { return CardsDecksGetSuitsTypeName(entry); }
-const char* RanksName(int entry, MWinButton*, void*) { return CardsDecksGetRanksTypeName(entry); }
-const char* AcesName(int entry, MWinButton*, void*) { return CardsDecksGetAcesTypeName(entry); }
-const char* CourtsName(int entry, MWinButton*, void*) { return CardsDecksGetCourtsTypeName(entry); }
+const char* ShapesName(int entry, MWinButton*, void*)
+{
+    return CardsDecksGetShapesTypeName(entry);
+}
+const char* BasesName(int entry, MWinButton*, void*)
+{
+    return CardsDecksGetBasesTypeName(entry);
+}
+const char* SuitsName(int entry, MWinButton*, void*)
+{
+    return CardsDecksGetSuitsTypeName(entry);
+}
+const char* RanksName(int entry, MWinButton*, void*)
+{
+    return CardsDecksGetRanksTypeName(entry);
+}
+const char* AcesName(int entry, MWinButton*, void*)
+{
+    return CardsDecksGetAcesTypeName(entry);
+}
+const char* CourtsName(int entry, MWinButton*, void*)
+{
+    return CardsDecksGetCourtsTypeName(entry);
+}
 
 MWinButtonEntryStringCB NameCallback(int category)
 {
@@ -672,9 +714,11 @@ void DeckGenCC::React(const DeckGenControl& control, _MWinButtonCallbackInfo* in
         Cards* cards = m_game ? m_game->GetCards(1) : nullptr;
         if (!cards) break;
         _DgSettings* dg = cards->DecksGetDgSettings();
-        EngInt32* values[3] = {type ? &dg->kings_type : &dg->default_kings, type ? &dg->queens_type : &dg->default_queens,
+        EngInt32* values[3] = {type ? &dg->kings_type : &dg->default_kings,
+                               type ? &dg->queens_type : &dg->default_queens,
                                type ? &dg->jacks_type : &dg->default_jacks};
-        const int members[3] = {type ? DGCOURTS_KINGS : DGCOURTS_SYS_KINGS, type ? DGCOURTS_QUEENS : DGCOURTS_SYS_QUEENS,
+        const int members[3] = {type ? DGCOURTS_KINGS : DGCOURTS_SYS_KINGS,
+                                type ? DGCOURTS_QUEENS : DGCOURTS_SYS_QUEENS,
                                 type ? DGCOURTS_JACKS : DGCOURTS_SYS_JACKS};
         const EngInt32 value = *(EngInt32*)SettingOf(control);
         for (int court = 0; court < 3; court++)
@@ -939,7 +983,8 @@ void DeckGenCC::EditElemAfterPopupCB()
     if (!EngMiscStartProgram(options->DeckGenOptions.PhotoEditorPath, picture, folder))
     {
         DebugError(ENG_FN, "Could not start the photo editor <%s>", options->DeckGenOptions.PhotoEditorPath);
-        if (m_mwinp) m_mwinp->PopupMessageCB("", EngLanguagesGetStringForToken("DeckGen_ConfigMessage"), nullptr, nullptr);
+        if (m_mwinp)
+            m_mwinp->PopupMessageCB("", EngLanguagesGetStringForToken("DeckGen_ConfigMessage"), nullptr, nullptr);
     }
 }
 
@@ -969,8 +1014,8 @@ void DeckGenCC::ConfigCB()
         DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
         return;
     }
-    m_chooser->StartGetFile(m_mwinp, EngLanguagesGetStringForToken("DeckGen_SelectPhotoEditor"),
-                            gen.PhotoEditorFolder, 1, 0, DeckGenPhotoEditorChosenCB, this, "exe");
+    m_chooser->StartGetFile(m_mwinp, EngLanguagesGetStringForToken("DeckGen_SelectPhotoEditor"), gen.PhotoEditorFolder,
+                            1, 0, DeckGenPhotoEditorChosenCB, this, "exe");
 }
 
 void DeckGenCC::PhotoEditorChosenCB(GetFile* file, char result)

@@ -78,22 +78,21 @@ struct DecksLayout
             Row(DECKS_TEX_QUAL_NOTE, "TexQualNote", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE",
                 "( note: good graphics cards are needed to use the higher texture qualities)", 101, 295, 439, 23, 0.9f,
                 0.95f),
-            Row(DECKS_TEX_QUAL_INFO, "TexQualInfo", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "?", 527.35f, 265, 20,
-                21),
+            Row(DECKS_TEX_QUAL_INFO, "TexQualInfo", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "?", 527.35f, 265, 20, 21),
             Row(DECKS_BACK_BG, "BackBg", MWIN_BUTTON_PUSH, "Back1", "", 15.2f, 315, 39.78f, 45.4f),
             Row(DECKS_CARD_SEL, "CardSel", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "", 62.92f, 335, 20.5f, 20),
         };
         for (int i = 0; i < DECKS_NUM_BACK_SLOTS; i++)
         {
             snprintf(card_ids[i], sizeof(card_ids[i]), "Card%d", i + 1);
-            rows.push_back(Row(DECKS_CARD1 + i, card_ids[i], MWIN_BUTTON_PUSH, "Main", "", 10.0f + 19 * i, 365, 15,
-                               17));
+            rows.push_back(
+                Row(DECKS_CARD1 + i, card_ids[i], MWIN_BUTTON_PUSH, "Main", "", 10.0f + 19 * i, 365, 15, 17));
         }
         for (int i = 0; i < DECKS_NUM_OWN_BACK_SLOTS; i++)
         {
             snprintf(edit_ids[i], sizeof(edit_ids[i]), "Card%dEdit", DECKS_FIRST_OWN_BACK + i + 1);
-            _ScreenRow row = Row(DECKS_CARD21_EDIT + i, edit_ids[i], MWIN_BUTTON_PUSH, "Main", "+",
-                                 390.0f + 19 * i, 380, 14, 16, 1.3f, 1.42f);
+            _ScreenRow row = Row(DECKS_CARD21_EDIT + i, edit_ids[i], MWIN_BUTTON_PUSH, "Main", "+", 390.0f + 19 * i,
+                                 380, 14, 16, 1.3f, 1.42f);
             row.text_a = 0.75f;
             rows.push_back(row);
         }
@@ -134,7 +133,10 @@ DecksCC* Controller(void* user)
     return static_cast<DecksCC*>(user);
 }
 
-_UserOptions* Options(GameRegistry* game) { return game ? game->GetUserOptions(1) : nullptr; }
+_UserOptions* Options(GameRegistry* game)
+{
+    return game ? game->GetUserOptions(1) : nullptr;
+}
 
 // The controller of a registered screen; null when there is none.
 MWinCollectionController* ScreenController(MWinScreens* screens, EngUInt32 id)
@@ -155,9 +157,15 @@ void DecksSetTextureQualityVariable(EngUInt8* quality)
     g_texture_quality = quality ? quality : &g_texture_quality_fallback;
 }
 
-EngUInt8* DecksGetTextureQualityVariable() { return g_texture_quality; }
+EngUInt8* DecksGetTextureQualityVariable()
+{
+    return g_texture_quality;
+}
 
-const char* DecksGetPreviewCardName(int i) { return i >= 0 && i < DECKS_NUM_PREVIEWS ? k_preview_cards[i] : ""; }
+const char* DecksGetPreviewCardName(int i)
+{
+    return i >= 0 && i < DECKS_NUM_PREVIEWS ? k_preview_cards[i] : "";
+}
 
 bool DecksFindPictureFile(char* name, int size)
 {
@@ -183,7 +191,10 @@ DecksCollectionController::DecksCollectionController(MWinScreens* screens)
     if (screens) SetScreensVar(screens);
 }
 
-const _ScreenDef* DecksCollectionController::GetDef() { return &Layout().def; }
+const _ScreenDef* DecksCollectionController::GetDef()
+{
+    return &Layout().def;
+}
 
 char DecksCollectionController::CreateCollection(MWin* mwin)
 {
@@ -193,8 +204,8 @@ char DecksCollectionController::CreateCollection(MWin* mwin)
     // The rows stand where the options screen puts its page (below its page
     // choice in the menus, a little higher over the table), so that the
     // fanned previews, drawn in screen space, fall on their black area.
-    const float dy = m_game && m_game->GetScreenMode() == GAME_MODE_TABLE ? DECKS_ROWS_SHIFT_TABLE
-                                                                           : DECKS_ROWS_SHIFT_MENUS;
+    const float dy =
+        m_game && m_game->GetScreenMode() == GAME_MODE_TABLE ? DECKS_ROWS_SHIFT_TABLE : DECKS_ROWS_SHIFT_MENUS;
     for (int member = 0; member < DECKS_NUM_MEMBERS; member++)
         if (MWinButton* button = GetButton(member))
         {
@@ -442,7 +453,8 @@ char DecksCC::LoadDeckGraphics()
             m_previews[i].PositionRatioed(m_preview_areas[i].x, y, 90, 80);
         }
     }
-    for (int slot = 0; slot < DECKS_NUM_BACK_SLOTS; slot++) LoadCardBackDesktop(slot);
+    for (int slot = 0; slot < DECKS_NUM_BACK_SLOTS; slot++)
+        LoadCardBackDesktop(slot);
     return 1;
 }
 
@@ -467,7 +479,8 @@ char DecksCC::LoadCardBackDesktop(int slot)
         EngSafeStrcpy(name, own, sizeof(name));
     }
     if (!name[0]) return 0;
-    if (DecksFindPictureFile(name, DECKS_FILE_NAME_SIZE - 3) && m_backs[slot].LoadFromFileUsingExt(name, 1, 0, ETFE_NONE))
+    if (DecksFindPictureFile(name, DECKS_FILE_NAME_SIZE - 3) &&
+        m_backs[slot].LoadFromFileUsingExt(name, 1, 0, ETFE_NONE))
         return 1;
     DebugError(ENG_FN, "Could not load card back %d", slot);
     if (own) own[0] = 0;
@@ -476,8 +489,10 @@ char DecksCC::LoadCardBackDesktop(int slot)
 
 void DecksCC::DestroyGraphics()
 {
-    for (EngTexture& texture : m_previews) texture.Destroy();
-    for (EngTexture& texture : m_backs) texture.Destroy();
+    for (EngTexture& texture : m_previews)
+        texture.Destroy();
+    for (EngTexture& texture : m_backs)
+        texture.Destroy();
 }
 
 char DecksCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info)
@@ -711,8 +726,8 @@ void DecksCC::UploadCB()
     DeckGenLoadSettings(m_game);
     const _DgSettings* dg = cards->DecksGetDgSettings();
     // Queens and jacks of their own alone do not make a deck worth sending.
-    const bool own_pictures = dg->base_type == 1 || dg->kings_type == 1 || dg->aces_type > 0 ||
-                              dg->suits_type == 1 || dg->ranks_type == 1;
+    const bool own_pictures =
+        dg->base_type == 1 || dg->kings_type == 1 || dg->aces_type > 0 || dg->suits_type == 1 || dg->ranks_type == 1;
     if (own_pictures)
     {
         GotoScreen(m_screens, PUBLISH_SCREEN_ID);

@@ -29,6 +29,7 @@ namespace
         member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, align, 0, 0, 0, 0, 0, 0, token  \
     }
 
+// clang-format off
 const _ScreenRow k_print_rows[] = {
     PRINT_ROW(PRINT_BG, "Bg", MWIN_BUTTON_PUSH, "Back1", "", 86, 5, 465, 311, 1, nullptr),
     PRINT_ROW(PRINT_INFO, "Info", MWIN_BUTTON_PUSH, "Back1",
@@ -56,8 +57,10 @@ const _ScreenRow k_print_rows[] = {
     PRINT_ROW(PRINT_NOTE1, "Note1", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE",
               "Note: The file creation process can take some time.", 89, 290, 465, 18, 1, "Print_Note1"),
 };
+// clang-format on
 
-const _ScreenWindow k_print_window = [] {
+const _ScreenWindow k_print_window = []
+{
     _ScreenWindow w;
     w.has_hide_button = 1;
     w.has_title_bar = 1;
@@ -77,8 +80,8 @@ const _ScreenWindow k_print_window = [] {
     return w;
 }();
 
-const _ScreenTable k_print_normal = {0, 30, 640, 450, k_print_rows,
-                                     (int)(sizeof(k_print_rows) / sizeof(k_print_rows[0])), &k_print_window};
+const _ScreenTable k_print_normal = {
+    0, 30, 640, 450, k_print_rows, (int)(sizeof(k_print_rows) / sizeof(k_print_rows[0])), &k_print_window};
 const _ScreenDef k_print_def = {"Print",
                                 "MainWin",
                                 0,
@@ -91,14 +94,16 @@ const _ScreenDef k_print_def = {"Print",
 // Hearts, one empty place, spades, diamonds, one empty place, clubs: the two
 // empty places make every suit but spades and clubs start a sheet of its own.
 const char* const k_front_order[PRINT_NUM_PLACES] = {
-    "ah", "2h", "3h", "4h", "5h", "6h", "7h", "8h", "9h", "th", "jh", "qh", "kh", "",
-    "as", "2s", "3s", "4s", "5s", "6s", "7s", "8s", "9s", "ts", "js", "qs", "ks",
-    "ad", "2d", "3d", "4d", "5d", "6d", "7d", "8d", "9d", "td", "jd", "qd", "kd", "",
-    "ac", "2c", "3c", "4c", "5c", "6c", "7c", "8c", "9c", "tc", "jc", "qc", "kc"};
+    "ah", "2h", "3h", "4h", "5h", "6h", "7h", "8h", "9h", "th", "jh", "qh", "kh", "",   "as", "2s", "3s", "4s",
+    "5s", "6s", "7s", "8s", "9s", "ts", "js", "qs", "ks", "ad", "2d", "3d", "4d", "5d", "6d", "7d", "8d", "9d",
+    "td", "jd", "qd", "kd", "",   "ac", "2c", "3c", "4c", "5c", "6c", "7c", "8c", "9c", "tc", "jc", "qc", "kc"};
 
 PrintGenerateCardsCB g_generate_hook = nullptr;
 
-EngInt8 GenerateCards(Cards* cards) { return g_generate_hook ? g_generate_hook(cards) : cards->GenerateAllCards(); }
+EngInt8 GenerateCards(Cards* cards)
+{
+    return g_generate_hook ? g_generate_hook(cards) : cards->GenerateAllCards();
+}
 
 bool EndsWith(const char* text, const char* ending)
 {
@@ -192,7 +197,10 @@ bool PrintWriteSheet(EngTga* page, const char* path)
     return page->SetDataPartColour(0, 0, page->m_width, page->m_height, 1, 1, 1, 1) != 0;
 }
 
-void PrintSetGenerateCardsHook(PrintGenerateCardsCB hook) { g_generate_hook = hook; }
+void PrintSetGenerateCardsHook(PrintGenerateCardsCB hook)
+{
+    g_generate_hook = hook;
+}
 
 PrintCollectionController::PrintCollectionController(MWinScreens* screens)
     : ScreenLayoutController(&k_print_def, &s_collection, &s_window, s_buttons)
@@ -200,7 +208,10 @@ PrintCollectionController::PrintCollectionController(MWinScreens* screens)
     if (screens) SetScreensVar(screens);
 }
 
-const _ScreenDef* PrintCollectionController::GetDef() { return &k_print_def; }
+const _ScreenDef* PrintCollectionController::GetDef()
+{
+    return &k_print_def;
+}
 
 char PrintCollectionController::CreateCollection(MWin* mwin)
 {
@@ -277,7 +288,8 @@ void PrintCC::Announce(const char* text)
 {
     if (!m_mwinp) return;
     m_mwinp->PopupNoButtons("", text);
-    for (int frame = 0; frame < 4; frame++) EngMiscRenderFrameNow(1, 0);
+    for (int frame = 0; frame < 4; frame++)
+        EngMiscRenderFrameNow(1, 0);
     m_mwinp->PopupTurnOff();
 }
 

@@ -34,6 +34,7 @@ namespace
         member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, sx, sy, align, 0, 0, 0, 0, 0, 0, token   \
     }
 
+// clang-format off
 const _ScreenRow k_publish_rows[] = {
     PUBLISH_ROW(PUBLISH_BG, "Bg", MWIN_BUTTON_PUSH, "Back1", "", 134.45f, 5, 371.1f, 305, 1, 1.1f, 1, nullptr),
     PUBLISH_ROW(PUBLISH_NAME_TEXT, "NameText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Your Name", 190.36f, 25, 99.96f,
@@ -59,6 +60,7 @@ const _ScreenRow k_publish_rows[] = {
     PUBLISH_ROW(PUBLISH_SEND, "Send", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Send", 276, 265, 88, 30, 1, 1.1f, 1,
                 "Publish_Send"),
 };
+// clang-format on
 
 const _ScreenWindow k_publish_window = []
 {

@@ -7,7 +7,7 @@
 
 struct _BatteryStatus
 {
-    EngUInt8 Present;     // a system battery that is not short-term was found
+    EngUInt8 Present; // a system battery that is not short-term was found
     EngUInt8 Charging;
     EngUInt8 Discharging; // draining
     EngInt32 Charge;      // percent 0-100; -1 when the full-charge capacity is 0

@@ -97,8 +97,8 @@ struct _CribVars
     EngInt8 HandScore;   // result of ScoreHand
     EngInt8 NewGameMark; // the game's: set to 1 at every new game
     EngUInt8 Unused330;
-    EngInt8 ScoredLength; // sequence length when the last played card was scored
-    EngInt8 DealsPlayed;  // the game's: added to the seed of each deal
+    EngInt8 ScoredLength;          // sequence length when the last played card was scored
+    EngInt8 DealsPlayed;           // the game's: added to the seed of each deal
     _CribCard ComputerDiscards[2]; // the lower hand position first
     _CribCard ComputerChosenCard;
     EngInt8 FoundRuns[CRIB_MAX_FOUND_RUNS][CRIB_FOUND_RUN_SIZE]; // positions in the sorted five

@@ -13,7 +13,10 @@
 
 namespace
 {
-char CribCardsFourColourCB(void* user) { return CribCardsIsFourColorDeckNeeded(user) ? 1 : 0; }
+char CribCardsFourColourCB(void* user)
+{
+    return CribCardsIsFourColorDeckNeeded(user) ? 1 : 0;
+}
 } // namespace
 
 CribCards::CribCards(GameRegistry* game) : m_game(game)
@@ -37,7 +40,10 @@ CribCards::CribCards(GameRegistry* game) : m_game(game)
     cards->SetRenderSelectedCardExtraCB(CribCardsRenderSelectedCardExtraCB, this);
 }
 
-CribCards::~CribCards() { m_highlight.Destroy(); }
+CribCards::~CribCards()
+{
+    m_highlight.Destroy();
+}
 
 bool CribCardsIsFourColorDeckNeeded(void* user)
 {
@@ -112,7 +118,8 @@ bool CribCards::CreateGraphicsPart(int part)
         if (!cards || !cards->GenerateCreateRanksAndSuitsTexture()) return false;
         cards->SetRanksAndSuitsTextureColour(0.9f, 1.0f, 0.93f, 0.4f);
         return true;
-    default: return true;
+    default:
+        return true;
     }
 }
 

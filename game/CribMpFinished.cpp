@@ -5,7 +5,10 @@ namespace
 CribMpGameFinishedCB g_finished = nullptr;
 } // namespace
 
-void CribbageSetMpGameFinishedHook(CribMpGameFinishedCB hook) { g_finished = hook; }
+void CribbageSetMpGameFinishedHook(CribMpGameFinishedCB hook)
+{
+    g_finished = hook;
+}
 
 void CribbageMpGameFinished(GameRegistry* game, char winner, const EngInt16 scores[2])
 {

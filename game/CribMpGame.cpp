@@ -11,7 +11,10 @@ namespace
 CribMpAddressNotesHook g_address_notes = nullptr;
 } // namespace
 
-void CribMpSetAddressNotesHook(CribMpAddressNotesHook hook) { g_address_notes = hook; }
+void CribMpSetAddressNotesHook(CribMpAddressNotesHook hook)
+{
+    g_address_notes = hook;
+}
 
 void CribMpSetAddressNotesVerbose(bool verbose)
 {

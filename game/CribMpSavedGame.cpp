@@ -57,16 +57,35 @@ void CountLineRead(const EngUInt8* in, _CountLine* line)
 // to the waiting card and the received crib cards (bytes 23-51).
 EngUInt8* MpVarsBytes(_CribbageMpVars* v, int i)
 {
-    EngUInt8* fields[] = {&v->CutForDealerDeckSetUp,   &v->ReadyToCutForDealer[0], &v->ReadyToCutForDealer[1],
-                          &v->ReadyToCutDeck[0],       &v->ReadyToCutDeck[1],      &v->OppCutCard[0],
-                          &v->OppCutCard[1],           &v->OppCutCard[2],          &v->ReadyToRestart[0],
-                          &v->ReadyToRestart[1],       &v->DealDeckSetUp,          &v->ReadyToDeal[0],
-                          &v->ReadyToDeal[1],          &v->ReadyToDiscard[0],      &v->ReadyToDiscard[1],
-                          &v->ReadyToCutForStarter[0], &v->ReadyToCutForStarter[1], &v->CountReadyToInit[0],
-                          &v->CountReadyToInit[1],     &v->CountReadyToCount[0],   &v->CountReadyToCount[1],
-                          &v->OppCardRank,             &v->OppCardSuit,            &v->NumOppCribCards,
-                          &v->OppCribCards[0][0],      &v->OppCribCards[0][1],     &v->OppCribCards[1][0],
-                          &v->OppCribCards[1][1],      &v->NumOppHandLines};
+    EngUInt8* fields[] = {&v->CutForDealerDeckSetUp,
+                          &v->ReadyToCutForDealer[0],
+                          &v->ReadyToCutForDealer[1],
+                          &v->ReadyToCutDeck[0],
+                          &v->ReadyToCutDeck[1],
+                          &v->OppCutCard[0],
+                          &v->OppCutCard[1],
+                          &v->OppCutCard[2],
+                          &v->ReadyToRestart[0],
+                          &v->ReadyToRestart[1],
+                          &v->DealDeckSetUp,
+                          &v->ReadyToDeal[0],
+                          &v->ReadyToDeal[1],
+                          &v->ReadyToDiscard[0],
+                          &v->ReadyToDiscard[1],
+                          &v->ReadyToCutForStarter[0],
+                          &v->ReadyToCutForStarter[1],
+                          &v->CountReadyToInit[0],
+                          &v->CountReadyToInit[1],
+                          &v->CountReadyToCount[0],
+                          &v->CountReadyToCount[1],
+                          &v->OppCardRank,
+                          &v->OppCardSuit,
+                          &v->NumOppCribCards,
+                          &v->OppCribCards[0][0],
+                          &v->OppCribCards[0][1],
+                          &v->OppCribCards[1][0],
+                          &v->OppCribCards[1][1],
+                          &v->NumOppHandLines};
     static_assert(sizeof(fields) / sizeof(fields[0]) == 52 - 23, "network vars bytes");
     return fields[i];
 }

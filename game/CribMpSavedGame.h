@@ -17,9 +17,9 @@ struct _MpGameVars;
 enum _CribMpSavedGameOffset
 {
     CRIB_MP_SAVED_GAME_RECORD_VERSION = 0,
-    CRIB_MP_SAVED_GAME_GEN = 4,           // the compact game record, 256,312 bytes
-    CRIB_MP_SAVED_GAME_MP_VARS = 256316,  // _CribbageMpVars, 7,740 bytes
-    CRIB_MP_SAVED_GAME_MATCH = 264056,    // _MpGameVars, 88 bytes
+    CRIB_MP_SAVED_GAME_GEN = 4,          // the compact game record, 256,312 bytes
+    CRIB_MP_SAVED_GAME_MP_VARS = 256316, // _CribbageMpVars, 7,740 bytes
+    CRIB_MP_SAVED_GAME_MATCH = 264056,   // _MpGameVars, 88 bytes
 };
 
 #define CRIB_MP_VARS_SIZE 7740

@@ -33,24 +33,30 @@ const float overlay_centre_x = 320.0f;
 CribbageChatActiveProbe g_chat_active = nullptr;
 } // namespace
 
-void CribbageSetChatActiveProbe(CribbageChatActiveProbe probe) { g_chat_active = probe; }
+void CribbageSetChatActiveProbe(CribbageChatActiveProbe probe)
+{
+    g_chat_active = probe;
+}
 
-bool Cribbage::IsChatActive() const { return g_chat_active && g_chat_active(m_game); }
+bool Cribbage::IsChatActive() const
+{
+    return g_chat_active && g_chat_active(m_game);
+}
 
 Cribbage::Cribbage(GameRegistry* game)
-    : m_game(game), m_mwin(nullptr), m_user_info(nullptr), m_cards(nullptr), m_load_cards(nullptr),
-      m_sounds(nullptr), m_font(nullptr), m_gen_class(nullptr), m_gen(nullptr), m_vars(nullptr), m_crib(nullptr),
-      m_effects(nullptr), m_layout(nullptr), m_status_width(0), m_status_scale(1.0f), m_state_time(0.0), m_timings{},
+    : m_game(game), m_mwin(nullptr), m_user_info(nullptr), m_cards(nullptr), m_load_cards(nullptr), m_sounds(nullptr),
+      m_font(nullptr), m_gen_class(nullptr), m_gen(nullptr), m_vars(nullptr), m_crib(nullptr), m_effects(nullptr),
+      m_layout(nullptr), m_status_width(0), m_status_scale(1.0f), m_state_time(0.0), m_timings{},
       m_discard_timer(0.0), m_discard_delay{0.0, 0.0}, m_play_timer(0.0), m_comp_play_delay(0.0),
-      m_comp_delay_chosen(0), m_go_time(0.0), m_cut_time(0.0),
-      m_cut_reveal_time(0.0), m_cut_starter_time(0.0), m_cut_send_time(0.0), m_cut_last_sent_x(-100.0f),
+      m_comp_delay_chosen(0), m_go_time(0.0), m_cut_time(0.0), m_cut_reveal_time(0.0), m_cut_starter_time(0.0),
+      m_cut_send_time(0.0), m_cut_last_sent_x(-100.0f),
       m_cut_half_spacing(0.0f), m_cut_log_step{-1, -1}, m_cut_log_anim{0, 0}, m_mp_game(nullptr), m_mp_repeat_time(0.0),
-      m_mp_deck_num_cards(0), m_mp_return_to_menus(0), m_cut_marker_x(0.0f), m_mp_pre_game{}, m_mp_pre_game_set(0),
-      m_count_message{}, m_count_timer(0.0), m_count_delay(0.0), m_count_delay_factor(1.0),
-      m_muggins_window_start(0.0), m_count_logged_state(-1), m_count_logged_step(-1), m_count_key_time{},
-      m_count_state_name{}, m_score_step_time(0.0), m_scores_pause_end(0.0), m_error_shown(0), m_error_text{},
-      m_error_state(0), m_error_alpha(0.0f), m_error_hold_end(0.0), m_error_box{}, m_board_kind(-1), m_holes{},
-      m_start_places{}, m_pegs{}
+      m_mp_deck_num_cards(0), m_mp_return_to_menus(0), m_cut_marker_x(0.0f), m_mp_pre_game{},
+      m_mp_pre_game_set(0), m_count_message{}, m_count_timer(0.0), m_count_delay(0.0), m_count_delay_factor(1.0),
+      m_muggins_window_start(0.0), m_count_logged_state(-1),
+      m_count_logged_step(-1), m_count_key_time{}, m_count_state_name{}, m_score_step_time(0.0),
+      m_scores_pause_end(0.0), m_error_shown(0), m_error_text{}, m_error_state(0), m_error_alpha(0.0f),
+      m_error_hold_end(0.0), m_error_box{}, m_board_kind(-1), m_holes{}, m_start_places{}, m_pegs{}
 {
     DebugAssert(game != nullptr, ENG_FN, "No game");
     if (game)

@@ -287,8 +287,7 @@ void Cribbage::CountDone()
     SceneButtonsRemoveAll(1);
     if (IsNetworkGame())
     {
-        MpSendCountLine(v->CountingCrib, 0, MSG_COUNT_LINE_DONE, 0, 0, 0, 0, 0, 0, v->NumCountLines,
-                        muggins ? 1 : 0);
+        MpSendCountLine(v->CountingCrib, 0, MSG_COUNT_LINE_DONE, 0, 0, 0, 0, 0, 0, v->NumCountLines, muggins ? 1 : 0);
         if (!muggins)
             CountSetState(CS_PLAYER_COUNT2);
         else if (v->CountTotal > 0)
@@ -463,8 +462,7 @@ bool Cribbage::CountShowLines(_CountLine* source, EngInt8* source_count, EngInt3
             {
                 if (v->NumCountLines > done - 1)
                 {
-                    DebugError(ENG_FN, "Communication Error [count_num_lines=%d,not %d]", v->NumCountLines,
-                               done - 1);
+                    DebugError(ENG_FN, "Communication Error [count_num_lines=%d,not %d]", v->NumCountLines, done - 1);
                     MpDataCorrupted();
                     return false;
                 }
@@ -580,9 +578,8 @@ void Cribbage::CountMoveOn(int side)
         CountSetState(CS_COUNTING_DONE1);
         return;
     }
-    if (hand->num_cards > 0 &&
-        m_cards->AnimMoveCardsToEndOfGroup(hand->num_cards, hand->num_cards, 0, hand, pile, 0, hand_pile_speed[side],
-                                           nullptr, nullptr, 1))
+    if (hand->num_cards > 0 && m_cards->AnimMoveCardsToEndOfGroup(hand->num_cards, hand->num_cards, 0, hand, pile, 0,
+                                                                  hand_pile_speed[side], nullptr, nullptr, 1))
         SetCardSoundCallbacks(0, 0);
     if (side != dealer)
     {
@@ -767,8 +764,8 @@ char Cribbage::CountTick()
         if (IsNetworkGame())
         {
             source = v->CountingCrib ? m_mp_vars.OppCribLines : m_mp_vars.OppHandLines;
-            count = reinterpret_cast<EngInt8*>(v->CountingCrib ? &m_mp_vars.NumOppCribLines
-                                                               : &m_mp_vars.NumOppHandLines);
+            count =
+                reinterpret_cast<EngInt8*>(v->CountingCrib ? &m_mp_vars.NumOppCribLines : &m_mp_vars.NumOppHandLines);
         }
         CountShowLines(source, count, CS_COMP_COUNT4);
         break;
@@ -779,8 +776,8 @@ char Cribbage::CountTick()
         {
             // The network opponent's muggins on the player's hand or crib.
             if (v->CountTotal > 0)
-                ScoreAddToQueue((_CribScoreType)(v->CountingCrib ? SCORE_TYPE_CRIB : SCORE_TYPE_HAND), v->CountTotal,
-                                1, 0);
+                ScoreAddToQueue((_CribScoreType)(v->CountingCrib ? SCORE_TYPE_CRIB : SCORE_TYPE_HAND), v->CountTotal, 1,
+                                0);
             CountSetState(CS_COMP_COUNT5);
             break;
         }
@@ -826,8 +823,8 @@ char Cribbage::CountTick()
         const int side = v->CountState == CS_COMP_COUNT6 ? 1 : 0;
         CardGroup* crib = m_gen_class->GetGroup(GEN_GROUP_CRIB);
         CardGroup* hand = m_gen_class->GetGroup(side == 0 ? GEN_GROUP_H_HAND : GEN_GROUP_C_HAND);
-        if (crib->num_cards > 0 && m_cards->AnimMoveCardsToEndOfGroup(crib->num_cards, crib->num_cards, 0, crib, hand, 1,
-                                                                      crib_to_hand_speed, nullptr, nullptr, 1))
+        if (crib->num_cards > 0 && m_cards->AnimMoveCardsToEndOfGroup(crib->num_cards, crib->num_cards, 0, crib, hand,
+                                                                      1, crib_to_hand_speed, nullptr, nullptr, 1))
             SetCardSoundCallbacks(0, 0);
         CountSetState(side == 1 ? CS_COMP_COUNT7 : CS_PLAYER_COUNT6);
         break;
@@ -928,8 +925,8 @@ char Cribbage::CountTick()
         if (eng_main_time < m_count_timer + t[5]) break;
         if (!CompFindMissedLines(v->CountingCrib))
         {
-            DebugNoteWithCaller(ENG_FN, "COUNT> Computer is not calling muggins [player:%d  crib:%d]",
-                                v->CountingSide, v->CountingCrib);
+            DebugNoteWithCaller(ENG_FN, "COUNT> Computer is not calling muggins [player:%d  crib:%d]", v->CountingSide,
+                                v->CountingCrib);
             CountSetState(CS_PLAYER_COUNT4);
             break;
         }
@@ -1019,8 +1016,8 @@ void Cribbage::CountRenderLines()
     static const float corner[4] = {0.0f, 0.0f, 0.55f, 0.42f};
     const float face_h = spacing * 0.94f;
     const float card_w = m_cards ? m_cards->GetCardWidth() : 0.0f, card_h = m_cards ? m_cards->GetCardHeight() : 0.0f;
-    const float face_w = card_h > 0.0f ? face_h * (card_w * (corner[2] - corner[0])) / (card_h * (corner[3] - corner[1]))
-                                       : 0.0f;
+    const float face_w =
+        card_h > 0.0f ? face_h * (card_w * (corner[2] - corner[0])) / (card_h * (corner[3] - corner[1])) : 0.0f;
     const float faces_x = left + lv[2] * 1.5f;
     float y = back.y + back.h + lv[0];
     for (int i = first; i < n; i++)
@@ -1036,8 +1033,9 @@ void Cribbage::CountRenderLines()
         {
             device->SetWorldMatrixToPosition(0.0f, 0.0f, 0.0f);
             FlatDrawing flat(device);
-            const int cards = line.NumCards < 0 ? 0 : line.NumCards > COUNT_LINE_MAX_CARDS ? COUNT_LINE_MAX_CARDS
-                                                                                               : line.NumCards;
+            const int cards = line.NumCards < 0                      ? 0
+                              : line.NumCards > COUNT_LINE_MAX_CARDS ? COUNT_LINE_MAX_CARDS
+                                                                     : line.NumCards;
             // The faces keep their own whites: the line's tint is lightened
             // so that they stay legible, and its fade is theirs.
             for (int c = 0; c < cards; c++)

@@ -603,8 +603,7 @@ void Cribbage::MpIncomingHandCard(const _MsgHandCard* card)
             if (m_mp_num_later_plays >= (int)(sizeof(m_mp_later_plays) / sizeof(m_mp_later_plays[0])) ||
                 m_mp_num_later_plays + 2 > held)
             {
-                DebugNoteWithCaller(ENG_FN, "Plays waiting: %d behind the first, %d held.", m_mp_num_later_plays,
-                                    held);
+                DebugNoteWithCaller(ENG_FN, "Plays waiting: %d behind the first, %d held.", m_mp_num_later_plays, held);
                 DebugError(ENG_FN, "Communication Error [already have run card]");
                 MpDataCorrupted();
                 return;

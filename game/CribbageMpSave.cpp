@@ -43,8 +43,7 @@ bool IsSafeCheckPoint(EngInt32 state, EngInt8 cut_for_dealer, EngInt8 cut_deck, 
 }
 
 // Offsets of the game vars' fields in a saved match.
-#define SAVED_VARS(field) \
-    ((int)(CRIB_MP_SAVED_GAME_GEN + offsetof(_GenHeader, Vars) + offsetof(_GameVars, field)))
+#define SAVED_VARS(field) ((int)(CRIB_MP_SAVED_GAME_GEN + offsetof(_GenHeader, Vars) + offsetof(_GameVars, field)))
 
 const _CardGroupCompact* SavedGroup(const EngUInt8* record, int group)
 {

@@ -110,8 +110,7 @@ bool Cribbage::MpDoSync()
 bool Cribbage::MpSendGameStateToOpp(int player)
 {
     m_gen_class->StopAnims();
-    EngUInt8* record =
-        (EngUInt8*)(m_mp_records ? m_mp_records->LoadLastSavedGame(CRIB_MP_SAVED_GAME_SIZE) : nullptr);
+    EngUInt8* record = (EngUInt8*)(m_mp_records ? m_mp_records->LoadLastSavedGame(CRIB_MP_SAVED_GAME_SIZE) : nullptr);
     if (!record)
     {
         DebugError(ENG_FN, "Could not load last saved game");

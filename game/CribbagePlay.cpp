@@ -282,7 +282,10 @@ int Cribbage::PlayTakeCardFromHand(int side, _CribCard card, CardGroup** hand_ou
 }
 
 // Run-pile cards lie toward their owner: the local player's lower.
-static float RunPileOffsetY(int side, float card_height) { return (float)(2 * side - 1) * card_height * 0.25f; }
+static float RunPileOffsetY(int side, float card_height)
+{
+    return (float)(2 * side - 1) * card_height * 0.25f;
+}
 
 bool Cribbage::PlayDiscardMoveCardToCrib(int side, _CribCard card)
 {

@@ -181,8 +181,7 @@ void Cribbage::ScoreDisplayStep()
     {
     case 1:
         m_score_step_time = eng_main_time + m_timings.ScoreTextTime / GetSpeedFactor();
-        ScoreComposeText(v->ScoreText, sizeof(v->ScoreText), v->ScoreType, v->ScorePoints, player,
-                         v->ScoreCountedFor);
+        ScoreComposeText(v->ScoreText, sizeof(v->ScoreText), v->ScoreType, v->ScorePoints, player, v->ScoreCountedFor);
         ScoreSetTextPosition();
         v->ScoreDisplayStep = 2;
         v->ScoreTextFade = 1;

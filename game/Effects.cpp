@@ -22,10 +22,12 @@ const int k_skunk_texture = 2;
 
 // The skunk picture's size per screen layout, in the 640 x 480 overlay space,
 // for the player skunked (kind 1) and the opponent skunked (kind 2).
+// clang-format off
 const float k_skunk_sizes[5][2][2] = {
     {{80, 80}, {50, 50}}, {{300, 280}, {250, 200}}, {{230, 320}, {150, 200}},
     {{80, 80}, {50, 50}}, {{80, 80}, {50, 50}},
 };
+// clang-format on
 const float k_skunk_rise = 3.0f; // alpha per second
 const float k_skunk_fall = 1.0f;
 const float k_skunk_alpha = 0.5f;
@@ -37,7 +39,10 @@ const float k_advance_seconds = 0.1f;
 // a while): each step is drawn once and the frames between cost next to nothing.
 const float k_rest_step_seconds = 1.0f / 8.0f;
 
-bool ProgramAtRest() { return eng_main_program && eng_main_program->IsAtRest(); }
+bool ProgramAtRest()
+{
+    return eng_main_program && eng_main_program->IsAtRest();
+}
 
 // Half the height of the 2-D space the particles live in; its width follows
 // the screen's shape, so that sparkles and drops stay round.

@@ -40,8 +40,14 @@ bool IsHeld(int key)
 }
 } // namespace
 
-void GameMenuSetDeckScreenExitHook(GameMenuDeckScreenExitCB hook) { g_deck_screen_exit = hook; }
-void GameMenuSetNetworkGameExitHook(GameMenuNetworkGameExitCB hook) { g_network_game_exit = hook; }
+void GameMenuSetDeckScreenExitHook(GameMenuDeckScreenExitCB hook)
+{
+    g_deck_screen_exit = hook;
+}
+void GameMenuSetNetworkGameExitHook(GameMenuNetworkGameExitCB hook)
+{
+    g_network_game_exit = hook;
+}
 
 GameMenu::GameMenu(GameRegistry* game) : m_game(game), m_mwin(nullptr), m_gen_class(nullptr)
 {

@@ -77,8 +77,8 @@ void GenClassSetCardAdjustment(Card* card, void* user)
 
 GenClass::GenClass(GameRegistry* game, Cribbage* cribbage)
     : m_game(game), m_cards(nullptr), m_cribbage(cribbage), m_mouse{0, 0}, m_stopping_anims(0),
-      m_vars(nullptr), m_fractions{0, 0, 0, 0}, m_saved_game_path{}, m_set_aside_path{}, m_table_mouse{0, 0}, m_mouse_word(0),
-      m_reset_word(0)
+      m_vars(nullptr), m_fractions{0, 0, 0, 0}, m_saved_game_path{}, m_set_aside_path{}, m_table_mouse{0, 0},
+      m_mouse_word(0), m_reset_word(0)
 {
     DebugAssert(game != nullptr, ENG_FN, "No game");
     if (game) m_cards = game->GetCards(1);

@@ -322,7 +322,8 @@ bool IsRulesCard(const _CribCard& card)
 }
 bool IsRulesSlot(const _CribCard& card)
 {
-    if (card.Suit == CRIB_SUIT_NONE) return card.Rank >= 0 && card.Rank <= CARDS_RANK_KING && card.Value >= 0 && card.Value <= 10;
+    if (card.Suit == CRIB_SUIT_NONE)
+        return card.Rank >= 0 && card.Rank <= CARDS_RANK_KING && card.Value >= 0 && card.Value <= 10;
     return IsRulesCard(card) || (card.Suit == 0 && card.Rank == 0 && card.Value == 0);
 }
 
@@ -360,8 +361,9 @@ void CheckRulesState(GenCheck* c, const _CribVars& r)
     CheckRulesCards(c, "rules sequence card", r.Sequence, CRIB_SEQUENCE_SIZE, r.SequenceLength);
     for (int k = 0; k < CRIB_NUM_KEPT; k++)
         CheckRulesCards(c, "rules kept card", r.Kept[k], CRIB_KEPT_SIZE, 0);
-    const _CribCard singles[] = {r.Starter, r.PlayerLastCard, r.ComputerLastCard, r.ComputerDiscards[0],
-                                 r.ComputerDiscards[1], r.ComputerChosenCard};
+    const _CribCard singles[] = {
+        r.Starter,           r.PlayerLastCard, r.ComputerLastCard, r.ComputerDiscards[0], r.ComputerDiscards[1],
+        r.ComputerChosenCard};
     CheckRulesCards(c, "rules card", singles, (int)(sizeof(singles) / sizeof(singles[0])), 0);
 }
 

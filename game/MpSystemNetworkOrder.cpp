@@ -94,8 +94,8 @@ void MpSystemNetworkOrderCompactCardGroup(void* group, bool toNetwork)
     MpSystemNetworkOrderShort(h + CARDGROUP_COMPACT_CARDS_TO_ALIGN, toNetwork);
     MpSystemNetworkOrderShort(h + CARDGROUP_COMPACT_MARKER_MODEL, toNetwork);
     MpSystemNetworkOrderVector(h + CARDGROUP_COMPACT_POSITION, toNetwork);
-    for (int at : {(int)CARDGROUP_COMPACT_ALIGNMENT, (int)CARDGROUP_COMPACT_GAME_VALUES, CARDGROUP_COMPACT_GAME_VALUES + 4,
-                   CARDGROUP_COMPACT_GAME_VALUES + 8})
+    for (int at : {(int)CARDGROUP_COMPACT_ALIGNMENT, (int)CARDGROUP_COMPACT_GAME_VALUES,
+                   CARDGROUP_COMPACT_GAME_VALUES + 4, CARDGROUP_COMPACT_GAME_VALUES + 8})
         MpSystemNetworkOrderLong(h + at, toNetwork);
     for (int i = 0; i < CARDGROUP_MAX_CARDS; i++)
         MpSystemNetworkOrderCompactCard(h + CARDGROUP_COMPACT_HEADER_SIZE + CARD_COMPACT_SIZE * i, toNetwork);

@@ -20,6 +20,7 @@ namespace
 {
 // The sample game: two deals, the first dealt by the computer. Its counts are
 // wrong on purpose, so that the replay shows muggins being called.
+// clang-format off
 const EngUInt8 sample_script[REPLAY_SAMPLE_LENGTH] = {
     102, 32, 33, 34,  35, 36, 37,  47, 48,  49,  50,  51, 52,  103, 32,  33,  47,  48,  104, 63,  105,
     34,  51, 35, 49,  37, 50, 106, 36, 52,  106, 107, 10, 0,   2,   4,   108, 109, 0,   0,   110, 100,
@@ -34,6 +35,7 @@ enum
     GROUP_CRIB,
     GROUP_RUN,
 };
+// clang-format on
 const char* const group_names[5] = {"CGV_Dec", "CGV_User", "CGV_Comp", "CGV_Crib", "CGV_Run"};
 
 int CardValue(const _ReplayCard& card)

@@ -262,7 +262,8 @@ bool Sets::AcceptSetFileDesktop(const char* name, const char* directory)
 int Sets::UpdateSetsListDesktop()
 {
     m_num_sets = SETS_NUM_BUILT_IN;
-    for (int i = 0; i < SETS_NUM_BUILT_IN; i++) m_roots[i] = SETS_ROOT_BUILT_IN;
+    for (int i = 0; i < SETS_NUM_BUILT_IN; i++)
+        m_roots[i] = SETS_ROOT_BUILT_IN;
     for (int root = 0; root < 2; root++)
     {
         const char* dir = GetDirOrFileNameDesktop(nullptr, false, root);
@@ -393,24 +394,39 @@ bool Sets::LoadCurrentSet()
     {
         size_t length = strlen(m_line);
         if (length > 0 && m_line[length - 1] == '\n') m_line[--length] = 0;
-        while (length > 0 && m_line[length - 1] == '\r') m_line[--length] = 0;
+        while (length > 0 && m_line[length - 1] == '\r')
+            m_line[--length] = 0;
         const char* l = m_line;
-        if (strstr(l, "BG_TYPE")) ReadInts(l, "BG_TYPE", &s.bg_type, 1);
-        else if (strstr(l, "BG_FILENAME")) ReadText(l, "BG_FILENAME", s.bg_filename, sizeof(s.bg_filename));
-        else if (strstr(l, "BG_STD_TEX")) ReadText(l, "BG_STD_TEX", s.bg_std_tex, sizeof(s.bg_std_tex));
-        else if (strstr(l, "BG_COL_1")) colour(l, "BG_COL_1", s.bg_col_1);
-        else if (strstr(l, "BG_COL_2")) colour(l, "BG_COL_2", s.bg_col_2);
-        else if (strstr(l, "BG_GRADIENT_TYPE")) ReadInts(l, "BG_GRADIENT_TYPE", &s.bg_gradient_type, 1);
-        else if (strstr(l, "BG_TILING")) ReadInts(l, "BG_TILING", s.bg_tiling, 2);
-        else if (strstr(l, "TABLE_TYPE")) ReadInts(l, "TABLE_TYPE", &s.table_type, 1);
+        if (strstr(l, "BG_TYPE"))
+            ReadInts(l, "BG_TYPE", &s.bg_type, 1);
+        else if (strstr(l, "BG_FILENAME"))
+            ReadText(l, "BG_FILENAME", s.bg_filename, sizeof(s.bg_filename));
+        else if (strstr(l, "BG_STD_TEX"))
+            ReadText(l, "BG_STD_TEX", s.bg_std_tex, sizeof(s.bg_std_tex));
+        else if (strstr(l, "BG_COL_1"))
+            colour(l, "BG_COL_1", s.bg_col_1);
+        else if (strstr(l, "BG_COL_2"))
+            colour(l, "BG_COL_2", s.bg_col_2);
+        else if (strstr(l, "BG_GRADIENT_TYPE"))
+            ReadInts(l, "BG_GRADIENT_TYPE", &s.bg_gradient_type, 1);
+        else if (strstr(l, "BG_TILING"))
+            ReadInts(l, "BG_TILING", s.bg_tiling, 2);
+        else if (strstr(l, "TABLE_TYPE"))
+            ReadInts(l, "TABLE_TYPE", &s.table_type, 1);
         else if (strstr(l, "TABLE_FILENAME"))
             ReadText(l, "TABLE_FILENAME", s.table_filename, sizeof(s.table_filename));
-        else if (strstr(l, "TABLE_STD_TEX")) ReadText(l, "TABLE_STD_TEX", s.table_std_tex, sizeof(s.table_std_tex));
-        else if (strstr(l, "TABLE_COL_1")) colour(l, "TABLE_COL_1", s.table_col_1);
-        else if (strstr(l, "TABLE_COL_2")) colour(l, "TABLE_COL_2", s.table_col_2);
-        else if (strstr(l, "TABLE_GRADIENT_TYPE")) ReadInts(l, "TABLE_GRADIENT_TYPE", &s.table_gradient_type, 1);
-        else if (strstr(l, "TABLE_SHAPE")) ReadInts(l, "TABLE_SHAPE", &s.table_shape, 1);
-        else if (strstr(l, "TABLE_TILING")) ReadInts(l, "TABLE_TILING", s.table_tiling, 2);
+        else if (strstr(l, "TABLE_STD_TEX"))
+            ReadText(l, "TABLE_STD_TEX", s.table_std_tex, sizeof(s.table_std_tex));
+        else if (strstr(l, "TABLE_COL_1"))
+            colour(l, "TABLE_COL_1", s.table_col_1);
+        else if (strstr(l, "TABLE_COL_2"))
+            colour(l, "TABLE_COL_2", s.table_col_2);
+        else if (strstr(l, "TABLE_GRADIENT_TYPE"))
+            ReadInts(l, "TABLE_GRADIENT_TYPE", &s.table_gradient_type, 1);
+        else if (strstr(l, "TABLE_SHAPE"))
+            ReadInts(l, "TABLE_SHAPE", &s.table_shape, 1);
+        else if (strstr(l, "TABLE_TILING"))
+            ReadInts(l, "TABLE_TILING", s.table_tiling, 2);
         else if (strstr(l, "TABLE_EXTRA_SIZE"))
         {
             if (!ReadFloats(l, "TABLE_EXTRA_SIZE", s.table_extra_size, 2, -k_max_extra_size, k_max_extra_size,
@@ -425,7 +441,8 @@ bool Sets::LoadCurrentSet()
             s.table_lit = (EngUInt8)lit;
         }
     }
-    if (first_refused) DebugError(ENG_FN, "Numbers out of range in <%s> (%s first): defaults kept", path, first_refused);
+    if (first_refused)
+        DebugError(ENG_FN, "Numbers out of range in <%s> (%s first): defaults kept", path, first_refused);
     return true;
 }
 
@@ -504,8 +521,7 @@ void Sets::BoardSetDimensionsToFillViewport(int)
 
 bool Sets::BoardApplyTextureToData(bool background, EngTga* image)
 {
-    if (!image || !image->m_data || image->m_width < 256 || image->m_height < 256 || image->m_bpp != 32)
-        return false;
+    if (!image || !image->m_data || image->m_width < 256 || image->m_height < 256 || image->m_bpp != 32) return false;
     const int type = background ? m_current.bg_type : m_current.table_type;
     const char* path = nullptr;
     if (type == 1)
@@ -537,8 +553,7 @@ bool Sets::BoardApplyTextureToData(bool background, EngTga* image)
 
 bool Sets::BoardApplyColourToData(bool background, EngTga* image)
 {
-    if (!image || !image->m_data || image->m_width <= 255 || image->m_height <= 255 || image->m_bpp != 32)
-        return false;
+    if (!image || !image->m_data || image->m_width <= 255 || image->m_height <= 255 || image->m_bpp != 32) return false;
     const int type = background ? m_current.bg_gradient_type : m_current.table_gradient_type;
     if (type <= 0 || type > 7) return true;
     const float* c1 = background ? m_current.bg_col_1 : m_current.table_col_1;
@@ -671,7 +686,8 @@ bool Sets::BoardLoadBackgroundTexture()
     BoardApplyColourToData(true, &image);
     // The background covers everything behind it: opaque whatever alpha its
     // picture brought, so that it shows wherever it is drawn blended.
-    for (int i = 0; i < image.m_width * image.m_height; i++) image.m_data[i] |= 0xff000000u;
+    for (int i = 0; i < image.m_width * image.m_height; i++)
+        image.m_data[i] |= 0xff000000u;
     int w = size, h = size;
     if (!m_bg_texture->CreateEmptyTexture(&w, &h, 1))
     {

@@ -23,11 +23,12 @@
 
 namespace
 {
-#define SOCIAL_ROW(member, id, kind, texbut, caption, x, y, w, h, r, g, b, sx)                                        \
-    {                                                                                                                \
+#define SOCIAL_ROW(member, id, kind, texbut, caption, x, y, w, h, r, g, b, sx)                                         \
+    {                                                                                                                  \
         member, id, kind, texbut, caption, x, y, w, h, "Main", r, g, b, 0.7f, sx, 1, 1, 0, 0, 0, 0, 0, 0, nullptr      \
     }
 
+// clang-format off
 const _ScreenRow k_social_rows[] = {
     SOCIAL_ROW(ACCSOCIAL_TITLE_PIC, "TitlePic", MWIN_BUTTON_PUSH, "Back2", "", 170, 10, 300, 90, 0, 0, 0, 0.7f),
     // Dark lettering: the plate behind the status is light.
@@ -35,8 +36,9 @@ const _ScreenRow k_social_rows[] = {
      0.1f, 0.9f, 1.1f, 1.2f, 1, 0, 0, 0, 0, 0, 0, nullptr},
     SOCIAL_ROW(ACCSOCIAL_BACK, "Back", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Back", 535, 430, 90, 35, 1, 1, 1, 1),
 };
-const _ScreenTable k_social_normal = {0, 0, 640, 480, k_social_rows,
-                                      (int)(sizeof(k_social_rows) / sizeof(k_social_rows[0]))};
+// clang-format on
+const _ScreenTable k_social_normal = {
+    0, 0, 640, 480, k_social_rows, (int)(sizeof(k_social_rows) / sizeof(k_social_rows[0]))};
 const _ScreenDef k_facebook_def = {"AccFacebook",
                                    "MainWin",
                                    0,
@@ -88,9 +90,15 @@ void ShowError(MWin* mwin, const char* title, const char* text)
 
 // The server knows the account by the social identifier with its site's
 // prefix; the player's record adds the prefix itself.
-const char* SiteIdOf(const char* social_id) { return strlen(social_id) > 2 ? social_id + 2 : social_id; }
+const char* SiteIdOf(const char* social_id)
+{
+    return strlen(social_id) > 2 ? social_id + 2 : social_id;
+}
 
-const char* CommonError() { return EngLanguagesGetStringOrDefault("Common_Error", "Error"); }
+const char* CommonError()
+{
+    return EngLanguagesGetStringOrDefault("Common_Error", "Error");
+}
 
 // The sign-ins fetch the sites' pictures for the avatar steps of the account
 // requests too.
@@ -107,7 +115,10 @@ AccFacebookCollectionController::AccFacebookCollectionController()
     : ScreenLayoutController(&k_facebook_def, &m_collection_p, &m_window_p, m_buttons_p)
 {
 }
-const _ScreenDef* AccFacebookCollectionController::GetDef() { return &k_facebook_def; }
+const _ScreenDef* AccFacebookCollectionController::GetDef()
+{
+    return &k_facebook_def;
+}
 char AccFacebookCollectionController::AddToScreens(MWinScreens* screens, EngUInt32 id)
 {
     return Register(this, screens, id);
@@ -117,7 +128,10 @@ AccGoogleCollectionController::AccGoogleCollectionController()
     : ScreenLayoutController(&k_google_def, &m_collection_p, &m_window_p, m_buttons_p)
 {
 }
-const _ScreenDef* AccGoogleCollectionController::GetDef() { return &k_google_def; }
+const _ScreenDef* AccGoogleCollectionController::GetDef()
+{
+    return &k_google_def;
+}
 char AccGoogleCollectionController::AddToScreens(MWinScreens* screens, EngUInt32 id)
 {
     return Register(this, screens, id);
@@ -144,12 +158,18 @@ const char* AccSocialSignIn::GetStatusText() const
 {
     switch (m_stage)
     {
-    case 0: return "Please wait...";
-    case 1: return m_connecting_text;
-    case 2: return "Connected OK.";
-    case 3: return "Setting up account...";
-    case 4: return "Disconnected.";
-    default: return "An error occurred.";
+    case 0:
+        return "Please wait...";
+    case 1:
+        return m_connecting_text;
+    case 2:
+        return "Connected OK.";
+    case 3:
+        return "Setting up account...";
+    case 4:
+        return "Disconnected.";
+    default:
+        return "An error occurred.";
     }
 }
 
@@ -206,8 +226,7 @@ void AccSocialSignIn::DetailsArrived()
     UpdateStatus();
 }
 
-void AccSocialSignIn::SetStageAndDetails(int stage, const char* social_id, const char* user_name,
-                                                 const char* email)
+void AccSocialSignIn::SetStageAndDetails(int stage, const char* social_id, const char* user_name, const char* email)
 {
     m_stage = stage;
     FreeText(m_social_id);
@@ -257,7 +276,7 @@ void AccSocialSignIn::Tick()
         }
         const std::string social_id = std::string(m_id_prefix) + id;
         SetStageAndDetails(3, social_id.substr(0, 19).c_str(), std::string(name).substr(0, 19).c_str(),
-                                   std::string(email).substr(0, 99).c_str());
+                           std::string(email).substr(0, 99).c_str());
         UpdateStatus();
         if (!SetupAccount()) Close();
         break;
@@ -301,7 +320,8 @@ bool AccSocialSignIn::SetupAccount()
             bool found = false;
             for (int i = 2; i <= 100 && !found; i++)
             {
-                if (mwin) mwin->PopupShowNow(nullptr, i % 2 == 0 ? "Checking with server ..." : "Checking with server...");
+                if (mwin)
+                    mwin->PopupShowNow(nullptr, i % 2 == 0 ? "Checking with server ..." : "Checking with server...");
                 MakeCandidateName(m_user_name, i, user_name, sizeof(user_name));
                 found = Account_IsUserNameAvaliable(user_name) != 0;
             }
@@ -311,8 +331,8 @@ bool AccSocialSignIn::SetupAccount()
                 return false;
             }
         }
-        if (!Account_RegisterNewUser(m_type, user_name, nullptr, m_social_id, SitePicture(), m_email, country,
-                                     nullptr, mwin, 1))
+        if (!Account_RegisterNewUser(m_type, user_name, nullptr, m_social_id, SitePicture(), m_email, country, nullptr,
+                                     mwin, 1))
         {
             if (!mwin || !mwin->IsPopupOn()) ShowError(mwin, "Sorry", "Could not complete registration.");
             return false;
@@ -325,9 +345,9 @@ bool AccSocialSignIn::SetupAccount()
             if (DownloadPicture(temporary)) m_picture_path = NewText(temporary, 4096);
         }
         UsersControlDestroyGraphics();
-        const bool ok = UserCreateOrUpdateUserFromNetworkAccount(game, user_name, m_player_name, m_type, nullptr,
-                                                                 SiteIdOf(m_social_id), m_email, country,
-                                                                 m_picture_path, 0);
+        const bool ok =
+            UserCreateOrUpdateUserFromNetworkAccount(game, user_name, m_player_name, m_type, nullptr,
+                                                     SiteIdOf(m_social_id), m_email, country, m_picture_path, 0);
         if (m_picture_path && EngFileExists(m_picture_path, 0)) EngFileDelete(m_picture_path, 0);
         if (ok)
         {
@@ -335,7 +355,8 @@ bool AccSocialSignIn::SetupAccount()
             return true;
         }
         m_screen->StartingCB(nullptr);
-        if (mwin) mwin->PopupError("Your registration was successfull, but your player could not be setup for the game.");
+        if (mwin)
+            mwin->PopupError("Your registration was successfull, but your player could not be setup for the game.");
         m_done = true;
         return true;
     }
@@ -367,8 +388,14 @@ AccFacebookCC::AccFacebookCC()
     InstallPictureFetchers();
 }
 
-void AccFacebookCC::StartingCB(void* parameter) { Starting(parameter); }
-void AccFacebookCC::TickCB() { Tick(); }
+void AccFacebookCC::StartingCB(void* parameter)
+{
+    Starting(parameter);
+}
+void AccFacebookCC::TickCB()
+{
+    Tick();
+}
 
 char AccFacebookCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
 {
@@ -385,17 +412,35 @@ void AccFacebookCC::FriendsListUpdatedCB(void* user)
     if (user) static_cast<AccFacebookCC*>(user)->DetailsArrived();
 }
 
-int AccFacebookCC::TickSite() { return m_facebook.Tick(); }
-bool AccFacebookCC::StartSite() { return m_facebook.UpdateFriendsList(FriendsListUpdatedCB, this); }
+int AccFacebookCC::TickSite()
+{
+    return m_facebook.Tick();
+}
+bool AccFacebookCC::StartSite()
+{
+    return m_facebook.UpdateFriendsList(FriendsListUpdatedCB, this);
+}
 void AccFacebookCC::ResetSite()
 {
     m_facebook.StopSignIn();
     m_facebook.Reset();
 }
-const char* AccFacebookCC::SiteId() { return m_facebook.GetUserId(); }
-const char* AccFacebookCC::SiteName() { return m_facebook.GetUserNameA(0); }
-const char* AccFacebookCC::SiteEmail() { return m_facebook.GetUserEmail(0); }
-const char* AccFacebookCC::SitePicture() { return nullptr; }
+const char* AccFacebookCC::SiteId()
+{
+    return m_facebook.GetUserId();
+}
+const char* AccFacebookCC::SiteName()
+{
+    return m_facebook.GetUserNameA(0);
+}
+const char* AccFacebookCC::SiteEmail()
+{
+    return m_facebook.GetUserEmail(0);
+}
+const char* AccFacebookCC::SitePicture()
+{
+    return nullptr;
+}
 bool AccFacebookCC::DownloadPicture(const char* path)
 {
     return m_social_id && FacebookDownloadUsersPictureToFile(m_social_id, 256, 256, path);
@@ -410,7 +455,10 @@ AccGoogleCC::AccGoogleCC()
     InstallPictureFetchers();
 }
 
-void AccGoogleCC::StartingCB(void* parameter) { Starting(parameter); }
+void AccGoogleCC::StartingCB(void* parameter)
+{
+    Starting(parameter);
+}
 
 void AccGoogleCC::TickCB()
 {
@@ -444,14 +492,32 @@ void AccGoogleCC::ConnectionCompleteCB(void* user)
     if (user) static_cast<AccGoogleCC*>(user)->DetailsArrived();
 }
 
-bool AccGoogleCC::StartSite() { return m_gplus.ConnectAndGetDetails(ConnectionCompleteCB, this); }
+bool AccGoogleCC::StartSite()
+{
+    return m_gplus.ConnectAndGetDetails(ConnectionCompleteCB, this);
+}
 void AccGoogleCC::ResetSite()
 {
     m_gplus.StopSignIn();
     m_gplus.Reset();
 }
-const char* AccGoogleCC::SiteId() { return m_gplus.GetUserId(); }
-const char* AccGoogleCC::SiteName() { return m_gplus.GetUserNameA(0); }
-const char* AccGoogleCC::SiteEmail() { return m_gplus.GetUserEmail(0); }
-const char* AccGoogleCC::SitePicture() { return m_gplus.GetUserImageUrl(0); }
-bool AccGoogleCC::DownloadPicture(const char* path) { return m_gplus.DownloadUsersPictureToFile(path, 256); }
+const char* AccGoogleCC::SiteId()
+{
+    return m_gplus.GetUserId();
+}
+const char* AccGoogleCC::SiteName()
+{
+    return m_gplus.GetUserNameA(0);
+}
+const char* AccGoogleCC::SiteEmail()
+{
+    return m_gplus.GetUserEmail(0);
+}
+const char* AccGoogleCC::SitePicture()
+{
+    return m_gplus.GetUserImageUrl(0);
+}
+bool AccGoogleCC::DownloadPicture(const char* path)
+{
+    return m_gplus.DownloadUsersPictureToFile(path, 256);
+}

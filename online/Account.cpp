@@ -52,7 +52,10 @@ bool Account_IsTextAllowed(const char* text)
     return true;
 }
 
-bool Account_IsEmailValid(const char* text) { return EngMiscIsEmailAddressValid(text, 100); }
+bool Account_IsEmailValid(const char* text)
+{
+    return EngMiscIsEmailAddressValid(text, 100);
+}
 
 // ---------------------------------------------------------------- requests
 
@@ -86,10 +89,7 @@ struct Exchange
     } state = REFUSED;
     std::string reply;
     bool Is(const char* text) const { return state == ANSWERED && reply == text; }
-    bool StartsWith(const char* text) const
-    {
-        return state == ANSWERED && reply.compare(0, strlen(text), text) == 0;
-    }
+    bool StartsWith(const char* text) const { return state == ANSWERED && reply.compare(0, strlen(text), text) == 0; }
 };
 
 std::string Coded(const char* text)
@@ -227,7 +227,10 @@ const char* Cell(const _DataQueryResult* table, int row, EngUInt32 column)
     return table->table[row][column];
 }
 
-bool Filled(const char* cell) { return cell && cell[0]; }
+bool Filled(const char* cell)
+{
+    return cell && cell[0];
+}
 
 // The four members of a ratings or games query, in their order.
 bool MakeTableQuery(json::Object* object, const char* program, const char* room_name, EngInt8 game_type,
@@ -253,8 +256,8 @@ Exchange PostEnvelope(const char* caller, const char* tag, const char* script, c
         DebugErrorCode(caller, ENG_RESULT_IERR);
         return exchange;
     }
-    char* envelope = EngZlibEncryptCompressAndEncodeToBase64Data(key_text, text, (EngUInt32)strlen(text) + 1, 0, 0,
-                                                                 nullptr);
+    char* envelope =
+        EngZlibEncryptCompressAndEncodeToBase64Data(key_text, text, (EngUInt32)strlen(text) + 1, 0, 0, nullptr);
     EngFree(text, 0, caller);
     if (!envelope)
     {
@@ -419,8 +422,7 @@ bool Account_RegisterNewUser(int type, const char* user_name, const char* passwo
     return false;
 }
 
-bool Account_CheckUserAndPassword(MWin* mwin, const char* name, const char* password, char* status,
-                                  char show_popups)
+bool Account_CheckUserAndPassword(MWin* mwin, const char* name, const char* password, char* status, char show_popups)
 {
     const char show = PopupsPossible(ENG_FN, mwin, show_popups);
     if (!name || !name[0] || !password || !password[0])
@@ -479,9 +481,9 @@ bool Account_GetStatusOnServerAndSendEmailIfNotVerified(const char* name, char* 
         DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
         return false;
     }
-    const Exchange exchange = AskAccountScript(ENG_FN, "AccGS", "ac=6&" + NameMember(name) + CredentialMember(credential));
-    if (exchange.StartsWith("Y ") && exchange.reply.size() >= 3 && exchange.reply[2] >= '0' &&
-        exchange.reply[2] <= '9')
+    const Exchange exchange =
+        AskAccountScript(ENG_FN, "AccGS", "ac=6&" + NameMember(name) + CredentialMember(credential));
+    if (exchange.StartsWith("Y ") && exchange.reply.size() >= 3 && exchange.reply[2] >= '0' && exchange.reply[2] <= '9')
     {
         *status = (char)(exchange.reply[2] - '0');
         return true;
@@ -503,8 +505,9 @@ bool Account::ReSendActivationEmail(MWin* mwin, char show_popups)
             mwin->PopupErrorTitled(EngLanguagesGetStringOrDefault("Common_Error", "Error"), "Internal Error (NUN).");
         return false;
     }
-    const Exchange exchange = AskAccountScript(ENG_FN, "AccRSAE", "ac=3&un=" + Coded(m_details.UserName) +
-                                                                        CredentialMember(Account_GetAvatarCredential(&m_details)));
+    const Exchange exchange = AskAccountScript(ENG_FN, "AccRSAE",
+                                               "ac=3&un=" + Coded(m_details.UserName) +
+                                                   CredentialMember(Account_GetAvatarCredential(&m_details)));
     if (exchange.Is("Y")) return true;
     const char* text;
     if (exchange.Is("X NODB"))
@@ -535,14 +538,14 @@ bool Account_GetUserInfoFromServer(const char* name, char* user_name, char* emai
         DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
         return false;
     }
-    const Exchange exchange = AskAccountScript(ENG_FN, "AccGUI", "ac=5&" + NameMember(name) + CredentialMember(credential));
+    const Exchange exchange =
+        AskAccountScript(ENG_FN, "AccGUI", "ac=5&" + NameMember(name) + CredentialMember(credential));
     if (!exchange.StartsWith("Y ") || exchange.reply.size() < 3)
     {
         if (exchange.Is("X NODB") || exchange.Is("X UNUN"))
             DebugError(ENG_FN, "%s", exchange.reply.c_str());
         else if (exchange.state == Exchange::ANSWERED && exchange.reply.size() > 2)
-            DebugError(ENG_FN, "Read %lu bytes: [ %s ]", (unsigned long)exchange.reply.size(),
-                       exchange.reply.c_str());
+            DebugError(ENG_FN, "Read %lu bytes: [ %s ]", (unsigned long)exchange.reply.size(), exchange.reply.c_str());
         else
             DebugError(ENG_FN, "%s", NoAnswerText(exchange));
         return false;
@@ -619,9 +622,8 @@ bool Account_UpdateUserNameOnServer(MWin* mwin, const char* old_name, const char
     }
     const char show = mwin ? PopupsPossible(ENG_FN, mwin, 1) : 0;
     ShowNow(mwin, show, "Contacting server...");
-    const Exchange exchange =
-        AskAccountScript(ENG_FN, "AccUUNS", "ac=8&un=" + Coded(old_name) + "&nun=" + Coded(new_name) +
-                                                                     CredentialMember(credential));
+    const Exchange exchange = AskAccountScript(
+        ENG_FN, "AccUUNS", "ac=8&un=" + Coded(old_name) + "&nun=" + Coded(new_name) + CredentialMember(credential));
     if (exchange.Is("Y")) return true;
     if (exchange.Is("X UNUN"))
     {
@@ -683,8 +685,8 @@ bool UpdateDetails(const char* caller, const char* tag, const char* format, cons
     EngFree(envelope, 0, caller);
     const Exchange exchange = Ask(caller, tag, k_details_script, query.c_str(), nullptr, 0, k_byte_reply_cap, 0);
     if (exchange.StartsWith("Y ")) return true;
-    DebugError(caller, exchange.state == Exchange::ANSWERED ? "Error uploading details."
-                                                            : "Problem uploading details.");
+    DebugError(caller,
+               exchange.state == Exchange::ANSWERED ? "Error uploading details." : "Problem uploading details.");
     return false;
 }
 } // namespace
@@ -750,9 +752,9 @@ EngInt8 Account::AddGameToNetUsersDbIfNeeded()
     if (!IsSetup() || !m_details.Email[0]) return 0;
     const _AccountGlobals* globals = AccountGetGlobals();
     if (m_details.ProgramRecorded || (globals && globals->ProgramRecordWanted == 0)) return 1;
-    const Exchange exchange = AskAccountScript(
-        ENG_FN, "Accounts", "ac=7&pr=" + UrlValue(m_program_name) + "&em=" + Coded(m_details.Email) +
-                                    CredentialMember(Account_GetAvatarCredential(&m_details)));
+    const Exchange exchange = AskAccountScript(ENG_FN, "Accounts",
+                                               "ac=7&pr=" + UrlValue(m_program_name) + "&em=" + Coded(m_details.Email) +
+                                                   CredentialMember(Account_GetAvatarCredential(&m_details)));
     if (exchange.Is("Y"))
     {
         m_details.ProgramRecorded = 1;
@@ -767,9 +769,8 @@ EngInt8 Account::AddGameToNetUsersDbIfNeeded()
     return exchange.state == Exchange::REFUSED ? 0 : -1;
 }
 
-bool Account_GetRatingsFromServer(const char* program, const char* room_name, EngInt8 game_type,
-                                  const char* user_name, EngUInt32* played, EngUInt32* won, EngUInt32* lost,
-                                  EngUInt16* level)
+bool Account_GetRatingsFromServer(const char* program, const char* room_name, EngInt8 game_type, const char* user_name,
+                                  EngUInt32* played, EngUInt32* won, EngUInt32* lost, EngUInt16* level)
 {
     if (!program || !program[0] || !user_name || !user_name[0] || !room_name || game_type < 0 || !played || !won ||
         !lost || !level)
@@ -779,8 +780,7 @@ bool Account_GetRatingsFromServer(const char* program, const char* room_name, En
     }
     json::Object object;
     if (!MakeTableQuery(&object, program, room_name, game_type, user_name)) return false;
-    _DataQueryResult* table = OnlineSettingsDataQuery(k_ratings_script, &object, ONLINE_KEY_RATINGS,
-                                                      k_table_reply_cap);
+    _DataQueryResult* table = OnlineSettingsDataQuery(k_ratings_script, &object, ONLINE_KEY_RATINGS, k_table_reply_cap);
     if (!table) return false;
     bool ok = true;
     if (table->rc != 0)
@@ -900,8 +900,7 @@ bool Account::UpdateCurrentNetGamesFromServer(_AccountRating* entry)
         return false;
     }
     json::Object object;
-    if (!MakeTableQuery(&object, m_program_name, entry->RoomName, entry->GameType, m_details.UserName))
-        return false;
+    if (!MakeTableQuery(&object, m_program_name, entry->RoomName, entry->GameType, m_details.UserName)) return false;
     _DataQueryResult* table = OnlineSettingsDataQuery(k_games_script, &object, ONLINE_KEY_GAMES, k_table_reply_cap);
     if (!table) return false;
     entry->GameCount = 0;

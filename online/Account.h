@@ -33,8 +33,7 @@ bool Account_RegisterNewUser(int type, const char* user_name, const char* passwo
                              MWin* mwin, char show_popups);
 // A name containing "@" is an e-mail address. status receives the account's
 // confirmation digit (0 not confirmed).
-bool Account_CheckUserAndPassword(MWin* mwin, const char* name, const char* password, char* status,
-                                  char show_popups);
+bool Account_CheckUserAndPassword(MWin* mwin, const char* name, const char* password, char* status, char show_popups);
 // The requests below read or change one account, which the server allows only
 // its owner: each carries the account's credential as the sign-in carries the
 // password hash. The credential is the account record's password hash, or
@@ -52,9 +51,8 @@ bool Account_UpdateFacebookOrGoogleIdOnServer(const char* name, const char* soci
 bool Account_ChangeEmailAddress(MWin* mwin, const char* user_name, const char* old_email, const char* new_email,
                                 const char* credential);
 // rc 0 from the server succeeds and leaves the outputs as they are.
-bool Account_GetRatingsFromServer(const char* program, const char* room_name, EngInt8 game_type,
-                                  const char* user_name, EngUInt32* played, EngUInt32* won, EngUInt32* lost,
-                                  EngUInt16* level);
+bool Account_GetRatingsFromServer(const char* program, const char* room_name, EngInt8 game_type, const char* user_name,
+                                  EngUInt32* played, EngUInt32* won, EngUInt32* lost, EngUInt16* level);
 bool Account_ReportQuitter(const char* quitter, const char* program, const char* room_short, EngInt8 game_type,
                            const char* reporter);
 // 48 URL-safe Base64 characters (EngFree them): two random letters, the

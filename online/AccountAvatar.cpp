@@ -42,7 +42,10 @@ void Account_SetPictureFetchers(const AccountPictureFetchers* fetchers)
     g_fetchers = fetchers ? *fetchers : AccountPictureFetchers{nullptr, nullptr};
 }
 
-const AccountPictureFetchers* Account_GetPictureFetchers() { return &g_fetchers; }
+const AccountPictureFetchers* Account_GetPictureFetchers()
+{
+    return &g_fetchers;
+}
 
 const char* Account_GetAvatarCredential(const _AccountDetails* details)
 {
@@ -99,8 +102,8 @@ bool Account_UploadAvatarToServer(const char* user_name, const char* credential,
     packet.append(picture.data(), picture.size());
     const char* key = OnlineSettingsGetKey(ONLINE_KEY_AVATAR);
     EngUInt32 packed_size = 0;
-    void* packed = key ? EngZlibEncryptAndCompressData(key, packet.data(), (EngUInt32)packet.size(), &packed_size, 0)
-                       : nullptr;
+    void* packed =
+        key ? EngZlibEncryptAndCompressData(key, packet.data(), (EngUInt32)packet.size(), &packed_size, 0) : nullptr;
     const char* address = OnlineSettingsGetScriptAddress(k_upload_script);
     std::unique_ptr<CurlInterface> curl(packed && address ? new (std::nothrow) CurlInterface("AccUpAv", 0) : nullptr);
     const bool ok = curl && curl->UploadToUrl(address, packed, packed_size, k_timeout_seconds, nullptr);
@@ -141,12 +144,12 @@ bool Account_DownloadAvatarToFile(const char* avatar_file_name, const char* dest
         DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
         return false;
     }
-    return curl->DownloadFromUrlToFile(address.c_str(), nullptr, k_max_avatar_bytes, 0, destination,
-                                       k_timeout_seconds, nullptr);
+    return curl->DownloadFromUrlToFile(address.c_str(), nullptr, k_max_avatar_bytes, 0, destination, k_timeout_seconds,
+                                       nullptr);
 }
 
-bool Account_UpdateAvatarIfNeeded(int type, const char* user_name, const char* social_id,
-                                  const char* google_picture, MWin* mwin, char show_popups)
+bool Account_UpdateAvatarIfNeeded(int type, const char* user_name, const char* social_id, const char* google_picture,
+                                  MWin* mwin, char show_popups)
 {
     if (type != 2 && type != 3)
     {

@@ -20,8 +20,8 @@ bool Account_DownloadAvatarToFile(const char* avatar_file_name, const char* dest
 // After a social registration or sign-in: fetches the social site's picture
 // (type 2 by the Facebook identifier, which is the social identifier, type 3
 // from the Google picture address) and uploads it under the social identifier.
-bool Account_UpdateAvatarIfNeeded(int type, const char* user_name, const char* social_id,
-                                  const char* google_picture, MWin* mwin, char show_popups);
+bool Account_UpdateAvatarIfNeeded(int type, const char* user_name, const char* social_id, const char* google_picture,
+                                  MWin* mwin, char show_popups);
 
 // The social sites' picture fetchers, installed by the social sign-ins; a
 // fetcher that is not installed fails the fetch. The path is in the program's

@@ -25,12 +25,13 @@
 
 namespace
 {
-#define PRO_ROW(member, id, kind, caption, x, y, w, h, align)                                                         \
-    {                                                                                                                \
-        member, id, kind, "MWIN_TEXBUT_DEFAULT", caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, align, 0, 0, 0, \
-            0, 0, 0, nullptr                                                                                         \
+#define PRO_ROW(member, id, kind, caption, x, y, w, h, align)                                                          \
+    {                                                                                                                  \
+        member, id, kind, "MWIN_TEXBUT_DEFAULT", caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, align, 0, 0, 0,  \
+            0, 0, 0, nullptr                                                                                           \
     }
 
+// clang-format off
 const _ScreenRow k_profile_rows[] = {
     PRO_ROW(ACCPRO_PROFILE_BG, "ProfileBg", MWIN_BUTTON_FRAME, "Your Details", 5, 10, 365, 165, 0),
     PRO_ROW(ACCPRO_INFO, "Info", MWIN_BUTTON_TAB_PANEL, "", 15, 45, 265, 85, 1),
@@ -47,9 +48,11 @@ const _ScreenRow k_profile_rows[] = {
     PRO_ROW(ACCPRO_RANKINGS_INFO, "RankingsInfo", MWIN_BUTTON_PUSH, "?", 605, 15, 20, 20, 1),
     PRO_ROW(ACCPRO_RANKINGS_UPDATE, "RankingsUpdate", MWIN_BUTTON_PUSH, "Update", 540, 15, 55, 20, 1),
 };
+// clang-format on
 #undef PRO_ROW
 
-const _ScreenWindow k_profile_window = [] {
+const _ScreenWindow k_profile_window = []
+{
     _ScreenWindow w;
     w.has_hide_button = 1;
     w.has_title_bar = 1;
@@ -64,8 +67,8 @@ const _ScreenWindow k_profile_window = [] {
     w.title_align = 1;
     return w;
 }();
-const _ScreenTable k_profile_normal = {0, 30, 640, 480, k_profile_rows,
-                                       (int)(sizeof(k_profile_rows) / sizeof(k_profile_rows[0])), &k_profile_window};
+const _ScreenTable k_profile_normal = {
+    0, 30, 640, 480, k_profile_rows, (int)(sizeof(k_profile_rows) / sizeof(k_profile_rows[0])), &k_profile_window};
 const _ScreenDef k_profile_def = {"AccProfile",
                                   "MainWin",
                                   0,
@@ -99,7 +102,10 @@ AccProfileCollectionController::AccProfileCollectionController()
 {
 }
 
-const _ScreenDef* AccProfileCollectionController::GetDef() { return &k_profile_def; }
+const _ScreenDef* AccProfileCollectionController::GetDef()
+{
+    return &k_profile_def;
+}
 
 char AccProfileCollectionController::CreateCollection(MWin* mwin)
 {
@@ -157,8 +163,9 @@ int AccProfileCC::RatedGameType()
     if (MpSystemAreOnlyCompetitiveGamesRated()) return MPS_GAME_TYPE_COMPETITIVE;
     Mp* mp = m_game ? NetworkView(m_game)->GetMp(1) : nullptr;
     EngUInt8 type = 0;
-    if (mp && mp->GetDetails(&type, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) &&
+    if (mp &&
+        mp->GetDetails(&type, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr, nullptr) &&
         (type == MPS_GAME_TYPE_COMPETITIVE || type == MPS_GAME_TYPE_CASUAL))
         return type;
     return 0;
@@ -293,7 +300,10 @@ bool AccProfileCC::Ready(MWinTabPanel*, bool need_setup)
 
 // Asked for every cell of every frame: the account's own check would log
 // each time it says no.
-bool AccProfileCC::IsSetUp() const { return m_details && m_details->UserName[0] && m_details->Setup == 1; }
+bool AccProfileCC::IsSetUp() const
+{
+    return m_details && m_details->UserName[0] && m_details->Setup == 1;
+}
 
 const char* AccProfileCC::Format(const char* format, ...)
 {
@@ -430,7 +440,7 @@ const char* AccProfileCC::FillGamesCB(int row, int column, MWinTabPanel* panel)
     if (!screen || !screen->Ready(panel, true)) return nullptr;
     if (row < 0)
     {
-        static const char* const headings[] = {"Date", "Player 1", nullptr, "Player 2", nullptr,
+        static const char* const headings[] = {"Date",     "Player 1", nullptr,    "Player 2", nullptr,
                                                "Player 3", nullptr,    "Player 4", nullptr};
         return column >= 0 && column < 9 ? headings[column] : nullptr;
     }
@@ -453,7 +463,8 @@ const _ColourRGBA* AccProfileCC::GetGamesTextColourCB(int row, int column, MWinT
     AccProfileCC* screen = FromPanel(panel);
     if (!screen || !screen->Ready(panel, true)) return nullptr;
     const _AccountRating* rating = screen->m_rating;
-    if (!rating || row < 0 || row >= (int)rating->GameCount || row >= ACCOUNT_MAX_NET_GAMES || column < 1) return nullptr;
+    if (!rating || row < 0 || row >= (int)rating->GameCount || row >= ACCOUNT_MAX_NET_GAMES || column < 1)
+        return nullptr;
     const int player = (column - 1) / 2;
     if (player >= ACCOUNT_MAX_NET_GAME_PLAYERS) return nullptr;
     const _AccountNetGamePlayer& who = rating->Games[row].Players[player];
@@ -519,14 +530,16 @@ void AccProfileCC::VerifyCB()
     {
         m_mwinp->PopupSetButtonTexts("Re-send email", "Ok");
         m_mwinp->PopupSetWideButtons();
-        m_mwinp->PopupOkCancel(nullptr,
-                               "An email was sent to you when you registered with information of how to verify your "
-                               "account.\n\nIf you cannot find the email check your mail program's \"Spam\", \"Junk\" "
-                               "or \"Bulk\" folders.",
-                               [](MWin*, char result, void* user) {
-                                   if (user) static_cast<AccProfileCC*>(user)->AfterVerifyPopupCB(result);
-                               },
-                               this);
+        m_mwinp->PopupOkCancel(
+            nullptr,
+            "An email was sent to you when you registered with information of how to verify your "
+            "account.\n\nIf you cannot find the email check your mail program's \"Spam\", \"Junk\" "
+            "or \"Bulk\" folders.",
+            [](MWin*, char result, void* user)
+            {
+                if (user) static_cast<AccProfileCC*>(user)->AfterVerifyPopupCB(result);
+            },
+            this);
         return;
     }
     m_details->Verified = 1;
@@ -537,17 +550,20 @@ void AccProfileCC::AfterVerifyPopupCB(char result)
 {
     if (result != 1 || !m_account || !m_mwinp) return;
     m_mwinp->PopupShowNow(nullptr, "Contacting server...");
-    if (m_account->ReSendActivationEmail(m_mwinp, 1)) m_mwinp->PopupShowForTime(nullptr, "The activation email was re-sent.", 2.0, 0);
+    if (m_account->ReSendActivationEmail(m_mwinp, 1))
+        m_mwinp->PopupShowForTime(nullptr, "The activation email was re-sent.", 2.0, 0);
 }
 
 void AccProfileCC::DisconnectCB()
 {
     if (!m_mwinp) return;
-    m_mwinp->PopupOkCancel(nullptr, "This will limit some of the game's features.\n\nContinue?",
-                           [](MWin*, char result, void* user) {
-                               if (user) static_cast<AccProfileCC*>(user)->AfterDisconnectPopupCB(result);
-                           },
-                           this);
+    m_mwinp->PopupOkCancel(
+        nullptr, "This will limit some of the game's features.\n\nContinue?",
+        [](MWin*, char result, void* user)
+        {
+            if (user) static_cast<AccProfileCC*>(user)->AfterDisconnectPopupCB(result);
+        },
+        this);
 }
 
 void AccProfileCC::AfterDisconnectPopupCB(char result)
@@ -578,14 +594,14 @@ void AccProfileCC_RankingsInfoCB(MWin* mwin)
         return;
     }
     mwin->PopupSetButtonTexts("Ok", "More Info...");
-    mwin->PopupOkCancel(MpSystemAreCasualGamesRated() ? nullptr : "Competitive Games Rankings",
-                        "Your online level is updated after each online game you play, and is calculated based on "
-                        "your result and also on the level(s) of your opponent(s).\n\nFor the first few games you play "
-                        "online your level will change quite a bit.\n\nYour level may also decline after periods of "
-                        "inactivity. System wide level changes may also be made from time to time on the server if "
-                        "deemed necessary.",
-                        [](MWin* window, char result, void*) { AccProfileCC_AfterRankingsInfoPopupCB(window, result); },
-                        nullptr);
+    mwin->PopupOkCancel(
+        MpSystemAreCasualGamesRated() ? nullptr : "Competitive Games Rankings",
+        "Your online level is updated after each online game you play, and is calculated based on "
+        "your result and also on the level(s) of your opponent(s).\n\nFor the first few games you play "
+        "online your level will change quite a bit.\n\nYour level may also decline after periods of "
+        "inactivity. System wide level changes may also be made from time to time on the server if "
+        "deemed necessary.",
+        [](MWin* window, char result, void*) { AccProfileCC_AfterRankingsInfoPopupCB(window, result); }, nullptr);
 }
 
 void AccProfileCC_AfterRankingsInfoPopupCB(MWin* mwin, char result)

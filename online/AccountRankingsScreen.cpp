@@ -34,9 +34,9 @@ const char* const k_script = "/cgi-bin/network/GetRatingsIG.fcgi";
 const EngUInt32 k_answer_cap = 51200;
 const int k_timeout_seconds = 15;
 
-#define RNK_ROW(member, id, kind, texbut, x, y, w, h, hidden)                                                         \
-    {                                                                                                                \
-        member, id, kind, texbut, "", x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, 1, 0, 0, 0, 0, 0, hidden, nullptr   \
+#define RNK_ROW(member, id, kind, texbut, x, y, w, h, hidden)                                                          \
+    {                                                                                                                  \
+        member, id, kind, texbut, "", x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, 1, 0, 0, 0, 0, 0, hidden, nullptr    \
     }
 
 const _ScreenRow k_rows[] = {
@@ -46,7 +46,8 @@ const _ScreenRow k_rows[] = {
 };
 #undef RNK_ROW
 
-const _ScreenWindow k_window = [] {
+const _ScreenWindow k_window = []
+{
     _ScreenWindow w;
     w.has_hide_button = 1;
     w.has_extra_button = 1;
@@ -85,7 +86,10 @@ const _MWinTextAlign k_aligns[ACCRNK_NUM_COLUMNS] = {MWIN_TEXT_ALIGN_CENTRE, MWI
                                                      MWIN_TEXT_ALIGN_CENTRE, MWIN_TEXT_ALIGN_CENTRE};
 const char* const k_which_texts[2] = {"Competitive", "Casual"};
 
-int Compare(EngUInt32 a, EngUInt32 b) { return a < b ? -1 : a > b ? 1 : 0; }
+int Compare(EngUInt32 a, EngUInt32 b)
+{
+    return a < b ? -1 : a > b ? 1 : 0;
+}
 
 // One key of the sort: ascending for the position and the name, most first
 // for the counts and the ranking.
@@ -116,9 +120,15 @@ AccRankingsCollectionController::AccRankingsCollectionController()
 {
 }
 
-const _ScreenDef* AccRankingsCollectionController::GetDef() { return &k_def; }
+const _ScreenDef* AccRankingsCollectionController::GetDef()
+{
+    return &k_def;
+}
 
-char AccRankingsCollectionController::CreateCollection(MWin* mwin) { return AddTitledPageWithRows(mwin) ? 1 : 0; }
+char AccRankingsCollectionController::CreateCollection(MWin* mwin)
+{
+    return AddTitledPageWithRows(mwin) ? 1 : 0;
+}
 
 char AccRankingsCollectionController::AddToScreens(MWinScreens* screens, EngUInt32 id)
 {
@@ -308,9 +318,9 @@ bool AccRankingsCC::GetRankings()
                       EngJsonAddCharToObject(&query, "game_type", m_which == 0 ? 2 : 3) &&
                       EngJsonAddStringToObject(&query, "user_name", account->GetUserNameA());
     char* text = made ? EngJsonWriteObjectToString(&query) : nullptr;
-    char* body = text && key ? EngZlibEncryptCompressAndEncodeToBase64Data(key, text, (EngUInt32)strlen(text) + 1,
-                                                                           0, 0, nullptr)
-                             : nullptr;
+    char* body =
+        text && key ? EngZlibEncryptCompressAndEncodeToBase64Data(key, text, (EngUInt32)strlen(text) + 1, 0, 0, nullptr)
+                    : nullptr;
     if (text) EngFree(text, 0, ENG_FN);
     if (!body)
     {
@@ -496,12 +506,14 @@ void AccRankingsCC::SortRankings()
     const _MWinTabPanelSortInfo* sort = panel->GetSortInfo();
     const int column = sort->column < 0 ? 0 : sort->column;
     const bool descending = sort->descending != 0;
-    std::stable_sort(set->Rows, set->Rows + set->NumRows, [&](const _AccRanking& a, const _AccRanking& b) {
-        const int order = CompareKey(a, b, column);
-        if (order != 0) return descending ? order > 0 : order < 0;
-        // Rows equal in the column read alphabetically whichever way it runs.
-        return strcmp(a.Name, b.Name) < 0;
-    });
+    std::stable_sort(set->Rows, set->Rows + set->NumRows,
+                     [&](const _AccRanking& a, const _AccRanking& b)
+                     {
+                         const int order = CompareKey(a, b, column);
+                         if (order != 0) return descending ? order > 0 : order < 0;
+                         // Rows equal in the column read alphabetically whichever way it runs.
+                         return strcmp(a.Name, b.Name) < 0;
+                     });
 }
 
 int AccRankingsCC::FindOwnRow()
@@ -581,4 +593,7 @@ void AccRankingsCC::SetChangedCB(int which)
     UpdateRankingsTable();
 }
 
-void AccRankingsCC::InfoCB() { AccProfileCC_RankingsInfoCB(m_mwinp); }
+void AccRankingsCC::InfoCB()
+{
+    AccProfileCC_RankingsInfoCB(m_mwinp);
+}

@@ -26,22 +26,23 @@
 
 namespace
 {
-#define REG_ROW(member, id, kind, caption, x, y, w, h, align)                                                         \
-    {                                                                                                                \
-        member, id, kind, "MWIN_TEXBUT_DEFAULT", caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, align, 0, 0, 0, \
-            0, 0, 0, nullptr                                                                                         \
+#define REG_ROW(member, id, kind, caption, x, y, w, h, align)                                                          \
+    {                                                                                                                  \
+        member, id, kind, "MWIN_TEXBUT_DEFAULT", caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, align, 0, 0, 0,  \
+            0, 0, 0, nullptr                                                                                           \
     }
-#define REG_LABEL(member, id, caption, y)                                                                            \
-    {                                                                                                                \
-        member, id, MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", caption, 145, y, 115, 30, "Main", 1, 1, 1, 0.7f, 1, 1.1f, \
-            2, 0, 0, 0, 0, 0, 0, nullptr                                                                             \
+#define REG_LABEL(member, id, caption, y)                                                                              \
+    {                                                                                                                  \
+        member, id, MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", caption, 145, y, 115, 30, "Main", 1, 1, 1, 0.7f, 1, 1.1f,  \
+            2, 0, 0, 0, 0, 0, 0, nullptr                                                                               \
     }
-#define REG_CHANGE(member, id, y)                                                                                    \
-    {                                                                                                                \
-        member, id, MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Change", 420, y, 60, 25, "Main", 1, 1, 1, 0.7f, 0.75f,  \
-            0.9f, 1, 0, 0, 0, 0, 0, 0, nullptr                                                                       \
+#define REG_CHANGE(member, id, y)                                                                                      \
+    {                                                                                                                  \
+        member, id, MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Change", 420, y, 60, 25, "Main", 1, 1, 1, 0.7f, 0.75f,   \
+            0.9f, 1, 0, 0, 0, 0, 0, 0, nullptr                                                                         \
     }
 
+// clang-format off
 const _ScreenRow k_reg_rows[] = {
     REG_ROW(ACCREG_LOGIN_BG, "LoginBg", MWIN_BUTTON_FRAME, "Your info", 132.5f, 35, 375, 385, 0),
     REG_LABEL(ACCREG_EMAIL_TEXT, "EmailText", "Email:", 75),
@@ -64,11 +65,13 @@ const _ScreenRow k_reg_rows[] = {
      1, 0, 0, 0, 0, 0, 0, nullptr},
     REG_ROW(ACCREG_CREATE, "Create", MWIN_BUTTON_PUSH, "Create", 270, 375, 100, 30, 1),
 };
+// clang-format on
 #undef REG_ROW
 #undef REG_LABEL
 #undef REG_CHANGE
 
-const _ScreenWindow k_reg_window = [] {
+const _ScreenWindow k_reg_window = []
+{
     _ScreenWindow w;
     w.has_hide_button = 1;
     w.has_title_bar = 1;
@@ -83,8 +86,8 @@ const _ScreenWindow k_reg_window = [] {
     w.title_align = 1;
     return w;
 }();
-const _ScreenTable k_reg_normal = {0, 30, 640, 450, k_reg_rows, (int)(sizeof(k_reg_rows) / sizeof(k_reg_rows[0])),
-                                   &k_reg_window};
+const _ScreenTable k_reg_normal = {
+    0, 30, 640, 450, k_reg_rows, (int)(sizeof(k_reg_rows) / sizeof(k_reg_rows[0])), &k_reg_window};
 const _ScreenDef k_reg_def = {"AccReg",
                               "MainWin",
                               0,
@@ -99,7 +102,10 @@ const char* const k_pic_show_types[ACCOUNT_NUM_BLEND_TYPES] = {
 
 const char* const k_server_problem = "A problem occurred trying to connect to the server.";
 
-const char* CountryEntry(int entry, MWinButton*, void*) { return CountryGetCountryNameFromNum(entry); }
+const char* CountryEntry(int entry, MWinButton*, void*)
+{
+    return CountryGetCountryNameFromNum(entry);
+}
 
 template <void (AccRegCC::*Method)(char)> void Thunk(MWin*, char result, void* user)
 {
@@ -112,7 +118,10 @@ AccRegCollectionController::AccRegCollectionController()
 {
 }
 
-const _ScreenDef* AccRegCollectionController::GetDef() { return &k_reg_def; }
+const _ScreenDef* AccRegCollectionController::GetDef()
+{
+    return &k_reg_def;
+}
 
 char AccRegCollectionController::CreateCollection(MWin* mwin)
 {
@@ -494,9 +503,10 @@ char AccRegCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info
     else if (button == GetButton(ACCREG_PHOTO_INFO))
     {
         if (m_mwinp)
-            m_mwinp->PopupMessage("Use PNG files if you want transparency, or select an option to hide either the white "
-                                  "or black background of the picture.\n\nPhotos without transparency will have a "
-                                  "frame added.\n\nPlayer pictures can be turned on or off in the display options.");
+            m_mwinp->PopupMessage(
+                "Use PNG files if you want transparency, or select an option to hide either the white "
+                "or black background of the picture.\n\nPhotos without transparency will have a "
+                "frame added.\n\nPlayer pictures can be turned on or off in the display options.");
     }
     else if (button == GetButton(ACCREG_CREATE))
         CreateCB();
@@ -640,11 +650,13 @@ void AccRegCC::CreateCB()
         if (hash) EngFree(hash, 0, ENG_FN);
         if (!uploaded)
         {
-            m_mwinp->PopupErrorCB(nullptr, "Your registration was successfull, but your photo could not be uploaded.",
-                                  [](MWin*, char, void* user) {
-                                      if (user) static_cast<AccRegCC*>(user)->FinishRegistration();
-                                  },
-                                  this);
+            m_mwinp->PopupErrorCB(
+                nullptr, "Your registration was successfull, but your photo could not be uploaded.",
+                [](MWin*, char, void* user)
+                {
+                    if (user) static_cast<AccRegCC*>(user)->FinishRegistration();
+                },
+                this);
             return;
         }
     }
@@ -656,9 +668,9 @@ bool AccRegCC::FinishRegistration()
     const char* code = SelectedCountryCode();
     if (!code && m_game && m_game->GetUserInfo(1)) code = m_game->GetUserInfo()->CountryCode;
     char* hash = Account_GetPasswordHashFromPassword(m_password);
-    const bool ok = m_game && UserCreateOrUpdateUserFromNetworkAccount(m_game, m_user_name, m_player_name,
-                                                                     ACCOUNT_TYPE_OWN, hash, nullptr, m_email, code,
-                                                                     m_photo_path, 0);
+    const bool ok =
+        m_game && UserCreateOrUpdateUserFromNetworkAccount(m_game, m_user_name, m_player_name, ACCOUNT_TYPE_OWN, hash,
+                                                           nullptr, m_email, code, m_photo_path, 0);
     if (hash) EngFree(hash, 0, ENG_FN);
     if (!ok && m_mwinp)
         m_mwinp->PopupError("Your registration was successfull, but your player could not be setup for the game.");
@@ -688,11 +700,13 @@ bool AccRegCC::ChangeCB(bool query_only)
     SetPhotoPath(nullptr);
     LoadPhotoTexture();
     UpdateButtons();
-    m_mwinp->PopupMessageCB(nullptr, "Your photo has been updated.",
-                            [](MWin*, char, void* user) {
-                                if (user) static_cast<AccRegCC*>(user)->Change2CB(false);
-                            },
-                            this);
+    m_mwinp->PopupMessageCB(
+        nullptr, "Your photo has been updated.",
+        [](MWin*, char, void* user)
+        {
+            if (user) static_cast<AccRegCC*>(user)->Change2CB(false);
+        },
+        this);
     return true;
 }
 
@@ -774,26 +788,31 @@ void AccRegCC::AfterNewUserNameEnteredCB(char result)
     m_new_user_name[0] = 0;
     if (AccountIsSetUp()) CurrentAccount()->RemoveFromComputer();
     if (m_mwinp)
-        m_mwinp->PopupMessageCB(nullptr, "Your username has been updated.\n\nYou will need to connect again to your "
-                                         "account.",
-                                [](MWin*, char, void* user) {
-                                    AccRegCC* screen = static_cast<AccRegCC*>(user);
-                                    if (!screen || !screen->GetScreens()) return;
-                                    screen->GetScreens()->GoBack();
-                                    screen->GetScreens()->GoBack();
-                                },
-                                this);
+        m_mwinp->PopupMessageCB(
+            nullptr,
+            "Your username has been updated.\n\nYou will need to connect again to your "
+            "account.",
+            [](MWin*, char, void* user)
+            {
+                AccRegCC* screen = static_cast<AccRegCC*>(user);
+                if (!screen || !screen->GetScreens()) return;
+                screen->GetScreens()->GoBack();
+                screen->GetScreens()->GoBack();
+            },
+            this);
 }
 
 void AccRegCC::PasswordChangeCB()
 {
     if (!m_change_mode || !m_mwinp) return;
     memset(m_password, 0, sizeof(m_password));
-    m_mwinp->PopupYesNo(nullptr, "You need to go online to change your password.\n\nContinue?",
-                        [](MWin* mwin, char result, void*) {
-                            if (result == 1) VariousGoOnlineToWebSitePage(mwin, nullptr, "network", 0, 0, 1, 0);
-                        },
-                        this);
+    m_mwinp->PopupYesNo(
+        nullptr, "You need to go online to change your password.\n\nContinue?",
+        [](MWin* mwin, char result, void*)
+        {
+            if (result == 1) VariousGoOnlineToWebSitePage(mwin, nullptr, "network", 0, 0, 1, 0);
+        },
+        this);
 }
 
 // ---------------------------------------------------------------- leaving

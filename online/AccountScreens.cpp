@@ -24,12 +24,13 @@
 namespace
 {
 // Every row in the screens' usual style: white at 0.7 in "Main".
-#define ACC_ROW(member, id, kind, texbut, caption, x, y, w, h, align)                                                 \
-    {                                                                                                                \
-        member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, align, 0, 0, 0, 0, 0, 0,       \
-            nullptr                                                                                                  \
+#define ACC_ROW(member, id, kind, texbut, caption, x, y, w, h, align)                                                  \
+    {                                                                                                                  \
+        member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, align, 0, 0, 0, 0, 0, 0,        \
+            nullptr                                                                                                    \
     }
 
+// clang-format off
 const _ScreenRow k_new_sel_rows[] = {
     {ACCNEWSEL_TITLE_PIC, "TitlePic", MWIN_BUTTON_PUSH, "Back2", "", 170, 10, 300, 90, "Main", 0, 0, 0, 0.7f, 0.7f, 1,
      1, 0, 0, 0, 0, 0, 0, nullptr},
@@ -44,8 +45,9 @@ const _ScreenRow k_new_sel_rows[] = {
             237.5f, 370, 165, 35, 1),
     ACC_ROW(ACCNEWSEL_BACK, "Back", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Back", 535, 430, 90, 35, 1),
 };
-const _ScreenTable k_new_sel_normal = {0, 0, 640, 480, k_new_sel_rows,
-                                       (int)(sizeof(k_new_sel_rows) / sizeof(k_new_sel_rows[0]))};
+// clang-format on
+const _ScreenTable k_new_sel_normal = {
+    0, 0, 640, 480, k_new_sel_rows, (int)(sizeof(k_new_sel_rows) / sizeof(k_new_sel_rows[0]))};
 const _ScreenDef k_new_sel_def = {"AccNewSel",
                                   "MainWin",
                                   0,
@@ -55,6 +57,7 @@ const _ScreenDef k_new_sel_def = {"AccNewSel",
                                   {&k_new_sel_normal, nullptr, nullptr, nullptr, nullptr},
                                   ACCNEWSEL_NUM_MEMBERS};
 
+// clang-format off
 const _ScreenRow k_login_rows[] = {
     ACC_ROW(ACCLOGIN_BG, "LoginBg", MWIN_BUTTON_FRAME, "MWIN_TEXBUT_NONE", "Your info", 120, 150, 400, 180, 0),
     ACC_ROW(ACCLOGIN_NAME_OR_EMAIL_TEXT, "NameOrEmailText", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE",
@@ -68,7 +71,9 @@ const _ScreenRow k_login_rows[] = {
     {ACCLOGIN_FORGOT, "Forgot", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Forgot?", 445, 235, 45, 22, "Main", 1, 1, 1,
      0.7f, 0.75f, 0.9f, 1, 0, 0, 0, 0, 0, 0, nullptr},
 };
-const _ScreenWindow k_login_window = [] {
+// clang-format on
+const _ScreenWindow k_login_window = []
+{
     _ScreenWindow w;
     w.has_hide_button = 1;
     w.has_title_bar = 1;
@@ -83,8 +88,8 @@ const _ScreenWindow k_login_window = [] {
     w.title_align = 1;
     return w;
 }();
-const _ScreenTable k_login_normal = {0, 30, 640, 480, k_login_rows,
-                                     (int)(sizeof(k_login_rows) / sizeof(k_login_rows[0])), &k_login_window};
+const _ScreenTable k_login_normal = {
+    0, 30, 640, 480, k_login_rows, (int)(sizeof(k_login_rows) / sizeof(k_login_rows[0])), &k_login_window};
 const _ScreenDef k_login_def = {"AccLogin",
                                 "MainWin",
                                 0,
@@ -125,7 +130,10 @@ AccNewSelCollectionController::AccNewSelCollectionController()
 {
 }
 
-const _ScreenDef* AccNewSelCollectionController::GetDef() { return &k_new_sel_def; }
+const _ScreenDef* AccNewSelCollectionController::GetDef()
+{
+    return &k_new_sel_def;
+}
 
 char AccNewSelCollectionController::AddToScreens(MWinScreens* screens, EngUInt32 id)
 {
@@ -214,7 +222,10 @@ AccLoginCollectionController::AccLoginCollectionController()
 {
 }
 
-const _ScreenDef* AccLoginCollectionController::GetDef() { return &k_login_def; }
+const _ScreenDef* AccLoginCollectionController::GetDef()
+{
+    return &k_login_def;
+}
 
 char AccLoginCollectionController::CreateCollection(MWin* mwin)
 {
@@ -266,7 +277,8 @@ void AccLoginCC::UpdateButtons()
 void AccLoginCC::TickCB()
 {
     if (!m_mwinp || m_mwinp->IsPopupOn()) return;
-    auto start_editing = [this](int member) {
+    auto start_editing = [this](int member)
+    {
         MWinButton* edit = GetButton(member);
         if (edit && !edit->TextEditIsEditing()) edit->TextEditMoveCursorToButtonAndTurnOnEditing();
     };
@@ -358,7 +370,10 @@ const char* AccLoginCC_PasswordProblem(const char* text)
     return nullptr;
 }
 
-void AccLoginCC::ShowProblem(const char* text) { ShowFor2Seconds(m_mwinp, text); }
+void AccLoginCC::ShowProblem(const char* text)
+{
+    ShowFor2Seconds(m_mwinp, text);
+}
 
 bool AccLoginCC::CheckNameOrEmail()
 {
@@ -406,8 +421,8 @@ bool AccLoginCC_Login(GameRegistry* game, MWin* mwin, const char* player_name, _
     std::string credential = hash ? hash : "";
     if (!hash && social_id && (type == ACCOUNT_TYPE_FACEBOOK || type == ACCOUNT_TYPE_GOOGLE))
         credential = std::string(type == ACCOUNT_TYPE_FACEBOOK ? "F_" : "G_") + social_id;
-    const bool got = Account_GetUserInfoFromServer(name_or_email, user_name, email, country, extension,
-                                                   credential.c_str());
+    const bool got =
+        Account_GetUserInfoFromServer(name_or_email, user_name, email, country, extension, credential.c_str());
     std::fill(credential.begin(), credential.end(), '\0');
     if (!got)
     {
@@ -420,7 +435,8 @@ bool AccLoginCC_Login(GameRegistry* game, MWin* mwin, const char* player_name, _
     // The picture waits under a name of the program's own: the server's
     // user name and extension only choose what is asked for.
     std::string picture;
-    auto temporary = [&](const char* ext) {
+    auto temporary = [&](const char* ext)
+    {
         const char* path = PrefFolderGetMainFolderWithFileAppended((std::string("AvatarTemp.") + ext).c_str());
         return std::string(path ? path : "");
     };
@@ -444,9 +460,9 @@ bool AccLoginCC_Login(GameRegistry* game, MWin* mwin, const char* player_name, _
         const std::string path = temporary("jpg");
         if (!path.empty() && fetchers->google(picture_address, path.c_str(), 256)) picture = path;
     }
-    const bool ok = UserCreateOrUpdateUserFromNetworkAccount(game, user_name, player_name, type, hash, social_id,
-                                                             email, country, picture.empty() ? nullptr : picture.c_str(),
-                                                             verified);
+    const bool ok =
+        UserCreateOrUpdateUserFromNetworkAccount(game, user_name, player_name, type, hash, social_id, email, country,
+                                                 picture.empty() ? nullptr : picture.c_str(), verified);
     if (!ok) mwin->PopupError("You signed in ok, but your player could not be setup.");
     if (!picture.empty() && EngFileExists(picture.c_str(), 0)) EngFileDelete(picture.c_str(), 0);
     if (hash) EngFree(hash, 0, ENG_FN);
@@ -496,7 +512,10 @@ bool AccountScreens::GraphicsCreated()
     return true;
 }
 
-void AccountScreens::GraphicsDestroyed() { m_reg.DestroyPhotoGraphics(); }
+void AccountScreens::GraphicsDestroyed()
+{
+    m_reg.DestroyPhotoGraphics();
+}
 
 void AccountScreens::ClearPointers()
 {

@@ -31,11 +31,12 @@ const int k_key_right = 0x27;
 const int k_table_camera = 10;
 const int k_replay_camera = 11;
 
-#define CHGM_ROW(member, id, kind, texbut, caption, x, y, w, h)                                                       \
-    {                                                                                                                \
-        member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, 1, 0, 0, 0, 0, 0, 0, nullptr   \
+#define CHGM_ROW(member, id, kind, texbut, caption, x, y, w, h)                                                        \
+    {                                                                                                                  \
+        member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, 1, 0, 0, 0, 0, 0, 0, nullptr    \
     }
 
+// clang-format off
 const _ScreenRow k_rows[] = {
     CHGM_ROW(CHGM_FRAME1, "Frame1", MWIN_BUTTON_PUSH, "Back1", "", 60, 5, 520, 470),
     {CHGM_TITLE, "Title", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "CHALLENGES - VIEW GAMES", 65, 10, 265, 25, "Main", 1, 1,
@@ -54,6 +55,7 @@ const _ScreenRow k_rows[] = {
     CHGM_ROW(CHGM_USER_SCORE, "UserScore", MWIN_BUTTON_STATIC, "Back2", "-", 80, 390, 40, 30),
     CHGM_ROW(CHGM_RUN_COUNT, "RunCount", MWIN_BUTTON_STATIC, "Back2", "-", 460, 284, 35, 30),
 };
+// clang-format on
 #undef CHGM_ROW
 
 const _ScreenTable k_normal = {0, 0, 640, 480, k_rows, (int)(sizeof(k_rows) / sizeof(k_rows[0]))};
@@ -90,7 +92,10 @@ ChalGamesCollectionController::ChalGamesCollectionController()
 {
 }
 
-const _ScreenDef* ChalGamesCollectionController::GetDef() { return &k_def; }
+const _ScreenDef* ChalGamesCollectionController::GetDef()
+{
+    return &k_def;
+}
 
 char ChalGamesCollectionController::AddToScreens(MWinScreens* screens, EngUInt32 id)
 {
@@ -99,7 +104,10 @@ char ChalGamesCollectionController::AddToScreens(MWinScreens* screens, EngUInt32
     return screens->AddScreen(id, this);
 }
 
-ChalGamesCC::ChalGamesCC() { m_matches = new (std::nothrow) EngIndexedList(); }
+ChalGamesCC::ChalGamesCC()
+{
+    m_matches = new (std::nothrow) EngIndexedList();
+}
 
 ChalGamesCC::~ChalGamesCC()
 {
@@ -114,7 +122,10 @@ void ChalGamesCC::SetListing(_ChallengeRange range, const _EngMiscDate* date, in
     m_standing_num = standing;
 }
 
-int ChalGamesCC::GetNumMatches() const { return m_matches ? m_matches->GetNumEntries() : 0; }
+int ChalGamesCC::GetNumMatches() const
+{
+    return m_matches ? m_matches->GetNumEntries() : 0;
+}
 
 _ChallengeEntry* ChalGamesCC::MatchedGame(int row) const
 {

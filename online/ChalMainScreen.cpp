@@ -19,11 +19,12 @@
 
 namespace
 {
-#define CHMN_ROW(member, id, kind, texbut, caption, x, y, w, h)                                                       \
-    {                                                                                                                \
-        member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, 1, 0, 0, 0, 0, 0, 0, nullptr   \
+#define CHMN_ROW(member, id, kind, texbut, caption, x, y, w, h)                                                        \
+    {                                                                                                                  \
+        member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, 1, 0, 0, 0, 0, 0, 0, nullptr    \
     }
 
+// clang-format off
 const _ScreenRow k_rows[] = {
     CHMN_ROW(CHMN_FRAME1, "Frame1", MWIN_BUTTON_PUSH, "Back1", "", 60, 5, 520, 470),
     {CHMN_TITLE, "Title", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "CHALLENGES", 65, 10, 160, 25, "Main", 1, 1, 1, 0.75f,
@@ -39,6 +40,7 @@ const _ScreenRow k_rows[] = {
     CHMN_ROW(CHMN_INFO, "Info", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Info", 510, 435, 60, 30),
     CHMN_ROW(CHMN_DONE, "Done", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Done", 590, 445, 45, 30),
 };
+// clang-format on
 #undef CHMN_ROW
 
 const _ScreenTable k_normal = {0, 0, 640, 480, k_rows, (int)(sizeof(k_rows) / sizeof(k_rows[0]))};
@@ -70,7 +72,10 @@ ChalMainCollectionController::ChalMainCollectionController()
 {
 }
 
-const _ScreenDef* ChalMainCollectionController::GetDef() { return &k_def; }
+const _ScreenDef* ChalMainCollectionController::GetDef()
+{
+    return &k_def;
+}
 
 char ChalMainCollectionController::AddToScreens(MWinScreens* screens, EngUInt32 id)
 {
@@ -133,9 +138,12 @@ char ChalMainCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
     {
         int member;
         void (ChalMainCC::*handler)();
-    } routes[] = {{CHMN_RANGE_TYPE, &ChalMainCC::RangeTypeCB}, {CHMN_RANGE_NUM, &ChalMainCC::UpdateStandings},
-                  {CHMN_GAMES, &ChalMainCC::UpdateButtons},    {CHMN_INFO, &ChalMainCC::InfoCB},
-                  {CHMN_PLAY, &ChalMainCC::PlayCB},            {CHMN_VIEW_GAMES, &ChalMainCC::ViewGamesCB}};
+    } routes[] = {{CHMN_RANGE_TYPE, &ChalMainCC::RangeTypeCB},
+                  {CHMN_RANGE_NUM, &ChalMainCC::UpdateStandings},
+                  {CHMN_GAMES, &ChalMainCC::UpdateButtons},
+                  {CHMN_INFO, &ChalMainCC::InfoCB},
+                  {CHMN_PLAY, &ChalMainCC::PlayCB},
+                  {CHMN_VIEW_GAMES, &ChalMainCC::ViewGamesCB}};
     for (const auto& route : routes)
         if (button == GetButton(route.member))
         {
@@ -309,8 +317,7 @@ void ChalMainCC::PlayCB()
         m_mwinp->PopupSetButtonTexts("Login", "Cancel");
         m_mwinp->PopupOkCancel(
             nullptr, "You need to be logged in to your Brindlewood Network Account first.",
-            [](MWin*, char result, void* screen) { static_cast<ChalMainCC*>(screen)->AfterPlayPopupCB(result); },
-            this);
+            [](MWin*, char result, void* screen) { static_cast<ChalMainCC*>(screen)->AfterPlayPopupCB(result); }, this);
         return;
     }
     if (!m_challenges_p || !m_challenges_info_p)

@@ -33,13 +33,16 @@ void ShowInfoPage(MWin* mwin, int page)
         return;
     }
     mwin->PopupSetButtonTexts("Next", nullptr);
-    mwin->PopupMessageCB(nullptr, text,
-                         [](MWin* window, char, void* next) { ShowInfoPage(window, (int)(intptr_t)next); },
-                         (void*)(intptr_t)(page + 1));
+    mwin->PopupMessageCB(
+        nullptr, text, [](MWin* window, char, void* next) { ShowInfoPage(window, (int)(intptr_t)next); },
+        (void*)(intptr_t)(page + 1));
 }
 } // namespace
 
-void ChalScreensSetHooks(const ChalScreensHooks* hooks) { g_hooks = hooks ? *hooks : ChalScreensHooks{nullptr, nullptr}; }
+void ChalScreensSetHooks(const ChalScreensHooks* hooks)
+{
+    g_hooks = hooks ? *hooks : ChalScreensHooks{nullptr, nullptr};
+}
 
 Challenges* ChalScreensGetChallenges(GameRegistry* game)
 {
@@ -88,4 +91,7 @@ void ChalScreens::ClearPointers()
     if (m_games) m_games->ClearPointers();
 }
 
-bool ChalScreens::GraphicsCreated() { return true; }
+bool ChalScreens::GraphicsCreated()
+{
+    return true;
+}

@@ -182,8 +182,8 @@ bool Challenges::UpdateServerTime()
     _EngMiscDateAndTime time;
     const bool valid = EngMiscSetDateAndTimeStructFromString(plain, &time) && time.date.year > 1899 &&
                        time.date.month >= 1 && time.date.month <= 12 && time.date.day >= 1 && time.date.day <= 31 &&
-                       time.hour >= 0 && time.hour <= 23 && time.minute >= 0 && time.minute <= 59 &&
-                       time.second >= 0 && time.second <= 59;
+                       time.hour >= 0 && time.hour <= 23 && time.minute >= 0 && time.minute <= 59 && time.second >= 0 &&
+                       time.second <= 59;
     if (!valid)
     {
         DebugError(ENG_FN, "Invalid server time received.");
@@ -208,8 +208,9 @@ bool Challenges::FetchList(const char* caller, const char* tag, const char* scri
     }
     const char* site_address = OnlineSettingsGetScriptAddress(script);
     char address[512];
-    if (!site_address || snprintf(address, sizeof(address), "%s?range_type=%d&date=%04d%02d%02d", site_address,
-                                  (int)range, (int)date->year, (int)date->month, (int)date->day) >= (int)sizeof(address))
+    if (!site_address ||
+        snprintf(address, sizeof(address), "%s?range_type=%d&date=%04d%02d%02d", site_address, (int)range,
+                 (int)date->year, (int)date->month, (int)date->day) >= (int)sizeof(address))
     {
         DebugError(caller, "Problem connecting to server.");
         return false;
@@ -267,32 +268,34 @@ void Challenges::ReadGamesList(const char* text)
     m_games->RemoveAllEntries();
     if (!text) return;
     _ChallengeEntry entry{};
-    ReadLines(text, [&](int index, const char* field, bool store) {
-        if (store)
-        {
-            m_games->Add(&entry, (int)sizeof(entry));
-            entry = _ChallengeEntry{};
-            return true;
-        }
-        switch (index)
-        {
-        case 0:
-            // Each line starts afresh: a refused line leaves nothing behind.
-            entry = _ChallengeEntry{};
-            EngSafeStrcpy(entry.Name, field, sizeof(entry.Name));
-            return true;
-        case 1:
-            return EngMiscGetUCharFromString(field, &entry.GameNumber, 1, 10);
-        case 2:
-            return EngMiscGetUCharFromString(field, &entry.UserScore, 0, 121);
-        case 3:
-            return EngMiscGetUCharFromString(field, &entry.ComputerScore, 0, 121);
-        case 4:
-            return EngMiscGetUInt16FromString(field, &entry.GameTime, 0, 65535);
-        default:
-            return true;
-        }
-    });
+    ReadLines(text,
+              [&](int index, const char* field, bool store)
+              {
+                  if (store)
+                  {
+                      m_games->Add(&entry, (int)sizeof(entry));
+                      entry = _ChallengeEntry{};
+                      return true;
+                  }
+                  switch (index)
+                  {
+                  case 0:
+                      // Each line starts afresh: a refused line leaves nothing behind.
+                      entry = _ChallengeEntry{};
+                      EngSafeStrcpy(entry.Name, field, sizeof(entry.Name));
+                      return true;
+                  case 1:
+                      return EngMiscGetUCharFromString(field, &entry.GameNumber, 1, 10);
+                  case 2:
+                      return EngMiscGetUCharFromString(field, &entry.UserScore, 0, 121);
+                  case 3:
+                      return EngMiscGetUCharFromString(field, &entry.ComputerScore, 0, 121);
+                  case 4:
+                      return EngMiscGetUInt16FromString(field, &entry.GameTime, 0, 65535);
+                  default:
+                      return true;
+                  }
+              });
 }
 
 void Challenges::ReadStandings(const char* text)
@@ -301,30 +304,32 @@ void Challenges::ReadStandings(const char* text)
     m_standings->RemoveAllEntries();
     if (!text) return;
     _ChallengeStanding standing{};
-    ReadLines(text, [&](int index, const char* field, bool store) {
-        if (store)
-        {
-            standing.Score = 200 * (EngInt32)standing.Won + (EngInt32)standing.PointsDifference;
-            m_standings->Add(&standing, (int)sizeof(standing));
-            standing = _ChallengeStanding{};
-            return true;
-        }
-        switch (index)
-        {
-        case 0:
-            standing = _ChallengeStanding{};
-            EngSafeStrcpy(standing.Name, field, sizeof(standing.Name));
-            return true;
-        case 1:
-            return EngMiscGetUCharFromString(field, &standing.Played, 1, 10);
-        case 2:
-            return EngMiscGetUCharFromString(field, &standing.Won, 0, 10);
-        case 3:
-            return EngMiscGetInt16FromString(field, &standing.PointsDifference, -32767, 32767);
-        default:
-            return true;
-        }
-    });
+    ReadLines(text,
+              [&](int index, const char* field, bool store)
+              {
+                  if (store)
+                  {
+                      standing.Score = 200 * (EngInt32)standing.Won + (EngInt32)standing.PointsDifference;
+                      m_standings->Add(&standing, (int)sizeof(standing));
+                      standing = _ChallengeStanding{};
+                      return true;
+                  }
+                  switch (index)
+                  {
+                  case 0:
+                      standing = _ChallengeStanding{};
+                      EngSafeStrcpy(standing.Name, field, sizeof(standing.Name));
+                      return true;
+                  case 1:
+                      return EngMiscGetUCharFromString(field, &standing.Played, 1, 10);
+                  case 2:
+                      return EngMiscGetUCharFromString(field, &standing.Won, 0, 10);
+                  case 3:
+                      return EngMiscGetInt16FromString(field, &standing.PointsDifference, -32767, 32767);
+                  default:
+                      return true;
+                  }
+              });
     m_standings->Sort(CompareStandings);
     const int count = m_standings->GetNumEntries();
     int place = 0, shared = 0;
@@ -345,9 +350,15 @@ void Challenges::ReadStandings(const char* text)
     }
 }
 
-int Challenges::GetNumGames() const { return m_games ? m_games->GetNumEntries() : 0; }
+int Challenges::GetNumGames() const
+{
+    return m_games ? m_games->GetNumEntries() : 0;
+}
 
-int Challenges::GetNumStandings() const { return m_standings ? m_standings->GetNumEntries() : 0; }
+int Challenges::GetNumStandings() const
+{
+    return m_standings ? m_standings->GetNumEntries() : 0;
+}
 
 _ChallengeEntry* Challenges::GetGame(int n)
 {

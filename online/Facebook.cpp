@@ -98,7 +98,10 @@ Facebook::~Facebook()
     FreeToken();
 }
 
-void Facebook::ResetTickClock() { g_last_tick = -1.0; }
+void Facebook::ResetTickClock()
+{
+    g_last_tick = -1.0;
+}
 
 void Facebook::FreeToken()
 {
@@ -191,7 +194,8 @@ void Facebook::CopyUnicodeString(char* destination, const char* text, int size)
     }
     const int length = (int)strlen(text);
     int out = 0;
-    auto put = [&](char c) {
+    auto put = [&](char c)
+    {
         if (out < size - 1) destination[out++] = c;
     };
     for (int i = 0; i < length && out < size - 1;)
@@ -391,8 +395,8 @@ _FbTickResult Facebook::TickState3()
         m_state = 0;
         return FB_TICK_FAILED;
     }
-    std::string address = std::string(Facebook_GetSettings().graph) + "/me?method=get&access_token=" +
-                          m_access_token + "&fields=id,name,first_name,last_name,email,friends";
+    std::string address = std::string(Facebook_GetSettings().graph) + "/me?method=get&access_token=" + m_access_token +
+                          "&fields=id,name,first_name,last_name,email,friends";
     CloseBrowser();
     bool fetched = (int)address.size() < k_address_size;
     std::string reply;
@@ -400,8 +404,7 @@ _FbTickResult Facebook::TickState3()
     {
         CurlInterface curl("FbTick", 0);
         fetched = curl.DownloadFromUrl(address.c_str(), nullptr, k_details_max, 0, k_request_seconds, nullptr);
-        if (fetched && curl.GetDownloadedData())
-            reply.assign(curl.GetDownloadedData(), curl.GetDownloadedDataSize());
+        if (fetched && curl.GetDownloadedData()) reply.assign(curl.GetDownloadedData(), curl.GetDownloadedDataSize());
     }
     std::fill(address.begin(), address.end(), '\0');
     if (!fetched || reply.empty())

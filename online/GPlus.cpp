@@ -29,7 +29,10 @@ const char* Setting(const char* name)
     return value ? value : "";
 }
 
-bool StartsWith(const char* text, const std::string& prefix) { return strncmp(text, prefix.c_str(), prefix.size()) == 0; }
+bool StartsWith(const char* text, const std::string& prefix)
+{
+    return strncmp(text, prefix.c_str(), prefix.size()) == 0;
+}
 
 std::string Encoded(const char* text)
 {
@@ -40,7 +43,10 @@ std::string Encoded(const char* text)
 }
 
 // Wipes a text that held a secret before it is let go.
-void Wipe(std::string& text) { std::fill(text.begin(), text.end(), '\0'); }
+void Wipe(std::string& text)
+{
+    std::fill(text.begin(), text.end(), '\0');
+}
 
 char* NewSecret(const std::string& text)
 {
@@ -90,7 +96,10 @@ GPlus::~GPlus()
     FreeTokens();
 }
 
-void GPlus::ResetTickClock() { g_last_tick = -1.0; }
+void GPlus::ResetTickClock()
+{
+    g_last_tick = -1.0;
+}
 
 void GPlus::ClearDetails()
 {
@@ -132,9 +141,18 @@ const char* Detail(const char* id, const char* value, char log, const char* call
 }
 } // namespace
 
-const char* GPlus::GetUserNameA(char log) { return Detail(m_user_id, m_user_name, log, ENG_FN); }
-const char* GPlus::GetUserEmail(char log) { return Detail(m_user_id, m_email, log, ENG_FN); }
-const char* GPlus::GetUserImageUrl(char log) { return Detail(m_user_id, m_image_url, log, ENG_FN); }
+const char* GPlus::GetUserNameA(char log)
+{
+    return Detail(m_user_id, m_user_name, log, ENG_FN);
+}
+const char* GPlus::GetUserEmail(char log)
+{
+    return Detail(m_user_id, m_email, log, ENG_FN);
+}
+const char* GPlus::GetUserImageUrl(char log)
+{
+    return Detail(m_user_id, m_image_url, log, ENG_FN);
+}
 
 bool GPlus::StartBrowserForLoggingIn(int mode)
 {
@@ -210,16 +228,16 @@ void GPlus::TickApproval()
     {
         const GPlusSettings settings = GPlus_GetSettings();
         std::string body = "code=" + Encoded(code.c_str()) + "&client_id=" + Encoded(settings.client_id) +
-                           "&client_secret=" + Encoded(settings.client_secret) + "&redirect_uri=" GPLUS_REDIRECT
-                           "&grant_type=authorization_code";
+                           "&client_secret=" + Encoded(settings.client_secret) +
+                           "&redirect_uri=" GPLUS_REDIRECT "&grant_type=authorization_code";
         CloseBrowser();
         std::string reply;
         if ((int)body.size() < k_buffer_size)
         {
             CurlInterface curl("GpGetT", 0);
             const std::string url = std::string(settings.oauth) + "/o/oauth2/token?";
-            if (curl.DownloadFromUrlWithPost(url.c_str(), nullptr, k_reply_max, body.c_str(), (EngUInt32)body.size(),
-                                             0, k_request_seconds, nullptr) &&
+            if (curl.DownloadFromUrlWithPost(url.c_str(), nullptr, k_reply_max, body.c_str(), (EngUInt32)body.size(), 0,
+                                             k_request_seconds, nullptr) &&
                 curl.GetDownloadedData())
                 reply.assign(curl.GetDownloadedData(), curl.GetDownloadedDataSize());
         }

@@ -17,11 +17,11 @@ struct KeySetting
 // The values the maker's server is set up with unless both sides are told
 // otherwise.
 const KeySetting k_keys[ONLINE_KEY_COUNT] = {
-    {"CRIBBAGE_DETAILS_KEY", "KTX_WORLF_58"},    {"CRIBBAGE_EMAIL_KEY", "VRQ_J_PLOVU_73"},
-    {"CRIBBAGE_QUITTER_KEY", "TWD_HAK_SM_64"},   {"CRIBBAGE_RATINGS_KEY", "PLW_SOMBERLY_37"},
-    {"CRIBBAGE_GAMES_KEY", "QZT_HOLVER_82"},     {"CRIBBAGE_AVATAR_KEY", "HMS_OKEZ_29"},
-    {"CRIBBAGE_SERVER_TIME_KEY", "KT_WNOPSLA"},  {"CRIBBAGE_CHALLENGES_KEY", "MOVADSEK"},
-    {"CRIBBAGE_RANKINGS_KEY", "TOLM_VAN_473"},   {"CRIBBAGE_TOURNAMENT_KEY", "MapleQuivers"},
+    {"CRIBBAGE_DETAILS_KEY", "KTX_WORLF_58"},   {"CRIBBAGE_EMAIL_KEY", "VRQ_J_PLOVU_73"},
+    {"CRIBBAGE_QUITTER_KEY", "TWD_HAK_SM_64"},  {"CRIBBAGE_RATINGS_KEY", "PLW_SOMBERLY_37"},
+    {"CRIBBAGE_GAMES_KEY", "QZT_HOLVER_82"},    {"CRIBBAGE_AVATAR_KEY", "HMS_OKEZ_29"},
+    {"CRIBBAGE_SERVER_TIME_KEY", "KT_WNOPSLA"}, {"CRIBBAGE_CHALLENGES_KEY", "MOVADSEK"},
+    {"CRIBBAGE_RANKINGS_KEY", "TOLM_VAN_473"},  {"CRIBBAGE_TOURNAMENT_KEY", "MapleQuivers"},
 };
 
 bool g_told_offline = false;
@@ -66,8 +66,7 @@ const char* OnlineSettingsGetKeyName(OnlineKey key)
     return key >= 0 && key < ONLINE_KEY_COUNT ? k_keys[key].name : nullptr;
 }
 
-_DataQueryResult* OnlineSettingsDataQuery(const char* path, json::Object* object, OnlineKey key,
-                                          EngUInt32 max_answer)
+_DataQueryResult* OnlineSettingsDataQuery(const char* path, json::Object* object, OnlineKey key, EngUInt32 max_answer)
 {
     const char* key_text = OnlineSettingsGetKey(key);
     const char* address = OnlineSettingsGetScriptAddress(path);
@@ -75,4 +74,7 @@ _DataQueryResult* OnlineSettingsDataQuery(const char* path, json::Object* object
     return DataDoQueryURLWithJsonObject(address, object, key_text, max_answer);
 }
 
-void OnlineSettingsResetForTests() { g_told_offline = false; }
+void OnlineSettingsResetForTests()
+{
+    g_told_offline = false;
+}

@@ -36,7 +36,6 @@ const char* OnlineSettingsGetKey(OnlineKey key);
 const char* OnlineSettingsGetKeyName(OnlineKey key);
 // A data script's table for a JSON query under a key: null at once without a
 // site, else the engine's data query.
-_DataQueryResult* OnlineSettingsDataQuery(const char* path, json::Object* object, OnlineKey key,
-                                          EngUInt32 max_answer);
+_DataQueryResult* OnlineSettingsDataQuery(const char* path, json::Object* object, OnlineKey key, EngUInt32 max_answer);
 // The once-per-run note about a missing site may be written again.
 void OnlineSettingsResetForTests();

@@ -67,7 +67,10 @@ void SocialSignIn::StopSignIn()
     m_callback_user = nullptr;
 }
 
-void SocialSignIn::Renew() { m_deadline = (double)eng_main_time + m_timeout_seconds; }
+void SocialSignIn::Renew()
+{
+    m_deadline = (double)eng_main_time + m_timeout_seconds;
+}
 
 void SocialSignIn::CloseBrowser()
 {
@@ -79,7 +82,10 @@ void SocialSignIn::ClosePopup()
     if (m_mwin && m_mwin->IsPopupOn()) m_mwin->PopupTurnOff();
 }
 
-const char* SocialSignIn::GetUserId() { return m_user_id[0] ? m_user_id : nullptr; }
+const char* SocialSignIn::GetUserId()
+{
+    return m_user_id[0] ? m_user_id : nullptr;
+}
 
 bool SocialSignIn::OpenBrowser(const char* address, bool address_ok, int mode)
 {
@@ -137,7 +143,7 @@ bool Social_IsPictureAddressAllowed(const char* address)
     // Plain http only to this machine: a picture from elsewhere could be
     // changed on its way.
     static const char* const local[] = {"http://127.0.0.1:", "http://127.0.0.1/", "http://localhost:",
-                                        "http://localhost/", "http://[::1]:",      "http://[::1]/"};
+                                        "http://localhost/", "http://[::1]:",     "http://[::1]/"};
     for (const char* prefix : local)
         if (StartsWithNoCase(address, prefix)) return true;
     return false;

@@ -24,6 +24,7 @@ namespace
     }
 // Alignment: 0 left, 1 centred, 2 right. A right-aligned label stops 8 short
 // of its field, so its colon does not touch the field's frame.
+// clang-format off
 const _ScreenRow k_tours_rows[] = {
     TOUR_ROW(TOURS_TITLE, "Title", MWIN_BUTTON_STATIC, "Title", "Tournaments", 0, 0, 640, 35, 1, 1.2f, 0),
     TOUR_ROW(TOURS_BOTTOM, "Bottom", MWIN_BUTTON_STATIC, "Title", "", 0, 450, 640, 30, 1, 1.2f, 0),
@@ -39,7 +40,9 @@ const _ScreenRow k_tours_rows[] = {
     TOUR_ROW(TOURS_VIEW, "View", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "View", 500, 315, 80, 30, 0.9f, 1.2f, 1),
     TOUR_ROW(TOURS_JOIN, "Join", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Join", 280, 315, 80, 30, 0.9f, 1.2f, 1),
 };
+// clang-format on
 
+// clang-format off
 const _ScreenRow k_view_rows[] = {
     TOUR_ROW(TOURVIEW_NAME, "Name", MWIN_BUTTON_PUSH, "Title", "Name", 0, 0, 640, 35, 1, 1.2f, 0),
     TOUR_ROW(TOURVIEW_GAMES_BG, "GamesBg", MWIN_BUTTON_FRAME, "MWIN_TEXBUT_DEFAULT", "Tournament Games", 50, 100, 540,
@@ -48,7 +51,9 @@ const _ScreenRow k_view_rows[] = {
              1.2f, 1),
     TOUR_ROW(TOURVIEW_BACK, "Back", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Back", 578, 5, 60, 23, 1, 1.2f, 1),
 };
+// clang-format on
 
+// clang-format off
 const _ScreenRow k_new_rows[] = {
     TOUR_ROW(TOURNEW_TITLE, "Title", MWIN_BUTTON_PUSH, "Title", "Create Tournament", 0, 0, 640, 35, 1, 1.2f, 0),
     TOUR_ROW(TOURNEW_GAMES_BG, "GamesBg", MWIN_BUTTON_FRAME, "MWIN_TEXBUT_DEFAULT", "Tournament Details", 120, 70, 410,
@@ -79,7 +84,9 @@ const _ScreenRow k_new_rows[] = {
              1.2f, 1),
     TOUR_ROW(TOURNEW_TEST, "Test", MWIN_BUTTON_NONE, "MWIN_TEXBUT_NONE", "", 530, 310, 100, 90, 1, 1.2f, 1),
 };
+// clang-format on
 
+// clang-format off
 const _ScreenRow k_league_rows[] = {
     TOUR_ROW(TOURLSE_TITLE, "Title", MWIN_BUTTON_PUSH, "Title", "Tournament League Setup", 0, 0, 640, 35, 1, 1.2f, 0),
     TOUR_ROW(TOURLSE_GAMES_BG, "GamesBg", MWIN_BUTTON_FRAME, "MWIN_TEXBUT_DEFAULT", "League Details", 60, 125, 520, 230,
@@ -106,9 +113,12 @@ const _ScreenRow k_league_rows[] = {
     TOUR_ROW(TOURLSE_GAMES_PER_MATCH_INFO, "GamesPerMatchInfo", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "?", 540, 255,
              30, 30, 1, 1.2f, 1),
 };
+// clang-format on
 #undef TOUR_ROW
 
+// clang-format off
 #define TOUR_TABLE(name, rows) const _ScreenTable name = {0, 0, 640, 480, rows, (int)(sizeof(rows) / sizeof(rows[0]))}
+// clang-format on
 TOUR_TABLE(k_tours_normal, k_tours_rows);
 TOUR_TABLE(k_view_normal, k_view_rows);
 TOUR_TABLE(k_new_normal, k_new_rows);

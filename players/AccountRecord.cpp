@@ -194,7 +194,10 @@ bool AccountRatingRead(const EngUInt8* bytes, _AccountRating* rating)
     return true;
 }
 
-void AccountSetHooks(const AccountHooks* hooks) { g_hooks = hooks ? *hooks : AccountHooks(); }
+void AccountSetHooks(const AccountHooks* hooks)
+{
+    g_hooks = hooks ? *hooks : AccountHooks();
+}
 
 void AccountStoreGlobals(const _AccountGlobals* globals)
 {
@@ -208,7 +211,10 @@ void AccountStoreGlobals(const _AccountGlobals* globals)
     g_globals_made = true;
 }
 
-const _AccountGlobals* AccountGetGlobals() { return g_globals_made ? &g_globals : nullptr; }
+const _AccountGlobals* AccountGetGlobals()
+{
+    return g_globals_made ? &g_globals : nullptr;
+}
 
 bool Account_AreRatingsAvailable()
 {
@@ -230,7 +236,10 @@ bool Account_AreNetGamesStored()
     return g_globals.NetGamesStored == 1;
 }
 
-const char* Account_GetOverrideAvatarPath(EngInt8*) { return nullptr; }
+const char* Account_GetOverrideAvatarPath(EngInt8*)
+{
+    return nullptr;
+}
 
 namespace
 {
@@ -292,8 +301,9 @@ EngUInt8* Account_GetPngDataFromPhoto(const char* path, EngUInt32* size)
     unsigned error = 1;
     if (reduced)
     {
-        error = channels == 4 ? lodepng_encode32(&png, &png_size, parms.data, (unsigned)parms.width, (unsigned)parms.height)
-                              : lodepng_encode24(&png, &png_size, parms.data, (unsigned)parms.width, (unsigned)parms.height);
+        error = channels == 4
+                    ? lodepng_encode32(&png, &png_size, parms.data, (unsigned)parms.width, (unsigned)parms.height)
+                    : lodepng_encode24(&png, &png_size, parms.data, (unsigned)parms.width, (unsigned)parms.height);
         if (error) DebugError(ENG_FN, "error %u: %s", error, lodepng_error_text(error));
     }
     EngFree(parms.data, 0, ENG_FN);
@@ -480,8 +490,8 @@ bool Account_LoadAvatarTextureToTexture(const char* path, EngInt8 blend_type, En
 }
 
 Account::Account(GameRegistry* game, const char* program_name)
-    : m_game(game), m_program_name(nullptr), m_details(), m_country_name{}, m_avatar_texture(nullptr),
-      m_avatar_file_name{}, m_current_rating(-1), m_ratings(nullptr)
+    : m_game(game), m_program_name(nullptr), m_details(), m_country_name{},
+      m_avatar_texture(nullptr), m_avatar_file_name{}, m_current_rating(-1), m_ratings(nullptr)
 {
     DebugAssert(g_globals_made && g_globals.RatedGameTypes > 0, ENG_FN, "Global variables not setup.");
     // An account without a game or a program name (a player looked at apart
@@ -530,8 +540,7 @@ bool Account::LoadFromUserFileIfExists(const char* player_name)
     }
     if (!EngFileExists(path, 0)) return false;
     const bool loaded = LoadFromFile(path);
-    if (UserGetUserFileName(player_name, path, ".acr") && path[0] && EngFileExists(path, 0))
-        LoadRatingsFromFile(path);
+    if (UserGetUserFileName(player_name, path, ".acr") && path[0] && EngFileExists(path, 0)) LoadRatingsFromFile(path);
     if (loaded && IsSetup()) FillExtraUserInfo();
     return loaded;
 }
@@ -715,7 +724,10 @@ bool Account::IsSetup()
     return false;
 }
 
-bool Account::IsSetupAndVerified() { return IsSetup() && m_details.Verified != 0; }
+bool Account::IsSetupAndVerified()
+{
+    return IsSetup() && m_details.Verified != 0;
+}
 
 const char* Account::GetUserNameA()
 {
@@ -740,8 +752,7 @@ const char* Account::GetAvatarFilename()
         DebugError(ENG_FN, "Unsafe avatar file name.");
         return nullptr;
     }
-    snprintf(m_avatar_file_name, sizeof(m_avatar_file_name), "%s.%s", m_details.UserName,
-             m_details.AvatarExtension);
+    snprintf(m_avatar_file_name, sizeof(m_avatar_file_name), "%s.%s", m_details.UserName, m_details.AvatarExtension);
     return m_avatar_file_name;
 }
 
@@ -755,8 +766,7 @@ bool Account::SetupFromNetworkAccount(EngUInt8 type, const char* user_name, cons
                                       const char* social_id, const char* email, const char* country, char verified)
 {
     // A user name cut to fit would be another account's name.
-    if (!user_name || !user_name[0] || strlen(user_name) >= ACCOUNT_USER_NAME_SIZE || !email || !email[0] ||
-        !country)
+    if (!user_name || !user_name[0] || strlen(user_name) >= ACCOUNT_USER_NAME_SIZE || !email || !email[0] || !country)
     {
         DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
         return false;
@@ -772,8 +782,8 @@ bool Account::SetupFromNetworkAccount(EngUInt8 type, const char* user_name, cons
     if (social_id)
     {
         if (type == ACCOUNT_TYPE_FACEBOOK || type == ACCOUNT_TYPE_GOOGLE)
-            snprintf(m_details.SocialId, ACCOUNT_SOCIAL_ID_SIZE, "%s%s",
-                     type == ACCOUNT_TYPE_FACEBOOK ? "F_" : "G_", social_id);
+            snprintf(m_details.SocialId, ACCOUNT_SOCIAL_ID_SIZE, "%s%s", type == ACCOUNT_TYPE_FACEBOOK ? "F_" : "G_",
+                     social_id);
         else
             DebugError(ENG_FN, "Unexpected account type %d.", (int)type);
     }

@@ -189,8 +189,8 @@ class Account
     EngInt8 GetAvatarBlendType() const { return m_details.AvatarBlendType; }
     EngTexture* GetAvatarTexture() { return m_avatar_texture; }
 
-    bool SetupFromNetworkAccount(EngUInt8 type, const char* user_name, const char* password_hash,
-                                 const char* social_id, const char* email, const char* country, char verified);
+    bool SetupFromNetworkAccount(EngUInt8 type, const char* user_name, const char* password_hash, const char* social_id,
+                                 const char* email, const char* country, char verified);
     bool UpdateCountryCode(const char* code);
     void SetAvatarExtension(const char* extension);
     // The avatar texture follows the game's graphics.

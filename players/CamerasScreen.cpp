@@ -17,10 +17,11 @@ namespace
 {
 typedef CamerasCollectionController C;
 
-#define CAM_ROW(m, id, kind, texbut, caption, x, y, w, h, sx, sy, token)                                             \
-    {                                                                                                                \
-        C::m, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, sx, sy, 1, 0, 0, 0, 0, 0, 0, token        \
+#define CAM_ROW(m, id, kind, texbut, caption, x, y, w, h, sx, sy, token)                                               \
+    {                                                                                                                  \
+        C::m, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, sx, sy, 1, 0, 0, 0, 0, 0, 0, token         \
     }
+// clang-format off
 const _ScreenRow k_camera_rows[] = {
     CAM_ROW(M_BG, "Bg", MWIN_BUTTON_PUSH, "Back1", " ", 15, 105, 300, 305, 1, 1.1f, nullptr),
     {C::M_CAMERA_TEXT, "CameraText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "CAMERA", 20, 110, 78, 20, "Main", 1, 1, 1,
@@ -54,6 +55,7 @@ const _ScreenRow k_camera_rows[] = {
             0.9f, 0.95f, "Cameras_AspectDefault"),
     CAM_ROW(M_RENDER_BG, "RenderBg", MWIN_BUTTON_PUSH, "Back3", "", 330, 105, 290, 270, 1, 1.1f, nullptr),
 };
+// clang-format on
 #undef CAM_ROW
 const _ScreenTable k_cameras_normal = {0, 0, 640, 480, k_camera_rows, C::M_NUM};
 const _ScreenDef k_cameras_def = {"Cameras",
@@ -71,11 +73,13 @@ struct SliderRange
     int member;
     float min, max, big, small;
 };
+// clang-format off
 const SliderRange k_slider_ranges[] = {
     {C::M_FROM_X, -100, 100, 10, 0.1f},   {C::M_FROM_Y, -20, 70, 10, 0.1f},  {C::M_FROM_Z, -100, 200, 10, 0.1f},
     {C::M_SIDE, -100, 100, 10, 0.1f},     {C::M_DISTANCE, 0.0001f, 100, 1, 0.1f},
     {C::M_HEIGHT, 10, 300, 1, 0.1f},      {C::M_FOV, 30, 120, 1, 0.1f},      {C::M_ASPECT, 0.3333f, 3, 0.1f, 0.01f},
 };
+// clang-format on
 
 float* PresetField(_CameraPreset* preset, int member)
 {
@@ -120,9 +124,9 @@ void CamerasPreviewViewportFromFrame(const _Dimension* frame, int screen_width, 
     w = w * screen_width / 640;
     y = y * screen_height / 480;
     h = h * screen_height / 480;
-    const bool boxed = current && screen_width > 0 && screen_height > 0 &&
-                       (current->x != 0 || current->y != 0 || current->width != screen_width ||
-                        current->height != screen_height);
+    const bool boxed =
+        current && screen_width > 0 && screen_height > 0 &&
+        (current->x != 0 || current->y != 0 || current->width != screen_width || current->height != screen_height);
     if (boxed)
     {
         x = x * current->width / screen_width + current->x;
@@ -179,10 +183,14 @@ void CamerasCC::LayOutSideRows()
         int slider, right;
         bool a_column;
         float step;
-    } rows[] = {{M_FROM_X, M_CENTER_FROM_X, false, 25}, {M_FROM_Y, -1, false, 25},
-                {M_FROM_Z, -1, false, 34},              {M_DISTANCE, -1, false, 25},
-                {M_HEIGHT, -1, false, 25},              {M_SIDE, M_CENTER_SIDE, true, 34},
-                {M_FOV, M_FOV_DEFAULT, true, 25},       {M_ASPECT, M_ASPECT_DEFAULT, true, 0}};
+    } rows[] = {{M_FROM_X, M_CENTER_FROM_X, false, 25},
+                {M_FROM_Y, -1, false, 25},
+                {M_FROM_Z, -1, false, 34},
+                {M_DISTANCE, -1, false, 25},
+                {M_HEIGHT, -1, false, 25},
+                {M_SIDE, M_CENTER_SIDE, true, 34},
+                {M_FOV, M_FOV_DEFAULT, true, 25},
+                {M_ASPECT, M_ASPECT_DEFAULT, true, 0}};
     for (const auto& row : rows)
     {
         if (MWinButton* slider = GetButton(row.slider))

@@ -31,7 +31,10 @@ const char* const k_large_sheet = "Data\\Common\\CountryFlags1024.png";
 _CountrySettings g_settings = {-1, 0, nullptr, nullptr, 0, 0};
 char g_chosen_code[COUNTRY_CHOSEN_CODE_SIZE] = {};
 
-bool IsEmpty(const char* text) { return !text || !text[0]; }
+bool IsEmpty(const char* text)
+{
+    return !text || !text[0];
+}
 
 int FindCode(const char* code)
 {
@@ -58,9 +61,15 @@ void CountrySetContinueCallback(CountryContinueCB callback, void* context)
     g_settings.context = context;
 }
 
-const _CountrySettings* CountryGetSettings() { return &g_settings; }
+const _CountrySettings* CountryGetSettings()
+{
+    return &g_settings;
+}
 
-char* CountryGetChosenCode() { return g_chosen_code; }
+char* CountryGetChosenCode()
+{
+    return g_chosen_code;
+}
 
 const char* CountryGetFlagsFilename()
 {
@@ -92,9 +101,15 @@ bool CountryCreateGraphics()
     return flags->LoadFromFile(file, 1, 2, 0) != 0;
 }
 
-void CountryDestroyGraphics() { CountryGetFlagsTexture()->Destroy(); }
+void CountryDestroyGraphics()
+{
+    CountryGetFlagsTexture()->Destroy();
+}
 
-int CountryGetNumCountries() { return COUNTRY_NUM_COUNTRIES; }
+int CountryGetNumCountries()
+{
+    return COUNTRY_NUM_COUNTRIES;
+}
 
 const _CountryEntry* CountryGetEntry(int position)
 {
@@ -172,7 +187,10 @@ int CountryGetLocalCountryPos()
     return -1;
 }
 
-const char* CountryGetLocalCountryCode() { return CountryGetCountryCodeFromNum(CountryGetLocalCountryPos()); }
+const char* CountryGetLocalCountryCode()
+{
+    return CountryGetCountryCodeFromNum(CountryGetLocalCountryPos());
+}
 
 bool CountryGetFlagTextureCoordinates(int position, _Dimension* out)
 {
@@ -209,7 +227,10 @@ bool CountryDrawFlagWithAlpha(int position, const _Dimension* area, float alpha)
     return CountryDrawFlag(position, area);
 }
 
-void CountryResetFlagColour() { CountryGetFlagsTexture()->SetColour(1, 1, 1, 1); }
+void CountryResetFlagColour()
+{
+    CountryGetFlagsTexture()->SetColour(1, 1, 1, 1);
+}
 
 void CountryGetFlagSizeOnButton(float* width, float* height_change, float* margin)
 {
@@ -261,6 +282,7 @@ void CountryDrawFlagRightOfButton(int position, const _Dimension* button)
 namespace
 {
 #define COUNTRY_ROW_STYLE(scale_y, r, g, b, a) "Main", r, g, b, a, 1, scale_y, 1, 0, 0, 0, 0, 0, 0
+// clang-format off
 const _ScreenRow k_country_rows[] = {
     {COUNTRY_TITLE, "Title", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "SELECT YOUR COUNTRY", 189, 18, 262, 18, "Main", 1,
      1, 1, 0.75f, 1.3f, 1.42f, 1, 0, 0, 0, 0, 0, 0, "Country_Title"},
@@ -271,6 +293,7 @@ const _ScreenRow k_country_rows[] = {
     {COUNTRY_NOTE, "Note", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "Your country is displayed in network games.", 40,
      380, 560, 33, COUNTRY_ROW_STYLE(1.1f, 1, 1, 1, 0.7f), "Country_Note"},
 };
+// clang-format on
 #undef COUNTRY_ROW_STYLE
 
 const _ScreenTable k_country_normal = {0, 0, 640, 480, k_country_rows, COUNTRY_NUM_MEMBERS};
@@ -299,7 +322,10 @@ CountryCollectionController::CountryCollectionController()
 {
 }
 
-const _ScreenDef* CountryCollectionController::GetDef() { return &k_country_def; }
+const _ScreenDef* CountryCollectionController::GetDef()
+{
+    return &k_country_def;
+}
 
 CountryCC::CountryCC(MWinScreens* screens)
 {
@@ -330,7 +356,8 @@ void CountryCC::StartingCB(void*)
     const float top = g_settings.top_offset, bottom = g_settings.bottom_offset;
     if (top != 0 || bottom != 0)
     {
-        auto place = [this](int member, float y, float h) {
+        auto place = [this](int member, float y, float h)
+        {
             if (MWinButton* button = GetButton(member))
             {
                 const _Dimension* area = button->GetAreaP();
@@ -372,8 +399,7 @@ void CountryCC::RenderCB(_MWinRenderStage stage)
     {
         const int entry = list->PanelGetNthDisplayedEntry(n);
         _Dimension row;
-        if (entry < 0 || entry >= COUNTRY_NUM_COUNTRIES || !list->PanelGetNthDisplayedEntryDimension(n, &row))
-            continue;
+        if (entry < 0 || entry >= COUNTRY_NUM_COUNTRIES || !list->PanelGetNthDisplayedEntryDimension(n, &row)) continue;
         const float flag_h = std::fmin(h, row.h) + e;
         const _Dimension flag = {row.x - w - 1, row.y + (row.h - flag_h) / 2, w, flag_h};
         CountryDrawFlag(entry, &flag);

@@ -17,19 +17,21 @@ namespace
 {
 typedef DisplayCollectionController D;
 
-#define DISPLAY_ROW(m, id, kind, texbut, caption, x, y, w, h, align)                                                 \
-    {                                                                                                                \
-        D::m, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, align, 0, 0, 0, 0, 0, 0         \
+#define DISPLAY_ROW(m, id, kind, texbut, caption, x, y, w, h, align)                                                   \
+    {                                                                                                                  \
+        D::m, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, align, 0, 0, 0, 0, 0, 0           \
     }
-#define DISPLAY_LABEL(m, id, caption, y) DISPLAY_ROW(m, id, MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", caption, 80, y, 210, 20, 2)
+#define DISPLAY_LABEL(m, id, caption, y)                                                                               \
+    DISPLAY_ROW(m, id, MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", caption, 80, y, 210, 20, 2)
 #define DISPLAY_CHOICE(m, id, y) DISPLAY_ROW(m, id, MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", " ", 295, y, 265, 20, 1)
-#define DISPLAY_SLIDER(m, id, caption, y)                                                                           \
+#define DISPLAY_SLIDER(m, id, caption, y)                                                                              \
     DISPLAY_ROW(m, id, MWIN_BUTTON_HORZ_SCROLLBAR, "MWIN_TEXBUT_DEFAULT", caption, 295, y, 265, 20, 1)
-#define DISPLAY_HIDDEN(m, id, kind, texbut, caption, y, w, align)                                                    \
-    {                                                                                                                \
-        D::m, id, kind, texbut, caption, 15, y, w, 32, "Main", 1, 1, 1, 0.7f, 1, 1.1f, align, 0, 0, 0, 0, 0, 1       \
+#define DISPLAY_HIDDEN(m, id, kind, texbut, caption, y, w, align)                                                      \
+    {                                                                                                                  \
+        D::m, id, kind, texbut, caption, 15, y, w, 32, "Main", 1, 1, 1, 0.7f, 1, 1.1f, align, 0, 0, 0, 0, 0, 1         \
     }
 
+// clang-format off
 const _ScreenRow k_display_rows[] = {
     DISPLAY_ROW(M_BG, "Bg", MWIN_BUTTON_PUSH, "Back1", "", 70, 60, 500, 375, 1),
     DISPLAY_LABEL(M_PEGS_TYPE_TEXT, "PegsTypeText", "Pegs Type", 70),
@@ -64,6 +66,7 @@ const _ScreenRow k_display_rows[] = {
     DISPLAY_HIDDEN(M_OWN_PIC_TEXT, "OwnPicText", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "Your Picture Position", 10, 35,
                    2),
 };
+// clang-format on
 #undef DISPLAY_HIDDEN
 #undef DISPLAY_SLIDER
 #undef DISPLAY_CHOICE
@@ -109,7 +112,10 @@ void WriteFlashCaption(MWinButton* slider, EngUInt8 value)
 }
 } // namespace
 
-void DisplayResetBatteryWarningForTests() { g_battery_warning_shown = false; }
+void DisplayResetBatteryWarningForTests()
+{
+    g_battery_warning_shown = false;
+}
 
 DisplayCollectionController::DisplayCollectionController(MWinScreens* screens)
     : ScreenLayoutController(&k_display_def, &m_collection_p, &m_window_p, m_buttons_p)

@@ -14,15 +14,21 @@ namespace
 {
 typedef GeneralCollectionController G;
 
-#define GENERAL_ROW(m, id, kind, texbut, caption, x, y, w, h, align, sx, sy, hidden)                                 \
-    {                                                                                                                \
-        G::m, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, sx, sy, align, 0, 0, 0, 0, 0, hidden     \
+#define GENERAL_ROW(m, id, kind, texbut, caption, x, y, w, h, align, sx, sy, hidden)                                   \
+    {                                                                                                                  \
+        G::m, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, sx, sy, align, 0, 0, 0, 0, 0, hidden       \
     }
-#define GENERAL_LABEL(m, id, caption, y) GENERAL_ROW(m, id, MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", caption, 110, y, 180, 22, 2, 1.1f, 1.2f, 0)
-#define GENERAL_CHOICE(m, id, y, w) GENERAL_ROW(m, id, MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", " ", 294.54f, y, w, 22, 1, 1.1f, 1.2f, 0)
-#define GENERAL_INFO(m, id, y) GENERAL_ROW(m, id, MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "?", 505.66f, y, 24.34f, 22, 1, 1.1f, 1.2f, 0)
-#define GENERAL_SLIDER(m, id, y) GENERAL_ROW(m, id, MWIN_BUTTON_HORZ_SCROLLBAR, "MWIN_TEXBUT_DEFAULT", " ", 294.54f, y, 235.46f, 22, 1, 1.1f, 1.2f, 0)
+#define GENERAL_LABEL(m, id, caption, y)                                                                               \
+    GENERAL_ROW(m, id, MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", caption, 110, y, 180, 22, 2, 1.1f, 1.2f, 0)
+#define GENERAL_CHOICE(m, id, y, w)                                                                                    \
+    GENERAL_ROW(m, id, MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", " ", 294.54f, y, w, 22, 1, 1.1f, 1.2f, 0)
+#define GENERAL_INFO(m, id, y)                                                                                         \
+    GENERAL_ROW(m, id, MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "?", 505.66f, y, 24.34f, 22, 1, 1.1f, 1.2f, 0)
+#define GENERAL_SLIDER(m, id, y)                                                                                       \
+    GENERAL_ROW(m, id, MWIN_BUTTON_HORZ_SCROLLBAR, "MWIN_TEXBUT_DEFAULT", " ", 294.54f, y, 235.46f, 22, 1, 1.1f, 1.2f, \
+                0)
 
+// clang-format off
 const _ScreenRow k_general_rows[] = {
     GENERAL_ROW(M_BG, "Bg", MWIN_BUTTON_PUSH, "Back1", "", 101, 114, 438, 278.07f, 1, 1.1f, 1.2f, 0),
     GENERAL_ROW(M_ROTATION_TEXT, "RotationText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Rotation:", 30, 40, 20, 20, 2,
@@ -57,6 +63,7 @@ const _ScreenRow k_general_rows[] = {
     GENERAL_ROW(M_HYBRID_MODE_INFO, "HybridModeInfo", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "?", 570, 405, 50, 30,
                 1, 1, 1, 1),
 };
+// clang-format on
 #undef GENERAL_SLIDER
 #undef GENERAL_INFO
 #undef GENERAL_CHOICE
@@ -174,10 +181,10 @@ char GeneralCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
     else if (button == GetButton(M_MUGGINS_TIME_INFO))
     {
         if (mwin)
-            mwin->PopupMessageTitled("Muggins Time",
-                                     "This controls how long the \"Call Muggins?\" button is shown.\n\nYou can activate "
-                                     "it also by pressing the Enter key.\n\nClicking anywhere outside the button will "
-                                     "dismiss it.");
+            mwin->PopupMessageTitled(
+                "Muggins Time", "This controls how long the \"Call Muggins?\" button is shown.\n\nYou can activate "
+                                "it also by pressing the Enter key.\n\nClicking anywhere outside the button will "
+                                "dismiss it.");
     }
     else if (button == GetButton(M_ANIM_SPEED))
         GeneralControlUpdateAnimSpeed(m_game);

@@ -9,16 +9,17 @@ namespace
 {
 typedef KeysCollectionController K;
 
-#define KEYS_ROW(m, id, texbut, caption, x, y, w, h, align, sx, sy, coloured)                                        \
-    {                                                                                                                \
-        K::m, id, MWIN_BUTTON_PUSH, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, sx, sy, align, coloured, 1,  \
-            1, 1, 0.742f, 0                                                                                          \
+#define KEYS_ROW(m, id, texbut, caption, x, y, w, h, align, sx, sy, coloured)                                          \
+    {                                                                                                                  \
+        K::m, id, MWIN_BUTTON_PUSH, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, sx, sy, align, coloured, 1, 1, \
+            1, 0.742f, 0                                                                                               \
     }
 // What a key does, right-aligned, and the key, left-aligned on a light band.
-#define KEYS_ACTION(m, id, caption, y)                                                                               \
+#define KEYS_ACTION(m, id, caption, y)                                                                                 \
     KEYS_ROW(m, id, "MWIN_TEXBUT_NONE", caption, 165.75f, y, 153.51f, 11.93f, 2, 0.9f, 0.95f, 0)
 #define KEYS_KEY(m, id, caption, y) KEYS_ROW(m, id, "MWIN_TEXBUT_NONE", caption, 321.8f, y, 154, 13, 0, 0.9f, 0.95f, 1)
 
+// clang-format off
 const _ScreenRow k_keys_rows[] = {
     KEYS_ROW(M_BG, "Bg", "Back1", "", 150, 89, 341, 302, 1, 1, 1.1f, 0),
     KEYS_ROW(M_NOTE, "Note", "MWIN_TEXBUT_NONE", "The following keys can be used while playing a game:", 150, 92, 341,
@@ -61,6 +62,7 @@ const _ScreenRow k_keys_rows[] = {
     KEYS_ACTION(M_TOGGLE_FULLSCREEN, "ToggleFullscreen", "Enter/Exit Fullscreen Mode", 348),
     KEYS_KEY(M_TOGGLE_FULLSCREEN_KEY, "ToggleFullscreenKey", "Alt+Enter", 348),
 };
+// clang-format on
 #undef KEYS_KEY
 #undef KEYS_ACTION
 #undef KEYS_ROW
@@ -84,7 +86,10 @@ KeysCollectionController::KeysCollectionController(MWinScreens* screens)
     if (screens) SetScreensVar(screens);
 }
 
-void KeysCC::StartingCB(void*) { OptionsControlMoveButtons(m_game, Bg()); }
+void KeysCC::StartingCB(void*)
+{
+    OptionsControlMoveButtons(m_game, Bg());
+}
 
 void KeysCC::TickCB()
 {

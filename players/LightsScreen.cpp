@@ -16,10 +16,11 @@ namespace
 {
 typedef LightsCollectionController L;
 
-#define LIGHT_ROW(m, id, kind, texbut, caption, x, y, w, h, token)                                                   \
-    {                                                                                                                \
-        L::m, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, 1, 0, 0, 0, 0, 0, 0, token       \
+#define LIGHT_ROW(m, id, kind, texbut, caption, x, y, w, h, token)                                                     \
+    {                                                                                                                  \
+        L::m, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, 1, 0, 0, 0, 0, 0, 0, token        \
     }
+// clang-format off
 const _ScreenRow k_light_rows[] = {
     LIGHT_ROW(M_BG, "Bg", MWIN_BUTTON_PUSH, "Back1", "", 20, 105, 290, 270, nullptr),
     LIGHT_ROW(M_AMBIENT_LEVEL_TEXT, "AmbientLevelText", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "Ambient Light Level",
@@ -42,6 +43,7 @@ const _ScreenRow k_light_rows[] = {
     LIGHT_ROW(M_HEIGHT, "Height", MWIN_BUTTON_HORZ_SCROLLBAR, "MWIN_TEXBUT_DEFAULT", " ", 38, 342, 250, 21, nullptr),
     LIGHT_ROW(M_RENDER_BG, "RenderBg", MWIN_BUTTON_PUSH, "Back3", "", 330, 105, 290, 270, nullptr),
 };
+// clang-format on
 #undef LIGHT_ROW
 const _ScreenTable k_lights_normal = {0, 0, 640, 480, k_light_rows, L::M_NUM};
 const _ScreenDef k_lights_def = {"Lights",

@@ -22,31 +22,31 @@ namespace
 {
 typedef LogCollectionController L;
 
-#define LOG_ROW(m, id, kind, caption, x, y, w, h, sx, sy, align, token)                                              \
-    {                                                                                                                \
-        L::m, id, kind, "MWIN_TEXBUT_DEFAULT", caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, sx, sy, align, 0, 0, 0, 0, \
-            0, 0, token                                                                                              \
+#define LOG_ROW(m, id, kind, caption, x, y, w, h, sx, sy, align, token)                                                \
+    {                                                                                                                  \
+        L::m, id, kind, "MWIN_TEXBUT_DEFAULT", caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, sx, sy, align, 0, 0, 0, 0,  \
+            0, 0, token                                                                                                \
     }
 // The log's lines in full white: the panel's rows are drawn faded.
-#define LOG_PANEL(m, id, x, y, w, h)                                                                                 \
-    {                                                                                                                \
+#define LOG_PANEL(m, id, x, y, w, h)                                                                                   \
+    {                                                                                                                  \
         L::m, id, MWIN_BUTTON_PANEL, "MWIN_TEXBUT_DEFAULT", " ", x, y, w, h, "Main", 1, 1, 1, 1, 0.9f, 0.95f, 0, 0, 0, \
-            0, 0, 0, 0, nullptr                                                                                      \
+            0, 0, 0, 0, nullptr                                                                                        \
     }
-#define LOG_ROWS(copy_sel, copy_all, sel_token, all_token, help_token, clear_token)                                  \
-    {                                                                                                                \
-        LOG_ROW(M_COPY_SEL, "CopySel", MWIN_BUTTON_PUSH, copy_sel, 20, 405, 140, 35, 1, 1, 1, sel_token),           \
-            LOG_PANEL(M_LOG, "Log", 10, 5, 620, 390),                                                                 \
-            LOG_ROW(M_COPY_ALL, "CopyAll", MWIN_BUTTON_PUSH, copy_all, 175, 405, 100, 35, 1, 1, 1, all_token),      \
-            LOG_ROW(M_HELP, "Help", MWIN_BUTTON_PUSH, "?", 290, 405, 30, 35, 1, 1, 1, help_token),                  \
-            LOG_ROW(M_CLEAR, "Clear", MWIN_BUTTON_PUSH, "Clear", 570, 405, 50, 35, 1, 1, 1, clear_token)            \
+#define LOG_ROWS(copy_sel, copy_all, sel_token, all_token, help_token, clear_token)                                    \
+    {                                                                                                                  \
+        LOG_ROW(M_COPY_SEL, "CopySel", MWIN_BUTTON_PUSH, copy_sel, 20, 405, 140, 35, 1, 1, 1, sel_token),              \
+            LOG_PANEL(M_LOG, "Log", 10, 5, 620, 390),                                                                  \
+            LOG_ROW(M_COPY_ALL, "CopyAll", MWIN_BUTTON_PUSH, copy_all, 175, 405, 100, 35, 1, 1, 1, all_token),         \
+            LOG_ROW(M_HELP, "Help", MWIN_BUTTON_PUSH, "?", 290, 405, 30, 35, 1, 1, 1, help_token),                     \
+            LOG_ROW(M_CLEAR, "Clear", MWIN_BUTTON_PUSH, "Clear", 570, 405, 50, 35, 1, 1, 1, clear_token)               \
     }
-const _ScreenRow k_log_rows[] = LOG_ROWS("Copy selected line(s)", "Copy all lines", "Logs_CopySel", "Logs_CopyAll",
-                                         nullptr, "Logs_Clear");
+const _ScreenRow k_log_rows[] =
+    LOG_ROWS("Copy selected line(s)", "Copy all lines", "Logs_CopySel", "Logs_CopyAll", nullptr, "Logs_Clear");
 // The phones' and tablets' rows carry no tokens.
 const _ScreenRow k_log_phone_rows[] = LOG_ROWS("Copy Selected", "Copy All", nullptr, nullptr, nullptr, nullptr);
-const _ScreenRow k_log_tablet_rows[] = LOG_ROWS("Copy Selected Lines", "Copy All Lines", nullptr, nullptr, nullptr,
-                                                nullptr);
+const _ScreenRow k_log_tablet_rows[] =
+    LOG_ROWS("Copy Selected Lines", "Copy All Lines", nullptr, nullptr, nullptr, nullptr);
 #undef LOG_ROWS
 #undef LOG_ROW
 
@@ -104,7 +104,10 @@ void Popup(GameRegistry* game, const char* text, bool error)
 }
 } // namespace
 
-void LogSetClock(LogClockCB clock) { g_clock = clock ? clock : MachineClock; }
+void LogSetClock(LogClockCB clock)
+{
+    g_clock = clock ? clock : MachineClock;
+}
 
 LogCollectionController::LogCollectionController(MWinScreens* screens)
     : ScreenLayoutController(&k_log_def, &m_collection_p, &m_window_p, m_buttons_p)
@@ -114,14 +117,20 @@ LogCollectionController::LogCollectionController(MWinScreens* screens)
 
 LogCC::LogCC(MWinScreens* screens) : LogCollectionController(screens), lines(new EngIndexedList(64)) {}
 
-LogCC::~LogCC() { delete lines; }
+LogCC::~LogCC()
+{
+    delete lines;
+}
 
 void LogCC::FreeLines()
 {
     if (lines) lines->RemoveAllEntries();
 }
 
-int LogCC::GetNumLines() { return lines ? lines->GetNumEntries() : 0; }
+int LogCC::GetNumLines()
+{
+    return lines ? lines->GetNumEntries() : 0;
+}
 
 const char* LogCC::GetLine(int index)
 {
@@ -214,7 +223,8 @@ void LogCC::DoCopy(bool selectedOnly)
     // The indexes of the lines to copy, in list order.
     int count = selectedOnly ? (log ? log->PanelGetNumSelected() : 0) : GetNumLines();
     size_t total = 0;
-    for (int k = 0; k < count; k++) total += strlen(GetLine(selectedOnly ? log->PanelGetNthSelected(k) : k));
+    for (int k = 0; k < count; k++)
+        total += strlen(GetLine(selectedOnly ? log->PanelGetNthSelected(k) : k));
     if (count <= 0 || total == 0)
     {
         DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
@@ -275,8 +285,7 @@ void LogCC::ClearLogs()
 char LogCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
 {
     if (!button) return 0;
-    if (button == Log())
-        return 1; // marking is the panel's own work
+    if (button == Log()) return 1; // marking is the panel's own work
     if (button == CopySel())
     {
         if (GetNumLines() == 0)

@@ -23,7 +23,10 @@ void Clear(MWinCollectionController* controller)
 }
 } // namespace
 
-void ModulesSetFeaturesMaker(ModulesMakeFeaturesCB maker) { g_make_features = maker; }
+void ModulesSetFeaturesMaker(ModulesMakeFeaturesCB maker)
+{
+    g_make_features = maker;
+}
 
 ModulesScreens::ModulesScreens(MWinScreens* screens) : m_screens(screens)
 {
@@ -55,9 +58,9 @@ bool ModulesScreens::AddAllToScreens()
     {
         EngUInt32 id;
         MWinCollectionController* controller;
-    } screens[] = {{MODULES_SCREEN_CAMERAS, m_cameras}, {MODULES_SCREEN_SETS_EDIT, m_sets_edit},
-                   {MODULES_SCREEN_SYSTEM, m_system},   {MODULES_SCREEN_LIGHTS, m_lights},
-                   {MODULES_SCREEN_SETS, m_sets},       {MODULES_SCREEN_LOG, m_log},
+    } screens[] = {{MODULES_SCREEN_CAMERAS, m_cameras},  {MODULES_SCREEN_SETS_EDIT, m_sets_edit},
+                   {MODULES_SCREEN_SYSTEM, m_system},    {MODULES_SCREEN_LIGHTS, m_lights},
+                   {MODULES_SCREEN_SETS, m_sets},        {MODULES_SCREEN_LOG, m_log},
                    {MODULES_SCREEN_FEATURES, m_features}};
     // Every registration is tried, whatever came before.
     bool ok = m_screens != nullptr;
@@ -69,7 +72,8 @@ bool ModulesScreens::AddAllToScreens()
 void ModulesScreens::ClearAllPointers()
 {
     MWinCollectionController* controllers[] = {m_cameras, m_sets_edit, m_system, m_lights, m_sets, m_log, m_features};
-    for (MWinCollectionController* controller : controllers) Clear(controller);
+    for (MWinCollectionController* controller : controllers)
+        Clear(controller);
 }
 
 CamerasCC* ModulesScreens::GetCamerasCC()

@@ -16,18 +16,22 @@
 
 namespace
 {
+// clang-format off
 const _ScreenRow k_options_rows[] = {
     {OptionsCollectionController::M_TYPE_BG, "TypeBg", MWIN_BUTTON_PUSH, "Back3", "", 5, 4, 630, 443, "Main", 0, 0,
      0, 0.7f, 0.9f, 1.8f, 1, 0, 0, 0, 0, 0, 0},
     {OptionsCollectionController::M_TYPE, "Type", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "", 10, 8, 620, 30,
      "Main", 1, 1, 1, 0.7f, 1, 1, 1, 0, 0, 0, 0, 0, 0},
 };
+// clang-format on
+// clang-format off
 const _ScreenRow k_options_tablet_rows[] = {
     {OptionsCollectionController::M_TYPE_BG, "TypeBg", MWIN_BUTTON_PUSH, "Back2", "", 5, 4, 630, 443, "Main", 0, 0,
      0, 0.7f, 0.9f, 1.8f, 1, 0, 0, 0, 0, 0, 0},
     {OptionsCollectionController::M_TYPE, "Type", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "", 10, 8, 620, 30,
      "Main", 1, 1, 1, 0.7f, 1, 1, 1, 0, 0, 0, 0, 0, 0},
 };
+// clang-format on
 
 _ScreenWindow MakeOptionsWindow()
 {
@@ -99,7 +103,8 @@ OptionsCollectionController::OptionsCollectionController(MWinScreens* screens)
 
 OptionsCC::OptionsCC(MWinScreens* screens) : OptionsCollectionController(screens)
 {
-    for (signed char& type : m_types) type = -1;
+    for (signed char& type : m_types)
+        type = -1;
 }
 
 OptionsHost* OptionsCC::Host()
@@ -122,13 +127,15 @@ EngUInt8* OptionsCC::Page()
 
 void OptionsCC::SetupMenuTypes()
 {
-    for (signed char& type : m_types) type = -1;
+    for (signed char& type : m_types)
+        type = -1;
     m_num_types = 0;
     // The desktop's pages, in the order of the `Type` choice.
     const int desktop[] = {OPTIONS_PAGE_MAIN,    OPTIONS_PAGE_DISPLAY, OPTIONS_PAGE_DECKS,  OPTIONS_PAGE_BOARDS,
                            OPTIONS_PAGE_STARTUP, OPTIONS_PAGE_CAMERAS, OPTIONS_PAGE_LIGHTS, OPTIONS_PAGE_SYSTEM,
                            OPTIONS_PAGE_KEYS,    OPTIONS_PAGE_NETWORK};
-    for (int kind : desktop) m_types[kind] = (signed char)m_num_types++;
+    for (int kind : desktop)
+        m_types[kind] = (signed char)m_num_types++;
 }
 
 bool OptionsCC::IsMenuType(signed char type)
@@ -141,7 +148,10 @@ bool OptionsCC::IsMenuType(signed char type)
     return *Page() == (EngUInt8)type;
 }
 
-bool OptionsCC::IsDecksMenuType() { return m_types[OPTIONS_PAGE_DECKS] >= 0 && IsMenuType(m_types[OPTIONS_PAGE_DECKS]); }
+bool OptionsCC::IsDecksMenuType()
+{
+    return m_types[OPTIONS_PAGE_DECKS] >= 0 && IsMenuType(m_types[OPTIONS_PAGE_DECKS]);
+}
 bool OptionsCC::IsBoardsMenuType()
 {
     return m_types[OPTIONS_PAGE_BOARDS] >= 0 && IsMenuType(m_types[OPTIONS_PAGE_BOARDS]);

@@ -15,8 +15,8 @@
 #include "MWinTabPanel.h"
 #include "MWinWindow.h"
 
-ScreenLayoutController::ScreenLayoutController(const _ScreenDef* def, MWinCollection** collection,
-                                               MWinWindow** window, MWinButton** buttons)
+ScreenLayoutController::ScreenLayoutController(const _ScreenDef* def, MWinCollection** collection, MWinWindow** window,
+                                               MWinButton** buttons)
     : m_def(def), m_collection(collection), m_window(window), m_buttons(buttons)
 {
     ClearPointers();
@@ -26,7 +26,8 @@ void ScreenLayoutController::ClearPointers()
 {
     *m_collection = nullptr;
     *m_window = nullptr;
-    for (int i = 0; i < m_def->num_members; i++) m_buttons[i] = nullptr;
+    for (int i = 0; i < m_def->num_members; i++)
+        m_buttons[i] = nullptr;
 }
 
 MWinButton* ScreenLayoutController::GetButton(int member) const
@@ -89,7 +90,10 @@ MWinCollection* ScreenLayoutController::AddCollectionToDesktop(MWin* mwin, MWinD
 
 namespace
 {
-const char* Text(const char* text) { return text ? text : ""; }
+const char* Text(const char* text)
+{
+    return text ? text : "";
+}
 } // namespace
 
 MWinButton* ScreenLayoutController::TypedMember(int member, _MWinButtonType kind) const
@@ -313,4 +317,3 @@ bool ScreenLayoutController::AddButtonsToWindow(MWinWindow* window, int layout)
     if (!ok) DebugError(ENG_FN, "Could not add button(s) to window");
     return ok;
 }
-

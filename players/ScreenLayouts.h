@@ -183,4 +183,3 @@ template <int N> struct ScreenPointers
     MWinWindow* m_window_p = nullptr;
     MWinButton* m_buttons_p[N] = {};
 };
-

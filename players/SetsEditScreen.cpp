@@ -25,14 +25,15 @@ namespace
 {
 typedef SetsEditCollectionController E;
 
-#define EDIT_ROW(m, id, kind, texbut, caption, x, y, w, h, sx, sy, align, token)                                     \
-    {                                                                                                                \
-        E::m, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, sx, sy, align, 0, 0, 0, 0, 0, 0, token    \
+#define EDIT_ROW(m, id, kind, texbut, caption, x, y, w, h, sx, sy, align, token)                                       \
+    {                                                                                                                  \
+        E::m, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, sx, sy, align, 0, 0, 0, 0, 0, 0, token     \
     }
-#define LABEL(m, id, caption, y, h, token)                                                                           \
+#define LABEL(m, id, caption, y, h, token)                                                                             \
     EDIT_ROW(m, id, MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", caption, 25, y, 70, h, 0.75f, 0.9f, 2, token)
-#define CONTROL(m, id, kind, texbut, caption, x, y, w, h)                                                            \
+#define CONTROL(m, id, kind, texbut, caption, x, y, w, h)                                                              \
     EDIT_ROW(m, id, kind, texbut, caption, x, y, w, h, 0.75f, 0.9f, 1, nullptr)
+// clang-format off
 const _ScreenRow k_edit_rows[] = {
     EDIT_ROW(M_BG, "Bg", MWIN_BUTTON_PUSH, "Back1", "", 20, 105, 290, 305, 1, 1.1f, 1, nullptr),
     EDIT_ROW(M_WHICH_TEXT, "WhichText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Edit Part", 113, 110, 103, 20, 1, 1.1f,
@@ -68,6 +69,7 @@ const _ScreenRow k_edit_rows[] = {
              1.1f, 1, nullptr),
     EDIT_ROW(M_RENDER_BG, "RenderBg", MWIN_BUTTON_PUSH, "Back3", "", 330, 105, 290, 270, 1, 1.1f, 1, nullptr),
 };
+// clang-format on
 #undef LABEL
 #undef CONTROL
 #undef EDIT_ROW
@@ -85,7 +87,10 @@ const char* const k_shape_names[SETS_EDIT_NUM_SHAPES] = {"1", "2", "3", "4", "5"
 #define SETS_EDIT_FILENAME_SHOWN 14
 #define SETS_EDIT_FILENAME_TAIL 11
 
-const char* Text(const char* token, const char* english) { return EngLanguagesGetStringOrDefault(token, english); }
+const char* Text(const char* token, const char* english)
+{
+    return EngLanguagesGetStringOrDefault(token, english);
+}
 
 // A value read from a set file, held to the range its choice offers.
 void Hold(EngInt32* value, int count)
@@ -121,11 +126,20 @@ SetsEditCC::SetsEditCC(MWinScreens* screens) : SetsEditCollectionController(scre
     DebugAssert(m_sets != nullptr, ENG_FN, "%s", "No sets");
 }
 
-SetsEditCC::~SetsEditCC() { m_chooser.Close(); }
+SetsEditCC::~SetsEditCC()
+{
+    m_chooser.Close();
+}
 
-bool SetsEditCC::AtTable() { return ModulesAtTable(m_game); }
+bool SetsEditCC::AtTable()
+{
+    return ModulesAtTable(m_game);
+}
 
-void SetsEditCC::ForgetRenderBg() { m_buttons[M_RENDER_BG] = nullptr; }
+void SetsEditCC::ForgetRenderBg()
+{
+    m_buttons[M_RENDER_BG] = nullptr;
+}
 
 void SetsEditCC::SetActive(int member, bool active)
 {
@@ -240,7 +254,8 @@ void SetsEditCC::UpdateButtons()
     if (gradient) gradient->ChoiceSetStringsLanguageToken(SETS_EDIT_NUM_GRADIENTS, "EditBoard_GradientList");
     MWinButton* textures = GetButton(M_TEXTURES);
     if (textures) textures->ListSetStringsCallback(SETS_NUM_STD_TEXTURES, SetsEditControlGetTextureListStringsCB, this);
-    for (int member : {M_TEXTURES, M_GRADIENT, M_COLOUR1, M_COLOUR2}) SetActive(member, true);
+    for (int member : {M_TEXTURES, M_GRADIENT, M_COLOUR1, M_COLOUR2})
+        SetActive(member, true);
     MWinButton* filename = GetButton(M_FILENAME);
     if (textures && shape && filename)
     {
@@ -311,8 +326,7 @@ void SetsEditCC::UpdateButtons()
         }
         else
         {
-            if (file_text)
-                file_text->SetLanguageToken(set->bg_type == 1 ? "EditBoard_Texture" : "EditBoard_File");
+            if (file_text) file_text->SetLanguageToken(set->bg_type == 1 ? "EditBoard_Texture" : "EditBoard_File");
             ShowFileRow(set->bg_type >= 2);
             SetActive(M_COLOUR1, set->bg_gradient_type != 0);
             SetActive(M_COLOUR2, set->bg_gradient_type > 1);
@@ -330,15 +344,15 @@ void SetsEditCC::UpdateButtons()
         if (set->table_type == 2 || set->table_type == 1)
         {
             SetActive(M_SHAPE, true);
-            if (file_text)
-                file_text->SetLanguageToken(set->table_type == 1 ? "EditBoard_Texture" : "EditBoard_File");
+            if (file_text) file_text->SetLanguageToken(set->table_type == 1 ? "EditBoard_Texture" : "EditBoard_File");
             ShowFileRow(set->table_type == 2);
         }
         else
         {
             SetActive(M_SHAPE, false);
             ShowFileRow(false);
-            for (int member : {M_TEXTURES, M_GRADIENT, M_COLOUR1, M_COLOUR2}) SetActive(member, false);
+            for (int member : {M_TEXTURES, M_GRADIENT, M_COLOUR1, M_COLOUR2})
+                SetActive(member, false);
         }
         for (int i = 0; i < 2; i++)
             if (MWinHorzScrollbar* size = GetHorzScrollbar(i == 0 ? M_EXTRA_WIDTH : M_EXTRA_HEIGHT))

@@ -23,10 +23,11 @@ namespace
 {
 typedef SetsCollectionController S;
 
-#define SET_ROW(m, id, kind, texbut, caption, x, y, w, h, sx, sy, token)                                             \
-    {                                                                                                                \
-        S::m, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, sx, sy, 1, 0, 0, 0, 0, 0, 0, token        \
+#define SET_ROW(m, id, kind, texbut, caption, x, y, w, h, sx, sy, token)                                               \
+    {                                                                                                                  \
+        S::m, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, sx, sy, 1, 0, 0, 0, 0, 0, 0, token         \
     }
+// clang-format off
 const _ScreenRow k_set_rows[] = {
     SET_ROW(M_BG, "Bg", MWIN_BUTTON_PUSH, "Back1", "", 20, 105, 290, 295, 1.1f, 1.2f, nullptr),
     SET_ROW(M_SET, "Set", MWIN_BUTTON_PANEL, "MWIN_TEXBUT_DEFAULT", "", 59, 115, 211, 195, 0.9f, 0.95f, nullptr),
@@ -44,6 +45,7 @@ const _ScreenRow k_set_rows[] = {
             "Boards_Delete"),
     SET_ROW(M_RENDER_BG, "RenderBg", MWIN_BUTTON_PUSH, "Back3", "", 330, 105, 290, 270, 1.1f, 1.2f, nullptr),
 };
+// clang-format on
 #undef SET_ROW
 const _ScreenTable k_sets_normal = {0, 0, 640, 480, k_set_rows, S::M_NUM};
 const _ScreenDef k_sets_def = {"Sets",
@@ -58,7 +60,10 @@ const _ScreenDef k_sets_def = {"Sets",
 #define SETS_PER_PAGE 10
 #define SETS_NUM_QUALITIES 3
 
-const char* Text(const char* token, const char* english) { return EngLanguagesGetStringOrDefault(token, english); }
+const char* Text(const char* token, const char* english)
+{
+    return EngLanguagesGetStringOrDefault(token, english);
+}
 
 } // namespace
 
@@ -76,7 +81,10 @@ SetsCC::SetsCC(MWinScreens* screens) : SetsCollectionController(screens), m_swat
     m_new_name[0] = 0;
 }
 
-SetsCC::~SetsCC() { DestroyBgSwatch(); }
+SetsCC::~SetsCC()
+{
+    DestroyBgSwatch();
+}
 
 const char* SetsControlFillPanelCB(int entry, MWinButton*, void* user)
 {
@@ -96,7 +104,10 @@ void SetsControlAfterDeleteCB(MWin*, char result, void* user)
     if (user) static_cast<SetsCC*>(user)->AfterDeleteCB(result);
 }
 
-EngInt16* SetsCC::SetNumber() { return m_sets ? m_sets->GetCurrentSetNumDesktop() : nullptr; }
+EngInt16* SetsCC::SetNumber()
+{
+    return m_sets ? m_sets->GetCurrentSetNumDesktop() : nullptr;
+}
 
 bool SetsCC::ShownAsBoardsPage()
 {
@@ -259,7 +270,10 @@ void SetsCC::RestoreBgTex()
     if (table && table->IsCreated()) m_sets->BoardUpdateTablePosition();
 }
 
-void SetsCC::DestroyBgSwatch() { m_swatch.Destroy(); }
+void SetsCC::DestroyBgSwatch()
+{
+    m_swatch.Destroy();
+}
 
 void SetsCC::UpdatePreviewViewport()
 {
@@ -356,10 +370,10 @@ char SetsCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info)
 void SetsCC::TexQualInfoCB()
 {
     if (m_mwinp)
-        m_mwinp->PopupMessageTitled(
-            Text("Boards_TexQualText", "Board Texture Quality"),
-            Text("Boards_TexQualTextMessage", "Higher quality boards look sharper but take longer to load and use "
-                                              "more memory."));
+        m_mwinp->PopupMessageTitled(Text("Boards_TexQualText", "Board Texture Quality"),
+                                    Text("Boards_TexQualTextMessage",
+                                         "Higher quality boards look sharper but take longer to load and use "
+                                         "more memory."));
 }
 
 void SetsCC::CreateCB()

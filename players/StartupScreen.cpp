@@ -12,10 +12,11 @@ namespace
 {
 typedef StartupCollectionController S;
 
-#define STARTUP_ROW(m, id, texbut, kind, caption, x, y, w, h, align)                                                 \
-    {                                                                                                                \
-        S::m, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, align, 0, 0, 0, 0, 0, 0         \
+#define STARTUP_ROW(m, id, texbut, kind, caption, x, y, w, h, align)                                                   \
+    {                                                                                                                  \
+        S::m, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, align, 0, 0, 0, 0, 0, 0           \
     }
+// clang-format off
 const _ScreenRow k_startup_rows[] = {
     STARTUP_ROW(M_BG, "Bg", "Back1", MWIN_BUTTON_PUSH, "", 101, 173, 438, 83, 1),
     STARTUP_ROW(M_ALWAYS_START_TEXT, "AlwaysStartText", "MWIN_TEXBUT_NONE", MWIN_BUTTON_PUSH,
@@ -27,6 +28,7 @@ const _ScreenRow k_startup_rows[] = {
                 216, 238.46f, 25, 2),
     STARTUP_ROW(M_SHOW_RES_WIN, "ShowResWin", "MWIN_TEXBUT_DEFAULT", MWIN_BUTTON_CHOICE, " ", 352, 216, 178, 25, 1),
 };
+// clang-format on
 #undef STARTUP_ROW
 const _ScreenTable k_startup_normal = {0, 0, 640, 480, k_startup_rows, S::M_NUM};
 const _ScreenDef k_startup_def = {"Startup",

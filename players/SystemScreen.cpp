@@ -18,10 +18,11 @@ namespace
 {
 typedef SystemCollectionController S;
 
-#define SYSTEM_ROW(m, id, kind, texbut, caption, x, y, w, h, align, token)                                           \
-    {                                                                                                                \
-        S::m, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, align, 0, 0, 0, 0, 0, 0, token   \
+#define SYSTEM_ROW(m, id, kind, texbut, caption, x, y, w, h, align, token)                                             \
+    {                                                                                                                  \
+        S::m, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, align, 0, 0, 0, 0, 0, 0, token    \
     }
+// clang-format off
 const _ScreenRow k_system_rows[] = {
     SYSTEM_ROW(M_BG, "Bg", MWIN_BUTTON_PUSH, "Back1", "", 145, 130, 350, 220, 1, nullptr),
     SYSTEM_ROW(M_MODE_TEXT, "ModeText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Card Alignment", 150, 148, 135, 24, 2,
@@ -38,6 +39,7 @@ const _ScreenRow k_system_rows[] = {
     SYSTEM_ROW(M_CHANGE, "Change", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Change", 268.9f, 310.27f, 102.19f, 23.6f, 1,
                "System_Change"),
 };
+// clang-format on
 #undef SYSTEM_ROW
 const _ScreenTable k_system_normal = {0, 0, 640, 480, k_system_rows, S::M_NUM};
 const _ScreenDef k_system_def = {"System",
@@ -49,7 +51,10 @@ const _ScreenDef k_system_def = {"System",
                                  {&k_system_normal, nullptr, nullptr, nullptr, nullptr},
                                  S::M_NUM};
 
-EngResModes* MakeDisplayModes() { return new (std::nothrow) EngResModes(true); }
+EngResModes* MakeDisplayModes()
+{
+    return new (std::nothrow) EngResModes(true);
+}
 SystemModeListMaker g_make_modes = MakeDisplayModes;
 
 // The `Mode` choice's entries.
@@ -58,7 +63,10 @@ SystemModeListMaker g_make_modes = MakeDisplayModes;
 
 } // namespace
 
-void SystemSetModeListMaker(SystemModeListMaker maker) { g_make_modes = maker ? maker : MakeDisplayModes; }
+void SystemSetModeListMaker(SystemModeListMaker maker)
+{
+    g_make_modes = maker ? maker : MakeDisplayModes;
+}
 
 const char* SystemControlGetModeListStringsCB(int entry, MWinButton*, void*)
 {
@@ -90,7 +98,10 @@ SystemCollectionController::SystemCollectionController(MWinScreens* screens)
     if (screens) SetScreensVar(screens);
 }
 
-SystemCC::~SystemCC() { delete m_modes; }
+SystemCC::~SystemCC()
+{
+    delete m_modes;
+}
 
 const char* SystemCC::GetResListString(int entry)
 {
@@ -128,8 +139,8 @@ void SystemCC::StartingCB(void*)
         _OptionsDisplaySizes sizes{};
         OptionsHost* host = dynamic_cast<OptionsHost*>(m_screens);
         if (!host || !host->GetDisplaySizes(&sizes)) sizes = {0, 0, 0, 0, 0, 0, 0, 0};
-        m_mode_at_start = m_modes->GetFullscreenModeNumberFromSettings(sizes.full_width, sizes.full_height,
-                                                                       sizes.full_bits);
+        m_mode_at_start =
+            m_modes->GetFullscreenModeNumberFromSettings(sizes.full_width, sizes.full_height, sizes.full_bits);
     }
     else
         m_mode_at_start = m_modes->GetFullScreenModeNumberForCurrentFullscreenMode();
@@ -139,7 +150,8 @@ void SystemCC::StartingCB(void*)
     m_aa_at_start = 0;
     if (EngRenderIsDX9() && m_current_mode)
         for (int i = 0; i < m_current_mode->num_aa; i++)
-            if (m_current_mode->aa[i].type == eng_screen_aa_type && m_current_mode->aa[i].quality == eng_screen_aa_quality)
+            if (m_current_mode->aa[i].type == eng_screen_aa_type &&
+                m_current_mode->aa[i].quality == eng_screen_aa_quality)
                 m_aa_at_start = i;
     m_aa_current = m_aa_at_start;
     UpdateButtons();
@@ -197,7 +209,10 @@ void SystemCC::UpdateButtons()
     MWinButtonSetActive(Change(), m_changed != 0);
 }
 
-void SystemCC::ModeCB() { UpdateButtons(); }
+void SystemCC::ModeCB()
+{
+    UpdateButtons();
+}
 
 void SystemCC::AaCB(_MWinButtonCallbackInfo* info)
 {

@@ -34,9 +34,15 @@ UserHooks g_hooks;
 const EngUInt32 enciphered_size = USER_RECORD_SIZE + ENG_ENCRYPTION_IV_SIZE;
 } // namespace
 
-void UserSetHooks(const UserHooks* hooks) { g_hooks = hooks ? *hooks : UserHooks(); }
+void UserSetHooks(const UserHooks* hooks)
+{
+    g_hooks = hooks ? *hooks : UserHooks();
+}
 
-const UserHooks& UserGetHooks() { return g_hooks; }
+const UserHooks& UserGetHooks()
+{
+    return g_hooks;
+}
 
 UserClass::UserClass(GameRegistry* game, const char* program_name, char remember_last, char file_mode)
     : m_game(game), m_program_name(nullptr), m_info(nullptr), m_loaded(0), m_remember_last(remember_last),
@@ -732,8 +738,7 @@ bool UserConnectToOnlineAccount(GameRegistry* game, const char* name)
 
 bool UserCreateOrUpdateUserFromNetworkAccount(GameRegistry* game, const char* new_name, const char* old_name,
                                               _AccountType type, const char* password_hash, const char* social_id,
-                                              const char* email, const char* country, const char* photo,
-                                              char verified)
+                                              const char* email, const char* country, const char* photo, char verified)
 {
     if (!game || !new_name || !new_name[0] || !email || !email[0] || !country)
     {
@@ -796,8 +801,8 @@ namespace
 {
 // Words no player name may contain, in lower case: the program's own and its
 // monitor's names, the placeholders of an empty choice, and offensive words.
-const char* const k_refused_words[] = {"brindlewood", "bwmonitor", "bw monitor", "unset", "unselected",
-                                       "not selected", "fuck", "shit", "cunt", "bitch", "asshole", "bastard"};
+const char* const k_refused_words[] = {"brindlewood", "bwmonitor", "bw monitor", "unset", "unselected", "not selected",
+                                       "fuck",        "shit",      "cunt",       "bitch", "asshole",    "bastard"};
 
 bool ContainsNoCase(const char* text, const char* word)
 {
@@ -805,7 +810,8 @@ bool ContainsNoCase(const char* text, const char* word)
     for (const char* at = text; *at; ++at)
     {
         size_t i = 0;
-        while (i < length && at[i] && tolower((unsigned char)at[i]) == (unsigned char)word[i]) ++i;
+        while (i < length && at[i] && tolower((unsigned char)at[i]) == (unsigned char)word[i])
+            ++i;
         if (i == length) return true;
     }
     return false;

@@ -108,8 +108,7 @@ bool UserConnectToOnlineAccount(GameRegistry* game, const char* name);
 // up from the sign-in and hands the player to the game, under the new name.
 bool UserCreateOrUpdateUserFromNetworkAccount(GameRegistry* game, const char* new_name, const char* old_name,
                                               _AccountType type, const char* password_hash, const char* social_id,
-                                              const char* email, const char* country, const char* photo,
-                                              char verified);
+                                              const char* email, const char* country, const char* photo, char verified);
 
 // Whether a name may be a player's name (also a network account's): not
 // empty, shorter than max_length characters (too_long, when given, is

@@ -221,8 +221,8 @@ int UserInfoRepairAfterRead(_UserInfo* info, const _UserInfo* defaults)
     repaired += Terminate(net->LobbyServerIP.Address, (int)sizeof(net->LobbyServerIP.Address), "LobbyServerIP");
     repaired += Terminate(net->QuittingRecord.RoomName, (int)sizeof(net->QuittingRecord.RoomName), "RoomName");
 
-    static const char* const camera_fields[8] = {"FromX", "FromY", "FromZ", "Side",
-                                                 "Distance", "Height", "Fov", "Aspect"};
+    static const char* const camera_fields[8] = {"FromX",    "FromY",  "FromZ", "Side",
+                                                 "Distance", "Height", "Fov",   "Aspect"};
     for (int slot = 0; slot < USER_NUM_CAMERA_PRESETS; slot++)
     {
         float* values = &o->CameraPresets[slot].FromX;

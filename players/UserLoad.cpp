@@ -20,9 +20,12 @@
 
 namespace
 {
-#define USERLOAD_ROW(member, id, texbut, caption, x, y, w, h, sx, sy, token)                                        \
-    {member, id, MWIN_BUTTON_PUSH, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, sx, sy, 1, 0, 0, 0, 0, 0, 0,  \
-     token}
+#define USERLOAD_ROW(member, id, texbut, caption, x, y, w, h, sx, sy, token)                                           \
+    {                                                                                                                  \
+        member, id, MWIN_BUTTON_PUSH, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, sx, sy, 1, 0, 0, 0, 0, 0, 0, \
+            token                                                                                                      \
+    }
+// clang-format off
 const _ScreenRow k_load_rows[] = {
     {USERLOAD_PANEL, "Panel", MWIN_BUTTON_PANEL, "MWIN_TEXBUT_DEFAULT", "", 200, 145, 240, 230, "Main", 1, 1, 1, 0.7f,
      1, 1.1f, 1, 0, 0, 0, 0, 0, 0, nullptr},
@@ -38,6 +41,7 @@ const _ScreenRow k_load_rows[] = {
     USERLOAD_ROW(USERLOAD_DELETE, "Delete", "MWIN_TEXBUT_DEFAULT", "Delete User", 100, 145, 85, 30, 0.9f, 0.95f,
                  "UserLoad_Delete"),
 };
+// clang-format on
 #undef USERLOAD_ROW
 
 const _ScreenTable k_load_normal = {0, 0, 640, 480, k_load_rows, USERLOAD_NUM_MEMBERS};
@@ -97,14 +101,20 @@ UserLoadCollectionController::UserLoadCollectionController()
 {
 }
 
-const _ScreenDef* UserLoadCollectionController::GetDef() { return &k_load_def; }
+const _ScreenDef* UserLoadCollectionController::GetDef()
+{
+    return &k_load_def;
+}
 
 UserLoadCC::UserLoadCC(MWinScreens* screens, UserScreens* group) : m_group(group)
 {
     if (screens) SetScreensVar(screens);
 }
 
-UserLoadCC::~UserLoadCC() { ReleaseUserNameList(); }
+UserLoadCC::~UserLoadCC()
+{
+    ReleaseUserNameList();
+}
 
 void UserLoadCC::ReleaseUserNameList()
 {
@@ -318,9 +328,10 @@ void UserLoadCC::AskToDelete()
     MWinButton* panel = GetButton(USERLOAD_PANEL);
     const int current = panel ? panel->PanelGetPos() : -1;
     if (current < 0 || current >= m_num_entries || !m_mwinp) return;
-    m_mwinp->PopupYesNo(EngLanguagesGetStringOrDefault("UserLoad_Delete", "Delete User?"),
-                        EngLanguagesGetStringOrDefault("UserLoad_Confirm", "Are you sure you want to delete this user?"),
-                        UserLoadAfterDeleteQuestionCB, this);
+    m_mwinp->PopupYesNo(
+        EngLanguagesGetStringOrDefault("UserLoad_Delete", "Delete User?"),
+        EngLanguagesGetStringOrDefault("UserLoad_Confirm", "Are you sure you want to delete this user?"),
+        UserLoadAfterDeleteQuestionCB, this);
 }
 
 void UserLoadCC::AfterDeleteQuestion(char answer)

@@ -24,9 +24,12 @@ const double name_message_seconds = 2.0;
 // Offered once a run: the system's user name on the first visit.
 char g_offer_system_name = 1;
 
-#define USERNEW_ROW(member, id, texbut, caption, x, y, w, h, align, token)                                          \
-    {member, id, MWIN_BUTTON_PUSH, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1, align, 0, 0, 0, 0, 0, 0, \
-     token}
+#define USERNEW_ROW(member, id, texbut, caption, x, y, w, h, align, token)                                             \
+    {                                                                                                                  \
+        member, id, MWIN_BUTTON_PUSH, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1, align, 0, 0, 0, 0, 0,  \
+            0, token                                                                                                   \
+    }
+// clang-format off
 const _ScreenRow k_new_rows[] = {
     USERNEW_ROW(USERNEW_NAME, "Name", "MWIN_TEXBUT_DEFAULT", "", 210, 200, 220, 35, 1, nullptr),
     USERNEW_ROW(USERNEW_BACK, "Back", "MWIN_TEXBUT_DEFAULT", "Back", 535, 430, 90, 35, 1, "Common_ButtonGoBack"),
@@ -40,6 +43,7 @@ const _ScreenRow k_new_rows[] = {
     {USERNEW_SOLTEXTPIC, "SolTextPic", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "", 170, 10, 300, 90, "Main", 0, 0, 0,
      0.7f, 0.7f, 1, 1, 0, 0, 0, 0, 0, 0, nullptr},
 };
+// clang-format on
 #undef USERNEW_ROW
 
 const _ScreenTable k_new_normal = {0, 0, 640, 480, k_new_rows, USERNEW_NUM_MEMBERS};
@@ -66,7 +70,10 @@ UserNewCollectionController::UserNewCollectionController()
 {
 }
 
-const _ScreenDef* UserNewCollectionController::GetDef() { return &k_new_def; }
+const _ScreenDef* UserNewCollectionController::GetDef()
+{
+    return &k_new_def;
+}
 
 UserNewCC::UserNewCC(MWinScreens* screens, UserScreens* group) : m_group(group)
 {

@@ -22,8 +22,11 @@ namespace
 {
 UserScreens* g_group = nullptr;
 
-#define USERS_ROW(member, id, kind, texbut, caption, x, y, w, h, token)                                             \
-    {member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1, 1, 0, 0, 0, 0, 0, 0, token}
+#define USERS_ROW(member, id, kind, texbut, caption, x, y, w, h, token)                                                \
+    {                                                                                                                  \
+        member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1, 1, 0, 0, 0, 0, 0, 0, token         \
+    }
+// clang-format off
 const _ScreenRow k_users_rows[] = {
     USERS_ROW(USERS_CONTINUE, "Continue", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Continue", 215, 430, 210, 35,
               "Common_ButtonContinue"),
@@ -44,6 +47,7 @@ const _ScreenRow k_users_rows[] = {
     {USERS_LANGFLAG, "LangFlag", MWIN_BUTTON_PUSH, "Main", "", 595, 5, 40, 35, "Main", 1, 1, 1, 0.7f, 1, 1, 2, 0, 0,
      0, 0, 0, 0, nullptr},
 };
+// clang-format on
 #undef USERS_ROW
 
 const _ScreenTable k_users_normal = {0, 0, 640, 480, k_users_rows, USERS_NUM_MEMBERS};
@@ -58,7 +62,10 @@ const _ScreenDef k_users_def = {"Users",
 
 const double auto_load_delay = 0.1;
 
-bool IsCurrent(MWinScreens* screens, EngUInt32 id) { return screens && screens->GetCurrentScreen() == id; }
+bool IsCurrent(MWinScreens* screens, EngUInt32 id)
+{
+    return screens && screens->GetCurrentScreen() == id;
+}
 
 UserClass* GameUser(GameRegistry* game)
 {
@@ -88,7 +95,10 @@ UsersCollectionController::UsersCollectionController()
 {
 }
 
-const _ScreenDef* UsersCollectionController::GetDef() { return &k_users_def; }
+const _ScreenDef* UsersCollectionController::GetDef()
+{
+    return &k_users_def;
+}
 
 UsersCC::UsersCC(MWinScreens* screens, UserScreens* group) : m_group(group)
 {
@@ -348,11 +358,20 @@ bool UserScreens::AddAllToScreens(char with_country)
 }
 
 // Tablets start on the selection screen, the desktop on the start screen.
-static EngUInt32 StartScreenId() { return EngWhichDeviceGetKind() != 0 ? USER_SCREEN_SELECT : USER_SCREEN_USERS; }
+static EngUInt32 StartScreenId()
+{
+    return EngWhichDeviceGetKind() != 0 ? USER_SCREEN_SELECT : USER_SCREEN_USERS;
+}
 
-bool UserScreens::SetCurrentStartScreen() { return m_screens->SetCurrentScreen(StartScreenId()) != 0; }
+bool UserScreens::SetCurrentStartScreen()
+{
+    return m_screens->SetCurrentScreen(StartScreenId()) != 0;
+}
 
-void UserScreens::StartStartScreen() { m_screens->StartScreen(StartScreenId(), 1); }
+void UserScreens::StartStartScreen()
+{
+    m_screens->StartScreen(StartScreenId(), 1);
+}
 
 void UserScreens::ClearPointers()
 {
@@ -385,9 +404,15 @@ UserNewCC* UserScreens::GetUserNewCC()
     return m_new;
 }
 
-UserScreens* UserScreensGetGroup() { return g_group; }
+UserScreens* UserScreensGetGroup()
+{
+    return g_group;
+}
 
-double UserScreensGetAutoLoadTime() { return g_group ? g_group->GetUsersCC()->GetAutoLoadTime() : 0; }
+double UserScreensGetAutoLoadTime()
+{
+    return g_group ? g_group->GetUsersCC()->GetAutoLoadTime() : 0;
+}
 
 void UserScreensStart(MWinScreens* screens)
 {

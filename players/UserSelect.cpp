@@ -19,11 +19,16 @@
 
 namespace
 {
-#define USERSEL_ROW(member, id, kind, texbut, caption, x, y, w, h, align, token)                                    \
-    {member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1, align, 0, 0, 0, 0, 0, 0, token}
-#define USERSEL_TITLE_ROW                                                                                           \
-    {USERSEL_TITLEPIC, "TitlePic", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "", 120, 5, 400, 90, "Main", 0, 0, 0,     \
-     0.8f, 1, 1.3f, 1, 0, 0, 0, 0, 0, 0, nullptr}
+#define USERSEL_ROW(member, id, kind, texbut, caption, x, y, w, h, align, token)                                       \
+    {                                                                                                                  \
+        member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1, align, 0, 0, 0, 0, 0, 0, token     \
+    }
+#define USERSEL_TITLE_ROW                                                                                              \
+    {                                                                                                                  \
+        USERSEL_TITLEPIC, "TitlePic", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "", 120, 5, 400, 90, "Main", 0, 0, 0,    \
+            0.8f, 1, 1.3f, 1, 0, 0, 0, 0, 0, 0, nullptr                                                                \
+    }
+// clang-format off
 const _ScreenRow k_select_rows[] = {
     USERSEL_ROW(USERSEL_NEW, "New", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Setup Player", 489.34f, 324.74f, 140.66f,
                 45.54f, 1, nullptr),
@@ -38,9 +43,11 @@ const _ScreenRow k_select_rows[] = {
                 25.48f, 1, nullptr),
     USERSEL_ROW(USERSEL_LANGFLAG, "LangFlag", MWIN_BUTTON_PUSH, "Main", "", 590, 5, 45, 35, 2, nullptr),
 };
+// clang-format on
 
 // Tablets: no Exit, the always-load box and Device instead; the list fills
 // the middle of the screen under the title, the choices at its right.
+// clang-format off
 const _ScreenRow k_select_tablet_rows[] = {
     USERSEL_ROW(USERSEL_NEW, "New", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Setup Player", 470, 135, 150, 45, 1,
                 nullptr),
@@ -56,20 +63,21 @@ const _ScreenRow k_select_tablet_rows[] = {
                 nullptr),
     USERSEL_ROW(USERSEL_LANGFLAG, "LangFlag", MWIN_BUTTON_PUSH, "Main", "", 590, 5, 45, 35, 2, nullptr),
 };
+// clang-format on
 #undef USERSEL_ROW
 #undef USERSEL_TITLE_ROW
 
 const _ScreenTable k_select_normal = {0, 0, 640, 480, k_select_rows, 7};
 const _ScreenTable k_select_tablet = {0, 0, 640, 480, k_select_tablet_rows, 8};
-const _ScreenDef k_select_def = {"UserSelect",
-                                 "MainWin",
-                                 0,
-                                 "MWIN_TEXBUT_NONE",
-                                 "MWIN_TEXBUT_NONE",
-                                 "",
-                                 {&k_select_normal, &k_select_tablet, &k_select_tablet, &k_select_tablet,
-                                  &k_select_tablet},
-                                 USERSEL_NUM_MEMBERS};
+const _ScreenDef k_select_def = {
+    "UserSelect",
+    "MainWin",
+    0,
+    "MWIN_TEXBUT_NONE",
+    "MWIN_TEXBUT_NONE",
+    "",
+    {&k_select_normal, &k_select_tablet, &k_select_tablet, &k_select_tablet, &k_select_tablet},
+    USERSEL_NUM_MEMBERS};
 
 const int rows_in_view = 8;
 const double auto_load_delay = 0.1;
@@ -116,7 +124,10 @@ UserSelectCollectionController::UserSelectCollectionController()
 {
 }
 
-const _ScreenDef* UserSelectCollectionController::GetDef() { return &k_select_def; }
+const _ScreenDef* UserSelectCollectionController::GetDef()
+{
+    return &k_select_def;
+}
 
 UserSelectCC::UserSelectCC(MWinScreens* screens, UserScreens* group) : m_group(group)
 {
@@ -327,9 +338,10 @@ void UserSelectCC::AfterDeletePanel(char result)
     SetState(0);
     UserLoadCC* load = m_group ? m_group->GetUserLoadCC() : nullptr;
     if (result != 1 || !m_mwinp || !load || m_delete_index < 0 || m_delete_index >= load->GetNumUsers()) return;
-    m_mwinp->PopupYesNo(EngLanguagesGetStringOrDefault("UserLoad_Delete", "Delete User"),
-                        EngLanguagesGetStringOrDefault("UserLoad_Confirm", "Are you sure you want to delete this user?"),
-                        UserSelectAfterDeletePopupCB, this);
+    m_mwinp->PopupYesNo(
+        EngLanguagesGetStringOrDefault("UserLoad_Delete", "Delete User"),
+        EngLanguagesGetStringOrDefault("UserLoad_Confirm", "Are you sure you want to delete this user?"),
+        UserSelectAfterDeletePopupCB, this);
 }
 
 void UserSelectCC::AfterDeletePopup(char answer)

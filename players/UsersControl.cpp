@@ -59,9 +59,15 @@ bool ModulesSetup(const _ModulesSettings* settings, ModulesItemFilenameCB item_f
     return true;
 }
 
-ModulesItemFilenameCB ModulesGetItemFilenameCB() { return g_item_filename; }
+ModulesItemFilenameCB ModulesGetItemFilenameCB()
+{
+    return g_item_filename;
+}
 
-const _ModulesSettings* ModulesGetSettings() { return g_item_filename ? &g_settings : nullptr; }
+const _ModulesSettings* ModulesGetSettings()
+{
+    return g_item_filename ? &g_settings : nullptr;
+}
 
 void ModulesShutdown()
 {
@@ -181,7 +187,10 @@ void UsersControlSetupLangFlagButton(MWin*, MWinButton* button)
         button->PictureClear();
 }
 
-void UsersControlSetContinueCountry(int position) { g_continue_country = position; }
+void UsersControlSetContinueCountry(int position)
+{
+    g_continue_country = position;
+}
 
 void UsersControlContinueExtraRenderCB(MWinButton*, const _Dimension* drawn, _MWinTextureState, int, int)
 {
@@ -192,15 +201,15 @@ namespace
 {
 const char* LanguageRowText(int entry, MWinButton*, void*)
 {
-    const char* name = entry >= 0 && entry < EngLanguagesGetNumLanguages() ? EngLanguagesGetLanguageNameNative(entry)
-                                                                             : nullptr;
+    const char* name =
+        entry >= 0 && entry < EngLanguagesGetNumLanguages() ? EngLanguagesGetLanguageNameNative(entry) : nullptr;
     return name ? name : "";
 }
 
 void LanguageRowFlag(MWinButton*, const _Dimension* row, _MWinTextureState, int entry, int)
 {
-    const char* code = entry >= 0 && entry < EngLanguagesGetNumLanguages() ? EngLanguagesGetLanguageFlagCountryCode(entry)
-                                                                             : nullptr;
+    const char* code =
+        entry >= 0 && entry < EngLanguagesGetNumLanguages() ? EngLanguagesGetLanguageFlagCountryCode(entry) : nullptr;
     if (!row || !code || !code[0]) return;
     const int position = CountryGetCountryNumFromCode(code, 0);
     if (position >= 0) CountryDrawFlagOnRightSideOfButton(position, row);

@@ -64,7 +64,7 @@ void UsersControlLangCB(MWin* mwin);
 // The language list popup's answer (the row chosen, -1 none).
 void UsersControlAfterLangPopupCB(MWin* mwin, char result, void* user);
 // The Continue button's render callback: the last player's flag at its right.
-void UsersControlContinueExtraRenderCB(MWinButton* button, const _Dimension* drawn, _MWinTextureState state,
-                                       int user, int value);
+void UsersControlContinueExtraRenderCB(MWinButton* button, const _Dimension* drawn, _MWinTextureState state, int user,
+                                       int value);
 // The country the Continue button's flag shows (-1 none).
 void UsersControlSetContinueCountry(int position);

@@ -15,6 +15,7 @@ packages=(
   kdegames-card-data-kf5 librsvg2-bin iso-flags-png-320x240
   libwebkit2gtk-4.1-dev xvfb xauth
   xdotool xfonts-base
+  clang-format-14
 )
 
 missing=()

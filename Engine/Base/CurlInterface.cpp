@@ -106,9 +106,9 @@ CURL* CurlInterface_CallCurlEasyInit()
 }
 
 CurlInterface::CurlInterface(const char* log_tag, char verbose_flag)
-    : data(nullptr), data_length(0), capacity(0), upload_size(0), upload_confirmed(0),
-      upload_progress(0.0f), text(0), download_file(nullptr), transfer_state(0), curl(nullptr),
-      verbose(verbose_flag), self(this), lock(nullptr), exiting(0), setup_mark(0), answer_too_long(0)
+    : data(nullptr), data_length(0), capacity(0), upload_size(0), upload_confirmed(0), upload_progress(0.0f), text(0),
+      download_file(nullptr), transfer_state(0), curl(nullptr), verbose(verbose_flag), self(this), lock(nullptr),
+      exiting(0), setup_mark(0), answer_too_long(0)
 {
     EngSafeStrcpy(tag, log_tag ? log_tag : "CurlI", CURL_INTERFACE_TAG_SIZE);
     lock = new (std::nothrow) EngMutex(k_lock_timeout_seconds);
@@ -184,9 +184,8 @@ bool CurlInterface::DownloadFromUrlWithPost(const char* url, const char* query, 
     return DoDownload(ENG_FN, url, query, max, body, body_length, true, text_flag, timeout_seconds, exiting_out);
 }
 
-bool CurlInterface::DoDownload(const char* caller, const char* url, const char* query, EngUInt32 max,
-                               const char* body, EngUInt32 body_length, bool post, char text_flag,
-                               int timeout_seconds, char* exiting_out)
+bool CurlInterface::DoDownload(const char* caller, const char* url, const char* query, EngUInt32 max, const char* body,
+                               EngUInt32 body_length, bool post, char text_flag, int timeout_seconds, char* exiting_out)
 {
     if (!IsAlive(caller)) return false;
     // The library is set up once for the process at start-up: a set-up or
@@ -225,11 +224,11 @@ bool CurlInterface::DoDownload(const char* caller, const char* url, const char* 
             Release();
             return false;
         }
-#define CI_SET(n, option, value)                                                                                   \
-    if (rc == CURLE_OK)                                                                                            \
-    {                                                                                                              \
-        step = n;                                                                                                  \
-        rc = curl_easy_setopt(curl, option, value);                                                                \
+#define CI_SET(n, option, value)                                                                                       \
+    if (rc == CURLE_OK)                                                                                                \
+    {                                                                                                                  \
+        step = n;                                                                                                      \
+        rc = curl_easy_setopt(curl, option, value);                                                                    \
     }
         CI_SET(0, CURLOPT_WRITEDATA, this);
         CI_SET(1, CURLOPT_WRITEFUNCTION, WriteCB_Static);
@@ -252,7 +251,8 @@ bool CurlInterface::DoDownload(const char* caller, const char* url, const char* 
         return false;
     }
 
-    if (transfer_state != 0 || exiting) DebugError(caller, "m_doing_perform = %d,  m_exiting = %d", transfer_state.load(), exiting.load());
+    if (transfer_state != 0 || exiting)
+        DebugError(caller, "m_doing_perform = %d,  m_exiting = %d", transfer_state.load(), exiting.load());
     {
         Locked guard(lock);
         transfer_state = 1;
@@ -347,7 +347,8 @@ const char* CurlInterface::GetDownloadedData()
 EngUInt32 CurlInterface::GetDownloadedDataSize()
 {
     if (!data) return 0;
-    if (text && data_length >= 1 && data[0] == '\n') return data_length >= 2 && data[1] == '\n' ? data_length - 2 : data_length - 1;
+    if (text && data_length >= 1 && data[0] == '\n')
+        return data_length >= 2 && data[1] == '\n' ? data_length - 2 : data_length - 1;
     return data_length;
 }
 

@@ -14,8 +14,10 @@ struct DecodeMap
     EngUInt8 value[256];
     DecodeMap()
     {
-        for (int i = 0; i < 256; i++) value[i] = 0;
-        for (int i = 0; i < 64; i++) value[(unsigned char)k_alphabet[i]] = (EngUInt8)i;
+        for (int i = 0; i < 256; i++)
+            value[i] = 0;
+        for (int i = 0; i < 64; i++)
+            value[(unsigned char)k_alphabet[i]] = (EngUInt8)i;
         value[(unsigned char)'='] = 64;
     }
 };
@@ -42,11 +44,20 @@ inline EngUInt32 Value(const DecodeMap& map, char c)
 }
 } // namespace
 
-void Base64BuildDecodeMap() { (void)GetDecodeMap(); }
+void Base64BuildDecodeMap()
+{
+    (void)GetDecodeMap();
+}
 
-EngUInt32 Base64GetEncodedLength(EngUInt32 n) { return (EngUInt32)(4 * (((uint64_t)n + 2) / 3)); }
+EngUInt32 Base64GetEncodedLength(EngUInt32 n)
+{
+    return (EngUInt32)(4 * (((uint64_t)n + 2) / 3));
+}
 
-EngUInt32 Base64GetDecodedLength(EngUInt32 n_characters) { return (EngUInt32)((uint64_t)n_characters * 3 / 4); }
+EngUInt32 Base64GetDecodedLength(EngUInt32 n_characters)
+{
+    return (EngUInt32)((uint64_t)n_characters * 3 / 4);
+}
 
 bool Base64Decode(const char* text, EngUInt32 length, void* target, EngUInt32* decoded_length)
 {
@@ -102,18 +113,29 @@ bool Base64Coder::Decode(const char* text, EngUInt32 length, void* target, EngUI
     return Base64Decode(text, length, target, decoded_length);
 }
 
-EngUInt32 Base64Coder::GetPadCount(EngUInt32 n) { return n % 3 == 0 ? 0 : 3 - n % 3; }
+EngUInt32 Base64Coder::GetPadCount(EngUInt32 n)
+{
+    return n % 3 == 0 ? 0 : 3 - n % 3;
+}
 
-Base64Coder* Base64CoderCreate() { return new (std::nothrow) Base64Coder(); }
+Base64Coder* Base64CoderCreate()
+{
+    return new (std::nothrow) Base64Coder();
+}
 
-EngUInt32 Base32GetEncodedLength(EngUInt32 n) { return (EngUInt32)(((uint64_t)n * 8 + 4) / 5); }
+EngUInt32 Base32GetEncodedLength(EngUInt32 n)
+{
+    return (EngUInt32)(((uint64_t)n * 8 + 4) / 5);
+}
 
 bool Base32EncodeBlock(const EngUInt8* five_bytes, char* eight_values)
 {
     if (!five_bytes || !eight_values) return false;
     uint64_t group = 0;
-    for (int i = 0; i < 5; i++) group = (group << 8) | five_bytes[i];
-    for (int i = 0; i < 8; i++) eight_values[i] = (char)((group >> (35 - 5 * i)) & 31);
+    for (int i = 0; i < 5; i++)
+        group = (group << 8) | five_bytes[i];
+    for (int i = 0; i < 8; i++)
+        eight_values[i] = (char)((group >> (35 - 5 * i)) & 31);
     return true;
 }
 
@@ -126,10 +148,12 @@ bool Base32EncodeToValues(const void* data, EngUInt32 length, char* values)
     for (EngUInt32 i = 0; i < length; i += 5)
     {
         EngUInt8 group[5] = {0, 0, 0, 0, 0};
-        for (EngUInt32 j = 0; j < 5 && i + j < length; j++) group[j] = in[i + j];
+        for (EngUInt32 j = 0; j < 5 && i + j < length; j++)
+            group[j] = in[i + j];
         char block[8];
         Base32EncodeBlock(group, block);
-        for (int j = 0; j < 8 && written < count; j++) values[written++] = block[j];
+        for (int j = 0; j < 8 && written < count; j++)
+            values[written++] = block[j];
     }
     return true;
 }
@@ -142,6 +166,7 @@ bool Base32MapValuesToAlphabet(char* values, EngUInt32 count, const char* alphab
         unsigned char v = (unsigned char)values[i];
         if (v > 31) return false;
     }
-    for (EngUInt32 i = 0; i < count; i++) values[i] = alphabet[(unsigned char)values[i]];
+    for (EngUInt32 i = 0; i < count; i++)
+        values[i] = alphabet[(unsigned char)values[i]];
     return true;
 }

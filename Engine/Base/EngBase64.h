@@ -17,7 +17,7 @@ bool Base64Decode(const char* text, EngUInt32 length, void* target, EngUInt32* d
 
 class Base64Coder
 {
-public:
+  public:
     // Writes Base64GetEncodedLength(length) characters, no terminating zero.
     void Encode(const void* data, EngUInt32 length, char* target);
     bool Decode(const char* text, EngUInt32 length, void* target, EngUInt32* decoded_length);

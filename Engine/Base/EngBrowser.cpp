@@ -51,13 +51,25 @@ EngBrowser::EngBrowser()
 {
 }
 
-EngBrowser::~EngBrowser() { Stop(); }
+EngBrowser::~EngBrowser()
+{
+    Stop();
+}
 
-bool EngBrowser::IsProgramPresent() { return EngFileExists(ProgramPath().c_str(), 0); }
+bool EngBrowser::IsProgramPresent()
+{
+    return EngFileExists(ProgramPath().c_str(), 0);
+}
 
-void EngBrowser::SetProgramForTests(const char* path) { g_program_for_tests = path ? path : ""; }
+void EngBrowser::SetProgramForTests(const char* path)
+{
+    g_program_for_tests = path ? path : "";
+}
 
-int EngBrowser::GetProcessForTests() const { return m_browser ? (int)m_browser->Pid() : -1; }
+int EngBrowser::GetProcessForTests() const
+{
+    return m_browser ? (int)m_browser->Pid() : -1;
+}
 
 bool EngBrowser::Start_PC(char show, int width, int height, const char* url, char new_window, const char* target,
                           const char* post_fields_data)
@@ -237,11 +249,26 @@ bool EngBrowser::Start(char show, int width, int height, const char* url, char n
     return Start_PC(show, width, height, url, new_window, target, post_fields_data);
 }
 
-bool EngBrowser::ShowWindow() { return ShowWindow_PC(); }
-char* EngBrowser::GetURL(char* owns) { return GetURL_PC(owns); }
-char* EngBrowser::GetTitle(char* owns) { return GetTitle_PC(owns); }
-char* EngBrowser::GetHtml(char* owns) { return GetHtml_PC(owns); }
-void EngBrowser::Stop() { Stop_PC(); }
+bool EngBrowser::ShowWindow()
+{
+    return ShowWindow_PC();
+}
+char* EngBrowser::GetURL(char* owns)
+{
+    return GetURL_PC(owns);
+}
+char* EngBrowser::GetTitle(char* owns)
+{
+    return GetTitle_PC(owns);
+}
+char* EngBrowser::GetHtml(char* owns)
+{
+    return GetHtml_PC(owns);
+}
+void EngBrowser::Stop()
+{
+    Stop_PC();
+}
 
 EngBrowserText::~EngBrowserText()
 {

@@ -14,7 +14,7 @@ class PlatBrowser;
 
 class EngBrowser
 {
-public:
+  public:
     EngBrowser();
     ~EngBrowser();
     EngBrowser(const EngBrowser&) = delete;
@@ -57,7 +57,7 @@ public:
     static void SetProgramForTests(const char* path);
     int GetProcessForTests() const;
 
-private:
+  private:
     bool CheckReadable(const char* caller, char* owns);
     char* Answer(const char* caller, const char* text, EngUInt32 length, char* owns);
 
@@ -74,14 +74,14 @@ private:
 // an address or title read back may carry a sign-in token or code.
 class EngBrowserText
 {
-public:
+  public:
     EngBrowserText(char* text, char owns) : m_text(text), m_owns(owns) {}
     ~EngBrowserText();
     EngBrowserText(const EngBrowserText&) = delete;
     EngBrowserText& operator=(const EngBrowserText&) = delete;
     char* Get() const { return m_text; }
 
-private:
+  private:
     char* m_text;
     char m_owns;
 };

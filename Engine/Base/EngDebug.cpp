@@ -27,9 +27,9 @@ struct DebugRecord
 };
 
 const char* const k_default_log_filename = "ErrorLog.txt";
-const int k_max_text = 511;           // formatted texts and messages
-const int k_truncate_from = 483;      // texts this long are cut ...
-const int k_truncate_to = 462;        // ... to this many characters
+const int k_max_text = 511;      // formatted texts and messages
+const int k_truncate_from = 483; // texts this long are cut ...
+const int k_truncate_to = 462;   // ... to this many characters
 const char* const k_truncated = " ... (TRUNCATED)";
 
 // Worker threads log too: one lock serialises the ring and the file append.
@@ -59,13 +59,20 @@ const char* TagOfCode(_DebugMsgCode code)
 {
     switch (code)
     {
-    case DEBUG_MSG_WARNING: return "<WARNING>";
-    case DEBUG_MSG_ERROR: return " <ERROR> ";
-    case DEBUG_MSG_EXIT: return " <EXIT>  ";
-    case DEBUG_MSG_POPUP: return " <POPUP> ";
-    case DEBUG_MSG_NOTE: return " : ";
-    case DEBUG_MSG_TYPED_NOTE: return " * ";
-    default: return "";
+    case DEBUG_MSG_WARNING:
+        return "<WARNING>";
+    case DEBUG_MSG_ERROR:
+        return " <ERROR> ";
+    case DEBUG_MSG_EXIT:
+        return " <EXIT>  ";
+    case DEBUG_MSG_POPUP:
+        return " <POPUP> ";
+    case DEBUG_MSG_NOTE:
+        return " : ";
+    case DEBUG_MSG_TYPED_NOTE:
+        return " * ";
+    default:
+        return "";
     }
 }
 
@@ -131,8 +138,8 @@ void AppendLastRecordToFile(const char* time_prefix)
     size_t line_bytes = strlen(prefix) + strlen(record.text) + 2;
     if (g_file_bytes + line_bytes > g_file_limit)
     {
-        fprintf(file, "%sLog file limit of %llu bytes reached: later records are not written to the file.\r\n",
-                prefix, g_file_limit);
+        fprintf(file, "%sLog file limit of %llu bytes reached: later records are not written to the file.\r\n", prefix,
+                g_file_limit);
         g_file_full = true;
     }
     else
@@ -360,8 +367,8 @@ void DebugNoteTypedWithCaller(_DebugNoteType type, const char* caller, const cha
     DebugDoStringWithTruncation(message, DEBUG_MSG_TYPED_NOTE, type);
 }
 
-void DebugNoteTypedWithPrefixAndCaller(_DebugNoteType type, const char* prefix, const char* caller,
-                                       const char* format, ...)
+void DebugNoteTypedWithPrefixAndCaller(_DebugNoteType type, const char* prefix, const char* caller, const char* format,
+                                       ...)
 {
     std::string name;
     if (caller) ShortenInto(caller, name);
@@ -434,7 +441,10 @@ bool DebugSetLogFilename(const char* path, char delete_existing)
     return true;
 }
 
-const char* DebugGetLogFilename() { return g_log_filename; }
+const char* DebugGetLogFilename()
+{
+    return g_log_filename;
+}
 
 int DebugGetNumMessages()
 {
@@ -490,17 +500,28 @@ const char* DebugGetResultCodeText(EngUInt32 code)
         EngUInt32 code;
         const char* text;
     } k_texts[] = {
-        {ENG_RESULT_ALEX, "Already exists."},     {ENG_RESULT_ALSU, "Already setup."},
-        {ENG_RESULT_BAPA, "Bad parameters."},     {ENG_RESULT_CACN, "Cannot call now."},
-        {ENG_RESULT_DNEX, "Does not exist."},     {ENG_RESULT_EXOC, "An exception occurred."},
-        {ENG_RESULT_FILL, "Function not present."}, {ENG_RESULT_IER2, "Internal error 2."},
-        {ENG_RESULT_IERR, "Internal error."},     {ENG_RESULT_LODF, "Load failed."},
-        {ENG_RESULT_NAVL, "Not available."},      {ENG_RESULT_NIMP, "Not implemented."},
-        {ENG_RESULT_NLOD, "Not loaded."},         {ENG_RESULT_NOGM, "No game."},
-        {ENG_RESULT_NSTP, "Not setup."},          {ENG_RESULT_NVAL, "Not valid."},
-        {ENG_RESULT_NVER, "Not verified."},       {ENG_RESULT_OMEM, "Out of memory."},
-        {ENG_RESULT_OPFA, "Operation failed."},   {ENG_RESULT_STEX, "Still exists."},
-        {ENG_RESULT_UNKN, "(Unknown)"},           {ENG_RESULT_UPDT, "Needs updating."},
+        {ENG_RESULT_ALEX, "Already exists."},
+        {ENG_RESULT_ALSU, "Already setup."},
+        {ENG_RESULT_BAPA, "Bad parameters."},
+        {ENG_RESULT_CACN, "Cannot call now."},
+        {ENG_RESULT_DNEX, "Does not exist."},
+        {ENG_RESULT_EXOC, "An exception occurred."},
+        {ENG_RESULT_FILL, "Function not present."},
+        {ENG_RESULT_IER2, "Internal error 2."},
+        {ENG_RESULT_IERR, "Internal error."},
+        {ENG_RESULT_LODF, "Load failed."},
+        {ENG_RESULT_NAVL, "Not available."},
+        {ENG_RESULT_NIMP, "Not implemented."},
+        {ENG_RESULT_NLOD, "Not loaded."},
+        {ENG_RESULT_NOGM, "No game."},
+        {ENG_RESULT_NSTP, "Not setup."},
+        {ENG_RESULT_NVAL, "Not valid."},
+        {ENG_RESULT_NVER, "Not verified."},
+        {ENG_RESULT_OMEM, "Out of memory."},
+        {ENG_RESULT_OPFA, "Operation failed."},
+        {ENG_RESULT_STEX, "Still exists."},
+        {ENG_RESULT_UNKN, "(Unknown)"},
+        {ENG_RESULT_UPDT, "Needs updating."},
     };
     for (const auto& entry : k_texts)
         if (entry.code == code) return entry.text;
@@ -527,7 +548,10 @@ void DebugResetForTests()
     g_busy = false;
 }
 
-void DebugSetFatalHandlerForTests(DebugFatalHandler handler) { g_fatal_handler = handler; }
+void DebugSetFatalHandlerForTests(DebugFatalHandler handler)
+{
+    g_fatal_handler = handler;
+}
 
 void DebugSetLogFileLimitForTests(unsigned long long bytes)
 {

@@ -67,8 +67,8 @@ void DebugNoteWithCaller(const char* caller, const char* format, ...) ENG_PRINTF
 bool DebugNoteAtInterval(double* next_due, double interval, const char* format, ...) ENG_PRINTF(3, 4);
 void DebugNoteTyped(_DebugNoteType type, const char* format, ...) ENG_PRINTF(2, 3);
 void DebugNoteTypedWithCaller(_DebugNoteType type, const char* caller, const char* format, ...) ENG_PRINTF(3, 4);
-void DebugNoteTypedWithPrefixAndCaller(_DebugNoteType type, const char* prefix, const char* caller,
-                                       const char* format, ...) ENG_PRINTF(4, 5);
+void DebugNoteTypedWithPrefixAndCaller(_DebugNoteType type, const char* prefix, const char* caller, const char* format,
+                                       ...) ENG_PRINTF(4, 5);
 void DebugRawLine(const char* format, ...) ENG_PRINTF(1, 2);
 
 // Fatal checks: a false condition logs, shows "INTERNAL PROGRAM ERROR" and ends the process.

@@ -30,8 +30,8 @@ bool CounterModeXor(const char* caller, const unsigned char* iv, const unsigned 
                     EngUInt32 n, bool deciphering)
 {
     symmetric_CTR ctr;
-    int err = ctr_start(find_cipher("aes"), iv, g_file_key, ENG_ENCRYPTION_KEY_SIZE, 0, CTR_COUNTER_LITTLE_ENDIAN,
-                        &ctr);
+    int err =
+        ctr_start(find_cipher("aes"), iv, g_file_key, ENG_ENCRYPTION_KEY_SIZE, 0, CTR_COUNTER_LITTLE_ENDIAN, &ctr);
     if (err != CRYPT_OK)
     {
         DebugError(caller, "ctr_start error: %s", error_to_string(err));
@@ -214,8 +214,8 @@ bool EngEncryptionEncryptAndWriteToFile(const char* path, const void* data, EngU
     void* block = EngEncryptionEncrypt(data, n);
     if (!block) return false;
     EngFile file;
-    bool written = file.CreateForReplacing(path, 0) && file.Write(block, n + ENG_ENCRYPTION_IV_SIZE) &&
-                   file.FinishReplacing();
+    bool written =
+        file.CreateForReplacing(path, 0) && file.Write(block, n + ENG_ENCRYPTION_IV_SIZE) && file.FinishReplacing();
     EngFree(block, 0, ENG_FN);
     return written;
 }

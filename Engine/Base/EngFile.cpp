@@ -32,7 +32,10 @@ std::string SystemPath(const char* path)
     return out;
 }
 
-bool IsEmpty(const char* path) { return !path || !path[0]; }
+bool IsEmpty(const char* path)
+{
+    return !path || !path[0];
+}
 
 // System folders whose names the program's code page cannot spell (a home
 // folder in Cyrillic). Their program form is the system's own bytes, and a
@@ -197,7 +200,8 @@ EngFileNameCheck EngFileMakeSafeFileName(const char* name, char* out, int size)
     if (!name || !name[0]) return ENG_FILE_NAME_MISSING;
     size_t length = strnlen(name, (size_t)size);
     if (length >= (size_t)size) return ENG_FILE_NAME_TOO_LONG;
-    for (size_t i = 0; i <= length; i++) out[i] = (name[i] == '/' || name[i] == '\\') ? '_' : name[i];
+    for (size_t i = 0; i <= length; i++)
+        out[i] = (name[i] == '/' || name[i] == '\\') ? '_' : name[i];
     if (strcmp(out, ".") == 0 || strcmp(out, "..") == 0)
     {
         out[0] = 0;
@@ -225,7 +229,8 @@ bool EngFileMakeProgramPath(const char* system_path, char* out, int size)
     {
         std::lock_guard<std::mutex> guard(g_verbatim_lock);
         bool known = false;
-        for (const std::string& folder : g_verbatim_folders) known = known || folder == system_path;
+        for (const std::string& folder : g_verbatim_folders)
+            known = known || folder == system_path;
         if (!known) g_verbatim_folders.push_back(system_path);
     }
     memcpy(out, system_path, length + 1);
@@ -234,7 +239,8 @@ bool EngFileMakeProgramPath(const char* system_path, char* out, int size)
 
 const char* EngFileGetExecutableFolder()
 {
-    static const std::string folder = [] {
+    static const std::string folder = []
+    {
         char buffer[PATH_MAX];
         ssize_t len = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
         if (len <= 0) return std::string(".");
@@ -253,7 +259,10 @@ const char* EngFileGetExecutableFolder()
 
 EngFile::EngFile() : is_open(0), open_for_reading(0), text_mode(0), stream(nullptr), write_failed(0) {}
 
-EngFile::~EngFile() { Close(); }
+EngFile::~EngFile()
+{
+    Close();
+}
 
 bool EngFile::Close()
 {
@@ -440,7 +449,10 @@ bool EngFile::OpenForReading(const char* path, char text, char report)
     return true;
 }
 
-bool EngFile::TryOpenForReading(const char* path, char text) { return OpenForReading(path, text, 0); }
+bool EngFile::TryOpenForReading(const char* path, char text)
+{
+    return OpenForReading(path, text, 0);
+}
 
 bool EngFile::CreateForWriting(const char* path, char text)
 {
@@ -993,7 +1005,8 @@ bool EngFileIsSymbolicLink(const char* path)
 {
     if (IsEmpty(path)) return false;
     std::string system_path = SystemPath(path);
-    while (system_path.size() > 1 && system_path.back() == '/') system_path.pop_back();
+    while (system_path.size() > 1 && system_path.back() == '/')
+        system_path.pop_back();
     struct stat info;
     return !system_path.empty() && lstat(system_path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
@@ -1007,8 +1020,7 @@ bool EngFileIsExecutableFile(const char* path)
            access(system_path.c_str(), X_OK) == 0;
 }
 
-void EngFileOutputLastError(const char* caller, const char* operation, char use_code, EngUInt32 code,
-                            char console_only)
+void EngFileOutputLastError(const char* caller, const char* operation, char use_code, EngUInt32 code, char console_only)
 {
     EngUInt32 value = use_code ? code : (EngUInt32)errno;
     const char* name = caller ? caller : ENG_FN;

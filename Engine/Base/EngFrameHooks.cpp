@@ -7,6 +7,12 @@ namespace
 EngFrameHooks g_hooks = {};
 } // namespace
 
-void EngFrameSetHooks(const EngFrameHooks* hooks) { g_hooks = hooks ? *hooks : EngFrameHooks{}; }
+void EngFrameSetHooks(const EngFrameHooks* hooks)
+{
+    g_hooks = hooks ? *hooks : EngFrameHooks{};
+}
 
-const EngFrameHooks& EngFrameGetHooks() { return g_hooks; }
+const EngFrameHooks& EngFrameGetHooks()
+{
+    return g_hooks;
+}

@@ -31,8 +31,8 @@ bool EngInternetIsConnected()
     return true;
 }
 
-bool EngInternetReadURL(const char* url, char* buffer, EngUInt32 buffer_size, EngUInt32* read_length,
-                        char* error_text, EngUInt32 error_text_size, const char* error_prefix, int timeout_seconds)
+bool EngInternetReadURL(const char* url, char* buffer, EngUInt32 buffer_size, EngUInt32* read_length, char* error_text,
+                        EngUInt32 error_text_size, const char* error_prefix, int timeout_seconds)
 {
     return EngInternetConnectAndReadURL(url, buffer, buffer_size, read_length, error_text, error_text_size,
                                         error_prefix, timeout_seconds);

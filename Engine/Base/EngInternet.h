@@ -11,8 +11,8 @@ bool EngInternetIsConnected();
 // Reads the answer of url into buffer (terminated). On failure, error_text (when
 // given, of error_text_size characters) holds the prefix, " - " and the reason.
 // A negative time-out means 10 seconds.
-bool EngInternetReadURL(const char* url, char* buffer, EngUInt32 buffer_size, EngUInt32* read_length,
-                        char* error_text, EngUInt32 error_text_size, const char* error_prefix, int timeout_seconds);
+bool EngInternetReadURL(const char* url, char* buffer, EngUInt32 buffer_size, EngUInt32* read_length, char* error_text,
+                        EngUInt32 error_text_size, const char* error_prefix, int timeout_seconds);
 bool EngInternetConnectAndReadURL(const char* url, char* buffer, EngUInt32 buffer_size, EngUInt32* read_length,
                                   char* error_text, EngUInt32 error_text_size, const char* error_prefix,
                                   int timeout_seconds);

@@ -114,19 +114,20 @@ bool TreeHasHighBytes(const UnknownElement& v, int depth)
 
 UnknownElement Recode(const UnknownElement& v, std::string (*recode)(const std::string&), int depth)
 {
-    if (depth > k_max_depth)
-        throw nlohmann::detail::out_of_range::create(406, "document nested too deeply", &v);
+    if (depth > k_max_depth) throw nlohmann::detail::out_of_range::create(406, "document nested too deeply", &v);
     if (v.is_string()) return UnknownElement(recode(v.get_ref<const std::string&>()));
     if (v.is_object())
     {
         UnknownElement out = UnknownElement::object();
-        for (auto it = v.begin(); it != v.end(); ++it) out[recode(it.key())] = Recode(it.value(), recode, depth + 1);
+        for (auto it = v.begin(); it != v.end(); ++it)
+            out[recode(it.key())] = Recode(it.value(), recode, depth + 1);
         return out;
     }
     if (v.is_array())
     {
         UnknownElement out = UnknownElement::array();
-        for (const UnknownElement& e : v) out.push_back(Recode(e, recode, depth + 1));
+        for (const UnknownElement& e : v)
+            out.push_back(Recode(e, recode, depth + 1));
         return out;
     }
     return v;
@@ -171,10 +172,7 @@ class DocumentBuilder
         key_text = std::move(value);
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error)
-    {
-        throw error;
-    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) { throw error; }
 
   private:
     struct Frame
@@ -245,8 +243,8 @@ void Parse(const std::string& text, json::Object* object)
         UnknownElement::sax_parse(text, &builder);
     UnknownElement& parsed = builder.root;
     if (!parsed.is_object())
-        throw nlohmann::detail::type_error::create(302, "type must be object, but is " + std::string(parsed.type_name()),
-                                                   &parsed);
+        throw nlohmann::detail::type_error::create(
+            302, "type must be object, but is " + std::string(parsed.type_name()), &parsed);
     static_cast<UnknownElement&>(*object) = std::move(parsed);
 }
 
@@ -264,7 +262,8 @@ bool ArgumentsOk(const char* caller, const void* object, const char* name)
 double NumberOf(const UnknownElement& v)
 {
     if (!v.is_number())
-        throw nlohmann::detail::type_error::create(302, "type must be number, but is " + std::string(v.type_name()), &v);
+        throw nlohmann::detail::type_error::create(302, "type must be number, but is " + std::string(v.type_name()),
+                                                   &v);
     return v.get<double>();
 }
 
@@ -284,14 +283,22 @@ int64_t Truncate(double d)
     return (int64_t)d;
 }
 
-EngUInt32 ToUInt32(double d) { return (EngUInt32)(uint64_t)Truncate(d); }
-EngInt32 ToInt32(double d) { return (EngInt32)(EngUInt32)(uint64_t)Truncate(d); }
-char ToChar(double d) { return (char)(EngUInt8)ToInt32(d); }
+EngUInt32 ToUInt32(double d)
+{
+    return (EngUInt32)(uint64_t)Truncate(d);
+}
+EngInt32 ToInt32(double d)
+{
+    return (EngInt32)(EngUInt32)(uint64_t)Truncate(d);
+}
+char ToChar(double d)
+{
+    return (char)(EngUInt8)ToInt32(d);
+}
 
 // Fills up to count outputs from an array; an array longer than that is
 // reported by the caller once the outputs are filled.
-template <typename Store>
-size_t FillFromArray(const UnknownElement& array, size_t count, Store store)
+template <typename Store> size_t FillFromArray(const UnknownElement& array, size_t count, Store store)
 {
     size_t i = 0;
     for (const UnknownElement& e : ArrayOf(array))
@@ -323,28 +330,37 @@ template <typename T, typename Convert>
 bool ReadNumbers(const char* caller, const json::Object* object, const char* name, T* const* outputs, size_t count,
                  Convert convert)
 {
-    return Guarded(caller, [&] {
-        size_t filled = FillFromArray(object->at(name), count, [&](size_t i, double d) {
-            if (outputs[i]) *outputs[i] = convert(d);
-        });
-        if (filled > count)
-        {
-            DebugError(caller, "Error during parse.");
-            return false;
-        }
-        return true;
-    });
+    return Guarded(caller,
+                   [&]
+                   {
+                       size_t filled = FillFromArray(object->at(name), count,
+                                                     [&](size_t i, double d)
+                                                     {
+                                                         if (outputs[i]) *outputs[i] = convert(d);
+                                                     });
+                       if (filled > count)
+                       {
+                           DebugError(caller, "Error during parse.");
+                           return false;
+                       }
+                       return true;
+                   });
 }
 
-float ToFloat(double d) { return (float)d; }
+float ToFloat(double d)
+{
+    return (float)d;
+}
 
 template <typename T> bool AddMember(const char* caller, json::Object* object, const char* name, const T& value)
 {
     if (!ArgumentsOk(caller, object, name)) return false;
-    return Guarded(caller, [&] {
-        (*object)[name] = value;
-        return true;
-    });
+    return Guarded(caller,
+                   [&]
+                   {
+                       (*object)[name] = value;
+                       return true;
+                   });
 }
 } // namespace
 
@@ -363,8 +379,7 @@ bool EngJsonDoesElementExistInObject(const json::Object* object, const char* nam
     }
 }
 
-bool EngJsonGetStringFromObjectElement(const json::Object* object, const char* name, char* buffer, int size,
-                                       char log)
+bool EngJsonGetStringFromObjectElement(const json::Object* object, const char* name, char* buffer, int size, char log)
 {
     if (buffer && size > 0) buffer[0] = 0;
     if (!object || !name || !name[0] || !buffer || size < 1)
@@ -428,10 +443,12 @@ bool EngJsonGetCharFromObject(const json::Object* object, const char* name, char
         DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
         return false;
     }
-    return Guarded(ENG_FN, [&] {
-        *out = ToChar(NumberOf(object->at(name)));
-        return true;
-    });
+    return Guarded(ENG_FN,
+                   [&]
+                   {
+                       *out = ToChar(NumberOf(object->at(name)));
+                       return true;
+                   });
 }
 
 bool EngJsonGetDimensionFromObject(const json::Object* object, const char* name, _Dimension* out)
@@ -466,20 +483,22 @@ bool EngJsonGetArrayOfIntsFromObject(const json::Object* object, const char* nam
         DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
         return false;
     }
-    return Guarded(ENG_FN, [&] {
-        size_t filled =
-            FillFromArray(object->at(name), (size_t)count, [&](size_t i, double d) { values[i] = ToInt32(d); });
-        if (filled > (size_t)count)
-        {
-            DebugError(ENG_FN, "Bad entry num %d (%d).", count, count);
-            return false;
-        }
-        return true;
-    });
+    return Guarded(ENG_FN,
+                   [&]
+                   {
+                       size_t filled = FillFromArray(object->at(name), (size_t)count,
+                                                     [&](size_t i, double d) { values[i] = ToInt32(d); });
+                       if (filled > (size_t)count)
+                       {
+                           DebugError(ENG_FN, "Bad entry num %d (%d).", count, count);
+                           return false;
+                       }
+                       return true;
+                   });
 }
 
-bool EngJsonReadNumbersFromObject(const json::Object* object, const char* name, char* n0, char* n1, char* n2,
-                                  char* n3, char* n4)
+bool EngJsonReadNumbersFromObject(const json::Object* object, const char* name, char* n0, char* n1, char* n2, char* n3,
+                                  char* n4)
 {
     if (!ArgumentsOk(ENG_FN, object, name)) return false;
     char* outputs[5] = {n0, n1, n2, n3, n4};

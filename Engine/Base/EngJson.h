@@ -31,8 +31,7 @@ class Object : public UnknownElement
 
 // Reading members.
 bool EngJsonDoesElementExistInObject(const json::Object* object, const char* name, char log);
-bool EngJsonGetStringFromObjectElement(const json::Object* object, const char* name, char* buffer, int size,
-                                       char log);
+bool EngJsonGetStringFromObjectElement(const json::Object* object, const char* name, char* buffer, int size, char log);
 // The member's text as the object holds it, valid while the object is unchanged.
 const char* EngJsonGetStringFromObjectElement(const json::Object* object, const char* name, char log);
 bool EngJsonGetEUIntFromObjectElement(const json::Object* object, const char* name, EngUInt32* out, char log);
@@ -43,8 +42,8 @@ bool EngJsonGetDimensionFromObject(const json::Object* object, const char* name,
 bool EngJsonGetVector2dFromObject(const json::Object* object, const char* name, _Vector2d* out);
 bool EngJsonGetArrayOfIntsFromObject(const json::Object* object, const char* name, int count, int* values);
 // Entries 0 to 4 (or 0 to 3) of an array into the outputs that are given.
-bool EngJsonReadNumbersFromObject(const json::Object* object, const char* name, char* n0, char* n1, char* n2,
-                                  char* n3, char* n4);
+bool EngJsonReadNumbersFromObject(const json::Object* object, const char* name, char* n0, char* n1, char* n2, char* n3,
+                                  char* n4);
 bool EngJsonReadNumbersFromObject(const json::Object* object, const char* name, float* n0, float* n1, float* n2,
                                   float* n3);
 

@@ -86,7 +86,8 @@ void RetireTable(int table)
 
 template <typename T> void DeleteAll(std::vector<T*>& list)
 {
-    for (T* item : list) delete item;
+    for (T* item : list)
+        delete item;
     list.clear();
 }
 
@@ -179,7 +180,8 @@ int ParseLineIntoTable(const char* line, Table& table)
 
 void TrimEnd(std::string& text)
 {
-    while (!text.empty() && strchr("\r\n \t", text.back())) text.pop_back();
+    while (!text.empty() && strchr("\r\n \t", text.back()))
+        text.pop_back();
 }
 
 // Keeps the names of language files: 5 to 59 characters ending in ".txt".
@@ -211,8 +213,7 @@ int LookUp(const char* token, int sub_text, bool fallback, bool quiet_missing)
     {
         if (sub_text < 0 || sub_text >= g_tables[g_selector][(size_t)found]->GetNumSubTexts())
         {
-            DebugError(LookUpName(), "Invalid sub text num %d for token <%s>", sub_text,
-                       token);
+            DebugError(LookUpName(), "Invalid sub text num %d for token <%s>", sub_text, token);
             return LOOKUP_BAD_SUB_TEXT;
         }
         return found;
@@ -243,13 +244,13 @@ int LookUp(const char* token, int sub_text, bool fallback, bool quiet_missing)
             const EngLangTextC* source = g_tables[1][(size_t)english];
             if (sub_text < 0 || sub_text >= source->GetNumSubTexts())
             {
-                DebugError(LookUpName(), "Invalid sub text num %d for token <%s>",
-                           sub_text, token);
+                DebugError(LookUpName(), "Invalid sub text num %d for token <%s>", sub_text, token);
                 return LOOKUP_BAD_SUB_TEXT;
             }
             EngLangTextC* copy = new (std::nothrow) EngLangTextC();
             bool ok = copy && copy->SetToken(source->GetToken());
-            for (int i = 0; ok && i < source->GetNumSubTexts(); i++) ok = copy->AddSubText(source->GetSubText(i));
+            for (int i = 0; ok && i < source->GetNumSubTexts(); i++)
+                ok = copy->AddSubText(source->GetSubText(i));
             if (!ok)
             {
                 delete copy;
@@ -328,7 +329,8 @@ TokenIndex IndexTokens(const Table& table)
 {
     TokenIndex index;
     index.reserve(table.size());
-    for (const EngLangTextC* text : table) index.emplace(text->GetToken(), text);
+    for (const EngLangTextC* text : table)
+        index.emplace(text->GetToken(), text);
     return index;
 }
 
@@ -473,8 +475,8 @@ bool EngLanguagesInit(const char* texts_directory, const char* preferred_name, c
         }
         g_languages.push_back(info);
         const char* english_name = info->GetNameInEnglish();
-        bool wanted = preferred ? strcasecmp(preferred_name, english_name) == 0
-                                : strcasecmp(english_name, "English") == 0;
+        bool wanted =
+            preferred ? strcasecmp(preferred_name, english_name) == 0 : strcasecmp(english_name, "English") == 0;
         if (wanted && g_current < 0) g_current = (int)g_languages.size() - 1;
     }
     if (g_languages.empty())
@@ -500,7 +502,8 @@ bool EngLanguagesInit(const char* texts_directory, const char* preferred_name, c
     }
     for (int i = 0; i < (int)g_languages.size(); i++)
         if (!EngLangParseLanguage(i, 1))
-            DebugError(ENG_FN, "Could not read the header of language <%s>", g_languages[(size_t)i]->GetNameInEnglish());
+            DebugError(ENG_FN, "Could not read the header of language <%s>",
+                       g_languages[(size_t)i]->GetNameInEnglish());
     ComputeEnglishFlag();
     g_state = 1;
     return true;
@@ -516,9 +519,15 @@ bool EngLanguagesInitAddExtraTextsPath(const char* directory)
     return EngLanguagesAddTextsPath(directory);
 }
 
-bool EngLanguagesAddCommonTextsPath() { return EngLanguagesInitAddExtraTextsPath("Data\\Common\\CommonTexts"); }
+bool EngLanguagesAddCommonTextsPath()
+{
+    return EngLanguagesInitAddExtraTextsPath("Data\\Common\\CommonTexts");
+}
 
-bool EngLanguagesAddCardsTextsPath() { return EngLanguagesInitAddExtraTextsPath("Data\\Common\\CardsTexts"); }
+bool EngLanguagesAddCardsTextsPath()
+{
+    return EngLanguagesInitAddExtraTextsPath("Data\\Common\\CardsTexts");
+}
 
 bool EngLanguagesInitFinished()
 {
@@ -616,9 +625,15 @@ bool EngLangCheckIfCurrentLangEnglish()
     return g_is_english;
 }
 
-bool EngLanguagesAreLoaded() { return !g_languages.empty(); }
+bool EngLanguagesAreLoaded()
+{
+    return !g_languages.empty();
+}
 
-int EngLanguagesGetNumLanguages() { return (int)g_languages.size(); }
+int EngLanguagesGetNumLanguages()
+{
+    return (int)g_languages.size();
+}
 
 const char* EngLanguagesGetLanguageNameNative(int language)
 {
@@ -638,7 +653,10 @@ const char* EngLanguagesGetCurrentLanguageNameInEnglish()
     return g_languages[(size_t)g_current]->GetNameEnglishDisplay();
 }
 
-const char* EngLanguagesGetCurrentFlagCountryCode() { return EngLanguagesGetLanguageFlagCountryCode(g_current); }
+const char* EngLanguagesGetCurrentFlagCountryCode()
+{
+    return EngLanguagesGetLanguageFlagCountryCode(g_current);
+}
 
 bool EngLanguagesSetLangNameStringToEnglish(char* name, char keep_if_set, char warn_if_empty)
 {
@@ -671,7 +689,10 @@ const char* EngLanguagesGetString(const char* token, int sub_text)
     return g_tables[g_selector][(size_t)number]->GetSubText(sub_text);
 }
 
-const char* EngLanguagesGetStringForToken(const char* token) { return EngLanguagesGetString(token, 0); }
+const char* EngLanguagesGetStringForToken(const char* token)
+{
+    return EngLanguagesGetString(token, 0);
+}
 
 const char* EngLanguagesGetString(int token_num, int sub_text)
 {
@@ -690,7 +711,10 @@ const char* EngLanguagesGetString(int token_num, int sub_text)
     return text->GetSubText(sub_text);
 }
 
-const char* EngLanguagesGetStringForTokenNum(int token_num) { return EngLanguagesGetString(token_num, 0); }
+const char* EngLanguagesGetStringForTokenNum(int token_num)
+{
+    return EngLanguagesGetString(token_num, 0);
+}
 
 const char* EngLanguagesGetStringOrDefault(const char* token, const char* default_text)
 {
@@ -707,7 +731,10 @@ bool EngLanguagesDoesTokenSubTextExist(const char* token, int sub_text)
     return number >= 0 && sub_text >= 0 && sub_text < g_tables[g_selector][(size_t)number]->GetNumSubTexts();
 }
 
-bool EngLanguagesDoesTokenExist(const char* token) { return EngLanguagesDoesTokenSubTextExist(token, 0); }
+bool EngLanguagesDoesTokenExist(const char* token)
+{
+    return EngLanguagesDoesTokenSubTextExist(token, 0);
+}
 
 int EngLanguagesFindTokenNum(const char* token, char fallback)
 {
@@ -743,8 +770,8 @@ const char* EngLanguagesGetTokenName(int token_num)
 // ---------------------------------------------------------------------------
 // Substitution
 
-bool EngLanguagesSetStringFromTokenWith2Args(const char* token, const char* value1, const char* value2,
-                                             char* buffer, int size)
+bool EngLanguagesSetStringFromTokenWith2Args(const char* token, const char* value1, const char* value2, char* buffer,
+                                             int size)
 {
     if (!token || !value1 || !buffer)
     {
@@ -839,7 +866,8 @@ bool EngLangParseLanguage(int language, char header_only)
     // The list may be released by a failed parse; copy the names first.
     std::string name = g_languages[(size_t)language]->GetNameInEnglish();
     std::vector<std::string> directories;
-    for (const EngLangPathC* path : g_paths) directories.push_back(path->GetPath());
+    for (const EngLangPathC* path : g_paths)
+        directories.push_back(path->GetPath());
     for (const std::string& directory : directories)
     {
         char path[k_path_size];
@@ -924,14 +952,16 @@ bool EngLangParseLanguageFile(const char* path, int language, char header_only)
 void ConvertUtf8ToExtendedAscii(char* line)
 {
     if (!line) return;
-    auto is_pair = [](const unsigned char* p) {
+    auto is_pair = [](const unsigned char* p)
+    {
         if (p[0] == 0xC2) return p[1] >= 0xA1 && p[1] <= 0xBF && p[1] != 0xAD;
         if (p[0] == 0xC3) return p[1] >= 0x80 && p[1] <= 0xBF;
         return false;
     };
     unsigned char* text = (unsigned char*)line;
     bool any = false;
-    for (size_t i = 0; text[i] && !any; i++) any = is_pair(text + i);
+    for (size_t i = 0; text[i] && !any; i++)
+        any = is_pair(text + i);
     if (!any) return;
     size_t out = 0;
     for (size_t i = 0; text[i];)
@@ -990,7 +1020,8 @@ void EngLangCheckTranslation()
     const Table& english = g_tables[0];
     const TokenIndex english_index = IndexTokens(english);
     const TokenIndex translation_index = IndexTokens(translation);
-    auto find = [](const TokenIndex& index, const char* token) -> const EngLangTextC* {
+    auto find = [](const TokenIndex& index, const char* token) -> const EngLangTextC*
+    {
         auto found = index.find(token);
         return found == index.end() ? nullptr : found->second;
     };
@@ -1037,8 +1068,7 @@ void EngLangCheckTranslation()
             {
                 for (int i = source->GetNumSubTexts(); i < translated->GetNumSubTexts(); i++)
                 {
-                    snprintf(line, sizeof(line), "[%s:%d]=%s", token, i,
-                             Escaped(translated->GetSubText(i)).c_str());
+                    snprintf(line, sizeof(line), "[%s:%d]=%s", token, i, Escaped(translated->GetSubText(i)).c_str());
                     section.Line(line);
                 }
             }

@@ -15,7 +15,7 @@
 
 class EngLangSubTextC
 {
-public:
+  public:
     EngLangSubTextC() = default;
     ~EngLangSubTextC();
     EngLangSubTextC(const EngLangSubTextC&) = delete;
@@ -24,13 +24,13 @@ public:
     bool SetText(const char* text);
     const char* GetText() const { return text ? text : ""; }
 
-private:
+  private:
     char* text = nullptr;
 };
 
 class EngLangTextC
 {
-public:
+  public:
     EngLangTextC() = default;
     ~EngLangTextC();
     EngLangTextC(const EngLangTextC&) = delete;
@@ -43,14 +43,14 @@ public:
     int GetNumSubTexts() const { return (int)sub_texts.size(); }
     const char* GetSubText(int index) const { return sub_texts[(size_t)index]->GetText(); }
 
-private:
+  private:
     char* token = nullptr;
     std::vector<EngLangSubTextC*> sub_texts;
 };
 
 class EngLangInfoC
 {
-public:
+  public:
     EngLangInfoC() = default;
     ~EngLangInfoC();
     EngLangInfoC(const EngLangInfoC&) = delete;
@@ -66,7 +66,7 @@ public:
     const char* GetNameEnglishDisplay() const { return name_english_display ? name_english_display : ""; }
     const char* GetFlagCountryCode() const { return flag_country_code ? flag_country_code : ""; }
 
-private:
+  private:
     char* name_in_english = nullptr;
     char* name_native = nullptr;
     char* name_english_display = nullptr;
@@ -75,7 +75,7 @@ private:
 
 class EngLangPathC
 {
-public:
+  public:
     EngLangPathC() = default;
     ~EngLangPathC();
     EngLangPathC(const EngLangPathC&) = delete;
@@ -84,7 +84,7 @@ public:
     bool SetPath(const char* path);
     const char* GetPath() const { return path ? path : ""; }
 
-private:
+  private:
     char* path = nullptr;
 };
 
@@ -125,12 +125,12 @@ int EngLanguagesGetTokenNumAndNumSubTextsForToken(const char* token, int* num_su
 const char* EngLanguagesGetTokenName(int token_num);
 
 // Markers "%1", "%2", "%3": the first of each is replaced by its value.
-bool EngLanguagesSetStringFromTokenWith2Args(const char* token, const char* value1, const char* value2,
-                                             char* buffer, int size);
+bool EngLanguagesSetStringFromTokenWith2Args(const char* token, const char* value1, const char* value2, char* buffer,
+                                             int size);
 bool EngLanguagesSetStringFromTokenWith1Arg(const char* token, const char* value, char* buffer, int size);
 // New texts, freed by the caller with EngFree.
-char* EngLanguagesAllocAndSetStringFromTokenWith3Args(const char* token, const char* value1,
-                                                      const char* value2, const char* value3);
+char* EngLanguagesAllocAndSetStringFromTokenWith3Args(const char* token, const char* value1, const char* value2,
+                                                      const char* value3);
 char* EngLanguagesAllocAndSetStringFromTokenWith1Arg(const char* token, const char* value);
 char* EngLangChangeNewLinesToSlashNsInString(const char* text, char quotes);
 

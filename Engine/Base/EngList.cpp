@@ -21,7 +21,10 @@ EngIndexedList::EngIndexedList(int growth_block)
 {
 }
 
-EngIndexedList::~EngIndexedList() { RemoveAllEntries(); }
+EngIndexedList::~EngIndexedList()
+{
+    RemoveAllEntries();
+}
 
 int EngIndexedList::DoAdd(const void* data, int size, const char* caller)
 {
@@ -90,7 +93,10 @@ int EngIndexedList::Add(const void* data, int size)
     return DoAdd(data, size, ENG_FN);
 }
 
-int EngIndexedList::AddEmpty(int size) { return DoAdd(nullptr, size, ENG_FN); }
+int EngIndexedList::AddEmpty(int size)
+{
+    return DoAdd(nullptr, size, ENG_FN);
+}
 
 void* EngIndexedList::GetEntryData(int index, int* out_size)
 {
@@ -123,8 +129,7 @@ void EngIndexedList::Sort(EngIndexedListCompareFunc compare)
 
 void* EngIndexedList_GetDataFromSortPointer(const void* sort_pointer, char report)
 {
-    const _EngIndexedListEntry* entry =
-        sort_pointer ? *(const _EngIndexedListEntry* const*)sort_pointer : nullptr;
+    const _EngIndexedListEntry* entry = sort_pointer ? *(const _EngIndexedListEntry* const*)sort_pointer : nullptr;
     if (!entry || !entry->data || entry->size <= 0)
     {
         if (report) DebugError(ENG_FN, "No data");
@@ -204,25 +209,36 @@ bool EngIndexedList::RemoveAllEntries()
 // EngLinkedList
 
 EngLinkedList::EngLinkedList()
-    : m_num_elements(0), m_first(nullptr), m_last(nullptr), m_current(nullptr), m_current_pos(0),
-      m_constant_size(0)
+    : m_num_elements(0), m_first(nullptr), m_last(nullptr), m_current(nullptr), m_current_pos(0), m_constant_size(0)
 {
 }
 
-EngLinkedList::~EngLinkedList() { Clear(); }
+EngLinkedList::~EngLinkedList()
+{
+    Clear();
+}
 
 bool EngLinkedList::IsListOk()
 {
     bool ok = true;
-    if ((m_first == nullptr) != (m_last == nullptr)) ok = false;
-    else if (m_first && m_first->previous) ok = false;
-    else if (m_last && m_last->next) ok = false;
-    else if (m_num_elements == 0 && m_first) ok = false;
-    else if (m_num_elements > 0 && !m_first) ok = false;
-    else if (m_num_elements < 0) ok = false;
-    else if (m_num_elements == 1 && m_first != m_last) ok = false;
-    else if (m_num_elements >= 2 && (!m_first->next || !m_last->previous)) ok = false;
-    else if (m_num_elements >= 1 && (!m_current || m_current_pos < 0 || m_current_pos >= m_num_elements)) ok = false;
+    if ((m_first == nullptr) != (m_last == nullptr))
+        ok = false;
+    else if (m_first && m_first->previous)
+        ok = false;
+    else if (m_last && m_last->next)
+        ok = false;
+    else if (m_num_elements == 0 && m_first)
+        ok = false;
+    else if (m_num_elements > 0 && !m_first)
+        ok = false;
+    else if (m_num_elements < 0)
+        ok = false;
+    else if (m_num_elements == 1 && m_first != m_last)
+        ok = false;
+    else if (m_num_elements >= 2 && (!m_first->next || !m_last->previous))
+        ok = false;
+    else if (m_num_elements >= 1 && (!m_current || m_current_pos < 0 || m_current_pos >= m_num_elements))
+        ok = false;
     if (!ok) DebugError(ENG_FN, "List not ok");
     return ok;
 }
@@ -289,8 +305,10 @@ int EngLinkedList::DoAdd(const void* data, void* block, int size, char make_curr
     element->size = size;
     element->previous = m_last;
     element->next = nullptr;
-    if (m_last) m_last->next = element;
-    else m_first = element;
+    if (m_last)
+        m_last->next = element;
+    else
+        m_first = element;
     m_last = element;
     m_num_elements++;
     if (!m_current)
@@ -330,7 +348,8 @@ _EngLinkedListElement* EngLinkedList::GetElementAt(const char* caller, int index
         return nullptr;
     }
     _EngLinkedListElement* element = m_first;
-    for (int i = 0; i < index && element; i++) element = element->next;
+    for (int i = 0; i < index && element; i++)
+        element = element->next;
     if (!element)
     {
         DebugError(caller, "List problem");
@@ -444,7 +463,8 @@ bool EngLinkedList::SetCurrentPos(int position)
         return false;
     }
     _EngLinkedListElement* element = m_first;
-    for (int i = 0; i < position && element; i++) element = element->next;
+    for (int i = 0; i < position && element; i++)
+        element = element->next;
     if (!element)
     {
         DebugError(ENG_FN, "List problem");

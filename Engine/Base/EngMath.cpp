@@ -9,11 +9,17 @@
 
 namespace
 {
-bool IsRangeSet(float min, float max) { return !(min == 0.0f && max == 0.0f) && min <= max; }
+bool IsRangeSet(float min, float max)
+{
+    return !(min == 0.0f && max == 0.0f) && min <= max;
+}
 
 // The screen is never rotated on a desktop; the other kinds keep their angles
 // should a rotated screen ever be reported.
-int ScreenRotationKind() { return 0; }
+int ScreenRotationKind()
+{
+    return 0;
+}
 } // namespace
 
 float EngMathTruncateFloat(float value, int decimal_places)
@@ -200,7 +206,8 @@ void MultiplyInto(const float* a, const float* b, float* out)
         for (int col = 0; col < 4; col++)
         {
             long double sum = 0;
-            for (int k = 0; k < 4; k++) sum += (long double)a[row * 4 + k] * (long double)b[k * 4 + col];
+            for (int k = 0; k < 4; k++)
+                sum += (long double)a[row * 4 + k] * (long double)b[k * 4 + col];
             result[row * 4 + col] = (float)sum;
         }
     memcpy(out, result, sizeof(result));
@@ -223,17 +230,30 @@ EngMatrix* EngMatrix::SetOrientationRotation()
 {
     switch (ScreenRotationKind())
     {
-    case 1: return SetRotationZ(3.1415927f);
-    case 2: return SetRotationZ(4.712389f);
-    case 3: return SetRotationZ(1.5707964f);
-    default: return SetIdentity();
+    case 1:
+        return SetRotationZ(3.1415927f);
+    case 2:
+        return SetRotationZ(4.712389f);
+    case 3:
+        return SetRotationZ(1.5707964f);
+    default:
+        return SetIdentity();
     }
 }
 
-int EngAbs(int value) { return value < 0 ? -value : value; }
-float EngFabs(float value) { return value < 0 ? -value : value; }
+int EngAbs(int value)
+{
+    return value < 0 ? -value : value;
+}
+float EngFabs(float value)
+{
+    return value < 0 ? -value : value;
+}
 
-int EngRoundFloat(float value) { return EngRoundDouble((double)value); }
+int EngRoundFloat(float value)
+{
+    return EngRoundDouble((double)value);
+}
 
 int EngRoundDouble(double value)
 {
@@ -246,7 +266,9 @@ int EngRoundDouble(double value)
     // one half: an exact half goes toward zero.
     int whole = (int)value;
     double rest = value - (double)whole;
-    if (rest > 0.5) whole++;
-    else if (rest < -0.5) whole--;
+    if (rest > 0.5)
+        whole++;
+    else if (rest < -0.5)
+        whole--;
     return whole;
 }

@@ -123,14 +123,18 @@ char* EngSafeStrcpy(char* destination, const char* source, int size)
         return destination;
     }
     int i = 0;
-    for (; i < size - 1 && source[i]; i++) destination[i] = source[i];
+    for (; i < size - 1 && source[i]; i++)
+        destination[i] = source[i];
     destination[i] = 0;
     return destination;
 }
 
 namespace
 {
-bool IsEndOfWord(char c) { return c == 0 || c == 9 || c == 10 || c == 13 || c == 32; }
+bool IsEndOfWord(char c)
+{
+    return c == 0 || c == 9 || c == 10 || c == 13 || c == 32;
+}
 
 const char* Search(const char* text, const char* word, char end_of_word, bool ignore_case, const char* caller)
 {
@@ -175,7 +179,10 @@ char* EngStrIStr(char* text, const char* word, char end_of_word)
     return (char*)Search(text, word, end_of_word, true, ENG_FN);
 }
 
-const char* EngStrOrNone(const char* text) { return text ? text : "(none)"; }
+const char* EngStrOrNone(const char* text)
+{
+    return text ? text : "(none)";
+}
 
 const char* EngMainGetFourCharCodeText(EngUInt32 code)
 {

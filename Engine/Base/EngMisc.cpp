@@ -41,10 +41,19 @@ void EngMiscSleep(double seconds)
 
 namespace
 {
-const EngFrameHooks& Frame() { return EngFrameGetHooks(); }
+const EngFrameHooks& Frame()
+{
+    return EngFrameGetHooks();
+}
 
-double UpdateTime() { return Frame().update_time ? Frame().update_time() : (double)eng_main_time; }
-bool FrameHasDevice() { return Frame().has_device && Frame().has_device(); }
+double UpdateTime()
+{
+    return Frame().update_time ? Frame().update_time() : (double)eng_main_time;
+}
+bool FrameHasDevice()
+{
+    return Frame().has_device && Frame().has_device();
+}
 } // namespace
 
 void EngMiscWaitForSeconds(double seconds)
@@ -256,7 +265,8 @@ bool EngMiscRemoveTrailingNewLines(char* text)
 {
     if (!text || !text[0]) return false;
     size_t len = strlen(text);
-    while (len > 0 && (text[len - 1] == '\r' || text[len - 1] == '\n')) text[--len] = 0;
+    while (len > 0 && (text[len - 1] == '\r' || text[len - 1] == '\n'))
+        text[--len] = 0;
     return true;
 }
 
@@ -269,9 +279,11 @@ bool EngMiscRemoveAnySpacesFromStartOrEndOfString(char* text)
     if (!copy) return false;
     memcpy(copy, text, len + 1);
     size_t start = 0;
-    while (copy[start] == ' ' || copy[start] == '\t') start++;
+    while (copy[start] == ' ' || copy[start] == '\t')
+        start++;
     size_t end = len;
-    while (end > start && (copy[end - 1] == ' ' || copy[end - 1] == '\t')) end--;
+    while (end > start && (copy[end - 1] == ' ' || copy[end - 1] == '\t'))
+        end--;
     memcpy(text, copy + start, end - start);
     text[end - start] = 0;
     EngFree(copy, 0, "EngMiscRemoveAnySpacesFromStartOrEndOfString");
@@ -285,8 +297,7 @@ bool EngMiscIsCharAlphanumericOrAllowed(char c, char allow_blank, char allow_dot
            (allow_dash && c == '-');
 }
 
-bool EngMiscIsStringAlphanumeric(const char* text, char allow_blank, char allow_dot, char allow_comma,
-                                 char allow_dash)
+bool EngMiscIsStringAlphanumeric(const char* text, char allow_blank, char allow_dot, char allow_comma, char allow_dash)
 {
     if (!text || !text[0]) return false;
     for (const char* p = text; *p; p++)
@@ -379,7 +390,8 @@ int NextPiece(const char* text, int* position, char separator, char* buffer, int
     const char* start = text + *position;
     if (!*start) return 0;
     const char* end = start;
-    while (*end && *end != separator) end++;
+    while (*end && *end != separator)
+        end++;
     size_t piece = (size_t)(end - start);
     size_t copy = piece < (size_t)(size - 1) ? piece : (size_t)(size - 1);
     memcpy(buffer, start, copy);
@@ -549,8 +561,7 @@ char* EngMiscUrlEncodeString(const char* text)
 // ---------------------------------------------------------------------------
 // Paths, folders and the system
 
-const char* EngMiscGetFilenameInPathWithFilenameString(const char* path, int* separator_index, int* length,
-                                                       char report)
+const char* EngMiscGetFilenameInPathWithFilenameString(const char* path, int* separator_index, int* length, char report)
 {
     if (!path || !path[0])
     {
@@ -636,7 +647,8 @@ std::string UserDirsEntry(const std::string& home, const char* key)
     {
         if (strncmp(line, key, key_len) != 0 || line[key_len] != '=') continue;
         std::string value = line + key_len + 1;
-        while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+        while (!value.empty() && (value.back() == '\n' || value.back() == '\r'))
+            value.pop_back();
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
         if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/'))
             result = home + value.substr(5);
@@ -646,7 +658,8 @@ std::string UserDirsEntry(const std::string& home, const char* key)
             result.clear();
     }
     fclose(in);
-    while (result.size() > 1 && result.back() == '/') result.pop_back();
+    while (result.size() > 1 && result.back() == '/')
+        result.pop_back();
     return result;
 }
 
@@ -751,7 +764,8 @@ bool EngMiscGetApplicationsDirectory(char* buffer, int size)
         start = end + 1;
         struct stat info;
         if (folder.empty() || folder[0] != '/' || stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
-        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
         if (EngFileMakeProgramPath(folder.c_str(), buffer, size)) return true;
     }
     buffer[0] = 0;
@@ -780,7 +794,10 @@ bool EngMiscGetUserApplicationDataDirectory(char* buffer, int size)
     return result == FOLDER_OK;
 }
 
-bool EngMiscGetDownloadsDirectory(char*, int) { return false; }
+bool EngMiscGetDownloadsDirectory(char*, int)
+{
+    return false;
+}
 
 bool EngMiscGetUserApplicationDataSubDirectory(const char* name, char* buffer, int size)
 {

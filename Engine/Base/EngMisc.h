@@ -40,8 +40,7 @@ void EngMiscDesaturateColour(_ColourRGB* colour, float amount);
 bool EngMiscRemoveTrailingNewLines(char* text);
 bool EngMiscRemoveAnySpacesFromStartOrEndOfString(char* text);
 bool EngMiscIsCharAlphanumericOrAllowed(char c, char allow_blank, char allow_dot, char allow_comma, char allow_dash);
-bool EngMiscIsStringAlphanumeric(const char* text, char allow_blank, char allow_dot, char allow_comma,
-                                 char allow_dash);
+bool EngMiscIsStringAlphanumeric(const char* text, char allow_blank, char allow_dot, char allow_comma, char allow_dash);
 const char* EngMiscIntToString(int value);
 const char* EngMiscMatchStringInString(const char* text, const char* word, char skip);
 char* EngMiscGetStringInBetweenStrings(const char* text, const char* start_marker, const char* end_marker);

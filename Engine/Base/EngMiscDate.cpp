@@ -19,7 +19,10 @@ const char* const k_month_names[12] = {"January", "February", "March",     "Apri
 // year of room is kept, so that the day after the last valid date still counts.
 const EngUInt32 k_max_year = (0xFFFFFFFFu - 366u) / 366u - 1u;
 
-bool IsLeapYear(EngUInt32 year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool IsLeapYear(EngUInt32 year)
+{
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 int DaysInMonth(int month, EngUInt32 year)
 {
@@ -47,13 +50,15 @@ void ParseDateAndTimeFields(const char* text, int fields[6])
         {
             char separator = separators[i - 1];
             if (separator == ' ')
-                while (isspace((unsigned char)*pos)) pos++;
+                while (isspace((unsigned char)*pos))
+                    pos++;
             else if (*pos == separator)
                 pos++;
             else
                 return;
         }
-        while (isspace((unsigned char)*pos)) pos++;
+        while (isspace((unsigned char)*pos))
+            pos++;
         char* end = nullptr;
         errno = 0;
         long value = strtol(pos, &end, 10);
@@ -147,7 +152,8 @@ int EngMiscGetDayOfYearForDate(const _EngMiscDate* date)
         return 0;
     }
     int day = date->day;
-    for (int month = 1; month < date->month; month++) day += DaysInMonth(month, date->year);
+    for (int month = 1; month < date->month; month++)
+        day += DaysInMonth(month, date->year);
     return day;
 }
 
@@ -213,7 +219,10 @@ bool EngMiscIsDateBefore(_EngMiscDate a, _EngMiscDate b)
     return a.day < b.day;
 }
 
-bool EngMiscIsDateAfter(_EngMiscDate a, _EngMiscDate b) { return EngMiscIsDateBefore(b, a); }
+bool EngMiscIsDateAfter(_EngMiscDate a, _EngMiscDate b)
+{
+    return EngMiscIsDateBefore(b, a);
+}
 
 bool EngMiscIsDateValid(const _EngMiscDate* date, char report)
 {
@@ -250,10 +259,9 @@ bool EngMiscSetDateAndTimeStructFromString(const char* text, _EngMiscDateAndTime
     }
     int fields[6] = {0, 0, 0, 0, 0, 0};
     ParseDateAndTimeFields(text, fields);
-    int year = fields[0], month = fields[1], day = fields[2], hour = fields[3], minute = fields[4],
-        second = fields[5];
-    if (year < 1900 || (EngUInt32)year > k_max_year || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
-        minute > 59 || second < 0 || second > 59)
+    int year = fields[0], month = fields[1], day = fields[2], hour = fields[3], minute = fields[4], second = fields[5];
+    if (year < 1900 || (EngUInt32)year > k_max_year || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 ||
+        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
     {
         DebugError(ENG_FN, "Invalid date in string: %s.", text);
         return false;

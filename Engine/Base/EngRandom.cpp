@@ -52,7 +52,8 @@ EngRandom::EngRandom() : index(k_n), extra(0)
 void EngRandom::Seed(EngUInt32 seed)
 {
     state[0] = seed;
-    for (int i = 1; i < k_n; i++) state[i] = 1812433253u * (state[i - 1] ^ (state[i - 1] >> 30)) + (EngUInt32)i;
+    for (int i = 1; i < k_n; i++)
+        state[i] = 1812433253u * (state[i - 1] ^ (state[i - 1] >> 30)) + (EngUInt32)i;
     index = k_n;
     extra = 0;
 }
@@ -73,8 +74,8 @@ int EngRandom::SeedFromEntropy()
     }
     struct timeval now;
     gettimeofday(&now, nullptr);
-    EngUInt32 seed = WangHash((EngUInt32)clock()) ^ WangHash((EngUInt32)(now.tv_usec / 1000)) ^
-                     WangHash((EngUInt32)now.tv_sec);
+    EngUInt32 seed =
+        WangHash((EngUInt32)clock()) ^ WangHash((EngUInt32)(now.tv_usec / 1000)) ^ WangHash((EngUInt32)now.tv_sec);
     Seed(seed);
     return 1;
 }
@@ -98,22 +99,43 @@ EngUInt32 EngRandom::Next()
     return y;
 }
 
-void EngRandomSeed(EngUInt32 seed) { eng_random.Seed(seed); }
-int EngRandomSeedFromEntropy() { return eng_random.SeedFromEntropy(); }
-EngUInt32 EngRandomNext() { return eng_random.Next(); }
-void EngRandomSetEntropyFailsForTests(bool fails) { g_entropy_fails = fails; }
-void EngRandomSetEntropySourceForTests(EngUInt32 (*source)()) { g_entropy_source = source; }
+void EngRandomSeed(EngUInt32 seed)
+{
+    eng_random.Seed(seed);
+}
+int EngRandomSeedFromEntropy()
+{
+    return eng_random.SeedFromEntropy();
+}
+EngUInt32 EngRandomNext()
+{
+    return eng_random.Next();
+}
+void EngRandomSetEntropyFailsForTests(bool fails)
+{
+    g_entropy_fails = fails;
+}
+void EngRandomSetEntropySourceForTests(EngUInt32 (*source)())
+{
+    g_entropy_source = source;
+}
 
 float EngMiscRandFloat(float maximum, char random_sign)
 {
     float m = fabsf(maximum);
     float step;
-    if (m < 0.01f) step = 0.000001f;
-    else if (m < 0.1f) step = 0.00001f;
-    else if (m < 1.0f) step = 0.0001f;
-    else if (m < 10.0f) step = 0.001f;
-    else if (m < 100.0f) step = 0.01f;
-    else step = 1.0f;
+    if (m < 0.01f)
+        step = 0.000001f;
+    else if (m < 0.1f)
+        step = 0.00001f;
+    else if (m < 1.0f)
+        step = 0.0001f;
+    else if (m < 10.0f)
+        step = 0.001f;
+    else if (m < 100.0f)
+        step = 0.01f;
+    else
+        step = 1.0f;
     // The count of steps is kept within rand()'s reach: a huge or not-a-number
     // maximum would not fit an int.
     double steps = (double)m / (double)step;
@@ -125,7 +147,10 @@ float EngMiscRandFloat(float maximum, char random_sign)
     return result;
 }
 
-double EngMiscRandDouble(double maximum, char random_sign) { return EngMiscRandFloat((float)maximum, random_sign); }
+double EngMiscRandDouble(double maximum, char random_sign)
+{
+    return EngMiscRandFloat((float)maximum, random_sign);
+}
 
 bool EngMiscRandIntNonZero(int n)
 {

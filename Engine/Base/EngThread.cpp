@@ -21,12 +21,21 @@ const double k_timeout_poll_step = 0.025;
 
 // Error-checking mutexes: an unlock by a thread that does not hold the mutex is
 // refused instead of silently releasing another thread's lock.
-PlatMutex* CreateCheckedMutex() { return PlatMutexCreate(); }
+PlatMutex* CreateCheckedMutex()
+{
+    return PlatMutexCreate();
+}
 
-void DestroyCheckedMutex(PlatMutex* mutex) { PlatMutexDestroy(mutex); }
+void DestroyCheckedMutex(PlatMutex* mutex)
+{
+    PlatMutexDestroy(mutex);
+}
 
 // Thread code must not write the engine's shared clock; it reads the clock itself.
-double Now() { return PlatClockNowSeconds(); }
+double Now()
+{
+    return PlatClockNowSeconds();
+}
 
 void CopyName(char* out, const char* name)
 {
@@ -139,12 +148,13 @@ bool EngMutex::Unlock()
 // EngThread
 
 EngThread::EngThread(const char* name, int verbosity, char flag)
-    : m_verbosity((EngInt8)(verbosity < 0 ? 0 : verbosity > 4 ? 4 : verbosity)), m_flag(flag), m_tick_sleep_ms(1),
-      m_tick_function(nullptr), m_tick_data(nullptr), m_exit_function(nullptr), m_exit_data(nullptr),
-      m_max_mutex_hold_time(k_default_mutex_limit), m_mutex_wait_timeout(k_default_mutex_limit),
-      m_next_trace_time(0), m_state(0), m_mutex_held(0), m_mutex_holder(0), m_init_pending(0),
-      m_exit_pending(0), m_exited(0), m_exit_requested_by_owner(0), m_running(0), m_abandoned(0),
-      m_has_thread(0), m_mutex(nullptr)
+    : m_verbosity((EngInt8)(verbosity < 0   ? 0
+                            : verbosity > 4 ? 4
+                                            : verbosity)),
+      m_flag(flag), m_tick_sleep_ms(1), m_tick_function(nullptr), m_tick_data(nullptr), m_exit_function(nullptr),
+      m_exit_data(nullptr), m_max_mutex_hold_time(k_default_mutex_limit), m_mutex_wait_timeout(k_default_mutex_limit),
+      m_next_trace_time(0), m_state(0), m_mutex_held(0), m_mutex_holder(0), m_init_pending(0), m_exit_pending(0),
+      m_exited(0), m_exit_requested_by_owner(0), m_running(0), m_abandoned(0), m_has_thread(0), m_mutex(nullptr)
 {
     CopyName(m_name, name);
     ResetVars();
@@ -185,7 +195,10 @@ void EngThread::ResetVars()
     Trace(2, "Thread %s> Variables reset.", m_name);
 }
 
-char EngThread::InitCB() { return 1; }
+char EngThread::InitCB()
+{
+    return 1;
+}
 
 char EngThread::TickCB()
 {
@@ -200,7 +213,10 @@ void EngThread::ExitCB(char)
     if (function) function(m_exit_data.load());
 }
 
-void EngThread::SetTickInterval(double seconds) { m_tick_sleep_ms = seconds < 0 ? 0 : (int)(seconds * 1000.0); }
+void EngThread::SetTickInterval(double seconds)
+{
+    m_tick_sleep_ms = seconds < 0 ? 0 : (int)(seconds * 1000.0);
+}
 
 void EngThread::SetTickFunction(EngThreadTickFunc function, void* data)
 {
@@ -214,16 +230,25 @@ void EngThread::SetExitFunction(EngThreadExitFunc function, void* data)
     m_exit_function = function;
 }
 
-void EngThread::SetMaxMutexHoldTime(double seconds) { m_max_mutex_hold_time = seconds < 0 ? 0 : seconds; }
+void EngThread::SetMaxMutexHoldTime(double seconds)
+{
+    m_max_mutex_hold_time = seconds < 0 ? 0 : seconds;
+}
 
-void EngThread::SetMutexWaitTimeout(double seconds) { m_mutex_wait_timeout = seconds < 0 ? 0 : seconds; }
+void EngThread::SetMutexWaitTimeout(double seconds)
+{
+    m_mutex_wait_timeout = seconds < 0 ? 0 : seconds;
+}
 
 bool EngThread::HasMutex() const
 {
     return m_state.load() != 0 && m_mutex_held.load() && PlatThreadIsCurrent(m_mutex_holder.load());
 }
 
-bool EngThread::IsExiting() const { return m_state.load() != 0 && m_exit_requested_by_owner.load() != 0; }
+bool EngThread::IsExiting() const
+{
+    return m_state.load() != 0 && m_exit_requested_by_owner.load() != 0;
+}
 
 bool EngThread::WaitForMutex()
 {
@@ -541,7 +566,10 @@ EngWaitThread::EngWaitThread(EngWaitThreadFunc function, void* data, const char*
     CopyName(m_wait_name, name);
 }
 
-EngWaitThread::~EngWaitThread() { Destroy(1); }
+EngWaitThread::~EngWaitThread()
+{
+    Destroy(1);
+}
 
 char EngWaitThread::InitCB()
 {
@@ -574,14 +602,12 @@ void EngWaitThread::ExitCB(char exit_requested_by_owner)
 // EngThreadFunctionWithTimeoutClass
 
 EngThreadFunctionWithTimeoutClass::EngThreadFunctionWithTimeoutClass(EngWaitThreadFunc function, void* data,
-                                                                     double seconds, const char* name,
-                                                                     int verbosity)
+                                                                     double seconds, const char* name, int verbosity)
     : m_wait_thread(nullptr), m_verbosity((EngInt8)verbosity), m_finished(0)
 {
     CopyName(m_name, name);
     if (m_verbosity) DebugNote("ETCFWT %s> Starting WaitThread...", m_name);
-    m_wait_thread =
-        new (std::nothrow) EngWaitThread(function, data, m_name, verbosity > 1 ? verbosity - 1 : 0, 1);
+    m_wait_thread = new (std::nothrow) EngWaitThread(function, data, m_name, verbosity > 1 ? verbosity - 1 : 0, 1);
     if (!m_wait_thread)
     {
         DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
@@ -596,7 +622,8 @@ EngThreadFunctionWithTimeoutClass::EngThreadFunctionWithTimeoutClass(EngWaitThre
     }
     if (m_verbosity) DebugNote("ETCFWT %s> Waiting for thread to finish...", m_name);
     double start = Now();
-    while (Now() - start < seconds && m_wait_thread->IsRunning()) EngMiscSleep(k_timeout_poll_step);
+    while (Now() - start < seconds && m_wait_thread->IsRunning())
+        EngMiscSleep(k_timeout_poll_step);
 
     if (!m_wait_thread->IsRunning())
     {
@@ -618,7 +645,10 @@ EngThreadFunctionWithTimeoutClass::EngThreadFunctionWithTimeoutClass(EngWaitThre
     m_wait_thread = nullptr;
 }
 
-EngThreadFunctionWithTimeoutClass::~EngThreadFunctionWithTimeoutClass() { delete m_wait_thread; }
+EngThreadFunctionWithTimeoutClass::~EngThreadFunctionWithTimeoutClass()
+{
+    delete m_wait_thread;
+}
 
 bool EngThreadCallFunctionWithTimeout(EngWaitThreadFunc function, void* data, double seconds, const char* name,
                                       int verbosity)

@@ -80,7 +80,10 @@ const char* EngUnicode::GetAsciiString(char allow_null, char report)
     return k_empty_ascii;
 }
 
-const char* EngUnicode::GetString(char allow_null, char report) { return GetAsciiString(allow_null, report); }
+const char* EngUnicode::GetString(char allow_null, char report)
+{
+    return GetAsciiString(allow_null, report);
+}
 
 const char16_t* EngUnicode::GetUnicodeString(char allow_null, char report)
 {

@@ -9,7 +9,7 @@
 
 class EngUnicode
 {
-public:
+  public:
     // Remembers the text (not copied: it must outlive the object). Unless
     // keep_only_8bit is set, a UTF-16 copy is made.
     EngUnicode(const char* text, char keep_only_8bit);
@@ -25,7 +25,7 @@ public:
     const char* GetString(char allow_null, char report);
     const char16_t* GetUnicodeString(char allow_null, char report);
 
-private:
+  private:
     EngUInt8 owns_unicode_copy = 0;
     EngUInt8 owns_ascii_copy = 0;
     char16_t* unicode_copy = nullptr;

@@ -11,7 +11,10 @@ const bool k_is_desktop = true;
 int g_tablet_kind = 0;
 const bool k_is_phone = false;
 
-bool IsTablet() { return g_tablet_kind != 0; }
+bool IsTablet()
+{
+    return g_tablet_kind != 0;
+}
 } // namespace
 
 namespace
@@ -24,13 +27,25 @@ int ScreenOrientation()
 }
 } // namespace
 
-bool EngWhichDeviceIsDesktop() { return k_is_desktop; }
+bool EngWhichDeviceIsDesktop()
+{
+    return k_is_desktop;
+}
 
-int EngWhichDeviceGetKind() { return g_tablet_kind; }
+int EngWhichDeviceGetKind()
+{
+    return g_tablet_kind;
+}
 
-void EngWhichDeviceForceTabletKindForTests(int kind) { g_tablet_kind = kind; }
+void EngWhichDeviceForceTabletKindForTests(int kind)
+{
+    g_tablet_kind = kind;
+}
 
-bool EngWhichDeviceIsTabletKind2() { return g_tablet_kind == 2; }
+bool EngWhichDeviceIsTabletKind2()
+{
+    return g_tablet_kind == 2;
+}
 
 _EngLayout EngWhichDeviceGetDeviceOrientation()
 {
@@ -43,7 +58,10 @@ _EngLayout EngWhichDeviceGetDeviceOrientation()
     return ENG_LAYOUT_DESKTOP;
 }
 
-const char* EngWhichDeviceGetPlatformName() { return "Linux"; }
+const char* EngWhichDeviceGetPlatformName()
+{
+    return "Linux";
+}
 
 _EngLayout EngLayoutGetKind(int requested)
 {
@@ -58,7 +76,10 @@ _EngLayout EngLayoutGetKind(int requested)
     return ENG_LAYOUT_DESKTOP;
 }
 
-bool EngLayoutIsMobile(int requested) { return EngLayoutGetKind(requested) > ENG_LAYOUT_DESKTOP; }
+bool EngLayoutIsMobile(int requested)
+{
+    return EngLayoutGetKind(requested) > ENG_LAYOUT_DESKTOP;
+}
 
 bool EngLayoutIsPhone(int requested)
 {

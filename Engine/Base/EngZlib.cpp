@@ -94,8 +94,9 @@ void* InflateAndDecipher(const char* caller, const char* key_text, const void* d
                          EngUInt32* result_length, EngUInt32 max_length = 0)
 {
     EngUInt32 plain_length = 0;
-    unsigned char* plain = (unsigned char*)(max_length ? EngZlibInflateDataLimited(data, length, max_length, &plain_length)
-                                                       : EngZlibInflateData(data, length, &plain_length));
+    unsigned char* plain =
+        (unsigned char*)(max_length ? EngZlibInflateDataLimited(data, length, max_length, &plain_length)
+                                    : EngZlibInflateData(data, length, &plain_length));
     if (!plain)
     {
         DebugError(caller, "Could not inflate data.");
@@ -123,8 +124,7 @@ void ReplaceCharacters(char* text, const char* from, const char* to)
 
 // URL-safe Base64 of the data behind the first prefix_length characters of
 // prefix, as a new zero-terminated text.
-char* EncodeUrlSafe(const char* caller, const void* data, EngUInt32 length, EngUInt32 prefix_length,
-                    const char* prefix)
+char* EncodeUrlSafe(const char* caller, const void* data, EngUInt32 length, EngUInt32 prefix_length, const char* prefix)
 {
     Base64Coder* coder = Base64CoderCreate();
     if (!coder)
@@ -403,8 +403,8 @@ void* EngZlibUncompressData(const void* data, EngUInt32 length, EngUInt32* resul
     return plain;
 }
 
-void* EngZlibEncryptAndCompressData(const char* key_text, const void* data, EngUInt32 length,
-                                    EngUInt32* result_length, char flag)
+void* EngZlibEncryptAndCompressData(const char* key_text, const void* data, EngUInt32 length, EngUInt32* result_length,
+                                    char flag)
 {
     (void)flag;
     if (!key_text)
@@ -542,6 +542,12 @@ char* EngZlibGetBase64StringForString(const char* text)
     return EncodeUrlSafe(ENG_FN, text, (EngUInt32)length, 0, nullptr);
 }
 
-void EngZlibConvertBase64ToUrlSafe(char* text) { ReplaceCharacters(text, "+/=", "-._"); }
+void EngZlibConvertBase64ToUrlSafe(char* text)
+{
+    ReplaceCharacters(text, "+/=", "-._");
+}
 
-void EngZlibConvertBase64FromUrlSafe(char* text) { ReplaceCharacters(text, "-._", "+/="); }
+void EngZlibConvertBase64FromUrlSafe(char* text)
+{
+    ReplaceCharacters(text, "-._", "+/=");
+}

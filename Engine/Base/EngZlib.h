@@ -22,8 +22,8 @@ void* EngZlibCompressData(const void* data, EngUInt32 length, EngUInt32* result_
 void* EngZlibUncompressData(const void* data, EngUInt32 length, EngUInt32* result_length);
 
 // Blowfish then deflate, without Base64; the flag has no effect.
-void* EngZlibEncryptAndCompressData(const char* key_text, const void* data, EngUInt32 length,
-                                    EngUInt32* result_length, char flag);
+void* EngZlibEncryptAndCompressData(const char* key_text, const void* data, EngUInt32 length, EngUInt32* result_length,
+                                    char flag);
 void* EngZlibUncompressDataAndDecrpytIt(const char* key_text, const void* data, EngUInt32 length,
                                         EngUInt32* result_length);
 // The web envelope as a new text, behind the first prefix_length characters of

@@ -51,8 +51,8 @@ void CreateBaseIfMissing(const char* base)
 
 // The folder name inside base (held in buffer A), answered in buffer B; base
 // itself on any failure.
-const char* SubFolderOf(const char* caller, const char* base, const char* name, char create,
-                        const char* invalid_text, bool create_base)
+const char* SubFolderOf(const char* caller, const char* base, const char* name, char create, const char* invalid_text,
+                        bool create_base)
 {
     char safe[PREF_FOLDER_NAME_SIZE];
     if (EngFileMakeSafeFileName(name, safe, sizeof(safe)) != ENG_FILE_NAME_OK)
@@ -87,7 +87,9 @@ const char* FileIn(const char* caller, const char* folder, const char* filename,
     char safe[PREF_FOLDER_NAME_SIZE];
     switch (EngFileMakeSafeFileName(filename, safe, sizeof(safe)))
     {
-    case ENG_FILE_NAME_MISSING: DebugError(caller, "No file specified"); return folder;
+    case ENG_FILE_NAME_MISSING:
+        DebugError(caller, "No file specified");
+        return folder;
     case ENG_FILE_NAME_TOO_LONG:
         DebugError(caller, "Filename too long");
         EngSafeStrcpy(safe, k_temp_filename, sizeof(safe));
@@ -96,7 +98,8 @@ const char* FileIn(const char* caller, const char* folder, const char* filename,
         DebugError(caller, "Invalid file name");
         EngSafeStrcpy(safe, k_temp_filename, sizeof(safe));
         break;
-    case ENG_FILE_NAME_OK: break;
+    case ENG_FILE_NAME_OK:
+        break;
     }
     if (!JoinPath(out, folder, safe))
     {
@@ -142,7 +145,10 @@ void PrefFolderSetupLogFile(const char* log_filename)
     DebugSetLogFilename(path, 1);
 }
 
-bool PrefFolderIsSetUp() { return g_folder_name[0] != 0; }
+bool PrefFolderIsSetUp()
+{
+    return g_folder_name[0] != 0;
+}
 
 const char* PrefFolderGetMainFolder()
 {
@@ -181,7 +187,8 @@ const char* PrefFolderGetSubFolderWithFileAppended(const char* name, const char*
 const char* PrefFolderGetSubSubFolder(const char* name, const char* sub_name, char create)
 {
     char safe_name[PREF_FOLDER_NAME_SIZE], safe_sub[PREF_FOLDER_NAME_SIZE];
-    if (EngFileMakeSafeFileName(name, safe_name, sizeof(safe_name)) != ENG_FILE_NAME_OK || EngFileMakeSafeFileName(sub_name, safe_sub, sizeof(safe_sub)) != ENG_FILE_NAME_OK)
+    if (EngFileMakeSafeFileName(name, safe_name, sizeof(safe_name)) != ENG_FILE_NAME_OK ||
+        EngFileMakeSafeFileName(sub_name, safe_sub, sizeof(safe_sub)) != ENG_FILE_NAME_OK)
     {
         DebugError(ENG_FN, "Invalid sub or sub sub folder name");
         return PrefFolderGetMainFolder();
@@ -287,7 +294,10 @@ const char* PrefFolderGetDesktopSubFolder(const char* name, char create)
     return SubFolderOf(ENG_FN, folder, name, create, "Invalid sub folder name", true);
 }
 
-void PrefFolderResetForTests() { g_folder_name[0] = 0; }
+void PrefFolderResetForTests()
+{
+    g_folder_name[0] = 0;
+}
 
 // ---------------------------------------------------------------------------
 // DirList
@@ -318,7 +328,10 @@ DirList::DirList()
 {
 }
 
-DirList::~DirList() { CloseDir(); }
+DirList::~DirList()
+{
+    CloseDir();
+}
 
 bool DirList::AllocBuffers(int path_length)
 {

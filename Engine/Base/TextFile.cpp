@@ -21,7 +21,10 @@ struct GrowableHeader
 };
 static_assert(sizeof(GrowableHeader) == 12, "growable buffer header is three 32-bit fields");
 
-GrowableHeader* HeaderOf(void* data) { return (GrowableHeader*)((char*)data - sizeof(GrowableHeader)); }
+GrowableHeader* HeaderOf(void* data)
+{
+    return (GrowableHeader*)((char*)data - sizeof(GrowableHeader));
+}
 
 // Grows a typed growable buffer to hold count units; false when memory ran out
 // (the old buffer stays in place).
@@ -43,7 +46,10 @@ void LogSystemError(const char* caller, const char* what, int code, const char* 
 }
 
 // The replacement byte for characters that the code page lacks.
-char ReplacementByte(const char* replacement) { return (replacement && replacement[0]) ? replacement[0] : '?'; }
+char ReplacementByte(const char* replacement)
+{
+    return (replacement && replacement[0]) ? replacement[0] : '?';
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -152,7 +158,10 @@ TextFileReader::~TextFileReader()
     if (buffer) EngFree(buffer, 0, ENG_FN);
 }
 
-int TextFileReader::ReadChar() { return TEXTFILE_EOF; }
+int TextFileReader::ReadChar()
+{
+    return TEXTFILE_EOF;
+}
 
 int TextFileReader::ReadLine(char** line, EngUInt32, const char*, bool*)
 {
@@ -292,7 +301,10 @@ int TextFileReader::NextUnitSkippingReturns(bool big_endian)
     }
 }
 
-int ANSI_TextFileReader::ReadChar() { return NextByteSkippingReturns(); }
+int ANSI_TextFileReader::ReadChar()
+{
+    return NextByteSkippingReturns();
+}
 
 int ANSI_TextFileReader::ReadLine(char** line, EngUInt32, const char*, bool*)
 {
@@ -316,9 +328,15 @@ int UnitLineToNarrow(int result, char16_t* wide, size_t length, char** line, Eng
 }
 } // namespace
 
-UTF16LE_TextFileReader::~UTF16LE_TextFileReader() { GrowableBufferFree(wide_line); }
+UTF16LE_TextFileReader::~UTF16LE_TextFileReader()
+{
+    GrowableBufferFree(wide_line);
+}
 
-int UTF16LE_TextFileReader::ReadChar() { return NextUnitSkippingReturns(false); }
+int UTF16LE_TextFileReader::ReadChar()
+{
+    return NextUnitSkippingReturns(false);
+}
 
 int UTF16LE_TextFileReader::ReadLine(char** line, EngUInt32 code_page, const char* replacement, bool* used)
 {
@@ -327,9 +345,15 @@ int UTF16LE_TextFileReader::ReadLine(char** line, EngUInt32 code_page, const cha
     return UnitLineToNarrow(result, wide_line, length, line, code_page, replacement, used);
 }
 
-UTF16BE_TextFileReader::~UTF16BE_TextFileReader() { GrowableBufferFree(wide_line); }
+UTF16BE_TextFileReader::~UTF16BE_TextFileReader()
+{
+    GrowableBufferFree(wide_line);
+}
 
-int UTF16BE_TextFileReader::ReadChar() { return NextUnitSkippingReturns(true); }
+int UTF16BE_TextFileReader::ReadChar()
+{
+    return NextUnitSkippingReturns(true);
+}
 
 int UTF16BE_TextFileReader::ReadLine(char** line, EngUInt32 code_page, const char* replacement, bool* used)
 {
@@ -344,7 +368,10 @@ UTF8_TextFileReader::~UTF8_TextFileReader()
     GrowableBufferFree(wide_line);
 }
 
-int UTF8_TextFileReader::ReadChar() { return NextByteSkippingReturns(); }
+int UTF8_TextFileReader::ReadChar()
+{
+    return NextByteSkippingReturns();
+}
 
 int UTF8_TextFileReader::ReadLine(char** line, EngUInt32 code_page, const char* replacement, bool* used)
 {
@@ -373,11 +400,20 @@ TextFileWriter::~TextFileWriter()
     if (buffer) EngFree(buffer, 0, ENG_FN);
 }
 
-int TextFileWriter::WriteChar(char, EngUInt32, const char*, bool*) { return TEXTFILE_ERROR; }
+int TextFileWriter::WriteChar(char, EngUInt32, const char*, bool*)
+{
+    return TEXTFILE_ERROR;
+}
 
-int TextFileWriter::WriteString(const char*, int, EngUInt32, const char*, bool*) { return TEXTFILE_ERROR; }
+int TextFileWriter::WriteString(const char*, int, EngUInt32, const char*, bool*)
+{
+    return TEXTFILE_ERROR;
+}
 
-int TextFileWriter::WriteBOM() { return TEXTFILE_OK; }
+int TextFileWriter::WriteBOM()
+{
+    return TEXTFILE_OK;
+}
 
 int TextFileWriter::Write(const void* bytes, int count)
 {
@@ -411,7 +447,10 @@ int TextFileWriter::Flush()
     return TEXTFILE_OK;
 }
 
-int ANSI_TextFileWriter::WriteChar(char character, EngUInt32, const char*, bool*) { return Write(&character, 1); }
+int ANSI_TextFileWriter::WriteChar(char character, EngUInt32, const char*, bool*)
+{
+    return Write(&character, 1);
+}
 
 int ANSI_TextFileWriter::WriteString(const char* text, int length, EngUInt32, const char*, bool*)
 {
@@ -420,7 +459,10 @@ int ANSI_TextFileWriter::WriteString(const char* text, int length, EngUInt32, co
     return Write(text, length);
 }
 
-UTF16LE_TextFileWriter::~UTF16LE_TextFileWriter() { GrowableBufferFree(wide); }
+UTF16LE_TextFileWriter::~UTF16LE_TextFileWriter()
+{
+    GrowableBufferFree(wide);
+}
 
 int UTF16LE_TextFileWriter::WriteUnits(const char* text, int length, EngUInt32 code_page, bool big_endian)
 {
@@ -469,7 +511,10 @@ int UTF16BE_TextFileWriter::WriteBOM()
     return Write(mark, 2);
 }
 
-UTF8_TextFileWriter::~UTF8_TextFileWriter() { GrowableBufferFree(wide); }
+UTF8_TextFileWriter::~UTF8_TextFileWriter()
+{
+    GrowableBufferFree(wide);
+}
 
 int UTF8_TextFileWriter::WriteString(const char* text, int length, EngUInt32 code_page, const char*, bool*)
 {

@@ -66,7 +66,7 @@ int read_1_byte(const char* file_name, EngFile* file);
 
 class TextFileReader
 {
-public:
+  public:
     // A negative buffer size means no buffer (the reader of an empty file);
     // 0 means TEXTFILE_DEFAULT_BUFFER_SIZE.
     TextFileReader(const char* file_name, EngFile* file, int buffer_size);
@@ -79,7 +79,7 @@ public:
 
     int FillBuffer();
 
-protected:
+  protected:
     // One line of bytes (line feed removed, a carriage return before it too).
     int ReadByteLine(char** line, size_t* length);
     // One line of 16-bit units in the given byte order.
@@ -105,7 +105,7 @@ protected:
 
 class ANSI_TextFileReader : public TextFileReader
 {
-public:
+  public:
     using TextFileReader::TextFileReader;
     int ReadChar() override;
     int ReadLine(char** line, EngUInt32 code_page, const char* replacement, bool* used_replacement) override;
@@ -113,44 +113,44 @@ public:
 
 class UTF16LE_TextFileReader : public TextFileReader
 {
-public:
+  public:
     using TextFileReader::TextFileReader;
     ~UTF16LE_TextFileReader() override;
     int ReadChar() override;
     int ReadLine(char** line, EngUInt32 code_page, const char* replacement, bool* used_replacement) override;
 
-protected:
+  protected:
     char16_t* wide_line = nullptr;
 };
 
 class UTF16BE_TextFileReader : public TextFileReader
 {
-public:
+  public:
     using TextFileReader::TextFileReader;
     ~UTF16BE_TextFileReader() override;
     int ReadChar() override;
     int ReadLine(char** line, EngUInt32 code_page, const char* replacement, bool* used_replacement) override;
 
-protected:
+  protected:
     char16_t* wide_line = nullptr;
 };
 
 class UTF8_TextFileReader : public TextFileReader
 {
-public:
+  public:
     using TextFileReader::TextFileReader;
     ~UTF8_TextFileReader() override;
     int ReadChar() override;
     int ReadLine(char** line, EngUInt32 code_page, const char* replacement, bool* used_replacement) override;
 
-protected:
+  protected:
     char* byte_line = nullptr;
     char16_t* wide_line = nullptr;
 };
 
 class TextFileWriter
 {
-public:
+  public:
     TextFileWriter(const char* file_name, EngFile* file, int buffer_size);
     virtual ~TextFileWriter();
     TextFileWriter(const TextFileWriter&) = delete;
@@ -165,7 +165,7 @@ public:
     int Write(const void* bytes, int count);
     int Flush();
 
-protected:
+  protected:
     const char* file_name;
     EngFile* file;
     EngInt32 buffer_size;
@@ -175,7 +175,7 @@ protected:
 
 class ANSI_TextFileWriter : public TextFileWriter
 {
-public:
+  public:
     using TextFileWriter::TextFileWriter;
     int WriteChar(char character, EngUInt32 code_page, const char* replacement, bool* used_replacement) override;
     int WriteString(const char* text, int length, EngUInt32 code_page, const char* replacement,
@@ -184,7 +184,7 @@ public:
 
 class UTF16LE_TextFileWriter : public TextFileWriter
 {
-public:
+  public:
     using TextFileWriter::TextFileWriter;
     ~UTF16LE_TextFileWriter() override;
     int WriteChar(char character, EngUInt32 code_page, const char* replacement, bool* used_replacement) override;
@@ -192,14 +192,14 @@ public:
                     bool* used_replacement) override;
     int WriteBOM() override;
 
-protected:
+  protected:
     int WriteUnits(const char* text, int length, EngUInt32 code_page, bool big_endian);
     char16_t* wide = nullptr;
 };
 
 class UTF16BE_TextFileWriter : public UTF16LE_TextFileWriter
 {
-public:
+  public:
     using UTF16LE_TextFileWriter::UTF16LE_TextFileWriter;
     int WriteChar(char character, EngUInt32 code_page, const char* replacement, bool* used_replacement) override;
     int WriteString(const char* text, int length, EngUInt32 code_page, const char* replacement,
@@ -209,7 +209,7 @@ public:
 
 class UTF8_TextFileWriter : public TextFileWriter
 {
-public:
+  public:
     using TextFileWriter::TextFileWriter;
     ~UTF8_TextFileWriter() override;
     int WriteChar(char character, EngUInt32 code_page, const char* replacement, bool* used_replacement) override;
@@ -217,13 +217,13 @@ public:
                     bool* used_replacement) override;
     int WriteBOM() override;
 
-protected:
+  protected:
     char16_t* wide = nullptr;
 };
 
 class TextFile
 {
-public:
+  public:
     TextFile();
     ~TextFile();
     TextFile(const TextFile&) = delete;
@@ -245,7 +245,7 @@ public:
     TextFileReader* GetReader() { return reader; }
     TextFileWriter* GetWriter() { return writer; }
 
-private:
+  private:
     int CreateReader();
     int CreateWriter();
     void Release();

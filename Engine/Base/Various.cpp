@@ -36,7 +36,10 @@ bool IsWindowed()
     return frame.is_windowed ? frame.is_windowed() : true;
 }
 
-void OpenAddressAsProgramEnds() { VariousGoOnlineNow(g_address); }
+void OpenAddressAsProgramEnds()
+{
+    VariousGoOnlineNow(g_address);
+}
 
 // Opening now: after an answered question a full-screen display first becomes a
 // window, so that the browser is not hidden behind it.
@@ -82,7 +85,10 @@ void VariousSetUiHooks(const VariousUiHooks* hooks)
         g_ui = VariousUiHooks{};
 }
 
-void VariousSetOpenerForTests(VariousOpenerFn opener) { g_opener = opener; }
+void VariousSetOpenerForTests(VariousOpenerFn opener)
+{
+    g_opener = opener;
+}
 
 void VariousResetForTests()
 {
@@ -159,9 +165,9 @@ void VariousGoOnline(MWin* mwin, const char* question, const char* url, char ask
     {
         const char* text = question;
         if (!text)
-            text = exit_first ? EngLanguagesGetStringOrDefault("Misc_ExitProgramAndGoOnline",
-                                                               "Exit Program and Go Online ?")
-                              : EngLanguagesGetStringOrDefault("Misc_GoOnline", "Go Online ?");
+            text = exit_first
+                       ? EngLanguagesGetStringOrDefault("Misc_ExitProgramAndGoOnline", "Exit Program and Go Online ?")
+                       : EngLanguagesGetStringOrDefault("Misc_GoOnline", "Go Online ?");
         g_ui.popup_ok_cancel(mwin, text, exit_first ? AfterExitQuestion : AfterOpenQuestion, nullptr);
         return;
     }

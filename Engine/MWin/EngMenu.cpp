@@ -3,13 +3,34 @@
 #include "EngDebug.h"
 #include "EngDevice.h"
 
-char EngMenuMouseMove(int, int) { return 0; }
-char EngMenuMousePress(char, char) { return 0; }
-char EngMenuEnable() { return 0; }
-int EngMenuDisable() { return 0; }
-char EngMenuIsEnabled() { return 0; }
-char EngMenuExists() { return 0; }
-int EngMenuGetBarOffset() { return 0; }
+char EngMenuMouseMove(int, int)
+{
+    return 0;
+}
+char EngMenuMousePress(char, char)
+{
+    return 0;
+}
+char EngMenuEnable()
+{
+    return 0;
+}
+int EngMenuDisable()
+{
+    return 0;
+}
+char EngMenuIsEnabled()
+{
+    return 0;
+}
+char EngMenuExists()
+{
+    return 0;
+}
+int EngMenuGetBarOffset()
+{
+    return 0;
+}
 void EngMenuStartHidingBar() {}
 void EngMenuStartShowingBar() {}
 void EngMenuShowBarNow() {}
@@ -30,8 +51,14 @@ _Dimension* EngMenuTurnOnCrop(float x, float y, float w, float h)
     return &crop;
 }
 
-int EngMenuGetNumRowsInCol(int) { return 0; }
-int EngMenuGetNumSubsInRow(int, int) { return 0; }
+int EngMenuGetNumRowsInCol(int)
+{
+    return 0;
+}
+int EngMenuGetNumSubsInRow(int, int)
+{
+    return 0;
+}
 
 // Only the bar's own input and drawing code asks for these, and there is no bar.
 char EngMenuGetColPointer(int, void**)

@@ -17,8 +17,8 @@ EngPictureChooser::EngPictureChooser(MWin* mwin, const char* title, char* start_
         start = desktop;
     }
     m_window = new (std::nothrow) GetFileWin();
-    if (!m_window || !m_window->StartGetFile(mwin, title, start, 1, 0, DoneThunk, this, "bmp", "jpg", "tga", "png",
-                                             "gif"))
+    if (!m_window ||
+        !m_window->StartGetFile(mwin, title, start, 1, 0, DoneThunk, this, "bmp", "jpg", "tga", "png", "gif"))
     {
         DebugError(ENG_FN, "StartGetFile() failed.");
         m_state = -1;

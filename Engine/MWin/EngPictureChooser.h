@@ -7,7 +7,7 @@ class MWin;
 
 class EngPictureChooser
 {
-public:
+  public:
     // Opens the chooser at once; a null or empty start folder is the desktop.
     EngPictureChooser(MWin* mwin, const char* title, char* start_dir);
     ~EngPictureChooser();
@@ -22,7 +22,7 @@ public:
     // The chooser's own window, for those who steer it (tests).
     GetFileWin* GetFileWindow() const { return m_window; }
 
-private:
+  private:
     static void DoneThunk(GetFile* file, char ok, void* user);
     void GetPicFilenameDone(GetFile* file, char ok);
 

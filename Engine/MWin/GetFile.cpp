@@ -84,8 +84,7 @@ bool GetFile::SetupButtons(MWinButton* title, MWinButton* path, MWinButton* driv
     }
     MWinWindow* window = files->GetWindow();
     for (MWinButton* b : {title, path, drives, ok, cancel, preview, edit})
-        if (b && (b->GetWindow() == nullptr || !window ||
-                  b->GetWindow()->GetCollection() != window->GetCollection()))
+        if (b && (b->GetWindow() == nullptr || !window || b->GetWindow()->GetCollection() != window->GetCollection()))
         {
             DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
             return false;
@@ -133,7 +132,8 @@ void GetFile::SetStartDir(const char* directory)
     else if (!EngMiscGetDesktopDirectory(m_current_dir, sizeof(m_current_dir)))
         m_current_dir[0] = 0;
     size_t len = strlen(m_current_dir);
-    while (len > 1 && (m_current_dir[len - 1] == '/' || m_current_dir[len - 1] == '\\')) m_current_dir[--len] = 0;
+    while (len > 1 && (m_current_dir[len - 1] == '/' || m_current_dir[len - 1] == '\\'))
+        m_current_dir[--len] = 0;
 }
 
 void GetFile::SetExtensions(const char* const* extensions, int count)
@@ -152,8 +152,14 @@ void GetFile::SetDrivesWidth(float width, float gap)
     m_drives_gap = gap <= 0 ? 5 : gap;
 }
 
-const char* GetFile::GetDriveName(int n) const { return n >= 0 && n < m_num_drives ? m_drives[n].name : nullptr; }
-const char* GetFile::GetDrivePath(int n) const { return n >= 0 && n < m_num_drives ? m_drives[n].path : nullptr; }
+const char* GetFile::GetDriveName(int n) const
+{
+    return n >= 0 && n < m_num_drives ? m_drives[n].name : nullptr;
+}
+const char* GetFile::GetDrivePath(int n) const
+{
+    return n >= 0 && n < m_num_drives ? m_drives[n].path : nullptr;
+}
 
 bool GetFile::AddDrive(const char* name, const char* path)
 {
@@ -180,7 +186,8 @@ void GetFile::BuildDrives()
     }
     AddDrive("/", "/");
     PlatDesktopListVolumes(
-        [](const char* mount_point, void* user) {
+        [](const char* mount_point, void* user)
+        {
             const char* last = strrchr(mount_point, '/');
             static_cast<GetFile*>(user)->AddDrive(last && last[1] ? last + 1 : mount_point, mount_point);
         },
@@ -233,8 +240,8 @@ bool GetFile::Start(MWin* mwin)
         if (!m_show_folders) m_drives_button->Hide();
     }
 
-    for (MWinButton* b : {m_title_button, m_path_button, m_drives_button, m_files_button, m_ok_button,
-                          m_cancel_button, m_preview_button, m_edit_button})
+    for (MWinButton* b : {m_title_button, m_path_button, m_drives_button, m_files_button, m_ok_button, m_cancel_button,
+                          m_preview_button, m_edit_button})
         if (b) b->SetContext(this);
     if (m_title_button) m_title_button->SetText(m_title);
 
@@ -283,7 +290,8 @@ void GetFile::Stop()
     if (m_edit_mode && m_window)
         for (MWinButton*& b : m_edit_buttons)
             if (b) m_window->RemoveButton(b);
-    for (MWinButton*& b : m_edit_buttons) b = nullptr;
+    for (MWinButton*& b : m_edit_buttons)
+        b = nullptr;
     m_ok_button = m_cancel_button = m_preview_button = m_edit_button = nullptr;
     m_window = nullptr;
     m_edit_mode = 0;
@@ -304,7 +312,8 @@ void GetFile::ForgetButtons()
     }
     m_title_button = m_path_button = m_drives_button = m_files_button = nullptr;
     m_ok_button = m_cancel_button = m_preview_button = m_edit_button = nullptr;
-    for (MWinButton*& b : m_edit_buttons) b = nullptr;
+    for (MWinButton*& b : m_edit_buttons)
+        b = nullptr;
     m_window = nullptr;
 }
 
@@ -447,11 +456,13 @@ void GetFile::UpdateFiles()
         }
     }
 
-    std::sort(m_entries, m_entries + m_num_entries, [](const _GetFileEntry& a, const _GetFileEntry& b) {
-        const int ra = a.kind == 2 ? 0 : (a.kind == 1 ? 1 : 2), rb = b.kind == 2 ? 0 : (b.kind == 1 ? 1 : 2);
-        if (ra != rb) return ra < rb;
-        return strcasecmp(a.name, b.name) < 0;
-    });
+    std::sort(m_entries, m_entries + m_num_entries,
+              [](const _GetFileEntry& a, const _GetFileEntry& b)
+              {
+                  const int ra = a.kind == 2 ? 0 : (a.kind == 1 ? 1 : 2), rb = b.kind == 2 ? 0 : (b.kind == 1 ? 1 : 2);
+                  if (ra != rb) return ra < rb;
+                  return strcasecmp(a.name, b.name) < 0;
+              });
     m_selected = -1;
     if (m_files_button)
     {
@@ -779,9 +790,9 @@ bool GetFile::PreviewTick()
 namespace
 {
 const char* const kEditIds[GETFILE_NUM_EDIT_BUTTONS] = {"GF_EB_CUT",    "GF_EB_COPY",   "GF_EB_PASTE",
-                                                         "GF_EB_DELETE", "GF_EB_RENAME", "GF_EB_NEWDIR"};
+                                                        "GF_EB_DELETE", "GF_EB_RENAME", "GF_EB_NEWDIR"};
 const char* const kEditCaptions[GETFILE_NUM_EDIT_BUTTONS] = {"Move",   "Copy",   "Paste",
-                                                              "Delete", "Rename", "Create Dir."};
+                                                             "Delete", "Rename", "Create Dir."};
 const char* const kBadNameCharacters = "~`'\"{}[]|\\/.!@#$%^&*()";
 
 const char* ErrorTitle()
@@ -805,13 +816,26 @@ void GetFile::EditButtonsCB(MWin*, _MWinButtonCallbackInfo* info, int user, int)
     file->m_last_message[0] = 0;
     switch (user)
     {
-    case GETFILE_EDIT_MOVE: file->CutOrCopyCB(2); break;
-    case GETFILE_EDIT_COPY: file->CutOrCopyCB(1); break;
-    case GETFILE_EDIT_PASTE: file->PasteCB(); break;
-    case GETFILE_EDIT_DELETE: file->DeleteCB(); break;
-    case GETFILE_EDIT_RENAME: file->RenameCB(); break;
-    case GETFILE_EDIT_NEWDIR: file->NewDirCB(); break;
-    default: break;
+    case GETFILE_EDIT_MOVE:
+        file->CutOrCopyCB(2);
+        break;
+    case GETFILE_EDIT_COPY:
+        file->CutOrCopyCB(1);
+        break;
+    case GETFILE_EDIT_PASTE:
+        file->PasteCB();
+        break;
+    case GETFILE_EDIT_DELETE:
+        file->DeleteCB();
+        break;
+    case GETFILE_EDIT_RENAME:
+        file->RenameCB();
+        break;
+    case GETFILE_EDIT_NEWDIR:
+        file->NewDirCB();
+        break;
+    default:
+        break;
     }
 }
 
@@ -848,8 +872,9 @@ void GetFile::SetEditMode(char on)
         m_edit_mode = 1;
         for (int i = 0; i < GETFILE_NUM_EDIT_BUTTONS; i++)
         {
-            MWinButton* b = m_window->AddButton(kEditIds[i], MWIN_BUTTON_PUSH, texbut_id, kEditCaptions[i], m_edit_area[0],
-                                                m_edit_area[1], m_edit_area[2], m_edit_area[3], EditButtonsCB, i, 0);
+            MWinButton* b =
+                m_window->AddButton(kEditIds[i], MWIN_BUTTON_PUSH, texbut_id, kEditCaptions[i], m_edit_area[0],
+                                    m_edit_area[1], m_edit_area[2], m_edit_area[3], EditButtonsCB, i, 0);
             m_edit_buttons[i] = b;
             if (!b) continue;
             b->SetFont(m_edit_button->GetFontNum());
@@ -1032,11 +1057,13 @@ void GetFile::DeleteCB()
     if (!m_mwin) return;
     const std::vector<int> marked = MarkedEntries();
     int folders = 0, files = 0;
-    for (int n : marked) (m_entries[n].kind == 0 ? files : folders)++;
+    for (int n : marked)
+        (m_entries[n].kind == 0 ? files : folders)++;
     const char* title = nullptr;
     const char* question = nullptr;
     if (folders == 1 && files == 0)
-        title = "DELETE DIRECTORY", question = "Are you sure you want to delete this directory?\n\nIt must be empty first.";
+        title = "DELETE DIRECTORY",
+        question = "Are you sure you want to delete this directory?\n\nIt must be empty first.";
     else if (files == 1 && folders == 0)
         title = "DELETE FILE", question = "Are you sure you want to delete this file?\n\nThis cannot be undone!";
     else if (files > 1 && folders == 0)
@@ -1202,7 +1229,8 @@ void GetFileCollectionController::ClearPointers()
 {
     m_collection = nullptr;
     m_window = nullptr;
-    for (MWinButton*& b : m_buttons) b = nullptr;
+    for (MWinButton*& b : m_buttons)
+        b = nullptr;
 }
 
 MWinCollection* GetFileCollectionController::AddCollectionToDesktop(MWin* mwin, MWinDesktop* desktop)
@@ -1281,8 +1309,8 @@ bool GetFileCollectionController::AddGetFileWindowButtonsToWindowNormal(MWinWind
     };
     static const Row rows[NUM_BUTTONS] = {
         {"Frame1", MWIN_BUTTON_FRAME, "MWIN_TEXBUT_DEFAULT", "", 40, 30, 560, 420, 1, 1, 1, 0.7f, 1, 1.1f, 1},
-        {"Title", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Choose File", 170, 40, 300, 20, 1, 1, 1, 0.75f, 1.3f,
-         1.42f, 1},
+        {"Title", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Choose File", 170, 40, 300, 20, 1, 1, 1, 0.75f, 1.3f, 1.42f,
+         1},
         {"Drives", MWIN_BUTTON_PANEL, "MWIN_TEXBUT_DEFAULT", "", 55, 105, 85, 295, 1, 1, 1, 0.7f, 1, 1.1f, 0},
         {"Files", MWIN_BUTTON_PANEL, "MWIN_TEXBUT_DEFAULT", "", 145, 105, 305, 295, 1, 1, 1, 0.7f, 1, 1.1f, 0},
         {"Ok", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Ok", 235, 410, 70, 25, 1, 1, 1, 0.7f, 1, 1.1f, 1},
@@ -1317,9 +1345,15 @@ bool GetFileCollectionController::AddGetFileWindowButtonsToWindowNormal(MWinWind
 
 GetFileWin::GetFileWin() {}
 
-GetFileWin::~GetFileWin() { Close(); }
+GetFileWin::~GetFileWin()
+{
+    Close();
+}
 
-void GetFileWin::Close() { Stop(); }
+void GetFileWin::Close()
+{
+    Stop();
+}
 
 void GetFileWinFinishCB(char result, void* user)
 {
@@ -1331,11 +1365,10 @@ void GetFileWinFinishCB(char result, void* user)
     static_cast<GetFileWin*>(user)->Finish(result);
 }
 
-bool GetFileWin::StartGetFile(MWin* mwin, const char* title, const char* start_dir, char show_folders,
-                              char folder_mode, GetFileWinFinishCallback finish, void* user, const char* ext1,
-                              const char* ext2, const char* ext3, const char* ext4, const char* ext5,
-                              const char* ext6, const char* ext7, const char* ext8, const char* ext9,
-                              const char* ext10)
+bool GetFileWin::StartGetFile(MWin* mwin, const char* title, const char* start_dir, char show_folders, char folder_mode,
+                              GetFileWinFinishCallback finish, void* user, const char* ext1, const char* ext2,
+                              const char* ext3, const char* ext4, const char* ext5, const char* ext6, const char* ext7,
+                              const char* ext8, const char* ext9, const char* ext10)
 {
     if (!mwin)
     {

@@ -54,7 +54,7 @@ bool GetFileJoinPath(char* out, int size, const char* directory, const char* nam
 
 class GetFile
 {
-public:
+  public:
     GetFile();
     ~GetFile();
     GetFile(const GetFile&) = delete;
@@ -138,7 +138,7 @@ public:
     static const char* FilesFillCB(int entry, MWinButton* button, void* context);
     static const char* DriveFillCB(int entry, MWinButton* button, void* context);
 
-private:
+  private:
     void Finish(char result);
     void FreeEntries();
     void BuildDrives();
@@ -217,7 +217,7 @@ private:
 // The window of the chooser's collection and its eight buttons.
 class GetFileCollectionController : public MWinCollectionController
 {
-public:
+  public:
     enum
     {
         FRAME1,
@@ -239,7 +239,7 @@ public:
     MWinCollection* GetCollection() const { return m_collection; }
     MWinWindow* GetWindow() const { return m_window; }
 
-protected:
+  protected:
     MWinCollection* m_collection = nullptr;
     MWinWindow* m_window = nullptr;
     MWinButton* m_buttons[NUM_BUTTONS] = {};
@@ -248,7 +248,7 @@ protected:
 // The chooser's buttons carry their own callbacks: nothing to add here.
 class GetFileWinCC : public GetFileCollectionController
 {
-public:
+  public:
     void StartingCB(void*) override {}
     void TickCB() override {}
     void RenderCB(_MWinRenderStage) override {}
@@ -257,7 +257,7 @@ public:
 
 class GetFileWin
 {
-public:
+  public:
     GetFileWin();
     ~GetFileWin();
     GetFileWin(const GetFileWin&) = delete;
@@ -278,7 +278,7 @@ public:
     char IsOn() const { return m_on; }
     GetFile* GetGetFile() const { return m_file; }
 
-private:
+  private:
     void CloseCollection();
 
     MWin* m_mwin = nullptr;

@@ -30,75 +30,77 @@ struct LayoutDefault
     bool integer;
 };
 
+// clang-format off
 #define ALL(x) {x, x, x, x, x}
+// clang-format on
 const LayoutDefault k_layout_defaults[MWIN_LAYOUT_WORDS] = {
-    {{30, 50, 55, 35, 40}, false, true, false},  // 0 title_bar_height
-    {ALL(7), true, true, false},                 // 1 text_margin
+    {{30, 50, 55, 35, 40}, false, true, false},    // 0 title_bar_height
+    {ALL(7), true, true, false},                   // 1 text_margin
     {{50, 140, 100, 90, 80}, false, false, false}, // 2 hide_button_width
-    {{22, 36, 50, 28, 33}, false, false, false}, // 3 hide_button_height
-    {{5, 6, 4, 7, 6}, true, false, false},       // 4 hide_button_margin
-    {ALL(0), false, false, false},               // 5 hide_button_y_offset
-    {ALL(0), false, false, true},                // 6 hide_button_on_right
-    {{60, 100, 60, 60, 60}, false, true, false}, // 7 default_button_width
-    {{20, 45, 65, 25, 35}, false, true, false},  // 8 default_button_height
-    {ALL(3), false, false, false},               // 9
-    {{3, 6, 6, 3, 3}, false, false, false},      // 10
-    {{30, 20, 14, 4, 4}, true, false, false},    // 11 vert_scrollbar_width
-    {{28, 20, 14, 4, 4}, true, false, false},    // 12 vert_scrollbar_thumb
-    {{30, 20, 14, 4, 4}, false, false, false},   // 13 horz_scrollbar_height
-    {{28, 20, 14, 4, 4}, false, false, false},   // 14 horz_scrollbar_thumb
-    {ALL(0), false, false, false},               // 15 font_scale_x
-    {ALL(0), false, false, false},               // 16 font_scale_y
-    {ALL(3), true, false, false},                // 17
-    {ALL(0), false, false, false},               // 18
-    {ALL(10), false, false, false},              // 19
-    {{3, 7, 4, 7, 6}, true, false, false},       // 20
-    {ALL(12), true, false, false},               // 21
-    {ALL(12), false, false, false},              // 22
-    {ALL(3), true, false, false},                // 23
-    {ALL(12), false, false, false},              // 24
-    {ALL(24), false, false, false},              // 25
-    {ALL(12), true, false, false},               // 26
-    {ALL(24), false, false, false},              // 27
-    {ALL(15), true, false, false},               // 28
-    {ALL(3), false, false, false},               // 29
-    {ALL(3), false, false, false},               // 30
-    {ALL(3), false, false, false},               // 31
-    {ALL(12), true, false, false},               // 32
-    {ALL(12), false, false, false},              // 33
-    {ALL(3), true, false, false},                // 34
-    {ALL(12), true, false, false},               // 35
-    {ALL(12), false, false, false},              // 36
-    {ALL(3), true, false, false},                // 37
-    {ALL(3), true, false, false},                // 38
-    {{3, 6, 3, 6, 3}, true, false, false},       // 39
-    {{5, 12, 8, 8, 5}, true, false, false},      // 40
-    {{5, 8, 5, 5, 5}, false, false, false},      // 41
-    {{20, 22, 36, 25, 25}, false, false, false}, // 42
-    {ALL(2), true, false, false},                // 43
-    {ALL(1), false, false, false},               // 44
-    {ALL(0), false, false, false},               // 45
-    {ALL(0), false, false, false},               // 46
-    {ALL(0.05f), false, false, false},           // 47
-    {ALL(0), false, false, false},               // 48
-    {ALL(4), true, false, false},                // 49
-    {ALL(2), true, false, false},                // 50
-    {ALL(2), true, false, false},                // 51
-    {ALL(8), false, false, false},               // 52
-    {ALL(8), true, false, false},                // 53
-    {ALL(8), true, false, false},                // 54
-    {ALL(24), true, false, false},               // 55
-    {ALL(0), true, false, false},                // 56
-    {ALL(0), false, false, false},               // 57
-    {ALL(1), true, false, false},                // 58
-    {ALL(2), false, false, true},                // 59 (scaled by its own rule)
-    {ALL(2), false, false, true},                // 60
-    {ALL(12), true, false, false},               // 61
-    {ALL(4), false, false, false},               // 62
-    {{30, 30, 45, 25, 30}, false, false, false}, // 63
-    {{30, 30, 60, 25, 40}, true, false, false},  // 64
-    {{3, 0, 4, 0, 0}, true, false, false},       // 65
-    {{5, 0, 5, 0, 0}, false, false, false},      // 66
+    {{22, 36, 50, 28, 33}, false, false, false},   // 3 hide_button_height
+    {{5, 6, 4, 7, 6}, true, false, false},         // 4 hide_button_margin
+    {ALL(0), false, false, false},                 // 5 hide_button_y_offset
+    {ALL(0), false, false, true},                  // 6 hide_button_on_right
+    {{60, 100, 60, 60, 60}, false, true, false},   // 7 default_button_width
+    {{20, 45, 65, 25, 35}, false, true, false},    // 8 default_button_height
+    {ALL(3), false, false, false},                 // 9
+    {{3, 6, 6, 3, 3}, false, false, false},        // 10
+    {{30, 20, 14, 4, 4}, true, false, false},      // 11 vert_scrollbar_width
+    {{28, 20, 14, 4, 4}, true, false, false},      // 12 vert_scrollbar_thumb
+    {{30, 20, 14, 4, 4}, false, false, false},     // 13 horz_scrollbar_height
+    {{28, 20, 14, 4, 4}, false, false, false},     // 14 horz_scrollbar_thumb
+    {ALL(0), false, false, false},                 // 15 font_scale_x
+    {ALL(0), false, false, false},                 // 16 font_scale_y
+    {ALL(3), true, false, false},                  // 17
+    {ALL(0), false, false, false},                 // 18
+    {ALL(10), false, false, false},                // 19
+    {{3, 7, 4, 7, 6}, true, false, false},         // 20
+    {ALL(12), true, false, false},                 // 21
+    {ALL(12), false, false, false},                // 22
+    {ALL(3), true, false, false},                  // 23
+    {ALL(12), false, false, false},                // 24
+    {ALL(24), false, false, false},                // 25
+    {ALL(12), true, false, false},                 // 26
+    {ALL(24), false, false, false},                // 27
+    {ALL(15), true, false, false},                 // 28
+    {ALL(3), false, false, false},                 // 29
+    {ALL(3), false, false, false},                 // 30
+    {ALL(3), false, false, false},                 // 31
+    {ALL(12), true, false, false},                 // 32
+    {ALL(12), false, false, false},                // 33
+    {ALL(3), true, false, false},                  // 34
+    {ALL(12), true, false, false},                 // 35
+    {ALL(12), false, false, false},                // 36
+    {ALL(3), true, false, false},                  // 37
+    {ALL(3), true, false, false},                  // 38
+    {{3, 6, 3, 6, 3}, true, false, false},         // 39
+    {{5, 12, 8, 8, 5}, true, false, false},        // 40
+    {{5, 8, 5, 5, 5}, false, false, false},        // 41
+    {{20, 22, 36, 25, 25}, false, false, false},   // 42
+    {ALL(2), true, false, false},                  // 43
+    {ALL(1), false, false, false},                 // 44
+    {ALL(0), false, false, false},                 // 45
+    {ALL(0), false, false, false},                 // 46
+    {ALL(0.05f), false, false, false},             // 47
+    {ALL(0), false, false, false},                 // 48
+    {ALL(4), true, false, false},                  // 49
+    {ALL(2), true, false, false},                  // 50
+    {ALL(2), true, false, false},                  // 51
+    {ALL(8), false, false, false},                 // 52
+    {ALL(8), true, false, false},                  // 53
+    {ALL(8), true, false, false},                  // 54
+    {ALL(24), true, false, false},                 // 55
+    {ALL(0), true, false, false},                  // 56
+    {ALL(0), false, false, false},                 // 57
+    {ALL(1), true, false, false},                  // 58
+    {ALL(2), false, false, true},                  // 59 (scaled by its own rule)
+    {ALL(2), false, false, true},                  // 60
+    {ALL(12), true, false, false},                 // 61
+    {ALL(4), false, false, false},                 // 62
+    {{30, 30, 45, 25, 30}, false, false, false},   // 63
+    {{30, 30, 60, 25, 40}, true, false, false},    // 64
+    {{3, 0, 4, 0, 0}, true, false, false},         // 65
+    {{5, 0, 5, 0, 0}, false, false, false},        // 66
 };
 #undef ALL
 } // namespace
@@ -157,7 +159,8 @@ void MWin::SetDefaultSettings(char full)
 {
     if (full)
     {
-        for (char& flag : m_settings.general_flags) flag = 1;
+        for (char& flag : m_settings.general_flags)
+            flag = 1;
         m_settings.activate_collection_under_mouse = 1;
         m_settings.activate_window_under_mouse = 1;
         m_settings.background_mode = 0;
@@ -173,7 +176,8 @@ void MWin::SetDefaultSettings(char full)
     m_settings.tab_auto_column_widths = 1;
     m_settings.tab_rows_as_strip = 1;
     m_settings.tab_alternate_rows = 1;
-    for (char& s : m_settings.decoration_switches) s = 1;
+    for (char& s : m_settings.decoration_switches)
+        s = 1;
     m_settings.decoration_blending_type = (char)255;
     const float decoration[9] = {0.8f, 0.3984f, 0.3984f, 0.3984f, 0.8f, 0.3984f, 0, 0, 0};
     memcpy(m_settings.decoration_colours, decoration, sizeof(decoration));
@@ -182,7 +186,8 @@ void MWin::SetDefaultSettings(char full)
     m_settings.graph_plot_mode = 0;
     m_settings.graph_axes = 1;
     m_settings.graph_tick_mode = 1;
-    for (float& c : m_settings.colour_chooser_border) c = 0;
+    for (float& c : m_settings.colour_chooser_border)
+        c = 0;
     for (int layout = 0; layout < MWIN_NUM_LAYOUTS; layout++)
     {
         _MWinLayoutSettings& record = m_settings.layouts[layout];
@@ -214,7 +219,10 @@ void MWin::UpdateScreenLayouts()
     }
 }
 
-_MWinLayoutSettings* MWin::GetScreenLayout() { return &m_active_layouts[m_layout]; }
+_MWinLayoutSettings* MWin::GetScreenLayout()
+{
+    return &m_active_layouts[m_layout];
+}
 
 _MWinLayoutSettings* MWin::GetScreenLayout(int layout)
 {
@@ -234,15 +242,25 @@ void MWin::SetScreenLayout(int layout)
     if (active) active->Deactivate();
     m_layout = layout;
     if (m_desktop)
-        for (MWinCollection* c = m_desktop->GetFirstCollection(); c; c = c->GetNext()) c->SetScreenLayout(layout);
+        for (MWinCollection* c = m_desktop->GetFirstCollection(); c; c = c->GetNext())
+            c->SetScreenLayout(layout);
     if (active) active->Activate();
     PopupSetDefaultSizes();
 }
 
-void MWin::SetScreenLayoutForDevice() { SetScreenLayout(0); }
+void MWin::SetScreenLayoutForDevice()
+{
+    SetScreenLayout(0);
+}
 
-float MWin::GetUIScale() const { return m_use_layout_scale ? eng_layout_scale_x : 1.0f; }
-float MWin::GetUIScaleY() const { return m_use_layout_scale ? eng_layout_scale_y : 1.0f; }
+float MWin::GetUIScale() const
+{
+    return m_use_layout_scale ? eng_layout_scale_x : 1.0f;
+}
+float MWin::GetUIScaleY() const
+{
+    return m_use_layout_scale ? eng_layout_scale_y : 1.0f;
+}
 
 void MWin::GetVirtualSize(int layout, float* w, float* h) const
 {
@@ -457,11 +475,20 @@ void MWin::GotoScreen(EngUInt32 id, void* parameter)
     if (MWinScreens* screens = GetScreens()) screens->GotoScreen(id, parameter);
 }
 
-EngUInt32 MWin::GetCurrentScreen() { return m_screens ? m_screens->GetCurrentScreen() : 0; }
+EngUInt32 MWin::GetCurrentScreen()
+{
+    return m_screens ? m_screens->GetCurrentScreen() : 0;
+}
 
-EngUInt32 MWin::GetPreviousScreen() { return m_screens ? m_screens->GetPreviousScreen() : 0; }
+EngUInt32 MWin::GetPreviousScreen()
+{
+    return m_screens ? m_screens->GetPreviousScreen() : 0;
+}
 
-char MWin::AreScreensOn() { return m_screens && IsOn() && m_screens->IsOn(); }
+char MWin::AreScreensOn()
+{
+    return m_screens && IsOn() && m_screens->IsOn();
+}
 
 MWinCollection* MWin::GetCollectionFromID(const char* id, char log)
 {
@@ -526,7 +553,8 @@ void MWin::UpdateAllWindowPositions()
 {
     if (!m_desktop) return;
     for (MWinCollection* c = m_desktop->GetFirstCollection(); c; c = c->GetNext())
-        for (MWinWindow* w = c->GetFirstWindow(); w; w = w->GetNext()) w->UpdateLanguageTexts();
+        for (MWinWindow* w = c->GetFirstWindow(); w; w = w->GetNext())
+            w->UpdateLanguageTexts();
 }
 
 MWinFeedbackCB MWin::GetFeedbackCB(void** user) const
@@ -588,8 +616,8 @@ void MWin::DrawTextAt(int font, int align, float margin, float x, float y, float
     DrawText(font, align, margin, x, y, w, h, offset, text, count, reserved, prepare, shrink_to_fit);
 }
 
-void MWin::DrawMultilineTextInArea(int font_num, int align, float margin, const _Dimension* area,
-                                   const float* offset, const char* text, char prepare)
+void MWin::DrawMultilineTextInArea(int font_num, int align, float margin, const _Dimension* area, const float* offset,
+                                   const char* text, char prepare)
 {
     EngFont* font = m_fonts ? m_fonts->GetFont(font_num) : nullptr;
     if (!area || !font || !text) return;
@@ -619,8 +647,8 @@ char MWin::ProcessDeferredCallbacks()
     if (m_deferred.empty()) return 0;
     const DeferredCallback deferred = m_deferred.front();
     m_deferred.erase(m_deferred.begin());
-    MWinButton* button = GetButtonFromIDs(deferred.collection.c_str(), deferred.window.c_str(),
-                                          deferred.button.c_str(), 0);
+    MWinButton* button =
+        GetButtonFromIDs(deferred.collection.c_str(), deferred.window.c_str(), deferred.button.c_str(), 0);
     if (!button) return 0;
     _MWinButtonCallbackInfo info = deferred.info;
     info.button = button;
@@ -714,13 +742,20 @@ char MWin::HandleInput(int kind, int a, int b)
         memcpy(&y, &b, sizeof(y));
         return MouseMove(x, y);
     }
-    case 2: return ButtonPressed((char)a, (char)b, 0);
-    case 3: return ButtonDoubleClicked((char)a);
-    case 4: return MouseWheelMoved(a);
-    case 5: return m_keys_enabled ? KeyDown(a) : 0;
-    case 6: return m_keys_enabled ? KeyUp(a) : 0;
-    case 7: return m_keys_enabled ? KeyDownChar(a) : 0;
-    default: return 0;
+    case 2:
+        return ButtonPressed((char)a, (char)b, 0);
+    case 3:
+        return ButtonDoubleClicked((char)a);
+    case 4:
+        return MouseWheelMoved(a);
+    case 5:
+        return m_keys_enabled ? KeyDown(a) : 0;
+    case 6:
+        return m_keys_enabled ? KeyUp(a) : 0;
+    case 7:
+        return m_keys_enabled ? KeyDownChar(a) : 0;
+    default:
+        return 0;
     }
 }
 
@@ -741,7 +776,10 @@ char MWin::MouseMove(float x, float y)
     return m_desktop->HandleMouseMove();
 }
 
-char MWin::MouseMove(int x, int y) { return MouseMove((float)x, (float)y); }
+char MWin::MouseMove(int x, int y)
+{
+    return MouseMove((float)x, (float)y);
+}
 
 MWinButton* MWin::GetEditingTextEdit()
 {

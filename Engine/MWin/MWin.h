@@ -95,7 +95,7 @@ typedef void (*MWinFeedbackCB)(int code, void* user);
 
 class MWin
 {
-public:
+  public:
     explicit MWin(GameRegistry* game);
     ~MWin();
 
@@ -223,9 +223,9 @@ public:
     bool PopupGetText_Mobile(const char* title, const char* message, char* text, int size, MWinPopupFinishCB finish,
                              void* user);
     bool PopupRenderFullScreenTextEntryMobile(char check_only);
-    bool PopupPanel(const char* title, const char* message, int num_entries, int per_page, float panel_w,
-                    float panel_h, MWinPopupPanelTextCB entry_text, char with_ok, int** selection,
-                    MWinPopupPanelSelectCB select, MWinPopupFinishCB finish, void* user);
+    bool PopupPanel(const char* title, const char* message, int num_entries, int per_page, float panel_w, float panel_h,
+                    MWinPopupPanelTextCB entry_text, char with_ok, int** selection, MWinPopupPanelSelectCB select,
+                    MWinPopupFinishCB finish, void* user);
     bool PopupNoButtons(const char* title, const char* message);
     bool PopupShowForTime(const char* title, const char* message, double seconds, char fade);
     bool PopupShowNow(const char* title, const char* message);
@@ -270,7 +270,7 @@ public:
     void ReleaseSpareTextures();
     const float* GetHueTable() const { return m_hue_table; }
 
-private:
+  private:
     char RenderFrame(bool popups);
     bool PopupCreateCollection();
     bool PopupSetupDefaultButtons(const char* title, const char* message, char first, char second, char third,

@@ -49,7 +49,10 @@ EngUInt16 NextSerial()
 }
 } // namespace
 
-int MWinButton::GetLiveCount() { return g_live_buttons.load(); }
+int MWinButton::GetLiveCount()
+{
+    return g_live_buttons.load();
+}
 
 float MWinFitFactorX()
 {
@@ -136,7 +139,10 @@ char MWinButton::CreateGraphicsObjects()
     return result;
 }
 
-void MWinButton::DestroyGraphicsObjects() { FreeCustomTextures(); }
+void MWinButton::DestroyGraphicsObjects()
+{
+    FreeCustomTextures();
+}
 
 void MWinButton::PositionUpdated()
 {
@@ -154,10 +160,14 @@ char MWinButton::Tick()
     if (!(m_set_up && m_active && m_shown)) return 0;
     switch (m_type)
     {
-    case MWIN_BUTTON_LIST: return ListTick();
-    case MWIN_BUTTON_TEXT_EDIT: return TextEditTick();
-    case MWIN_BUTTON_PANEL: return 0;
-    default: break;
+    case MWIN_BUTTON_LIST:
+        return ListTick();
+    case MWIN_BUTTON_TEXT_EDIT:
+        return TextEditTick();
+    case MWIN_BUTTON_PANEL:
+        return 0;
+    default:
+        break;
     }
     if (m_picture_mode == 2 && m_picture && m_picture_animate)
     {
@@ -172,7 +182,10 @@ void MWinButton::RequestRedraw()
     if (m_mwin) m_mwin->SetRenderNeeded();
 }
 
-bool MWinButton::HasControllerWindow() const { return m_window && m_window->HasController(); }
+bool MWinButton::HasControllerWindow() const
+{
+    return m_window && m_window->HasController();
+}
 
 // ---------------------------------------------------------------- geometry
 
@@ -335,7 +348,10 @@ void MWinButton::UpdateArea()
     PositionUpdated();
 }
 
-char MWinButton::IsMouseOver() const { return m_mwin && m_mwin->IsMouseInArea(&m_drawn, nullptr); }
+char MWinButton::IsMouseOver() const
+{
+    return m_mwin && m_mwin->IsMouseInArea(&m_drawn, nullptr);
+}
 
 // The hover state follows at once; then the system cursor goes there, and the
 // root forgets the point until the window reports the cursor again.
@@ -508,7 +524,10 @@ bool MWinButton::BeginRender()
     return true;
 }
 
-void MWinButton::EndRender() { TurnOffCrop(); }
+void MWinButton::EndRender()
+{
+    TurnOffCrop();
+}
 
 void MWinButton::Render()
 {
@@ -545,8 +564,12 @@ void MWinButton::Render()
             // Open, the column drawn after the group's buttons covers it.
             if (!ListIsOpen()) DrawClosedList(state);
             break;
-        case MWIN_BUTTON_CHOICE: DrawChoice(state); break;
-        case MWIN_BUTTON_PANEL: PanelRenderBack(state); break;
+        case MWIN_BUTTON_CHOICE:
+            DrawChoice(state);
+            break;
+        case MWIN_BUTTON_PANEL:
+            PanelRenderBack(state);
+            break;
         default:
             DrawTexBut(state, &m_drawn);
             if (m_type == MWIN_BUTTON_CHECKBOX) DrawCheckbox(state);
@@ -555,12 +578,20 @@ void MWinButton::Render()
         }
         switch (m_type)
         {
-        case MWIN_BUTTON_TEXT_EDIT: DrawTextEdit(state); break;
-        case MWIN_BUTTON_PANEL: PanelRenderText(); break;
+        case MWIN_BUTTON_TEXT_EDIT:
+            DrawTextEdit(state);
+            break;
+        case MWIN_BUTTON_PANEL:
+            PanelRenderText();
+            break;
         case MWIN_BUTTON_LIST:
-        case MWIN_BUTTON_CHOICE: break; // drawn with their backgrounds
-        case MWIN_BUTTON_CHECKBOX: break; // drawn beside its box
-        default: DrawCaption(&m_drawn); break;
+        case MWIN_BUTTON_CHOICE:
+            break; // drawn with their backgrounds
+        case MWIN_BUTTON_CHECKBOX:
+            break; // drawn beside its box
+        default:
+            DrawCaption(&m_drawn);
+            break;
         }
         if (m_render_callback && m_type != MWIN_BUTTON_PANEL)
             m_render_callback(this, &m_drawn, state, m_render_user, m_render_value);
@@ -707,7 +738,10 @@ char MWinButton::HandleKeyDownUChar(int ch)
     return TextEditHandleKeyDownUChar(ch);
 }
 
-char MWinButton::HandleKeyUp(int) { return 0; }
+char MWinButton::HandleKeyUp(int)
+{
+    return 0;
+}
 
 char MWinButton::IsCapturingInput()
 {
@@ -1022,9 +1056,15 @@ void MWinButton::WriteVariable(double value, bool apply_multiplier)
     const float fmul = apply_multiplier ? m_var_float_multiplier : 1;
     switch (m_var_kind)
     {
-    case MWIN_VAR_CHAR: *(char*)m_var = (char)value; break;
-    case MWIN_VAR_INT: *(int*)m_var = (int)value * imul; break;
-    case MWIN_VAR_INT16: *(short*)m_var = (short)((int)value * imul); break;
+    case MWIN_VAR_CHAR:
+        *(char*)m_var = (char)value;
+        break;
+    case MWIN_VAR_INT:
+        *(int*)m_var = (int)value * imul;
+        break;
+    case MWIN_VAR_INT16:
+        *(short*)m_var = (short)((int)value * imul);
+        break;
     case MWIN_VAR_UINT16:
         // "Nothing" (-1) has no unsigned value: the variable keeps its own.
         if (value < 0)
@@ -1034,8 +1074,11 @@ void MWinButton::WriteVariable(double value, bool apply_multiplier)
         }
         *(EngUInt16*)m_var = (EngUInt16)value;
         break;
-    case MWIN_VAR_FLOAT: *(float*)m_var = (float)value * fmul; break;
-    default: break; // colours and strings are written by their kinds
+    case MWIN_VAR_FLOAT:
+        *(float*)m_var = (float)value * fmul;
+        break;
+    default:
+        break; // colours and strings are written by their kinds
     }
 }
 

@@ -110,8 +110,8 @@ typedef char (*MWinButtonKeyCallback)(int key, MWinButton* button);
 typedef const char* (*MWinButtonEntryStringCB)(int entry, MWinButton* button, void* context);
 typedef void (*MWinButtonPanelRowCallback)(MWinButton* button, const _Dimension* row, _MWinTextureState state,
                                            int entry, int user);
-typedef void (*MWinButtonRenderCallback)(MWinButton* button, const _Dimension* drawn, _MWinTextureState state,
-                                         int user, int value);
+typedef void (*MWinButtonRenderCallback)(MWinButton* button, const _Dimension* drawn, _MWinTextureState state, int user,
+                                         int value);
 
 // How much of their layout size parts of buttons in windows that scale their
 // content keep on this screen's shape: x = min(1, 4/3 * height / width),
@@ -121,7 +121,7 @@ float MWinFitFactorY();
 
 class MWinButton
 {
-public:
+  public:
     MWinButton(MWin* mwin, const char* id, MWinGroup* group, _MWinButtonType type, const char* texbut,
                const char* caption, float x, float y, float w, float h);
     virtual ~MWinButton();
@@ -438,7 +438,7 @@ public:
 
     friend class MWinButtonRef;
 
-protected:
+  protected:
     void RequestRedraw();
     bool HasControllerWindow() const;
     // Writes a kind's value to the bound variable; apply_multiplier chooses
@@ -656,7 +656,7 @@ protected:
 // the callback may have changed the screen and deleted it.
 class MWinButtonRef
 {
-public:
+  public:
     explicit MWinButtonRef(MWinButton* button);
     // The button when it still exists, else null.
     MWinButton* Get() const;
@@ -664,7 +664,7 @@ public:
     // however its identifiers stand).
     bool Lost() const;
 
-private:
+  private:
     std::uint64_t m_generation = 0;
     MWin* m_mwin = nullptr;
     MWinButton* m_button = nullptr;

@@ -195,8 +195,7 @@ bool MWinButton::ListCalcOpenListVariables()
         l.bottom_cap_y = l.rows_y + l.rows_h - l.bottom_cap_h / 2;
         if (l.bottom_cap_y > k_design_height - l.bottom_cap_h) l.bottom_cap_y = k_design_height - l.bottom_cap_h;
     }
-    if (l.highlight >= l.first && l.highlight < l.end)
-        l.bar_y = (float)(l.highlight - l.scroll - l.anchor) * r + t;
+    if (l.highlight >= l.first && l.highlight < l.end) l.bar_y = (float)(l.highlight - l.scroll - l.anchor) * r + t;
     if (l.more_above)
     {
         l.more_above_y = l.rows_y;
@@ -215,8 +214,7 @@ bool MWinButton::ListCalcOpenListVariables()
     return true;
 }
 
-void MWinButton::ListGetOpenColumn(_Dimension* rows, _Dimension* more_above, _Dimension* more_below,
-                                   float* bar_y) const
+void MWinButton::ListGetOpenColumn(_Dimension* rows, _Dimension* more_above, _Dimension* more_below, float* bar_y) const
 {
     const ListState& l = m_list;
     const float w = m_drawn.w;
@@ -352,7 +350,8 @@ void MWinButton::ListRenderOpenList()
     if (state == MWIN_TEXSTATE_HIGHLIGHTED) state = MWIN_TEXSTATE_NORMAL;
     const _ColourRGBA* colour = m_colour_mode != 0 ? &m_colour_multiplier : nullptr;
     const float w = m_drawn.w, r = m_drawn.h;
-    auto draw = [&](int slot, _MWinTextureState s, float y, float h) {
+    auto draw = [&](int slot, _MWinTextureState s, float y, float h)
+    {
         if (h <= 0) return;
         const _Dimension area = {l.left, y, w, h};
         textures->DrawTexButInDimension(textures->GetStandardTexButNum(slot), s, &area, colour);
@@ -371,7 +370,8 @@ void MWinButton::ListRenderOpenList()
     if (l.highlight >= l.first - 1 && l.highlight <= l.end && l.bar_y >= 0)
         draw(16, state < MWIN_TEXSTATE_HIGHLIGHTED ? MWIN_TEXSTATE_HIGHLIGHTED : state, l.bar_y, r);
     const float arrow_w = layout->Word(32), arrow_h = layout->Word(33);
-    auto arrow = [&](int slot, float y) {
+    auto arrow = [&](int slot, float y)
+    {
         const _Dimension area = {l.left + w / 2 - arrow_w / 2, y + r / 2 - arrow_h / 2, arrow_w, arrow_h};
         textures->DrawTexButInDimension(textures->GetStandardTexButNum(slot), state, &area, colour);
     };
@@ -386,8 +386,7 @@ void MWinButton::ListRenderOpenList()
         const char* text = EntryText(i);
         if (!text || !text[0]) continue;
         const float centre = (float)(i - l.scroll - l.anchor) * r + l.top + r / 2;
-        m_mwin->DrawText(m_font, m_align, inset, l.left, centre - r / 2, w, r, nullptr, text, 0, 0, 1,
-                         m_shrink_to_fit);
+        m_mwin->DrawText(m_font, m_align, inset, l.left, centre - r / 2, w, r, nullptr, text, 0, 0, 1, m_shrink_to_fit);
     }
 }
 
@@ -426,8 +425,7 @@ char MWinButton::ListHandleMouseMove()
     }
     const float r = m_drawn.h;
     if (r <= 0) return 1;
-    const int entry =
-        (int)std::floor((y - (m_list.top + r / 2)) / r + 0.5f) + m_list.anchor + m_list.scroll;
+    const int entry = (int)std::floor((y - (m_list.top + r / 2)) / r + 0.5f) + m_list.anchor + m_list.scroll;
     const MWinButtonRef self(this);
     if (ListSetHighlight(entry, 0) && !self.Lost())
     {
@@ -493,23 +491,43 @@ char MWinButton::ListHandleKeyDown(int key)
     {
         switch (key)
         {
-        case 13: ListOpen(); return 1;
-        case 33: return ListStepClosed(-10);
-        case 34: return ListStepClosed(10);
-        case 38: return ListStepClosed(-1);
-        case 40: return ListStepClosed(1);
-        default: return 0;
+        case 13:
+            ListOpen();
+            return 1;
+        case 33:
+            return ListStepClosed(-10);
+        case 34:
+            return ListStepClosed(10);
+        case 38:
+            return ListStepClosed(-1);
+        case 40:
+            return ListStepClosed(1);
+        default:
+            return 0;
         }
     }
     switch (key)
     {
-    case 13: ListClose(1, 1); return 1;
-    case 27: ListClose(0, 1); return 1;
-    case 33: ListScrollBy(-10); return 1;
-    case 34: ListScrollBy(10); return 1;
-    case 38: ListScrollBy(-1); return 1;
-    case 40: ListScrollBy(1); return 1;
-    default: break;
+    case 13:
+        ListClose(1, 1);
+        return 1;
+    case 27:
+        ListClose(0, 1);
+        return 1;
+    case 33:
+        ListScrollBy(-10);
+        return 1;
+    case 34:
+        ListScrollBy(10);
+        return 1;
+    case 38:
+        ListScrollBy(-1);
+        return 1;
+    case 40:
+        ListScrollBy(1);
+        return 1;
+    default:
+        break;
     }
     // Type to find: the next entry starting with the key's character, from
     // after the highlight round to before it.

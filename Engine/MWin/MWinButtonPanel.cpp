@@ -14,8 +14,14 @@
 
 namespace
 {
-bool CtrlHeld() { return eng_key_states[17] >= 2; }
-bool ShiftHeld() { return eng_key_states[16] >= 2; }
+bool CtrlHeld()
+{
+    return eng_key_states[17] >= 2;
+}
+bool ShiftHeld()
+{
+    return eng_key_states[16] >= 2;
+}
 } // namespace
 
 // ---------------------------------------------------------------- entries
@@ -147,11 +153,13 @@ bool MWinButton::PanelSetPos(int entry, char notify, char source)
     if (p.multi && entry >= 0 && p.marks.size() >= (size_t)n)
     {
         auto clear = [&] { std::fill(p.marks.begin(), p.marks.end(), 0); };
-        auto range = [&](bool clear_first) {
+        auto range = [&](bool clear_first)
+        {
             if (entry != p.previous && clear_first) clear();
             if (p.previous < 0) return;
             const int a = std::min(p.previous, entry), b = std::max(p.previous, entry);
-            for (int i = a; i <= b && i < n; i++) p.marks[(size_t)i] = 1;
+            for (int i = a; i <= b && i < n; i++)
+                p.marks[(size_t)i] = 1;
         };
         if (source != 2)
         {
@@ -239,11 +247,20 @@ void MWinButton::PanelUpdateFromRegisteredVariable(char notify)
     int value;
     switch (m_var_kind)
     {
-    case MWIN_VAR_CHAR: value = *(char*)m_var; break;
-    case MWIN_VAR_INT: value = *(int*)m_var; break;
-    case MWIN_VAR_INT16: value = *(short*)m_var; break;
-    case MWIN_VAR_UINT16: value = *(EngUInt16*)m_var; break;
-    default: return;
+    case MWIN_VAR_CHAR:
+        value = *(char*)m_var;
+        break;
+    case MWIN_VAR_INT:
+        value = *(int*)m_var;
+        break;
+    case MWIN_VAR_INT16:
+        value = *(short*)m_var;
+        break;
+    case MWIN_VAR_UINT16:
+        value = *(EngUInt16*)m_var;
+        break;
+    default:
+        return;
     }
     PanelSetPos(value, notify, 0);
 }
@@ -293,8 +310,7 @@ bool MWinButton::PanelGetEntryDimension(int entry, _Dimension* area) const
     int first, end;
     if (!area || !PanelGetDisplayedRange(&first, &end) || entry < first || entry >= end) return false;
     const float fraction = m_panel.scroll - std::floor(m_panel.scroll);
-    *area = {m_drawn.x, m_drawn.y + ((float)(entry - first) - fraction) * m_panel.row_h, m_panel.rows_w,
-             m_panel.row_h};
+    *area = {m_drawn.x, m_drawn.y + ((float)(entry - first) - fraction) * m_panel.row_h, m_panel.rows_w, m_panel.row_h};
     return true;
 }
 
@@ -414,7 +430,7 @@ void MWinButton::PanelRenderBack(_MWinTextureState state)
     PanelState& p = m_panel;
     if (settings.panel_full_background)
     {
-        _MWinTextureState whole = settings.panel_hover_style        ? state
+        _MWinTextureState whole = settings.panel_hover_style              ? state
                                   : settings.panel_highlighted_background ? MWIN_TEXSTATE_HIGHLIGHTED
                                   : m_active                              ? MWIN_TEXSTATE_NORMAL
                                                                           : MWIN_TEXSTATE_DISABLED;
@@ -572,8 +588,7 @@ char MWinButton::PanelHandleDrag()
     const float travel = p.track_length - p.thumb_h;
     if (travel <= 0) return 1;
     const float y = m_mwin->GetMouseY();
-    float scroll =
-        (y - p.grab - p.thumb_h / 2 - p.track_top) * (float)(m_entry_count - p.per_page + 1) / travel;
+    float scroll = (y - p.grab - p.thumb_h / 2 - p.track_top) * (float)(m_entry_count - p.per_page + 1) / travel;
     if (scroll > PanelMaxScroll()) scroll = PanelMaxScroll();
     if (scroll < 0) scroll = 0;
     p.scroll = scroll;
@@ -602,7 +617,9 @@ char MWinButton::PanelHandleKeyDown(int key)
     const int n = m_entry_count;
     switch (key)
     {
-    case 13: PanelSetPos(p.current, 2, 0); break;
+    case 13:
+        PanelSetPos(p.current, 2, 0);
+        break;
     case 33:
         if (p.current > 0) PanelSetPos(p.current - p.per_page, 1, 2);
         break;

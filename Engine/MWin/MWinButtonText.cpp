@@ -19,8 +19,14 @@ namespace
 {
 // How much of the width a 4:3 design keeps on the current screen, and the
 // same for the height, as the window keeps them.
-float FitX() { return eng_aspect_correction; }
-float FitY() { return eng_portrait_factor_y; }
+float FitX()
+{
+    return eng_aspect_correction;
+}
+float FitY()
+{
+    return eng_portrait_factor_y;
+}
 } // namespace
 
 // ---------------------------------------------------------------- texts
@@ -89,7 +95,10 @@ bool MWinButton::SetText(const char* text)
     return AllocAndSetText(0, text);
 }
 
-bool MWinButton::SetSecondText(const char* text) { return AllocAndSetText(1, text); }
+bool MWinButton::SetSecondText(const char* text)
+{
+    return AllocAndSetText(1, text);
+}
 
 bool MWinButton::SetTextF(const char* format, ...)
 {
@@ -157,9 +166,15 @@ const char* MWinButton::GetTextP(int number)
     return text;
 }
 
-const char* MWinButton::GetTextP() { return GetTextP(0); }
+const char* MWinButton::GetTextP()
+{
+    return GetTextP(0);
+}
 
-const char* MWinButton::GetTextP2() { return GetTextP(1); }
+const char* MWinButton::GetTextP2()
+{
+    return GetTextP(1);
+}
 
 const char* MWinButton::GetCaption() const
 {
@@ -251,7 +266,10 @@ void MWinButton::SetTextColourRGBA(const _ColourRGBA* colour)
     if (colour) SetTextColour(colour->r, colour->g, colour->b, colour->a);
 }
 
-void MWinButton::SetTextAlpha(float a) { SetTextColour(-1, -1, -1, a); }
+void MWinButton::SetTextAlpha(float a)
+{
+    SetTextColour(-1, -1, -1, a);
+}
 
 void MWinButton::SetTextScale(float x, float y)
 {
@@ -375,8 +393,8 @@ void MWinButton::DrawOneLine(EngFont* font, const char* text, const _Dimension* 
 {
     if (!text || !text[0]) return;
     const float inset = m_text_inset * FitX();
-    m_mwin->DrawText(m_font, m_align, inset, area->x, centre_y - area->h / 2, area->w, area->h, nullptr, text, 0, 0,
-                     1, m_shrink_to_fit);
+    m_mwin->DrawText(m_font, m_align, inset, area->x, centre_y - area->h / 2, area->w, area->h, nullptr, text, 0, 0, 1,
+                     m_shrink_to_fit);
     if (m_type == MWIN_BUTTON_CHECKBOX && m_align == MWIN_TEXT_ALIGN_CENTRE)
     {
         float width = font->GetStringWidth(text);
@@ -506,19 +524,37 @@ void MWinButton::SetBackTexButToDefault()
     case MWIN_BUTTON_NONE:
     case MWIN_BUTTON_GRAPH:
     case MWIN_BUTTON_SCRIPT:
-    case MWIN_BUTTON_FRAME: slot = 3; break;
+    case MWIN_BUTTON_FRAME:
+        slot = 3;
+        break;
     case MWIN_BUTTON_STATIC:
-    case MWIN_BUTTON_TAB_PANEL: slot = 4; break;
+    case MWIN_BUTTON_TAB_PANEL:
+        slot = 4;
+        break;
     case MWIN_BUTTON_HORZ_SCROLLBAR:
-    case MWIN_BUTTON_COLOUR: slot = MWIN_STD_TEX_SCROLL_BACK; break;
-    case MWIN_BUTTON_VERT_SCROLLBAR: slot = 12; break;
+    case MWIN_BUTTON_COLOUR:
+        slot = MWIN_STD_TEX_SCROLL_BACK;
+        break;
+    case MWIN_BUTTON_VERT_SCROLLBAR:
+        slot = 12;
+        break;
     case MWIN_BUTTON_PUSH:
-    case MWIN_BUTTON_CHECKBOX: slot = MWIN_STD_TEX_PUSH_BUTTON; break;
-    case MWIN_BUTTON_TEXT_EDIT: slot = MWIN_STD_TEX_TEXT_EDIT; break;
+    case MWIN_BUTTON_CHECKBOX:
+        slot = MWIN_STD_TEX_PUSH_BUTTON;
+        break;
+    case MWIN_BUTTON_TEXT_EDIT:
+        slot = MWIN_STD_TEX_TEXT_EDIT;
+        break;
     case MWIN_BUTTON_LIST:
-    case MWIN_BUTTON_CHOICE: slot = MWIN_STD_TEX_CHOICE; break;
-    case MWIN_BUTTON_PANEL: slot = MWIN_STD_TEX_PANEL; break;
-    default: slot = -1; break;
+    case MWIN_BUTTON_CHOICE:
+        slot = MWIN_STD_TEX_CHOICE;
+        break;
+    case MWIN_BUTTON_PANEL:
+        slot = MWIN_STD_TEX_PANEL;
+        break;
+    default:
+        slot = -1;
+        break;
     }
     MWinTextures* textures = m_mwin ? m_mwin->GetTextures() : nullptr;
     m_back_texbut = textures && slot >= 0 ? textures->GetStandardTexButNum(slot) : -1;
@@ -571,7 +607,8 @@ bool MWinButton::SetCustomTexButFromTexture(EngTexture* texture)
     if (!texture)
     {
         FreeCustomTextures();
-        for (_MWinCustomTexButState& record : m_custom) record = _MWinCustomTexButState();
+        for (_MWinCustomTexButState& record : m_custom)
+            record = _MWinCustomTexButState();
         m_custom_texbut = 0;
         RequestRedraw();
         return true;
@@ -655,6 +692,6 @@ void MWinButton::DrawTexBut(_MWinTextureState state, const _Dimension* area)
         c.a *= multiplier->a;
     }
     record->texture->PositionRatioed(area->x, area->y, area->w, area->h);
-    record->texture->DrawWithTextureCoordinatesAndColour(record->left, record->top, record->right, record->bottom,
-                                                          c.r, c.g, c.b, c.a);
+    record->texture->DrawWithTextureCoordinatesAndColour(record->left, record->top, record->right, record->bottom, c.r,
+                                                         c.g, c.b, c.a);
 }

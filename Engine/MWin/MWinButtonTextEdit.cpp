@@ -24,10 +24,22 @@ double g_text_edit_blink_time = 0;
 const double k_blink_seconds = 0.3;
 const int k_longest = 511;
 
-bool CtrlHeld() { return eng_key_states[17] >= 2; }
-bool ShiftHeld() { return eng_key_states[16] >= 2; }
-bool AltHeld() { return eng_key_states[18] >= 2; }
-bool IsDigit(int ch) { return ch >= '0' && ch <= '9'; }
+bool CtrlHeld()
+{
+    return eng_key_states[17] >= 2;
+}
+bool ShiftHeld()
+{
+    return eng_key_states[16] >= 2;
+}
+bool AltHeld()
+{
+    return eng_key_states[18] >= 2;
+}
+bool IsDigit(int ch)
+{
+    return ch >= '0' && ch <= '9';
+}
 } // namespace
 
 // ---------------------------------------------------------------- text and set-up
@@ -310,8 +322,8 @@ void MWinButton::DrawTextEdit(_MWinTextureState)
     PrepareFont();
     const float margin = m_text_inset * eng_aspect_correction;
     if (!shown.empty())
-        m_mwin->DrawText(m_font, m_align, margin, m_drawn.x, m_drawn.y, m_drawn.w, m_drawn.h, nullptr, shown.c_str(),
-                         0, 0, 1, m_shrink_to_fit);
+        m_mwin->DrawText(m_font, m_align, margin, m_drawn.x, m_drawn.y, m_drawn.w, m_drawn.h, nullptr, shown.c_str(), 0,
+                         0, 1, m_shrink_to_fit);
     if (!with_cursor) return;
     // Where the character at the cursor begins, as the text was placed.
     const float ui_margin = margin * m_mwin->GetUIScale();
@@ -418,8 +430,12 @@ char MWinButton::TextEditHandleKeyDown(int key)
             removed = true;
         }
         break;
-    case 13: TextEditTurnOffEditing(1); return 1;
-    case 27: TextEditTurnOffEditing(0); return 1;
+    case 13:
+        TextEditTurnOffEditing(1);
+        return 1;
+    case 27:
+        TextEditTurnOffEditing(0);
+        return 1;
     case 35:
         cursor = length;
         moved = true;
@@ -437,12 +453,14 @@ char MWinButton::TextEditHandleKeyDown(int key)
         moved = true;
         break;
     case 38:
-    case 40: return 1;
+    case 40:
+        return 1;
     case 86:
         if (!CtrlHeld()) return 0;
         DebugNote("PASTE");
         return 1;
-    default: return 0;
+    default:
+        return 0;
     }
     TextEditUpdateCursor();
     const MWinButtonRef self(this);
@@ -521,7 +539,8 @@ char MWinButton::TextEditHandleKeyDownUChar(int ch)
     case 3:
         if (ch == ' ' || ch == '\t') return 0;
         break;
-    default: break;
+    default:
+        break;
     }
     int& cursor = m_edit.cursor;
     if (cursor > length) cursor = length;

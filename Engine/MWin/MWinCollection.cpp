@@ -17,13 +17,17 @@ MWinCollection::MWinCollection(MWin* mwin, const char* id, MWinDesktop* desktop)
     DebugAssertPlainName(mwin != nullptr, "MWinCollection::MWinCollection", "Internal Error (MWinCollection)");
     m_bg_file[0] = 0;
     m_id[0] = 0;
-    for (MWinWindow*& w : m_windows) w = nullptr;
+    for (MWinWindow*& w : m_windows)
+        w = nullptr;
     MWinCopyID(m_id, id);
     Deactivate();
     m_created = 1;
 }
 
-MWinCollection::~MWinCollection() { Destroy(); }
+MWinCollection::~MWinCollection()
+{
+    Destroy();
+}
 
 int MWinCollection::CheckedLayout(const char* caller, bool replace)
 {
@@ -55,8 +59,10 @@ void MWinCollection::Activate()
     CheckedLayout(ENG_FN, true);
     if (m_desktop)
     {
-        for (MWinCollection* c = m_previous; c; c = c->m_previous) c->Deactivate();
-        for (MWinCollection* c = m_next; c; c = c->m_next) c->Deactivate();
+        for (MWinCollection* c = m_previous; c; c = c->m_previous)
+            c->Deactivate();
+        for (MWinCollection* c = m_next; c; c = c->m_next)
+            c->Deactivate();
     }
     m_active = 1;
 }
@@ -64,7 +70,8 @@ void MWinCollection::Activate()
 void MWinCollection::Deactivate()
 {
     int layout = CheckedLayout(ENG_FN, true);
-    for (MWinWindow* w = m_windows[layout]; w; w = w->GetNext()) w->Deactivate();
+    for (MWinWindow* w = m_windows[layout]; w; w = w->GetNext())
+        w->Deactivate();
     m_active = 0;
 }
 
@@ -121,7 +128,8 @@ void MWinCollection::RemoveAllWindows()
     // From the last window to the first, each unlinked before it is deleted:
     // its buttons' destructors look windows up by ID in this list.
     MWinWindow* last = m_windows[layout];
-    while (last && last->GetNext()) last = last->GetNext();
+    while (last && last->GetNext())
+        last = last->GetNext();
     while (last)
     {
         MWinWindow* previous = last->GetPrevious();
@@ -160,7 +168,8 @@ MWinButton* MWinCollection::GetButtonFromIDs(const char* window_id, const char* 
 int MWinCollection::GetNumWindows()
 {
     int count = 0;
-    for (MWinWindow* w = GetFirstWindow(); w; w = w->GetNext()) count++;
+    for (MWinWindow* w = GetFirstWindow(); w; w = w->GetNext())
+        count++;
     return count;
 }
 
@@ -168,7 +177,8 @@ MWinWindow* MWinCollection::GetNthWindow(int n)
 {
     MWinWindow* w = GetFirstWindow();
     if (!w) return nullptr;
-    for (int i = 0; w && i < n; i++) w = w->GetNext();
+    for (int i = 0; w && i < n; i++)
+        w = w->GetNext();
     if (!w) DebugError(ENG_FN, "No %d'th window found.", n);
     return w;
 }
@@ -245,7 +255,8 @@ char MWinCollection::DoMouseMove(bool activate_under_mouse)
                 if (w != under && w->IsActive()) w->Deactivate();
         }
         else
-            for (MWinWindow* w = GetFirstWindow(); w; w = w->GetNext()) w->Deactivate();
+            for (MWinWindow* w = GetFirstWindow(); w; w = w->GetNext())
+                w->Deactivate();
     }
     MWinWindow* now_active = GetActiveWindow();
     if (now_active != active && active) ReleaseButtonsOf(active);
@@ -419,7 +430,8 @@ char MWinCollection::CreateGraphics()
 void MWinCollection::DestroyGraphics()
 {
     if (m_background.IsCreated()) m_background.Destroy();
-    for (MWinWindow* w = GetFirstWindow(); w; w = w->GetNext()) w->DestroyGraphics();
+    for (MWinWindow* w = GetFirstWindow(); w; w = w->GetNext())
+        w->DestroyGraphics();
 }
 
 void MWinCollection::Destroy()
@@ -438,7 +450,8 @@ void MWinCollection::Destroy()
         }
     m_mwin = nullptr;
     m_desktop = nullptr;
-    for (MWinWindow*& w : m_windows) w = nullptr;
+    for (MWinWindow*& w : m_windows)
+        w = nullptr;
     m_next = m_previous = nullptr;
     m_escape_window = nullptr;
     m_background.Destroy();

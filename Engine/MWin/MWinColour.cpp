@@ -14,9 +14,15 @@
 
 namespace
 {
-bool InUnitRange(float c) { return c >= 0.0f && c <= 1.0f; }
+bool InUnitRange(float c)
+{
+    return c >= 0.0f && c <= 1.0f;
+}
 
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+float Clamp(float v, float lo, float hi)
+{
+    return v < lo ? lo : v > hi ? hi : v;
+}
 
 unsigned char Byte(float value)
 {
@@ -54,9 +60,8 @@ void MWinColour::CreateScrollbarsIfNeeded()
             {
                 char id[MWIN_ID_SIZE];
                 snprintf(id, sizeof(id), "Colour_HS_%d", i);
-                MWinHorzScrollbar* slider = new (std::nothrow)
-                    MWinHorzScrollbar(m_mwin, id, m_group, "MWIN_TEXBUT_NONE", "", m_area.x, m_area.y, m_area.w,
-                                      m_area.h);
+                MWinHorzScrollbar* slider = new (std::nothrow) MWinHorzScrollbar(
+                    m_mwin, id, m_group, "MWIN_TEXBUT_NONE", "", m_area.x, m_area.y, m_area.w, m_area.h);
                 if (!slider)
                 {
                     DebugErrorCode(ENG_FN, ENG_RESULT_OMEM);
@@ -122,7 +127,8 @@ bool MWinColour::Set(float r, float g, float b, char notify)
             return false;
         }
         const float scale = m_var_scale != 0 ? m_var_scale : 1;
-        for (float& c : in) c = (c - m_var_offset) / scale;
+        for (float& c : in)
+            c = (c - m_var_offset) / scale;
     }
     if (in[0] != m_rgb[0] || in[1] != m_rgb[1] || in[2] != m_rgb[2])
     {
@@ -163,7 +169,8 @@ void MWinColour::UpdateFromRegisteredVariable(char notify)
 void MWinColour::WriteColourVariable()
 {
     if (!m_colour_var) return;
-    for (int i = 0; i < 3; i++) m_colour_var[i] = m_rgb[i] * m_var_scale + m_var_offset;
+    for (int i = 0; i < 3; i++)
+        m_colour_var[i] = m_rgb[i] * m_var_scale + m_var_offset;
 }
 
 void MWinColour::UpdateColour()
@@ -171,7 +178,8 @@ void MWinColour::UpdateColour()
     if (!m_mwin) return;
     const float* hc = m_mwin->GetHueTable() + 3 * (int)Clamp(std::floor(m_hue), 0, 255);
     const float m = std::max(hc[0], std::max(hc[1], hc[2]));
-    for (int i = 0; i < 3; i++) m_rgb[i] = m_brightness * (1 - m_saturation + m_saturation * (hc[i] + 1 - m));
+    for (int i = 0; i < 3; i++)
+        m_rgb[i] = m_brightness * (1 - m_saturation + m_saturation * (hc[i] + 1 - m));
 }
 
 void MWinColour::UpdateScrollbarsFromColour()
@@ -386,7 +394,10 @@ char MWinColour::HandleMouseWheel(int count)
     return taken;
 }
 
-char MWinColour::HandleKeyDown(int) { return 0; }
+char MWinColour::HandleKeyDown(int)
+{
+    return 0;
+}
 
 char MWinColour::IsCapturingInput()
 {
@@ -395,7 +406,10 @@ char MWinColour::IsCapturingInput()
     return 0;
 }
 
-void MWinColour::MouseEntered() { MWinButton::MouseEntered(); }
+void MWinColour::MouseEntered()
+{
+    MWinButton::MouseEntered();
+}
 
 void MWinColour::MouseLeft()
 {

@@ -15,8 +15,8 @@ class MWinHorzScrollbar;
 class MWinColour : public MWinButton
 {
   public:
-    MWinColour(MWin* mwin, const char* id, MWinGroup* group, const char* texbut, const char* caption, float x,
-               float y, float w, float h);
+    MWinColour(MWin* mwin, const char* id, MWinGroup* group, const char* texbut, const char* caption, float x, float y,
+               float w, float h);
     ~MWinColour() override;
 
     void PositionUpdated() override;

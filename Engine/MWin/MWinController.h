@@ -23,7 +23,7 @@ enum _MWinRenderStage : EngInt32
 
 class MWinCollectionController
 {
-public:
+  public:
     MWinCollectionController() {}
     virtual ~MWinCollectionController() {}
 
@@ -46,7 +46,7 @@ public:
     GameRegistry* GetGame() const { return m_game; }
     char HasScreens() const { return m_screens != nullptr; }
 
-protected:
+  protected:
     MWinScreens* m_screens = nullptr;
     MWin* m_mwinp = nullptr;
     GameRegistry* m_game = nullptr;

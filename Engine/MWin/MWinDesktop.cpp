@@ -17,12 +17,16 @@ MWinDesktop::MWinDesktop(MWin* mwin) : m_mwin(mwin)
     DebugAssertPlainName(mwin != nullptr, "MWinDesktop::MWinDesktop", "Internal Error (MWinDesktop)");
 }
 
-MWinDesktop::~MWinDesktop() { Destroy(); }
+MWinDesktop::~MWinDesktop()
+{
+    Destroy();
+}
 
 MWinCollection* MWinDesktop::GetLastCollection() const
 {
     MWinCollection* last = m_first;
-    while (last && last->m_next) last = last->m_next;
+    while (last && last->m_next)
+        last = last->m_next;
     return last;
 }
 
@@ -216,8 +220,10 @@ char MWinDesktop::CreateGraphics()
 
 void MWinDesktop::DestroyGraphics()
 {
-    for (MWinCollection* c = m_first; c; c = c->m_next) c->m_background.Destroy();
-    for (MWinCollection* c = m_first; c; c = c->m_next) c->DestroyGraphics();
+    for (MWinCollection* c = m_first; c; c = c->m_next)
+        c->m_background.Destroy();
+    for (MWinCollection* c = m_first; c; c = c->m_next)
+        c->DestroyGraphics();
 }
 
 void MWinDesktop::Destroy()

@@ -15,7 +15,7 @@ struct _MWinWindowCreateInfo;
 
 class MWinDesktop
 {
-public:
+  public:
     explicit MWinDesktop(MWin* mwin);
     ~MWinDesktop();
 
@@ -53,7 +53,7 @@ public:
     char HandleKeyDownChar(int ch);
     char HandleKeyUp(int key);
 
-private:
+  private:
     MWinButton* CapturingList();
     bool IsInList(MWinCollection* collection) const;
     void DeleteCollection(MWinCollection* collection);
@@ -70,7 +70,7 @@ private:
 
 class MWinCollection
 {
-public:
+  public:
     MWinCollection(MWin* mwin, const char* id, MWinDesktop* desktop);
     ~MWinCollection();
 
@@ -120,7 +120,7 @@ public:
     char HandleKeyDownChar(int ch);
     char HandleKeyUp(int key);
 
-private:
+  private:
     friend class MWinDesktop;
     int CheckedLayout(const char* caller, bool replace);
     MWinWindow*& ListHead();

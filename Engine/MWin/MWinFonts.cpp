@@ -172,7 +172,10 @@ char MWinFonts::CreateFonts()
     return result;
 }
 
-void MWinFonts::DestroyFonts() { m_created = 0; }
+void MWinFonts::DestroyFonts()
+{
+    m_created = 0;
+}
 
 void MWinFonts::ReleaseAll()
 {

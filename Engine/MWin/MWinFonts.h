@@ -20,7 +20,7 @@ struct MWinFontStyle
 
 class MWinFontC
 {
-public:
+  public:
     MWinFontC() { Clear(); }
     void Clear();
 
@@ -32,7 +32,7 @@ public:
 
 class MWinFonts
 {
-public:
+  public:
     explicit MWinFonts(MWin* mwin);
     ~MWinFonts();
 
@@ -49,7 +49,7 @@ public:
     void ReleaseAll();
     char IsCreated() const { return m_created; }
 
-private:
+  private:
     int AddFontPointer(const char* id, EngFont* font);
     MWinFontC* EntryOf(int number);
 

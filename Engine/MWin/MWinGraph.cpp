@@ -113,8 +113,8 @@ bool MWinGraph::SetMarkValue(int n, double value)
     return true;
 }
 
-void MWinGraph::SetStyle(int mode, int axes, int tick_mode, float margin, float line, float axis,
-                         float tick_thickness, float tick_length, float bar_gap)
+void MWinGraph::SetStyle(int mode, int axes, int tick_mode, float margin, float line, float axis, float tick_thickness,
+                         float tick_length, float bar_gap)
 {
     if (mode >= 0 && mode <= 2)
     {
@@ -169,7 +169,8 @@ void MWinGraph::SetTexts(const char* top, const char* bottom, const char* left, 
         }
     }
     const char* texts[4] = {top, bottom, left, right};
-    for (int i = 0; i < 4; i++) EngSafeStrcpy(m_texts + i * k_text_size, texts[i] ? texts[i] : "", k_text_size);
+    for (int i = 0; i < 4; i++)
+        EngSafeStrcpy(m_texts + i * k_text_size, texts[i] ? texts[i] : "", k_text_size);
     RequestRedraw();
 }
 
@@ -191,9 +192,15 @@ double MWinGraph::GetMarkValue(int n) const
     return n >= 0 && n < (int)m_values.size() ? m_values[(size_t)n] : 0;
 }
 
-float MWinGraph::GetTickOffsetX(int n) const { return n >= 0 && n < (int)m_tick_x.size() ? m_tick_x[(size_t)n] : 0; }
+float MWinGraph::GetTickOffsetX(int n) const
+{
+    return n >= 0 && n < (int)m_tick_x.size() ? m_tick_x[(size_t)n] : 0;
+}
 
-float MWinGraph::GetTickOffsetY(int k) const { return k >= 0 && k < (int)m_tick_y.size() ? m_tick_y[(size_t)k] : 0; }
+float MWinGraph::GetTickOffsetY(int k) const
+{
+    return k >= 0 && k < (int)m_tick_y.size() ? m_tick_y[(size_t)k] : 0;
+}
 
 const char* MWinGraph::GetAxisText(int which) const
 {
@@ -261,7 +268,8 @@ void MWinGraph::PositionUpdated()
     if (n > 0)
     {
         m_tick_x.resize((size_t)n + 1);
-        for (int j = 0; j <= n; j++) m_tick_x[(size_t)j] = (tt / 2 + a + (b - a - tt) * (float)j / (float)n) / 320.0f;
+        for (int j = 0; j <= n; j++)
+            m_tick_x[(size_t)j] = (tt / 2 + a + (b - a - tt) * (float)j / (float)n) / 320.0f;
         // One vertical mark has no spacing: its tick stays at offset 0.
         m_tick_y.assign((size_t)m_vcount, 0.0f);
         if (m_vcount > 1)
@@ -381,8 +389,8 @@ void MWinGraph::DrawTexts()
                              0, 1, 0);
             break;
         default: // centred below its point
-            m_mwin->DrawText(m_font, MWIN_TEXT_ALIGN_CENTRE, 0, px - wide / 2, py, wide, height, nullptr, text, 0, 0,
-                             1, 0);
+            m_mwin->DrawText(m_font, MWIN_TEXT_ALIGN_CENTRE, 0, px - wide / 2, py, wide, height, nullptr, text, 0, 0, 1,
+                             0);
             break;
         }
     }

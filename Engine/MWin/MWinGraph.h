@@ -60,8 +60,7 @@ class MWinGraph : public MWinButton
     bool HasMarks() const { return !m_values.empty(); }
     int Segments() const;
     bool EnsureList(int which, EngUInt32 triangles);
-    void Rectangle(EngTriangleList* list, EngUInt32 first, float x0, float y0, float x1, float y1,
-                   const float* colour);
+    void Rectangle(EngTriangleList* list, EngUInt32 first, float x0, float y0, float x1, float y1, const float* colour);
     void DrawTicks();
     void DrawTexts();
 

@@ -15,7 +15,10 @@
 
 MWinGroup::MWinGroup(MWin* mwin, MWinWindow* window) : m_mwin(mwin), m_window(window) {}
 
-MWinGroup::~MWinGroup() { RemoveAllButtons(); }
+MWinGroup::~MWinGroup()
+{
+    RemoveAllButtons();
+}
 
 bool MWinGroup::PreAddButton()
 {
@@ -42,8 +45,7 @@ char MWinGroup::CompleteAddButton(MWinButton* button)
 
 // Every Add* makes its button the same way: checks the group can take one, makes it
 // with the group as its owner, and links it last. caller names the Add* in the log.
-template <class T, class... Args>
-T* MWinGroup::AddNew(const char* caller, const char* id, Args... args)
+template <class T, class... Args> T* MWinGroup::AddNew(const char* caller, const char* id, Args... args)
 {
     if (!PreAddButton()) return nullptr;
     T* button = new (std::nothrow) T(m_mwin, id, this, args...);
@@ -56,8 +58,8 @@ T* MWinGroup::AddNew(const char* caller, const char* id, Args... args)
     return button;
 }
 
-MWinButton* MWinGroup::AddButton(const char* id, _MWinButtonType type, const char* texbut, const char* caption,
-                                 float x, float y, float w, float h)
+MWinButton* MWinGroup::AddButton(const char* id, _MWinButtonType type, const char* texbut, const char* caption, float x,
+                                 float y, float w, float h)
 {
     return AddNew<MWinButton>(ENG_FN, id, type, texbut, caption, x, y, w, h);
 }
@@ -79,8 +81,8 @@ MWinGraph* MWinGroup::AddGraph(const char* id, const char* caption, float x, flo
     return AddNew<MWinGraph>(ENG_FN, id, caption, x, y, w, h);
 }
 
-MWinColour* MWinGroup::AddColour(const char* id, const char* texbut, const char* caption, float x, float y,
-                                 float w, float h)
+MWinColour* MWinGroup::AddColour(const char* id, const char* texbut, const char* caption, float x, float y, float w,
+                                 float h)
 {
     return AddNew<MWinColour>(ENG_FN, id, texbut, caption, x, y, w, h);
 }

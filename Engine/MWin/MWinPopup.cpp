@@ -44,9 +44,15 @@ bool RefusedForTests()
     return ++g_made == g_fail_nth;
 }
 
-bool IsTablet() { return EngWhichDeviceGetKind() != 0; }
+bool IsTablet()
+{
+    return EngWhichDeviceGetKind() != 0;
+}
 
-bool HasText(const char* text) { return text && text[0]; }
+bool HasText(const char* text)
+{
+    return text && text[0];
+}
 
 void SetIfGiven(char* field, const char* id)
 {
@@ -72,8 +78,7 @@ float LineWidth(MWinFonts* fonts, int font_num, float sx, float sy, const char* 
 }
 
 // The size of a text wrapped inside a width.
-void WrappedSize(MWinFonts* fonts, int font_num, float sx, float sy, const char* text, float box_w, float* w,
-                 float* h)
+void WrappedSize(MWinFonts* fonts, int font_num, float sx, float sy, const char* text, float box_w, float* w, float* h)
 {
     *w = *h = 0;
     EngFont* font = fonts ? fonts->GetFont(font_num) : nullptr;
@@ -184,7 +189,8 @@ void MWin::PopupSetSizes(float min_w_portrait, float max_w_portrait, float min_w
                          float button_h_landscape)
 {
     const SizeSet& restore = IsTablet() ? k_tablet_sizes : k_phone_sizes;
-    auto apply = [](float* field, float value, float restored) {
+    auto apply = [](float* field, float value, float restored)
+    {
         if (value > 0)
             *field = value;
         else if (value == -2)
@@ -244,28 +250,40 @@ void MWin::PopupSetButtonWidthBoth(float width)
 
 void MWin::PopupSetWideButtons()
 {
-    for (int o = 0; o < 2; o++) m_popup_sizes.button_width[o] = 1.5f * m_popup_default_button_width[o];
+    for (int o = 0; o < 2; o++)
+        m_popup_sizes.button_width[o] = 1.5f * m_popup_default_button_width[o];
 }
 
 void MWin::PopupResetButtonWidths()
 {
     const SizeSet& set = IsTablet() ? k_tablet_sizes : k_desktop_sizes;
-    for (int o = 0; o < 2; o++) m_popup_sizes.button_width[o] = set.button_width[o];
+    for (int o = 0; o < 2; o++)
+        m_popup_sizes.button_width[o] = set.button_width[o];
 }
 
-int MWin::PopupOrientation() const { return EngMainIsScreenPortrait() ? 0 : 1; }
+int MWin::PopupOrientation() const
+{
+    return EngMainIsScreenPortrait() ? 0 : 1;
+}
 
 MWinButton* MWin::PopupGetButton(int which) const
 {
     switch (which)
     {
-    case 0: return m_popup_msg;
-    case 1: return m_popup_ok;
-    case 2: return m_popup_cancel;
-    case 3: return m_popup_no;
-    case 4: return m_popup_panel;
-    case 5: return m_popup_text_edit;
-    default: return nullptr;
+    case 0:
+        return m_popup_msg;
+    case 1:
+        return m_popup_ok;
+    case 2:
+        return m_popup_cancel;
+    case 3:
+        return m_popup_no;
+    case 4:
+        return m_popup_panel;
+    case 5:
+        return m_popup_text_edit;
+    default:
+        return nullptr;
     }
 }
 
@@ -446,7 +464,8 @@ bool MWin::PopupSetupDefaultButtons(const char* title, const char* message, char
     }
 
     const float button_y = h - 10 - bh;
-    auto add_button = [&](const char* id, const char* caption, MWinButtonCallbackA callback) -> MWinButton* {
+    auto add_button = [&](const char* id, const char* caption, MWinButtonCallbackA callback) -> MWinButton*
+    {
         MWinButton* b = RefusedForTests() ? nullptr
                                           : window->AddButton(id, MWIN_BUTTON_PUSH, m_popup_style.button_texbut,
                                                               caption, 0, button_y, bw, bh, callback, 0, 0);
@@ -510,7 +529,8 @@ bool MWin::PopupSetupDefaultButtons(const char* title, const char* message, char
         if (sum + gaps > box_w && sum > 0)
         {
             const float factor = (box_w - gaps) / sum;
-            for (int i = 0; i < in_row; i++) widths[i] = std::max(widths[i] * factor, 0.9f * bw);
+            for (int i = 0; i < in_row; i++)
+                widths[i] = std::max(widths[i] * factor, 0.9f * bw);
         }
         float x = gap;
         for (int i = 0; i < in_row; i++)
@@ -558,8 +578,8 @@ void MWin::PopupAbandon()
     ButtonsChanged();
 }
 
-bool MWin::PopupOpen(const char* caller, const char* title, const char* message, char first, char second,
-                     char third, MWinPopupFinishCB finish, void* user)
+bool MWin::PopupOpen(const char* caller, const char* title, const char* message, char first, char second, char third,
+                     MWinPopupFinishCB finish, void* user)
 {
     (void)caller;
     if (!PopupCreateCollection()) return false;
@@ -581,7 +601,10 @@ bool MWin::PopupMessageTitled(const char* title, const char* message)
     return PopupMessageCB(title, message, nullptr, nullptr);
 }
 
-bool MWin::PopupMessage(const char* message) { return PopupMessageCB(nullptr, message, nullptr, nullptr); }
+bool MWin::PopupMessage(const char* message)
+{
+    return PopupMessageCB(nullptr, message, nullptr, nullptr);
+}
 
 bool MWin::PopupErrorCB(const char* title, const char* message, MWinPopupFinishCB finish, void* user)
 {
@@ -664,10 +687,10 @@ bool MWin::PopupGetText(const char* title, const char* message, char* text, int 
     float y = HasText(message) ? bh + 20 : 20;
     if (!HasText(title)) y -= 10;
     const float w = m_popup_window->GivenArea().w - 40;
-    MWinButton* edit = RefusedForTests() ? nullptr
-                                         : m_popup_window->AddButton("TEXTEDIT", MWIN_BUTTON_TEXT_EDIT,
-                                                                     m_popup_style.button_texbut, "", -1, y, w, bh,
-                                                                     MWinPopupTextEditCB, 0, 0);
+    MWinButton* edit = RefusedForTests()
+                           ? nullptr
+                           : m_popup_window->AddButton("TEXTEDIT", MWIN_BUTTON_TEXT_EDIT, m_popup_style.button_texbut,
+                                                       "", -1, y, w, bh, MWinPopupTextEditCB, 0, 0);
     if (!edit)
     {
         PopupAbandon();
@@ -706,10 +729,10 @@ bool MWin::PopupPanel(const char* title, const char* message, int num_entries, i
         PopupAbandon();
         return false;
     }
-    MWinButton* panel = RefusedForTests() ? nullptr
-                                          : m_popup_window->AddButton("PANEL", MWIN_BUTTON_PANEL,
-                                                                      m_popup_style.button_texbut, "", -1, 10, panel_w,
-                                                                      panel_h, MWinPopupPanelCB, 0, 0);
+    MWinButton* panel = RefusedForTests()
+                            ? nullptr
+                            : m_popup_window->AddButton("PANEL", MWIN_BUTTON_PANEL, m_popup_style.button_texbut, "", -1,
+                                                        10, panel_w, panel_h, MWinPopupPanelCB, 0, 0);
     if (!panel)
     {
         PopupAbandon();
@@ -738,7 +761,8 @@ bool MWin::PopupShowForTime(const char* title, const char* message, double secon
     else
     {
         const double fade_time = 0.1;
-        auto fade_alpha = [&](bool in) {
+        auto fade_alpha = [&](bool in)
+        {
             const double start = EngMainUpdateTime();
             for (;;)
             {
@@ -906,13 +930,22 @@ void MWinPopupPanelCB(MWin* mwin, _MWinButtonCallbackInfo* info, int, int)
 
 namespace
 {
-bool VariousIsOn(MWin* mwin) { return mwin->IsOn() != 0; }
-bool VariousIsPopupOn(MWin* mwin) { return mwin->IsPopupOn(); }
+bool VariousIsOn(MWin* mwin)
+{
+    return mwin->IsOn() != 0;
+}
+bool VariousIsPopupOn(MWin* mwin)
+{
+    return mwin->IsPopupOn();
+}
 bool VariousOkCancel(MWin* mwin, const char* message, VariousPopupFinishCB finish, void* user)
 {
     return mwin->PopupOkCancel(nullptr, message, finish, user);
 }
-bool VariousShowNow(MWin* mwin, const char* message) { return mwin->PopupShowNow(nullptr, message); }
+bool VariousShowNow(MWin* mwin, const char* message)
+{
+    return mwin->PopupShowNow(nullptr, message);
+}
 } // namespace
 
 void MWinInstallVariousHooks()

@@ -32,6 +32,7 @@ struct ButtonRow
     float area[4][4]; // phone upright, phone on its side, tablet upright, tablet on its side
 };
 
+// clang-format off
 const ButtonRow kButtons[] = {
     {"Bg", "Back1", "", {{0, 0, 640, 480}, {0, 0, 640, 480}, {0, 0, 640, 480}, {0, 0, 640, 480}}},
     {"Title", "Back1", "Title", {{40, 10, 560, 40}, {10, 10, 620, 40}, {40, 10, 560, 40}, {10, 10, 620, 40}}},
@@ -54,6 +55,7 @@ const ButtonRow kButtons[] = {
      "Delete",
      {{490, 430, 100, 40}, {520, 400, 100, 50}, {490, 435, 100, 35}, {520, 435, 100, 35}}},
 };
+// clang-format on
 enum
 {
     B_BG,
@@ -87,7 +89,7 @@ const char* const kRowsNumber[] = {"123", "456", "789", ".0-"};
 // The generated controller of the keyboard's collection.
 class KeyInputCollectionController : public MWinCollectionController
 {
-public:
+  public:
     explicit KeyInputCollectionController(int layout) : m_layout(layout < 1 || layout > 4 ? 1 : layout) {}
     char CreateCollection(MWin* mwin) override
     {
@@ -126,7 +128,8 @@ public:
         {
             const ButtonRow& row = kButtons[i];
             const float* a = row.area[m_layout - 1];
-            MWinButton* b = m_window->AddButton(row.id, MWIN_BUTTON_PUSH, row.texbut, row.caption, a[0], a[1], a[2], a[3]);
+            MWinButton* b =
+                m_window->AddButton(row.id, MWIN_BUTTON_PUSH, row.texbut, row.caption, a[0], a[1], a[2], a[3]);
             if (!b)
             {
                 DebugError(ENG_FN, "Could not add button(s) to window");
@@ -153,7 +156,8 @@ public:
     void ClearPointers() override
     {
         m_window = nullptr;
-        for (MWinButton*& b : m_buttons) b = nullptr;
+        for (MWinButton*& b : m_buttons)
+            b = nullptr;
     }
     void StartingCB(void*) override {}
     void TickCB() override {}
@@ -217,7 +221,10 @@ void CloseEntry(char result)
     if (finish) finish(mwin, result, user);
 }
 
-void DoneCB(MWin*, _MWinButtonCallbackInfo*, int, int) { CloseEntry(1); }
+void DoneCB(MWin*, _MWinButtonCallbackInfo*, int, int)
+{
+    CloseEntry(1);
+}
 
 // Whether the input type takes the character after the text so far.
 bool Accepts(int type, const char* text, int ch)
@@ -235,7 +242,8 @@ bool Accepts(int type, const char* text, int ch)
         if (ch == '.') return len > 0 && text[len - 1] != '.';
         if (ch < '0' || ch > '9') return false;
         int run = 0;
-        for (size_t i = len; i > 0 && text[i - 1] >= '0' && text[i - 1] <= '9'; i--) run++;
+        for (size_t i = len; i > 0 && text[i - 1] >= '0' && text[i - 1] <= '9'; i--)
+            run++;
         return run < 3;
     }
     return true;
@@ -270,7 +278,8 @@ void MWinPopupGetTextSetButtonText_Mobile(const char* text, MWinButton* button)
     }
     char* stars = EngMallocStringFromString(text, 1, "MWinPopupGetTextSetButtonText_Mobile");
     if (!stars) return;
-    for (char* c = stars; *c; c++) *c = '*';
+    for (char* c = stars; *c; c++)
+        *c = '*';
     button->SetText(stars);
     EngFree(stars, 0, "MWinPopupGetTextSetButtonText_Mobile");
 }
@@ -307,7 +316,8 @@ bool MWin::PopupGetText_Mobile(const char* title, const char* message, char* tex
     if (!controller->CreateCollection(this))
     {
         delete controller;
-        if (GetDesktop() && GetDesktop()->GetCollectionFromID(kCollection, 0)) GetDesktop()->RemoveCollection(kCollection);
+        if (GetDesktop() && GetDesktop()->GetCollectionFromID(kCollection, 0))
+            GetDesktop()->RemoveCollection(kCollection);
         return false;
     }
     g_entry.mwin = this;
@@ -388,9 +398,9 @@ bool MWin::PopupGetText_Mobile(const char* title, const char* message, char* tex
             }
             else
                 snprintf(id, sizeof(id), "KEY_%c", ch);
-            MWinButton* key = controller->m_window->AddButton(id, MWIN_BUTTON_PUSH, kButtons[B_DONE].texbut,
-                                                              ch == ' ' ? "Space" : "", key_x,
-                                                              ky + inset + (float)r * (key_h + gap_y), width, key_h);
+            MWinButton* key =
+                controller->m_window->AddButton(id, MWIN_BUTTON_PUSH, kButtons[B_DONE].texbut, ch == ' ' ? "Space" : "",
+                                                key_x, ky + inset + (float)r * (key_h + gap_y), width, key_h);
             if (!key) continue;
             if (ch != ' ')
             {

@@ -270,7 +270,8 @@ void EngScreens::RemoveScreen(int index)
 
 void EngScreens::RemoveAllScreens()
 {
-    for (int i = 0; i < m_list.GetNumEntries(); i++) RemoveScreen(i);
+    for (int i = 0; i < m_list.GetNumEntries(); i++)
+        RemoveScreen(i);
     m_list.RemoveAllEntries();
     // The indices are gone with the entries.
     m_current_index = -1;

@@ -25,7 +25,7 @@ typedef void (*EngScreensChangingCB)(MWin* mwin, void* user);
 
 class EngScreens
 {
-public:
+  public:
     EngScreens(MWin* mwin, void* user);
     ~EngScreens();
 
@@ -52,7 +52,7 @@ public:
 
     static void ResetScreen(_EngScreen* screen);
 
-private:
+  private:
     _EngScreen* CurrentEntry();
     void CallPreChanging();
     void CallPostChanging();
@@ -70,7 +70,7 @@ private:
 
 class MWinScreens
 {
-public:
+  public:
     MWinScreens(MWin* mwin, char fade);
     virtual ~MWinScreens();
 
@@ -108,14 +108,14 @@ public:
     typedef void (*FadeFrameSink)(float level, void* context);
     static void SetFadeFrameSinkForTests(FadeFrameSink sink, void* context);
 
-protected:
+  protected:
     void Fade(char direction);
 
     EngScreens* m_screens = nullptr;
     char m_fade;
     MWin* m_mwinp;
 
-private:
+  private:
     void DrawFadeFrame(float level);
 };
 

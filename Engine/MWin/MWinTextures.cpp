@@ -31,7 +31,10 @@ char MWinCopyID(char* dest, const char* source)
     return 1;
 }
 
-char MWinIsEmptyID(const char* id) { return !id || !id[0]; }
+char MWinIsEmptyID(const char* id)
+{
+    return !id || !id[0];
+}
 
 char MWinIDsEqual(const char* a, const char* b)
 {
@@ -69,8 +72,10 @@ MWinTextures::MWinTextures(MWin* mwin) : m_mwin(mwin)
     DebugAssertPlainName(mwin != nullptr, "MWinTextures::MWinTextures", "Internal Error (MWinTextures)");
     memset(m_textures, 0, sizeof(m_textures));
     memset(m_texture_buttons, 0, sizeof(m_texture_buttons));
-    for (EngInt32& slot : m_standard) slot = -1;
-    for (EngTexture*& spare : m_spare) spare = nullptr;
+    for (EngInt32& slot : m_standard)
+        slot = -1;
+    for (EngTexture*& spare : m_spare)
+        spare = nullptr;
 }
 
 MWinTextures::~MWinTextures()
@@ -178,9 +183,9 @@ _MWinTextureButton* MWinTextures::FindTextureButton(const char* id)
 }
 
 _MWinTextureButton* MWinTextures::AddTextureButton(const char* id, const char* tex0, float l0, float t0, float r0,
-                                                   float b0, const char* tex1, float l1, float t1, float r1,
-                                                   float b1, const char* tex2, float l2, float t2, float r2,
-                                                   float b2, const char* tex3, float l3, float t3, float r3, float b3)
+                                                   float b0, const char* tex1, float l1, float t1, float r1, float b1,
+                                                   const char* tex2, float l2, float t2, float r2, float b2,
+                                                   const char* tex3, float l3, float t3, float r3, float b3)
 {
     if (MWinIsEmptyID(id))
     {
@@ -199,7 +204,8 @@ _MWinTextureButton* MWinTextures::AddTextureButton(const char* id, const char* t
     }
     _MWinTextureButton* button = &m_texture_buttons[m_num_texture_buttons];
     memset(button, 0, sizeof(*button));
-    for (auto& state : button->states) state.texture = -1;
+    for (auto& state : button->states)
+        state.texture = -1;
     const struct
     {
         const char* texture;
@@ -250,8 +256,8 @@ char MWinTextures::SetTextureButtonState(_MWinTextureButton* button, _MWinTextur
 
 char MWinTextures::AddStandardTextureButton(int slot, const char* id, const char* tex0, float l0, float t0, float r0,
                                             float b0, const char* tex1, float l1, float t1, float r1, float b1,
-                                            const char* tex2, float l2, float t2, float r2, float b2,
-                                            const char* tex3, float l3, float t3, float r3, float b3)
+                                            const char* tex2, float l2, float t2, float r2, float b2, const char* tex3,
+                                            float l3, float t3, float r3, float b3)
 {
     AddTextureButton(id, tex0, l0, t0, r0, b0, tex1, l1, t1, r1, b1, tex2, l2, t2, r2, b2, tex3, l3, t3, r3, b3);
     return SetStandardTextureToTexBut(slot, id);
@@ -460,7 +466,7 @@ namespace
 // fades the picture, whatever the device's alpha setting was before.
 class ModulatedAlpha
 {
-public:
+  public:
     ModulatedAlpha()
     {
         if (eng_main_device) eng_main_device->TurnOnAlphaModulationIfOff(&m_was_off);
@@ -470,15 +476,14 @@ public:
         if (eng_main_device && m_was_off) eng_main_device->TurnOffAlphaModulation();
     }
 
-private:
+  private:
     char m_was_off = 0;
 };
 
 _ColourRGBA DrawColour(const _MWinTextureButtonState* st, const _ColourRGBA* colour)
 {
     if (st->colour_on && colour)
-        return {st->colour.r * colour->r, st->colour.g * colour->g, st->colour.b * colour->b,
-                st->colour.a * colour->a};
+        return {st->colour.r * colour->r, st->colour.g * colour->g, st->colour.b * colour->b, st->colour.a * colour->a};
     if (st->colour_on) return st->colour;
     if (colour) return *colour;
     return {1, 1, 1, 1};
@@ -524,8 +529,8 @@ char MWinTextures::DrawTexBut(int index, _MWinTextureState state, float x, float
         const float vv[4] = {0, vs, 1 - vs, 1};
         for (int row = 0; row < 3; row++)
             for (int col = 0; col < 3; col++)
-                DrawQuad(texture, st, xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row], us[col],
-                         vv[row], us[col + 1], vv[row + 1], c);
+                DrawQuad(texture, st, xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row], us[col], vv[row],
+                         us[col + 1], vv[row + 1], c);
     }
     else if (horizontal)
     {

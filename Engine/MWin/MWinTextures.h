@@ -75,7 +75,7 @@ _Dimension* MWinSetArea(_Dimension* dest, float x, float y, float w, float h);
 
 class MWinTextures
 {
-public:
+  public:
     explicit MWinTextures(MWin* mwin);
     ~MWinTextures();
 
@@ -88,12 +88,12 @@ public:
                                          const char* tex1, float l1, float t1, float r1, float b1, const char* tex2,
                                          float l2, float t2, float r2, float b2, const char* tex3, float l3, float t3,
                                          float r3, float b3);
-    char SetTextureButtonState(_MWinTextureButton* button, _MWinTextureState state, const char* texture_id,
-                               float left, float top, float right, float bottom);
+    char SetTextureButtonState(_MWinTextureButton* button, _MWinTextureState state, const char* texture_id, float left,
+                               float top, float right, float bottom);
     char AddStandardTextureButton(int slot, const char* id, const char* tex0, float l0, float t0, float r0, float b0,
-                                  const char* tex1, float l1, float t1, float r1, float b1, const char* tex2,
-                                  float l2, float t2, float r2, float b2, const char* tex3, float l3, float t3,
-                                  float r3, float b3);
+                                  const char* tex1, float l1, float t1, float r1, float b1, const char* tex2, float l2,
+                                  float t2, float r2, float b2, const char* tex3, float l3, float t3, float r3,
+                                  float b3);
     char SetStandardTextureToTexBut(int slot, const char* id);
     int RemoveStandardTextureButton(int slot);
     int GetStandardTexButNum(int slot);
@@ -107,8 +107,7 @@ public:
     char SetTextureButtonStateColour(const char* id, _MWinTextureState state, float r, float g, float b, float a);
     char SetStandardTextureButtonStateColour(int slot, _MWinTextureState state, float r, float g, float b, float a);
 
-    char DrawTexBut(int index, _MWinTextureState state, float x, float y, float w, float h,
-                    const _ColourRGBA* colour);
+    char DrawTexBut(int index, _MWinTextureState state, float x, float y, float w, float h, const _ColourRGBA* colour);
     char DrawTexButInDimension(int index, _MWinTextureState state, const _Dimension* area, const _ColourRGBA* colour);
     char DrawTexButInArea(int index, _MWinTextureState state, const _Dimension* area, const float* offset,
                           const _ColourRGBA* colour);
@@ -122,10 +121,10 @@ public:
     EngTexture* GetSpareTexture(int n);
     void ReleaseSpareTextures();
 
-private:
+  private:
     const _MWinTextureButtonState* StateToDraw(int index, _MWinTextureState state, EngTexture** texture);
-    void DrawQuad(EngTexture* texture, const _MWinTextureButtonState* st, float x, float y, float w, float h,
-                  float fx0, float fy0, float fx1, float fy1, const _ColourRGBA& colour);
+    void DrawQuad(EngTexture* texture, const _MWinTextureButtonState* st, float x, float y, float w, float h, float fx0,
+                  float fy0, float fx1, float fy1, const _ColourRGBA& colour);
     _MWinTextureButton* FindTextureButton(const char* id);
 
     MWin* m_mwin;

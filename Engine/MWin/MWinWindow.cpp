@@ -17,7 +17,10 @@
 
 namespace
 {
-template <size_t N> void Terminate(char (&field)[N]) { field[N - 1] = 0; }
+template <size_t N> void Terminate(char (&field)[N])
+{
+    field[N - 1] = 0;
+}
 } // namespace
 
 MWinWindow::MWinWindow(MWin* mwin, const char* id, MWinCollection* collection, const _MWinWindowCreateInfo* info)
@@ -180,8 +183,8 @@ MWinGraph* MWinWindow::AddGraph(const char* id, const char* caption, float x, fl
     return m_first_group->AddGraph(id, caption, x, y, w, h);
 }
 
-MWinColour* MWinWindow::AddColour(const char* id, const char* texbut, const char* caption, float x, float y,
-                                  float w, float h)
+MWinColour* MWinWindow::AddColour(const char* id, const char* texbut, const char* caption, float x, float y, float w,
+                                  float h)
 {
     if (!m_first_group)
     {
@@ -228,7 +231,8 @@ char MWinWindow::RemoveButton(MWinButton* button)
 void MWinWindow::RemoveAllButtons()
 {
     m_escape_button = m_default_button = nullptr;
-    for (MWinGroup* g = m_first_group; g; g = g->m_next) g->RemoveAllButtons();
+    for (MWinGroup* g = m_first_group; g; g = g->m_next)
+        g->RemoveAllButtons();
     while (m_first_group && m_last_group && m_last_group != m_first_group)
     {
         MWinGroup* g = m_last_group;
@@ -401,7 +405,8 @@ void MWinWindow::SetPosition(float x, float y)
         m_area.x = x;
         m_area.y = y;
     }
-    for (MWinGroup* g = m_first_group; g; g = g->m_next) g->UpdateButtonAreas();
+    for (MWinGroup* g = m_first_group; g; g = g->m_next)
+        g->UpdateButtonAreas();
     UpdateRectangles(0);
 }
 
@@ -557,7 +562,10 @@ void MWinWindow::CenterGroupOfButtons(MWinButton** buttons, char horizontally, c
     CentreButtons(shown, m_given.w, m_given.h, horizontally, vertically, raise);
 }
 
-void MWinWindow::SetTitleTextColour(float r, float g, float b, float a) { m_title_colour = {r, g, b, a}; }
+void MWinWindow::SetTitleTextColour(float r, float g, float b, float a)
+{
+    m_title_colour = {r, g, b, a};
+}
 
 void MWinWindow::SetTitleTextColourRGBA(const _ColourRGBA* colour)
 {
@@ -570,7 +578,10 @@ void MWinWindow::SetTitleTextScale(float x, float y)
     m_title_scale_y = y;
 }
 
-void MWinWindow::SetTitleTextAlign(int align) { m_title_align = align; }
+void MWinWindow::SetTitleTextAlign(int align)
+{
+    m_title_align = align;
+}
 
 void MWinWindow::SetTitle(const char* text)
 {
@@ -633,7 +644,10 @@ char MWinWindow::SetTitleBarTexBut(const char* id)
     return SetTexBut(id, 1, &m_title_texbut, m_info.title_texbut, nullptr);
 }
 
-char MWinWindow::SetBgTexBut(const char* id) { return SetTexBut(id, 0, &m_bg_texbut, m_info.bg_texbut, nullptr); }
+char MWinWindow::SetBgTexBut(const char* id)
+{
+    return SetTexBut(id, 0, &m_bg_texbut, m_info.bg_texbut, nullptr);
+}
 
 char MWinWindow::SetHideTexBut(const char* id)
 {
@@ -677,7 +691,8 @@ void MWinWindow::UpdateLanguageTexts()
     if (m_hide_button) m_hide_button->UpdateLanguageToken();
     if (m_extra_button) m_extra_button->UpdateLanguageToken();
     for (MWinGroup* g = m_first_group; g; g = g->m_next)
-        for (MWinButton* b = g->GetFirstButton(); b; b = b->GetNext()) b->UpdateLanguageToken();
+        for (MWinButton* b = g->GetFirstButton(); b; b = b->GetNext())
+            b->UpdateLanguageToken();
 }
 
 char MWinWindow::IsAnyTextEditEditing()
@@ -817,5 +832,6 @@ char MWinWindow::CreateGraphics()
 void MWinWindow::DestroyGraphics()
 {
     for (MWinGroup* g = m_first_group; g; g = g->m_next)
-        for (MWinButton* b = g->GetFirstButton(); b; b = b->GetNext()) b->DestroyGraphicsObjects();
+        for (MWinButton* b = g->GetFirstButton(); b; b = b->GetNext())
+            b->DestroyGraphicsObjects();
 }

@@ -53,7 +53,7 @@ typedef void (*MWinButtonCallbackA)(MWin* mwin, _MWinButtonCallbackInfo* info, i
 
 class MWinGroup
 {
-public:
+  public:
     MWinGroup(MWin* mwin, MWinWindow* window);
     ~MWinGroup();
 
@@ -61,11 +61,10 @@ public:
                           float y, float w, float h);
     MWinHorzScrollbar* AddHorzScrollbar(const char* id, const char* texbut, const char* caption, float x, float y,
                                         float w, float h);
-    MWinFrameButton* AddFrameButton(const char* id, const char* texbut, const char* caption, float x, float y,
-                                    float w, float h);
+    MWinFrameButton* AddFrameButton(const char* id, const char* texbut, const char* caption, float x, float y, float w,
+                                    float h);
     MWinGraph* AddGraph(const char* id, const char* caption, float x, float y, float w, float h);
-    MWinColour* AddColour(const char* id, const char* texbut, const char* caption, float x, float y, float w,
-                          float h);
+    MWinColour* AddColour(const char* id, const char* texbut, const char* caption, float x, float y, float w, float h);
     MWinTabPanel* AddTabPanel(const char* id, const char* texbut, float x, float y, float w, float h);
     MWinScriptButton* AddScriptButton(const char* id, const char* texbut, float x, float y, float w, float h);
     char RemoveButton(MWinButton* button);
@@ -80,11 +79,10 @@ public:
     MWinGroup* GetNext() const { return m_next; }
     MWinGroup* GetPrevious() const { return m_previous; }
 
-private:
+  private:
     friend class MWinWindow;
     bool PreAddButton();
-    template <class T, class... Args>
-    T* AddNew(const char* caller, const char* id, Args... args);
+    template <class T, class... Args> T* AddNew(const char* caller, const char* id, Args... args);
 
     MWin* m_mwin;
     char m_shown = 1;
@@ -98,7 +96,7 @@ private:
 
 class MWinWindow
 {
-public:
+  public:
     MWinWindow(MWin* mwin, const char* id, MWinCollection* collection, const _MWinWindowCreateInfo* info);
     ~MWinWindow();
 
@@ -109,11 +107,10 @@ public:
                           float y, float w, float h, MWinButtonCallbackA callback, int value1, int value2);
     MWinHorzScrollbar* AddHorzScrollbar(const char* id, const char* texbut, const char* caption, float x, float y,
                                         float w, float h);
-    MWinFrameButton* AddFrameButton(const char* id, const char* texbut, const char* caption, float x, float y,
-                                    float w, float h);
+    MWinFrameButton* AddFrameButton(const char* id, const char* texbut, const char* caption, float x, float y, float w,
+                                    float h);
     MWinGraph* AddGraph(const char* id, const char* caption, float x, float y, float w, float h);
-    MWinColour* AddColour(const char* id, const char* texbut, const char* caption, float x, float y, float w,
-                          float h);
+    MWinColour* AddColour(const char* id, const char* texbut, const char* caption, float x, float y, float w, float h);
     MWinTabPanel* AddTabPanel(const char* id, const char* texbut, float x, float y, float w, float h);
     MWinScriptButton* AddScriptButton(const char* id, const char* texbut, float x, float y, float w, float h);
     char RemoveButton(MWinButton* button);
@@ -232,7 +229,7 @@ public:
     char CreateGraphics();
     void DestroyGraphics();
 
-private:
+  private:
     struct ScrollAxis
     {
         char thumb_dragging;

@@ -83,7 +83,8 @@ char MWinWindow::HandleMouseMove()
         {
             m_area.x = x;
             m_area.y = y;
-            for (MWinGroup* g = m_first_group; g; g = g->m_next) g->UpdateButtonAreas();
+            for (MWinGroup* g = m_first_group; g; g = g->m_next)
+                g->UpdateButtonAreas();
             UpdateRectangles(0);
         }
         return 1;
@@ -146,8 +147,7 @@ char MWinWindow::HandleButtonPressed(char button, char pressed, char extra, char
     for (MWinButton* title : {m_hide_button, m_extra_button})
     {
         if (!title || !title->IsShown() || !title->IsMouseOver()) continue;
-        if (button == 0 && !pressed && title->IsHighlighted() && title->IsActive() && m_has_controller &&
-            m_controller)
+        if (button == 0 && !pressed && title->IsHighlighted() && title->IsActive() && m_has_controller && m_controller)
         {
             _MWinButtonCallbackInfo info;
             title->FillCallbackInfo(&info);
@@ -176,8 +176,8 @@ char MWinWindow::HandleButtonPressed(char button, char pressed, char extra, char
     }
     if (button == 0 && pressed)
     {
-        const bool on_title = m_info.has_title_bar &&
-                              m_mwin->IsMouseInArea(&m_title_rect, &m_area) && m_info.drag_mode == 1;
+        const bool on_title =
+            m_info.has_title_bar && m_mwin->IsMouseInArea(&m_title_rect, &m_area) && m_info.drag_mode == 1;
         if (on_title || m_info.drag_mode == 2)
         {
             m_dragging = 1;
@@ -241,7 +241,8 @@ MWinButton* MWinWindow::NextFocus(bool backward)
     MWinButton* active = GetActiveButton();
     MWinGroup* group;
     MWinButton* candidate;
-    auto step = [&](MWinButton* b, MWinGroup*& g) -> MWinButton* {
+    auto step = [&](MWinButton* b, MWinGroup*& g) -> MWinButton*
+    {
         MWinButton* next = b ? (backward ? b->GetPrevious() : b->GetNext()) : nullptr;
         while (!next)
         {
@@ -366,8 +367,8 @@ void MWinWindow::UpdateScrollBars()
         a.fraction = divisor > 0 ? m_area.w / divisor : 1;
         const float length = m_area.w * a.fraction;
         a.travel = m_area.w - length;
-        a.thumb = {m_area.x, a.track.y + layout->horz_scrollbar_height / 2 - layout->horz_scrollbar_thumb / 2,
-                   length, layout->horz_scrollbar_thumb};
+        a.thumb = {m_area.x, a.track.y + layout->horz_scrollbar_height / 2 - layout->horz_scrollbar_thumb / 2, length,
+                   layout->horz_scrollbar_thumb};
         ApplyScrollPosition(0);
     }
     if (m_scroll_h > 0)
@@ -407,7 +408,8 @@ void MWinWindow::ApplyScrollPosition(int axis)
         a.thumb.y = along + m_area.y;
         m_scroll_offset_y = -a.position;
     }
-    for (MWinGroup* g = m_first_group; g; g = g->m_next) g->UpdateButtonAreas();
+    for (MWinGroup* g = m_first_group; g; g = g->m_next)
+        g->UpdateButtonAreas();
     if (m_hide_button)
     {
         const _Dimension* d = m_hide_button->GetAreaP();
@@ -427,15 +429,13 @@ char MWinWindow::HandleScrollDrag()
     if (m_scroll_w > 0)
     {
         ScrollAxis& a = m_scroll[0];
-        if (a.travel > 0)
-            a.position = m_scroll_w * (m_mwin->GetMouseX() - a.drag_pointer) / a.travel + a.drag_position;
+        if (a.travel > 0) a.position = m_scroll_w * (m_mwin->GetMouseX() - a.drag_pointer) / a.travel + a.drag_position;
         ApplyScrollPosition(0);
     }
     else if (m_scroll_h > 0)
     {
         ScrollAxis& a = m_scroll[1];
-        if (a.travel > 0)
-            a.position = m_scroll_h * (m_mwin->GetMouseY() - a.drag_pointer) / a.travel + a.drag_position;
+        if (a.travel > 0) a.position = m_scroll_h * (m_mwin->GetMouseY() - a.drag_pointer) / a.travel + a.drag_position;
         ApplyScrollPosition(1);
     }
     return 1;

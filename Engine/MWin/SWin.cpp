@@ -71,7 +71,10 @@ bool Inside(const _SWinButton& b, int x, int y)
     return x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height;
 }
 
-bool IsPush(_SWinButtonType kind) { return kind == SWIN_BUTTON_PUSH || kind == SWIN_BUTTON_DEFAULT_PUSH; }
+bool IsPush(_SWinButtonType kind)
+{
+    return kind == SWIN_BUTTON_PUSH || kind == SWIN_BUTTON_DEFAULT_PUSH;
+}
 } // namespace
 
 void SWinSetSystemForTests(bool on, int work_width, int work_height, float dpi, bool no_window)
@@ -118,7 +121,8 @@ bool SWin::CreateMainWindow(const _SWinCreateInfo* info)
     m_background[0] = (int)(info->r * 255);
     m_background[1] = (int)(info->g * 255);
     m_background[2] = (int)(info->b * 255);
-    for (int& c : m_background) c = c < 0 ? 0 : c > 255 ? 255 : c;
+    for (int& c : m_background)
+        c = c < 0 ? 0 : c > 255 ? 255 : c;
     m_class_number = g_class_counter++;
     m_window_x = (int)x;
     m_window_y = (int)y;
@@ -171,8 +175,11 @@ int SWin::AddButtonToWindow(_SWinButtonType kind, int x, int y, int width, int h
     case SWIN_BUTTON_LIST:
     case SWIN_BUTTON_PICTURE:
     case SWIN_BUTTON_RADIO:
-    case SWIN_BUTTON_DEFAULT_PUSH: break;
-    default: DebugError(ENG_FN, "Unknown button type %d", (int)kind); return -1;
+    case SWIN_BUTTON_DEFAULT_PUSH:
+        break;
+    default:
+        DebugError(ENG_FN, "Unknown button type %d", (int)kind);
+        return -1;
     }
     // The rectangle is given in 96-DPI pixels: fitted to the client area in
     // those units, then scaled.
@@ -201,7 +208,8 @@ int SWin::AddButtonToWindow(_SWinButtonType kind, int x, int y, int width, int h
     b.list_selection = kind == SWIN_BUTTON_LIST ? -1 : 0;
     b.has_control = kind != SWIN_BUTTON_ENTRY;
     b.text = text ? text : ""; // a picture's text names its file
-    b.align = kind == SWIN_BUTTON_PUSH || kind == SWIN_BUTTON_DEFAULT_PUSH ? SWIN_TEXT_ALIGN_CENTRE : SWIN_TEXT_ALIGN_LEFT;
+    b.align =
+        kind == SWIN_BUTTON_PUSH || kind == SWIN_BUTTON_DEFAULT_PUSH ? SWIN_TEXT_ALIGN_CENTRE : SWIN_TEXT_ALIGN_LEFT;
     b.enabled = true;
     b.group = m_num_buttons;
     if (kind == SWIN_BUTTON_RADIO && m_num_buttons > 0 && m_buttons[m_num_buttons - 1].kind == SWIN_BUTTON_RADIO)
@@ -217,7 +225,10 @@ int SWin::AddPushButton(int x, int y, int width, int height, const char* caption
     return index;
 }
 
-const _SWinButton* SWin::GetButton(int index) const { return ValidIndex(index) ? &m_buttons[index] : nullptr; }
+const _SWinButton* SWin::GetButton(int index) const
+{
+    return ValidIndex(index) ? &m_buttons[index] : nullptr;
+}
 
 bool SWin::PushButtonSetCallback(int index, SWinPushButtonCB callback)
 {
@@ -318,7 +329,10 @@ bool SWin::RadioSetChecked(int index)
     return true;
 }
 
-bool SWin::IsChecked(int index) const { return ValidIndex(index) && m_buttons[index].checked; }
+bool SWin::IsChecked(int index) const
+{
+    return ValidIndex(index) && m_buttons[index].checked;
+}
 
 bool SWin::EnableButton(int index, bool enabled)
 {
@@ -329,7 +343,10 @@ bool SWin::EnableButton(int index, bool enabled)
     return true;
 }
 
-bool SWin::IsEnabled(int index) const { return ValidIndex(index) && m_buttons[index].enabled; }
+bool SWin::IsEnabled(int index) const
+{
+    return ValidIndex(index) && m_buttons[index].enabled;
+}
 
 void SWin::GetWindowRect(int* x, int* y, int* width, int* height) const
 {
@@ -349,7 +366,10 @@ void SWin::GetClientArea(float* x, float* y, float* width, float* height) const
 
 // ---------------------------------------------------------------- the pump
 
-void SWin::FeedEvent(const _SWinEvent& event) { m_fed.push_back(event); }
+void SWin::FeedEvent(const _SWinEvent& event)
+{
+    m_fed.push_back(event);
+}
 
 int SWin::ProcessAnyWindowsMessages()
 {
@@ -469,13 +489,16 @@ std::vector<std::string> SWin::GetWrappedLines(int index)
         while ((int)paragraph.size() > 0 && TextWidth(paragraph.c_str(), -1) > width)
         {
             int fit = 0;
-            while (fit < (int)paragraph.size() && TextWidth(paragraph.c_str(), fit + 1) <= width) fit++;
+            while (fit < (int)paragraph.size() && TextWidth(paragraph.c_str(), fit + 1) <= width)
+                fit++;
             int cut = fit;
-            while (cut > 0 && paragraph[(size_t)cut] != ' ') cut--;
+            while (cut > 0 && paragraph[(size_t)cut] != ' ')
+                cut--;
             if (cut == 0) cut = fit > 0 ? fit : 1;
             lines.push_back(paragraph.substr(0, (size_t)cut));
             size_t next = (size_t)cut;
-            while (next < paragraph.size() && paragraph[next] == ' ') next++;
+            while (next < paragraph.size() && paragraph[next] == ' ')
+                next++;
             paragraph.erase(0, next);
         }
         lines.push_back(paragraph);
@@ -530,8 +553,12 @@ void SWin::HandleEvent(const _SWinEvent& event)
 {
     switch (event.kind)
     {
-    case SWIN_EVENT_CLOSE: DestroyMainWindow(); return;
-    case SWIN_EVENT_EXPOSED: m_dirty = true; return;
+    case SWIN_EVENT_CLOSE:
+        DestroyMainWindow();
+        return;
+    case SWIN_EVENT_EXPOSED:
+        m_dirty = true;
+        return;
     case SWIN_EVENT_KEY_UP:
         if (event.key == 27) DestroyMainWindow();
         return;
@@ -662,7 +689,8 @@ void SWin::HandleEvent(const _SWinEvent& event)
         }
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -705,7 +733,9 @@ void SWin::DrawButton(int index)
         }
         break;
     }
-    case SWIN_BUTTON_STATIC: DrawTextIn(b.text, b.x, b.y, b.width, b.height, b.align, b.enabled); break;
+    case SWIN_BUTTON_STATIC:
+        DrawTextIn(b.text, b.x, b.y, b.width, b.height, b.align, b.enabled);
+        break;
     case SWIN_BUTTON_PUSH:
     case SWIN_BUTTON_DEFAULT_PUSH:
     {
@@ -715,7 +745,8 @@ void SWin::DrawButton(int index)
             n->OutlineRect(b.x, b.y, b.width, b.height, 40, 100, 200);
         else
             n->OutlineRect(b.x, b.y, b.width, b.height, 120, 120, 120);
-        if (b.kind == SWIN_BUTTON_DEFAULT_PUSH) n->OutlineRect(b.x + 1, b.y + 1, b.width - 2, b.height - 2, 40, 100, 200);
+        if (b.kind == SWIN_BUTTON_DEFAULT_PUSH)
+            n->OutlineRect(b.x + 1, b.y + 1, b.width - 2, b.height - 2, 40, 100, 200);
         const int shift = b.pressed ? 1 : 0;
         const int c = b.enabled ? 0 : 140;
         const int width = n->TextWidth(b.text.c_str(), -1);
@@ -759,16 +790,18 @@ void SWin::DrawButton(int index)
         {
             const int c = b.enabled ? 0 : 140;
             n->SetClip(b.x + 2, b.y + 2, b.width - b.height - 4, b.height - 4);
-            n->DrawText(b.x + 6, b.y + (b.height - line) / 2, b.entries[(size_t)b.list_selection].c_str(), -1, c, c,
-                        c);
+            n->DrawText(b.x + 6, b.y + (b.height - line) / 2, b.entries[(size_t)b.list_selection].c_str(), -1, c, c, c);
             n->ClearClip();
         }
         // The arrow: a small triangle of lines.
         const int ax = b.x + b.width - b.height / 2, ay = b.y + b.height / 2 - 2;
-        for (int i = 0; i < 5; i++) n->Line(ax - 4 + i, ay + i, ax + 4 - i, ay + i, 60, 60, 60);
+        for (int i = 0; i < 5; i++)
+            n->Line(ax - 4 + i, ay + i, ax + 4 - i, ay + i, 60, 60, 60);
         break;
     }
-    case SWIN_BUTTON_PICTURE: n->DrawPicture(b.text.c_str(), b.x, b.y, b.width, b.height); break;
+    case SWIN_BUTTON_PICTURE:
+        n->DrawPicture(b.text.c_str(), b.x, b.y, b.width, b.height);
+        break;
     case SWIN_BUTTON_RADIO:
     {
         const int size = line - 4 > 8 ? line - 4 : 8;
@@ -779,7 +812,8 @@ void SWin::DrawButton(int index)
         DrawTextIn(b.text, bx + size + 6, b.y, b.width - size - 6, b.height, SWIN_TEXT_ALIGN_LEFT, b.enabled);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 

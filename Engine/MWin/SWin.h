@@ -89,7 +89,7 @@ struct _SWinButton
     std::string text;
     EngInt32 align;
     bool hover, pressed, enabled, checked;
-    EngInt32 scroll;           // text box: first line shown; list: first entry of the open list
+    EngInt32 scroll; // text box: first line shown; list: first entry of the open list
     std::vector<std::string> entries;
     SWinSelectionCB on_select; // list selection or radio choice
     EngInt32 group;            // radio buttons: index of the group's first button

@@ -12,8 +12,8 @@ typedef int32_t EngInt32;
 typedef uint32_t EngUInt32;
 
 // Four-character codes: the first letter in the most significant byte.
-#define ENG_FOURCC(a, b, c, d) \
-    ((EngUInt32)(((EngUInt32)(unsigned char)(a) << 24) | ((EngUInt32)(unsigned char)(b) << 16) | \
+#define ENG_FOURCC(a, b, c, d)                                                                                         \
+    ((EngUInt32)(((EngUInt32)(unsigned char)(a) << 24) | ((EngUInt32)(unsigned char)(b) << 16) |                       \
                  ((EngUInt32)(unsigned char)(c) << 8) | (EngUInt32)(unsigned char)(d)))
 
 // A double that one thread writes and any thread may read at the same time

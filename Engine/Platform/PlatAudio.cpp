@@ -11,7 +11,10 @@
 
 namespace
 {
-EngUInt16 Get16(const unsigned char* p) { return (EngUInt16)(p[0] | (p[1] << 8)); }
+EngUInt16 Get16(const unsigned char* p)
+{
+    return (EngUInt16)(p[0] | (p[1] << 8));
+}
 EngUInt32 Get32(const unsigned char* p)
 {
     return (EngUInt32)p[0] | ((EngUInt32)p[1] << 8) | ((EngUInt32)p[2] << 16) | ((EngUInt32)p[3] << 24);
@@ -144,8 +147,8 @@ PlatAudioWaveResult PlatAudioParseWave(const unsigned char* file, size_t size, P
     if (format->format_tag != 1) return PLAT_AUDIO_WAVE_NOT_PCM;
     if ((format->channels != 1 && format->channels != 2) ||
         (format->bits_per_sample != 8 && format->bits_per_sample != 16) ||
-        format->block_align != format->channels * format->bits_per_sample / 8 ||
-        format->samples_per_sec < k_min_rate || format->samples_per_sec > k_max_rate)
+        format->block_align != format->channels * format->bits_per_sample / 8 || format->samples_per_sec < k_min_rate ||
+        format->samples_per_sec > k_max_rate)
         return PLAT_AUDIO_WAVE_BAD_FORMAT;
     if (!found_data) return PLAT_AUDIO_WAVE_NO_DATA;
     *data = found_data;
@@ -175,7 +178,8 @@ void PlatAudioMixerMix(PlatAudioMixer* mixer, EngInt16* out, int frames)
             EngUInt32 take = (EngUInt32)todo < left ? (EngUInt32)todo : left;
             const EngInt16* src = v->samples + (size_t)v->position * channels;
             size_t n = (size_t)take * channels;
-            for (size_t i = 0; i < n; i++) sum[i] += src[i] * v->gain;
+            for (size_t i = 0; i < n; i++)
+                sum[i] += src[i] * v->gain;
             v->position += take;
             if (v->position >= v->frames) v->playing = 0;
         }
@@ -258,7 +262,10 @@ void PlatAudioVoiceSetVolume(PlatAudioVoice* voice, int volume)
     Unlock(voice->mixer);
 }
 
-int PlatAudioVoiceGetVolume(const PlatAudioVoice* voice) { return voice ? voice->volume : 0; }
+int PlatAudioVoiceGetVolume(const PlatAudioVoice* voice)
+{
+    return voice ? voice->volume : 0;
+}
 
 bool PlatAudioVoiceIsPlaying(const PlatAudioVoice* voice)
 {
@@ -343,11 +350,20 @@ void PlatAudioStop()
     g_device.channels = k_default_channels;
 }
 
-bool PlatAudioIsStarted() { return g_device.started; }
+bool PlatAudioIsStarted()
+{
+    return g_device.started;
+}
 
-int PlatAudioGetDeviceOpensForTests() { return g_device_opens; }
+int PlatAudioGetDeviceOpensForTests()
+{
+    return g_device_opens;
+}
 
-PlatAudioMixer* PlatAudioGetMixer() { return g_device.started ? &g_device.mixer : nullptr; }
+PlatAudioMixer* PlatAudioGetMixer()
+{
+    return g_device.started ? &g_device.mixer : nullptr;
+}
 
 void PlatAudioGetDeviceFormat(int* rate, int* channels)
 {
@@ -355,8 +371,8 @@ void PlatAudioGetDeviceFormat(int* rate, int* channels)
     if (channels) *channels = g_device.channels;
 }
 
-PlatAudioResult PlatAudioConvertForDevice(const PlatAudioWaveFormat* format, const unsigned char* data,
-                                          EngUInt32 size, EngInt16** samples, EngUInt32* frames)
+PlatAudioResult PlatAudioConvertForDevice(const PlatAudioWaveFormat* format, const unsigned char* data, EngUInt32 size,
+                                          EngInt16** samples, EngUInt32* frames)
 {
     *samples = nullptr;
     *frames = 0;

@@ -26,12 +26,12 @@ struct PlatAudioWaveFormat
 enum PlatAudioWaveResult
 {
     PLAT_AUDIO_WAVE_OK = 0,
-    PLAT_AUDIO_WAVE_NOT_RIFF = 1,      // no "RIFF"/"WAVE" header
-    PLAT_AUDIO_WAVE_BAD_CHUNK = 2,     // a chunk runs past the end of the file
-    PLAT_AUDIO_WAVE_NO_FORMAT = 3,     // no "fmt " chunk, or one too short
-    PLAT_AUDIO_WAVE_NOT_PCM = 4,       // a format tag other than 1
-    PLAT_AUDIO_WAVE_BAD_FORMAT = 5,    // channels, bits, rate or block alignment unusable
-    PLAT_AUDIO_WAVE_NO_DATA = 6,       // no "data" chunk
+    PLAT_AUDIO_WAVE_NOT_RIFF = 1,   // no "RIFF"/"WAVE" header
+    PLAT_AUDIO_WAVE_BAD_CHUNK = 2,  // a chunk runs past the end of the file
+    PLAT_AUDIO_WAVE_NO_FORMAT = 3,  // no "fmt " chunk, or one too short
+    PLAT_AUDIO_WAVE_NOT_PCM = 4,    // a format tag other than 1
+    PLAT_AUDIO_WAVE_BAD_FORMAT = 5, // channels, bits, rate or block alignment unusable
+    PLAT_AUDIO_WAVE_NO_DATA = 6,    // no "data" chunk
 };
 
 // Finds the format and the sample bytes of a RIFF/WAVE file held in memory.
@@ -47,12 +47,12 @@ struct PlatAudioMixer;
 
 struct PlatAudioVoice
 {
-    EngInt16* samples = nullptr;   // interleaved, in the mixer's channel count; owned
+    EngInt16* samples = nullptr; // interleaved, in the mixer's channel count; owned
     EngUInt32 frames = 0;
-    EngUInt32 position = 0;        // next frame to play
+    EngUInt32 position = 0; // next frame to play
     char playing = 0;
     float gain = 1.0f;
-    int volume = 0;                // hundredths of a decibel, -10000..0
+    int volume = 0; // hundredths of a decibel, -10000..0
     PlatAudioMixer* mixer = nullptr;
     PlatAudioVoice* next = nullptr;
 };
@@ -60,7 +60,7 @@ struct PlatAudioVoice
 struct PlatAudioMixer
 {
     int channels = 2;
-    EngUInt32 device = 0;          // the SDL device whose lock guards the voices; 0: none
+    EngUInt32 device = 0; // the SDL device whose lock guards the voices; 0: none
     PlatAudioVoice* voices = nullptr;
 };
 
@@ -121,5 +121,5 @@ void PlatAudioGetDeviceFormat(int* rate, int* channels);
 // 16-bit samples at the device's rate and channel count. *samples is malloc'ed
 // and holds just the converted frames; PLAT_AUDIO_TOO_LARGE when they would
 // pass PLAT_AUDIO_MAX_DECODED_BYTES.
-PlatAudioResult PlatAudioConvertForDevice(const PlatAudioWaveFormat* format, const unsigned char* data,
-                                          EngUInt32 size, EngInt16** samples, EngUInt32* frames);
+PlatAudioResult PlatAudioConvertForDevice(const PlatAudioWaveFormat* format, const unsigned char* data, EngUInt32 size,
+                                          EngInt16** samples, EngUInt32* frames);

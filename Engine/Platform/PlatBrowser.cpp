@@ -21,7 +21,10 @@ namespace
 const size_t k_max_header = 48;
 const size_t k_max_kind = 16;
 
-double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 int RemainingMs(double deadline)
 {
@@ -34,7 +37,8 @@ int RemainingMs(double deadline)
 bool ParseHeader(const char* header, size_t length, std::string* kind, size_t* count)
 {
     size_t i = 0;
-    while (i < length && header[i] >= 'A' && header[i] <= 'Z') i++;
+    while (i < length && header[i] >= 'A' && header[i] <= 'Z')
+        i++;
     if (i == 0 || i > k_max_kind || i >= length || header[i] != ' ') return false;
     kind->assign(header, i);
     i++;
@@ -61,7 +65,10 @@ std::string Printable(const std::string& text)
 }
 } // namespace
 
-PlatBrowser::~PlatBrowser() { Stop(0.0); }
+PlatBrowser::~PlatBrowser()
+{
+    Stop(0.0);
+}
 
 bool PlatBrowser::Start(const char* program_path)
 {
@@ -126,7 +133,7 @@ bool PlatBrowser::Start(const char* program_path)
     if (got != 0)
     {
         PlatLogError(ENG_FN, "Could not run the browser program %s (%s)", path.c_str(),
-                   got == (ssize_t)sizeof(error) ? strerror(error) : "no status");
+                     got == (ssize_t)sizeof(error) ? strerror(error) : "no status");
         close(pair[0]);
         int child_status;
         while (waitpid(pid, &child_status, 0) < 0 && errno == EINTR)
@@ -340,7 +347,10 @@ void PlatBrowser::Stop(double quit_seconds)
     m_html.clear();
 }
 
-void PlatBrowser::Disconnect() { CloseSocket(); }
+void PlatBrowser::Disconnect()
+{
+    CloseSocket();
+}
 
 void PlatBrowser::CloseSocket()
 {

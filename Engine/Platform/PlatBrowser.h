@@ -14,7 +14,7 @@
 
 class PlatBrowser
 {
-public:
+  public:
     PlatBrowser() = default;
     ~PlatBrowser();
     PlatBrowser(const PlatBrowser&) = delete;
@@ -54,7 +54,7 @@ public:
     // The largest frame accepted; a larger one ends the conversation.
     static const size_t k_max_frame = 64u * 1024u * 1024u;
 
-private:
+  private:
     void HandleFrame(const std::string& kind, std::string& payload);
     bool ParseFrames();
     void CloseSocket();

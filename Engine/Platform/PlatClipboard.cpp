@@ -7,7 +7,10 @@
 
 namespace
 {
-bool HaveClipboard() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+bool HaveClipboard()
+{
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+}
 } // namespace
 
 bool PlatClipboardSetText(const char* text)
@@ -20,7 +23,10 @@ bool PlatClipboardSetText(const char* text)
     return SDL_SetClipboardText(utf8.data()) == 0;
 }
 
-bool PlatClipboardHasText() { return HaveClipboard() && SDL_HasClipboardText() == SDL_TRUE; }
+bool PlatClipboardHasText()
+{
+    return HaveClipboard() && SDL_HasClipboardText() == SDL_TRUE;
+}
 
 bool PlatClipboardGetText(char* buffer, int size)
 {
@@ -37,7 +43,8 @@ bool PlatClipboardGetText(char* buffer, int size)
         if (PlatUtf8ToAnsi(utf8, -1, ansi.data(), needed + 1, '?', nullptr) == needed)
         {
             const int n = needed < size - 1 ? needed : size - 1;
-            for (int i = 0; i < n; i++) buffer[i] = ansi[(size_t)i];
+            for (int i = 0; i < n; i++)
+                buffer[i] = ansi[(size_t)i];
             buffer[n] = 0;
             ok = true;
         }

@@ -62,7 +62,10 @@ double PlatClockSecondsSinceProcessStart()
     return (double)now.tv_sec + (double)now.tv_nsec * 1e-9 - (double)ticks / (double)per_second;
 }
 
-unsigned int PlatClockMilliseconds() { return (unsigned int)(long long)(PlatClockNowSeconds() * 1000.0); }
+unsigned int PlatClockMilliseconds()
+{
+    return (unsigned int)(long long)(PlatClockNowSeconds() * 1000.0);
+}
 
 void PlatClockSetSource(const PlatClockSource* source)
 {

@@ -2,7 +2,7 @@
 // The clock and sleeps beneath the engine's timing. Tests replace both with a
 // clock of their own, so that frame timing is checked without real waiting.
 
-double PlatClockNowSeconds();   // monotonic seconds, arbitrary origin
+double PlatClockNowSeconds(); // monotonic seconds, arbitrary origin
 void PlatClockSleepMs(int milliseconds);
 unsigned int PlatClockMilliseconds(); // wrapping millisecond count, as the multimedia timer gives
 // Seconds since the kernel started this process (to about 0.01 s), or -1 when

@@ -4,11 +4,13 @@ namespace
 {
 // Code points of the bytes 0x80 to 0x9F; 0 marks the five bytes that the code
 // page leaves unassigned (they keep their own value).
+// clang-format off
 const EngUInt16 k_cp1252_high[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
+// clang-format on
 
 // Collects output units; writes only while the whole result still fits.
 template <typename Unit> struct Sink
@@ -46,7 +48,8 @@ void PutUtf8(Sink<char>& sink, EngUInt32 cp)
 {
     char bytes[4];
     int n = PlatUtf8EncodeOne(cp, bytes);
-    for (int i = 0; i < n; i++) sink.Put(bytes[i]);
+    for (int i = 0; i < n; i++)
+        sink.Put(bytes[i]);
 }
 
 void PutAnsi(Sink<char>& sink, EngUInt32 cp, char replacement, bool* used_replacement)
@@ -64,7 +67,8 @@ void PutAnsi(Sink<char>& sink, EngUInt32 cp, char replacement, bool* used_replac
 int StrLen(const char* text)
 {
     int n = 0;
-    while (text[n]) n++;
+    while (text[n])
+        n++;
     return n;
 }
 
@@ -200,7 +204,8 @@ int PlatUtf8EncodeOne(EngUInt32 cp, char* out)
 int PlatUtf16Length(const char16_t* text)
 {
     int n = 0;
-    while (text[n]) n++;
+    while (text[n])
+        n++;
     return n;
 }
 
@@ -210,13 +215,13 @@ int PlatAnsiToUtf16(const char* text, int length, char16_t* out, int out_size)
     if (text)
     {
         if (length < 0) length = StrLen(text);
-        for (int i = 0; i < length; i++) PutUtf16(sink, PlatCodePageAnsiToCodePoint((unsigned char)text[i]));
+        for (int i = 0; i < length; i++)
+            PutUtf16(sink, PlatCodePageAnsiToCodePoint((unsigned char)text[i]));
     }
     return sink.Finish();
 }
 
-int PlatUtf16ToAnsi(const char16_t* text, int length, char* out, int out_size, char replacement,
-                    bool* used_replacement)
+int PlatUtf16ToAnsi(const char16_t* text, int length, char* out, int out_size, char replacement, bool* used_replacement)
 {
     Sink<char> sink(out, out_size);
     if (text) ForEachUtf16(text, length, [&](EngUInt32 cp) { PutAnsi(sink, cp, replacement, used_replacement); });
@@ -243,13 +248,13 @@ int PlatAnsiToUtf8(const char* text, int length, char* out, int out_size)
     if (text)
     {
         if (length < 0) length = StrLen(text);
-        for (int i = 0; i < length; i++) PutUtf8(sink, PlatCodePageAnsiToCodePoint((unsigned char)text[i]));
+        for (int i = 0; i < length; i++)
+            PutUtf8(sink, PlatCodePageAnsiToCodePoint((unsigned char)text[i]));
     }
     return sink.Finish();
 }
 
-int PlatUtf8ToAnsi(const char* text, int length, char* out, int out_size, char replacement,
-                   bool* used_replacement)
+int PlatUtf8ToAnsi(const char* text, int length, char* out, int out_size, char replacement, bool* used_replacement)
 {
     Sink<char> sink(out, out_size);
     if (text) ForEachUtf8(text, length, [&](EngUInt32 cp) { PutAnsi(sink, cp, replacement, used_replacement); });

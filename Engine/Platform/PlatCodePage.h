@@ -36,8 +36,7 @@ int PlatUtf16ToAnsi(const char16_t* text, int length, char* out, int out_size, c
 int PlatUtf16ToUtf8(const char16_t* text, int length, char* out, int out_size);
 int PlatUtf8ToUtf16(const char* text, int length, char16_t* out, int out_size);
 int PlatAnsiToUtf8(const char* text, int length, char* out, int out_size);
-int PlatUtf8ToAnsi(const char* text, int length, char* out, int out_size, char replacement,
-                   bool* used_replacement);
+int PlatUtf8ToAnsi(const char* text, int length, char* out, int out_size, char replacement, bool* used_replacement);
 
 // Length of a zero-terminated UTF-16 text in units.
 int PlatUtf16Length(const char16_t* text);

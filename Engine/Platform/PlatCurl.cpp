@@ -7,9 +7,15 @@ namespace
 std::atomic<bool> g_ready{false};
 } // namespace
 
-void PlatCurlSetReady(bool ready) { g_ready = ready; }
+void PlatCurlSetReady(bool ready)
+{
+    g_ready = ready;
+}
 
-bool PlatCurlIsReady() { return g_ready.load(); }
+bool PlatCurlIsReady()
+{
+    return g_ready.load();
+}
 
 void PlatCurlSetSafeOptions(CURL* curl)
 {

@@ -4,9 +4,9 @@
 // these values, so they keep their numbers here.
 #include "EngTypes.h"
 
-#define PLAT_D3D_FOURCC(a, b, c, d)                                                                       \
-    ((EngUInt32)(unsigned char)(a) | ((EngUInt32)(unsigned char)(b) << 8) |                             \
-     ((EngUInt32)(unsigned char)(c) << 16) | ((EngUInt32)(unsigned char)(d) << 24))
+#define PLAT_D3D_FOURCC(a, b, c, d)                                                                                    \
+    ((EngUInt32)(unsigned char)(a) | ((EngUInt32)(unsigned char)(b) << 8) | ((EngUInt32)(unsigned char)(c) << 16) |    \
+     ((EngUInt32)(unsigned char)(d) << 24))
 
 enum _D3DFORMAT : EngUInt32
 {

@@ -15,7 +15,8 @@ FILE* PlatFileCreateUnique(const std::string& base, std::string* path)
         unsigned char random[6];
         if (getrandom(random, sizeof(random), 0) != (ssize_t)sizeof(random)) return nullptr;
         std::string name = base + ".";
-        for (unsigned char byte : random) name += k_letters[byte % (sizeof(k_letters) - 1)];
+        for (unsigned char byte : random)
+            name += k_letters[byte % (sizeof(k_letters) - 1)];
         // O_EXCL refuses any existing name, a symbolic link included, so the
         // file written is always the one made here.
         int descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -45,7 +46,10 @@ namespace
 std::atomic<PlatPathMapper> g_path_mapper{nullptr};
 } // namespace
 
-void PlatSetPathMapper(PlatPathMapper mapper) { g_path_mapper = mapper; }
+void PlatSetPathMapper(PlatPathMapper mapper)
+{
+    g_path_mapper = mapper;
+}
 
 bool PlatMakeSystemPath(const char* path, char* out, int size)
 {

@@ -23,7 +23,10 @@ void SetError(char* error, size_t error_size, const char* text)
     if (error && error_size > 0) snprintf(error, error_size, "%s", text);
 }
 
-EngUInt16 Get16(const unsigned char* p) { return (EngUInt16)(p[0] | (p[1] << 8)); }
+EngUInt16 Get16(const unsigned char* p)
+{
+    return (EngUInt16)(p[0] | (p[1] << 8));
+}
 EngUInt32 Get32(const unsigned char* p)
 {
     return (EngUInt32)p[0] | ((EngUInt32)p[1] << 8) | ((EngUInt32)p[2] << 16) | ((EngUInt32)p[3] << 24);
@@ -222,7 +225,8 @@ bool DecodeTga(const unsigned char* data, size_t size, PlatImage* image, char* e
     // Read in file order, then place each pixel by the picture's origin.
     bool top = (descriptor & 0x20) != 0, right = (descriptor & 0x10) != 0;
     size_t done = 0;
-    auto put = [&](const unsigned char* p) {
+    auto put = [&](const unsigned char* p)
+    {
         size_t row = done / (size_t)width, col = done % (size_t)width;
         if (!top) row = (size_t)height - 1 - row;
         if (right) col = (size_t)width - 1 - col;
@@ -231,7 +235,8 @@ bool DecodeTga(const unsigned char* data, size_t size, PlatImage* image, char* e
     };
     if (type == 2)
     {
-        while (done < count) put(data + pos + done * bytes);
+        while (done < count)
+            put(data + pos + done * bytes);
     }
     else
     {
@@ -244,13 +249,15 @@ bool DecodeTga(const unsigned char* data, size_t size, PlatImage* image, char* e
             if (packet & 0x80)
             {
                 if (bytes > size - pos) break;
-                for (size_t i = 0; i < run; i++) put(data + pos);
+                for (size_t i = 0; i < run; i++)
+                    put(data + pos);
                 pos += bytes;
             }
             else
             {
                 if (run * bytes > size - pos) break;
-                for (size_t i = 0; i < run; i++) put(data + pos + i * bytes);
+                for (size_t i = 0; i < run; i++)
+                    put(data + pos + i * bytes);
                 pos += run * bytes;
             }
         }
@@ -362,7 +369,8 @@ bool DecodeJpeg(const unsigned char* data, size_t size, PlatImage* image, char* 
         snprintf(manager.text, sizeof(manager.text), "%s", manager.truncated ? "Truncated JPEG file" : "Bad JPEG size");
         longjmp(manager.jump, 1);
     }
-    if ((unsigned long long)cinfo.image_width * cinfo.image_height > (unsigned long long)size * k_jpeg_max_pixels_per_byte)
+    if ((unsigned long long)cinfo.image_width * cinfo.image_height >
+        (unsigned long long)size * k_jpeg_max_pixels_per_byte)
     {
         snprintf(manager.text, sizeof(manager.text), "JPEG size beyond its data");
         longjmp(manager.jump, 1);
@@ -436,8 +444,8 @@ bool DecodePng(const unsigned char* data, size_t size, PlatImage* image, char* e
         // What the decoder holds at once: the image in its stored form, then
         // 8-bit RGBA, both checked before any of it is allocated.
         unsigned long long pixels = (unsigned long long)width * height;
-        unsigned long long stored_bits = pixels * lodepng_get_channels(&state.info_png.color) *
-                                         state.info_png.color.bitdepth;
+        unsigned long long stored_bits =
+            pixels * lodepng_get_channels(&state.info_png.color) * state.info_png.color.bitdepth;
         if ((stored_bits + 7) / 8 > PLAT_IMAGE_MAX_DECODED_BYTES || pixels * 4 > PLAT_IMAGE_MAX_DECODED_BYTES)
             reason = "PNG too large to decode";
     }
@@ -497,8 +505,7 @@ int GifRead(GifFileType* gif, GifByteType* out, int count)
 // Reads the extensions and the first frame onto a canvas of the logical
 // screen's size; later frames of an animation are not read. Pixels of the
 // frame's transparent index, and any the frame leaves uncovered, are clear.
-const char* ReadGifFirstFrame(GifFileType* gif, size_t size, EngUInt32* pixels, int width, int height,
-                              bool* has_alpha)
+const char* ReadGifFirstFrame(GifFileType* gif, size_t size, EngUInt32* pixels, int width, int height, bool* has_alpha)
 {
     int transparent = -1;
     for (;;)
@@ -569,7 +576,8 @@ bool DecodeGif(const unsigned char* data, size_t size, PlatImage* image, char* e
     const char* reason = nullptr;
     EngUInt32* pixels = nullptr;
     bool has_alpha = false;
-    if (!SizeOk(width, height) || (unsigned long long)width * (unsigned long long)height * 4 > PLAT_IMAGE_MAX_DECODED_BYTES)
+    if (!SizeOk(width, height) ||
+        (unsigned long long)width * (unsigned long long)height * 4 > PLAT_IMAGE_MAX_DECODED_BYTES)
         reason = "Bad GIF size";
     else if (!(pixels = AllocPixels(width, height)))
         reason = "No memory";
@@ -609,12 +617,19 @@ bool PlatImageDecode(const unsigned char* data, size_t size, PlatImage* image, c
     *image = PlatImage();
     switch (PlatImageDetectKind(data, size))
     {
-    case PLAT_IMAGE_PNG: return DecodePng(data, size, image, error, error_size);
-    case PLAT_IMAGE_JPEG: return DecodeJpeg(data, size, image, error, error_size);
-    case PLAT_IMAGE_BMP: return DecodeBmp(data, size, image, error, error_size);
-    case PLAT_IMAGE_TGA: return DecodeTga(data, size, image, error, error_size);
-    case PLAT_IMAGE_GIF: return DecodeGif(data, size, image, error, error_size);
-    default: SetError(error, error_size, "Unknown image format"); return false;
+    case PLAT_IMAGE_PNG:
+        return DecodePng(data, size, image, error, error_size);
+    case PLAT_IMAGE_JPEG:
+        return DecodeJpeg(data, size, image, error, error_size);
+    case PLAT_IMAGE_BMP:
+        return DecodeBmp(data, size, image, error, error_size);
+    case PLAT_IMAGE_TGA:
+        return DecodeTga(data, size, image, error, error_size);
+    case PLAT_IMAGE_GIF:
+        return DecodeGif(data, size, image, error, error_size);
+    default:
+        SetError(error, error_size, "Unknown image format");
+        return false;
     }
 }
 

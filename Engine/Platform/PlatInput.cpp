@@ -13,6 +13,7 @@ struct KeyRow
 // The one table from SDL key codes to virtual-key codes. Letters and digits go
 // by the key's meaning in the current layout, as Windows does; the rest follow
 // a US keyboard.
+// clang-format off
 const KeyRow k_key_table[] = {
     {SDLK_BACKSPACE, 0x08}, {SDLK_TAB, 0x09}, {SDLK_CLEAR, 0x0C}, {SDLK_RETURN, 0x0D}, {SDLK_KP_ENTER, 0x0D},
     {SDLK_LSHIFT, 0x10}, {SDLK_RSHIFT, 0x10}, {SDLK_LCTRL, 0x11}, {SDLK_RCTRL, 0x11}, {SDLK_LALT, 0x12},
@@ -40,6 +41,7 @@ const KeyRow k_key_table[] = {
     {SDLK_SLASH, 0xBF}, {SDLK_BACKQUOTE, 0xC0}, {SDLK_LEFTBRACKET, 0xDB}, {SDLK_BACKSLASH, 0xDC},
     {SDLK_RIGHTBRACKET, 0xDD}, {SDLK_QUOTE, 0xDE}, {SDLK_LESS, 0xE2},
 };
+// clang-format on
 
 PlatGlobalMouse (*g_mouse_source)() = nullptr;
 } // namespace
@@ -64,11 +66,16 @@ int PlatControlCharacterForKey(int virtual_key, bool ctrl, bool alt)
     if (alt) return 0;
     switch (virtual_key)
     {
-    case PLAT_VK_BACK: return ctrl ? 127 : 8;
-    case PLAT_VK_TAB: return ctrl ? 0 : 9;
-    case PLAT_VK_RETURN: return ctrl ? 10 : 13;
-    case PLAT_VK_ESCAPE: return 27;
-    default: break;
+    case PLAT_VK_BACK:
+        return ctrl ? 127 : 8;
+    case PLAT_VK_TAB:
+        return ctrl ? 0 : 9;
+    case PLAT_VK_RETURN:
+        return ctrl ? 10 : 13;
+    case PLAT_VK_ESCAPE:
+        return 27;
+    default:
+        break;
     }
     if (ctrl && virtual_key >= 'A' && virtual_key <= 'Z') return virtual_key - 'A' + 1;
     return 0;
@@ -82,4 +89,7 @@ PlatGlobalMouse PlatGetGlobalMouse()
     return mouse;
 }
 
-void PlatSetGlobalMouseSourceForTests(PlatGlobalMouse (*source)()) { g_mouse_source = source; }
+void PlatSetGlobalMouseSourceForTests(PlatGlobalMouse (*source)())
+{
+    g_mouse_source = source;
+}

@@ -62,8 +62,7 @@ PlatInternetHandle* PlatInternetOpen(const char* agent)
     return session;
 }
 
-bool PlatInternetSetTimeouts(PlatInternetHandle* session, EngUInt32 connect_ms, EngUInt32 send_ms,
-                             EngUInt32 receive_ms)
+bool PlatInternetSetTimeouts(PlatInternetHandle* session, EngUInt32 connect_ms, EngUInt32 send_ms, EngUInt32 receive_ms)
 {
     if (!session || !session->is_session) return Fail(PLAT_INTERNET_ERROR_INVALID_HANDLE);
     session->connect_ms = connect_ms;
@@ -183,13 +182,20 @@ const char* PlatInternetGetErrorText(int code)
 {
     switch (code)
     {
-    case PLAT_INTERNET_ERROR_NONE: return "No error.";
-    case PLAT_INTERNET_ERROR_INVALID_HANDLE: return "The handle is not valid.";
-    case PLAT_INTERNET_ERROR_BAD_PARAMETER: return "A parameter is not valid.";
-    case PLAT_INTERNET_ERROR_OUT_OF_MEMORY: return "Out of memory.";
-    case PLAT_INTERNET_ERROR_ANSWER_TOO_LARGE: return "The answer is larger than can be kept.";
-    case PLAT_INTERNET_ERROR_LIBRARY: return "The transfer library could not be set up.";
-    default: break;
+    case PLAT_INTERNET_ERROR_NONE:
+        return "No error.";
+    case PLAT_INTERNET_ERROR_INVALID_HANDLE:
+        return "The handle is not valid.";
+    case PLAT_INTERNET_ERROR_BAD_PARAMETER:
+        return "A parameter is not valid.";
+    case PLAT_INTERNET_ERROR_OUT_OF_MEMORY:
+        return "Out of memory.";
+    case PLAT_INTERNET_ERROR_ANSWER_TOO_LARGE:
+        return "The answer is larger than can be kept.";
+    case PLAT_INTERNET_ERROR_LIBRARY:
+        return "The transfer library could not be set up.";
+    default:
+        break;
     }
     if (code > PLAT_INTERNET_ERROR_TRANSFER && code < PLAT_INTERNET_ERROR_TRANSFER + (int)CURL_LAST)
         return curl_easy_strerror((CURLcode)(code - PLAT_INTERNET_ERROR_TRANSFER));

@@ -31,8 +31,10 @@ void PlatLogError(const char* caller, const char* format, ...)
     va_start(args, format);
     Format(text, sizeof(text), format, args);
     va_end(args);
-    if (g_error_writer) g_error_writer(caller, text);
-    else fprintf(stderr, "%s\n", text);
+    if (g_error_writer)
+        g_error_writer(caller, text);
+    else
+        fprintf(stderr, "%s\n", text);
 }
 
 void PlatLogNote(const char* format, ...)
@@ -42,8 +44,10 @@ void PlatLogNote(const char* format, ...)
     va_start(args, format);
     Format(text, sizeof(text), format, args);
     va_end(args);
-    if (g_note_writer) g_note_writer(text);
-    else fprintf(stderr, "%s\n", text);
+    if (g_note_writer)
+        g_note_writer(text);
+    else
+        fprintf(stderr, "%s\n", text);
 }
 
 const char* DebugMakeDecoratedName(const char* pretty)
@@ -53,7 +57,8 @@ const char* DebugMakeDecoratedName(const char* pretty)
     if (with != std::string::npos) s.erase(with);
     // Inside a lambda the name is the enclosing function's with
     // "::<lambda(...)>" after it: the enclosing function reports.
-    for (size_t lambda; (lambda = s.rfind("::<lambda")) != std::string::npos;) s.erase(lambda);
+    for (size_t lambda; (lambda = s.rfind("::<lambda")) != std::string::npos;)
+        s.erase(lambda);
     // The parameter list is the last balanced (...) group.
     size_t close = s.rfind(')');
     size_t open = std::string::npos;
@@ -62,7 +67,8 @@ const char* DebugMakeDecoratedName(const char* pretty)
         int depth = 0;
         for (size_t i = close + 1; i-- > 0;)
         {
-            if (s[i] == ')') depth++;
+            if (s[i] == ')')
+                depth++;
             else if (s[i] == '(' && --depth == 0)
             {
                 open = i;
@@ -76,13 +82,17 @@ const char* DebugMakeDecoratedName(const char* pretty)
     int depth = 0;
     for (char c : qualified)
     {
-        if (c == '<') depth++;
-        else if (c == '>' && depth > 0) depth--;
-        else if (depth == 0) plain += c;
+        if (c == '<')
+            depth++;
+        else if (c == '>' && depth > 0)
+            depth--;
+        else if (depth == 0)
+            plain += c;
     }
     size_t blank = plain.rfind(' ');
     if (blank != std::string::npos) plain = plain.substr(blank + 1);
-    while (!plain.empty() && (plain[0] == '*' || plain[0] == '&')) plain.erase(0, 1);
+    while (!plain.empty() && (plain[0] == '*' || plain[0] == '&'))
+        plain.erase(0, 1);
     // "Class::Function" becomes "Function@Class", as decorated names read;
     // anonymous namespaces say nothing useful in a log line and are left out.
     std::vector<std::string> parts;

@@ -10,11 +10,13 @@
 // The caller name that every logging function passes. It has the decorated form
 // "?Function@Class@@..." which the log shortens to "Function@Class".
 const char* DebugMakeDecoratedName(const char* pretty_function);
-#define ENG_FN                                                                     \
-    ([](const char* pretty) -> const char* {                                      \
-        static const char* decorated = DebugMakeDecoratedName(pretty);            \
-        return decorated;                                                          \
-    }(__PRETTY_FUNCTION__))
+#define ENG_FN                                                                                                         \
+    (                                                                                                                  \
+        [](const char* pretty) -> const char*                                                                          \
+        {                                                                                                              \
+            static const char* decorated = DebugMakeDecoratedName(pretty);                                             \
+            return decorated;                                                                                          \
+        }(__PRETTY_FUNCTION__))
 
 typedef void (*PlatLogErrorWriter)(const char* caller, const char* text);
 typedef void (*PlatLogNoteWriter)(const char* text);

@@ -7,7 +7,8 @@ PlatMatrix PlatMatrixIdentity()
 {
     PlatMatrix r;
     memset(&r, 0, sizeof(r));
-    for (int i = 0; i < 4; i++) r.m[i][i] = 1.0f;
+    for (int i = 0; i < 4; i++)
+        r.m[i][i] = 1.0f;
     return r;
 }
 
@@ -18,7 +19,8 @@ PlatMatrix PlatMatrixMultiply(const PlatMatrix& a, const PlatMatrix& b)
         for (int j = 0; j < 4; j++)
         {
             float sum = 0.0f;
-            for (int k = 0; k < 4; k++) sum += a.m[i][k] * b.m[k][j];
+            for (int k = 0; k < 4; k++)
+                sum += a.m[i][k] * b.m[k][j];
             r.m[i][j] = sum;
         }
     return r;
@@ -116,10 +118,14 @@ PlatMatrix PlatMatrixLookAtRH(const float eye[3], const float target[3], const f
 {
     float z[3] = {eye[0] - target[0], eye[1] - target[1], eye[2] - target[2]};
     float length = sqrtf(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
-    if (length > 0) for (float& v : z) v /= length;
+    if (length > 0)
+        for (float& v : z)
+            v /= length;
     float x[3] = {up[1] * z[2] - up[2] * z[1], up[2] * z[0] - up[0] * z[2], up[0] * z[1] - up[1] * z[0]};
     length = sqrtf(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
-    if (length > 0) for (float& v : x) v /= length;
+    if (length > 0)
+        for (float& v : x)
+            v /= length;
     const float y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
     PlatMatrix r = PlatMatrixIdentity();
     for (int i = 0; i < 3; i++)
@@ -139,7 +145,8 @@ bool PlatMatrixInverse(const PlatMatrix& a, PlatMatrix* out)
     // Gauss-Jordan elimination with partial pivoting.
     double w[4][8];
     for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 8; j++) w[i][j] = j < 4 ? a.m[i][j] : (j - 4 == i ? 1.0 : 0.0);
+        for (int j = 0; j < 8; j++)
+            w[i][j] = j < 4 ? a.m[i][j] : (j - 4 == i ? 1.0 : 0.0);
     for (int c = 0; c < 4; c++)
     {
         int pivot = c;
@@ -154,31 +161,38 @@ bool PlatMatrixInverse(const PlatMatrix& a, PlatMatrix* out)
                 w[pivot][j] = t;
             }
         const double d = w[c][c];
-        for (int j = 0; j < 8; j++) w[c][j] /= d;
+        for (int j = 0; j < 8; j++)
+            w[c][j] /= d;
         for (int r = 0; r < 4; r++)
         {
             if (r == c) continue;
             const double f = w[r][c];
-            for (int j = 0; j < 8; j++) w[r][j] -= f * w[c][j];
+            for (int j = 0; j < 8; j++)
+                w[r][j] -= f * w[c][j];
         }
     }
     if (out)
         for (int i = 0; i < 4; i++)
-            for (int j = 0; j < 4; j++) out->m[i][j] = (float)w[i][j + 4];
+            for (int j = 0; j < 4; j++)
+                out->m[i][j] = (float)w[i][j + 4];
     return true;
 }
 
 void PlatMatrixTransformPoint(const PlatMatrix& a, const float in[3], float out[3], bool divide)
 {
     float r[4];
-    for (int j = 0; j < 4; j++) r[j] = in[0] * a.m[0][j] + in[1] * a.m[1][j] + in[2] * a.m[2][j] + a.m[3][j];
+    for (int j = 0; j < 4; j++)
+        r[j] = in[0] * a.m[0][j] + in[1] * a.m[1][j] + in[2] * a.m[2][j] + a.m[3][j];
     const float w = divide && r[3] != 0.0f ? r[3] : 1.0f;
-    for (int j = 0; j < 3; j++) out[j] = r[j] / w;
+    for (int j = 0; j < 3; j++)
+        out[j] = r[j] / w;
 }
 
 void PlatMatrixTransformNormal(const PlatMatrix& a, const float in[3], float out[3])
 {
     float r[3];
-    for (int j = 0; j < 3; j++) r[j] = in[0] * a.m[0][j] + in[1] * a.m[1][j] + in[2] * a.m[2][j];
-    for (int j = 0; j < 3; j++) out[j] = r[j];
+    for (int j = 0; j < 3; j++)
+        r[j] = in[0] * a.m[0][j] + in[1] * a.m[1][j] + in[2] * a.m[2][j];
+    for (int j = 0; j < 3; j++)
+        out[j] = r[j];
 }

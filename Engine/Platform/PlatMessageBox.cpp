@@ -39,10 +39,11 @@ int PlatShowMessageBox(const char* title, const char* text, PlatMessageBoxIcon i
         return default_result;
     }
 
-    SDL_MessageBoxButtonData ok_button = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
-                                          PLAT_RESULT_OK, "OK"};
+    SDL_MessageBoxButtonData ok_button = {
+        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, PLAT_RESULT_OK, "OK"};
     SDL_MessageBoxButtonData yes_no[2] = {
-        {default_result == PLAT_RESULT_YES ? (Uint32)SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0u, PLAT_RESULT_YES, "Yes"},
+        {default_result == PLAT_RESULT_YES ? (Uint32)SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0u, PLAT_RESULT_YES,
+         "Yes"},
         {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT |
              (default_result == PLAT_RESULT_NO ? (Uint32)SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0u),
          PLAT_RESULT_NO, "No"},
@@ -66,6 +67,12 @@ int PlatShowMessageBox(const char* title, const char* text, PlatMessageBoxIcon i
     return pressed < 0 ? (buttons == PLAT_BUTTONS_YES_NO ? PLAT_RESULT_NO : PLAT_RESULT_OK) : pressed;
 }
 
-const PlatMessageBoxRecord* PlatGetMessageBoxRecord() { return &g_record; }
+const PlatMessageBoxRecord* PlatGetMessageBoxRecord()
+{
+    return &g_record;
+}
 
-void PlatResetMessageBoxRecord() { memset(&g_record, 0, sizeof(g_record)); }
+void PlatResetMessageBoxRecord()
+{
+    memset(&g_record, 0, sizeof(g_record));
+}

@@ -99,7 +99,10 @@ bool PlatNativeGetDesktopArea(int* width, int* height, bool work_area)
     return true;
 }
 
-bool PlatNativeGetWorkArea(int* width, int* height) { return PlatNativeGetDesktopArea(width, height, true); }
+bool PlatNativeGetWorkArea(int* width, int* height)
+{
+    return PlatNativeGetDesktopArea(width, height, true);
+}
 
 bool PlatNativeGetDpi(float* dpi)
 {
@@ -115,11 +118,15 @@ bool PlatNativeGetDpi(float* dpi)
 
 PlatNativeWindow::PlatNativeWindow()
 {
-    for (Glyph*& glyph : m_glyphs) glyph = nullptr;
+    for (Glyph*& glyph : m_glyphs)
+        glyph = nullptr;
     m_error[0] = 0;
 }
 
-PlatNativeWindow::~PlatNativeWindow() { Destroy(); }
+PlatNativeWindow::~PlatNativeWindow()
+{
+    Destroy();
+}
 
 bool PlatNativeWindow::Create(const char* title, int x, int y, int width, int height)
 {
@@ -213,15 +220,22 @@ Uint32 WindowOf(const SDL_Event& e)
 {
     switch (e.type)
     {
-    case SDL_WINDOWEVENT: return e.window.windowID;
+    case SDL_WINDOWEVENT:
+        return e.window.windowID;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: return e.key.windowID;
-    case SDL_TEXTINPUT: return e.text.windowID;
-    case SDL_MOUSEMOTION: return e.motion.windowID;
+    case SDL_KEYUP:
+        return e.key.windowID;
+    case SDL_TEXTINPUT:
+        return e.text.windowID;
+    case SDL_MOUSEMOTION:
+        return e.motion.windowID;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: return e.button.windowID;
-    case SDL_MOUSEWHEEL: return e.wheel.windowID;
-    default: return 0;
+    case SDL_MOUSEBUTTONUP:
+        return e.button.windowID;
+    case SDL_MOUSEWHEEL:
+        return e.wheel.windowID;
+    default:
+        return 0;
     }
 }
 
@@ -265,7 +279,9 @@ bool Translate(const SDL_Event& e, PlatNativeEvent* out)
         out->y = y;
         return true;
     }
-    default: out->kind = PLAT_NATIVE_NONE; return true;
+    default:
+        out->kind = PLAT_NATIVE_NONE;
+        return true;
     }
 }
 } // namespace
@@ -296,7 +312,8 @@ int PlatNativeWindow::GetEvent(PlatNativeEvent* event)
     {
         SDL_Event later[64];
         const int m = SDL_PeepEvents(later, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
-        for (int i = 0; i < m; i++) rest.push_back(later[i]);
+        for (int i = 0; i < m; i++)
+            rest.push_back(later[i]);
         SDL_PeepEvents(rest.data(), (int)rest.size(), SDL_ADDEVENT, 0, 0);
     }
     if (taken < 0) return 0;
@@ -392,8 +409,7 @@ PlatNativeWindow::Glyph* PlatNativeWindow::GetGlyph(unsigned char ch)
     std::vector<Uint32> pixels((size_t)glyph->width * glyph->height);
     for (int y = 0; y < glyph->height; y++)
         for (int x = 0; x < glyph->width; x++)
-            pixels[(size_t)y * glyph->width + x] =
-                ((Uint32)bitmap.buffer[y * bitmap.pitch + x] << 24) | 0x00FFFFFFu;
+            pixels[(size_t)y * glyph->width + x] = ((Uint32)bitmap.buffer[y * bitmap.pitch + x] << 24) | 0x00FFFFFFu;
     SDL_Texture* texture = SDL_CreateTexture((SDL_Renderer*)m_renderer, SDL_PIXELFORMAT_ARGB8888,
                                              SDL_TEXTUREACCESS_STATIC, glyph->width, glyph->height);
     if (!texture) return glyph;
@@ -451,8 +467,10 @@ bool PlatNativeWindow::DrawPicture(const char* path, int x, int y, int w, int h)
             // Shrunk or stretched once here, then copied pixel for pixel.
             int tw = w > 0 ? w : image.width, th = h > 0 ? h : image.height;
             std::vector<Uint32> pixels;
-            if (tw != image.width || th != image.height) pixels = Resample(image, tw, th);
-            else pixels.assign(image.pixels, image.pixels + (size_t)image.width * image.height);
+            if (tw != image.width || th != image.height)
+                pixels = Resample(image, tw, th);
+            else
+                pixels.assign(image.pixels, image.pixels + (size_t)image.width * image.height);
             SDL_Texture* texture = SDL_CreateTexture((SDL_Renderer*)m_renderer, SDL_PIXELFORMAT_ARGB8888,
                                                      SDL_TEXTUREACCESS_STATIC, tw, th);
             if (texture)

@@ -23,10 +23,10 @@ enum PlatNativeEventKind
 struct PlatNativeEvent
 {
     EngInt32 kind;
-    EngInt32 x, y;    // pointer position in window pixels
-    EngInt32 button;  // 0 left, 1 right, 2 middle
-    EngInt32 wheel;   // positive: away from the user
-    EngInt32 key;     // the Windows virtual-key code
+    EngInt32 x, y;   // pointer position in window pixels
+    EngInt32 button; // 0 left, 1 right, 2 middle
+    EngInt32 wheel;  // positive: away from the user
+    EngInt32 key;    // the Windows virtual-key code
 };
 
 // The desktop's work area and its horizontal pixels per inch; false when the

@@ -26,8 +26,14 @@ double ClockSeconds(clockid_t clock)
     if (clock_gettime(clock, &now) != 0) return 0.0;
     return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
 }
-double RealBoot() { return ClockSeconds(CLOCK_BOOTTIME); }
-double RealMonotonic() { return ClockSeconds(CLOCK_MONOTONIC); }
+double RealBoot()
+{
+    return ClockSeconds(CLOCK_BOOTTIME);
+}
+double RealMonotonic()
+{
+    return ClockSeconds(CLOCK_MONOTONIC);
+}
 
 double (*g_boot)() = RealBoot;
 double (*g_monotonic)() = RealMonotonic;
@@ -45,7 +51,10 @@ struct SleepWatch
 };
 SleepWatch g_watch;
 
-double ClockGap() { return g_boot() - g_monotonic(); }
+double ClockGap()
+{
+    return g_boot() - g_monotonic();
+}
 
 bool TakeDelayLock()
 {
@@ -105,8 +114,8 @@ bool OpenBus()
         return false;
     }
     sd_bus_set_method_call_timeout(g_watch.bus, call_timeout_us);
-    if (sd_bus_match_signal(g_watch.bus, &g_watch.signal, login_service, login_path, login_manager,
-                            "PrepareForSleep", OnPrepareForSleep, nullptr) < 0 ||
+    if (sd_bus_match_signal(g_watch.bus, &g_watch.signal, login_service, login_path, login_manager, "PrepareForSleep",
+                            OnPrepareForSleep, nullptr) < 0 ||
         !TakeDelayLock())
     {
         CloseBus();
@@ -134,7 +143,10 @@ void PlatPowerStopSleepWatch()
     g_watch.events.clear();
 }
 
-bool PlatPowerIsWatchingLogind() { return g_watch.bus != nullptr; }
+bool PlatPowerIsWatchingLogind()
+{
+    return g_watch.bus != nullptr;
+}
 
 int PlatPowerPollSleep()
 {
@@ -171,7 +183,10 @@ int PlatPowerPollSleep()
     return event;
 }
 
-void PlatPowerSleepHandled() { ReleaseDelayLock(); }
+void PlatPowerSleepHandled()
+{
+    ReleaseDelayLock();
+}
 
 void PlatPowerSetSleepClocksForTests(double (*boot)(), double (*monotonic)())
 {

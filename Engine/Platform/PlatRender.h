@@ -117,7 +117,7 @@ typedef EngUInt32 PlatTextureHandle; // 0 = none
 
 class PlatRenderBackend
 {
-public:
+  public:
     virtual ~PlatRenderBackend() {}
 
     // Called before the window is made: what the window must offer the back-end.
@@ -217,7 +217,7 @@ struct PlatNullRenderRecord
     int max_create_samples = 16;
     // Failures to inject.
     bool fail_create = false;
-    bool lose_at_present = false;        // the next present reports a lost device
+    bool lose_at_present = false; // the next present reports a lost device
     PlatCooperativeLevel cooperative = PLAT_COOPERATIVE_OK;
     bool fail_sync = false;
     // Drawn resources: the vertices, format and bound texture of every draw,

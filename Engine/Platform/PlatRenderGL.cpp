@@ -46,18 +46,30 @@ GLenum BlendFactor(int factor)
 {
     switch (factor)
     {
-    case PLAT_BLEND_ZERO: return GL_ZERO;
-    case PLAT_BLEND_ONE: return GL_ONE;
-    case PLAT_BLEND_SRCCOLOR: return GL_SRC_COLOR;
-    case PLAT_BLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-    case PLAT_BLEND_SRCALPHA: return GL_SRC_ALPHA;
-    case PLAT_BLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case PLAT_BLEND_DESTALPHA: return GL_DST_ALPHA;
-    case PLAT_BLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
-    case PLAT_BLEND_DESTCOLOR: return GL_DST_COLOR;
-    case PLAT_BLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    case PLAT_BLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
-    default: return GL_ONE;
+    case PLAT_BLEND_ZERO:
+        return GL_ZERO;
+    case PLAT_BLEND_ONE:
+        return GL_ONE;
+    case PLAT_BLEND_SRCCOLOR:
+        return GL_SRC_COLOR;
+    case PLAT_BLEND_INVSRCCOLOR:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case PLAT_BLEND_SRCALPHA:
+        return GL_SRC_ALPHA;
+    case PLAT_BLEND_INVSRCALPHA:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case PLAT_BLEND_DESTALPHA:
+        return GL_DST_ALPHA;
+    case PLAT_BLEND_INVDESTALPHA:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case PLAT_BLEND_DESTCOLOR:
+        return GL_DST_COLOR;
+    case PLAT_BLEND_INVDESTCOLOR:
+        return GL_ONE_MINUS_DST_COLOR;
+    case PLAT_BLEND_SRCALPHASAT:
+        return GL_SRC_ALPHA_SATURATE;
+    default:
+        return GL_ONE;
     }
 }
 
@@ -80,7 +92,7 @@ class OpenGLBackend : public PlatRenderBackend
 {
     struct TextureInfo;
 
-public:
+  public:
     ~OpenGLBackend() override { Release(); }
 
     EngUInt32 GetWindowFlags() const override { return SDL_WINDOW_OPENGL; }
@@ -128,7 +140,8 @@ public:
     void Release() override
     {
         if (!m_context) return;
-        for (const TextureInfo& texture : m_textures) glDeleteTextures(1, &texture.name);
+        for (const TextureInfo& texture : m_textures)
+            glDeleteTextures(1, &texture.name);
         m_textures.clear();
         SDL_GL_DeleteContext(m_context);
         m_context = nullptr;
@@ -180,7 +193,9 @@ public:
         if (s == m_blend_source && d == m_blend_destination) return;
         if (d == GL_SRC_ALPHA_SATURATE)
         {
-            for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; i++) {}
+            for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; i++)
+            {
+            }
             glBlendFunc(s, d);
             if (glGetError() != GL_NO_ERROR)
             {
@@ -354,10 +369,20 @@ public:
         GLenum mode;
         switch (type)
         {
-        case PLAT_PRIMITIVE_TRIANGLE_LIST: mode = GL_TRIANGLES; vertex_count = count * 3; break;
-        case PLAT_PRIMITIVE_TRIANGLE_STRIP: mode = GL_TRIANGLE_STRIP; vertex_count = count + 2; break;
-        case PLAT_PRIMITIVE_TRIANGLE_FAN: mode = GL_TRIANGLE_FAN; vertex_count = count + 2; break;
-        default: return;
+        case PLAT_PRIMITIVE_TRIANGLE_LIST:
+            mode = GL_TRIANGLES;
+            vertex_count = count * 3;
+            break;
+        case PLAT_PRIMITIVE_TRIANGLE_STRIP:
+            mode = GL_TRIANGLE_STRIP;
+            vertex_count = count + 2;
+            break;
+        case PLAT_PRIMITIVE_TRIANGLE_FAN:
+            mode = GL_TRIANGLE_FAN;
+            vertex_count = count + 2;
+            break;
+        default:
+            return;
         }
         const bool pretransformed = (format & PLAT_FVF_XYZRHW) != 0;
         const bool has_diffuse = (format & PLAT_FVF_DIFFUSE) != 0;
@@ -437,10 +462,18 @@ public:
         int index;
         switch (array)
         {
-        case GL_VERTEX_ARRAY: index = 0; break;
-        case GL_COLOR_ARRAY: index = 1; break;
-        case GL_NORMAL_ARRAY: index = 2; break;
-        default: index = 3; break;
+        case GL_VERTEX_ARRAY:
+            index = 0;
+            break;
+        case GL_COLOR_ARRAY:
+            index = 1;
+            break;
+        case GL_NORMAL_ARRAY:
+            index = 2;
+            break;
+        default:
+            index = 3;
+            break;
         }
         if (m_client_array_on[index] == on) return;
         m_client_array_on[index] = on;
@@ -483,7 +516,7 @@ public:
         return glGetError() == GL_NO_ERROR;
     }
 
-private:
+  private:
     // The capabilities the back-end switches, with what it last sent (-1 = not known).
     enum Cap
     {
@@ -516,7 +549,8 @@ private:
     // A new context starts from OpenGL's defaults; nothing sent before counts.
     void ForgetStates()
     {
-        for (signed char& cap : m_caps) cap = -1;
+        for (signed char& cap : m_caps)
+            cap = -1;
         m_blend_source = m_blend_destination = GL_INVALID_ENUM;
         m_front_face = GL_INVALID_ENUM;
         m_modulation = -1;
@@ -527,10 +561,12 @@ private:
         m_bound = 0;
         m_texture = 0;
         memset(m_scissor, 0, sizeof(m_scissor));
-        for (bool& on : m_light_on) on = false;
+        for (bool& on : m_light_on)
+            on = false;
         for (GLenum array : {GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_NORMAL_ARRAY, GL_TEXTURE_COORD_ARRAY})
             glDisableClientState(array);
-        for (bool& on : m_client_array_on) on = false;
+        for (bool& on : m_client_array_on)
+            on = false;
     }
 
     void SetFrontFace(GLenum face)
@@ -620,8 +656,8 @@ private:
         if (pixels)
         {
             if (m_pixel_space && !m_pixel_space_dirty) return;
-            PlatMatrix space = PlatMatrixOrthoOffCenterRH(0.0f, (float)m_viewport.width, (float)m_viewport.height,
-                                                          0.0f, 0.0f, -1.0f);
+            PlatMatrix space =
+                PlatMatrixOrthoOffCenterRH(0.0f, (float)m_viewport.width, (float)m_viewport.height, 0.0f, 0.0f, -1.0f);
             PlatMatrix full = PlatMatrixMultiply(space, ClipAdjust());
             glMatrixMode(GL_PROJECTION);
             glLoadMatrixf(&full.m[0][0]);
@@ -742,7 +778,10 @@ private:
 };
 } // namespace
 
-PlatRenderBackend* PlatRenderCreateOpenGLBackend() { return new OpenGLBackend(); }
+PlatRenderBackend* PlatRenderCreateOpenGLBackend()
+{
+    return new OpenGLBackend();
+}
 
 // Each count is tried as the program would use it: a window with that many
 // samples and a context in it. Some drivers list configurations with samples

@@ -63,7 +63,7 @@ void Call(const char* format, ...)
 
 class NullBackend : public PlatRenderBackend
 {
-public:
+  public:
     EngUInt32 GetWindowFlags() const override { return 0; }
     void PrepareWindowAttributes(int) override {}
 
@@ -231,7 +231,7 @@ public:
         return true;
     }
 
-private:
+  private:
     // FNV-1a over the texels.
     static EngUInt32 Digest(int width, int height, const EngUInt32* argb)
     {
@@ -260,8 +260,14 @@ PlatRenderKind g_kind = InitialKind();
 
 PlatRenderBackend* PlatRenderCreateOpenGLBackend();
 
-void PlatRenderSetKind(PlatRenderKind kind) { g_kind = kind; }
-PlatRenderKind PlatRenderGetKind() { return g_kind; }
+void PlatRenderSetKind(PlatRenderKind kind)
+{
+    g_kind = kind;
+}
+PlatRenderKind PlatRenderGetKind()
+{
+    return g_kind;
+}
 
 PlatRenderBackend* PlatRenderCreateBackend()
 {
@@ -269,13 +275,17 @@ PlatRenderBackend* PlatRenderCreateBackend()
     return PlatRenderWrapForRest(PlatRenderCreateOpenGLBackend());
 }
 
-PlatNullRenderRecord* PlatNullRenderGetRecord() { return &g_record; }
+PlatNullRenderRecord* PlatNullRenderGetRecord()
+{
+    return &g_record;
+}
 
 void PlatNullRenderReset()
 {
     g_record = PlatNullRenderRecord();
     g_frame_calls = g_frame_draws = g_calls_known = g_draws_known = 0;
-    for (PlatMatrix& m : g_record.transforms) m = PlatMatrixIdentity();
+    for (PlatMatrix& m : g_record.transforms)
+        m = PlatMatrixIdentity();
 }
 
 int PlatNullRenderCountCalls(const char* prefix)

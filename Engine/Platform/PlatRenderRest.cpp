@@ -66,7 +66,7 @@ static_assert(sizeof(Settings) % 4 == 0, "settings are compared byte for byte");
 
 class RestBackend : public PlatRenderBackend
 {
-public:
+  public:
     explicit RestBackend(PlatRenderBackend* inner) : m_inner(inner) { memset(&m_settings, 0, sizeof(m_settings)); }
     ~RestBackend() override { delete m_inner; }
 
@@ -100,18 +100,12 @@ public:
         Put((EngInt32)which);
         Put(matrix);
     }
-    void SetLighting(bool on) override
-    {
-        Flag(OP_LIGHTING, on, &m_settings.lighting, &PlatRenderBackend::SetLighting);
-    }
+    void SetLighting(bool on) override { Flag(OP_LIGHTING, on, &m_settings.lighting, &PlatRenderBackend::SetLighting); }
     void SetDepthTest(bool on) override
     {
         Flag(OP_DEPTH_TEST, on, &m_settings.depth_test, &PlatRenderBackend::SetDepthTest);
     }
-    void SetBlending(bool on) override
-    {
-        Flag(OP_BLENDING, on, &m_settings.blending, &PlatRenderBackend::SetBlending);
-    }
+    void SetBlending(bool on) override { Flag(OP_BLENDING, on, &m_settings.blending, &PlatRenderBackend::SetBlending); }
     void SetBlendFactors(int source, int destination) override
     {
         m_settings.blend_source = source;
@@ -274,7 +268,7 @@ public:
     }
     void ForgetShownFrame() override { Forget(); }
 
-private:
+  private:
     bool Keeping() const { return m_keeping; }
 
     void Flag(Op op, bool on, EngInt32* setting, void (PlatRenderBackend::*set)(bool))
@@ -308,10 +302,13 @@ private:
         if (count < 1) return 0;
         switch (type)
         {
-        case PLAT_PRIMITIVE_TRIANGLE_LIST: return count * 3;
+        case PLAT_PRIMITIVE_TRIANGLE_LIST:
+            return count * 3;
         case PLAT_PRIMITIVE_TRIANGLE_STRIP:
-        case PLAT_PRIMITIVE_TRIANGLE_FAN: return count + 2;
-        default: return 0;
+        case PLAT_PRIMITIVE_TRIANGLE_FAN:
+            return count + 2;
+        default:
+            return 0;
         }
     }
 
@@ -339,23 +336,33 @@ private:
         {
             switch (Take<EngUInt32>(&at))
             {
-            case OP_VIEWPORT: out->SetViewport(Take<PlatViewport>(&at)); break;
+            case OP_VIEWPORT:
+                out->SetViewport(Take<PlatViewport>(&at));
+                break;
             case OP_TRANSFORM:
             {
                 const PlatTransform which = (PlatTransform)Take<EngInt32>(&at);
                 out->SetTransform(which, Take<PlatMatrix>(&at));
                 break;
             }
-            case OP_LIGHTING: out->SetLighting(Take<EngInt32>(&at) != 0); break;
-            case OP_DEPTH_TEST: out->SetDepthTest(Take<EngInt32>(&at) != 0); break;
-            case OP_BLENDING: out->SetBlending(Take<EngInt32>(&at) != 0); break;
+            case OP_LIGHTING:
+                out->SetLighting(Take<EngInt32>(&at) != 0);
+                break;
+            case OP_DEPTH_TEST:
+                out->SetDepthTest(Take<EngInt32>(&at) != 0);
+                break;
+            case OP_BLENDING:
+                out->SetBlending(Take<EngInt32>(&at) != 0);
+                break;
             case OP_BLEND_FACTORS:
             {
                 const int source = Take<EngInt32>(&at);
                 out->SetBlendFactors(source, Take<EngInt32>(&at));
                 break;
             }
-            case OP_CULL: out->SetCullMode(Take<EngInt32>(&at)); break;
+            case OP_CULL:
+                out->SetCullMode(Take<EngInt32>(&at));
+                break;
             case OP_SCISSOR:
             {
                 const Scissor s = Take<Scissor>(&at);
@@ -368,8 +375,12 @@ private:
                 out->SetSpecular((bits & 1) != 0, (bits & 2) != 0);
                 break;
             }
-            case OP_MATERIAL: out->SetMaterial(Take<PlatMaterial>(&at)); break;
-            case OP_AMBIENT: out->SetAmbient(Take<EngUInt32>(&at)); break;
+            case OP_MATERIAL:
+                out->SetMaterial(Take<PlatMaterial>(&at));
+                break;
+            case OP_AMBIENT:
+                out->SetAmbient(Take<EngUInt32>(&at));
+                break;
             case OP_LIGHT:
             {
                 const int index = Take<EngInt32>(&at);
@@ -382,10 +393,18 @@ private:
                     out->SetLight(index, nullptr);
                 break;
             }
-            case OP_MULTISAMPLE: out->SetMultisample(Take<EngInt32>(&at) != 0); break;
-            case OP_ALPHA_MODULATION: out->SetAlphaModulation(Take<EngInt32>(&at) != 0); break;
-            case OP_TEXTURE_FILTER: out->SetTextureFilter(Take<EngInt32>(&at) != 0); break;
-            case OP_TEXTURE: out->SetTexture(Take<PlatTextureHandle>(&at)); break;
+            case OP_MULTISAMPLE:
+                out->SetMultisample(Take<EngInt32>(&at) != 0);
+                break;
+            case OP_ALPHA_MODULATION:
+                out->SetAlphaModulation(Take<EngInt32>(&at) != 0);
+                break;
+            case OP_TEXTURE_FILTER:
+                out->SetTextureFilter(Take<EngInt32>(&at) != 0);
+                break;
+            case OP_TEXTURE:
+                out->SetTexture(Take<PlatTextureHandle>(&at));
+                break;
             case OP_CLEAR:
             {
                 const EngInt32 bits = Take<EngInt32>(&at);
@@ -412,7 +431,8 @@ private:
                 out->DrawPrimitive(type, count, vertices.data(), format);
                 break;
             }
-            default: return; // cannot happen: only this file writes the calls
+            default:
+                return; // cannot happen: only this file writes the calls
             }
         }
     }
@@ -428,4 +448,7 @@ private:
 };
 } // namespace
 
-PlatRenderBackend* PlatRenderWrapForRest(PlatRenderBackend* inner) { return inner ? new RestBackend(inner) : nullptr; }
+PlatRenderBackend* PlatRenderWrapForRest(PlatRenderBackend* inner)
+{
+    return inner ? new RestBackend(inner) : nullptr;
+}

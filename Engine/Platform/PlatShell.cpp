@@ -22,10 +22,13 @@ namespace
 {
 void ReapLater(pid_t pid)
 {
-    std::thread([pid] {
-        int status;
-        waitpid(pid, &status, 0);
-    }).detach();
+    std::thread(
+        [pid]
+        {
+            int status;
+            waitpid(pid, &status, 0);
+        })
+        .detach();
 }
 
 // Starts xdg-open for the target; pid_out receives its process, which the

@@ -8,7 +8,10 @@ namespace
 {
 volatile sig_atomic_t g_quit_signal = 0;
 
-void QuitSignalHandler(int signal_number) { g_quit_signal = signal_number; }
+void QuitSignalHandler(int signal_number)
+{
+    g_quit_signal = signal_number;
+}
 } // namespace
 
 void PlatSignalInstallQuitHandler()
@@ -24,6 +27,12 @@ void PlatSignalInstallQuitHandler()
     sigaction(SIGTERM, &action, nullptr);
 }
 
-int PlatSignalQuitRequested() { return g_quit_signal; }
+int PlatSignalQuitRequested()
+{
+    return g_quit_signal;
+}
 
-void PlatSignalResetForTests() { g_quit_signal = 0; }
+void PlatSignalResetForTests()
+{
+    g_quit_signal = 0;
+}

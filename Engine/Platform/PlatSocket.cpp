@@ -27,15 +27,20 @@ PlatSocketError Classify(int code)
 {
     switch (code)
     {
-    case EADDRINUSE: return PLAT_SOCKET_IN_USE;
-    case EADDRNOTAVAIL: return PLAT_SOCKET_CANNOT_ASSIGN;
+    case EADDRINUSE:
+        return PLAT_SOCKET_IN_USE;
+    case EADDRNOTAVAIL:
+        return PLAT_SOCKET_CANNOT_ASSIGN;
     case ECONNREFUSED:
     case ECONNRESET:
     case EHOSTUNREACH:
-    case ENETUNREACH: return PLAT_SOCKET_UNREACHABLE;
+    case ENETUNREACH:
+        return PLAT_SOCKET_UNREACHABLE;
     case ENOTSOCK:
-    case EBADF: return PLAT_SOCKET_NOT_SOCKET;
-    default: return PLAT_SOCKET_OTHER;
+    case EBADF:
+        return PLAT_SOCKET_NOT_SOCKET;
+    default:
+        return PLAT_SOCKET_OTHER;
     }
 }
 
@@ -127,14 +132,16 @@ int PlatSocketWaitReadable(const int* sockets, bool* readable, int count, int ti
         return -1;
     }
     pollfd entries[8];
-    for (int i = 0; i < count; i++) entries[i] = pollfd{sockets[i], POLLIN, 0};
+    for (int i = 0; i < count; i++)
+        entries[i] = pollfd{sockets[i], POLLIN, 0};
     int ready = poll(entries, (nfds_t)count, timeout_ms);
     if (ready < 0)
     {
         if (code) *code = errno;
         return -1;
     }
-    for (int i = 0; i < count; i++) readable[i] = (entries[i].revents & (POLLIN | POLLERR)) != 0;
+    for (int i = 0; i < count; i++)
+        readable[i] = (entries[i].revents & (POLLIN | POLLERR)) != 0;
     return ready;
 }
 

@@ -8,12 +8,12 @@
 enum PlatSocketError
 {
     PLAT_SOCKET_OK = 0,
-    PLAT_SOCKET_IN_USE,          // the port is taken
-    PLAT_SOCKET_CANNOT_ASSIGN,   // the address is not one of this machine's
-    PLAT_SOCKET_UNREACHABLE,     // the peer refused or cannot be reached
-    PLAT_SOCKET_NOT_SOCKET,      // the descriptor is not a socket
-    PLAT_SOCKET_TOO_LARGE,       // a datagram did not fit the buffer
-    PLAT_SOCKET_CREATE_FAILED,   // no socket could be made
+    PLAT_SOCKET_IN_USE,        // the port is taken
+    PLAT_SOCKET_CANNOT_ASSIGN, // the address is not one of this machine's
+    PLAT_SOCKET_UNREACHABLE,   // the peer refused or cannot be reached
+    PLAT_SOCKET_NOT_SOCKET,    // the descriptor is not a socket
+    PLAT_SOCKET_TOO_LARGE,     // a datagram did not fit the buffer
+    PLAT_SOCKET_CREATE_FAILED, // no socket could be made
     PLAT_SOCKET_OTHER,
 };
 

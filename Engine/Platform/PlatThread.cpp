@@ -36,11 +36,20 @@ void PlatMutexDestroy(PlatMutex* mutex)
     delete mutex;
 }
 
-bool PlatMutexTryLock(PlatMutex* mutex) { return mutex && pthread_mutex_trylock(&mutex->mutex) == 0; }
+bool PlatMutexTryLock(PlatMutex* mutex)
+{
+    return mutex && pthread_mutex_trylock(&mutex->mutex) == 0;
+}
 
-bool PlatMutexUnlock(PlatMutex* mutex) { return mutex && pthread_mutex_unlock(&mutex->mutex) == 0; }
+bool PlatMutexUnlock(PlatMutex* mutex)
+{
+    return mutex && pthread_mutex_unlock(&mutex->mutex) == 0;
+}
 
-PlatThreadId PlatThreadCurrent() { return (PlatThreadId)pthread_self(); }
+PlatThreadId PlatThreadCurrent()
+{
+    return (PlatThreadId)pthread_self();
+}
 
 bool PlatThreadIsCurrent(PlatThreadId thread)
 {
@@ -65,4 +74,7 @@ void PlatThreadSetCurrentName(const char* name)
     pthread_setname_np(pthread_self(), cut);
 }
 
-void PlatThreadExitCurrent() { pthread_exit(nullptr); }
+void PlatThreadExitCurrent()
+{
+    pthread_exit(nullptr);
+}

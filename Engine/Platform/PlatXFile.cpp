@@ -60,7 +60,7 @@ struct RawMesh
 
 class Parser
 {
-public:
+  public:
     Parser(const char* text, size_t size) : m_pos(text), m_end(text + size) {}
 
     bool Parse(PlatXFileMesh* out)
@@ -101,7 +101,7 @@ public:
 
     const std::string& GetError() const { return m_error; }
 
-private:
+  private:
     bool Fail(const char* text)
     {
         if (m_error.empty()) m_error = text;
@@ -128,10 +128,12 @@ private:
     {
         for (;;)
         {
-            while (m_pos < m_end && (strchr(" \t\r\n,;", *m_pos) != nullptr && *m_pos != '\0')) m_pos++;
+            while (m_pos < m_end && (strchr(" \t\r\n,;", *m_pos) != nullptr && *m_pos != '\0'))
+                m_pos++;
             if (m_pos < m_end && (*m_pos == '#' || (*m_pos == '/' && m_pos + 1 < m_end && m_pos[1] == '/')))
             {
-                while (m_pos < m_end && *m_pos != '\n') m_pos++;
+                while (m_pos < m_end && *m_pos != '\n')
+                    m_pos++;
                 continue;
             }
             break;
@@ -155,7 +157,8 @@ private:
         if (c == '"')
         {
             const char* start = ++m_pos;
-            while (m_pos < m_end && *m_pos != '"' && *m_pos != '\0' && *m_pos != '\n') m_pos++;
+            while (m_pos < m_end && *m_pos != '"' && *m_pos != '\0' && *m_pos != '\n')
+                m_pos++;
             if (m_pos >= m_end || *m_pos != '"') return Fail("Unterminated string");
             token->kind = TOKEN_STRING;
             token->start = start;
@@ -165,7 +168,8 @@ private:
             return true;
         }
         const char* start = m_pos;
-        while (m_pos < m_end && !strchr(" \t\r\n,;{}\"#", *m_pos) && *m_pos != '\0') m_pos++;
+        while (m_pos < m_end && !strchr(" \t\r\n,;{}\"#", *m_pos) && *m_pos != '\0')
+            m_pos++;
         token->kind = TOKEN_WORD;
         token->start = start;
         token->length = (size_t)(m_pos - start);
@@ -280,7 +284,8 @@ private:
     {
         Token token;
         if (!Next(&token)) return false;
-        if (token.kind != TOKEN_CLOSE) return Fail(token.kind == TOKEN_END ? "Truncated file" : "Closing brace expected");
+        if (token.kind != TOKEN_CLOSE)
+            return Fail(token.kind == TOKEN_END ? "Truncated file" : "Closing brace expected");
         return true;
     }
 
@@ -473,13 +478,15 @@ private:
         mesh.positions = raw.positions;
         mesh.positions.reserve(num_vertices * 3);
         for (const auto& v : extra_vertices)
-            for (int i = 0; i < 3; i++) mesh.positions.push_back(raw.positions[v.first * 3 + i]);
+            for (int i = 0; i < 3; i++)
+                mesh.positions.push_back(raw.positions[v.first * 3 + i]);
         if (raw.has_normals)
         {
             mesh.normals.assign(num_vertices * 3, 0.0f);
             for (EngUInt32 p = 0; p < num_positions; p++)
                 if (normal_of_position[p] >= 0)
-                    for (int i = 0; i < 3; i++) mesh.normals[p * 3 + i] = raw.normals[normal_of_position[p] * 3 + i];
+                    for (int i = 0; i < 3; i++)
+                        mesh.normals[p * 3 + i] = raw.normals[normal_of_position[p] * 3 + i];
             for (size_t e = 0; e < extra_vertices.size(); e++)
                 for (int i = 0; i < 3; i++)
                     mesh.normals[(num_positions + e) * 3 + i] = raw.normals[extra_vertices[e].second * 3 + i];
@@ -488,7 +495,8 @@ private:
         {
             mesh.uvs = raw.uvs;
             for (const auto& v : extra_vertices)
-                for (int i = 0; i < 2; i++) mesh.uvs.push_back(raw.uvs[v.first * 2 + i]);
+                for (int i = 0; i < 2; i++)
+                    mesh.uvs.push_back(raw.uvs[v.first * 2 + i]);
         }
         for (size_t f = 0; f < raw.faces.size(); f++)
         {
@@ -544,7 +552,8 @@ bool PlatXFileLoad(const char* path, PlatXFileMesh* mesh, std::string* error)
     if (!mesh) return false;
     *mesh = PlatXFileMesh();
     char system_path[PATH_MAX];
-    FILE* file = path && PlatMakeSystemPath(path, system_path, sizeof(system_path)) ? fopen(system_path, "rbe") : nullptr;
+    FILE* file =
+        path && PlatMakeSystemPath(path, system_path, sizeof(system_path)) ? fopen(system_path, "rbe") : nullptr;
     if (!file)
     {
         if (error) *error = "File not found";

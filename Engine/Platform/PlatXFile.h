@@ -31,11 +31,11 @@ struct PlatXFileMaterial
 // position whose faces give it different normals appears once per normal.
 struct PlatXFileMesh
 {
-    std::vector<float> positions; // 3 per vertex
-    std::vector<float> normals;   // 3 per vertex; empty when the file has none
-    std::vector<float> uvs;       // 2 per vertex; empty when the file has none
-    std::vector<EngUInt16> indices;      // 3 per triangle
-    std::vector<EngUInt32> attributes;   // the material of each triangle
+    std::vector<float> positions;      // 3 per vertex
+    std::vector<float> normals;        // 3 per vertex; empty when the file has none
+    std::vector<float> uvs;            // 2 per vertex; empty when the file has none
+    std::vector<EngUInt16> indices;    // 3 per triangle
+    std::vector<EngUInt32> attributes; // the material of each triangle
     std::vector<PlatXFileMaterial> materials;
 
     EngUInt32 GetNumVertices() const { return (EngUInt32)(positions.size() / 3); }

@@ -18,7 +18,10 @@ _EngViewport* EngDeviceInitViewportStruct(_EngViewport* viewport)
 
 EngDevice::EngDevice(EngWindow* window) : m_window(window) {}
 
-EngDevice::~EngDevice() { Release(); }
+EngDevice::~EngDevice()
+{
+    Release();
+}
 
 EngDeviceDX9* EngDevice::GetDX9() const
 {
@@ -51,15 +54,24 @@ void EngDevice::Release()
     if (eng_main_device == this) eng_main_device = nullptr;
 }
 
-#define ENG_DEVICE_DO(call)                                                                                        \
-    do                                                                                                             \
-    {                                                                                                              \
-        if (EngDeviceDX9* dx9 = GetDX9()) dx9->call;                                                               \
+#define ENG_DEVICE_DO(call)                                                                                            \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (EngDeviceDX9* dx9 = GetDX9()) dx9->call;                                                                   \
     } while (0)
 
-void EngDevice::SetViewportFullScreen() { ENG_DEVICE_DO(SetViewportFullScreen()); }
-void EngDevice::SetViewportToSize(const _Dimension* pixels) { ENG_DEVICE_DO(SetViewportToSize(pixels)); }
-void EngDevice::SetViewportToSizeRatioed(const _Dimension* layout) { ENG_DEVICE_DO(SetViewportToSizeRatioed(layout)); }
+void EngDevice::SetViewportFullScreen()
+{
+    ENG_DEVICE_DO(SetViewportFullScreen());
+}
+void EngDevice::SetViewportToSize(const _Dimension* pixels)
+{
+    ENG_DEVICE_DO(SetViewportToSize(pixels));
+}
+void EngDevice::SetViewportToSizeRatioed(const _Dimension* layout)
+{
+    ENG_DEVICE_DO(SetViewportToSizeRatioed(layout));
+}
 void EngDevice::SetViewportToSizeWithOrientationRatioed(const _Dimension* layout)
 {
     if (layout) ENG_DEVICE_DO(SetViewportToSizeRatioed(layout));
@@ -68,20 +80,32 @@ void EngDevice::SetViewportToViewportStruct(const _EngViewport* viewport)
 {
     ENG_DEVICE_DO(SetViewportToViewportStruct(viewport));
 }
-_EngViewport* EngDevice::GetFullScreenViewport() { return GetDX9() ? GetDX9()->GetFullScreenViewport() : nullptr; }
-_EngViewport* EngDevice::GetCurrentViewport() { return GetDX9() ? GetDX9()->GetCurrentViewport() : nullptr; }
+_EngViewport* EngDevice::GetFullScreenViewport()
+{
+    return GetDX9() ? GetDX9()->GetFullScreenViewport() : nullptr;
+}
+_EngViewport* EngDevice::GetCurrentViewport()
+{
+    return GetDX9() ? GetDX9()->GetCurrentViewport() : nullptr;
+}
 _EngViewport* EngDevice::CopyCurrentViewport(_EngViewport* out)
 {
     if (!out || !GetDX9()) return nullptr;
     *out = *GetDX9()->GetCurrentViewport();
     return out;
 }
-bool EngDevice::IsViewportFullScreen() { return GetDX9() && GetDX9()->IsViewportFullScreen(); }
+bool EngDevice::IsViewportFullScreen()
+{
+    return GetDX9() && GetDX9()->IsViewportFullScreen();
+}
 void EngDevice::SetPerspectiveFieldOfView(float degrees, char update)
 {
     ENG_DEVICE_DO(SetPerspectiveFieldOfView(degrees, update));
 }
-void EngDevice::SetPerspectiveAspect(float aspect, char update) { ENG_DEVICE_DO(SetPerspectiveAspect(aspect, update)); }
+void EngDevice::SetPerspectiveAspect(float aspect, char update)
+{
+    ENG_DEVICE_DO(SetPerspectiveAspect(aspect, update));
+}
 void EngDevice::SetPerspectiveAspectScaledToWindow(float aspect, char update)
 {
     ENG_DEVICE_DO(SetPerspectiveAspectScaledToWindow(aspect, update));
@@ -90,7 +114,10 @@ void EngDevice::SetPerspectiveNearAndFar(float near_z, float far_z, char update)
 {
     ENG_DEVICE_DO(SetPerspectiveNearAndFar(near_z, far_z, update));
 }
-void EngDevice::SetClearColour(float r, float g, float b) { ENG_DEVICE_DO(SetClearColour(r, g, b)); }
+void EngDevice::SetClearColour(float r, float g, float b)
+{
+    ENG_DEVICE_DO(SetClearColour(r, g, b));
+}
 void EngDevice::SetClearColourFromVector(const _Vector3d* colour)
 {
     if (colour)
@@ -98,22 +125,52 @@ void EngDevice::SetClearColourFromVector(const _Vector3d* colour)
     else
         SetClearColour(0.0f, 0.0f, 0.0f);
 }
-void EngDevice::ClearScreen() { ENG_DEVICE_DO(ClearScreen()); }
-void EngDevice::ClearColourAndDepth() { ENG_DEVICE_DO(Clear(true, true)); }
-void EngDevice::ClearColour() { ENG_DEVICE_DO(Clear(true, false)); }
-void EngDevice::ClearDepth() { ENG_DEVICE_DO(Clear(false, true)); }
-void EngDevice::TurnOnLighting() { ENG_DEVICE_DO(TurnOnLighting()); }
-void EngDevice::TurnOffLighting() { ENG_DEVICE_DO(TurnOffLighting()); }
+void EngDevice::ClearScreen()
+{
+    ENG_DEVICE_DO(ClearScreen());
+}
+void EngDevice::ClearColourAndDepth()
+{
+    ENG_DEVICE_DO(Clear(true, true));
+}
+void EngDevice::ClearColour()
+{
+    ENG_DEVICE_DO(Clear(true, false));
+}
+void EngDevice::ClearDepth()
+{
+    ENG_DEVICE_DO(Clear(false, true));
+}
+void EngDevice::TurnOnLighting()
+{
+    ENG_DEVICE_DO(TurnOnLighting());
+}
+void EngDevice::TurnOffLighting()
+{
+    ENG_DEVICE_DO(TurnOffLighting());
+}
 bool EngDevice::TurnOffLightingIfOn()
 {
     if (!IsLightingOn()) return false;
     TurnOffLighting();
     return true;
 }
-bool EngDevice::IsLightingOn() { return GetDX9() && GetDX9()->IsLightingOn(); }
-void EngDevice::SetZBufferOn(char on) { ENG_DEVICE_DO(SetZBufferOn(on)); }
-void EngDevice::SuspendZBuffer() { ENG_DEVICE_DO(SuspendZBuffer()); }
-void EngDevice::ResumeZBuffer() { ENG_DEVICE_DO(ResumeZBuffer()); }
+bool EngDevice::IsLightingOn()
+{
+    return GetDX9() && GetDX9()->IsLightingOn();
+}
+void EngDevice::SetZBufferOn(char on)
+{
+    ENG_DEVICE_DO(SetZBufferOn(on));
+}
+void EngDevice::SuspendZBuffer()
+{
+    ENG_DEVICE_DO(SuspendZBuffer());
+}
+void EngDevice::ResumeZBuffer()
+{
+    ENG_DEVICE_DO(ResumeZBuffer());
+}
 bool EngDevice::SuspendZBufferIfOn()
 {
     EngDeviceDX9* dx9 = GetDX9();
@@ -121,9 +178,18 @@ bool EngDevice::SuspendZBufferIfOn()
     dx9->SuspendZBuffer();
     return true;
 }
-void EngDevice::EnableBlendingType(int type) { ENG_DEVICE_DO(EnableBlendingType(type)); }
-void EngDevice::EnableBlending(int source, int destination) { ENG_DEVICE_DO(EnableBlending(source, destination)); }
-void EngDevice::DisableBlending() { ENG_DEVICE_DO(DisableBlending()); }
+void EngDevice::EnableBlendingType(int type)
+{
+    ENG_DEVICE_DO(EnableBlendingType(type));
+}
+void EngDevice::EnableBlending(int source, int destination)
+{
+    ENG_DEVICE_DO(EnableBlending(source, destination));
+}
+void EngDevice::DisableBlending()
+{
+    ENG_DEVICE_DO(DisableBlending());
+}
 void EngDevice::GetBlendingState(char* on, int* source, int* destination)
 {
     ENG_DEVICE_DO(GetBlendingState(on, source, destination));
@@ -132,9 +198,18 @@ void EngDevice::SetBlendingState(char on, int source, int destination)
 {
     ENG_DEVICE_DO(SetBlendingState(on, source, destination));
 }
-bool EngDevice::SaveOrRestoreBlendingState(char save) { return GetDX9() && GetDX9()->SaveOrRestoreBlendingState(save); }
-void EngDevice::TurnOnAlphaModulation() { ENG_DEVICE_DO(TurnOnAlphaModulation()); }
-void EngDevice::TurnOffAlphaModulation() { ENG_DEVICE_DO(TurnOffAlphaModulation()); }
+bool EngDevice::SaveOrRestoreBlendingState(char save)
+{
+    return GetDX9() && GetDX9()->SaveOrRestoreBlendingState(save);
+}
+void EngDevice::TurnOnAlphaModulation()
+{
+    ENG_DEVICE_DO(TurnOnAlphaModulation());
+}
+void EngDevice::TurnOffAlphaModulation()
+{
+    ENG_DEVICE_DO(TurnOffAlphaModulation());
+}
 void EngDevice::TurnOnAlphaModulationIfOff(char* was_off)
 {
     EngDeviceDX9* dx9 = GetDX9();
@@ -143,33 +218,63 @@ void EngDevice::TurnOnAlphaModulationIfOff(char* was_off)
     if (was_off) *was_off = off ? 1 : 0;
     if (off) dx9->TurnOnAlphaModulation();
 }
-void EngDevice::PrepareFor2D(char lighting_off) { ENG_DEVICE_DO(PrepareFor2D(lighting_off)); }
-void EngDevice::RestoreAfter2D() { ENG_DEVICE_DO(RestoreAfter2D()); }
+void EngDevice::PrepareFor2D(char lighting_off)
+{
+    ENG_DEVICE_DO(PrepareFor2D(lighting_off));
+}
+void EngDevice::RestoreAfter2D()
+{
+    ENG_DEVICE_DO(RestoreAfter2D());
+}
 bool EngDevice::PrepareFor2DIfNeeded(char lighting_off)
 {
     if (!GetDX9() || GetDX9()->IsPreparedFor2D()) return false;
     PrepareFor2D(lighting_off);
     return true;
 }
-void EngDevice::PrepareFor2DAlt(char lighting_off) { ENG_DEVICE_DO(PrepareFor2D(lighting_off)); }
+void EngDevice::PrepareFor2DAlt(char lighting_off)
+{
+    ENG_DEVICE_DO(PrepareFor2D(lighting_off));
+}
 bool EngDevice::PrepareFor2DIfNeededAlt(char lighting_off)
 {
     if (!GetDX9() || GetDX9()->IsPreparedFor2D()) return false;
     PrepareFor2DAlt(lighting_off);
     return true;
 }
-bool EngDevice::IsPreparedFor2D() { return GetDX9() && GetDX9()->IsPreparedFor2D(); }
-void EngDevice::PushTransformMatrix() { ENG_DEVICE_DO(PushTransformMatrix()); }
-void EngDevice::PopTransformMatrix() { ENG_DEVICE_DO(PopTransformMatrix()); }
-bool EngDevice::BeginRendering() { return GetDX9() && GetDX9()->BeginRendering(); }
+bool EngDevice::IsPreparedFor2D()
+{
+    return GetDX9() && GetDX9()->IsPreparedFor2D();
+}
+void EngDevice::PushTransformMatrix()
+{
+    ENG_DEVICE_DO(PushTransformMatrix());
+}
+void EngDevice::PopTransformMatrix()
+{
+    ENG_DEVICE_DO(PopTransformMatrix());
+}
+bool EngDevice::BeginRendering()
+{
+    return GetDX9() && GetDX9()->BeginRendering();
+}
 bool EngDevice::BeginRenderingIfNeeded()
 {
     if (!GetDX9() || GetDX9()->IsRendering()) return false;
     return BeginRendering();
 }
-void EngDevice::EndRendering() { ENG_DEVICE_DO(EndRendering()); }
-void EngDevice::SwapBuffers() { ENG_DEVICE_DO(SwapBuffers()); }
-void EngDevice::SetWorldMatrixToIdentity() { ENG_DEVICE_DO(SetWorldMatrix(PlatMatrixIdentity())); }
+void EngDevice::EndRendering()
+{
+    ENG_DEVICE_DO(EndRendering());
+}
+void EngDevice::SwapBuffers()
+{
+    ENG_DEVICE_DO(SwapBuffers());
+}
+void EngDevice::SetWorldMatrixToIdentity()
+{
+    ENG_DEVICE_DO(SetWorldMatrix(PlatMatrixIdentity()));
+}
 void EngDevice::SetWorldMatrixToPosition(float x, float y, float z)
 {
     ENG_DEVICE_DO(SetWorldMatrix(PlatMatrixTranslation(x, y, z)));
@@ -180,14 +285,15 @@ void EngDevice::SetWorldMatrixToRotation(float ax, float ay, float az)
 }
 void EngDevice::SetWorldMatrixToPositionAndRotation(float x, float y, float z, float ax, float ay, float az)
 {
-    ENG_DEVICE_DO(SetWorldMatrix(PlatMatrixMultiply(PlatMatrixRotationYXZ(ax, ay, az), PlatMatrixTranslation(x, y, z))));
+    ENG_DEVICE_DO(
+        SetWorldMatrix(PlatMatrixMultiply(PlatMatrixRotationYXZ(ax, ay, az), PlatMatrixTranslation(x, y, z))));
 }
 void EngDevice::SetWorldMatrixToPositionRotationAndScale(float x, float y, float z, float ax, float ay, float az,
                                                          float sx, float sy, float sz)
 {
-    ENG_DEVICE_DO(SetWorldMatrix(PlatMatrixMultiply(
-        PlatMatrixScaling(sx, sy, sz),
-        PlatMatrixMultiply(PlatMatrixRotationYXZ(ax, ay, az), PlatMatrixTranslation(x, y, z)))));
+    ENG_DEVICE_DO(SetWorldMatrix(
+        PlatMatrixMultiply(PlatMatrixScaling(sx, sy, sz),
+                           PlatMatrixMultiply(PlatMatrixRotationYXZ(ax, ay, az), PlatMatrixTranslation(x, y, z)))));
 }
 void EngDevice::SetWorldMatrixFromPositionAndRotationVectors(const _Vector3d* position, const _Vector3d* angles)
 {
@@ -206,7 +312,8 @@ void EngDevice::SetWorldMatrixFromFloats(const float* floats)
 {
     PlatMatrix m = PlatMatrixIdentity();
     if (floats)
-        for (int i = 0; i < 16; i++) m.m[i / 4][i % 4] = floats[i];
+        for (int i = 0; i < 16; i++)
+            m.m[i / 4][i % 4] = floats[i];
     ENG_DEVICE_DO(SetWorldMatrix(m));
 }
 void EngDevice::SetViewMatrixLookAt(const _Vector3d* eye, const _Vector3d* target)
@@ -219,7 +326,10 @@ bool EngDevice::GetWorldXYAtZFromScreenPoint(int x, int y, float z, float* wx, f
 {
     return GetDX9() && GetDX9()->GetWorldXYAtZFromScreenPointInArea(nullptr, x, y, z, wx, wy);
 }
-void EngDevice::TurnOnCrop(float x, float y, float w, float h) { ENG_DEVICE_DO(TurnOnCrop(x, y, w, h)); }
+void EngDevice::TurnOnCrop(float x, float y, float w, float h)
+{
+    ENG_DEVICE_DO(TurnOnCrop(x, y, w, h));
+}
 void EngDevice::TurnOnCropFromDimension(const _Dimension* d)
 {
     if (d) TurnOnCrop(d->x, d->y, d->w, d->h);
@@ -232,7 +342,19 @@ void EngDevice::TurnOnCropInViewport(const _Dimension* d)
 {
     if (d) TurnOnCropInViewport(d->x, d->y, d->w, d->h);
 }
-bool EngDevice::IsCropOn() { return GetDX9() && GetDX9()->IsCropOn(); }
-void EngDevice::TurnOffCrop() { ENG_DEVICE_DO(TurnOffCrop()); }
-void EngDevice::ShowTwoSidedPolygons(char on) { ENG_DEVICE_DO(ShowTwoSidedPolygons(on)); }
-bool EngDevice::AreTwoSidedPolygonsShown() { return GetDX9() && GetDX9()->AreTwoSidedPolygonsShown(); }
+bool EngDevice::IsCropOn()
+{
+    return GetDX9() && GetDX9()->IsCropOn();
+}
+void EngDevice::TurnOffCrop()
+{
+    ENG_DEVICE_DO(TurnOffCrop());
+}
+void EngDevice::ShowTwoSidedPolygons(char on)
+{
+    ENG_DEVICE_DO(ShowTwoSidedPolygons(on));
+}
+bool EngDevice::AreTwoSidedPolygonsShown()
+{
+    return GetDX9() && GetDX9()->AreTwoSidedPolygonsShown();
+}

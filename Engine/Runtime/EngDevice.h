@@ -20,7 +20,7 @@ _EngViewport* EngDeviceInitViewportStruct(_EngViewport* viewport);
 
 class EngDeviceDX9
 {
-public:
+  public:
     explicit EngDeviceDX9(EngDevice* front);
     ~EngDeviceDX9();
 
@@ -108,7 +108,7 @@ public:
 
     bool GetWorldXYAtZFromScreenPointInArea(const _Dimension* area, int x, int y, float z, float* wx, float* wy);
 
-private:
+  private:
     EngDevice* m_front;
     PlatRenderBackend* m_backend = nullptr;
     char m_initialised = 0;
@@ -147,7 +147,7 @@ private:
 
 class EngDevice
 {
-public:
+  public:
     explicit EngDevice(EngWindow* window);
     ~EngDevice();
 
@@ -231,7 +231,7 @@ public:
     void ShowTwoSidedPolygons(char on);
     bool AreTwoSidedPolygonsShown();
 
-private:
+  private:
     char m_created = 0;
     EngWindow* m_window;
     EngDeviceDX9* m_dx9 = nullptr;

@@ -16,15 +16,24 @@ namespace
 {
 // Source and destination factors of the blending types 0..18.
 const int k_blend_types[19][2] = {
-    {PLAT_BLEND_SRCALPHA, PLAT_BLEND_INVSRCALPHA},     {PLAT_BLEND_SRCALPHA, PLAT_BLEND_SRCALPHA},
-    {PLAT_BLEND_SRCALPHA, PLAT_BLEND_DESTCOLOR},       {PLAT_BLEND_ONE, PLAT_BLEND_SRCALPHA},
-    {PLAT_BLEND_SRCCOLOR, PLAT_BLEND_SRCALPHA},        {PLAT_BLEND_SRCCOLOR, PLAT_BLEND_INVSRCCOLOR},
-    {PLAT_BLEND_INVSRCCOLOR, PLAT_BLEND_INVSRCCOLOR},  {PLAT_BLEND_ONE, PLAT_BLEND_INVSRCALPHA},
-    {PLAT_BLEND_SRCALPHA, PLAT_BLEND_ONE},             {PLAT_BLEND_SRCCOLOR, PLAT_BLEND_INVSRCALPHA},
-    {PLAT_BLEND_ONE, PLAT_BLEND_ONE},                  {PLAT_BLEND_INVSRCALPHA, PLAT_BLEND_ONE},
-    {PLAT_BLEND_INVSRCCOLOR, PLAT_BLEND_ONE},          {PLAT_BLEND_SRCCOLOR, PLAT_BLEND_ONE},
-    {PLAT_BLEND_ZERO, PLAT_BLEND_INVSRCCOLOR},         {PLAT_BLEND_INVSRCALPHA, PLAT_BLEND_SRCALPHA},
-    {PLAT_BLEND_SRCCOLOR, PLAT_BLEND_ONE},             {PLAT_BLEND_ONE, PLAT_BLEND_INVSRCCOLOR},
+    {PLAT_BLEND_SRCALPHA, PLAT_BLEND_INVSRCALPHA},
+    {PLAT_BLEND_SRCALPHA, PLAT_BLEND_SRCALPHA},
+    {PLAT_BLEND_SRCALPHA, PLAT_BLEND_DESTCOLOR},
+    {PLAT_BLEND_ONE, PLAT_BLEND_SRCALPHA},
+    {PLAT_BLEND_SRCCOLOR, PLAT_BLEND_SRCALPHA},
+    {PLAT_BLEND_SRCCOLOR, PLAT_BLEND_INVSRCCOLOR},
+    {PLAT_BLEND_INVSRCCOLOR, PLAT_BLEND_INVSRCCOLOR},
+    {PLAT_BLEND_ONE, PLAT_BLEND_INVSRCALPHA},
+    {PLAT_BLEND_SRCALPHA, PLAT_BLEND_ONE},
+    {PLAT_BLEND_SRCCOLOR, PLAT_BLEND_INVSRCALPHA},
+    {PLAT_BLEND_ONE, PLAT_BLEND_ONE},
+    {PLAT_BLEND_INVSRCALPHA, PLAT_BLEND_ONE},
+    {PLAT_BLEND_INVSRCCOLOR, PLAT_BLEND_ONE},
+    {PLAT_BLEND_SRCCOLOR, PLAT_BLEND_ONE},
+    {PLAT_BLEND_ZERO, PLAT_BLEND_INVSRCCOLOR},
+    {PLAT_BLEND_INVSRCALPHA, PLAT_BLEND_SRCALPHA},
+    {PLAT_BLEND_SRCCOLOR, PLAT_BLEND_ONE},
+    {PLAT_BLEND_ONE, PLAT_BLEND_INVSRCCOLOR},
     {PLAT_BLEND_DESTCOLOR, PLAT_BLEND_ONE},
 };
 const int k_stack_size = 10;
@@ -42,7 +51,10 @@ EngDeviceDX9::EngDeviceDX9(EngDevice* front) : m_front(front)
     m_material = {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0.0f};
 }
 
-EngDeviceDX9::~EngDeviceDX9() { Release(); }
+EngDeviceDX9::~EngDeviceDX9()
+{
+    Release();
+}
 
 bool EngDeviceDX9::Create(char windowed, int width, int height, int bit_depth, int refresh_rate)
 {
@@ -244,7 +256,10 @@ void EngDeviceDX9::SetClearColour(float r, float g, float b)
     m_clear_colour = 0xFF000000u | (channel(r) << 16) | (channel(g) << 8) | channel(b);
 }
 
-void EngDeviceDX9::ClearScreen() { Clear(true, m_z_buffer_used && m_z_test); }
+void EngDeviceDX9::ClearScreen()
+{
+    Clear(true, m_z_buffer_used && m_z_test);
+}
 
 void EngDeviceDX9::Clear(bool colour, bool depth)
 {
@@ -527,14 +542,19 @@ void EngDeviceDX9::SwapBuffers()
     if (!m_backend) return;
     switch (m_backend->Present())
     {
-    case PLAT_PRESENT_OK: break;
+    case PLAT_PRESENT_OK:
+        break;
     case PLAT_PRESENT_LOST:
         DebugNote("Warning: Device Lost...");
         m_lost = 1;
         if (m_loss_time == 0.0) m_loss_time = eng_main_time;
         break;
-    case PLAT_PRESENT_INTERNAL_ERROR: DebugError(ENG_FN, "Internal Driver Error"); break;
-    default: DebugError(ENG_FN, "Unexpected error."); break;
+    case PLAT_PRESENT_INTERNAL_ERROR:
+        DebugError(ENG_FN, "Internal Driver Error");
+        break;
+    default:
+        DebugError(ENG_FN, "Unexpected error.");
+        break;
     }
 }
 

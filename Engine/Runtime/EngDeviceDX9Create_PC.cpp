@@ -35,8 +35,8 @@ bool EngDeviceDX9::SetupCreate(char windowed, int width, int height, int bit_dep
     }
     adapter.modes = modes.data();
     adapter.num_modes = (int)modes.size();
-    const _DXUTDeviceSettings request = {windowed, width, height, bit_depth, 0,
-                                         eng_screen_aa_type > 1 ? eng_screen_aa_type : 0};
+    const _DXUTDeviceSettings request = {windowed,  width, height,
+                                         bit_depth, 0,     eng_screen_aa_type > 1 ? eng_screen_aa_type : 0};
     _DXUTDeviceSettings chosen;
     if (!DXUTFindValidDeviceSettings(&chosen, &request, &adapter))
     {

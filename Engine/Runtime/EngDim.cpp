@@ -45,7 +45,10 @@ char EngDimCreateVertexBuffer_DX9()
     return 1;
 }
 
-void EngDimSetAlpha_DX9(float alpha) { Dim().quad.SetColour(0.0f, 0.0f, 0.0f, alpha); }
+void EngDimSetAlpha_DX9(float alpha)
+{
+    Dim().quad.SetColour(0.0f, 0.0f, 0.0f, alpha);
+}
 
 void EngDimScreen_DX9(float alpha)
 {

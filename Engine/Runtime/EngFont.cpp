@@ -28,7 +28,7 @@ namespace
 // run of glyphs on the same sheet texture.
 class GlyphBatch
 {
-public:
+  public:
     void Add(PlatRenderBackend* backend, const EngVertexBufferDX9* quad, float dx, float dy)
     {
         const PlatTextureHandle texture = quad->GetDeviceTexture();
@@ -51,13 +51,12 @@ public:
     {
         if (m_vertices.empty()) return;
         if (m_texture) backend->SetTexture(m_texture);
-        backend->DrawPrimitive(PLAT_PRIMITIVE_TRIANGLE_LIST, (int)m_vertices.size() / 3, m_vertices.data(),
-                               m_format);
+        backend->DrawPrimitive(PLAT_PRIMITIVE_TRIANGLE_LIST, (int)m_vertices.size() / 3, m_vertices.data(), m_format);
         if (m_texture) backend->SetTexture(0);
         m_vertices.clear();
     }
 
-private:
+  private:
     std::vector<PlatVertex> m_vertices;
     PlatTextureHandle m_texture = 0;
     int m_format = 0;
@@ -67,7 +66,10 @@ char g_log_missing_chars = 0;
 EngFont::LineSink g_line_sink = nullptr;
 void* g_line_sink_context = nullptr;
 
-bool RendererIsDX9() { return EngRenderIsDX9(); }
+bool RendererIsDX9()
+{
+    return EngRenderIsDX9();
+}
 
 // A glyph bitmap as 8-bit grey rows, whatever FreeType handed over.
 struct GreyBitmap
@@ -76,7 +78,7 @@ struct GreyBitmap
     int rows = 0;
     const EngUInt8* pixels = nullptr; // rows of `stride` bytes
     int stride = 0;
-    EngUInt8* owned = nullptr;        // a converted copy (1-bit bitmaps)
+    EngUInt8* owned = nullptr; // a converted copy (1-bit bitmaps)
 
     ~GreyBitmap() { free(owned); }
 
@@ -262,8 +264,14 @@ void EngFontDeviceDestroyQuad(EngVertexBufferDX9* quad)
 }
 
 // The Direct3D 9 half of the engine's device, when the renderer kind has one.
-EngDeviceDX9* DeviceDX9() { return eng_main_device && RendererIsDX9() ? eng_main_device->GetDX9() : nullptr; }
-bool EngFontDeviceExists() { return DeviceDX9() != nullptr; }
+EngDeviceDX9* DeviceDX9()
+{
+    return eng_main_device && RendererIsDX9() ? eng_main_device->GetDX9() : nullptr;
+}
+bool EngFontDeviceExists()
+{
+    return DeviceDX9() != nullptr;
+}
 
 // The global text-drawing preparation and what it changed, so that it can be undone.
 struct TextPreparation
@@ -304,7 +312,10 @@ void SetTextStates()
 
 } // namespace
 
-void EngFontSetLogMissingChars(char on) { g_log_missing_chars = on; }
+void EngFontSetLogMissingChars(char on)
+{
+    g_log_missing_chars = on;
+}
 
 void EngFont::SetLineSinkForTests(LineSink sink, void* context)
 {
@@ -322,7 +333,10 @@ EngFont::EngFont()
     ResetFields();
 }
 
-EngFont::~EngFont() { Destroy(); }
+EngFont::~EngFont()
+{
+    Destroy();
+}
 
 void EngFont::ResetFields()
 {
@@ -350,13 +364,15 @@ void EngFont::FreeTables()
 {
     if (glyph_quads)
     {
-        for (int i = 0; i < char_count; i++) EngFontDeviceDestroyQuad(glyph_quads[i]);
+        for (int i = 0; i < char_count; i++)
+            EngFontDeviceDestroyQuad(glyph_quads[i]);
         EngFree(glyph_quads, 0, ENG_FN);
         glyph_quads = nullptr;
     }
     if (sheet_texs_dx9)
     {
-        for (int i = 0; i < sheet_count; i++) EngFontDeviceDestroySheetTexture(sheet_texs_dx9[i]);
+        for (int i = 0; i < sheet_count; i++)
+            EngFontDeviceDestroySheetTexture(sheet_texs_dx9[i]);
         EngFree(sheet_texs_dx9, 0, ENG_FN);
         sheet_texs_dx9 = nullptr;
     }
@@ -467,7 +483,8 @@ char EngFont::CreateFromFontFile(const char* path, char want_two_channels, int, 
             DebugError(ENG_FN, "No memory for sheet number list");
             break;
         }
-        for (int i = 0; i < char_count; i++) sheet_of_char[i] = -1;
+        for (int i = 0; i < char_count; i++)
+            sheet_of_char[i] = -1;
 
         auto wanted = [&](int c) { return !chars_wanted || c >= chars_wanted_count || chars_wanted[c] != 0; };
 
@@ -509,8 +526,8 @@ char EngFont::CreateFromFontFile(const char* path, char want_two_channels, int, 
             }
             glyph_quads =
                 (EngVertexBufferDX9**)EngMalloc((EngUInt32)(sizeof(EngVertexBufferDX9*) * char_count), nullptr, 1);
-            placements = (_EngFontGlyphPlacement*)EngMalloc(
-                (EngUInt32)(sizeof(_EngFontGlyphPlacement) * char_count), nullptr, 1);
+            placements = (_EngFontGlyphPlacement*)EngMalloc((EngUInt32)(sizeof(_EngFontGlyphPlacement) * char_count),
+                                                            nullptr, 1);
             if (!glyph_quads || !placements)
             {
                 DebugError(ENG_FN, "No memory for trans list");
@@ -597,7 +614,8 @@ char EngFont::ParseLetter(void* face_handle, int code, float sx, float sy, float
         FT_Done_Glyph(glyph);
         return 0;
     }
-    auto put = [&](int cx, int cy, EngUInt8 grey, EngUInt8 alpha) {
+    auto put = [&](int cx, int cy, EngUInt8 grey, EngUInt8 alpha)
+    {
         EngUInt8* t = cell + (cy * w + cx) * channels;
         t[0] = grey;
         if (channels == 2) t[1] = alpha;
@@ -781,8 +799,7 @@ char EngFont::CopySheetDataToTexture(int n)
     return EngFontDeviceUploadSheet(sheet_texs_dx9[n], sheet_data, sheet_size, two_channels, ENG_FN);
 }
 
-void BinomColor(int channels, int alpha_passes, int grey_passes, int width, int height, EngUInt8* data,
-                EngUInt32 size)
+void BinomColor(int channels, int alpha_passes, int grey_passes, int width, int height, EngUInt8* data, EngUInt32 size)
 {
     if ((channels != 2 || alpha_passes <= 0) && grey_passes <= 0) return;
     if (!data || width < 3 || height < 3 || channels < 1 || channels > 2 ||
@@ -801,10 +818,12 @@ void BinomColor(int channels, int alpha_passes, int grey_passes, int width, int 
         EngFree(a, 0, ENG_FN);
         return;
     }
-    auto filter = [&](int offset, int passes) {
+    auto filter = [&](int offset, int passes)
+    {
         if (passes <= 0) return;
         const int n = width * height;
-        for (int i = 0; i < n; i++) a[i] = data[i * channels + offset];
+        for (int i = 0; i < n; i++)
+            a[i] = data[i * channels + offset];
         for (int pass = 0; pass < passes; pass++)
         {
             for (int y = 1; y < height - 1; y++)
@@ -828,7 +847,8 @@ void BinomColor(int channels, int alpha_passes, int grey_passes, int width, int 
             a = b;
             b = t;
         }
-        for (int i = 0; i < n; i++) data[i * channels + offset] = a[i];
+        for (int i = 0; i < n; i++)
+            data[i * channels + offset] = a[i];
     };
     filter(0, grey_passes);
     if (channels == 2) filter(1, alpha_passes);
@@ -844,7 +864,10 @@ void EngFont::SetScale(float x, float y)
     scaled = !(x == 1.0f && y == 1.0f) && x != 0.0f && y != 0.0f;
 }
 
-void EngFont::SetScaleWithAspectCorrection(float x, float y) { SetScale(x * eng_aspect_correction, y); }
+void EngFont::SetScaleWithAspectCorrection(float x, float y)
+{
+    SetScale(x * eng_aspect_correction, y);
+}
 
 void EngFont::SetScaleFromVector(const _Vector2d* scale)
 {
@@ -920,7 +943,8 @@ float EngFont::GetStringWidth(const char* text) const
 {
     if (!created || !text) return 0.0f;
     float w = 0.0f;
-    for (const unsigned char* p = (const unsigned char*)text; *p; p++) w += char_widths[*p];
+    for (const unsigned char* p = (const unsigned char*)text; *p; p++)
+        w += char_widths[*p];
     return scaled ? w * scale_x : w;
 }
 
@@ -1042,8 +1066,8 @@ float EngFont::DrawStringPart(float x, float y, const char* text, int count, flo
     return result;
 }
 
-float EngFont::DrawStringPartHorzAligned(float x, float y, char h_align, const char* text, int count,
-                                         float max_width, char prepare)
+float EngFont::DrawStringPartHorzAligned(float x, float y, char h_align, const char* text, int count, float max_width,
+                                         char prepare)
 {
     if (!created || !text) return 0.0f;
     const float w = GetStringWidth(text);
@@ -1074,7 +1098,8 @@ void EngFont::DrawMultilineText(float x, float y, float box_width, float box_hei
                                 const char* text, char draw, int first_line, float* widest_line, float* used_height,
                                 int* line_count, char* all_shown)
 {
-    auto report = [&](float widest, float used, int lines, char all) {
+    auto report = [&](float widest, float used, int lines, char all)
+    {
         if (widest_line) *widest_line = widest;
         if (used_height) *used_height = used;
         if (line_count) *line_count = lines;
@@ -1197,7 +1222,10 @@ void EngFontPrepareForDrawingWithOrientation(int, char mode)
     g_preparation.mode = mode;
 }
 
-void EngFontPrepareForDrawing(char mode) { EngFontPrepareForDrawingWithOrientation(EngMainGetScreenOrientation(), mode); }
+void EngFontPrepareForDrawing(char mode)
+{
+    EngFontPrepareForDrawingWithOrientation(EngMainGetScreenOrientation(), mode);
+}
 
 void EngFontRestoreAfterDrawing()
 {

@@ -23,13 +23,13 @@ class EngVertexBufferDX9;
 // Indices into the creation options block.
 enum _EngFontCreateOption : int
 {
-    ENG_FONT_OPT_BORDER = 0,          // int: empty texels around the glyph inside its cell
-    ENG_FONT_OPT_SHADOW_X = 1,        // int: shadow offset x in texels
-    ENG_FONT_OPT_SHADOW_Y = 2,        // int: shadow offset y in texels
-    ENG_FONT_OPT_SHADOW_GREY = 3,     // float: shadow factor of the grey (or only) channel
-    ENG_FONT_OPT_SHADOW_ALPHA = 4,    // float: shadow factor of the alpha channel
-    ENG_FONT_OPT_BLUR_GREY = 5,       // int: blur passes over the grey (or only) channel
-    ENG_FONT_OPT_BLUR_ALPHA = 6,      // int: blur passes over the alpha channel
+    ENG_FONT_OPT_BORDER = 0,       // int: empty texels around the glyph inside its cell
+    ENG_FONT_OPT_SHADOW_X = 1,     // int: shadow offset x in texels
+    ENG_FONT_OPT_SHADOW_Y = 2,     // int: shadow offset y in texels
+    ENG_FONT_OPT_SHADOW_GREY = 3,  // float: shadow factor of the grey (or only) channel
+    ENG_FONT_OPT_SHADOW_ALPHA = 4, // float: shadow factor of the alpha channel
+    ENG_FONT_OPT_BLUR_GREY = 5,    // int: blur passes over the grey (or only) channel
+    ENG_FONT_OPT_BLUR_ALPHA = 6,   // int: blur passes over the alpha channel
 };
 
 // One 32-bit creation option: an int or a float by its index.
@@ -49,7 +49,7 @@ struct _EngFontGlyphPlacement
 
 class EngFont
 {
-public:
+  public:
     EngFont();
     ~EngFont();
     EngFont(const EngFont&) = delete;
@@ -110,11 +110,10 @@ public:
     typedef void (*LineSink)(const char* line, float x, float y, char h_align, char v_align, void* context);
     static void SetLineSinkForTests(LineSink sink, void* context);
 
-private:
+  private:
     char ParseLetter(void* face, int code, float scale_x, float scale_y, float offset_y, char hanging_quads);
-    char CreateTextureFromData_DX9(int code, const EngUInt8* cell, int w, int h, int left, int top,
-                                   EngInt32 advance, float scale_x, float scale_y, float offset_y,
-                                   char hanging_quads);
+    char CreateTextureFromData_DX9(int code, const EngUInt8* cell, int w, int h, int left, int top, EngInt32 advance,
+                                   float scale_x, float scale_y, float offset_y, char hanging_quads);
     char CopySheetDataToTexture(int n);
     void FreeTables();
     void ResetFields();
@@ -149,8 +148,7 @@ private:
 };
 
 // The 3 x 3 binomial blur over a sheet's channels.
-void BinomColor(int channels, int alpha_passes, int grey_passes, int width, int height, EngUInt8* data,
-                EngUInt32 size);
+void BinomColor(int channels, int alpha_passes, int grey_passes, int width, int height, EngUInt8* data, EngUInt32 size);
 void EngFontSetLogMissingChars(char on);
 
 // Text-drawing preparation, one global state shared by all fonts: prepare, draw

@@ -20,9 +20,9 @@ struct PointLightInfo
 
 struct LightState
 {
-    char system = 0;         // 0 directional, 1 one point light, 2 two point lights
-    int point_count = 0;     // point lights in use
-    int setup_system = -1;   // the system last set up on the device; -1 none yet
+    char system = 0;       // 0 directional, 1 one point light, 2 two point lights
+    int point_count = 0;   // point lights in use
+    int setup_system = -1; // the system last set up on the device; -1 none yet
     float direction[3] = {0.0f, 0.0f, 0.0f};
     float directional_diffuse[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     PlatLight directional = {};
@@ -48,7 +48,8 @@ void RebuildDirectionalRecord()
     memcpy(l.diffuse, g_lights.directional_diffuse, sizeof(l.diffuse));
     const float* d = g_lights.direction;
     float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    for (int i = 0; i < 3; i++) l.direction[i] = length > 0.0f ? d[i] / length : 0.0f;
+    for (int i = 0; i < 3; i++)
+        l.direction[i] = length > 0.0f ? d[i] / length : 0.0f;
 }
 } // namespace
 
@@ -79,9 +80,9 @@ void EngLightsSetDirectionalLightColour(float r, float g, float b)
     if (EngRenderIsDX9()) EngLightsSetDirectionalLightColour_DX9(r, g, b);
 }
 
-void EngLightsSetPointLightAttributes(int index, float dr, float dg, float db, float ar, float ag, float ab,
-                                      float sr, float sg, float sb, float x, float y, float z, float a0, float a1,
-                                      float a2, float range)
+void EngLightsSetPointLightAttributes(int index, float dr, float dg, float db, float ar, float ag, float ab, float sr,
+                                      float sg, float sb, float x, float y, float z, float a0, float a1, float a2,
+                                      float range)
 {
     if (EngRenderIsDX9())
         EngLightsSetPointLightAttributes_DX9(index, dr, dg, db, ar, ag, ab, sr, sg, sb, x, y, z, a0, a1, a2, range);
@@ -116,10 +117,16 @@ void EngLightsSetupLights_DX9()
 {
     switch (g_lights.system)
     {
-    case 0: EngLightsSetupDirectionalLight_DX9(); break;
+    case 0:
+        EngLightsSetupDirectionalLight_DX9();
+        break;
     case 1:
-    case 2: EngLightsSetupPointLights_DX9(); break;
-    default: DebugError(ENG_FN, "Unknown ligh type <%d>", g_lights.system); return;
+    case 2:
+        EngLightsSetupPointLights_DX9();
+        break;
+    default:
+        DebugError(ENG_FN, "Unknown ligh type <%d>", g_lights.system);
+        return;
     }
     EngLightsApplyAmbientColour_DX9();
 }
@@ -138,7 +145,8 @@ void EngLightsSetupPointLights_DX9()
 {
     PlatRenderBackend* backend = EngRenderGetBackend();
     if (!backend) return;
-    for (int i = g_lights.point_count; i <= 1; i++) backend->SetLight(i, nullptr);
+    for (int i = g_lights.point_count; i <= 1; i++)
+        backend->SetLight(i, nullptr);
     for (int i = 0; i < g_lights.point_count; i++)
     {
         EngLightsUpdatePointLightDxStructFromInfo_DX9(i);
@@ -233,8 +241,8 @@ void EngLightsUpdatePointLight_DX9(int index)
 }
 
 void EngLightsSetPointLightAttributes_DX9(int index, float dr, float dg, float db, float ar, float ag, float ab,
-                                          float sr, float sg, float sb, float x, float y, float z, float a0,
-                                          float a1, float a2, float range)
+                                          float sr, float sg, float sb, float x, float y, float z, float a0, float a1,
+                                          float a2, float range)
 {
     if (index < 0 || index > 1)
     {
@@ -256,4 +264,7 @@ void EngLightsSetPointLightAttributes_DX9(int index, float dr, float dg, float d
     EngLightsUpdatePointLight_DX9(index);
 }
 
-void EngLightsResetForTests() { g_lights = LightState(); }
+void EngLightsResetForTests()
+{
+    g_lights = LightState();
+}

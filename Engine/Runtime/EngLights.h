@@ -10,9 +10,9 @@ void EngLightsSetPointLightSystem();
 void EngLightsSetDirectionalLightDirection(float x, float y, float z);
 void EngLightsSetDirectionalLightColour(float r, float g, float b);
 void EngLightsSetPointLightAttributes(int index, float diffuseR, float diffuseG, float diffuseB, float ambientR,
-                                      float ambientG, float ambientB, float specularR, float specularG,
-                                      float specularB, float x, float y, float z, float attenuation0,
-                                      float attenuation1, float attenuation2, float range);
+                                      float ambientG, float ambientB, float specularR, float specularG, float specularB,
+                                      float x, float y, float z, float attenuation0, float attenuation1,
+                                      float attenuation2, float range);
 
 void EngLightsSetAmbientColour_DX9(float r, float g, float b);
 void EngLightsSetDirectionalLightDirection_DX9(float x, float y, float z);

@@ -98,13 +98,25 @@ void EngMainCallExit(int code)
     PlatThreadExitCurrent();
 }
 
-int EngMainGetWorkerExitCode() { return g_worker_exit_code.load(); }
+int EngMainGetWorkerExitCode()
+{
+    return g_worker_exit_code.load();
+}
 
-void EngMainStartTimer_PC() { g_timer_start = PlatClockNowSeconds(); }
+void EngMainStartTimer_PC()
+{
+    g_timer_start = PlatClockNowSeconds();
+}
 
-double EngMainGetSecondsSinceStart_PC() { return PlatClockNowSeconds() - g_timer_start; }
+double EngMainGetSecondsSinceStart_PC()
+{
+    return PlatClockNowSeconds() - g_timer_start;
+}
 
-double EngMainGetSecondsSinceStart() { return EngMainGetSecondsSinceStart_PC(); }
+double EngMainGetSecondsSinceStart()
+{
+    return EngMainGetSecondsSinceStart_PC();
+}
 
 double EngMainUpdateTime()
 {
@@ -112,7 +124,10 @@ double EngMainUpdateTime()
     return eng_main_time;
 }
 
-void EngMainEmptyMessageQueue_PC(double seconds) { PlatDesktopDiscardEvents(seconds); }
+void EngMainEmptyMessageQueue_PC(double seconds)
+{
+    PlatDesktopDiscardEvents(seconds);
+}
 
 void EngMainShowPrematureExitMessage()
 {
@@ -142,11 +157,26 @@ void EngMainSetScreenOrientation(int kind)
     g_rotation = 0;
 }
 
-int EngMainGetScreenOrientation() { return g_orientation; }
-bool EngMainIsOrientationPortrait(int kind) { return kind < 2; }
-bool EngMainIsOrientationLandscape(int kind) { return kind > 1; }
-bool EngMainIsScreenPortrait() { return EngMainIsOrientationPortrait(g_orientation); }
-bool EngMainIsScreenLandscape() { return EngMainIsOrientationLandscape(g_orientation); }
+int EngMainGetScreenOrientation()
+{
+    return g_orientation;
+}
+bool EngMainIsOrientationPortrait(int kind)
+{
+    return kind < 2;
+}
+bool EngMainIsOrientationLandscape(int kind)
+{
+    return kind > 1;
+}
+bool EngMainIsScreenPortrait()
+{
+    return EngMainIsOrientationPortrait(g_orientation);
+}
+bool EngMainIsScreenLandscape()
+{
+    return EngMainIsOrientationLandscape(g_orientation);
+}
 
 bool EngMainConvertWindowPosToLayoutPos(float x, float y, float* lx, float* ly)
 {
@@ -171,7 +201,10 @@ void FrameForceExit(const char* title, const char* text)
 {
     if (eng_main_program) eng_main_program->ForceExitNow(title, text, 0);
 }
-bool FrameIsRunning() { return eng_main_program && !eng_main_program->IsQuitRequested(); }
+bool FrameIsRunning()
+{
+    return eng_main_program && !eng_main_program->IsQuitRequested();
+}
 void FrameShowMouseCursor()
 {
     if (eng_main_window) eng_main_window->ShowMouseCursor();
@@ -190,9 +223,18 @@ void FrameRequestExit()
 {
     if (eng_main_program) eng_main_program->QuitMainLoopQuietly();
 }
-bool FrameHasDevice() { return eng_main_window && eng_main_window->HasDevice(); }
-bool FrameWasWindowCreated() { return eng_main_window_was_created != 0; }
-bool FrameIsWindowed() { return eng_screen_windowed != 0; }
+bool FrameHasDevice()
+{
+    return eng_main_window && eng_main_window->HasDevice();
+}
+bool FrameWasWindowCreated()
+{
+    return eng_main_window_was_created != 0;
+}
+bool FrameIsWindowed()
+{
+    return eng_screen_windowed != 0;
+}
 void FrameCloseWindow()
 {
     if (eng_main_window) eng_main_window->Close();
@@ -201,8 +243,14 @@ void FrameShutdownProgram()
 {
     if (eng_main_program) eng_main_program->Shutdown();
 }
-bool FrameToggleFullscreen() { return eng_main_window && eng_main_window->ToggleFullscreenMode(); }
-bool FrameHasWindow() { return eng_main_window && eng_main_window->IsCreated(); }
+bool FrameToggleFullscreen()
+{
+    return eng_main_window && eng_main_window->ToggleFullscreenMode();
+}
+bool FrameHasWindow()
+{
+    return eng_main_window && eng_main_window->IsCreated();
+}
 void FrameRaiseWindow()
 {
     if (eng_main_window) eng_main_window->ShowWindow(1);
@@ -249,4 +297,7 @@ void EngMainResetForTests()
     g_worker_exit_code.store(0);
 }
 
-void EngMainSetExitHandlerForTests(EngMainExitHandler handler) { g_exit_handler = handler; }
+void EngMainSetExitHandlerForTests(EngMainExitHandler handler)
+{
+    g_exit_handler = handler;
+}

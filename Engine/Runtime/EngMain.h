@@ -40,7 +40,6 @@ bool EngMainIsScreenLandscape();
 bool EngMainConvertWindowPosToLayoutPos(float x, float y, float* lx, float* ly);
 bool EngMainConvertScreenPosToWindowPos(float x, float y, float* wx, float* wy);
 
-
 // Platform half.
 void EngMainStartTimer_PC();
 double EngMainGetSecondsSinceStart_PC();

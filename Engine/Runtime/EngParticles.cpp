@@ -42,12 +42,18 @@ float Wave(char kind, float angle)
 {
     switch (kind)
     {
-    case 1: return sinf(angle);
-    case 2: return cosf(angle);
-    case 3: return tanf(angle);
-    case 4: return sinf(angle) * sinf(angle);
-    case 5: return -sinf(angle) * sinf(angle);
-    default: return 0.0f;
+    case 1:
+        return sinf(angle);
+    case 2:
+        return cosf(angle);
+    case 3:
+        return tanf(angle);
+    case 4:
+        return sinf(angle) * sinf(angle);
+    case 5:
+        return -sinf(angle) * sinf(angle);
+    default:
+        return 0.0f;
     }
 }
 
@@ -146,7 +152,8 @@ void EngParticles::InitAllParticles()
         return;
     }
     memset(m_slots, 0, (size_t)m_num_slots * sizeof(_EngParticle));
-    for (EngInt32 i = 0; i < m_num_slots; i++) m_slots[i].age = -1.0f;
+    for (EngInt32 i = 0; i < m_num_slots; i++)
+        m_slots[i].age = -1.0f;
 }
 
 void EngParticles::UpdateParmFlags()
@@ -186,8 +193,8 @@ char EngParticles::Update(float time, char initial)
     if (!initial && m_parms.mode != 0 && m_parms.mode != 2) return 1;
     if (m_last_emission_time > 0.0f && time - m_last_emission_time < m_parms.emission_interval) return 1;
     m_last_emission_time = time;
-    float count = (float)m_parms.rate * dt + m_carry +
-                  (float)(initial ? m_parms.initial_count : m_parms.count_per_emission);
+    float count =
+        (float)m_parms.rate * dt + m_carry + (float)(initial ? m_parms.initial_count : m_parms.count_per_emission);
     if (count > (float)m_num_slots) count = (float)m_num_slots;
     if (!(count > 0.0f)) count = 0.0f;
     int whole = (int)count;
@@ -255,8 +262,8 @@ char EngParticles::CreateParticle(float dt, _EngParticle* p)
     {
         start[i] = s.random_start_colour ? EngMiscRandFloatInRange(s.start_colour[i], s.start_colour_bound[i], 0)
                                          : s.start_colour[i];
-        end[i] = s.random_end_colour ? EngMiscRandFloatInRange(s.end_colour[i], s.end_colour_bound[i], 0)
-                                     : s.end_colour[i];
+        end[i] =
+            s.random_end_colour ? EngMiscRandFloatInRange(s.end_colour[i], s.end_colour_bound[i], 0) : s.end_colour[i];
     }
     p->colour = {Limit(start[0], 0, 1), Limit(start[1], 0, 1), Limit(start[2], 0, 1), 1.0f};
     p->plain_colour = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -316,8 +323,12 @@ char EngParticles::CreateParticle(float dt, _EngParticle* p)
             break;
         }
         break;
-    case 4: p->position.x += EngMiscRandFloatInRange(lo, hi, 1) / d; break;
-    case 5: p->position.y += EngMiscRandFloatInRange(lo, hi, 1) / d; break;
+    case 4:
+        p->position.x += EngMiscRandFloatInRange(lo, hi, 1) / d;
+        break;
+    case 5:
+        p->position.y += EngMiscRandFloatInRange(lo, hi, 1) / d;
+        break;
     case 6:
         p->position.x += EngMiscRandFloatInRange(lo, hi, 1) / d;
         p->position.z += EngMiscRandFloatInRange(lo, hi, 1) / d;
@@ -341,7 +352,8 @@ char EngParticles::CreateParticle(float dt, _EngParticle* p)
             DebugError(ENG_FN, "No spread entries");
         }
         break;
-    default: break;
+    default:
+        break;
     }
 
     m_previous_emitter = emitter;
@@ -492,12 +504,10 @@ void EngParticles::Render_DX9()
         else if (m_parms.use_colour)
             colour = EngVertexBufferDX9_ColourToARGB(p.colour.r, p.colour.g, p.colour.b, p.opacity);
         else
-            colour = EngVertexBufferDX9_ColourToARGB(p.plain_colour.r, p.plain_colour.g, p.plain_colour.b,
-                                                     p.opacity);
+            colour = EngVertexBufferDX9_ColourToARGB(p.plain_colour.r, p.plain_colour.g, p.plain_colour.b, p.opacity);
         PlatMatrix spin;
         if (m_parms.quad_spin_set)
-            spin = PlatMatrixRotationYawPitchRoll(p.quad_spin.x * p.age, p.quad_spin.y * p.age,
-                                                  p.quad_spin.z * p.age);
+            spin = PlatMatrixRotationYawPitchRoll(p.quad_spin.x * p.age, p.quad_spin.y * p.age, p.quad_spin.z * p.age);
         for (int c = 0; c < 4; c++)
         {
             PlatVertex& v = m_buffer[c];
@@ -538,7 +548,8 @@ char EngParticles::CreateGraphics()
     }
     m_buffer = (PlatVertex*)EngMalloc(4 * sizeof(PlatVertex), "EngParticles::CreateGraphics", 1);
     if (!m_buffer) return 0;
-    for (int i = 0; i < 4; i++) m_buffer[i].rhw = 1.0f;
+    for (int i = 0; i < 4; i++)
+        m_buffer[i].rhw = 1.0f;
     return 1;
 }
 

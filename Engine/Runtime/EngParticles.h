@@ -53,17 +53,17 @@ struct _EngParticleSystemParms
     _EngRange3d velocity_scale;
     char acceleration_set; // set by the system
     _EngRange3d acceleration;
-    char orbit_set; // set by the system
-    _EngRange3d orbit; // radians per second about the origin
-    char quad_spin_set; // set by the system
-    _EngRange3d quad_spin; // radians per second about the quad's centre
-    char heading_spin_set; // set by the system
+    char orbit_set;           // set by the system
+    _EngRange3d orbit;        // radians per second about the origin
+    char quad_spin_set;       // set by the system
+    _EngRange3d quad_spin;    // radians per second about the quad's centre
+    char heading_spin_set;    // set by the system
     _EngRange3d heading_spin; // radians per second turning the velocity
-    char wave_set;        // set by the system: any wave kind is nonzero
-    char wave_kind[3];    // 0 none, 1 sine, 2 cosine, 3 tangent, 4 sine squared, 5 minus sine squared
-    float wave_speed[3];  // radians per second
+    char wave_set;            // set by the system: any wave kind is nonzero
+    char wave_kind[3];        // 0 none, 1 sine, 2 cosine, 3 tangent, 4 sine squared, 5 minus sine squared
+    float wave_speed[3];      // radians per second
     float wave_amplitude[3];
-    float wave_angle[3]; // advanced and kept in [0, 2 pi] by the system
+    float wave_angle[3];  // advanced and kept in [0, 2 pi] by the system
     char keep_depth_test; // zero: the depth test is suspended while drawing
     char two_sided;
     EngInt32 shape_point_count;
@@ -97,7 +97,7 @@ struct _EngParticle
 
 class EngParticles
 {
-public:
+  public:
     EngParticles();
     ~EngParticles();
     EngParticles(const EngParticles&) = delete;
@@ -122,7 +122,7 @@ public:
     float GetCarry() const { return m_carry; }
     bool HasGraphics() const { return m_buffer != nullptr; }
 
-private:
+  private:
     void InitAllParticles();
     void UpdateParmFlags();
     void Clear();

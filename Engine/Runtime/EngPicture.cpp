@@ -35,15 +35,24 @@ const size_t k_path_size = 1024;
 // Source and destination factors of the blend types 1-19; 21 and above use the last row.
 const int k_blend_types[20][2] = {
     {0, 0},
-    {PLAT_BLEND_SRCALPHA, PLAT_BLEND_INVSRCALPHA},     {PLAT_BLEND_SRCALPHA, PLAT_BLEND_SRCALPHA},
-    {PLAT_BLEND_SRCALPHA, PLAT_BLEND_ONE},             {PLAT_BLEND_SRCALPHA, PLAT_BLEND_SRCCOLOR},
-    {PLAT_BLEND_SRCALPHA, PLAT_BLEND_INVSRCCOLOR},     {PLAT_BLEND_SRCALPHA, PLAT_BLEND_DESTCOLOR},
-    {PLAT_BLEND_SRCALPHA, PLAT_BLEND_INVDESTCOLOR},    {PLAT_BLEND_SRCALPHA, PLAT_BLEND_DESTALPHA},
-    {PLAT_BLEND_SRCALPHA, PLAT_BLEND_INVDESTALPHA},    {PLAT_BLEND_SRCALPHA, PLAT_BLEND_SRCALPHASAT},
-    {PLAT_BLEND_INVDESTALPHA, PLAT_BLEND_INVSRCALPHA}, {PLAT_BLEND_INVDESTALPHA, PLAT_BLEND_SRCALPHA},
-    {PLAT_BLEND_INVDESTALPHA, PLAT_BLEND_ONE},         {PLAT_BLEND_INVDESTALPHA, PLAT_BLEND_SRCCOLOR},
-    {PLAT_BLEND_INVDESTALPHA, PLAT_BLEND_INVSRCCOLOR}, {PLAT_BLEND_INVDESTALPHA, PLAT_BLEND_DESTCOLOR},
-    {PLAT_BLEND_INVDESTALPHA, PLAT_BLEND_INVDESTCOLOR}, {PLAT_BLEND_INVDESTALPHA, PLAT_BLEND_DESTALPHA},
+    {PLAT_BLEND_SRCALPHA, PLAT_BLEND_INVSRCALPHA},
+    {PLAT_BLEND_SRCALPHA, PLAT_BLEND_SRCALPHA},
+    {PLAT_BLEND_SRCALPHA, PLAT_BLEND_ONE},
+    {PLAT_BLEND_SRCALPHA, PLAT_BLEND_SRCCOLOR},
+    {PLAT_BLEND_SRCALPHA, PLAT_BLEND_INVSRCCOLOR},
+    {PLAT_BLEND_SRCALPHA, PLAT_BLEND_DESTCOLOR},
+    {PLAT_BLEND_SRCALPHA, PLAT_BLEND_INVDESTCOLOR},
+    {PLAT_BLEND_SRCALPHA, PLAT_BLEND_DESTALPHA},
+    {PLAT_BLEND_SRCALPHA, PLAT_BLEND_INVDESTALPHA},
+    {PLAT_BLEND_SRCALPHA, PLAT_BLEND_SRCALPHASAT},
+    {PLAT_BLEND_INVDESTALPHA, PLAT_BLEND_INVSRCALPHA},
+    {PLAT_BLEND_INVDESTALPHA, PLAT_BLEND_SRCALPHA},
+    {PLAT_BLEND_INVDESTALPHA, PLAT_BLEND_ONE},
+    {PLAT_BLEND_INVDESTALPHA, PLAT_BLEND_SRCCOLOR},
+    {PLAT_BLEND_INVDESTALPHA, PLAT_BLEND_INVSRCCOLOR},
+    {PLAT_BLEND_INVDESTALPHA, PLAT_BLEND_DESTCOLOR},
+    {PLAT_BLEND_INVDESTALPHA, PLAT_BLEND_INVDESTCOLOR},
+    {PLAT_BLEND_INVDESTALPHA, PLAT_BLEND_DESTALPHA},
     {PLAT_BLEND_INVDESTALPHA, PLAT_BLEND_INVDESTALPHA},
 };
 
@@ -76,7 +85,10 @@ json::Object AsObject(const json::UnknownElement& element)
     return object;
 }
 
-char TruncatedChar(double value) { return (char)(EngInt32)value; }
+char TruncatedChar(double value)
+{
+    return (char)(EngInt32)value;
+}
 
 // Nearest whole number, an exact half going toward zero.
 EngInt32 RoundTexNum(double value)
@@ -100,7 +112,10 @@ float EngPictureEase(float p)
     return 0.5f + 0.5f * sinf((2.0f * p - 1.0f) * half_pi);
 }
 
-void EngPictureSetTextureFileOverwriteCB(EngPictureTextureFileOverwriteCB callback) { g_texture_file_cb = callback; }
+void EngPictureSetTextureFileOverwriteCB(EngPictureTextureFileOverwriteCB callback)
+{
+    g_texture_file_cb = callback;
+}
 
 void EngPictureResetLogLimitsForTests()
 {
@@ -117,7 +132,10 @@ EngPicture::EngPicture()
     m_draw_area = {0, 0, 640, 480};
 }
 
-EngPicture::~EngPicture() { Destroy(); }
+EngPicture::~EngPicture()
+{
+    Destroy();
+}
 
 char EngPicture::SetPath(const char* path)
 {
@@ -133,7 +151,10 @@ char EngPicture::SetPath(const char* path)
     return m_path ? 1 : 0;
 }
 
-void EngPicture::SetDrawArea(float x, float y, float w, float h) { m_draw_area = {x, y, w, h}; }
+void EngPicture::SetDrawArea(float x, float y, float w, float h)
+{
+    m_draw_area = {x, y, w, h};
+}
 
 void EngPicture::SetDrawAreaFromDimension(const _Dimension* area)
 {
@@ -209,11 +230,13 @@ void EngPicture::ClearSetStages(_EngPictureSet* set)
 void EngPicture::FreeTexturesAndSets()
 {
     if (m_textures)
-        for (int i = 0; i < m_num_textures; i++) delete m_textures[i].texture;
+        for (int i = 0; i < m_num_textures; i++)
+            delete m_textures[i].texture;
     free(m_textures);
     m_textures = nullptr;
     m_num_textures = 0;
-    for (_EngPictureSet& set : m_sets) set.stages.clear();
+    for (_EngPictureSet& set : m_sets)
+        set.stages.clear();
     m_sets.clear();
 }
 
@@ -459,8 +482,9 @@ void EngPicture::ReadStage(const json::Object& object, _EngPictureStage* stage, 
     EngInt32 number = RoundTexNum(Required(object, "TexNum"));
     if (number < -1 || number >= m_num_textures) number = -1;
     stage->texture_number = number;
-    if (inSet) EngJsonReadNumbersFromObject(o, "Locks", &stage->locks[0], &stage->locks[1], &stage->locks[2],
-                                            &stage->locks[3], nullptr);
+    if (inSet)
+        EngJsonReadNumbersFromObject(o, "Locks", &stage->locks[0], &stage->locks[1], &stage->locks[2], &stage->locks[3],
+                                     nullptr);
     stage->pos.main = {0, 0, 1, 1};
     EngJsonGetDimensionFromObject(o, "Main Area", &stage->pos.main);
     EngJsonGetCharFromObject(o, "Trans Type", &stage->pos.trans_type);
@@ -469,8 +493,7 @@ void EngPicture::ReadStage(const json::Object& object, _EngPictureStage* stage, 
         DebugError(ENG_FN, "Invalid trans type %d.", (int)stage->pos.trans_type);
         stage->pos.trans_type = 0;
     }
-    EngJsonReadNumbersFromObject(o, "Trans Speeds", &stage->pos.trans_speed, &stage->pos.trans_mult, nullptr,
-                                 nullptr);
+    EngJsonReadNumbersFromObject(o, "Trans Speeds", &stage->pos.trans_speed, &stage->pos.trans_mult, nullptr, nullptr);
     EngJsonGetDimensionFromObject(o, "Trans End Area", &stage->pos.trans_end);
     if (object.contains("Trans Random Area")) EngJsonGetDimensionFromObject(o, "Trans Random Area", &stage->pos.random);
     EngJsonReadNumbersFromObject(o, "RotFlags", &stage->rotation_on, &stage->rotation_mode, nullptr, nullptr, nullptr);
@@ -518,14 +541,19 @@ void EngPicture::TickCalcStageTransArea(const _EngPictureStagePos* pos, _EngPict
     switch (pos->trans_type)
     {
     case 1:
-    case 2: EngMathInterpolate4(&pos->main, &pos->trans_end, vars->progress, &vars->current); break;
-    case 3: EngMathInterpolate4(&pos->main, &pos->trans_end, EngPictureEase(vars->progress), &vars->current); break;
+    case 2:
+        EngMathInterpolate4(&pos->main, &pos->trans_end, vars->progress, &vars->current);
+        break;
+    case 3:
+        EngMathInterpolate4(&pos->main, &pos->trans_end, EngPictureEase(vars->progress), &vars->current);
+        break;
     case 4:
         EngMathInterpolate4(&pos->main, &pos->trans_end, alphaVars->throb_level, &vars->current);
         vars->current.x = vars->random_x;
         vars->current.y = vars->random_y;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -571,7 +599,8 @@ void EngPicture::Tick(float speed)
                 pv.direction = 1;
             }
             break;
-        default: break;
+        default:
+            break;
         }
         if (pos.trans_type >= 1 && pos.trans_type <= 4) TickCalcStageTransArea(&pos, &pv, &c.alpha->alpha_vars);
 
@@ -630,8 +659,10 @@ void EngPicture::Tick(float speed)
             {
                 const float span = fabsf(e - s);
                 rv.rotation_phase += rstep / span * (float)rv.rotation_direction;
-                if (rv.rotation_direction > 0 && rv.rotation_phase >= 1.0f) rv.rotation_direction = -1;
-                else if (rv.rotation_direction < 0 && rv.rotation_phase <= 0.0f) rv.rotation_direction = 1;
+                if (rv.rotation_direction > 0 && rv.rotation_phase >= 1.0f)
+                    rv.rotation_direction = -1;
+                else if (rv.rotation_direction < 0 && rv.rotation_phase <= 0.0f)
+                    rv.rotation_direction = 1;
                 rv.angle = (s < e ? s : e) + EngPictureEase(rv.rotation_phase) * span;
             }
         }
@@ -641,8 +672,8 @@ void EngPicture::Tick(float speed)
         if (a->throb_on)
         {
             char cycle_done = 0;
-            const float t = EngMiscGetThrobValue(&a->alpha_vars.throb_phase, a->throb_speed * dt * a->throb_mult,
-                                                 &cycle_done);
+            const float t =
+                EngMiscGetThrobValue(&a->alpha_vars.throb_phase, a->throb_speed * dt * a->throb_mult, &cycle_done);
             a->alpha_vars.throb_level = a->throb_min + t * (a->alpha_level - a->throb_min);
             if (cycle_done) MoveToNextRandomPosition(&c.pos->pos, &c.pos->pos_vars);
         }
@@ -679,12 +710,14 @@ void EngPicture::Tick(float speed)
 
 void EngPicture::DrawAllSets()
 {
-    for (int i = 0; i < (int)m_sets.size(); i++) DrawSet(i, 1.0f);
+    for (int i = 0; i < (int)m_sets.size(); i++)
+        DrawSet(i, 1.0f);
 }
 
 void EngPicture::DrawAllSetsWithAlpha(float alpha)
 {
-    for (int i = 0; i < (int)m_sets.size(); i++) DrawSet(i, alpha);
+    for (int i = 0; i < (int)m_sets.size(); i++)
+        DrawSet(i, alpha);
 }
 
 void EngPicture::DrawSet(int n, float alpha)
@@ -708,8 +741,7 @@ void EngPicture::DrawSet(int n, float alpha)
     {
         const double now = eng_main_time, start = set->stage_start_time;
         const _EngPictureStageAlphaVars& t = c.alpha->alpha_vars;
-        if (t.fade_in > 0.0f && now < start + t.fade_in)
-            alpha *= (float)(1.0 - (start + t.fade_in - now) / t.fade_in);
+        if (t.fade_in > 0.0f && now < start + t.fade_in) alpha *= (float)(1.0 - (start + t.fade_in - now) / t.fade_in);
         const double fade_out_start = start + t.total - t.hidden - t.fade_out;
         if (t.fade_out > 0.0f && now >= fade_out_start) alpha *= (float)(1.0 - (now - fade_out_start) / t.fade_out);
         if (t.hidden > 0.0f && now >= start + t.total - t.hidden) alpha = 0.0f;
@@ -717,8 +749,7 @@ void EngPicture::DrawSet(int n, float alpha)
     float opacity = alpha * c.alpha->alpha_level;
     if (c.alpha->throb_on) opacity *= c.alpha->alpha_vars.throb_level;
     texture->SetAlpha(opacity);
-    const _Dimension coordinates = {c.tc->tc_current[0], c.tc->tc_current[1], c.tc->tc_current[2],
-                                    c.tc->tc_current[3]};
+    const _Dimension coordinates = {c.tc->tc_current[0], c.tc->tc_current[1], c.tc->tc_current[2], c.tc->tc_current[3]};
     texture->SetTextureCoordinatesFromDimension(&coordinates);
 
     // Checked before blending is touched, so that a set that draws nothing leaves the device as it was.

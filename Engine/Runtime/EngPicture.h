@@ -25,8 +25,8 @@ struct _EngPictureTexture
 
 struct _EngPictureStagePos
 {
-    _Dimension main;  // fractions of the draw area
-    char trans_type;  // 0 none, 1 loop, 2 to and fro, 3 eased to and fro, 4 random places
+    _Dimension main; // fractions of the draw area
+    char trans_type; // 0 none, 1 loop, 2 to and fro, 3 eased to and fro, 4 random places
     float trans_speed, trans_mult;
     _Dimension trans_end;
     _Dimension random;
@@ -45,7 +45,7 @@ struct _EngPictureStagePosVars
 
 struct _EngPictureStageAlpha
 {
-    char show; // 0: never drawn
+    char show;                             // 0: never drawn
     float fade_in, fade_out, hold, hidden; // seconds
 };
 
@@ -107,13 +107,12 @@ struct _EngPictureSet
 // Install it with EngPictureSetTextureFileOverwriteCB (null removes it) on the
 // main thread before the CreateGraphics calls it should serve; it is a plain
 // module-wide value, not owned.
-typedef char (*EngPictureTextureFileOverwriteCB)(const char* directory, const char* filename, char* buffer,
-                                                  int size);
+typedef char (*EngPictureTextureFileOverwriteCB)(const char* directory, const char* filename, char* buffer, int size);
 void EngPictureSetTextureFileOverwriteCB(EngPictureTextureFileOverwriteCB callback);
 
 class EngPicture
 {
-public:
+  public:
     EngPicture();
     ~EngPicture();
     EngPicture(const EngPicture&) = delete;
@@ -142,7 +141,7 @@ public:
     const char* GetPath() const { return m_path; }
     char AreGraphicsCreated() const { return m_graphics_created; }
 
-private:
+  private:
     // The records a stage uses: its own, or the set's first stage's where a lock says so.
     struct Chosen
     {

@@ -44,23 +44,53 @@ EngProgram::~EngProgram()
     if (eng_main_program == this) eng_main_program = nullptr;
 }
 
-char EngProgram::InitCB(char*) { return 1; }
-char EngProgram::PreCreateWindowCB(_EngCreateWindowParms*) { return 1; }
-char EngProgram::ReservedCB() { return 1; }
-char EngProgram::PreDeviceInitCB() { return 1; }
-char EngProgram::PostDeviceInitCB() { return 1; }
-char EngProgram::PreCreateGraphicsObjectsCB() { return 1; }
-char EngProgram::CreateGraphicsObjectsCB() { return 1; }
-char EngProgram::PostCreateGraphicsObjectsCB() { return 1; }
+char EngProgram::InitCB(char*)
+{
+    return 1;
+}
+char EngProgram::PreCreateWindowCB(_EngCreateWindowParms*)
+{
+    return 1;
+}
+char EngProgram::ReservedCB()
+{
+    return 1;
+}
+char EngProgram::PreDeviceInitCB()
+{
+    return 1;
+}
+char EngProgram::PostDeviceInitCB()
+{
+    return 1;
+}
+char EngProgram::PreCreateGraphicsObjectsCB()
+{
+    return 1;
+}
+char EngProgram::CreateGraphicsObjectsCB()
+{
+    return 1;
+}
+char EngProgram::PostCreateGraphicsObjectsCB()
+{
+    return 1;
+}
 void EngProgram::PreDestroyGraphicsObjectsCB() {}
 void EngProgram::DestroyGraphicsObjectsCB() {}
 void EngProgram::PostDestroyDeviceCB() {}
-char EngProgram::TickCB() { return 1; }
+char EngProgram::TickCB()
+{
+    return 1;
+}
 void EngProgram::RenderCB()
 {
     if (m_window) m_window->ClearFrame(0.2f, 0.4f, 0.3f);
 }
-char EngProgram::InputEventCB(int, int, int) { return 0; }
+char EngProgram::InputEventCB(int, int, int)
+{
+    return 0;
+}
 void EngProgram::LayoutChangedCB(int) {}
 void EngProgram::ComputerSleepingCB(char) {}
 void EngProgram::ActivatedCB(char) {}
@@ -319,7 +349,10 @@ void EngProgram::QuitMainLoop()
     m_quit = 1;
 }
 
-void EngProgram::QuitMainLoopQuietly() { m_quit = 1; }
+void EngProgram::QuitMainLoopQuietly()
+{
+    m_quit = 1;
+}
 
 void EngProgram::DestroyWindowAndDevice()
 {

@@ -19,7 +19,7 @@ typedef void (*EngProgramExitCB)();
 
 class EngProgram
 {
-public:
+  public:
     EngProgram();
     virtual ~EngProgram();
 
@@ -104,7 +104,7 @@ public:
     EngProgramMinimisedCB m_minimised_cb = nullptr;
     void* m_minimised_cb_context = nullptr;
 
-private:
+  private:
     void ProcessMessages();
     void TickStep();
     bool MinimisedHandling(char tick, char render);

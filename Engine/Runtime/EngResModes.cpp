@@ -91,11 +91,13 @@ void EngResModes::Build(const _DXUTDisplayMode* modes, int count, const _DXUTDis
         DebugError(ENG_FN, "No modes.");
         return;
     }
-    std::stable_sort(m_modes, m_modes + m_num_modes, [](const _EngResMode& a, const _EngResMode& b) {
-        if (a.bit_depth != b.bit_depth) return a.bit_depth > b.bit_depth;
-        if (a.width != b.width) return a.width > b.width;
-        return a.height > b.height;
-    });
+    std::stable_sort(m_modes, m_modes + m_num_modes,
+                     [](const _EngResMode& a, const _EngResMode& b)
+                     {
+                         if (a.bit_depth != b.bit_depth) return a.bit_depth > b.bit_depth;
+                         if (a.width != b.width) return a.width > b.width;
+                         return a.height > b.height;
+                     });
     if (desktop)
     {
         m_windowed->width = desktop->width;
@@ -281,7 +283,10 @@ int EngResModes::GetNumAAEntriesForMode(const _EngResMode* mode)
     return mode->num_aa;
 }
 
-int EngResModes::GetNumAAEntriesForWindowedMode() { return m_setup ? GetNumAAEntriesForMode(m_windowed) : 0; }
+int EngResModes::GetNumAAEntriesForWindowedMode()
+{
+    return m_setup ? GetNumAAEntriesForMode(m_windowed) : 0;
+}
 
 int EngResModes::GetNumAAEntriesForFullscreenMode(int index)
 {

@@ -24,7 +24,7 @@ struct _EngResMode
 
 class EngResModes
 {
-public:
+  public:
     // Lists the primary display's modes. Without anti-aliasing each mode offers
     // "Off" only, and the renderer is not asked which sample counts it can make
     // (a window and a context per count).
@@ -50,7 +50,7 @@ public:
     const char* GetAAEntryForFullscreenModeAsString(int index, int entry);
     static const char* AAEntryToString_DX9(const _EngResModeAA* entry);
 
-private:
+  private:
     void Build(const _DXUTDisplayMode* modes, int count, const _DXUTDisplayMode* desktop);
     bool KnownMode(const _EngResMode* mode) const;
     void AddAAEntries(_EngResMode* mode) const;

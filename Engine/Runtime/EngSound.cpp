@@ -30,7 +30,10 @@ struct SoundModule
 };
 SoundModule g_sound;
 
-bool DeviceExists() { return PlatAudioIsStarted(); }
+bool DeviceExists()
+{
+    return PlatAudioIsStarted();
+}
 
 void NotImplemented(const char* caller)
 {
@@ -41,11 +44,16 @@ EngInt32 ResultFromPlat(PlatAudioResult result)
 {
     switch (result)
     {
-    case PLAT_AUDIO_OK: return ENG_SOUND_OK;
-    case PLAT_AUDIO_NO_DRIVER: return ENG_SOUND_E_NODRIVER;
-    case PLAT_AUDIO_BAD_FORMAT: return ENG_SOUND_E_BADFORMAT;
-    case PLAT_AUDIO_NO_MEMORY: return ENG_SOUND_E_OUTOFMEMORY;
-    case PLAT_AUDIO_TOO_LARGE: return ENG_SOUND_E_OUTOFMEMORY;
+    case PLAT_AUDIO_OK:
+        return ENG_SOUND_OK;
+    case PLAT_AUDIO_NO_DRIVER:
+        return ENG_SOUND_E_NODRIVER;
+    case PLAT_AUDIO_BAD_FORMAT:
+        return ENG_SOUND_E_BADFORMAT;
+    case PLAT_AUDIO_NO_MEMORY:
+        return ENG_SOUND_E_OUTOFMEMORY;
+    case PLAT_AUDIO_TOO_LARGE:
+        return ENG_SOUND_E_OUTOFMEMORY;
     }
     return ENG_SOUND_E_FAIL;
 }
@@ -63,8 +71,8 @@ bool PeekWaveFormat(const char* file, PlatAudioWaveFormat* format)
     if (!bytes) return false;
     const unsigned char* data = nullptr;
     EngUInt32 data_size = 0;
-    const bool read = in.Read(bytes, size, 1) &&
-                      PlatAudioParseWave(bytes, size, format, &data, &data_size) == PLAT_AUDIO_WAVE_OK;
+    const bool read =
+        in.Read(bytes, size, 1) && PlatAudioParseWave(bytes, size, format, &data, &data_size) == PLAT_AUDIO_WAVE_OK;
     EngFree(bytes, 0, ENG_FN);
     return read;
 }
@@ -124,11 +132,17 @@ void EngSoundShutdown()
     g_sound.active = ENG_SOUND_SYSTEM_NONE;
 }
 
-char EngSoundIsInitialised() { return g_sound.requested != ENG_SOUND_SYSTEM_NONE ? 1 : 0; }
+char EngSoundIsInitialised()
+{
+    return g_sound.requested != ENG_SOUND_SYSTEM_NONE ? 1 : 0;
+}
 
 // Every sound of this program plays whether or not the window is in front; the
 // option is kept for the sounds' creation flags.
-void EngSoundSetGlobalFocus(char on) { g_sound.globalFocus = on; }
+void EngSoundSetGlobalFocus(char on)
+{
+    g_sound.globalFocus = on;
+}
 
 char EngSoundInit_DX9()
 {
@@ -264,7 +278,10 @@ EngSound::EngSound(const char* file, char want3d, const char*)
     if (!m_loaded) DebugError(ENG_FN, "Could not load sound");
 }
 
-EngSound::~EngSound() { Destroy(); }
+EngSound::~EngSound()
+{
+    Destroy();
+}
 
 char EngSound::LoadSoundFromFile(const char* file, char want3d)
 {
@@ -423,7 +440,10 @@ char EngSound::PlayDX()
     return 1;
 }
 
-char EngSound::ExistsDX() { return m_buffer ? 1 : 0; }
+char EngSound::ExistsDX()
+{
+    return m_buffer ? 1 : 0;
+}
 
 void EngSound::DestroyDX()
 {

@@ -26,7 +26,7 @@ void EngSoundSetGlobalFocus(char on);
 
 class EngSound
 {
-public:
+  public:
     EngSound();
     EngSound(const char* file, char want3d, const char* unused);
     ~EngSound();
@@ -47,7 +47,7 @@ public:
     // The mixer voice (null without one).
     PlatAudioVoice* GetVoice() { return m_buffer; }
 
-private:
+  private:
     char LoadSoundFromFileDX(const char* file, char want3d);
     void SetVolumeDX(float volume);
     EngUInt32 GetFrequencyDX();

@@ -47,7 +47,10 @@ char EngTexture::Create()
 }
 
 // The half, when the renderer is Direct3D 9 and the half exists.
-EngTextureDX9* EngTexture::Half() { return EngRenderIsDX9() ? m_dx9 : nullptr; }
+EngTextureDX9* EngTexture::Half()
+{
+    return EngRenderIsDX9() ? m_dx9 : nullptr;
+}
 
 char EngTexture::LoadFromFile(const char* path, char alpha, char alphaType, char)
 {
@@ -113,7 +116,10 @@ int EngTexture::GetBytesPerPixel()
     return h ? h->GetBitDepth() / 8 : 0;
 }
 
-char EngTexture::IsLoadToMemorySupported() { return 0; }
+char EngTexture::IsLoadToMemorySupported()
+{
+    return 0;
+}
 
 char EngTexture::LoadFromFileToMemory(const char*, char, char)
 {
@@ -207,7 +213,10 @@ void EngTexture::SetColourFromStruct(const _ColourRGBA* c)
         SetColour(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
-void EngTexture::SetAlpha(float a) { SetColour(1.0f, 1.0f, 1.0f, a); }
+void EngTexture::SetAlpha(float a)
+{
+    SetColour(1.0f, 1.0f, 1.0f, a);
+}
 
 void EngTexture::SetNormal(float x, float y, float z)
 {
@@ -245,8 +254,8 @@ void EngTexture::DrawWithTextureCoordinatesAndColour(float uLeft, float vTop, fl
     Draw();
 }
 
-void EngTexture::DrawWithTextureCoordinatesAndColourAlt(float uLeft, float vTop, float uRight, float vBottom,
-                                                        float r, float g, float b, float a)
+void EngTexture::DrawWithTextureCoordinatesAndColourAlt(float uLeft, float vTop, float uRight, float vBottom, float r,
+                                                        float g, float b, float a)
 {
     DrawWithTextureCoordinatesAndColour(uLeft, vTop, uRight, vBottom, r, g, b, a);
 }
@@ -319,7 +328,10 @@ unsigned char* EngTexture::GetPixelDataBuffer(_EngTextureGetPixelDataInfo* info)
     return half ? half->GetPixelDataBuffer(info) : nullptr;
 }
 
-char EngTexture::UpdateFromPixelData(_EngTextureGetPixelDataInfo*) { return Half() ? 1 : 0; }
+char EngTexture::UpdateFromPixelData(_EngTextureGetPixelDataInfo*)
+{
+    return Half() ? 1 : 0;
+}
 
 void EngTexture::DoneWithPixelData(_EngTextureGetPixelDataInfo* info)
 {

@@ -31,8 +31,8 @@ enum _EngTextureFileExt : EngInt32
 struct _EngTextureGetPixelDataInfo
 {
     _D3DFORMAT format;
-    int pitch;             // bytes per row
-    unsigned char* bits;   // first byte of row 0; null when not locked
+    int pitch;           // bytes per row
+    unsigned char* bits; // first byte of row 0; null when not locked
 };
 
 struct _EngTextureBit16
@@ -54,7 +54,7 @@ struct _EngTextureReduceTextureDataSizeParms
 
 class EngTexture
 {
-public:
+  public:
     EngTexture(const char* name = nullptr, char noConstruct = 0);
     ~EngTexture();
     EngTexture(const EngTexture&) = delete;
@@ -100,8 +100,8 @@ public:
     void DrawWithTextureCoordinatesFromDimension(const _Dimension* d);
     void DrawWithTextureCoordinatesAndColour(float uLeft, float vTop, float uRight, float vBottom, float r, float g,
                                              float b, float a);
-    void DrawWithTextureCoordinatesAndColourAlt(float uLeft, float vTop, float uRight, float vBottom, float r,
-                                                float g, float b, float a);
+    void DrawWithTextureCoordinatesAndColourAlt(float uLeft, float vTop, float uRight, float vBottom, float r, float g,
+                                                float b, float a);
     void DrawWithTextureCoordinatesAndColourStruct(float uLeft, float vTop, float uRight, float vBottom,
                                                    const _ColourRGBA* colour);
     void DrawWithTextureCoordinatesFromDimensionAndColour(const _Dimension* d, float r, float g, float b, float a);
@@ -125,7 +125,7 @@ public:
     // The Direct3D 9 half (null before the first operation that needs it).
     EngTextureDX9* GetDX9() { return m_dx9; }
 
-private:
+  private:
     char Create();
     EngTextureDX9* Half();
 
@@ -134,8 +134,8 @@ private:
 
 _EngTextureFileExt EngTexture_GetFileExtTypeFromFilename(const char* name, _EngTextureFileExt typeForDat);
 unsigned char EngTexture_GetPixelAlphaFromBrightness(char type, unsigned char r, unsigned char g, unsigned char b);
-bool EngTextureDX9_GetColPartsFromBit16(_EngTextureBit16 texel, _D3DFORMAT format, unsigned char* r,
-                                        unsigned char* g, unsigned char* b, unsigned char* a);
+bool EngTextureDX9_GetColPartsFromBit16(_EngTextureBit16 texel, _D3DFORMAT format, unsigned char* r, unsigned char* g,
+                                        unsigned char* b, unsigned char* a);
 bool EngTextureDX9_SetBit16FromColParts(unsigned char r, unsigned char g, unsigned char b, unsigned char a,
                                         _D3DFORMAT format, _EngTextureBit16* texel);
 bool EngTexture_ReducePixelsDataSize(int srcW, int srcH, const unsigned char* src, int dstW, int dstH,

@@ -36,13 +36,17 @@ void ReleaseDeviceTexture(EngUInt32 serial)
     Registry().erase(it);
 }
 
-bool Is32Bit(_D3DFORMAT f) { return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8; }
+bool Is32Bit(_D3DFORMAT f)
+{
+    return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8;
+}
 } // namespace
 
 void EngTextureDX9_DeviceReleased()
 {
     // The back-end goes with the device; another may later sit at its address.
-    for (auto& entry : Registry()) entry.second = {0, nullptr};
+    for (auto& entry : Registry())
+        entry.second = {0, nullptr};
 }
 
 PlatTextureHandle EngTextureDX9_GetDeviceTexture(EngUInt32 serial)
@@ -57,7 +61,10 @@ PlatTextureHandle EngTextureDX9_GetDeviceTexture(EngUInt32 serial)
 
 EngTextureDX9::EngTextureDX9(EngTexture* owner) : m_owner(owner) {}
 
-EngTextureDX9::~EngTextureDX9() { Destroy(); }
+EngTextureDX9::~EngTextureDX9()
+{
+    Destroy();
+}
 
 void EngTextureDX9::GetTextureCoordinates(float* uLeft, float* vTop, float* uRight, float* vBottom) const
 {
@@ -108,7 +115,8 @@ bool EngTextureDX9::Upload()
     {
         opaque = (EngUInt32*)EngMalloc((EngUInt32)(count * 4), ENG_FN, 0);
         if (!opaque) return false;
-        for (size_t i = 0; i < count; i++) opaque[i] = m_pixels[i] | 0xFF000000u;
+        for (size_t i = 0; i < count; i++)
+            opaque[i] = m_pixels[i] | 0xFF000000u;
         source = opaque;
     }
     // A texture the device already holds keeps its storage and takes the new pixels.
@@ -239,16 +247,34 @@ int EngTextureDX9::GetBitdepthFromFormat(_D3DFORMAT format, char* hasAlpha)
     int depth;
     switch (format)
     {
-    case D3DFMT_R8G8B8: depth = 24; break;
-    case D3DFMT_A8R8G8B8: depth = 32; alpha = 1; break;
-    case D3DFMT_X8R8G8B8: depth = 32; break;
+    case D3DFMT_R8G8B8:
+        depth = 24;
+        break;
+    case D3DFMT_A8R8G8B8:
+        depth = 32;
+        alpha = 1;
+        break;
+    case D3DFMT_X8R8G8B8:
+        depth = 32;
+        break;
     case D3DFMT_R5G6B5:
     case D3DFMT_X1R5G5B5:
-    case D3DFMT_X4R4G4B4: depth = 16; break;
+    case D3DFMT_X4R4G4B4:
+        depth = 16;
+        break;
     case D3DFMT_A1R5G5B5:
-    case D3DFMT_A4R4G4B4: depth = 16; alpha = 1; break;
-    case D3DFMT_L8: depth = 8; alpha = 1; break;
-    default: DebugError(ENG_FN, "Unrecognised format [%d]", (int)format); depth = 0; break;
+    case D3DFMT_A4R4G4B4:
+        depth = 16;
+        alpha = 1;
+        break;
+    case D3DFMT_L8:
+        depth = 8;
+        alpha = 1;
+        break;
+    default:
+        DebugError(ENG_FN, "Unrecognised format [%d]", (int)format);
+        depth = 0;
+        break;
     }
     if (hasAlpha) *hasAlpha = alpha;
     return depth;
@@ -471,7 +497,8 @@ void EngTextureDX9::DrawInNineParts(float bw, float bh, float bu, float bv, char
     const float w = m_quad_w * 320.0f, h = m_quad_h * 240.0f;
     const float ul = m_u_left, vt = m_v_top, ur = m_u_right, vb = m_v_bottom;
     const char pending = m_default_coordinates_pending;
-    auto part = [&](float px, float py, float pw, float ph, float u0, float v0, float u1, float v1) {
+    auto part = [&](float px, float py, float pw, float ph, float u0, float v0, float u1, float v1)
+    {
         PositionRatioed(px, py, pw, ph);
         SetTextureCoordinates(u0, v0, u1, v1);
         Draw();
@@ -502,7 +529,8 @@ void EngTextureDX9::DrawInPartsHorzPure(float pw, float pu, char drawMiddle)
     const float x = m_quad_x, y = m_quad_y, w = m_quad_w, h = m_quad_h;
     const float ul = m_u_left, vt = m_v_top, ur = m_u_right, vb = m_v_bottom;
     const char pending = m_default_coordinates_pending;
-    auto part = [&](float px, float pwidth, float u0, float u1) {
+    auto part = [&](float px, float pwidth, float u0, float u1)
+    {
         PositionPure(px, y, pwidth, h);
         SetTextureCoordinates(u0, vt, u1, vb);
         Draw();
@@ -575,25 +603,30 @@ char EngTextureDX9::TransformPixels(int type, int x, int y, int w, int h, float 
     if (!bits) return 0;
     const float args[4] = {b, g, r, a}; // in byte order: blue, green, red, alpha
     const int components = m_format == D3DFMT_A8R8G8B8 ? 4 : 3;
-    auto apply = [type](float c, unsigned char byte) -> unsigned char {
+    auto apply = [type](float c, unsigned char byte) -> unsigned char
+    {
         switch (type)
         {
-        case 0: return c >= 0.0f ? (unsigned char)(c > 1.0f ? 255 : (int)(c * 255.0f)) : byte;
-        case 1: return c == 1.0f ? (unsigned char)(255 - byte) : byte;
+        case 0:
+            return c >= 0.0f ? (unsigned char)(c > 1.0f ? 255 : (int)(c * 255.0f)) : byte;
+        case 1:
+            return c == 1.0f ? (unsigned char)(255 - byte) : byte;
         case 2:
             if (c < 0.0f) return byte;
             return (unsigned char)std::fmin(255.0f, c * (float)byte);
         case 3:
             if (c < 0.0f) return byte;
             return (unsigned char)std::fmin(255.0f, std::pow((float)byte / 255.0f, c) * 255.0f);
-        default: return byte;
+        default:
+            return byte;
         }
     };
     for (int row = y; row < y + h; row++)
     {
         unsigned char* p = bits + (size_t)row * pitch + (size_t)x * 4;
         for (int col = 0; col < w; col++, p += 4)
-            for (int c = 0; c < components; c++) p[c] = apply(args[c], p[c]);
+            for (int c = 0; c < components; c++)
+                p[c] = apply(args[c], p[c]);
     }
     UnlockDxSurface();
     return 1;
@@ -641,8 +674,7 @@ char EngTextureDX9::PrepareToGetPixelData(_EngTextureGetPixelDataInfo* info)
 
 // A pixel is reached only through this texture's current lock and only inside
 // the texture: a position outside it or a lock that is no longer held is refused.
-bool EngTextureDX9::CheckPixelAccess(const char* caller, _EngTextureGetPixelDataInfo* info, int x, int y,
-                                     int* reports)
+bool EngTextureDX9::CheckPixelAccess(const char* caller, _EngTextureGetPixelDataInfo* info, int x, int y, int* reports)
 {
     if (!info) return false;
     if (!Is32Bit(info->format))
@@ -672,8 +704,8 @@ bool EngTextureDX9::CheckPixelAccess(const char* caller, _EngTextureGetPixelData
     return true;
 }
 
-char EngTextureDX9::GetPixelData(_EngTextureGetPixelDataInfo* info, int x, int y, unsigned char* r,
-                                 unsigned char* g, unsigned char* b, unsigned char* a)
+char EngTextureDX9::GetPixelData(_EngTextureGetPixelDataInfo* info, int x, int y, unsigned char* r, unsigned char* g,
+                                 unsigned char* b, unsigned char* a)
 {
     static int reports = 0;
     if (!CheckPixelAccess(ENG_FN, info, x, y, &reports)) return 0;
@@ -685,8 +717,8 @@ char EngTextureDX9::GetPixelData(_EngTextureGetPixelDataInfo* info, int x, int y
     return 1;
 }
 
-char EngTextureDX9::SetPixelData(_EngTextureGetPixelDataInfo* info, int x, int y, unsigned char r,
-                                 unsigned char g, unsigned char b, unsigned char a)
+char EngTextureDX9::SetPixelData(_EngTextureGetPixelDataInfo* info, int x, int y, unsigned char r, unsigned char g,
+                                 unsigned char b, unsigned char a)
 {
     static int reports = 0;
     if (!CheckPixelAccess(ENG_FN, info, x, y, &reports)) return 0;

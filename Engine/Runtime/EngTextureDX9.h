@@ -17,7 +17,7 @@ void EngTextureDX9_DeviceReleased();
 
 class EngTextureDX9
 {
-public:
+  public:
     explicit EngTextureDX9(EngTexture* owner);
     ~EngTextureDX9();
     EngTextureDX9(const EngTextureDX9&) = delete;
@@ -67,7 +67,7 @@ public:
 
     static int GetBitdepthFromFormat(_D3DFORMAT format, char* hasAlpha);
 
-private:
+  private:
     char TextureBufferCreate();
     char TextureBufferCreate2D();
     char RebuildQuad(_EngVertexBufferType type);

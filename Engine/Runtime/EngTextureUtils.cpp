@@ -37,8 +37,10 @@ unsigned char EngTexture_GetPixelAlphaFromBrightness(char type, unsigned char r,
     low = low < b ? low : b;
     switch (type)
     {
-    case 0: return 255;
-    case 1: return 0;
+    case 0:
+        return 255;
+    case 1:
+        return 0;
     case 2:
         if (file_reports < 20)
         {
@@ -46,19 +48,24 @@ unsigned char EngTexture_GetPixelAlphaFromBrightness(char type, unsigned char r,
             DebugError(ENG_FN, "Alpha from file specified");
         }
         return 0;
-    case 3: return (unsigned char)high;
+    case 3:
+        return (unsigned char)high;
     case 4:
         if (high >= 64) return 255;
         if (high < 32) return 0;
         return (unsigned char)(high * 8 - 256);
-    case 5: return high >= 32 ? 255 : (unsigned char)(high * 8);
-    case 6: return (unsigned char)(255 - low);
+    case 5:
+        return high >= 32 ? 255 : (unsigned char)(high * 8);
+    case 6:
+        return (unsigned char)(255 - low);
     case 7:
         if (low < 192) return 255;
         if (low >= 224) return 0;
         return (unsigned char)((223 - low) * 8);
-    case 8: return low < 224 ? 255 : (unsigned char)((255 - low) * 8);
-    case 9: return 255;
+    case 8:
+        return low < 224 ? 255 : (unsigned char)((255 - low) * 8);
+    case 9:
+        return 255;
     default:
         if (unknown_reports < 5)
         {
@@ -71,11 +78,14 @@ unsigned char EngTexture_GetPixelAlphaFromBrightness(char type, unsigned char r,
 
 namespace
 {
-unsigned char Nibble(unsigned n) { return n ? (unsigned char)(n * 16 + 15) : 0; }
+unsigned char Nibble(unsigned n)
+{
+    return n ? (unsigned char)(n * 16 + 15) : 0;
+}
 } // namespace
 
-bool EngTextureDX9_GetColPartsFromBit16(_EngTextureBit16 texel, _D3DFORMAT format, unsigned char* r,
-                                        unsigned char* g, unsigned char* b, unsigned char* a)
+bool EngTextureDX9_GetColPartsFromBit16(_EngTextureBit16 texel, _D3DFORMAT format, unsigned char* r, unsigned char* g,
+                                        unsigned char* b, unsigned char* a)
 {
     unsigned v = texel.low | (texel.high << 8);
     unsigned char cr, cg, cb, ca;
@@ -101,7 +111,9 @@ bool EngTextureDX9_GetColPartsFromBit16(_EngTextureBit16 texel, _D3DFORMAT forma
         cb = Nibble(v & 0xF);
         ca = Nibble((v >> 12) & 0xF);
         break;
-    default: DebugError(ENG_FN, "Format not supported: %d", (int)format); return false;
+    default:
+        DebugError(ENG_FN, "Format not supported: %d", (int)format);
+        return false;
     }
     if (r) *r = cr;
     if (g) *g = cg;
@@ -116,12 +128,20 @@ bool EngTextureDX9_SetBit16FromColParts(unsigned char r, unsigned char g, unsign
     unsigned v;
     switch (format)
     {
-    case D3DFMT_R5G6B5: v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3); break;
+    case D3DFMT_R5G6B5:
+        v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+        break;
     case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5: v = ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); break;
+    case D3DFMT_A1R5G5B5:
+        v = ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+        break;
     case D3DFMT_X4R4G4B4:
-    case D3DFMT_A4R4G4B4: v = ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4); break;
-    default: DebugError(ENG_FN, "Format not supported: %d", (int)format); return false;
+    case D3DFMT_A4R4G4B4:
+        v = ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4);
+        break;
+    default:
+        DebugError(ENG_FN, "Format not supported: %d", (int)format);
+        return false;
     }
     if (texel)
     {
@@ -152,7 +172,8 @@ bool ReducePixels(const char* caller, int bytes, int srcW, int srcH, const unsig
     }
     bool half_w = dstW < srcW, half_h = dstH < srcH;
     int out_w = half_w ? dstW : srcW, out_h = half_h ? dstH : srcH;
-    auto at = [&](int x, int y) {
+    auto at = [&](int x, int y)
+    {
         if (x >= srcW) x = srcW - 1;
         if (y >= srcH) y = srcH - 1;
         return src + ((size_t)y * srcW + x) * bytes;
@@ -240,8 +261,10 @@ const char* EngTextureDX9_GetFormatName(_D3DFORMAT format)
     const char* name = "???";
     switch (format)
     {
-#define ENG_FORMAT_NAME(f) \
-    case f: name = #f; break;
+#define ENG_FORMAT_NAME(f)                                                                                             \
+    case f:                                                                                                            \
+        name = #f;                                                                                                     \
+        break;
         ENG_FORMAT_NAME(D3DFMT_UNKNOWN)
         ENG_FORMAT_NAME(D3DFMT_R8G8B8)
         ENG_FORMAT_NAME(D3DFMT_A8R8G8B8)
@@ -303,7 +326,8 @@ const char* EngTextureDX9_GetFormatName(_D3DFORMAT format)
         ENG_FORMAT_NAME(D3DFMT_A32B32G32R32F)
         ENG_FORMAT_NAME(D3DFMT_CxV8U8)
 #undef ENG_FORMAT_NAME
-    default: break;
+    default:
+        break;
     }
     snprintf(buffer, sizeof(buffer), "%s", name);
     return buffer;

@@ -21,10 +21,22 @@ namespace
 {
 const int k_header_size = 18;
 
-inline unsigned A(EngUInt32 p) { return p >> 24; }
-inline unsigned R(EngUInt32 p) { return (p >> 16) & 0xFF; }
-inline unsigned G(EngUInt32 p) { return (p >> 8) & 0xFF; }
-inline unsigned B(EngUInt32 p) { return p & 0xFF; }
+inline unsigned A(EngUInt32 p)
+{
+    return p >> 24;
+}
+inline unsigned R(EngUInt32 p)
+{
+    return (p >> 16) & 0xFF;
+}
+inline unsigned G(EngUInt32 p)
+{
+    return (p >> 8) & 0xFF;
+}
+inline unsigned B(EngUInt32 p)
+{
+    return p & 0xFF;
+}
 inline EngUInt32 Pixel(unsigned r, unsigned g, unsigned b, unsigned a)
 {
     return ((EngUInt32)a << 24) | ((EngUInt32)r << 16) | ((EngUInt32)g << 8) | (EngUInt32)b;
@@ -38,7 +50,10 @@ unsigned char ColourByte(float c)
     return (unsigned char)(c * 255.0f);
 }
 
-inline int ClampByte(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+inline int ClampByte(int v)
+{
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
 
 // Each channel floor(src x w / 255) + floor(dst x (255 - w) / 255), at most 255.
 inline unsigned BlendChannel(unsigned s, unsigned d, unsigned w)
@@ -111,9 +126,15 @@ inline EngUInt32 TexelMix(EngUInt32 texel, EngUInt32 dst, int w)
 
 EngTga::EngTga() : m_data(nullptr), m_width(0), m_height(0), m_bpp(0), m_size(0) {}
 
-EngTga::~EngTga() { Destroy(); }
+EngTga::~EngTga()
+{
+    Destroy();
+}
 
-bool EngTga::HoldsData() const { return m_data && m_bpp == 32 && m_width > 0 && m_height > 0 && m_size > 0; }
+bool EngTga::HoldsData() const
+{
+    return m_data && m_bpp == 32 && m_width > 0 && m_height > 0 && m_size > 0;
+}
 
 char EngTga::Create(int width, int height, int bits)
 {
@@ -146,7 +167,8 @@ char EngTga::CreateWithColour(int width, int height, int bits, float r, float g,
     if (r >= 0.0f && g >= 0.0f && b >= 0.0f && a >= 0.0f)
     {
         EngUInt32 p = Pixel(ColourByte(r), ColourByte(g), ColourByte(b), ColourByte(a));
-        for (size_t i = 0; i < count; i++) m_data[i] = p;
+        for (size_t i = 0; i < count; i++)
+            m_data[i] = p;
     }
     return 1;
 }
@@ -196,8 +218,8 @@ char EngTga::LoadFromFile(const char* path, char create)
         EngUInt32 have = file.GetSize();
         if (have < (EngUInt32)k_header_size || need > (unsigned long long)(have - k_header_size))
         {
-            DebugError(ENG_FN, bits == 32 ? "Problems reading data [2] in file <%s>"
-                                          : "Problems reading data [3] in file <%s>",
+            DebugError(ENG_FN,
+                       bits == 32 ? "Problems reading data [2] in file <%s>" : "Problems reading data [3] in file <%s>",
                        path);
             return 0;
         }
@@ -329,8 +351,7 @@ char EngTga::CreateFromOtherTga(EngTga* other, char create)
         }
         if (!Create(other->m_width, other->m_height, 32)) return 0;
     }
-    else if (!other || !other->HoldsData() || !HoldsData() || other->m_width != m_width ||
-             other->m_height != m_height)
+    else if (!other || !other->HoldsData() || !HoldsData() || other->m_width != m_width || other->m_height != m_height)
     {
         DebugError(ENG_FN, "Invalid parameters [2]");
         return 0;
@@ -357,9 +378,8 @@ char EngTga::CreateFromTwiceSizeData(EngTga* other, char create)
         return 0;
     }
     // Byte-wise means: the upper pair, the lower pair, then those two.
-    auto mean = [](EngUInt32 p, EngUInt32 q) -> EngUInt32 {
-        return ((p & 0xFEFEFEFEu) >> 1) + ((q & 0xFEFEFEFEu) >> 1) + (p & q & 0x01010101u);
-    };
+    auto mean = [](EngUInt32 p, EngUInt32 q) -> EngUInt32
+    { return ((p & 0xFEFEFEFEu) >> 1) + ((q & 0xFEFEFEFEu) >> 1) + (p & q & 0x01010101u); };
     int ow = other->m_width;
     for (int y = 0; y < m_height; y++)
     {
@@ -462,11 +482,17 @@ char EngTga::FillFromData(int srcWidth, int srcHeight, int srcBits, int srcX, in
             }
             switch (mode)
             {
-            case ETAT_COLOUR: out[i] = (s & 0x00FFFFFFu) | (d & 0xFF000000u); break;
-            case ETAT_BLEND: out[i] = Blend(s, d, (unsigned)alpha); break;
+            case ETAT_COLOUR:
+                out[i] = (s & 0x00FFFFFFu) | (d & 0xFF000000u);
+                break;
+            case ETAT_BLEND:
+                out[i] = Blend(s, d, (unsigned)alpha);
+                break;
             case ETAT_BLEND_SKIP_CLEAR:
-                if (alpha == 255) out[i] = s;
-                else if (alpha != 0) out[i] = Blend(s, d, (unsigned)alpha);
+                if (alpha == 255)
+                    out[i] = s;
+                else if (alpha != 0)
+                    out[i] = Blend(s, d, (unsigned)alpha);
                 break;
             case ETAT_LIGHTNESS:
             case ETAT_DARKNESS:
@@ -475,10 +501,14 @@ char EngTga::FillFromData(int srcWidth, int srcHeight, int srcBits, int srcX, in
             {
                 int m = (int)Min3(R(s), G(s), B(s));
                 int w;
-                if (mode == ETAT_LIGHTNESS) w = m < 191 ? 0 : m;
-                else if (mode == ETAT_DARKNESS) w = 255 - m > 64 ? 255 : 255 - m;
-                else if (mode == ETAT_LIGHTNESS_ALL) w = m;
-                else w = 255 - m;
+                if (mode == ETAT_LIGHTNESS)
+                    w = m < 191 ? 0 : m;
+                else if (mode == ETAT_DARKNESS)
+                    w = 255 - m > 64 ? 255 : 255 - m;
+                else if (mode == ETAT_LIGHTNESS_ALL)
+                    w = m;
+                else
+                    w = 255 - m;
                 if (weaken) w = Weaken(w, factor, invertFactor);
                 out[i] = BlendSum(s, d, (unsigned)w);
                 break;
@@ -486,12 +516,14 @@ char EngTga::FillFromData(int srcWidth, int srcHeight, int srcBits, int srcX, in
             case ETAT_SHADE:
             {
                 unsigned m = Min3(R(s), G(s), B(s));
-                EngUInt32 colour = m == 255 ? (d & 0x00FFFFFFu)
-                                            : Pixel(R(d) * m / 255, G(d) * m / 255, B(d) * m / 255, 0);
+                EngUInt32 colour =
+                    m == 255 ? (d & 0x00FFFFFFu) : Pixel(R(d) * m / 255, G(d) * m / 255, B(d) * m / 255, 0);
                 out[i] = colour | ((EngUInt32)alpha << 24);
                 break;
             }
-            default: out[i] = s; break;
+            default:
+                out[i] = s;
+                break;
             }
         }
     }
@@ -517,8 +549,8 @@ char EngTga::CreateFromTexture(EngTexture* texture)
     return 1;
 }
 
-char EngTga::FillFromTexture(int srcX, int srcY, int srcW, int srcH, EngTexture* texture, int dstX, int dstY,
-                             int dstW, int dstH, char flipX, char flipY, _EngTgaAlphaType mode, float factor)
+char EngTga::FillFromTexture(int srcX, int srcY, int srcW, int srcH, EngTexture* texture, int dstX, int dstY, int dstW,
+                             int dstH, char flipX, char flipY, _EngTgaAlphaType mode, float factor)
 {
     if (!EngRenderIsDX9()) return 0;
     if (texture)
@@ -558,8 +590,8 @@ char EngTga::FillFromTexture_DX9(int srcX, int srcY, int srcW, int srcH, EngText
         return 0;
     }
     // Negative corners are refused as well: they would reach outside both pictures.
-    if (srcX < 0 || srcY < 0 || dstX < 0 || dstY < 0 || (long long)srcX + srcW > tw ||
-        (long long)srcY + srcH > th || (long long)dstX + dstW > m_width || (long long)dstY + dstH > m_height)
+    if (srcX < 0 || srcY < 0 || dstX < 0 || dstY < 0 || (long long)srcX + srcW > tw || (long long)srcY + srcH > th ||
+        (long long)dstX + dstW > m_width || (long long)dstY + dstH > m_height)
     {
         DebugError(ENG_FN, "Invalid sizes");
         return 0;
@@ -605,9 +637,15 @@ char EngTga::FillFromTexture_DX9(int srcX, int srcY, int srcW, int srcH, EngText
             switch (mode)
             {
             case ETAT_COPY:
-            case ETAT_COLOUR: out[i] = (t & 0x00FFFFFFu) | (d & 0xFF000000u); break;
-            case ETAT_COPY_2: out[i] = t; break;
-            case ETAT_COPY_3: out[i] = (t & 0x00FFFFFFu) | ((EngUInt32)(255 - a) << 24); break;
+            case ETAT_COLOUR:
+                out[i] = (t & 0x00FFFFFFu) | (d & 0xFF000000u);
+                break;
+            case ETAT_COPY_2:
+                out[i] = t;
+                break;
+            case ETAT_COPY_3:
+                out[i] = (t & 0x00FFFFFFu) | ((EngUInt32)(255 - a) << 24);
+                break;
             case ETAT_BRIGHTEST:
                 if (a) out[i] = TexelMix(t, d, (int)(a * factor * (float)Max3(R(t), G(t), B(t)) / 255.0f));
                 break;
@@ -618,9 +656,12 @@ char EngTga::FillFromTexture_DX9(int srcX, int srcY, int srcW, int srcH, EngText
                 if (a)
                 {
                     int w;
-                    if (factor > 0.0f && factor < 1.0f) w = EngRoundFloat(a * factor);
-                    else if (factor == -1.0f) w = 255 - a;
-                    else w = a;
+                    if (factor > 0.0f && factor < 1.0f)
+                        w = EngRoundFloat(a * factor);
+                    else if (factor == -1.0f)
+                        w = 255 - a;
+                    else
+                        w = a;
                     out[i] = TexelMix(t, d, w);
                 }
                 break;
@@ -698,7 +739,8 @@ char EngTga::SetDataPartColour(int x, int y, int w, int h, float r, float g, flo
     for (int row = m_height - y - h; row < m_height - y; row++)
     {
         EngUInt32* out = m_data + (size_t)row * m_width + x;
-        for (int i = 0; i < w; i++) out[i] = p;
+        for (int i = 0; i < w; i++)
+            out[i] = p;
     }
     return 1;
 }
@@ -711,7 +753,8 @@ char EngTga::InvertAlpha()
         return 0;
     }
     size_t count = (size_t)m_width * m_height;
-    for (size_t i = 0; i < count; i++) m_data[i] ^= 0xFF000000u;
+    for (size_t i = 0; i < count; i++)
+        m_data[i] ^= 0xFF000000u;
     return 1;
 }
 
@@ -816,8 +859,8 @@ void JpegTermDestination(j_compress_ptr cinfo)
 }
 
 // Runs the compressor; false after a libjpeg error, whose text is then in manager.message.
-bool Compress(jpeg_compress_struct* cinfo, JpegErrorManager* manager, JpegFileDestination* dest, int quality,
-              int dpi, unsigned width, unsigned height, const unsigned char* rgb)
+bool Compress(jpeg_compress_struct* cinfo, JpegErrorManager* manager, JpegFileDestination* dest, int quality, int dpi,
+              unsigned width, unsigned height, const unsigned char* rgb)
 {
     if (setjmp(manager->jump))
     {

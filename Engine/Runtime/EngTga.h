@@ -35,7 +35,7 @@ enum _EngTgaAlphaType : EngInt32
 
 class EngTga
 {
-public:
+  public:
     EngTga();
     ~EngTga();
     EngTga(const EngTga&) = delete;
@@ -55,8 +55,8 @@ public:
                          int dstH, char flipX, char flipY, _EngTgaAlphaType mode, float factor);
     char FillTexture(EngTexture* texture);
 
-    char FillFromOtherTga(int srcX, int srcY, int srcW, int srcH, EngTga* other, int dstX, int dstY, int dstW,
-                          int dstH, char flipX, char flipY, _EngTgaAlphaType mode, char alphaOnly, float factor,
+    char FillFromOtherTga(int srcX, int srcY, int srcW, int srcH, EngTga* other, int dstX, int dstY, int dstW, int dstH,
+                          char flipX, char flipY, _EngTgaAlphaType mode, char alphaOnly, float factor,
                           char invertFactor);
     char FillFromData(int srcWidth, int srcHeight, int srcBits, int srcX, int srcY, int srcW, int srcH,
                       const unsigned char* srcData, int dstX, int dstY, int dstW, int dstH, char flipX, char flipY,
@@ -73,9 +73,9 @@ public:
     int m_bpp;  // 32 for every image that holds data
     int m_size; // bytes of data
 
-private:
-    char FillFromTexture_DX9(int srcX, int srcY, int srcW, int srcH, EngTexture* texture, int dstX, int dstY,
-                             int dstW, int dstH, char flipX, char flipY, _EngTgaAlphaType mode, float factor);
+  private:
+    char FillFromTexture_DX9(int srcX, int srcY, int srcW, int srcH, EngTexture* texture, int dstX, int dstY, int dstW,
+                             int dstH, char flipX, char flipY, _EngTgaAlphaType mode, float factor);
     char FillTexture_DX9(EngTexture* texture);
     bool HoldsData() const;
 };

@@ -22,21 +22,34 @@ Layout LayoutOf(int type)
 {
     switch (type)
     {
-    case ETLT_POS_TEX: return {20, PLAT_FVF_XYZ | PLAT_FVF_TEX1};
-    case ETLT_POS_NORM_TEX: return {32, PLAT_FVF_XYZ | PLAT_FVF_NORMAL | PLAT_FVF_TEX1};
-    case ETLT_POS_NORM_COL: return {28, PLAT_FVF_XYZ | PLAT_FVF_NORMAL | PLAT_FVF_DIFFUSE};
-    case ETLT_POS_COL_TEX: return {24, PLAT_FVF_XYZ | PLAT_FVF_DIFFUSE | PLAT_FVF_TEX1};
-    case ETLT_POS_NORM_COL_TEX: return {36, PLAT_FVF_XYZ | PLAT_FVF_NORMAL | PLAT_FVF_DIFFUSE | PLAT_FVF_TEX1};
-    case ETLT_POS_COL: return {16, PLAT_FVF_XYZ | PLAT_FVF_DIFFUSE};
-    default: return {0, 0};
+    case ETLT_POS_TEX:
+        return {20, PLAT_FVF_XYZ | PLAT_FVF_TEX1};
+    case ETLT_POS_NORM_TEX:
+        return {32, PLAT_FVF_XYZ | PLAT_FVF_NORMAL | PLAT_FVF_TEX1};
+    case ETLT_POS_NORM_COL:
+        return {28, PLAT_FVF_XYZ | PLAT_FVF_NORMAL | PLAT_FVF_DIFFUSE};
+    case ETLT_POS_COL_TEX:
+        return {24, PLAT_FVF_XYZ | PLAT_FVF_DIFFUSE | PLAT_FVF_TEX1};
+    case ETLT_POS_NORM_COL_TEX:
+        return {36, PLAT_FVF_XYZ | PLAT_FVF_NORMAL | PLAT_FVF_DIFFUSE | PLAT_FVF_TEX1};
+    case ETLT_POS_COL:
+        return {16, PLAT_FVF_XYZ | PLAT_FVF_DIFFUSE};
+    default:
+        return {0, 0};
     }
 }
-bool HasNormals(int t) { return t == ETLT_POS_NORM_TEX || t == ETLT_POS_NORM_COL || t == ETLT_POS_NORM_COL_TEX; }
+bool HasNormals(int t)
+{
+    return t == ETLT_POS_NORM_TEX || t == ETLT_POS_NORM_COL || t == ETLT_POS_NORM_COL_TEX;
+}
 bool HasUV(int t)
 {
     return t == ETLT_POS_TEX || t == ETLT_POS_NORM_TEX || t == ETLT_POS_COL_TEX || t == ETLT_POS_NORM_COL_TEX;
 }
-bool HasColour(int t) { return t >= ETLT_POS_NORM_COL && t <= ETLT_POS_COL; }
+bool HasColour(int t)
+{
+    return t >= ETLT_POS_NORM_COL && t <= ETLT_POS_COL;
+}
 
 // Largest list: its vertices must stay addressable in 32 bits.
 const EngUInt32 k_max_triangles = 0x7FFFFFFFu / (3u * sizeof(PlatVertex));
@@ -44,15 +57,18 @@ const EngUInt32 k_max_triangles = 0x7FFFFFFFu / (3u * sizeof(PlatVertex));
 
 EngTriangleList::EngTriangleList() {}
 
-EngTriangleList::~EngTriangleList() { Destroy(); }
+EngTriangleList::~EngTriangleList()
+{
+    Destroy();
+}
 
 char EngTriangleList::Create(_EngTriangleListType type, EngTexture* texture, EngUInt32 numTriangles)
 {
     return EngRenderIsDX9() ? Create_DX9(type, texture, numTriangles) : 0;
 }
 
-void EngTriangleList::SetPositions(EngUInt32 t, float x1, float y1, float z1, float x2, float y2, float z2,
-                                   float x3, float y3, float z3)
+void EngTriangleList::SetPositions(EngUInt32 t, float x1, float y1, float z1, float x2, float y2, float z2, float x3,
+                                   float y3, float z3)
 {
     const float p[9] = {x1, y1, z1, x2, y2, z2, x3, y3, z3};
     if (EngRenderIsDX9()) SetPositionsP_DX9(t, p);
@@ -111,7 +127,10 @@ void EngTriangleList::EndRenderParts()
     if (EngRenderIsDX9()) EndRenderParts_DX9();
 }
 
-void EngTriangleList::Destroy() { Destroy_DX9(); }
+void EngTriangleList::Destroy()
+{
+    Destroy_DX9();
+}
 
 char EngTriangleList::Create_DX9(_EngTriangleListType type, EngTexture* texture, EngUInt32 count)
 {
@@ -212,7 +231,8 @@ void EngTriangleList::SetColour_DX9(EngUInt32 t, float r, float g, float b, floa
     }
     EngUInt32 argb = EngVertexBufferDX9_ColourToARGB(r, g, b, a);
     PlatVertex* v = m_vertices + (size_t)t * 3;
-    for (int i = 0; i < 3; i++) v[i].diffuse = argb;
+    for (int i = 0; i < 3; i++)
+        v[i].diffuse = argb;
 }
 
 void EngTriangleList::Render_DX9()
@@ -225,7 +245,10 @@ void EngTriangleList::Render_DX9()
     if (texture) backend->SetTexture(0);
 }
 
-void EngTriangleList::StartRenderParts_DX9() { m_part_texture = 0; }
+void EngTriangleList::StartRenderParts_DX9()
+{
+    m_part_texture = 0;
+}
 
 // A run reaching past the end draws only the triangles that exist.
 void EngTriangleList::RenderPart_DX9(EngUInt32 first, EngUInt32 count)

@@ -21,7 +21,7 @@ enum _EngTriangleListType : EngInt32
 
 class EngTriangleList
 {
-public:
+  public:
     EngTriangleList();
     ~EngTriangleList();
     EngTriangleList(const EngTriangleList&) = delete;
@@ -30,10 +30,10 @@ public:
     char Create(_EngTriangleListType type, EngTexture* texture, EngUInt32 numTriangles);
     void SetPositions(EngUInt32 triangle, float x1, float y1, float z1, float x2, float y2, float z2, float x3,
                       float y3, float z3);
-    void SetPositionsRatioed(EngUInt32 triangle, float x1, float y1, float z1, float x2, float y2, float z2,
-                             float x3, float y3, float z3);
-    void SetNormals(EngUInt32 triangle, float x1, float y1, float z1, float x2, float y2, float z2, float x3,
-                    float y3, float z3);
+    void SetPositionsRatioed(EngUInt32 triangle, float x1, float y1, float z1, float x2, float y2, float z2, float x3,
+                             float y3, float z3);
+    void SetNormals(EngUInt32 triangle, float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3,
+                    float z3);
     void SetTextureCoordinates(EngUInt32 triangle, float u1, float v1, float u2, float v2, float u3, float v3);
     void SetColour(EngUInt32 triangle, float r, float g, float b, float a);
     void SetColourFromStruct(EngUInt32 triangle, const _ColourRGBA* colour);
@@ -61,7 +61,7 @@ public:
     void EndRenderParts_DX9();
     void Destroy_DX9();
 
-private:
+  private:
     bool CheckTriangle(const char* caller, const char* text, EngUInt32 triangle);
 
     char m_created = 0;

@@ -22,23 +22,35 @@ Layout LayoutOf(_EngVertexBufferType type)
 {
     switch (type)
     {
-    case EVBT_POS_TEX: return {20, PLAT_FVF_XYZ | PLAT_FVF_TEX1};
-    case EVBT_POS_NORM_TEX: return {32, PLAT_FVF_XYZ | PLAT_FVF_NORMAL | PLAT_FVF_TEX1};
-    case EVBT_POS_COL_TEX: return {24, PLAT_FVF_XYZ | PLAT_FVF_DIFFUSE | PLAT_FVF_TEX1};
-    case EVBT_POS_NORM_COL_TEX: return {36, PLAT_FVF_XYZ | PLAT_FVF_NORMAL | PLAT_FVF_DIFFUSE | PLAT_FVF_TEX1};
+    case EVBT_POS_TEX:
+        return {20, PLAT_FVF_XYZ | PLAT_FVF_TEX1};
+    case EVBT_POS_NORM_TEX:
+        return {32, PLAT_FVF_XYZ | PLAT_FVF_NORMAL | PLAT_FVF_TEX1};
+    case EVBT_POS_COL_TEX:
+        return {24, PLAT_FVF_XYZ | PLAT_FVF_DIFFUSE | PLAT_FVF_TEX1};
+    case EVBT_POS_NORM_COL_TEX:
+        return {36, PLAT_FVF_XYZ | PLAT_FVF_NORMAL | PLAT_FVF_DIFFUSE | PLAT_FVF_TEX1};
     // The specular colour is kept in the layout's size; the back-end draws
     // without per-vertex specular, which the engine leaves white anyway.
     case EVBT_POS_NORM_COL_SPEC_TEX:
         return {40, PLAT_FVF_XYZ | PLAT_FVF_NORMAL | PLAT_FVF_DIFFUSE | PLAT_FVF_TEX1};
-    case EVBT_POS_COL: return {16, PLAT_FVF_XYZ | PLAT_FVF_DIFFUSE};
-    case EVBT_POS_TEX_2D: return {24, PLAT_FVF_XYZRHW | PLAT_FVF_TEX1};
-    case EVBT_POS_COL_TEX_2D: return {28, PLAT_FVF_XYZRHW | PLAT_FVF_DIFFUSE | PLAT_FVF_TEX1};
-    case EVBT_POS_COL_2D: return {20, PLAT_FVF_XYZRHW | PLAT_FVF_DIFFUSE};
-    default: return {0, 0};
+    case EVBT_POS_COL:
+        return {16, PLAT_FVF_XYZ | PLAT_FVF_DIFFUSE};
+    case EVBT_POS_TEX_2D:
+        return {24, PLAT_FVF_XYZRHW | PLAT_FVF_TEX1};
+    case EVBT_POS_COL_TEX_2D:
+        return {28, PLAT_FVF_XYZRHW | PLAT_FVF_DIFFUSE | PLAT_FVF_TEX1};
+    case EVBT_POS_COL_2D:
+        return {20, PLAT_FVF_XYZRHW | PLAT_FVF_DIFFUSE};
+    default:
+        return {0, 0};
     }
 }
 
-bool Is2D(_EngVertexBufferType t) { return t >= EVBT_POS_TEX_2D && t <= EVBT_POS_COL_2D; }
+bool Is2D(_EngVertexBufferType t)
+{
+    return t >= EVBT_POS_TEX_2D && t <= EVBT_POS_COL_2D;
+}
 bool HasColour(_EngVertexBufferType t)
 {
     return t == EVBT_POS_COL_TEX || t == EVBT_POS_NORM_COL_TEX || t == EVBT_POS_NORM_COL_SPEC_TEX ||
@@ -48,7 +60,10 @@ bool HasNormal(_EngVertexBufferType t)
 {
     return t == EVBT_POS_NORM_TEX || t == EVBT_POS_NORM_COL_TEX || t == EVBT_POS_NORM_COL_SPEC_TEX;
 }
-bool HasTexture(_EngVertexBufferType t) { return t != EVBT_POS_COL && t != EVBT_POS_COL_2D && t != EVBT_NONE; }
+bool HasTexture(_EngVertexBufferType t)
+{
+    return t != EVBT_POS_COL && t != EVBT_POS_COL_2D && t != EVBT_NONE;
+}
 
 EngUInt32 Byte(float c)
 {
@@ -85,7 +100,8 @@ void EngVertexBufferDX9::ResetLastValues()
         m_last_uv[i] = -1.0f;
         m_last_colour[i] = -1.0f;
     }
-    for (int i = 0; i < 3; i++) m_last_a[i] = m_last_b[i] = m_last_normal[i] = -1.0f;
+    for (int i = 0; i < 3; i++)
+        m_last_a[i] = m_last_b[i] = m_last_normal[i] = -1.0f;
     m_last_plane = -1;
 }
 
@@ -114,7 +130,8 @@ char EngVertexBufferDX9::Create(_EngVertexBufferType type, EngTexture* texture)
     m_vertex_size = layout.size;
     m_format = layout.format;
     memset(m_vertices, 0, sizeof(m_vertices));
-    for (PlatVertex& v : m_vertices) v.rhw = 1.0f;
+    for (PlatVertex& v : m_vertices)
+        v.rhw = 1.0f;
     ResetLastValues();
     m_created = 1;
     SetTextureCoordinates(0.0f, 0.0f, 1.0f, 1.0f);
@@ -144,8 +161,7 @@ void EngVertexBufferDX9::Destroy()
 void EngVertexBufferDX9::SetPositions(float x, float y, float w, float h)
 {
     if (!m_created) return;
-    if (m_last_plane == -1 && m_last_rect[0] == x && m_last_rect[1] == y && m_last_rect[2] == w &&
-        m_last_rect[3] == h)
+    if (m_last_plane == -1 && m_last_rect[0] == x && m_last_rect[1] == y && m_last_rect[2] == w && m_last_rect[3] == h)
         return;
     m_locks++;
     if (Is2D(m_type))
@@ -224,7 +240,9 @@ void EngVertexBufferDX9::SetPositions3dVec3(char plane, const _Vector3d* a, cons
         corners[2] = {a->x, a->y, a->z};
         corners[3] = {a->x, a->y, b->z};
         break;
-    default: write = false; break;
+    default:
+        write = false;
+        break;
     }
     if (write)
     {
@@ -276,7 +294,8 @@ void EngVertexBufferDX9::SetColour(float r, float g, float b, float a)
     {
         m_locks++;
         EngUInt32 argb = EngVertexBufferDX9_ColourToARGB(r, g, b, a);
-        for (PlatVertex& v : m_vertices) v.diffuse = argb;
+        for (PlatVertex& v : m_vertices)
+            v.diffuse = argb;
     }
     m_last_colour[0] = r;
     m_last_colour[1] = g;

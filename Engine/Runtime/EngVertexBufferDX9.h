@@ -29,7 +29,7 @@ EngUInt32 EngVertexBufferDX9_ColourToARGB(float r, float g, float b, float a);
 
 class EngVertexBufferDX9
 {
-public:
+  public:
     explicit EngVertexBufferDX9(const char* id = nullptr);
     ~EngVertexBufferDX9();
     EngVertexBufferDX9(const EngVertexBufferDX9&) = delete;
@@ -59,7 +59,7 @@ public:
     // How often the vertices were rewritten (each rewrite is one lock of the buffer).
     int GetLockCount() const { return m_locks; }
 
-private:
+  private:
     friend class EngTextureDX9;
     void ResetLastValues();
 

@@ -44,7 +44,8 @@ EngWindow::EngWindow(EngProgram* program, const char* title) : m_program(program
     memset(eng_key_states, 0, sizeof(eng_key_states));
     memset(&m_parms, 0, sizeof(m_parms));
     memset(&m_res_change, 0, sizeof(m_res_change));
-    for (int& target : m_toggle_targets) target = -1;
+    for (int& target : m_toggle_targets)
+        target = -1;
     m_cursor_file[0] = 0;
 }
 
@@ -102,7 +103,10 @@ void EngWindow::UpdateScreenValues(int width, int height, int windowed, int bit_
     if (m_device && m_device->GetDX9()) m_device->GetDX9()->RebuildFullViewport();
 }
 
-bool EngWindow::HasDevice() const { return m_device && m_device->IsCreated(); }
+bool EngWindow::HasDevice() const
+{
+    return m_device && m_device->IsCreated();
+}
 
 char EngWindow::CreateGraphicsDevice()
 {
@@ -257,8 +261,9 @@ void EngWindow::SetToggleFullscreenModeSettings(int windowed_width, int windowed
                                                 int full_width, int full_height, int full_bit_depth,
                                                 int full_refresh_rate)
 {
-    const int targets[10] = {windowed_width, windowed_height, windowed_bit_depth, windowed_refresh_rate, windowed_x,
-                             windowed_y, full_width, full_height, full_bit_depth, full_refresh_rate};
+    const int targets[10] = {windowed_width, windowed_height,  windowed_bit_depth, windowed_refresh_rate,
+                             windowed_x,     windowed_y,       full_width,         full_height,
+                             full_bit_depth, full_refresh_rate};
     memcpy(m_toggle_targets, targets, sizeof(m_toggle_targets));
 }
 
@@ -290,7 +295,8 @@ bool EngWindow::ToggleFullscreenMode()
     target.aa_type = m_parms.aa_type;
     target.aa_quality = m_parms.aa_quality;
     target.extra = m_parms.extra;
-    for (int& value : m_toggle_targets) value = -1;
+    for (int& value : m_toggle_targets)
+        value = -1;
     return DoWindowRecreation(target, true);
 }
 
@@ -329,7 +335,7 @@ bool EngWindow::DoWindowRecreation(const _EngWindowResChangeSettings& target, bo
     bool ok = modes.IsSetup() &&
               (parms.windowed ? modes.GetWindowedModeDetails(nullptr, nullptr, &parms.bit_depth, &parms.refresh_rate)
                               : modes.GetClosestFullScreenModeToMode(&parms.width, &parms.height, &parms.bit_depth,
-                                                                      &parms.refresh_rate));
+                                                                     &parms.refresh_rate));
     if (!ok)
     {
         DebugError(ENG_FN, "No modes.");

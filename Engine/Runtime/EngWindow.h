@@ -88,7 +88,7 @@ extern char eng_key_states[256];
 
 class EngWindow
 {
-public:
+  public:
     EngWindow(EngProgram* program, const char* title);
     ~EngWindow();
 
@@ -110,8 +110,8 @@ public:
     }
     bool ToggleFullscreenMode();
     void SetToggleFullscreenModeSettings(int windowed_width, int windowed_height, int windowed_bit_depth,
-                                         int windowed_refresh_rate, int windowed_x, int windowed_y,
-                                         int full_width, int full_height, int full_bit_depth, int full_refresh_rate);
+                                         int windowed_refresh_rate, int windowed_x, int windowed_y, int full_width,
+                                         int full_height, int full_bit_depth, int full_refresh_rate);
     void Minimize(char minimise);
     void ShowWindow(char show);
     bool GetWindowPos(int* x, int* y);
@@ -166,7 +166,7 @@ public:
     // Whether a second press soon after a first reaches the program as a double click.
     char DeliversDoubleClicks() const { return m_double_clicks; }
 
-private:
+  private:
     char CreateOSWindow_PC(_EngCreateWindowParms* parms);
     void DestroyOSWindow_PC();
     bool PrepareWindowForMode_PC();

@@ -311,12 +311,17 @@ int EngWindow::ProcessMessagesIgnoringInput_PC()
     {
         switch (event.sdl.type)
         {
-        case SDL_QUIT: m_program->QuitMainLoopQuietly(); return 0;
+        case SDL_QUIT:
+            m_program->QuitMainLoopQuietly();
+            return 0;
         case SDL_KEYDOWN:
         case SDL_TEXTINPUT:
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEWHEEL: break;
-        default: HandleEvent_PC(&event); break;
+        case SDL_MOUSEWHEEL:
+            break;
+        default:
+            HandleEvent_PC(&event);
+            break;
         }
     }
     return 1;
@@ -328,7 +333,9 @@ int EngWindow::HandleEvent_PC(const EngWindowEvent_PC* native)
     const SDL_Event* event = &native->sdl;
     switch (event->type)
     {
-    case SDL_WINDOWEVENT: HandleWindowEvent_PC(native); return 0;
+    case SDL_WINDOWEVENT:
+        HandleWindowEvent_PC(native);
+        return 0;
     case SDL_MOUSEMOTION:
     {
         const int x = event->motion.x, y = event->motion.y;
@@ -356,8 +363,12 @@ int EngWindow::HandleEvent_PC(const EngWindowEvent_PC* native)
         SendMouseMove(x, y);
         return 1;
     }
-    case SDL_MOUSEBUTTONDOWN: HandleMouseButton_PC(native, true); return 1;
-    case SDL_MOUSEBUTTONUP: HandleMouseButton_PC(native, false); return 1;
+    case SDL_MOUSEBUTTONDOWN:
+        HandleMouseButton_PC(native, true);
+        return 1;
+    case SDL_MOUSEBUTTONUP:
+        HandleMouseButton_PC(native, false);
+        return 1;
     case SDL_MOUSEWHEEL:
     {
         float notches = event->wheel.preciseY;
@@ -366,8 +377,12 @@ int EngWindow::HandleEvent_PC(const EngWindowEvent_PC* native)
         SendInput(ENG_INPUT_WHEEL, (delta / 120) * k_wheel_scroll_lines, 2, false);
         return 1;
     }
-    case SDL_KEYDOWN: HandleKey_PC(native, true); return 1;
-    case SDL_KEYUP: HandleKey_PC(native, false); return 1;
+    case SDL_KEYDOWN:
+        HandleKey_PC(native, true);
+        return 1;
+    case SDL_KEYUP:
+        HandleKey_PC(native, false);
+        return 1;
     case SDL_TEXTINPUT:
     {
         // Alt with a key is a system key and types nothing; Ctrl with a key
@@ -383,7 +398,8 @@ int EngWindow::HandleEvent_PC(const EngWindowEvent_PC* native)
         }
         return 1;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -414,10 +430,20 @@ void EngWindow::HandleMouseButton_PC(const EngWindowEvent_PC* native, bool down)
     int vk;
     switch (button.button)
     {
-    case SDL_BUTTON_LEFT: index = 0; vk = PLAT_VK_LBUTTON; break;
-    case SDL_BUTTON_RIGHT: index = 1; vk = PLAT_VK_RBUTTON; break;
-    case SDL_BUTTON_MIDDLE: index = 2; vk = PLAT_VK_MBUTTON; break;
-    default: return;
+    case SDL_BUTTON_LEFT:
+        index = 0;
+        vk = PLAT_VK_LBUTTON;
+        break;
+    case SDL_BUTTON_RIGHT:
+        index = 1;
+        vk = PLAT_VK_RBUTTON;
+        break;
+    case SDL_BUTTON_MIDDLE:
+        index = 2;
+        vk = PLAT_VK_MBUTTON;
+        break;
+    default:
+        return;
     }
     int width, height;
     GetClientSize_PC(&width, &height);
@@ -508,8 +534,12 @@ void EngWindow::HandleWindowEvent_PC(const EngWindowEvent_PC* native)
         m_program->SetQuitFlag(1);
         if (!m_recreating_window) m_program->QuitMainLoop();
         break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: SetActivation(1); break;
-    case SDL_WINDOWEVENT_FOCUS_LOST: SetActivation(0); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        SetActivation(1);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        SetActivation(0);
+        break;
     case SDL_WINDOWEVENT_MINIMIZED:
         SetActivation(0);
         if (m_minimised) break;
@@ -544,9 +574,14 @@ void EngWindow::HandleWindowEvent_PC(const EngWindowEvent_PC* native)
         m_size_pending = true;
         m_size_pending_since = eng_main_time;
         break;
-    case SDL_WINDOWEVENT_EXPOSED: m_program->WindowNeedsPaint(); break;
-    case SDL_WINDOWEVENT_LEAVE: MouseLeft_PC(); break;
-    default: break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        m_program->WindowNeedsPaint();
+        break;
+    case SDL_WINDOWEVENT_LEAVE:
+        MouseLeft_PC();
+        break;
+    default:
+        break;
     }
 }
 

@@ -24,15 +24,16 @@ const long k_failed = -1;
 // Optimisation kinds.
 const int k_optimise_attribute_sort = 1;
 
-const int k_format_full = PLAT_FVF_XYZ | PLAT_FVF_NORMAL | PLAT_FVF_TEX1;   // 32-byte vertices
-const int k_format_normal = PLAT_FVF_XYZ | PLAT_FVF_NORMAL;                 // 24-byte vertices
+const int k_format_full = PLAT_FVF_XYZ | PLAT_FVF_NORMAL | PLAT_FVF_TEX1; // 32-byte vertices
+const int k_format_normal = PLAT_FVF_XYZ | PLAT_FVF_NORMAL;               // 24-byte vertices
 const size_t k_max_path = 1024;
 
 void Normalise(float v[3])
 {
     const float length = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (length == 0.0f) return;
-    for (int i = 0; i < 3; i++) v[i] /= length;
+    for (int i = 0; i < 3; i++)
+        v[i] /= length;
 }
 
 // Each vertex's normal: the normalised sum of the normals of the faces that use
@@ -51,7 +52,8 @@ void ComputeNormals(_EngXfileMesh* mesh)
         float n[3] = {e1[2] * e2[1] - e1[1] * e2[2], e1[0] * e2[2] - e1[2] * e2[0], e1[1] * e2[0] - e1[0] * e2[1]};
         Normalise(n);
         for (int k = 0; k < 3; k++)
-            for (int i = 0; i < 3; i++) sums[(size_t)mesh->indices[t + k] * 3 + i] += n[i];
+            for (int i = 0; i < 3; i++)
+                sums[(size_t)mesh->indices[t + k] * 3 + i] += n[i];
     }
     for (size_t v = 0; v < mesh->vertices.size(); v++)
     {
@@ -75,17 +77,22 @@ void Transform(const PlatMatrix& m, float* x, float* y, float* z)
 
 // ---------------------------------------------------------------- the front
 
-EngXfile::EngXfile() { m_dx9.SetOwner(this); }
+EngXfile::EngXfile()
+{
+    m_dx9.SetOwner(this);
+}
 
-EngXfile::~EngXfile() { Destroy(); }
+EngXfile::~EngXfile()
+{
+    Destroy();
+}
 
 char EngXfile::LoadFromFile(const char* directory, const char* filename, float sx, float sy, float sz,
                             const _XfileConvert* convert, char alpha, char alphaType, EngXfileMaterialCB callback,
                             void* context1, void* context2)
 {
     if (!EngRenderIsDX9()) return 0;
-    return m_dx9.LoadFromFile(directory, filename, sx, sy, sz, convert, alpha, alphaType, callback, context1,
-                              context2);
+    return m_dx9.LoadFromFile(directory, filename, sx, sy, sz, convert, alpha, alphaType, callback, context1, context2);
 }
 
 char EngXfile::SetMaterialTextureFromFile(int material, const char* path, char alpha, char alphaType,
@@ -101,7 +108,10 @@ void EngXfile::Draw()
 }
 
 // Released whatever the renderer kind now is: the half owns the memory.
-void EngXfile::Destroy() { m_dx9.Destroy(); }
+void EngXfile::Destroy()
+{
+    m_dx9.Destroy();
+}
 
 // ---------------------------------------------------------------- the Direct3D 9 half
 
@@ -113,7 +123,10 @@ EngXfileDX9::EngXfileDX9()
     Clear();
 }
 
-EngXfileDX9::~EngXfileDX9() { Destroy(); }
+EngXfileDX9::~EngXfileDX9()
+{
+    Destroy();
+}
 
 void EngXfileDX9::Clear()
 {
@@ -131,16 +144,23 @@ void EngXfileDX9::Clear()
     m_sphere_radius = 0.0f;
 }
 
-EngTexture* EngXfileDX9::GetTexture(EngUInt32 i) const { return i < m_num_materials ? &m_textures[i] : nullptr; }
+EngTexture* EngXfileDX9::GetTexture(EngUInt32 i) const
+{
+    return i < m_num_materials ? &m_textures[i] : nullptr;
+}
 
 const _SMeshData* EngXfileDX9::GetMeshData(int which) const
 {
     switch (which)
     {
-    case 0: return m_has_attribute_sorted ? &m_attribute_sorted : nullptr;
-    case 1: return m_has_strip_reordered ? &m_strip_reordered : nullptr;
-    case 2: return m_has_vertex_cache ? &m_vertex_cache : nullptr;
-    default: return nullptr;
+    case 0:
+        return m_has_attribute_sorted ? &m_attribute_sorted : nullptr;
+    case 1:
+        return m_has_strip_reordered ? &m_strip_reordered : nullptr;
+    case 2:
+        return m_has_vertex_cache ? &m_vertex_cache : nullptr;
+    default:
+        return nullptr;
     }
 }
 
@@ -286,9 +306,8 @@ long EngXfileDX9::LoadMesh_DX9(const char* path, const char* directory, float sx
         snprintf(name, sizeof(name), "%s", source.texture.c_str());
         char folder[k_max_path];
         snprintf(folder, sizeof(folder), "%s", directory ? directory : "");
-        const char* texture_path = callback ? callback(m_owner, (int)i, directory ? folder : nullptr, name,
-                                                       context1, context2)
-                                            : nullptr;
+        const char* texture_path =
+            callback ? callback(m_owner, (int)i, directory ? folder : nullptr, name, context1, context2) : nullptr;
         char built[k_max_path];
         if (!texture_path)
         {
@@ -313,7 +332,8 @@ long EngXfileDX9::LoadMesh_DX9(const char* path, const char* directory, float sx
                 DebugError(ENG_FN, "No faces");
                 return k_failed;
             }
-            for (size_t t = 0; t + 2 < mesh->indices.size(); t += 3) std::swap(mesh->indices[t + 1], mesh->indices[t + 2]);
+            for (size_t t = 0; t + 2 < mesh->indices.size(); t += 3)
+                std::swap(mesh->indices[t + 1], mesh->indices[t + 2]);
         }
         if (mesh->format != k_format_full && mesh->format != k_format_normal)
             DebugError(ENG_FN, "Unknown FVF [0x%x]- cannot apply scale", (unsigned)mesh->format);
@@ -363,7 +383,8 @@ long EngXfileDX9::LoadMesh_DX9(const char* path, const char* directory, float sx
         centre[2] += v.z;
     }
     const double n = mesh->vertices.empty() ? 1.0 : (double)mesh->vertices.size();
-    for (int i = 0; i < 3; i++) m_sphere_centre[i] = (float)(centre[i] / n);
+    for (int i = 0; i < 3; i++)
+        m_sphere_centre[i] = (float)(centre[i] / n);
     float radius_squared = 0.0f;
     for (const PlatVertex& v : mesh->vertices)
     {
@@ -415,7 +436,8 @@ long EngXfileDX9::OptimiseMeshData_DX9(const _EngXfileMesh* mesh, int, _SMeshDat
     sorted->vertices = mesh->vertices;
     const size_t triangles = mesh->attributes.size();
     std::vector<EngUInt32> order(triangles);
-    for (size_t t = 0; t < triangles; t++) order[t] = (EngUInt32)t;
+    for (size_t t = 0; t < triangles; t++)
+        order[t] = (EngUInt32)t;
     std::stable_sort(order.begin(), order.end(),
                      [mesh](EngUInt32 a, EngUInt32 b) { return mesh->attributes[a] < mesh->attributes[b]; });
     sorted->indices.reserve(triangles * 3);
@@ -423,7 +445,8 @@ long EngXfileDX9::OptimiseMeshData_DX9(const _EngXfileMesh* mesh, int, _SMeshDat
     for (size_t t = 0; t < triangles; t++)
     {
         const EngUInt32 source = order[t];
-        for (int k = 0; k < 3; k++) sorted->indices.push_back(mesh->indices[(size_t)source * 3 + k]);
+        for (int k = 0; k < 3; k++)
+            sorted->indices.push_back(mesh->indices[(size_t)source * 3 + k]);
         const EngUInt32 attribute = mesh->attributes[source];
         sorted->attributes.push_back(attribute);
         if (sorted->subsets.empty() || sorted->subsets.back().attribute != attribute)
@@ -451,7 +474,8 @@ void EngXfileDX9::UpdateLocalMeshes_DX9(_SMeshData* data)
     // The drawn copy: every triangle's three vertices in subset order.
     const _EngXfileMesh& local = *data->local;
     data->vertex_buffer = new PlatVertex[local.indices.size() ? local.indices.size() : 1];
-    for (size_t i = 0; i < local.indices.size(); i++) data->vertex_buffer[i] = local.vertices[local.indices[i]];
+    for (size_t i = 0; i < local.indices.size(); i++)
+        data->vertex_buffer[i] = local.vertices[local.indices[i]];
 }
 
 void EngXfileDX9::Draw()
@@ -531,7 +555,8 @@ char EngXfileDX9::SetMaterialTextureFromFile(int material, const char* path, cha
 void EngXfileDX9::Destroy()
 {
     if (m_textures)
-        for (EngUInt32 i = 0; i < m_num_materials; i++) m_textures[i].Destroy();
+        for (EngUInt32 i = 0; i < m_num_materials; i++)
+            m_textures[i].Destroy();
     delete[] m_textures;
     delete[] m_materials;
     ReleaseMeshData(&m_attribute_sorted);

@@ -23,15 +23,15 @@ struct _XfileConvert
     char swap_position_yz;
     char swap_normal_yz;
     char swap_uv;
-    char flip_u; // u = 1 - u
-    char flip_v; // v = 1 - v
+    char flip_u;          // u = 1 - u
+    char flip_v;          // v = 1 - v
     char reverse_winding; // swaps the second and third index of every triangle
 };
 
 // Asked for every material that names a texture file: a path to load instead
 // of the stored name, or null to keep it.
-typedef char* (*EngXfileMaterialCB)(EngXfile* xfile, int material, char* directory, char* textureName,
-                                    void* context1, void* context2);
+typedef char* (*EngXfileMaterialCB)(EngXfile* xfile, int material, char* directory, char* textureName, void* context1,
+                                    void* context2);
 
 // The loaded mesh in our own form: vertices, 16-bit triangle indices and the
 // material (attribute) of each triangle, with the attribute table once sorted.
@@ -62,7 +62,7 @@ struct _SMeshData
 
 class EngXfileDX9
 {
-public:
+  public:
     EngXfileDX9();
     ~EngXfileDX9();
     EngXfileDX9(const EngXfileDX9&) = delete;
@@ -85,7 +85,7 @@ public:
     // 0 attribute-sorted, 1 strip-reordered, 2 vertex-cache-optimised; null when absent.
     const _SMeshData* GetMeshData(int which) const;
 
-private:
+  private:
     long LoadMesh_DX9(const char* path, const char* directory, float sx, float sy, float sz,
                       const _XfileConvert* convert, char alpha, char alphaType, EngXfileMaterialCB callback,
                       void* context1, void* context2, _EngXfileMesh** mesh);
@@ -106,7 +106,7 @@ private:
     char m_has_strip_reordered;
     char m_has_vertex_cache;
     EngUInt32 m_num_materials;
-    EngTexture* m_textures;   // owned, one per material
+    EngTexture* m_textures;    // owned, one per material
     PlatMaterial* m_materials; // owned; ambient = diffuse
     float m_sphere_centre[3];
     float m_sphere_radius;
@@ -114,7 +114,7 @@ private:
 
 class EngXfile
 {
-public:
+  public:
     EngXfile();
     ~EngXfile();
     EngXfile(const EngXfile&) = delete;
@@ -129,6 +129,6 @@ public:
 
     EngXfileDX9* GetDX9() { return &m_dx9; }
 
-private:
+  private:
     EngXfileDX9 m_dx9;
 };

@@ -50,10 +50,22 @@ bool ReadLobbySetting(char* address, int size, EngUInt16* port)
 }
 } // namespace
 
-void MpSystemSetCasualGamesAvailable(bool available) { g_casualGamesAvailable = available; }
-bool MpSystemAreCasualGamesAvailable() { return g_casualGamesAvailable; }
-bool MpSystemAreCasualGamesRated() { return false; }
-bool MpSystemAreOnlyCompetitiveGamesRated() { return !MpSystemAreCasualGamesAvailable() || !MpSystemAreCasualGamesRated(); }
+void MpSystemSetCasualGamesAvailable(bool available)
+{
+    g_casualGamesAvailable = available;
+}
+bool MpSystemAreCasualGamesAvailable()
+{
+    return g_casualGamesAvailable;
+}
+bool MpSystemAreCasualGamesRated()
+{
+    return false;
+}
+bool MpSystemAreOnlyCompetitiveGamesRated()
+{
+    return !MpSystemAreCasualGamesAvailable() || !MpSystemAreCasualGamesRated();
+}
 
 const char* MpSystemGetDefaultLobbyServer()
 {
@@ -81,11 +93,16 @@ const char* MpSystem_GetGameTypeAsString(int type, bool brackets, bool report)
 {
     switch (type)
     {
-    case MPS_GAME_TYPE_OLD: return brackets ? " (Old)" : "Old";
-    case MPS_GAME_TYPE_COMPETITIVE: return brackets ? " (Competitive)" : "Competitive";
-    case MPS_GAME_TYPE_CASUAL: return brackets ? " (Casual)" : "Casual";
-    case MPS_GAME_TYPE_PRIVATE: return brackets ? " (Private)" : "Private";
-    case MPS_GAME_TYPE_LOCAL: return brackets ? " (Local)" : "Local";
+    case MPS_GAME_TYPE_OLD:
+        return brackets ? " (Old)" : "Old";
+    case MPS_GAME_TYPE_COMPETITIVE:
+        return brackets ? " (Competitive)" : "Competitive";
+    case MPS_GAME_TYPE_CASUAL:
+        return brackets ? " (Casual)" : "Casual";
+    case MPS_GAME_TYPE_PRIVATE:
+        return brackets ? " (Private)" : "Private";
+    case MPS_GAME_TYPE_LOCAL:
+        return brackets ? " (Local)" : "Local";
     default:
         if (report && type != MPS_GAME_TYPE_TEST) DebugError(ENG_FN, "Invalid game type %d.", type);
         return "";
@@ -152,7 +169,10 @@ MpSystem::~MpSystem()
     ResetVars();
 }
 
-double MpSystem::Now() const { return PlatClockNowSeconds(); }
+double MpSystem::Now() const
+{
+    return PlatClockNowSeconds();
+}
 
 void MpSystem::ResetVars()
 {
@@ -204,10 +224,10 @@ void MpSystem::ResetControlVars()
     b.numListTexts = 0;
     b.messageTitle[0] = 0;
     b.messageText[0] = 0;
-    for (std::atomic<EngUInt8>* flag : {&b.clearRequestState, &b.layOut, &b.updateButtons, &b.statusTextChanged,
-                                        &b.playersListChanged, &b.gamesListChanged, &b.gameDetailsChanged,
-                                        &b.listTextsChanged, &b.showMessage, &b.close, &b.turnOffMessage,
-                                        &b.bright, &b.changed})
+    for (std::atomic<EngUInt8>* flag :
+         {&b.clearRequestState, &b.layOut, &b.updateButtons, &b.statusTextChanged, &b.playersListChanged,
+          &b.gamesListChanged, &b.gameDetailsChanged, &b.listTextsChanged, &b.showMessage, &b.close, &b.turnOffMessage,
+          &b.bright, &b.changed})
         flag->store(0);
     // Taken with the next change.
     b.reinitialise.store(1);
@@ -319,9 +339,15 @@ _MpSystemUserInfo* MpSystem::GetUserInfo(bool report)
     return m_userInfo;
 }
 
-bool MpSystem::IsPeerOk() { return MpBaseIsPeerOk(&m_peer); }
+bool MpSystem::IsPeerOk()
+{
+    return MpBaseIsPeerOk(&m_peer);
+}
 
-bool MpSystem::IsLoggedIn() { return m_loggedIn && IsPeerOk(); }
+bool MpSystem::IsLoggedIn()
+{
+    return m_loggedIn && IsPeerOk();
+}
 
 bool MpSystem::IsUserLoggedIn()
 {
@@ -357,17 +383,27 @@ const char* MpSystem::GetStateText(int state)
 {
     switch (state)
     {
-    case MPS_STATE_UNSET: return "State: UNSET";
-    case MPS_STATE_DISCONNECTED: return "State: DISCONNECTED";
-    case MPS_STATE_LOGGING_IN: return "State: LOGGING_IN";
-    case MPS_STATE_IDLE: return "State: IDLE";
-    case MPS_STATE_GETTING_PLAYERS_LIST: return "State: GETTING_PLAYERS_LIST";
-    case MPS_STATE_DONE_GETTING_PLAYERS_LIST: return "State: DONE_GETTING_PLAYERS_LIST";
-    default: return "?";
+    case MPS_STATE_UNSET:
+        return "State: UNSET";
+    case MPS_STATE_DISCONNECTED:
+        return "State: DISCONNECTED";
+    case MPS_STATE_LOGGING_IN:
+        return "State: LOGGING_IN";
+    case MPS_STATE_IDLE:
+        return "State: IDLE";
+    case MPS_STATE_GETTING_PLAYERS_LIST:
+        return "State: GETTING_PLAYERS_LIST";
+    case MPS_STATE_DONE_GETTING_PLAYERS_LIST:
+        return "State: DONE_GETTING_PLAYERS_LIST";
+    default:
+        return "?";
     }
 }
 
-const char* MpSystem::GetStateText() const { return GetStateText(m_state); }
+const char* MpSystem::GetStateText() const
+{
+    return GetStateText(m_state);
+}
 
 // Sending.
 
@@ -392,7 +428,10 @@ bool MpSystem::SendMessageToPeer(MpBasePeer* peer, void* data, unsigned length)
     return sent;
 }
 
-bool MpSystem::SendMessageToServer(void* data, unsigned length) { return SendMessageToPeer(&m_peer, data, length); }
+bool MpSystem::SendMessageToServer(void* data, unsigned length)
+{
+    return SendMessageToPeer(&m_peer, data, length);
+}
 
 bool MpSystem::SendMessageToIP(void* data, unsigned length, const char* ip, EngUInt16 port)
 {
@@ -618,7 +657,10 @@ void MpSystem::InterfaceShowMessage(const char* title, const char* text)
     Raise(m_interface.showMessage);
 }
 
-void MpSystem::InterfaceShowTitle(const char* title) { InterfaceShowMessage(title, ""); }
+void MpSystem::InterfaceShowTitle(const char* title)
+{
+    InterfaceShowMessage(title, "");
+}
 
 void MpSystem::InterfaceClose()
 {
@@ -644,7 +686,10 @@ void MpSystem::InterfaceSetBright(bool bright, bool immediate)
 
 namespace
 {
-EngUInt8 Take(std::atomic<EngUInt8>& flag) { return flag.exchange(0) ? 1 : 0; }
+EngUInt8 Take(std::atomic<EngUInt8>& flag)
+{
+    return flag.exchange(0) ? 1 : 0;
+}
 } // namespace
 
 void MpSystem::InterfaceTakeSnapshot(_MpSystemInterfaceRequests* requests, std::vector<_MpSystemLobbyGame>* games,
@@ -723,8 +768,7 @@ void MpSystem::SetLobbyForTests(const std::vector<_MpSystemLobbyGame>& games, co
     m_lobbyShown = shown;
 }
 
-void MpSystem::WithInterfaceLockForTests(void (*write)(_MpSystemInterfaceBlock* block, void* context),
-                                         void* context)
+void MpSystem::WithInterfaceLockForTests(void (*write)(_MpSystemInterfaceBlock* block, void* context), void* context)
 {
     std::lock_guard<std::mutex> guard(m_lobbyLock);
     if (write) write(&m_interface, context);

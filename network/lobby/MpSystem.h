@@ -290,8 +290,8 @@ struct _MpSystemUserInfo
     char loginProgramName[MPS_PROGRAM_NAME_SIZE];
     float loginVersion;
     char netProgramName[MPS_PROGRAM_NAME_SIZE];
-    char userExtraInfo[MPS_EXTRA_INFO_SIZE]; // a private game's room name
-    _MpSystemServerIP* lobbyServer;          // the options' LobbyServerIP
+    char userExtraInfo[MPS_EXTRA_INFO_SIZE];   // a private game's room name
+    _MpSystemServerIP* lobbyServer;            // the options' LobbyServerIP
     _MpSystemPlayerQuittingGameVars* quitting; // the options' QuittingRecord
     EngUInt16 userId;
     char userName[MPS_USER_NAME_SIZE];
@@ -481,8 +481,7 @@ class MpSystem
     // A table player known to this client: listed, or the local player itself,
     // whose own entry can be missing while the player list is fetched again.
     bool LobbyIsPlayerKnown(EngUInt16 tableId, EngUInt16 userId);
-    bool LobbySendExternalMessageToPeer(const MpBasePeerID* peerId, int subtype, const void* payload,
-                                        unsigned length);
+    bool LobbySendExternalMessageToPeer(const MpBasePeerID* peerId, int subtype, const void* payload, unsigned length);
     const char* LobbyGetStringForExtMsgType(int subtype);
     bool LobbyCheckGameCompactMessageOk(const _MpSystemLobbyGameCompact* compact, bool strict);
     bool LobbySendGameDetailsToClient(int playerListIndex);

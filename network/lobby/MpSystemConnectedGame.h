@@ -17,14 +17,14 @@ class MpSystemNPCDebugInterface;
 
 struct _MpSystemConnectedGamePlayer
 {
-    MpBasePeerID peerId;             // not set for the local player
-    NetSystemAddress systemAddress;  // not set for the local player
-    int id;                          // table id + 1000
+    MpBasePeerID peerId;            // not set for the local player
+    NetSystemAddress systemAddress; // not set for the local player
+    int id;                         // table id + 1000
     EngUInt16 userId;
     char name[MPS_USER_NAME_SIZE];
     char country[MPS_COUNTRY_SIZE];
     char device;
-    EngUInt16 level;                 // the player's load count
+    EngUInt16 level; // the player's load count
     int connectionKind;
     char externalAddress[MPS_IP_SIZE];
     char localPublicAddress[MPS_IP_SIZE];

@@ -27,15 +27,24 @@ const char* MpSystemLobbyGetJoinResultText(int joinResult)
 {
     switch (joinResult)
     {
-    case BWS_JOIN_RESULT_PROBLEM: return "Problem connecting.";
-    case BWS_JOIN_RESULT_BUSY: return "Busy with other connection.";
-    case BWS_JOIN_RESULT_REJECTED: return "Does not want to play.";
-    case BWS_JOIN_RESULT_LATER: return "Prefers to play later.";
-    case BWS_JOIN_RESULT_NO_RESPONSE: return "No response.";
-    case BWS_JOIN_RESULT_COULD_NOT_CONNECT: return "Could not connect.";
-    case BWS_JOIN_RESULT_OWN_JOIN_FAILED: return "";
-    case BWS_JOIN_RESULT_ENDED: return "Ended the connection.";
-    default: return "Unknown Error.";
+    case BWS_JOIN_RESULT_PROBLEM:
+        return "Problem connecting.";
+    case BWS_JOIN_RESULT_BUSY:
+        return "Busy with other connection.";
+    case BWS_JOIN_RESULT_REJECTED:
+        return "Does not want to play.";
+    case BWS_JOIN_RESULT_LATER:
+        return "Prefers to play later.";
+    case BWS_JOIN_RESULT_NO_RESPONSE:
+        return "No response.";
+    case BWS_JOIN_RESULT_COULD_NOT_CONNECT:
+        return "Could not connect.";
+    case BWS_JOIN_RESULT_OWN_JOIN_FAILED:
+        return "";
+    case BWS_JOIN_RESULT_ENDED:
+        return "Ended the connection.";
+    default:
+        return "Unknown Error.";
     }
 }
 
@@ -43,18 +52,30 @@ const char* MpSystemLobbyGetGamePlayerStatusText(int status, int joinResult)
 {
     switch (status)
     {
-    case MPS_GP_UNSET: return "(not set)";
-    case MPS_GP_HOSTING: return "Hosting.";
-    case MPS_GP_JOIN_INIT: return "Initialising...";
-    case MPS_GP_CONNECTING_1: return "Connecting...";
-    case MPS_GP_CONNECTING_2: return "Establishing...";
-    case MPS_GP_WAITING: return "Waiting...";
-    case MPS_GP_AWAITING_HOST: return "Awaiting host...";
-    case MPS_GP_JOIN_FAILED: return MpSystemLobbyGetJoinResultText(joinResult);
-    case MPS_GP_CONNECTED: return "Connected.";
-    case MPS_GP_PREPARING: return "Perparing...";
-    case MPS_GP_CONTACTING: return "Contacting...";
-    default: return "Unknown";
+    case MPS_GP_UNSET:
+        return "(not set)";
+    case MPS_GP_HOSTING:
+        return "Hosting.";
+    case MPS_GP_JOIN_INIT:
+        return "Initialising...";
+    case MPS_GP_CONNECTING_1:
+        return "Connecting...";
+    case MPS_GP_CONNECTING_2:
+        return "Establishing...";
+    case MPS_GP_WAITING:
+        return "Waiting...";
+    case MPS_GP_AWAITING_HOST:
+        return "Awaiting host...";
+    case MPS_GP_JOIN_FAILED:
+        return MpSystemLobbyGetJoinResultText(joinResult);
+    case MPS_GP_CONNECTED:
+        return "Connected.";
+    case MPS_GP_PREPARING:
+        return "Perparing...";
+    case MPS_GP_CONTACTING:
+        return "Contacting...";
+    default:
+        return "Unknown";
     }
 }
 
@@ -228,7 +249,10 @@ void MpSystem::LobbyGamesListChanged()
     InterfaceGamesListChanged();
 }
 
-bool MpSystem::LobbyIsLoggedIn() { return m_userInfo && IsLoggedIn() && m_tableId; }
+bool MpSystem::LobbyIsLoggedIn()
+{
+    return m_userInfo && IsLoggedIn() && m_tableId;
+}
 
 void MpSystem::LobbyUserMessage(const char* text)
 {
@@ -326,8 +350,7 @@ bool MpSystem::LobbyTickSteps()
         m_lobbyWantDetailsTime = 0;
         if (m_lobbyGame.numPlayers > 0 && MpBaseIsPeerIDOk(&m_lobbyGame.players[0].peerId))
         {
-            if (!LobbySendExternalMessageToPeer(&m_lobbyGame.players[0].peerId, MPS_EXT_WANT_GAME_DETAILS, nullptr,
-                                                0))
+            if (!LobbySendExternalMessageToPeer(&m_lobbyGame.players[0].peerId, MPS_EXT_WANT_GAME_DETAILS, nullptr, 0))
                 DebugError(ENG_FN, "(%s) Could not WANT_GAME_DETAILS message to host.", m_name);
         }
         else
@@ -616,8 +639,8 @@ bool MpSystem::LobbyInvitePlayersCB(const int* indices, int count)
         DebugError(ENG_FN, "%s", refusal);
         return false;
     }
-    const int most = m_userInfo->maxPlayers < MPS_LOBBY_MAX_GAME_PLAYERS ? m_userInfo->maxPlayers
-                                                                         : MPS_LOBBY_MAX_GAME_PLAYERS;
+    const int most =
+        m_userInfo->maxPlayers < MPS_LOBBY_MAX_GAME_PLAYERS ? m_userInfo->maxPlayers : MPS_LOBBY_MAX_GAME_PLAYERS;
     for (int i = 0; indices && i < count; i++)
     {
         const int index = indices[i];
@@ -749,15 +772,24 @@ const char* MpSystem::LobbyGetStringForExtMsgType(int subtype)
 {
     switch (subtype)
     {
-    case MPS_EXT_JOIN_CONNECT_1: return "JOIN_CONNECT_1";
-    case MPS_EXT_JOIN_CONNECT_2: return "JOIN_CONNECT_2";
-    case MPS_EXT_JOIN_CONNECT_3: return "JOIN_CONNECT_3";
-    case MPS_EXT_JOIN_CONNECT_INVITE: return "JOIN_CONNECT_INVITE";
-    case MPS_EXT_JOIN_CONNECT_BUSY: return "JOIN_CONNECT_BUSY";
-    case MPS_EXT_WANT_GAME_DETAILS: return "WANT_GAME_DETAILS";
-    case MPS_EXT_GAME_DETAILS: return "GAME_DETAILS";
-    case MPS_EXT_START_GAME: return "START_GAME";
-    case MPS_EXT_MP_GAME_MSG: return "MP_GAME_MSG";
+    case MPS_EXT_JOIN_CONNECT_1:
+        return "JOIN_CONNECT_1";
+    case MPS_EXT_JOIN_CONNECT_2:
+        return "JOIN_CONNECT_2";
+    case MPS_EXT_JOIN_CONNECT_3:
+        return "JOIN_CONNECT_3";
+    case MPS_EXT_JOIN_CONNECT_INVITE:
+        return "JOIN_CONNECT_INVITE";
+    case MPS_EXT_JOIN_CONNECT_BUSY:
+        return "JOIN_CONNECT_BUSY";
+    case MPS_EXT_WANT_GAME_DETAILS:
+        return "WANT_GAME_DETAILS";
+    case MPS_EXT_GAME_DETAILS:
+        return "GAME_DETAILS";
+    case MPS_EXT_START_GAME:
+        return "START_GAME";
+    case MPS_EXT_MP_GAME_MSG:
+        return "MP_GAME_MSG";
     default:
         DebugError(ENG_FN, "(%s) Unknown External Message <%d>", m_name, subtype);
         return "(unknown external message)";
@@ -824,8 +856,8 @@ bool MpSystem::LobbyCheckGameCompactMessageOk(const _MpSystemLobbyGameCompact* c
         if (found) continue;
         if (strict)
         {
-            DebugError(ENG_FN, "(%s) Cannot find game details player %u>%u in player list", m_name,
-                       (unsigned)p.tableId, (unsigned)p.userId);
+            DebugError(ENG_FN, "(%s) Cannot find game details player %u>%u in player list", m_name, (unsigned)p.tableId,
+                       (unsigned)p.userId);
             return false;
         }
         MPS_LOBBY_WARN("%s:Lobby > GAME_DETAILS: Player %d: (%u:%u) not in list", m_name, k, (unsigned)p.tableId,
@@ -1117,6 +1149,7 @@ _MpSystemLobbyGamePlayer* MpSystem::LobbyGetCurrentGamePlayerFromIDs(EngUInt16 t
     for (int k = 0; k < m_lobbyGame.numPlayers; k++)
         if (m_lobbyGame.players[k].tableId == tableId && m_lobbyGame.players[k].userId == userId)
             return &m_lobbyGame.players[k];
-    if (log) DebugError(ENG_FN, "(%s) Could not find player %u>%u in game", m_name, (unsigned)tableId, (unsigned)userId);
+    if (log)
+        DebugError(ENG_FN, "(%s) Could not find player %u>%u in game", m_name, (unsigned)tableId, (unsigned)userId);
     return nullptr;
 }

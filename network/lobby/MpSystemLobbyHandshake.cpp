@@ -294,7 +294,8 @@ bool MpSystem::LobbyProcessIncomingExternalMessage(const MpBasePeerID* from, con
             return true;
         }
         MPS_LOBBY_NOTE("%s:Lobby > Received external message %s from GP [%d]", m_name, type, gp);
-        const int answer = head.subtype == MPS_EXT_JOIN_CONNECT_1 ? MPS_EXT_JOIN_CONNECT_2 : MPS_EXT_JOIN_CONNECT_INVITE;
+        const int answer =
+            head.subtype == MPS_EXT_JOIN_CONNECT_1 ? MPS_EXT_JOIN_CONNECT_2 : MPS_EXT_JOIN_CONNECT_INVITE;
         if (!LobbySendExternalMessageToPeer(from, answer, nullptr, 0))
         {
             DebugError(ENG_FN, "(%s) Could not send second message to host.", m_name);
@@ -340,7 +341,9 @@ bool MpSystem::LobbyProcessIncomingExternalMessage(const MpBasePeerID* from, con
         LobbySendGameDetailsToClient(index);
         return true;
     }
-    case MPS_EXT_GAME_DETAILS: LobbyProcessIncomingGameDetails(from, data, length); return true;
+    case MPS_EXT_GAME_DETAILS:
+        LobbyProcessIncomingGameDetails(from, data, length);
+        return true;
     case MPS_EXT_JOIN_CONNECT_2:
     case MPS_EXT_JOIN_CONNECT_INVITE:
     {
@@ -543,7 +546,8 @@ bool MpSystem::LobbyDoAcceptOrRejectCurrentConnectionRequest()
         return LobbyUpdatePlayerAfterJoinResponse(accept, noResponse, index);
     }
     if (q.kind == MPS_REQUEST_JOIN)
-        DebugError(ENG_FN, m_lobbyHosting ? "Join request but joined game." : "Join request but did not create a game.");
+        DebugError(ENG_FN,
+                   m_lobbyHosting ? "Join request but joined game." : "Join request but did not create a game.");
     else if (q.kind == MPS_REQUEST_INVITATION)
         DebugError(ENG_FN, m_lobbyHosting ? "Invite request but did created game." : "Invite request but joined game.");
     else

@@ -84,12 +84,18 @@ const char* PlayerAddress(const _MpSystemPlayerList& e, int kind)
 {
     switch (kind)
     {
-    case MPS_ADDRESS_LAN: return e.lanIp;
-    case MPS_ADDRESS_LOCAL_PUBLIC: return e.localPublicIp;
-    case MPS_ADDRESS_EXTERNAL_PUBLIC: return e.externalIp;
-    case MPS_ADDRESS_NET: return e.seenIp;
-    case MPS_ADDRESS_STUN: return e.stunIp;
-    default: return "";
+    case MPS_ADDRESS_LAN:
+        return e.lanIp;
+    case MPS_ADDRESS_LOCAL_PUBLIC:
+        return e.localPublicIp;
+    case MPS_ADDRESS_EXTERNAL_PUBLIC:
+        return e.externalIp;
+    case MPS_ADDRESS_NET:
+        return e.seenIp;
+    case MPS_ADDRESS_STUN:
+        return e.stunIp;
+    default:
+        return "";
     }
 }
 
@@ -368,8 +374,8 @@ bool MpSystem::LobbyGetIpAndPortFromCsWhich(int variant, const _MpSystemLobbyJoi
             }
             else if (k_variants[lower].address == MPS_ADDRESS_NATPT)
             {
-                const NetSystemAddress punched = m_natClient ? LobbyFindNatPTAddress(entry->guid)
-                                                             : NET_UNASSIGNED_SYSTEM_ADDRESS;
+                const NetSystemAddress punched =
+                    m_natClient ? LobbyFindNatPTAddress(entry->guid) : NET_UNASSIGNED_SYSTEM_ADDRESS;
                 if (m_natClient && punched == NET_UNASSIGNED_SYSTEM_ADDRESS) continue;
                 if (m_natClient)
                 {
@@ -499,9 +505,8 @@ bool MpSystem::LobbyJoinTick1Client(int i, int* tickValue)
         MPS_LOBBY_NOTE("%s:Lobby > JoinClient %d > ---", m_name, i);
         MPS_LOBBY_NOTE("%s:Lobby > JoinClient %d > Searching %s [%s:%u]", m_name, i, name, ip, (unsigned)port);
         MPS_LOBBY_NOTE("%s:Lobby > JoinClient %d > ---", m_name, i);
-        const int started = IsPeerOk() ? m_peer.peer->Connect(ip, port, MPS_JOIN_CONNECT_ATTEMPTS,
-                                                               MPS_JOIN_CONNECT_INTERVAL_MS)
-                                       : -1;
+        const int started =
+            IsPeerOk() ? m_peer.peer->Connect(ip, port, MPS_JOIN_CONNECT_ATTEMPTS, MPS_JOIN_CONNECT_INTERVAL_MS) : -1;
         // Already connected there: the search finds the connection at once.
         if (started == NET_CONNECTION_ATTEMPT_STARTED || started == NET_ALREADY_CONNECTED_TO_ENDPOINT)
         {
@@ -520,7 +525,8 @@ bool MpSystem::LobbyJoinTick1Client(int i, int* tickValue)
         LobbyGetIpAndPortFromCsWhich(jc.variant, &jc, nullptr, ip, &port, nullptr);
         NetSystemAddress address = NET_UNASSIGNED_SYSTEM_ADDRESS;
         address.FromString(ip, port);
-        const int state = IsPeerOk() ? m_peer.peer->GetConnectionState(NetAddressOrGUID(address)) : NET_IS_NOT_CONNECTED;
+        const int state =
+            IsPeerOk() ? m_peer.peer->GetConnectionState(NetAddressOrGUID(address)) : NET_IS_NOT_CONNECTED;
         if (LobbyDue(&jc.nextNote, 1.0))
             MPS_LOBBY_NOTE2("%s:Lobby > JoinClient %d > Searching %s [ST:%d]", m_name, i, name, state);
         if (state == NET_IS_CONNECTED)
@@ -570,9 +576,9 @@ bool MpSystem::LobbyJoinTick1Client(int i, int* tickValue)
         if (LobbyDue(&m_lobbyNextNoteB, 1.0))
             MPS_LOBBY_NOTE("%s:Lobby > JoinClient %d > Sending JOIN_FORWARD messages (B).", m_name, i);
         EngUInt8 msg[MPS_JOIN_FORWARD_MSG_SIZE];
-        MpSystemMsgWrite(BWsLobbyJoinForwardMsg{m_tableId, m_userInfo ? m_userInfo->userId : (EngUInt16)0,
-                                                jc.tableId, jc.userId},
-                         msg, sizeof(msg));
+        MpSystemMsgWrite(
+            BWsLobbyJoinForwardMsg{m_tableId, m_userInfo ? m_userInfo->userId : (EngUInt16)0, jc.tableId, jc.userId},
+            msg, sizeof(msg));
         SendMessageToServer(msg, sizeof(msg));
         return false;
     }
@@ -607,7 +613,8 @@ bool MpSystem::LobbyJoinTick1Client(int i, int* tickValue)
         }
         *tickValue = 1;
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -770,8 +777,8 @@ bool MpSystem::LobbyJoinTick2(int* tickValue)
                     if (LobbyDue(&m_lobbyNextNoteC, 1.0))
                         MPS_LOBBY_NOTE("%s:Lobby > GPlayer %d > Sending JOIN_FORWARD messages (C).", m_name, k);
                     EngUInt8 msg[MPS_JOIN_FORWARD_MSG_SIZE];
-                    MpSystemMsgWrite(BWsLobbyJoinForwardMsg{m_tableId, m_userInfo->userId, to.tableId, to.userId},
-                                     msg, sizeof(msg));
+                    MpSystemMsgWrite(BWsLobbyJoinForwardMsg{m_tableId, m_userInfo->userId, to.tableId, to.userId}, msg,
+                                     sizeof(msg));
                     SendMessageToServer(msg, sizeof(msg));
                     LobbySendJoinForwardToVariants(msg, target);
                 }
@@ -804,7 +811,8 @@ bool MpSystem::LobbyJoinTick2(int* tickValue)
             *tickValue = 1;
             return true;
         }
-        default: break;
+        default:
+            break;
         }
     }
     return false;
@@ -812,8 +820,8 @@ bool MpSystem::LobbyJoinTick2(int* tickValue)
 
 // Messages of the lobby server and the join answers.
 
-bool MpSystem::LobbyJoinProcessIncomingMessage(const MpBasePeerID* from, int id, const EngUInt8* data,
-                                               unsigned length, int* tickValue)
+bool MpSystem::LobbyJoinProcessIncomingMessage(const MpBasePeerID* from, int id, const EngUInt8* data, unsigned length,
+                                               int* tickValue)
 {
     *tickValue = MPS_TICK_OK;
     switch (id)
@@ -848,7 +856,8 @@ bool MpSystem::LobbyJoinProcessIncomingMessage(const MpBasePeerID* from, int id,
         MPS_LOBBY_NOTE2("%s:Lobby >           Ignoring JOIN_FORWARD_V6 from %s.", m_name,
                         from ? GuidText(from->guid) : "?");
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -880,8 +889,8 @@ bool MpSystem::LobbyProcessIncomingPeerJoin(const EngUInt8* data, unsigned lengt
     }
     if (LobbyDue(&m_lobbyNextNoteA, 1.0)) MPS_LOBBY_NOTE("%s:Lobby > Sending JOIN_FORWARD messages (A).", m_name);
     EngUInt8 msg[MPS_JOIN_FORWARD_MSG_SIZE];
-    MpSystemMsgWrite(BWsLobbyJoinForwardMsg{m_tableId, m_userInfo ? m_userInfo->userId : (EngUInt16)0,
-                                            peerJoin.tableId, peerJoin.userId},
+    MpSystemMsgWrite(BWsLobbyJoinForwardMsg{m_tableId, m_userInfo ? m_userInfo->userId : (EngUInt16)0, peerJoin.tableId,
+                                            peerJoin.userId},
                      msg, sizeof(msg));
     if (gp >= 0 || m_lobbyHosting) SendMessageToServer(msg, sizeof(msg));
 
@@ -905,8 +914,8 @@ bool MpSystem::LobbyProcessIncomingPeerJoin(const EngUInt8* data, unsigned lengt
     {
         const char* name;
         const char* ip;
-    } addresses[] = {{"External Public", external}, {"Local Public", localPublic}, {"Net", peerJoin.netIp},
-                     {"Stun", stun}};
+    } addresses[] = {
+        {"External Public", external}, {"Local Public", localPublic}, {"Net", peerJoin.netIp}, {"Stun", stun}};
     const struct
     {
         const char* name;
@@ -958,8 +967,8 @@ bool MpSystem::LobbyProcessIncomingJoinRequestMessage(const BWsLobbyJoinRequestM
     {
         const EngUInt16 tableId = internal ? m_lobbyGame.players[0].tableId : request.tableId;
         const EngUInt16 userId = internal ? m_lobbyGame.players[0].userId : request.userId;
-        other = userId && (!internal || m_lobbyGame.numPlayers > 0) ? GetPlayerFromIDs(tableId, userId, 1, false)
-                                                                    : nullptr;
+        other =
+            userId && (!internal || m_lobbyGame.numPlayers > 0) ? GetPlayerFromIDs(tableId, userId, 1, false) : nullptr;
         if (!other)
         {
             MPS_LOBBY_WARN("%s:Lobby > Got a join request from unknown player %u:%u", m_name, (unsigned)tableId,
@@ -1056,7 +1065,9 @@ void MpSystem::LobbyJoinProcessNatPTMessage(NetPacket* packet)
         case NET_ID_NAT_CONNECTION_TO_TARGET_LOST:
             MPS_LOBBY_NOTE("%s: Join NAT PT > CONNECTION_TO_TARGET_LOST [%s].", m_name, GuidText(guid));
             break;
-        default: MPS_LOBBY_NOTE("%s: Join NAT PT > ALREADY_IN_PROGRESS [%s].", m_name, GuidText(guid)); break;
+        default:
+            MPS_LOBBY_NOTE("%s: Join NAT PT > ALREADY_IN_PROGRESS [%s].", m_name, GuidText(guid));
+            break;
         }
         break;
     }
@@ -1093,8 +1104,9 @@ void MpSystem::LobbyJoinProcessNatPTMessage(NetPacket* packet)
                 us->status = MPS_GP_JOIN_INIT;
             }
             else
-                MPS_LOBBY_NOTE("%s:Lobby > (Join NAT PT) > (Unexpected) NAT PT to GUID %s [msg:%d] [ok:%d] [status:%d].",
-                               m_name, GuidText(guid), id, succeeded ? 1 : 0, us ? us->status : -1);
+                MPS_LOBBY_NOTE(
+                    "%s:Lobby > (Join NAT PT) > (Unexpected) NAT PT to GUID %s [msg:%d] [ok:%d] [status:%d].", m_name,
+                    GuidText(guid), id, succeeded ? 1 : 0, us ? us->status : -1);
         }
         else if (m_lobbyHosting)
         {

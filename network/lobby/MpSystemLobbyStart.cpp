@@ -57,13 +57,13 @@ bool MpSystem::LobbyFailStart(int gp)
 
 bool MpSystem::LobbyStartGameCB()
 {
-    const char* refusal = !LobbyIsLoggedIn()                           ? "Not logged in"
-                          : m_state != MPS_STATE_IDLE                  ? "State"
-                          : (!m_lobbyHosting && !m_lobbyJoining)       ? "Have not created or joined a game"
-                          : m_lobbyStarting                            ? "Already starting a game"
+    const char* refusal = !LobbyIsLoggedIn()                                ? "Not logged in"
+                          : m_state != MPS_STATE_IDLE                       ? "State"
+                          : (!m_lobbyHosting && !m_lobbyJoining)            ? "Have not created or joined a game"
+                          : m_lobbyStarting                                 ? "Already starting a game"
                           : m_lobbyGame.numPlayers < m_userInfo->minPlayers ? "Not enough players in game"
-                          : !IsPeerOk()                                ? "MPeer is not ok."
-                                                                       : nullptr;
+                          : !IsPeerOk()                                     ? "MPeer is not ok."
+                                                                            : nullptr;
     if (refusal)
     {
         if (!strcmp(refusal, "State"))
@@ -257,7 +257,9 @@ bool MpSystem::LobbyStartGame_RK_EN(_MpSystemConnectedGame* game)
                 case NET_ID_NEW_INCOMING_CONNECTION:
                     MPS_LOBBY_NOTE("%s: Start > Got an unexpected connection [%s] [%s].", m_name, guid, address);
                     break;
-                case NET_ID_NO_FREE_INCOMING_CONNECTIONS: MPS_LOBBY_NOTE("%s: Start > The server is full.", m_name); break;
+                case NET_ID_NO_FREE_INCOMING_CONNECTIONS:
+                    MPS_LOBBY_NOTE("%s: Start > The server is full.", m_name);
+                    break;
                 case NET_ID_REMOTE_DISCONNECTION_NOTIFICATION:
                     MPS_LOBBY_NOTE("%s: Start > Another client has disconnected.", m_name);
                     break;
@@ -307,8 +309,8 @@ bool MpSystem::LobbyStartGame_RK_EN(_MpSystemConnectedGame* game)
                                     MPS_LOBBY_NOTE("%s: Start > Player %d ready (all:%d).", m_name, from, all);
                                 }
                                 else
-                                    DebugError(ENG_FN, "(%s) Received ready message from unexpected player %d",
-                                               m_name, from);
+                                    DebugError(ENG_FN, "(%s) Received ready message from unexpected player %d", m_name,
+                                               from);
                             }
                             else if (second == MPS_EXT_MP_GAME_MSG)
                                 MPS_LOBBY_NOTE("%s: Start > Ignoring mp game message %d as waiting for acks.", m_name,

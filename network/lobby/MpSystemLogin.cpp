@@ -30,7 +30,10 @@ char* CopyTerminated(const EngUInt8* field, unsigned length)
     return copy;
 }
 
-bool IsServerAnswer(int id) { return id >= NET_ID_USER_PACKET_ENUM; }
+bool IsServerAnswer(int id)
+{
+    return id >= NET_ID_USER_PACKET_ENUM;
+}
 } // namespace
 
 bool MpSystem::IsFromServer(const NetPacket* packet) const
@@ -355,8 +358,8 @@ bool MpSystem::WaitForInitResponse()
                 if (m_verbose) DebugNote("%s:MpS %.2f > %s", m_name, Now(), NetGetMessageName(id));
             }
             else if (!IsFromServer(packet))
-                DebugError(ENG_FN, "(%s) Got unexpected messeage (IR): %d [%lu]", m_name,
-                           id - MPBASE_MESSAGE_ID_OFFSET, (unsigned long)packet->length);
+                DebugError(ENG_FN, "(%s) Got unexpected messeage (IR): %d [%lu]", m_name, id - MPBASE_MESSAGE_ID_OFFSET,
+                           (unsigned long)packet->length);
             else if (id - MPBASE_MESSAGE_ID_OFFSET == MPS_MSG_INIT_RESPONSE && packet->length == MPS_INIT_MSG_SIZE)
             {
                 BWsInitMsg init;
@@ -372,8 +375,8 @@ bool MpSystem::WaitForInitResponse()
                     DebugError(ENG_FN, "(%s) Received unexpected INIT_RESPONSE to %u", m_name, (unsigned)init.userId);
             }
             else
-                DebugError(ENG_FN, "(%s) Got unexpected messeage (IR): %d [%lu]", m_name,
-                           id - MPBASE_MESSAGE_ID_OFFSET, (unsigned long)packet->length);
+                DebugError(ENG_FN, "(%s) Got unexpected messeage (IR): %d [%lu]", m_name, id - MPBASE_MESSAGE_ID_OFFSET,
+                           (unsigned long)packet->length);
             m_peer.peer->DeallocatePacket(packet);
             if (done) return true;
         }
@@ -592,8 +595,7 @@ EngUInt16 MpSystem::LoginAtBrindlewoodServer()
     _MpSystemServerIP* server = m_userInfo->lobbyServer;
     server->Address[sizeof(server->Address) - 1] = 0;
     const EngUInt16 lobbyPort = MpSystemGetLobbyServerPort();
-    if (!server->Address[0])
-        EngSafeStrcpy(server->Address, MpSystemGetDefaultLobbyServer(), sizeof(server->Address));
+    if (!server->Address[0]) EngSafeStrcpy(server->Address, MpSystemGetDefaultLobbyServer(), sizeof(server->Address));
     if (m_verbose)
         DebugNote("%s:MpS %.2f > Server IP: [%s] [%d,%d]", m_name, Now(), server->Address, (int)lobbyPort,
                   (int)MpSystemGetFacilitatorPort());
@@ -636,8 +638,8 @@ EngUInt16 MpSystem::LoginAtBrindlewoodServer()
         if (!IsPeerOk())
         {
             DebugError(ENG_FN, "(%s) Host is not ok.", m_name);
-            return FailLogin(
-                "Could not create local server.\n\nTry disabling your firewall and/or changing the network port number.");
+            return FailLogin("Could not create local server.\n\nTry disabling your firewall and/or changing the "
+                             "network port number.");
         }
     }
 
@@ -657,8 +659,7 @@ EngUInt16 MpSystem::LoginAtBrindlewoodServer()
         DebugNote("%s:MpS %.2f > Done getting IPs [%s, %s, %s]", m_name, Now(), slots.external, slots.localPublic,
                   slots.lan);
         DebugNote("%s:MpS %.2f > Connecting to the BWServer", m_name, Now());
-        DebugNote("%s:MpS %.2f > Using normal server address [%s:%d]", m_name, Now(), server->Address,
-                  (int)lobbyPort);
+        DebugNote("%s:MpS %.2f > Using normal server address [%s:%d]", m_name, Now(), server->Address, (int)lobbyPort);
     }
 
     // 8, 9. The facilitator (a failure is not an error), then the server.

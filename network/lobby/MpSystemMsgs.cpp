@@ -25,8 +25,14 @@ void GetText(const EngUInt8* data, int offset, int fieldSize, char* out, int out
     memset(out + n, 0, (size_t)(outSize - (int)n));
 }
 
-void Put16(EngUInt8* out, int offset, EngUInt16 value) { EngBytesPutUInt16BE(out, offset, value); }
-EngUInt16 Get16(const EngUInt8* data, int offset) { return EngBytesGetUInt16BE(data, offset); }
+void Put16(EngUInt8* out, int offset, EngUInt16 value)
+{
+    EngBytesPutUInt16BE(out, offset, value);
+}
+EngUInt16 Get16(const EngUInt8* data, int offset)
+{
+    return EngBytesGetUInt16BE(data, offset);
+}
 
 // A zeroed record of the given size with its id, or 0 when it does not fit.
 unsigned Start(EngUInt8* out, unsigned size, unsigned need, EngUInt8 id)
@@ -55,8 +61,7 @@ bool ReadTwo(const EngUInt8* data, unsigned length, EngUInt16* a, EngUInt16* b)
 }
 
 // LOBBY_CREATE_GAME and LOBBY_END_GAME share their layout.
-unsigned WriteNamed(EngUInt8 id, EngUInt16 userId, EngUInt16 tableId, const char* name, EngUInt8* out,
-                    unsigned size)
+unsigned WriteNamed(EngUInt8 id, EngUInt16 userId, EngUInt16 tableId, const char* name, EngUInt8* out, unsigned size)
 {
     if (!Start(out, size, MPS_CREATE_GAME_MSG_SIZE, id)) return 0;
     Put16(out, 2, userId);
@@ -155,44 +160,82 @@ const char* MpSystem_GetMessageName(int id)
 {
     switch (id)
     {
-    case 71: return "LOGOUT_V3_TO_V6";
-    case 73: return "LIST_RESPONSE_V3to6";
-    case 74: return "CHAT_TEXT";
-    case 75: return "GET_PLAYER_DETAILS";
-    case 76: return "PLAYER_DETAILS";
-    case 80: return "LOBBY_GET_GAMES_LIST";
-    case 81: return "LOBBY_GAMES_LIST";
-    case 82: return "LOBBY_CREATE_GAME";
-    case 83: return "LOBBY_CREATE_GAME_RESULT";
-    case 84: return "LOBBY_UPDATE_GAME";
-    case 85: return "LOBBY_GAMES_UPDATED";
-    case 86: return "LOBBY_END_GAME";
-    case 87: return "LOBBY_JOIN_REQUEST";
-    case 88: return "LOBBY_JOIN_RESULT";
-    case 91: return "LOGIN_V6";
-    case 92: return "LIST_V6";
-    case 93: return "LOBBY_JOIN_FORWARD_V6";
-    case 94: return "PEER_JOIN_V6";
-    case 98: return "EXTERNAL_MESSAGE";
-    case 99: return "DEBUG";
-    case 101: return "INIT_REQUEST";
-    case 102: return "INIT_RESPONSE";
-    case 104: return "LOGIN_ACCEPTED";
-    case 105: return "LOGIN_REJECTED";
-    case 107: return "PLAYER_JOINED";
-    case 108: return "PLAYER_LEFT";
-    case 109: return "REQUEST_CONNECT";
-    case 110: return "GOT_REQUEST_CONNECT";
-    case 111: return "CONNECTION_REQUESTED";
-    case 112: return "CONNECTION_RESPONSE";
-    case 116: return "KEEP_ALIVE";
-    case 117: return "JOIN";
-    case 119: return "PAYLOAD";
-    case 120: return "GOT_PAYLOAD";
-    case 121: return "JOIN_DONE";
-    case 122: return "FINAL_CONNECT";
-    case 126: return "JOIN_COMPLETE";
-    default: return "???";
+    case 71:
+        return "LOGOUT_V3_TO_V6";
+    case 73:
+        return "LIST_RESPONSE_V3to6";
+    case 74:
+        return "CHAT_TEXT";
+    case 75:
+        return "GET_PLAYER_DETAILS";
+    case 76:
+        return "PLAYER_DETAILS";
+    case 80:
+        return "LOBBY_GET_GAMES_LIST";
+    case 81:
+        return "LOBBY_GAMES_LIST";
+    case 82:
+        return "LOBBY_CREATE_GAME";
+    case 83:
+        return "LOBBY_CREATE_GAME_RESULT";
+    case 84:
+        return "LOBBY_UPDATE_GAME";
+    case 85:
+        return "LOBBY_GAMES_UPDATED";
+    case 86:
+        return "LOBBY_END_GAME";
+    case 87:
+        return "LOBBY_JOIN_REQUEST";
+    case 88:
+        return "LOBBY_JOIN_RESULT";
+    case 91:
+        return "LOGIN_V6";
+    case 92:
+        return "LIST_V6";
+    case 93:
+        return "LOBBY_JOIN_FORWARD_V6";
+    case 94:
+        return "PEER_JOIN_V6";
+    case 98:
+        return "EXTERNAL_MESSAGE";
+    case 99:
+        return "DEBUG";
+    case 101:
+        return "INIT_REQUEST";
+    case 102:
+        return "INIT_RESPONSE";
+    case 104:
+        return "LOGIN_ACCEPTED";
+    case 105:
+        return "LOGIN_REJECTED";
+    case 107:
+        return "PLAYER_JOINED";
+    case 108:
+        return "PLAYER_LEFT";
+    case 109:
+        return "REQUEST_CONNECT";
+    case 110:
+        return "GOT_REQUEST_CONNECT";
+    case 111:
+        return "CONNECTION_REQUESTED";
+    case 112:
+        return "CONNECTION_RESPONSE";
+    case 116:
+        return "KEEP_ALIVE";
+    case 117:
+        return "JOIN";
+    case 119:
+        return "PAYLOAD";
+    case 120:
+        return "GOT_PAYLOAD";
+    case 121:
+        return "JOIN_DONE";
+    case 122:
+        return "FINAL_CONNECT";
+    case 126:
+        return "JOIN_COMPLETE";
+    default:
+        return "???";
     }
 }
 
@@ -504,8 +547,8 @@ unsigned MpSystemMsgWrite(const BWsExternalMsg& msg, EngUInt8* out, unsigned siz
     return MPS_EXTERNAL_HEAD_SIZE;
 }
 
-unsigned MpSystemMsgWriteGameDetails(const BWsExternalMsg& head, const _MpSystemLobbyGameCompact& game,
-                                     EngUInt8* out, unsigned size)
+unsigned MpSystemMsgWriteGameDetails(const BWsExternalMsg& head, const _MpSystemLobbyGameCompact& game, EngUInt8* out,
+                                     unsigned size)
 {
     if (!out || size < MPS_GAME_DETAILS_MSG_SIZE) return 0;
     memset(out, 0, MPS_GAME_DETAILS_MSG_SIZE);

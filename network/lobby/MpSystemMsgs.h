@@ -122,11 +122,11 @@ struct BWsLoginMsg
     EngUInt8 gameType;
     char loginProgramName[MPS_PROGRAM_NAME_SIZE];
     char netProgramName[MPS_PROGRAM_NAME_SIZE];
-    char platform; // 'W'
+    char platform;     // 'W'
     EngUInt16 version; // the login version in thousandths (MpSystemMsgVersionToThousandths)
     EngUInt16 userId;
     char userName[MPS_USER_NAME_SIZE];
-    EngUInt8 rated; // 1 for the competitive, casual and test game types
+    EngUInt8 rated;                      // 1 for the competitive, casual and test game types
     char extraInfo[MPS_EXTRA_INFO_SIZE]; // the private room's name
     char country[MPS_COUNTRY_SIZE];
     EngUInt16 loginPort;
@@ -136,9 +136,9 @@ struct BWsLoginMsg
     char stunIp[MPS_IP_SIZE];
     EngUInt16 stunPort;
     char gameExtra[MPS_GAME_EXTRA_SIZE];
-    EngUInt8 extraFlag; // the account is verified
+    EngUInt8 extraFlag;                  // the account is verified
     char extraText[MPS_EXTRA_TEXT_SIZE]; // always empty from this client
-    char guidText[MPS_GUID_TEXT_SIZE]; // the peer's GUID in decimal
+    char guidText[MPS_GUID_TEXT_SIZE];   // the peer's GUID in decimal
     char ownAddress[MPS_SYSTEM_ADDRESS_SIZE];
     EngUInt16 ownPort;
     EngUInt16 loadCount;
@@ -437,8 +437,8 @@ unsigned MpSystemMsgWrite(const BWsPeerJoinMsg& msg, EngUInt8* out, unsigned siz
 // The head alone; the payload follows it at byte 6.
 unsigned MpSystemMsgWrite(const BWsExternalMsg& msg, EngUInt8* out, unsigned size);
 // The whole GAME_DETAILS message: the head (subtype 7) and the compact table.
-unsigned MpSystemMsgWriteGameDetails(const BWsExternalMsg& head, const _MpSystemLobbyGameCompact& game,
-                                     EngUInt8* out, unsigned size);
+unsigned MpSystemMsgWriteGameDetails(const BWsExternalMsg& head, const _MpSystemLobbyGameCompact& game, EngUInt8* out,
+                                     unsigned size);
 
 // Readers. PLAYER_DETAILS takes only the 2-byte payload: a size of 0 is
 // dropped quietly, any other size is logged under the client's name.

@@ -15,7 +15,10 @@ MpSystemNPCDebugInterface::MpSystemNPCDebugInterface(const char* name) : m_prefi
     memcpy(m_prefix + length, " > ", 4);
 }
 
-MpSystemNPCDebugInterface::~MpSystemNPCDebugInterface() { free(m_prefix); }
+MpSystemNPCDebugInterface::~MpSystemNPCDebugInterface()
+{
+    free(m_prefix);
+}
 
 void MpSystemNPCDebugInterface::OnClientMessage(const char* message)
 {

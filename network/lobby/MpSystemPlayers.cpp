@@ -225,8 +225,8 @@ int MpSystem::PlayerListProcessIncomingMessage(int id, const EngUInt8* data, uns
                 DebugError(ENG_FN, "No info anymore.");
                 return MPS_TICK_NOT_LOGGED_IN;
             }
-            const bool ourselves =
-                record.userId == m_userInfo->userId && !strcmp(record.userName, MpSytemFormatName(m_userInfo->userName));
+            const bool ourselves = record.userId == m_userInfo->userId &&
+                                   !strcmp(record.userName, MpSytemFormatName(m_userInfo->userName));
             if (m_numPlayers >= MPS_MAX_PLAYERS) continue;
             bool known = false;
             for (int i = 0; i < m_numPlayers && !known; i++)
@@ -263,7 +263,8 @@ int MpSystem::PlayerListProcessIncomingMessage(int id, const EngUInt8* data, uns
     case MPS_MSG_PLAYER_LEFT:
         if (length != MPS_IDS_MSG_SIZE) break;
         return HandlePlayerLeft(data, length);
-    default: break;
+    default:
+        break;
     }
     DebugError(ENG_FN, "Got unexpected message [%d:%s] [%s]", id, MpSystem_GetMessageName(id), GetStateText());
     return MPS_TICK_OK;
@@ -303,7 +304,8 @@ int MpSystem::HandlePlayerDetails(const EngUInt8* data, unsigned length)
             }
             if (m_verbose)
                 DebugNote("%s:MpS > Received PLAYER_DETAILS for player %d [%u:%u st: %d] - processing later [%d].",
-                          m_name, index, (unsigned)e.tableId, (unsigned)e.userId, (int)details.payload[0], m_state.load());
+                          m_name, index, (unsigned)e.tableId, (unsigned)e.userId, (int)details.payload[0],
+                          m_state.load());
         }
     }
     else if (!IsPlayerOurself(details.describedTableId, details.describedUserId))
@@ -430,7 +432,8 @@ int MpSystem::GetPlayerNumberFromIDs(EngUInt16 tableId, EngUInt16 userId, int mo
     for (int i = 0; i < m_numPlayers; i++)
         if (m_players[i].tableId == tableId && m_players[i].userId == userId)
             return ModeOk(m_players[i], mode) ? i : -1;
-    if (logNotFound) DebugError(ENG_FN, "Player [%u:%u] not found in players list.", (unsigned)tableId, (unsigned)userId);
+    if (logNotFound)
+        DebugError(ENG_FN, "Player [%u:%u] not found in players list.", (unsigned)tableId, (unsigned)userId);
     return -1;
 }
 
@@ -444,7 +447,8 @@ _MpSystemPlayerList* MpSystem::GetPlayerFromIDs(EngUInt16 tableId, EngUInt16 use
     for (int i = 0; i < m_numPlayers; i++)
         if (m_players[i].tableId == tableId && m_players[i].userId == userId)
             return ModeOk(m_players[i], mode) ? &m_players[i] : nullptr;
-    if (logNotFound) DebugError(ENG_FN, "Player [%u:%u] not found in players list.", (unsigned)tableId, (unsigned)userId);
+    if (logNotFound)
+        DebugError(ENG_FN, "Player [%u:%u] not found in players list.", (unsigned)tableId, (unsigned)userId);
     return nullptr;
 }
 

@@ -34,8 +34,10 @@ bool IsServerOnly(int id)
     case MPS_MSG_LOBBY_CREATE_GAME_RESULT:
     case MPS_MSG_LOBBY_GAMES_UPDATED:
     case MPS_MSG_LOBBY_JOIN_REQUEST:
-    case MPS_MSG_LOBBY_JOIN_FORWARD_V6: return true;
-    default: return false;
+    case MPS_MSG_LOBBY_JOIN_FORWARD_V6:
+        return true;
+    default:
+        return false;
     }
 }
 } // namespace
@@ -78,7 +80,8 @@ int MpSystem::ControlTick()
     case MPS_TICK_LOGGED_OUT:
         if (m_verbose) DebugNote("%s:MpS > LOGGED OUT", m_name);
         break;
-    default: break;
+    default:
+        break;
     }
     return true;
 }
@@ -100,7 +103,8 @@ int MpSystem::DoMessagesTick()
     // A logout on the way may have destroyed the peer the packet came from,
     // and a reconnection made another; packets are plain heap blocks
     // (NetPeer::AllocatePacket), so one that outlived its peer is freed here.
-    auto release = [&] {
+    auto release = [&]
+    {
         if (m_peer.peer == from)
             from->DeallocatePacket(packet);
         else
@@ -123,7 +127,9 @@ int MpSystem::DoMessagesTick()
         DebugNote("(%s) The user was logged out", m_name);
         release();
         return MPS_TICK_LOGGED_OUT;
-    default: release(); return result;
+    default:
+        release();
+        return result;
     }
 }
 
@@ -149,13 +155,17 @@ int MpSystem::TickProcessEvent(MpBaseEvent* event, bool allowLogout)
         }
         switch (id)
         {
-        case MPS_MSG_LOGOUT: return ProcessLogoutMessage(allowLogout, id, data, length);
+        case MPS_MSG_LOGOUT:
+            return ProcessLogoutMessage(allowLogout, id, data, length);
         case MPS_MSG_LIST_RESPONSE:
         case MPS_MSG_GET_PLAYER_DETAILS:
         case MPS_MSG_PLAYER_DETAILS:
         case MPS_MSG_PLAYER_JOINED:
-        case MPS_MSG_PLAYER_LEFT: return PlayerListProcessIncomingMessage(id, data, length);
-        case MPS_MSG_CHAT_TEXT: ProcessIncomingChatTextMsg(data, length); return MPS_TICK_OK;
+        case MPS_MSG_PLAYER_LEFT:
+            return PlayerListProcessIncomingMessage(id, data, length);
+        case MPS_MSG_CHAT_TEXT:
+            ProcessIncomingChatTextMsg(data, length);
+            return MPS_TICK_OK;
         case MPS_MSG_LOBBY_GET_GAMES_LIST:
         case MPS_MSG_LOBBY_GAMES_LIST:
         case MPS_MSG_LOBBY_CREATE_GAME:
@@ -171,8 +181,11 @@ int MpSystem::TickProcessEvent(MpBaseEvent* event, bool allowLogout)
             MpBaseSetPeerIDFromGuid(&from, packet->guid);
             return LobbyProcessIncomingMessage(&from, id, data, length);
         }
-        case MPS_MSG_INIT_RESPONSE: return MPS_TICK_OK;
-        case MPS_MSG_KEEP_ALIVE: ProcessIncomingKeepAliveMessage(data, length); return MPS_TICK_OK;
+        case MPS_MSG_INIT_RESPONSE:
+            return MPS_TICK_OK;
+        case MPS_MSG_KEEP_ALIVE:
+            ProcessIncomingKeepAliveMessage(data, length);
+            return MPS_TICK_OK;
         default:
             DebugNoteTyped(DEBUG_NOTE_TYPE_2, "%s:MpS> Unexpected user message (%s)", m_name,
                            MpSystem_GetMessageName(id));
@@ -231,7 +244,9 @@ int MpSystem::TickProcessEvent(MpBaseEvent* event, bool allowLogout)
     case NET_ID_NAT_CONNECTION_TO_TARGET_LOST:
     case NET_ID_NAT_ALREADY_IN_PROGRESS:
     case NET_ID_NAT_PUNCHTHROUGH_FAILED:
-    case NET_ID_NAT_PUNCHTHROUGH_SUCCEEDED: LobbyJoinProcessNatPTMessage(event->packet); return MPS_TICK_OK;
+    case NET_ID_NAT_PUNCHTHROUGH_SUCCEEDED:
+        LobbyJoinProcessNatPTMessage(event->packet);
+        return MPS_TICK_OK;
     case NET_ID_READY_EVENT_SET:
     case NET_ID_READY_EVENT_ALL_SET:
         if (!IsPeerOk() || m_lobbyStarting)

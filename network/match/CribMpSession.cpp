@@ -30,7 +30,10 @@ CribMpSession::CribMpSession(MpPreGameControl* sessionArg, Cribbage* cribbageArg
 {
 }
 
-CribMpSession::~CribMpSession() { Unregister(); }
+CribMpSession::~CribMpSession()
+{
+    Unregister();
+}
 
 bool CribMpSession::Register()
 {
@@ -49,13 +52,25 @@ void CribMpSession::Unregister()
     registered = false;
 }
 
-int CribMpSession::GetLocalPlayerNum() { return session ? session->GetLocalPlayerNum() : -1; }
+int CribMpSession::GetLocalPlayerNum()
+{
+    return session ? session->GetLocalPlayerNum() : -1;
+}
 
-int CribMpSession::GetServerPlayerNum() { return session ? session->GetServerPlayerNum() : -1; }
+int CribMpSession::GetServerPlayerNum()
+{
+    return session ? session->GetServerPlayerNum() : -1;
+}
 
-int CribMpSession::GetNumPlayers() { return session ? session->GetNumPlayers() : 0; }
+int CribMpSession::GetNumPlayers()
+{
+    return session ? session->GetNumPlayers() : 0;
+}
 
-EngUInt8 CribMpSession::GetGameType() { return session ? session->GetGameType() : 0; }
+EngUInt8 CribMpSession::GetGameType()
+{
+    return session ? session->GetGameType() : 0;
+}
 
 bool CribMpSession::GetPlayerDetails(int player, _MpPgPlayerInfo* out)
 {
@@ -70,7 +85,10 @@ bool CribMpSession::GetPlayerDetails(int player, _MpPgPlayerInfo* out)
     return true;
 }
 
-bool CribMpSession::IsLanGame() { return session && session->IsLanGame(); }
+bool CribMpSession::IsLanGame()
+{
+    return session && session->IsLanGame();
+}
 
 int CribMpSession::GetPlayerPort(int player)
 {
@@ -85,7 +103,8 @@ bool CribMpSession::SendMessageToPlayer(int, const EngUInt8* message, unsigned s
         DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
         return false;
     }
-    char* text = EngZlibEncryptCompressAndEncodeToBase64Data(CribMpSessionGetMessageKey(), message, size, 0, 0, nullptr);
+    char* text =
+        EngZlibEncryptCompressAndEncodeToBase64Data(CribMpSessionGetMessageKey(), message, size, 0, 0, nullptr);
     if (!text)
     {
         DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
@@ -105,16 +124,16 @@ bool CribMpSession::RelayMessageToPlayer(int target, const void* message, unsign
     // The text as it came, not a new envelope of what it said.
     if (currentText)
         return session->MessagesDoSendMessageFromServerToPlayers(target, -1, k_game_message, currentText, currentSize);
-    char* text = EngZlibEncryptCompressAndEncodeToBase64Data(CribMpSessionGetMessageKey(), message, size, 0, 0, nullptr);
+    char* text =
+        EngZlibEncryptCompressAndEncodeToBase64Data(CribMpSessionGetMessageKey(), message, size, 0, 0, nullptr);
     if (!text) return false;
-    const bool sent =
-        session->MessagesDoSendMessageFromServerToPlayers(target, -1, k_game_message, text, (EngUInt32)strlen(text) + 1);
+    const bool sent = session->MessagesDoSendMessageFromServerToPlayers(target, -1, k_game_message, text,
+                                                                        (EngUInt32)strlen(text) + 1);
     EngFree(text, 0, ENG_FN);
     return sent;
 }
 
-bool CribMpSession::MessagesCB_Static(char atServer, _MpPgMessageType kind, const _MpPgMessageInfo* info,
-                                      void* context)
+bool CribMpSession::MessagesCB_Static(char atServer, _MpPgMessageType kind, const _MpPgMessageInfo* info, void* context)
 {
     return context && ((CribMpSession*)context)->MessagesCB(atServer, kind, info);
 }

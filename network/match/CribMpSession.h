@@ -15,8 +15,8 @@ class Cribbage;
 // The largest text a game message decodes to: the header and a deflated
 // saved match (the largest payload) with deflate's worst-case growth.
 #define CRIB_MP_SESSION_SAVED_MATCH_SIZE 264144u
-#define CRIB_MP_SESSION_MAX_DECODED                                                                               \
-    (CRIB_MP_HEADER_SIZE + CRIB_MP_SESSION_SAVED_MATCH_SIZE + (CRIB_MP_SESSION_SAVED_MATCH_SIZE >> 12) +         \
+#define CRIB_MP_SESSION_MAX_DECODED                                                                                    \
+    (CRIB_MP_HEADER_SIZE + CRIB_MP_SESSION_SAVED_MATCH_SIZE + (CRIB_MP_SESSION_SAVED_MATCH_SIZE >> 12) +               \
      (CRIB_MP_SESSION_SAVED_MATCH_SIZE >> 14) + 13u)
 
 // The message password: CRIBBAGE_GAME_MSG_KEY, else the built-in one.

@@ -13,12 +13,13 @@
 
 namespace
 {
-#define PAUSEDMP_ROW(member, id, kind, caption, x, y, w, h, sx, sy)                                                   \
+#define PAUSEDMP_ROW(member, id, kind, caption, x, y, w, h, sx, sy)                                                    \
     {                                                                                                                  \
         member, id, kind, "MWIN_TEXBUT_DEFAULT", caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, sx, sy, 1, 0, 0, 0, 0, 0, \
             0, nullptr                                                                                                 \
     }
 
+// clang-format off
 const _ScreenRow k_rows[] = {
     {PAUSEDMP_BG, "Bg", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_DEFAULT", "Bg", 25, 15, 35, 35, "MWIN_FONT_DEFAULT", 0, 0, 0,
      1, 1, 1, 0, 0, 0, 0, 0, 0, 1, nullptr},
@@ -36,8 +37,10 @@ const _ScreenRow k_rows[] = {
     {PAUSEDMP_CHAT_INFO, "ChatInfo", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "Press the Spacebar while playing to chat",
      110, 415, 420, 25, "Main", 1, 1, 1, 0.7f, 1, 1.1f, 1, 0, 0, 0, 0, 0, 0, nullptr},
 };
+// clang-format on
 
-const _ScreenWindow k_window = [] {
+const _ScreenWindow k_window = []
+{
     _ScreenWindow w;
     w.has_hide_button = 1;
     w.has_title_bar = 1;
@@ -71,7 +74,10 @@ PausedMpGameCollectionController::PausedMpGameCollectionController()
 {
 }
 
-const _ScreenDef* PausedMpGameCollectionController::GetDef() { return &k_def; }
+const _ScreenDef* PausedMpGameCollectionController::GetDef()
+{
+    return &k_def;
+}
 
 char PausedMpGameCollectionController::CreateCollection(MWin* mwin)
 {
@@ -88,7 +94,10 @@ PausedMpGameCC::PausedMpGameCC(MWinScreens* screens)
     if (screens) SetScreensVar(screens);
 }
 
-MpPreGameControl* PausedMpGameCC::Session() { return PreMpGameSession(m_game); }
+MpPreGameControl* PausedMpGameCC::Session()
+{
+    return PreMpGameSession(m_game);
+}
 
 void PausedMpGameCC::StartingCB(void*)
 {

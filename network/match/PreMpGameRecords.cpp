@@ -97,8 +97,7 @@ void* PreMpGameCC::GetSavedGame(MpPreGameControl* session, EngUInt32* size, char
     if (EngFileExists(path, 0))
     {
         length = EngFileGetFileSize(path, 0);
-        if (length == 0)
-            DebugError(ENG_FN, "Empty file.");
+        if (length == 0) DebugError(ENG_FN, "Empty file.");
         // A file of any other size than one record is not read.
         else if (length != CRIB_MP_SAVED_GAME_SIZE || !cribbage)
             DebugError(ENG_FN, "Saved game is not ok.");

@@ -24,7 +24,7 @@
 
 namespace
 {
-#define PREMP_ROW(member, id, kind, texbut, caption, x, y, w, h, a, sx, sy, align, bg)                               \
+#define PREMP_ROW(member, id, kind, texbut, caption, x, y, w, h, a, sx, sy, align, bg)                                 \
     {                                                                                                                  \
         member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, a, sx, sy, align, bg ? 1 : 0, 1, 1, 1, bg, 0,  \
             nullptr                                                                                                    \
@@ -36,6 +36,7 @@ const _MWinButtonType STATIC = MWIN_BUTTON_STATIC;
 const _MWinButtonType PANEL = MWIN_BUTTON_TAB_PANEL;
 
 // The lower panel is player 1's, the upper one player 0's.
+// clang-format off
 const _ScreenRow k_rows[] = {
     PREMP_ROW(PREMP_FRAME_YOU, "FrameYou", PUSH, "Back1", " ", 95, 170, 450, 146, 0.7f, 1, 1, 1, 0),
     PREMP_ROW(PREMP_PLAYER2, "Player2", PANEL, NONE, "", 100, 185, 280, 85, 0.7f, 1, 1, 1, 0),
@@ -68,10 +69,12 @@ const _ScreenRow k_rows[] = {
     PREMP_ROW(PREMP_SKUNKS, "Skunks", PUSH, DEF, "Skunks", 5, 5, 80, 30, 0.7f, 1, 1, 1, 0),
     PREMP_ROW(PREMP_STATS, "Stats", PUSH, DEF, "Statistics", 555, 5, 80, 30, 0.7f, 1, 1, 1, 0),
 };
+// clang-format on
 #undef NONE
 #undef DEF
 
-const _ScreenWindow k_window = [] {
+const _ScreenWindow k_window = []
+{
     _ScreenWindow w;
     w.has_hide_button = 1;
     w.has_title_bar = 1;
@@ -108,7 +111,10 @@ void CopyName(char* to, const char* from)
     if (from) snprintf(to, MP_GAME_VARS_NAME_SIZE, "%s", from);
 }
 
-EngInt16 ReadNetworkInt16(const EngUInt8* p) { return (EngInt16)(EngUInt16)((p[0] << 8) | p[1]); }
+EngInt16 ReadNetworkInt16(const EngUInt8* p)
+{
+    return (EngInt16)(EngUInt16)((p[0] << 8) | p[1]);
+}
 
 // A name of the resumed match's record, which may lack its terminator.
 void ResumeName(const EngUInt8* data, int offset, char out[MP_GAME_VARS_NAME_SIZE])
@@ -120,9 +126,15 @@ void ResumeName(const EngUInt8* data, int offset, char out[MP_GAME_VARS_NAME_SIZ
 void NoPump(void*) {}
 } // namespace
 
-void PreMpGameSetShowStatsHook(PreMpGameShowStatsHook hook) { g_show_stats = hook; }
+void PreMpGameSetShowStatsHook(PreMpGameShowStatsHook hook)
+{
+    g_show_stats = hook;
+}
 
-void PreMpGameSetSessionForTests(MpPreGameControl* session) { g_test_session = session; }
+void PreMpGameSetSessionForTests(MpPreGameControl* session)
+{
+    g_test_session = session;
+}
 
 MpPreGameControl* PreMpGameSession(GameRegistry* game)
 {
@@ -136,7 +148,10 @@ PreMpGameCollectionController::PreMpGameCollectionController()
 {
 }
 
-const _ScreenDef* PreMpGameCollectionController::GetDef() { return &k_def; }
+const _ScreenDef* PreMpGameCollectionController::GetDef()
+{
+    return &k_def;
+}
 
 char PreMpGameCollectionController::CreateCollection(MWin* mwin)
 {
@@ -154,7 +169,10 @@ PreMpGameCC::PreMpGameCC(MWinScreens* screens)
     ResetVars();
 }
 
-PreMpGameCC::~PreMpGameCC() { EndMatch(nullptr); }
+PreMpGameCC::~PreMpGameCC()
+{
+    EndMatch(nullptr);
+}
 
 void PreMpGameCC::ResetVars()
 {
@@ -173,7 +191,10 @@ void PreMpGameCC::ClearPointers()
     if (MpPreGameControl* session = PreMpGameSession(m_game)) session->PreGameScreenEnded();
 }
 
-Mp* PreMpGameCC::GetMp() { return m_game ? NetworkView(m_game)->GetMp(1) : nullptr; }
+Mp* PreMpGameCC::GetMp()
+{
+    return m_game ? NetworkView(m_game)->GetMp(1) : nullptr;
+}
 
 Cribbage* PreMpGameCC::GetCribbage()
 {
@@ -181,7 +202,10 @@ Cribbage* PreMpGameCC::GetCribbage()
     return m_game ? m_game->GetCribbage(1) : nullptr;
 }
 
-MWin* PreMpGameCC::Mwin() { return m_game ? m_game->GetMWin(1) : nullptr; }
+MWin* PreMpGameCC::Mwin()
+{
+    return m_game ? m_game->GetMWin(1) : nullptr;
+}
 
 MpPreGameControl* PreMpGameCC::Session(const char* caller)
 {
@@ -233,8 +257,8 @@ bool PreMpGameCC::SetupCallbacks(MpPreGameControl* session)
     }
     m_cribbage = cribbage;
     session->SetupScreenCallbacks(InitAndStartScreen, SetPlayerButtons, UpdateButtons, ClearPlayerButtons,
-                                  GetOrFillServerVarsInNetworkFormat, FillPlayerSettings, StartGame,
-                                  ReturnToScreenCB, GraphicsBeingCreatedOrDestroyedCB, LocalPlayerWaitedOnCB,
+                                  GetOrFillServerVarsInNetworkFormat, FillPlayerSettings, StartGame, ReturnToScreenCB,
+                                  GraphicsBeingCreatedOrDestroyedCB, LocalPlayerWaitedOnCB,
                                   GameEndedFromPlayerLeavingCB, nullptr, DisconnectedFromGameCB, this);
     if (_UserOptions* options = m_game->GetUserOptions(1))
     {
@@ -446,7 +470,10 @@ void PreMpGameCC::GraphicsBeingCreatedOrDestroyedCB(MpPreGameControl*, char crea
 }
 
 // The session's inactivity watch in a game never starts: the game keeps its own clocks.
-bool PreMpGameCC::LocalPlayerWaitedOnCB(MpPreGameControl*, char, void*) { return false; }
+bool PreMpGameCC::LocalPlayerWaitedOnCB(MpPreGameControl*, char, void*)
+{
+    return false;
+}
 
 char PreMpGameCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
 {
@@ -526,8 +553,8 @@ void PreMpGameCC::StatsCB()
 // ---------------------------------------------------------------------------
 // The match record.
 
-bool PreMpGameCC::GetOrFillServerVarsInNetworkFormat(MpPreGameControl* session, char mode, void** data,
-                                                     EngUInt32* size, void* context)
+bool PreMpGameCC::GetOrFillServerVarsInNetworkFormat(MpPreGameControl* session, char mode, void** data, EngUInt32* size,
+                                                     void* context)
 {
     PreMpGameCC* self = (PreMpGameCC*)context;
     if (mode > 1 || mode < 0 || !self || !session || !size || !data)
@@ -545,8 +572,8 @@ bool PreMpGameCC::GetOrFillServerVarsInNetworkFormat(MpPreGameControl* session, 
         }
         // The reader ends both names inside their 20 bytes, whatever the peer sent.
         MpGameVarsRead(*data, *size, &vars);
-        DebugNoteWithCaller(ENG_FN, "Fill SV: [%d,%s,%s] [%d %d vs %d %d]", (int)vars.Set, vars.ServerName, vars.ClientName,
-                  vars.GamesWon[0], vars.Skunks[0], vars.GamesWon[1], vars.Skunks[1]);
+        DebugNoteWithCaller(ENG_FN, "Fill SV: [%d,%s,%s] [%d %d vs %d %d]", (int)vars.Set, vars.ServerName,
+                            vars.ClientName, vars.GamesWon[0], vars.Skunks[0], vars.GamesWon[1], vars.Skunks[1]);
         if (!vars.Set || !vars.ServerName[0] || !vars.ClientName[0])
             DebugError(ENG_FN, "Bad incoming vars [%d,%s,%s].", (int)vars.Set, vars.ServerName, vars.ClientName);
         return true;
@@ -602,7 +629,7 @@ bool PreMpGameCC::GetOrFillServerVarsInNetworkFormat(MpPreGameControl* session, 
     if (!block) return false;
     MpGameVarsWrite(&vars, block);
     DebugNoteWithCaller(ENG_FN, "Get SV: [%d,%s,%s] [%d %d vs %d %d]", (int)vars.Set, vars.ServerName, vars.ClientName,
-              vars.GamesWon[0], vars.Skunks[0], vars.GamesWon[1], vars.Skunks[1]);
+                        vars.GamesWon[0], vars.Skunks[0], vars.GamesWon[1], vars.Skunks[1]);
     *data = block;
     return true;
 }
@@ -627,7 +654,8 @@ void PreMpGameCC::GameFinished(char winner, const EngInt16 scores[2])
         }
         m_vars.FirstCutter = MP_GAME_VARS_LAST_LOSER_DEALS;
         m_vars.LastLoser = (EngUInt8)loser;
-        DebugNoteWithCaller(ENG_FN, "[%d %d vs %d %d]", m_vars.GamesWon[0], m_vars.Skunks[0], m_vars.GamesWon[1], m_vars.Skunks[1]);
+        DebugNoteWithCaller(ENG_FN, "[%d %d vs %d %d]", m_vars.GamesWon[0], m_vars.Skunks[0], m_vars.GamesWon[1],
+                            m_vars.Skunks[1]);
         if (_MpPgPlayerDetails* details = session->GetPlayerDetails(winner))
         {
             char text[128];
@@ -845,13 +873,15 @@ void PreMpGameCC::GameEndedFromPlayerLeavingCB(MpPreGameControl* session, int pl
         const _MpPgPlayerDetails* own = session->GetPlayerDetails(local);
         const _MpPgPlayerDetails* opp = session->GetPlayerDetails(1 - local);
         DebugNoteWithCaller(ENG_FN, "LPN: %d  HUMAN:%s(%d)  OPP:%s(%d)", local, own ? own->name : "", vars->Scores[0],
-                  opp ? opp->name : "", vars->Scores[1]);
+                            opp ? opp->name : "", vars->Scores[1]);
         awarded = vars->Scores[0] > vars->Scores[1];
         snprintf(message, sizeof(message), "%s",
-                 awarded ? "You have been awarded the game!" : "Since you were not winning, rankings are not affected.");
+                 awarded ? "You have been awarded the game!"
+                         : "Since you were not winning, rankings are not affected.");
     }
     else
-        snprintf(message, sizeof(message), "Since the game is still in its initial stages,\nrankings are not affected.");
+        snprintf(message, sizeof(message),
+                 "Since the game is still in its initial stages,\nrankings are not affected.");
     DebugNoteWithCaller(ENG_FN, "Left => [%s]", message);
     if (MWin* mwin = self->Mwin()) mwin->PopupShowForTime("Your opponent has gone.", message, awarded ? 3.0 : 4.0, 0);
     if (awarded) self->SubmitGame();
@@ -890,10 +920,11 @@ void PreMpGameCC::QuitCB()
     MWin* mwin = Mwin();
     if (mwin && session->AreOtherPlayersStillIn())
     {
-        mwin->PopupOkCancel(nullptr,
-                            "Are you sure you want to quit the game?\n\nThe network connection will be terminated if "
-                            "you continue.",
-                            [](MWin*, char result, void* user) { ((PreMpGameCC*)user)->AfterQuitPopup(result); }, this);
+        mwin->PopupOkCancel(
+            nullptr,
+            "Are you sure you want to quit the game?\n\nThe network connection will be terminated if "
+            "you continue.",
+            [](MWin*, char result, void* user) { ((PreMpGameCC*)user)->AfterQuitPopup(result); }, this);
         return;
     }
     AfterQuitPopup(1);

@@ -94,8 +94,8 @@ class PreMpGameCC : public PreMpGameCollectionController, public CribMpMatchReco
     static void SetPlayerButtons(MpPreGameControl* session, void* context);
     static void UpdateButtons(MpPreGameControl* session, void* context);
     static void ClearPlayerButtons(MpPreGameControl* session, void* context);
-    static bool GetOrFillServerVarsInNetworkFormat(MpPreGameControl* session, char mode, void** data,
-                                                   EngUInt32* size, void* context);
+    static bool GetOrFillServerVarsInNetworkFormat(MpPreGameControl* session, char mode, void** data, EngUInt32* size,
+                                                   void* context);
     static bool FillPlayerSettings(MpPreGameControl* session, void* buffer, EngUInt32* size, void* context);
     static bool StartGame(MpPreGameControl* session, void* context);
     static void ReturnToScreenCB(MpPreGameControl* session, void* context);

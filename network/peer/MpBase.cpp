@@ -19,7 +19,10 @@ void CheckPort(const char* caller, EngUInt16 port, char allowZero)
         DebugNoteTypedWithCaller(DEBUG_NOTE_TYPE_2, caller, "Warning: Port number is zero.");
 }
 
-void GuidText(const NetGUID& guid, char* out, int size) { guid.ToString(out, size); }
+void GuidText(const NetGUID& guid, char* out, int size)
+{
+    guid.ToString(out, size);
+}
 
 bool ShutdownAndDestroy(NetPeer** instance)
 {
@@ -42,9 +45,15 @@ bool MpBaseSetup(char verbose)
     return true;
 }
 
-bool MpBaseIsSetup() { return g_setup != 0; }
+bool MpBaseIsSetup()
+{
+    return g_setup != 0;
+}
 
-void MpBaseExit() { g_setup = 0; }
+void MpBaseExit()
+{
+    g_setup = 0;
+}
 
 bool MpBaseSetupHost(MpBaseHost* host, EngUInt16 port, int maxConnections)
 {
@@ -222,7 +231,8 @@ bool MpBaseConnectPeer(MpBasePeer* peer, const MpBaseAddress* address)
     _NetConnectionAttemptResult result = peer->peer->Connect(address->ip, address->port, 12, 500);
     if (result == NET_CONNECTION_ATTEMPT_STARTED)
     {
-        if (g_verbose) DebugNoteWithCaller(ENG_FN, "Connection started to %s:%u.", address->ip, (unsigned)address->port);
+        if (g_verbose)
+            DebugNoteWithCaller(ENG_FN, "Connection started to %s:%u.", address->ip, (unsigned)address->port);
         return true;
     }
     if (result == NET_ALREADY_CONNECTED_TO_ENDPOINT)
@@ -482,7 +492,10 @@ bool MpBaseFillClientAddress(MpBaseAddress* address, const char* text, EngUInt16
     return MpBaseSetAddressPort(address, port, 0);
 }
 
-EngUInt16 MpBaseGetPortFromAddress(const MpBaseAddress* address) { return address ? address->port : 0; }
+EngUInt16 MpBaseGetPortFromAddress(const MpBaseAddress* address)
+{
+    return address ? address->port : 0;
+}
 
 bool MpBaseGetIPFromAddress(const MpBaseAddress* address, char* buffer, int size)
 {
@@ -557,10 +570,18 @@ bool MpBaseIsSystemAddressOk(const NetSystemAddress& systemAddress)
 const char* MpBaseGetStartupResultText(int result)
 {
     static const char* const names[] = {
-        "RAKNET_STARTED",           "RAKNET_ALREADY_STARTED",     "INVALID_SOCKET_DESCRIPTORS",
-        "INVALID_MAX_CONNECTIONS",  "SOCKET_FAMILY_NOT_SUPPORTED", "SOCKET_PORT_ALREADY_IN_USE",
-        "SOCKET_FAILED_TO_BIND",    "SOCKET_FAILED_TEST_SEND",    "PORT_CANNOT_BE_ZERO",
-        "FAILED_TO_CREATE_NETWORK_THREAD", "COULD_NOT_GENERATE_GUID", "STARTUP_OTHER_FAILURE",
+        "RAKNET_STARTED",
+        "RAKNET_ALREADY_STARTED",
+        "INVALID_SOCKET_DESCRIPTORS",
+        "INVALID_MAX_CONNECTIONS",
+        "SOCKET_FAMILY_NOT_SUPPORTED",
+        "SOCKET_PORT_ALREADY_IN_USE",
+        "SOCKET_FAILED_TO_BIND",
+        "SOCKET_FAILED_TEST_SEND",
+        "PORT_CANNOT_BE_ZERO",
+        "FAILED_TO_CREATE_NETWORK_THREAD",
+        "COULD_NOT_GENERATE_GUID",
+        "STARTUP_OTHER_FAILURE",
     };
     return result >= 0 && result < (int)(sizeof(names) / sizeof(names[0])) ? names[result] : "?";
 }
@@ -568,9 +589,12 @@ const char* MpBaseGetStartupResultText(int result)
 const char* MpBaseGetConnectionAttemptResultText(int result)
 {
     static const char* const names[] = {
-        "CONNECTION_ATTEMPT_STARTED",    "INVALID_PARAMETER",
-        "CANNOT_RESOLVE_DOMAIN_NAME",    "ALREADY_CONNECTED_TO_ENDPOINT",
-        "CONNECTION_ATTEMPT_ALREADY_IN_PROGRESS", "SECURITY_INITIALIZATION_FAILED",
+        "CONNECTION_ATTEMPT_STARTED",
+        "INVALID_PARAMETER",
+        "CANNOT_RESOLVE_DOMAIN_NAME",
+        "ALREADY_CONNECTED_TO_ENDPOINT",
+        "CONNECTION_ATTEMPT_ALREADY_IN_PROGRESS",
+        "SECURITY_INITIALIZATION_FAILED",
     };
     return result >= 0 && result < (int)(sizeof(names) / sizeof(names[0])) ? names[result] : "?";
 }
@@ -578,7 +602,8 @@ const char* MpBaseGetConnectionAttemptResultText(int result)
 const char* MpBaseGetConnectionStateText(int state)
 {
     static const char* const names[] = {
-        "PENDING", "CONNECTING", "CONNECTED", "DISCONNECTING", "SILENTLY_DISCONNECTING", "DISCONNECTED", "NOT_CONNECTED",
+        "PENDING",      "CONNECTING",    "CONNECTED", "DISCONNECTING", "SILENTLY_DISCONNECTING",
+        "DISCONNECTED", "NOT_CONNECTED",
     };
     return state >= 0 && state < (int)(sizeof(names) / sizeof(names[0])) ? names[state] : "?";
 }

@@ -31,7 +31,10 @@ struct AddressString
     explicit AddressString(const NetSystemAddress& address) { address.ToString(true, text, sizeof(text), '|'); }
 };
 
-bool PortInRange(int port, int lowest) { return port >= lowest && port <= 65535; }
+bool PortInRange(int port, int lowest)
+{
+    return port >= lowest && port <= 65535;
+}
 } // namespace
 
 MpClientServer::MpClientServer(const char* name, int value, int logLevel)
@@ -39,7 +42,8 @@ MpClientServer::MpClientServer(const char* name, int value, int logLevel)
     m_server.peer = nullptr;
     m_client.peer = nullptr;
     m_client.kind = 0;
-    for (MpBasePeerID& opponent : m_opponents) MpBaseResetPeerID(&opponent);
+    for (MpBasePeerID& opponent : m_opponents)
+        MpBaseResetPeerID(&opponent);
     MpBaseResetPeerID(&m_hostPeerId);
     MpBaseResetAddress(&m_hostAddress);
     EngSafeStrcpy(m_name, name ? name : "", sizeof(m_name));
@@ -63,7 +67,8 @@ void MpClientServer::Reset()
     // Whatever is still held was handed on or already stopped by Exit.
     MpBaseResetHost(&m_server);
     MpBaseResetPeer(&m_client);
-    for (MpBasePeerID& opponent : m_opponents) MpBaseResetPeerID(&opponent);
+    for (MpBasePeerID& opponent : m_opponents)
+        MpBaseResetPeerID(&opponent);
     MpBaseResetPeerID(&m_hostPeerId);
     MpBaseResetAddress(&m_hostAddress);
     m_searching = 0;
@@ -81,9 +86,15 @@ const MpBasePeerID* MpClientServer::GetOpponent(int index) const
     return index >= 0 && index < MPCS_MAX_OPPONENTS ? &m_opponents[index] : nullptr;
 }
 
-bool MpClientServer::IsServerOk() { return MpBaseIsSetup() && m_server.peer != nullptr; }
+bool MpClientServer::IsServerOk()
+{
+    return MpBaseIsSetup() && m_server.peer != nullptr;
+}
 
-bool MpClientServer::IsClientOk() { return MpBaseIsSetup() && m_client.peer && MpBaseIsPeerOk(&m_client); }
+bool MpClientServer::IsClientOk()
+{
+    return MpBaseIsSetup() && m_client.peer && MpBaseIsPeerOk(&m_client);
+}
 
 bool MpClientServer::CreateServer(int, int port)
 {
@@ -180,8 +191,7 @@ bool MpClientServer::ClientStartSearchForHost(const char* address, int port, int
         MPCS_NOTE("MPCS (%s) > Warning - Client already searching", m_name);
         NetSystemAddress old;
         if (old.FromString(m_searchAddress, (EngUInt16)m_searchPort)) m_client.peer->CancelConnectionAttempt(old);
-        if (m_connected && MpBaseIsPeerIDOk(&m_hostPeerId))
-            MpBaseDisconnectPeerFromPeer(&m_client, &m_hostPeerId, 0);
+        if (m_connected && MpBaseIsPeerIDOk(&m_hostPeerId)) MpBaseDisconnectPeerFromPeer(&m_client, &m_hostPeerId, 0);
         m_searching = 0;
         m_connected = 0;
     }
@@ -223,8 +233,7 @@ signed char MpClientServer::ClientDidSearchFindHost()
     {
         MPCS_NOTE("MPCS (%s) > Client restarting Search", m_name);
         NetSystemAddress target;
-        if (target.FromString(m_searchAddress, (EngUInt16)m_searchPort))
-            m_client.peer->CancelConnectionAttempt(target);
+        if (target.FromString(m_searchAddress, (EngUInt16)m_searchPort)) m_client.peer->CancelConnectionAttempt(target);
         if (!StartAttempt()) DebugError(ENG_FN, "Connect Failed");
         m_searchStart = now;
     }
@@ -261,7 +270,8 @@ bool MpClientServer::RemoveOpponent(const NetGUID& guid)
     {
         if (m_opponents[i].guid != guid || !MpBaseIsPeerIDOk(&m_opponents[i])) continue;
         MpBaseResetPeerID(&m_opponents[i]);
-        for (int j = i; j + 1 < count && j + 1 < MPCS_MAX_OPPONENTS; j++) m_opponents[j] = m_opponents[j + 1];
+        for (int j = i; j + 1 < count && j + 1 < MPCS_MAX_OPPONENTS; j++)
+            m_opponents[j] = m_opponents[j + 1];
         MpBaseResetPeerID(&m_opponents[count - 1]);
         m_opponentsConnected = (signed char)(count - 1);
         return true;
@@ -474,8 +484,7 @@ bool MpClientServer::DisconnectPeer(int opponent, void* data, int wait)
         DebugError(ENG_FN, "Not initialised");
         // The client peer is kept: destroying the client stops it, where
         // forgetting it would leave it running.
-        if (m_server.peer && opponent >= 0 && opponent < MPCS_MAX_OPPONENTS)
-            MpBaseResetPeerID(&m_opponents[opponent]);
+        if (m_server.peer && opponent >= 0 && opponent < MPCS_MAX_OPPONENTS) MpBaseResetPeerID(&m_opponents[opponent]);
         return false;
     }
     if (m_server.peer)
@@ -491,8 +500,7 @@ bool MpClientServer::DisconnectPeer(int opponent, void* data, int wait)
             return false;
         }
         const MpBasePeerID closed = m_opponents[opponent];
-        MPCS_NOTE("MPCS (%s) > Disconnecting server opp peer %d (%s)", m_name, opponent,
-                  GuidString(closed.guid).text);
+        MPCS_NOTE("MPCS (%s) > Disconnecting server opp peer %d (%s)", m_name, opponent, GuidString(closed.guid).text);
         const bool done = DisconnectPeer(nullptr, &closed, data, wait);
         if (!RemoveOpponent(closed.guid)) MpBaseResetPeerID(&m_opponents[opponent]);
         return done;
@@ -521,7 +529,8 @@ void MpClientServer::DisconnectAll(void* data, int wait)
 void MpClientServer::DestroyServer()
 {
     MPCS_NOTE("MPCS (%s) > Destroying server.", m_name);
-    for (MpBasePeerID& opponent : m_opponents) MpBaseResetPeerID(&opponent);
+    for (MpBasePeerID& opponent : m_opponents)
+        MpBaseResetPeerID(&opponent);
     m_opponentsConnected = 0;
     if (m_server.peer) MpBaseSafelyDestroyHost(&m_server);
 }

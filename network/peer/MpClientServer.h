@@ -17,7 +17,7 @@
 // What a poll reports about the packets it handled.
 struct _MpClientServerMessageInfo
 {
-    MpBasePeerID peerId;   // the last packet's sender
+    MpBasePeerID peerId;    // the last packet's sender
     EngUInt8 newConnection; // 1 after a new incoming connection
     // The new opponent's slot on the host; 0 when the client was accepted;
     // -1 after the client was disconnected and on a connection to a client.
@@ -83,8 +83,8 @@ class MpClientServer
     // Takes the sender out of the host's opponents, packing the rest; false
     // when it was not one of them.
     bool RemoveOpponent(const NetGUID& guid);
-    void HandlePacket(NetPeer* net, NetPacket* packet, const char* tag, bool onServer,
-                      _MpClientServerMessageInfo* info, bool* stop);
+    void HandlePacket(NetPeer* net, NetPacket* packet, const char* tag, bool onServer, _MpClientServerMessageInfo* info,
+                      bool* stop);
 
     char m_name[MPCS_NAME_SIZE];
     int m_value;

@@ -318,7 +318,8 @@ bool MpSystemGetExternalPublicIPAddress(char* out, char* errorText)
         char whole[sizeof(answer)];
         Copy(whole, answer, sizeof(whole));
         size_t end = size;
-        while (end > 0 && (whole[end - 1] == '\n' || whole[end - 1] == '\r')) whole[--end] = 0;
+        while (end > 0 && (whole[end - 1] == '\n' || whole[end - 1] == '\r'))
+            whole[--end] = 0;
         if (end < sizeof(address)) Copy(address, whole, sizeof(address));
     }
     // Whatever the page says must be an address: an error page's fragment can
@@ -340,7 +341,8 @@ bool MpSystemGetIpGetIpAddressUsingWinsock(char* lan, char* computerName, char* 
     if (computerName) computerName[0] = 0;
     if (localPublic) localPublic[0] = 0;
     const bool verbose = Record().verbose;
-    auto fail = [&](const char* text) {
+    auto fail = [&](const char* text)
+    {
         DebugError(ENG_FN, "%s", text);
         SetError(errorText, text);
         return false;
@@ -429,8 +431,8 @@ bool MpSystemGetIpLookupIntoSlots(bool lanOnly)
     IpRecord& record = Record();
     record.busy = true;
     MpSystemIpSlots found = {};
-    bool ok = Lookup(lanOnly ? nullptr : found.external, lanOnly ? nullptr : found.localPublic, found.lan, nullptr,
-                     nullptr);
+    bool ok =
+        Lookup(lanOnly ? nullptr : found.external, lanOnly ? nullptr : found.localPublic, found.lan, nullptr, nullptr);
     {
         std::lock_guard<std::mutex> hold(record.lock);
         if (lanOnly)

@@ -7,13 +7,15 @@
 
 void NatWriteU64(unsigned char* out, uint64_t value)
 {
-    for (int i = 7; i >= 0; i--, value >>= 8) out[i] = (unsigned char)value;
+    for (int i = 7; i >= 0; i--, value >>= 8)
+        out[i] = (unsigned char)value;
 }
 
 uint64_t NatReadU64(const unsigned char* in)
 {
     uint64_t value = 0;
-    for (int i = 0; i < 8; i++) value = (value << 8) | in[i];
+    for (int i = 0; i < 8; i++)
+        value = (value << 8) | in[i];
     return value;
 }
 
@@ -38,7 +40,10 @@ NetGUID GuidOf(uint64_t value)
     return guid;
 }
 
-void AddressText(const NetSystemAddress& address, char* out, int size) { address.ToString(true, out, size, ':'); }
+void AddressText(const NetSystemAddress& address, char* out, int size)
+{
+    address.ToString(true, out, size, ':');
+}
 } // namespace
 
 NatPunchthroughClient::NatPunchthroughClient()
@@ -48,7 +53,10 @@ NatPunchthroughClient::NatPunchthroughClient()
 
 NatPunchthroughClient::~NatPunchthroughClient() {}
 
-void NatPunchthroughClient::SetDebugInterface(NatPunchthroughDebugInterface* debug) { m_debug = debug; }
+void NatPunchthroughClient::SetDebugInterface(NatPunchthroughDebugInterface* debug)
+{
+    m_debug = debug;
+}
 
 void NatPunchthroughClient::Note(const char* format, ...)
 {
@@ -231,7 +239,8 @@ bool NatPunchthroughClient::OnControlMessage(NetPeer* peer, const NetGUID& from,
     }
     Punch punch;
     punch.other = GuidOf(NatReadU64(data + 2));
-    punch.address.ip = ((EngUInt32)data[10] << 24) | ((EngUInt32)data[11] << 16) | ((EngUInt32)data[12] << 8) | data[13];
+    punch.address.ip =
+        ((EngUInt32)data[10] << 24) | ((EngUInt32)data[11] << 16) | ((EngUInt32)data[12] << 8) | data[13];
     punch.address.port = (EngUInt16)((data[14] << 8) | data[15]);
     punch.initiator = data[16] == 1;
     punch.token = NatReadU64(data + 17);
@@ -294,8 +303,7 @@ bool NatPunchthroughClient::OnRawDatagram(NetPeer* peer, const NetSystemAddress&
     return true;
 }
 
-void NatPunchthroughFacilitator::OnConnectionOpened(NetPeer* peer, const NetGUID& guid,
-                                                    const NetSystemAddress& address)
+void NatPunchthroughFacilitator::OnConnectionOpened(NetPeer* peer, const NetGUID& guid, const NetSystemAddress& address)
 {
     (void)peer;
     for (Known& known : m_known)
@@ -308,8 +316,7 @@ void NatPunchthroughFacilitator::OnConnectionOpened(NetPeer* peer, const NetGUID
     m_known.push_back(known);
 }
 
-void NatPunchthroughFacilitator::OnConnectionClosed(NetPeer* peer, const NetGUID& guid,
-                                                    const NetSystemAddress& address)
+void NatPunchthroughFacilitator::OnConnectionClosed(NetPeer* peer, const NetGUID& guid, const NetSystemAddress& address)
 {
     (void)peer, (void)address;
     m_known.erase(std::remove_if(m_known.begin(), m_known.end(), [&](const Known& k) { return k.guid == guid; }),
@@ -325,7 +332,8 @@ bool NatPunchthroughFacilitator::OnControlMessage(NetPeer* peer, const NetGUID& 
     const Known* found = nullptr;
     for (const Known& known : m_known)
         if (known.guid == target) found = &known;
-    auto fail = [&](EngUInt8 id) {
+    auto fail = [&](EngUInt8 id)
+    {
         unsigned char message[NAT_FAIL_SIZE] = {NET_CONTROL_BYTE, NAT_CONTROL_FAIL, id};
         NatWriteU64(message + 3, target.g);
         peer->SendControlLocked(message, sizeof(message), from);
@@ -341,8 +349,9 @@ bool NatPunchthroughFacilitator::OnControlMessage(NetPeer* peer, const NetGUID& 
         fail(NET_ID_NAT_TARGET_UNRESPONSIVE);
         return true;
     }
-    auto order = [&](const NetGUID& to, const NetGUID& other, const NetSystemAddress& other_address,
-                     unsigned char initiator) {
+    auto order =
+        [&](const NetGUID& to, const NetGUID& other, const NetSystemAddress& other_address, unsigned char initiator)
+    {
         unsigned char message[NAT_CONNECT_SIZE] = {NET_CONTROL_BYTE, NAT_CONTROL_CONNECT};
         NatWriteU64(message + 2, other.g);
         message[10] = (unsigned char)(other_address.ip >> 24);

@@ -17,26 +17,46 @@ const char* NetGetMessageName(int id)
 {
     switch (id)
     {
-    case NET_ID_CONNECTION_REQUEST_ACCEPTED: return "ID_CONNECTION_REQUEST_ACCEPTED";
-    case NET_ID_CONNECTION_ATTEMPT_FAILED: return "ID_CONNECTION_ATTEMPT_FAILED";
-    case NET_ID_ALREADY_CONNECTED: return "ID_ALREADY_CONNECTED";
-    case NET_ID_NEW_INCOMING_CONNECTION: return "ID_NEW_INCOMING_CONNECTION";
-    case NET_ID_NO_FREE_INCOMING_CONNECTIONS: return "ID_NO_FREE_INCOMING_CONNECTIONS";
-    case NET_ID_DISCONNECTION_NOTIFICATION: return "ID_DISCONNECTION_NOTIFICATION";
-    case NET_ID_CONNECTION_LOST: return "ID_CONNECTION_LOST";
-    case NET_ID_REMOTE_DISCONNECTION_NOTIFICATION: return "ID_REMOTE_DISCONNECTION_NOTIFICATION";
-    case NET_ID_REMOTE_CONNECTION_LOST: return "ID_REMOTE_CONNECTION_LOST";
-    case NET_ID_REMOTE_NEW_INCOMING_CONNECTION: return "ID_REMOTE_NEW_INCOMING_CONNECTION";
-    case NET_ID_NAT_TARGET_NOT_CONNECTED: return "ID_NAT_TARGET_NOT_CONNECTED";
-    case NET_ID_NAT_TARGET_UNRESPONSIVE: return "ID_NAT_TARGET_UNRESPONSIVE";
-    case NET_ID_NAT_CONNECTION_TO_TARGET_LOST: return "ID_NAT_CONNECTION_TO_TARGET_LOST";
-    case NET_ID_NAT_ALREADY_IN_PROGRESS: return "ID_NAT_ALREADY_IN_PROGRESS";
-    case NET_ID_NAT_PUNCHTHROUGH_FAILED: return "ID_NAT_PUNCHTHROUGH_FAILED";
-    case NET_ID_NAT_PUNCHTHROUGH_SUCCEEDED: return "ID_NAT_PUNCHTHROUGH_SUCCEEDED";
-    case NET_ID_READY_EVENT_SET: return "ID_READY_EVENT_SET";
-    case NET_ID_READY_EVENT_UNSET: return "ID_READY_EVENT_UNSET";
-    case NET_ID_READY_EVENT_ALL_SET: return "ID_READY_EVENT_ALL_SET";
-    default: break;
+    case NET_ID_CONNECTION_REQUEST_ACCEPTED:
+        return "ID_CONNECTION_REQUEST_ACCEPTED";
+    case NET_ID_CONNECTION_ATTEMPT_FAILED:
+        return "ID_CONNECTION_ATTEMPT_FAILED";
+    case NET_ID_ALREADY_CONNECTED:
+        return "ID_ALREADY_CONNECTED";
+    case NET_ID_NEW_INCOMING_CONNECTION:
+        return "ID_NEW_INCOMING_CONNECTION";
+    case NET_ID_NO_FREE_INCOMING_CONNECTIONS:
+        return "ID_NO_FREE_INCOMING_CONNECTIONS";
+    case NET_ID_DISCONNECTION_NOTIFICATION:
+        return "ID_DISCONNECTION_NOTIFICATION";
+    case NET_ID_CONNECTION_LOST:
+        return "ID_CONNECTION_LOST";
+    case NET_ID_REMOTE_DISCONNECTION_NOTIFICATION:
+        return "ID_REMOTE_DISCONNECTION_NOTIFICATION";
+    case NET_ID_REMOTE_CONNECTION_LOST:
+        return "ID_REMOTE_CONNECTION_LOST";
+    case NET_ID_REMOTE_NEW_INCOMING_CONNECTION:
+        return "ID_REMOTE_NEW_INCOMING_CONNECTION";
+    case NET_ID_NAT_TARGET_NOT_CONNECTED:
+        return "ID_NAT_TARGET_NOT_CONNECTED";
+    case NET_ID_NAT_TARGET_UNRESPONSIVE:
+        return "ID_NAT_TARGET_UNRESPONSIVE";
+    case NET_ID_NAT_CONNECTION_TO_TARGET_LOST:
+        return "ID_NAT_CONNECTION_TO_TARGET_LOST";
+    case NET_ID_NAT_ALREADY_IN_PROGRESS:
+        return "ID_NAT_ALREADY_IN_PROGRESS";
+    case NET_ID_NAT_PUNCHTHROUGH_FAILED:
+        return "ID_NAT_PUNCHTHROUGH_FAILED";
+    case NET_ID_NAT_PUNCHTHROUGH_SUCCEEDED:
+        return "ID_NAT_PUNCHTHROUGH_SUCCEEDED";
+    case NET_ID_READY_EVENT_SET:
+        return "ID_READY_EVENT_SET";
+    case NET_ID_READY_EVENT_UNSET:
+        return "ID_READY_EVENT_UNSET";
+    case NET_ID_READY_EVENT_ALL_SET:
+        return "ID_READY_EVENT_ALL_SET";
+    default:
+        break;
     }
     if (id >= NET_ID_USER_PACKET_ENUM && id <= 255) return "ID_USER_PACKET_ENUM";
     return "?";
@@ -71,8 +91,7 @@ bool NetSystemAddress::FromString(const char* text, EngUInt16 new_port)
 bool NetSystemAddress::IsLANAddress() const
 {
     EngUInt32 a = ip >> 24, b = (ip >> 16) & 255;
-    return a == 10 || a == 127 || (a == 172 && b >= 16 && b <= 31) || (a == 192 && b == 168) ||
-           (a == 169 && b == 254);
+    return a == 10 || a == 127 || (a == 172 && b >= 16 && b <= 31) || (a == 192 && b == 168) || (a == 169 && b == 254);
 }
 
 namespace
@@ -93,7 +112,10 @@ NetPeer* NetPeerGetInstance()
     return new NetPeerEnet(NetPeerEnetGetDefaultOptions());
 }
 
-void NetPeerDestroyInstance(NetPeer* peer) { delete peer; }
+void NetPeerDestroyInstance(NetPeer* peer)
+{
+    delete peer;
+}
 
 bool NetPeerMakeGUID(NetGUID* out)
 {
@@ -117,7 +139,8 @@ void NetPeerWriteHello(const NetGUID& guid, unsigned char out[NET_HELLO_SIZE])
     out[0] = NET_CONTROL_BYTE;
     out[1] = NET_CONTROL_HELLO;
     out[2] = NET_HELLO_VERSION;
-    for (int i = 0; i < 8; i++) out[3 + i] = (unsigned char)(guid.g >> (56 - 8 * i));
+    for (int i = 0; i < 8; i++)
+        out[3 + i] = (unsigned char)(guid.g >> (56 - 8 * i));
 }
 
 bool NetPeerReadHello(const unsigned char* data, unsigned length, NetGUID* guid)
@@ -126,7 +149,8 @@ bool NetPeerReadHello(const unsigned char* data, unsigned length, NetGUID* guid)
         data[2] != NET_HELLO_VERSION)
         return false;
     uint64_t value = 0;
-    for (int i = 0; i < 8; i++) value = (value << 8) | data[3 + i];
+    for (int i = 0; i < 8; i++)
+        value = (value << 8) | data[3 + i];
     if (guid)
     {
         guid->g = value;
@@ -136,7 +160,10 @@ bool NetPeerReadHello(const unsigned char* data, unsigned length, NetGUID* guid)
 }
 
 // The implementation's destructor has detached every plug-in by now.
-NetPeer::~NetPeer() { delete m_facilitator; }
+NetPeer::~NetPeer()
+{
+    delete m_facilitator;
+}
 
 void NetPeer::ActAsFacilitator(bool on)
 {

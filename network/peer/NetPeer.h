@@ -49,10 +49,10 @@ const char* NetGetMessageName(int id);
 #define NET_HELLO_SIZE 11
 
 // Why a connection was closed, as the closing side tells the other.
-#define NET_CLOSE_NOTICE 1      // closed with notice: the other side sees 21
-#define NET_CLOSE_FULL 2        // no free incoming connection: 20
-#define NET_CLOSE_GUID 3        // own GUID or one already connected: refused
-#define NET_CLOSE_NO_HELLO 4    // no valid hello in time
+#define NET_CLOSE_NOTICE 1   // closed with notice: the other side sees 21
+#define NET_CLOSE_FULL 2     // no free incoming connection: 20
+#define NET_CLOSE_GUID 3     // own GUID or one already connected: refused
+#define NET_CLOSE_NO_HELLO 4 // no valid hello in time
 
 // The largest message, and what one connection may hold in the receive queue
 // before it is dropped.
@@ -188,8 +188,7 @@ class NetPeerPlugin
         return false;
     }
     // A datagram outside the connection protocol (first bytes FF FF). True: taken.
-    virtual bool OnRawDatagram(NetPeer* peer, const NetSystemAddress& from, const unsigned char* data,
-                               unsigned length)
+    virtual bool OnRawDatagram(NetPeer* peer, const NetSystemAddress& from, const unsigned char* data, unsigned length)
     {
         (void)peer, (void)from, (void)data, (void)length;
         return false;

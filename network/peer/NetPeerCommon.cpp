@@ -32,7 +32,10 @@ NetPacket* NetPeerCommon::Receive()
     return packet;
 }
 
-void NetPeerCommon::DeallocatePacket(NetPacket* packet) { free(packet); }
+void NetPeerCommon::DeallocatePacket(NetPacket* packet)
+{
+    free(packet);
+}
 
 void NetPeerCommon::PushBackPacket(NetPacket* packet, bool pushAtHead)
 {
@@ -46,7 +49,10 @@ void NetPeerCommon::PushBackPacket(NetPacket* packet, bool pushAtHead)
         m_queue.push_back(packet);
 }
 
-NetGUID NetPeerCommon::GetMyGUID() { return m_guid; }
+NetGUID NetPeerCommon::GetMyGUID()
+{
+    return m_guid;
+}
 
 void NetPeerCommon::AttachPlugin(NetPeerPlugin* plugin)
 {
@@ -83,17 +89,20 @@ void NetPeerCommon::PushEventLocked(EngUInt8 id, const NetGUID& guid, const NetS
 
 void NetPeerCommon::NotifyClosedLocked(const NetGUID& guid, const NetSystemAddress& address)
 {
-    for (NetPeerPlugin* plugin : m_plugins) plugin->OnConnectionClosed(this, guid, address);
+    for (NetPeerPlugin* plugin : m_plugins)
+        plugin->OnConnectionClosed(this, guid, address);
 }
 
 void NetPeerCommon::DetachAllPluginsLocked()
 {
-    for (NetPeerPlugin* plugin : m_plugins) plugin->OnDetach(this);
+    for (NetPeerPlugin* plugin : m_plugins)
+        plugin->OnDetach(this);
     m_plugins.clear();
 }
 
 void NetPeerCommon::FreeQueueLocked()
 {
-    for (NetPacket* packet : m_queue) free(packet);
+    for (NetPacket* packet : m_queue)
+        free(packet);
     m_queue.clear();
 }

@@ -46,11 +46,15 @@ ENetAddress ToEnet(const NetSystemAddress& address)
 // the service (and with it the acknowledgements that keep connections alive).
 void NetPeerEnet::LockForCaller()
 {
-    while (m_service_waiting.load()) std::this_thread::yield();
+    while (m_service_waiting.load())
+        std::this_thread::yield();
     m_lock.lock();
 }
 
-void NetPeerEnet::UnlockForCaller() { m_lock.unlock(); }
+void NetPeerEnet::UnlockForCaller()
+{
+    m_lock.unlock();
+}
 
 size_t* NetPeerEnet::QueuedBytesLocked(EngUInt32 connection)
 {
@@ -71,9 +75,8 @@ NetPeerEnetOptions NetPeerEnetGetDefaultOptions()
 }
 
 NetPeerEnet::NetPeerEnet(const NetPeerEnetOptions& options)
-    : m_options(options), m_host(nullptr), m_stop(false), m_paused(false), m_service_waiting(false),
-      m_guid_ok(false), m_max_connections(0),
-      m_next_id(1)
+    : m_options(options), m_host(nullptr), m_stop(false), m_paused(false), m_service_waiting(false), m_guid_ok(false),
+      m_max_connections(0), m_next_id(1)
 {
     if (m_options.pollMs < 1) m_options.pollMs = 1;
     m_guid_ok = NetPeerMakeGUID(&m_guid);
@@ -294,9 +297,12 @@ _NetConnectionState NetPeerEnet::GetConnectionState(const NetAddressOrGUID& targ
     switch (conn->state)
     {
     case CONN_CONNECTING:
-    case CONN_HELLO: return NET_IS_CONNECTING;
-    case CONN_OPEN: return NET_IS_CONNECTED;
-    case CONN_CLOSING: return NET_IS_DISCONNECTING;
+    case CONN_HELLO:
+        return NET_IS_CONNECTING;
+    case CONN_OPEN:
+        return NET_IS_CONNECTED;
+    case CONN_CLOSING:
+        return NET_IS_DISCONNECTING;
     }
     return NET_IS_NOT_CONNECTED;
 }
@@ -433,7 +439,8 @@ void NetPeerEnet::ServiceLocked()
     t_servicing = nullptr;
     double now = Now();
     CheckDeadlinesLocked(now);
-    for (NetPeerPlugin* plugin : m_plugins) plugin->OnTick(this, now);
+    for (NetPeerPlugin* plugin : m_plugins)
+        plugin->OnTick(this, now);
 }
 
 void NetPeerEnet::HandleEventLocked(ENetEvent* event)
@@ -496,7 +503,8 @@ void NetPeerEnet::HandleEventLocked(ENetEvent* event)
         bool outgoing = conn->outgoing;
         RemoveLocked(conn, state == CONN_OPEN);
         if (state == CONN_OPEN)
-            PushEventLocked(event->data == NET_CLOSE_NOTICE ? NET_ID_DISCONNECTION_NOTIFICATION : NET_ID_CONNECTION_LOST,
+            PushEventLocked(event->data == NET_CLOSE_NOTICE ? NET_ID_DISCONNECTION_NOTIFICATION
+                                                            : NET_ID_CONNECTION_LOST,
                             guid, address);
         else if (outgoing && state != CONN_CLOSING)
             PushEventLocked(event->data == NET_CLOSE_FULL ? NET_ID_NO_FREE_INCOMING_CONNECTIONS
@@ -504,7 +512,8 @@ void NetPeerEnet::HandleEventLocked(ENetEvent* event)
                             guid, address);
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -532,7 +541,8 @@ void NetPeerEnet::HandleReceiveLocked(Connection* conn, const unsigned char* dat
             conn->state = CONN_OPEN;
             PushEventLocked(conn->outgoing ? NET_ID_CONNECTION_REQUEST_ACCEPTED : NET_ID_NEW_INCOMING_CONNECTION,
                             conn->guid, conn->address);
-            for (NetPeerPlugin* plugin : m_plugins) plugin->OnConnectionOpened(this, conn->guid, conn->address);
+            for (NetPeerPlugin* plugin : m_plugins)
+                plugin->OnConnectionOpened(this, conn->guid, conn->address);
             return;
         }
         if (conn->state != CONN_OPEN) return;

@@ -22,9 +22,9 @@ struct _ENetEvent;
 
 struct NetPeerEnetOptions
 {
-    int pollMs = 10;     // longest wait of the service thread for the socket
-    int deadMs = 10000;  // no acknowledgement this long: the connection is lost (22)
-    int helloMs = 5000;  // no hello this long after connecting: the connection is refused
+    int pollMs = 10;    // longest wait of the service thread for the socket
+    int deadMs = 10000; // no acknowledgement this long: the connection is lost (22)
+    int helloMs = 5000; // no hello this long after connecting: the connection is refused
 };
 // The options NetPeerGetInstance gives its ENet peers (tests shorten them);
 // null brings back the defaults.

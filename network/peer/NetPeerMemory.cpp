@@ -9,7 +9,10 @@
 
 namespace
 {
-double FakeNow(void* context) { return ((NetMemoryNetwork*)context)->Now(); }
+double FakeNow(void* context)
+{
+    return ((NetMemoryNetwork*)context)->Now();
+}
 void FakeSleep(void* context, int milliseconds)
 {
     ((NetMemoryNetwork*)context)->Advance(milliseconds > 0 ? milliseconds / 1000.0 : 0.0);
@@ -20,8 +23,8 @@ void FakeSleep(void* context, int milliseconds)
 
 NetMemoryNetwork::NetMemoryNetwork(const NetMemoryOptions& options)
     : m_options(options), m_fake(true), m_clock_installed(false), m_factory_installed(false), m_now(1000.0),
-      m_next_tick(1000.0), m_sequence(0), m_next_ticker(1), m_random(options.seed), m_next_port(50000),
-      m_stop(false), m_running(false)
+      m_next_tick(1000.0), m_sequence(0), m_next_ticker(1), m_random(options.seed), m_next_port(50000), m_stop(false),
+      m_running(false)
 {
     if (m_options.tickMs < 1) m_options.tickMs = 1;
     strcpy(m_factory_ip, "127.0.0.1");
@@ -78,10 +81,13 @@ void NetMemoryNetwork::InstallFactory(const char* ip)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     snprintf(m_factory_ip, sizeof(m_factory_ip), "%s", ip ? ip : "127.0.0.1");
-    NetPeerSetFactory([](void* context) -> NetPeer* {
-        NetMemoryNetwork* network = (NetMemoryNetwork*)context;
-        return new NetPeerMemory(network, network->m_factory_ip);
-    }, this);
+    NetPeerSetFactory(
+        [](void* context) -> NetPeer*
+        {
+            NetMemoryNetwork* network = (NetMemoryNetwork*)context;
+            return new NetPeerMemory(network, network->m_factory_ip);
+        },
+        this);
     m_factory_installed = true;
 }
 
@@ -114,9 +120,8 @@ void NetMemoryNetwork::SetUnreliableLoss(double share)
 void NetMemoryNetwork::SetCut(const NetSystemAddress& a, const NetSystemAddress& b, bool cut)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    auto same = [&](const std::pair<NetSystemAddress, NetSystemAddress>& link) {
-        return (link.first == a && link.second == b) || (link.first == b && link.second == a);
-    };
+    auto same = [&](const std::pair<NetSystemAddress, NetSystemAddress>& link)
+    { return (link.first == a && link.second == b) || (link.first == b && link.second == a); };
     m_cuts.erase(std::remove_if(m_cuts.begin(), m_cuts.end(), same), m_cuts.end());
     if (cut) m_cuts.push_back(std::make_pair(a, b));
 }
@@ -152,7 +157,8 @@ NetPeerMemory* NetMemoryNetwork::HostAtLocked(const NetSystemAddress& address)
 NetGUID NetMemoryNetwork::NewGuidLocked()
 {
     NetGUID guid = {0, 0};
-    while (guid.g == 0 || guid.g == ~(uint64_t)0) guid.g = m_random();
+    while (guid.g == 0 || guid.g == ~(uint64_t)0)
+        guid.g = m_random();
     return guid;
 }
 
@@ -219,8 +225,7 @@ void NetMemoryNetwork::RunUntilLocked(double until)
 // ---------------------------------------------------------------- the peer
 
 NetPeerMemory::NetPeerMemory(NetMemoryNetwork* network, const char* ip)
-    : m_network(network), m_ip(0), m_active(false), m_paused(false),
-      m_max_connections(0), m_next_id(1)
+    : m_network(network), m_ip(0), m_active(false), m_paused(false), m_max_connections(0), m_next_id(1)
 {
     NetSystemAddress address;
     if (!ip || !address.FromString(ip, 1)) address.FromString("127.0.0.1", 1);
@@ -280,7 +285,8 @@ void NetPeerMemory::StopLocked(bool notice)
     while (!m_connections.empty())
     {
         Connection* conn = m_connections.begin()->second;
-        if (notice && conn->state == CONN_OPEN) SendLocked(NetMemoryNetwork::FRAME_CLOSE, conn->address, NET_CLOSE_NOTICE);
+        if (notice && conn->state == CONN_OPEN)
+            SendLocked(NetMemoryNetwork::FRAME_CLOSE, conn->address, NET_CLOSE_NOTICE);
         RemoveLocked(conn, conn->state == CONN_OPEN);
     }
     m_active = false;
@@ -306,7 +312,8 @@ _NetConnectionAttemptResult NetPeerMemory::Connect(const char* host, EngUInt16 p
     std::lock_guard<std::recursive_mutex> guard(m_network->m_lock);
     if (!m_active) return NET_INVALID_PARAMETER;
     if (Connection* conn = FindByAddressLocked(target))
-        return conn->state == CONN_OPEN ? NET_ALREADY_CONNECTED_TO_ENDPOINT : NET_CONNECTION_ATTEMPT_ALREADY_IN_PROGRESS;
+        return conn->state == CONN_OPEN ? NET_ALREADY_CONNECTED_TO_ENDPOINT
+                                        : NET_CONNECTION_ATTEMPT_ALREADY_IN_PROGRESS;
     if (m_connections.size() >= m_max_connections) return NET_INVALID_PARAMETER;
     Connection* conn = AddLocked(target, true, CONN_CONNECTING);
     conn->deadline = m_network->Now() + (double)attempts * intervalMs / 1000.0;
@@ -348,8 +355,7 @@ int NetPeerMemory::GetConnectedGUIDs(NetGUID* out, int max)
     return count;
 }
 
-bool NetPeerMemory::Send(const void* data, unsigned length, _NetReliability reliability,
-                         const NetAddressOrGUID& target)
+bool NetPeerMemory::Send(const void* data, unsigned length, _NetReliability reliability, const NetAddressOrGUID& target)
 {
     if (!data || length == 0 || length > NET_MAX_MESSAGE_SIZE) return false;
     if (((const unsigned char*)data)[0] < NET_ID_USER_PACKET_ENUM) return false;
@@ -393,9 +399,15 @@ bool NetPeerMemory::SendRawDatagramLocked(const void* data, unsigned length, con
     return true;
 }
 
-void NetPeerMemory::LockForCaller() { m_network->m_lock.lock(); }
+void NetPeerMemory::LockForCaller()
+{
+    m_network->m_lock.lock();
+}
 
-void NetPeerMemory::UnlockForCaller() { m_network->m_lock.unlock(); }
+void NetPeerMemory::UnlockForCaller()
+{
+    m_network->m_lock.unlock();
+}
 
 size_t* NetPeerMemory::QueuedBytesLocked(EngUInt32 connection)
 {
@@ -443,7 +455,8 @@ void NetPeerMemory::OpenLocked(Connection* conn, const NetGUID& guid, EngUInt8 e
     conn->guid.systemIndex = (EngUInt16)(conn->id & 0xFFFF);
     conn->state = CONN_OPEN;
     PushEventLocked(event, conn->guid, conn->address);
-    for (NetPeerPlugin* plugin : m_plugins) plugin->OnConnectionOpened(this, conn->guid, conn->address);
+    for (NetPeerPlugin* plugin : m_plugins)
+        plugin->OnConnectionOpened(this, conn->guid, conn->address);
 }
 
 void NetPeerMemory::DeliverLocked(const NetMemoryNetwork::Frame& frame)
@@ -613,7 +626,8 @@ void NetPeerMemory::TickLocked(double now)
         else if (state == CONN_CONNECTING)
             PushEventLocked(NET_ID_CONNECTION_ATTEMPT_FAILED, NET_UNASSIGNED_GUID, address);
     }
-    for (NetPeerPlugin* plugin : m_plugins) plugin->OnTick(this, now);
+    for (NetPeerPlugin* plugin : m_plugins)
+        plugin->OnTick(this, now);
 }
 
 NetPeerMemory::Connection* NetPeerMemory::FindByGUIDLocked(const NetGUID& guid)

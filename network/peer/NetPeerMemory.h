@@ -24,12 +24,12 @@
 
 struct NetMemoryOptions
 {
-    int latencyMs = 20;           // one way, every frame
-    double unreliableLoss = 0.0;  // the share of unreliable messages lost, 0 to 1
-    int deadMs = 10000;           // a silent connection is lost (22) after this long
-    int helloMs = 5000;           // an accepted connection not confirmed by then is dropped
-    int tickMs = 10;              // how often the hosts tick
-    unsigned seed = 1;            // GUIDs, ports and losses follow from it
+    int latencyMs = 20;          // one way, every frame
+    double unreliableLoss = 0.0; // the share of unreliable messages lost, 0 to 1
+    int deadMs = 10000;          // a silent connection is lost (22) after this long
+    int helloMs = 5000;          // an accepted connection not confirmed by then is dropped
+    int tickMs = 10;             // how often the hosts tick
+    unsigned seed = 1;           // GUIDs, ports and losses follow from it
 };
 
 class NetPeerMemory;
@@ -67,13 +67,13 @@ class NetMemoryNetwork
     friend class NetPeerMemory;
     enum FrameKind
     {
-        FRAME_CONNECT,  // guid: the caller's
-        FRAME_ACCEPT,   // guid: the answering side's
-        FRAME_CONFIRM,  // the caller took the answer
-        FRAME_REFUSE,   // reason
+        FRAME_CONNECT, // guid: the caller's
+        FRAME_ACCEPT,  // guid: the answering side's
+        FRAME_CONFIRM, // the caller took the answer
+        FRAME_REFUSE,  // reason
         FRAME_DATA,
         FRAME_CONTROL,
-        FRAME_CLOSE,    // reason: NET_CLOSE_NOTICE, or 0 for a dropped connection
+        FRAME_CLOSE, // reason: NET_CLOSE_NOTICE, or 0 for a dropped connection
         FRAME_RAW,
     };
     struct Frame

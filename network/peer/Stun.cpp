@@ -175,8 +175,8 @@ bool stunParseReceivedMessage(char* buf, unsigned int bufLen, StunMessage& msg, 
     memcpy(msg.msgHdr.id.octet, buf + 4, 16);
     if ((unsigned int)msg.msgHdr.msgLength + 20 != bufLen)
     {
-        std::clog << "Message header length doesn't match message size: " << msg.msgHdr.msgLength << " - "
-                  << bufLen << std::endl;
+        std::clog << "Message header length doesn't match message size: " << msg.msgHdr.msgLength << " - " << bufLen
+                  << std::endl;
         return false;
     }
     const char* body = buf + 20;
@@ -287,13 +287,15 @@ unsigned int stunEncodeMessage(const StunMessage& msg, char* buf, unsigned int b
     memcpy(ptr, msg.msgHdr.id.octet, 16);
     ptr += 16;
 
-    auto address = [&](bool present, UInt16 type, const StunAtrAddress4& atr) -> bool {
+    auto address = [&](bool present, UInt16 type, const StunAtrAddress4& atr) -> bool
+    {
         if (!present) return true;
         if (!Fits(buf, ptr, bufLen, 8)) return false;
         ptr = EncodeAtrAddress4(ptr, type, atr);
         return true;
     };
-    auto string = [&](bool present, UInt16 type, const StunAtrString& atr) -> bool {
+    auto string = [&](bool present, UInt16 type, const StunAtrString& atr) -> bool
+    {
         if (!present) return true;
         if (atr.sizeValue >= STUN_MAX_STRING || !Fits(buf, ptr, bufLen, atr.sizeValue)) return false;
         ptr = EncodeAtrString(ptr, type, atr);
@@ -481,16 +483,22 @@ Socket openPort(unsigned short port, unsigned int interfaceIp, bool verbose)
     {
         switch (error)
         {
-        case PLAT_SOCKET_CREATE_FAILED: std::clog << "Could not create a UDP socket:" << code << std::endl; break;
-        case PLAT_SOCKET_IN_USE: std::clog << "Port " << port << " for receiving UDP is in use" << std::endl; break;
+        case PLAT_SOCKET_CREATE_FAILED:
+            std::clog << "Could not create a UDP socket:" << code << std::endl;
+            break;
+        case PLAT_SOCKET_IN_USE:
+            std::clog << "Port " << port << " for receiving UDP is in use" << std::endl;
+            break;
         case PLAT_SOCKET_CANNOT_ASSIGN:
             // Asked for on purpose to learn whether an address is this machine's.
             if (verbose) std::clog << "Cannot assign requested address" << std::endl;
             break;
-        case PLAT_SOCKET_OK: std::clog << "Could not bind socket" << std::endl; break;
+        case PLAT_SOCKET_OK:
+            std::clog << "Could not bind socket" << std::endl;
+            break;
         default:
-            std::clog << "Could not bind UDP receive port" << "Error=" << code << " " << PlatSocketErrorText(code)
-                      << std::endl;
+            std::clog << "Could not bind UDP receive port"
+                      << "Error=" << code << " " << PlatSocketErrorText(code) << std::endl;
         }
         return INVALID_SOCKET;
     }
@@ -516,12 +524,15 @@ bool getMessage(Socket fd, char* buf, int* len, unsigned int* srcIp, unsigned sh
     {
         switch (error)
         {
-        case PLAT_SOCKET_NOT_SOCKET: std::clog << "Error fd not a socket" << std::endl; break;
+        case PLAT_SOCKET_NOT_SOCKET:
+            std::clog << "Error fd not a socket" << std::endl;
+            break;
         case PLAT_SOCKET_UNREACHABLE:
             // What an earlier request to a closed port brings back: no answer, no error.
             if (verbose) std::clog << "Error connection reset - host not reachable" << std::endl;
             break;
-        default: std::clog << "Socket Error=" << code << std::endl;
+        default:
+            std::clog << "Socket Error=" << code << std::endl;
         }
         return false;
     }
@@ -552,8 +563,11 @@ bool sendMessage(Socket fd, char* msg, int len, unsigned int dstIp, unsigned sho
     {
         switch (error)
         {
-        case PLAT_SOCKET_UNREACHABLE: break; // nobody there: the exchange treats it as no answer
-        case PLAT_SOCKET_NOT_SOCKET: std::clog << "Error fd not a socket" << std::endl; break;
+        case PLAT_SOCKET_UNREACHABLE:
+            break; // nobody there: the exchange treats it as no answer
+        case PLAT_SOCKET_NOT_SOCKET:
+            std::clog << "Error fd not a socket" << std::endl;
+            break;
         default:
             if (code == EAFNOSUPPORT)
                 std::clog << "err EAFNOSUPPORT in send" << std::endl;
@@ -585,10 +599,15 @@ void stunSendTest(Socket myFd, StunAddress4& dest, const StunAtrString& username
     case 1:
     case 5:
     case 10:
-    case 11: break;
+    case 11:
+        break;
     case 2:
-    case 4: changeIP = true; break;
-    case 3: changePort = true; break;
+    case 4:
+        changeIP = true;
+        break;
+    case 3:
+        changePort = true;
+        break;
     default:
         std::clog << "Test " << testNum << " is unkown\n";
         DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
@@ -614,8 +633,7 @@ void stunSendTest(Socket myFd, StunAddress4& dest, const StunAtrString& username
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-NatType stunNatType(StunAddress4& dest, bool verbose, bool* preservePort, bool* hairpin, int port,
-                    StunAddress4* sAddr)
+NatType stunNatType(StunAddress4& dest, bool verbose, bool* preservePort, bool* hairpin, int port, StunAddress4* sAddr)
 {
     if (hairpin) *hairpin = false;
     if (preservePort) *preservePort = false;
@@ -769,14 +787,18 @@ NatType stunNatType(StunAddress4& dest, bool verbose, bool* preservePort, bool* 
                 }
                 respTestI = true;
                 break;
-            case kTest2: respTestII = true; break;
-            case kTest3: respTestIII = true; break;
+            case kTest2:
+                respTestII = true;
+                break;
+            case kTest3:
+                respTestIII = true;
+                break;
             case kTest10:
                 if (!respTestI2)
                 {
                     StunAddress4 testI2mappedAddr = resp.mappedAddress.ipv4;
-                    mappedIpSame = testI2mappedAddr.addr == testImappedAddr.addr &&
-                                   testI2mappedAddr.port == testImappedAddr.port;
+                    mappedIpSame =
+                        testI2mappedAddr.addr == testImappedAddr.addr && testI2mappedAddr.port == testImappedAddr.port;
                 }
                 respTestI2 = true;
                 break;
@@ -839,8 +861,10 @@ bool StunServerSetting(bool secondServer, char* out, size_t size)
     }
     const char* end = strchr(start, ',');
     size_t length = end ? (size_t)(end - start) : strlen(start);
-    while (length > 0 && isspace((unsigned char)*start)) start++, length--;
-    while (length > 0 && isspace((unsigned char)start[length - 1])) length--;
+    while (length > 0 && isspace((unsigned char)*start))
+        start++, length--;
+    while (length > 0 && isspace((unsigned char)start[length - 1]))
+        length--;
     if (length == 0 || length >= size) return false;
     memcpy(out, start, length);
     out[length] = 0;

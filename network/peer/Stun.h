@@ -180,8 +180,7 @@ bool stunParseServerName(const char* serverName, StunAddress4& stunServerAddr);
 // The RFC 3489 test sequence against a server from two UDP sockets, on port
 // and port + 1 (a random port when 0) of the interface in sAddr (any when 0).
 // sAddr gets the mapped address of the first test's answer.
-NatType stunNatType(StunAddress4& dest, bool verbose, bool* preservePort, bool* hairpin, int port,
-                    StunAddress4* sAddr);
+NatType stunNatType(StunAddress4& dest, bool verbose, bool* preservePort, bool* hairpin, int port, StunAddress4* sAddr);
 // Sends the request of one test (1, 5, 10, 11: no change; 2, 4: change IP;
 // 3: change port). With id given and not all zero, the request carries it;
 // otherwise a fresh one is made and written there when given.

@@ -44,24 +44,35 @@ const char* GatewayUrl()
     return url && url[0] ? url : nullptr;
 }
 
-void PortText(char* out, int port) { snprintf(out, 6, "%d", port); }
+void PortText(char* out, int port)
+{
+    snprintf(out, 6, "%d", port);
+}
 
-void CopyText(char* to, const char* from, size_t size) { snprintf(to, size, "%s", from ? from : ""); }
+void CopyText(char* to, const char* from, size_t size)
+{
+    snprintf(to, size, "%s", from ? from : "");
+}
 
 // The error codes that mean the router has no such entry.
-bool MeansNoEntry(int code) { return code == 402 || code == 501 || code == 714 || code == -3; }
+bool MeansNoEntry(int code)
+{
+    return code == 402 || code == 501 || code == 714 || code == -3;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
 // UPnPObject
 
-UPnPObject::UPnPObject(char verboseArg)
-    : verbose(verboseArg), setup(0), devices(nullptr), urls(nullptr), data(nullptr)
+UPnPObject::UPnPObject(char verboseArg) : verbose(verboseArg), setup(0), devices(nullptr), urls(nullptr), data(nullptr)
 {
     lanAddress[0] = 0;
 }
 
-UPnPObject::~UPnPObject() { Free(); }
+UPnPObject::~UPnPObject()
+{
+    Free();
+}
 
 void UPnPObject::Free()
 {
@@ -200,7 +211,8 @@ bool UPnPObject::DeletePortMapping(int externalPort, const char* protocol)
 bool UPnPObject::GetSpecificPortMappingEntry(int externalPort, const char* protocol, char* internalClient,
                                              int* internalPort, char* description, int* enabled)
 {
-    auto clear = [&] {
+    auto clear = [&]
+    {
         if (internalClient) internalClient[0] = 0;
         if (internalPort) *internalPort = 0;
         if (description) description[0] = 0;
@@ -291,7 +303,10 @@ PortMappingThreadedClass::PortMappingThreadedClass(char verboseArg)
     description[0] = 0;
 }
 
-PortMappingThreadedClass::~PortMappingThreadedClass() { Destroy(1); }
+PortMappingThreadedClass::~PortMappingThreadedClass()
+{
+    Destroy(1);
+}
 
 int PortMappingThreadedClass::HasLocalPortBeenOpened2(int port, EngUInt16* externalPortOut, char* lanIpOut,
                                                       const char* descriptionArg)
@@ -436,7 +451,8 @@ bool PortMappingThreadedClass::DoOpenLocalPort()
     const bool tcpOurs = tcp && strcmp(tcpClient, lan) == 0;
     if (udpOurs && tcpOurs)
     {
-        if (udpPort != tcpPort) DebugError(ENG_FN, "port_udp (%u) != port_tcp (%u)", (unsigned)udpPort, (unsigned)tcpPort);
+        if (udpPort != tcpPort)
+            DebugError(ENG_FN, "port_udp (%u) != port_tcp (%u)", (unsigned)udpPort, (unsigned)tcpPort);
         const int found = udpPort ? udpPort : tcpPort;
         if (!found)
         {
@@ -517,7 +533,7 @@ void PortMappingThreadedClass::Exit(char removeMappings)
 // The process-wide entries
 
 int PortMappingThreadedHasLocalPortBeenOpened2(int port, EngUInt16* externalPortOut, char* lanIpOut,
-                                              const char* description, char verbose)
+                                               const char* description, char verbose)
 {
     if (!g_thread)
     {
@@ -661,6 +677,12 @@ bool PortMappingThreadedRemoveMapping(EngUInt16 port, const char* protocol, char
     return false;
 }
 
-void PortMappingThreadedSetRetryIntervalForTests(double seconds) { g_retryInterval = seconds; }
+void PortMappingThreadedSetRetryIntervalForTests(double seconds)
+{
+    g_retryInterval = seconds;
+}
 
-void PortMappingThreadedResetForTests() { g_noDevicesForRun = false; }
+void PortMappingThreadedResetForTests()
+{
+    g_noDevicesForRun = false;
+}

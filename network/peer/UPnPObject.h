@@ -81,7 +81,7 @@ class PortMappingThreadedClass : public EngThread
 
 // The main thread's poll: 1 opened, 0 not yet (or failed), -1 no devices.
 int PortMappingThreadedHasLocalPortBeenOpened2(int port, EngUInt16* externalPortOut, char* lanIpOut,
-                                              const char* description, char verbose);
+                                               const char* description, char verbose);
 void PortMappingThreadedDestroy();
 // Removes, when asked, the mappings of every port opened in this run.
 void PortMappingThreadedFinalExit(char removeMappings);

@@ -24,11 +24,12 @@
 
 namespace
 {
-#define DC_ROW(member, id, kind, texbut, caption, x, y, w, h, a, sx, sy)                                             \
+#define DC_ROW(member, id, kind, texbut, caption, x, y, w, h, a, sx, sy)                                               \
     {                                                                                                                  \
-        member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, a, sx, sy, 1, 0, 0, 0, 0, 0, 0, nullptr         \
+        member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, a, sx, sy, 1, 0, 0, 0, 0, 0, 0, nullptr        \
     }
 
+// clang-format off
 const _ScreenRow k_rows[] = {
     DC_ROW(DIRECTCLIENT_SELECT_TEXT, "SelectText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE",
            "Select an IP from the list below:", 160, 10, 320, 30, 0.7f, 1, 1.1f),
@@ -53,8 +54,10 @@ const _ScreenRow k_rows[] = {
     DC_ROW(DIRECTCLIENT_PORT_TEXT, "PortText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Port number to use", 250, 185,
            140, 25, 0.7f, 1, 1.1f),
 };
+// clang-format on
 
-const _ScreenWindow k_window = [] {
+const _ScreenWindow k_window = []
+{
     _ScreenWindow w;
     w.has_hide_button = 1;
     w.has_title_bar = 1;
@@ -90,7 +93,8 @@ bool PartOk(const char* text, size_t length)
 {
     if (length == 0 || length > 3) return false;
     int value = 0;
-    for (size_t i = 0; i < length; i++) value = value * 10 + (text[i] - '0');
+    for (size_t i = 0; i < length; i++)
+        value = value * 10 + (text[i] - '0');
     return value <= 255;
 }
 
@@ -110,7 +114,10 @@ DirectClientCollectionController::DirectClientCollectionController(MWinScreens* 
     if (screens) SetScreensVar(screens);
 }
 
-const _ScreenDef* DirectClientCollectionController::GetDef() { return &k_def; }
+const _ScreenDef* DirectClientCollectionController::GetDef()
+{
+    return &k_def;
+}
 
 char DirectClientCollectionController::CreateCollection(MWin* mwin)
 {
@@ -124,9 +131,15 @@ char DirectClientCollectionController::CreateCollection(MWin* mwin)
 
 DirectClientCC::DirectClientCC(MWinScreens* screens) : DirectClientCollectionController(screens) {}
 
-DirectClientCC::~DirectClientCC() { DestroyClient(); }
+DirectClientCC::~DirectClientCC()
+{
+    DestroyClient();
+}
 
-char* DirectClientCC::GetNameBuffer() { return g_name_buffer; }
+char* DirectClientCC::GetNameBuffer()
+{
+    return g_name_buffer;
+}
 
 const _DirectClientIpEntry* DirectClientCC::GetEntry(int index) const
 {
@@ -537,7 +550,8 @@ void DirectClientCC::IpDelCB()
     if (!list || list->ListIsOpen()) return;
     const int row = list->ListGetPos();
     if (row < 0 || row >= m_num_entries) return;
-    for (int i = row; i + 1 < m_num_entries; i++) m_entries[i] = m_entries[i + 1];
+    for (int i = row; i + 1 < m_num_entries; i++)
+        m_entries[i] = m_entries[i + 1];
     m_num_entries--;
     memset(&m_entries[m_num_entries], 0, sizeof(m_entries[m_num_entries]));
     SaveIpList();

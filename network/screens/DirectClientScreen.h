@@ -43,8 +43,7 @@ struct _DirectClientIpEntry
     char name[DIRECT_CLIENT_NAME_SIZE];
 };
 
-class DirectClientCollectionController : public ScreenPointers<DIRECTCLIENT_NUM_MEMBERS>,
-                                         public ScreenLayoutController
+class DirectClientCollectionController : public ScreenPointers<DIRECTCLIENT_NUM_MEMBERS>, public ScreenLayoutController
 {
   public:
     explicit DirectClientCollectionController(MWinScreens* screens);

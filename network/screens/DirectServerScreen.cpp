@@ -21,14 +21,15 @@
 
 namespace
 {
-#define DS_ROW(member, id, texbut, caption, x, y, w, h, a, sx, sy, align)                                            \
+#define DS_ROW(member, id, texbut, caption, x, y, w, h, a, sx, sy, align)                                              \
     {                                                                                                                  \
-        member, id, MWIN_BUTTON_PUSH, texbut, caption, x, y, w, h, "Main", 1, 1, 1, a, sx, sy, align, 0, 0, 0, 0, 0,  \
+        member, id, MWIN_BUTTON_PUSH, texbut, caption, x, y, w, h, "Main", 1, 1, 1, a, sx, sy, align, 0, 0, 0, 0, 0,   \
             0, nullptr                                                                                                 \
     }
 
 // The note before the look-up button stops 10 short of it, as the address
 // labels stop short of their fields.
+// clang-format off
 const _ScreenRow k_rows[] = {
     DS_ROW(DIRECTSERVER_PLAYERS_TEXT, "PlayersText", "MWIN_TEXBUT_NONE", "Information for opponent(s)", 125, 10, 390,
            20, 0.75f, 1.3f, 1.42f, 1),
@@ -54,8 +55,10 @@ const _ScreenRow k_rows[] = {
            " You can also see your Internet IP address from:", 130, 140, 245, 25, 0.7f, 0.9f, 0.95f, 2),
     DS_ROW(DIRECTSERVER_WHAT_IS_MY_IP, "WhatIsMyIP", "MWIN_TEXBUT_DEFAULT", "", 385, 140, 130, 25, 0.7f, 1, 1.1f, 1),
 };
+// clang-format on
 
-const _ScreenWindow k_window = [] {
+const _ScreenWindow k_window = []
+{
     _ScreenWindow w;
     w.has_hide_button = 1;
     w.has_title_bar = 1;
@@ -115,7 +118,10 @@ DirectServerCollectionController::DirectServerCollectionController(MWinScreens* 
     if (screens) SetScreensVar(screens);
 }
 
-const _ScreenDef* DirectServerCollectionController::GetDef() { return &k_def; }
+const _ScreenDef* DirectServerCollectionController::GetDef()
+{
+    return &k_def;
+}
 
 char DirectServerCollectionController::CreateCollection(MWin* mwin)
 {
@@ -129,7 +135,10 @@ char DirectServerCollectionController::CreateCollection(MWin* mwin)
 
 DirectServerCC::DirectServerCC(MWinScreens* screens) : DirectServerCollectionController(screens) {}
 
-DirectServerCC::~DirectServerCC() { DestroyServer(); }
+DirectServerCC::~DirectServerCC()
+{
+    DestroyServer();
+}
 
 EngUInt16* DirectServerCC::OptionsPort()
 {

@@ -35,8 +35,7 @@ enum DirectServerMember
     DIRECTSERVER_NUM_MEMBERS
 };
 
-class DirectServerCollectionController : public ScreenPointers<DIRECTSERVER_NUM_MEMBERS>,
-                                         public ScreenLayoutController
+class DirectServerCollectionController : public ScreenPointers<DIRECTSERVER_NUM_MEMBERS>, public ScreenLayoutController
 {
   public:
     explicit DirectServerCollectionController(MWinScreens* screens);

@@ -18,29 +18,29 @@ namespace
 typedef MpOptionsCollectionController M;
 
 // The page's usual style: font "Main", white at 0.7, scale 0.9 x 0.95.
-#define MPO_ROW(m, id, kind, texbut, caption, x, y, w, h, align)                                                     \
-    {                                                                                                                \
-        M::m, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 0.9f, 0.95f, align, 0, 0, 0, 0, 0, 0     \
+#define MPO_ROW(m, id, kind, texbut, caption, x, y, w, h, align)                                                       \
+    {                                                                                                                  \
+        M::m, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 0.9f, 0.95f, align, 0, 0, 0, 0, 0, 0       \
     }
-#define MPO_GREY(m, id, caption, x, y, w, h, align)                                                                  \
-    {                                                                                                                \
-        M::m, id, MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 0.9f, 0.95f,     \
-            align, 1, 0.85f, 0.85f, 0.85f, 1, 0                                                                      \
+#define MPO_GREY(m, id, caption, x, y, w, h, align)                                                                    \
+    {                                                                                                                  \
+        M::m, id, MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 0.9f, 0.95f,       \
+            align, 1, 0.85f, 0.85f, 0.85f, 1, 0                                                                        \
     }
-#define MPO_LINE(m, id, x, y, w, h, hidden)                                                                          \
-    {                                                                                                                \
-        M::m, id, MWIN_BUTTON_PUSH, "HorzLine", "", x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1, 1, 0, 0, 0, 0, 0,       \
-            hidden                                                                                                   \
+#define MPO_LINE(m, id, x, y, w, h, hidden)                                                                            \
+    {                                                                                                                  \
+        M::m, id, MWIN_BUTTON_PUSH, "HorzLine", "", x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1, 1, 0, 0, 0, 0, 0, hidden  \
     }
-#define MPO_HIDDEN(m, id, kind, texbut, caption, x, y, w, h, align)                                                  \
-    {                                                                                                                \
-        M::m, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 0.9f, 0.95f, align, 0, 0, 0, 0, 0, 1     \
+#define MPO_HIDDEN(m, id, kind, texbut, caption, x, y, w, h, align)                                                    \
+    {                                                                                                                  \
+        M::m, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 0.9f, 0.95f, align, 0, 0, 0, 0, 0, 1       \
     }
 const char* const k_none = "MWIN_TEXBUT_NONE";
 const char* const k_default = "MWIN_TEXBUT_DEFAULT";
 const _MWinButtonType k_push = MWIN_BUTTON_PUSH;
 const _MWinButtonType k_choice = MWIN_BUTTON_CHOICE;
 
+// clang-format off
 const _ScreenRow k_rows[] = {
     {M::M_BG, "Bg", k_push, "Back1", "", 120, 10, 400, 305, "Main", 1, 1, 1, 0.7f, 1.1f, 1.2f, 1, 0, 0, 0, 0, 0, 0},
     MPO_HIDDEN(M_AUTO_LOGIN_TEXT, "AutoLoginText", k_push, k_none, "Login Automatically:", 35, 395, 40, 25, 2),
@@ -71,13 +71,15 @@ const _ScreenRow k_rows[] = {
     MPO_LINE(M_DIV3, "Div3", 120, 230, 400, 2, 0),
     MPO_ROW(M_SHOW_INFO, "ShowInfo", k_push, k_default, "?", 480, 160, 25, 25, 1),
 };
+// clang-format on
 #undef MPO_ROW
 #undef MPO_GREY
 #undef MPO_LINE
 #undef MPO_HIDDEN
 static_assert(sizeof k_rows / sizeof k_rows[0] == M::M_NUM, "one row per member");
 
-const _ScreenWindow k_window = [] {
+const _ScreenWindow k_window = []
+{
     _ScreenWindow w;
     w.has_hide_button = 1;
     w.has_title_bar = 1;
@@ -126,7 +128,10 @@ void SetTwoStrings(MWinButton* button, const char* token, const char** texts)
         button->ChoiceSetStrings(2, texts);
 }
 
-void Bind(MWinButton* button, EngUInt8* field) { button->ChoiceRegisterCharVariable((char*)field, MWIN_NOTIFY_NEVER); }
+void Bind(MWinButton* button, EngUInt8* field)
+{
+    button->ChoiceRegisterCharVariable((char*)field, MWIN_NOTIFY_NEVER);
+}
 
 OptionsCC* OptionsScreenOf(MWinScreens* screens)
 {
@@ -143,7 +148,10 @@ MpOptionsCollectionController::MpOptionsCollectionController(MWinScreens* screen
     if (screens) SetScreensVar(screens);
 }
 
-char MpOptionsCollectionController::CreateCollection(MWin* mwin) { return AddTitledPageWithRows(mwin) != nullptr; }
+char MpOptionsCollectionController::CreateCollection(MWin* mwin)
+{
+    return AddTitledPageWithRows(mwin) != nullptr;
+}
 
 int MpOptionsCC::ClampPort(int port)
 {

@@ -16,10 +16,10 @@
 
 namespace
 {
-#define MPSELECT_ROW(member, id, caption, x, y, w, h)                                                                 \
+#define MPSELECT_ROW(member, id, caption, x, y, w, h)                                                                  \
     {                                                                                                                  \
-        member, id, MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, 1, 0, \
-            0, 0, 0, 0, 0, nullptr                                                                                     \
+        member, id, MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, 1,   \
+            0, 0, 0, 0, 0, 0, nullptr                                                                                  \
     }
 
 const _ScreenRow k_rows[] = {
@@ -32,7 +32,8 @@ const _ScreenRow k_rows[] = {
     MPSELECT_ROW(MPSELECT_CASUAL_INFO, "CasualInfo", "?", 415, 190, 25, 35),
 };
 
-const _ScreenWindow k_window = [] {
+const _ScreenWindow k_window = []
+{
     _ScreenWindow w;
     w.has_hide_button = 1;
     w.has_title_bar = 1;
@@ -60,9 +61,15 @@ const _ScreenDef k_def = {"MpSelect",
 // Space between the two remaining choices when casual games are not offered.
 const float choice_gap = 20.0f;
 
-bool ContainsWord(const char* text, const char* word) { return EngStrIStr(text, word, 0) != nullptr; }
+bool ContainsWord(const char* text, const char* word)
+{
+    return EngStrIStr(text, word, 0) != nullptr;
+}
 
-bool SameIgnoringCase(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+bool SameIgnoringCase(const char* a, const char* b)
+{
+    return strcasecmp(a, b) == 0;
+}
 
 void PlaceBelow(MWinButton* moved, const MWinButton* above)
 {
@@ -78,7 +85,10 @@ MpSelectCollectionController::MpSelectCollectionController()
 {
 }
 
-const _ScreenDef* MpSelectCollectionController::GetDef() { return &k_def; }
+const _ScreenDef* MpSelectCollectionController::GetDef()
+{
+    return &k_def;
+}
 
 char MpSelectCollectionController::CreateCollection(MWin* mwin)
 {
@@ -93,7 +103,10 @@ char MpSelectCollectionController::CreateCollection(MWin* mwin)
     return 1;
 }
 
-MWin* MpSelectCC::Mwin() { return m_mwinp; }
+MWin* MpSelectCC::Mwin()
+{
+    return m_mwinp;
+}
 
 void MpSelectCC::StartingCB(void*)
 {
@@ -200,10 +213,9 @@ void MpSelectCC::PrivateCB(const char* roomName)
     MWin* mwin = Mwin();
     if (!mwin) return;
     mwin->PopupGetTextSetOptions(0, 0, 1);
-    mwin->PopupGetText("Enter a room name", "All players must use the same room name.", m_room_name,
-                       sizeof(m_room_name),
-                       [](MWin*, char result, void* user) { ((MpSelectCC*)user)->RoomNameEnteredCB(result); },
-                       this);
+    mwin->PopupGetText(
+        "Enter a room name", "All players must use the same room name.", m_room_name, sizeof(m_room_name),
+        [](MWin*, char result, void* user) { ((MpSelectCC*)user)->RoomNameEnteredCB(result); }, this);
 }
 
 void MpSelectCC::DoPrivateCB(const char* roomName)

@@ -30,9 +30,15 @@ namespace
 NetworkGameGetter g_getter = nullptr;
 }
 
-void NetworkGameSetGetter(NetworkGameGetter getter) { g_getter = getter; }
+void NetworkGameSetGetter(NetworkGameGetter getter)
+{
+    g_getter = getter;
+}
 
-NetworkGame* NetworkGameOf(GameRegistry* game) { return game && g_getter ? g_getter(game) : nullptr; }
+NetworkGame* NetworkGameOf(GameRegistry* game)
+{
+    return game && g_getter ? g_getter(game) : nullptr;
+}
 
 void NetworkGameSetHooks(const NetworkGameHooks* hooks)
 {
@@ -456,8 +462,7 @@ void NetworkGame::GoToScreenCB(char toLobby, char toOptions)
         if (g_hooks.returnToMainMenu) g_hooks.returnToMainMenu(game);
     }
     if (toLobby && CurrentScreen() != NC_NETWORK_SCREEN_ID) GoToScreen(NC_NETWORK_SCREEN_ID);
-    if (toOptions && CurrentScreen() != NETWORK_GAME_OPTIONS_PAGE_ID)
-        GoToScreen(NETWORK_GAME_OPTIONS_PAGE_ID);
+    if (toOptions && CurrentScreen() != NETWORK_GAME_OPTIONS_PAGE_ID) GoToScreen(NETWORK_GAME_OPTIONS_PAGE_ID);
 }
 
 void NetworkGame::GotOldVersionCB()

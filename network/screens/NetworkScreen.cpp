@@ -15,7 +15,7 @@
 namespace
 {
 // Text styles: centred, left-aligned, and the smaller text of the small buttons.
-#define NETWORK_ROW(member, id, kind, texbut, caption, x, y, w, h, sx, sy, align)                                    \
+#define NETWORK_ROW(member, id, kind, texbut, caption, x, y, w, h, sx, sy, align)                                      \
     {                                                                                                                  \
         member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, sx, sy, align, 0, 0, 0, 0, 0, 0, nullptr \
     }
@@ -23,6 +23,7 @@ namespace
 #define NONE "MWIN_TEXBUT_NONE"
 #define PLAIN "MWIN_TEXBUT_DEFAULT"
 
+// clang-format off
 const _ScreenRow k_rows[] = {
     NETWORK_ROW(NETWORK_PLAYERS_TEXT, "PlayersText", PUSH, NONE, "Players Online", 310, 5, 225, 20, 1, 1, 0),
     NETWORK_ROW(NETWORK_PLAYERS, "Players", MWIN_BUTTON_TAB_PANEL, "Back3", "", 310, 25, 320, 385, 1, 1, 1),
@@ -48,9 +49,11 @@ const _ScreenRow k_rows[] = {
     NETWORK_ROW(NETWORK_CHAT_ENTRY, "ChatEntry", MWIN_BUTTON_TEXT_EDIT, PLAIN, "", 10, 390, 230, 20, 0.9f, 0.95f, 0),
     NETWORK_ROW(NETWORK_CHAT_INFO, "ChatInfo", PUSH, PLAIN, "Info", 245, 272, 40, 15, 0.9f, 0.95f, 1),
 };
+// clang-format on
 const int k_num_rows = (int)(sizeof(k_rows) / sizeof(k_rows[0]));
 
-const _ScreenWindow k_window = [] {
+const _ScreenWindow k_window = []
+{
     _ScreenWindow w;
     w.has_hide_button = 1;
     w.has_extra_button = 1;
@@ -140,7 +143,10 @@ NetworkCollectionController::NetworkCollectionController(MWinScreens* screens)
     if (screens) SetScreensVar(screens);
 }
 
-const _ScreenDef* NetworkCollectionController::GetDef() { return &k_def; }
+const _ScreenDef* NetworkCollectionController::GetDef()
+{
+    return &k_def;
+}
 
 NetworkControl* NetworkCC::Control()
 {
@@ -193,7 +199,10 @@ MWinButton* NetworkCC::GetButton(const char* id)
     return nullptr;
 }
 
-MWinTabPanel* NetworkCC::GetChatPanel() { return GetTabPanel(NETWORK_CHAT_TEXTS); }
+MWinTabPanel* NetworkCC::GetChatPanel()
+{
+    return GetTabPanel(NETWORK_CHAT_TEXTS);
+}
 
 void NetworkCC::ReleaseScreen()
 {
@@ -214,6 +223,12 @@ void NetworkCC::SetTitle(const char* title)
     if (MWinWindow* window = GetWindow()) window->SetTitle(title);
 }
 
-bool NetworkCC::IsBackButton(const MWinButton* button) { return GetWindow() && GetWindow()->IsHideButton(button); }
+bool NetworkCC::IsBackButton(const MWinButton* button)
+{
+    return GetWindow() && GetWindow()->IsHideButton(button);
+}
 
-bool NetworkCC::IsHelpButton(const MWinButton* button) { return GetWindow() && GetWindow()->IsExtraButton(button); }
+bool NetworkCC::IsHelpButton(const MWinButton* button)
+{
+    return GetWindow() && GetWindow()->IsExtraButton(button);
+}

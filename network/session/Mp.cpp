@@ -21,17 +21,22 @@ namespace
 {
 MpPreGameSetupHook g_preGameSetup = nullptr;
 
-void CopyText(char* to, const char* from, size_t size) { snprintf(to, size, "%s", from ? from : ""); }
+void CopyText(char* to, const char* from, size_t size)
+{
+    snprintf(to, size, "%s", from ? from : "");
+}
 } // namespace
 
-void MpSetPreGameSetupHook(MpPreGameSetupHook hook) { g_preGameSetup = hook; }
+void MpSetPreGameSetupHook(MpPreGameSetupHook hook)
+{
+    g_preGameSetup = hook;
+}
 
 Mp::Mp(GameRegistry* gameArg, const _MpSetup& setup)
     : game(gameArg), gameType(setup.gameType), programVersion(setup.programVersion), userId(setup.userId),
-      accountVerified(setup.accountVerified), lobbyServerIP(setup.lobbyServerIP),
-      quittingRecord(setup.quittingRecord), minPlayers(setup.minPlayers), maxPlayers(setup.maxPlayers),
-      showOnline(setup.showOnline), showOffline(setup.showOffline),
-      networkControlDestroyedCB(setup.networkControlDestroyedCB),
+      accountVerified(setup.accountVerified), lobbyServerIP(setup.lobbyServerIP), quittingRecord(setup.quittingRecord),
+      minPlayers(setup.minPlayers), maxPlayers(setup.maxPlayers), showOnline(setup.showOnline),
+      showOffline(setup.showOffline), networkControlDestroyedCB(setup.networkControlDestroyedCB),
       networkControlDestroyedContext(setup.networkControlDestroyedContext), setupPreMpGameCB(setup.setupPreMpGameCB),
       goToPreMpGameScreenCB(setup.goToPreMpGameScreenCB), preMpGameContext(setup.preMpGameContext),
       logNotes(setup.sessionFlags[0]), networkControl(nullptr), connectedGame(nullptr), threadDestroyed(0),
@@ -98,7 +103,10 @@ MpPreGameControl* Mp::GetMpPreGameControl(char quiet)
     return preGameControl;
 }
 
-MpChat* Mp::GetChat() { return preGameControl ? preGameControl->GetChat() : nullptr; }
+MpChat* Mp::GetChat()
+{
+    return preGameControl ? preGameControl->GetChat() : nullptr;
+}
 
 bool Mp::SetupNetworkControl(const _NetworkControlSetup& lobby)
 {

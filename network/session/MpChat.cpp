@@ -57,8 +57,8 @@ const _MpChatLayoutValues* MpChatGetLayoutValues(int layout)
 }
 
 MpChat::MpChat(GameRegistry* game, EngFont* font, MWin* mwin, EngInt8 logLevel)
-    : logLevel(logLevel), game(game), font(font), mwin(mwin), popupText(nullptr), tabPanel(nullptr),
-      textEdit(nullptr), sendButton(nullptr), tabPanelRef(nullptr), textEditRef(nullptr), sendButtonRef(nullptr)
+    : logLevel(logLevel), game(game), font(font), mwin(mwin), popupText(nullptr), tabPanel(nullptr), textEdit(nullptr),
+      sendButton(nullptr), tabPanelRef(nullptr), textEditRef(nullptr), sendButtonRef(nullptr)
 {
     DebugAssert(game != nullptr, ENG_FN, "No game");
     playerName[0] = 0;

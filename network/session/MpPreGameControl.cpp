@@ -86,7 +86,10 @@ void MpPgMsgPlayerDetailsWrite(int player, const _MpPgPlayerDetails* details,
 // ---------------------------------------------------------------------------
 // Life.
 
-double MpPreGameControl::Now() { return (double)eng_main_time; }
+double MpPreGameControl::Now()
+{
+    return (double)eng_main_time;
+}
 
 MpPreGameControl::MpPreGameControl(GameRegistry* game)
     : exitSerial(0), game(game), chat(nullptr), chatLog(nullptr), lock(nullptr)
@@ -111,7 +114,10 @@ MpPreGameControl::~MpPreGameControl()
     delete lock;
 }
 
-const char* MpPreGameControl::GameName() const { return game ? NetworkView(game)->GetName() : "(no game)"; }
+const char* MpPreGameControl::GameName() const
+{
+    return game ? NetworkView(game)->GetName() : "(no game)";
+}
 
 void MpPreGameControl::Note(const char* format, ...)
 {
@@ -325,14 +331,12 @@ void MpPreGameControl::ResetForRestartingAfterGameEnd()
     if (locked) Unlock();
 }
 
-void MpPreGameControl::SetupScreenCallbacks(MpPgInitCB init, MpPgButtonsCB setupButtons,
-                                            MpPgButtonsCB buttonsUpdated, MpPgButtonsCB buttonsCleared,
-                                            MpPgServerVarsCB serverVars, MpPgSettingsCB settings,
-                                            MpPgStartGameCB startGame, MpPgReturnToScreenCB returnToScreen,
-                                            MpPgGraphicsCB graphics, MpPgWaitedOnCB waitedOn,
-                                            MpPgGameEndedFromLeavingCB gameEndedFromLeaving,
-                                            MpPgTakeOverCB takeOver, MpPgDisconnectedCB disconnected,
-                                            void* context)
+void MpPreGameControl::SetupScreenCallbacks(MpPgInitCB init, MpPgButtonsCB setupButtons, MpPgButtonsCB buttonsUpdated,
+                                            MpPgButtonsCB buttonsCleared, MpPgServerVarsCB serverVars,
+                                            MpPgSettingsCB settings, MpPgStartGameCB startGame,
+                                            MpPgReturnToScreenCB returnToScreen, MpPgGraphicsCB graphics,
+                                            MpPgWaitedOnCB waitedOn, MpPgGameEndedFromLeavingCB gameEndedFromLeaving,
+                                            MpPgTakeOverCB takeOver, MpPgDisconnectedCB disconnected, void* context)
 {
     screenCallbacks.init = init;
     screenCallbacks.setupButtons = setupButtons;
@@ -425,16 +429,15 @@ bool MpPreGameControl::SetupFromConnectedGame(EngUInt8 type, _MpSystemConnectedG
         MpBaseResetAddress(&playerAddresses[i]);
     }
 
-    if (cg->localPlayerNum < 0 || (cg->isHost && cg->localPlayerNum != 0) ||
-        (!cg->isHost && cg->localPlayerNum < 1))
+    if (cg->localPlayerNum < 0 || (cg->isHost && cg->localPlayerNum != 0) || (!cg->isHost && cg->localPlayerNum < 1))
     {
         DebugError(ENG_FN, "Bad local player num %d", cg->localPlayerNum);
         return false;
     }
     if (cg->localId <= 1000 || cg->localUserId == 0 || cg->localName[0] == 0)
     {
-        DebugError(ENG_FN, "Bad local player (pid: %u, uid: %d, name: %s)", (unsigned)cg->localId,
-                   (int)cg->localUserId, cg->localName);
+        DebugError(ENG_FN, "Bad local player (pid: %u, uid: %d, name: %s)", (unsigned)cg->localId, (int)cg->localUserId,
+                   cg->localName);
         return false;
     }
     if (!cg->isHost && !MpBaseIsPeerIDOk(&cg->hostPeerId))
@@ -612,8 +615,8 @@ bool MpPreGameControl::SetupFromConnectedGame(EngUInt8 type, _MpSystemConnectedG
     screenCallbacks.init(this, screenCallbacks.context);
     if (logDetails)
     {
-        DebugNote("%s:MPPG> Player: %d,   PID: %d,  Hosting: %d.", GameName(), (int)localPlayerNum,
-                  (int)localPlayerId, (int)hosting);
+        DebugNote("%s:MPPG> Player: %d,   PID: %d,  Hosting: %d.", GameName(), (int)localPlayerNum, (int)localPlayerId,
+                  (int)hosting);
         if (!hosting)
         {
             char own[24], host[24];
@@ -708,8 +711,8 @@ bool MpPreGameControl::IsSetup()
 {
     if (!game || localPlayerNum == -1) return false;
     if (!MpBaseIsPeerOk(&peer) && numPlayers == 0) return false;
-    if (numPlayers >= 0 && numPlayers <= MPPG_MAX_PLAYERS && localPlayerNum >= 0 &&
-        localPlayerNum < MPPG_MAX_PLAYERS && hosting <= 1)
+    if (numPlayers >= 0 && numPlayers <= MPPG_MAX_PLAYERS && localPlayerNum >= 0 && localPlayerNum < MPPG_MAX_PLAYERS &&
+        hosting <= 1)
         return true;
     DebugError(ENG_FN, "Not setup [np:%d lpn:%d h:%d]", (int)numPlayers, (int)localPlayerNum, (int)hosting);
     return false;
@@ -724,7 +727,3 @@ bool MpPreGameControl::IsOk()
     DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
     return false;
 }
-
-
-
-

@@ -214,8 +214,7 @@ typedef bool (*MpPgInitCB)(MpPreGameControl* session, void* context);
 typedef void (*MpPgButtonsCB)(MpPreGameControl* session, void* context);
 // Mode 1 (host): *data becomes a new block of *size bytes that the session
 // frees with EngFree. Mode 0 (player): applies the *size bytes at *data.
-typedef bool (*MpPgServerVarsCB)(MpPreGameControl* session, char mode, void** data, EngUInt32* size,
-                                 void* context);
+typedef bool (*MpPgServerVarsCB)(MpPreGameControl* session, char mode, void** data, EngUInt32* size, void* context);
 // A null buffer asks only for the size; otherwise fills *size bytes.
 typedef bool (*MpPgSettingsCB)(MpPreGameControl* session, void* buffer, EngUInt32* size, void* context);
 typedef bool (*MpPgStartGameCB)(MpPreGameControl* session, void* context);
@@ -448,15 +447,13 @@ class MpPreGameControl
     MpPreGameControl& operator=(const MpPreGameControl&) = delete;
 
     // Set-up from the started table: the peer is taken over.
-    bool SetupFromConnectedGame(EngUInt8 gameType, _MpSystemConnectedGame* connectedGame,
-                                MpPgSetupResultCB resultCB, void* resultContext, char logDetails,
-                                char chatLogLevel);
+    bool SetupFromConnectedGame(EngUInt8 gameType, _MpSystemConnectedGame* connectedGame, MpPgSetupResultCB resultCB,
+                                void* resultContext, char logDetails, char chatLogLevel);
     void SetupScreenCallbacks(MpPgInitCB init, MpPgButtonsCB setupButtons, MpPgButtonsCB buttonsUpdated,
                               MpPgButtonsCB buttonsCleared, MpPgServerVarsCB serverVars, MpPgSettingsCB settings,
-                              MpPgStartGameCB startGame, MpPgReturnToScreenCB returnToScreen,
-                              MpPgGraphicsCB graphics, MpPgWaitedOnCB waitedOn,
-                              MpPgGameEndedFromLeavingCB gameEndedFromLeaving, MpPgTakeOverCB takeOver,
-                              MpPgDisconnectedCB disconnected, void* context);
+                              MpPgStartGameCB startGame, MpPgReturnToScreenCB returnToScreen, MpPgGraphicsCB graphics,
+                              MpPgWaitedOnCB waitedOn, MpPgGameEndedFromLeavingCB gameEndedFromLeaving,
+                              MpPgTakeOverCB takeOver, MpPgDisconnectedCB disconnected, void* context);
     void SetChatDisplayVars(EngUInt8* sizeOption, EngUInt8* alphaOption);
     void UpdateChatFromDisplayVars();
     void SetLogFlags(char notes, char messageNotes, char resumeNotes, char avatarNotes);
@@ -586,12 +583,11 @@ class MpPreGameControl
                                                   EngUInt32 size);
     bool MessagesSendMessageFromServerToPlayer(int target, EngUInt8 type, const void* data, EngUInt32 size);
     bool MessagesSendMessageFromServerToAllPlayers(EngUInt8 type, const void* data, EngUInt32 size);
-    bool MessagesSendMessageFromServerToOtherPlayers(int excluded, EngUInt8 type, const void* data,
-                                                     EngUInt32 size);
+    bool MessagesSendMessageFromServerToOtherPlayers(int excluded, EngUInt8 type, const void* data, EngUInt32 size);
     void MessagesGetMessages();
     void MessagesCheckConnections();
-    bool IncomingMessage(const MpBasePeerID* sender, char toServer, int senderPlayer, EngUInt8 type,
-                         const void* data, EngUInt32 size, char compressed);
+    bool IncomingMessage(const MpBasePeerID* sender, char toServer, int senderPlayer, EngUInt8 type, const void* data,
+                         EngUInt32 size, char compressed);
     bool IncomingMessageForServer(const MpBasePeerID* sender, int senderPlayer, EngUInt8 type, const void* data,
                                   EngUInt32 size);
     bool IncomingMessageForClient(const MpBasePeerID* sender, int senderPlayer, EngUInt8 type, const void* data,
@@ -601,8 +597,7 @@ class MpPreGameControl
     int GetPlayerNumberFromGUID(const MpBasePeerID* guid, char allowOwn);
     void MessagesConvertPlayerDetails(_MpPgPlayerDetails* details, char toNetwork);
     bool MessagesProcessIncomingPlayerDetailsMessage(const EngUInt8* message, char atHost);
-    bool ProcessIncomingMessageWhilePlaying(char toServer, int sender, EngUInt8 type, const void* data,
-                                            EngUInt32 size);
+    bool ProcessIncomingMessageWhilePlaying(char toServer, int sender, EngUInt8 type, const void* data, EngUInt32 size);
     bool SendServerVarsToPlayer(int player);
     bool IncomingServerVars(const void* data, EngUInt32 size);
     bool LocalPlayerSettingsUpdated(char send);

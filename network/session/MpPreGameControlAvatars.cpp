@@ -100,7 +100,10 @@ bool PictureSides(const EngUInt8* data, EngUInt32 size, int* width, int* height)
 }
 } // namespace
 
-void MpPreGameControl::SetOwnAvatarHook(OwnAvatarFn own) { g_ownAvatar = own; }
+void MpPreGameControl::SetOwnAvatarHook(OwnAvatarFn own)
+{
+    g_ownAvatar = own;
+}
 
 void MpPreGameControl::AvatarNote(const char* format, ...)
 {
@@ -463,7 +466,8 @@ bool MpPreGameControl::AvatarsDoSendAvatarToPlayer(const EngUInt8* want, EngUInt
         details[9] = a.blendType;
         memcpy(details + 10, a.extension, MPPG_AVATAR_EXTENSION_SIZE - 1);
         if (present && !a.size) DebugError(ENG_FN, "Avatar exists but has no data size.");
-        if (version == 2 && present && a.data && a.size) MpPreGameControl_GetMd5HashOfData(a.data, a.size, details + 16);
+        if (version == 2 && present && a.data && a.size)
+            MpPreGameControl_GetMd5HashOfData(a.data, a.size, details + 16);
         Unlock();
         const EngUInt32 size = version == 2 ? MPPG_AVATAR_DETAILS_V2_SIZE : MPPG_AVATAR_DETAILS_V1_SIZE;
         if (!MessagesSendMessageToServer(AVATAR_DETAILS_S, details, size, 0))
@@ -472,8 +476,8 @@ bool MpPreGameControl::AvatarsDoSendAvatarToPlayer(const EngUInt8* want, EngUInt
                        version, owner, requester);
             return false;
         }
-        AvatarNote("MPPG %.1f > Sent avatar details V%d for player %d to server that player %d wants.", Now(),
-                   version, owner, requester);
+        AvatarNote("MPPG %.1f > Sent avatar details V%d for player %d to server that player %d wants.", Now(), version,
+                   owner, requester);
         return true;
     }
     if (a.presence == MPPG_AVATAR_NONE || !a.data || !a.size)
@@ -801,8 +805,8 @@ bool MpPreGameControl::AvatarsServerGotWantAvatarMessage(int sender, const EngUI
         AvatarNote("Server does not have avatar for player %d yet (pr:%d).", owner, requester);
         return true;
     }
-    AvatarNote("MPPG %.1f > Server needs avatar [V%d] of player %d [%d:%d:%d/%d].", Now(), version, owner,
-               (int)data[2], (int)data[3], (int)avatars[owner].partsReceived, (int)avatars[owner].parts);
+    AvatarNote("MPPG %.1f > Server needs avatar [V%d] of player %d [%d:%d:%d/%d].", Now(), version, owner, (int)data[2],
+               (int)data[3], (int)avatars[owner].partsReceived, (int)avatars[owner].parts);
     EngUInt8 forward[MPPG_WANT_AVATAR_V2_SIZE] = {};
     memcpy(forward, data, MPPG_WANT_AVATAR_V1_SIZE);
     bool ok = true;
@@ -819,8 +823,7 @@ bool MpPreGameControl::AvatarsServerGotWantAvatarMessage(int sender, const EngUI
     return ok;
 }
 
-bool MpPreGameControl::AvatarsIncomingAvatarDetailsMessageAtServer(int sender, const EngUInt8* data,
-                                                                    EngUInt32 length)
+bool MpPreGameControl::AvatarsIncomingAvatarDetailsMessageAtServer(int sender, const EngUInt8* data, EngUInt32 length)
 {
     if (length != MPPG_AVATAR_DETAILS_V1_SIZE && length != MPPG_AVATAR_DETAILS_V2_SIZE)
     {
@@ -847,8 +850,8 @@ bool MpPreGameControl::AvatarsIncomingAvatarPartMessageAtServer(int sender, cons
         return false;
     }
     const int requester = (EngInt8)data[1];
-    AvatarNote("MPPG %.1f > Server: Forwarding AVATAR_PART %d of player %d to player %d (fp:%d).", Now(),
-               (int)data[2], (int)(EngInt8)data[0], requester, sender);
+    AvatarNote("MPPG %.1f > Server: Forwarding AVATAR_PART %d of player %d to player %d (fp:%d).", Now(), (int)data[2],
+               (int)(EngInt8)data[0], requester, sender);
     if (!MessagesSendMessageFromServerToPlayer(requester, AVATAR_PART_C, data, length))
     {
         DebugError(ENG_FN, "Could not forward AVATAR_PART to player %d.", requester);
@@ -860,8 +863,7 @@ bool MpPreGameControl::AvatarsIncomingAvatarPartMessageAtServer(int sender, cons
 // ---------------------------------------------------------------------------
 // Every program's answers to the host.
 
-bool MpPreGameControl::AvatarsClientGotServerGotAvatarsMessageFromServer(int, const EngUInt8* data,
-                                                                          EngUInt32 length)
+bool MpPreGameControl::AvatarsClientGotServerGotAvatarsMessageFromServer(int, const EngUInt8* data, EngUInt32 length)
 {
     if (length != 2)
     {
@@ -957,8 +959,8 @@ bool MpPreGameControl::AvatarsCreateGraphics(int player)
         EngUInt8* bytes = nullptr;
         EngUInt32 size = 0;
         int width = 0, height = 0;
-        bool fits = AvatarsReadFile(a.path, &bytes, &size) && PictureSides(bytes, size, &width, &height) &&
-                    width > 0 && height > 0 && width <= MPPG_AVATAR_MAX_SIDE && height <= MPPG_AVATAR_MAX_SIDE;
+        bool fits = AvatarsReadFile(a.path, &bytes, &size) && PictureSides(bytes, size, &width, &height) && width > 0 &&
+                    height > 0 && width <= MPPG_AVATAR_MAX_SIDE && height <= MPPG_AVATAR_MAX_SIDE;
         EngFree(bytes, 0, ENG_FN);
         if (fits)
         {

@@ -93,7 +93,10 @@ template <size_t N> bool SizeOk(const SizeRule (&rules)[N], EngUInt8 type, EngUI
     return true;
 }
 
-char OwnPlatformLetter() { return g_platformLetter ? g_platformLetter() : 'W'; }
+char OwnPlatformLetter()
+{
+    return g_platformLetter ? g_platformLetter() : 'W';
+}
 
 // A chat payload: sender, target, excluded, 0, length n (16-bit), n bytes of
 // text and a terminating zero, all inside the message.
@@ -114,7 +117,10 @@ void CopyText(char* to, size_t size, const char* from)
 }
 } // namespace
 
-void MpPreGameControlSetPlatformLetterHook(char (*letter)()) { g_platformLetter = letter; }
+void MpPreGameControlSetPlatformLetterHook(char (*letter)())
+{
+    g_platformLetter = letter;
+}
 
 // ---------------------------------------------------------------------------
 // The host's dispatcher.
@@ -137,7 +143,8 @@ bool MpPreGameControl::IncomingMessageForServer(const MpBasePeerID* sender, int 
     // What the host delivers to itself it has checked already; another
     // program may only speak for its own player.
     const bool fromOther = sender && !MpBaseArePeerIDsTheSame(sender, &ownPeerID);
-    auto ownNumber = [&](int player, const char* tag) {
+    auto ownNumber = [&](int player, const char* tag)
+    {
         if (!fromOther || player == senderPlayer) return true;
         DebugError(ENG_FN, "Player num problem (%s) (%d != %d).", tag, player, senderPlayer);
         return false;
@@ -180,8 +187,7 @@ bool MpPreGameControl::IncomingMessageForServer(const MpBasePeerID* sender, int 
         }
         if (playerDetails[player].state < MPPG_DETAILS_COMPLETE)
         {
-            Note("Server> Sending want player details to player %d (as player %d wants them).", player,
-                 senderPlayer);
+            Note("Server> Sending want player details to player %d (as player %d wants them).", player, senderPlayer);
             EngUInt8 wanted = (EngUInt8)player;
             return MessagesSendMessageFromServerToPlayer(player, WANT_PLAYER_DETAILS_C, &wanted, 1);
         }
@@ -238,8 +244,7 @@ bool MpPreGameControl::IncomingMessageForServer(const MpBasePeerID* sender, int 
             DebugError(ENG_FN, "Bad player %d (wps).", player);
             return false;
         }
-        Note("Server> Sending want player settings [p: %d] from player %d to player %d.", player, senderPlayer,
-             player);
+        Note("Server> Sending want player settings [p: %d] from player %d to player %d.", player, senderPlayer, player);
         EngUInt8 message[2] = {(EngUInt8)player, (EngUInt8)senderPlayer};
         return MessagesSendMessageFromServerToPlayer(player, WANT_PLAYER_SETTINGS_C, message, 2);
     }
@@ -316,8 +321,7 @@ bool MpPreGameControl::IncomingMessageForServer(const MpBasePeerID* sender, int 
     {
         int player = (EngInt8)b[0];
         // A player may announce the host's resumption too.
-        if (fromOther && player != senderPlayer && player != serverPlayerNum && !ownNumber(player, "gs"))
-            return false;
+        if (fromOther && player != senderPlayer && player != serverPlayerNum && !ownNumber(player, "gs")) return false;
         Note("Server> Sending game suspended message [p:%d, s:%d] to all players...", player, (int)b[1]);
         return MessagesSendMessageFromServerToAllPlayers(GAME_SUSPENDED_C, data, size);
     }
@@ -619,8 +623,8 @@ bool MpPreGameControl::IncomingMessageForClient(const MpBasePeerID* sender, int 
 // ---------------------------------------------------------------------------
 // Messages while the game runs.
 
-bool MpPreGameControl::ProcessIncomingMessageWhilePlaying(char toServer, int sender, EngUInt8 type,
-                                                          const void* data, EngUInt32 size)
+bool MpPreGameControl::ProcessIncomingMessageWhilePlaying(char toServer, int sender, EngUInt8 type, const void* data,
+                                                          EngUInt32 size)
 {
     (void)data;
     (void)size;
@@ -668,8 +672,8 @@ bool MpPreGameControl::MessagesProcessIncomingPlayerDetailsMessage(const EngUInt
     int player = (EngInt8)message[0];
     _MpPgPlayerDetails incoming;
     MpPgPlayerDetailsRead(message + 4, &incoming);
-    Note("MPPG> Incoming PLAYER_DETAILS: %d [%s] [ %s %s %c %d %u %s:%d ]", player, incoming.guidText,
-         incoming.name, incoming.country, incoming.platform ? incoming.platform : '?', (int)incoming.playerId,
+    Note("MPPG> Incoming PLAYER_DETAILS: %d [%s] [ %s %s %c %d %u %s:%d ]", player, incoming.guidText, incoming.name,
+         incoming.country, incoming.platform ? incoming.platform : '?', (int)incoming.playerId,
          (unsigned)incoming.userId, incoming.address.ip, (int)incoming.address.port);
     if (player < 0 || player >= numPlayers)
     {
@@ -828,8 +832,7 @@ bool MpPreGameControl::LocalPlayerSettingsUpdated(char send)
     if (size > 0 && size <= MPPG_MAX_SETTINGS_SIZE)
     {
         own.data = (EngUInt8*)EngMalloc(size, ENG_FN, 1);
-        if (own.data && screenCallbacks.settings(this, own.data, &size, screenCallbacks.context))
-            own.size = size;
+        if (own.data && screenCallbacks.settings(this, own.data, &size, screenCallbacks.context)) own.size = size;
     }
     Unlock();
     bool ok = true;
@@ -1149,8 +1152,7 @@ bool MpPreGameControl::PreStartSteps()
                 continue;
             }
             EngUInt8 wanted[2] = {(EngUInt8)i, 0};
-            if (MessagesSendMessageToServer(WANT_PLAYER_SETTINGS_S, wanted, 2, 0) &&
-                s.state == MPPG_DETAILS_NOT_ASKED)
+            if (MessagesSendMessageToServer(WANT_PLAYER_SETTINGS_S, wanted, 2, 0) && s.state == MPPG_DETAILS_NOT_ASKED)
             {
                 s.state = MPPG_DETAILS_ASKED;
                 settingsDeadlines[i] = now + MPPG_REQUEST_WAIT;

@@ -33,7 +33,10 @@ const EngUInt8 k_column_widths[5][5] = {
 const float k_flag_size[5][2] = {{18, 18}, {42, 28}, {30, 35}, {40, 25}, {30, 30}};
 const float k_platform_size[5][2] = {{16, 18}, {45, 27}, {35, 32}, {36, 18}, {24, 24}};
 
-MpPreGameControl* SessionOf(MWinButton* button) { return button ? (MpPreGameControl*)button->GetContext(0) : nullptr; }
+MpPreGameControl* SessionOf(MWinButton* button)
+{
+    return button ? (MpPreGameControl*)button->GetContext(0) : nullptr;
+}
 
 void FlagCB(MWinButton* button, const _Dimension* area, _MWinTextureState state, int slot, int)
 {
@@ -139,7 +142,10 @@ void MpPreGameControl::RenderStatusBox(const char* line1, const char* line2, cha
 // ---------------------------------------------------------------------------
 // The player slots and the players' lists.
 
-void MpPreGameControl::SetPlayersTabPanel(MWinTabPanel* panel) { playersTabPanel = panel; }
+void MpPreGameControl::SetPlayersTabPanel(MWinTabPanel* panel)
+{
+    playersTabPanel = panel;
+}
 
 int MpPreGameControl::GetSlotOfTabPanel(const MWinTabPanel* panel) const
 {
@@ -155,7 +161,8 @@ void MpPreGameControl::UpdatePlayerSlots()
         _MpPgPlayerButtons& b = playerButtons[slot];
         if (b.flagButton) b.flagButton->SetBackTexButToNone();
         if (b.platformButton) b.platformButton->SetBackTexButToNone();
-        bool known = slot < numPlayers && playerDetails[slot].state >= MPPG_DETAILS_COMPLETE && playerDetails[slot].name[0];
+        bool known =
+            slot < numPlayers && playerDetails[slot].state >= MPPG_DETAILS_COMPLETE && playerDetails[slot].name[0];
         if (b.nameButton) b.nameButton->SetText(known ? playerDetails[slot].name : "");
         if (b.flagButton)
         {

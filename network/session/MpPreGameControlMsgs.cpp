@@ -129,8 +129,7 @@ const char* MpPreGameControl::MessageNameCB(EngUInt8 type)
     return messageName;
 }
 
-bool MpPreGameControl::SetupUserMessageCallbacks(MpPgMessageCB callback, MpPgMessageNameCB nameCallback,
-                                                 void* context)
+bool MpPreGameControl::SetupUserMessageCallbacks(MpPgMessageCB callback, MpPgMessageNameCB nameCallback, void* context)
 {
     if (callback && startState < 2)
     {
@@ -385,9 +384,6 @@ bool MpPreGameControl::MessagesSendMessageFromServerToOtherPlayers(int excluded,
 // ---------------------------------------------------------------------------
 // Receiving.
 
-
-
-
 void MpPreGameControl::MessagesGetMessages()
 {
     if (!peer.peer || !MpBaseIsPeerOk(&peer))
@@ -568,8 +564,7 @@ bool MpPreGameControl::HandleProgramMessage(NetPacket* packet)
         return false;
     }
     return IncomingMessage(&sender, direction == MPPG_DIRECTION_TO_SERVER ? 1 : 0, player, type,
-                           packet->data + MPPG_HEADER_SIZE, packet->length - MPPG_HEADER_SIZE,
-                           (char)packet->data[3]);
+                           packet->data + MPPG_HEADER_SIZE, packet->length - MPPG_HEADER_SIZE, (char)packet->data[3]);
 }
 
 // ---------------------------------------------------------------------------
@@ -694,5 +689,3 @@ void MpPreGameControl::DestroyGraphicsObjects(int player)
     if (screenCallbacks.graphics) screenCallbacks.graphics(this, 0, screenCallbacks.context);
     AvatarsDestroyGraphics(player);
 }
-
-

@@ -51,8 +51,7 @@ const char* MpPreGameControl::GetResumeGameStateString(int state)
 }
 
 void MpPreGameControl::SetupResumeCallbacks(MpPgGetSavedGameCB getSavedGame, MpPgPrepareSavedGameCB prepare,
-                                            MpPgStartSavedGameCB startSavedGame, MpPgDeclinedCB declined,
-                                            void* context)
+                                            MpPgStartSavedGameCB startSavedGame, MpPgDeclinedCB declined, void* context)
 {
     resumeCallbacks.getSavedGame = getSavedGame;
     resumeCallbacks.prepare = prepare;
@@ -173,8 +172,7 @@ bool MpPreGameControl::SendSavedGame()
     EngBytesPutUInt32BE(message, 4, size);
     memcpy(message + MPPG_RESUME_HEADER_SIZE, packed, packedSize);
     EngFree(packed, 0, ENG_FN);
-    const bool sent =
-        MessagesSendMessageToServer(RESUME_GAME_DATA_S, message, MPPG_RESUME_HEADER_SIZE + packedSize, 0);
+    const bool sent = MessagesSendMessageToServer(RESUME_GAME_DATA_S, message, MPPG_RESUME_HEADER_SIZE + packedSize, 0);
     EngFree(message, 0, ENG_FN);
     if (sent) Note("MPPG> Sent saved game [%u kb] to server.", (unsigned)(size / 1024));
     return sent;
@@ -206,8 +204,8 @@ bool MpPreGameControl::SetResumeGameDataFromIncomingMessage(const EngUInt8* data
         return false;
     }
     EngUInt32 inflated = 0;
-    void* match = EngZlibInflateDataLimited(data + MPPG_RESUME_HEADER_SIZE, length - MPPG_RESUME_HEADER_SIZE,
-                                            declared, &inflated);
+    void* match = EngZlibInflateDataLimited(data + MPPG_RESUME_HEADER_SIZE, length - MPPG_RESUME_HEADER_SIZE, declared,
+                                            &inflated);
     if (!match)
     {
         DebugError(ENG_FN, "Could not uncompress data.");
@@ -261,8 +259,7 @@ void MpPreGameControl::ResumeSavedGameTick()
 void MpPreGameControl::ResumeSavedGameServerTick()
 {
     // Once this program starts from the match or fresh, the asking is over.
-    if (!hosting || numPlayers <= 0 || preGameState >= MPPG_RESUME_READY_TO_RESUME ||
-        preGameState == MPPG_RESUME_UNSET)
+    if (!hosting || numPlayers <= 0 || preGameState >= MPPG_RESUME_READY_TO_RESUME || preGameState == MPPG_RESUME_UNSET)
         return;
     const double now = Now();
     if (!Lock()) return;
@@ -505,8 +502,7 @@ bool MpPreGameControl::ResumeSavedGameClientTick()
         EndResume(1);
         return false;
     }
-    if (resume.data && preGameState != MPPG_RESUME_WAITING_FOR_SERVER &&
-        preGameState != MPPG_RESUME_AWAITING_READY_MSG)
+    if (resume.data && preGameState != MPPG_RESUME_WAITING_FOR_SERVER && preGameState != MPPG_RESUME_AWAITING_READY_MSG)
     {
         DebugError(ENG_FN, "Resetting as got incoming resume game as state is %s.",
                    GetResumeGameStateString(preGameState));
@@ -687,8 +683,7 @@ void MpPreGameControl::AfterSaveGameRequestPopupCB(char answer)
 // ---------------------------------------------------------------------------
 // The messages.
 
-bool MpPreGameControl::ResumeIncomingMessageForServer(int sender, EngUInt8 type, const EngUInt8* data,
-                                                      EngUInt32 size)
+bool MpPreGameControl::ResumeIncomingMessageForServer(int sender, EngUInt8 type, const EngUInt8* data, EngUInt32 size)
 {
     switch (type)
     {
@@ -770,8 +765,8 @@ bool MpPreGameControl::ResumeIncomingMessageForClient(EngUInt8 type, const EngUI
         resume.readyMessage = 1;
         return true;
     case CANCEL_RESUME_GAME_C:
-        Note("Client> CANCEL_RESUME_GAME: pl: %d  does_not_want: %d  error: %d", (int)(EngInt8)data[0],
-             (int)data[1], (int)data[2]);
+        Note("Client> CANCEL_RESUME_GAME: pl: %d  does_not_want: %d  error: %d", (int)(EngInt8)data[0], (int)data[1],
+             (int)data[2]);
         resume.cancelPlayer = (EngInt8)data[0];
         resume.cancelDoesNotWant = data[1];
         resume.cancelError = data[2];

@@ -42,7 +42,10 @@ void MpPreGameControlRegisterLive(const MpPreGameControl* session, bool live)
         LiveSessions().erase(session);
 }
 
-bool MpPreGameControlIsLive(const MpPreGameControl* session) { return LiveSessions().count(session) != 0; }
+bool MpPreGameControlIsLive(const MpPreGameControl* session)
+{
+    return LiveSessions().count(session) != 0;
+}
 
 bool MpPreGameControl::SessionStillThere(unsigned serial)
 {
@@ -184,8 +187,8 @@ bool MpPreGameControl::PlayerLeft(int player, int reason, char fromMessage, int 
     }
     if (session.playerLeft[player])
     {
-        Note("MPPG> Ignoring player %d left (r:%d, im:%d) as have already (r:%d).", player, reason,
-             (int)fromMessage, (int)session.playerLeftReason[player]);
+        Note("MPPG> Ignoring player %d left (r:%d, im:%d) as have already (r:%d).", player, reason, (int)fromMessage,
+             (int)session.playerLeftReason[player]);
         return true;
     }
     Note("MPPG> Player %d left (r:%d, im:%d).", player, reason, (int)fromMessage);
@@ -329,8 +332,7 @@ bool MpPreGameControl::GameWasSuspended(int player, int suspended, int mode, cha
     return true;
 }
 
-bool MpPreGameControl::LocalPlayerSuspendedOrResumed(char suspended, char wait, void (*pump)(void*),
-                                                     void* pumpContext)
+bool MpPreGameControl::LocalPlayerSuspendedOrResumed(char suspended, char wait, void (*pump)(void*), void* pumpContext)
 {
     if (localPlayerNum < 0) return false;
     if (suspended)
@@ -782,8 +784,7 @@ bool MpPreGameControl::LocalPlayerRequestingGameEnd(char isAnswer, char answer)
             Note("MPPG> Ignoring game end request from p:%d as already active.", (int)localPlayerNum);
             return true;
         }
-        snprintf(line, sizeof(line), answer ? "%s agrees to end the game." : "%s does not want to end the game.",
-                 name);
+        snprintf(line, sizeof(line), answer ? "%s agrees to end the game." : "%s does not want to end the game.", name);
         SendSystemLine(line);
         message[0] = (EngUInt8)session.endRequest.requester;
         message[1] = (EngUInt8)localPlayerNum;
@@ -990,8 +991,8 @@ bool MpPreGameControl::ShowInGameEndOrQuitGamePopup(MWin* mwin, void (*callback)
     if (!AreOtherPlayersStillIn()) return LocalPlayerRequestingGameEnd(0, 0);
     session.endOrQuitPopupCB = callback;
     session.endOrQuitPopupContext = context;
-    bool penalty = !HasAnyPlayerLeft() && rated &&
-                   (gameType == MPS_GAME_TYPE_COMPETITIVE || gameType == MPS_GAME_TYPE_CASUAL);
+    bool penalty =
+        !HasAnyPlayerLeft() && rated && (gameType == MPS_GAME_TYPE_COMPETITIVE || gameType == MPS_GAME_TYPE_CASUAL);
     char text[400];
     snprintf(text, sizeof(text),
              "End: Request to end the current game (most must agree).\n\nLeave: Get the other players to agree to "

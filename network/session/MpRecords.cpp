@@ -24,7 +24,10 @@ namespace
 MpReportQuitterFn g_reportQuitter = nullptr;
 _MpSavedPlayers* g_savedPlayers = nullptr;
 
-void CopyText(char* to, const char* from, size_t size) { snprintf(to, size, "%s", from ? from : ""); }
+void CopyText(char* to, const char* from, size_t size)
+{
+    snprintf(to, size, "%s", from ? from : "");
+}
 
 void FreeSavedPlayers()
 {
@@ -33,7 +36,10 @@ void FreeSavedPlayers()
 }
 } // namespace
 
-void MpSetReportQuitterHook(MpReportQuitterFn report) { g_reportQuitter = report; }
+void MpSetReportQuitterHook(MpReportQuitterFn report)
+{
+    g_reportQuitter = report;
+}
 
 void Mp::NewGameStarted()
 {
@@ -164,7 +170,10 @@ bool Mp::CheckLocalPlayerQuittingVar()
 // ---------------------------------------------------------------------------
 // The players of the last rated game
 
-void Mp::ClearSavedPlayers() { FreeSavedPlayers(); }
+void Mp::ClearSavedPlayers()
+{
+    FreeSavedPlayers();
+}
 
 _MpSavedPlayers* Mp::GetSavedPlayers(char quiet)
 {

@@ -137,10 +137,12 @@ bool Mp::SubmitGameToServer(const char* rulesText, const EngInt16* scores, EngUI
         entry.status = 1;
         if (preGameControl->HasPlayerLeft(i)) entry.status = preGameControl->HasPlayerLeftFromAgreement(i) ? 2 : 0;
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (a.score != b.score) return a.lowScoreFirst ? a.score < b.score : a.score > b.score;
-        return strcmp(a.name, b.name) < 0;
-    });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b)
+                     {
+                         if (a.score != b.score) return a.lowScoreFirst ? a.score < b.score : a.score > b.score;
+                         return strcmp(a.name, b.name) < 0;
+                     });
 
     json::Object object;
     bool ok = EngJsonAddFloatToObject(&object, "vr", 1.1f) && EngJsonAddStringToObject(&object, "pr", program) &&

@@ -22,7 +22,10 @@
 
 namespace
 {
-double Now() { return (double)eng_main_time; }
+double Now()
+{
+    return (double)eng_main_time;
+}
 
 void CopyCut(char* out, int size, const char* text, int keep)
 {
@@ -313,8 +316,8 @@ bool MpSystemInterface::HasLobbyServicePlayer()
 
 void MpSystemInterface::RemoveTabPanelCallbacks()
 {
-    static const int k_controls[] = {MPSI_CONTROL_PLAYERS,     MPSI_CONTROL_GAMES,       MPSI_CONTROL_GAME_PLAYERS,
-                                     MPSI_CONTROL_CREATE_GAME, MPSI_CONTROL_JOIN_GAME,   MPSI_CONTROL_GAME_INVITE,
+    static const int k_controls[] = {MPSI_CONTROL_PLAYERS,     MPSI_CONTROL_GAMES,     MPSI_CONTROL_GAME_PLAYERS,
+                                     MPSI_CONTROL_CREATE_GAME, MPSI_CONTROL_JOIN_GAME, MPSI_CONTROL_GAME_INVITE,
                                      MPSI_CONTROL_GAME_START,  MPSI_CONTROL_GAME_END};
     for (int control : k_controls)
         if (settings.controls[control]) settings.controls[control]->RemoveCallbacks();

@@ -32,9 +32,15 @@ const float k_joined[4] = {0.1f, 0.9f, 0.2f, 1.0f};
 const float k_left[4] = {0.7f, 0.1f, 0.1f, 1.0f};
 } // namespace
 
-void MpSystemInterfaceSetPlatformIconHook(MpSystemInterfacePlatformIconFn draw) { g_platformIcon = draw; }
+void MpSystemInterfaceSetPlatformIconHook(MpSystemInterfacePlatformIconFn draw)
+{
+    g_platformIcon = draw;
+}
 
-bool MpSystemInterface::HasGraphics() const { return texture && texture->IsCreated(); }
+bool MpSystemInterface::HasGraphics() const
+{
+    return texture && texture->IsCreated();
+}
 
 bool MpSystemInterface::ThrottledNSTP(double* last, const char* caller)
 {
@@ -243,8 +249,8 @@ void MpSystemInterface::RenderListTexts(char iconsPass)
         {
             const float* colour = entry.joined ? k_joined : k_left;
             font->SetColour(colour[0], colour[1], colour[2], colour[3] * entry.alpha);
-            const float y = layout.box.y + layout.rowHeight / 2 + layout.sy * settings.textOffset -
-                            (i + 1) * layout.rowHeight;
+            const float y =
+                layout.box.y + layout.rowHeight / 2 + layout.sy * settings.textOffset - (i + 1) * layout.rowHeight;
             font->DrawString(layout.listTextRight, y, 2, 1, entry.name, 0);
         }
     }
@@ -353,8 +359,7 @@ void MpSystemInterface::Render()
                 EngFontPrepareForDrawing(1);
                 font->SetColour(k_requestText[0], k_requestText[1], k_requestText[2], k_requestText[3]);
                 font->DrawString(layout.requestTextX, layout.requestTextY, 1, 1, request.name, 0);
-                const char* what =
-                    MpBaseIsPeerIDOk(&request.peerId) ? "wants to join your game." : "wants a game.";
+                const char* what = MpBaseIsPeerIDOk(&request.peerId) ? "wants to join your game." : "wants a game.";
                 font->DrawString(layout.requestTextX, layout.requestTextY + layout.lineSpacing, 1, 1, what, 0);
                 font->DrawString(layout.accept.x + layout.accept.w / 2, layout.buttonTextY, 1, 1, "Accept", 0);
                 font->DrawString(layout.reject.x + layout.reject.w / 2, layout.buttonTextY, 1, 1, "Reject", 0);
@@ -364,8 +369,7 @@ void MpSystemInterface::Render()
             const _Dimension icon = {layout.requestBox.x + 10, layout.requestBox.y + 3, 30, 30};
             DrawPlatformIcon(request.device, &icon, 1.0f);
             const int country = CountryGetCountryNumFromCode(request.country, 1);
-            const _Dimension flag = {layout.requestBox.x + layout.requestBox.w - 40, layout.requestBox.y + 3, 30,
-                                     30};
+            const _Dimension flag = {layout.requestBox.x + layout.requestBox.w - 40, layout.requestBox.y + 3, 30, 30};
             if (country >= 0) CountryDrawFlag(country, &flag);
         }
         menuOpen = 0;

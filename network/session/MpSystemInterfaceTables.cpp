@@ -51,7 +51,10 @@ const _ColourRGBA* GamePlayersColour(int row, int column, MWinTabPanel* panel)
 }
 
 const float k_playersScale[2] = {0.7f, 0.8f};
-const float* GetEntryTextScaleCB(int, int, MWinTabPanel*) { return k_playersScale; }
+const float* GetEntryTextScaleCB(int, int, MWinTabPanel*)
+{
+    return k_playersScale;
+}
 
 void PlayersRowIcons(MWinButton* button, const _Dimension*, _MWinTextureState, int, int)
 {
@@ -380,8 +383,7 @@ const char* MpSystemInterface::FillLobbyGamePlayersTabPanelCB(int row, int colum
 
 const _ColourRGBA* MpSystemInterface::GetLobbyGamePlayersEntryColourCB(int row, int column)
 {
-    if (row < 0 || column != 1 || row >= currentGame.numPlayers || row >= MPS_LOBBY_MAX_GAME_PLAYERS)
-        return nullptr;
+    if (row < 0 || column != 1 || row >= currentGame.numPlayers || row >= MPS_LOBBY_MAX_GAME_PLAYERS) return nullptr;
     MWinTabPanel* table = (MWinTabPanel*)settings.controls[MPSI_CONTROL_GAME_PLAYERS];
     // The pulse moves once per drawing of the table.
     if (table && row == table->GetFirstDisplayedRow())

@@ -38,17 +38,29 @@ NetworkControlPortStopFn g_portStop = PortMappingThreadedDestroy;
 // Whether a kind-3 or kind-5 notice was shown in this run of the program.
 bool g_noticeShown[2] = {false, false};
 
-double Now() { return eng_main_time; }
+double Now()
+{
+    return eng_main_time;
+}
 
 const char* const k_ncStateTexts[] = {"NC> State: LOGGED OUT", "NC> State: NEED LOGIN", "NC> State: LOGGED IN",
                                       "NC> State: LOGIN FAILED"};
 } // namespace
 
-void NetworkControlSetHooks(const NetworkControlHooks* hooks) { g_hooks = hooks ? *hooks : NetworkControlHooks{}; }
+void NetworkControlSetHooks(const NetworkControlHooks* hooks)
+{
+    g_hooks = hooks ? *hooks : NetworkControlHooks{};
+}
 
-const NetworkControlHooks& NetworkControlGetHooks() { return g_hooks; }
+const NetworkControlHooks& NetworkControlGetHooks()
+{
+    return g_hooks;
+}
 
-void NetworkControlResetNoticesForTests() { g_noticeShown[0] = g_noticeShown[1] = false; }
+void NetworkControlResetNoticesForTests()
+{
+    g_noticeShown[0] = g_noticeShown[1] = false;
+}
 
 void NetworkControlSetPortMapping(NetworkControlPortPollFn poll, NetworkControlPortStopFn stop)
 {
@@ -61,9 +73,9 @@ NetworkControl::NetworkControl(GameRegistry* gameArg, Mp* mpArg, const _NetworkC
       connectionState(NC_CONNECTION_NONE), loginRequested(0), logoutRequested(0), screenRequest(0), asleep(0),
       leftFullScreen(0), sleepTransition(0), wakeRequested(0), wakeWindowRestored(0), keepAfterLogout(0),
       reportQuestionAnswered(0), lastReportTime(0), selectedPlayer(-1), selectedReason(-1),
-      selectedPlayerP(&selectedPlayer), selectedReasonP(&selectedReason), threadCreated(0), showNumOnline(setup.showNumOnline),
-      portsDeadline(0), portsCancelled(0), oldNetworkSystem(setup.oldNetworkSystem), port(setup.port),
-      portsPopupShown(0), mainScreenId(setup.mainScreenId), optionsScreenId(setup.optionsScreenId),
+      selectedPlayerP(&selectedPlayer), selectedReasonP(&selectedReason), threadCreated(0),
+      showNumOnline(setup.showNumOnline), portsDeadline(0), portsCancelled(0), oldNetworkSystem(setup.oldNetworkSystem),
+      port(setup.port), portsPopupShown(0), mainScreenId(setup.mainScreenId), optionsScreenId(setup.optionsScreenId),
       drawCB(setup.drawCB), drawContext(setup.drawContext), infoShown(0), infoIndex(0), infoTimer(0),
       loggedInOrOutEvent(0), chat(nullptr), networkCC(nullptr), game(gameArg), mp(mpArg), lobbyInterface(nullptr),
       thread(nullptr), font(setup.font), mwin(setup.mwin), goToScreenCB(setup.goToScreenCB),
@@ -82,7 +94,10 @@ NetworkControl::NetworkControl(GameRegistry* gameArg, Mp* mpArg, const _NetworkC
     logNotes = switches[9];
 }
 
-NetworkControl::~NetworkControl() { Exit(); }
+NetworkControl::~NetworkControl()
+{
+    Exit();
+}
 
 // ---------------------------------------------------------------------------
 // The session lock
@@ -144,15 +159,30 @@ void NetworkControl::Post(Event event)
     events.push_back(std::move(event));
 }
 
-void NetworkControl::UserLoggedInOrOutFromThread(int loggedOut) { Post({EVENT_LOGGED_IN_OR_OUT, loggedOut, {}, {}}); }
-void NetworkControl::GotoListScreenFromThread() { Post({EVENT_SCREEN_REQUEST, 1, {}, {}}); }
+void NetworkControl::UserLoggedInOrOutFromThread(int loggedOut)
+{
+    Post({EVENT_LOGGED_IN_OR_OUT, loggedOut, {}, {}});
+}
+void NetworkControl::GotoListScreenFromThread()
+{
+    Post({EVENT_SCREEN_REQUEST, 1, {}, {}});
+}
 void NetworkControl::IncomingChatTextFromThread(const char* name, const char* text)
 {
     Post({EVENT_CHAT, 0, name ? name : "", text ? text : ""});
 }
-void NetworkControl::PlaySoundFromThread(int sound) { Post({EVENT_SOUND, sound, {}, {}}); }
-void NetworkControl::WakeUpIfAsleepFromThread() { Post({EVENT_WAKE, 0, {}, {}}); }
-void NetworkControl::ConnectionCompleteFromThread() { Post({EVENT_CONNECTION_COMPLETE, 0, {}, {}}); }
+void NetworkControl::PlaySoundFromThread(int sound)
+{
+    Post({EVENT_SOUND, sound, {}, {}});
+}
+void NetworkControl::WakeUpIfAsleepFromThread()
+{
+    Post({EVENT_WAKE, 0, {}, {}});
+}
+void NetworkControl::ConnectionCompleteFromThread()
+{
+    Post({EVENT_CONNECTION_COMPLETE, 0, {}, {}});
+}
 
 void NetworkControl::ThreadStateChanged(NetworkControlThread* changed, int state)
 {
@@ -207,8 +237,7 @@ void NetworkControl::TakeEvents()
     }
 }
 
-_MpSystemConnectedGame* NetworkControl::GetConnectedGameForStartingFromThread(char create, char started,
-                                                                              char release)
+_MpSystemConnectedGame* NetworkControl::GetConnectedGameForStartingFromThread(char create, char started, char release)
 {
     if (create)
     {
@@ -580,7 +609,10 @@ void NetworkControl::RequestLogout()
     connectionState = NC_CONNECTION_NONE;
 }
 
-bool NetworkControl::IsUserLoggedIn() { return thread && thread->IsUserLoggedIn(); }
+bool NetworkControl::IsUserLoggedIn()
+{
+    return thread && thread->IsUserLoggedIn();
+}
 
 bool NetworkControl::CanUserLogin()
 {
@@ -592,7 +624,10 @@ bool NetworkControl::CanUserLogin()
     return canUseLoginNowCB(callbackContext);
 }
 
-MpSystem* NetworkControl::GetMpSystem() { return thread ? thread->GetMpSystem() : nullptr; }
+MpSystem* NetworkControl::GetMpSystem()
+{
+    return thread ? thread->GetMpSystem() : nullptr;
+}
 
 bool NetworkControl::DoLogin(const char* reason)
 {
@@ -684,7 +719,7 @@ bool NetworkControl::CreateThread(const char* reason)
         snprintf(name, sizeof(name), "%s:NCT", NetworkView(game)->GetName());
     failureText[0] = 0;
     thread = new (std::nothrow) NetworkControlThread(game, this, name, oldNetworkSystem, switches[8], switches[7],
-                                                      switches[1], switches[2], switches[0], 1);
+                                                     switches[1], switches[2], switches[0], 1);
     if (!thread)
     {
         DebugError(ENG_FN, "Create thread failed (%s)", reason);
@@ -748,8 +783,7 @@ void NetworkControl::DestroyThread(const char* reason, bool logout)
     threadCreated = 0;
     thread->Destroy(1);
     // The client's last error, read once its thread has ended.
-    if (thread->GetMpSystem())
-        snprintf(failureText, sizeof(failureText), "%s", thread->GetMpSystem()->GetErrorText());
+    if (thread->GetMpSystem()) snprintf(failureText, sizeof(failureText), "%s", thread->GetMpSystem()->GetErrorText());
     delete thread;
     thread = nullptr;
     if (logNotes) DebugNote("NC> Thread destroyed by (%s)", reason);
@@ -782,7 +816,10 @@ bool NetworkControl::UpdateThreadsDetails()
 // ---------------------------------------------------------------------------
 // Ports
 
-void NetworkControl::StopPortMapping() { g_portStop(); }
+void NetworkControl::StopPortMapping()
+{
+    g_portStop();
+}
 
 void NetworkControl::ClosePortsPopup()
 {
@@ -844,7 +881,8 @@ bool NetworkControl::IsLocalPortOpened()
                 {
                     char title[64];
                     snprintf(title, sizeof(title), "Error opening port %d", (int)port);
-                    const char* text = "You may have problems connecting.\n\nSee the game's forums for more information.";
+                    const char* text =
+                        "You may have problems connecting.\n\nSee the game's forums for more information.";
                     // The forums live on the maker's web site: no site, no button.
                     const char* site = getenv("CRIBBAGE_WEB_SITE");
                     if (site && site[0])
@@ -887,8 +925,8 @@ bool NetworkControl::IsLocalPortOpened()
                         continue;
                     }
                     EngUInt16 external = 0;
-                    answer = g_portPoll((EngUInt16)(port + i), &external, lanAddress, details.loginProgramName,
-                                        switches[6]);
+                    answer =
+                        g_portPoll((EngUInt16)(port + i), &external, lanAddress, details.loginProgramName, switches[6]);
                     if (answer > 0)
                     {
                         openedPorts[i] = external ? external : (EngUInt16)(port + i);
@@ -912,8 +950,8 @@ bool NetworkControl::IsLocalPortOpened()
         }
     }
     if (logNotes)
-        DebugNote("NC > Local lan IP: [%s] [LP: %u] [ELP: %u,%u]", lanAddress, (unsigned)port,
-                  (unsigned)openedPorts[0], (unsigned)openedPorts[1]);
+        DebugNote("NC > Local lan IP: [%s] [LP: %u] [ELP: %u,%u]", lanAddress, (unsigned)port, (unsigned)openedPorts[0],
+                  (unsigned)openedPorts[1]);
     return true;
 }
 
@@ -953,9 +991,15 @@ void NetworkControl::PortChangedFromOptions(EngUInt16 newPort)
 // ---------------------------------------------------------------------------
 // Screens
 
-bool NetworkControl::OnNetworkScreen() { return mwin && mwin->GetCurrentScreen() == NC_NETWORK_SCREEN_ID; }
+bool NetworkControl::OnNetworkScreen()
+{
+    return mwin && mwin->GetCurrentScreen() == NC_NETWORK_SCREEN_ID;
+}
 
-bool NetworkControl::PopupShown() { return mwin && mwin->IsPopupOn(); }
+bool NetworkControl::PopupShown()
+{
+    return mwin && mwin->IsPopupOn();
+}
 
 void NetworkControl::UpdateMpOptionsButtons()
 {
@@ -1096,8 +1140,8 @@ void NetworkControl::UpdateInterfaceVariables()
     }
     _MpSystemInterfaceSettings* settings = lobbyInterface->GetSettings();
     // In the order of the interface's controls.
-    static const char* const k_controls[MPSI_CONTROLS] = {"Players", "Games",       "CreateGame", "JoinGame",
-                                                          "Status",  "Info",        "Back",       "GamePlayers",
+    static const char* const k_controls[MPSI_CONTROLS] = {"Players",    "Games",     "CreateGame", "JoinGame",
+                                                          "Status",     "Info",      "Back",       "GamePlayers",
                                                           "GameInvite", "GameStart", "GameEnd"};
     for (int i = 0; i < MPSI_CONTROLS; i++)
         settings->controls[i] = networkCC ? networkCC->GetButton(k_controls[i]) : nullptr;
@@ -1165,7 +1209,10 @@ bool NetworkControl::IsLobbyChatShown(char popupsAllowed)
     return chat && mwin && mwin->AreScreensOn() && OnNetworkScreen() && (popupsAllowed || !mwin->IsPopupOn());
 }
 
-bool NetworkControl::IsChatActive() { return chat && chat->IsActive(0); }
+bool NetworkControl::IsChatActive()
+{
+    return chat && chat->IsActive(0);
+}
 
 void NetworkControl::SendChatTextCB_Static(const char*, const char* text, void* context)
 {
@@ -1179,7 +1226,10 @@ bool NetworkControl::SendChatText(const char* text)
     return client->SendChatText(text);
 }
 
-bool NetworkControl::CreateGraphics() { return !lobbyInterface || lobbyInterface->CreateGraphics(0, nullptr); }
+bool NetworkControl::CreateGraphics()
+{
+    return !lobbyInterface || lobbyInterface->CreateGraphics(0, nullptr);
+}
 
 void NetworkControl::DestroyGraphics()
 {

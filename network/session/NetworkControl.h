@@ -97,7 +97,7 @@ const NetworkControlHooks& NetworkControlGetHooks();
 // and LAN address filled), 0 still working, -1 no devices. The default asks
 // the router by UPnP; tests install their own.
 typedef int (*NetworkControlPortPollFn)(EngUInt16 port, EngUInt16* externalPort, char* lanIp, const char* description,
-                                       char verbose);
+                                        char verbose);
 typedef void (*NetworkControlPortStopFn)();
 void NetworkControlSetPortMapping(NetworkControlPortPollFn poll, NetworkControlPortStopFn stop);
 // Forgets which once-per-run notices were shown (tests start a new run).

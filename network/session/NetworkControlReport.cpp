@@ -31,8 +31,9 @@ const struct
 {
     const char* text;
     int code;
-} k_reasons[] = {{"Quits games", 5},          {"Is abusive to players", 3}, {"Uses vulgar language", 2},
-                 {"Has an offensive avatar", 4}, {"Cheats", 6},             {"Behaves inappropriately", 7}};
+} k_reasons[] = {
+    {"Quits games", 5}, {"Is abusive to players", 3},  {"Uses vulgar language", 2}, {"Has an offensive avatar", 4},
+    {"Cheats", 6},      {"Behaves inappropriately", 7}};
 const int k_num_reasons = (int)(sizeof(k_reasons) / sizeof(k_reasons[0]));
 
 // The key the statistics script shares: CRIBBAGE_REPORT_KEY, else the built-in one.
@@ -42,7 +43,10 @@ const char* ReportKey()
     return value && value[0] ? value : "ZMK_TV_QOS_47";
 }
 
-double Now() { return eng_main_time; }
+double Now()
+{
+    return eng_main_time;
+}
 } // namespace
 
 void NetworkControl::ReportPlayerButtonCB()
@@ -246,8 +250,8 @@ bool NetworkControl::DoReportPlayer(char playerArg, char reason)
         return false;
     }
     if (!text) return false;
-    char* body = EngZlibEncryptCompressAndEncodeToBase64Data(ReportKey(), text, (EngUInt32)strlen(text) + 1, 0, 0,
-                                                             nullptr);
+    char* body =
+        EngZlibEncryptCompressAndEncodeToBase64Data(ReportKey(), text, (EngUInt32)strlen(text) + 1, 0, 0, nullptr);
     EngFree(text, 0, ENG_FN);
     if (!body)
     {

@@ -43,9 +43,15 @@ const float k_info_full = 2.0f;
 const float k_info_fade_out = 7.5f;
 const float k_info_next = 8.0f;
 
-bool Is(const MWinButton* button, const char* id) { return button && button->GetID() && !strcmp(button->GetID(), id); }
+bool Is(const MWinButton* button, const char* id)
+{
+    return button && button->GetID() && !strcmp(button->GetID(), id);
+}
 
-EngWindow* MainWindow() { return eng_main_program ? eng_main_program->GetWindow() : nullptr; }
+EngWindow* MainWindow()
+{
+    return eng_main_program ? eng_main_program->GetWindow() : nullptr;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -69,7 +75,8 @@ void NetworkControl::StartingCB(NetworkScreenLink* controller)
     if (MWinButton* report = networkCC->GetButton("ReportPlayer")) report->Hide();
     if (lobbyInterface) lobbyInterface->UpdateButtons(1, 0);
     if (chat)
-        chat->SetButtons(networkCC->GetChatPanel(), networkCC->GetButton("ChatEntry"), networkCC->GetButton("ChatSend"));
+        chat->SetButtons(networkCC->GetChatPanel(), networkCC->GetButton("ChatEntry"),
+                         networkCC->GetButton("ChatSend"));
     UpdateLobbyScreenState();
 }
 
@@ -206,10 +213,11 @@ void NetworkControl::AfterHelpPopupCB(char result)
     const float version = hooks.gameVersion ? hooks.gameVersion() : MP_LOGIN_PROGRAM_VERSION;
     const char platform = hooks.platformLetter ? hooks.platformLetter() : 'W';
     EngUInt8 sessionType = 0;
-    const int gameType = mp && mp->GetDetails(&sessionType, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)
-                             ? sessionType + 1
-                             : 0;
+    const int gameType =
+        mp && mp->GetDetails(&sessionType, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)
+            ? sessionType + 1
+            : 0;
     char path[128];
     snprintf(path, sizeof(path), k_help_page, name ? name : "", (int)(version * 1000.0f + 0.5f), platform, gameType);
     const char* site = MpSystemGetWebSite();

@@ -23,8 +23,8 @@ NetworkControlThread::NetworkControlThread(GameRegistry* gameArg, NetworkControl
                                            int debugLevel, int verboseLevel, char lobbyVerbose, char lobbyPeerVerbose,
                                            char threadValue)
     : EngThread(threadName, debugLevel, threadValue), game(gameArg), networkControl(networkControlArg),
-      mpSystem(nullptr), initialised(0), state(NCT_STATE_LOGGED_OUT), userInfoPointer(&userInfo),
-      logNotes(logNotesArg), nextTickNote(0)
+      mpSystem(nullptr), initialised(0), state(NCT_STATE_LOGGED_OUT), userInfoPointer(&userInfo), logNotes(logNotesArg),
+      nextTickNote(0)
 {
     DebugAssert(game != nullptr, ENG_FN, "No game");
     DebugAssert(networkControl != nullptr, ENG_FN, "No nc");
@@ -98,7 +98,10 @@ char NetworkControlThread::TickCB()
     return 1;
 }
 
-void NetworkControlThread::ExitCB(char) { if (logNotes) DebugNote("NCT> Exit(%d)", state.load()); }
+void NetworkControlThread::ExitCB(char)
+{
+    if (logNotes) DebugNote("NCT> Exit(%d)", state.load());
+}
 
 bool NetworkControlThread::ReplaceUserInfo(const _MpSystemUserInfo& fresh)
 {
@@ -152,7 +155,10 @@ void NetworkControlThread::GameHasStarted(bool ok)
     if (mpSystem) mpSystem->LobbyGameHasStarted(ok);
 }
 
-bool NetworkControlThread::IsUserLoggedIn() { return mpSystem && mpSystem->IsUserLoggedIn(); }
+bool NetworkControlThread::IsUserLoggedIn()
+{
+    return mpSystem && mpSystem->IsUserLoggedIn();
+}
 
 void NetworkControlThread::SetState(int newState)
 {
@@ -165,8 +171,9 @@ void NetworkControlThread::SetState(int newState)
     networkControl->ThreadStateChanged(this, newState);
 }
 
-#define NCT_CONTEXT(context) NetworkControlThread* self = (NetworkControlThread*)(context);                      \
-    DebugAssert(self != nullptr, ENG_FN, "No context");                                                           \
+#define NCT_CONTEXT(context)                                                                                           \
+    NetworkControlThread* self = (NetworkControlThread*)(context);                                                     \
+    DebugAssert(self != nullptr, ENG_FN, "No context");                                                                \
     if (!self)
 
 void NetworkControlThread::UserLoggedInOrOutCB_Static(void* context, int loggedOut)
@@ -206,14 +213,26 @@ void NetworkControlThread::ConnectionCompleteCB_Static(void* context)
     self->ConnectionCompleteCB();
 }
 
-void NetworkControlThread::UserLoggedInOrOutCB(int loggedOut) { networkControl->UserLoggedInOrOutFromThread(loggedOut); }
-void NetworkControlThread::GotoListScreenCB() { networkControl->GotoListScreenFromThread(); }
+void NetworkControlThread::UserLoggedInOrOutCB(int loggedOut)
+{
+    networkControl->UserLoggedInOrOutFromThread(loggedOut);
+}
+void NetworkControlThread::GotoListScreenCB()
+{
+    networkControl->GotoListScreenFromThread();
+}
 void NetworkControlThread::IncomingChatTextCB(const char* name, const char* text)
 {
     networkControl->IncomingChatTextFromThread(name, text);
 }
-void NetworkControlThread::PlaySoundCB(int sound) { networkControl->PlaySoundFromThread(sound); }
-void NetworkControlThread::WakeUpIfAsleepCB() { networkControl->WakeUpIfAsleepFromThread(); }
+void NetworkControlThread::PlaySoundCB(int sound)
+{
+    networkControl->PlaySoundFromThread(sound);
+}
+void NetworkControlThread::WakeUpIfAsleepCB()
+{
+    networkControl->WakeUpIfAsleepFromThread();
+}
 _MpSystemConnectedGame* NetworkControlThread::GetConnectedGameForStartingCB(char create, char started, char release)
 {
     if (!networkControl)
@@ -223,4 +242,7 @@ _MpSystemConnectedGame* NetworkControlThread::GetConnectedGameForStartingCB(char
     }
     return networkControl->GetConnectedGameForStartingFromThread(create, started, release);
 }
-void NetworkControlThread::ConnectionCompleteCB() { networkControl->ConnectionCompleteFromThread(); }
+void NetworkControlThread::ConnectionCompleteCB()
+{
+    networkControl->ConnectionCompleteFromThread();
+}

@@ -64,7 +64,7 @@ class NetworkControlThread : public EngThread
     static void PlaySoundCB_Static(void* context, int sound);
     static void WakeUpIfAsleepCB_Static(void* context);
     static _MpSystemConnectedGame* GetConnectedGameForStartingCB_Static(void* context, char create, char started,
-                                                                       char release);
+                                                                        char release);
     static void ConnectionCompleteCB_Static(void* context);
 
     void UserLoggedInOrOutCB(int loggedOut);

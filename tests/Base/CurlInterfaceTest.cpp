@@ -41,13 +41,14 @@ void WriteWholeFile(const std::string& path, const std::string& content)
 std::string Letters(int n)
 {
     std::string body;
-    for (int i = 0; i < n; i++) body += (char)('a' + i % 26);
+    for (int i = 0; i < n; i++)
+        body += (char)('a' + i % 26);
     return body;
 }
 
 class CurlInterfaceTest : public ::testing::Test
 {
-protected:
+  protected:
     static void SetUpTestSuite() { CurlInterface_InitCurl(); }
     static void TearDownTestSuite() { CurlInterface_CleanupCurl(); }
 
@@ -57,52 +58,54 @@ protected:
         char dir_template[] = "/tmp/crib_curl_XXXXXX";
         dir = mkdtemp(dir_template);
         httplib::Server& s = web.server;
-        s.Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content("GET " + req.target, "text/plain");
-        });
-        s.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content("POST " + req.target + " " + req.body, "text/plain");
-        });
-        s.Get(R"(/bytes/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(Letters(std::stoi(req.matches[1])), "text/plain");
-        });
-        s.Get(R"(/stream/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
-            // Sent in chunks, with no length announced beforehand.
-            size_t total = std::stoul(req.matches[1]);
-            res.set_chunked_content_provider("application/octet-stream",
-                                             [total](size_t offset, httplib::DataSink& sink) {
-                                                 if (offset >= total)
-                                                 {
-                                                     sink.done();
-                                                     return true;
-                                                 }
-                                                 std::string part(std::min<size_t>(4096, total - offset), 's');
-                                                 return sink.write(part.data(), part.size());
-                                             });
-        });
-        s.Get(R"(/feeds/(\d))", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(std::string(std::stoi(req.matches[1]), '\n') + "text", "text/plain");
-        });
-        s.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
-            // Announces 100000 bytes, sends part of them and drops the connection.
-            res.set_content_provider(100000, "application/octet-stream",
-                                     [](size_t offset, size_t, httplib::DataSink& sink) {
-                                         if (offset >= 5000) return false;
-                                         std::string part(5000, 'x');
-                                         sink.write(part.data(), part.size());
-                                         return true;
-                                     });
-        });
-        s.Post("/upload", [](const httplib::Request& req, httplib::Response& res) {
-            EXPECT_EQ("text/xml", req.get_header_value("Content-Type"));
-            res.set_content("Y " + std::to_string(req.body.size()), "text/plain");
-        });
-        s.Post("/upload/none", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("Y 0", "text/plain");
-        });
-        s.Post("/upload/refused", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("N quota", "text/plain");
-        });
+        s.Get("/echo", [](const httplib::Request& req, httplib::Response& res)
+              { res.set_content("GET " + req.target, "text/plain"); });
+        s.Post("/echo", [](const httplib::Request& req, httplib::Response& res)
+               { res.set_content("POST " + req.target + " " + req.body, "text/plain"); });
+        s.Get(R"(/bytes/(\d+))", [](const httplib::Request& req, httplib::Response& res)
+              { res.set_content(Letters(std::stoi(req.matches[1])), "text/plain"); });
+        s.Get(R"(/stream/(\d+))",
+              [](const httplib::Request& req, httplib::Response& res)
+              {
+                  // Sent in chunks, with no length announced beforehand.
+                  size_t total = std::stoul(req.matches[1]);
+                  res.set_chunked_content_provider("application/octet-stream",
+                                                   [total](size_t offset, httplib::DataSink& sink)
+                                                   {
+                                                       if (offset >= total)
+                                                       {
+                                                           sink.done();
+                                                           return true;
+                                                       }
+                                                       std::string part(std::min<size_t>(4096, total - offset), 's');
+                                                       return sink.write(part.data(), part.size());
+                                                   });
+              });
+        s.Get(R"(/feeds/(\d))", [](const httplib::Request& req, httplib::Response& res)
+              { res.set_content(std::string(std::stoi(req.matches[1]), '\n') + "text", "text/plain"); });
+        s.Get("/cut",
+              [](const httplib::Request&, httplib::Response& res)
+              {
+                  // Announces 100000 bytes, sends part of them and drops the connection.
+                  res.set_content_provider(100000, "application/octet-stream",
+                                           [](size_t offset, size_t, httplib::DataSink& sink)
+                                           {
+                                               if (offset >= 5000) return false;
+                                               std::string part(5000, 'x');
+                                               sink.write(part.data(), part.size());
+                                               return true;
+                                           });
+              });
+        s.Post("/upload",
+               [](const httplib::Request& req, httplib::Response& res)
+               {
+                   EXPECT_EQ("text/xml", req.get_header_value("Content-Type"));
+                   res.set_content("Y " + std::to_string(req.body.size()), "text/plain");
+               });
+        s.Post("/upload/none",
+               [](const httplib::Request&, httplib::Response& res) { res.set_content("Y 0", "text/plain"); });
+        s.Post("/upload/refused",
+               [](const httplib::Request&, httplib::Response& res) { res.set_content("N quota", "text/plain"); });
         ASSERT_TRUE(web.Start());
     }
     void TearDown() override
@@ -130,8 +133,7 @@ TEST_F(CurlInterfaceTest, GetAndPostIntoMemory)
 
     const char body[] = "payload=Xy-_.z";
     char exiting = 7;
-    ASSERT_TRUE(ci.DownloadFromUrlWithPost(web.Url("/echo").c_str(), "k=1", 4096, body, strlen(body), 1, 5,
-                                           &exiting));
+    ASSERT_TRUE(ci.DownloadFromUrlWithPost(web.Url("/echo").c_str(), "k=1", 4096, body, strlen(body), 1, 5, &exiting));
     EXPECT_STREQ("POST /echo?k=1 payload=Xy-_.z", ci.GetDownloadedData());
     EXPECT_EQ(0, exiting);
 
@@ -259,10 +261,13 @@ TEST_F(CurlInterfaceTest, DownloadIntoAFileReplacesTheOldOneOnlyWhenWhole)
     // A disk that fills up while the file is written: the old file stays.
     WriteWholeFile(path, "old contents");
     std::string url = web.Url("/bytes/3000");
-    int code = RunWithFileSizeLimit(300, [&] {
-        CurlInterface child("File", 0);
-        return child.DownloadFromUrlToFile(url.c_str(), nullptr, 5000, 0, path.c_str(), 5, nullptr) ? 1 : 0;
-    });
+    int code = RunWithFileSizeLimit(
+        300,
+        [&]
+        {
+            CurlInterface child("File", 0);
+            return child.DownloadFromUrlToFile(url.c_str(), nullptr, 5000, 0, path.c_str(), 5, nullptr) ? 1 : 0;
+        });
     EXPECT_EQ(0, code);
     EXPECT_EQ("old contents", ReadWholeFile(path));
     EXPECT_FALSE(HasReplaceTemporary(path));

@@ -48,7 +48,7 @@ std::string NoiseText(int n)
 
 class DataQueryTest : public ::testing::Test
 {
-protected:
+  protected:
     static void SetUpTestSuite() { CurlInterface_InitCurl(); }
     static void TearDownTestSuite() { CurlInterface_CleanupCurl(); }
 
@@ -59,7 +59,8 @@ protected:
         // Rows of no cells at all: deflate packs thousands of them into a
         // few bytes of answer.
         std::string empty_rows;
-        for (int i = 0; i < 3000; i++) empty_rows += i ? ",{}" : "{}";
+        for (int i = 0; i < 3000; i++)
+            empty_rows += i ? ",{}" : "{}";
         answers = {
             {"table", "\n\n" + YesAnswer(R"({"rc":7,"num_cols":2,"rows":[{"_0":"Ann","_1":"121"},)"
                                          R"({"_0":"Bob","_1":"95"},{"_1":"60","_0":"Cy"}]})")},
@@ -83,22 +84,24 @@ protected:
             {"yes", "Yes"},
             {"nothing", ""},
         };
-        web.server.Get("/cgi-bin/data/Query.cgi", [this](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(answers[req.get_param_value("case")], "text/plain");
-        });
+        web.server.Get("/cgi-bin/data/Query.cgi", [this](const httplib::Request& req, httplib::Response& res)
+                       { res.set_content(answers[req.get_param_value("case")], "text/plain"); });
         // Posted requests: the envelope of a JSON object; the answer echoes its members.
-        web.server.Post("/cgi-bin/data/Post.cgi", [](const httplib::Request& req, httplib::Response& res) {
-            EngUInt32 length = 0;
-            char* text = (char*)EngZlibDecodeDataFromBase64UncompressItAndDecrpytIt(k_key, req.body.c_str(), &length);
-            json::Object request;
-            std::string answer = "X Bad request";
-            if (text && EngJsonReadObjectFromString(&request, text) && strlen(text) + 1 == length)
-                answer = YesAnswer(R"({"rc":0,"num_cols":2,"rows":[{"_0":")" +
-                                   request["user_name"].get<std::string>() + R"(","_1":")" +
-                                   std::to_string(request["game_type"].get<int>()) + "\"}]}");
-            EngFree(text, 0, "Post");
-            res.set_content(answer, "text/plain");
-        });
+        web.server.Post("/cgi-bin/data/Post.cgi",
+                        [](const httplib::Request& req, httplib::Response& res)
+                        {
+                            EngUInt32 length = 0;
+                            char* text = (char*)EngZlibDecodeDataFromBase64UncompressItAndDecrpytIt(
+                                k_key, req.body.c_str(), &length);
+                            json::Object request;
+                            std::string answer = "X Bad request";
+                            if (text && EngJsonReadObjectFromString(&request, text) && strlen(text) + 1 == length)
+                                answer = YesAnswer(R"({"rc":0,"num_cols":2,"rows":[{"_0":")" +
+                                                   request["user_name"].get<std::string>() + R"(","_1":")" +
+                                                   std::to_string(request["game_type"].get<int>()) + "\"}]}");
+                            EngFree(text, 0, "Post");
+                            res.set_content(answer, "text/plain");
+                        });
         ASSERT_TRUE(web.Start());
     }
     void TearDown() override
@@ -126,7 +129,8 @@ TEST_F(DataQueryTest, AYesAnswerGivesATableOfTexts)
     ASSERT_EQ(2u, result->num_cols);
     const char* expected[3][2] = {{"Ann", "121"}, {"Bob", "95"}, {"Cy", "60"}};
     for (int i = 0; i < 3; i++)
-        for (int j = 0; j < 2; j++) EXPECT_STREQ(expected[i][j], result->table[i][j]);
+        for (int j = 0; j < 2; j++)
+            EXPECT_STREQ(expected[i][j], result->table[i][j]);
     DataFreeQueryResult(result);
 
     for (const char* which : {"empty", "bare"})

@@ -33,7 +33,7 @@ std::string ReadFile(const std::string& path)
 
 class DebugTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         DebugResetForTests();
@@ -60,7 +60,10 @@ struct Decorated
 {
     static const char* Name() { return ENG_FN; }
 };
-const char* FreeFunctionName() { return ENG_FN; }
+const char* FreeFunctionName()
+{
+    return ENG_FN;
+}
 } // namespace
 
 TEST_F(DebugTest, ErrorLineInFileCarriesTimePrefixTagCallerAndText)
@@ -146,7 +149,8 @@ TEST_F(DebugTest, LongMessageIsCutWithTruncatedEnding)
 
 TEST_F(DebugTest, RingCropsToMarkerAndNewest99)
 {
-    for (int i = 0; i < 200; i++) DebugNote("n%d", i);
+    for (int i = 0; i < 200; i++)
+        DebugNote("n%d", i);
     ASSERT_EQ(DebugGetNumMessages(), 100);
     EXPECT_STREQ(DebugGetMessage(0), "--- LOGS REMOVED ---");
     EXPECT_STREQ(DebugGetMessage(1), " :  n101");
@@ -175,7 +179,8 @@ TEST_F(DebugTest, ClearMessagesStartsANewFile)
 TEST_F(DebugTest, LogFileStopsAtItsLimitWithOneNote)
 {
     DebugSetLogFileLimitForTests(100);
-    for (int i = 0; i < 50; i++) DebugNote("record %02d", i);
+    for (int i = 0; i < 50; i++)
+        DebugNote("record %02d", i);
     std::string file = ReadFile(log_path);
     const std::string note = "Log file limit of 100 bytes reached: later records are not written to the file.\r\n";
     ASSERT_GE(file.size(), note.size());
@@ -280,14 +285,19 @@ TEST_F(DebugTest, RecordsFromSeveralThreadsAreAllKept)
 {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; t++)
-        threads.emplace_back([t] {
-            for (int i = 0; i < 40; i++) DebugNote("thread %d record %d", t, i);
-        });
-    for (auto& thread : threads) thread.join();
+        threads.emplace_back(
+            [t]
+            {
+                for (int i = 0; i < 40; i++)
+                    DebugNote("thread %d record %d", t, i);
+            });
+    for (auto& thread : threads)
+        thread.join();
     EXPECT_EQ(DebugGetNumMessages(), 160);
     std::string file = ReadFile(log_path);
     int lines = 0;
-    for (size_t pos = 0; (pos = file.find("\r\n", pos)) != std::string::npos; pos += 2) lines++;
+    for (size_t pos = 0; (pos = file.find("\r\n", pos)) != std::string::npos; pos += 2)
+        lines++;
     EXPECT_EQ(lines, 160);
     EXPECT_NE(file.find("thread 3 record 39\r\n"), std::string::npos);
 }

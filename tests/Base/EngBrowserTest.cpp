@@ -32,15 +32,24 @@ struct FakeFrame
     int raises = 0;
 };
 FakeFrame g_frame;
-bool FakeHasWindow() { return g_frame.window; }
-bool FakeIsWindowed() { return g_frame.windowed; }
+bool FakeHasWindow()
+{
+    return g_frame.window;
+}
+bool FakeIsWindowed()
+{
+    return g_frame.windowed;
+}
 bool FakeToggle()
 {
     g_frame.toggles++;
     g_frame.windowed = !g_frame.windowed;
     return true;
 }
-void FakeRaise() { g_frame.raises++; }
+void FakeRaise()
+{
+    g_frame.raises++;
+}
 
 double Seconds()
 {
@@ -93,7 +102,7 @@ bool AnyRecordHolds(const std::string& text)
 
 class EngBrowserTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         DebugResetForTests();
@@ -132,7 +141,8 @@ protected:
         std::vector<std::string> lines;
         std::ifstream in(log_path);
         std::string line;
-        while (std::getline(in, line)) lines.push_back(line);
+        while (std::getline(in, line))
+            lines.push_back(line);
         return lines;
     }
     // Waits up to a minute until the program has received count commands.

@@ -118,12 +118,14 @@ TEST_F(FileCipherTest, CounterCarriesFromByteZeroUpwards)
     symmetric_key aes;
     ASSERT_EQ(aes_setup((const unsigned char*)SpKey(), 16, 0, &aes), CRYPT_OK);
     unsigned char keystream[48];
-    for (int i = 0; i < 3; i++) aes_ecb_encrypt(counters[i], keystream + 16 * i, &aes);
+    for (int i = 0; i < 3; i++)
+        aes_ecb_encrypt(counters[i], keystream + 16 * i, &aes);
 
     const EngUInt32 n = 36;
     unsigned char block[16 + n];
     memcpy(block, iv, 16);
-    for (EngUInt32 i = 0; i < n; i++) block[16 + i] = (unsigned char)(i * 7 + 1);
+    for (EngUInt32 i = 0; i < n; i++)
+        block[16 + i] = (unsigned char)(i * 7 + 1);
     ASSERT_TRUE(EngEncryptionDecrypt(block, n));
     for (EngUInt32 i = 0; i < n; i++)
         EXPECT_EQ(block[i], (unsigned char)((i * 7 + 1) ^ keystream[i])) << "byte " << i;
@@ -158,7 +160,8 @@ TEST_F(FileCipherTest, MissingDataIsRefused)
 TEST_F(FileCipherTest, RecordFileHoldsVectorAndRecordAndReadsBack)
 {
     unsigned char record[100];
-    for (int i = 0; i < 100; i++) record[i] = (unsigned char)(i * 3);
+    for (int i = 0; i < 100; i++)
+        record[i] = (unsigned char)(i * 3);
     std::string path = Path("Player.usr");
     ASSERT_TRUE(EngEncryptionEncryptAndWriteToFile(path.c_str(), record, 100));
     EXPECT_EQ(Get("Player.usr").size(), 116u);
@@ -184,12 +187,15 @@ TEST_F(FileCipherTest, ARecordThatCannotBeStoredKeepsTheLastGoodFile)
     ASSERT_TRUE(EngEncryptionEncryptAndWriteToFile(path.c_str(), record, 100));
     std::string good = Get("Player.usr");
     // 116 bytes fit under the limit, 1016 do not.
-    int code = RunWithFileSizeLimit(300, [&] {
-        DebugResetForTests();
-        unsigned char big[1000] = {9};
-        if (EngEncryptionEncryptAndWriteToFile(path.c_str(), big, sizeof(big))) return 1;
-        return EngLogErrorCount() > 0 ? 0 : 2;
-    });
+    int code = RunWithFileSizeLimit(300,
+                                    [&]
+                                    {
+                                        DebugResetForTests();
+                                        unsigned char big[1000] = {9};
+                                        if (EngEncryptionEncryptAndWriteToFile(path.c_str(), big, sizeof(big)))
+                                            return 1;
+                                        return EngLogErrorCount() > 0 ? 0 : 2;
+                                    });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(Get("Player.usr"), good);
     EXPECT_FALSE(HasReplaceTemporary(path));
@@ -206,7 +212,8 @@ TEST_F(FileCipherTest, RecordFileOfWrongSizeIsNotRead)
         unsigned char target[100];
         memset(target, 0xAB, sizeof(target));
         EXPECT_FALSE(EngEncryptionReadFromFileAndDecrypt(file.c_str(), target, 100));
-        for (unsigned char b : target) ASSERT_EQ(b, 0xAB);
+        for (unsigned char b : target)
+            ASSERT_EQ(b, 0xAB);
         EXPECT_EQ(EngLogErrorCount(), 1);
         EXPECT_NE(EngLogErrorRecords().find("( EERFD )    Bad size in file <" + file + ">"), std::string::npos)
             << EngLogErrorRecords();
@@ -268,10 +275,12 @@ TEST(BlowfishTest, MatchesPublishedVectors)
 TEST(BlowfishTest, OnlyWholeBlocksChange)
 {
     unsigned char data[15], original[15];
-    for (int i = 0; i < 15; i++) original[i] = data[i] = (unsigned char)(0x40 + i);
+    for (int i = 0; i < 15; i++)
+        original[i] = data[i] = (unsigned char)(0x40 + i);
     ASSERT_TRUE(EngEncryptionEncryptDataUsingBlowfishEncryption("HQT_WLD_58", data, 15));
     int changed = 0;
-    for (int i = 0; i < 8; i++) changed += data[i] != original[i];
+    for (int i = 0; i < 8; i++)
+        changed += data[i] != original[i];
     EXPECT_EQ(changed, 8);
     EXPECT_EQ(memcmp(data + 8, original + 8, 7), 0);
     ASSERT_TRUE(EngEncryptionDecryptDataUsingBlowfishEncryption("HQT_WLD_58", data, 15));

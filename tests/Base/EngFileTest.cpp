@@ -174,7 +174,8 @@ TEST_F(EngFileTest, WrongDirectionAndClosedObjectsAreRefused)
         DebugResetForTests();
         EXPECT_FALSE(c.act(file, buffer)) << c.expected;
         ASSERT_EQ(EngLogErrorCount(), 1) << c.expected;
-        EXPECT_NE(EngLogErrorRecords().find(std::string(")    ") + c.expected + "\n"), std::string::npos) << EngLogErrorRecords();
+        EXPECT_NE(EngLogErrorRecords().find(std::string(")    ") + c.expected + "\n"), std::string::npos)
+            << EngLogErrorRecords();
     }
     ASSERT_TRUE(file.OpenForReading(Win("r.txt").c_str(), 1, 1));
     EXPECT_FALSE(file.Write("x", 1));
@@ -392,11 +393,13 @@ TEST_F(EngFileTest, ACopyThatCannotFinishLeavesTheOldDestination)
     Put("src", std::string(100000, 's'));
     Put("dst", "old");
     // The disk fills part-way through the copy.
-    int code = RunWithFileSizeLimit(10000, [&] {
-        DebugResetForTests();
-        if (EngFileCopyFile(Win("src").c_str(), Win("dst").c_str(), 0)) return 1;
-        return EngLogHasError("File was not copied") ? 0 : 2;
-    });
+    int code = RunWithFileSizeLimit(10000,
+                                    [&]
+                                    {
+                                        DebugResetForTests();
+                                        if (EngFileCopyFile(Win("src").c_str(), Win("dst").c_str(), 0)) return 1;
+                                        return EngLogHasError("File was not copied") ? 0 : 2;
+                                    });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(Get("dst"), "old");
     EXPECT_FALSE(HasTemporary("dst"));
@@ -544,18 +547,20 @@ TEST_F(EngFileTest, AFullDiskNeverReplacesTheLastGoodFile)
         SCOPED_TRACE(c.name);
         Put("Stats.sta", "last good");
         std::string path = Win("Stats.sta");
-        int code = RunWithFileSizeLimit(300, [&] {
-            DebugResetForTests();
-            std::string bytes(c.size, 'z');
-            EngFile file;
-            if (!file.CreateForReplacing(path.c_str(), 0)) return 1;
-            if (c.checked)
-                file.Write(bytes.data(), (EngUInt32)bytes.size());
-            else
-                file.FWrite(bytes.data(), (EngUInt32)bytes.size());
-            if (file.FinishReplacing()) return 2;
-            return EngLogHasError("Could not replace <" + path + ">") ? 0 : 3;
-        });
+        int code = RunWithFileSizeLimit(300,
+                                        [&]
+                                        {
+                                            DebugResetForTests();
+                                            std::string bytes(c.size, 'z');
+                                            EngFile file;
+                                            if (!file.CreateForReplacing(path.c_str(), 0)) return 1;
+                                            if (c.checked)
+                                                file.Write(bytes.data(), (EngUInt32)bytes.size());
+                                            else
+                                                file.FWrite(bytes.data(), (EngUInt32)bytes.size());
+                                            if (file.FinishReplacing()) return 2;
+                                            return EngLogHasError("Could not replace <" + path + ">") ? 0 : 3;
+                                        });
         EXPECT_EQ(code, 0);
         EXPECT_EQ(Get("Stats.sta"), "last good");
         EXPECT_FALSE(HasTemporary("Stats.sta"));
@@ -571,16 +576,18 @@ TEST_F(EngFileTest, CloseReportsDataThatCouldNotBeStored)
     EXPECT_TRUE(reader.Close());
 
     std::string path = Win("Log.txt");
-    int code = RunWithFileSizeLimit(300, [&] {
-        DebugResetForTests();
-        std::string bytes(1000, 'z');
-        EngFile file;
-        if (!file.CreateForWriting(path.c_str(), 0)) return 1;
-        // Accepted into the stream's buffer; the size limit shows only at close.
-        if (!file.Write(bytes.data(), (EngUInt32)bytes.size())) return 2;
-        if (file.Close()) return 3;
-        return EngLogHasError("Could not close file (File too large)") ? 0 : 4;
-    });
+    int code = RunWithFileSizeLimit(300,
+                                    [&]
+                                    {
+                                        DebugResetForTests();
+                                        std::string bytes(1000, 'z');
+                                        EngFile file;
+                                        if (!file.CreateForWriting(path.c_str(), 0)) return 1;
+                                        // Accepted into the stream's buffer; the size limit shows only at close.
+                                        if (!file.Write(bytes.data(), (EngUInt32)bytes.size())) return 2;
+                                        if (file.Close()) return 3;
+                                        return EngLogHasError("Could not close file (File too large)") ? 0 : 4;
+                                    });
     EXPECT_EQ(code, 0);
 }
 
@@ -588,7 +595,8 @@ TEST_F(EngFileTest, FilesAreClosedOnExec)
 {
     Put("a.txt", "x");
     // Whether every descriptor of the process on a file named name is close-on-exec.
-    auto closed_on_exec = [&](const std::string& name, bool* found) {
+    auto closed_on_exec = [&](const std::string& name, bool* found)
+    {
         *found = false;
         bool all = true;
         DIR* fds = opendir("/proc/self/fd");

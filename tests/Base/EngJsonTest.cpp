@@ -48,9 +48,10 @@ TEST_F(JsonTest, UnsignedAndByteConversionsByValueKind)
         const char* name;
         bool ok;
         EngUInt32 value;
-    } cases[] = {{"three_nine", true, 3},    {"minus_one", true, 4294967295u}, {"big", true, 300},
-                 {"text", false, 0},         {"flag", false, 0},               {"nothing", false, 0},
-                 {"ints", false, 0},         {"missing", false, 0}};
+    } cases[] = {{"three_nine", true, 3}, {"minus_one", true, 4294967295u},
+                 {"big", true, 300},      {"text", false, 0},
+                 {"flag", false, 0},      {"nothing", false, 0},
+                 {"ints", false, 0},      {"missing", false, 0}};
     for (const Case& c : cases)
     {
         for (char log : {0, 1})
@@ -211,15 +212,15 @@ TEST(JsonEscapeTest, EscapesReadAsEightBitTextWithOrWithoutRawHighBytes)
     {
         const char* escaped;
         const char* text;
-    } cases[] = {{"\\u00e9", "\xe9"}, {"\\u20ac", "\x80"}, {"\\u4e2d", "?"}, {"\\ud83d\\ude00", "?"},
-                 {"a\\u0041", "aA"}};
+    } cases[] = {
+        {"\\u00e9", "\xe9"}, {"\\u20ac", "\x80"}, {"\\u4e2d", "?"}, {"\\ud83d\\ude00", "?"}, {"a\\u0041", "aA"}};
     for (const Case& c : cases)
         for (const char* other : {"plain", "raw \xe8"})
         {
             SCOPED_TRACE(std::string(c.escaped) + " beside " + other);
             DebugResetForTests();
-            std::string document = std::string("{\"n\":\"") + c.escaped + "\",\"o\":\"" + other + "\",\"k" +
-                                   c.escaped + "\":1}";
+            std::string document =
+                std::string("{\"n\":\"") + c.escaped + "\",\"o\":\"" + other + "\",\"k" + c.escaped + "\":1}";
             json::Object object;
             ASSERT_TRUE(EngJsonReadObjectFromString(&object, document.c_str())) << EngLogErrorRecords();
             EXPECT_STREQ(EngJsonGetStringFromObjectElement(&object, "n", 1), c.text);
@@ -232,7 +233,8 @@ TEST(JsonEscapeTest, EscapesReadAsEightBitTextWithOrWithoutRawHighBytes)
 // bytes, and refusing a very deep one does not recurse through it.
 TEST(JsonLimitTest, NestingDepthIsCheckedForEveryDocument)
 {
-    auto nested = [](int depth, const char* inner) {
+    auto nested = [](int depth, const char* inner)
+    {
         std::string open, close;
         for (int i = 0; i < depth; i++)
         {
@@ -262,7 +264,8 @@ TEST(JsonLimitTest, ManyKeysRepeatedKeysAndDocumentSize)
 {
     DebugResetForTests();
     std::string text = "{";
-    for (int i = 0; i < 20000; i++) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    for (int i = 0; i < 20000; i++)
+        text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
     text += "\"k0\":-5}";
     json::Object object;
     ASSERT_TRUE(EngJsonReadObjectFromString(&object, text.c_str())) << EngLogErrorRecords();
@@ -284,7 +287,9 @@ TEST_F(JsonTest, BadDocumentsAndArgumentsAreRefused)
     {
         const char* text;
         const char* log;
-    } cases[] = {{"{\"a\":", "json::Exception <"}, {"[1, 2]", "type must be object"}, {"", "json::Exception <"},
+    } cases[] = {{"{\"a\":", "json::Exception <"},
+                 {"[1, 2]", "type must be object"},
+                 {"", "json::Exception <"},
                  {deep.c_str(), "json::Exception <"}};
     for (const Case& c : cases)
     {

@@ -13,7 +13,7 @@ namespace
 {
 class EngLanguagesTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         EngLanguagesReleaseAll();
@@ -54,7 +54,8 @@ protected:
         int count = 0;
         int number = EngLanguagesGetTokenNumAndNumSubTextsForToken(token, &count);
         std::vector<std::string> texts;
-        for (int i = 0; number >= 0 && i < count; i++) texts.push_back(EngLanguagesGetString(number, i));
+        for (int i = 0; number >= 0 && i < count; i++)
+            texts.push_back(EngLanguagesGetString(number, i));
         return texts;
     }
 
@@ -68,9 +69,11 @@ TEST_F(EngLanguagesTest, LinesGiveTokensAndSubTexts)
     std::string line4095 = "Long=" + std::string(4090, 'x');
     std::string line4096 = "TooLong=" + std::string(4088, 'x');
     std::string dir = WriteFile("Texts", "English.txt",
-                                std::string(Header()) + "A=x#y\r\nB=x##y\nC=x##y##z\nD=x###y\nE=x##y#z\nF=#x\n"
-                                "G=one\\ntwo\nH=\n I = x\n" + token63 + "=ok\n" + token64 + "=no\n" + line4095 +
-                                "\n" + line4096 + "\nno equals sign\n;K=comment\n[L=heading]\nA=second\nM=x#");
+                                std::string(Header()) +
+                                    "A=x#y\r\nB=x##y\nC=x##y##z\nD=x###y\nE=x##y#z\nF=#x\n"
+                                    "G=one\\ntwo\nH=\n I = x\n" +
+                                    token63 + "=ok\n" + token64 + "=no\n" + line4095 + "\n" + line4096 +
+                                    "\nno equals sign\n;K=comment\n[L=heading]\nA=second\nM=x#");
     ASSERT_TRUE(EngLanguagesInit(dir.c_str(), nullptr, 1));
     ASSERT_TRUE(EngLanguagesInitFinished());
 
@@ -93,7 +96,8 @@ TEST_F(EngLanguagesTest, LinesGiveTokensAndSubTexts)
         {"M", {"x", ""}},
         {"Language", {"English"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.texts, SubTexts(c.token.c_str())) << c.token;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.texts, SubTexts(c.token.c_str())) << c.token;
     DebugResetForTests();
     for (const char* absent : {"TooLong", "no equals sign", ";K", "K", "[L", "I"})
         EXPECT_FALSE(EngLanguagesDoesTokenExist(absent)) << absent;
@@ -154,10 +158,13 @@ TEST_F(EngLanguagesTest, TranslationFallsBackToEnglishAndTextsStayValid)
                                 std::string(Header()) + "Hello=Hello\nOnlyEnglish=English only#second\n"
                                                         "Caret=Caret\nTwo=A#B\n");
     WriteFile("Texts", "French.txt",
-              "\xEF\xBB\xBFLanguage=Fran\xC3\xA7" "ais\nFlagCountryCode=FR\nHello=All\xC3\xB4\nCaret=^todo\nTwo=a#^b\n");
+              "\xEF\xBB\xBFLanguage=Fran\xC3\xA7"
+              "ais\nFlagCountryCode=FR\nHello=All\xC3\xB4\nCaret=^todo\nTwo=a#^b\n");
     ASSERT_TRUE(EngLanguagesInit(dir.c_str(), "french", 0));
     ASSERT_EQ(2, EngLanguagesGetNumLanguages());
-    EXPECT_STREQ("Fran\xE7" "ais", EngLanguagesGetLanguageNameNative(1));
+    EXPECT_STREQ("Fran\xE7"
+                 "ais",
+                 EngLanguagesGetLanguageNameNative(1));
     EXPECT_STREQ("French", EngLanguagesGetCurrentLanguageNameInEnglish());
     EXPECT_FALSE(EngLangCheckIfCurrentLangEnglish());
     ASSERT_TRUE(EngLanguagesInitFinished());
@@ -194,15 +201,15 @@ TEST_F(EngLanguagesTest, TranslationFallsBackToEnglishAndTextsStayValid)
 // an earlier token is listed once.
 TEST_F(EngLanguagesTest, TranslationCheckListsByTokenWithRepeats)
 {
-    std::string dir = WriteFile("Texts", "English.txt",
-                                std::string(Header()) + "A=a\nDup=1\nDup=2\nDup=3\nB=b#c\n");
-    WriteFile("Texts", "French.txt",
-              "Language=Fr\nFlagCountryCode=FR\nA=x\nExtra=e\nB=y#z#w\nA=^again\n");
+    std::string dir = WriteFile("Texts", "English.txt", std::string(Header()) + "A=a\nDup=1\nDup=2\nDup=3\nB=b#c\n");
+    WriteFile("Texts", "French.txt", "Language=Fr\nFlagCountryCode=FR\nA=x\nExtra=e\nB=y#z#w\nA=^again\n");
     ASSERT_TRUE(EngLanguagesInit(dir.c_str(), "French", 0));
     ASSERT_TRUE(EngLanguagesInitFinished());
-    auto lines = [](const std::string& text) {
+    auto lines = [](const std::string& text)
+    {
         int n = 0;
-        for (int i = 0; i < DebugGetNumMessages(); i++) n += text == DebugGetMessage(i);
+        for (int i = 0; i < DebugGetNumMessages(); i++)
+            n += text == DebugGetMessage(i);
         return n;
     };
     for (const char* listed : {"Dup=1", "Dup=2", "Dup=3", "Extra=e", "[B:2]=w", "A"})

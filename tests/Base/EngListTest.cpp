@@ -34,7 +34,8 @@ TEST_F(ListTest, IndexedListGrowsByItsBlockAndCopiesData)
 {
     EngIndexedList list(0);
     EXPECT_EQ(list.GetNumEntries(), 0);
-    for (int i = 0; i < 64; i++) ASSERT_EQ(list.Add(&i, sizeof(i)), i);
+    for (int i = 0; i < 64; i++)
+        ASSERT_EQ(list.Add(&i, sizeof(i)), i);
     EXPECT_EQ(list.GetCapacity(), 64);
     int value = 64;
     EXPECT_EQ(list.Add(&value, sizeof(value)), 64);
@@ -49,10 +50,12 @@ TEST_F(ListTest, IndexedListGrowsByItsBlockAndCopiesData)
         EXPECT_EQ(size, (int)sizeof(int));
     }
     EngIndexedList small(3);
-    for (int i = 0; i < 4; i++) small.AddEmpty(8);
+    for (int i = 0; i < 4; i++)
+        small.AddEmpty(8);
     EXPECT_EQ(small.GetCapacity(), 6);
     const char* zeros = (const char*)small.GetEntryData(3, nullptr);
-    for (int i = 0; i < 8; i++) EXPECT_EQ(zeros[i], 0);
+    for (int i = 0; i < 8; i++)
+        EXPECT_EQ(zeros[i], 0);
 }
 
 TEST_F(ListTest, IndexedListRefusesBadSizesAndIndexes)
@@ -78,7 +81,8 @@ TEST_F(ListTest, IndexedListRefusesBadSizesAndIndexes)
 TEST_F(ListTest, IndexedListRemovesEntriesInPlace)
 {
     EngIndexedList list(4);
-    for (const char* text : {"A", "B", "C"}) list.Add(text, 2);
+    for (const char* text : {"A", "B", "C"})
+        list.Add(text, 2);
     ASSERT_TRUE(list.RemoveEntry(1));
     ASSERT_EQ(list.GetNumEntries(), 2);
     EXPECT_EQ(EntryText(list, 0), "A");
@@ -97,10 +101,12 @@ TEST_F(ListTest, IndexedListSortsThroughSortPointers)
 {
     EngIndexedList list(2);
     const char* names[] = {"pear", "apple", "fig", "banana", "cherry"};
-    for (const char* name : names) list.Add(name, (int)strlen(name) + 1);
+    for (const char* name : names)
+        list.Add(name, (int)strlen(name) + 1);
     list.Sort(CompareTexts);
     const char* sorted[] = {"apple", "banana", "cherry", "fig", "pear"};
-    for (int i = 0; i < 5; i++) EXPECT_EQ(EntryText(list, i), sorted[i]);
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(EntryText(list, i), sorted[i]);
 
     EngIndexedList one(2);
     one.Add("x", 2);

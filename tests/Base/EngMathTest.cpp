@@ -28,7 +28,8 @@ void ExpectPoint(_Vector3d v, float x, float y, float z)
 
 void ExpectIdentity(const EngMatrix& m)
 {
-    for (int i = 0; i < 16; i++) EXPECT_NEAR(m.m[i], (i % 5 == 0) ? 1.0f : 0.0f, 1e-6f) << i;
+    for (int i = 0; i < 16; i++)
+        EXPECT_NEAR(m.m[i], (i % 5 == 0) ? 1.0f : 0.0f, 1e-6f) << i;
 }
 } // namespace
 
@@ -41,9 +42,10 @@ TEST(EngMathTest, RectanglesAndPoints)
         float x, y;
         bool inside;
     };
-    const Case cases[] = {{0, 0, true}, {9.99f, 9.99f, true}, {10, 10, false}, {10, 5, false},
-                          {5, 10, false}, {-0.01f, 5, false}, {5, 5, true}};
-    for (const Case& c : cases) EXPECT_EQ(EngMathIsPointInArea(c.x, c.y, &area), c.inside) << c.x << "," << c.y;
+    const Case cases[] = {{0, 0, true},   {9.99f, 9.99f, true}, {10, 10, false}, {10, 5, false},
+                          {5, 10, false}, {-0.01f, 5, false},   {5, 5, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(EngMathIsPointInArea(c.x, c.y, &area), c.inside) << c.x << "," << c.y;
 
     _DimensionVars vars;
     const _Dimension box = {10, 20, 30, 40};
@@ -105,7 +107,8 @@ TEST(EngMathTest, NumbersVectorsAndRanges)
         {{0, 0, 0, 0, 0, 0}, false}, {{2, 1, 0, 0, 0, 0}, false}, {{0, 0, 0, 0, -1, 1}, true},
         {{0, 0, 5, 5, 0, 0}, true},  {{-3, 0, 0, 0, 0, 0}, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(EngMathIsAnyRangeSet(&c.range), c.set);
+    for (const Case& c : cases)
+        EXPECT_EQ(EngMathIsAnyRangeSet(&c.range), c.set);
     EXPECT_FALSE(EngMathIsAnyRangeSet(nullptr));
 
     const _EngRange3d range = {1, 2, -5, -4, 7, 7};

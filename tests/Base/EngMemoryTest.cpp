@@ -26,8 +26,8 @@ TEST_F(EngMemoryTest, SafeStrcpyAtAndAroundItsLimit)
         const char* expected;
     };
     const Case cases[] = {
-        {"abcdef", 4, "abc"},     {"abcdef", 1, ""},       {"abcdef", 6, "abcde"}, {"abcdef", 7, "abcdef"},
-        {"abcdef", 8, "abcdef"},  {"", 5, ""},             {nullptr, 5, ""},       {"a", 2, "a"},
+        {"abcdef", 4, "abc"},    {"abcdef", 1, ""}, {"abcdef", 6, "abcde"}, {"abcdef", 7, "abcdef"},
+        {"abcdef", 8, "abcdef"}, {"", 5, ""},       {nullptr, 5, ""},       {"a", 2, "a"},
     };
     for (const Case& c : cases)
     {
@@ -36,7 +36,8 @@ TEST_F(EngMemoryTest, SafeStrcpyAtAndAroundItsLimit)
         memset(buffer, '#', sizeof(buffer));
         EXPECT_EQ(EngSafeStrcpy(buffer, c.source, c.size), buffer);
         EXPECT_STREQ(buffer, c.expected) << c.size;
-        for (int i = c.size; i < (int)sizeof(buffer); i++) EXPECT_EQ(buffer[i], '#') << c.size << " at " << i;
+        for (int i = c.size; i < (int)sizeof(buffer); i++)
+            EXPECT_EQ(buffer[i], '#') << c.size << " at " << i;
     }
     char untouched[4] = {'x', 'y', 'z', 0};
     EngSafeStrcpy(untouched, "abc", 0);
@@ -57,17 +58,17 @@ TEST_F(EngMemoryTest, StrStrFindsOnlyWholeMatchesInsideTheText)
         int position; // -1: not found
     };
     const Case cases[] = {
-        {"tab end", "tab", 1, false, 0},  {"table", "tab", 1, false, -1}, {"xtab", "tab", 1, false, 1},
-        {"table", "tab", 0, false, 0},    {"a tab\tb", "tab", 1, false, 2}, {"tab\r", "tab", 1, false, 0},
-        {"tab\n", "tab", 1, false, 0},    {"tabs tab", "tab", 1, false, 5}, {"ta", "tab", 0, false, -1},
-        {"tab", "tab", 0, false, 0},      {"xta", "tab", 0, false, -1},    {"", "tab", 0, false, -1},
-        {"TaBle", "tab", 0, true, 0},     {"TaBle", "tab", 0, false, -1},  {"x TAB", "tab", 1, true, 2},
+        {"tab end", "tab", 1, false, 0}, {"table", "tab", 1, false, -1},   {"xtab", "tab", 1, false, 1},
+        {"table", "tab", 0, false, 0},   {"a tab\tb", "tab", 1, false, 2}, {"tab\r", "tab", 1, false, 0},
+        {"tab\n", "tab", 1, false, 0},   {"tabs tab", "tab", 1, false, 5}, {"ta", "tab", 0, false, -1},
+        {"tab", "tab", 0, false, 0},     {"xta", "tab", 0, false, -1},     {"", "tab", 0, false, -1},
+        {"TaBle", "tab", 0, true, 0},    {"TaBle", "tab", 0, false, -1},   {"x TAB", "tab", 1, true, 2},
         {"TABLE", "tab", 1, true, -1},
     };
     for (const Case& c : cases)
     {
-        const char* found = c.ignore_case ? EngStrIStr(c.text, c.word, c.end_of_word)
-                                          : EngStrStr(c.text, c.word, c.end_of_word);
+        const char* found =
+            c.ignore_case ? EngStrIStr(c.text, c.word, c.end_of_word) : EngStrStr(c.text, c.word, c.end_of_word);
         int position = found ? (int)(found - c.text) : -1;
         EXPECT_EQ(position, c.position) << "[" << c.text << "] " << c.word << " " << (int)c.end_of_word;
     }
@@ -108,7 +109,8 @@ TEST_F(EngMemoryTest, AllocationFailuresAreLoggedUnderTheOwner)
     DebugResetForTests();
     unsigned char* zeroed = (unsigned char*)EngMalloc(64, "owner", 1);
     ASSERT_NE(zeroed, nullptr);
-    for (int i = 0; i < 64; i++) EXPECT_EQ(zeroed[i], 0);
+    for (int i = 0; i < 64; i++)
+        EXPECT_EQ(zeroed[i], 0);
     unsigned char* grown = (unsigned char*)EngRealloc(zeroed, 128, "owner");
     ASSERT_NE(grown, nullptr);
     EXPECT_EQ(grown[63], 0);

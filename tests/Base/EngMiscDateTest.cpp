@@ -24,7 +24,10 @@ std::string Text(const _EngMiscDate& date)
     return text;
 }
 
-std::string LastMessage() { return DebugGetNumMessages() ? DebugGetMessage(DebugGetNumMessages() - 1) : ""; }
+std::string LastMessage()
+{
+    return DebugGetNumMessages() ? DebugGetMessage(DebugGetNumMessages() - 1) : "";
+}
 
 class DateTest : public ::testing::Test
 {
@@ -53,11 +56,11 @@ TEST_F(DateTest, SteppingDaysAcrossMonthsYearsAndLeapDays)
     {
         _EngMiscDate before, after; // after is the next day of before
     } cases[] = {
-        {Date(2015, 2, 28), Date(2015, 3, 1)},   {Date(2016, 2, 28), Date(2016, 2, 29)},
-        {Date(2016, 2, 29), Date(2016, 3, 1)},   {Date(2016, 12, 31), Date(2017, 1, 1)},
-        {Date(2016, 4, 30), Date(2016, 5, 1)},   {Date(2016, 7, 31), Date(2016, 8, 1)},
-        {Date(1900, 2, 28), Date(1900, 3, 1)},   {Date(2000, 2, 28), Date(2000, 2, 29)},
-        {Date(2100, 2, 28), Date(2100, 3, 1)},   {Date(2016, 6, 14), Date(2016, 6, 15)},
+        {Date(2015, 2, 28), Date(2015, 3, 1)}, {Date(2016, 2, 28), Date(2016, 2, 29)},
+        {Date(2016, 2, 29), Date(2016, 3, 1)}, {Date(2016, 12, 31), Date(2017, 1, 1)},
+        {Date(2016, 4, 30), Date(2016, 5, 1)}, {Date(2016, 7, 31), Date(2016, 8, 1)},
+        {Date(1900, 2, 28), Date(1900, 3, 1)}, {Date(2000, 2, 28), Date(2000, 2, 29)},
+        {Date(2100, 2, 28), Date(2100, 3, 1)}, {Date(2016, 6, 14), Date(2016, 6, 15)},
     };
     for (const Case& c : cases)
     {

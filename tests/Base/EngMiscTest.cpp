@@ -29,7 +29,10 @@ class EngMiscTest : public ::testing::Test
 };
 
 int g_exit_code = 12345;
-void RecordExit(int code) { g_exit_code = code; }
+void RecordExit(int code)
+{
+    g_exit_code = code;
+}
 
 } // namespace
 
@@ -86,8 +89,12 @@ TEST_F(EngMiscTest, ColourConversions)
         float r, g, b, hue, saturation, value;
     };
     const Case cases[] = {
-        {1, 0, 0, 0, 1, 1},          {0, 1, 0, 1.0f / 3, 1, 1}, {0, 0, 1, 2.0f / 3, 1, 1},
-        {1, 0, 1, 5.0f / 6, 1, 1},   {0.5f, 0.5f, 0.5f, 0.5f, 0, 0.5f}, {0, 0, 0, 0.5f, 0, 0},
+        {1, 0, 0, 0, 1, 1},
+        {0, 1, 0, 1.0f / 3, 1, 1},
+        {0, 0, 1, 2.0f / 3, 1, 1},
+        {1, 0, 1, 5.0f / 6, 1, 1},
+        {0.5f, 0.5f, 0.5f, 0.5f, 0, 0.5f},
+        {0, 0, 0, 0.5f, 0, 0},
         {1, 0.5f, 0, 1.0f / 12, 1, 1},
     };
     for (const Case& c : cases)
@@ -153,8 +160,12 @@ TEST_F(EngMiscTest, StringEditsAndTests)
         const char* expected; // nullptr: none
     };
     const Between between[] = {
-        {"<a>text</a>", "<a>", "</a>", "text"}, {"<a></a>", "<a>", "</a>", ""},  {"xx<a>yy", "<a>", "yy", ""},
-        {"<a>text", "<a>", "</a>", nullptr},    {"text</a>", "<a>", "</a>", nullptr}, {"[1][2]", "[", "]", "1"},
+        {"<a>text</a>", "<a>", "</a>", "text"},
+        {"<a></a>", "<a>", "</a>", ""},
+        {"xx<a>yy", "<a>", "yy", ""},
+        {"<a>text", "<a>", "</a>", nullptr},
+        {"text</a>", "<a>", "</a>", nullptr},
+        {"[1][2]", "[", "]", "1"},
         {"ab", "a", "b", ""},
     };
     for (const Between& b : between)
@@ -180,11 +191,12 @@ TEST_F(EngMiscTest, StringEditsAndTests)
         bool valid;
     };
     const Email emails[] = {
-        {"a@b.c", 0, true},        {"a@@b.c", 0, false},   {"a@b@c.d", 0, false},  {"a@bc", 0, false},
-        {"@b.c", 0, false},        {"a b@c.d", 0, false},  {"a@b.c", 5, false},    {"a@b.c", 6, true},
-        {"a.b@c", 0, false},       {"a@\xE9.c", 0, false}, {"ab", 0, false},       {"first.last@mail.example", 0, true},
+        {"a@b.c", 0, true},  {"a@@b.c", 0, false},   {"a@b@c.d", 0, false}, {"a@bc", 0, false},
+        {"@b.c", 0, false},  {"a b@c.d", 0, false},  {"a@b.c", 5, false},   {"a@b.c", 6, true},
+        {"a.b@c", 0, false}, {"a@\xE9.c", 0, false}, {"ab", 0, false},      {"first.last@mail.example", 0, true},
     };
-    for (const Email& e : emails) EXPECT_EQ(EngMiscIsEmailAddressValid(e.text, e.max), e.valid) << e.text;
+    for (const Email& e : emails)
+        EXPECT_EQ(EngMiscIsEmailAddressValid(e.text, e.max), e.valid) << e.text;
 }
 
 TEST_F(EngMiscTest, LineAndFieldParsers)
@@ -286,9 +298,12 @@ TEST_F(EngMiscTest, StoredPopupReadsWholeWhileAnotherThreadStoresOne)
 {
     std::string first(399, 'a'), second(399, 'b');
     std::atomic<bool> stop{false};
-    std::thread writer([&] {
-        for (int i = 0; !stop; i++) EngMiscSetPopupMessage(ENG_POPUP_ERROR, "T", i % 2 ? first.c_str() : second.c_str());
-    });
+    std::thread writer(
+        [&]
+        {
+            for (int i = 0; !stop; i++)
+                EngMiscSetPopupMessage(ENG_POPUP_ERROR, "T", i % 2 ? first.c_str() : second.c_str());
+        });
     int mixed = 0;
     for (int i = 0; i < 20000; i++)
     {
@@ -379,8 +394,12 @@ TEST_F(EngMiscTest, FileNamesAndExtensions)
         int separator;
     };
     const Case cases[] = {
-        {"Data\\Main\\0101.dat", "0101.dat", 9}, {"dir/file.txt", "file.txt", 3}, {"a/b\\c", "c", 3},
-        {"dir/", nullptr, 0},                    {"file.txt", nullptr, 0},        {"/f", "f", 0},
+        {"Data\\Main\\0101.dat", "0101.dat", 9},
+        {"dir/file.txt", "file.txt", 3},
+        {"a/b\\c", "c", 3},
+        {"dir/", nullptr, 0},
+        {"file.txt", nullptr, 0},
+        {"/f", "f", 0},
         {"x", nullptr, 0},
     };
     for (const Case& c : cases)
@@ -469,8 +488,8 @@ TEST_F(EngMiscTest, SpecialFoldersFollowTheXdgRules)
 
     // Sub-folders of the application data, created on demand, even when the
     // application-data folder itself is not there yet.
-    ASSERT_TRUE(EngMiscCreateUserApplicationDataSubSubDirectoryIfNeeded("Brindlewood", "Cribbage", buffer,
-                                                                        sizeof(buffer)));
+    ASSERT_TRUE(
+        EngMiscCreateUserApplicationDataSubSubDirectoryIfNeeded("Brindlewood", "Cribbage", buffer, sizeof(buffer)));
     EXPECT_EQ(std::string(buffer), home + "/.local/share\\Brindlewood\\Cribbage");
     EXPECT_TRUE(EngFileDirectoryExists(buffer));
     struct stat info;

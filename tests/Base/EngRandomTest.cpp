@@ -15,8 +15,10 @@ TEST(EngRandomTest, SeededOutputsEqualTheReferenceGenerator)
     // Published outputs of MT19937 seeded with 5489: the first five and the 10000th.
     EngRandomSeed(5489);
     const EngUInt32 first[] = {3499211612u, 581869302u, 3890346734u, 3586334585u, 545404204u};
-    for (EngUInt32 expected : first) EXPECT_EQ(EngRandomNext(), expected);
-    for (int i = 6; i < 10000; i++) EngRandomNext();
+    for (EngUInt32 expected : first)
+        EXPECT_EQ(EngRandomNext(), expected);
+    for (int i = 6; i < 10000; i++)
+        EngRandomNext();
     EXPECT_EQ(EngRandomNext(), 4123659995u);
 
     // Any seed, across several regenerations of the state.
@@ -25,17 +27,21 @@ TEST(EngRandomTest, SeededOutputsEqualTheReferenceGenerator)
         EngRandom local;
         local.Seed(seed);
         std::mt19937 reference(seed);
-        for (int i = 0; i < 2000; i++) ASSERT_EQ(local.Next(), reference()) << seed << " at " << i;
+        for (int i = 0; i < 2000; i++)
+            ASSERT_EQ(local.Next(), reference()) << seed << " at " << i;
     }
 }
 
 TEST(EngRandomTest, SameSeedSameShuffle)
 {
-    auto shuffle = [](EngUInt32 seed) {
+    auto shuffle = [](EngUInt32 seed)
+    {
         EngRandomSeed(seed);
         std::vector<int> deck(52);
-        for (int i = 0; i < 52; i++) deck[i] = i;
-        for (int i = 51; i > 0; i--) std::swap(deck[i], deck[EngRandomNext() % (EngUInt32)(i + 1)]);
+        for (int i = 0; i < 52; i++)
+            deck[i] = i;
+        for (int i = 51; i > 0; i--)
+            std::swap(deck[i], deck[EngRandomNext() % (EngUInt32)(i + 1)]);
         return deck;
     };
     EXPECT_EQ(shuffle(777), shuffle(777));
@@ -63,8 +69,8 @@ TEST(EngRandomTest, RandFloatStepsAndBounds)
         float maximum;
         double step;
     };
-    const Case cases[] = {{0.005f, 0.000001}, {0.05f, 0.00001}, {0.5f, 0.0001}, {5.0f, 0.001}, {50.0f, 0.01},
-                          {250.0f, 1.0}};
+    const Case cases[] = {{0.005f, 0.000001}, {0.05f, 0.00001}, {0.5f, 0.0001},
+                          {5.0f, 0.001},      {50.0f, 0.01},    {250.0f, 1.0}};
     srand(12345);
     for (const Case& c : cases)
         for (int i = 0; i < 2000; i++)
@@ -76,14 +82,16 @@ TEST(EngRandomTest, RandFloatStepsAndBounds)
             ASSERT_NEAR(steps, std::round(steps), 0.01) << c.maximum << " " << value;
         }
     std::set<float> whole;
-    for (int i = 0; i < 5000; i++) whole.insert(EngMiscRandFloat(250.0f, 0));
+    for (int i = 0; i < 5000; i++)
+        whole.insert(EngMiscRandFloat(250.0f, 0));
     EXPECT_GT(whole.size(), 200u);
     EXPECT_EQ(EngMiscRandFloat(0.0f, 1), 0.0f);
     // A maximum too large for an int or not a number gives no undefined count.
     EXPECT_GE(EngMiscRandFloat(1e20f, 0), 0.0f);
     EXPECT_EQ(EngMiscRandFloat(NAN, 0), 0.0f);
     bool saw_negative = false;
-    for (int i = 0; i < 100; i++) saw_negative |= EngMiscRandFloat(-5.0f, 1) < 0.0f;
+    for (int i = 0; i < 100; i++)
+        saw_negative |= EngMiscRandFloat(-5.0f, 1) < 0.0f;
     EXPECT_TRUE(saw_negative);
     EXPECT_EQ(EngLogErrorCount(), 0);
 }
@@ -109,7 +117,8 @@ TEST(EngRandomTest, RangesAndCoins)
     EXPECT_FALSE(EngMiscRandIntNonZero(0));
     EXPECT_FALSE(EngMiscRandIntNonZero(-4));
     int heads = 0;
-    for (int i = 0; i < 1000; i++) heads += EngMiscRandIntNonZero(1);
+    for (int i = 0; i < 1000; i++)
+        heads += EngMiscRandIntNonZero(1);
     EXPECT_GT(heads, 350);
     EXPECT_LT(heads, 650);
     EngMiscRandIntNonZero(2147483647); // the largest n does not overflow (the sanitizer watches)

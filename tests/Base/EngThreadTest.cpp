@@ -60,12 +60,14 @@ TEST_F(ThreadTest, MutexSetUpAndTimeOut)
     EngMutex mutex(0.05);
     EXPECT_EQ(mutex.GetTimeoutMs(), 50);
     std::atomic<bool> held{false}, release{false};
-    std::thread holder([&] {
-        ASSERT_TRUE(mutex.Lock());
-        held = true;
-        WaitUntil([&] { return release.load(); });
-        EXPECT_TRUE(mutex.Unlock());
-    });
+    std::thread holder(
+        [&]
+        {
+            ASSERT_TRUE(mutex.Lock());
+            held = true;
+            WaitUntil([&] { return release.load(); });
+            EXPECT_TRUE(mutex.Unlock());
+        });
     ASSERT_TRUE(WaitUntil([&] { return held.load(); }));
     DebugResetForTests();
     EXPECT_FALSE(mutex.Lock());
@@ -183,10 +185,12 @@ TEST_F(ThreadTest, ThreadMutexIsReleasedOnlyByItsHolder)
     ASSERT_TRUE(thread.WaitForMutex());
     EXPECT_TRUE(thread.HasMutex());
     EXPECT_FALSE(thread.WaitForMutex()); // not recursive
-    std::thread other([&] {
-        EXPECT_FALSE(thread.HasMutex());
-        thread.DoneWithMutex(); // refused: this thread does not hold it
-    });
+    std::thread other(
+        [&]
+        {
+            EXPECT_FALSE(thread.HasMutex());
+            thread.DoneWithMutex(); // refused: this thread does not hold it
+        });
     other.join();
     EXPECT_TRUE(thread.HasMutex());
     thread.DoneWithMutex();
@@ -274,10 +278,13 @@ TEST_F(ThreadTest, AFatalCheckOnTheWorkerStillLetsTheOwnerDestroyIt)
     ASSERT_TRUE(WaitUntil([] { return LogHas("Exiting thread..."); }));
     static std::atomic<bool> destroyed{false};
     // A broken build would hang here: the bound turns that into a failure.
-    std::thread([thread] {
-        delete thread;
-        destroyed = true;
-    }).detach();
+    std::thread(
+        [thread]
+        {
+            delete thread;
+            destroyed = true;
+        })
+        .detach();
     EXPECT_TRUE(WaitUntil([] { return destroyed.load(); }));
     EXPECT_TRUE(LogHas("Lost the table"));
     EXPECT_EQ(EngMainGetWorkerExitCode(), -1);

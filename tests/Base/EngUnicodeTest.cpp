@@ -9,7 +9,7 @@ namespace
 {
 class EngUnicodeTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { DebugResetForTests(); }
     void TearDown() override { DebugResetForTests(); }
 
@@ -97,7 +97,7 @@ TEST_F(EngUnicodeTest, CompareNoCase)
         {"abd", "ABC", 3, 1},
         {"\xC8", "a", 1, -1}, // byte 200 sorts before ASCII
         {"a", "\xC8", 1, 1},
-        {"ab", "AB", 40, 0},   // ends where both texts end
+        {"ab", "AB", 40, 0}, // ends where both texts end
         {"ab", "abc", 3, -1},
         {nullptr, "a", 1, -1},
         {"a", nullptr, 1, -1},

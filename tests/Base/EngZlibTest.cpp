@@ -73,8 +73,13 @@ class ZlibTest : public ::testing::Test
 
 TEST_F(ZlibTest, Base64MatchesRfc4648BothWays)
 {
-    const char* cases[][2] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-                              {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+    const char* cases[][2] = {{"", ""},
+                              {"f", "Zg=="},
+                              {"fo", "Zm8="},
+                              {"foo", "Zm9v"},
+                              {"foob", "Zm9vYg=="},
+                              {"fooba", "Zm9vYmE="},
+                              {"foobar", "Zm9vYmFy"}};
     for (auto& c : cases)
     {
         EXPECT_EQ(Base64Of(c[0]), c[1]);
@@ -89,7 +94,8 @@ TEST_F(ZlibTest, Base64MatchesRfc4648BothWays)
 TEST_F(ZlibTest, Base64LengthsAndPads)
 {
     EngUInt32 lengths[][2] = {{0, 0}, {1, 4}, {3, 4}, {4, 8}};
-    for (auto& l : lengths) EXPECT_EQ(Base64GetEncodedLength(l[0]), l[1]);
+    for (auto& l : lengths)
+        EXPECT_EQ(Base64GetEncodedLength(l[0]), l[1]);
     EXPECT_EQ(Base64GetDecodedLength(7), 5u);
     Base64Coder coder;
     EXPECT_EQ(coder.GetPadCount(3), 0u);
@@ -128,7 +134,7 @@ TEST_F(ZlibTest, UrlSafeFormReplacesThreeCharacters)
 TEST_F(ZlibTest, Base32MatchesRfc4648WithoutPads)
 {
     const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
-    const char* cases[][2] = {{"f", "MY"},        {"fo", "MZXQ"},        {"foo", "MZXW6"},
+    const char* cases[][2] = {{"f", "MY"},         {"fo", "MZXQ"},        {"foo", "MZXW6"},
                               {"foob", "MZXW6YQ"}, {"fooba", "MZXW6YTB"}, {"foobar", "MZXW6YTBOI"}};
     for (auto& c : cases)
     {
@@ -183,8 +189,8 @@ TEST_F(ZlibTest, LimitedInflateHoldsItsOwnCap)
         EngUInt32 limit;
         bool ok;
     };
-    const Case cases[] = {{16384, 16384, true}, {16385, 16384, false}, {10008, 10008, true}, {10009, 10008, false},
-                          {1, 16384, true}};
+    const Case cases[] = {
+        {16384, 16384, true}, {16385, 16384, false}, {10008, 10008, true}, {10009, 10008, false}, {1, 16384, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.plain);
@@ -209,8 +215,8 @@ TEST_F(ZlibTest, EnvelopeOfRepeatedTextRoundTripsAndABombIsRefused)
 {
     // Enciphered repeats still repeat, so this packs near deflate's own ratio.
     std::string plain(200000, 'A');
-    char* text = EngZlibEncryptCompressAndEncodeToBase64Data(k_key, plain.data(), (EngUInt32)plain.size(), 0, 0,
-                                                             nullptr);
+    char* text =
+        EngZlibEncryptCompressAndEncodeToBase64Data(k_key, plain.data(), (EngUInt32)plain.size(), 0, 0, nullptr);
     ASSERT_NE(text, nullptr);
     EngUInt32 length = 0;
     char* back = (char*)EngZlibDecodeDataFromBase64UncompressItAndDecrpytIt(k_key, text, &length);
@@ -364,8 +370,7 @@ TEST_F(ZlibTest, EnvelopeArgumentsAreChecked)
     {
         DebugResetForTests();
         EXPECT_EQ(EngZlibEncryptCompressAndEncodeToBase64Data(c.key, c.data, c.length, 0, 0, nullptr), nullptr);
-        EXPECT_EQ(EngZlibDecodeDataFromBase64UncompressItAndDecrpytIt(c.key, c.length ? c.data : "", nullptr),
-                  nullptr);
+        EXPECT_EQ(EngZlibDecodeDataFromBase64UncompressItAndDecrpytIt(c.key, c.length ? c.data : "", nullptr), nullptr);
         EXPECT_EQ(EngLogErrorCount(), 2);
         EXPECT_NE(EngLogErrorRecords().find(c.text), std::string::npos) << EngLogErrorRecords();
     }

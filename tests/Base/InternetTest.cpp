@@ -19,7 +19,7 @@ bool LogHas(const char* text)
 
 class InternetTest : public ::testing::Test
 {
-protected:
+  protected:
     // As the program does once at its start.
     static void SetUpTestSuite()
     {
@@ -28,18 +28,19 @@ protected:
     void SetUp() override
     {
         DebugResetForTests();
-        web.server.Get("/ip", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("203.0.113.7", "text/plain");
-        });
-        web.server.Get(R"(/bytes/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
-            std::string body;
-            int n = std::stoi(req.matches[1]);
-            for (int i = 0; i < n; i++) body += (char)('a' + i % 26);
-            res.set_content(body, "text/plain");
-        });
-        web.server.Get("/moved", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect(web.Url("/ip"));
-        });
+        web.server.Get("/ip", [](const httplib::Request&, httplib::Response& res)
+                       { res.set_content("203.0.113.7", "text/plain"); });
+        web.server.Get(R"(/bytes/(\d+))",
+                       [](const httplib::Request& req, httplib::Response& res)
+                       {
+                           std::string body;
+                           int n = std::stoi(req.matches[1]);
+                           for (int i = 0; i < n; i++)
+                               body += (char)('a' + i % 26);
+                           res.set_content(body, "text/plain");
+                       });
+        web.server.Get("/moved",
+                       [this](const httplib::Request&, httplib::Response& res) { res.set_redirect(web.Url("/ip")); });
         ASSERT_TRUE(web.Start());
     }
     void TearDown() override { DebugResetForTests(); }
@@ -76,8 +77,7 @@ TEST_F(InternetTest, AnAnswerMustLeaveRoomForTheTerminator)
         {64, 64, false},    // one byte too many
         {100, 64, false},   // available at once, larger than the buffer
         {2000, 4096, true}, // many pieces
-        {5000, 4096, false},
-        {0, 16, true},
+        {5000, 4096, false}, {0, 16, true},
     };
     for (const Case& c : cases)
     {
@@ -104,15 +104,15 @@ TEST_F(InternetTest, AnAnswerMustLeaveRoomForTheTerminator)
 TEST_F(InternetTest, FailuresExplainThemselvesInTheErrorText)
 {
     LocalSilentPort refused(false);
-    EXPECT_FALSE(EngInternetReadURL(refused.Url("/ip").c_str(), buffer, sizeof(buffer), &length, error,
-                                    sizeof(error), "Lobby", 2));
+    EXPECT_FALSE(EngInternetReadURL(refused.Url("/ip").c_str(), buffer, sizeof(buffer), &length, error, sizeof(error),
+                                    "Lobby", 2));
     EXPECT_STREQ("Lobby - Problem connecting to internet site", error);
     EXPECT_TRUE(LogHas("( InternetOpenUrlA )    Error code: "));
 
     // A server that takes the connection and never answers: the time-out ends it.
     LocalSilentPort silent(true);
-    EXPECT_FALSE(EngInternetReadURL(silent.Url("/ip").c_str(), buffer, sizeof(buffer), &length, error,
-                                    sizeof(error), nullptr, 1));
+    EXPECT_FALSE(EngInternetReadURL(silent.Url("/ip").c_str(), buffer, sizeof(buffer), &length, error, sizeof(error),
+                                    nullptr, 1));
     EXPECT_STREQ("Problem connecting to internet site", error);
 
     EXPECT_FALSE(EngInternetReadURL("", buffer, sizeof(buffer), &length, error, sizeof(error), nullptr, 5));
@@ -124,8 +124,8 @@ TEST_F(InternetTest, FailuresExplainThemselvesInTheErrorText)
 
     // The error text never runs past its buffer.
     char tiny[8];
-    EXPECT_FALSE(EngInternetReadURL(refused.Url("/").c_str(), buffer, sizeof(buffer), &length, tiny, sizeof(tiny),
-                                    "Prefix", 2));
+    EXPECT_FALSE(
+        EngInternetReadURL(refused.Url("/").c_str(), buffer, sizeof(buffer), &length, tiny, sizeof(tiny), "Prefix", 2));
     EXPECT_STREQ("Prefix ", tiny);
 }
 } // namespace

@@ -17,7 +17,10 @@
 
 namespace
 {
-bool Logged(const std::string& text) { return EngLogErrorRecords().find(text) != std::string::npos; }
+bool Logged(const std::string& text)
+{
+    return EngLogErrorRecords().find(text) != std::string::npos;
+}
 
 // A program path ("\" between components) as the system spells it.
 std::string Posix(std::string path)
@@ -33,8 +36,10 @@ bool IsDirectory(const std::string& program_path)
     return stat(Posix(program_path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-void Touch(const std::string& path) { std::ofstream(path) << "x"; }
-
+void Touch(const std::string& path)
+{
+    std::ofstream(path) << "x";
+}
 
 // A fresh user: HOME is a temporary folder without any XDG settings.
 class PrefFolderTest : public ::testing::Test
@@ -167,7 +172,8 @@ TEST_F(PrefFolderTest, FallbacksOfBadNames)
         {PrefFolderGetBrindlewoodCommonSubFolder("", 1), home + "/.local/share\\Brindlewood\\Common",
          "Invalid sub folder name"},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.result, c.expected);
+    for (const Case& c : cases)
+        EXPECT_EQ(c.result, c.expected);
     std::string records = EngLogErrorRecords();
     for (const Case& c : cases)
     {
@@ -216,7 +222,8 @@ TEST_F(PrefFolderTest, NamesNeverLeaveTheirFolder)
         {".", Main()},
         {"/", Main() + "\\_"},
     };
-    for (const Case& c : folders) EXPECT_EQ(std::string(PrefFolderGetSubFolder(c.name, 1)), c.expected) << c.name;
+    for (const Case& c : folders)
+        EXPECT_EQ(std::string(PrefFolderGetSubFolder(c.name, 1)), c.expected) << c.name;
     EXPECT_EQ(std::string(PrefFolderGetMainFolderWithFileAppended("..\\..\\evil.txt")), Main() + "\\.._.._evil.txt");
     EXPECT_EQ(std::string(PrefFolderGetMainFolderWithFileAppended("..")), Main() + "\\Temp.dat");
     EXPECT_EQ(std::string(PrefFolderGetSubSubFolder("Users", "../x", 1)), Main() + "\\Users\\.._x");
@@ -265,7 +272,8 @@ TEST_F(PrefFolderTest, DirListFiltersAndSortsByName)
 {
     std::string dir = home + "/list";
     mkdir(dir.c_str(), 0700);
-    for (const char* name : {"zeta.txt", "b.dat", "a.txt", "C.txt", "B.txt", "\xe4\xb8\xad.txt", "\xc3\xa9t\xc3\xa9.txt"})
+    for (const char* name :
+         {"zeta.txt", "b.dat", "a.txt", "C.txt", "B.txt", "\xe4\xb8\xad.txt", "\xc3\xa9t\xc3\xa9.txt"})
         Touch(dir + "/" + name);
     mkdir((dir + "/folder").c_str(), 0700);
 

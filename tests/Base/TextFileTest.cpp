@@ -17,7 +17,7 @@ namespace
 {
 class TextFileTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         DebugResetForTests();
@@ -75,15 +75,41 @@ const ReadCase k_read_cases[] = {
     {"CR ending the file goes", "a\r", 0, 1, {"a"}, false},
     {"empty file", "", 0, 0, {}, false},
     {"long line", k_long + "\n", 0, 1, {k_long}, false},
-    {"UTF-8 mark, CR LF", "\xEF\xBB\xBF" "caf\xC3\xA9\r\n\xE2\x82\xAC", 0, 4, {"caf\xE9", "\x80"}, false},
+    {"UTF-8 mark, CR LF",
+     "\xEF\xBB\xBF"
+     "caf\xC3\xA9\r\n\xE2\x82\xAC",
+     0,
+     4,
+     {"caf\xE9", "\x80"},
+     false},
     {"UTF-8 mark, LF, outside the code page", "\xEF\xBB\xBF\xE4\xB8\xAD!\n", 0, 4, {"?!"}, true},
-    {"UTF-8 line ending in a lone lead byte", "\xEF\xBB\xBF" "a\xC3", 0, 4, {"a?"}, true},
+    {"UTF-8 line ending in a lone lead byte",
+     "\xEF\xBB\xBF"
+     "a\xC3",
+     0,
+     4,
+     {"a?"},
+     true},
     {"UTF-8 without mark is 8-bit", "caf\xC3\xA9\n", 0, 1, {"caf\xC3\xA9"}, false},
     {"8-bit asked: the mark is text", "\xEF\xBB\xBFx\n", 1, 1, {"\xEF\xBB\xBFx"}, false},
     {"UTF-8 asked, no mark: 8-bit", "x\xE9\n", 4, 1, {"x\xE9"}, false},
     {"mark cut short", std::string("\xEF\xBB", 2), 0, 1, {"\xEF\xBB"}, false},
-    {"UTF-16LE mark, CR LF", std::string("\xFF\xFE" "a\0\r\0\n\0b\0", 10), 0, 2, {"a", "b"}, false},
-    {"UTF-16LE, odd length", std::string("\xFF\xFE" "a\0\n\0b", 7), 0, 2, {"a"}, false},
+    {"UTF-16LE mark, CR LF",
+     std::string("\xFF\xFE"
+                 "a\0\r\0\n\0b\0",
+                 10),
+     0,
+     2,
+     {"a", "b"},
+     false},
+    {"UTF-16LE, odd length",
+     std::string("\xFF\xFE"
+                 "a\0\n\0b",
+                 7),
+     0,
+     2,
+     {"a"},
+     false},
     {"UTF-16LE surrogate pair", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), 0, 2, {"?"}, true},
     {"UTF-16BE mark, LF", std::string("\xFE\xFF\0A\0B\0\n", 8), 0, 3, {"AB"}, false},
     {"UTF-16BE euro, CR LF", std::string("\xFE\xFF\x20\xAC\0\r\0\n\0z", 10), 0, 3, {"\x80", "z"}, false},
@@ -154,9 +180,13 @@ TEST_F(TextFileTest, WritersProduceTheirEncodingAndReadBack)
     } cases[] = {
         {0, std::string("a\x80\xE9\n", 4)},
         {1, std::string("a\x80\xE9\n", 4)},
-        {2, std::string("\xFF\xFE" "a\0\xAC\x20\xE9\0\n\0", 10)},
+        {2, std::string("\xFF\xFE"
+                        "a\0\xAC\x20\xE9\0\n\0",
+                        10)},
         {3, std::string("\xFE\xFF\0a\x20\xAC\0\xE9\0\n", 10)},
-        {4, std::string("\xEF\xBB\xBF" "a\xE2\x82\xAC\xC3\xA9\n", 10)},
+        {4, std::string("\xEF\xBB\xBF"
+                        "a\xE2\x82\xAC\xC3\xA9\n",
+                        10)},
     };
     for (const Case& c : cases)
     {
@@ -208,13 +238,16 @@ TEST_F(TextFileTest, ARewriteReplacesTheOldFileOnlyWhenWhollyStored)
     std::string path = Path("Settings.txt");
     std::ofstream(path, std::ios::binary) << "old";
     // Under a 300-byte file-size limit the new text cannot be stored.
-    int code = RunWithFileSizeLimit(300, [&] {
-        TextFile file;
-        if (file.Open(path.c_str(), TEXTFILE_MODE_WRITE, TEXTFILE_ENCODING_ANSI, 0) != TEXTFILE_OK) return 1;
-        std::string text(1000, 't');
-        file.GetWriter()->WriteString(text.c_str(), -1, TEXTFILE_CODE_PAGE_ANSI, nullptr, nullptr);
-        return file.Close() == TEXTFILE_ERROR ? 0 : 2;
-    });
+    int code = RunWithFileSizeLimit(
+        300,
+        [&]
+        {
+            TextFile file;
+            if (file.Open(path.c_str(), TEXTFILE_MODE_WRITE, TEXTFILE_ENCODING_ANSI, 0) != TEXTFILE_OK) return 1;
+            std::string text(1000, 't');
+            file.GetWriter()->WriteString(text.c_str(), -1, TEXTFILE_CODE_PAGE_ANSI, nullptr, nullptr);
+            return file.Close() == TEXTFILE_ERROR ? 0 : 2;
+        });
     EXPECT_EQ(0, code);
     EXPECT_EQ("old", ReadBytes(path));
     EXPECT_FALSE(HasReplaceTemporary(path));

@@ -42,7 +42,10 @@ struct FakeFrame
 };
 FakeFrame g_frame;
 
-bool FakeIsWindowed() { return g_frame.windowed; }
+bool FakeIsWindowed()
+{
+    return g_frame.windowed;
+}
 bool FakeToggle()
 {
     g_frame.toggles++;
@@ -60,8 +63,14 @@ void FakeShutdown()
     g_frame.shutdowns++;
     if (g_frame.exit_callback) g_frame.exit_callback();
 }
-bool FakeIsOn(MWin*) { return true; }
-bool FakePopupOn(MWin*) { return g_frame.popup_on; }
+bool FakeIsOn(MWin*)
+{
+    return true;
+}
+bool FakePopupOn(MWin*)
+{
+    return g_frame.popup_on;
+}
 bool FakeOkCancel(MWin*, const char* message, VariousPopupFinishCB finish, void*)
 {
     g_frame.question = message;
@@ -78,7 +87,7 @@ MWin* const k_mwin = reinterpret_cast<MWin*>(0x10);
 
 class VariousTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         DebugResetForTests();
@@ -108,7 +117,7 @@ protected:
 
 class ClipboardTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         DebugResetForTests();

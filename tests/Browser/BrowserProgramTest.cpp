@@ -37,7 +37,10 @@ double Seconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-std::string ProgramPath() { return std::string(EngFileGetExecutableFolder()) + "/cribbage-web"; }
+std::string ProgramPath()
+{
+    return std::string(EngFileGetExecutableFolder()) + "/cribbage-web";
+}
 
 // Every process below pid, by their parent links in /proc.
 std::set<int> Descendants(int pid)
@@ -105,7 +108,7 @@ bool WaitUntil(const std::function<bool()>& done, double seconds)
 
 class BrowserProgramTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         if (access(ProgramPath().c_str(), X_OK) != 0) GTEST_SKIP() << "the browser program is not built";
@@ -115,30 +118,37 @@ protected:
 
         httplib::Server& s = web.server;
         s.Get("/start", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/script", 302); });
-        s.Get("/script", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("<html><body><script>location.replace('/page');</script></body></html>", "text/html");
-        });
-        s.Get("/page", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(std::string("<html><head><title>") + k_title +
-                                "</title></head><body><p>signed in</p></body></html>",
-                            "text/html");
-        });
-        s.Get("/meta", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(std::string("<html><head><meta http-equiv=\"refresh\" content=\"0;url=/landing") +
-                                k_fragment + "\"></head><body>wait</body></html>",
-                            "text/html");
-        });
-        s.Get("/landing", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("<html><body>landed</body></html>", "text/html");
-        });
-        s.Get("/big", [this](const httplib::Request&, httplib::Response& res) {
-            // The title is set at the end, once the whole body has been parsed.
-            res.set_content("<html><body><p>" + big_text +
-                                "</p><p>end</p><script>document.title = 'big';</script></body></html>",
-                            "text/html");
-        });
+        s.Get("/script",
+              [](const httplib::Request&, httplib::Response& res) {
+                  res.set_content("<html><body><script>location.replace('/page');</script></body></html>", "text/html");
+              });
+        s.Get("/page",
+              [](const httplib::Request&, httplib::Response& res)
+              {
+                  res.set_content(std::string("<html><head><title>") + k_title +
+                                      "</title></head><body><p>signed in</p></body></html>",
+                                  "text/html");
+              });
+        s.Get("/meta",
+              [](const httplib::Request&, httplib::Response& res)
+              {
+                  res.set_content(std::string("<html><head><meta http-equiv=\"refresh\" content=\"0;url=/landing") +
+                                      k_fragment + "\"></head><body>wait</body></html>",
+                                  "text/html");
+              });
+        s.Get("/landing", [](const httplib::Request&, httplib::Response& res)
+              { res.set_content("<html><body>landed</body></html>", "text/html"); });
+        s.Get("/big",
+              [this](const httplib::Request&, httplib::Response& res)
+              {
+                  // The title is set at the end, once the whole body has been parsed.
+                  res.set_content("<html><body><p>" + big_text +
+                                      "</p><p>end</p><script>document.title = 'big';</script></body></html>",
+                                  "text/html");
+              });
         big_text.reserve(1 << 20);
-        for (int i = 0; i < (1 << 20); i++) big_text += (char)('a' + i % 26);
+        for (int i = 0; i < (1 << 20); i++)
+            big_text += (char)('a' + i % 26);
         ASSERT_TRUE(web.Start());
     }
     void TearDown() override
@@ -154,17 +164,23 @@ protected:
     }
     bool WaitForTitle(const std::string& title)
     {
-        return WaitUntil([&] {
-            browser.Poll();
-            return browser.Title() == title;
-        }, k_wait_seconds);
+        return WaitUntil(
+            [&]
+            {
+                browser.Poll();
+                return browser.Title() == title;
+            },
+            k_wait_seconds);
     }
     Window WaitForWindow()
     {
-        WaitUntil([&] {
-            browser.Poll();
-            return browser.IsReady() || !browser.IsAlive();
-        }, k_wait_seconds);
+        WaitUntil(
+            [&]
+            {
+                browser.Poll();
+                return browser.IsReady() || !browser.IsAlive();
+            },
+            k_wait_seconds);
         return (Window)browser.WindowId();
     }
     bool IsMapped(Window window)
@@ -186,11 +202,15 @@ protected:
     }
     bool WaitForPlace(Window window, int x, int y, int w, int h)
     {
-        return WaitUntil([&] {
-            browser.Poll();
-            int px, py, pw, ph;
-            return IsMapped(window) && Place(window, &px, &py, &pw, &ph) && px == x && py == y && pw == w && ph == h;
-        }, 10.0);
+        return WaitUntil(
+            [&]
+            {
+                browser.Poll();
+                int px, py, pw, ph;
+                return IsMapped(window) && Place(window, &px, &py, &pw, &ph) && px == x && py == y && pw == w &&
+                       ph == h;
+            },
+            10.0);
     }
 
     LocalWebServer web;
@@ -213,10 +233,14 @@ TEST_F(BrowserProgramTest, MetaRefreshKeepsTheTokenInTheAddress)
 {
     StartAt("/meta");
     const std::string wanted = web.Url("/landing") + k_fragment;
-    EXPECT_TRUE(WaitUntil([&] {
-        browser.Poll();
-        return browser.Uri() == wanted;
-    }, k_wait_seconds)) << browser.Uri();
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            browser.Poll();
+            return browser.Uri() == wanted;
+        },
+        k_wait_seconds))
+        << browser.Uri();
 }
 
 TEST_F(BrowserProgramTest, OuterHtmlOfAMegabyteBodyArrivesWhole)
@@ -264,15 +288,21 @@ TEST_F(BrowserProgramTest, UserCloseTellsTheGameAndEndsTheWebProcess)
     XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
 
-    EXPECT_TRUE(WaitUntil([&] {
-        browser.Poll();
-        return browser.IsClosed();
-    }, 10.0));
-    EXPECT_TRUE(WaitUntil([&] {
-        for (int pid : helpers)
-            if (IsLive(pid)) return false;
-        return true;
-    }, 10.0));
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            browser.Poll();
+            return browser.IsClosed();
+        },
+        10.0));
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            for (int pid : helpers)
+                if (IsLive(pid)) return false;
+            return true;
+        },
+        10.0));
     EXPECT_TRUE(browser.IsRunning());
 }
 
@@ -288,10 +318,13 @@ TEST_F(BrowserProgramTest, ClosingTheSocketEndsTheProgramAndItsWebProcesses)
     int status = 0;
     EXPECT_TRUE(WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10.0));
     EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_TRUE(WaitUntil([&] {
-        for (int helper : helpers)
-            if (IsLive(helper)) return false;
-        return true;
-    }, 10.0));
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            for (int helper : helpers)
+                if (IsLive(helper)) return false;
+            return true;
+        },
+        10.0));
 }
 } // namespace

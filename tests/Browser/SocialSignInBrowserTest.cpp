@@ -47,7 +47,8 @@ class SocialSignInBrowserTest : public ::testing::Test
     {
         EngBrowser::SetProgramForTests(nullptr);
         std::string log;
-        for (int i = 0; i < DebugGetNumMessages(); i++) log += std::string(DebugGetMessage(i)) + "\n";
+        for (int i = 0; i < DebugGetNumMessages(); i++)
+            log += std::string(DebugGetMessage(i)) + "\n";
         for (const std::string& secret : {facebook_site.token, google_site.code, google_site.access_token,
                                           google_site.refresh_token, google_site.client_secret})
             EXPECT_EQ(log.find(secret), std::string::npos) << secret;
@@ -73,7 +74,10 @@ class SocialSignInBrowserTest : public ::testing::Test
 };
 
 int g_callbacks = 0;
-void Count(void*) { g_callbacks++; }
+void Count(void*)
+{
+    g_callbacks++;
+}
 
 TEST_F(SocialSignInBrowserTest, FacebookReadsTheTokenFromTheWebViewsAddress)
 {

@@ -21,7 +21,7 @@ typedef std::vector<unsigned char> FuzzBytes;
 
 class FuzzMutator
 {
-public:
+  public:
     explicit FuzzMutator(uint64_t seed) : state(seed ? seed : 1) {}
 
     uint32_t Next()
@@ -37,18 +37,20 @@ public:
     void Mutate(FuzzBytes& data, const std::vector<FuzzBytes>& pool, size_t max_size)
     {
         int steps = 1 + (int)Below(4);
-        for (int i = 0; i < steps; i++) MutateOnce(data, pool);
+        for (int i = 0; i < steps; i++)
+            MutateOnce(data, pool);
         if (data.size() > max_size) data.resize(max_size);
     }
 
-private:
+  private:
     void MutateOnce(FuzzBytes& data, const std::vector<FuzzBytes>& pool)
     {
         static const unsigned char k_interesting[] = {0,   1,   0x7F, 0x80, 0xFF, 0xFE, 0xC3, 0xEF, '\n', '\r',
                                                       '{', '}', '[',  ']',  '"',  '\\', ':',  ',',  '#',  '=',
                                                       '-', '0', '9',  'u',  0xD8, 0xD9, 0xDA, 0xC0, 0xC4, 0x20};
-        static const uint32_t k_interesting_words[] = {0, 1, 0x7F, 0x80, 0xFF, 0x100, 0x7FFF, 0x8000, 0xFFFF,
-                                                       0x10000, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu, 8192, 8193};
+        static const uint32_t k_interesting_words[] = {0,          1,           0x7F,        0x80,   0xFF,
+                                                       0x100,      0x7FFF,      0x8000,      0xFFFF, 0x10000,
+                                                       0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu, 8192,   8193};
         size_t size = data.size();
         switch (Below(size ? 9 : 2))
         {
@@ -57,8 +59,8 @@ private:
             size_t count = 1 + Below(8);
             size_t at = Below(size + 1);
             for (size_t i = 0; i < count; i++)
-                data.insert(data.begin() + (long)at, Below(2) ? k_interesting[Below(sizeof(k_interesting))]
-                                                               : (unsigned char)Next());
+                data.insert(data.begin() + (long)at,
+                            Below(2) ? k_interesting[Below(sizeof(k_interesting))] : (unsigned char)Next());
             break;
         }
         case 1: // splice the start of another input onto a tail of this one
@@ -103,7 +105,8 @@ private:
             size_t count = 1 + Below(size - at < 64 ? size - at : 64);
             FuzzBytes chunk(data.begin() + (long)at, data.begin() + (long)(at + count));
             size_t times = 1 + Below(Below(2) ? 4 : 64);
-            for (size_t i = 0; i < times; i++) data.insert(data.begin() + (long)at, chunk.begin(), chunk.end());
+            for (size_t i = 0; i < times; i++)
+                data.insert(data.begin() + (long)at, chunk.begin(), chunk.end());
             break;
         }
         default: // cut the end off
@@ -123,10 +126,12 @@ inline void RunFuzzCampaign(const char* name, std::vector<FuzzBytes> seeds, size
     ASSERT_FALSE(seeds.empty());
     if (const char* scale = getenv("CRIBBAGE_FUZZ_SCALE")) inputs *= (size_t)strtoul(scale, nullptr, 10);
     uint64_t seed = 1469598103934665603ull;
-    for (const char* c = name; *c; c++) seed = (seed ^ (unsigned char)*c) * 1099511628211ull;
+    for (const char* c = name; *c; c++)
+        seed = (seed ^ (unsigned char)*c) * 1099511628211ull;
     FuzzMutator mutator(seed);
     // Every seed goes through as it is first.
-    for (const FuzzBytes& input : seeds) reader(input);
+    for (const FuzzBytes& input : seeds)
+        reader(input);
     std::vector<FuzzBytes> pool = seeds;
     const size_t k_pool_limit = 256;
     size_t accepted = 0;
@@ -146,4 +151,7 @@ inline void RunFuzzCampaign(const char* name, std::vector<FuzzBytes> seeds, size
     ::testing::Test::RecordProperty("accepted", (int)accepted);
 }
 
-inline FuzzBytes FuzzText(const std::string& text) { return FuzzBytes(text.begin(), text.end()); }
+inline FuzzBytes FuzzText(const std::string& text)
+{
+    return FuzzBytes(text.begin(), text.end());
+}

@@ -15,17 +15,19 @@ TEST(Fuzz, JsonDocuments)
         FuzzText("{\"n\":\"Jos\\u00e9 \\u20ac \\ud83d\\ude00\",\"raw\":\"\xe9\x80\",\"k\":1,\"k\":2}"),
         FuzzText(R"({"a":{"b":[[{"c":[-1,1e5,-2.5e-3,18446744073709551615]}]]}})"),
     };
-    RunFuzzCampaign("json", seeds, 8000, 2048, [](const FuzzBytes& input) {
-        std::string text(input.begin(), input.end());
-        json::Object document;
-        if (!EngJsonReadObjectFromString(&document, text.c_str())) return false;
-        char* written = EngJsonWriteObjectToString(&document);
-        EXPECT_NE(written, nullptr) << text;
-        if (!written) return true;
-        json::Object back;
-        EXPECT_TRUE(EngJsonReadObjectFromString(&back, written)) << written;
-        EXPECT_EQ(back, document) << text << "\n" << written;
-        EngFree(written, 0, nullptr);
-        return true;
-    });
+    RunFuzzCampaign("json", seeds, 8000, 2048,
+                    [](const FuzzBytes& input)
+                    {
+                        std::string text(input.begin(), input.end());
+                        json::Object document;
+                        if (!EngJsonReadObjectFromString(&document, text.c_str())) return false;
+                        char* written = EngJsonWriteObjectToString(&document);
+                        EXPECT_NE(written, nullptr) << text;
+                        if (!written) return true;
+                        json::Object back;
+                        EXPECT_TRUE(EngJsonReadObjectFromString(&back, written)) << written;
+                        EXPECT_EQ(back, document) << text << "\n" << written;
+                        EngFree(written, 0, nullptr);
+                        return true;
+                    });
 }

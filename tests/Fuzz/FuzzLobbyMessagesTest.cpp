@@ -13,7 +13,10 @@
 namespace
 {
 // Every text a reader gives back ends within its field.
-template <size_t N> void CheckText(const char (&text)[N]) { EXPECT_LT(strnlen(text, N), N); }
+template <size_t N> void CheckText(const char (&text)[N])
+{
+    EXPECT_LT(strnlen(text, N), N);
+}
 
 // Runs every reader; true when any took the packet whole.
 bool ReadAll(const EngUInt8* d, unsigned n)
@@ -104,10 +107,12 @@ TEST(Fuzz, LobbyMessages)
             seeds.push_back(LoadByteFixture("lobby/" + name));
     }
     closedir(dir);
-    RunFuzzCampaign("lobby messages", seeds, 4000, 1024, [](const FuzzBytes& input) {
-        // An exact copy on the heap, so that a read past the end is caught.
-        std::vector<EngUInt8> exact(input.begin(), input.end());
-        exact.shrink_to_fit();
-        return ReadAll(exact.empty() ? nullptr : exact.data(), (unsigned)exact.size());
-    });
+    RunFuzzCampaign("lobby messages", seeds, 4000, 1024,
+                    [](const FuzzBytes& input)
+                    {
+                        // An exact copy on the heap, so that a read past the end is caught.
+                        std::vector<EngUInt8> exact(input.begin(), input.end());
+                        exact.shrink_to_fit();
+                        return ReadAll(exact.empty() ? nullptr : exact.data(), (unsigned)exact.size());
+                    });
 }

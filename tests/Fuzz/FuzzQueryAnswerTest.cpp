@@ -38,23 +38,25 @@ TEST(Fuzz, QueryAnswers)
         FuzzText("X Not signed in"),
     };
     size_t count = 0;
-    RunFuzzCampaign("query answers", seeds, 3000, 2048, [&count](const FuzzBytes& input) {
-        std::string text(input.begin(), input.end());
-        std::string answer;
-        if (count++ % 8 == 0)
-            answer = text;
-        else
-        {
-            char* packed = EngZlibEncryptCompressAndEncodeToBase64Data(k_key, text.c_str(), (EngUInt32)text.size() + 1,
-                                                                       0, 2, "Y ");
-            if (!packed) return false;
-            answer = packed;
-            EngFree(packed, 0, nullptr);
-        }
-        _DataQueryResult* result = DataReadQueryAnswer(answer.c_str(), k_key);
-        if (!result) return false;
-        CheckTable(result);
-        DataFreeQueryResult(result);
-        return true;
-    });
+    RunFuzzCampaign("query answers", seeds, 3000, 2048,
+                    [&count](const FuzzBytes& input)
+                    {
+                        std::string text(input.begin(), input.end());
+                        std::string answer;
+                        if (count++ % 8 == 0)
+                            answer = text;
+                        else
+                        {
+                            char* packed = EngZlibEncryptCompressAndEncodeToBase64Data(
+                                k_key, text.c_str(), (EngUInt32)text.size() + 1, 0, 2, "Y ");
+                            if (!packed) return false;
+                            answer = packed;
+                            EngFree(packed, 0, nullptr);
+                        }
+                        _DataQueryResult* result = DataReadQueryAnswer(answer.c_str(), k_key);
+                        if (!result) return false;
+                        CheckTable(result);
+                        DataFreeQueryResult(result);
+                        return true;
+                    });
 }

@@ -64,21 +64,24 @@ TEST(FuzzSavedMatchTest, AClientRebuildsOnlyFromASoundRecordAndSafelyFromAnyAcce
         for (const auto& r : regions)
             seed.insert(seed.end(), sound.begin() + (long)r.first, sound.begin() + (long)(r.first + r.second));
         const size_t size = seed.size();
-        RunFuzzCampaign("saved match", {seed}, 600, size + 64, [&](const FuzzBytes& input) {
-            std::vector<EngUInt8> record = sound;
-            FuzzBytes parts = input;
-            parts.resize(size, 0);
-            size_t at = 0;
-            for (const auto& r : regions)
-            {
-                memcpy(&record[r.first], &parts[at], r.second);
-                at += r.second;
-            }
-            DebugClearMessages();
-            const bool rebuilt = cribbage.MpStartGameFromSavedGameCB(false, record.data(), (EngUInt32)record.size(), false);
-            transport.sent.clear();
-            return rebuilt;
-        });
+        RunFuzzCampaign("saved match", {seed}, 600, size + 64,
+                        [&](const FuzzBytes& input)
+                        {
+                            std::vector<EngUInt8> record = sound;
+                            FuzzBytes parts = input;
+                            parts.resize(size, 0);
+                            size_t at = 0;
+                            for (const auto& r : regions)
+                            {
+                                memcpy(&record[r.first], &parts[at], r.second);
+                                at += r.second;
+                            }
+                            DebugClearMessages();
+                            const bool rebuilt = cribbage.MpStartGameFromSavedGameCB(false, record.data(),
+                                                                                     (EngUInt32)record.size(), false);
+                            transport.sent.clear();
+                            return rebuilt;
+                        });
         cribbage.MpDestroyGame();
     }
     eng_main_time = 0.0;

@@ -11,7 +11,7 @@
 
 class FuzzScratch
 {
-public:
+  public:
     FuzzScratch()
     {
         char pattern[] = "/tmp/crib_fuzz_XXXXXX";

@@ -18,7 +18,7 @@ void Step(GetFile*, char result, void*)
 
 class GetFileScreenshotTest : public MWinGLFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         MWinGLFixture::SetUp();
@@ -26,9 +26,10 @@ protected:
         g_steps = 0;
         const char* w = "WHITE";
         auto add = [&](int slot, const char* id, std::array<float, 3> normal, std::array<float, 3> highlighted,
-                       std::array<float, 3> pressed) {
-            ASSERT_EQ(1, mwin->GetTextures()->AddStandardTextureButton(slot, id, w, 0, 0, 1, 1, w, 0, 0, 1, 1, w, 0,
-                                                                       0, 1, 1, w, 0, 0, 1, 1));
+                       std::array<float, 3> pressed)
+        {
+            ASSERT_EQ(1, mwin->GetTextures()->AddStandardTextureButton(slot, id, w, 0, 0, 1, 1, w, 0, 0, 1, 1, w, 0, 0,
+                                                                       1, 1, w, 0, 0, 1, 1));
             MWinTextures* t = mwin->GetTextures();
             t->SetTextureButtonStateColour(id, MWIN_TEXSTATE_NORMAL, normal[0], normal[1], normal[2], 1);
             t->SetTextureButtonStateColour(id, MWIN_TEXSTATE_HIGHLIGHTED, highlighted[0], highlighted[1],
@@ -49,8 +50,8 @@ protected:
         setenv("HOME", home.c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
         folder = home + "/Documents/Cards";
-        for (const std::string& d : {home + "/Desktop", home + "/Documents", folder, folder + "/Backs",
-                                     folder + "/Faces"})
+        for (const std::string& d :
+             {home + "/Desktop", home + "/Documents", folder, folder + "/Backs", folder + "/Faces"})
             ASSERT_EQ(0, mkdir(d.c_str(), 0700));
         // An orange square with a green border: easy to find in the frame.
         std::vector<uint32_t> pixels(64 * 64);
@@ -105,7 +106,8 @@ TEST_F(GetFileScreenshotTest, ChooserWithAPreview)
 {
     // This test's font draws larger than the game's at the same scale; the
     // layout's font scale brings a line within the chooser's 20-high rows.
-    for (_MWinLayoutSettings& layout : mwin->Settings().layouts) layout.font_scale_x = layout.font_scale_y = 0.7f;
+    for (_MWinLayoutSettings& layout : mwin->Settings().layouts)
+        layout.font_scale_x = layout.font_scale_y = 0.7f;
     mwin->UpdateScreenLayouts();
     ASSERT_EQ(1, mwin->CreateGraphicsObjects());
     ASSERT_TRUE(chooser.StartGetFile(mwin, "Choose a picture", folder.c_str(), 1, 0, Step, nullptr, "png", "jpg"));
@@ -153,7 +155,8 @@ TEST_F(GetFileScreenshotTest, ChooserWithAPreview)
 // actions a marked picture allows lit and the others greyed.
 TEST_F(GetFileScreenshotTest, EditModeButtons)
 {
-    for (_MWinLayoutSettings& layout : mwin->Settings().layouts) layout.font_scale_x = layout.font_scale_y = 0.7f;
+    for (_MWinLayoutSettings& layout : mwin->Settings().layouts)
+        layout.font_scale_x = layout.font_scale_y = 0.7f;
     mwin->UpdateScreenLayouts();
     MWinCollection* c = mwin->GetDesktop()->AddCollection("OWNER");
     _MWinWindowCreateInfo info = WindowInfo(0, 0, 640, 480);

@@ -35,7 +35,7 @@ void Record(GetFile* file, char result, void* user)
 
 class GetFileTest : public ::testing::Test, public MWinFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         g_reports.clear();
@@ -70,7 +70,8 @@ protected:
     {
         std::vector<std::string> texts;
         MWinButton* files = Button("Files");
-        for (int i = 0; i < files->PanelGetNumEntries(); i++) texts.push_back(files->PanelGetEntryString(i));
+        for (int i = 0; i < files->PanelGetNumEntries(); i++)
+            texts.push_back(files->PanelGetEntryString(i));
         return texts;
     }
     int IndexOf(const std::string& text)
@@ -125,7 +126,8 @@ TEST_F(GetFileTest, ListsFoldersThenMatchingFilesWithTheirColours)
     EXPECT_STREQ("Desktop", file->GetDriveName(0));
     EXPECT_STREQ("Documents", file->GetDriveName(1));
     bool root = false;
-    for (int i = 0; i < file->GetNumDrives(); i++) root = root || std::string(file->GetDrivePath(i)) == "/";
+    for (int i = 0; i < file->GetNumDrives(); i++)
+        root = root || std::string(file->GetDrivePath(i)) == "/";
     EXPECT_TRUE(root);
     EXPECT_EQ(1, Button("Drives")->PanelGetPos());
     EXPECT_STREQ("pics", Button("Dir")->GetTextP());
@@ -197,7 +199,8 @@ TEST_F(GetFileTest, HistoryRestoresTheEnteredFolderForTwentyLevels)
         ASSERT_EQ(0, mkdir((path.substr(0, path.rfind('/')) + "/a" + std::to_string(i)).c_str(), 0700));
     }
     ASSERT_TRUE(Start(pics));
-    for (int i = 0; i < 25; i++) Open("n" + std::to_string(i));
+    for (int i = 0; i < 25; i++)
+        Open("n" + std::to_string(i));
     ASSERT_EQ(path, File()->GetCurrentDir());
     EXPECT_EQ(25, File()->GetHistoryDepth());
     for (int level = 24; level >= 0; level--)
@@ -329,12 +332,14 @@ namespace
 std::vector<std::string> Tree(const std::string& root)
 {
     std::vector<std::string> paths;
-    std::string command = "cd '" + root + "' && find . -print0 | sort -z | xargs -0 -I{} sh -c 'printf \"%s:\" \"{}\"; "
+    std::string command = "cd '" + root +
+                          "' && find . -print0 | sort -z | xargs -0 -I{} sh -c 'printf \"%s:\" \"{}\"; "
                           "[ -f \"{}\" ] && cat \"{}\"; echo'";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return paths;
     char line[2048];
-    while (fgets(line, sizeof(line), pipe)) paths.push_back(line);
+    while (fgets(line, sizeof(line), pipe))
+        paths.push_back(line);
     pclose(pipe);
     return paths;
 }
@@ -342,7 +347,7 @@ std::vector<std::string> Tree(const std::string& root)
 // The chooser over buttons of a window of its owner's, with an edit button.
 class GetFileEditTest : public GetFileTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         GetFileTest::SetUp();
@@ -411,8 +416,10 @@ protected:
         // The field edits at once: the old name is taken back key by key,
         // then the new one typed.
         ASSERT_TRUE(field->TextEditIsEditing());
-        for (int i = 0; i < GETFILE_RENAME_SIZE; i++) Key(8);
-        for (const char* c = text; *c; c++) mwin->HandleInput(7, (unsigned char)*c, 0);
+        for (int i = 0; i < GETFILE_RENAME_SIZE; i++)
+            Key(8);
+        for (const char* c = text; *c; c++)
+            mwin->HandleInput(7, (unsigned char)*c, 0);
         ASSERT_STREQ(text, field->TextEditGetTextOrEmpty());
         mwin->PopupButtonPressed(1);
         mwin->Tick();
@@ -442,9 +449,11 @@ TEST_F(GetFileEditTest, TheEditButtonTogglesTheModeAndItsButtons)
     }
     // With nothing marked only a new folder can be made; one file allows all
     // but Paste; a folder with it allows only the new folder.
-    auto active = [&] {
+    auto active = [&]
+    {
         std::string a;
-        for (int i = 0; i < GETFILE_NUM_EDIT_BUTTONS; i++) a += file.GetEditActionButton(i)->IsActive() ? '1' : '0';
+        for (int i = 0; i < GETFILE_NUM_EDIT_BUTTONS; i++)
+            a += file.GetEditActionButton(i)->IsActive() ? '1' : '0';
         return a;
     };
     EXPECT_EQ("000001", active());
@@ -473,7 +482,8 @@ TEST_F(GetFileEditTest, OperationsInTheFolderWithTheirMessages)
         "Files copied.\n\nChange to a different directory, then select \"Edit\" & \"Paste\" to copy the files.";
     const std::vector<Case> cases = {
         {"copy, then paste in a folder below",
-         [&] {
+         [&]
+         {
              Mark({"a.txt"});
              Action(GETFILE_EDIT_COPY);
              EXPECT_EQ(copy_hint, Message());
@@ -484,9 +494,12 @@ TEST_F(GetFileEditTest, OperationsInTheFolderWithTheirMessages)
              Press(edit);
              Action(GETFILE_EDIT_PASTE);
          },
-         "Copying file(s)...", {"a.txt", "sub/a.txt"}, {}},
+         "Copying file(s)...",
+         {"a.txt", "sub/a.txt"},
+         {}},
         {"move, then paste in a folder below",
-         [&] {
+         [&]
+         {
              Mark({"a.txt", "b.txt"});
              Action(GETFILE_EDIT_MOVE);
              // After the chooser's first paste the hint is short and closes by itself.
@@ -495,81 +508,113 @@ TEST_F(GetFileEditTest, OperationsInTheFolderWithTheirMessages)
              Press(edit);
              Action(GETFILE_EDIT_PASTE);
          },
-         "Moving file(s)...", {"sub/a.txt", "sub/b.txt"}, {"a.txt", "b.txt"}},
+         "Moving file(s)...",
+         {"sub/a.txt", "sub/b.txt"},
+         {"a.txt", "b.txt"}},
         {"paste where the files came from",
-         [&] {
+         [&]
+         {
              Mark({"a.txt"});
              Action(GETFILE_EDIT_COPY);
              Press(edit);
              Action(GETFILE_EDIT_PASTE);
          },
-         "Choose a different directory first.", {"a.txt"}, {"sub/a.txt"}},
+         "Choose a different directory first.",
+         {"a.txt"},
+         {"sub/a.txt"}},
         {"paste over a file of the same name",
-         [&] {
+         [&]
+         {
              Mark({"inner.txt"});
              Action(GETFILE_EDIT_COPY);
              Enter("sub");
              Press(edit);
              Action(GETFILE_EDIT_PASTE);
          },
-         "A file with the same name already exists.", {"inner.txt", "sub/inner.txt"}, {}},
+         "A file with the same name already exists.",
+         {"inner.txt", "sub/inner.txt"},
+         {}},
         {"rename to an existing name",
-         [&] {
+         [&]
+         {
              Mark({"notes"});
              Action(GETFILE_EDIT_RENAME);
              Type("list");
          },
-         "File already exists", {"notes", "list"}, {}},
+         "File already exists",
+         {"notes", "list"},
+         {}},
         {"rename with a dot or a star",
-         [&] {
+         [&]
+         {
              Mark({"notes"});
              Action(GETFILE_EDIT_RENAME);
              Type("no*tes");
          },
-         "Invalid name", {"notes"}, {"no*tes"}},
+         "Invalid name",
+         {"notes"},
+         {"no*tes"}},
         {"rename",
-         [&] {
+         [&]
+         {
              Mark({"notes"});
              Action(GETFILE_EDIT_RENAME);
              Type("letters");
          },
-         "", {"letters"}, {"notes"}},
+         "",
+         {"letters"},
+         {"notes"}},
         {"delete a folder with files",
-         [&] {
+         [&]
+         {
              Mark({"sub"});
              Action(GETFILE_EDIT_DELETE);
              EXPECT_EQ("Are you sure you want to delete this directory?\n\nIt must be empty first.", Message());
              mwin->PopupButtonPressed(1);
              mwin->Tick();
          },
-         "Deletion Failed", {"sub", "sub/inner.txt"}, {}},
+         "Deletion Failed",
+         {"sub", "sub/inner.txt"},
+         {}},
         {"delete two files",
-         [&] {
+         [&]
+         {
              Mark({"notes", "list"});
              Action(GETFILE_EDIT_DELETE);
              EXPECT_EQ("Are you sure you want to delete these file?\n\nThis cannot be undone!", Message());
              mwin->PopupButtonPressed(1);
              mwin->Tick();
          },
-         "", {"a.txt"}, {"notes", "list"}},
+         "",
+         {"a.txt"},
+         {"notes", "list"}},
         {"new folder with a bad name",
-         [&] {
+         [&]
+         {
              Action(GETFILE_EDIT_NEWDIR);
              Type("new.folder");
          },
-         "Invalid folder name", {}, {"new.folder"}},
+         "Invalid folder name",
+         {},
+         {"new.folder"}},
         {"new folder of an existing name",
-         [&] {
+         [&]
+         {
              Action(GETFILE_EDIT_NEWDIR);
              Type("sub");
          },
-         "Folder already exists", {"sub/inner.txt"}, {}},
+         "Folder already exists",
+         {"sub/inner.txt"},
+         {}},
         {"new folder",
-         [&] {
+         [&]
+         {
              Action(GETFILE_EDIT_NEWDIR);
              Type("fresh");
          },
-         "", {"fresh"}, {}},
+         "",
+         {"fresh"},
+         {}},
     };
     const std::vector<std::string> start = Tree(work);
     for (const Case& c : cases)
@@ -589,7 +634,9 @@ TEST_F(GetFileEditTest, OperationsInTheFolderWithTheirMessages)
         ASSERT_EQ(1, file.IsEditMode());
         c.run();
         EXPECT_EQ(c.message, Message());
-        for (const std::string& p : c.there) EXPECT_TRUE(Exists(p)) << p;
-        for (const std::string& p : c.gone) EXPECT_FALSE(Exists(p)) << p;
+        for (const std::string& p : c.there)
+            EXPECT_TRUE(Exists(p)) << p;
+        for (const std::string& p : c.gone)
+            EXPECT_FALSE(Exists(p)) << p;
     }
 }

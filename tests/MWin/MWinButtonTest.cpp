@@ -33,7 +33,7 @@ void CountFeedback(int code, void*)
 
 class Recorder : public MWinCollectionController
 {
-public:
+  public:
     char CreateCollection(MWin*) override { return 1; }
     void ClearPointers() override {}
     void StartingCB(void*) override {}
@@ -83,7 +83,7 @@ void BuildReplacement()
 
 class MWinButtonTest : public ::testing::Test, public MWinFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         g_calls.clear();
@@ -127,8 +127,8 @@ TEST_F(MWinButtonTest, HitTestTakesTheLeftAndTopEdgesButNotTheRightAndBottom)
         float x, y;
         bool over;
     } cases[] = {
-        {110, 110, true},    {169.9f, 129.9f, true}, {170, 120, false},
-        {140, 130, false},   {109.9f, 120, false},   {140, 109.9f, false},
+        {110, 110, true},  {169.9f, 129.9f, true}, {170, 120, false},
+        {140, 130, false}, {109.9f, 120, false},   {140, 109.9f, false},
     };
     for (const Case& c : cases)
     {
@@ -182,8 +182,8 @@ TEST_F(MWinButtonTest, ReturnAndSpaceOnAHighlightedPushButtonClickIt)
 TEST_F(MWinButtonTest, CheckboxNotifyModesAndBoundVariables)
 {
     MWinWindow* w = Window();
-    MWinButton* box = w->AddButton("BOX", MWIN_BUTTON_CHECKBOX, "MWIN_TEXBUT_NONE", "Sound", 10, 40, 120, 20,
-                                   RecordCheck, 0, 0);
+    MWinButton* box =
+        w->AddButton("BOX", MWIN_BUTTON_CHECKBOX, "MWIN_TEXBUT_NONE", "Sound", 10, 40, 120, 20, RecordCheck, 0, 0);
     char bound = 0;
     ASSERT_TRUE(box->RegisterCharVariable(&bound));
     struct Case
@@ -192,9 +192,8 @@ TEST_F(MWinButtonTest, CheckboxNotifyModesAndBoundVariables)
         char notify;
         bool raised;
     } cases[] = {
-        {0, 1, 0, false}, {0, 1, 1, true}, {0, 1, 2, true},
-        {1, 1, 0, false}, {1, 1, 1, true}, {1, 1, 2, false},
-        {1, 0, 2, true},
+        {0, 1, 0, false}, {0, 1, 1, true},  {0, 1, 2, true}, {1, 1, 0, false},
+        {1, 1, 1, true},  {1, 1, 2, false}, {1, 0, 2, true},
     };
     for (const Case& c : cases)
     {
@@ -205,7 +204,10 @@ TEST_F(MWinButtonTest, CheckboxNotifyModesAndBoundVariables)
         EXPECT_EQ(box->CheckboxGet(), c.to);
         EXPECT_EQ(bound, c.to) << "written on every change, whatever the notify mode";
         EXPECT_EQ(g_calls.size(), c.raised ? 1u : 0u) << c.from << "->" << c.to << " notify " << (int)c.notify;
-        if (c.raised) { EXPECT_EQ(g_calls[0], "BOX=" + std::to_string(c.to)); }
+        if (c.raised)
+        {
+            EXPECT_EQ(g_calls[0], "BOX=" + std::to_string(c.to));
+        }
     }
     EXPECT_FALSE(box->CheckboxSet(2, MWIN_NOTIFY_ALWAYS));
     EXPECT_TRUE(LogHas("Invalid check parameter: 2"));
@@ -223,8 +225,8 @@ TEST_F(MWinButtonTest, CheckboxNotifyModesAndBoundVariables)
 
 TEST_F(MWinButtonTest, CheckboxTogglesOnThePressAndOnADoubleClick)
 {
-    MWinButton* box = Window()->AddButton("BOX", MWIN_BUTTON_CHECKBOX, "MWIN_TEXBUT_NONE", "Sound", 10, 40, 120,
-                                          20, RecordCheck, 0, 0);
+    MWinButton* box = Window()->AddButton("BOX", MWIN_BUTTON_CHECKBOX, "MWIN_TEXBUT_NONE", "Sound", 10, 40, 120, 20,
+                                          RecordCheck, 0, 0);
     Move(150, 150);
     Press(1);
     EXPECT_EQ(g_calls, std::vector<std::string>{"BOX=1"});
@@ -350,8 +352,8 @@ TEST_F(MWinButtonTest, FeedbackFollowsAClickOnlyWhileTheButtonLives)
     mwin->SetFeedbackCB(CountFeedback, nullptr);
     MWinWindow* w = Window();
     Push(w, "OK", 10, 10, 1);
-    MWinButton* change = w->AddButton("GO", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Go", 100, 10, 60, 20,
-                                      ChangeScreen, 0, 0);
+    MWinButton* change =
+        w->AddButton("GO", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Go", 100, 10, 60, 20, ChangeScreen, 0, 0);
     Click(120, 115);
     mwin->Tick();
     EXPECT_EQ(g_feedback, 1);
@@ -408,9 +410,8 @@ TEST_F(MWinButtonTest, DrawingCropsOnlyWhatIsOnScreenAndHasALook)
 {
     static std::vector<std::string> drawn;
     drawn.clear();
-    auto note = [](MWinButton* b, const _Dimension*, _MWinTextureState, int, int) {
-        drawn.push_back(std::string(b->GetID()) + (b->IsCropOn() ? "+crop" : ""));
-    };
+    auto note = [](MWinButton* b, const _Dimension*, _MWinTextureState, int, int)
+    { drawn.push_back(std::string(b->GetID()) + (b->IsCropOn() ? "+crop" : "")); };
     MWinWindow* w = Window();
     w->AddButton("PUSH", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "p", 10, 10, 60, 20)->SetRenderCallback(note, 0, 0);
     w->AddButton("LABEL", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "l", 10, 40, 60, 20)->SetRenderCallback(note, 0, 0);

@@ -6,7 +6,7 @@ namespace
 {
 class MWinChoiceListScreenshotTest : public MWinGLFixture
 {
-protected:
+  protected:
     void Skin()
     {
         AddStateTexBut(7, "UP", {0.9f, 0.9f, 0.9f}, {1, 1, 1}, {1, 1, 1});
@@ -23,7 +23,10 @@ protected:
 };
 
 std::vector<std::string> g_entries;
-const char* Entry(int entry, MWinButton*, void*) { return g_entries[(size_t)entry].c_str(); }
+const char* Entry(int entry, MWinButton*, void*)
+{
+    return g_entries[(size_t)entry].c_str();
+}
 const char* g_levels[] = {"Easy", "Fair", "Hard"};
 } // namespace
 
@@ -31,7 +34,8 @@ TEST_F(MWinChoiceListScreenshotTest, CheckboxChoiceAndOpenList)
 {
     Skin();
     g_entries.clear();
-    for (int i = 0; i < 40; i++) g_entries.push_back("Deck " + std::to_string(i + 1));
+    for (int i = 0; i < 40; i++)
+        g_entries.push_back("Deck " + std::to_string(i + 1));
     MWinCollection* c = mwin->GetDesktop()->AddCollection("SCREEN");
     _MWinWindowCreateInfo info = WindowInfo(0, 0, 640, 480);
     strcpy(info.bg_texbut, "BG");
@@ -116,7 +120,8 @@ TEST_F(MWinChoiceListScreenshotTest, AnOpenListHidesWhatLiesBeneathItsClearPanel
     // A skin whose rows panel lets a fifth of what is beneath through.
     mwin->GetTextures()->SetTextureButtonStateColour("ROWS", MWIN_TEXSTATE_NORMAL, 0.15f, 0.3f, 0.15f, 0.8f);
     g_entries.clear();
-    for (int i = 0; i < 10; i++) g_entries.push_back("Deck " + std::to_string(i + 1));
+    for (int i = 0; i < 10; i++)
+        g_entries.push_back("Deck " + std::to_string(i + 1));
     MWinCollection* c = mwin->GetDesktop()->AddCollection("SCREEN");
     _MWinWindowCreateInfo info = WindowInfo(0, 0, 640, 480);
     strcpy(info.bg_texbut, "BG");

@@ -36,11 +36,14 @@ void CountFeedback(int code, void*)
 const char* g_three[] = {"Easy", "Fair", "Hard"};
 const char* g_fruit[] = {"Apple", "Banana", "Cherry", "Blueberry", "Date"};
 std::vector<std::string> g_forty_texts;
-const char* Forty(int entry, MWinButton*, void*) { return g_forty_texts[(size_t)entry].c_str(); }
+const char* Forty(int entry, MWinButton*, void*)
+{
+    return g_forty_texts[(size_t)entry].c_str();
+}
 
 class MWinChoiceListTest : public ::testing::Test, public MWinFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         g_calls.clear();
@@ -48,7 +51,8 @@ protected:
         mwin->SetFeedbackCB(CountFeedback, nullptr);
         eng_main_time = 100.0;
         g_forty_texts.clear();
-        for (int i = 0; i < 40; i++) g_forty_texts.push_back("Entry " + std::to_string(i));
+        for (int i = 0; i < 40; i++)
+            g_forty_texts.push_back("Entry " + std::to_string(i));
         MWinCollection* c = mwin->GetDesktop()->AddCollection("MAIN");
         _MWinWindowCreateInfo info = WindowInfo(0, 0, 640, 480);
         window = c->AddWindow("WIN", &info);
@@ -65,8 +69,8 @@ protected:
     // A list of forty entries, 200 x 20 at the given height.
     MWinButton* List(float y, int selection = 0)
     {
-        MWinButton* b = window->AddButton("LIST", MWIN_BUTTON_LIST, "MWIN_TEXBUT_DEFAULT", "", 100, y, 200, 20,
-                                          RecordList, 0, 0);
+        MWinButton* b =
+            window->AddButton("LIST", MWIN_BUTTON_LIST, "MWIN_TEXBUT_DEFAULT", "", 100, y, 200, 20, RecordList, 0, 0);
         EXPECT_TRUE(b->ListSetStringsCallback(40, Forty, nullptr));
         b->ListSetPosNoCallback(selection);
         return b;
@@ -269,8 +273,8 @@ TEST_F(MWinChoiceListTest, CheckboxBoxBesideItsCaption)
 
 TEST_F(MWinChoiceListTest, ListEntriesCaptionAndMisuse)
 {
-    MWinButton* b = window->AddButton("LIST", MWIN_BUTTON_LIST, "MWIN_TEXBUT_DEFAULT", "Pick", 100, 100, 200, 20,
-                                      RecordList, 0, 0);
+    MWinButton* b =
+        window->AddButton("LIST", MWIN_BUTTON_LIST, "MWIN_TEXBUT_DEFAULT", "Pick", 100, 100, 200, 20, RecordList, 0, 0);
     EXPECT_FALSE(b->IsSetUp());
     ASSERT_TRUE(b->ListSetStrings(5, g_fruit));
     EXPECT_TRUE(b->IsSetUp());
@@ -485,8 +489,8 @@ TEST_F(MWinChoiceListTest, KeysOnAClosedListActAndClose)
 
 TEST_F(MWinChoiceListTest, TypingFindsTheNextEntryByItsFirstLetter)
 {
-    MWinButton* b = window->AddButton("LIST", MWIN_BUTTON_LIST, "MWIN_TEXBUT_DEFAULT", "", 100, 100, 200, 20,
-                                      RecordList, 0, 0);
+    MWinButton* b =
+        window->AddButton("LIST", MWIN_BUTTON_LIST, "MWIN_TEXBUT_DEFAULT", "", 100, 100, 200, 20, RecordList, 0, 0);
     ASSERT_TRUE(b->ListSetStrings(5, g_fruit));
     b->ListSetPosNoCallback(3); // Blueberry
     Open(b);

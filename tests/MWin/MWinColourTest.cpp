@@ -14,7 +14,10 @@ namespace
 {
 std::vector<int> g_dragging;
 
-void Record(MWin*, _MWinButtonCallbackInfo* info, int, int) { g_dragging.push_back(info->colour_dragging); }
+void Record(MWin*, _MWinButtonCallbackInfo* info, int, int)
+{
+    g_dragging.push_back(info->colour_dragging);
+}
 
 class MWinColourTest : public ::testing::Test, public MWinFixture
 {
@@ -92,7 +95,8 @@ TEST_F(MWinColourTest, AnUnboundColourOutsideTheRangeIsRefused)
     float rgb[3];
     chooser->GetColour(rgb);
     EXPECT_FLOAT_EQ(0.2f, rgb[0]);
-    for (int i = 0; i < 3; i++) EXPECT_DOUBLE_EQ(before[i], Slider(i));
+    for (int i = 0; i < 3; i++)
+        EXPECT_DOUBLE_EQ(before[i], Slider(i));
 }
 
 TEST_F(MWinColourTest, ABoundVariableNeverLeadsOffTheHueTable)
@@ -139,7 +143,8 @@ TEST_F(MWinColourTest, GradientsShowTheHueTableInsideABorder)
     const float* table = mwin->GetHueTable();
     auto pixel = [](const unsigned char* image, int x, int y) { return image + (y * 256 + x) * 3; };
     for (int x = 2; x < 254; x += 7)
-        for (int c = 0; c < 3; c++) EXPECT_EQ((int)(255 * table[x * 3 + c]), pixel(hue, x, 16)[c]) << x;
+        for (int c = 0; c < 3; c++)
+            EXPECT_EQ((int)(255 * table[x * 3 + c]), pixel(hue, x, 16)[c]) << x;
     const int border_bytes[3] = {51, 102, 153};
     for (int n = 0; n < 3; n++)
         for (auto xy : {std::pair<int, int>{0, 10}, {1, 10}, {254, 10}, {255, 31}, {100, 0}, {100, 1}, {100, 30}})
@@ -164,7 +169,8 @@ TEST_F(MWinColourTest, DraggingTheBrightnessSliderReportsDragging)
     Move(x - 40, y);
     Move(x - 60, y);
     ASSERT_GE(g_dragging.size(), 2u);
-    for (int d : g_dragging) EXPECT_EQ(1, d);
+    for (int d : g_dragging)
+        EXPECT_EQ(1, d);
     EXPECT_LT(Slider(2), 0.5);
     EXPECT_LT(chooser->GetBrightness(), 0.5f);
     // The saturation gradient follows the brightness during the drag.

@@ -6,7 +6,7 @@ namespace
 {
 class MWinDemoScreenshotTest : public MWinGLFixture
 {
-protected:
+  protected:
     int shot = 0;
 };
 
@@ -36,15 +36,15 @@ TEST_F(MWinDemoScreenshotTest, PushButtonsACheckboxAndACaptionAnswerInput)
     MWinTextures* textures = mwin->GetTextures();
     const char* w = "WHITE";
     // Push buttons and checkboxes: grey, yellow under the pointer, darker pressed.
-    ASSERT_EQ(1, textures->AddStandardTextureButton(27, "PUSH", w, 0, 0, 1, 1, w, 0, 0, 1, 1, w, 0, 0, 1, 1, w, 0, 0,
-                                                    1, 1));
+    ASSERT_EQ(
+        1, textures->AddStandardTextureButton(27, "PUSH", w, 0, 0, 1, 1, w, 0, 0, 1, 1, w, 0, 0, 1, 1, w, 0, 0, 1, 1));
     textures->SetTextureButtonStateColour("PUSH", MWIN_TEXSTATE_NORMAL, 0.5f, 0.5f, 0.5f, 1);
     textures->SetTextureButtonStateColour("PUSH", MWIN_TEXSTATE_HIGHLIGHTED, 0.9f, 0.9f, 0.3f, 1);
     textures->SetTextureButtonStateColour("PUSH", MWIN_TEXSTATE_PRESSED, 0.3f, 0.3f, 0.3f, 1);
     // The checkbox's box: green ticked, red unticked.
     const char* none = "";
-    ASSERT_EQ(1, textures->AddStandardTextureButton(17, "TICK", w, 0, 0, 1, 1, none, 0, 0, 0, 0, none, 0, 0, 0, 0,
-                                                    none, 0, 0, 0, 0));
+    ASSERT_EQ(1, textures->AddStandardTextureButton(17, "TICK", w, 0, 0, 1, 1, none, 0, 0, 0, 0, none, 0, 0, 0, 0, none,
+                                                    0, 0, 0, 0));
     ASSERT_EQ(1, textures->AddStandardTextureButton(18, "UNTICK", w, 0, 0, 1, 1, none, 0, 0, 0, 0, none, 0, 0, 0, 0,
                                                     none, 0, 0, 0, 0));
     textures->SetTextureButtonStateColour("TICK", MWIN_TEXSTATE_NORMAL, 0.1f, 0.8f, 0.1f, 1);
@@ -58,16 +58,16 @@ TEST_F(MWinDemoScreenshotTest, PushButtonsACheckboxAndACaptionAnswerInput)
     caption->SetFont("Main");
     caption->SetTextColour(1, 1, 1, 1);
     caption->SetTextScale(1.5f, 1.5f);
-    MWinButton* box =
-        window->AddButton("SOUND", MWIN_BUTTON_CHECKBOX, "MWIN_TEXBUT_DEFAULT", "Sound", 20, 80, 200, 30, DemoCheck, 0, 0);
+    MWinButton* box = window->AddButton("SOUND", MWIN_BUTTON_CHECKBOX, "MWIN_TEXBUT_DEFAULT", "Sound", 20, 80, 200, 30,
+                                        DemoCheck, 0, 0);
     box->SetFont("Main");
     box->SetTextAlign(MWIN_TEXT_ALIGN_LEFT);
     char sound = 0;
     box->RegisterCharVariable(&sound);
-    MWinButton* ok = window->AddButton("OK", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "OK", 60, 170, 120, 40,
-                                       DemoClick, 1, 0);
-    MWinButton* cancel = window->AddButton("CANCEL", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Cancel", 220, 170,
-                                           120, 40, DemoClick, 0, 0);
+    MWinButton* ok =
+        window->AddButton("OK", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "OK", 60, 170, 120, 40, DemoClick, 1, 0);
+    MWinButton* cancel = window->AddButton("CANCEL", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Cancel", 220, 170, 120,
+                                           40, DemoClick, 0, 0);
     ok->SetFont("Main");
     cancel->SetFont("Main");
     ASSERT_EQ(1, mwin->CreateGraphicsObjects());

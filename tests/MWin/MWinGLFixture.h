@@ -29,7 +29,7 @@ extern "C" void __lsan_enable() __attribute__((weak));
 
 class MWinGLFixture : public ::testing::Test
 {
-protected:
+  protected:
     // The font's line layout: offset and extra height of its lines.
     explicit MWinGLFixture(float font_offset_y = 0, float font_height_extra = 0)
         : m_font_offset_y(font_offset_y), m_font_height_extra(font_height_extra)
@@ -123,9 +123,8 @@ protected:
     // above `bright` (light text) or all at most `dark` (dark text).
     int BrightIn(float x0, float y0, float x1, float y1, int bright = 200) const
     {
-        return Count(x0, y0, x1, y1, [bright](const std::array<int, 3>& c) {
-            return c[0] > bright && c[1] > bright && c[2] > bright;
-        });
+        return Count(x0, y0, x1, y1,
+                     [bright](const std::array<int, 3>& c) { return c[0] > bright && c[1] > bright && c[2] > bright; });
     }
     int DarkIn(float x0, float y0, float x1, float y1, int dark) const
     {
@@ -144,7 +143,7 @@ protected:
     std::string dir, white;
     std::vector<unsigned char> frame;
 
-private:
+  private:
     template <typename Pred> int Count(float x0, float y0, float x1, float y1, Pred pred) const
     {
         int n = 0;

@@ -19,7 +19,7 @@ bool RecordOpen(const char* url, double)
 
 class MWinGoOnlineTest : public ::testing::Test, public MWinFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         g_opened.clear();

@@ -25,13 +25,14 @@ TEST_F(MWinGraphScreenshotTest, BarGraphWithAxesTicksAndTexts)
     graph->SetColours(1, 1, 1, 1, 1, 0, 0.1f, 0.8f, 0.2f);
     ASSERT_TRUE(graph->SetMarks(0, 4, 4, 0, 121, 5));
     const double values[4] = {121, 90, 60.5, 30};
-    for (int j = 0; j < 4; j++) graph->SetMarkValue(j, values[j]);
+    for (int j = 0; j < 4; j++)
+        graph->SetMarkValue(j, values[j]);
     graph->SetTexts("121", "0", "first", "last");
     ASSERT_EQ(1, mwin->CreateGraphicsObjects());
     mwin->RenderMain();
     ReadFrame("ui_bar_graph");
 
-    const float slot = (570 - 114) / 4.0f; // 114 wide
+    const float slot = (570 - 114) / 4.0f;               // 114 wide
     EXPECT_TRUE(Near(At(140, 100), 25, 204, 51));        // the first bar reaches the top
     EXPECT_TRUE(Near(At(140 + slot, 100), 51, 51, 204)); // the second does not
     EXPECT_TRUE(Near(At(140 + slot, 200), 25, 204, 51));

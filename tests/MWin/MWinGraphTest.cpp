@@ -100,7 +100,8 @@ TEST_F(MWinGraphTest, ALineRisingInEqualStepsGivesFourBandsFromTheAxisToTheTop)
 {
     ASSERT_TRUE(graph->SetMarks(0, 4, 5, 0, 100, 5));
     const double values[5] = {0, 25, 50, 75, 100};
-    for (int j = 0; j < 5; j++) graph->SetMarkValue(j, values[j]);
+    for (int j = 0; j < 5; j++)
+        graph->SetMarkValue(j, values[j]);
     const EngTriangleList* data = graph->GetList(3);
     ASSERT_NE(nullptr, data);
     ASSERT_EQ(8u, data->GetNumTriangles());
@@ -127,7 +128,8 @@ TEST_F(MWinGraphTest, ABarRangeKeepsTheMiddleOfEachSlot)
 {
     graph->SetStyle(MWIN_GRAPH_BARS, -1, -1, -1, -1, -1, -1, -1, -1);
     ASSERT_TRUE(graph->SetMarks(0, 4, 4, 0, 100, 5));
-    for (int j = 0; j < 4; j++) graph->SetMarkValue(j, 50);
+    for (int j = 0; j < 4; j++)
+        graph->SetMarkValue(j, 50);
     graph->SetBarRange(0.25f, 0.75f);
     const EngTriangleList* data = graph->GetList(3);
     ASSERT_NE(nullptr, data);

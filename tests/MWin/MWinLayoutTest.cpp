@@ -8,11 +8,14 @@
 namespace
 {
 std::vector<std::string> g_calls;
-void Record(MWin*, _MWinButtonCallbackInfo* info, int, int) { g_calls.push_back(info->button_id); }
+void Record(MWin*, _MWinButtonCallbackInfo* info, int, int)
+{
+    g_calls.push_back(info->button_id);
+}
 
 class MWinLayoutTest : public ::testing::Test, public MWinFixture
 {
-protected:
+  protected:
     void SetUp() override { g_calls.clear(); }
     MWinCollection* Screen(const char* id = "MAIN") { return mwin->GetDesktop()->AddCollection(id); }
 };
@@ -26,11 +29,11 @@ TEST_F(MWinLayoutTest, WindowPlacementFromCreateInfo)
         char title_bar;
         _Dimension area;
     } cases[] = {
-        {-9999, 50, 200, 100, 0, {220, 50, 200, 100}},   // centred across the 640-wide layout
-        {10, -9999, 100, 80, 0, {10, 200, 100, 80}},     // centred down the 480-high layout
-        {10, 10, 100, 80, 1, {10, 30, 100, 80}},         // the title bar stays on the screen
-        {10, 10, -5, -5, 0, {10, 10, 100, 100}},         // negative sizes become 100
-        {10, 40, 0.5f, 0.5f, 1, {10, 40, 1, 1}},         // sizes below 1 become 1
+        {-9999, 50, 200, 100, 0, {220, 50, 200, 100}}, // centred across the 640-wide layout
+        {10, -9999, 100, 80, 0, {10, 200, 100, 80}},   // centred down the 480-high layout
+        {10, 10, 100, 80, 1, {10, 30, 100, 80}},       // the title bar stays on the screen
+        {10, 10, -5, -5, 0, {10, 10, 100, 100}},       // negative sizes become 100
+        {10, 40, 0.5f, 0.5f, 1, {10, 40, 1, 1}},       // sizes below 1 become 1
     };
     MWinCollection* c = Screen();
     int n = 0;
@@ -303,8 +306,12 @@ TEST_F(MWinLayoutTest, TheWindowKnowsItsOwnTitleBarButtons)
         MWinButton* button;
         char hide, extra;
     } cases[] = {
-        {w, w->GetHideButton(), 1, 0},  {w, w->GetExtraButton(), 0, 1}, {w, plain, 0, 0}, // a namesake is not it
-        {w, nullptr, 0, 0},             {bare, nullptr, 0, 0},           {bare, w->GetHideButton(), 0, 0},
+        {w, w->GetHideButton(), 1, 0},
+        {w, w->GetExtraButton(), 0, 1},
+        {w, plain, 0, 0}, // a namesake is not it
+        {w, nullptr, 0, 0},
+        {bare, nullptr, 0, 0},
+        {bare, w->GetHideButton(), 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -317,20 +324,21 @@ TEST_F(MWinLayoutTest, CreateInfoTextsWithoutTheirEndAreCutAtTheirSize)
 {
     _MWinWindowCreateInfo info = WindowInfo(100, 100, 300, 200, 0, 1);
     info.has_hide_button = 1;
-    char* fields[] = {info.title,         info.title_texbut, info.bg_texbut,    info.font,
-                      info.hide_caption,  info.hide_texbut,  info.extra_caption, info.extra_texbut,
-                      info.title_token,   info.hide_token,   info.extra_token};
+    char* fields[] = {info.title,        info.title_texbut, info.bg_texbut,     info.font,
+                      info.hide_caption, info.hide_texbut,  info.extra_caption, info.extra_texbut,
+                      info.title_token,  info.hide_token,   info.extra_token};
     const size_t sizes[] = {sizeof(info.title),         sizeof(info.title_texbut), sizeof(info.bg_texbut),
                             sizeof(info.font),          sizeof(info.hide_caption), sizeof(info.hide_texbut),
                             sizeof(info.extra_caption), sizeof(info.extra_texbut), sizeof(info.title_token),
                             sizeof(info.hide_token),    sizeof(info.extra_token)};
-    for (size_t i = 0; i < sizeof(sizes) / sizeof(sizes[0]); i++) memset(fields[i], 'A', sizes[i]);
+    for (size_t i = 0; i < sizeof(sizes) / sizeof(sizes[0]); i++)
+        memset(fields[i], 'A', sizes[i]);
     info.has_extra_button = 1;
     MWinWindow* w = Screen()->AddWindow("WIN", &info);
     const _MWinWindowCreateInfo& kept = w->GetCreateInfo();
-    const char* kept_fields[] = {kept.title,         kept.title_texbut, kept.bg_texbut,    kept.font,
-                                 kept.hide_caption,  kept.hide_texbut,  kept.extra_caption, kept.extra_texbut,
-                                 kept.title_token,   kept.hide_token,   kept.extra_token};
+    const char* kept_fields[] = {kept.title,        kept.title_texbut, kept.bg_texbut,     kept.font,
+                                 kept.hide_caption, kept.hide_texbut,  kept.extra_caption, kept.extra_texbut,
+                                 kept.title_token,  kept.hide_token,   kept.extra_token};
     for (size_t i = 0; i < sizeof(sizes) / sizeof(sizes[0]); i++)
         EXPECT_EQ(sizes[i] - 1, strnlen(kept_fields[i], sizes[i] + 64)) << "field " << i;
     EXPECT_EQ(std::string(255, 'A'), w->GetTitleText());

@@ -21,19 +21,26 @@ void RecordPanel(MWin*, _MWinButtonCallbackInfo* info, int, int)
     g_calls.push_back({info->panel_event, info->panel_position, info->panel_source});
 }
 std::vector<std::string> g_texts;
-const char* Entry(int entry, MWinButton*, void*) { return g_texts[(size_t)entry].c_str(); }
+const char* Entry(int entry, MWinButton*, void*)
+{
+    return g_texts[(size_t)entry].c_str();
+}
 std::vector<int> g_rows;
-void CountRow(MWinButton*, const _Dimension*, _MWinTextureState, int entry, int) { g_rows.push_back(entry); }
+void CountRow(MWinButton*, const _Dimension*, _MWinTextureState, int entry, int)
+{
+    g_rows.push_back(entry);
+}
 
 class MWinPanelTest : public ::testing::Test, public MWinFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         g_calls.clear();
         g_rows.clear();
         g_texts.clear();
-        for (int i = 0; i < 1000; i++) g_texts.push_back("Player " + std::to_string(i));
+        for (int i = 0; i < 1000; i++)
+            g_texts.push_back("Player " + std::to_string(i));
         g_texts[7] = "Bob";
         g_texts[2] = "Bea";
         memset(eng_key_states, 0, sizeof(eng_key_states));
@@ -58,7 +65,8 @@ protected:
     std::vector<int> Marked(MWinButton* p)
     {
         std::vector<int> marked;
-        for (int n = 0; n < p->PanelGetNumSelected(); n++) marked.push_back(p->PanelGetNthSelected(n));
+        for (int n = 0; n < p->PanelGetNumSelected(); n++)
+            marked.push_back(p->PanelGetNthSelected(n));
         return marked;
     }
 
@@ -68,12 +76,13 @@ protected:
 
 TEST_F(MWinPanelTest, NoSelectionWhenAllowed)
 {
-    MWinButton* p = window->AddButton("PANEL", MWIN_BUTTON_PANEL, "MWIN_TEXBUT_DEFAULT", "", 100, 100, 200, 100,
-                                      RecordPanel, 0, 0);
+    MWinButton* p =
+        window->AddButton("PANEL", MWIN_BUTTON_PANEL, "MWIN_TEXBUT_DEFAULT", "", 100, 100, 200, 100, RecordPanel, 0, 0);
     p->PanelAllowNoSelection();
     ASSERT_TRUE(p->PanelSetStringsCallback(8, 5, Entry, nullptr));
     EXPECT_EQ(-1, p->PanelGetPos());
-    for (int i = 0; i < 8; i++) EXPECT_FALSE(p->PanelIsMarked(i));
+    for (int i = 0; i < 8; i++)
+        EXPECT_FALSE(p->PanelIsMarked(i));
     p->PanelSetPos(3, 0, 0);
     p->PanelSetPos(-5, 0, 0);
     EXPECT_EQ(-1, p->PanelGetPos());
@@ -102,7 +111,7 @@ TEST_F(MWinPanelTest, ClicksWithCtrlAndShiftMarkEntries)
         bool ctrl, shift;
         std::vector<int> marked;
     } steps[] = {
-        {1, false, false, {1}},     {3, true, false, {1, 3}}, {1, true, false, {3}},
+        {1, false, false, {1}},         {3, true, false, {1, 3}}, {1, true, false, {3}},
         {4, false, true, {1, 2, 3, 4}}, {2, false, false, {2}},
     };
     for (const Step& s : steps)
@@ -298,8 +307,8 @@ TEST_F(MWinPanelTest, KeysDoubleClicksAndTyping)
     struct Case
     {
         int key, from, to, event, source;
-    } cases[] = {{34, 0, 5, 0, 2}, {34, 11, -1, 0, 0}, {33, 8, 3, 0, 2}, {40, 3, 4, 0, 2},
-                 {38, 4, 3, 0, 2}, {13, 3, 3, 1, 0}, {'B', 0, 2, 0, 0}, {'B', 2, 7, 0, 0}, {'B', 7, 2, 0, 0}};
+    } cases[] = {{34, 0, 5, 0, 2}, {34, 11, -1, 0, 0}, {33, 8, 3, 0, 2},  {40, 3, 4, 0, 2}, {38, 4, 3, 0, 2},
+                 {13, 3, 3, 1, 0}, {'B', 0, 2, 0, 0},  {'B', 2, 7, 0, 0}, {'B', 7, 2, 0, 0}};
     for (const Case& c : cases)
     {
         p->PanelSetPos(c.from, 0, 0);

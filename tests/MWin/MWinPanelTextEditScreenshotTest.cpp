@@ -10,7 +10,10 @@ class MWinPanelTextEditScreenshotTest : public MWinGLFixture
 };
 
 std::vector<std::string> g_names;
-const char* Name(int entry, MWinButton*, void*) { return g_names[(size_t)entry].c_str(); }
+const char* Name(int entry, MWinButton*, void*)
+{
+    return g_names[(size_t)entry].c_str();
+}
 } // namespace
 
 TEST_F(MWinPanelTextEditScreenshotTest, PanelAndEditingField)
@@ -75,7 +78,8 @@ TEST_F(MWinPanelTextEditScreenshotTest, PanelAndEditingField)
     EXPECT_TRUE(Near(At(track.x - 1, 230), 51, 76, 51)) << "the rows end where the track begins";
     // Texts in their rows, the coloured ones in their own colours.
     EXPECT_GT(BrightIn(40, 40, 200, 60), 15) << "Alice in white";
-    auto gold_pixels = [&](float y0) {
+    auto gold_pixels = [&](float y0)
+    {
         int n = 0;
         for (int y = (int)y0; y < (int)y0 + 20; y++)
             for (int x = 40; x < 200; x++)
@@ -114,7 +118,8 @@ TEST_F(MWinPanelTextEditScreenshotTest, TheTextOptionLimitsTheCharactersOfEachRo
     const float row = panel->PanelGetRowHeight();
     // Where each row's ink ends, read in the upper half of the row, clear of
     // the descenders of the row above.
-    auto ends = [&](const char* name) {
+    auto ends = [&](const char* name)
+    {
         mwin->RenderMain();
         ReadFrame(name);
         std::vector<int> right;

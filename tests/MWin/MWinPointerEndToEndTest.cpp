@@ -18,12 +18,15 @@
 namespace
 {
 std::vector<std::string> g_clicks;
-void RecordClick(MWin*, _MWinButtonCallbackInfo* info, int, int) { g_clicks.push_back(info->button_id); }
+void RecordClick(MWin*, _MWinButtonCallbackInfo* info, int, int)
+{
+    g_clicks.push_back(info->button_id);
+}
 
 // A screen's controller that notes the buttons it hears from.
 class Recorder : public MWinCollectionController
 {
-public:
+  public:
     char CreateCollection(MWin*) override { return 1; }
     void ClearPointers() override {}
     void StartingCB(void*) override {}
@@ -36,18 +39,21 @@ public:
     }
 };
 
-void PopupDone(MWin*, char result, void*) { g_clicks.push_back("popup:" + std::to_string((int)result)); }
+void PopupDone(MWin*, char result, void*)
+{
+    g_clicks.push_back("popup:" + std::to_string((int)result));
+}
 
 class UIProgram : public EngProgram
 {
-public:
+  public:
     MWin* mwin = nullptr;
     char InputEventCB(int type, int a, int b) override { return mwin ? mwin->HandleInput(type, a, b) : 0; }
 };
 
 class MWinPointerEndToEndTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         DebugResetForTests();
@@ -80,7 +86,9 @@ protected:
 
     void Pump()
     {
-        for (int i = 0; i < 1000 && eng_main_window && window->ProcessOneMessage_PC() == 2; i++) {}
+        for (int i = 0; i < 1000 && eng_main_window && window->ProcessOneMessage_PC() == 2; i++)
+        {
+        }
     }
 
     void Push(SDL_Event event)
@@ -214,14 +222,14 @@ TEST_F(MWinPointerEndToEndTest, OneClickActsWhileAFieldIsInEdit)
 TEST_F(MWinPointerEndToEndTest, AWheelNotchMovesAFixedStepAndAClickTakesTheRowUnderThePointer)
 {
     static const char* names[40] = {"r00", "r01", "r02", "r03", "r04", "r05", "r06", "r07", "r08", "r09",
-                                          "r10", "r11", "r12", "r13", "r14", "r15", "r16", "r17", "r18", "r19",
-                                          "r20", "r21", "r22", "r23", "r24", "r25", "r26", "r27", "r28", "r29",
-                                          "r30", "r31", "r32", "r33", "r34", "r35", "r36", "r37", "r38", "r39"};
+                                    "r10", "r11", "r12", "r13", "r14", "r15", "r16", "r17", "r18", "r19",
+                                    "r20", "r21", "r22", "r23", "r24", "r25", "r26", "r27", "r28", "r29",
+                                    "r30", "r31", "r32", "r33", "r34", "r35", "r36", "r37", "r38", "r39"};
     MWinCollection* c = mwin->GetDesktop()->AddCollection("FORM");
     _MWinWindowCreateInfo info = WindowInfo(100, 150, 300, 200);
     MWinWindow* w = c->AddWindow("FORMWIN", &info);
-    MWinButton* list = w->AddButton("LIST", MWIN_BUTTON_LIST, "MWIN_TEXBUT_NONE", "", 10, 50, 150, 20, RecordClick, 0,
-                                    0);
+    MWinButton* list =
+        w->AddButton("LIST", MWIN_BUTTON_LIST, "MWIN_TEXBUT_NONE", "", 10, 50, 150, 20, RecordClick, 0, 0);
     ASSERT_TRUE(list->ListSetStrings(40, names));
     list->ListSetPosNoCallback(20);
 
@@ -229,7 +237,8 @@ TEST_F(MWinPointerEndToEndTest, AWheelNotchMovesAFixedStepAndAClickTakesTheRowUn
     ClickCentre(list);
     ASSERT_TRUE(list->ListIsOpen());
     const float pointer_y = mwin->GetMouseY();
-    auto row_under_pointer = [&]() {
+    auto row_under_pointer = [&]()
+    {
         _Dimension rows{};
         list->ListGetOpenColumn(&rows, nullptr, nullptr, nullptr);
         // The entries are drawn a row apart from the button's row, which shows

@@ -7,7 +7,7 @@ namespace
 {
 class MWinPopupScreenshotTest : public MWinGLFixture
 {
-protected:
+  protected:
     // Messages are laid out with the line height the game's texts use.
     MWinPopupScreenshotTest() : MWinGLFixture(6, 18) {}
 
@@ -27,8 +27,8 @@ TEST_F(MWinPopupScreenshotTest, YesNoPopupOverAScreen)
     _MWinWindowCreateInfo info = WindowInfo(20, 20, 600, 440);
     strcpy(info.bg_texbut, "BG");
     c->AddWindow("MAIN", &info);
-    mwin->PopupSetStyle("POPBG", "BAR", "Main", "MWIN_TEXBUT_DEFAULT", "Main", -1, -1, -1, -1, -1, -1, 1, 1, 1, 1,
-                        1.2f, 1.2f, -1);
+    mwin->PopupSetStyle("POPBG", "BAR", "Main", "MWIN_TEXBUT_DEFAULT", "Main", -1, -1, -1, -1, -1, -1, 1, 1, 1, 1, 1.2f,
+                        1.2f, -1);
     ASSERT_TRUE(mwin->PopupYesNo("Leave the table?", "The game in progress is saved and can be taken up again later.",
                                  nullptr, nullptr));
     ASSERT_EQ(1, mwin->CreateGraphicsObjects());
@@ -73,8 +73,8 @@ TEST_F(MWinPopupScreenshotTest, APopupHidesTheScreenBeneathItsClearPanel)
     _MWinWindowCreateInfo info = WindowInfo(20, 20, 600, 440);
     strcpy(info.bg_texbut, "BG");
     c->AddWindow("MAIN", &info);
-    mwin->PopupSetStyle("POPBG", "BAR", "Main", "MWIN_TEXBUT_DEFAULT", "Main", -1, -1, -1, -1, -1, -1, 1, 1, 1, 1,
-                        1.2f, 1.2f, -1);
+    mwin->PopupSetStyle("POPBG", "BAR", "Main", "MWIN_TEXBUT_DEFAULT", "Main", -1, -1, -1, -1, -1, -1, 1, 1, 1, 1, 1.2f,
+                        1.2f, -1);
     ASSERT_TRUE(mwin->PopupMessage("Saved."));
     ASSERT_EQ(1, mwin->CreateGraphicsObjects());
     mwin->RenderMain();

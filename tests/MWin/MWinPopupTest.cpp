@@ -27,15 +27,24 @@ void RecordFinish(MWin* mwin, char result, void* user)
 }
 
 std::vector<int> g_selected;
-void RecordSelect(MWin*, int entry, void*) { g_selected.push_back(entry); }
-const char* EntryText(int, MWinButton*, void*) { return "entry"; }
+void RecordSelect(MWin*, int entry, void*)
+{
+    g_selected.push_back(entry);
+}
+const char* EntryText(int, MWinButton*, void*)
+{
+    return "entry";
+}
 
 std::vector<std::string> g_screen_clicks;
-void ScreenClick(MWin*, _MWinButtonCallbackInfo* info, int, int) { g_screen_clicks.push_back(info->button_id); }
+void ScreenClick(MWin*, _MWinButtonCallbackInfo* info, int, int)
+{
+    g_screen_clicks.push_back(info->button_id);
+}
 
 class MWinPopupTest : public ::testing::Test, public MWinFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         g_finished.clear();
@@ -47,8 +56,8 @@ protected:
         MWinCollection* c = mwin->GetDesktop()->AddCollection("SCREEN");
         _MWinWindowCreateInfo info = WindowInfo(0, 0, 640, 480);
         screen_window = c->AddWindow("WIN", &info);
-        screen_window->AddButton("UNDER", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Under", 0, 0, 640, 480, ScreenClick,
-                                 0, 0);
+        screen_window->AddButton("UNDER", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Under", 0, 0, 640, 480, ScreenClick, 0,
+                                 0);
         Move(320, 240);
     }
     void TearDown() override { MWinPopupFailCreationForTests(0); }
@@ -87,11 +96,15 @@ TEST_F(MWinPopupTest, EveryButtonOfEveryKindReportsItsResultAfterClosing)
         {"yes/no", [&](void* u) { return mwin->PopupYesNo("T", "M", RecordFinish, u); }},
         {"yes/no/cancel", [&](void* u) { return mwin->PopupYesNoCancel("T", "M", RecordFinish, u); }},
         {"text", [&](void* u) { return mwin->PopupGetText("T", "M", buffer, sizeof(buffer), RecordFinish, u); }},
-        {"panel", [&](void* u) {
-             return mwin->PopupPanel("T", "M", 5, 3, 200, 100, EntryText, 1, &selection_p, RecordSelect, RecordFinish, u);
+        {"panel",
+         [&](void* u) {
+             return mwin->PopupPanel("T", "M", 5, 3, 200, 100, EntryText, 1, &selection_p, RecordSelect, RecordFinish,
+                                     u);
          }},
-        {"panel without OK", [&](void* u) {
-             return mwin->PopupPanel("T", "M", 5, 3, 200, 100, EntryText, 0, &selection_p, RecordSelect, RecordFinish, u);
+        {"panel without OK",
+         [&](void* u) {
+             return mwin->PopupPanel("T", "M", 5, 3, 200, 100, EntryText, 0, &selection_p, RecordSelect, RecordFinish,
+                                     u);
          }},
     };
     struct Case
@@ -101,11 +114,20 @@ TEST_F(MWinPopupTest, EveryButtonOfEveryKindReportsItsResultAfterClosing)
         int result;
         const char* caption;
     } cases[] = {
-        {"message", OK, 1, "OK"},          {"error", OK, 1, "OK"},           {"ok/cancel", OK, 1, "OK"},
-        {"ok/cancel", CANCEL, 0, "Cancel"}, {"yes/no", OK, 1, "Yes"},        {"yes/no", CANCEL, 0, "No"},
-        {"yes/no/cancel", OK, 1, "Yes"},   {"yes/no/cancel", NO, 2, "No"},   {"yes/no/cancel", CANCEL, 0, "Cancel"},
-        {"text", OK, 1, "OK"},             {"text", CANCEL, 0, "Cancel"},    {"panel", OK, 1, "OK"},
-        {"panel", CANCEL, 0, "Cancel"},    {"panel without OK", CANCEL, 0, "Cancel"},
+        {"message", OK, 1, "OK"},
+        {"error", OK, 1, "OK"},
+        {"ok/cancel", OK, 1, "OK"},
+        {"ok/cancel", CANCEL, 0, "Cancel"},
+        {"yes/no", OK, 1, "Yes"},
+        {"yes/no", CANCEL, 0, "No"},
+        {"yes/no/cancel", OK, 1, "Yes"},
+        {"yes/no/cancel", NO, 2, "No"},
+        {"yes/no/cancel", CANCEL, 0, "Cancel"},
+        {"text", OK, 1, "OK"},
+        {"text", CANCEL, 0, "Cancel"},
+        {"panel", OK, 1, "OK"},
+        {"panel", CANCEL, 0, "Cancel"},
+        {"panel without OK", CANCEL, 0, "Cancel"},
     };
     int user = 0;
     for (const Case& c : cases)
@@ -160,7 +182,8 @@ TEST_F(MWinPopupTest, EnterAndEscapeReachTheDefaultAndEscapeButtons)
         Key(c.key);
         mwin->Tick();
         std::vector<int> results;
-        for (const Finished& f : g_finished) results.push_back(f.result);
+        for (const Finished& f : g_finished)
+            results.push_back(f.result);
         EXPECT_EQ(results, c.results);
         EXPECT_EQ(mwin->IsPopupOn(), c.results.empty());
         mwin->PopupTurnOff();
@@ -176,7 +199,8 @@ TEST_F(MWinPopupTest, ASecondPopupWaitsForTheFirst)
     EXPECT_EQ(std::string(mwin->PopupGetWindow()->GetTitleText()), "First");
 
     // The first popup is closed before its callback runs, so the callback opens the second.
-    g_on_finish = [](MWin* m) {
+    g_on_finish = [](MWin* m)
+    {
         g_on_finish = nullptr;
         EXPECT_TRUE(m->PopupMessageCB("Second", "Two", RecordFinish, nullptr));
     };
@@ -362,8 +386,8 @@ TEST_F(MWinPopupTest, TextEntryAndPanelEvents)
     // activation presses OK only when there is one.
     int selection = 2;
     int* selection_p = nullptr;
-    EXPECT_FALSE(mwin->PopupPanel("T", "M", 5, 3, 200, 100, EntryText, 1, &selection_p, RecordSelect, RecordFinish,
-                                  nullptr));
+    EXPECT_FALSE(
+        mwin->PopupPanel("T", "M", 5, 3, 200, 100, EntryText, 1, &selection_p, RecordSelect, RecordFinish, nullptr));
     EXPECT_TRUE(LogHas("No panel sel val"));
     selection_p = &selection;
     for (char with_ok : {1, 0})

@@ -21,7 +21,7 @@ Probe* g_probe = nullptr;
 
 class Probe : public MWinCollectionController
 {
-public:
+  public:
     Probe(MWin* mwin, unsigned seed) : m_mwin(mwin), m_rng(seed) {}
 
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
@@ -32,14 +32,16 @@ public:
     {
         std::vector<MWinCollection*> all;
         if (m_mwin->GetDesktop())
-            for (MWinCollection* c = m_mwin->GetDesktop()->GetFirstCollection(); c; c = c->GetNext()) all.push_back(c);
+            for (MWinCollection* c = m_mwin->GetDesktop()->GetFirstCollection(); c; c = c->GetNext())
+                all.push_back(c);
         return all;
     }
     std::vector<MWinWindow*> Windows()
     {
         std::vector<MWinWindow*> all;
         for (MWinCollection* c : Collections())
-            for (MWinWindow* w = c->GetFirstWindow(); w; w = w->GetNext()) all.push_back(w);
+            for (MWinWindow* w = c->GetFirstWindow(); w; w = w->GetNext())
+                all.push_back(w);
         return all;
     }
     std::vector<MWinButton*> Buttons()
@@ -49,7 +51,8 @@ public:
         {
             if (w->GetHideButton()) all.push_back(w->GetHideButton());
             for (MWinGroup* g = w->GetFirstGroup(); g; g = g->GetNext())
-                for (MWinButton* b = g->GetFirstButton(); b; b = b->GetNext()) all.push_back(b);
+                for (MWinButton* b = g->GetFirstButton(); b; b = b->GetNext())
+                    all.push_back(b);
         }
         return all;
     }
@@ -80,9 +83,9 @@ public:
             const int buttons = 2 + Pick(4);
             for (int k = 0; k < buttons; k++)
             {
-                static const _MWinButtonType kinds[] = {MWIN_BUTTON_PUSH,      MWIN_BUTTON_PUSH,  MWIN_BUTTON_CHECKBOX,
-                                                        MWIN_BUTTON_STATIC,    MWIN_BUTTON_TEXT_EDIT, MWIN_BUTTON_LIST,
-                                                        MWIN_BUTTON_CHOICE,    MWIN_BUTTON_PANEL};
+                static const _MWinButtonType kinds[] = {MWIN_BUTTON_PUSH,   MWIN_BUTTON_PUSH,      MWIN_BUTTON_CHECKBOX,
+                                                        MWIN_BUTTON_STATIC, MWIN_BUTTON_TEXT_EDIT, MWIN_BUTTON_LIST,
+                                                        MWIN_BUTTON_CHOICE, MWIN_BUTTON_PANEL};
                 const _MWinButtonType kind = kinds[Pick(8)];
                 MWinButton* b = w->HasController()
                                     ? w->AddButton(button_ids[Pick(4)], kind, "MWIN_TEXBUT_NONE", "b", (float)Pick(150),
@@ -135,9 +138,15 @@ public:
         case 3:
             if (!windows.empty()) windows[Pick((int)windows.size())]->RemoveAllButtons();
             break;
-        case 4: m_mwin->PopupYesNo("Probe", "Go on?", OnPopupDone, this); break;
-        case 5: m_mwin->PopupMessage("Probe"); break;
-        case 6: m_mwin->PopupTurnOff(); break;
+        case 4:
+            m_mwin->PopupYesNo("Probe", "Go on?", OnPopupDone, this);
+            break;
+        case 5:
+            m_mwin->PopupMessage("Probe");
+            break;
+        case 6:
+            m_mwin->PopupTurnOff();
+            break;
         case 7:
         {
             std::vector<MWinCollection*> collections = Collections();
@@ -151,7 +160,9 @@ public:
                 m_mwin->GetDesktop()->RemoveCollection(collections[Pick((int)collections.size())]->GetID());
             break;
         }
-        case 9: BuildScreen(); break;
+        case 9:
+            BuildScreen();
+            break;
         case 10:
             m_mwin->Shutdown();
             m_mwin->Startup();
@@ -167,7 +178,9 @@ public:
                     b->Show();
             }
             break;
-        default: m_mwin->ButtonsChanged(); break;
+        default:
+            m_mwin->ButtonsChanged();
+            break;
         }
         m_depth--;
     }
@@ -190,10 +203,16 @@ public:
                 Move(Coord(640), Coord(480));
             break;
         case 3:
-        case 4: m_mwin->HandleInput(2, Chance(85) ? 0 : 1 + Pick(2), 1); break;
+        case 4:
+            m_mwin->HandleInput(2, Chance(85) ? 0 : 1 + Pick(2), 1);
+            break;
         case 5:
-        case 6: m_mwin->HandleInput(2, Chance(85) ? 0 : 1 + Pick(2), 0); break;
-        case 7: m_mwin->HandleInput(Chance(50) ? 3 : 4, Chance(50) ? 0 : Pick(7) - 3, 0); break;
+        case 6:
+            m_mwin->HandleInput(2, Chance(85) ? 0 : 1 + Pick(2), 0);
+            break;
+        case 7:
+            m_mwin->HandleInput(Chance(50) ? 3 : 4, Chance(50) ? 0 : Pick(7) - 3, 0);
+            break;
         case 8:
         {
             static const int keys[] = {9, 13, 27, 'A', 0x25, 0x27, 8};
@@ -204,7 +223,9 @@ public:
             eng_key_states[0x10] = 0;
             break;
         }
-        default: m_mwin->HandleInput(7, 'a' + Pick(26), 0); break;
+        default:
+            m_mwin->HandleInput(7, 'a' + Pick(26), 0);
+            break;
         }
     }
 
@@ -261,7 +282,7 @@ public:
         if (probe->Chance(50)) probe->Disrupt();
     }
 
-private:
+  private:
     MWin* m_mwin;
     std::mt19937 m_rng;
     int m_depth = 0;
@@ -269,7 +290,7 @@ private:
 
 class MWinProbeTest : public ::testing::Test, public MWinFixture
 {
-protected:
+  protected:
     void TearDown() override { memset(eng_key_states, 0, sizeof(eng_key_states)); }
 };
 } // namespace
@@ -285,7 +306,8 @@ TEST_F(MWinProbeTest, RandomScreenChangesHidesRemovalsAndPopupsDuringInput)
         Probe probe(mwin, seed);
         g_probe = &probe;
         probe.BuildScreen();
-        for (int step = 0; step < 600; step++) probe.Step();
+        for (int step = 0; step < 600; step++)
+            probe.Step();
         // Whatever the walk left behind goes with the root, while the probe
         // (the controller of some windows) still lives.
         delete mwin;

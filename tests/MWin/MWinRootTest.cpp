@@ -15,7 +15,7 @@ void RecordClick(MWin*, _MWinButtonCallbackInfo* info, int user, int)
 
 class MWinRootTest : public ::testing::Test, public MWinFixture
 {
-protected:
+  protected:
     void SetUp() override { g_clicks.clear(); }
 
     // One screen: a window at (100, 100) 200x100 with a push button at its
@@ -25,7 +25,8 @@ protected:
         MWinCollection* c = mwin->GetDesktop()->AddCollection(collection_id);
         _MWinWindowCreateInfo info = WindowInfo(100, 100, 200, 100);
         MWinWindow* w = c->AddWindow("WIN", &info);
-        MWinButton* b = w->AddButton("OK", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "OK", 10, 10, 60, 20, RecordClick, 7, 0);
+        MWinButton* b =
+            w->AddButton("OK", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "OK", 10, 10, 60, 20, RecordClick, 7, 0);
         return b;
     }
 };
@@ -188,8 +189,10 @@ TEST(MWinIDs, CopyAndCompare)
         const char* a;
         const char* b;
         char equal;
-    } cases[] = {{"OK", "OK", 1}, {"OK", "ok", 0}, {"", "", 0}, {nullptr, nullptr, 0}, {"", "OK", 0}, {"OK", "OKAY", 0}};
-    for (const Case& c : cases) EXPECT_EQ(MWinIDsEqual(c.a, c.b), c.equal) << (c.a ? c.a : "null");
+    } cases[] = {{"OK", "OK", 1},       {"OK", "ok", 0}, {"", "", 0},
+                 {nullptr, nullptr, 0}, {"", "OK", 0},   {"OK", "OKAY", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(MWinIDsEqual(c.a, c.b), c.equal) << (c.a ? c.a : "null");
     DebugResetForTests();
 }
 

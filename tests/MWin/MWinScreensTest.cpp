@@ -22,7 +22,10 @@ const EngUInt32 k_main = ENG_FOURCC('M', 'A', 'I', 'N');
 const EngUInt32 k_opts = ENG_FOURCC('O', 'P', 'T', 'S');
 const EngUInt32 k_play = ENG_FOURCC('P', 'L', 'A', 'Y');
 
-std::string Name(EngUInt32 id) { return EngMainGetFourCharCodeText(id); }
+std::string Name(EngUInt32 id)
+{
+    return EngMainGetFourCharCodeText(id);
+}
 
 // A clock that moves only when a frame is drawn, by a fixed frame time.
 struct FrameClock
@@ -36,7 +39,7 @@ FrameClock g_clock;
 
 class FrameProgram : public EngProgram
 {
-public:
+  public:
     void RenderCB() override { g_clock.now += g_clock.frame; }
 };
 
@@ -44,7 +47,7 @@ public:
 // every call it receives is written to the shared log.
 class TestCC : public MWinCollectionController
 {
-public:
+  public:
     TestCC(EngUInt32 id, Log* log) : m_id(id), m_log(log) {}
 
     char CreateCollection(MWin* mwin) override
@@ -85,7 +88,7 @@ public:
     std::function<void()> tick_action;
     MWinButton* m_go = nullptr;
 
-private:
+  private:
     void Note(const std::string& what) { m_log->push_back(Name(m_id) + ":" + what); }
 
     EngUInt32 m_id;
@@ -96,23 +99,27 @@ private:
 
 class TestScreens : public MWinScreens
 {
-public:
+  public:
     TestScreens(MWin* mwin, char fade, Log* log, std::vector<TestCC*> controllers)
         : MWinScreens(mwin, fade), m_log(log), m_controllers(controllers)
     {
     }
     char CreateScreens() override
     {
-        for (TestCC* c : m_controllers) c->SetScreens(this);
+        for (TestCC* c : m_controllers)
+            c->SetScreens(this);
         return AddScreen(k_main, m_controllers[0]) && AddScreen(k_opts, m_controllers[1]) &&
                AddScreen(k_play, m_controllers[2]);
     }
     void PreStartScreenCB() override { m_log->push_back("PreStartScreenCB"); }
     void PreChangingScreenCB() override { m_log->push_back("PreChangingScreenCB"); }
-    void PostChangingScreenCB(EngUInt32 screen) override { m_log->push_back("PostChangingScreenCB(" + Name(screen) + ")"); }
+    void PostChangingScreenCB(EngUInt32 screen) override
+    {
+        m_log->push_back("PostChangingScreenCB(" + Name(screen) + ")");
+    }
     void ScreensEndedCB() override { m_log->push_back("ScreensEndedCB"); }
 
-private:
+  private:
     Log* m_log;
     std::vector<TestCC*> m_controllers;
 };
@@ -126,7 +133,7 @@ void RecordFade(float level, void* context)
 
 class MWinScreensTest : public ::testing::Test, public MWinFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         EngMainResetForTests();
@@ -149,13 +156,15 @@ protected:
 
     Log Fades(const char* direction)
     {
-        if (std::string(direction) == "out") return {"fade(0.00)", "fade(0.25)", "fade(0.50)", "fade(0.75)", "fade(1.00)"};
+        if (std::string(direction) == "out")
+            return {"fade(0.00)", "fade(0.25)", "fade(0.50)", "fade(0.75)", "fade(1.00)"};
         return {"fade(1.00)", "fade(0.75)", "fade(0.50)", "fade(0.25)", "fade(0.00)"};
     }
     static Log Join(std::initializer_list<Log> parts)
     {
         Log all;
-        for (const Log& p : parts) all.insert(all.end(), p.begin(), p.end());
+        for (const Log& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
         return all;
     }
 
@@ -169,8 +178,9 @@ protected:
 TEST_F(MWinScreensTest, StartAndGotoCallEverythingInOrderBetweenTheFades)
 {
     screens->StartScreen(k_main, 0);
-    EXPECT_EQ(log, Join({Fades("out"), {"PreStartScreenCB", "PreChangingScreenCB", "MAIN:CreateCollection", "MAIN:StartingCB(null)",
-                                        "PostChangingScreenCB(MAIN)"},
+    EXPECT_EQ(log, Join({Fades("out"),
+                         {"PreStartScreenCB", "PreChangingScreenCB", "MAIN:CreateCollection", "MAIN:StartingCB(null)",
+                          "PostChangingScreenCB(MAIN)"},
                          Fades("in")}));
     EXPECT_TRUE(screens->IsOn());
     EXPECT_EQ(screens->GetCurrentScreen(), k_main);
@@ -270,7 +280,8 @@ TEST_F(MWinScreensTest, TickAndRenderReachTheCurrentControllerOnly)
     screens->StartScreen(k_main, 0);
     log.clear();
     EXPECT_EQ(screens->Tick(), 1);
-    for (int stage = 0; stage < 3; stage++) screens->Render((_MWinRenderStage)stage);
+    for (int stage = 0; stage < 3; stage++)
+        screens->Render((_MWinRenderStage)stage);
     EXPECT_EQ(log, (Log{"MAIN:TickCB", "MAIN:RenderCB(0)", "MAIN:RenderCB(1)", "MAIN:RenderCB(2)"}));
 
     // A controller that ends the screens in its tick: the root is not ticked after it.
@@ -302,8 +313,8 @@ TEST_F(MWinScreensTest, EndStopsTheRootOnlyWhenTheScreensStartedIt)
         screens->StartScreen(k_main, c.start_root);
         ASSERT_TRUE(screens->IsOn()) << (int)c.start_root;
         screens->End(c.stop_root);
-        EXPECT_EQ(mwin->IsOn(), c.root_on_after) << (int)c.root_on_before << " " << (int)c.start_root << " "
-                                                 << (int)c.stop_root;
+        EXPECT_EQ(mwin->IsOn(), c.root_on_after)
+            << (int)c.root_on_before << " " << (int)c.start_root << " " << (int)c.stop_root;
         EXPECT_EQ(screens->GetRegistry()->IsOn(), 0);
     }
 }
@@ -352,7 +363,10 @@ TEST_F(MWinScreensTest, AButtonWhoseCallbackChangesScreenIsNotTouchedAfterwards)
 namespace
 {
 std::vector<int> g_popup_results;
-void RecordPopup(MWin*, char result, void*) { g_popup_results.push_back(result); }
+void RecordPopup(MWin*, char result, void*)
+{
+    g_popup_results.push_back(result);
+}
 } // namespace
 
 TEST_F(MWinScreensTest, ScreenChangeClosesAShownPopupWithoutItsCallback)

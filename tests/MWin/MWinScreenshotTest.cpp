@@ -6,7 +6,7 @@ namespace
 {
 class MWinScreenshotTest : public MWinGLFixture
 {
-protected:
+  protected:
     MWinWindow* AddTitledWindow(MWinCollection* c, const char* id, const char* title, float x, float y, float w,
                                 float h)
     {
@@ -65,8 +65,7 @@ TEST_F(MWinScreenshotTest, ShrinkToFitWithoutRoomDrawsNoText)
     {
         static void Texts(MWinButton* b, const _Dimension* d, _MWinTextureState, int font, int)
         {
-            b->GetMWin()->DrawText(font, MWIN_TEXT_ALIGN_LEFT, 10, d->x, d->y, 10, d->h, nullptr, "WWWWWW", 0, 0, 1,
-                                   1);
+            b->GetMWin()->DrawText(font, MWIN_TEXT_ALIGN_LEFT, 10, d->x, d->y, 10, d->h, nullptr, "WWWWWW", 0, 0, 1, 1);
             b->GetMWin()->DrawText(font, MWIN_TEXT_ALIGN_LEFT, 200, d->x, d->y, 10, d->h, nullptr, "WWWWWW", 0, 0, 1,
                                    1);
             b->GetMWin()->DrawText(font, MWIN_TEXT_ALIGN_LEFT, 5, d->x, d->y + 100, 60, d->h, nullptr, "WWWWWW", 0, 0,
@@ -76,8 +75,8 @@ TEST_F(MWinScreenshotTest, ShrinkToFitWithoutRoomDrawsNoText)
     MWinCollection* c = mwin->GetDesktop()->AddCollection("SCREEN");
     _MWinWindowCreateInfo info = WindowInfo(0, 0, 640, 480);
     strcpy(info.bg_texbut, "MWIN_TEXBUT_NONE");
-    MWinButton* b = c->AddWindow("WIN", &info)->AddButton("B", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "", 300, 100,
-                                                          100, 60);
+    MWinButton* b =
+        c->AddWindow("WIN", &info)->AddButton("B", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "", 300, 100, 100, 60);
     font.SetScale(3, 3);
     font.SetColour(1, 1, 1, 1);
     b->SetRenderCallback(Draw::Texts, mwin->GetFonts()->GetFontNumFromID("Main"), 0);
@@ -92,8 +91,8 @@ TEST_F(MWinScreenshotTest, TextScaleFollowsTheWindowsFitFactors)
 {
     MWinCollection* c = mwin->GetDesktop()->AddCollection("SCREEN");
     _MWinWindowCreateInfo info = WindowInfo(100, 100, 300, 200);
-    MWinButton* b = c->AddWindow("WIN", &info)->AddButton("B", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "Fit", 0, 0,
-                                                          100, 20);
+    MWinButton* b =
+        c->AddWindow("WIN", &info)->AddButton("B", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "Fit", 0, 0, 100, 20);
     ASSERT_TRUE(b->SetFont("Main"));
     b->SetTextScale(2, 3);
     eng_aspect_correction = 0.5f;

@@ -36,7 +36,7 @@ inline bool LogHas(const std::string& text)
 
 class MWinFixture
 {
-public:
+  public:
     MWinFixture()
     {
         DebugResetForTests();

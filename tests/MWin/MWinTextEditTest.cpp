@@ -13,9 +13,15 @@
 namespace
 {
 std::vector<int> g_results;
-void RecordEdit(MWin*, _MWinButtonCallbackInfo* info, int, int) { g_results.push_back(info->text_edit_result); }
+void RecordEdit(MWin*, _MWinButtonCallbackInfo* info, int, int)
+{
+    g_results.push_back(info->text_edit_result);
+}
 std::vector<std::string> g_clicks;
-void RecordClick(MWin*, _MWinButtonCallbackInfo* info, int, int) { g_clicks.push_back(info->button_id); }
+void RecordClick(MWin*, _MWinButtonCallbackInfo* info, int, int)
+{
+    g_clicks.push_back(info->button_id);
+}
 
 struct Finished
 {
@@ -24,15 +30,24 @@ struct Finished
 };
 std::vector<Finished> g_finished;
 char* g_finish_buffer = nullptr;
-void RecordFinish(MWin*, char result, void*) { g_finished.push_back({result, g_finish_buffer ? g_finish_buffer : ""}); }
+void RecordFinish(MWin*, char result, void*)
+{
+    g_finished.push_back({result, g_finish_buffer ? g_finish_buffer : ""});
+}
 std::vector<int> g_selected;
-void RecordSelect(MWin*, int entry, void*) { g_selected.push_back(entry); }
+void RecordSelect(MWin*, int entry, void*)
+{
+    g_selected.push_back(entry);
+}
 const char* g_names[] = {"Ann", "Bob", "Cid", "Dee", "Eve"};
-const char* Name(int entry, MWinButton*, void*) { return g_names[entry]; }
+const char* Name(int entry, MWinButton*, void*)
+{
+    return g_names[entry];
+}
 
 class MWinTextEditTest : public ::testing::Test, public MWinFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
@@ -61,7 +76,8 @@ protected:
     }
     void Type(const std::string& text)
     {
-        for (unsigned char ch : text) mwin->HandleInput(7, ch, 0);
+        for (unsigned char ch : text)
+            mwin->HandleInput(7, ch, 0);
     }
     char Char(int ch) { return mwin->HandleInput(7, ch, 0); }
 
@@ -94,9 +110,18 @@ TEST_F(MWinTextEditTest, InputTypesTakeAndRefuseCharacters)
         const char* typed;
         const char* kept;
     } cases[] = {
-        {1, "-1.5", "-1.5"},          {1, "-1.5.", "-1.5"},       {1, "-1.5-", "-1.5"},   {1, "1-2", "12"},
-        {1, "4a5", "45"},             {2, "192.168.0.1", "192.168.0.1"}, {2, "1921", "192"}, {2, ".5", "5"},
-        {2, "10..2", "10.2"},         {2, "1.2345", "1.234"},     {3, "a b\tc@d", "abc@d"}, {0, "a#b$c d", "abc d"},
+        {1, "-1.5", "-1.5"},
+        {1, "-1.5.", "-1.5"},
+        {1, "-1.5-", "-1.5"},
+        {1, "1-2", "12"},
+        {1, "4a5", "45"},
+        {2, "192.168.0.1", "192.168.0.1"},
+        {2, "1921", "192"},
+        {2, ".5", "5"},
+        {2, "10..2", "10.2"},
+        {2, "1.2345", "1.234"},
+        {3, "a b\tc@d", "abc@d"},
+        {0, "a#b$c d", "abc d"},
         {0, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRST"},
     };
     for (const Case& c : cases)
@@ -121,9 +146,8 @@ TEST_F(MWinTextEditTest, KeysEditAroundTheCursor)
         int key;
         const char* text;
         int cursor;
-    } cases[] = {{8, "cribbag", 7}, {36, "cribbag", 0}, {8, "cribbag", 0}, {46, "ribbag", 0},
-                 {39, "ribbag", 1},  {37, "ribbag", 0},  {37, "ribbag", 0}, {35, "ribbag", 6},
-                 {46, "ribbag", 6},  {38, "ribbag", 6}};
+    } cases[] = {{8, "cribbag", 7}, {36, "cribbag", 0}, {8, "cribbag", 0}, {46, "ribbag", 0}, {39, "ribbag", 1},
+                 {37, "ribbag", 0}, {37, "ribbag", 0},  {35, "ribbag", 6}, {46, "ribbag", 6}, {38, "ribbag", 6}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(1, Key(c.key)) << c.key;
@@ -233,7 +257,8 @@ TEST_F(MWinTextEditTest, PasteAndCopy)
     // Control characters in the clipboard are dropped: no paste inside a paste.
     b = Field();
     b->TextEditTurnOnEditing(1);
-    SDL_SetClipboardText("\x16\x03" "ab\x7f");
+    SDL_SetClipboardText("\x16\x03"
+                         "ab\x7f");
     EXPECT_EQ(1, Char(22));
     EXPECT_STREQ("ab", b->TextEditGetTextOrEmpty());
     // Copy puts the whole text on the clipboard.
@@ -272,8 +297,8 @@ TEST_F(MWinTextEditTest, CallbackOnEveryKey)
 
 TEST_F(MWinTextEditTest, ReturnOnAHighlightedFieldStartsEditingNotTheDefaultButton)
 {
-    MWinButton* ok = window->AddButton("OK", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "OK", 100, 300, 60, 20, RecordClick,
-                                       0, 0);
+    MWinButton* ok =
+        window->AddButton("OK", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "OK", 100, 300, 60, 20, RecordClick, 0, 0);
     ok->SetDefaultButtonForParentWindow();
     MWinButton* b = Field();
     Move(150, 110);
@@ -349,8 +374,8 @@ TEST_F(MWinTextEditTest, PanelPopupReportsTheEntryAndWritesTheSelection)
 {
     int selection = 1;
     int* selection_p = &selection;
-    ASSERT_TRUE(mwin->PopupPanel("Player", nullptr, 5, 3, 200, 60, Name, 1, &selection_p, RecordSelect, RecordFinish,
-                                 nullptr));
+    ASSERT_TRUE(
+        mwin->PopupPanel("Player", nullptr, 5, 3, 200, 60, Name, 1, &selection_p, RecordSelect, RecordFinish, nullptr));
     MWinButton* panel = mwin->PopupGetButton(4);
     ASSERT_NE(nullptr, panel);
     EXPECT_EQ(1, panel->PanelGetPos()) << "the caller's selection";

@@ -26,7 +26,7 @@ struct UV
 
 class MWinTexturesTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ResetForNullRender();
@@ -114,8 +114,8 @@ TEST_F(MWinTexturesTest, AStateWithoutTextureDrawsTheNormalState)
 
 TEST_F(MWinTexturesTest, SlicingKeepsTheBordersTheirSize)
 {
-    ASSERT_NE(nullptr, textures->AddTextureButton("BOX", "SKIN", 0, 0, 1, 1, "", 0, 0, 0, 0, "", 0, 0, 0, 0, "", 0, 0,
-                                                  0, 0));
+    ASSERT_NE(nullptr,
+              textures->AddTextureButton("BOX", "SKIN", 0, 0, 1, 1, "", 0, 0, 0, 0, "", 0, 0, 0, 0, "", 0, 0, 0, 0));
     ASSERT_EQ(1, textures->CreateTextures());
     DrawnQuads();
     const int index = textures->GetTexButNumFromID("BOX");
@@ -148,8 +148,8 @@ TEST_F(MWinTexturesTest, SlicingKeepsTheBordersTheirSize)
 
 TEST_F(MWinTexturesTest, TintMultipliesTheStateColourWithTheCallers)
 {
-    ASSERT_NE(nullptr, textures->AddTextureButton("TINT", "SKIN", 0, 0, 1, 1, "", 0, 0, 0, 0, "", 0, 0, 0, 0, "", 0, 0,
-                                                  0, 0));
+    ASSERT_NE(nullptr,
+              textures->AddTextureButton("TINT", "SKIN", 0, 0, 1, 1, "", 0, 0, 0, 0, "", 0, 0, 0, 0, "", 0, 0, 0, 0));
     ASSERT_EQ(1, textures->CreateTextures());
     DrawnQuads();
     const int index = textures->GetTexButNumFromID("TINT");
@@ -176,20 +176,20 @@ TEST_F(MWinTexturesTest, TablesAreBoundedAndRefusalsLogged)
     EXPECT_TRUE(LogHas("Too many textures"));
 
     for (int i = 0; i < MWIN_MAX_TEXTURE_BUTTONS; i++)
-        ASSERT_NE(nullptr, textures->AddTextureButton(("B" + std::to_string(i)).c_str(), "SKIN", 0, 0, 1, 1, "", 0,
-                                                      0, 0, 0, "", 0, 0, 0, 0, "", 0, 0, 0, 0));
-    EXPECT_EQ(nullptr, textures->AddTextureButton("B999", "SKIN", 0, 0, 1, 1, "", 0, 0, 0, 0, "", 0, 0, 0, 0, "", 0,
-                                                  0, 0, 0));
+        ASSERT_NE(nullptr, textures->AddTextureButton(("B" + std::to_string(i)).c_str(), "SKIN", 0, 0, 1, 1, "", 0, 0,
+                                                      0, 0, "", 0, 0, 0, 0, "", 0, 0, 0, 0));
+    EXPECT_EQ(nullptr,
+              textures->AddTextureButton("B999", "SKIN", 0, 0, 1, 1, "", 0, 0, 0, 0, "", 0, 0, 0, 0, "", 0, 0, 0, 0));
     EXPECT_TRUE(LogHas("Too many texture buttons"));
 }
 
 TEST_F(MWinTexturesTest, StandardSlots)
 {
-    ASSERT_NE(nullptr, textures->AddTextureButton("WINBG", "NOPE", 0, 0, 1, 1, "", 0, 0, 0, 0, "", 0, 0, 0, 0, "", 0,
-                                                  0, 0, 0));
+    ASSERT_NE(nullptr,
+              textures->AddTextureButton("WINBG", "NOPE", 0, 0, 1, 1, "", 0, 0, 0, 0, "", 0, 0, 0, 0, "", 0, 0, 0, 0));
     EXPECT_TRUE(LogHas("Texture <NOPE> does not exist"));
-    EXPECT_EQ(nullptr, textures->AddTextureButton("WINBG", "SKIN", 0, 0, 1, 1, "", 0, 0, 0, 0, "", 0, 0, 0, 0, "", 0,
-                                                  0, 0, 0));
+    EXPECT_EQ(nullptr,
+              textures->AddTextureButton("WINBG", "SKIN", 0, 0, 1, 1, "", 0, 0, 0, 0, "", 0, 0, 0, 0, "", 0, 0, 0, 0));
     EXPECT_TRUE(LogHas("Texture button alread exits <WINBG>"));
     ASSERT_EQ(1, textures->SetTextureButtonState(const_cast<_MWinTextureButton*>(textures->GetTextureButton(0)),
                                                  MWIN_TEXSTATE_NORMAL, "SKIN", 0, 0, 1, 1));
@@ -218,17 +218,17 @@ TEST_F(MWinTexturesTest, ButtonKindsTakeTheirBackgroundFromTheNamedStandardSlots
         _MWinButtonType kind;
         int slot;
     } cases[] = {
-        {MWIN_BUTTON_PUSH, MWIN_STD_TEX_PUSH_BUTTON}, {MWIN_BUTTON_CHECKBOX, MWIN_STD_TEX_PUSH_BUTTON},
+        {MWIN_BUTTON_PUSH, MWIN_STD_TEX_PUSH_BUTTON},    {MWIN_BUTTON_CHECKBOX, MWIN_STD_TEX_PUSH_BUTTON},
         {MWIN_BUTTON_TEXT_EDIT, MWIN_STD_TEX_TEXT_EDIT}, {MWIN_BUTTON_CHOICE, MWIN_STD_TEX_CHOICE},
-        {MWIN_BUTTON_LIST, MWIN_STD_TEX_CHOICE},      {MWIN_BUTTON_PANEL, MWIN_STD_TEX_PANEL},
+        {MWIN_BUTTON_LIST, MWIN_STD_TEX_CHOICE},         {MWIN_BUTTON_PANEL, MWIN_STD_TEX_PANEL},
         {MWIN_BUTTON_COLOUR, MWIN_STD_TEX_SCROLL_BACK},
     };
     for (const auto& c : cases)
     {
         const std::string id = "SLOT" + std::to_string(c.slot);
         if (t->GetStandardTexButNum(c.slot) >= 0) continue;
-        ASSERT_EQ(1, t->AddStandardTextureButton(c.slot, id.c_str(), "SKIN", 0, 0, 1, 1, "", 0, 0, 0, 0, "", 0, 0, 0,
-                                                 0, "", 0, 0, 0, 0));
+        ASSERT_EQ(1, t->AddStandardTextureButton(c.slot, id.c_str(), "SKIN", 0, 0, 1, 1, "", 0, 0, 0, 0, "", 0, 0, 0, 0,
+                                                 "", 0, 0, 0, 0));
     }
     mwin->Startup();
     MWinCollection* collection = mwin->GetDesktop()->AddCollection("MAIN");

@@ -21,11 +21,14 @@
 namespace
 {
 std::vector<int> g_results;
-void Finished(MWin*, char result, void*) { g_results.push_back(result); }
+void Finished(MWin*, char result, void*)
+{
+    g_results.push_back(result);
+}
 
 class MWinTouchEntryTest : public ::testing::Test, public MWinFixture
 {
-protected:
+  protected:
     void SetUp() override { g_results.clear(); }
     void TearDown() override { EngWhichDeviceForceTabletKindForTests(0); }
 
@@ -121,7 +124,8 @@ TEST_F(MWinTouchEntryTest, AutomaticCapitalsShiftColoursAndPasswords)
     EXPECT_FLOAT_EQ(0.498f, Find("Shift")->GetColourMultiplier().r) << "empty again: a capital next";
 
     // A full buffer takes no more.
-    for (int i = 0; i < 20; i++) Press({"A"});
+    for (int i = 0; i < 20; i++)
+        Press({"A"});
     EXPECT_EQ(15u, strlen(buffer));
     Find("Done")->CallCallback();
 

@@ -43,7 +43,8 @@ class SWinScreenshotTest : public ::testing::Test
     {
         int n = 0;
         for (int y = y0; y < y1; y++)
-            for (int x = x0; x < x1; x++) n += At(x, y)[0] < 100 && At(x, y)[1] < 100 && At(x, y)[2] < 100;
+            for (int x = x0; x < x1; x++)
+                n += At(x, y)[0] < 100 && At(x, y)[1] < 100 && At(x, y)[2] < 100;
         return n;
     }
 };
@@ -66,7 +67,8 @@ TEST_F(SWinScreenshotTest, TextBoxAndTwoButtons)
     swin.AddButtonToWindow(SWIN_BUTTON_STATIC, 20, 10, 600, 30, "A new version of the game is ready.");
     const int box = swin.AddButtonToWindow(SWIN_BUTTON_EDIT, 20, 50, 600, 300, "");
     std::string text;
-    for (int i = 1; i <= 40; i++) text += "Line " + std::to_string(i) + ": what changed in this version of the game.\n";
+    for (int i = 1; i <= 40; i++)
+        text += "Line " + std::to_string(i) + ": what changed in this version of the game.\n";
     swin.SetButtonText(box, text.c_str());
     swin.AddPushButton(400, 370, 100, 30, "Update", nullptr);
     swin.AddPushButton(520, 370, 100, 30, "Later", nullptr);
@@ -75,8 +77,7 @@ TEST_F(SWinScreenshotTest, TextBoxAndTwoButtons)
     ASSERT_EQ(640, width);
     ASSERT_EQ(420, height);
     if (const char* out = getenv("CRIBBAGE_SCREENSHOT_DIR"))
-        lodepng_encode32_file((std::string(out) + "/swin_text_box_and_buttons.png").c_str(), pixels.data(), 640,
-                              420);
+        lodepng_encode32_file((std::string(out) + "/swin_text_box_and_buttons.png").c_str(), pixels.data(), 640, 420);
 
     auto near = [this](int x, int y, int r, int g, int b)
     {

@@ -77,11 +77,11 @@ TEST_F(SWinTest, AWindowIsFittedCentredAndScaled)
         int ex, ey, ew, eh;
     } cases[] = {
         {1920, 1080, 96, -1, -1, 450, 90, 735, 495, 450, 90},
-        {1920, 1080, 0, -1, -1, 450, 90, 735, 495, 450, 90},      // unknown DPI: scale 1
-        {0, 0, 96, -1, -1, 640, 420, 320, 302, 640, 420},         // unknown desktop: 1280 x 1024
-        {800, 600, 96, 700, 550, 200, 100, 600, 500, 200, 100},   // moved in from the right and the bottom
-        {800, 600, 96, 10, -1, 1000, 900, 0, 0, 800, 600},        // no larger than the desktop
-        {1920, 1080, 144, -1, -1, 400, 200, 660, 390, 600, 300},  // scaled about the desktop's centre
+        {1920, 1080, 0, -1, -1, 450, 90, 735, 495, 450, 90},     // unknown DPI: scale 1
+        {0, 0, 96, -1, -1, 640, 420, 320, 302, 640, 420},        // unknown desktop: 1280 x 1024
+        {800, 600, 96, 700, 550, 200, 100, 600, 500, 200, 100},  // moved in from the right and the bottom
+        {800, 600, 96, 10, -1, 1000, 900, 0, 0, 800, 600},       // no larger than the desktop
+        {1920, 1080, 144, -1, -1, 400, 200, 660, 390, 600, 300}, // scaled about the desktop's centre
     };
     for (const Case& c : cases)
     {
@@ -119,7 +119,8 @@ TEST_F(SWinTest, ControlsAreScaledAndLimited)
 
     EXPECT_EQ(-1, swin.AddButtonToWindow((_SWinButtonType)5, 0, 0, 10, 10, ""));
     EXPECT_TRUE(LogHas("Unknown button type 5"));
-    while (swin.GetNumButtons() < SWIN_MAX_BUTTONS) ASSERT_GE(swin.AddButtonToWindow(SWIN_BUTTON_ENTRY, 0, 0, 1, 1, ""), 0);
+    while (swin.GetNumButtons() < SWIN_MAX_BUTTONS)
+        ASSERT_GE(swin.AddButtonToWindow(SWIN_BUTTON_ENTRY, 0, 0, 1, 1, ""), 0);
     EXPECT_EQ(-1, swin.AddButtonToWindow(SWIN_BUTTON_STATIC, 0, 0, 10, 10, "25th"));
     EXPECT_TRUE(LogHas("Too many buttons"));
 }
@@ -211,7 +212,8 @@ TEST_F(SWinTest, ListsAndRadioButtonsRecordTheChoice)
     _SWinCreateInfo info = Info(-1, -1, 400, 300);
     ASSERT_TRUE(swin.CreateMainWindow(&info));
     const int list = swin.AddButtonToWindow(SWIN_BUTTON_LIST, 10, 10, 200, 24, "");
-    for (const char* mode : {"640 x 480", "800 x 600", "1024 x 768"}) swin.ListAddString(list, mode);
+    for (const char* mode : {"640 x 480", "800 x 600", "1024 x 768"})
+        swin.ListAddString(list, mode);
     ASSERT_TRUE(swin.ListSetSelection(list, 0));
     Feed(swin, Event(SWIN_EVENT_MOUSE_DOWN, 50, 20)); // opens; rows 20 high below the box
     Feed(swin, Event(SWIN_EVENT_MOUSE_DOWN, 50, 34 + 2 * 20 + 5));
@@ -234,12 +236,14 @@ TEST_F(SWinTest, TheTextBoxWrapsAndScrolls)
     // 200 wide: 176 for the text, 25 characters of 7 pixels; 4 lines of 16.
     const int box = swin.AddButtonToWindow(SWIN_BUTTON_EDIT, 10, 10, 200, 68, "");
     std::string text;
-    for (int i = 0; i < 12; i++) text += "word" + std::to_string(i) + " ";
+    for (int i = 0; i < 12; i++)
+        text += "word" + std::to_string(i) + " ";
     text += "\nsecond paragraph";
     swin.SetButtonText(box, text.c_str());
     const std::vector<std::string> lines = swin.GetWrappedLines(box);
     ASSERT_GE(lines.size(), 4u);
-    for (const std::string& line : lines) EXPECT_LE(line.size(), 25u) << line;
+    for (const std::string& line : lines)
+        EXPECT_LE(line.size(), 25u) << line;
     EXPECT_EQ("second paragraph", lines.back());
     _SWinEvent wheel = Event(SWIN_EVENT_WHEEL, 50, 30);
     wheel.wheel = -1;

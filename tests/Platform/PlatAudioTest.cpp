@@ -1,4 +1,5 @@
-// The mixer beneath the sounds, run on mixers of the test's own (no device thread), and the conversion of samples for the device.
+// The mixer beneath the sounds, run on mixers of the test's own (no device thread), and the conversion of samples for
+// the device.
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
@@ -113,7 +114,8 @@ TEST(PlatAudioConvert, ALowRateSoundTakesRoomForItsFramesOnlyAndATooLongOneIsRef
 
     // One second at 1000 Hz becomes one second at the device's rate.
     std::vector<unsigned char> second(1000);
-    for (size_t i = 0; i < second.size(); i++) second[i] = (unsigned char)(128 + 100 * ((i / 10) % 2));
+    for (size_t i = 0; i < second.size(); i++)
+        second[i] = (unsigned char)(128 + 100 * ((i / 10) % 2));
     EngInt16* samples = nullptr;
     EngUInt32 frames = 0;
     ASSERT_EQ(PlatAudioConvertForDevice(&format, second.data(), (EngUInt32)second.size(), &samples, &frames),

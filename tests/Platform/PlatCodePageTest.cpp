@@ -53,10 +53,10 @@ TEST(PlatCodePage, Windows1252RoundTripsThroughUtf8AndUtf16)
         const char* utf8;
     } cases[] = {
         {"abc", "abc"},
-        {"\x80", "\xE2\x82\xAC"},          // euro sign
-        {"Caf\xE9", "Caf\xC3\xA9"},         // e acute, Latin-1 range
-        {"\x9F", "\xC5\xB8"},               // Y diaeresis
-        {"\x99", "\xE2\x84\xA2"},           // trade mark
+        {"\x80", "\xE2\x82\xAC"},                                             // euro sign
+        {"Caf\xE9", "Caf\xC3\xA9"},                                           // e acute, Latin-1 range
+        {"\x9F", "\xC5\xB8"},                                                 // Y diaeresis
+        {"\x99", "\xE2\x84\xA2"},                                             // trade mark
         {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"}, // unassigned bytes keep their value
         {"\xFF", "\xC3\xBF"},
         {"", ""},
@@ -90,10 +90,10 @@ TEST(PlatCodePage, CharactersOutsideWindows1252AreReplaced)
         const char* utf8;
         const char* ansi;
     } cases[] = {
-        {"\xE4\xB8\xAD\xE6\x96\x87", "??"},      // two Chinese characters
-        {"a\xF0\x9F\x98\x80z", "a?z"},          // one character beyond the BMP
-        {"\xC2\x80", "?"},                       // U+0080 is not the euro byte
-        {"\xC5\x92\xC4\x80", "\x8C?"},           // OE ligature kept, A macron replaced
+        {"\xE4\xB8\xAD\xE6\x96\x87", "??"}, // two Chinese characters
+        {"a\xF0\x9F\x98\x80z", "a?z"},      // one character beyond the BMP
+        {"\xC2\x80", "?"},                  // U+0080 is not the euro byte
+        {"\xC5\x92\xC4\x80", "\x8C?"},      // OE ligature kept, A macron replaced
     };
     for (const Case& c : cases)
     {
@@ -114,13 +114,22 @@ TEST(PlatCodePage, BrokenUtf8BecomesReplacementCharacters)
         std::u16string wide;
     } cases[] = {
         {"cut two-byte lead at end", "a\xC3", u"a" + R},
-        {"stray continuation", "\x80" "b", R + u"b"},
+        {"stray continuation",
+         "\x80"
+         "b",
+         R + u"b"},
         {"overlong slash", "\xC0\xAF", R + R},
         {"overlong three-byte", "\xE0\x80\xAF", R + R + R},
         {"encoded surrogate", "\xED\xA0\x80", R + R + R},
         {"above U+10FFFF", "\xF4\x90\x80\x80", R + R + R + R},
-        {"five-byte lead", "\xF8" "c", R + u"c"},
-        {"cut three-byte sequence before ASCII", "\xE2\x82" "A", R + u"A"},
+        {"five-byte lead",
+         "\xF8"
+         "c",
+         R + u"c"},
+        {"cut three-byte sequence before ASCII",
+         "\xE2\x82"
+         "A",
+         R + u"A"},
         {"cut four-byte sequence at end", "\xF0\x9F\x98", R},
         {"valid four-byte", "\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
     };
@@ -134,7 +143,9 @@ TEST(PlatCodePage, BrokenUtf8BecomesReplacementCharacters)
 TEST(PlatCodePage, UnpairedSurrogatesBecomeReplacementCharacters)
 {
     EXPECT_EQ("\xF0\x9F\x98\x80", Utf16ToUtf8(u"\xD83D\xDE00"));
-    EXPECT_EQ("\xEF\xBF\xBD" "a", Utf16ToUtf8(std::u16string(u"\xD800") + u"a"));
+    EXPECT_EQ("\xEF\xBF\xBD"
+              "a",
+              Utf16ToUtf8(std::u16string(u"\xD800") + u"a"));
     EXPECT_EQ("a\xEF\xBF\xBD", Utf16ToUtf8(std::u16string(u"a") + u'\xDC00'));
     EXPECT_EQ("\xEF\xBF\xBD", Utf16ToUtf8(std::u16string(1, u'\xD83D')));
 }
@@ -146,5 +157,7 @@ TEST(PlatCodePage, TooSmallBufferGetsNothingButTheNeedIsReported)
     EXPECT_EQ(0, out[0]);
     char fits[5];
     EXPECT_EQ(4, PlatAnsiToUtf8("\x80z", -1, fits, 5));
-    EXPECT_STREQ("\xE2\x82\xAC" "z", fits);
+    EXPECT_STREQ("\xE2\x82\xAC"
+                 "z",
+                 fits);
 }

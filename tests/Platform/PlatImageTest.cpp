@@ -15,14 +15,20 @@ const std::vector<uint32_t> k_pixels = {
     0xFFFFFFFF, 0x80102030, 0xFF000000, // white, half-clear dark, black
 };
 
-uint32_t Opaque(uint32_t p) { return p | 0xFF000000u; }
+uint32_t Opaque(uint32_t p)
+{
+    return p | 0xFF000000u;
+}
 
 struct Decoded
 {
     PlatImage image;
     bool ok = false;
     char error[128] = "";
-    explicit Decoded(const Bytes& bytes) { ok = PlatImageDecode(bytes.data(), bytes.size(), &image, error, sizeof(error)); }
+    explicit Decoded(const Bytes& bytes)
+    {
+        ok = PlatImageDecode(bytes.data(), bytes.size(), &image, error, sizeof(error));
+    }
     ~Decoded() { PlatImageFree(&image); }
 };
 
@@ -45,7 +51,8 @@ void ExpectPixels(const Decoded& d, const std::vector<uint32_t>& expected, int t
 TEST(PlatImage, EachFormatDecodesByContentWithRowZeroAtTheTop)
 {
     std::vector<uint32_t> opaque;
-    for (uint32_t p : k_pixels) opaque.push_back(Opaque(p));
+    for (uint32_t p : k_pixels)
+        opaque.push_back(Opaque(p));
 
     Decoded png(MakePng(W, H, k_pixels));
     ExpectPixels(png, k_pixels);
@@ -90,7 +97,8 @@ TEST(PlatImage, GifGivesItsFirstFrameWithTheTransparentColourClear)
     const std::vector<uint32_t> palette = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x102030, 0x000000};
     Decoded plain(MakeGif(W, H, {0, 1, 2, 3, 4, 5}, palette));
     std::vector<uint32_t> opaque;
-    for (uint32_t p : k_pixels) opaque.push_back(Opaque(p));
+    for (uint32_t p : k_pixels)
+        opaque.push_back(Opaque(p));
     ExpectPixels(plain, opaque);
     EXPECT_EQ(0, plain.image.has_alpha);
     EXPECT_EQ(PLAT_IMAGE_GIF, PlatImageDetectKind(MakeGif(1, 1, {0}, palette).data(), 13));
@@ -103,18 +111,21 @@ TEST(PlatImage, GifGivesItsFirstFrameWithTheTransparentColourClear)
     // Interlaced rows land where they belong.
     std::vector<uint8_t> rows;
     for (int y = 0; y < 10; y++)
-        for (int x = 0; x < 2; x++) rows.push_back((uint8_t)(y % 4));
+        for (int x = 0; x < 2; x++)
+            rows.push_back((uint8_t)(y % 4));
     Decoded interlaced(MakeGif(2, 10, rows, {0x000000, 0x111111, 0x222222, 0x333333}, -1, true));
     ASSERT_TRUE(interlaced.ok) << interlaced.error;
-    for (int y = 0; y < 10; y++) EXPECT_EQ(0xFF000000u | 0x111111u * (uint32_t)(y % 4), interlaced.image.pixels[y * 2 + 1]) << y;
+    for (int y = 0; y < 10; y++)
+        EXPECT_EQ(0xFF000000u | 0x111111u * (uint32_t)(y % 4), interlaced.image.pixels[y * 2 + 1]) << y;
 
     // A frame smaller than the screen leaves the rest clear; later frames are not drawn.
-    Decoded partial(MakeGifFrames(4, 3, {0x000000, 0xFFFFFF},
-                                  {{1, 1, 2, 1, {1, 1}}, {0, 0, 4, 3, std::vector<uint8_t>(12, 0)}}));
+    Decoded partial(
+        MakeGifFrames(4, 3, {0x000000, 0xFFFFFF}, {{1, 1, 2, 1, {1, 1}}, {0, 0, 4, 3, std::vector<uint8_t>(12, 0)}}));
     ASSERT_TRUE(partial.ok) << partial.error;
     EXPECT_EQ(4, partial.image.width);
     EXPECT_EQ(1, partial.image.has_alpha);
-    for (int i = 0; i < 12; i++) EXPECT_EQ(i == 5 || i == 6 ? 0xFFFFFFFFu : 0u, partial.image.pixels[i]) << i;
+    for (int i = 0; i < 12; i++)
+        EXPECT_EQ(i == 5 || i == 6 ? 0xFFFFFFFFu : 0u, partial.image.pixels[i]) << i;
 }
 
 namespace
@@ -130,7 +141,10 @@ Bytes Cut(Bytes b, size_t keep)
     b.resize(keep < b.size() ? keep : b.size());
     return b;
 }
-Bytes CutBy(Bytes b, size_t drop) { return Cut(b, b.size() - drop); }
+Bytes CutBy(Bytes b, size_t drop)
+{
+    return Cut(b, b.size() - drop);
+}
 Bytes Set(Bytes b, size_t at, unsigned char value)
 {
     b.at(at) = value;
@@ -138,7 +152,8 @@ Bytes Set(Bytes b, size_t at, unsigned char value)
 }
 Bytes Set32(Bytes b, size_t at, uint32_t value)
 {
-    for (int i = 0; i < 4; i++) b.at(at + i) = (value >> (8 * i)) & 0xFF;
+    for (int i = 0; i < 4; i++)
+        b.at(at + i) = (value >> (8 * i)) & 0xFF;
     return b;
 }
 // A PNG whose IHDR gives another size, with the chunk's checksum made valid again.
@@ -153,11 +168,15 @@ Bytes PngWithSize(uint32_t width, uint32_t height)
     lodepng_chunk_generate_crc(b.data() + 8);
     return b;
 }
-Bytes Png() { return MakePng(W, H, k_pixels); }
+Bytes Png()
+{
+    return MakePng(W, H, k_pixels);
+}
 Bytes Jpeg()
 {
     std::vector<uint32_t> noise(32 * 32);
-    for (size_t i = 0; i < noise.size(); i++) noise[i] = 0xFF000000u | (uint32_t)(i * 2654435761u >> 8);
+    for (size_t i = 0; i < noise.size(); i++)
+        noise[i] = 0xFF000000u | (uint32_t)(i * 2654435761u >> 8);
     return MakeJpeg(32, 32, noise);
 }
 // Offset of the byte after the first marker of the given kind.
@@ -167,11 +186,26 @@ size_t JpegMarker(const Bytes& b, unsigned char kind)
         if (b[i] == 0xFF && b[i + 1] == kind) return i + 2;
     return 0;
 }
-Bytes Bmp() { return MakeBmp24(W, H, k_pixels); }
-Bytes Bmp8() { return MakeBmp8(W, H, {0, 1, 2, 3, 4, 5}, k_pixels); }
-Bytes Tga() { return MakeTga(W, H, k_pixels, 32); }
-Bytes TgaRle() { return MakeTgaRle(40, 5, std::vector<uint32_t>(200, 0xFF112233)); }
-Bytes Gif() { return MakeGif(W, H, {0, 1, 2, 3, 4, 5}, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x102030, 0}); }
+Bytes Bmp()
+{
+    return MakeBmp24(W, H, k_pixels);
+}
+Bytes Bmp8()
+{
+    return MakeBmp8(W, H, {0, 1, 2, 3, 4, 5}, k_pixels);
+}
+Bytes Tga()
+{
+    return MakeTga(W, H, k_pixels, 32);
+}
+Bytes TgaRle()
+{
+    return MakeTgaRle(40, 5, std::vector<uint32_t>(200, 0xFF112233));
+}
+Bytes Gif()
+{
+    return MakeGif(W, H, {0, 1, 2, 3, 4, 5}, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x102030, 0});
+}
 
 // Offset of the first byte of the JPEG's entropy-coded scan.
 size_t JpegScanStart(const Bytes& b)
@@ -200,13 +234,39 @@ TEST(PlatImage, TruncatedAndCorruptFilesAreRefused)
         {"png big height, little data", [] { return PngWithSize(3, 8000); }},
         {"jpeg SOI only", [] { return Cut(Jpeg(), 3); }},
         {"jpeg inside headers", [] { return Cut(Jpeg(), 100); }},
-        {"jpeg at scan start", [] { Bytes b = Jpeg(); return Cut(b, JpegScanStart(b)); }},
-        {"jpeg inside scan", [] { Bytes b = Jpeg(); return Cut(b, JpegScanStart(b) + 20); }},
+        {"jpeg at scan start",
+         []
+         {
+             Bytes b = Jpeg();
+             return Cut(b, JpegScanStart(b));
+         }},
+        {"jpeg inside scan",
+         []
+         {
+             Bytes b = Jpeg();
+             return Cut(b, JpegScanStart(b) + 20);
+         }},
         {"jpeg without EOI", [] { return CutBy(Jpeg(), 2); }},
         {"jpeg end before image", [] { return Set(Jpeg(), 3, 0xD9); }},
-        {"jpeg sample precision", [] { Bytes b = Jpeg(); return Set(b, JpegMarker(b, 0xC0) + 2, 7); }},
-        {"jpeg zero height", [] { Bytes b = Jpeg(); size_t at = JpegMarker(b, 0xC0); return Set(Set(b, at + 3, 0), at + 4, 0); }},
-        {"jpeg huffman table id", [] { Bytes b = Jpeg(); return Set(b, JpegMarker(b, 0xC4) + 2, 0x1F); }},
+        {"jpeg sample precision",
+         []
+         {
+             Bytes b = Jpeg();
+             return Set(b, JpegMarker(b, 0xC0) + 2, 7);
+         }},
+        {"jpeg zero height",
+         []
+         {
+             Bytes b = Jpeg();
+             size_t at = JpegMarker(b, 0xC0);
+             return Set(Set(b, at + 3, 0), at + 4, 0);
+         }},
+        {"jpeg huffman table id",
+         []
+         {
+             Bytes b = Jpeg();
+             return Set(b, JpegMarker(b, 0xC4) + 2, 0x1F);
+         }},
         {"bmp file header only", [] { return Cut(Bmp(), 14); }},
         {"bmp inside info header", [] { return Cut(Bmp(), 30); }},
         {"bmp without pixels", [] { return Cut(Bmp(), 54); }},
@@ -221,7 +281,12 @@ TEST(PlatImage, TruncatedAndCorruptFilesAreRefused)
         {"bmp run-length", [] { return Set32(Bmp(), 30, 1); }},
         {"bmp palette truncated", [] { return Cut(Bmp8(), 60); }},
         {"bmp palette too long", [] { return Set32(Bmp8(), 46, 1000); }},
-        {"bmp index past palette", [] { Bytes b = Bmp8(); return Set(b, b.size() - 8, 200); }},
+        {"bmp index past palette",
+         []
+         {
+             Bytes b = Bmp8();
+             return Set(b, b.size() - 8, 200);
+         }},
         {"tga header only", [] { return Cut(Tga(), 18); }},
         {"tga one byte short", [] { return CutBy(Tga(), 1); }},
         {"tga id past end", [] { return Set(Tga(), 0, 255); }},
@@ -231,19 +296,36 @@ TEST(PlatImage, TruncatedAndCorruptFilesAreRefused)
         {"tga zero width", [] { return Set(Set(Tga(), 12, 0), 13, 0); }},
         {"tga rle truncated", [] { return CutBy(TgaRle(), 3); }},
         {"tga rle packet header only", [] { return Cut(TgaRle(), 19); }},
-        {"tga rle run past picture", [] { Bytes b = TgaRle(); return Set(b, 18 + 5, 0xFF); }},
+        {"tga rle run past picture",
+         []
+         {
+             Bytes b = TgaRle();
+             return Set(b, 18 + 5, 0xFF);
+         }},
         {"gif signature only", [] { return Cut(Gif(), 6); }},
         {"gif screen only", [] { return Cut(Gif(), 13); }},
         {"gif inside colours", [] { return Cut(Gif(), 20); }},
         {"gif inside pixel data", [] { return CutBy(Gif(), 4); }},
-        {"gif without a picture", [] { Bytes b = Cut(Gif(), 13 + 24); b.push_back(0x3B); return b; }},
+        {"gif without a picture",
+         []
+         {
+             Bytes b = Cut(Gif(), 13 + 24);
+             b.push_back(0x3B);
+             return b;
+         }},
         {"gif zero width", [] { return Set(Set(Gif(), 6, 0), 7, 0); }},
         {"gif huge screen", [] { return Set(Set(Gif(), 6, 0xFF), 7, 0xFF); }},
         {"gif without colours", [] { return Set(Gif(), 10, Gif()[10] & 0x7F); }},
-        {"gif frame past its limits", [] { Bytes b = Gif(); return Set(Set(b, 13 + 24 + 5, 0xFF), 13 + 24 + 6, 0x7F); }},
+        {"gif frame past its limits",
+         []
+         {
+             Bytes b = Gif();
+             return Set(Set(b, 13 + 24 + 5, 0xFF), 13 + 24 + 6, 0x7F);
+         }},
     };
     // The files the cases break are sound to begin with.
-    for (const Bytes& sound : {Png(), Jpeg(), Bmp(), Bmp8(), Tga(), TgaRle(), Gif()}) EXPECT_TRUE(Decoded(sound).ok);
+    for (const Bytes& sound : {Png(), Jpeg(), Bmp(), Bmp8(), Tga(), TgaRle(), Gif()})
+        EXPECT_TRUE(Decoded(sound).ok);
     for (const BadCase& c : cases)
     {
         Bytes bytes = c.make();
@@ -282,12 +364,15 @@ Bytes MakeProgressiveGreyJpeg(int side, const std::vector<jpeg_scan_info>& scans
 {
     return CompressJpeg(
         side, side, 1, JCS_GRAYSCALE,
-        [&](jpeg_compress_struct& cinfo) {
+        [&](jpeg_compress_struct& cinfo)
+        {
             cinfo.scan_info = scans.data();
             cinfo.num_scans = (int)scans.size();
         },
-        [&](int y, unsigned char* row) {
-            for (int x = 0; x < side; x++) row[x] = (unsigned char)(x * 7 + y * 13);
+        [&](int y, unsigned char* row)
+        {
+            for (int x = 0; x < side; x++)
+                row[x] = (unsigned char)(x * 7 + y * 13);
         });
 }
 
@@ -296,8 +381,10 @@ Bytes MakeProgressiveGreyJpeg(int side, const std::vector<jpeg_scan_info>& scans
 Bytes ManyScanJpeg(bool refine)
 {
     std::vector<jpeg_scan_info> scans = {{1, {0}, 0, 0, 0, 0}};
-    for (int k = 1; k < 64; k++) scans.push_back({1, {0}, k, k, 0, refine ? 1 : 0});
-    for (int k = 1; refine && k < 64; k++) scans.push_back({1, {0}, k, k, 1, 0});
+    for (int k = 1; k < 64; k++)
+        scans.push_back({1, {0}, k, k, 0, refine ? 1 : 0});
+    for (int k = 1; refine && k < 64; k++)
+        scans.push_back({1, {0}, k, k, 1, 0});
     return MakeProgressiveGreyJpeg(16, scans);
 }
 
@@ -330,14 +417,20 @@ TEST(PlatImage, HostileSizesAndScanCountsAreRefusedUpFront)
         const char* reason;
     } cases[] = {
         {"jpeg 8192 square without image data",
-         [] {
+         []
+         {
              Bytes b = Jpeg();
              size_t at = JpegMarker(b, 0xC0);
              b = Set(Set(Set(Set(b, at + 3, 0x20), at + 4, 0), at + 5, 0x20), at + 6, 0);
              return WithEnd(Cut(b, JpegScanStart(b)));
          },
          "JPEG size beyond its data"},
-        {"jpeg scan that is only an end marker", [] { Bytes b = Jpeg(); return WithEnd(Cut(b, JpegScanStart(b) + 4)); },
+        {"jpeg scan that is only an end marker",
+         []
+         {
+             Bytes b = Jpeg();
+             return WithEnd(Cut(b, JpegScanStart(b) + 4));
+         },
          "Corrupt JPEG data"},
         {"jpeg with 127 scans", [] { return ManyScanJpeg(true); }, "Too many JPEG scans"},
         {"png 16-bit RGBA 8192 square", [] { return PngDeclaring(8192, 16, 6); }, "PNG too large to decode"},

@@ -125,8 +125,8 @@ class FakeLogind
                 signals.swap(m_signals);
             }
             for (bool sleeping : signals)
-                sd_bus_emit_signal(bus, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                                   "PrepareForSleep", "b", (int)sleeping);
+                sd_bus_emit_signal(bus, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
+                                   "b", (int)sleeping);
             while (sd_bus_process(bus, nullptr) > 0)
             {
             }

@@ -50,8 +50,8 @@ class NullRecordTest : public ::testing::Test
     std::unique_ptr<PlatRenderBackend> backend;
 };
 
-const std::vector<std::string> one_frame = {"BeginScene", "Clear 1 1 FF204020 1.00", "DrawPrimitive 5 2 4",
-                                            "DrawPrimitive 5 2 4", "EndScene", "Present"};
+const std::vector<std::string> one_frame = {
+    "BeginScene", "Clear 1 1 FF204020 1.00", "DrawPrimitive 5 2 4", "DrawPrimitive 5 2 4", "EndScene", "Present"};
 
 TEST_F(NullRecordTest, AThousandFramesLeaveTheFrameOnScreenAndTheOneBeingDrawn)
 {

@@ -151,11 +151,13 @@ TEST_F(RestFrameTest, KeptCallsReachTheBackEndInTheirOrder)
     // Reading a pixel back needs what was drawn before it.
     PlatNullRenderReset();
     int drawn_at_read = -1;
-    Frame(0.0f, true, [&] {
-        EngUInt8 rgba[4];
-        backend->ReadPixel(1, 1, rgba);
-        drawn_at_read = PlatNullRenderGetRecord()->draws;
-    });
+    Frame(0.0f, true,
+          [&]
+          {
+              EngUInt8 rgba[4];
+              backend->ReadPixel(1, 1, rgba);
+              drawn_at_read = PlatNullRenderGetRecord()->draws;
+          });
     EXPECT_EQ(drawn_at_read, 1);
     EXPECT_EQ(PlatNullRenderGetRecord()->draws, 2);
 }

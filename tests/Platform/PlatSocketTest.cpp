@@ -12,9 +12,10 @@ TEST(PlatSocket, AddressTextsAndTheMachinesOwnAddresses)
         const char* text;
         bool ok;
         uint32_t ip;
-    } cases[] = {{"1.2.3.4", true, 0x01020304},   {"255.255.255.255", true, 0xFFFFFFFF}, {"1.2.3", false, 0},
-                 {"1.2.3.4\n", false, 0},         {"256.1.1.1", false, 0},               {"<b>1.2</b>", false, 0},
-                 {"01.2.3.4", false, 0},          {"", false, 0}};
+    } cases[] = {{"1.2.3.4", true, 0x01020304}, {"255.255.255.255", true, 0xFFFFFFFF},
+                 {"1.2.3", false, 0},           {"1.2.3.4\n", false, 0},
+                 {"256.1.1.1", false, 0},       {"<b>1.2</b>", false, 0},
+                 {"01.2.3.4", false, 0},        {"", false, 0}};
     for (const Case& c : cases)
     {
         uint32_t ip = 0;
@@ -33,6 +34,7 @@ TEST(PlatSocket, AddressTextsAndTheMachinesOwnAddresses)
     for (int i = 0; i < count; i++)
     {
         EXPECT_NE(addresses[i] >> 24, 127u);
-        for (int j = 0; j < i; j++) EXPECT_NE(addresses[i], addresses[j]);
+        for (int j = 0; j < i; j++)
+            EXPECT_NE(addresses[i], addresses[j]);
     }
 }

@@ -93,7 +93,8 @@ TEST(PlatXFileTest, BrokenFilesFailAndLeaveTheMeshEmpty)
 {
     const std::string box = Fixture("box.x");
     ASSERT_FALSE(box.empty());
-    auto replaced = [&](const char* from, const char* to) {
+    auto replaced = [&](const char* from, const char* to)
+    {
         std::string text = box;
         const size_t at = text.find(from);
         EXPECT_NE(std::string::npos, at) << from;
@@ -101,8 +102,10 @@ TEST(PlatXFileTest, BrokenFilesFailAndLeaveTheMeshEmpty)
         return text;
     };
     std::string deep = "xof 0302txt 0032\nFrame A {";
-    for (int i = 0; i < 40; i++) deep += " Frame {";
-    for (int i = 0; i < 41; i++) deep += " }";
+    for (int i = 0; i < 40; i++)
+        deep += " Frame {";
+    for (int i = 0; i < 41; i++)
+        deep += " }";
     struct Case
     {
         const char* name;
@@ -117,7 +120,8 @@ TEST(PlatXFileTest, BrokenFilesFailAndLeaveTheMeshEmpty)
         {"huge face count", replaced(" 6;\n 4;0,1,2,3;", " 4294967302;\n 4;0,1,2,3;")},
         {"more vertices than 16-bit indices reach", replaced("Mesh Box {\n 24;", "Mesh Box {\n 65536;")},
         {"material index past the materials", replaced("  0,\n  0,\n  0,", "  0,\n  2,\n  0,")},
-        {"texture coordinates not matching the vertices", replaced("MeshTextureCoords {\n  24;", "MeshTextureCoords {\n  23;")},
+        {"texture coordinates not matching the vertices",
+         replaced("MeshTextureCoords {\n  24;", "MeshTextureCoords {\n  23;")},
         {"normal face with a different corner count", replaced("4;5,5,5,5;;", "3;5,5,5;;")},
         {"face of two corners", replaced("4;0,1,2,3;,", "2;0,1;,")},
         {"a word for a number", replaced("-1.000000;-1.000000;-1.000000;,", "-1.000000;minus;-1.000000;,")},

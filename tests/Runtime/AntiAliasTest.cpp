@@ -15,7 +15,7 @@ namespace
 {
 class AntiAliasTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         DebugResetForTests();
@@ -88,7 +88,10 @@ TEST_F(AntiAliasTest, ASavedCountTheDriverLacksStillOpensTheWindow)
         ASSERT_NE(nullptr, eng_main_device);
         EXPECT_EQ(c.created, record->aa_samples);
         EXPECT_EQ(c.created, eng_screen_aa_type);
-        if (c.log) { EXPECT_TRUE(DrawLogHas(c.log)); }
+        if (c.log)
+        {
+            EXPECT_TRUE(DrawLogHas(c.log));
+        }
         // The window keeps asking for what was saved: a later driver may offer it.
         EXPECT_EQ(c.asked, eng_main_window->GetParms().aa_type);
     }

@@ -17,7 +17,8 @@ const float k_quarter = 1.5707964f; // 90 degrees
 void ExpectMatrix(const float (&expected)[4][4], const PlatMatrix& m, const char* name)
 {
     for (int r = 0; r < 4; r++)
-        for (int c = 0; c < 4; c++) EXPECT_NEAR(expected[r][c], m.m[r][c], 1e-5f) << name << " [" << r << "][" << c << "]";
+        for (int c = 0; c < 4; c++)
+            EXPECT_NEAR(expected[r][c], m.m[r][c], 1e-5f) << name << " [" << r << "][" << c << "]";
 }
 
 // Where a world point appears on the screen: row vector x view x projection,
@@ -49,23 +50,25 @@ TEST(Matrix, ElementaryMatricesHoldTheirHandValues)
         {"rotation y", PlatMatrixRotationY(0.5f), {{c, 0, -s, 0}, {0, 1, 0, 0}, {s, 0, c, 0}, {0, 0, 0, 1}}},
         {"rotation z", PlatMatrixRotationZ(0.5f), {{c, s, 0, 0}, {-s, c, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}},
         // Field of view 90 degrees: y scale 1; aspect 2; near 1, far 11.
-        {"perspective", PlatMatrixPerspectiveFovRH(k_quarter, 2.0f, 1.0f, 11.0f),
+        {"perspective",
+         PlatMatrixPerspectiveFovRH(k_quarter, 2.0f, 1.0f, 11.0f),
          {{0.5f, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1.1f, -1}, {0, 0, -1.1f, 0}}},
         // 0..640 x 0..480 to -1..1; view z from -near to -far to depth 0..1.
-        {"orthographic", PlatMatrixOrthoOffCenterRH(0, 640, 0, 480, -1, 1),
+        {"orthographic",
+         PlatMatrixOrthoOffCenterRH(0, 640, 0, 480, -1, 1),
          {{2.0f / 640, 0, 0, 0}, {0, 2.0f / 480, 0, 0}, {0, 0, -0.5f, 0}, {-1, -1, 0.5f, 1}}},
         // Looking from (0, -10, 0) at the origin with +Z up: x stays, world z is view y, world y is view -z.
-        {"look-at", PlatMatrixLookAtRH(eye, origin, up),
-         {{1, 0, 0, 0}, {0, 0, -1, 0}, {0, 1, 0, 0}, {0, 0, -10, 1}}},
+        {"look-at", PlatMatrixLookAtRH(eye, origin, up), {{1, 0, 0, 0}, {0, 0, -1, 0}, {0, 1, 0, 0}, {0, 0, -10, 1}}},
     };
-    for (const Case& k : cases) ExpectMatrix(k.expected, k.m, k.name);
+    for (const Case& k : cases)
+        ExpectMatrix(k.expected, k.m, k.name);
 
     // "a then b": translating then scaling scales the translation too.
     const float then[4][4] = {{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {2, 4, 6, 1}};
     ExpectMatrix(then, PlatMatrixMultiply(PlatMatrixTranslation(1, 2, 3), PlatMatrixScaling(2, 2, 2)), "multiply");
     PlatMatrix inverse;
-    ASSERT_TRUE(PlatMatrixInverse(PlatMatrixMultiply(PlatMatrixTranslation(1, 2, 3), PlatMatrixScaling(2, 2, 2)),
-                                  &inverse));
+    ASSERT_TRUE(
+        PlatMatrixInverse(PlatMatrixMultiply(PlatMatrixTranslation(1, 2, 3), PlatMatrixScaling(2, 2, 2)), &inverse));
     const float undone[4][4] = {{0.5f, 0, 0, 0}, {0, 0.5f, 0, 0}, {0, 0, 0.5f, 0}, {-1, -2, -3, 1}};
     ExpectMatrix(undone, inverse, "inverse");
     PlatMatrix untouched = PlatMatrixIdentity();
@@ -75,7 +78,7 @@ TEST(Matrix, ElementaryMatricesHoldTheirHandValues)
 
 class DeviceGeometryTest : public DrawTest
 {
-protected:
+  protected:
     // The world matrix the device sent last, applied to a point.
     std::array<float, 3> World(float x, float y, float z)
     {
@@ -86,7 +89,8 @@ protected:
     }
     void ExpectPoint(std::array<float, 3> expected, std::array<float, 3> got, const char* name)
     {
-        for (int i = 0; i < 3; i++) EXPECT_NEAR(expected[i], got[i], 1e-5f) << name << " axis " << i;
+        for (int i = 0; i < 3; i++)
+            EXPECT_NEAR(expected[i], got[i], 1e-5f) << name << " axis " << i;
     }
 };
 

@@ -9,12 +9,15 @@
 
 namespace
 {
-bool LogHas(const char* text) { return DrawLogHas(text); }
+bool LogHas(const char* text)
+{
+    return DrawLogHas(text);
+}
 
 // The device on the null back-end, with the hooks of its creation forgotten.
 class DeviceTest : public DrawTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DrawTest::SetUp();
@@ -26,9 +29,9 @@ TEST_F(DeviceTest, BlendingTypesGiveTheirFactorPairs)
 {
     const int S = PLAT_BLEND_SRCALPHA, IS = PLAT_BLEND_INVSRCALPHA, O = PLAT_BLEND_ONE, SC = PLAT_BLEND_SRCCOLOR,
               ISC = PLAT_BLEND_INVSRCCOLOR, DC = PLAT_BLEND_DESTCOLOR, Z = PLAT_BLEND_ZERO;
-    const int expected[19][2] = {{S, IS},   {S, S},  {S, DC},   {O, S},  {SC, S},  {SC, ISC}, {ISC, ISC},
-                                 {O, IS},   {S, O},  {SC, IS},  {O, O},  {IS, O},  {ISC, O},  {SC, O},
-                                 {Z, ISC},  {IS, S}, {SC, O},   {O, ISC}, {DC, O}};
+    const int expected[19][2] = {{S, IS},  {S, S},  {S, DC},  {O, S},   {SC, S}, {SC, ISC}, {ISC, ISC},
+                                 {O, IS},  {S, O},  {SC, IS}, {O, O},   {IS, O}, {ISC, O},  {SC, O},
+                                 {Z, ISC}, {IS, S}, {SC, O},  {O, ISC}, {DC, O}};
     for (int type = 0; type < 19; type++)
     {
         device->EnableBlendingType(type);
@@ -104,11 +107,13 @@ TEST_F(DeviceTest, TwoDimensionalDrawingAndMatrixStackMisuse)
     EXPECT_NEAR(-1.0f, out[1], 1e-5f);
     device->RestoreAfter2D();
 
-    for (int i = 0; i < 10; i++) device->PushTransformMatrix();
+    for (int i = 0; i < 10; i++)
+        device->PushTransformMatrix();
     EXPECT_FALSE(LogHas("Too many pushes"));
     device->PushTransformMatrix();
     EXPECT_TRUE(LogHas("Too many pushes"));
-    for (int i = 0; i < 10; i++) device->PopTransformMatrix();
+    for (int i = 0; i < 10; i++)
+        device->PopTransformMatrix();
     EXPECT_FALSE(LogHas("Not pushed"));
     device->PopTransformMatrix();
     EXPECT_TRUE(LogHas("Not pushed"));
@@ -144,7 +149,8 @@ TEST_F(DeviceTest, CropIsAScissorInPixels)
     device->TurnOffCrop();
     EXPECT_TRUE(LogHas("Crop is not on."));
     // Said once, however often it happens again.
-    for (int i = 0; i < 5; i++) device->TurnOffCrop();
+    for (int i = 0; i < 5; i++)
+        device->TurnOffCrop();
     EXPECT_EQ(1, DrawLogCount("Crop is not on."));
 }
 
@@ -165,8 +171,8 @@ TEST_F(DeviceTest, LostDeviceIsRecreatedOnATickAfterFiveSeconds)
     EXPECT_TRUE(LogHas("Re-creating device that was lost."));
     program->GetWindow()->Tick();
     EXPECT_EQ((std::vector<std::string>{"PreDestroyGraphicsObjectsCB", "DestroyGraphicsObjectsCB",
-                                        "PostDestroyDeviceCB", "PreCreateGraphicsObjectsCB",
-                                        "CreateGraphicsObjectsCB", "PostCreateGraphicsObjectsCB", "DeviceCreatedCB"}),
+                                        "PostDestroyDeviceCB", "PreCreateGraphicsObjectsCB", "CreateGraphicsObjectsCB",
+                                        "PostCreateGraphicsObjectsCB", "DeviceCreatedCB"}),
               program->hooks);
     ASSERT_NE(nullptr, eng_main_device);
     EXPECT_TRUE(eng_main_device->BeginRendering());
@@ -201,8 +207,8 @@ TEST_F(DeviceTest, FailedCreationFailsTheStart)
 
 TEST(DeviceSettings, MatchingTable)
 {
-    const _DXUTDisplayMode modes[] = {{640, 480, 32, 60}, {800, 600, 32, 60}, {1024, 768, 32, 60},
-                                      {1024, 768, 16, 60}, {1280, 1024, 24, 60}};
+    const _DXUTDisplayMode modes[] = {
+        {640, 480, 32, 60}, {800, 600, 32, 60}, {1024, 768, 32, 60}, {1024, 768, 16, 60}, {1280, 1024, 24, 60}};
     const int samples[] = {2, 4};
     const _DXUTAdapterInfo adapter = {1920, 1080, 32, modes, 5, samples, 2};
     const _DXUTAdapterInfo no_modes = {1920, 1080, 32, nullptr, 0, samples, 2};

@@ -30,7 +30,7 @@ using Rgb = std::array<int, 3>;
 
 class DrawPixelTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         DebugResetForTests();
@@ -112,8 +112,10 @@ TEST_F(DrawPixelTest, TexturedQuadLandsOnItsLayoutRectangle)
     ExpectPixel(51, 98, k_blue, 20);
     ExpectPixel(148, 98, k_white, 20);
     // The rectangle's edges: inside on the first and last pixel, nothing outside.
-    for (int y : {50, 99}) EXPECT_NE(k_black, Pixel(100, y)) << y;
-    for (int x : {50, 149}) EXPECT_NE(k_black, Pixel(x, 75)) << x;
+    for (int y : {50, 99})
+        EXPECT_NE(k_black, Pixel(100, y)) << y;
+    for (int x : {50, 149})
+        EXPECT_NE(k_black, Pixel(x, 75)) << x;
     ExpectPixel(100, 49, k_black, 0);
     ExpectPixel(100, 100, k_black, 0);
     ExpectPixel(49, 75, k_black, 0);
@@ -158,15 +160,15 @@ TEST_F(DrawPixelTest, NinePartBoxKeepsItsBorderAndCanLeaveTheCentreOut)
     device->PrepareFor2D(1);
     texture->PositionRatioed(100, 100, 400, 200); // pixels 50..250 x 50..150
     texture->DrawInNineParts(20, 20, 0.25f, 0.25f, 0);
-    ExpectPixel(52, 52, k_red, 12);      // top-left corner
-    ExpectPixel(150, 52, k_red, 12);     // top edge, stretched only sideways
-    ExpectPixel(247, 147, k_red, 12);    // bottom-right corner
-    ExpectPixel(52, 100, k_red, 12);     // left edge
-    ExpectPixel(150, 100, k_black, 0);   // no centre
+    ExpectPixel(52, 52, k_red, 12);    // top-left corner
+    ExpectPixel(150, 52, k_red, 12);   // top edge, stretched only sideways
+    ExpectPixel(247, 147, k_red, 12);  // bottom-right corner
+    ExpectPixel(52, 100, k_red, 12);   // left edge
+    ExpectPixel(150, 100, k_black, 0); // no centre
     texture->DrawInNineParts(20, 20, 0.25f, 0.25f, 1);
     device->RestoreAfter2D();
     ExpectPixel(150, 100, k_green, 12);
-    ExpectPixel(65, 65, k_green, 12);    // just inside the border of 10 pixels
+    ExpectPixel(65, 65, k_green, 12); // just inside the border of 10 pixels
 }
 
 TEST_F(DrawPixelTest, LitQuadInTheSceneTakesTheLightsColour)

@@ -21,13 +21,14 @@ inline bool DrawLogHas(const char* text)
 inline int DrawLogCount(const char* text)
 {
     int count = 0;
-    for (int i = 0; i < DebugGetNumMessages(); i++) count += strstr(DebugGetMessage(i), text) != nullptr;
+    for (int i = 0; i < DebugGetNumMessages(); i++)
+        count += strstr(DebugGetMessage(i), text) != nullptr;
     return count;
 }
 
 class DrawTest : public ::testing::Test
 {
-protected:
+  protected:
     explicit DrawTest(PlatRenderKind kind = PLAT_RENDER_NULL) : kind(kind) {}
 
     void SetUp() override

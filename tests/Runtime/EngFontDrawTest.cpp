@@ -26,13 +26,13 @@ const char* k_text = "Fifteen two, and a pair is 4";
 bool CreatePlainFont(EngFont& font, int max_char = 255)
 {
     font.SetCreateOptions(nullptr);
-    return font.CreateFromFontFile(k_main_font, 1, 0, 12, 0, max_char, nullptr, 0, 1.0f, 1.0f, 6.0f, 18.0f, 0, 0,
-                                   0, 0, 1) == 1;
+    return font.CreateFromFontFile(k_main_font, 1, 0, 12, 0, max_char, nullptr, 0, 1.0f, 1.0f, 6.0f, 18.0f, 0, 0, 0, 0,
+                                   1) == 1;
 }
 
 class FontDrawTest : public DrawTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DrawTest::SetUp();
@@ -49,7 +49,8 @@ protected:
     int Glyphs() const
     {
         size_t vertices = 0;
-        for (const std::vector<PlatVertex>& draw : record->drawn) vertices += draw.size();
+        for (const std::vector<PlatVertex>& draw : record->drawn)
+            vertices += draw.size();
         return (int)(vertices / 6);
     }
 };
@@ -67,8 +68,9 @@ TEST_F(FontDrawTest, CreationMakesSheetTexturesAndAQuadPerGlyph)
     ClearDrawn();
     font.DrawString(10, 10, 0, 0, "ab c", 0);
     EXPECT_EQ(4, Glyphs()); // the space has its own (empty) quad
-    EXPECT_EQ(1, Draws());   // one sheet: one draw
-    for (PlatTextureHandle texture : record->drawn_textures) EXPECT_NE(0u, texture);
+    EXPECT_EQ(1, Draws());  // one sheet: one draw
+    for (PlatTextureHandle texture : record->drawn_textures)
+        EXPECT_NE(0u, texture);
 
     // Without hanging quads the glyphs get no rectangle, and that is reported.
     EngFont flat;
@@ -109,7 +111,11 @@ TEST_F(FontDrawTest, AStringIsOneDrawPerRunOfGlyphsOnOneSheet)
         const char* text;
         int draws, glyphs;
     };
-    const Case cases[] = {{"aab", 1, 3}, {"aa\xFF\xFF", 2, 4}, {"a\xFF" "a", 3, 3}};
+    const Case cases[] = {{"aab", 1, 3},
+                          {"aa\xFF\xFF", 2, 4},
+                          {"a\xFF"
+                           "a",
+                           3, 3}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.text);
@@ -147,7 +153,10 @@ TEST_F(FontDrawTest, Windows1252PunctuationHasGlyphs)
     EXPECT_FLOAT_EQ(font.GetCharWidth('5') + font.GetCharWidth((char)0x80), font.GetStringWidth("5\x80"));
     EngFontPrepareForDrawing(1);
     ClearDrawn();
-    font.DrawStringPart(10, 10, "\x93" "Go\x94 \x96 5\x80", 0, 0);
+    font.DrawStringPart(10, 10,
+                        "\x93"
+                        "Go\x94 \x96 5\x80",
+                        0, 0);
     EXPECT_EQ(9, Glyphs());
 }
 
@@ -247,8 +256,9 @@ TEST_F(FontDrawTest, StringPartsHonourCountWidthLimitSkipAndCursor)
         {"width limit stops at a start offset on the limit", "Fifteen", 0, W("Fi"), -1, 2, x + W("Fi")},
         {"width limit inside a character draws it", "Fifteen", 0, W("Fi") + 0.5f, -1, 3, x + W("Fif")},
         {"skip leaves out characters that start left of x", "Fifteen", 0, 0, W("Fif") - 0.5f, 4, x + W("Fifteen")},
-        {"a character outside the font neither draws nor advances", "a\xC8"
-                                                                    "b",
+        {"a character outside the font neither draws nor advances",
+         "a\xC8"
+         "b",
          0, 0, -1, 2, x + W("ab")},
     };
     for (const Case& c : cases)
@@ -309,8 +319,8 @@ TEST_F(FontDrawTest, MultilineTextDrawsEachLine)
     EngFontPrepareForDrawing(1);
     ClearDrawn();
     int count = 0;
-    font.DrawMultilineText(10, 10, font.GetStringWidth("one tw"), 400, 0, 0, "one two", 1, 0, nullptr, nullptr,
-                           &count, nullptr);
+    font.DrawMultilineText(10, 10, font.GetStringWidth("one tw"), 400, 0, 0, "one two", 1, 0, nullptr, nullptr, &count,
+                           nullptr);
     EXPECT_EQ(2, count);
     EXPECT_EQ(6, Glyphs()); // "one" and "two": the blank at the break is not drawn
 
@@ -324,7 +334,7 @@ TEST_F(FontDrawTest, MultilineTextDrawsEachLine)
 // On OpenGL: the text is drawn where it is measured to be.
 class FontPixelTest : public FontDrawTest
 {
-protected:
+  protected:
     FontPixelTest() { kind = PLAT_RENDER_OPENGL; }
     void SetUp() override
     {
@@ -425,9 +435,9 @@ TEST_F(FontPixelTest, LayoutModeTextStandsUprightWhereItIsPlaced)
             else
                 (px < mid_x ? q.bottom_left : q.bottom_right)++;
         }
-    EXPECT_GT(q.top_left, 10);     // the stem
-    EXPECT_GT(q.bottom_left, 10);  // the stem and the bar
-    EXPECT_GT(q.bottom_right, 10); // the bar
+    EXPECT_GT(q.top_left, 10);              // the stem
+    EXPECT_GT(q.bottom_left, 10);           // the stem and the bar
+    EXPECT_GT(q.bottom_right, 10);          // the bar
     EXPECT_LT(q.top_right, q.Total() / 20); // nothing up there
 }
 

@@ -44,7 +44,7 @@ void CollectLine(const char* line, float x, float y, char, char, void* context)
 
 class FontTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         DebugResetForTests();
@@ -61,14 +61,15 @@ protected:
     {
         const int32_t options[16] = {2, 0, 0, 0, 0, 0, 0};
         font.SetCreateOptions(options);
-        return font.CreateFromFontFile(k_main_font, 1, 0, size, 0, max_char, nullptr, 0, 1.0f, 1.0f, 0.0f,
-                                       height_extra, 0, 0, 0, 0, 1) == 1;
+        return font.CreateFromFontFile(k_main_font, 1, 0, size, 0, max_char, nullptr, 0, 1.0f, 1.0f, 0.0f, height_extra,
+                                       0, 0, 0, 0, 1) == 1;
     }
 
     std::vector<std::string> LineTexts() const
     {
         std::vector<std::string> out;
-        for (const DrawnLine& l : lines) out.push_back(l.text);
+        for (const DrawnLine& l : lines)
+            out.push_back(l.text);
         return out;
     }
 
@@ -100,8 +101,8 @@ TEST_F(FontTest, CreationRejectsBadArgumentsWithTheirMessages)
         SCOPED_TRACE(c.message);
         DebugResetForTests();
         EngFont font;
-        EXPECT_EQ(0, font.CreateFromFontFile(c.path, c.two_channels, 0, c.size, c.min_char, c.max_char, nullptr, 0,
-                                             1, 1, 0, 0, 0, 0, 0, 0, 1));
+        EXPECT_EQ(0, font.CreateFromFontFile(c.path, c.two_channels, 0, c.size, c.min_char, c.max_char, nullptr, 0, 1,
+                                             1, 0, 0, 0, 0, 0, 0, 1));
         EXPECT_FALSE(font.IsCreated());
         EXPECT_TRUE(LogHas(c.message));
     }
@@ -135,7 +136,8 @@ TEST_F(FontTest, MainFontMeasuresItsCharacters)
     // Widths add up; a byte above 127 is its own (unsigned) character.
     const char* text = "Fifteen two, and a pair is 4";
     float sum = 0;
-    for (const char* p = text; *p; p++) sum += font.GetCharWidth(*p);
+    for (const char* p = text; *p; p++)
+        sum += font.GetCharWidth(*p);
     EXPECT_FLOAT_EQ(sum, font.GetStringWidth(text));
     EXPECT_GT(font.GetCharWidth('\xE9'), 0.0f);
     EXPECT_GE(font.GetSheetOfChar(0xE9), 0);
@@ -271,7 +273,7 @@ TEST_F(FontTest, GlyphsLargerThanASheetAreLeftOutWithoutWritingPastIt)
     ASSERT_EQ(1, font.CreateFromFontFile(k_main_font, 1, 0, 500, 32, 127, nullptr, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1));
     EXPECT_EQ(-1, font.GetSheetOfChar('W'));
     EXPECT_TRUE(LogHas("EngFont::ParseLetter Failed <87 - W>"));
-    EXPECT_GE(font.GetSheetOfChar('.'), 0); // small glyphs still fit
+    EXPECT_GE(font.GetSheetOfChar('.'), 0);  // small glyphs still fit
     EXPECT_GT(font.GetCharWidth('W'), 0.0f); // and the advance is known all the same
 }
 
@@ -287,7 +289,8 @@ TEST_F(FontTest, BinomialBlurAveragesInnerTexelsAndCopiesTheEdges)
         10, 10, 20, 10, 10, //
         10, 10, 20, 10, 10, // row 3 copies row 2
     };
-    for (int i = 0; i < 20; i++) EXPECT_EQ(expected[i], data[i]) << "texel " << i;
+    for (int i = 0; i < 20; i++)
+        EXPECT_EQ(expected[i], data[i]) << "texel " << i;
 
     // Two channels: grey and alpha get their own pass counts.
     uint8_t two[5 * 4 * 2] = {};
@@ -344,13 +347,14 @@ TEST_F(FontTest, MultilineLayoutBreaksAtBlanksAndLooksOneCharacterAhead)
         float widest = -1, used = -1;
         int count = -1;
         char all = -1;
-        font.DrawMultilineText(20, 30, c.box_width, 1000, c.h_align, 0, c.text.c_str(), 1, 0, &widest, &used,
-                               &count, &all);
+        font.DrawMultilineText(20, 30, c.box_width, 1000, c.h_align, 0, c.text.c_str(), 1, 0, &widest, &used, &count,
+                               &all);
         EXPECT_EQ(c.drawn, LineTexts());
         EXPECT_EQ(c.count, count);
         EXPECT_EQ(1, all);
         EXPECT_FLOAT_EQ(c.count * font.GetHeight(1), used);
-        for (size_t i = 0; i < lines.size(); i++) EXPECT_EQ(20.0f, lines[i].x);
+        for (size_t i = 0; i < lines.size(); i++)
+            EXPECT_EQ(20.0f, lines[i].x);
         EXPECT_EQ(c.text.size() > 255, LogHas("Line part too long"));
     }
 }

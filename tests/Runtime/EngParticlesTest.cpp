@@ -14,7 +14,7 @@ namespace
 {
 class ParticlesTest : public DrawTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DrawTest::SetUp();
@@ -39,7 +39,8 @@ protected:
     int Alive()
     {
         int alive = 0;
-        for (int i = 0; i < system.GetNumSlots(); i++) alive += system.GetSlots()[i].age > -1.0f;
+        for (int i = 0; i < system.GetNumSlots(); i++)
+            alive += system.GetSlots()[i].age > -1.0f;
         return alive;
     }
 
@@ -164,7 +165,8 @@ TEST_F(ParticlesTest, CreateParticleFailuresAreLoggedAndRepeatsLimited)
     parms.initial_count = 10;
     parms.count_per_emission = 10;
     ASSERT_EQ(1, system.Create(10, &parms, 1));
-    for (int i = 0; i < 5; i++) system.Update(0.0f, 1);
+    for (int i = 0; i < 5; i++)
+        system.Update(0.0f, 1);
     EXPECT_EQ(0, Alive());
     EXPECT_EQ(3, DrawLogCount("time counter<= 0"));
 
@@ -199,18 +201,32 @@ TEST_F(ParticlesTest, SpreadKindsPlaceParticlesInTheirShapes)
             auto in = [&](float v) { return v >= lo / d - 1e-4f && v < hi / d + 1e-4f; };
             switch (kind)
             {
-            case 0: EXPECT_TRUE(in(dx) && in(dy) && in(dz)); break;
-            case 1: EXPECT_TRUE(radius < (hi - lo) / d + 1e-4f && dz == 0.0f); break;
-            case 2: EXPECT_TRUE(fabsf(radius - (hi - lo) / d) < 1e-4f && dz == 0.0f); break;
+            case 0:
+                EXPECT_TRUE(in(dx) && in(dy) && in(dz));
+                break;
+            case 1:
+                EXPECT_TRUE(radius < (hi - lo) / d + 1e-4f && dz == 0.0f);
+                break;
+            case 2:
+                EXPECT_TRUE(fabsf(radius - (hi - lo) / d) < 1e-4f && dz == 0.0f);
+                break;
             case 3:
                 EXPECT_TRUE(((fabsf(dx - lo / d) < 1e-4f || fabsf(dx - hi / d) < 1e-4f) && in(dy)) ||
                             ((fabsf(dy - lo / d) < 1e-4f || fabsf(dy - hi / d) < 1e-4f) && in(dx)));
                 EXPECT_EQ(0.0f, dz);
                 break;
-            case 4: EXPECT_TRUE(in(fabsf(dx)) && dy == 0.0f && dz == 0.0f); break;
-            case 5: EXPECT_TRUE(in(fabsf(dy)) && dx == 0.0f && dz == 0.0f); break;
-            case 6: EXPECT_TRUE(in(fabsf(dx)) && dy == 0.0f && in(fabsf(dz))); break;
-            case 7: EXPECT_TRUE(dx == 0.0f && in(fabsf(dy)) && in(fabsf(dz))); break;
+            case 4:
+                EXPECT_TRUE(in(fabsf(dx)) && dy == 0.0f && dz == 0.0f);
+                break;
+            case 5:
+                EXPECT_TRUE(in(fabsf(dy)) && dx == 0.0f && dz == 0.0f);
+                break;
+            case 6:
+                EXPECT_TRUE(in(fabsf(dx)) && dy == 0.0f && in(fabsf(dz)));
+                break;
+            case 7:
+                EXPECT_TRUE(dx == 0.0f && in(fabsf(dy)) && in(fabsf(dz)));
+                break;
             }
         }
     }
@@ -242,7 +258,8 @@ TEST_F(ParticlesTest, ShapeSpreadNeedsTwoPointsElseStartsOnTheTrail)
     parms.emitter_y = 2.0f;
     parms.emitter_z = 3.0f;
     ASSERT_EQ(1, system.Create(20, &parms, 1));
-    for (float t = 0.1f; t < 0.5f; t += 0.1f) system.Update(t, 1);
+    for (float t = 0.1f; t < 0.5f; t += 0.1f)
+        system.Update(t, 1);
     EXPECT_EQ(3, DrawLogCount("No spread entries"));
     for (int i = 0; i < 20; i++)
     {
@@ -270,8 +287,8 @@ TEST_F(ParticlesTest, MovingEmitterLeavesATrailAndDirectionsStayInTheCone)
             EXPECT_TRUE(p.position.x >= 0.0f && p.position.x < 4.0f) << p.position.x;
         else
             EXPECT_EQ(4.0f, p.position.x);
-        const float length = sqrtf(p.velocity.x * p.velocity.x + p.velocity.y * p.velocity.y +
-                                   p.velocity.z * p.velocity.z);
+        const float length =
+            sqrtf(p.velocity.x * p.velocity.x + p.velocity.y * p.velocity.y + p.velocity.z * p.velocity.z);
         EXPECT_NEAR(2.0f, length, 1e-4f);
         EXPECT_GE(p.velocity.x / length, cosf(30.0f * 0.017453292f) - 1e-5f);
     }
@@ -305,7 +322,7 @@ TEST_F(ParticlesTest, FadeInReachesTheStartOpacityThenFadesToTheEnd)
 TEST_F(ParticlesTest, MovingAppliesAccelerationAttractionOrbitAndColourRates)
 {
     parms.initial_count = 1;
-    parms.acceleration = {0, 0, 0, 0, 2, 2}; // z only
+    parms.acceleration = {0, 0, 0, 0, 2, 2};            // z only
     parms.orbit = {0, 0, 0, 0, 1.5707964f, 1.5707964f}; // roll: a quarter turn a second about z
     parms.start_colour[0] = 1.0f;
     parms.end_colour[0] = 0.0f;
@@ -356,9 +373,10 @@ TEST_F(ParticlesTest, WavesAdvanceTheirAngleAndOffsetNewParticles)
 
 TEST_F(ParticlesTest, RenderSetsTheBlendPairPerKindAndRestoresEveryState)
 {
-    const int pairs[6][2] = {{PLAT_BLEND_SRCALPHA, PLAT_BLEND_ONE},          {PLAT_BLEND_DESTCOLOR, PLAT_BLEND_ONE},
-                             {PLAT_BLEND_INVDESTCOLOR, PLAT_BLEND_SRCCOLOR}, {PLAT_BLEND_ZERO, PLAT_BLEND_INVSRCCOLOR},
-                             {PLAT_BLEND_SRCALPHA, PLAT_BLEND_INVSRCALPHA},  {PLAT_BLEND_SRCALPHASAT, PLAT_BLEND_INVSRCALPHA}};
+    const int pairs[6][2] = {
+        {PLAT_BLEND_SRCALPHA, PLAT_BLEND_ONE},          {PLAT_BLEND_DESTCOLOR, PLAT_BLEND_ONE},
+        {PLAT_BLEND_INVDESTCOLOR, PLAT_BLEND_SRCCOLOR}, {PLAT_BLEND_ZERO, PLAT_BLEND_INVSRCCOLOR},
+        {PLAT_BLEND_SRCALPHA, PLAT_BLEND_INVSRCALPHA},  {PLAT_BLEND_SRCALPHASAT, PLAT_BLEND_INVSRCALPHA}};
     parms.initial_count = 1;
     parms.two_sided = 1;
     parms.keep_depth_test = 0;
@@ -392,7 +410,8 @@ TEST_F(ParticlesTest, RenderSetsTheBlendPairPerKindAndRestoresEveryState)
     parms.blend_kind = 7;
     ASSERT_EQ(1, system.Create(1, &parms, 1));
     system.Update(0.1f, 1);
-    for (int i = 0; i < 10; i++) system.Render();
+    for (int i = 0; i < 10; i++)
+        system.Render();
     EXPECT_EQ(3, DrawLogCount("Invalid Blending Type 99"));
 }
 
@@ -428,7 +447,8 @@ TEST_F(ParticlesTest, RenderWritesOneStripPerLiveParticle)
         ASSERT_EQ(2u, record->drawn.size());
         EXPECT_EQ(PLAT_FVF_XYZ | PLAT_FVF_DIFFUSE | PLAT_FVF_TEX1, record->drawn_formats[0]);
         ASSERT_EQ(4u, record->drawn[0].size());
-        for (const PlatVertex& v : record->drawn[0]) EXPECT_EQ(c.argb, v.diffuse) << (int)c.blend_kind;
+        for (const PlatVertex& v : record->drawn[0])
+            EXPECT_EQ(c.argb, v.diffuse) << (int)c.blend_kind;
     }
 
     // The middle corners swap with the depth-test setting.

@@ -25,14 +25,15 @@ const char* k_required = "\"Show\": 1, \"Alpha Level\": 1, \"Alpha Throb Min Lev
 
 class PictureTest : public DrawTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DrawTest::SetUp();
         EngPictureResetLogLimitsForTests();
         EngPictureSetTextureFileOverwriteCB(nullptr);
         srand(3);
-        const std::string name = std::string("picture_") + testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::string name =
+            std::string("picture_") + testing::UnitTest::GetInstance()->current_test_info()->name();
         folder = TestScratchFolder(name.c_str());
         for (const char* fixture : {"picture_layers.ttx", "picture_sets.ttx"})
         {
@@ -102,7 +103,8 @@ TEST_F(PictureTest, LayersBecomeOneStageSets)
     ASSERT_EQ(3, picture.GetNumSets());
     EXPECT_STREQ("Layer 0", picture.GetSet(0)->name);
     EXPECT_STREQ("Middle", picture.GetSet(1)->name);
-    for (int i = 0; i < 3; i++) EXPECT_EQ(1u, picture.GetSet(i)->stages.size());
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(1u, picture.GetSet(i)->stages.size());
     // TexNum: 2.5 rounds to 2 (a half goes toward zero); 3 and -2 lie outside the three textures.
     EXPECT_EQ(2, Stage(0).texture_number);
     EXPECT_EQ(-1, Stage(1).texture_number);
@@ -140,8 +142,9 @@ TEST_F(PictureTest, RefusedLoadsLeaveAnEmptyPicture)
         {"missing required stage key", "{" + texture + ", \"Layers\": [{\"Name\": \"\", \"TexNum\": 0}]}",
          "json::Exception <"},
         {"missing texture file name", "{\"Textures\": [{\"Path\": \"\"}], \"Layers\": []}", "json::Exception <"},
-        {"text for a number", "{" + texture + ", \"Layers\": [{\"Name\": \"\", \"TexNum\": \"1\", " + k_required +
-                                  ", \"Alpha Throb On\": 0}]}",
+        {"text for a number",
+         "{" + texture + ", \"Layers\": [{\"Name\": \"\", \"TexNum\": \"1\", " + k_required +
+             ", \"Alpha Throb On\": 0}]}",
          "json::Exception <"},
         {"not JSON", "{\"Textures\": [", nullptr},
     };
@@ -199,7 +202,8 @@ TEST_F(PictureTest, StagesFadeHoldAndSwitchOnTheClock)
     EXPECT_EQ(0, picture.GetSet(1)->current_stage);
 
     // With all times 0 a two-stage set moves on at every tick.
-    for (_EngPictureStage& stage : picture.GetSet(0)->stages) stage.alpha_vars.total = 0.0f;
+    for (_EngPictureStage& stage : picture.GetSet(0)->stages)
+        stage.alpha_vars.total = 0.0f;
     const int before = picture.GetSet(0)->current_stage;
     picture.Tick(1.0f);
     EXPECT_NE(before, picture.GetSet(0)->current_stage);
@@ -289,7 +293,7 @@ TEST_F(PictureTest, CreateGraphicsLoadsOnlyShownTexturesWithAlphaByName)
     ASSERT_EQ(1, picture.CreateGraphics());
     ASSERT_NE(nullptr, picture.GetTexture(0)->texture);
     EXPECT_EQ(1, picture.GetTexture(1)->texture->GetDX9()->HasAlpha()); // ".PNG"
-    EXPECT_EQ(nullptr, picture.GetTexture(2)->texture);                  // only a hidden stage uses it
+    EXPECT_EQ(nullptr, picture.GetTexture(2)->texture);                 // only a hidden stage uses it
 
     ASSERT_EQ(1, picture.LoadFromFile(folder.c_str(), "picture_layers", 1));
     ASSERT_EQ(1, picture.CreateGraphics());
@@ -297,11 +301,13 @@ TEST_F(PictureTest, CreateGraphicsLoadsOnlyShownTexturesWithAlphaByName)
     EXPECT_EQ(nullptr, picture.GetTexture(0)->texture);
 
     // The callback names the files; one it cannot name fails the call, the others still load.
-    EngPictureSetTextureFileOverwriteCB([](const char* directory, const char* name, char* buffer, int size) -> char {
-        if (strcmp(name, "b.PNG") == 0) return 1;
-        snprintf(buffer, size, "%s/%s", directory, name);
-        return 1;
-    });
+    EngPictureSetTextureFileOverwriteCB(
+        [](const char* directory, const char* name, char* buffer, int size) -> char
+        {
+            if (strcmp(name, "b.PNG") == 0) return 1;
+            snprintf(buffer, size, "%s/%s", directory, name);
+            return 1;
+        });
     ASSERT_EQ(1, picture.LoadFromFile(folder.c_str(), "picture_sets", 1));
     EXPECT_EQ(0, picture.CreateGraphics());
     EXPECT_TRUE(DrawLogHas("No file returned for <b.PNG>"));
@@ -347,7 +353,8 @@ TEST_F(PictureTest, DrawPlacesTheViewportAndBlends)
         device->DisableBlending();
     }
     Stage().blend_type = 20;
-    for (int i = 0; i < 10; i++) picture.DrawSet(0, 1.0f);
+    for (int i = 0; i < 10; i++)
+        picture.DrawSet(0, 1.0f);
     EXPECT_EQ(3, DrawLogCount("Invalid blend num"));
 
     // Nothing to draw: no set, a stage without a texture.
@@ -361,7 +368,8 @@ TEST_F(PictureTest, DrawPlacesTheViewportAndBlends)
     Stage().blend_type = 1;
     Stage().pos.main.w = 0.0f;
     device->EnableBlending(PLAT_BLEND_ONE, PLAT_BLEND_ONE);
-    for (int i = 0; i < 10; i++) picture.DrawSet(0, 1.0f);
+    for (int i = 0; i < 10; i++)
+        picture.DrawSet(0, 1.0f);
     EXPECT_TRUE(record->drawn.empty());
     EXPECT_TRUE(record->blending);
     EXPECT_EQ(PLAT_BLEND_ONE, record->blend_source);

@@ -20,7 +20,8 @@ void Put16(Bytes& b, unsigned v)
 }
 void Put32(Bytes& b, EngUInt32 v)
 {
-    for (int i = 0; i < 4; i++) b.push_back((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; i++)
+        b.push_back((v >> (8 * i)) & 0xFF);
 }
 
 // One chunk, padded to an even length as files are written.
@@ -49,7 +50,8 @@ Bytes Fmt(unsigned tag, unsigned channels, EngUInt32 rate, unsigned bits, size_t
 Bytes Riff(const std::vector<Bytes>& chunks)
 {
     Bytes body = {'W', 'A', 'V', 'E'};
-    for (const Bytes& c : chunks) body.insert(body.end(), c.begin(), c.end());
+    for (const Bytes& c : chunks)
+        body.insert(body.end(), c.begin(), c.end());
     Bytes b = {'R', 'I', 'F', 'F'};
     Put32(b, (EngUInt32)body.size());
     b.insert(b.end(), body.begin(), body.end());
@@ -59,7 +61,8 @@ Bytes Riff(const std::vector<Bytes>& chunks)
 Bytes Samples16(const std::vector<EngInt16>& values)
 {
     Bytes b;
-    for (EngInt16 v : values) Put16(b, (EngUInt16)v);
+    for (EngInt16 v : values)
+        Put16(b, (EngUInt16)v);
     return b;
 }
 
@@ -73,7 +76,7 @@ std::string WriteSound(const std::string& name, const Bytes& bytes)
 // Every sound test starts the system afresh, without a sample file.
 class SoundTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         DebugResetForTests();
@@ -167,8 +170,10 @@ TEST(EngSoundModule, AFailedStartIsRetriedByTheNextUpdate)
     EXPECT_EQ(0, sound.Play());
     EXPECT_FALSE(EngLogHasError("Sound called but no buffer present")) << "no complaint while sound is off";
 
-    if (saved.empty()) unsetenv("SDL_AUDIODRIVER");
-    else setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    if (saved.empty())
+        unsetenv("SDL_AUDIODRIVER");
+    else
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
     EXPECT_EQ(1, EngSoundUpdate(nullptr)) << "a failed start is not reported as running";
     EXPECT_TRUE(PlatAudioIsStarted());
     EngSoundShutdown();
@@ -228,8 +233,7 @@ TEST_F(SoundTest, ReadsOnlyWellFormedPcmFiles)
 
 TEST_F(SoundTest, EightBitSamplesBecomeSignedSixteenBit)
 {
-    std::string path =
-        WriteSound("u8.wav", Riff({Fmt(1, 2, 44100, 8), Chunk("data", {0xFF, 0x00, 0x80, 0x80})}));
+    std::string path = WriteSound("u8.wav", Riff({Fmt(1, 2, 44100, 8), Chunk("data", {0xFF, 0x00, 0x80, 0x80})}));
     EngSound sound(path.c_str(), 0, nullptr);
     ASSERT_EQ(1, sound.IsLoaded());
     const EngInt16* s = sound.GetVoice()->samples;
@@ -352,7 +356,8 @@ TEST_F(SoundTest, EveryGameSoundLoadsAndIsHeard)
             const PlatAudioVoice* v = sound.GetVoice();
             const size_t n = (size_t)v->frames * 2;
             int peak = 0;
-            for (size_t i = 0; i < n; i++) peak = std::max(peak, std::abs((int)v->samples[i]));
+            for (size_t i = 0; i < n; i++)
+                peak = std::max(peak, std::abs((int)v->samples[i]));
             EXPECT_LT(peak, below1dB);
             EXPECT_GT(peak, 3277) << "not silent (above -20 dBFS)";
             // Faded at both ends, so that starting and stopping does not click.
@@ -362,5 +367,6 @@ TEST_F(SoundTest, EveryGameSoundLoadsAndIsHeard)
         }
     ASSERT_EQ(heard.size(), 23u);
     for (size_t a = 0; a < heard.size(); a++)
-        for (size_t b = a + 1; b < heard.size(); b++) EXPECT_NE(heard[a], heard[b]) << "sounds " << a << " and " << b;
+        for (size_t b = a + 1; b < heard.size(); b++)
+            EXPECT_NE(heard[a], heard[b]) << "sounds " << a << " and " << b;
 }

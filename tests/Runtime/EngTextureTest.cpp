@@ -35,7 +35,10 @@ std::string WriteFixture(const char* name, const Bytes& bytes)
     return path;
 }
 
-std::vector<uint32_t> Solid(int w, int h, uint32_t argb) { return std::vector<uint32_t>((size_t)w * h, argb); }
+std::vector<uint32_t> Solid(int w, int h, uint32_t argb)
+{
+    return std::vector<uint32_t>((size_t)w * h, argb);
+}
 } // namespace
 
 TEST(EngTextureWithoutDevice, DoesNothingUntilLoaded)
@@ -158,7 +161,8 @@ TEST_F(TextureTest, PositioningAndItsLimits)
     texture.Draw();
     ExpectCorners(record->drawn.at(0), {{-0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}});
 
-    for (int i = 0; i < 12; i++) texture.PositionRatioed(10, 10, 0, 50);
+    for (int i = 0; i < 12; i++)
+        texture.PositionRatioed(10, 10, 0, 50);
     EXPECT_EQ(10, DrawLogCount("Invalid sizes"));
     texture.Draw();
     ExpectCorners(record->drawn.at(1), {{-0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}});
@@ -194,7 +198,8 @@ TEST_F(TextureTest, ColourAndNormalUpgradeTheQuadOnlyWhenNeeded)
     EXPECT_FLOAT_EQ(1.0f, v[0].v);
     EXPECT_FLOAT_EQ(0.5f, v[3].u);
     EXPECT_FLOAT_EQ(0.0f, v[3].v);
-    for (const PlatVertex& p : v) EXPECT_EQ(0x7FFFFFFFu, p.diffuse);
+    for (const PlatVertex& p : v)
+        EXPECT_EQ(0x7FFFFFFFu, p.diffuse);
 
     texture.SetNormal(0, 0, 1);
     EXPECT_EQ(EVBT_POS_NORM_COL_TEX, quad->GetType());
@@ -303,7 +308,8 @@ TEST_F(TextureTest, PixelAccessStaysInsideTheTexture)
     texture.DoneWithPixelData(&info);
     // Rectangles that reach outside the texture, also where x + w or y + h would not fit an int.
     const int bad_rects[][4] = {{2, 0, 3, 1}, {0, 2, 1, 2}, {INT_MAX - 1, 0, 4, 1}, {0, INT_MAX - 1, 1, 4}};
-    for (const auto& r : bad_rects) EXPECT_EQ(0, texture.FillAreaWithColour(r[0], r[1], r[2], r[3], 1, 1, 1, 1));
+    for (const auto& r : bad_rects)
+        EXPECT_EQ(0, texture.FillAreaWithColour(r[0], r[1], r[2], r[3], 1, 1, 1, 1));
     EXPECT_EQ(4, DrawLogCount("Invalid sizes"));
 
     // Without an alpha channel alpha reads 255 and the fill leaves everything alone.
@@ -527,7 +533,8 @@ TEST_F(TriangleListTest, TextureIsBoundOncePerSeries)
     EXPECT_TRUE(DrawLogHas("Triangle 4 (num=4)"));
     record->calls.clear();
     list.StartRenderParts();
-    for (EngUInt32 t = 0; t < 4; t++) list.RenderPart(t, 1);
+    for (EngUInt32 t = 0; t < 4; t++)
+        list.RenderPart(t, 1);
     list.EndRenderParts();
     EXPECT_EQ(4, PlatNullRenderCountCalls("DrawPrimitive"));
     EXPECT_EQ(1, PlatNullRenderCountCalls("SetTexture 0"));

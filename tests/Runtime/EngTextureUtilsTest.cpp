@@ -45,17 +45,19 @@ TEST(EngTextureUtils, AlphaFromBrightness)
         char type;
         unsigned char r, g, b, alpha;
     } cases[] = {
-        {0, 0, 0, 0, 255},      {1, 255, 255, 255, 0},  {3, 10, 200, 30, 200},  {4, 40, 10, 10, 64},
-        {4, 64, 0, 0, 255},     {4, 31, 0, 0, 0},       {4, 63, 0, 0, 248},     {5, 31, 0, 0, 248},
-        {5, 32, 0, 0, 255},     {6, 255, 40, 255, 215}, {7, 200, 250, 250, 184}, {7, 191, 250, 250, 255},
-        {7, 224, 250, 250, 0},  {8, 224, 250, 250, 248}, {8, 223, 250, 250, 255}, {9, 0, 0, 0, 255},
+        {0, 0, 0, 0, 255},     {1, 255, 255, 255, 0},   {3, 10, 200, 30, 200},   {4, 40, 10, 10, 64},
+        {4, 64, 0, 0, 255},    {4, 31, 0, 0, 0},        {4, 63, 0, 0, 248},      {5, 31, 0, 0, 248},
+        {5, 32, 0, 0, 255},    {6, 255, 40, 255, 215},  {7, 200, 250, 250, 184}, {7, 191, 250, 250, 255},
+        {7, 224, 250, 250, 0}, {8, 224, 250, 250, 248}, {8, 223, 250, 250, 255}, {9, 0, 0, 0, 255},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.alpha, EngTexture_GetPixelAlphaFromBrightness(c.type, c.r, c.g, c.b)) << (int)c.type;
 
     DebugResetForTests();
-    for (int i = 0; i < 30; i++) EXPECT_EQ(0, EngTexture_GetPixelAlphaFromBrightness(2, 1, 2, 3));
-    for (int i = 0; i < 8; i++) EXPECT_EQ(0, EngTexture_GetPixelAlphaFromBrightness(12, 1, 2, 3));
+    for (int i = 0; i < 30; i++)
+        EXPECT_EQ(0, EngTexture_GetPixelAlphaFromBrightness(2, 1, 2, 3));
+    for (int i = 0; i < 8; i++)
+        EXPECT_EQ(0, EngTexture_GetPixelAlphaFromBrightness(12, 1, 2, 3));
     int from_file = 0, unknown = 0;
     for (int i = 0; i < DebugGetNumMessages(); i++)
     {
@@ -120,7 +122,8 @@ TEST(EngTextureUtils, HalvingPixelBuffers)
     // 4 x 2 pixels of 4 bytes; every byte of a pixel holds the same value.
     const unsigned char values[8] = {0, 10, 20, 31, 100, 110, 120, 130};
     std::vector<unsigned char> src;
-    for (unsigned char v : values) src.insert(src.end(), 4, v);
+    for (unsigned char v : values)
+        src.insert(src.end(), 4, v);
 
     std::vector<unsigned char> both(2 * 1 * 4);
     ASSERT_TRUE(EngTexture_ReducePixelsDataSize(4, 2, src.data(), 2, 1, both.data()));

@@ -25,7 +25,8 @@ std::string WriteTga(const std::string& name, const Bytes& bytes)
 void Fill(EngTga& tga, int w, int h, const std::vector<uint32_t>& pixels)
 {
     ASSERT_EQ(1, tga.Create(w, h, 32));
-    for (size_t i = 0; i < pixels.size(); i++) tga.m_data[i] = pixels[i];
+    for (size_t i = 0; i < pixels.size(); i++)
+        tga.m_data[i] = pixels[i];
 }
 
 std::vector<uint32_t> Pixels(const EngTga& tga)
@@ -132,8 +133,8 @@ TEST(EngTgaCopy, CopiesAndHalvesByTwoByTwoMeans)
     // 5 x 3: the last column and row are not used by the halving.
     EngTga big;
     Fill(big, 5, 3,
-         {0x00000000, 0x02020202, 0x10203040, 0x30405060, 0xEEEEEEEE,   //
-          0x04040404, 0x07070707, 0x50607080, 0x70809000, 0xEEEEEEEE,   //
+         {0x00000000, 0x02020202, 0x10203040, 0x30405060, 0xEEEEEEEE, //
+          0x04040404, 0x07070707, 0x50607080, 0x70809000, 0xEEEEEEEE, //
           0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE});
     EngTga half;
     ASSERT_EQ(1, half.CreateFromTwiceSizeData(&big, 1));
@@ -196,8 +197,8 @@ TEST(EngTgaCompose, ScalesAndMirrorsTheSourceRectangle)
     {
         SCOPED_TRACE(r.error);
         DebugResetForTests();
-        EXPECT_EQ(0, dst.FillFromOtherTga(r.sx, r.sy, r.sw, r.sh, &src, r.dx, r.dy, r.dw, r.dh, 0, 0, ETAT_COPY, 0,
-                                          1.0f, 0));
+        EXPECT_EQ(
+            0, dst.FillFromOtherTga(r.sx, r.sy, r.sw, r.sh, &src, r.dx, r.dy, r.dw, r.dh, 0, 0, ETAT_COPY, 0, 1.0f, 0));
         EXPECT_TRUE(EngLogHasError(r.error)) << EngLogErrorRecords();
     }
     DebugResetForTests();
@@ -230,12 +231,12 @@ TEST(EngTgaCompose, EachModeCombinesSourceAndImage)
         {2, src, 1, 0, 0, src},
         {3, src, 1, 0, 0, src},
         {4, src, 1, 0, 0, 0x4D683B27},
-        {4, src, 0.5f, 0, 0, 0x4D392722},  // weight 64
-        {4, src, 0.5f, 1, 0, 0x4D984F2C},  // weight 255 - 63 = 192
+        {4, src, 0.5f, 0, 0, 0x4D392722}, // weight 64
+        {4, src, 0.5f, 1, 0, 0x4D984F2C}, // weight 255 - 63 = 192
         {4, src, -1, 0, 0, dst},          // a negative factor weakens to nothing
         {5, src, 1, 0, 0, dst},           // darkest channel 50 < 191: weight 0
         {5, 0x00FFFFC8, 1, 0, 0, 0x4DCACCA3},
-        {6, src, 1, 0, 0, 0x4DC86432},    // darkness 205 counts as full
+        {6, src, 1, 0, 0, 0x4DC86432},        // darkness 205 counts as full
         {6, 0x00FFFFC8, 1, 0, 0, 0x4D3E4642}, // darkness 55
         {6, 0x00646464, 1, 0, 0, 0x4D646464}, // darkness 155 counts as full
         {7, src, 1, 0, 0, 0x4D2F2321},
@@ -252,8 +253,8 @@ TEST(EngTgaCompose, EachModeCombinesSourceAndImage)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " factor " << c.factor << " invert "
-                                        << (int)c.invert << " alphaOnly " << (int)c.alphaOnly);
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " factor " << c.factor << " invert " << (int)c.invert
+                                        << " alphaOnly " << (int)c.alphaOnly);
         EngTga s, d;
         Fill(s, 1, 1, {c.src});
         Fill(d, 1, 1, {dst});
@@ -304,7 +305,7 @@ TEST(EngTgaPixels, ColourPartsAndAlphaOperations)
 
 class TgaTextureTest : public DrawTest
 {
-protected:
+  protected:
     // A texture holding the given pixels (0xAARRGGBB, row 0 at the top).
     void MakeTexture(EngTexture& texture, int w, int h, const std::vector<uint32_t>& pixels)
     {
@@ -404,7 +405,8 @@ Bytes ReadAll(const std::string& path)
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) return bytes;
     int c;
-    while ((c = fgetc(f)) != EOF) bytes.push_back((unsigned char)c);
+    while ((c = fgetc(f)) != EOF)
+        bytes.push_back((unsigned char)c);
     fclose(f);
     return bytes;
 }
@@ -460,11 +462,13 @@ TEST(EngTgaFile, AFailedSaveLeavesTheOldFile)
     Bytes before = ReadAll(path);
     EngTga big;
     Noise(big, 64);
-    int code = RunWithFileSizeLimit(4000, [&] {
-        DebugResetForTests();
-        if (big.SaveToFile(path.c_str())) return 1;
-        return EngJpegSaveToFileFromTga(path.c_str(), &big, 90, 0) ? 2 : 0;
-    });
+    int code = RunWithFileSizeLimit(4000,
+                                    [&]
+                                    {
+                                        DebugResetForTests();
+                                        if (big.SaveToFile(path.c_str())) return 1;
+                                        return EngJpegSaveToFileFromTga(path.c_str(), &big, 90, 0) ? 2 : 0;
+                                    });
     EXPECT_EQ(0, code);
     EXPECT_EQ(before, ReadAll(path));
 }

@@ -19,7 +19,7 @@ namespace
 {
 class XfileTest : public DrawTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DrawTest::SetUp();
@@ -105,7 +105,8 @@ TEST_F(XfileTest, FixtureBoxLoadsWithMaterialsTexturesAndSphere)
     ASSERT_EQ(2u, half->GetNumMaterials());
     const PlatMaterial* second = half->GetMaterial(1);
     EXPECT_EQ(0.5f, second->diffuse[0]);
-    for (int i = 0; i < 4; i++) EXPECT_EQ(second->diffuse[i], second->ambient[i]);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(second->diffuse[i], second->ambient[i]);
     EXPECT_EQ(8.0f, second->power);
     EXPECT_EQ(0.2f, second->specular[0]);
     EXPECT_EQ(1, half->GetTexture(0)->IsCreated());
@@ -122,7 +123,8 @@ TEST_F(XfileTest, FixtureBoxLoadsWithMaterialsTexturesAndSphere)
     EXPECT_EQ(-1.0f, v.ny);
     EXPECT_EQ(1.0f, v.u);
     EXPECT_EQ(1.0f, v.v);
-    for (int i = 0; i < 3; i++) EXPECT_NEAR(0.0f, half->GetBoundingSphereCentre()[i], 1e-6f);
+    for (int i = 0; i < 3; i++)
+        EXPECT_NEAR(0.0f, half->GetBoundingSphereCentre()[i], 1e-6f);
     EXPECT_NEAR(sqrtf(3.0f), half->GetBoundingSphereRadius(), 1e-5f);
 
     // One attribute-sorted form stands for all three.
@@ -182,11 +184,11 @@ TEST_F(XfileTest, ConversionFollowsItsOrder)
         const float y2 = y * cosf(a) - z * sinf(a), z2 = y * sinf(a) + z * cosf(a);
         y = y2;
         z = z2;
-        x = -x;                                // negated
-        x *= 2, y *= 3, z *= 4;                // scaled
+        x = -x;                 // negated
+        x *= 2, y *= 3, z *= 4; // scaled
         const PlatVertex& v = mesh.vertices[i];
         EXPECT_NEAR(x, v.x, 1e-5f) << i;
-        EXPECT_NEAR(z, v.y, 1e-5f) << i;       // y and z swapped
+        EXPECT_NEAR(z, v.y, 1e-5f) << i; // y and z swapped
         EXPECT_NEAR(y, v.z, 1e-5f) << i;
         // u flipped first, then swapped into v.
         EXPECT_EQ(p.v, v.u) << i;

@@ -9,7 +9,10 @@ FakeApp g_fake_app;
 
 namespace
 {
-double FakeNow(void* context) { return ((FakeClock*)context)->now; }
+double FakeNow(void* context)
+{
+    return ((FakeClock*)context)->now;
+}
 void FakeSleep(void* context, int milliseconds)
 {
     FakeClock* clock = (FakeClock*)context;
@@ -26,7 +29,10 @@ void FakeClock::Install()
     PlatClockSetSource(&source);
 }
 
-void FakeClock::Uninstall() { PlatClockSetSource(nullptr); }
+void FakeClock::Uninstall()
+{
+    PlatClockSetSource(nullptr);
+}
 
 void ResetFakeApp()
 {
@@ -60,8 +66,14 @@ char MainCreateAndInitMainProgram(void* instance, char* command_line, int* exit_
     return result;
 }
 
-const char* MainGetProgramTitle() { return "Test Title"; }
-const char* MainGetWindowClassName() { return "Test Class"; }
+const char* MainGetProgramTitle()
+{
+    return "Test Title";
+}
+const char* MainGetWindowClassName()
+{
+    return "Test Class";
+}
 _EngCreateWindowParms* MainGetCreateWindowParms()
 {
     g_parms = DefaultWindowParms();

@@ -11,7 +11,7 @@
 
 class RecordingProgram : public EngProgram
 {
-public:
+  public:
     std::vector<std::string> calls;
     std::map<std::string, char> results; // hook name -> result to return (default 1)
     std::function<void()> on_tick;
@@ -41,7 +41,10 @@ public:
         return 1;
     }
     void RenderCB() override { Note("RenderCB"); }
-    void ComputerSleepingCB(char sleeping) override { Note(std::string("ComputerSleepingCB(") + (sleeping ? "1)" : "0)")); }
+    void ComputerSleepingCB(char sleeping) override
+    {
+        Note(std::string("ComputerSleepingCB(") + (sleeping ? "1)" : "0)"));
+    }
     void DeviceCreatedCB() override { Note("DeviceCreatedCB"); }
     void DeviceDestroyingCB() override { Note("DeviceDestroyingCB"); }
     void DeviceDestroyedCB() override { Note("DeviceDestroyedCB"); }

@@ -22,7 +22,7 @@ extern "C" void __lsan_enable() __attribute__((weak));
 
 class GLPixelTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         DebugResetForTests();
@@ -149,7 +149,8 @@ TEST_F(GLPixelTest, LitVerticesWithoutNormalsGetOnlyAmbientAndEmissive)
     // A white light straight at the camera-facing triangle: a lit normal would show it.
     PlatLight light = {};
     light.type = PLAT_LIGHT_DIRECTIONAL;
-    for (int i = 0; i < 4; i++) light.diffuse[i] = 1.0f;
+    for (int i = 0; i < 4; i++)
+        light.diffuse[i] = 1.0f;
     light.direction[2] = -1.0f;
     backend->SetLight(0, &light);
     device->TurnOnLighting();
@@ -171,7 +172,7 @@ TEST_F(GLPixelTest, LitVerticesWithoutNormalsGetOnlyAmbientAndEmissive)
 // projection and a triangle that covers the centre pixel.
 class GLLightingTest : public GLPixelTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         GLPixelTest::SetUp();
@@ -185,7 +186,8 @@ protected:
     {
         PlatLight light = {};
         light.type = PLAT_LIGHT_DIRECTIONAL;
-        for (int i = 0; i < 4; i++) light.diffuse[i] = 1.0f;
+        for (int i = 0; i < 4; i++)
+            light.diffuse[i] = 1.0f;
         light.direction[2] = -1.0f;
         return light;
     }
@@ -333,8 +335,15 @@ TEST_F(GLPixelTest, BlendTypesAndTheHighlightFactorsMixAsTheirFactorsSay)
         {"14: zero, inverse source colour", 14, 0, 0, {0, 51, 153, 255}},
         {"17: one, inverse source colour", 17, 0, 0, {255, 178, 153, 255}},
         {"18: destination colour, one", 18, 0, 0, {102, 153, 153, 255}},
-        {"highlight: inverse destination colour, one", -1, PLAT_BLEND_INVDESTCOLOR, PLAT_BLEND_ONE, {255, 178, 153, 255}},
-        {"highlight: inverse destination, inverse source colour", -1, PLAT_BLEND_INVDESTCOLOR, PLAT_BLEND_INVSRCCOLOR,
+        {"highlight: inverse destination colour, one",
+         -1,
+         PLAT_BLEND_INVDESTCOLOR,
+         PLAT_BLEND_ONE,
+         {255, 178, 153, 255}},
+        {"highlight: inverse destination, inverse source colour",
+         -1,
+         PLAT_BLEND_INVDESTCOLOR,
+         PLAT_BLEND_INVSRCCOLOR,
          {204, 127, 153, 255}},
     };
     for (const Case& c : cases)
@@ -349,7 +358,8 @@ TEST_F(GLPixelTest, BlendTypesAndTheHighlightFactorsMixAsTheirFactorsSay)
             device->EnableBlending(c.source, c.destination);
         DrawRect(8, 8, 24, 24, 0.5f, 0x7FFF7F00u);
         const Rgba got = Pixel(16, 16);
-        for (int i = 0; i < 3; i++) EXPECT_NEAR(c.expected[i], got[i], 2) << "channel " << i;
+        for (int i = 0; i < 3; i++)
+            EXPECT_NEAR(c.expected[i], got[i], 2) << "channel " << i;
     }
 }
 
@@ -394,8 +404,8 @@ TEST_F(GLLightingTest, PointLightFallsOffWithDistanceAndAngle)
     const Case cases[] = {{0.0f, 255, 114}, {1.0f, 204, 51}};
     for (const Case& c : cases)
     {
-        EngLightsSetPointLightAttributes(0, 1, 1, 1, 0, 0, 0, 0, 0, 0, -0.5f, 0.0f, -0.5f, 1.0f, 0.0f,
-                                         c.attenuation2, 100.0f);
+        EngLightsSetPointLightAttributes(0, 1, 1, 1, 0, 0, 0, 0, 0, 0, -0.5f, 0.0f, -0.5f, 1.0f, 0.0f, c.attenuation2,
+                                         100.0f);
         // Small patches: lighting is worked out at the corners.
         for (float centre : {-0.5f, 0.5f})
         {

@@ -22,7 +22,10 @@ using Calls = std::vector<std::string>;
 namespace
 {
 std::vector<int> g_exit_codes;
-void RecordExit(int code) { g_exit_codes.push_back(code); }
+void RecordExit(int code)
+{
+    g_exit_codes.push_back(code);
+}
 
 bool LogHas(const std::string& text)
 {
@@ -31,15 +34,19 @@ bool LogHas(const std::string& text)
     return false;
 }
 
-const Calls k_start = {"PreCreateWindowCB", "PreDeviceInitCB", "PreCreateGraphicsObjectsCB",
-                       "CreateGraphicsObjectsCB", "PostCreateGraphicsObjectsCB", "DeviceCreatedCB",
+const Calls k_start = {"PreCreateWindowCB",
+                       "PreDeviceInitCB",
+                       "PreCreateGraphicsObjectsCB",
+                       "CreateGraphicsObjectsCB",
+                       "PostCreateGraphicsObjectsCB",
+                       "DeviceCreatedCB",
                        "PostDeviceInitCB"};
 const Calls k_device_teardown = {"DeviceDestroyingCB", "PreDestroyGraphicsObjectsCB", "DestroyGraphicsObjectsCB",
                                  "PostDestroyDeviceCB", "DeviceDestroyedCB"};
 
 class FrameTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         DebugResetForTests();
@@ -165,7 +172,8 @@ TEST_F(FrameTest, EachPassTicksThenRendersUntilQuit)
     RecordingProgram program;
     Start(program);
     int ticks = 0;
-    program.on_tick = [&] {
+    program.on_tick = [&]
+    {
         if (++ticks == 3) program.QuitMainLoopQuietly();
     };
     EXPECT_FALSE(program.RunMainLoop());
@@ -178,7 +186,7 @@ TEST_F(FrameTest, EachPassTicksThenRendersUntilQuit)
 // its deletion of the program object does.
 class SelfDestroyingProgram : public RecordingProgram
 {
-public:
+  public:
     explicit SelfDestroyingProgram(std::string hook) : destroy_in(std::move(hook)) {}
     char TickCB() override
     {
@@ -192,7 +200,7 @@ public:
         if (destroy_in == "RenderCB") Destroy();
     }
 
-private:
+  private:
     void Destroy()
     {
         Shutdown();
@@ -245,7 +253,8 @@ TEST_F(FrameTest, InputDuringTheWaitEndsItAtOnce)
     Start(program);
     program.on_tick = nullptr;
     clock.sleeps = 0;
-    clock.on_sleep = [&](int sleeps) {
+    clock.on_sleep = [&](int sleeps)
+    {
         if (sleeps == 2) program.InputArrived(1);
     };
     ASSERT_EQ(program.DoConstantFrameRateTick(), 1);
@@ -388,7 +397,8 @@ TEST_F(FrameTest, EntryQuietStopFromWindowCreation)
 TEST_F(FrameTest, EntryRunsTheLoopAndDeletesTheProgram)
 {
     g_fake_app.create_program = true;
-    clock.on_sleep = [&](int) {
+    clock.on_sleep = [&](int)
+    {
         if (g_fake_app.program && g_fake_app.program->calls.size() > 12) g_fake_app.program->QuitMainLoop();
     };
     EXPECT_EQ(WinMain(nullptr, nullptr, (char*)"", 1), 0);
@@ -401,7 +411,8 @@ TEST_F(FrameTest, AFatalCheckOnAWorkerEndsTheProcessWithItsCode)
 {
     g_fake_app.create_program = true;
     bool fired = false;
-    clock.on_sleep = [&](int) {
+    clock.on_sleep = [&](int)
+    {
         if (fired || !g_fake_app.program) return;
         fired = true;
         std::thread([] { DebugAssert(false, "?Run@Worker@@", "Lost the table"); }).join();
@@ -430,8 +441,17 @@ TEST(EngMainMath, RoundingHalvesGoTowardZero)
     {
         double in;
         int out;
-    } cases[] = {{2.5, 2}, {2.6, 3}, {-2.5, -2}, {-2.6, -3}, {-0.5, 0}, {0.51, 1}, {-1.5, -1}, {0.0, 0},
-                 {1e12, INT_MAX}, {-1e12, INT_MIN}, {2147483646.4, 2147483646}};
+    } cases[] = {{2.5, 2},
+                 {2.6, 3},
+                 {-2.5, -2},
+                 {-2.6, -3},
+                 {-0.5, 0},
+                 {0.51, 1},
+                 {-1.5, -1},
+                 {0.0, 0},
+                 {1e12, INT_MAX},
+                 {-1e12, INT_MIN},
+                 {2147483646.4, 2147483646}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(EngRoundDouble(c.in), c.out) << c.in;
@@ -476,10 +496,13 @@ TEST(EngMainThreads, MainThreadTestAndExitFromWorker)
 
     // Exit from a worker ends that thread only.
     bool after_exit = false;
-    std::thread([&] {
-        EngMainCallExit(3);
-        after_exit = true;
-    }).join();
+    std::thread(
+        [&]
+        {
+            EngMainCallExit(3);
+            after_exit = true;
+        })
+        .join();
     EXPECT_FALSE(after_exit);
     EXPECT_TRUE(LogHas("Exiting thread..."));
     EngMainResetForTests();

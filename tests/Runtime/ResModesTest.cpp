@@ -18,8 +18,8 @@ bool LogHas(const char* text)
 TEST(ResModes, ListSortsDropsDuplicatesAndFindsTheClosest)
 {
     DebugResetForTests();
-    const _DXUTDisplayMode modes[] = {{1024, 768, 16, 60}, {800, 600, 32, 60}, {1024, 768, 32, 60},
-                                      {1024, 768, 32, 75}, {1280, 1024, 32, 60}};
+    const _DXUTDisplayMode modes[] = {
+        {1024, 768, 16, 60}, {800, 600, 32, 60}, {1024, 768, 32, 60}, {1024, 768, 32, 75}, {1280, 1024, 32, 60}};
     const _DXUTDisplayMode desktop = {1920, 1080, 32, 60};
     EngResModes res(modes, 5, &desktop);
     ASSERT_TRUE(res.IsSetup());
@@ -49,7 +49,8 @@ TEST(ResModes, AntiAliasEntriesAndTheirTexts)
     ASSERT_TRUE(res.IsSetup());
     EXPECT_EQ(4, res.GetNumAAEntriesForFullscreenMode(0));
     const char* expected[] = {"Off", "2x2", "4x4", "8x8"};
-    for (int i = 0; i < 4; i++) EXPECT_STREQ(expected[i], res.GetAAEntryForFullscreenModeAsString(0, i));
+    for (int i = 0; i < 4; i++)
+        EXPECT_STREQ(expected[i], res.GetAAEntryForFullscreenModeAsString(0, i));
     EXPECT_STREQ("Invalid AA Number", res.GetAAEntryForFullscreenModeAsString(0, 4));
     // Without a desktop mode the windowed record has only "Off".
     EXPECT_EQ(1, res.GetNumAAEntriesForWindowedMode());

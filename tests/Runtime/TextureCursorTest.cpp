@@ -48,7 +48,7 @@ TEST(TextureCursorSettings, BadNamesAreRefused)
 
 class TextureCursorTest : public DrawTest
 {
-protected:
+  protected:
     TextureCursorTest() : DrawTest(PLAT_RENDER_OPENGL) {}
     void SetUp() override
     {

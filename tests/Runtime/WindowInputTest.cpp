@@ -65,11 +65,14 @@ SDL_Event Motion(int x, int y)
 }
 
 PlatGlobalMouse g_mouse = {0, 0, 0};
-PlatGlobalMouse FakeMouse() { return g_mouse; }
+PlatGlobalMouse FakeMouse()
+{
+    return g_mouse;
+}
 
 class WindowTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         DebugResetForTests();
@@ -94,14 +97,17 @@ protected:
 
     void Pump()
     {
-        for (int i = 0; i < 1000 && eng_main_window && window->ProcessOneMessage_PC() == 2; i++) {}
+        for (int i = 0; i < 1000 && eng_main_window && window->ProcessOneMessage_PC() == 2; i++)
+        {
+        }
     }
 
     void Send(std::vector<SDL_Event> events)
     {
         for (SDL_Event& event : events)
         {
-            if (event.type == SDL_WINDOWEVENT) event.window.windowID = SDL_GetWindowID(EngWindowGetSDLWindow_PC(window));
+            if (event.type == SDL_WINDOWEVENT)
+                event.window.windowID = SDL_GetWindowID(EngWindowGetSDLWindow_PC(window));
             SDL_PushEvent(&event);
         }
         Pump();
@@ -139,19 +145,23 @@ TEST_F(WindowTest, EventsBecomeTheEngineInputTuples)
         {"arrows",
          {Key(SDLK_LEFT, num, true), Key(SDLK_UP, num, true), Key(SDLK_RIGHT, num, true), Key(SDLK_DOWN, num, true)},
          {{5, 0x25, 0}, {5, 0x26, 0}, {5, 0x27, 0}, {5, 0x28, 0}}},
-        {"function keys", {Key(SDLK_F1, num, true), Key(SDLK_F5, num, true), Key(SDLK_F12, num, true)},
+        {"function keys",
+         {Key(SDLK_F1, num, true), Key(SDLK_F5, num, true), Key(SDLK_F12, num, true)},
          {{5, 0x70, 0}, {5, 0x74, 0}, {5, 0x7B, 0}}},
-        {"keypad", {Key(SDLK_KP_5, num, true), Key(SDLK_KP_5, 0, true), Key(SDLK_KP_PLUS, num, true)},
+        {"keypad",
+         {Key(SDLK_KP_5, num, true), Key(SDLK_KP_5, 0, true), Key(SDLK_KP_PLUS, num, true)},
          {{5, 0x65, 0}, {5, 0x0C, 0}, {5, 0x6B, 0}}},
         {"keypad enter", {Key(SDLK_KP_ENTER, num, true)}, {{5, 13, 0}, {7, 13, 0}}},
         {"enter", {Key(SDLK_RETURN, num, true)}, {{5, 13, 0}, {7, 13, 0}}},
         {"backspace tab escape",
          {Key(SDLK_BACKSPACE, num, true), Key(SDLK_TAB, num, true), Key(SDLK_ESCAPE, num, true)},
          {{5, 8, 0}, {7, 8, 0}, {5, 9, 0}, {7, 9, 0}, {5, 27, 0}, {7, 27, 0}}},
-        {"ctrl+c", {Key(SDLK_LCTRL, ctrl, true), Key(SDLK_c, ctrl, true), Text("c"), Key(SDLK_LCTRL, num, false)},
+        {"ctrl+c",
+         {Key(SDLK_LCTRL, ctrl, true), Key(SDLK_c, ctrl, true), Text("c"), Key(SDLK_LCTRL, num, false)},
          {{5, 0x11, 0}, {5, 'C', 0}, {7, 3, 0}, {6, 0x11, 0}}},
         {"ctrl+z", {Key(SDLK_z, ctrl, true)}, {{5, 'Z', 0}, {7, 26, 0}}},
-        {"key repeat", {Key(SDLK_x, num, true), Key(SDLK_x, num, true, 1), Key(SDLK_x, num, true, 1)},
+        {"key repeat",
+         {Key(SDLK_x, num, true), Key(SDLK_x, num, true, 1), Key(SDLK_x, num, true, 1)},
          {{5, 'X', 0}, {5, 'X', 0}, {5, 'X', 0}}},
         {"alt with a letter",
          {Key(SDLK_LALT, alt, true), Key(SDLK_x, alt, true), Text("x"), Key(SDLK_x, alt, false),
@@ -172,7 +182,9 @@ TEST_F(WindowTest, EventsBecomeTheEngineInputTuples)
         {"a click away from the last move",
          {Motion(10, 20), Button(SDL_BUTTON_LEFT, true, 1), Button(SDL_BUTTON_LEFT, false, 1)},
          {{1, PointerBits(10), PointerBits(20)}, at100, {2, 0, 1}, {2, 0, 0}}},
-        {"mouse move", {Motion(10, 20), Motion(-3, 0)}, {{1, PointerBits(10), PointerBits(20)}, {1, PointerBits(-3), 0}}},
+        {"mouse move",
+         {Motion(10, 20), Motion(-3, 0)},
+         {{1, PointerBits(10), PointerBits(20)}, {1, PointerBits(-3), 0}}},
     };
     for (const InputCase& c : cases)
     {
@@ -231,9 +243,9 @@ TEST_F(WindowTest, ResizeCountsOnceTheSizeSettledAndRecreatesTheDevice)
     EXPECT_EQ(600, eng_screen_width);
     EXPECT_EQ(800, eng_screen_height);
     EXPECT_EQ((std::vector<std::string>{"PreDestroyGraphicsObjectsCB", "DestroyGraphicsObjectsCB",
-                                        "PostDestroyDeviceCB", "PreCreateGraphicsObjectsCB",
-                                        "CreateGraphicsObjectsCB", "PostCreateGraphicsObjectsCB", "DeviceCreatedCB",
-                                        "DeviceCreatedCB", "LayoutChangedCB(0)"}),
+                                        "PostDestroyDeviceCB", "PreCreateGraphicsObjectsCB", "CreateGraphicsObjectsCB",
+                                        "PostCreateGraphicsObjectsCB", "DeviceCreatedCB", "DeviceCreatedCB",
+                                        "LayoutChangedCB(0)"}),
               program->hooks);
 }
 
@@ -265,16 +277,15 @@ TEST_F(WindowTest, CloseButtonEndsTheLoop)
 TEST_F(WindowTest, ShutDownDestroysDeviceThenWindow)
 {
     program->Shutdown();
-    EXPECT_EQ((std::vector<std::string>{"DeviceDestroyingCB", "PreDestroyGraphicsObjectsCB",
-                                        "DestroyGraphicsObjectsCB", "PostDestroyDeviceCB", "DeviceDestroyedCB",
-                                        "ShutdownCB"}),
+    EXPECT_EQ((std::vector<std::string>{"DeviceDestroyingCB", "PreDestroyGraphicsObjectsCB", "DestroyGraphicsObjectsCB",
+                                        "PostDestroyDeviceCB", "DeviceDestroyedCB", "ShutdownCB"}),
               program->hooks);
     EXPECT_EQ(nullptr, eng_main_window);
 }
 
 class FullScreenWindowTest : public WindowTest
 {
-protected:
+  protected:
     FullScreenWindowTest() { windowed = 0; }
 };
 
@@ -311,10 +322,15 @@ TEST_F(WindowTest, AltEnterTogglesToFullScreenWithTheCreationHooks)
     EXPECT_EQ(0, eng_screen_windowed);
     EXPECT_TRUE(window->HasDevice());
     EXPECT_EQ(window, eng_main_window);
-    const std::vector<std::string> expected = {"PreDestroyGraphicsObjectsCB", "DestroyGraphicsObjectsCB",
-                                               "PostDestroyDeviceCB", "PreCreateWindowCB",
-                                               "PreCreateGraphicsObjectsCB", "CreateGraphicsObjectsCB",
-                                               "PostCreateGraphicsObjectsCB", "DeviceCreatedCB", "DeviceCreatedCB"};
+    const std::vector<std::string> expected = {"PreDestroyGraphicsObjectsCB",
+                                               "DestroyGraphicsObjectsCB",
+                                               "PostDestroyDeviceCB",
+                                               "PreCreateWindowCB",
+                                               "PreCreateGraphicsObjectsCB",
+                                               "CreateGraphicsObjectsCB",
+                                               "PostCreateGraphicsObjectsCB",
+                                               "DeviceCreatedCB",
+                                               "DeviceCreatedCB"};
     ASSERT_GE(program->hooks.size(), expected.size());
     EXPECT_EQ(expected, std::vector<std::string>(program->hooks.begin(), program->hooks.begin() + expected.size()));
     EXPECT_FALSE(program->IsQuitRequested());
@@ -327,7 +343,7 @@ namespace
 // window and device.
 class ForcedExitDuringToggle : public HookRecorder
 {
-public:
+  public:
     void DestroyGraphicsObjectsCB() override
     {
         HookRecorder::DestroyGraphicsObjectsCB();

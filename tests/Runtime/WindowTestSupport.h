@@ -14,7 +14,7 @@
 
 class HookRecorder : public EngProgram
 {
-public:
+  public:
     std::vector<std::string> hooks;
     std::vector<std::array<int, 3>> inputs;
 
@@ -40,7 +40,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     char Hook(const std::string& name)
     {
         hooks.push_back(name);

@@ -15,7 +15,10 @@
 
 namespace
 {
-bool HaveCommand(const char* name) { return system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+bool HaveCommand(const char* name)
+{
+    return system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // The windows on the X server, by id: the box makes its own.
 std::set<std::string> Windows()
@@ -24,7 +27,8 @@ std::set<std::string> Windows()
     FILE* list = popen("xdotool search --class '.*' 2>/dev/null", "r");
     if (!list) return ids;
     char line[64];
-    while (fgets(line, sizeof(line), list)) ids.insert(line);
+    while (fgets(line, sizeof(line), list))
+        ids.insert(line);
     pclose(list);
     return ids;
 }

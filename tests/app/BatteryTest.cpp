@@ -24,8 +24,8 @@ typedef std::vector<std::pair<std::string, std::string>> Attributes;
 
 Attributes Battery(const char* status, const char* now, const char* full, const char* design)
 {
-    return {{"type", "Battery"},     {"scope", "System"},           {"status", status},
-            {"energy_now", now},     {"energy_full", full},         {"energy_full_design", design},
+    return {{"type", "Battery"},         {"scope", "System"},   {"status", status},
+            {"energy_now", now},         {"energy_full", full}, {"energy_full_design", design},
             {"capacity_level", "Normal"}};
 }
 
@@ -44,12 +44,28 @@ TEST(BatteryStatusTest, ChargeWearAndStateFromTheBattery)
         {"designed capacity 0", Battery("Discharging", "100", "1000", "0"), false, 10, -1, 0, 1, 0, 0},
         {"above full", Battery("Full", "60000000", "50000000", "50000000"), true, 100, 0, 0, 0, 0, 1},
         {"full above designed", Battery("Charging", "1", "55000000", "50000000"), true, 0, 0, 1, 0, 0, 1},
-        {"charge units", {{"type", "Battery"}, {"status", "Charging"}, {"charge_now", "3000000"},
-                          {"charge_full", "4000000"}, {"charge_full_design", "5000000"}},
-         true, 75, 20, 1, 0, 0, 1},
-        {"percent only", {{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "7"},
-                          {"capacity_level", "Critical"}},
-         false, 7, 0, 0, 1, 1, 0},
+        {"charge units",
+         {{"type", "Battery"},
+          {"status", "Charging"},
+          {"charge_now", "3000000"},
+          {"charge_full", "4000000"},
+          {"charge_full_design", "5000000"}},
+         true,
+         75,
+         20,
+         1,
+         0,
+         0,
+         1},
+        {"percent only",
+         {{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "7"}, {"capacity_level", "Critical"}},
+         false,
+         7,
+         0,
+         0,
+         1,
+         1,
+         0},
     };
     for (const auto& c : cases)
     {
@@ -80,16 +96,21 @@ TEST(BatteryStatusTest, OnlyTheComputersOwnBatteryCounts)
     } cases[] = {
         {"none", {}, false, 0},
         {"mains only", {{"AC", {{"type", "Mains"}, {"online", "1"}}}}, false, 0},
-        {"a mouse's battery", {{"hid-mouse", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "80"}}}}, false, 0},
+        {"a mouse's battery",
+         {{"hid-mouse", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "80"}}}},
+         false,
+         0},
         {"a UPS alone", {{"BAT0", {{"type", "UPS"}, {"capacity", "90"}}}}, false, 0},
         {"a UPS listed first",
          {{"BAT0", {{"type", "UPS"}, {"capacity", "90"}}},
           {"BAT1", Battery("Discharging", "35000000", "50000000", "50000000")}},
-         true, 70},
+         true,
+         70},
         {"the first system battery",
          {{"BAT0", Battery("Discharging", "10000000", "50000000", "50000000")},
           {"BAT1", Battery("Discharging", "35000000", "50000000", "50000000")}},
-         true, 20},
+         true,
+         20},
     };
     for (const auto& c : cases)
     {
@@ -225,19 +246,35 @@ TEST_F(BatteryDrawTest, TheGaugesPiecesAtEmptyHalfAndFull)
         std::vector<Piece> pieces; // cap, empty, full as drawn
     } cases[] = {
         // Horizontal 200 x 60 at (220, 210): cap 15 wide, body 185.
-        {"horizontal 0 %", 1, 0, {{0.46f, 0.51f, 0.5f, 0.74f, 405, 210, 15, 60}, {0.244f, 0.51f, 0.46f, 0.74f, 220, 210, 185, 60}}},
-        {"horizontal 50 %", 1, 50,
+        {"horizontal 0 %",
+         1,
+         0,
+         {{0.46f, 0.51f, 0.5f, 0.74f, 405, 210, 15, 60}, {0.244f, 0.51f, 0.46f, 0.74f, 220, 210, 185, 60}}},
+        {"horizontal 50 %",
+         1,
+         50,
          {{0.46f, 0.51f, 0.5f, 0.74f, 405, 210, 15, 60},
           {0.278f, 0.51f, 0.46f, 0.74f, 312.5f, 210, 92.5f, 60},
           {0.0f, 0.51f, 0.25f, 0.74f, 220, 210, 92.5f, 60}}},
-        {"horizontal 100 %", 1, 100, {{0.46f, 0.51f, 0.5f, 0.74f, 405, 210, 15, 60}, {0.0f, 0.51f, 0.25f, 0.74f, 220, 210, 185, 60}}},
+        {"horizontal 100 %",
+         1,
+         100,
+         {{0.46f, 0.51f, 0.5f, 0.74f, 405, 210, 15, 60}, {0.0f, 0.51f, 0.25f, 0.74f, 220, 210, 185, 60}}},
         // Vertical 200 x 60 at (220, 210): cap 6 high on top, body 54.
-        {"vertical 0 %", 0, 0, {{0.005f, 0.0f, 0.245f, 0.04f, 220, 210, 200, 6}, {0.005f, 0.04f, 0.245f, 0.244f, 220, 216, 200, 54}}},
-        {"vertical 50 %", 0, 50,
+        {"vertical 0 %",
+         0,
+         0,
+         {{0.005f, 0.0f, 0.245f, 0.04f, 220, 210, 200, 6}, {0.005f, 0.04f, 0.245f, 0.244f, 220, 216, 200, 54}}},
+        {"vertical 50 %",
+         0,
+         50,
          {{0.005f, 0.0f, 0.245f, 0.04f, 220, 210, 200, 6},
           {0.005f, 0.04f, 0.245f, 0.2f, 220, 216, 200, 27},
           {0.005f, 0.31f, 0.245f, 0.5f, 220, 243, 200, 27}}},
-        {"vertical 100 %", 0, 100, {{0.005f, 0.0f, 0.245f, 0.04f, 220, 210, 200, 6}, {0.005f, 0.31f, 0.245f, 0.5f, 220, 216, 200, 54}}},
+        {"vertical 100 %",
+         0,
+         100,
+         {{0.005f, 0.0f, 0.245f, 0.04f, 220, 210, 200, 6}, {0.005f, 0.31f, 0.245f, 0.5f, 220, 216, 200, 54}}},
     };
     for (const auto& c : cases)
     {
@@ -292,13 +329,12 @@ TEST(PlatformIconsTest, LettersAndTheirCells)
     {
         char letter;
         float uv[4];
-    } cases[] = {{'M', {0.01f, 0.01f, 0.24f, 0.24f}}, {'W', {0.26f, 0.01f, 0.49f, 0.24f}},
-                 {'I', {0.51f, 0.01f, 0.74f, 0.24f}}, {'P', {0.76f, 0.01f, 0.99f, 0.24f}},
-                 {'A', {0.01f, 0.26f, 0.24f, 0.49f}}, {'L', {0.26f, 0.26f, 0.49f, 0.49f}},
-                 {'R', {0.51f, 0.26f, 0.74f, 0.49f}}, {'S', {0.76f, 0.26f, 0.99f, 0.49f}},
-                 {'F', {0.01f, 0.51f, 0.24f, 0.74f}}, {'r', {0.26f, 0.51f, 0.49f, 0.74f}},
-                 {'B', {0.51f, 0.51f, 0.74f, 0.74f}}, {'b', {0.76f, 0.51f, 0.99f, 0.74f}},
-                 {'m', {0.01f, 0.01f, 0.24f, 0.24f}}};
+    } cases[] = {
+        {'M', {0.01f, 0.01f, 0.24f, 0.24f}}, {'W', {0.26f, 0.01f, 0.49f, 0.24f}}, {'I', {0.51f, 0.01f, 0.74f, 0.24f}},
+        {'P', {0.76f, 0.01f, 0.99f, 0.24f}}, {'A', {0.01f, 0.26f, 0.24f, 0.49f}}, {'L', {0.26f, 0.26f, 0.49f, 0.49f}},
+        {'R', {0.51f, 0.26f, 0.74f, 0.49f}}, {'S', {0.76f, 0.26f, 0.99f, 0.49f}}, {'F', {0.01f, 0.51f, 0.24f, 0.74f}},
+        {'r', {0.26f, 0.51f, 0.49f, 0.74f}}, {'B', {0.51f, 0.51f, 0.74f, 0.74f}}, {'b', {0.76f, 0.51f, 0.99f, 0.74f}},
+        {'m', {0.01f, 0.01f, 0.24f, 0.24f}}};
     for (const auto& c : cases)
     {
         float uv[4];

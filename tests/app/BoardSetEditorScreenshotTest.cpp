@@ -90,7 +90,8 @@ TEST(BoardSetEditorScreenshotTest, TheEditorShowsItsRowsBesideThePreviewOfTheSet
         ASSERT_NE(nullptr, control);
         ASSERT_EQ(MWIN_BUTTON_COLOUR, control->GetType());
         MWinHorzScrollbar* brightness = static_cast<MWinColour*>(control)->GetScrollbar(2);
-        ASSERT_NO_FATAL_FAILURE(DragThumb(program, mwin, brightness, -120, "board_set_editor_colour_dragged", &dragged, 3));
+        ASSERT_NO_FATAL_FAILURE(
+            DragThumb(program, mwin, brightness, -120, "board_set_editor_colour_dragged", &dragged, 3));
         released = Grab("board_set_editor_colour_released");
         program.Shutdown();
     }

@@ -130,7 +130,8 @@ class BoardSetsTest : public ::testing::Test
         ASSERT_TRUE(mwin->IsPopupOn());
         MWinButton* edit = mwin->PopupGetWindow()->GetButtonFromID("TEXTEDIT", 0);
         ASSERT_NE(nullptr, edit);
-        for (char c : name) edit->HandleKeyDownUChar((unsigned char)c);
+        for (char c : name)
+            edit->HandleKeyDownUChar((unsigned char)c);
         mwin->PopupFinish(1);
     }
 
@@ -382,7 +383,7 @@ TEST_F(BoardSetEditorTest, EachPartTypeAndGradientOffersOnlyWhatApplies)
         {0, 0, 3, "AIHHIIIIII"}, {0, 1, 0, "IIHHAIAAII"}, {0, 1, 1, "AIHHAIAAII"}, {0, 1, 5, "AAHHAIAAII"},
         {0, 2, 7, "AAAAHIAAII"}, {1, 0, 4, "IIHHIIIIAA"}, {1, 1, 1, "AIHHAAAAAA"}, {1, 2, 2, "AAAAHAAAAA"},
     };
-    const int members[] = {E::M_COLOUR1, E::M_COLOUR2, E::M_BROWSE, E::M_FILENAME, E::M_TEXTURES,
+    const int members[] = {E::M_COLOUR1, E::M_COLOUR2,  E::M_BROWSE,   E::M_FILENAME,    E::M_TEXTURES,
                            E::M_SHAPE,   E::M_GRADIENT, E::M_X_TILING, E::M_EXTRA_WIDTH, E::M_LIT};
     for (const auto& c : cases)
     {
@@ -391,7 +392,8 @@ TEST_F(BoardSetEditorTest, EachPartTypeAndGradientOffersOnlyWhatApplies)
         (c.part == 0 ? set->bg_gradient_type : set->table_gradient_type) = c.gradient;
         editor->UpdateButtons();
         std::string states;
-        for (int m : members) states += State(m);
+        for (int m : members)
+            states += State(m);
         EXPECT_EQ(c.states, states) << c.part << " " << c.type << " " << c.gradient;
     }
     // Values a set file may hold outside the choices are taken back into them.
@@ -492,19 +494,23 @@ TEST_F(BoardSetEditorTest, AGifKeepsItsClearColourAndARefusedPictureKeepsTheTabl
     editor->UpdateButtons();
     // A picture the loader cannot read: cut off inside its pixels.
     std::vector<uint8_t> indices(16 * 16);
-    for (size_t i = 0; i < indices.size(); i++) indices[i] = (uint8_t)(i % 3);
+    for (size_t i = 0; i < indices.size(); i++)
+        indices[i] = (uint8_t)(i % 3);
     const Bytes gif = MakeGif(16, 16, indices, {0xC08040, 0x2060A0, 0xFFFFFF}, 2);
     const std::string good = home_dir + "/Documents/Clear.gif", broken = home_dir + "/Documents/Broken.gif";
     ASSERT_TRUE(WriteBytes(good, gif));
     ASSERT_TRUE(WriteBytes(broken, Bytes(gif.begin(), gif.end() - 8)));
-    auto choose = [&](const std::string& path) {
+    auto choose = [&](const std::string& path)
+    {
         ASSERT_EQ(1, editor->ButtonsCallback(Ed(SetsEditCC::M_BROWSE), nullptr));
         ASSERT_TRUE(editor->UpdateBoardOrTableFromChoosenFile(path.c_str()));
         editor->AfterFileChosen();
     };
-    auto live_pictures = [] {
+    auto live_pictures = []
+    {
         std::vector<EngUInt32> sums;
-        for (const auto& texture : PlatNullRenderGetRecord()->texture_sums) sums.push_back(texture.second);
+        for (const auto& texture : PlatNullRenderGetRecord()->texture_sums)
+            sums.push_back(texture.second);
         std::sort(sums.begin(), sums.end());
         return sums;
     };

@@ -112,11 +112,13 @@ TEST_F(CamerasLightsTest, TheListAndTheNumberKeysChooseTheCamera)
     } cases[] = {{"0", 9}, {"37", 6}, {"73", 6}, {"1", 0}, {"90", 9}};
     for (const auto& c : cases)
     {
-        for (const char* k = c.keys; *k; k++) eng_key_states[(unsigned char)*k] = 2;
+        for (const char* k = c.keys; *k; k++)
+            eng_key_states[(unsigned char)*k] = 2;
         cameras->TickCB();
         EXPECT_EQ(c.camera, options->CurrentCamera) << c.keys;
         EXPECT_EQ(c.camera, current->ChoiceGetSel()) << c.keys;
-        for (const char* k = c.keys; *k; k++) EXPECT_EQ(0, eng_key_states[(unsigned char)*k]) << c.keys;
+        for (const char* k = c.keys; *k; k++)
+            EXPECT_EQ(0, eng_key_states[(unsigned char)*k]) << c.keys;
     }
     // The view is the chosen preset's.
     double eye[3];
@@ -133,7 +135,8 @@ TEST_F(CamerasLightsTest, RestoreAndCentreChangeOnlyWhatTheySay)
     OpenPage(k_cameras_page);
     _CameraPreset defaults[USER_NUM_CAMERA_PRESETS];
     CamerasSetDefaultOptions(defaults, -1);
-    for (int n = 0; n < 10; n++) options->CameraPresets[n].Height += 7 + n;
+    for (int n = 0; n < 10; n++)
+        options->CameraPresets[n].Height += 7 + n;
     _CameraPreset before[USER_NUM_CAMERA_PRESETS];
     memcpy(before, options->CameraPresets, sizeof before);
     Pick(cameras->Current(), 3);
@@ -173,11 +176,11 @@ TEST_F(CamerasLightsTest, TheSideRowsAreLaidOutOnlyWhenOffered)
     {
         int member;
         float x, y, w, h;
-    } expected[] = {{CamerasCC::M_FROM_X, 25, 175, 210, 22},      {CamerasCC::M_CENTER_FROM_X, 240, 176, 65, 20},
-                    {CamerasCC::M_FROM_Y, 25, 200, 210, 22},      {CamerasCC::M_FROM_Z, 25, 225, 210, 22},
-                    {CamerasCC::M_DISTANCE, 25, 259, 210, 22},    {CamerasCC::M_HEIGHT, 25, 284, 210, 22},
-                    {CamerasCC::M_SIDE, 25, 309, 210, 22},        {CamerasCC::M_CENTER_SIDE, 240, 310, 65, 20},
-                    {CamerasCC::M_FOV, 25, 343, 210, 22},         {CamerasCC::M_ASPECT, 25, 368, 210, 22}};
+    } expected[] = {{CamerasCC::M_FROM_X, 25, 175, 210, 22},   {CamerasCC::M_CENTER_FROM_X, 240, 176, 65, 20},
+                    {CamerasCC::M_FROM_Y, 25, 200, 210, 22},   {CamerasCC::M_FROM_Z, 25, 225, 210, 22},
+                    {CamerasCC::M_DISTANCE, 25, 259, 210, 22}, {CamerasCC::M_HEIGHT, 25, 284, 210, 22},
+                    {CamerasCC::M_SIDE, 25, 309, 210, 22},     {CamerasCC::M_CENTER_SIDE, 240, 310, 65, 20},
+                    {CamerasCC::M_FOV, 25, 343, 210, 22},      {CamerasCC::M_ASPECT, 25, 368, 210, 22}};
     for (int run = 0; run < 2; run++)
     {
         const _Dimension bg = Area(cameras->Bg());
@@ -327,7 +330,8 @@ TEST_F(CamerasLightsTest, TheLightColourFollowsItsSetUntilThePlayerDragsItsOwn)
     EXPECT_NEAR(0.2f, light.CustomColour[0], 1e-4);
     EXPECT_NEAR(0.6f, light.CustomColour[2], 1e-4);
     Pick(Light(LightsCC::M_COLOUR_SET), 0);
-    for (int i = 0; i < 3; i++) EXPECT_FLOAT_EQ(1.0f, light.CustomColour[i]);
+    for (int i = 0; i < 3; i++)
+        EXPECT_FLOAT_EQ(1.0f, light.CustomColour[i]);
 
     // A directional light greys the point light's rows, which keep their values.
     Pick(Light(LightsCC::M_SYSTEM), 0);

@@ -17,7 +17,10 @@
 namespace
 {
 int g_fatal_calls = 0;
-void RecordFatal(int) { g_fatal_calls++; }
+void RecordFatal(int)
+{
+    g_fatal_calls++;
+}
 
 class CribScreensTest : public ::testing::Test
 {

@@ -23,7 +23,7 @@ struct Rect
 
 class SkinTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         DebugResetForTests();
@@ -157,15 +157,57 @@ TEST_F(SkinTest, TexturesAndButtonsMatchTheSkinTables)
 TEST_F(SkinTest, ButtonsAreAddedInTableOrder)
 {
     ASSERT_EQ(1, CribbageMWinSetupTexturesAndTexButs(mwin));
-    const std::vector<std::string> expected = {
-        "ArrowL", "ArrowR", "Back1", "Back1NoHead", "Back2", "Back3", "Back4", "Black", "Black2", "Box", "Close",
-        "Heading", "HorzLine", "Main", "Panel", "Start", "Title", "TitleBack", "TitleInv", "StdWinBack",
-        "StdWinTitle", "StdButtonHide", "StdButtonBack", "StdLeftArrow", "StdRightArrow", "StdUpArrow",
-        "StdDownArrow", "StdScrollButton", "StdScrollBack", "StdVScrollButton", "StdVScrollBack", "StdListOpenMain",
-        "StdListOpenTop", "StdListOpenBot", "StdListOpenSel", "StdCheckButton", "StdUnCheckButton",
-        "StdTabPanelHeading", "StdTabPanelVertDiv", "StdTabPanelRowBack1", "StdTabPanelRowBack2",
-        "StdTabPanelRowSel", "StdTabPanelRowEmpty", "StdBackHeading", "StdBackMain", "StdPushButton", "StdTextEdit",
-        "StdChoice", "StdPanel", "StdBlack", "StdWhite"};
+    const std::vector<std::string> expected = {"ArrowL",
+                                               "ArrowR",
+                                               "Back1",
+                                               "Back1NoHead",
+                                               "Back2",
+                                               "Back3",
+                                               "Back4",
+                                               "Black",
+                                               "Black2",
+                                               "Box",
+                                               "Close",
+                                               "Heading",
+                                               "HorzLine",
+                                               "Main",
+                                               "Panel",
+                                               "Start",
+                                               "Title",
+                                               "TitleBack",
+                                               "TitleInv",
+                                               "StdWinBack",
+                                               "StdWinTitle",
+                                               "StdButtonHide",
+                                               "StdButtonBack",
+                                               "StdLeftArrow",
+                                               "StdRightArrow",
+                                               "StdUpArrow",
+                                               "StdDownArrow",
+                                               "StdScrollButton",
+                                               "StdScrollBack",
+                                               "StdVScrollButton",
+                                               "StdVScrollBack",
+                                               "StdListOpenMain",
+                                               "StdListOpenTop",
+                                               "StdListOpenBot",
+                                               "StdListOpenSel",
+                                               "StdCheckButton",
+                                               "StdUnCheckButton",
+                                               "StdTabPanelHeading",
+                                               "StdTabPanelVertDiv",
+                                               "StdTabPanelRowBack1",
+                                               "StdTabPanelRowBack2",
+                                               "StdTabPanelRowSel",
+                                               "StdTabPanelRowEmpty",
+                                               "StdBackHeading",
+                                               "StdBackMain",
+                                               "StdPushButton",
+                                               "StdTextEdit",
+                                               "StdChoice",
+                                               "StdPanel",
+                                               "StdBlack",
+                                               "StdWhite"};
     ASSERT_EQ((int)expected.size(), mwin->GetTextures()->GetNumTextureButtons());
     for (size_t i = 0; i < expected.size(); i++)
         EXPECT_EQ(expected[i], mwin->GetTextures()->GetTextureButton((int)i)->id) << i;
@@ -181,8 +223,8 @@ TEST_F(SkinTest, AStandardSlotIsReplacedNotDoubled)
 {
     // A look the toolkit already has in a slot is removed first.
     MWinTextures* t = mwin->GetTextures();
-    ASSERT_EQ(1, t->AddStandardTextureButton(27, "OldPush", "", 0, 0, 1, 1, "", 0, 0, 1, 1, "", 0, 0, 1, 1, "", 0,
-                                             0, 1, 1));
+    ASSERT_EQ(
+        1, t->AddStandardTextureButton(27, "OldPush", "", 0, 0, 1, 1, "", 0, 0, 1, 1, "", 0, 0, 1, 1, "", 0, 0, 1, 1));
     ASSERT_EQ(1, CribbageMWinSetupTexturesAndTexButs(mwin)) << EngLogErrorRecords();
     EXPECT_STREQ("StdPushButton", t->GetStandardTexButID(27));
     EXPECT_EQ(-1, t->GetTexButNumFromID("OldPush"));
@@ -278,13 +320,14 @@ TEST_F(SkinTest, LayoutValuesGoToTheirFieldsAndTheRestStays)
                 << "field " << c.field << " layout " << layout;
     EXPECT_FLOAT_EQ(20, after.layouts[0].default_button_height);
 
-    const int written[] = {8, 9, 10, 11, 16, 17, 18, 19, 20, 22, 23, 24, 25, 26,
+    const int written[] = {8,  9,  10, 11, 16, 17, 18, 19, 20, 22, 23, 24, 25, 26,
                            27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39};
     for (int layout = 0; layout < MWIN_NUM_LAYOUTS; layout++)
         for (int word = 0; word < MWIN_LAYOUT_WORDS; word++)
         {
             bool listed = false;
-            for (int f : written) listed = listed || f - 1 == word;
+            for (int f : written)
+                listed = listed || f - 1 == word;
             if (listed) continue;
             EXPECT_EQ(before.layouts[layout].WordPtr(word)->i, after.layouts[layout].WordPtr(word)->i)
                 << "word " << word << " layout " << layout;
@@ -307,17 +350,18 @@ TEST_F(SkinTest, TheSheetHoldsEveryPieceTheSkinCuts)
     unsigned char header[18];
     ASSERT_TRUE(file.Read(header, sizeof(header), 1));
     file.Close();
-    EXPECT_EQ(2, header[2]);           // uncompressed true colour
+    EXPECT_EQ(2, header[2]); // uncompressed true colour
     EXPECT_EQ(1024, header[12] | header[13] << 8);
     EXPECT_EQ(1024, header[14] | header[15] << 8);
     EXPECT_EQ(32, header[16]);
-    EXPECT_EQ(0, header[17] & 0x20);  // rows bottom-up
-    EXPECT_EQ(8, header[17] & 0x0F);  // eight alpha bits
+    EXPECT_EQ(0, header[17] & 0x20); // rows bottom-up
+    EXPECT_EQ(8, header[17] & 0x0F); // eight alpha bits
 
     PlatImage sheet;
     ASSERT_TRUE(PlatImageLoadFile("Data\\Main\\0101.dat", &sheet, nullptr, 0));
     ASSERT_EQ(1024, sheet.width);
-    auto alpha_and_grey = [&](float l, float t, float r, float b, double* grey) {
+    auto alpha_and_grey = [&](float l, float t, float r, float b, double* grey)
+    {
         int x0 = (int)(std::min(l, r) * 1024), x1 = (int)(std::max(l, r) * 1024);
         int y0 = (int)(std::min(t, b) * 1024), y1 = (int)(std::max(t, b) * 1024);
         long covered = 0, count = 0;
@@ -350,11 +394,12 @@ TEST_F(SkinTest, TheSheetHoldsEveryPieceTheSkinCuts)
     // A pressed push button's body is clearly darker than at rest; the
     // frames round it are measured apart (a pressed one is wider).
     const _MWinTextureButton* push = Standard(27);
-    auto body_grey = [&](const _MWinTextureButtonState& s) {
+    auto body_grey = [&](const _MWinTextureButtonState& s)
+    {
         const float w = s.tex_right - s.tex_left, h = s.tex_bottom - s.tex_top;
         double grey = 0;
-        alpha_and_grey(s.tex_left + w * 0.25f, s.tex_top + h * 0.3f, s.tex_right - w * 0.25f,
-                       s.tex_bottom - h * 0.3f, &grey);
+        alpha_and_grey(s.tex_left + w * 0.25f, s.tex_top + h * 0.3f, s.tex_right - w * 0.25f, s.tex_bottom - h * 0.3f,
+                       &grey);
         return grey;
     };
     const double normal = body_grey(push->states[0]), pressed = body_grey(push->states[2]);

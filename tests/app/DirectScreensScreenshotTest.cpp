@@ -42,7 +42,10 @@ void AreaOf(MWinButton* button, int* out)
     if (button) button->GetDrawnAreaInts(&out[0], &out[1], &out[2], &out[3]);
 }
 
-std::string TextOf(MWinButton* button) { return button && button->GetTextP() ? button->GetTextP() : ""; }
+std::string TextOf(MWinButton* button)
+{
+    return button && button->GetTextP() ? button->GetTextP() : "";
+}
 
 Drawn DrawDirectScreen(EngUInt32 id, const char* name)
 {
@@ -117,7 +120,10 @@ Drawn DrawDirectScreen(EngUInt32 id, const char* name)
     return drawn;
 }
 
-double SpreadOf(const Frame& frame, const int* area) { return Spread(frame, area[0], area[1], area[2], area[3]); }
+double SpreadOf(const Frame& frame, const int* area)
+{
+    return Spread(frame, area[0], area[1], area[2], area[3]);
+}
 } // namespace
 
 TEST(DirectScreensScreenshotTest, TheHostShowsItsAddressesWhileItWaits)
@@ -125,14 +131,15 @@ TEST(DirectScreensScreenshotTest, TheHostShowsItsAddressesWhileItWaits)
     const Drawn drawn = DrawDirectScreen(MP_SCREEN_DIRECT_SERVER, "direct_server");
     EXPECT_EQ(drawn.screen, MP_SCREEN_DIRECT_SERVER);
     EXPECT_NE(drawn.status.find("Waiting for opponent to connect"), std::string::npos) << drawn.status;
-    for (const auto& area : drawn.areas) EXPECT_GT(SpreadOf(drawn.frame, area), 30.0) << area[0] << "," << area[1];
+    for (const auto& area : drawn.areas)
+        EXPECT_GT(SpreadOf(drawn.frame, area), 30.0) << area[0] << "," << area[1];
 }
 
 TEST(DirectScreensScreenshotTest, TheClientShowsItsHistoryWhileItSearches)
 {
     const Drawn drawn = DrawDirectScreen(MP_SCREEN_DIRECT_CLIENT, "direct_client");
     EXPECT_EQ(drawn.screen, MP_SCREEN_DIRECT_CLIENT);
-    EXPECT_NE(drawn.status.find("Trying to connect to  [ 192.168.1.31 : 43310 ]"), std::string::npos)
-        << drawn.status;
-    for (const auto& area : drawn.areas) EXPECT_GT(SpreadOf(drawn.frame, area), 30.0) << area[0] << "," << area[1];
+    EXPECT_NE(drawn.status.find("Trying to connect to  [ 192.168.1.31 : 43310 ]"), std::string::npos) << drawn.status;
+    for (const auto& area : drawn.areas)
+        EXPECT_GT(SpreadOf(drawn.frame, area), 30.0) << area[0] << "," << area[1];
 }

@@ -51,14 +51,14 @@ bool RecordOpen(const char* url, double)
 }
 
 std::vector<std::string> g_boxes;
-const UpdaterWindowHooks k_quiet_windows = {
-    [](int, int, const char*, bool) { return true; },
-    [](const char*) {},
-    []() { return true; },
-    []() {},
-    [](const char*) { return false; },
-    [](const char*) {},
-    [](const char* title, const char* text, bool) { g_boxes.push_back(std::string(title) + "|" + text); }};
+const UpdaterWindowHooks k_quiet_windows = {[](int, int, const char*, bool) { return true; },
+                                            [](const char*) {},
+                                            []() { return true; },
+                                            []() {},
+                                            [](const char*) { return false; },
+                                            [](const char*) {},
+                                            [](const char* title, const char* text, bool)
+                                            { g_boxes.push_back(std::string(title) + "|" + text); }};
 
 const std::string k_installer(2000, 'i');
 
@@ -79,9 +79,8 @@ class GameAdsScreenTest : public ::testing::Test
         env.emplace_back(new ScopedEnv("XDG_DATA_HOME", nullptr));
         env.emplace_back(new ScopedEnv("XDG_CONFIG_HOME", nullptr));
         env.emplace_back(new ScopedEnv("USER", "Anna"));
-        web.server.Get(R"(/downloads/([^/]+))", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(k_installer, "application/octet-stream");
-        });
+        web.server.Get(R"(/downloads/([^/]+))", [](const httplib::Request&, httplib::Response& res)
+                       { res.set_content(k_installer, "application/octet-stream"); });
         ASSERT_TRUE(web.Start());
         env.emplace_back(new ScopedEnv("CRIBBAGE_WEB_SITE", web.Url("").c_str()));
         FreshPrefFolder();
@@ -144,7 +143,10 @@ class GameAdsScreenTest : public ::testing::Test
     }
     MWinButton* Button(int member) { return cc->GetButton(member); }
     bool Shown(int member) { return Button(member) && Button(member)->IsShown(); }
-    std::string Text(int member) { return Button(member) && Button(member)->GetTextP() ? Button(member)->GetTextP() : ""; }
+    std::string Text(int member)
+    {
+        return Button(member) && Button(member)->GetTextP() ? Button(member)->GetTextP() : "";
+    }
     bool HasPicture(int member) { return Button(member) && Button(member)->HasCustomTexBut(); }
     void Key(int key)
     {
@@ -307,7 +309,8 @@ TEST_F(GameAdsScreenTest, WithOneEnabledEntryPrevAndNextAreHiddenAndTheKeysKeepI
     OpenFromMenu(0);
     ASSERT_TRUE(Shown(GAMEADS_PREV));
     // Entry 7 alone: an Android edition with one picture, a PNG with alpha.
-    for (int n = 0; n < GAME_ADS_NUM_ENTRIES; n++) GameAdsEnableForTests(n, n == 7);
+    for (int n = 0; n < GAME_ADS_NUM_ENTRIES; n++)
+        GameAdsEnableForTests(n, n == 7);
     game->GetScreens()->GotoScreen(CRIB_SCREEN_ADS, nullptr);
     Frame();
     EXPECT_EQ(options->GameAdsCurrentAd, 7);
@@ -348,9 +351,8 @@ TEST_F(GameAdsScreenTest, TellAFriendAsksBeforeItEndsTheProgramAndThenOpensThePa
     EXPECT_TRUE(g_opened.empty());
     program->Shutdown();
     ASSERT_EQ(g_opened.size(), 1u);
-    EXPECT_EQ(g_opened[0], web.Url("") +
-                               "/cgi-bin/common/friend/ShowTellAFriend.cgi?from_prog=Riveruzu_RA&rec=Game06&&"
-                               "user_name=Anna");
+    EXPECT_EQ(g_opened[0], web.Url("") + "/cgi-bin/common/friend/ShowTellAFriend.cgi?from_prog=Riveruzu_RA&rec=Game06&&"
+                                         "user_name=Anna");
 }
 
 TEST_F(GameAdsScreenTest, WithoutAWebSiteTellAFriendIsHidden)

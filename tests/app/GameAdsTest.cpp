@@ -27,7 +27,10 @@ bool RecordOpen(const char* url, double)
 }
 
 std::vector<std::string> g_boxes;
-void RecordBox(const char* title, const char*, bool) { g_boxes.push_back(title); }
+void RecordBox(const char* title, const char*, bool)
+{
+    g_boxes.push_back(title);
+}
 
 std::string Posix(std::string path)
 {
@@ -70,7 +73,8 @@ TEST_F(GameAdsTest, ADesktopEnablesFifteenEntriesAndCyclingWrapsBothWays)
     EXPECT_EQ(bound, 30);
     // Twice round the enabled entries comes back to the start.
     std::vector<int> seen;
-    for (int i = 0; i < 15; i++) seen.push_back(GameAdsNext());
+    for (int i = 0; i < 15; i++)
+        seen.push_back(GameAdsNext());
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 5, 9, 10, 12, 13, 14, 15, 21, 22, 28, 29, 30}));
 }
 
@@ -81,7 +85,7 @@ TEST_F(GameAdsTest, AnEntryIsSnappedToTheFirstEnabledOneAndAnInvalidOneIsLogged)
     {
         int asked, shown;
         bool logged;
-    } cases[] = {{40, 0, true}, {-1, 0, true}, {32, 0, true}, {3, 5, false},
+    } cases[] = {{40, 0, true},  {-1, 0, true},   {32, 0, true},   {3, 5, false},
                  {31, 0, false}, {12, 12, false}, {16, 21, false}, {0, 0, false}};
     for (const auto& c : cases)
     {
@@ -198,8 +202,10 @@ TEST_F(GameAdsTest, PercentEncodingKeepsOnlyUnreservedCharacters)
         const char* in;
         const char* out;
         bool fits;
-    } cases[] = {{"aZ09-_.~", "aZ09-_.~", true},     {"a b&c=d/e?", "a%20b%26c%3Dd%2Fe%3F", true},
-                 {"\x80\xE9\xFF", "%80%E9%FF", true}, {"", "", true},
+    } cases[] = {{"aZ09-_.~", "aZ09-_.~", true},
+                 {"a b&c=d/e?", "a%20b%26c%3Dd%2Fe%3F", true},
+                 {"\x80\xE9\xFF", "%80%E9%FF", true},
+                 {"", "", true},
                  {"0123456789012345678901234567890123", "0123456789012345678901234567890", false},
                  {"012345678901234567890123456789 x", "012345678901234567890123456789", false}};
     for (const auto& c : cases)
@@ -216,12 +222,23 @@ TEST_F(GameAdsTest, PictureFilesByEntryAndTheDataStepDrewEveryOne)
         int entry, picture;
         const char* file; // null: none
     } cases[] = {
-        {0, 0, "Data\\IGA\\Game01_1.jpg"}, {0, 1, "Data\\IGA\\Game01_2.jpg"}, {7, 0, "Data\\IGA\\Game08_1.png"},
-        {7, 1, nullptr},                   {16, 0, "Data\\IGA\\Game17_1.jpg"}, {16, 1, nullptr},
-        {3, 0, "Data\\IGA\\Game04.jpg"},   {3, 1, "Data\\IGA\\Game04.jpg"},   {20, 1, "Data\\IGA\\Game21.jpg"},
-        {8, 1, "Data\\IGA\\Game06_2.jpg"}, {19, 0, "Data\\IGA\\Game16_1.jpg"}, {27, 1, "Data\\IGA\\Game23_2.jpg"},
-        {4, 0, nullptr},                   {31, 1, nullptr},                  {32, 0, nullptr},
-        {-1, 0, nullptr},                  {0, 2, nullptr},
+        {0, 0, "Data\\IGA\\Game01_1.jpg"},
+        {0, 1, "Data\\IGA\\Game01_2.jpg"},
+        {7, 0, "Data\\IGA\\Game08_1.png"},
+        {7, 1, nullptr},
+        {16, 0, "Data\\IGA\\Game17_1.jpg"},
+        {16, 1, nullptr},
+        {3, 0, "Data\\IGA\\Game04.jpg"},
+        {3, 1, "Data\\IGA\\Game04.jpg"},
+        {20, 1, "Data\\IGA\\Game21.jpg"},
+        {8, 1, "Data\\IGA\\Game06_2.jpg"},
+        {19, 0, "Data\\IGA\\Game16_1.jpg"},
+        {27, 1, "Data\\IGA\\Game23_2.jpg"},
+        {4, 0, nullptr},
+        {31, 1, nullptr},
+        {32, 0, nullptr},
+        {-1, 0, nullptr},
+        {0, 2, nullptr},
     };
     for (const auto& c : cases)
     {
@@ -230,8 +247,8 @@ TEST_F(GameAdsTest, PictureFilesByEntryAndTheDataStepDrewEveryOne)
         if (!c.file)
         {
             EXPECT_EQ(file, nullptr) << c.entry << ":" << c.picture;
-            const std::string text = "Unsuppored ad/pic [" + std::to_string(c.entry) + ":" +
-                                     std::to_string(c.picture) + "]";
+            const std::string text =
+                "Unsuppored ad/pic [" + std::to_string(c.entry) + ":" + std::to_string(c.picture) + "]";
             EXPECT_TRUE(EngLogHasError(text)) << text;
             continue;
         }
@@ -260,7 +277,7 @@ TEST_F(GameAdsTest, EditionsPagesDownloadsAndProductsFollowTheEntry)
         int product;
         bool download;
     } cases[] = {
-        {0, "C", false, "w_game01.html", 1, true},  {1, "C", false, "w_game02.html", 9, true},
+        {0, "C", false, "w_game01.html", 1, true},   {1, "C", false, "w_game02.html", 9, true},
         {4, "C", false, "w_game05.html", 17, false}, {11, "C", false, "w_game12.html", 4, true},
         {12, "P", false, "w_game13.html", 0, false}, {13, "T", true, "w_game14.html", 0, false},
         {14, "A", false, "w_game15.html", 0, false}, {19, "C", false, "w_all.html", 0, false},
@@ -304,14 +321,13 @@ TEST_F(GameAdsTest, WithoutAProgramAPageOpensAtOnceAndADownloadWithoutSiteDoesNo
 
     // Entry 0 has a download, but no web site is set to ask: nothing starts.
     g_boxes.clear();
-    const UpdaterWindowHooks hooks = {
-        [](int, int, const char*, bool) { return true; },
-        [](const char*) {},
-        []() { return true; },
-        []() {},
-        [](const char*) { return false; },
-        [](const char*) {},
-        RecordBox};
+    const UpdaterWindowHooks hooks = {[](int, int, const char*, bool) { return true; },
+                                      [](const char*) {},
+                                      []() { return true; },
+                                      []() {},
+                                      [](const char*) { return false; },
+                                      [](const char*) {},
+                                      RecordBox};
     UpdaterSetWindowHooks(&hooks);
     ScopedEnv no_site("CRIBBAGE_WEB_SITE", nullptr);
     GameAdsSetCurGameAd(0);

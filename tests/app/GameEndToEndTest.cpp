@@ -206,10 +206,10 @@ class GameEndToEndTest : public ::testing::Test
         case GS_CUT_DECK:
         case GS_CUT_STARTER:
         {
-            const bool ready = (v->GameState == GS_CUT_FOR_DEALER &&
-                                (v->CutForDealerStep == 1 || v->CutForDealerStep == 8)) ||
-                               (v->GameState == GS_CUT_DECK && v->CutDeckStep == 0) ||
-                               (v->GameState == GS_CUT_STARTER && v->CutStarterStep == 1);
+            const bool ready =
+                (v->GameState == GS_CUT_FOR_DEALER && (v->CutForDealerStep == 1 || v->CutForDealerStep == 8)) ||
+                (v->GameState == GS_CUT_DECK && v->CutDeckStep == 0) ||
+                (v->GameState == GS_CUT_STARTER && v->CutStarterStep == 1);
             if (!ready || c->CutWhoCuts() != 0) return;
             CardGroup* spread = nullptr;
             for (_GenGroup g : {GEN_GROUP_CUT_DEALER, GEN_GROUP_CUT_DECK, GEN_GROUP_CUT_STARTER})

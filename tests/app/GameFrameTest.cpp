@@ -239,7 +239,6 @@ TEST_F(GameFrameTest, ThePlayerScreenMakesAPlayerAndTheMainMenuFollows)
     EXPECT_EQ(game->GetScreenMode(), GAME_MODE_MENUS);
     EXPECT_EQ(screens->GetCurrentScreen(), k_main);
     EXPECT_EQ(screens->started, (std::vector<std::string>{"MAIN"}));
-
 }
 
 TEST_F(GameFrameTest, ALoadResetsBadBatteryFieldsCountsAndShowsAboutOnce)
@@ -569,7 +568,10 @@ TEST_F(GameFrameTest, TheMenuPictureIsDrawnInTheMenusAndTheSceneAtTheTable)
         bool picture = false;
         for (size_t i = drawn; i < record->drawn_textures.size(); i++)
             if (record->drawn_textures[i] == baize) picture = true;
-        EXPECT_EQ(picture, c.picture) << c.name << " on " << (int)game->IsMenuPictureOn() << " clears " << record->clears - clears << " log " << EngLogErrorRecords() << " drawn " << record->drawn_textures.size() - drawn << " scr " << game->GetMWin()->GetCurrentScreen();
+        EXPECT_EQ(picture, c.picture) << c.name << " on " << (int)game->IsMenuPictureOn() << " clears "
+                                      << record->clears - clears << " log " << EngLogErrorRecords() << " drawn "
+                                      << record->drawn_textures.size() - drawn << " scr "
+                                      << game->GetMWin()->GetCurrentScreen();
         EXPECT_EQ(record->clears > clears, !c.picture) << c.name;
     }
 }

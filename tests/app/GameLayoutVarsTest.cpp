@@ -19,7 +19,10 @@
 namespace
 {
 int g_fatal_calls = 0;
-void RecordFatal(int) { g_fatal_calls++; }
+void RecordFatal(int)
+{
+    g_fatal_calls++;
+}
 
 bool LogHasText(const std::string& text)
 {
@@ -174,7 +177,8 @@ TEST_F(GameLayoutVarsTest, FixedValuesAndTheToolkitSettings)
     EXPECT_FLOAT_EQ(60, v->MenuButtonSize[0]);
     EXPECT_EQ(5, v->StatsRangePageSize);
     const float list[10] = {-2.7f, 0.3f, 8.6f, -34.8f, 0.45f, 0.8f, 0.5f, 0.4f, -0.2f, 2.15f};
-    for (int i = 0; i < 10; i++) EXPECT_FLOAT_EQ(list[i], v->CountListValues[i]) << i;
+    for (int i = 0; i < 10; i++)
+        EXPECT_FLOAT_EQ(list[i], v->CountListValues[i]) << i;
 
     MWin* mwin = game->GetMWin();
     EXPECT_EQ(0, mwin->Settings().activate_collection_under_mouse);

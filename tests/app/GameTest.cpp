@@ -115,11 +115,11 @@ TEST_F(GameTest, ObjectsAreMadeInOrderAndDeletedInTheirOwnOrder)
     GameSetOrderRecorderForTests(nullptr);
     // The network game goes last: the others may still call it while they go.
     const std::vector<std::string> expected = {
-        "+MWin",      "+Cameras",    "+Sets",      "+CribScreens", "+UserClass", "+NetworkGame", "+Cards",
-        "+LoadCards", "+Sounds",     "+Cribbage",  "+CribCards",   "+GameMenu",  "+GameMisc",    "+Stats",
-        "+GameTime",  "+Challenges", "-Challenges", "-UserClass",  "-CribScreens", "-MWin",      "-Cards",
-        "-LoadCards", "-Cribbage",   "-CribCards", "-GameMisc",    "-GameMenu",  "-Stats",       "-Sounds",
-        "-Cameras",   "-Sets",       "-GameTime",  "-NetworkGame", "-Textures"};
+        "+MWin",      "+Cameras",    "+Sets",       "+CribScreens", "+UserClass",   "+NetworkGame", "+Cards",
+        "+LoadCards", "+Sounds",     "+Cribbage",   "+CribCards",   "+GameMenu",    "+GameMisc",    "+Stats",
+        "+GameTime",  "+Challenges", "-Challenges", "-UserClass",   "-CribScreens", "-MWin",        "-Cards",
+        "-LoadCards", "-Cribbage",   "-CribCards",  "-GameMisc",    "-GameMenu",    "-Stats",       "-Sounds",
+        "-Cameras",   "-Sets",       "-GameTime",   "-NetworkGame", "-Textures"};
     EXPECT_EQ(g_order, expected);
 }
 

@@ -146,7 +146,8 @@ TEST_F(LogViewerTest, TheLastTwentyThousandLinesAreKeptBehindATruncationLine)
 TEST_F(LogViewerTest, OpeningShowsTheEndAndMarkedLinesCopyInListOrderUnderTheirHeader)
 {
     std::string text;
-    for (int i = 0; i < 60; i++) text += "entry " + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 60; i++)
+        text += "entry " + std::to_string(i) + "\r\n";
     text += "a|b\r\n";
     WriteLog(text);
     Open();
@@ -165,7 +166,8 @@ TEST_F(LogViewerTest, OpeningShowsTheEndAndMarkedLinesCopyInListOrderUnderTheirH
     EXPECT_NE(std::string::npos, TakePopup().find("You have not selected any lines."));
 
     // Marked out of order, copied in list order.
-    for (int entry : {60, 3, 7}) log->PanelSetPos(entry, 0, 1);
+    for (int entry : {60, 3, 7})
+        log->PanelSetPos(entry, 0, 1);
     ASSERT_EQ(3, log->PanelGetNumSelected());
     Press(viewer->CopySel());
     EXPECT_NE(std::string::npos, TakePopup().find("Copy successful."));

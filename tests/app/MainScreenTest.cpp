@@ -221,7 +221,8 @@ class StartupTimingFixture : public MainMenuFixture
 TEST_F(StartupTimingFixture, TheFirstMenuFrameLogsTheTimeAndEndsTheProgram)
 {
     EXPECT_TRUE(program->IsQuitRequested());
-    auto reports = []() {
+    auto reports = []()
+    {
         int found = 0;
         for (int i = 0; i < DebugGetNumMessages(); i++)
             if (const char* at = strstr(DebugGetMessage(i), "Startup time: "))
@@ -390,7 +391,8 @@ TEST_F(MainMenuFixture, TheDialogOpensOverTheMenuAndStartsAGameWithItsChoices)
     EXPECT_EQ(gen->CompLevel, 1);
     EXPECT_EQ(gen->GameType, GAME_TYPE_SINGLE);
     EXPECT_EQ(gen->ChallengeFlag, 0);
-    for (int i = 0; i < 30; i++) Frame();
+    for (int i = 0; i < 30; i++)
+        Frame();
     EXPECT_NE(gen->Vars.GameState, 0);
 }
 
@@ -423,10 +425,7 @@ class MainMenuSavedGameTest : public MainMenuFixture
         for (char& c : path)
             if (c == '\\') c = '/';
     }
-    void TearDown() override
-    {
-        MainMenuFixture::TearDown();
-    }
+    void TearDown() override { MainMenuFixture::TearDown(); }
     // A game of the given state saved as the file.
     void SaveAGame(EngInt32 state)
     {
@@ -503,7 +502,8 @@ TEST_F(MainMenuSavedGameTest, AnAccountsNameTakesEveryFileOfThePlayerAlongAndThe
     for (char& c : users)
         if (c == '\\') c = '/';
     const std::string saved_games = path.substr(0, path.rfind('/'));
-    auto read = [](const std::string& file) {
+    auto read = [](const std::string& file)
+    {
         std::ifstream in(file, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
@@ -528,8 +528,8 @@ TEST_F(MainMenuSavedGameTest, AnAccountsNameTakesEveryFileOfThePlayerAlongAndThe
     EXPECT_EQ(read(users + "/AnnaW.sta"), stats_bytes);
     EXPECT_EQ(read(users + "/AnnaW_Bob_GB_P.cmp"), "match");
     EXPECT_EQ(read(users + "/AnnaW_7_Bob.sta"), "against Bob");
-    for (const std::string& gone : {path, users + "/Anna.usr", users + "/Anna.sta", users + "/Anna_Bob_GB_P.cmp",
-                                    users + "/Anna_7_Bob.sta"})
+    for (const std::string& gone :
+         {path, users + "/Anna.usr", users + "/Anna.sta", users + "/Anna_Bob_GB_P.cmp", users + "/Anna_7_Bob.sta"})
         EXPECT_FALSE(Exists(gone)) << gone;
     mwin->PopupButtonPressed(1);
     Frame();

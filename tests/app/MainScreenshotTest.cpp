@@ -100,7 +100,8 @@ TEST(MainScreenshotTest, TheMenuTheDialogOverItAndTheTableAfterStart)
     EXPECT_LT(Brightness(menu_frame, 195, 340, 115, 30), Brightness(menu_frame, 195, 385, 115, 30) * 0.75);
     // The status bar's orange text shows at the table's top and not under
     // the options' title.
-    auto orange = [](const Frame& f) {
+    auto orange = [](const Frame& f)
+    {
         int n = 0;
         for (int y = 0; y < 32; y++)
             for (int x = 160; x < 480; x++)

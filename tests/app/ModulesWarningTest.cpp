@@ -66,7 +66,7 @@ TEST_F(ModulesWarningTest, OkAsksForTheTestAtTheNextStart)
 TEST_F(ModulesWarningTest, IgnoreAndYesSilenceItForTheRun)
 {
     EXPECT_FALSE(Warn());
-    mwin->PopupFinish(0); // Ignore
+    mwin->PopupFinish(0);           // Ignore
     ASSERT_TRUE(mwin->IsPopupOn()); // are you sure?
     mwin->PopupFinish(1);
     EXPECT_TRUE(Warn());
@@ -97,7 +97,8 @@ TEST_F(ModulesWarningTest, TheTableKeepsItsSizeOnTheDesktop)
     EXPECT_EQ(1.0f, Modules_GetTableAspectRatioAdjustAmount(ENG_LAYOUT_DESKTOP));
     EXPECT_GT(DebugGetNumMessages(), 0);
     bool ierr = false;
-    for (int i = 0; i < DebugGetNumMessages(); i++) ierr |= strstr(DebugGetMessage(i), "Internal error.") != nullptr; // the IERR code
+    for (int i = 0; i < DebugGetNumMessages(); i++)
+        ierr |= strstr(DebugGetMessage(i), "Internal error.") != nullptr; // the IERR code
     EXPECT_TRUE(ierr);
     // A narrow phone in portrait shrinks it by its shape.
     const float aspect = eng_aspect_ratio;

@@ -78,7 +78,10 @@ Drawn DrawSelect(bool casualOffered, const char* name)
     return drawn;
 }
 
-double SpreadOf(const Frame& frame, const int* area) { return Spread(frame, area[0], area[1], area[2], area[3]); }
+double SpreadOf(const Frame& frame, const int* area)
+{
+    return Spread(frame, area[0], area[1], area[2], area[3]);
+}
 } // namespace
 
 TEST(MpSelectScreenshotTest, TheGameTypesShowAsCaptionedButtonsWithOrWithoutCasual)

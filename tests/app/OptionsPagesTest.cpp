@@ -180,8 +180,8 @@ TEST_F(OptionsPagesTest, DisplayWarnsOnceARunWhenTheIndicatorComesOnFromNever)
 {
     const struct
     {
-        int first;                   // the option when the page first opens
-        std::vector<int> changes;    // the player's picks from the list
+        int first;                // the option when the page first opens
+        std::vector<int> changes; // the player's picks from the list
         int warnings;
     } cases[] = {{5, {3, 5, 0, 5, 1}, 1}, {3, {5, 3, 0}, 0}, {5, {5, 4}, 1}};
     for (const auto& c : cases)
@@ -222,7 +222,8 @@ TEST_F(OptionsPagesTest, DisplayTakesAStoredPegsTypeOutsideItsChoiceBackToTheFir
 std::vector<EngUInt32> LiveTexturePictures()
 {
     std::vector<EngUInt32> sums;
-    for (const auto& texture : PlatNullRenderGetRecord()->texture_sums) sums.push_back(texture.second);
+    for (const auto& texture : PlatNullRenderGetRecord()->texture_sums)
+        sums.push_back(texture.second);
     std::sort(sums.begin(), sums.end());
     return sums;
 }
@@ -261,9 +262,11 @@ TEST_F(OptionsPagesTest, DisplayCardAlignmentReLaysTheCardsOnTheTable)
         ASSERT_TRUE(hand->AddCard(1, CARDS_SUIT_HEARTS, (_CardsRank)rank, 0, 1));
         ASSERT_TRUE(pile->AddCard(1, CARDS_SUIT_CLUBS, (_CardsRank)rank, 0, 1));
     }
-    for (int i = 0; i < pile->num_cards; i++) pile->cards[i].game_value_1 = 1; // played cards
+    for (int i = 0; i < pile->num_cards; i++)
+        pile->cards[i].game_value_1 = 1; // played cards
     // How far the cards of a group lie from their places, at most.
-    auto spread = [](CardGroup* group, float* dx, float* dy, float* da) {
+    auto spread = [](CardGroup* group, float* dx, float* dy, float* da)
+    {
         *dx = *dy = *da = 0;
         for (int i = 0; i < group->num_cards; i++)
         {
@@ -286,7 +289,8 @@ TEST_F(OptionsPagesTest, DisplayCardAlignmentReLaysTheCardsOnTheTable)
         SCOPED_TRACE(c.row);
         // Everything neat first, over cards left well out of place.
         for (CardGroup* group : {hand, pile})
-            for (int i = 0; i < group->num_cards; i++) group->cards[i].position.x += 5;
+            for (int i = 0; i < group->num_cards; i++)
+                group->cards[i].position.x += 5;
         options->HandAlign = 0;
         options->PlayAlign = 0;
         EXPECT_EQ(1, Click(page->GetButton(c.row), 1));

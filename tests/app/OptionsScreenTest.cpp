@@ -66,7 +66,8 @@ class OptionsScreenTest : public ::testing::Test
     std::vector<std::string> WindowIds()
     {
         std::vector<std::string> ids;
-        for (MWinButton* b = cc->GetWindow()->GetFirstButton(); b; b = b->GetNext()) ids.push_back(b->GetID());
+        for (MWinButton* b = cc->GetWindow()->GetFirstButton(); b; b = b->GetNext())
+            ids.push_back(b->GetID());
         return ids;
     }
     static void ExpectArea(MWinButton* b, float x, float y, float w, float h)
@@ -93,7 +94,8 @@ TEST_F(OptionsScreenTest, TheStoredPageOpensAndOneOutsideTheDevicesTypesBecomesM
     {
         int stored, shown;
         const char* title;
-    } cases[] = {{9, 9, "Network Options"}, {12, 0, "Main Options"}, {253, 0, "Main Options"}, {1, 1, "Display Options"}};
+    } cases[] = {
+        {9, 9, "Network Options"}, {12, 0, "Main Options"}, {253, 0, "Main Options"}, {1, 1, "Display Options"}};
     for (const auto& c : cases)
     {
         options->OptionsPage = (EngUInt8)c.stored;
@@ -164,7 +166,8 @@ TEST_F(OptionsScreenTest, APageWithoutShownRowsSaysSo)
     MWinButton* bg = screens->GetMpScreens()->GetMpOptionsCC()->Bg();
     ASSERT_NE(nullptr, bg);
     // A page whose rows are all hidden.
-    for (MWinButton* row = bg->GetNext(); row; row = row->GetNext()) row->Hide();
+    for (MWinButton* row = bg->GetNext(); row; row = row->GetNext())
+        row->Hide();
     cc->MoveButtons(nullptr);
     EXPECT_FLOAT_EQ(40, bg->GetAreaP()->h);
     EXPECT_STREQ("No Options Available", bg->GetTextP());
@@ -179,7 +182,8 @@ TEST_F(OptionsScreenTest, MoveButtonsFitsThePageUnderTheChoiceAndIsStable)
     options->OptionsPage = 1;
     OpenFromMenu();
     MWinWindow* window = cc->GetWindow();
-    while (cc->Type()->GetNext()) window->RemoveButton(cc->Type()->GetNext());
+    while (cc->Type()->GetNext())
+        window->RemoveButton(cc->Type()->GetNext());
     screens->GetDisplayCC()->ClearPointers();
     MWinButton* bg = window->AddButton("PageBg", MWIN_BUTTON_PUSH, "Back3", "", 70, 60, 500, 375);
     MWinButton* first = window->AddButton("First", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "", 80, 70, 100, 20);

@@ -78,5 +78,6 @@ TEST(OptionsScreenshotTest, TheOptionsShowThePageChoiceOverItsPage)
     EXPECT_GT(Spread(frame, 100, 80, 440, 40), 20.0);
     // Every page shows its first rows under the choice.
     ASSERT_EQ(3u, page_frames.size());
-    for (const Frame& page : page_frames) EXPECT_GT(Spread(page, 100, 90, 440, 60), 20.0);
+    for (const Frame& page : page_frames)
+        EXPECT_GT(Spread(page, 100, 90, 440, 60), 20.0);
 }

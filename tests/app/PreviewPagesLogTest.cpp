@@ -101,6 +101,8 @@ TEST(PreviewPagesLogTest, NoErrorIsLoggedAgainAndAgainOnThePreviewPagesAndInTheD
 
     // A condition may be said again, but not on every frame: at most once a second.
     ASSERT_GT(seconds, 4.0);
-    for (const auto& [text, count] : errors) EXPECT_LE(count, std::max(1.0, seconds)) << text;
-    for (const auto& entry : errors) EXPECT_EQ(entry.first.find("Crop is not on."), std::string::npos);
+    for (const auto& [text, count] : errors)
+        EXPECT_LE(count, std::max(1.0, seconds)) << text;
+    for (const auto& entry : errors)
+        EXPECT_EQ(entry.first.find("Crop is not on."), std::string::npos);
 }

@@ -20,6 +20,7 @@
 #include "Resolution.h"
 #include "ResolutionInternetTest.h"
 #include "ScopedEnv.h"
+#include "ThreadNames.h"
 
 namespace
 {
@@ -35,20 +36,6 @@ bool FakeUdp(int server_port, int client_port, char* message, int size)
 }
 
 // Whether a thread of this process carries the name.
-bool ThreadNamed(const std::string& name)
-{
-    bool found = false;
-    DIR* tasks = opendir("/proc/self/task");
-    while (dirent* entry = tasks ? readdir(tasks) : nullptr)
-    {
-        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-        std::string line;
-        if (std::getline(comm, line) && line == name) found = true;
-    }
-    if (tasks) closedir(tasks);
-    return found;
-}
-
 class ResolutionInternetTestTest : public ::testing::Test
 {
   protected:
@@ -149,7 +136,8 @@ TEST_F(ResolutionInternetTestTest, AnyTwoHundredAnswerPassesWhateverItsLengthAnd
 {
     LocalWebServer web;
     web.server.Get(R"(/(\w+)/cgi-bin/common/updater/CheckVersionV2.cgi)",
-                   [](const httplib::Request& req, httplib::Response& res) {
+                   [](const httplib::Request& req, httplib::Response& res)
+                   {
                        const std::string kind = req.matches[1];
                        if (kind == "page") res.set_content(std::string(10 * 1024, 'p'), "text/html");
                        if (kind == "empty") res.status = 204;
@@ -192,14 +180,16 @@ TEST_F(ResolutionInternetTestTest, ShutDownStopsAWaitingTestAndJoinsItBeforeTheL
     ASSERT_TRUE(ResolutionStartInternetTest(0));
     ASSERT_TRUE(silent.WaitForConnection(60000));
     EXPECT_TRUE(ThreadNamed("NetTest"));
-    const auto start = std::chrono::steady_clock::now();
     ProgramEndTransfers();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(CurlInterface_IsCurlInitialised());
-    EXPECT_FALSE(ThreadNamed("NetTest"));
+    EXPECT_TRUE(ThreadGone("NetTest"));
     EXPECT_FALSE(ResolutionIsInternetTestRunning());
-    // Well inside the read's own time-out: the stop flag ended the wait.
-    EXPECT_LT(seconds, 4.0);
+    // The stop flag ended the wait, not the read's own time-out, which would
+    // have noted the failed read before the worker ended.
+    int failed_reads = 0;
+    for (int i = 0; i < DebugGetNumMessages(); i++)
+        failed_reads += std::string(DebugGetMessage(i)).find("Updater: reading") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(failed_reads, 0);
     EXPECT_EQ(-1, ResolutionGetSettings()->InternetTest[0]);
     CurlInterface_InitCurl();
 }

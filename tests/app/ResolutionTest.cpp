@@ -44,7 +44,8 @@ namespace
 {
 void PutU32(std::vector<unsigned char>& b, int at, unsigned int v)
 {
-    for (int i = 0; i < 4; i++) b[(size_t)at + i] = (unsigned char)(v >> (8 * i));
+    for (int i = 0; i < 4; i++)
+        b[(size_t)at + i] = (unsigned char)(v >> (8 * i));
 }
 void PutFloat(std::vector<unsigned char>& b, int at, float f)
 {
@@ -58,8 +59,10 @@ void PutFloat(std::vector<unsigned char>& b, int at, float f)
 std::vector<unsigned char> Golden(float game_version = 4.21f)
 {
     std::vector<unsigned char> b(RESOLUTION_FILE_SIZE, 0);
-    for (int i = 150; i < 312; i++) b[(size_t)i] = (unsigned char)(i * 7);
-    for (int i = 359; i < 424; i++) b[(size_t)i] = (unsigned char)(i * 3);
+    for (int i = 150; i < 312; i++)
+        b[(size_t)i] = (unsigned char)(i * 7);
+    for (int i = 359; i < 424; i++)
+        b[(size_t)i] = (unsigned char)(i * 3);
     b[150] = b[231] = 0;
     b[9] = 9;
     b[314] = 0x31;
@@ -72,7 +75,8 @@ std::vector<unsigned char> Golden(float game_version = 4.21f)
     b[17] = 7;
     b[20] = 1;
     const int ints[13] = {-5, 40, 600, 400, 24, 1920, 1200, 16, 75, 4, 2, 8, 1};
-    for (int i = 0; i < 13; i++) PutU32(b, 24 + 4 * i, (unsigned int)ints[i]);
+    for (int i = 0; i < 13; i++)
+        PutU32(b, 24 + 4 * i, (unsigned int)ints[i]);
     b[76] = 2;
     b[77] = 3;
     strcpy((char*)&b[78], "Francais");
@@ -610,9 +614,8 @@ TEST_F(ResolutionDialogTest, TheWebButtonsAreLeftOutWithoutAWebSite)
         choices.web_site = site;
         ResolutionDialogModel model(ResolutionGetSettings(), nullptr, choices);
         Asked asked;
-        model.SetCallbacks(
-            [](const char*, const char*, void*) {},
-            [](int page, void* user) { static_cast<Asked*>(user)->pages.push_back(page); }, &asked);
+        model.SetCallbacks([](const char*, const char*, void*) {},
+                           [](int page, void* user) { static_cast<Asked*>(user)->pages.push_back(page); }, &asked);
         model.SetCheckCallback([](void* user) { static_cast<Asked*>(user)->checks++; });
         for (int control : {RES_DLG_HOME_PAGE, RES_DLG_FORUMS, RES_DLG_CHECK_VERSION})
         {

@@ -21,6 +21,7 @@
 #include "ProgramWindow.h"
 #include "ResolutionInternetTest.h"
 #include "ScopedEnv.h"
+#include "ThreadNames.h"
 
 namespace
 {
@@ -29,20 +30,6 @@ bool LogHas(const std::string& text)
     for (int i = 0; i < DebugGetNumMessages(); i++)
         if (std::string(DebugGetMessage(i)).find(text) != std::string::npos) return true;
     return false;
-}
-
-bool ThreadNamed(const std::string& name)
-{
-    bool found = false;
-    DIR* tasks = opendir("/proc/self/task");
-    while (dirent* entry = tasks ? readdir(tasks) : nullptr)
-    {
-        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-        std::string line;
-        if (std::getline(comm, line) && line == name) found = true;
-    }
-    if (tasks) closedir(tasks);
-    return found;
 }
 
 class SignalShutDownTest : public ::testing::Test
@@ -96,8 +83,8 @@ TEST_F(SignalShutDownTest, TerminateAtTheMenuShutsDownInOrderAndLeavesNoWorker)
     program->Shutdown();
     EXPECT_EQ(program->GetGame(), nullptr); // the shut-down hook ran
     ProgramEndTransfers();
-    EXPECT_FALSE(ThreadNamed("NetTest"));
-    EXPECT_FALSE(ThreadNamed("Updater"));
+    EXPECT_TRUE(ThreadGone("NetTest"));
+    EXPECT_TRUE(ThreadGone("Updater"));
     EXPECT_FALSE(CurlInterface_IsCurlInitialised());
     program.reset();
 }

@@ -54,8 +54,7 @@ TEST_F(SkinScreenshotTest, AWindowOfTheSkinOverTheBaize)
     const char* levels[] = {"Easy", "Medium", "Hard"};
     ASSERT_TRUE(choice->ChoiceSetStrings(3, levels));
     choice->ChoiceSetSelNoCallback(1);
-    MWinButton* deal =
-        window->AddButton("DEAL", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Deal", 100, 220, 160, 40);
+    MWinButton* deal = window->AddButton("DEAL", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Deal", 100, 220, 160, 40);
     deal->SetFont("Main");
     deal->SetTextColour(1, 1, 1, 0.9f);
     ASSERT_EQ(1, mwin->CreateGraphicsObjects());

@@ -65,8 +65,8 @@ TEST(SplashGLTest, TheSplashAtFullBrightnessAndTheGaugeAtHalf)
         Program program;
         _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(program.CreateMainWindowAndDevice("Splash", "Cribbage Class", &parms), 1);
-        ASSERT_TRUE(SplashSetup("Splash", "Data\\Main\\0140.dat", nullptr, nullptr, 0, 0, nullptr, NeverReady,
-                                nullptr, nullptr));
+        ASSERT_TRUE(SplashSetup("Splash", "Data\\Main\\0140.dat", nullptr, nullptr, 0, 0, nullptr, NeverReady, nullptr,
+                                nullptr));
         ASSERT_TRUE(SplashStart()) << EngLogErrorRecords();
         SplashTick();
         SplashSkipFadeIn();

@@ -153,16 +153,16 @@ TEST_F(SplashTest, SetupAndStartRefusals)
     EXPECT_EQ(LogCount("Splash not setup"), 1);
 
     const std::string long_name(200, 'a');
-    EXPECT_FALSE(SplashSetup("Splash", splash_picture, long_name.c_str(), nullptr, 0, 0, nullptr, nullptr, nullptr,
-                             nullptr));
+    EXPECT_FALSE(
+        SplashSetup("Splash", splash_picture, long_name.c_str(), nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(LogCount("Sound filename too long (" + long_name + ")"), 1);
-    EXPECT_FALSE(SplashSetup("Splash", splash_picture, "Data\\Main\\none.wav", nullptr, 0, 0, nullptr, nullptr,
-                             nullptr, nullptr));
+    EXPECT_FALSE(SplashSetup("Splash", splash_picture, "Data\\Main\\none.wav", nullptr, 0, 0, nullptr, nullptr, nullptr,
+                             nullptr));
     EXPECT_EQ(LogCount("Sound file does not exist (Data\\Main\\none.wav)"), 1);
     EXPECT_EQ(LogCount("Spash Setup"), 2);
     EXPECT_FALSE(SplashStart());
-    EXPECT_FALSE(SplashSetup("Splash", "Data\\Main\\missing.dat", nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr,
-                             nullptr));
+    EXPECT_FALSE(
+        SplashSetup("Splash", "Data\\Main\\missing.dat", nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr));
     EXPECT_FALSE(SplashStart());
 }
 

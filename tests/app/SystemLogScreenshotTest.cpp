@@ -103,8 +103,12 @@ TEST_F(SystemLogScreenshotTest, TheLogViewerShowsTheLogWithMarkedLines)
     const std::string path = std::string(folder) + "/LogFile.txt";
     FILE* file = fopen(path.c_str(), "wb");
     ASSERT_NE(nullptr, file);
-    const char* const notes[] = {"Loaded player Anna", "Board set \"Green Felt\" loaded", "Cards generated (512)",
-                                 "Dealt: 5H 5C JD 6S 4H QC", "Crib: 5C QC", "Play: 6S 9D 4H | count 19",
+    const char* const notes[] = {"Loaded player Anna",
+                                 "Board set \"Green Felt\" loaded",
+                                 "Cards generated (512)",
+                                 "Dealt: 5H 5C JD 6S 4H QC",
+                                 "Crib: 5C QC",
+                                 "Play: 6S 9D 4H | count 19",
                                  "Score: fifteen two, fifteen four and a pair is six"};
     for (int i = 0; i < 60; i++)
         fprintf(file, "[09:%02d:%02d] %s\r\n", 7 + i / 30, (i * 7) % 60, notes[i % 7]);
@@ -116,7 +120,8 @@ TEST_F(SystemLogScreenshotTest, TheLogViewerShowsTheLogWithMarkedLines)
     LogCC* viewer = screens->GetModulesScreens()->GetLogCC();
     MWinButton* log = viewer->Log();
     const int last = viewer->GetNumLines() - 1;
-    for (int entry : {last - 4, last - 3, last - 1}) log->PanelSetPos(entry, 0, 1);
+    for (int entry : {last - 4, last - 3, last - 1})
+        log->PanelSetPos(entry, 0, 1);
     RunFrames(*program, 3);
     const Frame frame = Grab("log_viewer");
     unlink(path.c_str());

@@ -30,6 +30,7 @@ namespace
 {
 // Listed best first: 0 1920 x 1080, 1 1280 x 1024, 2 1024 x 768 (all 32-bit),
 // 3 800 x 600 x 16. The null device offers anti-aliasing Off, 2, 4 and 8.
+// clang-format off
 const _DXUTDisplayMode k_modes[] = {
     {1024, 768, 32, 60}, {1280, 1024, 32, 60}, {800, 600, 16, 60}, {1920, 1080, 32, 60}};
 const _DXUTDisplayMode k_desktop = {1920, 1080, 32, 60};
@@ -128,6 +129,7 @@ class SystemPageTest : public ::testing::Test
     CribScreens* screens = nullptr;
     SystemCC* page = nullptr;
 };
+// clang-format on
 } // namespace
 
 TEST_F(SystemPageTest, WindowedStartOffersChangeOnlyForFullScreen)

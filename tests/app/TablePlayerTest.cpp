@@ -514,7 +514,6 @@ TEST_F(TablePlayerTest, OptionsFromTheTableGoBackToItAndEscapeKeepsTheGameForCon
     EXPECT_EQ(Group(GEN_GROUP_RUN_PILE)->num_cards, on_pile);
 }
 
-
 // The player's count as the panel shows it: four lines, the last two the
 // computer's muggins lines, with the hand's score under them; then a refused
 // claim in the balloon over the panel.
@@ -671,11 +670,13 @@ TEST_F(TablePlayerTest, PopupTextsReadOverTheDealtTable)
         std::function<bool()> open;
     };
     const Kind kinds[] = {
-        {"popup_message", [&] { return mwin->PopupMessage("You need to connect your player to an online account first."); }},
-        {"popup_question",
-         [&] { return mwin->PopupYesNo(nullptr, "Do you want to quit this game and start a new one?", nullptr, nullptr); }},
+        {"popup_message",
+         [&] { return mwin->PopupMessage("You need to connect your player to an online account first."); }},
+        {"popup_question", [&]
+         { return mwin->PopupYesNo(nullptr, "Do you want to quit this game and start a new one?", nullptr, nullptr); }},
         {"popup_help",
-         [&] {
+         [&]
+         {
              return mwin->PopupMessageTitled(
                  "Muggins", "If a player forgets some card sequences while counting his or her cards, the other player "
                             "can \"Call Muggins\" to score those points missed.");
@@ -718,9 +719,9 @@ TEST_F(TablePlayerTest, PopupTextsReadOverTheDealtTable)
             window->SetTitle(" ");
             const Frame blank = Shot("popup_blank_title");
             window->SetTitle(title.c_str());
-            EXPECT_GE(TextContrast(shown, blank,
-                                   {(int)r.x + 4, (int)r.y + 4, (int)(r.x + r.w) - 4, (int)(r.y + r.h) - 4}),
-                      4.5)
+            EXPECT_GE(
+                TextContrast(shown, blank, {(int)r.x + 4, (int)r.y + 4, (int)(r.x + r.w) - 4, (int)(r.y + r.h) - 4}),
+                4.5)
                 << title;
         }
         mwin->PopupTurnOff();
@@ -750,14 +751,15 @@ TEST_F(TablePlayerTest, TheNewGameDialogReadsAndShowsItsChoices)
         button->SetCaption(" ");
         const Frame blank = Shot("new_game_blank");
         button->SetCaption(caption.c_str());
-        EXPECT_GE(TextContrast(shown, blank,
-                               {(int)a->x + 4, (int)a->y + 4, (int)(a->x + a->w) - 4, (int)(a->y + a->h) - 4}),
-                  4.5)
+        EXPECT_GE(
+            TextContrast(shown, blank, {(int)a->x + 4, (int)a->y + 4, (int)(a->x + a->w) - 4, (int)(a->y + a->h) - 4}),
+            4.5)
             << caption;
     }
 
     // The mean colour of each half of a choice.
-    auto halves = [](const Frame& frame, const _Dimension* a) {
+    auto halves = [](const Frame& frame, const _Dimension* a)
+    {
         std::array<std::array<double, 3>, 2> mean{};
         const int w = (int)a->w / 2;
         for (int half = 0; half < 2; half++)
@@ -772,9 +774,8 @@ TEST_F(TablePlayerTest, TheNewGameDialogReadsAndShowsItsChoices)
         }
         return mean;
     };
-    auto distance = [](const std::array<double, 3>& p, const std::array<double, 3>& q) {
-        return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
-    };
+    auto distance = [](const std::array<double, 3>& p, const std::array<double, 3>& q)
+    { return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]); };
     for (int member : {GAME_GAMELENGTH, GAME_MUGGINSON, GAME_COMPLEVEL})
     {
         MWinButton* choice = dialog->GetButton(member);

@@ -31,8 +31,14 @@ namespace
 // A clock that moves only when the program sleeps, so the loop's waits and
 // the table's idle sleeps cost no real time.
 double g_now = 100.0;
-double Now(void*) { return g_now; }
-void Sleep(void*, int milliseconds) { g_now += milliseconds / 1000.0; }
+double Now(void*)
+{
+    return g_now;
+}
+void Sleep(void*, int milliseconds)
+{
+    g_now += milliseconds / 1000.0;
+}
 
 class TableRestTest : public ::testing::Test
 {
@@ -55,7 +61,8 @@ class TableRestTest : public ::testing::Test
         game = program->GetGame();
         ASSERT_NE(game, nullptr);
         // The start screen loads the last player a moment after it opens.
-        for (int i = 0; i < 60 && game->GetMWin()->GetCurrentScreen() != GAME_MAIN_SCREEN_ID; i++) Passes(1);
+        for (int i = 0; i < 60 && game->GetMWin()->GetCurrentScreen() != GAME_MAIN_SCREEN_ID; i++)
+            Passes(1);
         ASSERT_EQ(game->GetMWin()->GetCurrentScreen(), GAME_MAIN_SCREEN_ID);
         SkipPlayerTypeQuestion(game);
         _UserOptions* options = game->GetUserOptions();

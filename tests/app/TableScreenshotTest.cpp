@@ -361,7 +361,8 @@ TEST_F(TableScreenshotTest, TheCountListsEachLineWithItsCardsAsFaces)
     const float spacing = layout->CountListSpacing;
     const float top = back.y + back.h + layout->CountListValues[0];
     const float right = back.x + back.w;
-    auto count = [&](const Shot& s, int line, bool red) {
+    auto count = [&](const Shot& s, int line, bool red)
+    {
         const float y = top - (float)line * spacing;
         const std::array<int, 2> a = s.OnFrame(back.x + back.w * 0.5f, y + spacing * 0.4f);
         const std::array<int, 2> b = s.OnFrame(right, y - spacing * 0.4f);

@@ -44,10 +44,7 @@ class NoteScreen : public MWinCollectionController
 {
   public:
     explicit NoteScreen(int* starts) : m_starts(starts) {}
-    char CreateCollection(MWin* mwin) override
-    {
-        return mwin->GetDesktop()->AddCollection("NOTE") ? 1 : 0;
-    }
+    char CreateCollection(MWin* mwin) override { return mwin->GetDesktop()->AddCollection("NOTE") ? 1 : 0; }
     void ClearPointers() override {}
     void StartingCB(void*) override { (*m_starts)++; }
     void TickCB() override {}

@@ -139,31 +139,36 @@ class UpdaterTest : public ::testing::Test
         g_log = WindowLog();
 
         auto& s = web.server;
-        s.Get("/cgi-bin/common/updater/CheckVersionV2.cgi", [this](const httplib::Request& req, httplib::Response& res) {
-            checks++;
-            last_query = req.target;
-            res.set_content(check_answer, "text/plain");
-        });
-        s.Get(R"(/answer/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(answers[std::stoul(req.matches[1])], "text/plain");
-        });
-        s.Get(R"(/files/([^/]+))", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(k_installer, "application/octet-stream");
-        });
-        s.Get("/broken/Setup.exe", [](const httplib::Request&, httplib::Response& res) {
-            res.status = 500;
-            res.set_content("server error", "text/plain");
-        });
-        s.Get("/slow/Slow.bin", [](const httplib::Request&, httplib::Response& res) {
-            // 100 KB announced, sent in small pieces with pauses: long enough to cancel.
-            res.set_content_provider(100000, "application/octet-stream",
-                                     [](size_t offset, size_t, httplib::DataSink& sink) {
-                                         if (offset >= 100000) return false;
-                                         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                                         std::string piece(1000, 's');
-                                         return sink.write(piece.data(), piece.size());
-                                     });
-        });
+        s.Get("/cgi-bin/common/updater/CheckVersionV2.cgi",
+              [this](const httplib::Request& req, httplib::Response& res)
+              {
+                  checks++;
+                  last_query = req.target;
+                  res.set_content(check_answer, "text/plain");
+              });
+        s.Get(R"(/answer/(\d+))", [this](const httplib::Request& req, httplib::Response& res)
+              { res.set_content(answers[std::stoul(req.matches[1])], "text/plain"); });
+        s.Get(R"(/files/([^/]+))", [](const httplib::Request&, httplib::Response& res)
+              { res.set_content(k_installer, "application/octet-stream"); });
+        s.Get("/broken/Setup.exe",
+              [](const httplib::Request&, httplib::Response& res)
+              {
+                  res.status = 500;
+                  res.set_content("server error", "text/plain");
+              });
+        s.Get("/slow/Slow.bin",
+              [](const httplib::Request&, httplib::Response& res)
+              {
+                  // 100 KB announced, sent in small pieces with pauses: long enough to cancel.
+                  res.set_content_provider(100000, "application/octet-stream",
+                                           [](size_t offset, size_t, httplib::DataSink& sink)
+                                           {
+                                               if (offset >= 100000) return false;
+                                               std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                               std::string piece(1000, 's');
+                                               return sink.write(piece.data(), piece.size());
+                                           });
+              });
         ASSERT_TRUE(web.Start());
         server_env.reset(new ScopedEnv("CRIBBAGE_WEB_SITE", web.Url("").c_str()));
     }
@@ -236,7 +241,8 @@ TEST_F(UpdaterTest, AnswersAreCheckedAndTheirLinkTaken)
         {prefix + std::string(3000, 'x'), true, (prefix + std::string(3000, 'x')).substr(0, 2047), "", "", false},
         {" X", false, "", "", "Error returned from the URL", false},
     };
-    for (const Case& c : cases) answers.push_back(c.answer);
+    for (const Case& c : cases)
+        answers.push_back(c.answer);
     for (size_t i = 0; i < answers.size(); i++)
     {
         SCOPED_TRACE("case " + std::to_string(i));
@@ -315,8 +321,9 @@ TEST_F(UpdaterTest, FailedAndUnsafeDownloadsAreRefused)
 
     // Other schemes, and plain http from anywhere but this machine, are
     // refused before any transfer starts.
-    for (std::string link : {std::string("file:///etc/hostname"), std::string("ftp://127.0.0.1/pub/hostname"),
-                             std::string("http://example.com/hostname"), std::string("http://127.0.0.1.example.com/hostname")})
+    for (std::string link :
+         {std::string("file:///etc/hostname"), std::string("ftp://127.0.0.1/pub/hostname"),
+          std::string("http://example.com/hostname"), std::string("http://127.0.0.1.example.com/hostname")})
     {
         SCOPED_TRACE(link);
         DebugResetForTests();
@@ -328,8 +335,8 @@ TEST_F(UpdaterTest, FailedAndUnsafeDownloadsAreRefused)
 
     // Names that could leave the desktop, hide the file or are no names at all.
     const std::string base = web.Url("/files/");
-    const std::string names[] = {"..", "..\\x", "..%2Fx", ".hidden", "a b.exe", "x?y=1", "", std::string(64, 'n'),
-                                 "set\xe9.exe"};
+    const std::string names[] = {
+        "..", "..\\x", "..%2Fx", ".hidden", "a b.exe", "x?y=1", "", std::string(64, 'n'), "set\xe9.exe"};
     for (const std::string& name : names)
     {
         SCOPED_TRACE(name);
@@ -348,19 +355,27 @@ TEST_F(UpdaterTest, AnAnswerPastTheCapIsStoppedAndLeavesNoFile)
 {
     // 300 MB, declared or not: neither is taken in whole.
     static const size_t k_huge = 300u * 1000u * 1000u;
-    web.server.Get("/huge/Declared.exe", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content_provider(k_huge, "application/octet-stream", [](size_t offset, size_t, httplib::DataSink& sink) {
-            std::string piece(64 * 1024, 'h');
-            return offset < k_huge && sink.write(piece.data(), piece.size());
-        });
-    });
-    web.server.Get("/huge/Chunked.exe", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("application/octet-stream", [=](size_t offset, httplib::DataSink& sink) {
-            if (offset >= k_huge) return false;
-            std::string piece(1024 * 1024, 'h');
-            return sink.write(piece.data(), piece.size());
-        });
-    });
+    web.server.Get("/huge/Declared.exe",
+                   [&](const httplib::Request&, httplib::Response& res)
+                   {
+                       res.set_content_provider(k_huge, "application/octet-stream",
+                                                [](size_t offset, size_t, httplib::DataSink& sink)
+                                                {
+                                                    std::string piece(64 * 1024, 'h');
+                                                    return offset < k_huge && sink.write(piece.data(), piece.size());
+                                                });
+                   });
+    web.server.Get("/huge/Chunked.exe",
+                   [&](const httplib::Request&, httplib::Response& res)
+                   {
+                       res.set_chunked_content_provider("application/octet-stream",
+                                                        [=](size_t offset, httplib::DataSink& sink)
+                                                        {
+                                                            if (offset >= k_huge) return false;
+                                                            std::string piece(1024 * 1024, 'h');
+                                                            return sink.write(piece.data(), piece.size());
+                                                        });
+                   });
     for (const char* name : {"Declared.exe", "Chunked.exe"})
     {
         SCOPED_TRACE(name);
@@ -400,7 +415,6 @@ TEST_F(UpdaterTest, TheCheckShowsTheAnswerAndDownloadsOnRequest)
     ScopedEnv no_server("CRIBBAGE_WEB_SITE", nullptr);
     EXPECT_FALSE(UpdaterCheckVersion(UPDATER_PROGRAM_CRIBBAGE, 4.21f, 0));
     EXPECT_EQ("Check Failed.", g_log.texts.back());
-
 }
 
 TEST_F(UpdaterTest, TheWeeklyCheckRunsOnTheSeventhDayOnAWorker)
@@ -408,7 +422,8 @@ TEST_F(UpdaterTest, TheWeeklyCheckRunsOnTheSeventhDayOnAWorker)
     _EngMiscDate today;
     EngMiscGetTodaysDate(&today);
     _EngMiscDate six_days = today;
-    for (int i = 0; i < 6; i++) EngMiscGetPreviousDay(&six_days);
+    for (int i = 0; i < 6; i++)
+        EngMiscGetPreviousDay(&six_days);
     _EngMiscDate seven_days = six_days;
     EngMiscGetPreviousDay(&seven_days);
 
@@ -678,7 +693,8 @@ class UpdaterStartTest : public UpdaterTest
     {
         _EngMiscDate date;
         EngMiscGetTodaysDate(&date);
-        for (int i = 0; i < days; i++) EngMiscGetPreviousDay(&date);
+        for (int i = 0; i < days; i++)
+            EngMiscGetPreviousDay(&date);
         return date;
     }
     char Start()

@@ -265,7 +265,8 @@ TEST_F(UserLoadScreensTest, DeleteRemovesThePlayersFilesAndTheLastOneLeavesNothi
 
 TEST_F(UserLoadScreensTest, TheSelectionScreenLoadsTheAlwaysLoadPlayerOnceAfterItsDelay)
 {
-    for (const char* name : {"P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8", "P9"}) LayDownPlayer(name, 0);
+    for (const char* name : {"P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8", "P9"})
+        LayDownPlayer(name, 0);
     LayDownPlayer("Anna", 1);
     EngWhichDeviceForceTabletKindForTests(1);
     Start("Anna");
@@ -383,7 +384,8 @@ TEST_F(UserLoadScreensTest, TheLanguageChoiceKeepsTheEnglishNameAndRebuildsTheSc
     ASSERT_EQ(0, system(("mkdir -p '" + texts + "'").c_str()));
     Write(texts + "/English.txt", "Language=English\nFlagCountryCode=GB\nUsers_New=Setup Player\n"
                                   "Users_SelectALanguage=Select a language\n");
-    Write(texts + "/French.txt", "Language=Fran\xC3\xA7" "ais\nFlagCountryCode=FR\nUsers_New=Nouveau joueur\n");
+    Write(texts + "/French.txt", "Language=Fran\xC3\xA7"
+                                 "ais\nFlagCountryCode=FR\nUsers_New=Nouveau joueur\n");
     ASSERT_TRUE(EngLanguagesInit(texts.c_str(), "english", 0));
     ASSERT_TRUE(EngLanguagesInitFinished());
     ASSERT_EQ(2, EngLanguagesGetNumLanguages());
@@ -395,7 +397,9 @@ TEST_F(UserLoadScreensTest, TheLanguageChoiceKeepsTheEnglishNameAndRebuildsTheSc
     MWinButton* list = mwin->PopupGetButton(POPUP_BUTTON_PANEL);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(2, list->PanelGetNumEntries());
-    EXPECT_STREQ("Fran\xE7" "ais", list->PanelGetEntryString(1));
+    EXPECT_STREQ("Fran\xE7"
+                 "ais",
+                 list->PanelGetEntryString(1));
     EXPECT_EQ(0, list->PanelGetPos()) << "the current language";
     _MWinButtonCallbackInfo info{};
     info.panel_position = 1;

@@ -64,10 +64,12 @@ TEST(UserScreensScreenshotTest, TheStartScreenThenTheNewPlayerScreenThenTheCount
     UseOpenGLRenderer();
     ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
     // Anna played here before, without the always-load mark.
-    ResolutionSetLoadHookForTests([] {
-        LayDownPlayer("Anna", 0);
-        ResolutionSetStoredLastPlayerForTests("Anna");
-    });
+    ResolutionSetLoadHookForTests(
+        []
+        {
+            LayDownPlayer("Anna", 0);
+            ResolutionSetStoredLastPlayerForTests("Anna");
+        });
     Frame start_frame, new_frame, country_frame;
     std::string continue_text;
     EngUInt32 second_screen = 0, third_screen = 0;
@@ -111,8 +113,7 @@ TEST(UserScreensScreenshotTest, TheStartScreenThenTheNewPlayerScreenThenTheCount
     // flag at Continue's right.
     EXPECT_GT(Spread(start_frame, 170, 10, 300, 90), 100.0);
     EXPECT_GT(Spread(start_frame, 220, 140, 200, 230), 100.0);
-    for (auto r : {std::array<int, 4>{250, 432, 120, 30}, {20, 432, 110, 30}, {20, 387, 110, 30},
-                   {510, 432, 110, 30}})
+    for (auto r : {std::array<int, 4>{250, 432, 120, 30}, {20, 432, 110, 30}, {20, 387, 110, 30}, {510, 432, 110, 30}})
         EXPECT_GT(Spread(start_frame, r[0], r[1], r[2], r[3]), 50.0) << r[0] << ", " << r[1];
     EXPECT_GT(Spread(start_frame, 392, 434, 25, 27), 50.0) << "the flag";
     // "Always Load This Player:" reads clearly on the felt.
@@ -143,12 +144,14 @@ TEST(UserScreensScreenshotTest, TheLoadScreenListsThreePlayersWithTheirFlags)
     ResetProgramModules();
     UseOpenGLRenderer();
     ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
-    ResolutionSetLoadHookForTests([] {
-        LayDownPlayer("Anna", 0, "SE");
-        LayDownPlayer("Bea", 0, "BR");
-        LayDownPlayer("Cat", 0, "JP");
-        ResolutionSetStoredLastPlayerForTests("");
-    });
+    ResolutionSetLoadHookForTests(
+        []
+        {
+            LayDownPlayer("Anna", 0, "SE");
+            LayDownPlayer("Bea", 0, "BR");
+            LayDownPlayer("Cat", 0, "JP");
+            ResolutionSetStoredLastPlayerForTests("");
+        });
     Frame frame;
     EngUInt32 screen_id = 0;
     std::vector<std::string> names;
@@ -164,7 +167,8 @@ TEST(UserScreensScreenshotTest, TheLoadScreenListsThreePlayersWithTheirFlags)
         RunFrames(program, 30);
         screen_id = mwin->GetCurrentScreen();
         UserLoadCC* load = UserScreensGetGroup()->GetUserLoadCC();
-        for (int i = 0; i < load->GetNumUsers(); i++) names.push_back(load->GetUserName(i));
+        for (int i = 0; i < load->GetNumUsers(); i++)
+            names.push_back(load->GetUserName(i));
         // The second row chosen, as a click chooses it.
         MWinButton* panel = load->GetButton(USERLOAD_PANEL);
         panel->PanelSetPos(1, 0, 0);

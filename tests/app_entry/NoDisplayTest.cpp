@@ -29,7 +29,8 @@ int RunProgram(const std::vector<std::string>& environment, int max_seconds, std
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
     std::vector<char*> env;
-    for (const std::string& entry : environment) env.push_back(const_cast<char*>(entry.c_str()));
+    for (const std::string& entry : environment)
+        env.push_back(const_cast<char*>(entry.c_str()));
     env.push_back(nullptr);
     char* argv[] = {const_cast<char*>(CRIBBAGE_PROGRAM), nullptr};
     pid_t child = -1;
@@ -78,7 +79,8 @@ TEST(NoDisplayTest, WithoutADisplayTheProgramSaysSoAndEndsWithAFailure)
     const std::string home = pattern;
     // DISPLAY names no server, there is no Wayland, and neither a video
     // driver nor a headless run is asked for.
-    std::vector<std::string> environment = {"HOME=" + home, "USER=Anna", "DISPLAY=:59", "PATH=/usr/bin:/bin",
+    std::vector<std::string> environment = {"HOME=" + home,          "USER=Anna",
+                                            "DISPLAY=:59",           "PATH=/usr/bin:/bin",
                                             "SDL_AUDIODRIVER=dummy", "CRIBBAGE_RENDERER=null"};
     if (const char* asan = getenv("ASAN_OPTIONS")) environment.push_back(std::string("ASAN_OPTIONS=") + asan);
     std::string errors;

@@ -13,7 +13,8 @@ namespace
 std::vector<int> Order(const CardGroup& group)
 {
     std::vector<int> order;
-    for (int i = 0; i < group.num_cards; i++) order.push_back(group.cards[i].render_num);
+    for (int i = 0; i < group.num_cards; i++)
+        order.push_back(group.cards[i].render_num);
     return order;
 }
 } // namespace
@@ -27,7 +28,8 @@ TEST_F(CardsTest, SetupFillsDecksAndCallsTheGameBack)
         CardGroup* group = nullptr;
     } calls;
     engine->SetSetupCardGroupCB(
-        [](CardGroup* g, void* user) {
+        [](CardGroup* g, void* user)
+        {
             static_cast<Calls*>(user)->setups++;
             static_cast<Calls*>(user)->group = g;
         },
@@ -36,8 +38,8 @@ TEST_F(CardsTest, SetupFillsDecksAndCallsTheGameBack)
     engine->m_ace_high = 1;
 
     CardGroup deck(engine.get(), "Deck");
-    ASSERT_TRUE(deck.Setup(engine.get(), "Deck", 104, 104, 0, 1, 1, 2, 3, 1, CARDS_ALIGN_PILE, 0, 0, 0, 0, 0, 1, 7,
-                           -1));
+    ASSERT_TRUE(
+        deck.Setup(engine.get(), "Deck", 104, 104, 0, 1, 1, 2, 3, 1, CARDS_ALIGN_PILE, 0, 0, 0, 0, 0, 1, 7, -1));
     EXPECT_EQ(calls.setups, 1);
     EXPECT_EQ(calls.group, &deck);
     EXPECT_EQ(calls.adjustments, 0); // never for a pile
@@ -58,8 +60,8 @@ TEST_F(CardsTest, SetupFillsDecksAndCallsTheGameBack)
 
     // Every laid-out slot, for as many as the max-cards argument, gets the callback.
     CardGroup hand(engine.get(), "Hand");
-    ASSERT_TRUE(hand.Setup(engine.get(), "Hand", 6, 0, 1, 1, 0, 0, 0, 1, CARDS_ALIGN_HORZ_CENTRED, 6, 0.5f, 0, 0,
-                           0, 0, -1, -1));
+    ASSERT_TRUE(hand.Setup(engine.get(), "Hand", 6, 0, 1, 1, 0, 0, 0, 1, CARDS_ALIGN_HORZ_CENTRED, 6, 0.5f, 0, 0, 0, 0,
+                           -1, -1));
     EXPECT_EQ(calls.adjustments, 6);
     // Base positions follow the layout when the position is set.
     EXPECT_FLOAT_EQ(hand.cards[5].base_position.x, hand.cards[5].position.x);
@@ -88,8 +90,8 @@ TEST_F(CardsTest, SetupFailures)
     {
         DebugResetForTests();
         CardGroup group(engine.get(), "G");
-        EXPECT_FALSE(group.Setup(engine.get(), "G", row.max_cards, row.count, 1, 1, 0, 0, 0, 1, row.alignment, 0, 0,
-                                 0, 0, 0, row.fill, -1, -1))
+        EXPECT_FALSE(group.Setup(engine.get(), "G", row.max_cards, row.count, 1, 1, 0, 0, 0, 1, row.alignment, 0, 0, 0,
+                                 0, 0, row.fill, -1, -1))
             << row.alignment;
         EXPECT_EQ(group.set_up, row.set_up_after ? 1 : 0) << row.alignment;
         if (row.message)
@@ -106,7 +108,8 @@ TEST_F(CardsTest, SetupFailures)
     EXPECT_EQ(group.num_cards, 10);
 
     // Setting up without a name removes the old one with a warning.
-    EXPECT_TRUE(group.Setup(engine.get(), nullptr, 0, -1, 1, 0, 0, 0, 0, 0, CARDS_ALIGN_PILE, 0, 0, 0, 0, 0, 0, -1, -1));
+    EXPECT_TRUE(
+        group.Setup(engine.get(), nullptr, 0, -1, 1, 0, 0, 0, 0, 0, CARDS_ALIGN_PILE, 0, 0, 0, 0, 0, 0, -1, -1));
     EXPECT_TRUE(EngLogHasError("Warning removing old name: G"));
     EXPECT_STREQ(group.name, "");
 }
@@ -148,7 +151,7 @@ TEST_F(CardsTest, GapRules)
     struct Row
     {
         _CardsGroupAlignType alignment;
-        float default_up, default_down;       // remembered at set-up
+        float default_up, default_down; // remembered at set-up
         float up_fraction, up_gap, down_fraction, down_gap;
         bool ok;
         float expect_up, expect_down;
@@ -174,8 +177,8 @@ TEST_F(CardsTest, GapRules)
     {
         DebugResetForTests();
         CardGroup group(engine.get(), "Gaps");
-        ASSERT_TRUE(group.Setup(engine.get(), "Gaps", 0, 2, 1, 1, 0, 0, 0, 1, row.alignment, 2, 0, 0.7f, 0, 0.1f, 0,
-                                -1, -1));
+        ASSERT_TRUE(
+            group.Setup(engine.get(), "Gaps", 0, 2, 1, 1, 0, 0, 0, 1, row.alignment, 2, 0, 0.7f, 0, 0.1f, 0, -1, -1));
         group.default_face_up_gap_fraction = row.default_up;
         group.default_face_down_gap_fraction = row.default_down;
         EXPECT_EQ(group.UpdateAlignment(0, row.up_fraction, row.up_gap, row.down_fraction, row.down_gap), row.ok)
@@ -196,7 +199,7 @@ TEST_F(CardsTest, ColumnFitsAboveItsLimit)
         float coord;
         char engine_on;
         float engine_limit;
-        float last_y;    // relative to the group
+        float last_y; // relative to the group
         bool limited;
     };
     // 20 face-down cards 1 apart: unfitted the last lies at -19.
@@ -216,8 +219,8 @@ TEST_F(CardsTest, ColumnFitsAboveItsLimit)
         column.vert_coord = row.coord;
         engine->m_vert_limit_on = row.engine_on;
         engine->m_vert_limit = row.engine_limit;
-        ASSERT_TRUE(column.Setup(engine.get(), "Column", 0, 20, 0, 1, 0, row.group_y, 0, 1,
-                                 CARDS_ALIGN_VERT_FROM_TOP, 0, 0, 0, 0, 1.0f, 0, -1, -1));
+        ASSERT_TRUE(column.Setup(engine.get(), "Column", 0, 20, 0, 1, 0, row.group_y, 0, 1, CARDS_ALIGN_VERT_FROM_TOP,
+                                 0, 0, 0, 0, 1.0f, 0, -1, -1));
         EXPECT_NEAR(column.cards[19].position.y, row.last_y, 1e-4f) << row.what;
         EXPECT_EQ(column.vert_limit_active, row.limited ? 1 : 0) << row.what;
         // Every slot is scaled alike, so the gaps stay even.
@@ -240,16 +243,16 @@ TEST_F(CardsTest, RowsFitTheirLimitsAndTakeExtraGaps)
     CardGroup right(engine.get(), "Right");
     right.horz_limit_is_coord = 1;
     right.horz_coord = 6;
-    ASSERT_TRUE(right.Setup(engine.get(), "Right", 0, 10, 1, 1, 0, 0, 0, 1, CARDS_ALIGN_HORZ_FROM_LEFT, 0, 0, 1.0f,
-                            0, 0, 0, -1, -1));
+    ASSERT_TRUE(right.Setup(engine.get(), "Right", 0, 10, 1, 1, 0, 0, 0, 1, CARDS_ALIGN_HORZ_FROM_LEFT, 0, 0, 1.0f, 0,
+                            0, 0, -1, -1));
     EXPECT_NEAR(right.cards[9].position.x, 4.0f, 1e-4f); // 6 less the card width
     EXPECT_EQ(right.horz_limit_active, 1);
     EXPECT_FLOAT_EQ(right.horz_limit, 4.0f);
 
     CardGroup left(engine.get(), "Left");
     left.horz_length = 6;
-    ASSERT_TRUE(left.Setup(engine.get(), "Left", 0, 10, 1, 1, 0, 0, 0, 1, CARDS_ALIGN_HORZ_FROM_RIGHT, 0, 0, 1.0f, 0,
-                           0, 0, -1, -1));
+    ASSERT_TRUE(left.Setup(engine.get(), "Left", 0, 10, 1, 1, 0, 0, 0, 1, CARDS_ALIGN_HORZ_FROM_RIGHT, 0, 0, 1.0f, 0, 0,
+                           0, -1, -1));
     EXPECT_NEAR(left.cards[9].position.x, -8.0f, 1e-4f);
     EXPECT_NEAR(left.cards[1].position.x, -8.0f / 9, 1e-4f);
 
@@ -270,11 +273,13 @@ TEST_F(CardsTest, CentredSpread)
     CardGroup spread(engine.get(), "Spread");
     SetupGroup(spread, "Spread", CARDS_ALIGN_HORZ_CENTRED, 4, 0, 0, 0, 1.0f, 0, 0.25f, 4);
     // Face-down cards take the face-up gap here; the four sit centred.
-    for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ(spread.cards[i].position.x, -1.5f + (float)i) << i;
+    for (int i = 0; i < 4; i++)
+        EXPECT_FLOAT_EQ(spread.cards[i].position.x, -1.5f + (float)i) << i;
     spread.cards[1].extra_gap = 1.0f;
     spread.UpdateLayout(1);
     const float expected[] = {-2.0f, 0.0f, 1.0f, 2.0f};
-    for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ(spread.cards[i].position.x, expected[i]) << i;
+    for (int i = 0; i < 4; i++)
+        EXPECT_FLOAT_EQ(spread.cards[i].position.x, expected[i]) << i;
 }
 
 TEST_F(CardsTest, FansLeanFromPlusToMinusSixDegreesPerCard)
@@ -362,8 +367,8 @@ TEST_F(CardsTest, SpreadFanOnAnArc)
 TEST_F(CardsTest, AddingAndRemovingCards)
 {
     CardGroup row(engine.get(), "Row");
-    ASSERT_TRUE(row.Setup(engine.get(), "Row", 3, 0, 1, 1, 0, 0, 0, 1, CARDS_ALIGN_HORZ_FROM_LEFT, 0, 0, 1.0f, 0, 0,
-                          0, -1, -1));
+    ASSERT_TRUE(row.Setup(engine.get(), "Row", 3, 0, 1, 1, 0, 0, 0, 1, CARDS_ALIGN_HORZ_FROM_LEFT, 0, 0, 1.0f, 0, 0, 0,
+                          -1, -1));
     ASSERT_TRUE(row.AddCard(1, CARDS_SUIT_HEARTS, CARDS_RANK_ACE, 0, 1));
     ASSERT_TRUE(row.AddCard(1, CARDS_SUIT_SPADES, (_CardsRank)2, 0, 1));
 
@@ -450,7 +455,8 @@ TEST_F(CardsTest, CardLookups)
 
 TEST_F(CardsTest, ShuffleMovesOnlyTheIdentity)
 {
-    auto shuffled = [this](char seeded, EngUInt32 seed, char keep_state) {
+    auto shuffled = [this](char seeded, EngUInt32 seed, char keep_state)
+    {
         CardGroup deck(engine.get(), "Deck");
         SetupGroup(deck, "Deck", CARDS_ALIGN_HORZ_FROM_LEFT, 52, 1, 1, 0, 0.5f);
         deck.cards[3].face_up = 0;
@@ -468,7 +474,8 @@ TEST_F(CardsTest, ShuffleMovesOnlyTheIdentity)
     EXPECT_EQ(shuffled(0, 0, 1), continued);
     std::vector<int> sorted = first;
     std::sort(sorted.begin(), sorted.end());
-    for (int i = 0; i < 52; i++) EXPECT_EQ(sorted[i], 1 + i + i / 13) << i;
+    for (int i = 0; i < 52; i++)
+        EXPECT_EQ(sorted[i], 1 + i + i / 13) << i;
 
     // Places stay with the slots; face and identity travel together.
     CardGroup deck(engine.get(), "Deck");

@@ -11,8 +11,7 @@ namespace
 // Where a card vertex lands with a matrix (row vectors).
 _Vector3d Apply(const EngMatrix& m, _Vector3d v)
 {
-    return {v.x * m.m[0] + v.y * m.m[4] + v.z * m.m[8] + m.m[12],
-            v.x * m.m[1] + v.y * m.m[5] + v.z * m.m[9] + m.m[13],
+    return {v.x * m.m[0] + v.y * m.m[4] + v.z * m.m[8] + m.m[12], v.x * m.m[1] + v.y * m.m[5] + v.z * m.m[9] + m.m[13],
             v.x * m.m[2] + v.y * m.m[6] + v.z * m.m[10] + m.m[14]};
 }
 } // namespace
@@ -27,21 +26,17 @@ TEST_F(CardsTest, RenderNumbersFromSuitAndRank)
         bool logs;
     };
     const Row rows[] = {
-        {CARDS_SUIT_HEARTS, CARDS_RANK_ACE, 1, false},
-        {CARDS_SUIT_HEARTS, CARDS_RANK_ACE_HIGH, 1, false},
-        {CARDS_SUIT_SPADES, CARDS_RANK_TEN, 24, false},
-        {CARDS_SUIT_CLUBS, CARDS_RANK_KING, 55, false},
-        {(_CardsSuit)4, CARDS_RANK_ACE, -1, true},
-        {CARDS_SUIT_HEARTS, (_CardsRank)0, -1, true},
-        {CARDS_SUIT_NONE, CARDS_RANK_KING, -1, true},
-        {CARDS_SUIT_HEARTS, (_CardsRank)15, -1, true},
+        {CARDS_SUIT_HEARTS, CARDS_RANK_ACE, 1, false},  {CARDS_SUIT_HEARTS, CARDS_RANK_ACE_HIGH, 1, false},
+        {CARDS_SUIT_SPADES, CARDS_RANK_TEN, 24, false}, {CARDS_SUIT_CLUBS, CARDS_RANK_KING, 55, false},
+        {(_CardsSuit)4, CARDS_RANK_ACE, -1, true},      {CARDS_SUIT_HEARTS, (_CardsRank)0, -1, true},
+        {CARDS_SUIT_NONE, CARDS_RANK_KING, -1, true},   {CARDS_SUIT_HEARTS, (_CardsRank)15, -1, true},
     };
     for (const Row& row : rows)
     {
         DebugResetForTests();
         EXPECT_EQ(CardsGetNumberFromSuitAndRank(row.suit, row.rank), row.number) << row.suit << "/" << row.rank;
-        const std::string message = "Invalid suit/rank [" + std::to_string(row.suit) + "/" +
-                                    std::to_string(row.rank) + "]";
+        const std::string message =
+            "Invalid suit/rank [" + std::to_string(row.suit) + "/" + std::to_string(row.rank) + "]";
         EXPECT_EQ(EngLogHasError(message), row.logs) << message;
     }
 }
@@ -57,10 +52,10 @@ TEST_F(CardsTest, SuitAndRankFromRenderNumbers)
         _CardsRank rank;
     };
     const Row rows[] = {
-        {1, true, false, CARDS_SUIT_HEARTS, CARDS_RANK_ACE},  {55, true, false, CARDS_SUIT_CLUBS, CARDS_RANK_KING},
+        {1, true, false, CARDS_SUIT_HEARTS, CARDS_RANK_ACE},    {55, true, false, CARDS_SUIT_CLUBS, CARDS_RANK_KING},
         {29, true, false, CARDS_SUIT_DIAMONDS, CARDS_RANK_ACE}, {0, false, false, CARDS_SUIT_NONE, CARDS_RANK_NONE},
-        {14, false, false, CARDS_SUIT_NONE, CARDS_RANK_NONE}, {28, false, false, CARDS_SUIT_NONE, CARDS_RANK_NONE},
-        {42, false, false, CARDS_SUIT_NONE, CARDS_RANK_NONE}, {56, false, true, CARDS_SUIT_NONE, CARDS_RANK_NONE},
+        {14, false, false, CARDS_SUIT_NONE, CARDS_RANK_NONE},   {28, false, false, CARDS_SUIT_NONE, CARDS_RANK_NONE},
+        {42, false, false, CARDS_SUIT_NONE, CARDS_RANK_NONE},   {56, false, true, CARDS_SUIT_NONE, CARDS_RANK_NONE},
         {-1, false, true, CARDS_SUIT_NONE, CARDS_RANK_NONE},
     };
     for (const Row& row : rows)
@@ -127,7 +122,8 @@ TEST_F(CardsTest, MatrixIsScaleThenYThenZWithRandomAngleThenXThenMove)
     expected.Multiply(step.SetRotationZ(-1.1f + 0.2f));
     expected.Multiply(step.SetRotationX(0.3f));
     expected.Multiply(step.SetTranslation(3, -2, 1));
-    for (int i = 0; i < 16; i++) EXPECT_NEAR(card.matrix.m[i], expected.m[i], 1e-5f) << i;
+    for (int i = 0; i < 16; i++)
+        EXPECT_NEAR(card.matrix.m[i], expected.m[i], 1e-5f) << i;
 
     // The scale only counts with its flag; a flat card is just moved.
     card.scaled = 0;
@@ -219,7 +215,8 @@ TEST_F(CardsTest, UntidinessOffIsExactlyRegular)
     // A row then lies at exact multiples of its gap.
     CardGroup row(engine.get(), "Row");
     SetupGroup(row, "Row", CARDS_ALIGN_HORZ_FROM_LEFT, 5, 0, 1, 0, 0.5f);
-    for (int i = 0; i < 5; i++) EXPECT_FLOAT_EQ(row.cards[i].position.x, 0.5f * (float)i);
+    for (int i = 0; i < 5; i++)
+        EXPECT_FLOAT_EQ(row.cards[i].position.x, 0.5f * (float)i);
 }
 
 TEST_F(CardsTest, UntidinessStaysInRangeAndLeavesTheDeckGeneratorAlone)
@@ -285,7 +282,8 @@ TEST_F(CardsTest, PositionsOffsetsAndCopies)
         Card* card = nullptr;
     } seen;
     engine->SetCardAdjustmentCB(
-        [](Card* c, void* user) {
+        [](Card* c, void* user)
+        {
             auto* s = static_cast<Seen*>(user);
             s->calls++;
             s->card = c;

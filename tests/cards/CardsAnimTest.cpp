@@ -20,24 +20,37 @@ struct Events
     int Count(const std::string& text) const
     {
         int n = 0;
-        for (const std::string& e : list) n += e == text;
+        for (const std::string& e : list)
+            n += e == text;
         return n;
     }
 };
 
-void EndCB(int slot, void* user) { static_cast<Events*>(user)->Add("end " + std::to_string(slot)); }
+void EndCB(int slot, void* user)
+{
+    static_cast<Events*>(user)->Add("end " + std::to_string(slot));
+}
 void StateCB(int slot, char on, char ended, void* user)
 {
     static_cast<Events*>(user)->Add("state " + std::to_string(slot) + " " + std::to_string(on) + " " +
                                     std::to_string(ended));
 }
-void SoundCB(int sound, void* user) { static_cast<Events*>(user)->Add("sound " + std::to_string(sound)); }
-int PickupFive(_CardsAnimCard*, int, void*) { return 5; }
-int DropZero(_CardsAnimCard*, int, void*) { return 0; }
+void SoundCB(int sound, void* user)
+{
+    static_cast<Events*>(user)->Add("sound " + std::to_string(sound));
+}
+int PickupFive(_CardsAnimCard*, int, void*)
+{
+    return 5;
+}
+int DropZero(_CardsAnimCard*, int, void*)
+{
+    return 0;
+}
 
 class CardsAnimTest : public CardsTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         CardsTest::SetUp();
@@ -48,10 +61,10 @@ protected:
         hand = std::make_unique<CardGroup>(engine.get(), "Hand");
         other = std::make_unique<CardGroup>(engine.get(), "Other");
         SetupGroup(*deck, "Deck", CARDS_ALIGN_PILE, 52, 1, 0);
-        ASSERT_TRUE(hand->Setup(engine.get(), "Hand", 6, 0, 1, 1, 10, 0, 0, 1, CARDS_ALIGN_HORZ_CENTRED, 6, 0, 1.0f,
-                                0, 0, 0, -1, -1));
-        ASSERT_TRUE(other->Setup(engine.get(), "Other", 6, 0, 1, 1, -10, 5, 0, 1, CARDS_ALIGN_HORZ_CENTRED, 6, 0,
-                                 1.0f, 0, 0, 0, -1, -1));
+        ASSERT_TRUE(hand->Setup(engine.get(), "Hand", 6, 0, 1, 1, 10, 0, 0, 1, CARDS_ALIGN_HORZ_CENTRED, 6, 0, 1.0f, 0,
+                                0, 0, -1, -1));
+        ASSERT_TRUE(other->Setup(engine.get(), "Other", 6, 0, 1, 1, -10, 5, 0, 1, CARDS_ALIGN_HORZ_CENTRED, 6, 0, 1.0f,
+                                 0, 0, 0, -1, -1));
         events.list.clear();
     }
     void TearDown() override
@@ -86,14 +99,16 @@ TEST_F(CardsAnimTest, OneByOneCardsFlyOneAfterAnother)
     EXPECT_TRUE(engine->IsAnimating());
     std::vector<int> started, landed;
     int deck_count = deck->num_cards, hand_count = hand->num_cards;
-    const int ticks = RunToEnd([&](int tick) {
-        if (deck->num_cards != deck_count) started.push_back(tick);
-        if (hand->num_cards != hand_count) landed.push_back(tick);
-        // Never two cards in the air.
-        EXPECT_LE((int)started.size() - (int)landed.size(), 1) << tick;
-        deck_count = deck->num_cards;
-        hand_count = hand->num_cards;
-    });
+    const int ticks = RunToEnd(
+        [&](int tick)
+        {
+            if (deck->num_cards != deck_count) started.push_back(tick);
+            if (hand->num_cards != hand_count) landed.push_back(tick);
+            // Never two cards in the air.
+            EXPECT_LE((int)started.size() - (int)landed.size(), 1) << tick;
+            deck_count = deck->num_cards;
+            hand_count = hand->num_cards;
+        });
     ASSERT_EQ(started.size(), 3u);
     ASSERT_EQ(landed.size(), 3u);
     for (int k = 0; k < 3; k++)
@@ -132,25 +147,28 @@ TEST_F(CardsAnimTest, AtOnceMovesTheBlockTogether)
     for (const Row& row : {Row{0, CARDS_RANK_JACK}, Row{1, CARDS_RANK_KING}})
     {
         SetUp();
-        ASSERT_TRUE(engine->AnimMoveCardsToEndOfGroup(3, 3, row.order, deck.get(), hand.get(), 1, 1.0f, EndCB,
-                                                      &events, 0));
+        ASSERT_TRUE(
+            engine->AnimMoveCardsToEndOfGroup(3, 3, row.order, deck.get(), hand.get(), 1, 1.0f, EndCB, &events, 0));
         ASSERT_TRUE(engine->AnimSetSoundsForAllCardsCB(PickupFive, DropZero, nullptr));
         int landing_tick = 0;
-        const int ticks = RunToEnd([&](int tick) {
-            if (tick == 1)
+        const int ticks = RunToEnd(
+            [&](int tick)
             {
-                EXPECT_EQ(deck->num_cards, 49); // all three picked up at once
-            }
-            if (hand->num_cards != 0 && !landing_tick)
-            {
-                landing_tick = tick;
-                EXPECT_EQ(hand->num_cards, 3);
-            }
-            if (engine->AnimIsOn(0) && tick > 1)
-            {
-                for (int i = 0; i < 3; i++) EXPECT_EQ(Slot().cards[i].visible, 1);
-            }
-        });
+                if (tick == 1)
+                {
+                    EXPECT_EQ(deck->num_cards, 49); // all three picked up at once
+                }
+                if (hand->num_cards != 0 && !landing_tick)
+                {
+                    landing_tick = tick;
+                    EXPECT_EQ(hand->num_cards, 3);
+                }
+                if (engine->AnimIsOn(0) && tick > 1)
+                {
+                    for (int i = 0; i < 3; i++)
+                        EXPECT_EQ(Slot().cards[i].visible, 1);
+                }
+            });
         EXPECT_EQ(ticks, landing_tick) << row.order;
         EXPECT_TRUE(hand->cards[0].IsSuitAndRank(CARDS_SUIT_CLUBS, row.first_in_hand)) << row.order;
         const std::vector<std::string> expected = {"state 0 1 0", "sound 5", "sound 0", "end 0", "state 0 0 1"};
@@ -176,20 +194,16 @@ TEST_F(CardsAnimTest, TurnOverFollowsTheFlipSide)
         float y_start, y_middle, y_end;
     };
     const Row rows[] = {
-        {0, 1, 0, k_pi, 1.5f * k_pi, 2 * k_pi},
-        {0, 1, 1, k_pi, 0.5f * k_pi, 0},
-        {1, 0, 0, 0, -0.5f * k_pi, -k_pi},
-        {1, 0, 1, 0, 0.5f * k_pi, k_pi},
-        {0, 0, 0, k_pi, k_pi, k_pi},
-        {1, 1, 0, 0, 0, 0},
+        {0, 1, 0, k_pi, 1.5f * k_pi, 2 * k_pi}, {0, 1, 1, k_pi, 0.5f * k_pi, 0}, {1, 0, 0, 0, -0.5f * k_pi, -k_pi},
+        {1, 0, 1, 0, 0.5f * k_pi, k_pi},        {0, 0, 0, k_pi, k_pi, k_pi},     {1, 1, 0, 0, 0, 0},
     };
     for (const Row& row : rows)
     {
         SetUp();
         deck->flip_side = row.flip_side;
         deck->cards[51].face_up = row.face_up_before;
-        ASSERT_TRUE(engine->AnimMoveOneCardToEndOfGroup(deck.get(), hand.get(), row.face_after, 1.0f, nullptr,
-                                                        nullptr, 0));
+        ASSERT_TRUE(
+            engine->AnimMoveOneCardToEndOfGroup(deck.get(), hand.get(), row.face_after, 1.0f, nullptr, nullptr, 0));
         engine->DoAnimTick(0);
         _CardsAnimCard card = Slot().cards[0];
         const float ts[] = {0, 0.5f, 1};
@@ -198,8 +212,8 @@ TEST_F(CardsAnimTest, TurnOverFollowsTheFlipSide)
         {
             card.progress = ts[i];
             engine->AnimTickGetCardRenderPosAndRots(0, &card);
-            EXPECT_NEAR(card.rot_now.y, ys[i], 1e-5f) << (int)row.face_up_before << (int)row.face_after
-                                                      << " flip " << (int)row.flip_side << " t " << ts[i];
+            EXPECT_NEAR(card.rot_now.y, ys[i], 1e-5f)
+                << (int)row.face_up_before << (int)row.face_after << " flip " << (int)row.flip_side << " t " << ts[i];
         }
         // Every move rises and falls back once: the lift at the top of the arc.
         card.progress = 0.5f;
@@ -282,8 +296,8 @@ TEST_F(CardsAnimTest, StartChecks)
     }
     // An explicit index with several cards only warns.
     DebugResetForTests();
-    EXPECT_TRUE(engine->AnimMoveCardsFromGroupToGroup(2, 2, 0, 1, deck.get(), hand.get(), 10, 1, 1.0f, nullptr,
-                                                      nullptr, 0));
+    EXPECT_TRUE(
+        engine->AnimMoveCardsFromGroupToGroup(2, 2, 0, 1, deck.get(), hand.get(), 10, 1, 1.0f, nullptr, nullptr, 0));
     EXPECT_TRUE(EngLogHasError("Can only move a bunch of cards together from the end of a group"));
     ASSERT_GT(RunToEnd(), 0);
     // The two cards taken from the middle are the ones that arrive.
@@ -295,18 +309,22 @@ TEST_F(CardsAnimTest, StartChecks)
 
 TEST_F(CardsAnimTest, RealignSlidesOrTurnsTheHand)
 {
-    for (int i = 0; i < 3; i++) ASSERT_TRUE(hand->AddCard(1, CARDS_SUIT_HEARTS, (_CardsRank)(i + 2), 0, 1));
+    for (int i = 0; i < 3; i++)
+        ASSERT_TRUE(hand->AddCard(1, CARDS_SUIT_HEARTS, (_CardsRank)(i + 2), 0, 1));
     const float old_x = hand->cards[0].position.x; // -2.5: laid out for six
 
     // Wider gaps, faces kept: the cards slide flat.
     ASSERT_TRUE(engine->AnimRelaignCardsInGroup(hand.get(), 1.0f, 0, EndCB, &events, 0, 1, 0, 1.5f, 0, 0));
     float highest = 0;
     bool moved_between = false;
-    ASSERT_GT(RunToEnd([&](int) {
-                  for (int i = 0; i < 3; i++) highest = std::max(highest, hand->cards[i].position.z);
-                  const float x = hand->cards[0].position.x;
-                  moved_between |= x > old_x + 0.1f && x < -1.5f - 0.1f;
-              }),
+    ASSERT_GT(RunToEnd(
+                  [&](int)
+                  {
+                      for (int i = 0; i < 3; i++)
+                          highest = std::max(highest, hand->cards[i].position.z);
+                      const float x = hand->cards[0].position.x;
+                      moved_between |= x > old_x + 0.1f && x < -1.5f - 0.1f;
+                  }),
               0);
     EXPECT_EQ(highest, 0);
     EXPECT_TRUE(moved_between);
@@ -323,13 +341,15 @@ TEST_F(CardsAnimTest, RealignSlidesOrTurnsTheHand)
     engine->AnimTickGetCardRenderPosAndRots(0, &card);
     EXPECT_NEAR(card.pos_now.z, 6.0f, 1e-5f);
     highest = 0;
-    ASSERT_GT(RunToEnd([&](int) {
-                  highest = std::max(highest, hand->cards[1].position.z);
-                  if (engine->AnimIsOn(0) && Slot().cards[1].state == 1)
+    ASSERT_GT(RunToEnd(
+                  [&](int)
                   {
-                      EXPECT_EQ(hand->cards[1].both_sides, 1);
-                  }
-              }),
+                      highest = std::max(highest, hand->cards[1].position.z);
+                      if (engine->AnimIsOn(0) && Slot().cards[1].state == 1)
+                      {
+                          EXPECT_EQ(hand->cards[1].both_sides, 1);
+                      }
+                  }),
               0);
     EXPECT_NEAR(highest, 6.0f, 0.01f);
     for (int i = 0; i < 3; i++)
@@ -382,14 +402,18 @@ TEST_F(CardsAnimTest, CancelAndEndReportDifferently)
 TEST_F(CardsAnimTest, SpeedPointerScalesEveryAnimation)
 {
     const std::vector<std::function<bool()>> starts = {
-        [&] { return engine->AnimMoveCardsToEndOfGroup(2, 1, 0, deck.get(), hand.get(), 1, 1.0f, nullptr, nullptr, 0); },
-        [&] { return engine->AnimMoveCardsToEndOfGroup(2, 2, 0, deck.get(), hand.get(), 1, 1.0f, nullptr, nullptr, 0); },
-        [&] {
+        [&]
+        { return engine->AnimMoveCardsToEndOfGroup(2, 1, 0, deck.get(), hand.get(), 1, 1.0f, nullptr, nullptr, 0); },
+        [&]
+        { return engine->AnimMoveCardsToEndOfGroup(2, 2, 0, deck.get(), hand.get(), 1, 1.0f, nullptr, nullptr, 0); },
+        [&]
+        {
             hand->AddCard(1, CARDS_SUIT_HEARTS, CARDS_RANK_ACE, 0, 1);
             hand->AddCard(1, CARDS_SUIT_HEARTS, CARDS_RANK_KING, 0, 1);
             return engine->AnimRelaignCardsInGroup(hand.get(), 1.0f, 1, nullptr, nullptr, 0, 0, 0, 0, 0, 0);
         },
-        [&] {
+        [&]
+        {
             hand->AddCard(1, CARDS_SUIT_HEARTS, CARDS_RANK_ACE, 0, 1);
             hand->AddCard(1, CARDS_SUIT_HEARTS, CARDS_RANK_KING, 0, 1);
             return engine->AnimSwapTwoCardsInAGroup(hand.get(), 0, 1, 1.0f, nullptr, nullptr, 0);
@@ -451,22 +475,24 @@ TEST_F(CardsAnimTest, MultiGroupMoves)
         std::function<bool()> call;
         const char* message;
     };
-    auto begin = [&](int count, int at_once, float speed) {
-        return engine->AnimMoveCardsBetweenGroupsBegin(count, at_once, speed, EndCB, &events);
-    };
-    auto add = [&](CardGroup* from, int from_index, CardGroup* to, int to_index) {
-        return engine->AnimMoveCardsBetweenGroupsAddCard(from, from_index, to, to_index, 1, 0);
-    };
+    auto begin = [&](int count, int at_once, float speed)
+    { return engine->AnimMoveCardsBetweenGroupsBegin(count, at_once, speed, EndCB, &events); };
+    auto add = [&](CardGroup* from, int from_index, CardGroup* to, int to_index)
+    { return engine->AnimMoveCardsBetweenGroupsAddCard(from, from_index, to, to_index, 1, 0); };
     const std::vector<std::vector<Step>> cases = {
         {{[&] { return begin(0, 1, 1); }, "Invalid num cards: 0"}},
         {{[&] { return begin(2, 1, 0); }, "Invalid speed: 0.000000"}},
         {{[&] { return begin(3, 2, 1); }, "Moving subset of cards not supported"}},
         {{[&] { return add(deck.get(), 51, hand.get(), 0); }, "Not prepared"}},
         {{[&] { return engine->AnimMoveCardsBetweenGroupsEnd(0); }, "Not prepared"}},
-        {{[&] { return begin(1, 1, 1); }, nullptr}, {[&] { return add(deck.get(), 51, deck.get(), 0); }, "Same groups not supported."}},
-        {{[&] { return begin(1, 1, 1); }, nullptr}, {[&] { return add(deck.get(), 52, hand.get(), 0); }, "Invalid from card"}},
-        {{[&] { return begin(1, 1, 1); }, nullptr}, {[&] { return add(deck.get(), 51, hand.get(), -2); }, "Invalid \"to\" card"}},
-        {{[&] { return begin(1, 1, 1); }, nullptr}, {[&] { return add(deck.get(), 51, hand.get(), 6); }, "Invalid \"to\" card"}},
+        {{[&] { return begin(1, 1, 1); }, nullptr},
+         {[&] { return add(deck.get(), 51, deck.get(), 0); }, "Same groups not supported."}},
+        {{[&] { return begin(1, 1, 1); }, nullptr},
+         {[&] { return add(deck.get(), 52, hand.get(), 0); }, "Invalid from card"}},
+        {{[&] { return begin(1, 1, 1); }, nullptr},
+         {[&] { return add(deck.get(), 51, hand.get(), -2); }, "Invalid \"to\" card"}},
+        {{[&] { return begin(1, 1, 1); }, nullptr},
+         {[&] { return add(deck.get(), 51, hand.get(), 6); }, "Invalid \"to\" card"}},
         {{[&] { return begin(1, 1, 1); }, nullptr},
          {[&] { return add(deck.get(), 51, hand.get(), 0); }, nullptr},
          {[&] { return add(deck.get(), 50, hand.get(), 1); }, "Too many cards being added (2)"}},
@@ -492,7 +518,8 @@ TEST_F(CardsAnimTest, MultiGroupMoves)
     // A deal: two cards each, alternately, from the deck's top.
     SetUp();
     DebugResetForTests();
-    ASSERT_TRUE(engine->AnimMoveCardsBetweenGroupsBegin(4, 1, 2.0f, [](int, void*) {}, nullptr));
+    ASSERT_TRUE(engine->AnimMoveCardsBetweenGroupsBegin(
+        4, 1, 2.0f, [](int, void*) {}, nullptr));
     EXPECT_TRUE(EngLogHasError("Warning: no context."));
     EXPECT_FALSE(engine->AnimMoveCardsBetweenGroupsAddCard(nullptr, 0, hand.get(), 0, 1, 0));
     for (int k = 0; k < 4; k++)
@@ -513,21 +540,24 @@ TEST_F(CardsAnimTest, MultiGroupMoves)
 TEST_F(CardsAnimTest, TimedMoveStartsCardsAtItsRate)
 {
     DebugResetForTests();
-    ASSERT_TRUE(engine->AnimMoveCardsFromGroupToGroup(3, 1, 1, 1, deck.get(), hand.get(), -1, 1, 1.0f, EndCB,
-                                                      &events, 0));
+    ASSERT_TRUE(
+        engine->AnimMoveCardsFromGroupToGroup(3, 1, 1, 1, deck.get(), hand.get(), -1, 1, 1.0f, EndCB, &events, 0));
     EXPECT_TRUE(EngLogHasError("Timed moves need a constant frame rate."));
     // Finding the final places leaves the hand as it was.
     EXPECT_EQ(hand->num_cards, 0);
     EXPECT_NEAR(Slot().cards[2].end_pos.x, -0.5f, 1e-5f);
     std::vector<int> started;
     int in_air = 0;
-    const int ticks = RunToEnd([&](int tick) {
-        if (!engine->AnimIsOn(0)) return;
-        if (Slot().next_card > (int)started.size()) started.push_back(tick);
-        int flying = 0;
-        for (int i = 0; i < 3; i++) flying += Slot().cards[i].state == 1;
-        in_air = std::max(in_air, flying);
-    });
+    const int ticks = RunToEnd(
+        [&](int tick)
+        {
+            if (!engine->AnimIsOn(0)) return;
+            if (Slot().next_card > (int)started.size()) started.push_back(tick);
+            int flying = 0;
+            for (int i = 0; i < 3; i++)
+                flying += Slot().cards[i].state == 1;
+            in_air = std::max(in_air, flying);
+        });
     // Three cards a second: one every 20 ticks, several in the air at once.
     ASSERT_EQ(started.size(), 3u);
     EXPECT_NEAR(started[1] - started[0], 20, 1);
@@ -539,7 +569,8 @@ TEST_F(CardsAnimTest, TimedMoveStartsCardsAtItsRate)
     // The block keeps its order.
     EXPECT_TRUE(hand->cards[0].IsSuitAndRank(CARDS_SUIT_CLUBS, CARDS_RANK_JACK));
     EXPECT_TRUE(hand->cards[2].IsSuitAndRank(CARDS_SUIT_CLUBS, CARDS_RANK_KING));
-    for (int i = 0; i < deck->num_cards; i++) EXPECT_EQ(deck->cards[i].hidden, 0) << i;
+    for (int i = 0; i < deck->num_cards; i++)
+        EXPECT_EQ(deck->cards[i].hidden, 0) << i;
     EXPECT_EQ(events.Count("end 0"), 1);
 }
 
@@ -559,7 +590,8 @@ TEST_F(CardsAnimTest, TimedMoveThatCannotPlaceACardDoesNotStart)
 
 TEST_F(CardsAnimTest, SwapExchangesPlaces)
 {
-    for (int i = 0; i < 3; i++) ASSERT_TRUE(hand->AddCard(1, CARDS_SUIT_SPADES, (_CardsRank)(i + 2), 0, 1));
+    for (int i = 0; i < 3; i++)
+        ASSERT_TRUE(hand->AddCard(1, CARDS_SUIT_SPADES, (_CardsRank)(i + 2), 0, 1));
     const float x0 = hand->cards[0].position.x, x2 = hand->cards[2].position.x;
     ASSERT_TRUE(engine->AnimSwapTwoCardsInAGroup(hand.get(), 0, 2, 1.0f, EndCB, &events, 0));
     EXPECT_EQ(Slot().at_once, 2);
@@ -588,18 +620,21 @@ TEST_F(CardsAnimTest, SwapExchangesPlaces)
 
 TEST_F(CardsAnimTest, LandingInAFullGroupEndsTheSlot)
 {
-    for (int i = 0; i < 4; i++) ASSERT_TRUE(hand->AddCard(1, CARDS_SUIT_SPADES, (_CardsRank)(i + 2), 0, 1));
+    for (int i = 0; i < 4; i++)
+        ASSERT_TRUE(hand->AddCard(1, CARDS_SUIT_SPADES, (_CardsRank)(i + 2), 0, 1));
     // Two cards for the hand's end, wherever that is when they land.
     ASSERT_TRUE(engine->AnimMoveCardsBetweenGroupsBegin(2, 1, 1.0f, EndCB, &events));
     ASSERT_TRUE(engine->AnimMoveCardsBetweenGroupsAddCard(deck.get(), 51, hand.get(), -1, 1, 0));
     ASSERT_TRUE(engine->AnimMoveCardsBetweenGroupsAddCard(deck.get(), 50, hand.get(), -1, 1, 0));
     ASSERT_TRUE(engine->AnimMoveCardsBetweenGroupsEnd(0));
     bool filled = false;
-    RunToEnd([&](int) {
-        // The game fills the hand while the second card is in the air.
-        if (!filled && Slot().next_card == 1 && Slot().cards[1].state == 1)
-            filled = hand->AddCard(1, CARDS_SUIT_SPADES, CARDS_RANK_ACE, 0, 1);
-    });
+    RunToEnd(
+        [&](int)
+        {
+            // The game fills the hand while the second card is in the air.
+            if (!filled && Slot().next_card == 1 && Slot().cards[1].state == 1)
+                filled = hand->AddCard(1, CARDS_SUIT_SPADES, CARDS_RANK_ACE, 0, 1);
+        });
     ASSERT_TRUE(filled);
     EXPECT_TRUE(EngLogHasError("Too many cards in to group"));
     EXPECT_EQ(events.Count("end 0"), 1);

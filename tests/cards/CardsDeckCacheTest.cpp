@@ -7,7 +7,7 @@ namespace
 {
 class DeckCacheTest : public DecksTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DecksTest::SetUp();

@@ -11,7 +11,7 @@ namespace
 {
 class DeckSettingsTest : public DecksTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DecksTest::SetUp();
@@ -86,9 +86,8 @@ TEST_F(DeckSettingsTest, NameKeysTakeExactNamesOfTheirList)
         int kings;
     };
     const Case cases[] = {
-        {"DG_DEFAULT_KINGS_STR: Classic", 1}, {"DG_DEFAULT_KINGS_STR: None", 0},
-        {"DG_DEFAULT_KINGS_STR: classic", 0}, {"DG_DEFAULT_KINGS_STR: Unknown", 0},
-        {"DG_DEFAULT_KINGS_STR: ", 0},        {"  DG_DEFAULT_KINGS_STR: Classic", 1},
+        {"DG_DEFAULT_KINGS_STR: Classic", 1}, {"DG_DEFAULT_KINGS_STR: None", 0}, {"DG_DEFAULT_KINGS_STR: classic", 0},
+        {"DG_DEFAULT_KINGS_STR: Unknown", 0}, {"DG_DEFAULT_KINGS_STR: ", 0},     {"  DG_DEFAULT_KINGS_STR: Classic", 1},
     };
     for (const Case& c : cases)
     {
@@ -116,8 +115,7 @@ TEST_F(DeckSettingsTest, ValuesThatBecomePixelSizesAreHeldInRange)
     EXPECT_FLOAT_EQ(Mcg().side_pips_w, 3.5f);
     bool noted = false;
     for (int i = 0; i < DebugGetNumMessages(); i++)
-        if (std::string(DebugGetMessage(i)).find("MCG_NUM_ACES_PICS 3 out of range") != std::string::npos)
-            noted = true;
+        if (std::string(DebugGetMessage(i)).find("MCG_NUM_ACES_PICS 3 out of range") != std::string::npos) noted = true;
     EXPECT_TRUE(noted);
 
     EXPECT_TRUE(LoadStandard("MCG_NUM_ACES_PICS: 1\r\n"));
@@ -258,32 +256,34 @@ TEST(DeckSettingsRecords, FieldsSitAtTheirPublishedOffsets)
 {
     EngUInt8 bytes[DECKS_MCG_SETTINGS_BYTES];
     DecksMcgSettingsToBytes(&g_mcg_default_settings, bytes);
-    auto float_at = [&](int offset) {
+    auto float_at = [&](int offset)
+    {
         float value;
         memcpy(&value, bytes + offset, 4);
         return value;
     };
-    auto int_at = [&](int offset) {
+    auto int_at = [&](int offset)
+    {
         EngInt32 value;
         memcpy(&value, bytes + offset, 4);
         return value;
     };
-    EXPECT_EQ(float_at(8), 1.0f);      // base colour
-    EXPECT_EQ(float_at(24), 0.742f);   // court cards height
-    EXPECT_EQ(bytes[38], 1);           // pips on court cards
-    EXPECT_EQ(float_at(40), 0.1f);     // court pips x
-    EXPECT_EQ(float_at(84), 0.3f);     // hearts green
-    EXPECT_EQ(float_at(92), 0.23f);    // diamonds red
-    EXPECT_EQ(float_at(104), 0.1f);    // spades red
-    EXPECT_EQ(float_at(124), 0.43f);   // clubs blue
-    EXPECT_EQ(bytes[128], 1);          // reserved
+    EXPECT_EQ(float_at(8), 1.0f);    // base colour
+    EXPECT_EQ(float_at(24), 0.742f); // court cards height
+    EXPECT_EQ(bytes[38], 1);         // pips on court cards
+    EXPECT_EQ(float_at(40), 0.1f);   // court pips x
+    EXPECT_EQ(float_at(84), 0.3f);   // hearts green
+    EXPECT_EQ(float_at(92), 0.23f);  // diamonds red
+    EXPECT_EQ(float_at(104), 0.1f);  // spades red
+    EXPECT_EQ(float_at(124), 0.43f); // clubs blue
+    EXPECT_EQ(bytes[128], 1);        // reserved
     EXPECT_EQ(bytes[129], 1);
-    EXPECT_EQ(int_at(132), 1);         // ranks on
-    EXPECT_EQ(float_at(140), 0.05f);   // rank y
-    EXPECT_EQ(int_at(156), 1);         // main pips on
-    EXPECT_EQ(float_at(168), 0.85f);   // main pips w
-    EXPECT_EQ(int_at(184), 2);         // side pips on
-    EXPECT_EQ(float_at(200), 1.0f);    // side pips h
+    EXPECT_EQ(int_at(132), 1);       // ranks on
+    EXPECT_EQ(float_at(140), 0.05f); // rank y
+    EXPECT_EQ(int_at(156), 1);       // main pips on
+    EXPECT_EQ(float_at(168), 0.85f); // main pips w
+    EXPECT_EQ(int_at(184), 2);       // side pips on
+    EXPECT_EQ(float_at(200), 1.0f);  // side pips h
     EXPECT_EQ(bytes[5] | bytes[6] | bytes[7] | bytes[39] | bytes[153], 0);
 
     _McgSettings back;

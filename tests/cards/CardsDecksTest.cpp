@@ -67,7 +67,8 @@ TEST_F(DecksTest, ElementListsFilterAndSortTheirPictures)
     Write(elements + "/Element Aces/Gold Aces.png", "x");
 
     ASSERT_TRUE(SetPaths());
-    auto names = [](int type) {
+    auto names = [](int type)
+    {
         std::vector<std::string> list;
         for (int i = 0; i < CardsDecksGetNumTypes(type); i++)
             list.push_back(CardsDecksGetTypeName(type, i));
@@ -75,8 +76,7 @@ TEST_F(DecksTest, ElementListsFilterAndSortTheirPictures)
     };
     EXPECT_EQ(names(DECKS_ELEMENT_SHAPES), (std::vector<std::string>{"Normal", "Alpha"}));
     EXPECT_EQ(names(DECKS_ELEMENT_BASES), (std::vector<std::string>{"Plain", "Ash"}));
-    EXPECT_EQ(names(DECKS_ELEMENT_SUITS),
-              (std::vector<std::string>{"Type 1", "Type 2", "Apple", "Normal", "type 3"}));
+    EXPECT_EQ(names(DECKS_ELEMENT_SUITS), (std::vector<std::string>{"Type 1", "Type 2", "Apple", "Normal", "type 3"}));
     EXPECT_EQ(names(DECKS_ELEMENT_ACES), (std::vector<std::string>{"Use Suits", "Gold"}));
     EXPECT_EQ(names(DECKS_ELEMENT_COURTS), (std::vector<std::string>{"None", "Classic"}));
     EXPECT_EQ(CardsDecksGetNumSuitsTypes(), 5);
@@ -192,11 +192,13 @@ TEST_F(DecksTest, OnlyNamesThatAreOneFolderOfTheirOwnAreDecks)
         std::string name;
         bool typed, as_is;
     } rows[] = {
-        {"Mine", true, true},         {" Mine ", true, false},    {"Big deck 2", true, true},
-        {"..\\..\\x", false, false},  {"../x", false, false},     {"a/b", false, false},
-        {"tab\there", false, false},  {"bell\x07", false, false}, {".", false, false},
-        {"..", false, false},         {"a..b", false, false},     {"x.", false, false},
-        {"", false, false},           {std::string(32, 'n'), false, false},
+        {"Mine", true, true},        {" Mine ", true, false},
+        {"Big deck 2", true, true},  {"..\\..\\x", false, false},
+        {"../x", false, false},      {"a/b", false, false},
+        {"tab\there", false, false}, {"bell\x07", false, false},
+        {".", false, false},         {"..", false, false},
+        {"a..b", false, false},      {"x.", false, false},
+        {"", false, false},          {std::string(32, 'n'), false, false},
     };
     for (const auto& row : rows)
     {

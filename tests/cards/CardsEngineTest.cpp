@@ -26,9 +26,8 @@ TEST(CardsEngineTest, DefaultsAfterConstruction)
     EXPECT_EQ(engine->m_setup_card_group_cb, nullptr);
     EXPECT_EQ(engine->m_card_adjustment_cb, nullptr);
     EXPECT_EQ(engine->m_viewport, nullptr);
-    EXPECT_EQ(engine->m_vert_limit_on | engine->m_horz_limit_on | engine->m_vert_jitter_on |
-                  engine->m_horz_jitter_on | engine->m_max_angle_pile_on | engine->m_max_angle_spread_on |
-                  engine->m_max_angle_spread_fan_on,
+    EXPECT_EQ(engine->m_vert_limit_on | engine->m_horz_limit_on | engine->m_vert_jitter_on | engine->m_horz_jitter_on |
+                  engine->m_max_angle_pile_on | engine->m_max_angle_spread_on | engine->m_max_angle_spread_fan_on,
               0);
     EXPECT_FALSE(DecksUseShortCardBackList());
     EXPECT_EQ(EngLogErrorCount(), 0);

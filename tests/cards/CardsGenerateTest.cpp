@@ -18,13 +18,22 @@ struct Box
     bool Empty() const { return x1 < 0; }
 };
 
-unsigned Red(EngUInt32 p) { return (p >> 16) & 255; }
-unsigned Green(EngUInt32 p) { return (p >> 8) & 255; }
-unsigned Blue(EngUInt32 p) { return p & 255; }
+unsigned Red(EngUInt32 p)
+{
+    return (p >> 16) & 255;
+}
+unsigned Green(EngUInt32 p)
+{
+    return (p >> 8) & 255;
+}
+unsigned Blue(EngUInt32 p)
+{
+    return p & 255;
+}
 
 class GenerateTest : public DecksTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DecksTest::SetUp();
@@ -255,7 +264,7 @@ TEST_F(GenerateTest, OneAcePictureGoesOnTheAceOfSpadesOnly)
     Compose(CARDS_SUIT_SPADES, 1, face);
     Box ace = Ink(face);
     EXPECT_EQ(ace.Width(), 251);
-    EXPECT_EQ(ace.Height(), 294); // trunc(501.76 * 150 / 256)
+    EXPECT_EQ(ace.Height(), 294);                              // trunc(501.76 * 150 / 256)
     EXPECT_EQ(face.m_data[256 * 512 + 256] & 0x00FFFFFFu, 0u); // the picture's own black, no pip
     Compose(CARDS_SUIT_DIAMONDS, 1, face);
     EXPECT_EQ(Ink(face).Width(), 157);
@@ -269,9 +278,8 @@ TEST_F(GenerateTest, CornerPipModesPlaceOneTwoOrFourPips)
         int mode;
         bool corners[4]; // top left, top right, bottom left, bottom right
     };
-    const Case cases[] = {{1, {true, false, false, false}},
-                          {2, {true, false, false, true}},
-                          {3, {true, true, true, true}}};
+    const Case cases[] = {
+        {1, {true, false, false, false}}, {2, {true, false, false, true}}, {3, {true, true, true, true}}};
     for (const Case& c : cases)
     {
         Settings().side_pips_on = c.mode;
@@ -304,7 +312,8 @@ TEST_F(GenerateTest, AMirroredCourtIsSqueezedAboveAndTurnedBelow)
     Compose(CARDS_SUIT_HEARTS, 13, face);
     Box court = Ink(face);
     ASSERT_EQ(court.Height(), 372);
-    auto colour_at = [&](double fraction) {
+    auto colour_at = [&](double fraction)
+    {
         int y = court.y0 + (int)(fraction * court.Height());
         return face.m_data[y * 512 + 256] & 0x00FFFFFFu;
     };
@@ -357,7 +366,7 @@ TEST_F(GenerateTest, TheAtlasHoldsRanksThenSuits)
     for (int cell = 17; cell < 20; cell++)
         EXPECT_EQ(alpha_at(cell), 0u) << cell;
     EXPECT_EQ(atlas.m_data[32 * 256 + 25] & 0x00FFFFFFu, 0xFFFFFFu); // only alpha is written
-    EXPECT_FALSE(engine->GenerateCreateRanksAndSuitsTexture()); // no device in these tests
+    EXPECT_FALSE(engine->GenerateCreateRanksAndSuitsTexture());      // no device in these tests
 }
 
 TEST_F(GenerateTest, ElementFilesAreFoundAndCheckedBySlot)
@@ -371,8 +380,7 @@ TEST_F(GenerateTest, ElementFilesAreFoundAndCheckedBySlot)
     EXPECT_FALSE(engine->GenerateCheckElementFileExists(CARDS_ELEMENT_BASE, true));
     EXPECT_TRUE(EngLogHasError("Element 1 - no filename"));
     EXPECT_TRUE(engine->GenerateCheckElementFileExists(CARDS_ELEMENT_ACES, true)); // no ace pictures wanted
-    EXPECT_EQ(std::string(engine->GenerateGetElementFilename(CARDS_ELEMENT_SUITS, false)),
-              elements + "\\suits.tga");
+    EXPECT_EQ(std::string(engine->GenerateGetElementFilename(CARDS_ELEMENT_SUITS, false)), elements + "\\suits.tga");
 
     std::string own = root + "/own";
     MakeDir(own);
@@ -455,8 +463,8 @@ TEST_F(GenerateTest, TheEverydayDeckGeneratesWholly)
             EngTga card;
             Load(suit, rank, card);
             int w = cw, h = rank == -1 ? ch / 4 : ch;
-            ASSERT_TRUE(sheet.FillFromOtherTga(0, 0, -1, -1, &card, gap + column * (cw + gap),
-                                               gap + row * (ch + gap), w, h, 0, 0, ETAT_BLEND, 0, 1.0f, 0));
+            ASSERT_TRUE(sheet.FillFromOtherTga(0, 0, -1, -1, &card, gap + column * (cw + gap), gap + row * (ch + gap),
+                                               w, h, 0, 0, ETAT_BLEND, 0, 1.0f, 0));
         }
     std::vector<unsigned char> rgba((size_t)sheet.m_width * sheet.m_height * 4);
     for (size_t i = 0; i < (size_t)sheet.m_width * sheet.m_height; i++)

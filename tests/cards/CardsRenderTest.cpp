@@ -25,8 +25,14 @@ class PlainProgram : public EngProgram
 
 std::string g_dir;
 
-const char* PathCB(int kind) { return kind == 0 ? g_dir.c_str() : nullptr; }
-const char* ModelCB(int kind) { return kind == 0 ? "0180.dat" : nullptr; }
+const char* PathCB(int kind)
+{
+    return kind == 0 ? g_dir.c_str() : nullptr;
+}
+const char* ModelCB(int kind)
+{
+    return kind == 0 ? "0180.dat" : nullptr;
+}
 
 // Back files in the test folder: the normal one is "ba.tga", the fallback "fallback.png".
 const char* TextureCB(CardsRegistry*, Cards*, int kind, char* shrink, char custom, void*)
@@ -34,10 +40,14 @@ const char* TextureCB(CardsRegistry*, Cards*, int kind, char* shrink, char custo
     static std::string path;
     *shrink = 0;
     if (custom) return nullptr;
-    if (kind == 0) path = g_dir + "/ba.tga";
-    else if (kind == 1) path = g_dir + "/fallback.png";
-    else if (kind == 3) path = g_dir + "/side.png";
-    else return nullptr;
+    if (kind == 0)
+        path = g_dir + "/ba.tga";
+    else if (kind == 1)
+        path = g_dir + "/fallback.png";
+    else if (kind == 3)
+        path = g_dir + "/side.png";
+    else
+        return nullptr;
     return path.c_str();
 }
 
@@ -117,7 +127,8 @@ TEST_F(CardsRenderTest, CardLettersAndTextureNames)
         int suit, rank;
         const char* letters;
     } cases[] = {{1, 10, "ts"}, {2, 0, "ba"}, {0, -1, "ds"}, {0, 1, "ah"}, {3, 14, "ac"}, {3, 13, "kc"}};
-    for (const auto& c : cases) EXPECT_STREQ(engine->GetCardFilenameLetters(c.suit, c.rank), c.letters);
+    for (const auto& c : cases)
+        EXPECT_STREQ(engine->GetCardFilenameLetters(c.suit, c.rank), c.letters);
     EXPECT_EQ(DebugGetNumMessages(), 0);
     EXPECT_STREQ(engine->GetCardFilenameLetters(4, 3), "3?");
     EXPECT_TRUE(LogHasAny("Invalid suit specified"));
@@ -142,7 +153,8 @@ TEST_F(CardsRenderTest, TheSideFacingTheViewerIsDrawnLastAndTheOverrideShowsFace
     ASSERT_TRUE(engine->LoadCardFace(0, 1));
     ASSERT_TRUE(engine->LoadCardBack(TestGame()));
     ASSERT_TRUE(LogHasAny("Normal texture does not exist - using fallback"));
-    const PlatTextureHandle face = Handle(engine->GetFaceTexture(CardsGetNumberFromSuitAndRank(CARDS_SUIT_HEARTS, (_CardsRank)1)));
+    const PlatTextureHandle face =
+        Handle(engine->GetFaceTexture(CardsGetNumberFromSuitAndRank(CARDS_SUIT_HEARTS, (_CardsRank)1)));
     const PlatTextureHandle back = Handle(engine->GetBackTexture());
     ASSERT_NE(face, 0u);
     ASSERT_NE(back, 0u);
@@ -157,9 +169,8 @@ TEST_F(CardsRenderTest, TheSideFacingTheViewerIsDrawnLastAndTheOverrideShowsFace
         EngUInt8 face_up, both_sides;
         EngInt8 override_value;
         std::vector<PlatTextureHandle> drawn;
-    } cases[] = {{0, 1, 0, {face, back}},  {1, 1, 0, {back, face}}, {0, 0, 0, {back}},
-                 {0, 0, 1, {face}},        {1, 0, -1, {back}},      {1, 0, 0, {face}},
-                 {0, 1, 1, {face, back}}};
+    } cases[] = {{0, 1, 0, {face, back}}, {1, 1, 0, {back, face}}, {0, 0, 0, {back}},      {0, 0, 1, {face}},
+                 {1, 0, -1, {back}},      {1, 0, 0, {face}},       {0, 1, 1, {face, back}}};
     for (const auto& c : cases)
     {
         card->face_up = c.face_up;
@@ -184,7 +195,8 @@ TEST_F(CardsRenderTest, APileDrawsItsSideForAllButTheTopCardThenTheTopTwo)
 
     CardGroup pile;
     SetupGroup(pile, "Deck", CARDS_ALIGN_PILE);
-    for (int rank = 1; rank <= 3; rank++) ASSERT_TRUE(pile.AddCard(0, CARDS_SUIT_HEARTS, (_CardsRank)rank, 0, 1));
+    for (int rank = 1; rank <= 3; rank++)
+        ASSERT_TRUE(pile.AddCard(0, CARDS_SUIT_HEARTS, (_CardsRank)rank, 0, 1));
     Drawn();
     engine->RenderCardGroup(&pile);
     std::vector<PlatTextureHandle> drawn = Drawn();

@@ -27,7 +27,7 @@ inline bool LogHasAny(const std::string& text)
 
 class CardsTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         DebugResetForTests();
@@ -38,9 +38,9 @@ protected:
     void TearDown() override { DebugResetForTests(); }
 
     // A set-up group with no cards; count cards are given with fill.
-    void SetupGroup(CardGroup& group, const char* name, _CardsGroupAlignType alignment, int count = 0,
-                    char fill = 0, char face_up = 1, float fu_fraction = 0, float fu_gap = 0, float fd_fraction = 0,
-                    float fd_gap = 0, int cards_to_align = 0)
+    void SetupGroup(CardGroup& group, const char* name, _CardsGroupAlignType alignment, int count = 0, char fill = 0,
+                    char face_up = 1, float fu_fraction = 0, float fu_gap = 0, float fd_fraction = 0, float fd_gap = 0,
+                    int cards_to_align = 0)
     {
         ASSERT_TRUE(group.Setup(engine.get(), name, 0, count, face_up, 1, 0, 0, 0, 1, alignment, cards_to_align,
                                 fu_fraction, fu_gap, fd_fraction, fd_gap, fill, -1, -1));
@@ -49,4 +49,7 @@ protected:
     std::unique_ptr<Cards> engine;
 };
 
-inline float Degrees(float radians) { return radians / 0.017453292f; }
+inline float Degrees(float radians)
+{
+    return radians / 0.017453292f;
+}

@@ -26,12 +26,18 @@ EngInt8 CountGenerate(CardsRegistry*, char, char, char)
     g_generated++;
     return 0;
 }
-void CountReload(CardsRegistry*) { g_reloaded++; }
-int Quality(CardsRegistry*) { return g_quality; }
+void CountReload(CardsRegistry*)
+{
+    g_reloaded++;
+}
+int Quality(CardsRegistry*)
+{
+    return g_quality;
+}
 
 class DecksManageTest : public DecksTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DecksTest::SetUp();
@@ -42,8 +48,8 @@ protected:
         options = &game->GetUserOptions()->DeckOptions;
         DecksSetDefaultOptions(options, true);
         MakeStandardElements();
-        for (const char* file : {"Settings.dat", "Base.jpg", "Suits.jpg", "Ranks.jpg", "Aces.jpg", "Kings.jpg",
-                                 "Queens.jpg", "Jacks.jpg"})
+        for (const char* file :
+             {"Settings.dat", "Base.jpg", "Suits.jpg", "Ranks.jpg", "Aces.jpg", "Kings.jpg", "Queens.jpg", "Jacks.jpg"})
             Write(elements + "/Element Empty/" + file, file);
         Write(settings + "/Bold.dat", "");
         Write(settings + "/Classic.dat", "");
@@ -106,7 +112,8 @@ TEST_F(DecksManageTest, NewDecksGoUnderTheCommonRootOnce)
     EXPECT_EQ(Read(UserRoot(1) + "/Mine/Base.jpg"), "edited");
 
     // Names that cannot be one folder are refused and leave nothing behind.
-    for (const char* name : {"a/b", "..", "x\\y", "tab\there", "", "   ", "what?", "0123456789012345678901234567890123"})
+    for (const char* name :
+         {"a/b", "..", "x\\y", "tab\there", "", "   ", "what?", "0123456789012345678901234567890123"})
         EXPECT_EQ(DeckGenCreateNewDeck(game.get(), name), 0) << name;
     DecksRefreshDeckList(game.get());
     EXPECT_EQ(cards->DecksGetNumDecks(), 4);
@@ -154,8 +161,7 @@ TEST_F(DecksManageTest, BackAndSideElementsFollowTheChosenBack)
     EXPECT_EQ(std::string(cards->GenerateGetElementPart(CARDS_ELEMENT_BACK)->path), "Data\\CardBacks\\Back Blue");
     EXPECT_EQ(std::string(cards->GenerateGetElementPart(CARDS_ELEMENT_SIDE)->path),
               "Data\\CardBacks\\Side Dark Blue 2");
-    EXPECT_EQ(std::string(cards->GenerateGetElementPart(CARDS_ELEMENT_OVERLAY)->path),
-              "Data\\CardBacks\\Back Overlay");
+    EXPECT_EQ(std::string(cards->GenerateGetElementPart(CARDS_ELEMENT_OVERLAY)->path), "Data\\CardBacks\\Back Overlay");
     // Every standard back and side exists.
     for (int back = 0; back < DecksGetNumStandardCardBacks(); back++)
     {
@@ -208,8 +214,8 @@ TEST_F(DecksManageTest, EveryStandardBackIsDrawnWithItsSide)
     ASSERT_TRUE(cards->GenerateSetCardTextureSize(256, 1, 0));
     const int cw = 126, ch = 176, gap = 10, side_h = 30;
     EngTga sheet;
-    ASSERT_TRUE(sheet.CreateWithColour(10 * (cw + gap) + gap, 2 * (ch + side_h + 2 * gap) + gap, 32, 0.11f, 0.36f,
-                                       0.2f, 1));
+    ASSERT_TRUE(
+        sheet.CreateWithColour(10 * (cw + gap) + gap, 2 * (ch + side_h + 2 * gap) + gap, 32, 0.11f, 0.36f, 0.2f, 1));
     std::vector<std::vector<EngUInt32>> backs;
     for (int back = 0; back < DecksGetNumStandardCardBacks(); back++)
     {
@@ -225,8 +231,8 @@ TEST_F(DecksManageTest, EveryStandardBackIsDrawnWithItsSide)
         backs.emplace_back(picture.m_data, picture.m_data + picture.m_width * picture.m_height);
         int x = gap + (back % 10) * (cw + gap), y = gap + (back / 10) * (ch + side_h + 2 * gap);
         ASSERT_TRUE(sheet.FillFromOtherTga(0, 0, -1, -1, &picture, x, y, cw, ch, 0, 0, ETAT_BLEND, 0, 1.0f, 0));
-        ASSERT_TRUE(sheet.FillFromOtherTga(0, 0, -1, -1, &side, x, y + ch + gap / 2, cw, side_h, 0, 0, ETAT_COPY, 0,
-                                           1.0f, 0));
+        ASSERT_TRUE(
+            sheet.FillFromOtherTga(0, 0, -1, -1, &side, x, y + ch + gap / 2, cw, side_h, 0, 0, ETAT_COPY, 0, 1.0f, 0));
     }
     // Mean colour difference between any two backs.
     for (size_t a = 0; a < backs.size(); a++)

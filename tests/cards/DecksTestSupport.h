@@ -15,10 +15,9 @@
 #include "PrefFolder.h"
 #include "ScopedEnv.h"
 
-
 class DecksTest : public CardsTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         CardsTest::SetUp();
@@ -83,10 +82,7 @@ protected:
         ASSERT_EQ(system(command.c_str()), 0);
     }
 
-    bool SetPaths()
-    {
-        return engine->DecksSetPaths(settings.c_str(), elements.c_str(), nullptr, deck_gen.c_str());
-    }
+    bool SetPaths() { return engine->DecksSetPaths(settings.c_str(), elements.c_str(), nullptr, deck_gen.c_str()); }
 
     std::vector<std::string> DeckNames()
     {

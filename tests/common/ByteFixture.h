@@ -25,7 +25,8 @@ inline std::vector<unsigned char> LoadByteFixture(const std::string& name)
     std::vector<unsigned char> bytes;
     size_t base = 0;
     std::string line;
-    auto at = [&](size_t offset) -> unsigned char& {
+    auto at = [&](size_t offset) -> unsigned char&
+    {
         if (offset >= bytes.size()) throw std::runtime_error(path + ": offset past size: " + line);
         return bytes[offset];
     };

@@ -120,8 +120,7 @@ class DrivenProgram
   public:
     // The player the program makes and loads, and settings (NAME, VALUE)
     // added to its environment on top of the test's own.
-    explicit DrivenProgram(std::string player = "Anna",
-                           std::vector<std::pair<std::string, std::string>> settings = {})
+    explicit DrivenProgram(std::string player = "Anna", std::vector<std::pair<std::string, std::string>> settings = {})
         : m_player(std::move(player)), m_settings(std::move(settings))
     {
     }

@@ -25,4 +25,7 @@ inline int EngLogErrorCount()
     return count;
 }
 
-inline bool EngLogHasError(const std::string& text) { return EngLogErrorRecords().find(text) != std::string::npos; }
+inline bool EngLogHasError(const std::string& text)
+{
+    return EngLogErrorRecords().find(text) != std::string::npos;
+}

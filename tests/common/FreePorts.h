@@ -44,4 +44,3 @@ inline int FreePortPair()
     }
     return 0;
 }
-

@@ -26,12 +26,25 @@ inline void Put16(Bytes& b, unsigned v)
 }
 inline void Put32(Bytes& b, uint32_t v)
 {
-    for (int i = 0; i < 4; i++) b.push_back((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; i++)
+        b.push_back((v >> (8 * i)) & 0xFF);
 }
-inline unsigned char A(uint32_t p) { return p >> 24; }
-inline unsigned char R(uint32_t p) { return (p >> 16) & 0xFF; }
-inline unsigned char G(uint32_t p) { return (p >> 8) & 0xFF; }
-inline unsigned char B(uint32_t p) { return p & 0xFF; }
+inline unsigned char A(uint32_t p)
+{
+    return p >> 24;
+}
+inline unsigned char R(uint32_t p)
+{
+    return (p >> 16) & 0xFF;
+}
+inline unsigned char G(uint32_t p)
+{
+    return (p >> 8) & 0xFF;
+}
+inline unsigned char B(uint32_t p)
+{
+    return p & 0xFF;
+}
 
 inline Bytes BmpHeaders(int width, int height, int bpp, uint32_t palette_count, size_t pixel_bytes)
 {
@@ -125,7 +138,8 @@ inline Bytes MakeJpeg(int width, int height, const std::vector<uint32_t>& pixels
 {
     return CompressJpeg(
         width, height, 3, JCS_RGB, [&](jpeg_compress_struct& cinfo) { jpeg_set_quality(&cinfo, quality, TRUE); },
-        [&](int y, unsigned char* row) {
+        [&](int y, unsigned char* row)
+        {
             for (int x = 0; x < width; x++)
             {
                 uint32_t p = pixels[(size_t)y * width + x];
@@ -151,7 +165,8 @@ inline Bytes MakeBmp24(int width, int height, const std::vector<uint32_t>& pixel
             b.push_back(G(p));
             b.push_back(R(p));
         }
-        while (b.size() - start < stride) b.push_back(0);
+        while (b.size() - start < stride)
+            b.push_back(0);
     }
     return b;
 }
@@ -171,8 +186,10 @@ inline Bytes MakeBmp8(int width, int height, const std::vector<uint8_t>& indices
     {
         int y = height - 1 - row;
         size_t start = b.size();
-        for (int x = 0; x < width; x++) b.push_back(indices[y * width + x]);
-        while (b.size() - start < stride) b.push_back(0);
+        for (int x = 0; x < width; x++)
+            b.push_back(indices[y * width + x]);
+        while (b.size() - start < stride)
+            b.push_back(0);
     }
     return b;
 }
@@ -203,7 +220,8 @@ inline Bytes MakeTgaRle(int width, int height, const std::vector<uint32_t>& pixe
     for (size_t i = 0; i < count;)
     {
         size_t run = 1;
-        while (i + run < count && run < 128 && pixels[i + run] == pixels[i]) run++;
+        while (i + run < count && run < 128 && pixels[i + run] == pixels[i])
+            run++;
         uint32_t p = pixels[i];
         b.push_back(run > 1 ? (unsigned char)(0x80 | (run - 1)) : 0);
         b.push_back(B(p));
@@ -246,7 +264,8 @@ inline Bytes MakeGifFrames(int width, int height, const std::vector<uint32_t>& p
     if (!palette.empty())
     {
         int count = 2;
-        while (count < (int)palette.size()) count *= 2;
+        while (count < (int)palette.size())
+            count *= 2;
         std::vector<GifColorType> colours((size_t)count, GifColorType{0, 0, 0});
         for (size_t i = 0; i < palette.size(); i++)
             colours[i] = {(GifByteType)(palette[i] >> 16), (GifByteType)(palette[i] >> 8), (GifByteType)palette[i]};
@@ -268,12 +287,14 @@ inline Bytes MakeGifFrames(int width, int height, const std::vector<uint32_t>& p
         // Interlaced rows are stored pass by pass.
         std::vector<int> rows;
         if (!f.interlace)
-            for (int y = 0; y < f.height; y++) rows.push_back(y);
+            for (int y = 0; y < f.height; y++)
+                rows.push_back(y);
         else
         {
             static const int first[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
             for (int pass = 0; pass < 4; pass++)
-                for (int y = first[pass]; y < f.height; y += step[pass]) rows.push_back(y);
+                for (int y = first[pass]; y < f.height; y += step[pass])
+                    rows.push_back(y);
         }
         for (int y : rows)
             EGifPutLine(gif, const_cast<GifPixelType*>(f.indices.data() + (size_t)y * f.width), f.width);
@@ -308,15 +329,15 @@ inline std::string TestScratchFolder(const char* name)
 }
 } // namespace image_fixtures_detail
 
-using image_fixtures_detail::MakePng;
 using image_fixtures_detail::CompressJpeg;
-using image_fixtures_detail::MakeJpeg;
+using image_fixtures_detail::GifFrame;
 using image_fixtures_detail::MakeBmp24;
 using image_fixtures_detail::MakeBmp8;
+using image_fixtures_detail::MakeGif;
+using image_fixtures_detail::MakeGifFrames;
+using image_fixtures_detail::MakeJpeg;
+using image_fixtures_detail::MakePng;
 using image_fixtures_detail::MakeTga;
 using image_fixtures_detail::MakeTgaRle;
-using image_fixtures_detail::GifFrame;
-using image_fixtures_detail::MakeGifFrames;
-using image_fixtures_detail::MakeGif;
-using image_fixtures_detail::WriteBytes;
 using image_fixtures_detail::TestScratchFolder;
+using image_fixtures_detail::WriteBytes;

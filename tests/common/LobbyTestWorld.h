@@ -48,7 +48,8 @@ class LobbyTestWorld
         message[0] = (unsigned char)(message[0] + 100);
         NetGUID server_guid = NET_UNASSIGNED_GUID;
         peer->GetConnectedGUIDs(&server_guid, 1);
-        return peer->Send(message.data(), (unsigned)message.size(), NET_RELIABLE_ORDERED, NetAddressOrGUID(server_guid));
+        return peer->Send(message.data(), (unsigned)message.size(), NET_RELIABLE_ORDERED,
+                          NetAddressOrGUID(server_guid));
     }
     // The next packet, its first byte as received; empty when none came in time.
     std::vector<unsigned char> Next(NetPeer* peer, double timeout = 60.0)

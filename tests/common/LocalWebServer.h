@@ -14,7 +14,7 @@
 
 class LocalWebServer
 {
-public:
+  public:
     httplib::Server server;
 
     ~LocalWebServer() { Stop(); }
@@ -25,7 +25,8 @@ public:
         port_ = server.bind_to_any_port("127.0.0.1");
         if (port_ <= 0) return false;
         thread_ = std::thread([this] { server.listen_after_bind(); });
-        for (int i = 0; i < 500 && !server.is_running(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        for (int i = 0; i < 500 && !server.is_running(); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return server.is_running();
     }
     void Stop()
@@ -37,12 +38,9 @@ public:
         }
     }
     int Port() const { return port_; }
-    std::string Url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
-private:
+  private:
     int port_ = 0;
     std::thread thread_;
 };
@@ -51,7 +49,7 @@ private:
 // connections to it but nobody ever reads or answers; without, connections are refused.
 class LocalSilentPort
 {
-public:
+  public:
     explicit LocalSilentPort(bool listening)
     {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
@@ -70,10 +68,7 @@ public:
         if (fd_ >= 0) close(fd_);
     }
     int Port() const { return port_; }
-    std::string Url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
     // Listening only: true once a client has connected (the connection waits unread).
     bool WaitForConnection(int milliseconds)
     {
@@ -81,7 +76,7 @@ public:
         return poll(&entry, 1, milliseconds) == 1;
     }
 
-private:
+  private:
     int fd_ = -1;
     int port_ = 0;
 };

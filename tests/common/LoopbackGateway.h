@@ -26,12 +26,10 @@ class LoopbackGateway
 
     LoopbackGateway()
     {
-        m_server.Get("/rootDesc.xml", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(Description(), "text/xml");
-        });
-        m_server.Post("/ctl/IPConn", [this](const httplib::Request& request, httplib::Response& response) {
-            Control(request, response);
-        });
+        m_server.Get("/rootDesc.xml", [](const httplib::Request&, httplib::Response& response)
+                     { response.set_content(Description(), "text/xml"); });
+        m_server.Post("/ctl/IPConn", [this](const httplib::Request& request, httplib::Response& response)
+                      { Control(request, response); });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         for (int i = 0; i < 1000 && !m_server.is_running(); i++)
@@ -130,8 +128,9 @@ class LoopbackGateway
     }
     static void Answer(httplib::Response& response, const std::string& action, const std::string& values)
     {
-        response.set_content(Envelope("<u:" + action + "Response xmlns:u=\"urn:schemas-upnp-org:service:"
-                                                       "WANIPConnection:1\">" +
+        response.set_content(Envelope("<u:" + action +
+                                      "Response xmlns:u=\"urn:schemas-upnp-org:service:"
+                                      "WANIPConnection:1\">" +
                                       values + "</u:" + action + "Response>"),
                              "text/xml");
     }

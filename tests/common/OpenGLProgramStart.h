@@ -42,5 +42,7 @@ inline void EndOpenGLProgram()
 }
 
 // The home removed with everything in it: system()'s result.
-inline int RemoveTempHome(const std::string& home) { return system(("rm -rf '" + home + "'").c_str()); }
-
+inline int RemoveTempHome(const std::string& home)
+{
+    return system(("rm -rf '" + home + "'").c_str());
+}

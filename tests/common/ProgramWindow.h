@@ -31,7 +31,8 @@ double UserScreensGetAutoLoadTime() __attribute__((weak));
 inline void WaitForStartScreenLoad()
 {
     const double due = UserScreensGetAutoLoadTime ? UserScreensGetAutoLoadTime() : 0;
-    for (int i = 0; due > 0 && EngMainUpdateTime() <= due && i < 100; i++) PlatClockSleepMs(5);
+    for (int i = 0; due > 0 && EngMainUpdateTime() <= due && i < 100; i++)
+        PlatClockSleepMs(5);
 }
 
 // For tests that run the program on a clock of their own: the clock is set to

@@ -26,7 +26,8 @@ inline std::string SocialStandInPicture()
 {
     std::vector<uint32_t> pixels(32 * 32);
     for (int y = 0; y < 32; y++)
-        for (int x = 0; x < 32; x++) pixels[y * 32 + x] = 0xFF000000u | (uint32_t)(x * 8) << 16 | (uint32_t)(y * 8) << 8 | 0x60;
+        for (int x = 0; x < 32; x++)
+            pixels[y * 32 + x] = 0xFF000000u | (uint32_t)(x * 8) << 16 | (uint32_t)(y * 8) << 8 | 0x60;
     const Bytes jpeg = MakeJpeg(32, 32, pixels);
     return std::string(jpeg.begin(), jpeg.end());
 }
@@ -35,10 +36,10 @@ class FacebookStandIn
 {
   public:
     // What the site answers and how it fails.
-    std::atomic<bool> refuse{false};           // the success page gets "error="
-    std::atomic<bool> needs_login{false};      // the browser stays on the login page
-    std::atomic<bool> token_at_end{false};     // nothing follows the token in the fragment
-    std::atomic<bool> details_fail{false};     // "/me" answers 500
+    std::atomic<bool> refuse{false};       // the success page gets "error="
+    std::atomic<bool> needs_login{false};  // the browser stays on the login page
+    std::atomic<bool> token_at_end{false}; // nothing follows the token in the fragment
+    std::atomic<bool> details_fail{false}; // "/me" answers 500
     std::atomic<int> details_requests{0};
     std::atomic<int> picture_requests{0};
     const std::string token = "FbT0ken-7781";
@@ -50,55 +51,65 @@ class FacebookStandIn
         details_ = R"({"id":"1000234","name":"Ann Lee","first_name":"Ann","last_name":"Lee",)"
                    R"("email":"ann.lee@example.org"})";
         auto& s = web.server;
-        s.Get("/oauth/authorize", [this](const httplib::Request& q, httplib::Response& r) {
-            const std::string success = Base() + "/connect/login_success.html";
-            if (q.get_param_value("client_id") != app_id || q.get_param_value("redirect_uri").find("login_success") ==
-                                                                 std::string::npos)
-                r.set_redirect(success + "?error=invalid_client");
-            else if (needs_login)
-                r.set_redirect(Base() + "/login.php?next=authorize");
-            else if (refuse)
-                r.set_redirect(success + "?error=access_denied&error_reason=user_denied");
-            else if (token_at_end)
-                r.set_redirect(success + "#access_token=" + token);
-            else
-                r.set_redirect(success + "#access_token=" + token + "&expires_in=5");
-        });
-        s.Get("/login.php", [](const httplib::Request&, httplib::Response& r) {
-            r.set_content("<html><head><title>Log in</title></head><body><form>Email <input> Password "
-                          "<input type=password></form></body></html>",
-                          "text/html");
-        });
-        s.Get("/connect/login_success.html", [](const httplib::Request&, httplib::Response& r) {
-            r.set_content("<html><head><title>Success</title></head><body>Success</body></html>", "text/html");
-        });
-        s.Get("/me", [this](const httplib::Request& q, httplib::Response& r) {
-            details_requests++;
-            if (details_fail)
-            {
-                r.status = 500;
-                return;
-            }
-            if (q.get_param_value("access_token") != token)
-            {
-                r.status = 400;
-                r.set_content(R"({"error":{"message":"Invalid OAuth access token.","type":"OAuthException"}})",
-                              "application/json");
-                return;
-            }
-            std::lock_guard<std::mutex> lock(mutex_);
-            r.set_content(details_, "application/json");
-        });
-        s.Get(R"(/(\w+)/picture)", [this](const httplib::Request& q, httplib::Response& r) {
-            last_picture_query_ = "width=" + q.get_param_value("width") + "&height=" + q.get_param_value("height");
-            r.set_content(R"({"data":{"height":256,"is_silhouette":false,"url":")" + Escaped(Base()) +
-                              R"(\/pictures\/)" + q.matches[1].str() + R"(.jpg","width":256}})",
-                          "application/json");
-        });
-        s.Get(R"(/pictures/(\w+)\.jpg)", [this](const httplib::Request&, httplib::Response& r) {
-            picture_requests++;
-            r.set_content(picture_, "image/jpeg");
-        });
+        s.Get("/oauth/authorize",
+              [this](const httplib::Request& q, httplib::Response& r)
+              {
+                  const std::string success = Base() + "/connect/login_success.html";
+                  if (q.get_param_value("client_id") != app_id ||
+                      q.get_param_value("redirect_uri").find("login_success") == std::string::npos)
+                      r.set_redirect(success + "?error=invalid_client");
+                  else if (needs_login)
+                      r.set_redirect(Base() + "/login.php?next=authorize");
+                  else if (refuse)
+                      r.set_redirect(success + "?error=access_denied&error_reason=user_denied");
+                  else if (token_at_end)
+                      r.set_redirect(success + "#access_token=" + token);
+                  else
+                      r.set_redirect(success + "#access_token=" + token + "&expires_in=5");
+              });
+        s.Get("/login.php",
+              [](const httplib::Request&, httplib::Response& r)
+              {
+                  r.set_content("<html><head><title>Log in</title></head><body><form>Email <input> Password "
+                                "<input type=password></form></body></html>",
+                                "text/html");
+              });
+        s.Get("/connect/login_success.html", [](const httplib::Request&, httplib::Response& r)
+              { r.set_content("<html><head><title>Success</title></head><body>Success</body></html>", "text/html"); });
+        s.Get("/me",
+              [this](const httplib::Request& q, httplib::Response& r)
+              {
+                  details_requests++;
+                  if (details_fail)
+                  {
+                      r.status = 500;
+                      return;
+                  }
+                  if (q.get_param_value("access_token") != token)
+                  {
+                      r.status = 400;
+                      r.set_content(R"({"error":{"message":"Invalid OAuth access token.","type":"OAuthException"}})",
+                                    "application/json");
+                      return;
+                  }
+                  std::lock_guard<std::mutex> lock(mutex_);
+                  r.set_content(details_, "application/json");
+              });
+        s.Get(R"(/(\w+)/picture)",
+              [this](const httplib::Request& q, httplib::Response& r)
+              {
+                  last_picture_query_ =
+                      "width=" + q.get_param_value("width") + "&height=" + q.get_param_value("height");
+                  r.set_content(R"({"data":{"height":256,"is_silhouette":false,"url":")" + Escaped(Base()) +
+                                    R"(\/pictures\/)" + q.matches[1].str() + R"(.jpg","width":256}})",
+                                "application/json");
+              });
+        s.Get(R"(/pictures/(\w+)\.jpg)",
+              [this](const httplib::Request&, httplib::Response& r)
+              {
+                  picture_requests++;
+                  r.set_content(picture_, "image/jpeg");
+              });
     }
     bool Start()
     {
@@ -127,7 +138,8 @@ class FacebookStandIn
     static std::string Escaped(const std::string& url)
     {
         std::string out;
-        for (char c : url) out += c == '/' ? std::string("\\/") : std::string(1, c);
+        for (char c : url)
+            out += c == '/' ? std::string("\\/") : std::string(1, c);
         return out;
     }
     std::mutex mutex_;
@@ -138,8 +150,8 @@ class FacebookStandIn
 class GoogleStandIn
 {
   public:
-    std::atomic<bool> refuse{false};        // the approval page's title has no "Success"
-    std::atomic<bool> no_refresh{false};    // the token reply lacks the refresh token
+    std::atomic<bool> refuse{false};         // the approval page's title has no "Success"
+    std::atomic<bool> no_refresh{false};     // the token reply lacks the refresh token
     std::atomic<bool> stays_on_login{false}; // the browser stays on the sign-in page
     std::atomic<int> token_requests{0};
     std::atomic<int> people_requests{0};
@@ -154,58 +166,72 @@ class GoogleStandIn
     {
         picture_ = SocialStandInPicture();
         auto& s = web.server;
-        s.Get("/o/oauth2/auth", [this](const httplib::Request& q, httplib::Response& r) {
-            if (stays_on_login)
-                r.set_redirect(Base() + "/ServiceLogin?continue=auth");
-            else if (q.get_param_value("client_id") != client_id ||
-                     q.get_param_value("redirect_uri") != "urn:ietf:wg:oauth:2.0:oob")
-                r.set_redirect(Base() + "/o/oauth2/approval?as=bad");
-            else
-                r.set_redirect(Base() + "/o/oauth2/approval?as=ok");
-        });
-        s.Get("/ServiceLogin", [](const httplib::Request&, httplib::Response& r) {
-            r.set_content("<html><head><title>Sign in</title></head><body><form>Email <input></form></body></html>",
-                          "text/html");
-        });
-        s.Get("/o/oauth2/approval", [this](const httplib::Request& q, httplib::Response& r) {
-            const std::string title = refuse || q.get_param_value("as") != "ok" ? "Denied error=access_denied"
-                                                                                : "Success code=" + code;
-            r.set_content("<html><head><title>" + title + "</title></head><body>Copy this code</body></html>",
-                          "text/html");
-        });
-        s.Post("/o/oauth2/token", [this](const httplib::Request& q, httplib::Response& r) {
-            token_requests++;
-            if (q.get_param_value("code") != code || q.get_param_value("client_id") != client_id ||
-                q.get_param_value("client_secret") != client_secret ||
-                q.get_param_value("redirect_uri") != "urn:ietf:wg:oauth:2.0:oob" ||
-                q.get_param_value("grant_type") != "authorization_code")
-            {
-                r.status = 400;
-                r.set_content(R"({"error":"invalid_grant"})", "application/json");
-                return;
-            }
-            std::string reply = R"({"access_token":")" + access_token + R"(","token_type":"Bearer","expires_in":3600)";
-            if (!no_refresh) reply += R"(,"refresh_token":")" + refresh_token + "\"";
-            r.set_content(reply + "}", "application/json");
-        });
-        s.Get("/plus/v1/people/me", [this](const httplib::Request& q, httplib::Response& r) {
-            people_requests++;
-            if (q.get_param_value("access_token") != access_token)
-            {
-                r.status = 401;
-                return;
-            }
-            std::lock_guard<std::mutex> lock(mutex_);
-            r.set_content(people_, "application/json");
-        });
-        s.Get(R"(/photos/(\w+)\.jpg)", [this](const httplib::Request& q, httplib::Response& r) {
-            picture_requests++;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                last_picture_query_ = q.get_param_value("size");
-            }
-            r.set_content(picture_, "image/jpeg");
-        });
+        s.Get("/o/oauth2/auth",
+              [this](const httplib::Request& q, httplib::Response& r)
+              {
+                  if (stays_on_login)
+                      r.set_redirect(Base() + "/ServiceLogin?continue=auth");
+                  else if (q.get_param_value("client_id") != client_id ||
+                           q.get_param_value("redirect_uri") != "urn:ietf:wg:oauth:2.0:oob")
+                      r.set_redirect(Base() + "/o/oauth2/approval?as=bad");
+                  else
+                      r.set_redirect(Base() + "/o/oauth2/approval?as=ok");
+              });
+        s.Get("/ServiceLogin",
+              [](const httplib::Request&, httplib::Response& r)
+              {
+                  r.set_content(
+                      "<html><head><title>Sign in</title></head><body><form>Email <input></form></body></html>",
+                      "text/html");
+              });
+        s.Get("/o/oauth2/approval",
+              [this](const httplib::Request& q, httplib::Response& r)
+              {
+                  const std::string title =
+                      refuse || q.get_param_value("as") != "ok" ? "Denied error=access_denied" : "Success code=" + code;
+                  r.set_content("<html><head><title>" + title + "</title></head><body>Copy this code</body></html>",
+                                "text/html");
+              });
+        s.Post("/o/oauth2/token",
+               [this](const httplib::Request& q, httplib::Response& r)
+               {
+                   token_requests++;
+                   if (q.get_param_value("code") != code || q.get_param_value("client_id") != client_id ||
+                       q.get_param_value("client_secret") != client_secret ||
+                       q.get_param_value("redirect_uri") != "urn:ietf:wg:oauth:2.0:oob" ||
+                       q.get_param_value("grant_type") != "authorization_code")
+                   {
+                       r.status = 400;
+                       r.set_content(R"({"error":"invalid_grant"})", "application/json");
+                       return;
+                   }
+                   std::string reply =
+                       R"({"access_token":")" + access_token + R"(","token_type":"Bearer","expires_in":3600)";
+                   if (!no_refresh) reply += R"(,"refresh_token":")" + refresh_token + "\"";
+                   r.set_content(reply + "}", "application/json");
+               });
+        s.Get("/plus/v1/people/me",
+              [this](const httplib::Request& q, httplib::Response& r)
+              {
+                  people_requests++;
+                  if (q.get_param_value("access_token") != access_token)
+                  {
+                      r.status = 401;
+                      return;
+                  }
+                  std::lock_guard<std::mutex> lock(mutex_);
+                  r.set_content(people_, "application/json");
+              });
+        s.Get(R"(/photos/(\w+)\.jpg)",
+              [this](const httplib::Request& q, httplib::Response& r)
+              {
+                  picture_requests++;
+                  {
+                      std::lock_guard<std::mutex> lock(mutex_);
+                      last_picture_query_ = q.get_param_value("size");
+                  }
+                  r.set_content(picture_, "image/jpeg");
+              });
     }
     bool Start()
     {
@@ -213,7 +239,8 @@ class GoogleStandIn
         SetPeople(R"({"kind":"plus#person","id":"118822","displayName":"Bo Quinn",)"
                   R"("emails":[{"value":"bo.quinn@example.org","type":"account"}],)"
                   R"("name":{"familyName":"Quinn","givenName":"Bo"},)"
-                  R"("image":{"url":")" + Base() + R"(/photos/bo.jpg?sz=50"}})");
+                  R"("image":{"url":")" +
+                  Base() + R"(/photos/bo.jpg?sz=50"}})");
         const std::string base = Base();
         settings_.push_back(std::make_unique<ScopedEnv>("CRIBBAGE_GOOGLE_OAUTH", base.c_str()));
         settings_.push_back(std::make_unique<ScopedEnv>("CRIBBAGE_GOOGLE_PEOPLE", base.c_str()));

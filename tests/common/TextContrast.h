@@ -32,7 +32,8 @@ inline double TextContrast(const Frame& frame, int x, int y, int w, int h)
               [ground](double a, double b) { return std::fabs(a - ground) > std::fabs(b - ground); });
     const size_t n = std::max<size_t>(3, levels.size() / 50);
     double text = 0;
-    for (size_t i = 0; i < n && i < levels.size(); i++) text += levels[i];
+    for (size_t i = 0; i < n && i < levels.size(); i++)
+        text += levels[i];
     text /= (double)std::min(n, levels.size());
     const double hi = std::max(text, ground), lo = std::min(text, ground);
     return (hi + 0.05) / (lo + 0.05);

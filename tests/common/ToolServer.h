@@ -50,7 +50,8 @@ class ToolServer
         std::vector<std::string> all{path};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
-        for (std::string& arg : all) argv.push_back(&arg[0]);
+        for (std::string& arg : all)
+            argv.push_back(&arg[0]);
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -88,7 +89,8 @@ class ToolServer
         for (size_t at = m_line.find(':'); at != std::string::npos; at = m_line.find(':', at + 1))
         {
             size_t end = at + 1;
-            while (end < m_line.size() && isdigit((unsigned char)m_line[end])) end++;
+            while (end < m_line.size() && isdigit((unsigned char)m_line[end]))
+                end++;
             if (end > at + 1) m_ports.push_back(std::stoi(m_line.substr(at + 1, end - at - 1)));
         }
         if (m_ports.empty()) return Fail("no port in: " + m_line);

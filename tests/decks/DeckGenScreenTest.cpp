@@ -139,9 +139,10 @@ class DeckGenScreenTest : public ::testing::Test
     {
         std::filesystem::create_directories(folder);
         const std::string path = folder + "/editor";
-        std::ofstream(path) << "#!/bin/sh\n"
-                               "{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; pwd -P; } > \"$EDITOR_OUT.tmp\"\n"
-                               "mv \"$EDITOR_OUT.tmp\" \"$EDITOR_OUT\"\n";
+        std::ofstream(path)
+            << "#!/bin/sh\n"
+               "{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; pwd -P; } > \"$EDITOR_OUT.tmp\"\n"
+               "mv \"$EDITOR_OUT.tmp\" \"$EDITOR_OUT\"\n";
         chmod(path.c_str(), mode);
         return path;
     }
@@ -192,14 +193,15 @@ class DeckGenScreenTest : public ::testing::Test
     {
         std::ifstream in(path);
         std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
         return lines;
     }
     static long long ModifiedAt(const std::string& path)
     {
         struct stat info;
         return stat(path.c_str(), &info) == 0 ? (long long)info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec
-                                               : -1;
+                                              : -1;
     }
 
     std::string home;
@@ -241,7 +243,8 @@ TEST(DeckGenPreviews, EachElementHasItsCardsInItsSlots)
         EXPECT_EQ(rank, c.rank);
     }
     int suit, rank;
-    for (const char* bad : {"", "a", "1h", "ax", "ahh"}) EXPECT_FALSE(DeckGenCardFromName(bad, &suit, &rank)) << bad;
+    for (const char* bad : {"", "a", "1h", "ax", "ahh"})
+        EXPECT_FALSE(DeckGenCardFromName(bad, &suit, &rank)) << bad;
 }
 
 TEST_F(DeckGenScreenTest, AStandardDeckGoesStraightBack)
@@ -287,8 +290,8 @@ TEST_F(DeckGenScreenTest, AChangeRegeneratesOnlyTheElementsPreviewsAndLeavingMak
     EXPECT_TRUE(g_regenerated.empty());
     info.scrollbar_dragging = 0;
     editor->ButtonsCallback(editor->GetButton(DECKGEN_FADE), &info);
-    EXPECT_EQ(g_regenerated, (std::vector<std::string>{"as", "2h", "3c", "4d", "5s", "6h", "7c", "8d", "9s", "th",
-                                                        "jc", "qd", "ks"}));
+    EXPECT_EQ(g_regenerated,
+              (std::vector<std::string>{"as", "2h", "3c", "4d", "5s", "6h", "7c", "8d", "9s", "th", "jc", "qd", "ks"}));
     EXPECT_TRUE(editor->PreviewsRegenerated());
     // After a change the next element's previews are made before they show.
     g_regenerated.clear();
@@ -296,7 +299,8 @@ TEST_F(DeckGenScreenTest, AChangeRegeneratesOnlyTheElementsPreviewsAndLeavingMak
     RunFrames(*program, 1);
     EXPECT_EQ(options->DecksFlag2, 3);
     EXPECT_EQ(g_regenerated, (std::vector<std::string>{"2h", "7s", "jd", "kc"}));
-    for (int i = 0; i < 4; i++) EXPECT_NE(editor->GetButton(DECKGEN_CARD_BIG_PIC1 + i)->PictureGetTexture(), nullptr);
+    for (int i = 0; i < 4; i++)
+        EXPECT_NE(editor->GetButton(DECKGEN_CARD_BIG_PIC1 + i)->PictureGetTexture(), nullptr);
     EXPECT_EQ(editor->GetButton(DECKGEN_CARD_PIC1)->PictureGetTexture(), nullptr);
 
     // Leaving now makes the whole deck again, its faces new.
@@ -505,9 +509,9 @@ TEST(DeckGenPanels, ABuiltInListShowsAtMostEighteenRowsOfNineteen)
     {
         int panel, types, shown;
         float height;
-    } cases[] = {{DECKGEN_PANEL_SHAPES, 20, 18, 380},  {DECKGEN_PANEL_SHAPES, 3, 3, 57},
-                 {DECKGEN_PANEL_BASE, 5, 5, 342},      {DECKGEN_PANEL_BASE, 30, 18, 342},
-                 {DECKGEN_PANEL_SUITS, 4, 4, 76},      {DECKGEN_PANEL_COURTS, 18, 18, 342},
+    } cases[] = {{DECKGEN_PANEL_SHAPES, 20, 18, 380}, {DECKGEN_PANEL_SHAPES, 3, 3, 57},
+                 {DECKGEN_PANEL_BASE, 5, 5, 342},     {DECKGEN_PANEL_BASE, 30, 18, 342},
+                 {DECKGEN_PANEL_SUITS, 4, 4, 76},     {DECKGEN_PANEL_COURTS, 18, 18, 342},
                  {DECKGEN_PANEL_ACES, 0, 0, 0}};
     for (const auto& c : cases)
     {
@@ -623,12 +627,14 @@ TEST_F(DeckGenScreenTest, ADragRegeneratesOnceWhenReleasedAndTheCentrePipLabelPr
     options->DecksFlag2 = 4;
     Open();
     ASSERT_EQ(mwin->GetCurrentScreen(), (EngUInt32)DECKGEN_SCREEN_ID) << EngLogErrorRecords();
-    const std::vector<std::string> ranks = {"as", "2h", "3c", "4d", "5s", "6h", "7c", "8d", "9s", "th", "jc", "qd", "ks"};
+    const std::vector<std::string> ranks = {"as", "2h", "3c", "4d", "5s", "6h", "7c",
+                                            "8d", "9s", "th", "jc", "qd", "ks"};
     MWinHorzScrollbar* rank_x = editor->GetPanel(DECKGEN_PANEL_RANKS)->GetHorzScrollbar(DGRANKS_RANK_X);
     ASSERT_NE(rank_x, nullptr);
     EXPECT_FLOAT_EQ((float)rank_x->GetMin(), 0);
     EXPECT_FLOAT_EQ((float)rank_x->GetMax(), 1);
-    for (int i = 1; i <= 10; i++) rank_x->SetPosDouble(i / 20.0, 1, 0, MWIN_NOTIFY_ALWAYS);
+    for (int i = 1; i <= 10; i++)
+        rank_x->SetPosDouble(i / 20.0, 1, 0, MWIN_NOTIFY_ALWAYS);
     EXPECT_TRUE(g_regenerated.empty());
     EXPECT_FLOAT_EQ(cards->DecksGetMcgSettings()->rank_x, 0.5f) << "the setting follows the drag";
     rank_x->SetPosDouble(0.5, 0, 0, MWIN_NOTIFY_ALWAYS);
@@ -640,7 +646,8 @@ TEST_F(DeckGenScreenTest, ADragRegeneratesOnceWhenReleasedAndTheCentrePipLabelPr
     MWinButton* hearts = editor->GetPanelButton(DECKGEN_PANEL_SUITS, DGSUITS_HEARTS_COL);
     _MWinButtonCallbackInfo info = {};
     info.colour_dragging = 1;
-    for (int i = 0; i < 10; i++) editor->ButtonsCallback(hearts, &info);
+    for (int i = 0; i < 10; i++)
+        editor->ButtonsCallback(hearts, &info);
     EXPECT_TRUE(g_regenerated.empty());
     info.colour_dragging = 0;
     editor->ButtonsCallback(hearts, &info);
@@ -747,7 +754,8 @@ TEST_F(DeckGenScreenTest, AChangeOnEachPanelIsWrittenToTheDecksSettingsFile)
     *mcg = mcg_before;
     *dg = dg_before;
     DeckGenLoadSettings(game);
-    for (const auto& c : cases) EXPECT_NEAR(c.setting(), c.value, 0.0001f) << c.panel << " " << c.member;
+    for (const auto& c : cases)
+        EXPECT_NEAR(c.setting(), c.value, 0.0001f) << c.panel << " " << c.member;
 }
 
 namespace

@@ -47,9 +47,11 @@ double MiddleSpread(const std::string& path)
             levels.push_back(((p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255)) / 3.0);
         }
     double mean = 0, sum = 0;
-    for (double level : levels) mean += level;
+    for (double level : levels)
+        mean += level;
     mean /= levels.size();
-    for (double level : levels) sum += (level - mean) * (level - mean);
+    for (double level : levels)
+        sum += (level - mean) * (level - mean);
     return sum / levels.size();
 }
 
@@ -86,7 +88,8 @@ TEST(DeckGenScreenshotTest, TheRanksShowTheirSlidersPreviewsAndPictureAndTheSuit
         RunFrames(program, 30);
         screen = mwin->GetCurrentScreen();
         DeckGenCC* editor = game->GetScreens()->GetCardsScreens()->GetDeckGenCC();
-        for (int i = 0; i < 13; i++) previews += editor->GetButton(DECKGEN_CARD_PIC1 + i)->PictureGetTexture() ? 1 : 0;
+        for (int i = 0; i < 13; i++)
+            previews += editor->GetButton(DECKGEN_CARD_PIC1 + i)->PictureGetTexture() ? 1 : 0;
         picture = editor->GetButton(DECKGEN_PIC)->PictureGetTexture() != nullptr;
         cache = game->GetCards()->DecksGetDeckGenPath();
         ranks = Grab("deck_editor_ranks");
@@ -99,7 +102,8 @@ TEST(DeckGenScreenshotTest, TheRanksShowTheirSlidersPreviewsAndPictureAndTheSuit
         ASSERT_NE(control, nullptr);
         ASSERT_EQ(control->GetType(), MWIN_BUTTON_COLOUR);
         MWinHorzScrollbar* brightness = static_cast<MWinColour*>(control)->GetScrollbar(2);
-        ASSERT_NO_FATAL_FAILURE(DragThumb(program, mwin, brightness, -200, "deck_editor_hearts_dragged", &hearts_dragged, 2));
+        ASSERT_NO_FATAL_FAILURE(
+            DragThumb(program, mwin, brightness, -200, "deck_editor_hearts_dragged", &hearts_dragged, 2));
     }
     run.End();
     // A new deck starts with the default deck's courts: its jack, queen and king show their figures.
@@ -114,7 +118,8 @@ TEST(DeckGenScreenshotTest, TheRanksShowTheirSlidersPreviewsAndPictureAndTheSuit
     EXPECT_TRUE(picture);
     // Window rows lie 30 lower. The ranks' sliders carry their captions; the
     // previews are light faces with dark indices; the picture is drawn.
-    for (float y : {139.0f, 162.33f, 185.67f, 209.0f}) EXPECT_GT(Spread(ranks, 140, (int)y + 30, 360, 18), 30.0) << y;
+    for (float y : {139.0f, 162.33f, 185.67f, 209.0f})
+        EXPECT_GT(Spread(ranks, 140, (int)y + 30, 360, 18), 30.0) << y;
     EXPECT_GT(Brightness(ranks, 145, 300, 40, 80), 120.0);
     EXPECT_GT(Spread(ranks, 141, 295, 370, 180), 300.0);
     EXPECT_GT(Spread(ranks, 10, 300, 120, 170), 50.0);
@@ -124,7 +129,8 @@ TEST(DeckGenScreenshotTest, TheRanksShowTheirSlidersPreviewsAndPictureAndTheSuit
     EXPECT_LT(Redness(hearts_dragged, 0, 280, 640, 200), Redness(suits, 0, 280, 640, 200) - 1.0);
     // The suits' four colour controls show their colours.
     for (int x : {140, 305})
-        for (int y : {181, 246}) EXPECT_GT(Spread(suits, x, y, 150, 40), 30.0) << x << " " << y;
+        for (int y : {181, 246})
+            EXPECT_GT(Spread(suits, x, y, 150, 40), 30.0) << x << " " << y;
 }
 
 // The photo-editor chooser opened from the editor stands over it: nothing of

@@ -39,11 +39,38 @@
 namespace
 {
 // A screen of one Back button that only notes that it was started.
-const _ScreenRow k_note_rows[] = {{0, "Back", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Back", 270, 300, 100, 30, "Main",
-                                   1, 1, 1, 0.7f, 1, 1.1f, 1, 0, 0, 0, 0, 0, 0}};
+const _ScreenRow k_note_rows[] = {{0,
+                                   "Back",
+                                   MWIN_BUTTON_PUSH,
+                                   "MWIN_TEXBUT_DEFAULT",
+                                   "Back",
+                                   270,
+                                   300,
+                                   100,
+                                   30,
+                                   "Main",
+                                   1,
+                                   1,
+                                   1,
+                                   0.7f,
+                                   1,
+                                   1.1f,
+                                   1,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   0}};
 const _ScreenTable k_note_normal = {0, 0, 640, 480, k_note_rows, 1};
-const _ScreenDef k_note_def = {"Note", "MainWin", 0, "MWIN_TEXBUT_NONE", "MWIN_TEXBUT_NONE", "",
-                               {&k_note_normal, nullptr, nullptr, nullptr, nullptr}, 1};
+const _ScreenDef k_note_def = {"Note",
+                               "MainWin",
+                               0,
+                               "MWIN_TEXBUT_NONE",
+                               "MWIN_TEXBUT_NONE",
+                               "",
+                               {&k_note_normal, nullptr, nullptr, nullptr, nullptr},
+                               1};
 
 class NoteScreen : private ScreenPointers<1>, public ScreenLayoutController
 {
@@ -299,15 +326,16 @@ TEST_F(DecksScreenTest, APictureIsFoundUnderTheFirstExtensionThatExists)
     {
         const char* files;
         const char* found;
-    } cases[] = {{"tga bmp jpg", "tga"}, {"bmp jpg", "bmp"}, {"jpg png", "jpg"}, {"gif png", "png"}, {"gif", "gif"},
-                 {"", nullptr}};
+    } cases[] = {{"tga bmp jpg", "tga"}, {"bmp jpg", "bmp"}, {"jpg png", "jpg"},
+                 {"gif png", "png"},     {"gif", "gif"},     {"", nullptr}};
     int n = 0;
     for (const auto& c : cases)
     {
         const std::string base = dir + "/p" + std::to_string(n++);
         char extensions[32];
         snprintf(extensions, sizeof(extensions), "%s", c.files);
-        for (char* e = strtok(extensions, " "); e; e = strtok(nullptr, " ")) std::ofstream(base + "." + e) << "x";
+        for (char* e = strtok(extensions, " "); e; e = strtok(nullptr, " "))
+            std::ofstream(base + "." + e) << "x";
         char name[DECKS_FILE_NAME_SIZE];
         snprintf(name, sizeof(name), "%s", base.c_str());
         EXPECT_EQ(DecksFindPictureFile(name, sizeof(name)), c.found != nullptr) << c.files;

@@ -38,7 +38,8 @@ TEST(DecksScreenshotTest, TheDecksPageFansTheDeckAndTheBacksPageShowsEveryBack)
         RunFrames(program, 30);
         screen = mwin->GetCurrentScreen();
         DecksCC* decks = game->GetScreens()->GetCardsScreens()->GetDecksCC();
-        for (int i = 0; i < DECKS_NUM_PREVIEWS; i++) previews += decks->GetPreviewTexture(i)->IsCreated() ? 1 : 0;
+        for (int i = 0; i < DECKS_NUM_PREVIEWS; i++)
+            previews += decks->GetPreviewTexture(i)->IsCreated() ? 1 : 0;
         decks_page = Grab("decks_page");
         // The same page inside the options screen.
         game->GetScreens()->GotoScreen(OPTIONS_SCREEN_ID, nullptr);
@@ -53,7 +54,8 @@ TEST(DecksScreenshotTest, TheDecksPageFansTheDeckAndTheBacksPageShowsEveryBack)
         // The page choice turns to the backs.
         decks->GetButton(DECKS_SET)->ChoiceSetSel(1, MWIN_NOTIFY_ALWAYS);
         RunFrames(program, 10);
-        for (int i = 0; i < DECKS_NUM_BACK_SLOTS; i++) backs += decks->GetButton(DECKS_CARD1 + i)->IsShown() ? 1 : 0;
+        for (int i = 0; i < DECKS_NUM_BACK_SLOTS; i++)
+            backs += decks->GetButton(DECKS_CARD1 + i)->IsShown() ? 1 : 0;
         chosen = *decks->GetButton(DECKS_CARD1 + 5)->GetDrawnAreaP();
         frame = *decks->GetButton(DECKS_CARD_SEL)->GetDrawnAreaP();
         backs_page = Grab("decks_backs_page");

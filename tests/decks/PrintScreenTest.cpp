@@ -62,7 +62,10 @@ struct JpegError
     jmp_buf jump;
 };
 
-void OnJpegError(j_common_ptr info) { longjmp(((JpegError*)info->err)->jump, 1); }
+void OnJpegError(j_common_ptr info)
+{
+    longjmp(((JpegError*)info->err)->jump, 1);
+}
 
 bool ReadJpeg(const std::string& path, Jpeg* out)
 {
@@ -106,7 +109,10 @@ bool ReadJpeg(const std::string& path, Jpeg* out)
 // and rank, and a back of its own colour.
 const char k_ranks[] = "a23456789tjqk";
 const char k_suits[] = "hsdc";
-std::vector<int> FaceColour(int suit, int rank) { return {20 + 60 * suit, 10 + 18 * rank, 128}; }
+std::vector<int> FaceColour(int suit, int rank)
+{
+    return {20 + 60 * suit, 10 + 18 * rank, 128};
+}
 const std::vector<int> k_back_colour = {200, 40, 220};
 const std::vector<int> k_white = {255, 255, 255};
 
@@ -118,7 +124,7 @@ struct QuickGeneratorLog
     int texture_size = 0;
     int blur_passes = 0;
     std::string shape, base, cache;
-    std::string skip; // a card whose face it does not write
+    std::string skip;  // a card whose face it does not write
     bool fail = false; // fails once it has seen what it was given
 } g_quick;
 
@@ -173,8 +179,10 @@ class PrintTest : public ::testing::Test
         config_env = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", nullptr);
         desktop = home + "/Desktop";
         out = desktop + "/Brindlewood Cribbage Printing";
-        if (DesktopIsAFolder()) mkdir(desktop.c_str(), 0700);
-        else std::ofstream(desktop) << "not a folder";
+        if (DesktopIsAFolder())
+            mkdir(desktop.c_str(), 0700);
+        else
+            std::ofstream(desktop) << "not a folder";
         g_quick = QuickGeneratorLog();
         PrintSetGenerateCardsHook(UseRealGenerator() ? nullptr : QuickGenerate);
         FreshPrefFolder();
@@ -244,7 +252,7 @@ class PrintTest : public ::testing::Test
     PrintCC* print = nullptr;
 };
 
-const char* const k_sheets[] = {"Card Backs.jpg",     "Card Fronts 1.jpg", "Card Fronts 2.jpg", "Card Fronts 3.jpg",
+const char* const k_sheets[] = {"Card Backs.jpg",    "Card Fronts 1.jpg", "Card Fronts 2.jpg", "Card Fronts 3.jpg",
                                 "Card Fronts 4.jpg", "Card Fronts 5.jpg", "Card Fronts 6.jpg"};
 } // namespace
 
@@ -283,11 +291,16 @@ TEST_F(PrintTest, SheetsHoldTheDeckInOrderOnA4PagesOrAsTheBareBlock)
                 {
                     const int place = (s - 1) * 9 + cell;
                     // Hearts, a gap, spades, diamonds, a gap, clubs.
-                    const int order = place < 13 ? place : place == 13 ? -1 : place < 40 ? place - 1 : place == 40 ? -1 : place - 2;
+                    const int order = place < 13    ? place
+                                      : place == 13 ? -1
+                                      : place < 40  ? place - 1
+                                      : place == 40 ? -1
+                                                    : place - 2;
                     want = order < 0 ? k_white : FaceColour(order / 13, order % 13 + 1);
                 }
                 const int x = page.x + (cell % 3) * 732, y = page.y + (cell / 3) * 1039;
-                EXPECT_PRED2(Near, jpeg.At(x + 2, y + 2), want) << "cell " << cell << " " << Text(jpeg.At(x + 2, y + 2));
+                EXPECT_PRED2(Near, jpeg.At(x + 2, y + 2), want)
+                    << "cell " << cell << " " << Text(jpeg.At(x + 2, y + 2));
                 EXPECT_PRED2(Near, jpeg.At(x + 729, y + 1036), want) << "cell " << cell;
             }
             if (page.x > 0)
@@ -327,7 +340,8 @@ TEST_F(PrintTest, AFaceMissingDuringTheJobEndsItAfterTheSheetsBeforeAndCleansUp)
     const std::string table_cache = cards->GenerateGetGeneratedCardsPath();
     print->DoCreateFiles();
     EXPECT_EQ(PopupTexts(), "ERROR|Problem generating deck|OK|");
-    for (int s = 0; s < 7; s++) EXPECT_EQ(Exists(out + "/" + k_sheets[s]), s <= 4) << k_sheets[s];
+    for (int s = 0; s < 7; s++)
+        EXPECT_EQ(Exists(out + "/" + k_sheets[s]), s <= 4) << k_sheets[s];
     EXPECT_FALSE(Exists(cache));
     EXPECT_EQ(cards->GenerateGetGeneratedCardsPath(), table_cache);
     EXPECT_NE(cards->GenerateGetCardTextureSize(), 1024);
@@ -415,7 +429,8 @@ TEST_F(PrintOnAFileDesktopTest, ADesktopThatIsAFileFailsTheJobAndNothingIsWritte
     ASSERT_NE(pipe, nullptr);
     char line[1024];
     std::string lines;
-    while (fgets(line, sizeof(line), pipe)) lines += line;
+    while (fgets(line, sizeof(line), pipe))
+        lines += line;
     pclose(pipe);
     EXPECT_EQ(lines, "");
     EXPECT_FALSE(Exists(std::string(cwd) + "/Brindlewood Cribbage Printing"));

@@ -324,19 +324,22 @@ TEST_F(CribMpGameTest, GameOverIsTakenOnlyOnceTheLocalGameIsOver)
 // a repeat from the opponent is answered once and noted once.
 TEST_F(CribMpGameTest, AFinishedGameSendsOneGameOver)
 {
-    auto game_overs = [&] {
+    auto game_overs = [&]
+    {
         int n = 0;
         for (int id : transport.SentIds())
             n += id == GAME_OVER;
         return n;
     };
-    auto count_logged = [](const std::string& text) {
+    auto count_logged = [](const std::string& text)
+    {
         int n = 0;
         for (int i = 0; i < DebugGetNumMessages(); i++)
             n += std::string(DebugGetMessage(i)).find(text) != std::string::npos;
         return n;
     };
-    auto seconds = [&](int n) {
+    auto seconds = [&](int n)
+    {
         for (int i = 0; i < n * 10; i++)
         {
             eng_main_time += 0.1;

@@ -51,10 +51,22 @@ class MemoryMatchRecords : public CribMpMatchRecords
 };
 
 // Offsets in the saved match of fields of the game record and its game vars.
-int AtGen(int g) { return CRIB_MP_SAVED_GAME_GEN + g; }
-int AtVars(int v) { return AtGen(32 + v); }
-int AtGroup(int group) { return AtGen(14708 + 21964 * group); }
-int AtCard(int group, int card) { return AtGroup(group) + 124 + 140 * card; }
+int AtGen(int g)
+{
+    return CRIB_MP_SAVED_GAME_GEN + g;
+}
+int AtVars(int v)
+{
+    return AtGen(32 + v);
+}
+int AtGroup(int group)
+{
+    return AtGen(14708 + 21964 * group);
+}
+int AtCard(int group, int card)
+{
+    return AtGroup(group) + 124 + 140 * card;
+}
 
 std::vector<int> Sorted(std::vector<int> v)
 {
@@ -140,8 +152,8 @@ TEST_F(CribMpSavedGameTest, TheRecordHoldsTheGameTheMessagesAndTheMatchAtItsOffs
     EXPECT_EQ(EngBytesGetInt32(record.data(), AtVars(116)), GS_DISCARD);
     // The compact record: the game header as it stands, zeros behind it.
     EXPECT_EQ(record[AtGen(16)], GAME_TYPE_NETWORK);
-    EXPECT_TRUE(std::all_of(record.begin() + AtGen(14596), record.begin() + AtGen(14708),
-                            [](EngUInt8 b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(record.begin() + AtGen(14596), record.begin() + AtGen(14708), [](EngUInt8 b) { return b == 0; }));
     EXPECT_EQ(EngBytesGetInt16(record.data(), AtGroup(GEN_GROUP_H_HAND) + 40), 6);
     // What the programs told each other, then the match record.
     EXPECT_STREQ((const char*)&record[CRIB_MP_SAVED_GAME_MP_VARS], "Guest's");
@@ -251,8 +263,8 @@ TEST_F(CribMpSavedGameTest, NetworkOrderRoundTripRestoresEveryByteAndMirrorsTheR
     Bytes record(CRIB_MP_SAVED_GAME_SIZE);
     for (size_t i = 0; i < record.size(); i++)
         record[i] = (EngUInt8)(i * 7 + 3);
-    std::vector<int> floats = {AtGen(0), AtGen(12112), AtGen(12292), AtGen(12304), AtGen(12392), AtGen(12860),
-                               AtGen(14704)};
+    std::vector<int> floats = {AtGen(0),     AtGen(12112), AtGen(12292), AtGen(12304),
+                               AtGen(12392), AtGen(12860), AtGen(14704)};
     for (int k = 0; k < 18; k++)
         floats.push_back(AtGen(424 + 4 * k));
     for (int k = 0; k < 4; k++)

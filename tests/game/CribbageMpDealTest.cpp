@@ -184,8 +184,7 @@ TEST_F(CribbageMpDealTest, TheOpponentsPlaysInARowWaitInOrderForASlowerTable)
         if (c.corrupt) continue;
         for (int i = 0; i < 3600 && Group(GEN_GROUP_RUN_PILE)->num_cards < 2; i++)
             Frame();
-        EXPECT_EQ(Order(GEN_GROUP_RUN_PILE),
-                  (std::vector<int>{CARDS_SUIT_CLUBS * 20 + 5, CARDS_SUIT_CLUBS * 20 + 6}));
+        EXPECT_EQ(Order(GEN_GROUP_RUN_PILE), (std::vector<int>{CARDS_SUIT_CLUBS * 20 + 5, CARDS_SUIT_CLUBS * 20 + 6}));
         EXPECT_FALSE(EngLogHasError("Data Corruption"));
     }
 }

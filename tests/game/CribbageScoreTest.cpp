@@ -231,12 +231,12 @@ TEST_F(CribbageScoreTest, HolesOfBothBoardsLieAtTheirFractions)
         float x, y;
     };
     const Hole long_board[] = {
-        {0, 0, 0.15f, 0.95f},     {1, 0, 0.25f, 0.95f},     {0, 1, 0.15f, 0.89f},     {1, 1, 0.25f, 0.89f},
-        {0, 35, 0.15f, 0.15f},    {1, 35, 0.25f, 0.15f},    {0, 36, 0.147f, 0.12f},   {1, 36, 0.247f, 0.12f},
-        {0, 45, 0.837f, 0.12f},   {1, 45, 0.737f, 0.12f},   {0, 80, 0.84f, 0.89f},    {1, 80, 0.74f, 0.89f},
-        {0, 81, 0.84f, 0.92f},    {1, 81, 0.74f, 0.92f},    {0, 85, 0.445f, 0.92f},   {1, 85, 0.545f, 0.92f},
-        {0, 86, 0.445f, 0.89f},   {1, 86, 0.545f, 0.89f},   {0, 120, 0.445f, 0.15f},  {1, 120, 0.545f, 0.15f},
-        {0, 121, 0.495f, 0.11f},  {1, 121, 0.495f, 0.11f},  {0, 40, 0.43209f, 0.03629f}, {0, 83, 0.6425f, 0.965f},
+        {0, 0, 0.15f, 0.95f},    {1, 0, 0.25f, 0.95f},    {0, 1, 0.15f, 0.89f},        {1, 1, 0.25f, 0.89f},
+        {0, 35, 0.15f, 0.15f},   {1, 35, 0.25f, 0.15f},   {0, 36, 0.147f, 0.12f},      {1, 36, 0.247f, 0.12f},
+        {0, 45, 0.837f, 0.12f},  {1, 45, 0.737f, 0.12f},  {0, 80, 0.84f, 0.89f},       {1, 80, 0.74f, 0.89f},
+        {0, 81, 0.84f, 0.92f},   {1, 81, 0.74f, 0.92f},   {0, 85, 0.445f, 0.92f},      {1, 85, 0.545f, 0.92f},
+        {0, 86, 0.445f, 0.89f},  {1, 86, 0.545f, 0.89f},  {0, 120, 0.445f, 0.15f},     {1, 120, 0.545f, 0.15f},
+        {0, 121, 0.495f, 0.11f}, {1, 121, 0.495f, 0.11f}, {0, 40, 0.43209f, 0.03629f}, {0, 83, 0.6425f, 0.965f},
     };
     const Hole short_board[] = {
         {0, 1, 0.22f, 0.95f},   {1, 1, 0.78f, 0.95f},   {0, 5, 0.22f, 0.834f},  {1, 5, 0.78f, 0.834f},
@@ -360,8 +360,7 @@ TEST_F(CribbageScoreTest, AMarginOfMoreThanThirtyIsASkunk)
         EXPECT_TRUE(cribbage.CheckGameOver());
         EXPECT_EQ(gen->GameOver, 2);
         EXPECT_EQ(LogCount("Skunk"), row.skunk ? 1 : 0) << row.winner << "-" << row.loser;
-        EXPECT_EQ(LogCount("Player 0 wins (" + std::to_string(row.winner) + " " + std::to_string(row.loser) + ")"),
-                  1);
+        EXPECT_EQ(LogCount("Player 0 wins (" + std::to_string(row.winner) + " " + std::to_string(row.loser) + ")"), 1);
     }
 }
 

@@ -39,10 +39,7 @@ class GameOverlayTest : public CribbageTest
         BatteryResetForTests();
         CribbageTest::TearDown();
     }
-    void Advance(double seconds)
-    {
-        eng_main_time = (double)eng_main_time + seconds;
-    }
+    void Advance(double seconds) { eng_main_time = (double)eng_main_time + seconds; }
     // The clock as the table's tick sees it: once a second, then the text.
     std::string After(double seconds)
     {
@@ -63,8 +60,8 @@ TEST(GameTimeFormatTest, SecondsAndMinutesFormats)
         unsigned seconds;
         char minutes;
         const char* text;
-    } cases[] = {{0, 0, "0:00"},       {59, 0, "0:59"},     {3599, 0, "59:59"},  {3600, 0, "1:00:00"},
-                 {36125, 0, "10:02:05"}, {3599, 1, "0:59"}, {3600, 1, "1:00"},   {7259, 1, "2:00"}};
+    } cases[] = {{0, 0, "0:00"},         {59, 0, "0:59"},   {3599, 0, "59:59"}, {3600, 0, "1:00:00"},
+                 {36125, 0, "10:02:05"}, {3599, 1, "0:59"}, {3600, 1, "1:00"},  {7259, 1, "2:00"}};
     for (const auto& c : cases)
     {
         char text[GAME_TIME_TEXT_SIZE];

@@ -479,8 +479,13 @@ TEST_F(GenSaveTest, AFileCutShortAtAnyRecordBoundaryIsRefusedAndKept)
     ASSERT_TRUE(gen_class->SaveGame(0, 0));
     const Bytes good = ReadFile(path);
     const Bytes live = Live();
-    std::vector<size_t> cuts = {0, 4, (size_t)k_vars, 14592, (size_t)k_groups,
-                                (size_t)GroupAt(0) + GEN_SAVED_GROUP_PART_SIZE, (size_t)CardAt(0, 1)};
+    std::vector<size_t> cuts = {0,
+                                4,
+                                (size_t)k_vars,
+                                14592,
+                                (size_t)k_groups,
+                                (size_t)GroupAt(0) + GEN_SAVED_GROUP_PART_SIZE,
+                                (size_t)CardAt(0, 1)};
     for (int g = 1; g < GEN_NUM_GROUPS; g++)
         cuts.push_back((size_t)GroupAt(g));
     cuts.push_back(good.size() - GEN_SAVED_CARD_SIZE);
@@ -592,14 +597,29 @@ class GenSaveWholeGameTest : public GenSaveTest
         int step = 0;
         switch (vars->GameState)
         {
-        case GS_CUT_FOR_DEALER: step = vars->CutForDealerStep; break;
-        case GS_CUT_DECK: step = vars->CutDeckStep; break;
-        case GS_CUT_STARTER: step = vars->CutStarterStep; break;
-        case GS_DEAL: step = vars->DealCounter; break;
-        case GS_DISCARD: step = vars->DiscardStep * 10 + vars->CompDiscardStep; break;
-        case GS_PLAY: step = vars->PlayStep; break;
-        case GS_COUNT: step = vars->CountState; break;
-        default: break;
+        case GS_CUT_FOR_DEALER:
+            step = vars->CutForDealerStep;
+            break;
+        case GS_CUT_DECK:
+            step = vars->CutDeckStep;
+            break;
+        case GS_CUT_STARTER:
+            step = vars->CutStarterStep;
+            break;
+        case GS_DEAL:
+            step = vars->DealCounter;
+            break;
+        case GS_DISCARD:
+            step = vars->DiscardStep * 10 + vars->CompDiscardStep;
+            break;
+        case GS_PLAY:
+            step = vars->PlayStep;
+            break;
+        case GS_COUNT:
+            step = vars->CountState;
+            break;
+        default:
+            break;
         }
         return std::to_string(vars->GameState) + "." + std::to_string(step) + "." +
                std::to_string(vars->ScoreDisplayStep != 0) + " dealer " + std::to_string(vars->Crib.Dealer);
@@ -660,7 +680,8 @@ TEST_F(GenSaveWholeGameTest, AGameSavedAndLoadedAtAnyPointEndsAsItWouldHave)
         EXPECT_EQ(PlayGame(nullptr, order, run, runs, &reloaded), uninterrupted) << "run " << run;
     EXPECT_GT(reloaded.size(), order.size() * 9 / 10);
     // Every state of the game, with either side dealing.
-    for (int state : {GS_CUT_FOR_DEALER, GS_CUT_DECK, GS_DEAL, GS_DISCARD, GS_CUT_STARTER, GS_PLAY, GS_COUNT, GS_NEXT_DEAL})
+    for (int state :
+         {GS_CUT_FOR_DEALER, GS_CUT_DECK, GS_DEAL, GS_DISCARD, GS_CUT_STARTER, GS_PLAY, GS_COUNT, GS_NEXT_DEAL})
         for (char dealer : {'0', '1'})
         {
             bool found = false;

@@ -172,8 +172,8 @@ TEST_F(SetsGLTest, EveryBuiltInSetShowsItsBackgroundAndTable)
         for (int row = 0; row < 480; row++)
             memcpy(&frame[row * 640 * 4], &upside_down[(479 - row) * 640 * 4], 640 * 4);
         if (const char* out = getenv("CRIBBAGE_SCREENSHOT_DIR"))
-            lodepng_encode32_file((std::string(out) + "/board_set_" + std::to_string(n) + ".png").c_str(),
-                                  frame.data(), 640, 480);
+            lodepng_encode32_file((std::string(out) + "/board_set_" + std::to_string(n) + ".png").c_str(), frame.data(),
+                                  640, 480);
         // The table covers the middle and differs from the corner's background.
         const unsigned char* centre = &frame[(240 * 640 + 320) * 4];
         const unsigned char* corner = &frame[(2 * 640 + 2) * 4];

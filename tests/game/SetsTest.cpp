@@ -267,7 +267,8 @@ TEST_F(SetsTest, TheColourPassTintsByGradient)
 {
     EngTga image;
     ASSERT_TRUE(image.CreateWithColour(256, 256, 32, 0.5f, 0.5f, 0.5f, 1.0f));
-    for (int i = 0; i < 256 * 256; i++) image.m_data[i] = 0x80000000u | (EngUInt32)((i % 256) * 0x010101u);
+    for (int i = 0; i < 256 * 256; i++)
+        image.m_data[i] = 0x80000000u | (EngUInt32)((i % 256) * 0x010101u);
     _BoardSet* s = sets->GetCurrentSet();
 
     // A colour of 0.5 leaves the picture as it was (within a step of rounding).
@@ -283,7 +284,8 @@ TEST_F(SetsTest, TheColourPassTintsByGradient)
 
     // Gradient 2: colour 2 on row 0, colour 1 on the last row. Grey 128
     // pixels show the colour itself.
-    for (int i = 0; i < 256 * 256; i++) image.m_data[i] = 0xff808080u;
+    for (int i = 0; i < 256 * 256; i++)
+        image.m_data[i] = 0xff808080u;
     s->table_gradient_type = 2;
     s->table_col_1[0] = 1.0f, s->table_col_1[1] = 0.0f, s->table_col_1[2] = 0.0f;
     s->table_col_2[0] = 0.0f, s->table_col_2[1] = 0.0f, s->table_col_2[2] = 1.0f;

@@ -112,7 +112,8 @@ int main()
         if (n <= 0)
         {
             if (!deaf) return 0;
-            for (;;) pause();
+            for (;;)
+                pause();
         }
         pending.append(buffer, (size_t)n);
         size_t newline;

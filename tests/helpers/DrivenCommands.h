@@ -33,9 +33,18 @@ bool RegisterQuery(const char* name, Query query);
 // Something to do after every frame while the program runs (autoplay, ...).
 bool RegisterFrameHook(const char* name, std::function<void()> hook);
 
-inline std::string Ok(const std::string& value = "") { return value.empty() ? "ok" : "ok " + value; }
-inline std::string Error(const std::string& why) { return "error " + why; }
-inline bool IsOk(const std::string& answer) { return answer.compare(0, 2, "ok") == 0; }
+inline std::string Ok(const std::string& value = "")
+{
+    return value.empty() ? "ok" : "ok " + value;
+}
+inline std::string Error(const std::string& why)
+{
+    return "error " + why;
+}
+inline bool IsOk(const std::string& answer)
+{
+    return answer.compare(0, 2, "ok") == 0;
+}
 
 // A four-letter screen id as text ("MAIN", "mpNW"); "none" for 0.
 std::string FourccText(unsigned id);
@@ -47,13 +56,13 @@ std::string FirstWord(const std::string& text, std::string* rest = nullptr);
 
 #define DRIVEN_JOIN2(a, b) a##b
 #define DRIVEN_JOIN(a, b) DRIVEN_JOIN2(a, b)
-#define DRIVEN_COMMAND(name, usage)                                                                                  \
-    static std::string DRIVEN_JOIN(DrivenCommand_, name)(const std::string& args);                                  \
-    static const bool DRIVEN_JOIN(driven_command_registered_, name) =                                               \
-        driven::RegisterCommand(#name, usage, DRIVEN_JOIN(DrivenCommand_, name));                                   \
+#define DRIVEN_COMMAND(name, usage)                                                                                    \
+    static std::string DRIVEN_JOIN(DrivenCommand_, name)(const std::string& args);                                     \
+    static const bool DRIVEN_JOIN(driven_command_registered_, name) =                                                  \
+        driven::RegisterCommand(#name, usage, DRIVEN_JOIN(DrivenCommand_, name));                                      \
     static std::string DRIVEN_JOIN(DrivenCommand_, name)(const std::string& args)
-#define DRIVEN_QUERY(name)                                                                                           \
-    static std::string DRIVEN_JOIN(DrivenQuery_, name)(const std::string& arg);                                     \
-    static const bool DRIVEN_JOIN(driven_query_registered_, name) =                                                 \
-        driven::RegisterQuery(#name, DRIVEN_JOIN(DrivenQuery_, name));                                              \
+#define DRIVEN_QUERY(name)                                                                                             \
+    static std::string DRIVEN_JOIN(DrivenQuery_, name)(const std::string& arg);                                        \
+    static const bool DRIVEN_JOIN(driven_query_registered_, name) =                                                    \
+        driven::RegisterQuery(#name, DRIVEN_JOIN(DrivenQuery_, name));                                                 \
     static std::string DRIVEN_JOIN(DrivenQuery_, name)(const std::string& arg)

@@ -26,8 +26,8 @@ DRIVEN_COMMAND(account, "account NAME: the player's online account, set up and v
     if (!account || args.empty()) return Error("no account");
     const std::string email = args + "@example.org";
     char* hash = Account_GetPasswordHashFromPassword("p4ssword");
-    const bool ok = hash && account->SetupFromNetworkAccount(ACCOUNT_TYPE_OWN, args.c_str(), hash, nullptr,
-                                                             email.c_str(), "GB", 1);
+    const bool ok =
+        hash && account->SetupFromNetworkAccount(ACCOUNT_TYPE_OWN, args.c_str(), hash, nullptr, email.c_str(), "GB", 1);
     if (hash) EngFree(hash, 0, "driven");
     if (!ok) return Error("account not set up");
     return Ok();

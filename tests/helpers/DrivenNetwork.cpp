@@ -23,7 +23,10 @@ using namespace driven;
 
 namespace
 {
-Mp* TheMp() { return TheGame() ? TheGame()->GetMp(1) : nullptr; }
+Mp* TheMp()
+{
+    return TheGame() ? TheGame()->GetMp(1) : nullptr;
+}
 
 NetworkControl* TheControl()
 {
@@ -196,8 +199,7 @@ DRIVEN_QUERY(tables)
 {
     (void)arg;
     MpSystemInterface* lobby = TheLobby();
-    MWinTabPanel* games =
-        lobby ? (MWinTabPanel*)lobby->GetSettings()->controls[MPSI_CONTROL_GAMES] : nullptr;
+    MWinTabPanel* games = lobby ? (MWinTabPanel*)lobby->GetSettings()->controls[MPSI_CONTROL_GAMES] : nullptr;
     if (games) return std::to_string(games->GetNumRows());
     MpSystem* client = TheLobbyClient();
     return std::to_string(client ? client->GetGamesListCopy().size() : 0);
@@ -225,7 +227,7 @@ DRIVEN_QUERY(request)
     MpSystemInterface* lobby = TheLobby();
     MpSystem* client = TheLobbyClient();
     return std::string((lobby && lobby->IsRequestBoxShown()) || (client && client->IsLobbyRequestPending()) ? "1"
-                                                                                                             : "0");
+                                                                                                            : "0");
 }
 
 // The pre-game control's start state (10 once the match has started), -1

@@ -168,7 +168,6 @@ void Frame()
         hook.second();
 }
 
-
 bool CheckWait()
 {
     if (!g_wait.active) return false;
@@ -237,10 +236,12 @@ bool StartProgram(const std::string& command_line, std::string* why)
     ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
     // The start reads the display settings: the player is laid down then, as
     // an earlier run of hers leaves her, so the start screen loads her.
-    ResolutionSetLoadHookForTests([] {
-        LayDownPlayer(g_player.c_str(), 1);
-        ResolutionSetStoredLastPlayerForTests(g_player.c_str());
-    });
+    ResolutionSetLoadHookForTests(
+        []
+        {
+            LayDownPlayer(g_player.c_str(), 1);
+            ResolutionSetStoredLastPlayerForTests(g_player.c_str());
+        });
     g_program = new Program();
     std::string line = command_line;
     if (g_program->Init(nullptr, &line[0]) != 1)
@@ -285,8 +286,14 @@ void StopProgram()
 }
 } // namespace
 
-Program* TheProgram() { return g_program; }
-Game* TheGame() { return g_game; }
+Program* TheProgram()
+{
+    return g_program;
+}
+Game* TheGame()
+{
+    return g_game;
+}
 
 bool RegisterCommand(const char* name, const char* usage, Command command)
 {
@@ -522,16 +529,19 @@ void RenderFrameAndNotePopup(char render, char statistics)
     if (g_render_frame) g_render_frame(render, statistics);
 }
 
-const bool g_watching_popups = RegisterFrameHook("popups", [] {
-    NotePopup();
-    EngFrameHooks hooks = EngFrameGetHooks();
-    if (hooks.render_frame && hooks.render_frame != RenderFrameAndNotePopup)
-    {
-        g_render_frame = hooks.render_frame;
-        hooks.render_frame = RenderFrameAndNotePopup;
-        EngFrameSetHooks(&hooks);
-    }
-});
+const bool g_watching_popups =
+    RegisterFrameHook("popups",
+                      []
+                      {
+                          NotePopup();
+                          EngFrameHooks hooks = EngFrameGetHooks();
+                          if (hooks.render_frame && hooks.render_frame != RenderFrameAndNotePopup)
+                          {
+                              g_render_frame = hooks.render_frame;
+                              hooks.render_frame = RenderFrameAndNotePopup;
+                              EngFrameSetHooks(&hooks);
+                          }
+                      });
 } // namespace
 
 DRIVEN_QUERY(popupsseen)

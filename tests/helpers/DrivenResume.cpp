@@ -75,16 +75,19 @@ bool g_resume = false;
 
 // Every session the program makes takes the callbacks, once it and the
 // pre-game screen are there (an ended session forgets them).
-const bool g_installing = RegisterFrameHook("resume", [] {
-    if (!g_resume) return;
-    MpPreGameControl* session = TheSession();
-    PreMpGameCC* screen = ThePreGameScreen();
-    if (!session || !screen) return;
-    session->SetupResumeCallbacks(GetSavedGame, PrepareSavedGame, StartSavedGame, Declined, screen);
-    const int state = session->GetPreGameState();
-    if (state == MPPG_RESUME_NOT_CHECKED) g_offeredOwn = false;
-    if (state == MPPG_RESUME_SHOWING_RESUME_POPUP) g_offeredOwn = true;
-});
+const bool g_installing = RegisterFrameHook("resume",
+                                            []
+                                            {
+                                                if (!g_resume) return;
+                                                MpPreGameControl* session = TheSession();
+                                                PreMpGameCC* screen = ThePreGameScreen();
+                                                if (!session || !screen) return;
+                                                session->SetupResumeCallbacks(GetSavedGame, PrepareSavedGame,
+                                                                              StartSavedGame, Declined, screen);
+                                                const int state = session->GetPreGameState();
+                                                if (state == MPPG_RESUME_NOT_CHECKED) g_offeredOwn = false;
+                                                if (state == MPPG_RESUME_SHOWING_RESUME_POPUP) g_offeredOwn = true;
+                                            });
 
 DRIVEN_COMMAND(resume, "resume on|off: the sessions offer and take saved matches (the pre-game screen's records)")
 {

@@ -21,7 +21,10 @@ using namespace driven;
 
 namespace
 {
-Cribbage* SyncCribbage() { return TheGame() ? TheGame()->GetCribbage(1) : nullptr; }
+Cribbage* SyncCribbage()
+{
+    return TheGame() ? TheGame()->GetCribbage(1) : nullptr;
+}
 
 std::string CardNames(CardGroup* group, bool sorted)
 {

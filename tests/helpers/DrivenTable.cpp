@@ -26,7 +26,7 @@ using namespace driven;
 
 namespace
 {
-const int hand_keys[6] = {81, 87, 69, 82, 84, 89}; // Q W E R T Y: the hand's cards in order
+const int hand_keys[6] = {81, 87, 69, 82, 84, 89};   // Q W E R T Y: the hand's cards in order
 const int count_card_keys[5] = {81, 87, 69, 82, 84}; // the count's four cards and the starter
 const int key_enter = 13;
 const int key_left = 37;
@@ -39,7 +39,10 @@ bool g_autoplay = false;
 // The moves made, for the test's report.
 int g_moves = 0;
 
-Cribbage* TheCribbage() { return TheGame() ? TheGame()->GetCribbage(1) : nullptr; }
+Cribbage* TheCribbage()
+{
+    return TheGame() ? TheGame()->GetCribbage(1) : nullptr;
+}
 
 _CribCard CribCardOf(const Card& card)
 {
@@ -290,8 +293,10 @@ DRIVEN_QUERY(cards)
 {
     Cribbage* cribbage = TheCribbage();
     if (!cribbage) return std::string("-");
-    const _GenGroup group = arg == "opp" ? GEN_GROUP_C_HAND : arg == "crib" ? GEN_GROUP_CRIB
-                      : arg == "deck" ? GEN_GROUP_DECK : GEN_GROUP_H_HAND;
+    const _GenGroup group = arg == "opp"    ? GEN_GROUP_C_HAND
+                            : arg == "crib" ? GEN_GROUP_CRIB
+                            : arg == "deck" ? GEN_GROUP_DECK
+                                            : GEN_GROUP_H_HAND;
     CardGroup* cards = cribbage->GetGenClass()->GetGroup(group);
     std::string out;
     for (int i = 0; cards && i < cards->num_cards; i++)

@@ -3,4 +3,7 @@
 #include <SDL.h>
 #include <ft2build.h>
 
-int PlatformHeaderProbe() { return SDL_GetTicks() != 0; }
+int PlatformHeaderProbe()
+{
+    return SDL_GetTicks() != 0;
+}

@@ -52,7 +52,10 @@ struct Program_
     _MpSystemConnectedGame record{};
 };
 
-bool InitCB(MpPreGameControl*, void*) { return true; }
+bool InitCB(MpPreGameControl*, void*)
+{
+    return true;
+}
 
 bool ServerVarsCB(MpPreGameControl*, char mode, void** data, EngUInt32* size, void*)
 {
@@ -109,22 +112,26 @@ class CribMpSessionTest : public ::testing::Test, private EngFrameReset
         Fill(*host, 0);
         Fill(*client, 1);
         for (Program_* side : {host, client})
-            ASSERT_TRUE(side->session->SetupFromConnectedGame(MPS_GAME_TYPE_PRIVATE, &side->record, nullptr, nullptr,
-                                                              0, 0));
-        ASSERT_TRUE(TickUntil([&] {
-            for (Program_* side : {host, client})
-                if (!side->session->HaveAllDetails() || !side->session->GotServerVars()) return false;
-            return true;
-        }));
+            ASSERT_TRUE(
+                side->session->SetupFromConnectedGame(MPS_GAME_TYPE_PRIVATE, &side->record, nullptr, nullptr, 0, 0));
+        ASSERT_TRUE(TickUntil(
+            [&]
+            {
+                for (Program_* side : {host, client})
+                    if (!side->session->HaveAllDetails() || !side->session->GotServerVars()) return false;
+                return true;
+            }));
         for (Program_* side : {host, client})
         {
             side->session->OnStartCB();
             side->cribbage.GetGameVars()->GameState = GS_DEAL;
         }
-        ASSERT_TRUE(TickUntil([&] {
-            return host->cribbage.MpIsNetworkGame() && client->cribbage.MpIsNetworkGame() &&
-                   host->session->GetStartState() == 10 && client->session->GetStartState() == 10;
-        }));
+        ASSERT_TRUE(TickUntil(
+            [&]
+            {
+                return host->cribbage.MpIsNetworkGame() && client->cribbage.MpIsNetworkGame() &&
+                       host->session->GetStartState() == 10 && client->session->GetStartState() == 10;
+            }));
         DebugResetForTests();
     }
     void TearDown() override
@@ -203,8 +210,8 @@ class CribMpSessionTest : public ::testing::Test, private EngFrameReset
         _MsgHeader header = {(EngInt8)sender, (EngInt8)target, (EngInt8)id, (EngUInt32)payload.size()};
         MsgHeaderWrite(&header, message.data());
         message.insert(message.end(), payload.begin(), payload.end());
-        char* text = EngZlibEncryptCompressAndEncodeToBase64Data(key, message.data(), (EngUInt32)message.size(), 0, 0,
-                                                                 nullptr);
+        char* text =
+            EngZlibEncryptCompressAndEncodeToBase64Data(key, message.data(), (EngUInt32)message.size(), 0, 0, nullptr);
         std::string out = text ? text : "";
         EngFree(text, 0, "test");
         return out;
@@ -237,8 +244,7 @@ TEST_F(CribMpSessionTest, MessagesReachTheHostsGameOrAreRelayedToTheClientAsTheS
     ASSERT_TRUE(TickUntil([&] { return client->cribbage.MpGetVars()->ReadyToDeal[1] != 0; }));
     EXPECT_EQ(client->transport->GetLastTakenText(), sent);
     // The client answered the request, and the answer came back to the host.
-    ASSERT_TRUE(TickUntil(
-        [&] { return host->transport->GetLastTakenText() == client->transport->GetLastSentText(); }));
+    ASSERT_TRUE(TickUntil([&] { return host->transport->GetLastTakenText() == client->transport->GetLastSentText(); }));
     EXPECT_EQ(EngLogErrorCount(), 0) << EngLogErrorRecords();
 }
 
@@ -253,7 +259,8 @@ TEST_F(CribMpSessionTest, MessagesThatDoNotFitTheirSendersAreDropped)
         std::string text;
         const char* logged;
     } cases[] = {
-        {"a client gets one for another player", client, 0, 0, Envelope(0, 0, READY_TO_DEAL), "not meant for our player"},
+        {"a client gets one for another player", client, 0, 0, Envelope(0, 0, READY_TO_DEAL),
+         "not meant for our player"},
         {"the host gets one posing as itself", host, 1, 1, Envelope(0, 0, READY_TO_DEAL), "claims sender 0"},
         {"a client gets one from itself", client, 0, 0, Envelope(1, 1, READY_TO_DEAL), "claims sender 1"},
         {"a client gets one not from the host", client, 0, 1, Envelope(0, 1, READY_TO_DEAL), "claims sender 0"},
@@ -296,7 +303,8 @@ TEST_F(CribMpSessionTest, ChatReachesTheSessionAndAPreGameMessageAfterTheGameRet
     memcpy(chat.data() + 6, line.c_str(), line.size());
     _MpPgMessageInfo info = {1, 'W', chat.data(), (EngUInt32)chat.size()};
     EXPECT_TRUE(CribMpSession::MessagesCB_Static(1, MPPG_MESSAGE_USER, &info, host->transport.get()));
-    auto clientHas = [&] {
+    auto clientHas = [&]
+    {
         MpChat* panel = client->session->GetChat();
         for (int i = 0; panel && i < panel->GetLineCount(); i++)
             if (line == panel->GetChatEntryText(i)) return true;

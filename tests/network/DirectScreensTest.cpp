@@ -81,7 +81,10 @@ class DirectScreensTest : public ::testing::Test, protected HeadlessGame
         NetPeerSetFactory(nullptr, nullptr);
     }
     std::string PopupTexts() { return PopupButtonTexts(mwin); }
-    bool PopupSays(const std::string& text) { return mwin->IsPopupOn() && PopupTexts().find(text) != std::string::npos; }
+    bool PopupSays(const std::string& text)
+    {
+        return mwin->IsPopupOn() && PopupTexts().find(text) != std::string::npos;
+    }
     void ClosePopup()
     {
         if (mwin->IsPopupOn()) mwin->PopupTurnOff();
@@ -98,7 +101,8 @@ class DirectScreensTest : public ::testing::Test, protected HeadlessGame
     {
         edit->TextEditSetText(""); // the old text selected and typed over
         edit->TextEditTurnOnEditing(1);
-        for (char c : text) edit->TextEditHandleKeyDownUChar((unsigned char)c);
+        for (char c : text)
+            edit->TextEditHandleKeyDownUChar((unsigned char)c);
         edit->TextEditTurnOffEditing(1);
     }
     std::string Text(MWinButton* button) { return button && button->GetTextP() ? button->GetTextP() : ""; }
@@ -199,7 +203,7 @@ TEST_F(DirectScreensTest, PortsAreHeldToTheirRangesOnBothScreens)
     {
         const char* typed;
         int client, server;
-    } cases[] = {{"80", 1024, 1024}, {"0", 1024, 1024}, {"1023", 1024, 1024},
+    } cases[] = {{"80", 1024, 1024},      {"0", 1024, 1024},       {"1023", 1024, 1024},
                  {"70000", 65535, 65534}, {"65535", 65535, 65534}, {"5000", 5000, 5000}};
     for (const Case& c : cases)
     {
@@ -234,7 +238,8 @@ TEST_F(DirectScreensTest, PortsAreHeldToTheirRangesOnBothScreens)
 TEST_F(DirectScreensTest, TheHistoryFileLoadsItsEntriesAndKeepsThemThroughEdits)
 {
     std::string text = "10.0.0.7\r\n5000\r\n_1.2.3.4_ _home_ 6000\r\n_5.6.7.8_ __ 7000\r\nno markers here\r\n";
-    for (int i = 0; i < 130; i++) text += "_9.9.9." + std::to_string(i) + "_ _n" + std::to_string(i) + "_ 8000\r\n";
+    for (int i = 0; i < 130; i++)
+        text += "_9.9.9." + std::to_string(i) + "_ _n" + std::to_string(i) + "_ 8000\r\n";
     WriteHistory(text);
     OpenClient();
     EXPECT_STREQ(client->GetCurrentAddress(), "10.0.0.7");
@@ -280,7 +285,8 @@ TEST_F(DirectScreensTest, TheHistoryFileLoadsItsEntriesAndKeepsThemThroughEdits)
     client->AddIpToList(0);
     EXPECT_EQ(client->GetNumEntries(), 3);
 
-    EXPECT_EQ(ReadHistory(), "2.2.2.2\r\n6001\r\n_2.2.2.2_ _b_ 6000\r\n_3.3.3.3_ _c_ 6000\r\n_2.2.2.2_ _my- pc_ 6001\r\n");
+    EXPECT_EQ(ReadHistory(),
+              "2.2.2.2\r\n6001\r\n_2.2.2.2_ _b_ 6000\r\n_3.3.3.3_ _c_ 6000\r\n_2.2.2.2_ _my- pc_ 6001\r\n");
     client->StartingCB(nullptr);
     ASSERT_EQ(client->GetNumEntries(), 3);
     EXPECT_STREQ(client->GetEntry(2)->name, "my- pc");
@@ -422,7 +428,8 @@ TEST_F(DirectScreensTest, HostingCountsItsOpponentsAndRefusesAPortInUse)
     EXPECT_TRUE(server->GetButton(DIRECTSERVER_PORT)->IsActive());
     EXPECT_TRUE(LogHas("Could not create server"));
     taken.Exit();
-    for (auto& opponent : opponents) opponent.reset();
+    for (auto& opponent : opponents)
+        opponent.reset();
     server->DestroyServer();
 }
 

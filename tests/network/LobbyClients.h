@@ -49,9 +49,8 @@ struct LobbyClient
         snprintf(tag, sizeof(tag), "%s", name);
         if (char* blank = strchr(tag, ' ')) *blank = 0;
         system.reset(new MpSystem(tag, 0, 1, 1, 0));
-        system->playSoundCB.function = [](void* context, int sound) {
-            ((LobbyClient*)context)->sounds.push_back(sound);
-        };
+        system->playSoundCB.function = [](void* context, int sound)
+        { ((LobbyClient*)context)->sounds.push_back(sound); };
         system->playSoundCB.context = this;
         EXPECT_TRUE(system->ControlSetup(&pointer));
     }
@@ -138,11 +137,14 @@ class LobbyClientsTest : public testing::Test
     // Every client sees every other and its games list is in.
     bool AllListed()
     {
-        return TickUntil([&] {
-            for (auto& c : clients)
-                if ((*c)->GetNumPlayers() != (int)clients.size() || (*c)->GetState() != MPS_STATE_IDLE) return false;
-            return true;
-        });
+        return TickUntil(
+            [&]
+            {
+                for (auto& c : clients)
+                    if ((*c)->GetNumPlayers() != (int)clients.size() || (*c)->GetState() != MPS_STATE_IDLE)
+                        return false;
+                return true;
+            });
     }
 
     // A message put at the end of the client's receive queue, from the

@@ -261,62 +261,68 @@ TEST_F(LobbyServerProgramTest, LoginsGoOnThroughHalfOpenConnectionsAndIdleOnesTh
     // 70 connection requests a second that are never completed.
     std::atomic<bool> stop{false};
     std::atomic<int> requests{0};
-    std::thread flood([&] {
-        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        to.sin_port = htons((uint16_t)port);
-        for (EngUInt32 id = 1; !stop; id++)
+    std::thread flood(
+        [&]
         {
-            const Bytes request = ConnectRequest(id * 2654435761u);
-            sendto(fd, request.data(), request.size(), 0, (sockaddr*)&to, sizeof(to));
-            requests++;
-            char answer[512];
-            while (recv(fd, answer, sizeof(answer), 0) > 0)
+            const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            to.sin_port = htons((uint16_t)port);
+            for (EngUInt32 id = 1; !stop; id++)
             {
+                const Bytes request = ConnectRequest(id * 2654435761u);
+                sendto(fd, request.data(), request.size(), 0, (sockaddr*)&to, sizeof(to));
+                requests++;
+                char answer[512];
+                while (recv(fd, answer, sizeof(answer), 0) > 0)
+                {
+                }
+                EngMiscSleep(1.0 / 70);
             }
-            EngMiscSleep(1.0 / 70);
-        }
-        close(fd);
-    });
+            close(fd);
+        });
 
     // 64 connections that are made whole and then never log in.
     const int idle = 64;
     std::atomic<int> opened{0}, closedByServer{0};
-    std::thread idlers([&] {
-        ENetAddress own{};
-        enet_address_set_host(&own, "127.0.0.1");
-        ENetHost* host = enet_host_create(&own, idle, 1, 0, 0);
-        if (!host) return;
-        ENetAddress lobbyAddress{};
-        enet_address_set_host(&lobbyAddress, "127.0.0.1");
-        lobbyAddress.port = (enet_uint16)port;
-        for (int i = 0; i < idle; i++)
-            enet_host_connect(host, &lobbyAddress, 1, 0);
-        while (!stop)
+    std::thread idlers(
+        [&]
         {
-            ENetEvent event;
-            while (enet_host_service(host, &event, 5) > 0)
+            ENetAddress own{};
+            enet_address_set_host(&own, "127.0.0.1");
+            ENetHost* host = enet_host_create(&own, idle, 1, 0, 0);
+            if (!host) return;
+            ENetAddress lobbyAddress{};
+            enet_address_set_host(&lobbyAddress, "127.0.0.1");
+            lobbyAddress.port = (enet_uint16)port;
+            for (int i = 0; i < idle; i++)
+                enet_host_connect(host, &lobbyAddress, 1, 0);
+            while (!stop)
             {
-                if (event.type == ENET_EVENT_TYPE_CONNECT)
+                ENetEvent event;
+                while (enet_host_service(host, &event, 5) > 0)
                 {
-                    NetGUID guid;
-                    NetPeerMakeGUID(&guid);
-                    unsigned char hello[NET_HELLO_SIZE];
-                    NetPeerWriteHello(guid, hello);
-                    enet_peer_send(event.peer, 0, enet_packet_create(hello, sizeof(hello), ENET_PACKET_FLAG_RELIABLE));
-                    opened++;
+                    if (event.type == ENET_EVENT_TYPE_CONNECT)
+                    {
+                        NetGUID guid;
+                        NetPeerMakeGUID(&guid);
+                        unsigned char hello[NET_HELLO_SIZE];
+                        NetPeerWriteHello(guid, hello);
+                        enet_peer_send(event.peer, 0,
+                                       enet_packet_create(hello, sizeof(hello), ENET_PACKET_FLAG_RELIABLE));
+                        opened++;
+                    }
+                    else if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+                        closedByServer++;
+                    else if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                        enet_packet_destroy(event.packet);
                 }
-                else if (event.type == ENET_EVENT_TYPE_DISCONNECT)
-                    closedByServer++;
-                else if (event.type == ENET_EVENT_TYPE_RECEIVE)
-                    enet_packet_destroy(event.packet);
             }
-        }
-        enet_host_destroy(host);
-    });
-    auto finish = [&] {
+            enet_host_destroy(host);
+        });
+    auto finish = [&]
+    {
         stop = true;
         flood.join();
         idlers.join();
@@ -476,7 +482,8 @@ TEST_F(LobbyServerProgramTest, ATableOfMorePlayersThanAGamesListShowsIsRefused)
     ASSERT_EQ(2u, created.size());
     ASSERT_EQ(1, created[1]);
 
-    auto update = [&](int count) {
+    auto update = [&](int count)
+    {
         BWsLobbyUpdateGameMsg msg{};
         snprintf(msg.game.name, sizeof(msg.game.name), "Evening");
         msg.game.type = 'S';

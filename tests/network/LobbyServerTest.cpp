@@ -8,7 +8,10 @@
 namespace
 {
 // The program id of a received packet (its first byte less 100).
-int Id(const std::vector<unsigned char>& packet) { return packet.empty() ? -1 : packet[0] - 100; }
+int Id(const std::vector<unsigned char>& packet)
+{
+    return packet.empty() ? -1 : packet[0] - 100;
+}
 
 // Connects, sends INIT_REQUEST and LOGIN_V6, and returns the answer to the login.
 std::vector<unsigned char> LogIn(LobbyTestWorld& world, NetPeer** peer, EngUInt16 userId, const char* name)

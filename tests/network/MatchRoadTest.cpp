@@ -28,7 +28,10 @@
 namespace
 {
 // The entries the web service kept in one of its files; empty when none.
-nlohmann::json Kept(const std::string& path) { return ServiceRecords(path); }
+nlohmann::json Kept(const std::string& path)
+{
+    return ServiceRecords(path);
+}
 
 class MatchRoadTest : public ::testing::Test
 {
@@ -76,7 +79,8 @@ class MatchRoadTest : public ::testing::Test
             httplib::Client client("127.0.0.1", site->Port());
             client.set_read_timeout(30);
             const std::string login = name + " Net";
-            auto coded = [](const std::string& text) {
+            auto coded = [](const std::string& text)
+            {
                 char* value = EngZlibGetBase64StringForString(text.c_str());
                 const std::string out = value ? value : "";
                 if (value) EngFree(value, 0, "test");

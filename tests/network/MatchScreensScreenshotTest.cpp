@@ -68,13 +68,12 @@ TEST(MatchScreensScreenshotTest, ThePreGameScreenWithBothPlayersAndThePausedGame
         }
         PreMpGameSetSessionForTests(&session);
         PreMpGameCC* cc = game->GetScreens()->GetPreMpGameCC();
-        session.SetupScreenCallbacks(PreMpGameCC::InitAndStartScreen, PreMpGameCC::SetPlayerButtons,
-                                     PreMpGameCC::UpdateButtons, PreMpGameCC::ClearPlayerButtons,
-                                     PreMpGameCC::GetOrFillServerVarsInNetworkFormat, PreMpGameCC::FillPlayerSettings,
-                                     PreMpGameCC::StartGame, PreMpGameCC::ReturnToScreenCB,
-                                     PreMpGameCC::GraphicsBeingCreatedOrDestroyedCB,
-                                     PreMpGameCC::LocalPlayerWaitedOnCB, PreMpGameCC::GameEndedFromPlayerLeavingCB,
-                                     nullptr, PreMpGameCC::DisconnectedFromGameCB, cc);
+        session.SetupScreenCallbacks(
+            PreMpGameCC::InitAndStartScreen, PreMpGameCC::SetPlayerButtons, PreMpGameCC::UpdateButtons,
+            PreMpGameCC::ClearPlayerButtons, PreMpGameCC::GetOrFillServerVarsInNetworkFormat,
+            PreMpGameCC::FillPlayerSettings, PreMpGameCC::StartGame, PreMpGameCC::ReturnToScreenCB,
+            PreMpGameCC::GraphicsBeingCreatedOrDestroyedCB, PreMpGameCC::LocalPlayerWaitedOnCB,
+            PreMpGameCC::GameEndedFromPlayerLeavingCB, nullptr, PreMpGameCC::DisconnectedFromGameCB, cc);
         // Two games played: Anna won one by a skunk.
         void* block = nullptr;
         EngUInt32 size = 0;

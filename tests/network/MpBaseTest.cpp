@@ -331,7 +331,8 @@ TEST_F(MpBaseTest, ResultTextsNameTheValuesAndQuestionMarkOtherwise)
         {MpBaseGetConnectionStateText, 6, "NOT_CONNECTED"},
         {MpBaseGetConnectionStateText, 7, "?"},
     };
-    for (const Case& c : cases) EXPECT_STREQ(c.expected, c.text(c.value)) << c.value;
+    for (const Case& c : cases)
+        EXPECT_STREQ(c.expected, c.text(c.value)) << c.value;
     EXPECT_STREQ("ID_CONNECTION_LOST", NetGetMessageName(NET_ID_CONNECTION_LOST));
     EXPECT_STREQ("?", NetGetMessageName(100));
 }

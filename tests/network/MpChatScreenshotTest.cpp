@@ -241,7 +241,8 @@ TEST(MpChatScreenshotTest, TheMatchChatIsDrawnAtThePreGameScreenAndAtTheTable)
     } cases[] = {{"pre-game", &pre_game_plain, &pre_game}, {"table", &table_plain, &table}};
     // Strokes of a line colour in a rectangle: the other speaker's yellow has
     // little blue, the own cyan little red (whatever lies beneath them).
-    auto strokes = [](const Frame& frame, int x, int y, int w, int h, Hue hue) {
+    auto strokes = [](const Frame& frame, int x, int y, int w, int h, Hue hue)
+    {
         int n = 0;
         for (int j = y; j < y + h; j++)
             for (int i = x; i < x + w; i++)

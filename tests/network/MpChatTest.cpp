@@ -101,10 +101,10 @@ TEST_F(MpChatTest, NamesAndTextsAreCutToTheirFields)
         const char* name;
         const char* shown;
     } cases[] = {
-        {"Abcdefghijk", "Abcdefghijk"},             // 11: whole
-        {"Abcdefghijkl", "Abcdefghijk"},            // 12: its first 11
-        {"Abcdefghijklmnopqrst", "...mnopqrst"},    // 20: "..." and its last 8
-        {"", ""},                                    // a line without a speaker
+        {"Abcdefghijk", "Abcdefghijk"},          // 11: whole
+        {"Abcdefghijkl", "Abcdefghijk"},         // 12: its first 11
+        {"Abcdefghijklmnopqrst", "...mnopqrst"}, // 20: "..." and its last 8
+        {"", ""},                                // a line without a speaker
     };
     for (const Case& c : cases)
     {
@@ -376,10 +376,14 @@ TEST_F(MpChatTabPanelTest, CellsGiveNamesTextsAndColoursOfTheHistoryOnly)
         const float* colour;
         float alpha;
     } cells[] = {
-        {0, 0, "Ben", mp_chat_other_colour, 0.5f},   {0, 1, "one", mp_chat_other_colour, 0.9f},
-        {1, 0, "", mp_chat_other_colour, 0.5f},      {1, 1, "two", mp_chat_other_colour, 0.9f},
-        {2, 0, "Cleo", mp_chat_toggle_colour, 0.5f}, {2, 1, "three", mp_chat_toggle_colour, 0.9f},
-        {2, 2, "", nullptr, 0},                      {-1, 0, "", nullptr, 0}, // the header row
+        {0, 0, "Ben", mp_chat_other_colour, 0.5f},
+        {0, 1, "one", mp_chat_other_colour, 0.9f},
+        {1, 0, "", mp_chat_other_colour, 0.5f},
+        {1, 1, "two", mp_chat_other_colour, 0.9f},
+        {2, 0, "Cleo", mp_chat_toggle_colour, 0.5f},
+        {2, 1, "three", mp_chat_toggle_colour, 0.9f},
+        {2, 2, "", nullptr, 0},
+        {-1, 0, "", nullptr, 0}, // the header row
         {3, 1, "", nullptr, 0},
     };
     for (const Cell& c : cells)

@@ -186,7 +186,8 @@ TEST_F(MpClientServerTest, TheEleventhOpponentIsIgnoredAndASecondServerReplacesT
 {
     MemoryWorld world;
     ASSERT_TRUE(world.host.CreateServer(1, 6000));
-    for (int i = 0; i < MPCS_MAX_OPPONENTS + 1; i++) world.AddClient();
+    for (int i = 0; i < MPCS_MAX_OPPONENTS + 1; i++)
+        world.AddClient();
     ASSERT_TRUE(world.RunUntil([&] { return LogHas("Ignoring connection From Opponent"); }));
     world.RunUntil([] { return false; }, 1);
     EXPECT_EQ(MPCS_MAX_OPPONENTS, world.host.ServerGetNumOpponentsConnected());
@@ -196,7 +197,8 @@ TEST_F(MpClientServerTest, TheEleventhOpponentIsIgnoredAndASecondServerReplacesT
     EXPECT_TRUE(LogHas("Server already created - destroying"));
     EXPECT_TRUE(LogHas("MPCS (DirectServer) > Created server on port 6000"));
     EXPECT_EQ(0, world.host.ServerGetNumOpponentsConnected());
-    for (int i = 0; i < MPCS_MAX_OPPONENTS; i++) EXPECT_FALSE(MpBaseIsPeerIDOk(world.host.GetOpponent(i)));
+    for (int i = 0; i < MPCS_MAX_OPPONENTS; i++)
+        EXPECT_FALSE(MpBaseIsPeerIDOk(world.host.GetOpponent(i)));
 }
 
 TEST_F(MpClientServerTest, TheSearchStartsAgainAfterTenSecondsAndFindsALateHost)
@@ -243,7 +245,8 @@ TEST_F(MpClientServerTest, AHostAndAClientOnLoopback)
 
     // Leaving the host closes the connection with notice.
     host.Exit();
-    for (int i = 0; i < 1000 && client.IsConnected(); i++) client.GetAnyMessages(&info, 5);
+    for (int i = 0; i < 1000 && client.IsConnected(); i++)
+        client.GetAnyMessages(&info, 5);
     EXPECT_FALSE(client.IsConnected());
     EXPECT_TRUE(LogHas("MPCS (DirectClient) > [C] We have been disconnected."));
     client.Exit();

@@ -156,8 +156,8 @@ TEST_F(MpOptionsScreenTest, TypedPortsAreKeptInRangeAndShownWithTheirPair)
     const struct
     {
         int typed, stored;
-    } cases[] = {{80, 1024},       {70000, 65534}, {65535, 65534}, {2994, 2996},
-                 {2995, 2996},     {43310, 43310}, {1024, 1024},   {65534, 65534}};
+    } cases[] = {{80, 1024},   {70000, 65534}, {65535, 65534}, {2994, 2996},
+                 {2995, 2996}, {43310, 43310}, {1024, 1024},   {65534, 65534}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.typed);

@@ -90,7 +90,10 @@ Drawn DrawPage(bool insideOptions, const char* name)
     return drawn;
 }
 
-double SpreadOf(const Frame& frame, const int* area) { return Spread(frame, area[0], area[1], area[2], area[3]); }
+double SpreadOf(const Frame& frame, const int* area)
+{
+    return Spread(frame, area[0], area[1], area[2], area[3]);
+}
 } // namespace
 
 TEST(MpOptionsScreenshotTest, ThePageShowsItsRowsOnItsOwnAndInsideTheOptions)

@@ -169,14 +169,14 @@ TEST_F(MpPreGameAvatarsTest, TheDigestIsMd5)
     {
         const char* text;
         const char* digest;
-    } vectors[] = {{"a", "0cc175b9c0f1b6a831c399e269772661"},
-                   {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-                   {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-                   {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-                   {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-                    "d174ab98d277d9f5a5611c2c9f419d9f"},
-                   {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-                    "57edf4a22be3c955ac49da2e2107b67a"}};
+    } vectors[] = {
+        {"a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"}};
     for (const auto& v : vectors)
     {
         EngUInt8 digest[16];
@@ -201,7 +201,7 @@ TEST_F(MpPreGameAvatarsTest, AnOwnPictureIsReadWholeInPartsOfTenThousandUpToTwoH
         size_t size;
         int presence, parts;
     } cases[] = {{2550000, MPPG_AVATAR_PRESENT, 255}, {2550001, MPPG_AVATAR_NONE, 0}, {20000, MPPG_AVATAR_PRESENT, 2},
-                 {20001, MPPG_AVATAR_PRESENT, 3},     {1, MPPG_AVATAR_PRESENT, 1},     {0, MPPG_AVATAR_NONE, 0}};
+                 {20001, MPPG_AVATAR_PRESENT, 3},     {1, MPPG_AVATAR_PRESENT, 1},    {0, MPPG_AVATAR_NONE, 0}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.size);
@@ -324,7 +324,8 @@ TEST_F(MpPreGameAvatarsTest, APartOutOfOrderIsIgnoredAndTheMissingOneAskedAgainA
     DebugResetForTests();
     RestartExchange({0});
     // Up to the player's want of the first part.
-    auto wantsFirstPart = [&] {
+    auto wantsFirstPart = [&]
+    {
         const _MpPgAvatar* a = player.session->GetAvatar(0);
         return a->presence == MPPG_AVATAR_PRESENT && a->transferState == MPPG_AVATAR_REQUESTED && a->partsReceived == 0;
     };
@@ -338,8 +339,8 @@ TEST_F(MpPreGameAvatarsTest, APartOutOfOrderIsIgnoredAndTheMissingOneAskedAgainA
     const double asked = PlatClockNowSeconds();
     // The second part comes first: it is passed over.
     const std::vector<EngUInt8> early = Part(0, 1, 1, std::vector<EngUInt8>(10000, 0xEE));
-    EXPECT_TRUE(player.session->IncomingMessageForClient(nullptr, 0, AVATAR_PART_C, early.data(),
-                                                         (EngUInt32)early.size()));
+    EXPECT_TRUE(
+        player.session->IncomingMessageForClient(nullptr, 0, AVATAR_PART_C, early.data(), (EngUInt32)early.size()));
     EXPECT_EQ(player.session->GetAvatar(0)->partsReceived, 0);
     // The first part does not reach the player for a while: after 5 s it is asked again.
     while (CountLog("No avatar received for player 0.") == 0 && PlatClockNowSeconds() < asked + 10)
@@ -398,7 +399,8 @@ TEST_F(MpPreGameAvatarsTest, APictureIsMadeATextureOnlyWithinItsSideLimit)
     UseMemoryNetwork();
     MpPreGameControl& host = LoneHost();
     // A PNG header stating its sides, the rest of the file left out.
-    auto png = [](EngUInt32 width, EngUInt32 height) {
+    auto png = [](EngUInt32 width, EngUInt32 height)
+    {
         std::vector<EngUInt8> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
         b.resize(33, 0);
         EngBytesPutUInt32BE(b.data(), 16, width);

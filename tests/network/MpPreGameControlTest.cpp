@@ -48,13 +48,15 @@ TEST_F(MpPreGameControlTest, ASetUpRefusesABadTable)
         {"no name", [](_MpSystemConnectedGame& r) { r.localName[0] = 0; }, "Bad local player ("},
         {"host not player 0", [](_MpSystemConnectedGame& r) { r.localPlayerNum = 1; }, "Bad local player num 1"},
         {"a player without GUID",
-         [](_MpSystemConnectedGame& r) {
+         [](_MpSystemConnectedGame& r)
+         {
              r.numPlayers = 2;
              MpBaseResetPeerID(&r.players[1].peerId);
          },
          "Player 1 has not GUID"},
         {"a player not connected",
-         [](_MpSystemConnectedGame& r) {
+         [](_MpSystemConnectedGame& r)
+         {
              r.numPlayers = 2;
              r.players[1].peerId.guid.g = 12345;
          },
@@ -74,8 +76,8 @@ TEST_F(MpPreGameControlTest, ASetUpRefusesABadTable)
     }
     // Without an init callback nothing is set up.
     Side& bare = AddSide();
-    bare.session->SetupScreenCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    bare.session->SetupScreenCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr, nullptr);
     FillRecord(bare, true, 0, 1, &bare, {&bare});
     EXPECT_FALSE(Setup(bare));
     EXPECT_TRUE(EngLogHasError("No init CB setup."));
@@ -335,7 +337,8 @@ TEST_F(MpPreGameControlTest, EveryTypeOfBothDispatchersChecksItsSize)
     ASSERT_TRUE(Setup(host));
     MpPreGameControl& s = *host.session;
     const MpBasePeerID* own = &s.GetOwnPeerID();
-    auto deliver = [&](const Case& c, std::vector<EngUInt8> payload) {
+    auto deliver = [&](const Case& c, std::vector<EngUInt8> payload)
+    {
         DebugResetForTests();
         const void* data = payload.empty() ? nullptr : payload.data();
         bool ok = c.toServer ? s.IncomingMessageForServer(own, 0, c.type, data, (EngUInt32)payload.size())
@@ -381,8 +384,8 @@ TEST_F(MpPreGameControlTest, ACompetitiveGameWithoutAnAccountSendsNoDetails)
     FillRecord(host, true, 0, 1, &host, {&host});
     ASSERT_TRUE(Setup(host, MPS_GAME_TYPE_COMPETITIVE));
     const EngUInt8 wanted = 0;
-    EXPECT_FALSE(host.session->IncomingMessageForClient(&host.session->GetOwnPeerID(), 0, WANT_PLAYER_DETAILS_C,
-                                                        &wanted, 1));
+    EXPECT_FALSE(
+        host.session->IncomingMessageForClient(&host.session->GetOwnPeerID(), 0, WANT_PLAYER_DETAILS_C, &wanted, 1));
     EXPECT_TRUE(EngLogHasError("No account."));
     EXPECT_EQ(host.session->GetPlayerDetails(0)->state, MPPG_DETAILS_NOT_ASKED);
 }
@@ -396,7 +399,8 @@ void ExchangeEverything(MpPreGameControlTest* test, std::vector<std::unique_ptr<
 {
     Side& host = *sides[0];
     Side& player = *sides[1];
-    auto done = [&] {
+    auto done = [&]
+    {
         for (auto& side : sides)
         {
             side->session->OnTickCB();
@@ -546,8 +550,12 @@ TEST_F(MpPreGameControlTest, AFailedStartAndAMissingStartMessageGoBackToPressing
     player.calls.startOk = false;
     for (auto& side : sides)
         side->session->OnStartCB();
-    ASSERT_TRUE(TickUntil([&] { return host.session->GetStartState() == 10 && !player.calls.order.empty() &&
-                                       player.calls.order.back() == "start failed"; }));
+    ASSERT_TRUE(TickUntil(
+        [&]
+        {
+            return host.session->GetStartState() == 10 && !player.calls.order.empty() &&
+                   player.calls.order.back() == "start failed";
+        }));
     EXPECT_EQ(player.session->GetStartState(), 0);
     EXPECT_FALSE(player.session->HasPressedStart(1));
     EXPECT_TRUE(EngLogHasError("Did not start the game  properly."));
@@ -600,7 +608,8 @@ TEST_F(MpPreGameControlTest, AnEndRequestNeedsBothPlayersAndANoTimesOut)
     ASSERT_TRUE(host.session->LocalPlayerRequestingGameEnd(0, 0));
     ASSERT_TRUE(TickUntil([&] { return player.session->IsEndRequestActive(); }));
     player.session->SendChatTextToAllPlayers(0, MPPG_ALL_PLAYERS, MPPG_ALL_PLAYERS, "y");
-    ASSERT_TRUE(TickUntil([&] { return host.calls.order.back() == "return" && player.calls.order.back() == "return"; }));
+    ASSERT_TRUE(
+        TickUntil([&] { return host.calls.order.back() == "return" && player.calls.order.back() == "return"; }));
     EXPECT_TRUE(LogHas("MPPG> Most players have agreed to end the game."));
     EXPECT_EQ(host.session->GetStartState(), 0);
 }
@@ -613,9 +622,7 @@ TEST_F(MpPreGameControlTest, TheHostLeavesByAgreementOfTheOtherTwo)
     Side& host = *sides[0];
     ASSERT_TRUE(host.session->LocalPlayerRequestingToLeaveGame(0, 0));
     // No game runs, so the others agree at once.
-    ASSERT_TRUE(TickUntil([&] {
-        return sides[1]->session->HasPlayerLeft(0) && sides[2]->session->HasPlayerLeft(0);
-    }));
+    ASSERT_TRUE(TickUntil([&] { return sides[1]->session->HasPlayerLeft(0) && sides[2]->session->HasPlayerLeft(0); }));
     for (int i = 1; i < 3; i++)
     {
         EXPECT_TRUE(HasLine(*sides[i], ": The game will try to continue but may"));
@@ -644,7 +651,10 @@ struct Deleter
     int calls = 0;
 };
 // The program's frame goes on while a session waits.
-void FramePump(void*) { eng_main_time = PlatClockNowSeconds(); }
+void FramePump(void*)
+{
+    eng_main_time = PlatClockNowSeconds();
+}
 void DeleteSessionPump(void* context)
 {
     FramePump(nullptr);
@@ -714,7 +724,8 @@ TEST_F(MpPreGameControlTest, TheOwnerMakesTheSessionFromTheStartedTable)
     mp.reset(new Mp(&game, setup));
     ASSERT_EQ(mp->GetNetworkControl(1), nullptr);
 
-    auto startedTable = [&] {
+    auto startedTable = [&]
+    {
         NetPeer* net = new NetPeerMemory(memory.get(), "127.0.0.1");
         net->Startup(8, 0);
         _MpSystemConnectedGame* record = mp->CreateConnectedGame();
@@ -767,7 +778,8 @@ TEST_F(MpPreGameControlTest, TheHostPingsASilentPlayerAndGivesUpAfterFourMisses)
     Side& player = *sides[1];
     memory->SetCut(host.net->GetMyBoundAddress(), player.net->GetMyBoundAddress(), true);
     // Only the host's session reads the network from now on.
-    auto hostOnly = [&](double seconds) {
+    auto hostOnly = [&](double seconds)
+    {
         double end = PlatClockNowSeconds() + seconds;
         while (PlatClockNowSeconds() < end)
         {
@@ -803,7 +815,8 @@ TEST_F(MpPreGameControlTest, APlayerThatHearsNothingFromItsHostReconnectsAndThen
     Side& host = *sides[0];
     Side& player = *sides[1];
     memory->SetCut(host.net->GetMyBoundAddress(), player.net->GetMyBoundAddress(), true);
-    auto playerOnly = [&](double seconds) {
+    auto playerOnly = [&](double seconds)
+    {
         double end = PlatClockNowSeconds() + seconds;
         while (PlatClockNowSeconds() < end)
         {
@@ -879,9 +892,8 @@ TEST_F(MpPreGameControlTest, TheStatusLineFollowsThePreGameSteps)
     EXPECT_FALSE(player.session->IsStartButtonActive() && player.session->GetSettingsAgreement() == 0);
     player.calls.settingsByte = host.calls.settingsByte;
     player.session->LocalPlayerSettingsUpdated(1);
-    auto shows = [&](const char* text) {
-        return TickUntil([&] { return strcmp(player.session->GetStatusLineText(), text) == 0; });
-    };
+    auto shows = [&](const char* text)
+    { return TickUntil([&] { return strcmp(player.session->GetStatusLineText(), text) == 0; }); };
     EXPECT_TRUE(shows("Press the \"Start\" button to play."));
     EXPECT_TRUE(player.session->IsStartButtonActive());
     player.session->OnStartCB();
@@ -903,9 +915,8 @@ TEST_F(MpPreGameControlTest, ThePlayersListsShowNamesLevelsAndChanges)
         int slot, row, column;
         const char* text;
     };
-    const Cell header[] = {{-1, -1, 0, "Player"}, {1, -1, 0, "Player 2"}, {-1, -1, 2, "Level"},
-                           {-1, -1, 1, ""},       {-1, 1, 1, "Player1"},  {-1, 1, 2, "41"},
-                           {0, 5, 1, "Player0"},  {-1, 0, 3, ""}};
+    const Cell header[] = {{-1, -1, 0, "Player"}, {1, -1, 0, "Player 2"}, {-1, -1, 2, "Level"}, {-1, -1, 1, ""},
+                           {-1, 1, 1, "Player1"}, {-1, 1, 2, "41"},       {0, 5, 1, "Player0"}, {-1, 0, 3, ""}};
     for (const Cell& c : header)
         EXPECT_STREQ(host.GetPlayersTabPanelCellText(c.slot, c.row, c.column), c.text)
             << c.slot << " " << c.row << " " << c.column;
@@ -936,7 +947,8 @@ TEST_F(MpPreGameControlTest, ChatLinesAreCheckedAndARepeatedSystemLineShowsOnce)
     StartTwo();
     ASSERT_TRUE(Ready());
     MpPreGameControl& player = *sides[1]->session;
-    auto line = [](int sender, const char* text) {
+    auto line = [](int sender, const char* text)
+    {
         std::vector<EngUInt8> payload = {(EngUInt8)sender, 255, 255, 0, 0, (EngUInt8)strlen(text)};
         payload.insert(payload.end(), text, text + strlen(text) + 1);
         return payload;
@@ -1017,12 +1029,15 @@ TEST_F(MpPreGameControlTest, ASuspendedPlayerPausesTheStepsAndIsBackWithItsFirst
     host.session->LocalPlayerSuspendedOrResumed(0, 0);
     EXPECT_TRUE(LogHas("MPPG> Ignoring local player resumed"));
     EXPECT_TRUE(player.session->IsPlayerSuspended(1));
-    ASSERT_TRUE(TickUntil([&] {
-        for (auto& side : sides)
-            for (int p = 0; p < 2; p++)
-                if (side->session->IsPlayerSuspended(p)) return false;
-        return true;
-    }, 15.0));
+    ASSERT_TRUE(TickUntil(
+        [&]
+        {
+            for (auto& side : sides)
+                for (int p = 0; p < 2; p++)
+                    if (side->session->IsPlayerSuspended(p)) return false;
+            return true;
+        },
+        15.0));
     EXPECT_FALSE(host.session->GetStatusBoxLines(line1, sizeof(line1), line2, sizeof(line2), &light));
     EXPECT_EQ(host.session->GetSessionVars().anySuspended, 0);
     EXPECT_EQ(player.session->GetSessionVars().anySuspended, 0);
@@ -1053,7 +1068,8 @@ TEST_F(MpPreGameControlTest, WhenTheHostLeavesTheNextPlayerHostsAndTheOtherFinds
     Side& next = *sides[1];
     Side& other = *sides[2];
     // The others' frames go on while the old host waits for its word to leave.
-    auto others = [](void* context) {
+    auto others = [](void* context)
+    {
         auto* test = (std::vector<std::unique_ptr<Side>>*)context;
         eng_main_time = PlatClockNowSeconds();
         for (size_t i = 1; i < test->size(); i++)
@@ -1070,7 +1086,8 @@ TEST_F(MpPreGameControlTest, WhenTheHostLeavesTheNextPlayerHostsAndTheOtherFinds
     EXPECT_TRUE(HasLine(other, ": Player0 has left."));
 
     // The third program reconnects to the new host; then both take the old host over.
-    auto frames = [&](double seconds) {
+    auto frames = [&](double seconds)
+    {
         double end = PlatClockNowSeconds() + seconds;
         while (PlatClockNowSeconds() < end)
         {
@@ -1078,7 +1095,8 @@ TEST_F(MpPreGameControlTest, WhenTheHostLeavesTheNextPlayerHostsAndTheOtherFinds
             others(&sides);
         }
     };
-    auto tookOver = [](Side& side) {
+    auto tookOver = [](Side& side)
+    {
         for (const std::string& call : side.calls.order)
             if (call == "take over 0/1/0") return true;
         return false;
@@ -1132,7 +1150,10 @@ TEST_F(MpPreGameControlTest, TheQuittingRecordStaysForABadLeavingAndGoesWhenTheG
 
 namespace
 {
-void CountChoice(MpPreGameControl*, void* context) { ++*(int*)context; }
+void CountChoice(MpPreGameControl*, void* context)
+{
+    ++*(int*)context;
+}
 } // namespace
 
 TEST_F(MpPreGameControlTest, TheEndLeaveOrQuitPopupAsksOnlyWhenThereIsSomebodyToAsk)
@@ -1227,7 +1248,8 @@ TEST_F(MpPreGameControlTest, ALostHostWithTheInternetDownWaitsForItAndAQuickRetu
     ScopedEnv url("CRIBBAGE_INTERNET_TEST_URL", down.c_str());
 
     memory->SetCut(host.net->GetMyBoundAddress(), player.net->GetMyBoundAddress(), true);
-    auto playerOnly = [&](double seconds) {
+    auto playerOnly = [&](double seconds)
+    {
         double end = PlatClockNowSeconds() + seconds;
         while (PlatClockNowSeconds() < end)
         {
@@ -1305,7 +1327,8 @@ TEST_F(MpPreGameControlTest, AnOwnChatLineShowsOnceAtEachEnd)
     Side& host = *sides[0];
     Side& player = *sides[1];
     // Typed into the panel, which does not echo its own lines.
-    auto type = [](Side& side, const std::string& text) {
+    auto type = [](Side& side, const std::string& text)
+    {
         side.session->ProcessInputExternal(ENG_INPUT_KEY_DOWN, ' ', 0);
         for (unsigned char c : text)
             side.session->ProcessInputExternal(ENG_INPUT_CHARACTER, c, 0);
@@ -1314,7 +1337,8 @@ TEST_F(MpPreGameControlTest, AnOwnChatLineShowsOnceAtEachEnd)
     type(player, "Good game so far.");
     type(host, "Thanks!");
     Tick(1.0);
-    auto count = [&](Side& side, const std::string& line) {
+    auto count = [&](Side& side, const std::string& line)
+    {
         int n = 0;
         for (const std::string& l : ChatLines(side))
             n += l == line;

@@ -48,7 +48,10 @@ bool StartSavedGame(MpPreGameControl* session, const void* data, EngUInt32 size,
     return true;
 }
 
-void Declined(MpPreGameControl*, void* context) { ((SavedMatch*)context)->calls.push_back("declined"); }
+void Declined(MpPreGameControl*, void* context)
+{
+    ((SavedMatch*)context)->calls.push_back("declined");
+}
 
 // RESUME_GAME_DATA as a program sends it: sender, size, the match deflated.
 std::vector<EngUInt8> ResumeData(int sender, const std::vector<EngUInt8>& match, EngUInt32 statedSize)
@@ -121,7 +124,8 @@ class MpPreGameResumeTest : public MpPreGameControlTest
     bool RunUntil(const std::function<bool()>& done, char resumeAnswer, char requestAnswer, double timeout = 60.0)
     {
         return TickUntil(
-            [&] {
+            [&]
+            {
                 for (auto& side : sides)
                 {
                     MpPreGameControl& s = *side->session;
@@ -183,7 +187,8 @@ TEST_F(MpPreGameResumeTest, ASavedMatchThatBothAgreeOnTravelsToBothAndStartsTheG
 
     // Both press Resume and start from the match.
     ASSERT_TRUE(RunUntil(
-        [&] {
+        [&]
+        {
             for (auto& side : sides)
                 if (side->session->IsStartButtonActive()) side->session->OnStartCB();
             return sides[0]->session->GetStartState() == 10 && sides[1]->session->GetStartState() == 10;
@@ -259,8 +264,7 @@ TEST_F(MpPreGameResumeTest, OutOfStepAndMalformedResumeMessagesAreDropped)
     std::vector<EngUInt8> again = ResumeData(1, second, (EngUInt32)second.size());
     data = ResumeData(1, first, (EngUInt32)first.size());
     ASSERT_TRUE(host.IncomingMessageForServer(nullptr, 1, RESUME_GAME_DATA_S, data.data(), (EngUInt32)data.size()));
-    ASSERT_TRUE(
-        host.IncomingMessageForServer(nullptr, 1, RESUME_GAME_DATA_S, again.data(), (EngUInt32)again.size()));
+    ASSERT_TRUE(host.IncomingMessageForServer(nullptr, 1, RESUME_GAME_DATA_S, again.data(), (EngUInt32)again.size()));
     EXPECT_TRUE(LogHas("Server> Ignoring RESUME_GAME_DATA message (fpl: 1 size: "));
     ASSERT_NE(host.GetResumeVars().data, nullptr);
     EXPECT_EQ(std::vector<EngUInt8>(host.GetResumeVars().data, host.GetResumeVars().data + first.size()), first);
@@ -306,11 +310,13 @@ TEST_F(MpPreGameResumeTest, TheMatchComesFromTheSavedRecordOfThePairAndArrivesWh
     }
     // Both wait at their turn, with their details, while the player's record of
     // the pair is written as the game writes it at a check-point.
-    ASSERT_TRUE(PumpUntil([&] {
-        for (auto& side : sides)
-            side->session->OnTickCB();
-        return sides[0]->session->HaveAllDetails() && sides[1]->session->HaveAllDetails();
-    }));
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            for (auto& side : sides)
+                side->session->OnTickCB();
+            return sides[0]->session->HaveAllDetails() && sides[1]->session->HaveAllDetails();
+        }));
     std::vector<EngUInt8> record(CRIB_MP_SAVED_GAME_SIZE, 0);
     EngBytesPutUInt32(record.data(), CRIB_MP_SAVED_GAME_RECORD_VERSION, CRIB_MP_SAVED_GAME_VERSION);
     EngBytesPutFloat(record.data(), CRIB_MP_SAVED_GAME_GEN, CRIB_MP_SAVED_GEN_VERSION);
@@ -322,7 +328,8 @@ TEST_F(MpPreGameResumeTest, TheMatchComesFromTheSavedRecordOfThePairAndArrivesWh
 
     ASSERT_TRUE(RunUntil([&] { return BothIn(MPPG_RESUME_READY_TO_RESUME); }, 1, 1)) << EngLogErrorRecords();
     ASSERT_TRUE(RunUntil(
-        [&] {
+        [&]
+        {
             for (auto& side : sides)
                 if (side->session->IsStartButtonActive()) side->session->OnStartCB();
             return sides[0]->session->GetStartState() == 10 && sides[1]->session->GetStartState() == 10;

@@ -50,7 +50,10 @@ double GreenOverRed(const Frame& frame, int x, int y, int w, int h)
 
 #define PLAYERS_TEST_SCREEN_ID ENG_FOURCC('P', 'L', 'T', 'S')
 
-bool InitCB(MpPreGameControl*, void*) { return true; }
+bool InitCB(MpPreGameControl*, void*)
+{
+    return true;
+}
 bool SettingsCB(MpPreGameControl*, void* buffer, EngUInt32* size, void*)
 {
     if (buffer) memset(buffer, 3, 2);
@@ -265,8 +268,8 @@ TEST(MpPreGameScreenshotTest, ThePlayersListsAndTheStatusBoxOfALostConnection)
                                                      nullptr);
         }
         for (int i = 0; i < 3; i++)
-            ASSERT_TRUE(table->sessions[i]->SetupFromConnectedGame(MPS_GAME_TYPE_PRIVATE, &table->records[i],
-                                                                   nullptr, nullptr, 0, 0))
+            ASSERT_TRUE(table->sessions[i]->SetupFromConnectedGame(MPS_GAME_TYPE_PRIVATE, &table->records[i], nullptr,
+                                                                   nullptr, 0, 0))
                 << EngLogErrorRecords();
         MpPreGameControl* host = table->sessions[0].get();
         for (int i = 0; i < 400 && !(host->HaveAllDetails() && host->GotServerVars()); i++)

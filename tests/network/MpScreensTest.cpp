@@ -71,8 +71,8 @@ class MpScreensTest : public ::testing::Test, protected HeadlessGame
         EngUInt8 type = 0;
         char name[MP_ROOM_NAME_SIZE] = "";
         if (mp)
-            mp->GetDetails(&type, nullptr, nullptr, nullptr, name, nullptr, nullptr, nullptr, nullptr, nullptr,
-                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+            mp->GetDetails(&type, nullptr, nullptr, nullptr, name, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, nullptr, nullptr);
         if (room) *room = name;
         return type;
     }
@@ -197,8 +197,8 @@ TEST_F(MpScreensTest, TheLobbyMayLogInExceptWhileTheGameTypeOrADirectScreenIsUp)
         bool popup;
         char answer;
     } cases[] = {
-        {MP_SCREEN_NETWORK, true, 1},   {MP_SCREEN_SELECT, true, 0},  {CRIB_SCREEN_ABOUT, true, 0},
-        {CRIB_SCREEN_ABOUT, false, 1},  {MP_SCREEN_SELECT, false, 0}, {MP_SCREEN_DIRECT_SERVER, false, 0},
+        {MP_SCREEN_NETWORK, true, 1},        {MP_SCREEN_SELECT, true, 0},  {CRIB_SCREEN_ABOUT, true, 0},
+        {CRIB_SCREEN_ABOUT, false, 1},       {MP_SCREEN_SELECT, false, 0}, {MP_SCREEN_DIRECT_SERVER, false, 0},
         {MP_SCREEN_DIRECT_CLIENT, false, 0},
     };
     // The direct screens host and search as they open: on the in-memory

@@ -170,7 +170,8 @@ bool ReadWav(const std::string& path, Wav* wav)
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.size() < 12 || memcmp(bytes.data(), "RIFF", 4) != 0 || memcmp(&bytes[8], "WAVE", 4) != 0) return false;
-    auto u32 = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | (uint32_t)bytes[at + 3] << 24; };
+    auto u32 = [&](size_t at)
+    { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | (uint32_t)bytes[at + 3] << 24; };
     auto u16 = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8; };
     for (size_t at = 12; at + 8 <= bytes.size();)
     {
@@ -200,9 +201,9 @@ TEST(MpSoundFilesTest, TheTenGeneratedSoundsKeepTheirFormatLengthsAndLevels)
     {
         const char* file;
         double seconds;
-    } files[] = {{"MpLogin.wav", 0.4},       {"MpLogout.wav", 0.4},        {"MpPlOnline.wav", 0.15},
-                 {"MpPlOffline.wav", 0.15},  {"MpIncomingReq.wav", 0.7},   {"MpConnectOk.wav", 0.4},
-                 {"MpConnectFail.wav", 0.35}, {"MpStartGame.wav", 0.8},    {"MpForceLogout.wav", 0.5},
+    } files[] = {{"MpLogin.wav", 0.4},        {"MpLogout.wav", 0.4},      {"MpPlOnline.wav", 0.15},
+                 {"MpPlOffline.wav", 0.15},   {"MpIncomingReq.wav", 0.7}, {"MpConnectOk.wav", 0.4},
+                 {"MpConnectFail.wav", 0.35}, {"MpStartGame.wav", 0.8},   {"MpForceLogout.wav", 0.5},
                  {"MpChat.wav", 0.08}};
     for (int i = 0; i < 10; i++)
     {

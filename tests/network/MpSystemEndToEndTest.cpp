@@ -190,9 +190,8 @@ struct LanPlayer
         strcpy(info.countryCode, "GB");
         info.loginPort = port;
         client.reset(new MpSystem("E2E", 0, 1, 0, 0));
-        client->incomingChatTextCB.function = [](void* context, const char* who, const char* text) {
-            ((LanPlayer*)context)->chat.push_back(std::string(who) + ": " + text);
-        };
+        client->incomingChatTextCB.function = [](void* context, const char* who, const char* text)
+        { ((LanPlayer*)context)->chat.push_back(std::string(who) + ": " + text); };
         client->incomingChatTextCB.context = this;
     }
     ~LanPlayer() { client.reset(); }
@@ -242,10 +241,13 @@ TEST_F(MpSystemEndToEnd, TwoClientsListEachOtherSwapTheirStatusAndChat)
         ASSERT_TRUE(p->client->ControlLoginUser(true)) << p->client->GetErrorText();
     }
 
-    ASSERT_TRUE(TickUntil(mabel, otto, [&] {
-        return mabel.Entry(4101).ourselves && mabel.Entry(4102).userId && otto.Entry(4102).ourselves &&
-               otto.Entry(4101).userId;
-    })) << ReadAll(log);
+    ASSERT_TRUE(TickUntil(mabel, otto,
+                          [&]
+                          {
+                              return mabel.Entry(4101).ourselves && mabel.Entry(4102).userId &&
+                                     otto.Entry(4102).ourselves && otto.Entry(4101).userId;
+                          }))
+        << ReadAll(log);
     EXPECT_EQ(2, mabel.client->GetNumPlayers());
     EXPECT_EQ(2, otto.client->GetNumPlayers());
     EXPECT_EQ(0, mabel.Entry(4102).ourselves);
@@ -318,18 +320,23 @@ TEST_F(MpSystemEndToEnd, AJoinerReachesTheHostThroughThePunchAndIsSeated)
     ASSERT_TRUE(TickUntil(mabel, otto, [&] { return mabel.client->GetGamesListCopy().size() == 1; })) << ReadAll(log);
 
     std::vector<int> trail;
-    auto own = [&] {
+    auto own = [&]
+    {
         const _MpSystemLobbyGame table = mabel.client->GetCurrentGameCopy();
         for (int k = 0; k < table.numPlayers; k++)
             if (table.players[k].userId == 4301) return table.players[k].status;
         return -1;
     };
     mabel.client->LobbyRequestJoinGame(0);
-    ASSERT_TRUE(TickUntil(mabel, otto, [&] {
-        if (trail.empty() || trail.back() != own()) trail.push_back(own());
-        if (otto.client->IsLobbyRequestPending()) otto.client->LobbyRequestAcceptOrReject(true, false);
-        return own() == MPS_GP_CONNECTED;
-    })) << ReadAll(log) << ClientLog();
+    ASSERT_TRUE(TickUntil(mabel, otto,
+                          [&]
+                          {
+                              if (trail.empty() || trail.back() != own()) trail.push_back(own());
+                              if (otto.client->IsLobbyRequestPending())
+                                  otto.client->LobbyRequestAcceptOrReject(true, false);
+                              return own() == MPS_GP_CONNECTED;
+                          }))
+        << ReadAll(log) << ClientLog();
     EXPECT_EQ(std::vector<int>({MPS_GP_PREPARING, MPS_GP_CONTACTING, MPS_GP_JOIN_INIT, MPS_GP_CONNECTING_1,
                                 MPS_GP_WAITING, MPS_GP_CONNECTED}),
               std::vector<int>(std::find(trail.begin(), trail.end(), MPS_GP_PREPARING), trail.end()));
@@ -360,8 +367,10 @@ struct StartedRecord
         {
             if (self->answerTo != NET_UNASSIGNED_GUID)
             {
-                unsigned char ready[MPS_EXTERNAL_HEAD_SIZE] = {MPS_MSG_EXTERNAL_MESSAGE + MPBASE_MESSAGE_ID_OFFSET, 'G'};
-                self->game.peer.peer->Send(ready, sizeof(ready), NET_RELIABLE_ORDERED, NetAddressOrGUID(self->answerTo));
+                unsigned char ready[MPS_EXTERNAL_HEAD_SIZE] = {MPS_MSG_EXTERNAL_MESSAGE + MPBASE_MESSAGE_ID_OFFSET,
+                                                               'G'};
+                self->game.peer.peer->Send(ready, sizeof(ready), NET_RELIABLE_ORDERED,
+                                           NetAddressOrGUID(self->answerTo));
             }
             self->started = 1;
         }
@@ -407,12 +416,16 @@ TEST_F(MpSystemEndToEnd, AStartedTableKeepsItsConnectionAfterTheLobbyClientsGo)
     otto.client->LobbyRequestCreateGame();
     ASSERT_TRUE(TickUntil(mabel, otto, [&] { return mabel.client->GetGamesListCopy().size() == 1; })) << ReadAll(log);
     mabel.client->LobbyRequestJoinGame(0);
-    ASSERT_TRUE(TickUntil(mabel, otto, [&] {
-        if (otto.client->IsLobbyRequestPending()) otto.client->LobbyRequestAcceptOrReject(true, false);
-        const _MpSystemLobbyGame hosted = otto.client->GetCurrentGameCopy();
-        return hosted.numPlayers == 2 && hosted.players[1].status == MPS_GP_CONNECTED &&
-               mabel.client->GetCurrentGameCopy().players[1].status == MPS_GP_CONNECTED;
-    })) << ReadAll(log) << ClientLog();
+    ASSERT_TRUE(TickUntil(mabel, otto,
+                          [&]
+                          {
+                              if (otto.client->IsLobbyRequestPending())
+                                  otto.client->LobbyRequestAcceptOrReject(true, false);
+                              const _MpSystemLobbyGame hosted = otto.client->GetCurrentGameCopy();
+                              return hosted.numPlayers == 2 && hosted.players[1].status == MPS_GP_CONNECTED &&
+                                     mabel.client->GetCurrentGameCopy().players[1].status == MPS_GP_CONNECTED;
+                          }))
+        << ReadAll(log) << ClientLog();
 
     // The host's start waits on its own thread, as the network thread would.
     StartedRecord hosted, joined;
@@ -423,13 +436,15 @@ TEST_F(MpSystemEndToEnd, AStartedTableKeepsItsConnectionAfterTheLobbyClientsGo)
     joined.answerTo = ottoGuid;
     otto.client->LobbyRequestStartGame();
     const double end = PlatClockNowSeconds() + 120;
-    std::thread host([&] {
-        while (!hosted.started && PlatClockNowSeconds() < end)
+    std::thread host(
+        [&]
         {
-            otto.client->ControlTick();
-            EngMiscSleep(0.005);
-        }
-    });
+            while (!hosted.started && PlatClockNowSeconds() < end)
+            {
+                otto.client->ControlTick();
+                EngMiscSleep(0.005);
+            }
+        });
     while (!joined.started && PlatClockNowSeconds() < end)
     {
         mabel.client->ControlTick();

@@ -112,13 +112,13 @@ TEST_F(GetIp, TheWebSitesAnswerMustBeAnAddress)
         bool ok;
         const char* address;
     } cases[] = {
-        {"1.2.34", false, ""},                       // 6 characters
-        {"1.2.3.4", true, "1.2.3.4"},                // 7
+        {"1.2.34", false, ""},                          // 6 characters
+        {"1.2.3.4", true, "1.2.3.4"},                   // 7
         {"203.113.100.200\n", true, "203.113.100.200"}, // 16: 15 and a line feed
         {"1.2.3.4\n", true, "1.2.3.4"},
-        {"203.113.100.2001", false, ""},             // 16, but no address
-        {"2033.113.100.2001", false, ""},            // 17
-        {"<b>1.2</b>", false, ""},                   // the right length, but markup
+        {"203.113.100.2001", false, ""},  // 16, but no address
+        {"2033.113.100.2001", false, ""}, // 17
+        {"<b>1.2</b>", false, ""},        // the right length, but markup
         {"", false, ""},
     };
     MpSystemGetIpSetVerbose(true);
@@ -131,7 +131,8 @@ TEST_F(GetIp, TheWebSitesAnswerMustBeAnAddress)
         EXPECT_EQ(MpSystemGetExternalPublicIPAddress(out, error), c.ok) << c.answer << " " << error;
         EXPECT_STREQ(out, c.address) << c.answer;
         // Refused for what it said, not for want of an answer.
-        EXPECT_EQ(LogCount(c.ok ? "IP> (Web) Got external public IP [" : "IP> (Web) Got invalid external public IP ["), 1)
+        EXPECT_EQ(LogCount(c.ok ? "IP> (Web) Got external public IP [" : "IP> (Web) Got invalid external public IP ["),
+                  1)
             << c.answer;
     }
 }

@@ -134,8 +134,8 @@ class LobbyInterfacesTest : public LobbyClientsTest
         program = new EngProgram();
         _EngCreateWindowParms parms = WindowedParms(640, 480);
         ASSERT_EQ(1, program->CreateMainWindowAndDevice("Lobby", "TestClass", &parms));
-        ASSERT_EQ(1, font.CreateFromFontFile("Data\\Main\\0100.dat", 1, 0, 16, 0, 255, nullptr, 0, 1, 1, 0, 0, 0,
-                                             0, 0, 0, 1));
+        ASSERT_EQ(1, font.CreateFromFontFile("Data\\Main\\0100.dat", 1, 0, 16, 0, 255, nullptr, 0, 1, 1, 0, 0, 0, 0, 0,
+                                             0, 1));
     }
     void TearDown() override
     {
@@ -149,11 +149,14 @@ class LobbyInterfacesTest : public LobbyClientsTest
     // thread does, until done.
     bool Run(const std::function<bool()>& done, double seconds = 20.0)
     {
-        return TickUntil([&] {
-            for (auto& s : screens)
-                s->mpsi->Tick();
-            return done();
-        }, seconds);
+        return TickUntil(
+            [&]
+            {
+                for (auto& s : screens)
+                    s->mpsi->Tick();
+                return done();
+            },
+            seconds);
     }
     void Click(Screen& screen, const _Dimension& area)
     {
@@ -190,10 +193,13 @@ TEST_F(LobbyInterfacesTest, AGameIsCreatedJoinedAcceptedAndStartedThroughTheInte
         s->mpsi->UpdateButtons(0, 1);
 
     // Create Game comes on once our own entry is in the lobby.
-    ASSERT_TRUE(Run([&] {
-        host.mpsi->UpdateButtons(0, 0);
-        return host.controls[MPSI_CONTROL_CREATE_GAME]->IsActive();
-    })) << host.Prompt() << Own(otto);
+    ASSERT_TRUE(Run(
+        [&]
+        {
+            host.mpsi->UpdateButtons(0, 0);
+            return host.controls[MPSI_CONTROL_CREATE_GAME]->IsActive();
+        }))
+        << host.Prompt() << Own(otto);
     host.mpsi->CreateGameCB();
     ASSERT_TRUE(Run([&] { return guest.Table(MPSI_CONTROL_GAMES)->GetNumRows() == 1; }));
     EXPECT_EQ("Otto", std::string(guest.mpsi->FillLobbyGamesTabPanelCB(0, 0)));
@@ -207,9 +213,9 @@ TEST_F(LobbyInterfacesTest, AGameIsCreatedJoinedAcceptedAndStartedThroughTheInte
     EXPECT_STREQ("Mabel Brindle", host.mpsi->GetPendingRequest().name);
     Click(host, host.mpsi->GetLayout().accept);
 
-    ASSERT_TRUE(Run([&] {
-        return host.StatusOf("Mabel Brindle") == "Connected." && guest.StatusOf("You") == "Connected.";
-    })) << host.StatusOf("Mabel Brindle") << " / " << guest.StatusOf("You");
+    ASSERT_TRUE(
+        Run([&] { return host.StatusOf("Mabel Brindle") == "Connected." && guest.StatusOf("You") == "Connected."; }))
+        << host.StatusOf("Mabel Brindle") << " / " << guest.StatusOf("You");
     EXPECT_EQ("Hosting.", guest.StatusOf("Otto"));
     ASSERT_TRUE(Run([&] { return host.Prompt() == "Press \"Start\" to begin the game."; })) << host.Prompt();
     EXPECT_TRUE(host.controls[MPSI_CONTROL_GAME_START]->IsActive());

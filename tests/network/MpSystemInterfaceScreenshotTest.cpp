@@ -52,7 +52,10 @@ _MpSystemPlayerList Player(EngUInt16 userId, const char* name, const char* count
     return p;
 }
 
-void Send(MpSystemInterface* mpsi, int type, int a, int b) { mpsi->ProcessInput(type, a, b); }
+void Send(MpSystemInterface* mpsi, int type, int a, int b)
+{
+    mpsi->ProcessInput(type, a, b);
+}
 
 void MoveTo(MpSystemInterface* mpsi, float x, float y)
 {
@@ -199,7 +202,7 @@ class LobbyScreenshotTest : public ::testing::Test
 TEST_F(LobbyScreenshotTest, ThePlayersTableAndTheStatusBoxWithItsTextsRequestBoxAndMenu)
 {
     std::vector<_MpSystemPlayerList> list = {
-        Player(70, "Otto", "GB", 'W', 2),   Player(71, "Mabel", "FR", 'm', 1),  Player(72, "Ada", "DE", 'L', 3),
+        Player(70, "Otto", "GB", 'W', 2), Player(71, "Mabel", "FR", 'm', 1), Player(72, "Ada", "DE", 'L', 3),
         Player(73, "Bartholomew", "US", 'W', 1, 0), Player(74, "Nobody", "XX", 'W', 4)};
     list[0].ourselves = 1;
     Publish(list);

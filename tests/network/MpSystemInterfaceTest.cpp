@@ -96,8 +96,8 @@ class LobbyInterfaceTest : public ::testing::Test
         eng_screen_height = 480;
         eng_main_time = 100.0;
         eng_frame_time = 0.1f;
-        ASSERT_EQ(1, font.CreateFromFontFile("Data\\Main\\0100.dat", 1, 0, 16, 0, 255, nullptr, 0, 1, 1, 0, 0, 0,
-                                             0, 0, 0, 1));
+        ASSERT_EQ(1, font.CreateFromFontFile("Data\\Main\\0100.dat", 1, 0, 16, 0, 255, nullptr, 0, 1, 1, 0, 0, 0, 0, 0,
+                                             0, 1));
         mwin = new MWin(nullptr);
         mwin->Startup();
         MWinCollection* collection = mwin->GetDesktop()->AddCollection("NET");
@@ -109,8 +109,8 @@ class LobbyInterfaceTest : public ::testing::Test
         strcpy(info.bg_texbut, "MWIN_TEXBUT_DEFAULT");
         strcpy(info.font, "MWIN_FONT_DEFAULT");
         window = collection->AddWindow("NET", &info);
-        static const char* const k_ids[MPSI_CONTROLS] = {"Players", "Games",       "CreateGame", "JoinGame",
-                                                         "Status",  "Info",        "Back",       "GamePlayers",
+        static const char* const k_ids[MPSI_CONTROLS] = {"Players",    "Games",     "CreateGame", "JoinGame",
+                                                         "Status",     "Info",      "Back",       "GamePlayers",
                                                          "GameInvite", "GameStart", "GameEnd"};
         for (int i = 0; i < MPSI_CONTROLS; i++)
         {
@@ -225,16 +225,18 @@ class LobbyInterfaceTest : public ::testing::Test
 TEST_F(LobbyInterfaceTest, InitWithLayoutOnlyLaysOutAndQueuedTextsComeLastFirst)
 {
     Publish({}, {}, Game({}));
-    Raise([](_MpSystemInterfaceBlock* b, void*) {
-        b->reinitialise = 1;
-        b->layOut = 1;
-        const char* names[3] = {"Ada", "Bea", "Cyd"};
-        for (int i = 0; i < 3; i++)
-            strcpy(b->listTexts[i].name, names[i]), b->listTexts[i].joined = 1;
-        b->numListTexts = 3;
-        b->listTextsChanged = 1;
-        b->changed = 1;
-    });
+    Raise(
+        [](_MpSystemInterfaceBlock* b, void*)
+        {
+            b->reinitialise = 1;
+            b->layOut = 1;
+            const char* names[3] = {"Ada", "Bea", "Cyd"};
+            for (int i = 0; i < 3; i++)
+                strcpy(b->listTexts[i].name, names[i]), b->listTexts[i].joined = 1;
+            b->numListTexts = 3;
+            b->listTextsChanged = 1;
+            b->changed = 1;
+        });
     mpsi->Tick();
     // The settings survived the init, so the layout is there and texts listed.
     EXPECT_TRUE(mpsi->IsLayoutReady());
@@ -259,12 +261,14 @@ TEST_F(LobbyInterfaceTest, AfterAnExitNothingElseOfTheTickRuns)
     Publish({}, {}, Game({}));
     mpsi->UpdateRenderVariables();
     mpsi->AddListText("Ada", "GB", 'W', 1);
-    Raise([](_MpSystemInterfaceBlock* b, void*) {
-        strcpy(b->statusText, "Hello");
-        b->statusTextChanged = 1;
-        b->close = 1;
-        b->changed = 1;
-    });
+    Raise(
+        [](_MpSystemInterfaceBlock* b, void*)
+        {
+            strcpy(b->statusText, "Hello");
+            b->statusTextChanged = 1;
+            b->close = 1;
+            b->changed = 1;
+        });
     mpsi->Tick();
     EXPECT_EQ(nullptr, mpsi->GetMpSystem());
     EXPECT_EQ(0, mpsi->GetListCount());
@@ -465,9 +469,9 @@ TEST_F(LobbyInterfaceTest, ButtonsAndPromptFollowTheLobbyState)
         mpsi->Tick();
         controls[MPSI_CONTROL_BACK]->Activate();
         mpsi->UpdateButtons(0, 1);
-        const int order[9] = {MPSI_CONTROL_PLAYERS,      MPSI_CONTROL_GAMES,       MPSI_CONTROL_CREATE_GAME,
-                              MPSI_CONTROL_JOIN_GAME,    MPSI_CONTROL_GAME_PLAYERS, MPSI_CONTROL_GAME_INVITE,
-                              MPSI_CONTROL_GAME_START,   MPSI_CONTROL_GAME_END,     MPSI_CONTROL_BACK};
+        const int order[9] = {MPSI_CONTROL_PLAYERS,    MPSI_CONTROL_GAMES,        MPSI_CONTROL_CREATE_GAME,
+                              MPSI_CONTROL_JOIN_GAME,  MPSI_CONTROL_GAME_PLAYERS, MPSI_CONTROL_GAME_INVITE,
+                              MPSI_CONTROL_GAME_START, MPSI_CONTROL_GAME_END,     MPSI_CONTROL_BACK};
         std::string got;
         for (int i = 0; i < 9; i++)
             got += controls[order[i]]->IsActive() ? '+' : '-';
@@ -475,8 +479,7 @@ TEST_F(LobbyInterfaceTest, ButtonsAndPromptFollowTheLobbyState)
         if (want[8] == '.') want[8] = '-';
         EXPECT_EQ(want, got) << c.prompt << " online " << c.online << " n " << c.n;
         EXPECT_STREQ(c.prompt, controls[MPSI_CONTROL_INFO]->GetCaption()) << got;
-        EXPECT_EQ(c.online > 1 && c.n < c.max ? 1 : 0,
-                  Table(MPSI_CONTROL_PLAYERS)->GetPreferences()->selection_active)
+        EXPECT_EQ(c.online > 1 && c.n < c.max ? 1 : 0, Table(MPSI_CONTROL_PLAYERS)->GetPreferences()->selection_active)
             << c.prompt;
     }
 }
@@ -580,14 +583,16 @@ TEST_F(LobbyInterfaceTest, AcceptRejectAndTheMenuActOnRelease)
     Publish({Player(k_ownTable, k_ownUser, "Otto")}, {}, Game({}), MPS_STATE_IDLE, false, false, false, true);
     mpsi->Tick();
     mpsi->UpdateRenderVariables();
-    auto move = [&](const _Dimension& d) {
+    auto move = [&](const _Dimension& d)
+    {
         const float x = d.x + d.w / 2, y = d.y + d.h / 2;
         int a, b;
         memcpy(&a, &x, sizeof(a));
         memcpy(&b, &y, sizeof(b));
         return mpsi->ProcessInput(1, a, b);
     };
-    auto click = [&](const _Dimension& d) {
+    auto click = [&](const _Dimension& d)
+    {
         move(d);
         const bool pressed = mpsi->ProcessInput(2, 0, 1);
         return pressed && mpsi->ProcessInput(2, 0, 0);
@@ -633,30 +638,33 @@ TEST_F(LobbyInterfaceTest, TicksAndCellsStayWholeWhileTheNetworkSideRewritesEver
     mpsi->Tick();
     mpsi->UpdateRenderVariables();
     std::atomic<bool> done{false};
-    std::thread writer([&] {
-        for (int round = 0; round < 10000; round++)
+    std::thread writer(
+        [&]
         {
-            const int count = 1 + round % 7;
-            std::vector<_MpSystemPlayerList> list;
-            for (int i = 0; i < count; i++)
-                list.push_back(Player((EngUInt16)(i + 1), (EngUInt16)(round + i),
-                                      ("Player" + std::to_string(round % 97)).c_str(), (EngUInt8)(i % 5)));
-            std::vector<_MpSystemLobbyGame> games(round % 3, Game({{1, (EngUInt16)round}, {2, 3}, {k_ownTable, k_ownUser}}));
-            client->SetPlayersForTests(list.data(), count);
-            _MpSystemLobbyShown shown{};
-            shown.state = MPS_STATE_IDLE;
-            shown.loggedIn = 1;
-            shown.tableId = k_ownTable;
-            shown.hosting = round % 2;
-            client->SetLobbyForTests(games, Game({{1, (EngUInt16)round}, {k_ownTable, k_ownUser}}),
-                                     _MpSystemLobbyConnectionRequest{}, shown);
-            client->InterfacePlayersListChanged();
-            client->InterfaceGamesListChanged();
-            client->InterfaceAddListText("Someone with a long name", "GB", 'W', round % 2 == 0);
-            if (round % 50 == 0) client->InterfaceSetStatusText("Busy...");
-        }
-        done = true;
-    });
+            for (int round = 0; round < 10000; round++)
+            {
+                const int count = 1 + round % 7;
+                std::vector<_MpSystemPlayerList> list;
+                for (int i = 0; i < count; i++)
+                    list.push_back(Player((EngUInt16)(i + 1), (EngUInt16)(round + i),
+                                          ("Player" + std::to_string(round % 97)).c_str(), (EngUInt8)(i % 5)));
+                std::vector<_MpSystemLobbyGame> games(round % 3,
+                                                      Game({{1, (EngUInt16)round}, {2, 3}, {k_ownTable, k_ownUser}}));
+                client->SetPlayersForTests(list.data(), count);
+                _MpSystemLobbyShown shown{};
+                shown.state = MPS_STATE_IDLE;
+                shown.loggedIn = 1;
+                shown.tableId = k_ownTable;
+                shown.hosting = round % 2;
+                client->SetLobbyForTests(games, Game({{1, (EngUInt16)round}, {k_ownTable, k_ownUser}}),
+                                         _MpSystemLobbyConnectionRequest{}, shown);
+                client->InterfacePlayersListChanged();
+                client->InterfaceGamesListChanged();
+                client->InterfaceAddListText("Someone with a long name", "GB", 'W', round % 2 == 0);
+                if (round % 50 == 0) client->InterfaceSetStatusText("Busy...");
+            }
+            done = true;
+        });
     int ticks = 0;
     while (!done || ticks < 10)
     {
@@ -694,7 +702,8 @@ class LobbyTablesTest : public LobbyInterfaceTest
         std::vector<std::pair<EngUInt16, EngUInt16>> slots;
         for (int i = 0; i < players; i++)
         {
-            if (i > 0 || hostListed) list.push_back(Player(1, (EngUInt16)(300 + i), ("Guest" + std::to_string(i)).c_str()));
+            if (i > 0 || hostListed)
+                list.push_back(Player(1, (EngUInt16)(300 + i), ("Guest" + std::to_string(i)).c_str()));
             slots.push_back({1, (EngUInt16)(300 + i)});
         }
         Publish(list, {Game(slots)}, Game({}));
@@ -853,13 +862,13 @@ TEST(LobbyInterfaceTextureTest, OnlinePngHoldsItsRegionsAndIsClearElsewhere)
     free(data);
     ASSERT_EQ(256u, width);
     ASSERT_EQ(256u, height);
-    auto at = [&](float u, float v, int channel) {
+    auto at = [&](float u, float v, int channel)
+    {
         const unsigned x = std::min(255u, (unsigned)(u * 256)), y = std::min(255u, (unsigned)(v * 256));
         return (int)pixels[((size_t)y * 256 + x) * 4 + channel];
     };
-    auto inside = [](float u, float v) {
-        return (u < 0.5f && v < 0.5f) || (u < 0.5f && v >= 0.5f && v < 0.75f) || (u < 0.25f && v >= 0.75f);
-    };
+    auto inside = [](float u, float v)
+    { return (u < 0.5f && v < 0.5f) || (u < 0.5f && v >= 0.5f && v < 0.75f) || (u < 0.25f && v >= 0.75f); };
     for (int y = 0; y < 256; y++)
         for (int x = 0; x < 256; x++)
             if (!inside((x + 0.5f) / 256, (y + 0.5f) / 256))
@@ -929,8 +938,15 @@ std::vector<Quad> DrawnQuads()
     for (size_t i = 0; i < record->drawn.size(); i++)
     {
         const auto& vertices = record->drawn[i];
-        Quad q = {i < record->drawn_textures.size() ? record->drawn_textures[i] : 0, 1e9f, 1e9f, -1e9f, -1e9f,
-                  1e9f, 1e9f, -1e9f, -1e9f};
+        Quad q = {i < record->drawn_textures.size() ? record->drawn_textures[i] : 0,
+                  1e9f,
+                  1e9f,
+                  -1e9f,
+                  -1e9f,
+                  1e9f,
+                  1e9f,
+                  -1e9f,
+                  -1e9f};
         for (const PlatVertex& p : vertices)
         {
             q.u0 = std::min(q.u0, p.u), q.u1 = std::max(q.u1, p.u);

@@ -47,19 +47,21 @@ class MpSystemLobbyJoinTest : public LobbyClientsTest
     void OttoHosts(LobbyClient& otto)
     {
         otto->LobbyRequestCreateGame();
-        ASSERT_TRUE(TickUntil([&] {
-            if (!otto->IsLobbyHosting()) return false;
-            for (auto& c : clients)
-                if (c.get() != &otto && c->Games().size() != 1) return false;
-            return true;
-        }));
+        ASSERT_TRUE(TickUntil(
+            [&]
+            {
+                if (!otto->IsLobbyHosting()) return false;
+                for (auto& c : clients)
+                    if (c.get() != &otto && c->Games().size() != 1) return false;
+                return true;
+            }));
     }
 
     // Ticks until done, answering the host's or invitee's question as told, and
     // keeping the trail of one player's status at one client's table.
-    bool TickAnswering(LobbyClient& asked, bool accept, const std::function<bool()>& done, LobbyClient* watcher = nullptr,
-                       EngUInt16 watched = 0, StatusTrail* trail = nullptr, double* answeredAt = nullptr,
-                       double seconds = 30.0)
+    bool TickAnswering(LobbyClient& asked, bool accept, const std::function<bool()>& done,
+                       LobbyClient* watcher = nullptr, EngUInt16 watched = 0, StatusTrail* trail = nullptr,
+                       double* answeredAt = nullptr, double seconds = 30.0)
     {
         const double end = PlatClockNowSeconds() + seconds;
         while (PlatClockNowSeconds() < end)
@@ -150,7 +152,8 @@ TEST_F(MpSystemLobbyJoinTest, AnInvitationIsAcceptedRejectedOrLeftUnanswered)
         otto->LobbyRequestInvitePlayers(&chosen, 1);
         StatusTrail trail;
         double asked = 0;
-        auto answered = [&] {
+        auto answered = [&]
+        {
             const _MpSystemLobbyGamePlayer p = PlayerOf(otto.Table(), 101);
             return p.status == MPS_GP_CONNECTED || p.status == MPS_GP_JOIN_FAILED;
         };
@@ -158,10 +161,13 @@ TEST_F(MpSystemLobbyJoinTest, AnInvitationIsAcceptedRejectedOrLeftUnanswered)
             ASSERT_TRUE(TickAnswering(mabel, c.answer == 1, answered, &otto, 101, &trail, &asked));
         else
         {
-            ASSERT_TRUE(TickUntil([&] {
-                if (!asked && mabel->IsLobbyRequestPending()) asked = PlatClockNowSeconds();
-                return answered();
-            }, 30));
+            ASSERT_TRUE(TickUntil(
+                [&]
+                {
+                    if (!asked && mabel->IsLobbyRequestPending()) asked = PlatClockNowSeconds();
+                    return answered();
+                },
+                30));
             EXPECT_NEAR(15.0, PlatClockNowSeconds() - asked, 0.5);
         }
         const _MpSystemLobbyGamePlayer invited = PlayerOf(otto.Table(), 101);
@@ -214,10 +220,10 @@ TEST_F(MpSystemLobbyJoinTest, WithoutPunchThroughAJoinerGoesStraightToInitAndRea
 
     StatusTrail trail;
     mabel->LobbyRequestJoinGame(0);
-    ASSERT_TRUE(TickAnswering(otto, true, [&] { return StatusOf(mabel.Table(), 101) == MPS_GP_CONNECTED; }, &mabel,
-                              101, &trail));
-    EXPECT_EQ(std::vector<int>({-1, MPS_GP_PREPARING, MPS_GP_JOIN_INIT, MPS_GP_CONNECTING_1, MPS_GP_WAITING,
-                                MPS_GP_CONNECTED}),
+    ASSERT_TRUE(TickAnswering(
+        otto, true, [&] { return StatusOf(mabel.Table(), 101) == MPS_GP_CONNECTED; }, &mabel, 101, &trail));
+    EXPECT_EQ(std::vector<int>(
+                  {-1, MPS_GP_PREPARING, MPS_GP_JOIN_INIT, MPS_GP_CONNECTING_1, MPS_GP_WAITING, MPS_GP_CONNECTED}),
               trail.seen);
     EXPECT_TRUE(LobbyLogHas("Mabel:Lobby > No NAT PT client. Skipping..."));
     EXPECT_TRUE(LobbyLogHas("Mabel:Lobby > JoinClient 0 > Skipping NatPT Search."));
@@ -296,7 +302,8 @@ TEST_F(MpSystemLobbyJoinTest, RequestsThatCannotBeTakenAreRefusedOrDropped)
     LobbyClient& mabel = LogIn(101, 3001, "Mabel Brindle");
     ASSERT_TRUE(AllListed());
     const EngUInt16 ot = otto->GetTableId(), mt = mabel->GetTableId();
-    auto request = [&](EngUInt8 fromCreator) {
+    auto request = [&](EngUInt8 fromCreator)
+    {
         std::vector<EngUInt8> out(MPS_JOIN_REQUEST_MSG_SIZE);
         MpSystemMsgWrite(BWsLobbyJoinRequestMsg{fromCreator, 202, ot, 101, mt}, out.data(), MPS_JOIN_REQUEST_MSG_SIZE);
         return out;
@@ -393,10 +400,13 @@ TEST_F(MpSystemLobbyJoinTest, AFullTableTakesNobodyMore)
     ASSERT_TRUE(AllListed());
     OttoHosts(otto);
     mabel->LobbyRequestJoinGame(0);
-    ASSERT_TRUE(TickAnswering(otto, true, [&] {
-        return StatusOf(mabel.Table(), 101) == MPS_GP_CONNECTED && ada->GetGamesListCopy().size() == 1 &&
-               ada->GetGamesListCopy()[0].numPlayers == 2;
-    }));
+    ASSERT_TRUE(TickAnswering(otto, true,
+                              [&]
+                              {
+                                  return StatusOf(mabel.Table(), 101) == MPS_GP_CONNECTED &&
+                                         ada->GetGamesListCopy().size() == 1 &&
+                                         ada->GetGamesListCopy()[0].numPlayers == 2;
+                              }));
     // Listed full: the user is told and nothing is sent.
     ada->GetInterfaceBlock().showMessage = 0;
     ada->LobbyRequestJoinGame(0);
@@ -425,8 +435,8 @@ TEST(MpSystemIsValidIPAddress, TakesDottedAddressesWithAPort)
         EngUInt16 port;
         bool valid;
     } cases[] = {
-        {"192.168.1.20", 3000, true}, {"1.2.3.4", 1, true},      {"255.255.255.255", 9, true},
-        {"192.168.1.20", 0, false},   {"0.0.0.0", 3000, false},  {"", 3000, false},
+        {"192.168.1.20", 3000, true}, {"1.2.3.4", 1, true},       {"255.255.255.255", 9, true},
+        {"192.168.1.20", 0, false},   {"0.0.0.0", 3000, false},   {"", 3000, false},
         {"1.2.3", 3000, false},       {"1.2.3.4.5", 3000, false}, {".1.2.34", 3000, false},
         {"1.2.34.", 3000, false},     {"1.2.3.256", 3000, false}, {"1.2.a.4", 3000, false},
         {"1.2..34", 3000, false},     {"1.2.3.4", 3000, true},    {"10.1.2", 3000, false},

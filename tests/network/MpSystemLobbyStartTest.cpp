@@ -75,10 +75,13 @@ class MpSystemLobbyStartTest : public LobbyClientsTest
         otto->LobbyRequestCreateGame();
         ASSERT_TRUE(TickUntil([&] { return otto->IsLobbyHosting() && mabel.Games().size() == 1; }));
         mabel->LobbyRequestJoinGame(0);
-        ASSERT_TRUE(TickUntil([&] {
-            if (otto->IsLobbyRequestPending()) otto->LobbyRequestAcceptOrReject(true, false);
-            return StatusOf(mabel.Table(), 101) == MPS_GP_CONNECTED && StatusOf(otto.Table(), 101) == MPS_GP_CONNECTED;
-        }));
+        ASSERT_TRUE(TickUntil(
+            [&]
+            {
+                if (otto->IsLobbyRequestPending()) otto->LobbyRequestAcceptOrReject(true, false);
+                return StatusOf(mabel.Table(), 101) == MPS_GP_CONNECTED &&
+                       StatusOf(otto.Table(), 101) == MPS_GP_CONNECTED;
+            }));
     }
 };
 
@@ -106,9 +109,11 @@ TEST_F(MpSystemLobbyStartTest, TheHostWaitsForItsPlayersAndThePeerOutlivesTheLob
     ottoRecord.Install(*otto);
     mabelRecord.Install(*mabel);
     mabelRecord.onStarted = [&](_MpSystemConnectedGame* game) { SendSession(game->peer.peer, ottoGuid, 'G'); };
-    const int ticker = world->network.AddTicker([&](double) {
-        if (!mabelRecord.started) mabel->DoMessagesTick();
-    });
+    const int ticker = world->network.AddTicker(
+        [&](double)
+        {
+            if (!mabelRecord.started) mabel->DoMessagesTick();
+        });
     const double asked = PlatClockNowSeconds();
     otto->LobbyRequestStartGame();
     for (int i = 0; i < 100 && !ottoRecord.started; i++)
@@ -160,7 +165,8 @@ TEST_F(MpSystemLobbyStartTest, TheHostWaitsForItsPlayersAndThePeerOutlivesTheLob
     NetPeer* mabelPeer = joined.peer.peer;
     ASSERT_TRUE(SendSession(ottoPeer, mabelGuid, 'H'));
     ASSERT_TRUE(SendSession(mabelPeer, ottoGuid, 'P'));
-    auto received = [](NetPeer* peer, char kind) {
+    auto received = [](NetPeer* peer, char kind)
+    {
         const double end = PlatClockNowSeconds() + 60;
         while (PlatClockNowSeconds() < end)
         {

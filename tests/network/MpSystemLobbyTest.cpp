@@ -174,11 +174,13 @@ TEST_F(MpSystemLobbyTest, GamesListsThatDoNotAddUpStoreNothingAndTablesOfBadCoun
         DebugResetForTests();
         otto->LobbyRequestCreateGame();
         // The list that the creation's LOBBY_GAMES_UPDATED brings, after any older one.
-        ASSERT_TRUE(TickUntil([&] {
-            const int refresh = LastLogLine("Mabel:Lobby > Need to update games list.");
-            return refresh >= 0 &&
-                   (LastLogLine("Mabel:Lobby > Got ") > refresh || LastLogLine("Bad size in games list") > refresh);
-        }));
+        ASSERT_TRUE(TickUntil(
+            [&]
+            {
+                const int refresh = LastLogLine("Mabel:Lobby > Need to update games list.");
+                return refresh >= 0 &&
+                       (LastLogLine("Mabel:Lobby > Got ") > refresh || LastLogLine("Bad size in games list") > refresh);
+            }));
         EXPECT_TRUE(LobbyLogHas(c.log));
         const std::vector<_MpSystemLobbyGame> games = mabel.Games();
         ASSERT_EQ(c.stored, games.size());
@@ -357,7 +359,8 @@ TEST_F(MpSystemLobbyTest, OnlyTheHostDescribesAJoinedTableAndOnlyWithUsInItOnce)
     DebugResetForTests();
     Inject(mabel, std::vector<EngUInt8>{MPS_MSG_LOBBY_GAMES_UPDATED, 0});
     Handle(mabel);
-    EXPECT_TRUE(EngLogHasError("(Mabel) Did not process event (LOBBY_GAMES_UPDATED, State: IDLE)")) << EngLogErrorRecords();
+    EXPECT_TRUE(EngLogHasError("(Mabel) Did not process event (LOBBY_GAMES_UPDATED, State: IDLE)"))
+        << EngLogErrorRecords();
 
     // The host leaves the player list: the next games list, which still names
     // its table, no longer holds the table, and Mabel's status goes back to idle.
@@ -379,12 +382,24 @@ TEST(MpSystemLobbyTexts, StatusAndJoinResultTexts)
     {
         int status, result;
         const char* text;
-    } cases[] = {{0, 0, "(not set)"},        {1, 0, "Hosting."},          {2, 0, "Initialising..."},
-                 {3, 0, "Connecting..."},    {4, 0, "Establishing..."},   {5, 0, "Waiting..."},
-                 {6, 0, "Awaiting host..."}, {7, 2, "Problem connecting."}, {7, 3, "Busy with other connection."},
-                 {7, 5, "Prefers to play later."}, {7, 6, "No response."}, {7, 7, "Could not connect."},
-                 {7, 8, ""},                 {7, 9, "Ended the connection."}, {7, 1, "Unknown Error."},
-                 {8, 0, "Connected."},       {9, 0, "Perparing..."},      {10, 0, "Contacting..."},
+    } cases[] = {{0, 0, "(not set)"},
+                 {1, 0, "Hosting."},
+                 {2, 0, "Initialising..."},
+                 {3, 0, "Connecting..."},
+                 {4, 0, "Establishing..."},
+                 {5, 0, "Waiting..."},
+                 {6, 0, "Awaiting host..."},
+                 {7, 2, "Problem connecting."},
+                 {7, 3, "Busy with other connection."},
+                 {7, 5, "Prefers to play later."},
+                 {7, 6, "No response."},
+                 {7, 7, "Could not connect."},
+                 {7, 8, ""},
+                 {7, 9, "Ended the connection."},
+                 {7, 1, "Unknown Error."},
+                 {8, 0, "Connected."},
+                 {9, 0, "Perparing..."},
+                 {10, 0, "Contacting..."},
                  {11, 0, "Unknown"}};
     for (const auto& c : cases)
         EXPECT_STREQ(c.text, MpSystemLobbyGetGamePlayerStatusText(c.status, c.result)) << c.status << "," << c.result;

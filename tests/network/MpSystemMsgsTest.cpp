@@ -124,7 +124,8 @@ struct RecordCase
 
 template <class Msg> std::function<bool(const EngUInt8*, unsigned, Bytes*)> RoundTrip()
 {
-    return [](const EngUInt8* data, unsigned length, Bytes* again) {
+    return [](const EngUInt8* data, unsigned length, Bytes* again)
+    {
         Msg back{};
         if (!MpSystemMsgRead(data, length, &back)) return false;
         *again = Written([&](EngUInt8* out, unsigned size) { return MpSystemMsgWrite(back, out, size); });
@@ -134,23 +135,22 @@ template <class Msg> std::function<bool(const EngUInt8*, unsigned, Bytes*)> Roun
 
 template <class Msg> RecordCase Case(const char* fixture, Msg msg, size_t shortest)
 {
-    return {fixture, [msg](EngUInt8* out, unsigned size) { return MpSystemMsgWrite(msg, out, size); },
-            RoundTrip<Msg>(), shortest};
+    return {fixture, [msg](EngUInt8* out, unsigned size) { return MpSystemMsgWrite(msg, out, size); }, RoundTrip<Msg>(),
+            shortest};
 }
 
 std::vector<RecordCase> AllRecords()
 {
     std::vector<RecordCase> cases;
     cases.push_back({"lobby/init_request.bytes",
-                     [](EngUInt8* out, unsigned size) {
-                         return MpSystemMsgWrite(MPS_MSG_INIT_REQUEST, BWsInitMsg{kUser}, out, size);
-                     },
-                     [](const EngUInt8* data, unsigned length, Bytes* again) {
+                     [](EngUInt8* out, unsigned size)
+                     { return MpSystemMsgWrite(MPS_MSG_INIT_REQUEST, BWsInitMsg{kUser}, out, size); },
+                     [](const EngUInt8* data, unsigned length, Bytes* again)
+                     {
                          BWsInitMsg back{};
                          if (!MpSystemMsgRead(data, length, &back)) return false;
-                         *again = Written([&](EngUInt8* out, unsigned size) {
-                             return MpSystemMsgWrite(MPS_MSG_INIT_REQUEST, back, out, size);
-                         });
+                         *again = Written([&](EngUInt8* out, unsigned size)
+                                          { return MpSystemMsgWrite(MPS_MSG_INIT_REQUEST, back, out, size); });
                          return true;
                      },
                      4});
@@ -262,13 +262,13 @@ std::vector<RecordCase> AllRecords()
                      [details](EngUInt8* out, unsigned size) {
                          return MpSystemMsgWriteGameDetails(BWsExternalMsg{0, kTable, kUser}, details, out, size);
                      },
-                     [](const EngUInt8* data, unsigned length, Bytes* again) {
+                     [](const EngUInt8* data, unsigned length, Bytes* again)
+                     {
                          BWsExternalMsg head{};
                          _MpSystemLobbyGameCompact game{};
                          if (!MpSystemMsgReadGameDetails(data, length, &head, &game)) return false;
-                         *again = Written([&](EngUInt8* out, unsigned size) {
-                             return MpSystemMsgWriteGameDetails(head, game, out, size);
-                         });
+                         *again = Written([&](EngUInt8* out, unsigned size)
+                                          { return MpSystemMsgWriteGameDetails(head, game, out, size); });
                          return true;
                      },
                      108});
@@ -451,7 +451,8 @@ TEST_F(MpSystemMsgsTest, AGamesListMustAddUpEntryByEntry)
         // An entry of 0 players steps over no players, so its player bytes are left over.
         {"0 players in an entry", [](Bytes& b) { b[4 + 35] = 0; }, false},
         {"0 players and nothing after the head",
-         [](Bytes& b) {
+         [](Bytes& b)
+         {
              b[4 + 35] = 0;
              b.erase(b.begin() + 40, b.begin() + 46);
          },
@@ -508,9 +509,18 @@ TEST_F(MpSystemMsgsTest, MessageNames)
     {
         int id;
         const char* name;
-    } cases[] = {{71, "LOGOUT_V3_TO_V6"}, {73, "LIST_RESPONSE_V3to6"}, {91, "LOGIN_V6"}, {98, "EXTERNAL_MESSAGE"},
-                 {99, "DEBUG"}, {105, "LOGIN_REJECTED"}, {116, "KEEP_ALIVE"}, {126, "JOIN_COMPLETE"},
-                 {72, "???"}, {118, "???"}, {0, "???"}, {255, "???"}};
+    } cases[] = {{71, "LOGOUT_V3_TO_V6"},
+                 {73, "LIST_RESPONSE_V3to6"},
+                 {91, "LOGIN_V6"},
+                 {98, "EXTERNAL_MESSAGE"},
+                 {99, "DEBUG"},
+                 {105, "LOGIN_REJECTED"},
+                 {116, "KEEP_ALIVE"},
+                 {126, "JOIN_COMPLETE"},
+                 {72, "???"},
+                 {118, "???"},
+                 {0, "???"},
+                 {255, "???"}};
     for (const auto& c : cases)
         EXPECT_STREQ(c.name, MpSystem_GetMessageName(c.id)) << c.id;
 }
@@ -522,7 +532,10 @@ TEST_F(MpSystemMsgsTest, FloatsTravelAsTruncatedThousandths)
         float value;
         EngInt32 wire;
         float back;
-    } cases[] = {{-0.0015f, -1, -0.001f}, {0.0015f, 1, 0.001f}, {2.5f, 2500, 2.5f}, {-7.9999f, -7999, -7.999f},
+    } cases[] = {{-0.0015f, -1, -0.001f},
+                 {0.0015f, 1, 0.001f},
+                 {2.5f, 2500, 2.5f},
+                 {-7.9999f, -7999, -7.999f},
                  {3e9f, 2147483647, 2147483.647f}};
     for (const auto& c : cases)
     {
@@ -556,8 +569,8 @@ TEST_F(MpSystemMsgsTest, ACardGroupInNetworkOrderMatchesItsGoldenBytesAndComesBa
     Cards engine(game);
     engine.SetCardDimensions(2.0f, 3.0f, 0.125f, 0, 0, 0);
     CardGroup group(&engine, "Crib");
-    ASSERT_TRUE(group.Setup(&engine, "Crib", 6, 0, 1, 1, 0, 0, 0, 1, CARDS_ALIGN_HORZ_CENTRED, 0, 0, 0.5f, 0,
-                            0.75f, 0, -1, -1));
+    ASSERT_TRUE(group.Setup(&engine, "Crib", 6, 0, 1, 1, 0, 0, 0, 1, CARDS_ALIGN_HORZ_CENTRED, 0, 0, 0.5f, 0, 0.75f, 0,
+                            -1, -1));
     ASSERT_TRUE(group.AddCard(1, CARDS_SUIT_HEARTS, (_CardsRank)7, 1, 0));
     // Values a thousandth can carry exactly, so the way back restores every byte.
     Card& c = group.cards[0];

@@ -47,9 +47,8 @@ struct Player
         info.announceJoining = 1;
         info.announceLeaving = 1;
         system.reset(new MpSystem("Test", 0, 1, 0, 0));
-        system->incomingChatTextCB.function = [](void* context, const char* who, const char* text) {
-            ((Player*)context)->chat.push_back(std::string(who) + ": " + text);
-        };
+        system->incomingChatTextCB.function = [](void* context, const char* who, const char* text)
+        { ((Player*)context)->chat.push_back(std::string(who) + ": " + text); };
         system->incomingChatTextCB.context = this;
         system->playSoundCB.function = [](void* context, int sound) { ((Player*)context)->sounds.push_back(sound); };
         system->playSoundCB.context = this;
@@ -224,9 +223,12 @@ TEST_F(MpSystemPlayersTest, PlayersListEachOtherSwapTheirStatusChatAndLeave)
     EXPECT_FALSE(mabel->IsPlayerOurself(otto->GetTableId(), 202));
 
     // Each has asked for the other's details; a status change travels both ways.
-    ASSERT_TRUE(TickUntil([&] {
-        return mabel.Entry(202).detailsState == MPS_DETAILS_RECEIVED && otto.Entry(101).detailsState == MPS_DETAILS_RECEIVED;
-    }));
+    ASSERT_TRUE(TickUntil(
+        [&]
+        {
+            return mabel.Entry(202).detailsState == MPS_DETAILS_RECEIVED &&
+                   otto.Entry(101).detailsState == MPS_DETAILS_RECEIVED;
+        }));
     EXPECT_EQ(MPS_PLAYER_STATUS_IDLE, mabel.Entry(202).status);
     EXPECT_EQ(0, mabel.Entry(202).available);
     otto->SetOnLobbyScreen(true);

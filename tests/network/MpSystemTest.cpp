@@ -42,7 +42,10 @@ double NoteTime(const std::string& text)
 }
 
 std::string g_webSite;
-const char* WebSite() { return g_webSite.empty() ? nullptr : g_webSite.c_str(); }
+const char* WebSite()
+{
+    return g_webSite.empty() ? nullptr : g_webSite.c_str();
+}
 
 // A player's login details as the network thread's owner fills them.
 struct TestUser
@@ -123,9 +126,8 @@ class MpSystemTest : public testing::Test
         client.reset(new MpSystem("Test", 0, 1, 0, 0));
         client->playSoundCB.function = [](void* context, int sound) { ((Events*)context)->sounds.push_back(sound); };
         client->playSoundCB.context = &events;
-        client->userLoggedInOrOutCB.function = [](void* context, int flag) {
-            ((Events*)context)->loggedInOrOut.push_back(flag);
-        };
+        client->userLoggedInOrOutCB.function = [](void* context, int flag)
+        { ((Events*)context)->loggedInOrOut.push_back(flag); };
         client->userLoggedInOrOutCB.context = &events;
         EXPECT_TRUE(client->ControlSetup(&user.pointer));
         return *client;
@@ -194,8 +196,9 @@ TEST_F(MpSystemTest, GameTypeTexts)
         int type;
         bool brackets;
         const char* text;
-    } cases[] = {{11, true, " (Local)"}, {11, false, "Local"}, {2, true, " (Competitive)"}, {3, false, "Casual"},
-                 {10, false, "Private"}, {1, true, " (Old)"}, {5, false, ""}, {4, true, ""}, {0, false, ""}};
+    } cases[] = {{11, true, " (Local)"}, {11, false, "Local"},   {2, true, " (Competitive)"},
+                 {3, false, "Casual"},   {10, false, "Private"}, {1, true, " (Old)"},
+                 {5, false, ""},         {4, true, ""},          {0, false, ""}};
     for (const auto& c : cases)
         EXPECT_STREQ(c.text, MpSystem_GetGameTypeAsString(c.type, c.brackets)) << c.type;
     MpSystem_GetGameTypeAsString(5, false, true);
@@ -278,14 +281,15 @@ TEST_F(MpSystemTest, EveryRefusalEndsTheLoginWithItsText)
         {"too old", [](LobbyServerOptions& o) { o.rejectReason = 2; }, "Your version of the game is too old.", 1,
          nullptr},
         {"server text",
-         [](LobbyServerOptions& o) {
+         [](LobbyServerOptions& o)
+         {
              o.rejectReason = 3;
              o.rejectText = "Closed for the night.";
          },
          "Closed for the night.", 1, nullptr},
         {"already in", [](LobbyServerOptions& o) { o.rejectReason = 4; }, "You are already logged in.", 1, nullptr},
-        {"other reason", [](LobbyServerOptions& o) { o.rejectReason = 9; }, "The server refused your login request.",
-         1, nullptr},
+        {"other reason", [](LobbyServerOptions& o) { o.rejectReason = 9; }, "The server refused your login request.", 1,
+         nullptr},
         {"table id 0", [](LobbyServerOptions& o) { o.zeroTableId = true; }, "Invalid result returned from the server",
          1, "Got a zero table id"},
         // Not refusals: the client keeps waiting, and tries again after the time-out.
@@ -536,24 +540,26 @@ TEST_F(MpSystemTest, AnswersFromAnyoneButTheServerAreNotBelieved)
     world->peers.push_back(intruder);
     intruder->Startup(4, 0);
     int step = 0;
-    const int ticker = world->network.AddTicker([&](double) {
-        if (step == 0 && world->server->InitRequestsSeen() > 0)
+    const int ticker = world->network.AddTicker(
+        [&](double)
         {
-            intruder->Connect("127.0.0.1", 3000);
-            step = 1;
-        }
-        else if (step == 1)
-            while (NetPacket* packet = intruder->Receive())
+            if (step == 0 && world->server->InitRequestsSeen() > 0)
             {
-                if (packet->data[0] == NET_ID_CONNECTION_REQUEST_ACCEPTED)
-                {
-                    unsigned char answer[4] = {MPS_MSG_INIT_RESPONSE + 100, 0, 0x12, 0x34};
-                    intruder->Send(answer, sizeof(answer), NET_RELIABLE_ORDERED, NetAddressOrGUID(packet->guid));
-                    step = 2;
-                }
-                intruder->DeallocatePacket(packet);
+                intruder->Connect("127.0.0.1", 3000);
+                step = 1;
             }
-    });
+            else if (step == 1)
+                while (NetPacket* packet = intruder->Receive())
+                {
+                    if (packet->data[0] == NET_ID_CONNECTION_REQUEST_ACCEPTED)
+                    {
+                        unsigned char answer[4] = {MPS_MSG_INIT_RESPONSE + 100, 0, 0x12, 0x34};
+                        intruder->Send(answer, sizeof(answer), NET_RELIABLE_ORDERED, NetAddressOrGUID(packet->guid));
+                        step = 2;
+                    }
+                    intruder->DeallocatePacket(packet);
+                }
+        });
     TestUser user;
     MpSystem& system = Client(user);
     EXPECT_EQ(0, system.LoginAtBrindlewoodServer());

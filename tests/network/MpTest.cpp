@@ -67,9 +67,8 @@ char InstallInit(void* context)
     Mp* mp = ((std::unique_ptr<Mp>*)context)->get();
     MpPreGameControl* session = mp ? mp->GetMpPreGameControl(1) : nullptr;
     if (session)
-        session->SetupScreenCallbacks([](MpPreGameControl*, void*) { return true; }, nullptr, nullptr, nullptr,
-                                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr);
+        session->SetupScreenCallbacks([](MpPreGameControl*, void*) { return true; }, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     return 1;
 }
 
@@ -103,8 +102,8 @@ class MpTest : public ::testing::Test
         ASSERT_NE(account, nullptr);
         char* hash = Account_GetPasswordHashFromPassword("p4ssword");
         ASSERT_NE(hash, nullptr);
-        const bool set = account->SetupFromNetworkAccount(ACCOUNT_TYPE_OWN, name, hash, nullptr, "m@example.org",
-                                                          country, 1);
+        const bool set =
+            account->SetupFromNetworkAccount(ACCOUNT_TYPE_OWN, name, hash, nullptr, "m@example.org", country, 1);
         EngFree(hash, 0, "test");
         ASSERT_TRUE(set);
     }
@@ -325,10 +324,7 @@ class MpResultsTest : public MpTest
         MpTest::TearDown();
     }
 
-    static void SetAnswers(const nlohmann::json& answers)
-    {
-        std::ofstream(folder + "/answers.json") << answers.dump();
-    }
+    static void SetAnswers(const nlohmann::json& answers) { std::ofstream(folder + "/answers.json") << answers.dump(); }
     static nlohmann::json Kept(const char* file) { return ServiceRecords(folder + "/" + file); }
 
     // A competitive session hosting a table of three, whose players' details
@@ -619,8 +615,8 @@ TEST_F(ReportPlayerTest, AReportSendsTheChosenRowsPlayerAndTheServiceKeepsIt)
     std::vector<std::string> keys;
     for (auto it = report.begin(); it != report.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"PNames", "br", "gn", "gt", "gv", "lp", "lv", "np", "pn", "rn", "rp", "ui",
-                                              "un", "v"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"PNames", "br", "gn", "gt", "gv", "lp", "lv", "np", "pn", "rn", "rp",
+                                              "ui", "un", "v"}));
     EXPECT_NEAR(report["gv"].get<double>(), 4.21, 1e-5);
     EXPECT_EQ(report["ui"], MP_NETWORK_ACCOUNT_USER_ID);
     EXPECT_EQ(report["un"], "Mabel Net");

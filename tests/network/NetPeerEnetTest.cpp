@@ -126,7 +126,8 @@ std::vector<unsigned char> Message(size_t size, unsigned seed)
 {
     std::vector<unsigned char> data(size);
     std::mt19937 random(seed);
-    for (auto& byte : data) byte = (unsigned char)random();
+    for (auto& byte : data)
+        byte = (unsigned char)random();
     data[0] = 200;
     return data;
 }
@@ -145,7 +146,8 @@ struct Scenario
 
 const Scenario kScenarios[] = {
     {"ConnectReportsBothSidesWithGuidAndAddress",
-     [] {
+     []
+     {
          Peer server = MakePeer(), client = MakePeer();
          ASSERT_EQ(NET_CONNECTION_ATTEMPT_STARTED, client.net->Connect("127.0.0.1", server.port));
          Received accepted = Next(client.net.get());
@@ -167,7 +169,8 @@ const Scenario kScenarios[] = {
          EXPECT_EQ(server.net->GetMyBoundAddress(), server.net->GetSystemAddressFromGuid(server.guid));
      }},
     {"SecondConnectIsInProgressThenAlreadyConnected",
-     [] {
+     []
+     {
          Peer server = MakePeer(), client = MakePeer();
          ASSERT_EQ(NET_CONNECTION_ATTEMPT_STARTED, client.net->Connect("127.0.0.1", server.port));
          EXPECT_EQ(NET_CONNECTION_ATTEMPT_ALREADY_IN_PROGRESS, client.net->Connect("127.0.0.1", server.port));
@@ -179,7 +182,8 @@ const Scenario kScenarios[] = {
          EXPECT_EQ(nullptr, server.net->Receive());
      }},
     {"NothingListeningFailsWhenTheAttemptsAreSpent",
-     [] {
+     []
+     {
          Peer client = MakePeer();
          EngUInt16 port = DeadPort();
          double start = Now();
@@ -194,7 +198,8 @@ const Scenario kScenarios[] = {
          EXPECT_EQ(NET_IS_NOT_CONNECTED, client.net->GetConnectionState(NetAddressOrGUID(Loopback(port))));
      }},
     {"FullHostRefusesAtOnceAndReportsNothing",
-     [] {
+     []
+     {
          Peer server = MakePeer(4, 1), first = MakePeer(), second = MakePeer();
          Link(first, server);
          double start = Now();
@@ -207,7 +212,8 @@ const Scenario kScenarios[] = {
          EXPECT_EQ(nullptr, second.net->Receive());
      }},
     {"PeerWithEveryConnectionInUseRefusesIncoming",
-     [] {
+     []
+     {
          // One connection in all, taken by its own outgoing one.
          Peer busy = MakePeer(1, 4), other = MakePeer(), caller = MakePeer();
          Link(busy, other);
@@ -217,7 +223,8 @@ const Scenario kScenarios[] = {
          EXPECT_EQ(nullptr, busy.net->Receive());
      }},
     {"CancelledAttemptReportsNothing",
-     [] {
+     []
+     {
          Peer client = MakePeer();
          EngUInt16 cancelled = DeadPort(), other = DeadPort();
          ASSERT_EQ(NET_CONNECTION_ATTEMPT_STARTED, client.net->Connect("127.0.0.1", cancelled, 2, 400));
@@ -231,7 +238,8 @@ const Scenario kScenarios[] = {
          EXPECT_EQ(nullptr, client.net->Receive());
      }},
     {"LargeMessagesArriveWholeBothWays",
-     [] {
+     []
+     {
          Peer server = MakePeer(), client = MakePeer();
          Link(client, server);
          std::vector<unsigned char> up = Message(300000, 1), down = Message(300000, 2), small = Message(40, 3);
@@ -247,7 +255,8 @@ const Scenario kScenarios[] = {
          EXPECT_TRUE(Next(client.net.get()).data == down);
      }},
     {"CloseWithNoticeDeliversWhatWasSentThenTheNotice",
-     [] {
+     []
+     {
          Peer server = MakePeer(), client = MakePeer();
          Link(client, server);
          std::vector<unsigned char> last = Message(300000, 4);
@@ -263,7 +272,8 @@ const Scenario kScenarios[] = {
          EXPECT_EQ(0, server.net->GetConnectedGUIDs(connected, 4));
      }},
     {"ShutdownWithABlockGivesEveryPeerNotice",
-     [] {
+     []
+     {
          Peer server = MakePeer(), one = MakePeer(), two = MakePeer();
          Link(one, server);
          Link(two, server);
@@ -278,17 +288,23 @@ const Scenario kScenarios[] = {
          EXPECT_EQ(nullptr, server.net->Receive());
      }},
     {"ManySmallMessagesKeepEachSendersOrder",
-     [] {
+     []
+     {
          Peer server = MakePeer(), client = MakePeer();
          Link(client, server);
          const int per_thread = 10000;
-         auto sender = [&](unsigned char thread_id) {
+         auto sender = [&](unsigned char thread_id)
+         {
              for (int i = 0; i < per_thread; i++)
              {
-                 unsigned char message[6] = {150, thread_id, (unsigned char)(i >> 24), (unsigned char)(i >> 16),
-                                             (unsigned char)(i >> 8), (unsigned char)i};
-                 ASSERT_TRUE(client.net->Send(message, sizeof(message), NET_RELIABLE_ORDERED,
-                                              NetAddressOrGUID(server.guid)));
+                 unsigned char message[6] = {150,
+                                             thread_id,
+                                             (unsigned char)(i >> 24),
+                                             (unsigned char)(i >> 16),
+                                             (unsigned char)(i >> 8),
+                                             (unsigned char)i};
+                 ASSERT_TRUE(
+                     client.net->Send(message, sizeof(message), NET_RELIABLE_ORDERED, NetAddressOrGUID(server.guid)));
              }
          };
          std::thread one(sender, 1), two(sender, 2);
@@ -307,20 +323,24 @@ const Scenario kScenarios[] = {
          two.join();
      }},
     {"ReceiverThatFallsEightMegabytesBehindDropsTheConnection",
-     [] {
+     []
+     {
          Peer server = MakePeer(), client = MakePeer();
          Link(client, server);
          std::vector<unsigned char> largest = Message(NET_MAX_MESSAGE_SIZE, 8);
-         for (int i = 0; i < 9; i++) ASSERT_TRUE(SendTo(client, server, largest));
+         for (int i = 0; i < 9; i++)
+             ASSERT_TRUE(SendTo(client, server, largest));
          // Nothing is read on the server meanwhile: the ninth megabyte is one too many.
          Received lost = Next(client.net.get(), 10.0);
          EXPECT_EQ(NET_ID_CONNECTION_LOST, lost.id());
-         for (int i = 0; i < 8; i++) ASSERT_TRUE(Next(server.net.get()).data == largest) << i;
+         for (int i = 0; i < 8; i++)
+             ASSERT_TRUE(Next(server.net.get()).data == largest) << i;
          EXPECT_EQ(NET_ID_CONNECTION_LOST, Next(server.net.get()).id());
          EXPECT_EQ(nullptr, server.net->Receive());
      }},
     {"DestroyedPeerIsLost",
-     [] {
+     []
+     {
          Peer server = MakePeer(4, 4, kQuickLoss), client = MakePeer();
          Link(client, server);
          client.net.reset();
@@ -329,7 +349,8 @@ const Scenario kScenarios[] = {
          EXPECT_EQ(client.guid, lost.guid);
      }},
     {"HungPeerIsLost",
-     [] {
+     []
+     {
          Peer server = MakePeer(4, 4, kQuickLoss), client = MakePeer();
          Link(client, server);
          client.net->PauseServiceForTests(true);
@@ -339,7 +360,8 @@ const Scenario kScenarios[] = {
          EXPECT_EQ(NET_IS_NOT_CONNECTED, server.net->GetConnectionState(NetAddressOrGUID(client.guid)));
      }},
     {"PushBackAtHeadAndTail",
-     [] {
+     []
+     {
          Peer server = MakePeer(), client = MakePeer();
          Link(client, server);
          for (unsigned char n = 0; n < 3; n++)
@@ -361,11 +383,13 @@ const Scenario kScenarios[] = {
          ASSERT_EQ(held[2], head);
          server.net->PushBackPacket(head, false); // 0 1 2
          std::string order;
-         for (int i = 0; i < 3; i++) order += (char)('0' + Next(server.net.get()).data[1]);
+         for (int i = 0; i < 3; i++)
+             order += (char)('0' + Next(server.net.get()).data[1]);
          EXPECT_EQ("012", order);
      }},
     {"SendRefusesWhatTheTransportMustNotCarry",
-     [] {
+     []
+     {
          Peer server = MakePeer(), client = MakePeer(), stranger = MakePeer();
          Link(client, server);
          unsigned char forged[2] = {NET_ID_DISCONNECTION_NOTIFICATION, 0};
@@ -386,13 +410,19 @@ const Scenario kScenarios[] = {
      }},
 };
 
-void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+void PrintTo(const Scenario& scenario, std::ostream* out)
+{
+    *out << scenario.name;
+}
 
 class NetPeerEnetScenario : public testing::TestWithParam<Scenario>
 {
 };
 
-TEST_P(NetPeerEnetScenario, Runs) { GetParam().run(); }
+TEST_P(NetPeerEnetScenario, Runs)
+{
+    GetParam().run();
+}
 
 INSTANTIATE_TEST_SUITE_P(Loopback, NetPeerEnetScenario, testing::ValuesIn(kScenarios),
                          [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
@@ -419,10 +449,10 @@ TEST(NetPeer, AddressTextsAndTheLanTest)
         const char* text;
         bool parses;
         bool lan;
-    } cases[] = {{"10.0.0.1", true, true},      {"172.16.0.1", true, true},   {"172.31.255.1", true, true},
-                 {"172.32.0.1", true, false},   {"192.168.1.1", true, true},  {"192.169.1.1", true, false},
-                 {"127.0.0.1", true, true},     {"169.254.3.4", true, true},  {"8.8.8.8", true, false},
-                 {"1.2.3", false, false},       {"1.2.3.256", false, false},  {"host.example", false, false},
+    } cases[] = {{"10.0.0.1", true, true},    {"172.16.0.1", true, true},  {"172.31.255.1", true, true},
+                 {"172.32.0.1", true, false}, {"192.168.1.1", true, true}, {"192.169.1.1", true, false},
+                 {"127.0.0.1", true, true},   {"169.254.3.4", true, true}, {"8.8.8.8", true, false},
+                 {"1.2.3", false, false},     {"1.2.3.256", false, false}, {"host.example", false, false},
                  {"", false, false}};
     for (const Case& c : cases)
     {
@@ -555,9 +585,9 @@ TEST(NetPeerEnetBareClient, DataBeforeHelloAndForgedEventsAreDropped)
     ASSERT_TRUE(bare.WaitFor(ENET_EVENT_TYPE_CONNECT, 60.0));
     bare.Send({200, 'e', 'a', 'r', 'l', 'y'});
     bare.SendHello(0x0102030405060708ull);
-    for (unsigned char forged : std::initializer_list<unsigned char>{
-             NET_ID_NEW_INCOMING_CONNECTION, NET_ID_DISCONNECTION_NOTIFICATION, NET_ID_CONNECTION_REQUEST_ACCEPTED,
-             NET_ID_CONNECTION_LOST, 133})
+    for (unsigned char forged :
+         std::initializer_list<unsigned char>{NET_ID_NEW_INCOMING_CONNECTION, NET_ID_DISCONNECTION_NOTIFICATION,
+                                              NET_ID_CONNECTION_REQUEST_ACCEPTED, NET_ID_CONNECTION_LOST, 133})
         bare.Send({forged, 1, 2, 3});
     bare.Send({NET_CONTROL_BYTE, 99, 1});
     bare.Send({NET_CONTROL_BYTE});

@@ -26,19 +26,21 @@ typedef NetTestPeer Peer;
 void SendText(Peer& from, const Peer& to, const std::string& text)
 {
     std::string message = std::string(1, (char)200) + text;
-    EXPECT_TRUE(from.net->Send(message.data(), (unsigned)message.size(), NET_RELIABLE_ORDERED,
-                               NetAddressOrGUID(to.guid)));
+    EXPECT_TRUE(
+        from.net->Send(message.data(), (unsigned)message.size(), NET_RELIABLE_ORDERED, NetAddressOrGUID(to.guid)));
 }
 
 void SendRaw(World& world, Peer& from, const NetSystemAddress& to, const std::vector<unsigned char>& data)
 {
-    ASSERT_TRUE(world.Inject(from, [=](NetPeer* net) { net->SendRawDatagramLocked(data.data(), (unsigned)data.size(), to); }));
+    ASSERT_TRUE(
+        world.Inject(from, [=](NetPeer* net) { net->SendRawDatagramLocked(data.data(), (unsigned)data.size(), to); }));
 }
 
 void SendControl(World& world, Peer& from, const Peer& to, const std::vector<unsigned char>& data)
 {
     NetGUID target = to.guid;
-    ASSERT_TRUE(world.Inject(from, [=](NetPeer* net) { net->SendControlLocked(data.data(), (unsigned)data.size(), target); }));
+    ASSERT_TRUE(
+        world.Inject(from, [=](NetPeer* net) { net->SendControlLocked(data.data(), (unsigned)data.size(), target); }));
 }
 
 std::vector<unsigned char> Probe(int kind, const Peer& sender, const Peer& target, uint64_t token)
@@ -55,7 +57,8 @@ std::vector<unsigned char> Order(const Peer& other, uint64_t token, unsigned siz
     order[0] = NET_CONTROL_BYTE;
     order[1] = NAT_CONTROL_CONNECT;
     NatWriteU64(&order[2], other.guid.g);
-    for (int i = 0; i < 4; i++) order[10 + i] = (unsigned char)(other.address.ip >> (24 - 8 * i));
+    for (int i = 0; i < 4; i++)
+        order[10 + i] = (unsigned char)(other.address.ip >> (24 - 8 * i));
     order[14] = (unsigned char)(other.address.port >> 8);
     order[15] = (unsigned char)other.address.port;
     order[16] = 1;
@@ -100,7 +103,8 @@ struct Scenario
 
 const Scenario kScenarios[] = {
     {"Connect",
-     [](World& w) {
+     [](World& w)
+     {
          Peer &server = w.Add("server"), &client = w.Add("client");
          w.Link(client, server);
          SendText(client, server, "hi");
@@ -113,7 +117,8 @@ const Scenario kScenarios[] = {
      {"client: ID_CONNECTION_REQUEST_ACCEPTED from server", "server: ID_NEW_INCOMING_CONNECTION from client",
       "server: ID_USER_PACKET_ENUM from client hi", "client: ID_USER_PACKET_ENUM from server back"}},
     {"ConnectToNobodyFailsAfterItsAttempts",
-     [](World& w) {
+     [](World& w)
+     {
          Peer& client = w.Add("client");
          NetSystemAddress nobody = w.DeadAddress("nobody");
          double start = w.Now();
@@ -124,7 +129,8 @@ const Scenario kScenarios[] = {
      },
      {"client: ID_CONNECTION_ATTEMPT_FAILED from nobody"}},
     {"FullHostRefuses",
-     [](World& w) {
+     [](World& w)
+     {
          Peer &server = w.Add("server", 4, 1), &first = w.Add("first"), &second = w.Add("second");
          w.Link(first, server);
          second.net->Connect("127.0.0.1", server.address.port);
@@ -134,7 +140,8 @@ const Scenario kScenarios[] = {
      {"first: ID_CONNECTION_REQUEST_ACCEPTED from server", "server: ID_NEW_INCOMING_CONNECTION from first",
       "second: ID_NO_FREE_INCOMING_CONNECTIONS from server"}},
     {"CloseWithNoticeComesAfterWhatWasSent",
-     [](World& w) {
+     [](World& w)
+     {
          Peer &server = w.Add("server"), &one = w.Add("one"), &two = w.Add("two");
          w.Link(one, server);
          w.Link(two, server);
@@ -151,7 +158,8 @@ const Scenario kScenarios[] = {
       "server: ID_USER_PACKET_ENUM from one last", "server: ID_DISCONNECTION_NOTIFICATION from one",
       "two: ID_DISCONNECTION_NOTIFICATION from server"}},
     {"HungPeerIsLost",
-     [](World& w) {
+     [](World& w)
+     {
          Peer &server = w.Add("server"), &client = w.Add("client");
          w.Link(client, server);
          w.Hang(client);
@@ -163,7 +171,8 @@ const Scenario kScenarios[] = {
      {"client: ID_CONNECTION_REQUEST_ACCEPTED from server", "server: ID_NEW_INCOMING_CONNECTION from client",
       "server: ID_CONNECTION_LOST from client"}},
     {"PunchThroughThenConnect",
-     [](World& w) {
+     [](World& w)
+     {
          Trio n = MakeTrio(w);
          ASSERT_TRUE(n.a->nat->OpenNAT(n.t->guid, n.f->address));
          ASSERT_TRUE(n.a->nat->OpenNAT(n.t->guid, n.f->address));
@@ -184,7 +193,8 @@ const Scenario kScenarios[] = {
       "t: ID_NAT_PUNCHTHROUGH_SUCCEEDED from a initiator 0 at a", "a: ID_CONNECTION_REQUEST_ACCEPTED from t",
       "t: ID_NEW_INCOMING_CONNECTION from a"}},
     {"PunchToAnUnknownTarget",
-     [](World& w) {
+     [](World& w)
+     {
          Trio n = MakeTrio(w);
          Peer& stranger = w.Add("stranger");
          EXPECT_FALSE(n.a->nat->OpenNAT(stranger.guid, stranger.address)); // not connected to it
@@ -196,7 +206,8 @@ const Scenario kScenarios[] = {
       "t: ID_CONNECTION_REQUEST_ACCEPTED from f", "f: ID_NEW_INCOMING_CONNECTION from t",
       "a: ID_NAT_TARGET_NOT_CONNECTED from f target stranger"}},
     {"SilentTargetFailsAfterTwoSecondsDespiteAForgedAck",
-     [](World& w) {
+     [](World& w)
+     {
          Trio n = MakeTrio(w, false);
          Peer& forger = w.Add("forger");
          double start = w.Now();
@@ -212,7 +223,8 @@ const Scenario kScenarios[] = {
       "t: ID_CONNECTION_REQUEST_ACCEPTED from f", "f: ID_NEW_INCOMING_CONNECTION from t",
       "a: ID_NAT_PUNCHTHROUGH_FAILED from t initiator 1"}},
     {"OnlyTheFacilitatorOrdersAndOnlyInShape",
-     [](World& w) {
+     [](World& w)
+     {
          Trio n = MakeTrio(w);
          n.a->nat->FindRouterPortStride(n.f->address);
          Peer& other = w.Add("other");
@@ -242,7 +254,8 @@ const Scenario kScenarios[] = {
          ASSERT_TRUE(n.a->nat->OpenNAT(n.t->guid, n.f->address));
          w.Next(*n.a);
          w.Next(*n.t);
-         for (uint64_t token : {0x1111ull, 0x2222ull, 0x3333ull}) EXPECT_FALSE(SawToken(*n.t, token)) << token;
+         for (uint64_t token : {0x1111ull, 0x2222ull, 0x3333ull})
+             EXPECT_FALSE(SawToken(*n.t, token)) << token;
          EXPECT_EQ(nullptr, n.a->net->Receive());
      },
      {"a: ID_CONNECTION_REQUEST_ACCEPTED from f", "f: ID_NEW_INCOMING_CONNECTION from a",
@@ -252,14 +265,16 @@ const Scenario kScenarios[] = {
       "a: ID_NAT_PUNCHTHROUGH_SUCCEEDED from t initiator 1 at t",
       "t: ID_NAT_PUNCHTHROUGH_SUCCEEDED from a initiator 0 at a"}},
     {"StrayProbesAndJunkChangeNothing",
-     [](World& w) {
+     [](World& w)
+     {
          Trio n = MakeTrio(w);
          Peer& other = w.Add("other");
          w.Link(other, *n.a);
          std::mt19937 random(7);
          std::vector<unsigned char> junk(NAT_PROBE_SIZE), junk_pt(NAT_PROBE_SIZE + 1), plain(40);
          for (auto* bytes : {&junk, &junk_pt, &plain})
-             for (auto& byte : *bytes) byte = (unsigned char)random();
+             for (auto& byte : *bytes)
+                 byte = (unsigned char)random();
          junk[0] = junk[1] = junk_pt[0] = junk_pt[1] = 0xFF;
          junk_pt[2] = 'P';
          junk_pt[3] = 'T';
@@ -285,7 +300,10 @@ const Scenario kScenarios[] = {
       "a: ID_NAT_PUNCHTHROUGH_SUCCEEDED from t initiator 1 at t"}},
 };
 
-void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+void PrintTo(const Scenario& scenario, std::ostream* out)
+{
+    *out << scenario.name;
+}
 
 std::unique_ptr<World> MakeWorld(bool memory)
 {

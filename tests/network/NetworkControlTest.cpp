@@ -77,7 +77,8 @@ class PlainScreen : public MWinCollectionController, public NetworkScreenLink
         if (m_control)
         {
             m_texts = m_window->AddTabPanel("ChatTexts", "StdBlack", 10, 200, 580, 160);
-            m_entry = m_window->AddButton("ChatEntry", MWIN_BUTTON_TEXT_EDIT, "MWIN_TEXBUT_DEFAULT", "", 10, 370, 490, 26);
+            m_entry =
+                m_window->AddButton("ChatEntry", MWIN_BUTTON_TEXT_EDIT, "MWIN_TEXBUT_DEFAULT", "", 10, 370, 490, 26);
             m_send = m_window->AddButton("ChatSend", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Send", 510, 370, 80, 26);
         }
         return 1;
@@ -178,14 +179,15 @@ class NetworkControlTest : public testing::Test
         MpSystemGetIpLookupIntoSlots(false);
         MpBaseSetup(0);
         server->SetOptions(LobbyServerOptions());
-        lobbyEnv.reset(new ScopedEnv("CRIBBAGE_LOBBY_SERVER",
-                                     ("127.0.0.1:" + std::to_string(server->LobbyPort())).c_str()));
+        lobbyEnv.reset(
+            new ScopedEnv("CRIBBAGE_LOBBY_SERVER", ("127.0.0.1:" + std::to_string(server->LobbyPort())).c_str()));
         facilitatorEnv.reset(
             new ScopedEnv("CRIBBAGE_FACILITATOR_PORT", std::to_string(server->FacilitatorPort()).c_str()));
         eng_main_time = 1000.0;
         g_seen = &seen;
         NetworkControlSetPortMapping(
-            [](EngUInt16, EngUInt16* external, char* lan, const char*, char) {
+            [](EngUInt16, EngUInt16* external, char* lan, const char*, char)
+            {
                 g_seen->portPolls++;
                 if (g_seen->portAnswer > 0)
                 {
@@ -198,12 +200,13 @@ class NetworkControlTest : public testing::Test
         NetworkControlHooks hooks = {};
         hooks.refreshOptionsPage = [](GameRegistry*) { g_seen->pagesRefreshed++; };
         NetworkControlSetHooks(&hooks);
-        MpSetPreGameSetupHook([](Mp*, _MpSystemConnectedGame*, int, NetworkControlGameHasStartedCB cb, void* context,
-                                 char) {
-            g_seen->resultCB = cb;
-            g_seen->resultContext = context;
-            return g_seen->preGameOk;
-        });
+        MpSetPreGameSetupHook(
+            [](Mp*, _MpSystemConnectedGame*, int, NetworkControlGameHasStartedCB cb, void* context, char)
+            {
+                g_seen->resultCB = cb;
+                g_seen->resultContext = context;
+                return g_seen->preGameOk;
+            });
 
         // A player in memory: the session takes the net program name from its account.
         ASSERT_TRUE(game.GetUser()->CreateNewUser("Mabel", "GB", 0));
@@ -256,7 +259,8 @@ class NetworkControlTest : public testing::Test
         setup.lobby.pictureName = "Data/Common/Online.png";
         setup.setupPreMpGameCB = [](void*) -> char { return 1; };
         setup.networkControlDestroyedCB = [](void*) { g_seen->controlsDestroyed++; };
-        setup.goToPreMpGameScreenCB = [](void*) -> char {
+        setup.goToPreMpGameScreenCB = [](void*) -> char
+        {
             g_seen->preGameScreens++;
             return 1;
         };
@@ -344,20 +348,22 @@ TEST_F(NetworkControlTest, TheSessionLockFailsAtOnceWhileEitherThreadHoldsIt)
     std::atomic<bool> otherLocked{false}, otherRefused{false};
     // The other thread takes the lock, the main thread is refused, then the
     // other way round.
-    std::thread other([&] {
-        otherLocked = control->LockMutex();
-        step = 1;
-        while (step.load() != 2)
-            std::this_thread::yield();
-        control->UnlockMutex();
-        step = 3;
-        while (step.load() != 4)
-            std::this_thread::yield();
-        otherRefused = !control->LockMutex();
-        // Not its hold: the unlock is refused and the main thread keeps the lock.
-        control->UnlockMutex();
-        step = 5;
-    });
+    std::thread other(
+        [&]
+        {
+            otherLocked = control->LockMutex();
+            step = 1;
+            while (step.load() != 2)
+                std::this_thread::yield();
+            control->UnlockMutex();
+            step = 3;
+            while (step.load() != 4)
+                std::this_thread::yield();
+            otherRefused = !control->LockMutex();
+            // Not its hold: the unlock is refused and the main thread keeps the lock.
+            control->UnlockMutex();
+            step = 5;
+        });
     while (step.load() != 1)
         std::this_thread::yield();
     EXPECT_TRUE(otherLocked.load());
@@ -395,10 +401,12 @@ TEST_F(NetworkControlTest, HandOffsMadeWhileTheMainThreadHoldsTheLockAllArriveIn
     lobby.playSoundContext = &played;
     NetworkControl recorder(&game, nullptr, lobby);
     ASSERT_TRUE(recorder.LockMutex());
-    std::thread thread([&] {
-        for (int i = 0; i < 1000; i++)
-            recorder.PlaySoundFromThread(i);
-    });
+    std::thread thread(
+        [&]
+        {
+            for (int i = 0; i < 1000; i++)
+                recorder.PlaySoundFromThread(i);
+        });
     thread.join();
     recorder.UnlockMutex();
     recorder.Tick();
@@ -563,13 +571,15 @@ TEST_F(NetworkControlTest, AnOwnLobbyChatLineShowsOnceAsTheServerSendsItBack)
     ASSERT_NE(nullptr, chat);
     // Typed into the panel as it draws itself.
     chat->SetButtons(nullptr, nullptr, nullptr);
-    auto say = [&](const std::string& text) {
+    auto say = [&](const std::string& text)
+    {
         chat->ProcessInput(ENG_INPUT_KEY_DOWN, ' ', 0);
         for (unsigned char c : text)
             chat->ProcessInput(ENG_INPUT_CHARACTER, c, 0);
         chat->ProcessInput(ENG_INPUT_KEY_DOWN, 13, 0);
     };
-    auto count = [&](const std::string& text) {
+    auto count = [&](const std::string& text)
+    {
         int n = 0;
         for (int i = 0; i < chat->GetLineCount(); i++)
             if (text == chat->GetChatEntryText(i)) n++;
@@ -610,17 +620,19 @@ TEST_F(NetworkControlTest, AStartedTableIsHandedOverUnderTheLockAndItsEndRelease
     ASSERT_TRUE(control->LockMutex());
     std::atomic<bool> created{false};
     std::atomic<int> step{0};
-    std::thread table([&] {
-        _MpSystemConnectedGame* record = control->GetConnectedGameForStartingFromThread(1, 0, 0);
-        created = record != nullptr;
-        if (record) record->numPlayers = 2;
-        step = 1;
-        while (step.load() != 2)
-            std::this_thread::yield();
-        control->GetConnectedGameForStartingFromThread(0, 1, 0);
-        control->ConnectionCompleteFromThread();
-        step = 3;
-    });
+    std::thread table(
+        [&]
+        {
+            _MpSystemConnectedGame* record = control->GetConnectedGameForStartingFromThread(1, 0, 0);
+            created = record != nullptr;
+            if (record) record->numPlayers = 2;
+            step = 1;
+            while (step.load() != 2)
+                std::this_thread::yield();
+            control->GetConnectedGameForStartingFromThread(0, 1, 0);
+            control->ConnectionCompleteFromThread();
+            step = 3;
+        });
     control->UnlockMutex();
     while (step.load() != 1)
         std::this_thread::yield();

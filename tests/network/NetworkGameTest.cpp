@@ -135,14 +135,15 @@ class NetworkGameTest : public testing::Test
         MpSystemGetIpResetForTests();
         MpSystemGetIpLookupIntoSlots(false);
         MpBaseSetup(0);
-        lobbyEnv.reset(new ScopedEnv("CRIBBAGE_LOBBY_SERVER",
-                                     ("127.0.0.1:" + std::to_string(server->LobbyPort())).c_str()));
+        lobbyEnv.reset(
+            new ScopedEnv("CRIBBAGE_LOBBY_SERVER", ("127.0.0.1:" + std::to_string(server->LobbyPort())).c_str()));
         facilitatorEnv.reset(
             new ScopedEnv("CRIBBAGE_FACILITATOR_PORT", std::to_string(server->FacilitatorPort()).c_str()));
         eng_main_time = 1000.0;
         // The lobby's ports open at once.
         NetworkControlSetPortMapping(
-            [](EngUInt16, EngUInt16* external, char* lan, const char*, char) {
+            [](EngUInt16, EngUInt16* external, char* lan, const char*, char)
+            {
                 *external = 5000;
                 strcpy(lan, "127.0.0.1");
                 return 1;
@@ -154,14 +155,15 @@ class NetworkGameTest : public testing::Test
         g_game = game.get();
         g_seen = &seen;
         NetworkGameHooks hooks = {};
-        hooks.returnToMainMenu = [](GameRegistry*) {
+        hooks.returnToMainMenu = [](GameRegistry*)
+        {
             g_seen->mainMenus++;
             g_game->GetScreens()->GotoScreen(k_main, nullptr);
         };
-        hooks.setupPreMpGame = [](GameRegistry*, MpPreGameControl* session) {
-            return g_game->GetScreens()->GetPreMpGameCC()->SetupCallbacks(session);
-        };
-        hooks.leavePreMpGame = [](GameRegistry*) {
+        hooks.setupPreMpGame = [](GameRegistry*, MpPreGameControl* session)
+        { return g_game->GetScreens()->GetPreMpGameCC()->SetupCallbacks(session); };
+        hooks.leavePreMpGame = [](GameRegistry*)
+        {
             MpPreGameControl* session = g_game->GetMp(1) ? g_game->GetMp()->GetMpPreGameControl(1) : nullptr;
             g_seen->leftReasons.push_back(session ? session->GetSessionVars().localLeftReason : -1);
             g_seen->leaves++;
@@ -504,7 +506,8 @@ TEST_F(NetworkGameTest, AChatLineIsHeardOnlyWithAChatShownAndChatSoundsOn)
     ASSERT_NE(mpSounds, nullptr);
     EngSound* chatSound = sounds->GetSound(32);
     ASSERT_NE(chatSound, nullptr);
-    auto heard = [&] {
+    auto heard = [&]
+    {
         bool playing = chatSound->GetVoice() && PlatAudioVoiceIsPlaying(chatSound->GetVoice());
         PlatAudioVoiceStop(chatSound->GetVoice());
         return playing;

@@ -49,11 +49,9 @@ class NetworkMatchTest : public LobbyMatchTest
     {
         for (DrivenProgram* p : {h, g})
             ASSERT_TRUE(p->Ok("net setup 10 1 Back Room")) << p->Failure();
-        ASSERT_TRUE(Both(*h, *g, UntilCommand("screen", "mpNW")))
-            << h->Failure() << g->Failure();
+        ASSERT_TRUE(Both(*h, *g, UntilCommand("screen", "mpNW"))) << h->Failure() << g->Failure();
         ASSERT_TRUE(Both(*h, *g, "net login")) << h->Failure() << g->Failure();
-        ASSERT_TRUE(Both(*h, *g, UntilCommand("loggedin", "1")))
-            << h->Failure() << g->Failure();
+        ASSERT_TRUE(Both(*h, *g, UntilCommand("loggedin", "1"))) << h->Failure() << g->Failure();
 
         // The host's table once both are listed, the guest's request, the host's answer.
         ASSERT_TRUE(Both(*h, *g, UntilCommand("players", "2"))) << h->Failure() << g->Failure();
@@ -63,19 +61,16 @@ class NetworkMatchTest : public LobbyMatchTest
         ASSERT_TRUE(g->Ok("lobby join")) << g->Failure();
         ASSERT_TRUE(h->Until("request", "1", 120)) << h->Failure();
         ASSERT_TRUE(h->Ok("lobby accept")) << h->Failure();
-        ASSERT_TRUE(Both(*h, *g, UntilCommand("seated", "2")))
-            << h->Failure() << g->Failure();
+        ASSERT_TRUE(Both(*h, *g, UntilCommand("seated", "2"))) << h->Failure() << g->Failure();
 
         // The table goes to the pre-game control; each player presses Start.
         ASSERT_TRUE(h->Ok("lobby start")) << h->Failure();
-        ASSERT_TRUE(Both(*h, *g, UntilCommand("pregame", "details")))
-            << h->Failure() << g->Failure();
+        ASSERT_TRUE(Both(*h, *g, UntilCommand("pregame", "details"))) << h->Failure() << g->Failure();
         if (!start) return;
         ASSERT_TRUE(Both(*h, *g, "match start")) << h->Failure() << g->Failure();
         ASSERT_TRUE(Both(*h, *g, UntilCommand("netgame", "1"))) << h->Failure() << g->Failure();
         ASSERT_TRUE(Both(*h, *g, UntilCommand("mode", "3"))) << h->Failure() << g->Failure();
     }
-
 };
 } // namespace
 
@@ -126,8 +121,7 @@ TEST_F(NetworkMatchTest, AnEndRequestAnsweredWithYInTheChatEndsTheMatchByAgreeme
     ASSERT_TRUE(guest->Until("screen", "PSMP", 30)) << guest->Failure();
     ASSERT_TRUE(guest->Ok("press QuitGame")) << guest->Failure();
     ASSERT_TRUE(guest->Ok("popup 1")) << guest->Failure();
-    ASSERT_TRUE(host->Until("chat Enter  Y  into the chat to agree.", "1", 60))
-        << host->Failure() << host->LogTail(20);
+    ASSERT_TRUE(host->Until("chat Enter  Y  into the chat to agree.", "1", 60)) << host->Failure() << host->LogTail(20);
     EXPECT_EQ(guest->Get("chat Enter  Y  into the chat to agree."), "0") << "the asker is not asked";
 
     // Space opens the chat's line at the table, Y and Enter answer.

@@ -59,7 +59,8 @@ TEST_F(NetworkScreenMatchTest, TwoPlayersMeetOnTheNetworkScreenAndPlayTheMatchTo
     EXPECT_EQ(host->Get("loggedin"), "0");
     EXPECT_EQ(guest->Get("loggedin"), "0");
     EXPECT_TRUE(watcher->Until("players", "1", 60)) << watcher->Failure();
-    ASSERT_TRUE(Both(*host, *guest, UntilCommand("button Start", "shown active Start"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("button Start", "shown active Start")))
+        << host->Failure() << guest->Failure();
     ASSERT_TRUE(Both(*host, *guest, "press Start")) << host->Failure() << guest->Failure();
     ASSERT_TRUE(Both(*host, *guest, UntilCommand("netgame", "1"))) << host->Failure() << guest->Failure();
     ASSERT_TRUE(Both(*host, *guest, UntilCommand("mode", "3"))) << host->Failure() << guest->Failure();

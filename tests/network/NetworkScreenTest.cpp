@@ -109,8 +109,8 @@ class NetworkScreenTest : public testing::Test
         // The old settings go back first, so that the new ones stay.
         lobbyEnv.reset();
         facilitatorEnv.reset();
-        lobbyEnv.reset(new ScopedEnv("CRIBBAGE_LOBBY_SERVER",
-                                     ("127.0.0.1:" + std::to_string(server->LobbyPort())).c_str()));
+        lobbyEnv.reset(
+            new ScopedEnv("CRIBBAGE_LOBBY_SERVER", ("127.0.0.1:" + std::to_string(server->LobbyPort())).c_str()));
         facilitatorEnv.reset(
             new ScopedEnv("CRIBBAGE_FACILITATOR_PORT", std::to_string(server->FacilitatorPort()).c_str()));
         ResetProgramModules();
@@ -121,17 +121,20 @@ class NetworkScreenTest : public testing::Test
         MpSystemGetIpResetForTests();
         MpSystemGetIpLookupIntoSlots(false);
         NetworkControlSetPortMapping(
-            [](EngUInt16, EngUInt16* external, char* lan, const char*, char) {
+            [](EngUInt16, EngUInt16* external, char* lan, const char*, char)
+            {
                 *external = 5000;
                 strcpy(lan, "127.0.0.1");
                 return 1;
             },
             [] {});
         g_opened = &opened;
-        VariousSetOpenerForTests([](const char* url, double) {
-            g_opened->push_back(url);
-            return true;
-        });
+        VariousSetOpenerForTests(
+            [](const char* url, double)
+            {
+                g_opened->push_back(url);
+                return true;
+            });
         program.reset(new Program());
         ASSERT_EQ(program->Init(nullptr, (char*)""), 1);
         _EngCreateWindowParms parms = WindowedParms(640, 480);
@@ -249,7 +252,7 @@ TEST_F(NetworkScreenTest, TheScreenLogsInAsItOpensAndBackKeepsTheLogin)
     {
         const char* id;
         float x, y, w, h;
-    } placed[] = {{"Players", 310, 25, 320, 385},  {"Games", 10, 25, 275, 80},     {"CreateGame", 13, 110, 87, 20},
+    } placed[] = {{"Players", 310, 25, 320, 385},   {"Games", 10, 25, 275, 80},   {"CreateGame", 13, 110, 87, 20},
                   {"ChatTexts", 10, 290, 275, 100}, {"Status", 80, 420, 480, 25}, {"ChatEntry", 10, 390, 230, 20}};
     for (const Placed& p : placed)
     {
@@ -341,8 +344,8 @@ TEST_F(NetworkScreenTest, ASingleNewsLineShowsFiveSecondsThenTheInfoButtonGoesBa
     EXPECT_EQ(info->GetBackTexBut(), mwin->GetTextures()->GetTexButNumFromID("Black2"));
     struct Step
     {
-        int frames;        // frames since the line came up
-        float textAlpha;   // the line's alpha times 0.6
+        int frames;      // frames since the line came up
+        float textAlpha; // the line's alpha times 0.6
         const char* text;
     } steps[] = {{5, 0.0f, "Big game tonight"},
                  {13, 0.6f, "Big game tonight"},
@@ -444,10 +447,13 @@ TEST_F(NetworkScreenTest, TheSleepButtonRefusesWithoutALoginOrWhileATableIsSetUp
 
     MpSystem* client = Control()->GetMpSystem();
     // The lobby's lists have come.
-    ASSERT_TRUE(FramesUntil([&] {
-        const int state = client->GetState();
-        return state == MPS_STATE_DONE_GETTING_PLAYERS_LIST || (state == MPS_STATE_IDLE && client->GetNumPlayers() > 0);
-    }));
+    ASSERT_TRUE(FramesUntil(
+        [&]
+        {
+            const int state = client->GetState();
+            return state == MPS_STATE_DONE_GETTING_PLAYERS_LIST ||
+                   (state == MPS_STATE_IDLE && client->GetNumPlayers() > 0);
+        }));
     Press("CreateGame");
     ASSERT_TRUE(FramesUntil([&] { return client->IsLobbyHosting(); })) << EngLogErrorRecords();
     mwin->PopupTurnOff();
@@ -481,7 +487,8 @@ TEST_F(NetworkScreenTest, TheLobbyScreenDrawnOnOpenGL)
     program->RenderCB();
     const Frame frame = Grab("network_lobby");
     // The tables and the chat are framed; the captions are text.
-    auto spread = [&](const char* id) {
+    auto spread = [&](const char* id)
+    {
         int x, y, w, h;
         networkCC->GetButton(id)->GetDrawnAreaInts(&x, &y, &w, &h);
         return Spread(frame, x, y, w, h);
@@ -520,13 +527,17 @@ TEST_F(NetworkScreenTest, TheSleepButtonDoesNothingWhileAnInvitationWaitsForAnAn
     strcpy(ben.info.netProgramName, "Cribbage");
     strcpy(ben.info.userExtraInfo, "Back Room");
     ASSERT_TRUE(ben->ControlLoginUser(false)) << ben->GetErrorText();
-    auto both = [&](const std::function<bool()>& done) {
-        return FramesUntil([&] {
-            ben->ControlTick();
-            return done();
-        });
+    auto both = [&](const std::function<bool()>& done)
+    {
+        return FramesUntil(
+            [&]
+            {
+                ben->ControlTick();
+                return done();
+            });
     };
-    auto annaIndex = [&] {
+    auto annaIndex = [&]
+    {
         std::vector<_MpSystemPlayerList> players = ben->GetPlayersCopy();
         for (size_t i = 0; i < players.size(); i++)
             if (!strcmp(players[i].userName, "Anna")) return (int)i;

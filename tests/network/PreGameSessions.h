@@ -121,7 +121,10 @@ bool InitCB(MpPreGameControl*, void* context)
     return true;
 }
 
-void ResultCB(char result, void* context) { ((Calls*)context)->order.push_back("result:" + std::to_string(result)); }
+void ResultCB(char result, void* context)
+{
+    ((Calls*)context)->order.push_back("result:" + std::to_string(result));
+}
 
 // One program: its peer, its session and what its callbacks saw.
 struct Side
@@ -296,18 +299,21 @@ class MpPreGameControlTest : public ::testing::Test
             FillRecord(*all[i], i == 0, i, n, &host, all);
         for (int i = 0; i < n; i++)
             ASSERT_TRUE(Setup(*all[i]));
-        ASSERT_TRUE(PumpUntil([&] {
-            for (Side* side : all)
-                if (side->session->IsWaitingForInitialMsg()) return false;
-            return true;
-        }));
+        ASSERT_TRUE(PumpUntil(
+            [&]
+            {
+                for (Side* side : all)
+                    if (side->session->IsWaitingForInitialMsg()) return false;
+                return true;
+            }));
     }
     // Every session ticks until it knows all details, the server vars and every settings block,
     // has the players' pictures and has checked for a saved match to resume.
     bool Ready()
     {
         return PumpUntil(
-            [&] {
+            [&]
+            {
                 // Each waits for the others: every one ticks before any is judged.
                 for (auto& side : sides)
                     side->session->OnTickCB();
@@ -348,11 +354,13 @@ class MpPreGameControlTest : public ::testing::Test
     {
         for (auto& side : sides)
             side->session->OnStartCB();
-        ASSERT_TRUE(TickUntil([&] {
-            for (auto& side : sides)
-                if (side->session->GetStartState() != 10) return false;
-            return true;
-        }));
+        ASSERT_TRUE(TickUntil(
+            [&]
+            {
+                for (auto& side : sides)
+                    if (side->session->GetStartState() != 10) return false;
+                return true;
+            }));
     }
     std::vector<std::string> ChatLines(Side& side)
     {

@@ -47,7 +47,8 @@ std::vector<std::string> FilesIn(const std::string& folder)
     if (DIR* dir = opendir(folder.c_str()))
     {
         while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.' || (entry->d_name[1] && entry->d_name[1] != '.')) names.push_back(entry->d_name);
+            if (entry->d_name[0] != '.' || (entry->d_name[1] && entry->d_name[1] != '.'))
+                names.push_back(entry->d_name);
         closedir(dir);
     }
     return names;
@@ -203,13 +204,13 @@ TEST_F(PreMpGameRecordsTest, AFailedWriteLeavesTheOldFileWhole)
     const Bytes first = ARecord(1);
     ASSERT_TRUE(cc->SaveCurrentGame(first.data(), (EngUInt32)first.size()));
     // The disk fills up part way through the next record.
-    const int result = RunWithFileSizeLimit(100000, [this]()
-                                            {
-                                                const Bytes second = ARecord(2);
-                                                return cc->SaveCurrentGame(second.data(), (EngUInt32)second.size())
-                                                           ? 1
-                                                           : 0;
-                                            });
+    const int result =
+        RunWithFileSizeLimit(100000,
+                             [this]()
+                             {
+                                 const Bytes second = ARecord(2);
+                                 return cc->SaveCurrentGame(second.data(), (EngUInt32)second.size()) ? 1 : 0;
+                             });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(Loaded(), first);
     EXPECT_EQ(FilesIn(users), (std::vector<std::string>{"P_O_US_W.cmp"}));

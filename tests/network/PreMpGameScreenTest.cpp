@@ -288,10 +288,21 @@ TEST_F(PreMpGameScreenTest, WhenTheOpponentLeavesTheMatchGoesBackToThePreGameScr
         bool reported;
     } cases[] = {
         {"on the pre-game screen", true, MPPG_LEFT_QUIT, {50, 10}, nullptr, 0, false},
-        {"early", false, MPPG_LEFT_QUIT, {30, 20}, "Since the game is still in its initial stages,\nrankings are not affected.",
-         4, false},
+        {"early",
+         false,
+         MPPG_LEFT_QUIT,
+         {30, 20},
+         "Since the game is still in its initial stages,\nrankings are not affected.",
+         4,
+         false},
         {"leading", false, MPPG_LEFT_QUIT, {45, 20}, "You have been awarded the game!", 3, true},
-        {"trailing", false, MPPG_LEFT_QUIT, {20, 45}, "Since you were not winning, rankings are not affected.", 4, false},
+        {"trailing",
+         false,
+         MPPG_LEFT_QUIT,
+         {20, 45},
+         "Since you were not winning, rankings are not affected.",
+         4,
+         false},
         {"by agreement", false, MPPG_LEFT_AGREED, {45, 20}, nullptr, 0, false},
     };
     for (const auto& c : cases)

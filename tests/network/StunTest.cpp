@@ -93,7 +93,8 @@ std::vector<unsigned char> Header(UInt16 type, UInt16 length)
     data[1] = (unsigned char)type;
     data[2] = (unsigned char)(length >> 8);
     data[3] = (unsigned char)length;
-    for (int i = 4; i < 20; i++) data[i] = (unsigned char)i;
+    for (int i = 4; i < 20; i++)
+        data[i] = (unsigned char)i;
     return data;
 }
 
@@ -232,10 +233,10 @@ TEST(StunMessages, HostNamesAndPorts)
         UInt32 ip;
         UInt16 port;
     } cases[] = {
-        {"192.0.2.5", true, 0xC0000205, 3478},        {"192.0.2.5:5000", true, 0xC0000205, 5000},
-        {"192.0.2.5:12ab", true, 0xC0000205, 3478},   {"192.0.2.5:1023", false, 0, 0},
-        {"192.0.2.5:1024", true, 0xC0000205, 1024},   {"192.0.2.5:65534", true, 0xC0000205, 65534},
-        {"192.0.2.5:65535", false, 0, 0},             {"localhost:4000", true, k_loopback, 4000},
+        {"192.0.2.5", true, 0xC0000205, 3478},      {"192.0.2.5:5000", true, 0xC0000205, 5000},
+        {"192.0.2.5:12ab", true, 0xC0000205, 3478}, {"192.0.2.5:1023", false, 0, 0},
+        {"192.0.2.5:1024", true, 0xC0000205, 1024}, {"192.0.2.5:65534", true, 0xC0000205, 65534},
+        {"192.0.2.5:65535", false, 0, 0},           {"localhost:4000", true, k_loopback, 4000},
     };
     for (const Case& c : cases)
     {

@@ -197,10 +197,12 @@ TEST_F(UPnPTest, AfterTenFailedAttemptsTheThreadEndsAndEachNewThreadTriesOnce)
     ASSERT_TRUE(WaitFor([&] { return EngLogHasError("Giving up."); }));
     EXPECT_EQ(gateway->Calls("AddPortMapping"), 10);
     // The ended thread is cleaned up by a poll, which answers 0.
-    ASSERT_TRUE(WaitFor([&] {
-        return PortMappingThreadedHasLocalPortBeenOpened2(3000, nullptr, nullptr, k_description, 0) == 0 &&
-               EngLogHasError("Thread is not running");
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            return PortMappingThreadedHasLocalPortBeenOpened2(3000, nullptr, nullptr, k_description, 0) == 0 &&
+                   EngLogHasError("Thread is not running");
+        }));
     // The next poll starts a thread that makes one attempt and gives up.
     DebugResetForTests();
     EXPECT_EQ(PortMappingThreadedHasLocalPortBeenOpened2(3000, nullptr, nullptr, k_description, 0), 0);

@@ -42,7 +42,8 @@ TEST(WebService, AnswersTheCallersAddressOrTheAnswerATestSets)
 TEST(WebService, ReadsTheAnswerFileAtEveryRequest)
 {
     std::string path = ::testing::TempDir() + "webservice_ip_answer_" + std::to_string(getpid()) + ".txt";
-    auto write = [&](const std::string& text) {
+    auto write = [&](const std::string& text)
+    {
         FILE* file = fopen(path.c_str(), "wb");
         ASSERT_NE(file, nullptr);
         fwrite(text.data(), 1, text.size(), file);

@@ -48,7 +48,8 @@ Bytes FacePng()
         {
             const int dx = x - 32, dy = y - 32;
             const bool face = dx * dx + dy * dy < 24 * 24;
-            const bool eye = (dx + 9) * (dx + 9) + (dy + 6) * (dy + 6) < 10 || (dx - 9) * (dx - 9) + (dy + 6) * (dy + 6) < 10;
+            const bool eye =
+                (dx + 9) * (dx + 9) + (dy + 6) * (dy + 6) < 10 || (dx - 9) * (dx - 9) + (dy + 6) * (dy + 6) < 10;
             const bool mouth = dy > 7 && dy < 11 && dx > -10 && dx < 10;
             pixels.push_back(!face ? 0xFFFFFFFFu : (eye || mouth) ? 0xFF402010u : 0xFFE8A060u);
         }
@@ -72,12 +73,24 @@ bool Near(const unsigned char* p, int r, int g, int b)
     return abs(p[0] - r) < 12 && abs(p[1] - g) < 12 && abs(p[2] - b) < 12;
 }
 // The face's orange as it is in the picture.
-bool TrueFace(const unsigned char* p) { return Near(p, 0xE8, 0xA0, 0x60); }
+bool TrueFace(const unsigned char* p)
+{
+    return Near(p, 0xE8, 0xA0, 0x60);
+}
 // The face's orange, pure or faded over the panel.
-bool AnyFace(const unsigned char* p) { return p[0] > 120 && p[0] - p[2] > 60; }
-bool White(const unsigned char* p) { return p[0] > 235 && p[1] > 235 && p[2] > 235; }
+bool AnyFace(const unsigned char* p)
+{
+    return p[0] > 120 && p[0] - p[2] > 60;
+}
+bool White(const unsigned char* p)
+{
+    return p[0] > 235 && p[1] > 235 && p[2] > 235;
+}
 // The panel's dark grey behind the picture.
-bool Panel(const unsigned char* p) { return Near(p, 40, 40, 40); }
+bool Panel(const unsigned char* p)
+{
+    return Near(p, 40, 40, 40);
+}
 
 struct ProgramRun
 {

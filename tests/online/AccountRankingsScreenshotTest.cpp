@@ -64,24 +64,26 @@ TEST(AccountRankingsScreenshotTest, TheTopOfTheTableAndTheRowsAroundThePlayer)
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string home = pattern;
 
-    const char* top_names[] = {"Marguerite", "Oskar",  "Theodora", "Ludwig", "Beatrix",
+    const char* top_names[] = {"Marguerite", "Oskar",  "Theodora", "Ludwig",   "Beatrix",
                                "Casimir",    "Ingrid", "Fenwick",  "Rosalind", "Barnaby"};
-    const char* near_names[] = {"Hollis", "Wren",   "Maximilian", "Juniper", "Percival", "Odette", "Quentin", "Anna",
-                                "Saoirse", "Tobias", "Ulrika",    "Vaughn",  "Winifred", "Xavier", "Yolanda"};
+    const char* near_names[] = {"Hollis",  "Wren",   "Maximilian", "Juniper", "Percival", "Odette", "Quentin", "Anna",
+                                "Saoirse", "Tobias", "Ulrika",     "Vaughn",  "Winifred", "Xavier", "Yolanda"};
     Json document = {{"range", {95, 109, 102}}, {"values", Json::array()}, {"top", Json::array()}};
     for (int i = 0; i < 10; i++)
         document["top"].push_back({top_names[i], 2210 - 37 * i, 240 - 13 * i, 180 - 12 * i, 60 - i});
     for (int i = 0; i < 15; i++)
         document["values"].push_back({near_names[i], 1441 - 3 * i, 40 + (i * 7) % 23, 20 + (i * 5) % 11, 18 + i % 5});
     std::string sealed;
-    ASSERT_TRUE(webcodec::Seal(OnlineSettingsGetKey(ONLINE_KEY_RANKINGS), document.dump() + std::string(1, '\0'),
-                               &sealed));
+    ASSERT_TRUE(
+        webcodec::Seal(OnlineSettingsGetKey(ONLINE_KEY_RANKINGS), document.dump() + std::string(1, '\0'), &sealed));
     LocalWebServer web;
     int requests = 0;
-    web.server.Post("/cgi-bin/network/GetRatingsIG.fcgi", [&](const httplib::Request&, httplib::Response& response) {
-        requests++;
-        response.set_content("Y " + sealed, "text/plain");
-    });
+    web.server.Post("/cgi-bin/network/GetRatingsIG.fcgi",
+                    [&](const httplib::Request&, httplib::Response& response)
+                    {
+                        requests++;
+                        response.set_content("Y " + sealed, "text/plain");
+                    });
     ASSERT_TRUE(web.Start());
 
     Frame shot;
@@ -107,8 +109,8 @@ TEST(AccountRankingsScreenshotTest, TheTopOfTheTableAndTheRowsAroundThePlayer)
         game->GetScreens()->GetMainCC()->DestroyGraphics();
         Account* account = game->GetUser()->GetAccount();
         char* hash = Account_GetPasswordHashFromPassword("s3cret");
-        ASSERT_TRUE(account->SetupFromNetworkAccount(ACCOUNT_TYPE_OWN, "Anna", hash, nullptr, "anna@example.org", "GB",
-                                                     1));
+        ASSERT_TRUE(
+            account->SetupFromNetworkAccount(ACCOUNT_TYPE_OWN, "Anna", hash, nullptr, "anna@example.org", "GB", 1));
         EngFree(hash, 0, ENG_FN);
 
         game->GetScreens()->GotoScreen(ACCOUNT_SCREEN_RANKINGS, nullptr);
@@ -119,7 +121,8 @@ TEST(AccountRankingsScreenshotTest, TheTopOfTheTableAndTheRowsAroundThePlayer)
         ASSERT_NE(panel, nullptr);
         rows = panel->GetNumRows();
         own = rankings->FindOwnRow();
-        auto area = [&](int row, _Dimension* out) {
+        auto area = [&](int row, _Dimension* out)
+        {
             _Dimension first{}, last{};
             panel->GetRowDimensionForColumn(row, 0, &first);
             panel->GetRowDimensionForColumn(row, 5, &last);

@@ -57,7 +57,8 @@ class AccountRankingsTest : public ::testing::Test, protected HeadlessGame
         CurlInterface_InitCurl();
 
         web.server.Post("/cgi-bin/network/GetRatingsIG.fcgi",
-                        [this](const httplib::Request& request, httplib::Response& response) {
+                        [this](const httplib::Request& request, httplib::Response& response)
+                        {
                             requests++;
                             std::string plain;
                             if (webcodec::Open(OnlineSettingsGetKey(ONLINE_KEY_RANKINGS), request.body, &plain))
@@ -130,9 +131,9 @@ TEST_F(AccountRankingsTest, TheTopRowsAndTheRangeAroundThePlayerWithTheirColours
         const char* position;
         const char* name;
         float r, a;
-    } rows[] = {{"1.", "Cleo", 0.6941f, 1.0f},  {"2.", "Bert", 0.5553f, 1.0f}, {"3.", "Ada", 0.5553f, 0.95f},
-                {"101.", "Vera", 1, 0.7f},      {"102.", "Walt", 1, 0.8f},    {"103.", "Anna", 1, 1.0f},
-                {"104.", "Xena", 1, 0.8f},      {"105.", "Yuri", 1, 0.7f}};
+    } rows[] = {{"1.", "Cleo", 0.6941f, 1.0f}, {"2.", "Bert", 0.5553f, 1.0f}, {"3.", "Ada", 0.5553f, 0.95f},
+                {"101.", "Vera", 1, 0.7f},     {"102.", "Walt", 1, 0.8f},     {"103.", "Anna", 1, 1.0f},
+                {"104.", "Xena", 1, 0.8f},     {"105.", "Yuri", 1, 0.7f}};
     for (int i = 0; i < 8; i++)
     {
         EXPECT_EQ(Cell(i, 0), rows[i].position) << i;
@@ -166,7 +167,7 @@ TEST_F(AccountRankingsTest, TheTopRowsAndTheRangeAroundThePlayerWithTheirColours
         int row;
         float r, a;
     } fades[] = {{9, 0.5553f, 0.6f}, {10, 0.8745f, 1.0f}, {49, 0.8745f, 0.61f}, {50, 1, 0.5f},
-                 {196, 1, 0.5f},     {197, 1, 0.6f},      {200, 1, 1.0f},      {204, 1, 0.5f}};
+                 {196, 1, 0.5f},     {197, 1, 0.6f},      {200, 1, 1.0f},       {204, 1, 0.5f}};
     for (const auto& f : fades)
     {
         const _ColourRGBA* colour = AccRankingsCC::GetRankingsRowColour(f.row, 0, panel);
@@ -185,7 +186,8 @@ TEST_F(AccountRankingsTest, RangesAndRowsThatDoNotFitAreRefused)
 {
     Open();
     const Json three = Json::array({Row("A", 1, 1, 1, 0), Row("B", 1, 1, 0, 1), Row("C", 1, 1, 0, 1)});
-    auto load = [&](const Json& document) {
+    auto load = [&](const Json& document)
+    {
         EXPECT_TRUE(rankings->ReadRankings(Json({{"range", {0, 2, 1}}, {"values", three}}).dump().c_str()));
         EXPECT_EQ(panel->GetNumRows(), 3);
         DebugResetForTests();
@@ -227,10 +229,10 @@ TEST_F(AccountRankingsTest, RangesAndRowsThatDoNotFitAreRefused)
     }
 
     // A row with a negative count is left out; those after it keep their places.
-    Json document = {{"range", {20, 23, 21}},
-                     {"values",
-                      {Row("A", 1400, 3, 1, 2), Row("B", 1390, -3, 1, 2), Row("C", 1380, 3, 1, 2),
-                       Row("D", 70000, 3, 1, 2)}}};
+    Json document = {
+        {"range", {20, 23, 21}},
+        {"values",
+         {Row("A", 1400, 3, 1, 2), Row("B", 1390, -3, 1, 2), Row("C", 1380, 3, 1, 2), Row("D", 70000, 3, 1, 2)}}};
     DebugResetForTests();
     ASSERT_TRUE(rankings->ReadRankings(document.dump().c_str()));
     EXPECT_TRUE(EngLogHasError("Row 1: Val 2: Bad entry -3."));
@@ -369,14 +371,31 @@ TEST_F(AccountRankingsTest, TheWebServiceRanksItsPlayersRatings)
     const std::string program_name = game->GetUser()->GetAccount()->GetProgramName();
     Json ratings = Json::array();
     for (int i = 0; i < 80; i++)
-        ratings.push_back({{"program", program_name}, {"room_name", ""}, {"game_type", 2},
+        ratings.push_back({{"program", program_name},
+                           {"room_name", ""},
+                           {"game_type", 2},
                            {"user_name", i == 64 ? std::string("Anna") : "P" + std::to_string(10 + i)},
-                           {"level", 2000 - 10 * i}, {"played", 10}, {"won", 5}, {"lost", 5}});
+                           {"level", 2000 - 10 * i},
+                           {"played", 10},
+                           {"won", 5},
+                           {"lost", 5}});
     // Another game type and another program are not in this table.
-    ratings.push_back({{"program", program_name}, {"room_name", ""}, {"game_type", 3}, {"user_name", "Zed"},
-                       {"level", 9000}, {"played", 1}, {"won", 1}, {"lost", 0}});
-    ratings.push_back({{"program", "Other"}, {"room_name", ""}, {"game_type", 2}, {"user_name", "Yan"},
-                       {"level", 9000}, {"played", 1}, {"won", 1}, {"lost", 0}});
+    ratings.push_back({{"program", program_name},
+                       {"room_name", ""},
+                       {"game_type", 3},
+                       {"user_name", "Zed"},
+                       {"level", 9000},
+                       {"played", 1},
+                       {"won", 1},
+                       {"lost", 0}});
+    ratings.push_back({{"program", "Other"},
+                       {"room_name", ""},
+                       {"game_type", 2},
+                       {"user_name", "Yan"},
+                       {"level", 9000},
+                       {"played", 1},
+                       {"won", 1},
+                       {"lost", 0}});
     std::ofstream(folder + "/ratings.json") << Json({{"ratings", ratings}}).dump();
     ToolServer server;
     ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "120"})) << server.Error();

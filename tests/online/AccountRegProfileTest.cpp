@@ -73,10 +73,10 @@ std::string ReadFile(const std::string& path)
 // A 2 x 2 bitmap, 24 bits.
 void WriteBitmap(const std::string& path)
 {
-    const unsigned char bmp[] = {'B', 'M', 70, 0,    0,    0, 0, 0,    0,    0,   54,  0,   0,   0,   40,  0,   0, 0,
-                                 2,   0,   0,  0,    2,    0, 0, 0,    1,    0,   24,  0,   0,   0,   0,   0,   16, 0,
-                                 0,   0,   0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0,   0,   0,   0,   0,   0,   0,   0, 0,
-                                 0,   0,   255, 0,    0, 0, 255,  0,    0, 0,   0,   0,   255, 255, 255, 255, 0, 0};
+    const unsigned char bmp[] = {'B', 'M', 70,   0,    0, 0, 0,    0,    0, 0, 54, 0, 0,   0,   40,  0,   0,  0,
+                                 2,   0,   0,    0,    2, 0, 0,    0,    1, 0, 24, 0, 0,   0,   0,   0,   16, 0,
+                                 0,   0,   0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0,  0, 0,   0,   0,   0,   0,  0,
+                                 0,   0,   255,  0,    0, 0, 255,  0,    0, 0, 0,  0, 255, 255, 255, 255, 0,  0};
     std::ofstream(path, std::ios::binary).write((const char*)bmp, sizeof(bmp));
 }
 
@@ -125,10 +125,12 @@ class AccountRegProfileTest : public ::testing::Test
         // Another player's account, with its e-mail address and name taken.
         ASSERT_TRUE(Account_RegisterNewUser(1, "Ben", "p4ssword", nullptr, nullptr, "ben@example.org", "DE", nullptr,
                                             nullptr, 0));
-        VariousSetOpenerForTests([](const char* url, double) {
-            opened = url;
-            return true;
-        });
+        VariousSetOpenerForTests(
+            [](const char* url, double)
+            {
+                opened = url;
+                return true;
+            });
         opened.clear();
     }
     void TearDown() override
@@ -195,7 +197,8 @@ class AccountRegProfileTest : public ::testing::Test
         EngPictureChooser* picker = reg->GetPictureChooser();
         if (!picker) return "no chooser";
         GetFile* chooser = picker->GetFileWindow()->GetGetFile();
-        auto open = [&](const char* name) {
+        auto open = [&](const char* name)
+        {
             chooser->UpdateFiles();
             for (int n = 0; n < chooser->GetNumEntries(); n++)
             {
@@ -264,12 +267,9 @@ TEST_F(AccountRegProfileTest, EachStartKeepsOrSetsTheModeAndCreateWaitsForAllThr
     {
         const char *email, *name, *password;
         bool name_on, password_on, create_on;
-    } fields[] = {{"", "", "", false, false, false},
-                  {"a@b.org", "", "", true, false, false},
-                  {"a@b.org", "Anna", "", true, true, false},
-                  {"", "Anna", "pass", false, false, false},
-                  {"a@b.org", "", "pass", true, false, false},
-                  {"a@b.org", "Anna", "pass", true, true, true}};
+    } fields[] = {{"", "", "", false, false, false},           {"a@b.org", "", "", true, false, false},
+                  {"a@b.org", "Anna", "", true, true, false},  {"", "Anna", "pass", false, false, false},
+                  {"a@b.org", "", "pass", true, false, false}, {"a@b.org", "Anna", "pass", true, true, true}};
     for (const auto& f : fields)
     {
         Type(f.email, f.name, f.password);
@@ -347,11 +347,14 @@ TEST_F(AccountRegProfileTest, TheChecksShowTheirTextsAndAnAddressInUseLeadsToThe
     {
         Type(c.email, c.name, c.password);
         g_seen.clear();
-        const bool passed = c.check == 0 ? reg->CheckEmail(reg->GetEmail())
+        const bool passed = c.check == 0   ? reg->CheckEmail(reg->GetEmail())
                             : c.check == 1 ? reg->CheckUserName()
                                            : reg->CheckPassword();
         EXPECT_EQ(passed, c.passes) << c.email << c.name << c.password;
-        if (c.text) { EXPECT_NE(g_seen.find(c.text), std::string::npos) << g_seen; }
+        if (c.text)
+        {
+            EXPECT_NE(g_seen.find(c.text), std::string::npos) << g_seen;
+        }
     }
 
     // A server that does not answer.
@@ -603,12 +606,11 @@ TEST_F(AccountRegProfileTest, TheProfileFillsItsPanelsFromTheAccount)
     {
         EngUInt8 flagged, local, first, last;
         const _ColourRGBA* colour;
-    } players[] = {{1, 1, 1, 0, &flagged},      {1, 0, 0, 1, &flagged},   {0, 1, 1, 1, &win},
-                   {0, 0, 1, 0, &win_faint},     {0, 1, 0, 1, &loss},      {0, 0, 0, 1, &loss_faint},
-                   {0, 1, 0, 0, &placed},        {0, 0, 0, 0, &placed_faint}};
-    auto same = [](const _ColourRGBA* a, const _ColourRGBA* b) {
-        return a && b && a->r == b->r && a->g == b->g && a->b == b->b && a->a == b->a;
-    };
+    } players[] = {{1, 1, 1, 0, &flagged},   {1, 0, 0, 1, &flagged},     {0, 1, 1, 1, &win},
+                   {0, 0, 1, 0, &win_faint}, {0, 1, 0, 1, &loss},        {0, 0, 0, 1, &loss_faint},
+                   {0, 1, 0, 0, &placed},    {0, 0, 0, 0, &placed_faint}};
+    auto same = [](const _ColourRGBA* a, const _ColourRGBA* b)
+    { return a && b && a->r == b->r && a->g == b->g && a->b == b->b && a->a == b->a; };
     rating = account->GetCurrentRating(1);
     for (const auto& p : players)
     {

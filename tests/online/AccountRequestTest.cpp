@@ -53,7 +53,8 @@ class CannedSite
     {
         for (const char* path : {k_login, k_details, k_email, k_report, k_ratings, k_games})
         {
-            auto handler = [this, path](const httplib::Request& request, httplib::Response& response) {
+            auto handler = [this, path](const httplib::Request& request, httplib::Response& response)
+            {
                 std::lock_guard<std::mutex> guard(lock);
                 Received got{path, request.target, {}, request.body};
                 for (const auto& param : request.params)
@@ -65,9 +66,9 @@ class CannedSite
             web.server.Post(path, handler);
         }
         // An avatar of as many bytes as its name says.
-        web.server.Get(R"(/network/avatars/(\d+)\.png)", [](const httplib::Request& request, httplib::Response& response) {
-            response.set_content(std::string(std::stoul(request.matches[1].str()), 'p'), "image/png");
-        });
+        web.server.Get(R"(/network/avatars/(\d+)\.png)",
+                       [](const httplib::Request& request, httplib::Response& response)
+                       { response.set_content(std::string(std::stoul(request.matches[1].str()), 'p'), "image/png"); });
         started = web.Start();
     }
     std::vector<Received> Take()
@@ -176,7 +177,8 @@ TEST(AccountPasswordHash, FortyEightSafeCharactersAroundTheDigest)
     const std::string text = hash;
     EngFree(hash, 0, "test");
     ASSERT_EQ(text.size(), 48u);
-    EXPECT_EQ(text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-."), std::string::npos);
+    EXPECT_EQ(text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-."),
+              std::string::npos);
     std::string block;
     ASSERT_TRUE(webcodec::Base64UrlDecode(text, &block));
     ASSERT_EQ(block.size(), 36u);
@@ -229,8 +231,8 @@ TEST_F(AccountRequestTest, RegistrationSendsTheHashAndShowsEachRefusal)
 {
     site->Reply(k_login, "Y");
     char taken = 0;
-    ASSERT_TRUE(Account_RegisterNewUser(1, "Ben", "p4ssword", nullptr, nullptr, "ben@example.org", "GB", &taken,
-                                        mwin, 1));
+    ASSERT_TRUE(
+        Account_RegisterNewUser(1, "Ben", "p4ssword", nullptr, nullptr, "ben@example.org", "GB", &taken, mwin, 1));
     std::vector<Received> got = site->Take();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].params.at("ac"), "1");
@@ -259,8 +261,8 @@ TEST_F(AccountRequestTest, RegistrationSendsTheHashAndShowsEachRefusal)
     {
         site->Reply(k_login, r.reply);
         taken = 0;
-        EXPECT_FALSE(Account_RegisterNewUser(1, "Ben", "p4ssword", nullptr, nullptr, "ben@example.org", "GB", &taken,
-                                             mwin, 1));
+        EXPECT_FALSE(
+            Account_RegisterNewUser(1, "Ben", "p4ssword", nullptr, nullptr, "ben@example.org", "GB", &taken, mwin, 1));
         EXPECT_EQ(taken, strcmp(r.reply, "X email") == 0 ? 1 : 0) << r.reply;
         EXPECT_NE(PopupButtonTexts(mwin).find(r.text), std::string::npos) << r.reply << ": " << PopupButtonTexts(mwin);
         ClosePopup();
@@ -268,21 +270,22 @@ TEST_F(AccountRequestTest, RegistrationSendsTheHashAndShowsEachRefusal)
     // A social account sends its identifier and no hash.
     site->Reply(k_login, "Y");
     site->Take();
-    EXPECT_TRUE(Account_RegisterNewUser(2, "Ann", nullptr, "F_12345", nullptr, "ann@example.org", "US", nullptr,
-                                        mwin, 1));
+    EXPECT_TRUE(
+        Account_RegisterNewUser(2, "Ann", nullptr, "F_12345", nullptr, "ann@example.org", "US", nullptr, mwin, 1));
     got = site->Take();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(Decoded(got[0].params.at("fb")), "F_12345");
     EXPECT_EQ(got[0].params.count("ph"), 0u);
 
     // Broken rules and a bad name are refused before anything is sent.
-    EXPECT_FALSE(Account_RegisterNewUser(1, "Ben", nullptr, nullptr, nullptr, "ben@example.org", "GB", nullptr, mwin, 1));
+    EXPECT_FALSE(
+        Account_RegisterNewUser(1, "Ben", nullptr, nullptr, nullptr, "ben@example.org", "GB", nullptr, mwin, 1));
     EXPECT_FALSE(Account_RegisterNewUser(2, "Ben", "pw", "F_1", nullptr, "ben@example.org", "GB", nullptr, mwin, 1));
     EXPECT_FALSE(Account_RegisterNewUser(1, "Ben", "pw", nullptr, nullptr, "", "GB", nullptr, mwin, 1));
     EXPECT_NE(PopupButtonTexts(mwin).find("An internal error occurred."), std::string::npos);
     ClosePopup();
-    EXPECT_FALSE(Account_RegisterNewUser(1, "Ben_Hur", "pw", nullptr, nullptr, "ben@example.org", "GB", nullptr,
-                                         mwin, 1));
+    EXPECT_FALSE(
+        Account_RegisterNewUser(1, "Ben_Hur", "pw", nullptr, nullptr, "ben@example.org", "GB", nullptr, mwin, 1));
     EXPECT_NE(PopupButtonTexts(mwin).find("The username is invalid."), std::string::npos);
     ClosePopup();
     EXPECT_TRUE(site->Take().empty());
@@ -369,7 +372,8 @@ TEST_F(AccountRequestTest, RenameShowsEachRefusalWithAWindowAndLogsItWithout)
         const char* shown;
         const char* logged;
     } cases[] = {
-        {"X UNUN", "An error occurred.\n\nYou may need to disconnect and connect again.", "Username [Ben] does not exist"},
+        {"X UNUN", "An error occurred.\n\nYou may need to disconnect and connect again.",
+         "Username [Ben] does not exist"},
         {"X NUNE", "That username is already taken.", "Username [Benny] taken already"},
         {"X UNCB", "You have already changed your username.", "Username changed already"},
         {"X NODB", "Could not connect to the server.", "Could not connect to server."},
@@ -457,10 +461,22 @@ TEST_F(AccountRequestTest, RatingsTakeOneRowOfFiveNumbers)
     } cases[] = {
         {"a rating", {{"rc", 1}, {"num_cols", 5}, {"rows", Rows({{"Ben", "1500", "10", "6", "3"}})}}, true, 1500, 10},
         {"rc 0 keeps the outputs", {{"rc", 0}}, true, 9, 9},
-        {"two rows", {{"rc", 2}, {"num_cols", 5}, {"rows", Rows({{"Ben", "1", "1", "1", "1"}, {"Ben", "1", "1", "1", "1"}})}}, false, 9, 9},
+        {"two rows",
+         {{"rc", 2}, {"num_cols", 5}, {"rows", Rows({{"Ben", "1", "1", "1", "1"}, {"Ben", "1", "1", "1", "1"}})}},
+         false,
+         9,
+         9},
         {"four columns", {{"rc", 1}, {"num_cols", 4}, {"rows", Rows({{"Ben", "1", "1", "1"}})}}, false, 9, 9},
-        {"level over 16 bits", {{"rc", 1}, {"num_cols", 5}, {"rows", Rows({{"Ben", "70000", "1", "1", "1"}})}}, false, 9, 9},
-        {"count over 32 bits", {{"rc", 1}, {"num_cols", 5}, {"rows", Rows({{"Ben", "1", "4294967296", "1", "1"}})}}, false, 9, 9},
+        {"level over 16 bits",
+         {{"rc", 1}, {"num_cols", 5}, {"rows", Rows({{"Ben", "70000", "1", "1", "1"}})}},
+         false,
+         9,
+         9},
+        {"count over 32 bits",
+         {{"rc", 1}, {"num_cols", 5}, {"rows", Rows({{"Ben", "1", "4294967296", "1", "1"}})}},
+         false,
+         9,
+         9},
         {"not a number", {{"rc", 1}, {"num_cols", 5}, {"rows", Rows({{"Ben", "1", "1", "1", "x"}})}}, false, 9, 9},
         {"a sign", {{"rc", 1}, {"num_cols", 5}, {"rows", Rows({{"Ben", "1", "-1", "1", "1"}})}}, false, 9, 9},
     };
@@ -478,8 +494,9 @@ TEST_F(AccountRequestTest, RatingsTakeOneRowOfFiveNumbers)
     ASSERT_FALSE(got.empty());
     std::string plain;
     ASSERT_TRUE(webcodec::Open(key, got[0].body, &plain));
-    EXPECT_EQ(plain, std::string("{\"program\":\"Cribbage\",\"room_name\":\"Lounge\",\"game_type\":1,\"user_name\":\"Ben\"}") +
-                         std::string(1, '\0'));
+    EXPECT_EQ(plain,
+              std::string("{\"program\":\"Cribbage\",\"room_name\":\"Lounge\",\"game_type\":1,\"user_name\":\"Ben\"}") +
+                  std::string(1, '\0'));
 }
 
 TEST_F(AccountRequestTest, RecentGamesKeepFiftyRowsOfCompletePlayers)

@@ -163,8 +163,8 @@ TEST_F(AccountScreensTest, TheSignInTakesAnAddressOrAPlayerChecksWhatIsTypedAndF
         const char* text;
         const char* problem;
     } names[] = {{"ab", "Username is too short."}, {"abc", nullptr},
-                 {" abc", "Invalid username."},     {"a@b", "The email entered is not valid."},
-                 {"ben@example.org", nullptr},      {"a_b", "Invalid username."}};
+                 {" abc", "Invalid username."},    {"a@b", "The email entered is not valid."},
+                 {"ben@example.org", nullptr},     {"a_b", "Invalid username."}};
     for (const auto& n : names)
     {
         const char* problem = AccLoginCC_NameOrEmailProblem(n.text);
@@ -186,10 +186,12 @@ TEST_F(AccountScreensTest, TheSignInTakesAnAddressOrAPlayerChecksWhatIsTypedAndF
 
     // Forgot opens the web site's page for a lost password, in a window at once.
     static std::string opened;
-    VariousSetOpenerForTests([](const char* url, double) {
-        opened = url;
-        return true;
-    });
+    VariousSetOpenerForTests(
+        [](const char* url, double)
+        {
+            opened = url;
+            return true;
+        });
     {
         ScopedEnv site("CRIBBAGE_WEB_SITE", "http://127.0.0.1:1");
         _MWinButtonCallbackInfo info{};
@@ -235,8 +237,8 @@ class AccountSignInTest : public AccountScreensTest
         ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", web_folder, "--seconds", "300"})) << server.Error();
         site = std::make_unique<ScopedEnv>("CRIBBAGE_WEB_SITE",
                                            ("http://127.0.0.1:" + std::to_string(server.Port())).c_str());
-        ASSERT_TRUE(Account_RegisterNewUser(1, "Ben", "p4ssword", nullptr, nullptr, "ben@example.org", "DE",
-                                            nullptr, nullptr, 0));
+        ASSERT_TRUE(Account_RegisterNewUser(1, "Ben", "p4ssword", nullptr, nullptr, "ben@example.org", "DE", nullptr,
+                                            nullptr, 0));
     }
     void TearDown() override
     {
@@ -262,10 +264,10 @@ TEST_F(AccountSignInTest, SigningInLoadsThePlayerWithItsAccountAndItsAvatar)
     const std::string photo = home + "/photo.bmp";
     {
         // A 2 x 2 bitmap, 24 bits.
-        const unsigned char bmp[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2,
-                                     0,   0,   0,  1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B,
-                                     0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0,
-                                     0,   0,   255, 255, 255, 255, 0, 0};
+        const unsigned char bmp[] = {'B', 'M', 70,   0,    0, 0, 0,    0,    0, 0, 54, 0, 0,   0,   40,  0,   0,  0,
+                                     2,   0,   0,    0,    2, 0, 0,    0,    1, 0, 24, 0, 0,   0,   0,   0,   16, 0,
+                                     0,   0,   0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0,  0, 0,   0,   0,   0,   0,  0,
+                                     0,   0,   255,  0,    0, 0, 255,  0,    0, 0, 0,  0, 255, 255, 255, 255, 0,  0};
         std::ofstream(photo, std::ios::binary).write((const char*)bmp, sizeof(bmp));
     }
     ASSERT_TRUE(UploadAsBen(photo));
@@ -292,7 +294,8 @@ TEST_F(AccountSignInTest, SigningInLoadsThePlayerWithItsAccountAndItsAvatar)
     EXPECT_EQ(account->GetDetails()->Verified, 0);
     EXPECT_TRUE(Exists(users + "/Ben.acc"));
     EXPECT_FALSE(Exists(std::string(PrefFolderGetMainFolderWithFileAppended("AvatarTemp.png"))));
-    const std::string log = [] {
+    const std::string log = []
+    {
         std::string all;
         for (int i = 0; i < DebugGetNumMessages(); i++)
             all += std::string(DebugGetMessage(i)) + "\n";
@@ -310,7 +313,8 @@ TEST_F(AccountSignInTest, AFailedPlayerSetUpStillRemovesThePicture)
     UserClass maker(nullptr, "Cribbage", 0, 2);
     ASSERT_TRUE(maker.CreateNewUser("Ben", "FR", 0));
     ASSERT_TRUE(maker.Save(0));
-    EXPECT_FALSE(AccLoginCC_Login(game.get(), mwin, "Anna", ACCOUNT_TYPE_OWN, "Ben", "p4ssword", nullptr, nullptr, 1, 0));
+    EXPECT_FALSE(
+        AccLoginCC_Login(game.get(), mwin, "Anna", ACCOUNT_TYPE_OWN, "Ben", "p4ssword", nullptr, nullptr, 1, 0));
     EXPECT_FALSE(Exists(std::string(PrefFolderGetMainFolderWithFileAppended("AvatarTemp.txt"))));
     EXPECT_FALSE(game->GetUser()->IsLoaded());
     // And a wrong password: the request's own popup, no player change.
@@ -356,8 +360,9 @@ TEST_F(AccountSignInTest, ASocialRegistrationUploadsTheSitesPictureAndDropsItsCo
     {
         int type;
         const char *name, *social, *address, *asked;
-    } cases[] = {{ACCOUNT_TYPE_FACEBOOK, "Dee", "F_4242", nullptr, "F_4242 256x256"},
-                 {ACCOUNT_TYPE_GOOGLE, "Eve", "G_77", "https://pictures.example/eve", "https://pictures.example/eve 256"}};
+    } cases[] = {
+        {ACCOUNT_TYPE_FACEBOOK, "Dee", "F_4242", nullptr, "F_4242 256x256"},
+        {ACCOUNT_TYPE_GOOGLE, "Eve", "G_77", "https://pictures.example/eve", "https://pictures.example/eve 256"}};
     for (const auto& c : cases)
     {
         g_asked.clear();
@@ -375,8 +380,8 @@ TEST_F(AccountSignInTest, ASocialRegistrationUploadsTheSitesPictureAndDropsItsCo
     }
     // Without a way to the site the account stands all the same, with no picture.
     Account_SetPictureFetchers(nullptr);
-    ASSERT_TRUE(Account_RegisterNewUser(ACCOUNT_TYPE_FACEBOOK, "Fay", nullptr, "F_99", nullptr, "fay@example.org",
-                                        "GB", nullptr, mwin, 0));
+    ASSERT_TRUE(Account_RegisterNewUser(ACCOUNT_TYPE_FACEBOOK, "Fay", nullptr, "F_99", nullptr, "fay@example.org", "GB",
+                                        nullptr, mwin, 0));
     char extension[ACCOUNT_AVATAR_EXTENSION_SIZE] = "x";
     ASSERT_TRUE(Account_GetUserInfoFromServer("Fay", nullptr, nullptr, nullptr, extension, "F_99"));
     EXPECT_STREQ(extension, "");

@@ -108,7 +108,8 @@ TEST(AccountScreenshotTest, RegistrationChangesAndTheProfileWithRecentGames)
             {
                 const int dx = x - 32, dy = y - 30;
                 const bool face = dx * dx + dy * dy < 22 * 22;
-                const bool eye = (dx + 8) * (dx + 8) + (dy + 5) * (dy + 5) < 9 || (dx - 8) * (dx - 8) + (dy + 5) * (dy + 5) < 9;
+                const bool eye =
+                    (dx + 8) * (dx + 8) + (dy + 5) * (dy + 5) < 9 || (dx - 8) * (dx - 8) + (dy + 5) * (dy + 5) < 9;
                 const bool mouth = dy > 6 && dy < 10 && dx > -9 && dx < 9;
                 pixels.push_back(!face ? 0xFF2A5A8Au : (eye || mouth) ? 0xFF402010u : 0xFFF0C080u);
             }
@@ -118,8 +119,8 @@ TEST(AccountScreenshotTest, RegistrationChangesAndTheProfileWithRecentGames)
         UserClass* user = game->GetUser();
         Account* account = user->GetAccount();
         char* hash = Account_GetPasswordHashFromPassword("s3cret");
-        ASSERT_TRUE(account->SetupFromNetworkAccount(ACCOUNT_TYPE_OWN, "Anna", hash, nullptr, "anna@example.org", "GB",
-                                                     1));
+        ASSERT_TRUE(
+            account->SetupFromNetworkAccount(ACCOUNT_TYPE_OWN, "Anna", hash, nullptr, "anna@example.org", "GB", 1));
         EngFree(hash, 0, ENG_FN);
         ASSERT_TRUE(user->UpdatePhotoFromFile(photo.c_str())) << EngLogErrorRecords();
 
@@ -155,7 +156,8 @@ TEST(AccountScreenshotTest, RegistrationChangesAndTheProfileWithRecentGames)
         for (int g = 0; g < 3; g++)
         {
             _AccountNetGame& played = rating->Games[g];
-            snprintf(played.Date, sizeof(played.Date), "%s", g < 2 ? (std::to_string(today.year) + dates[g]).c_str() : dates[g]);
+            snprintf(played.Date, sizeof(played.Date), "%s",
+                     g < 2 ? (std::to_string(today.year) + dates[g]).c_str() : dates[g]);
             played.PlayerCount = 2;
             strcpy(played.Players[0].Name, "Anna");
             strcpy(played.Players[1].Name, others[g]);

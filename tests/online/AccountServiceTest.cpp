@@ -131,8 +131,8 @@ TEST_F(AccountServiceTest, ARegisteredPlayerConfirmsThroughTheMailAndSignsIn)
     EXPECT_NE(PopupTexts().find("The password entered was not correct."), std::string::npos);
     EXPECT_FALSE(Account_CheckUserAndPassword(mwin, "nobody@example.org", "p4ss!word", &status, 1));
     EXPECT_NE(PopupTexts().find("The name or email entered is not associated with an account."), std::string::npos);
-    ASSERT_TRUE(Account_GetStatusOnServerAndSendEmailIfNotVerified("ben@example.org", &status,
-                                                                   Hash("p4ss!word").c_str()));
+    ASSERT_TRUE(
+        Account_GetStatusOnServerAndSendEmailIfNotVerified("ben@example.org", &status, Hash("p4ss!word").c_str()));
     EXPECT_EQ(status, 0);
 
     // The mailed link confirms the account.
@@ -203,7 +203,8 @@ TEST_F(AccountServiceTest, RenamingOnceEmailChangeAndTheSocialOnlyAccount)
     EXPECT_STREQ(country, "US");
 
     // An account made through a social site has no password to sign in with.
-    ASSERT_TRUE(Account_RegisterNewUser(2, "Ann", nullptr, "F_4242", nullptr, "ann@example.org", "DE", nullptr, mwin, 0));
+    ASSERT_TRUE(
+        Account_RegisterNewUser(2, "Ann", nullptr, "F_4242", nullptr, "ann@example.org", "DE", nullptr, mwin, 0));
     EXPECT_FALSE(Account_CheckUserAndPassword(mwin, "Ann", "anything", &status, 1));
     EXPECT_NE(PopupTexts().find("This account needs to connected using Google+ or Facebook."), std::string::npos);
 }
@@ -239,7 +240,8 @@ TEST_F(AccountServiceTest, TheAccountRefreshesItselfItsRatingAndItsGames)
 {
     ASSERT_TRUE(Register("Ben", "p4ssword", "ben@example.org"));
     Account account(nullptr, "Cribbage");
-    ASSERT_TRUE(account.SetupFromNetworkAccount(1, "Ben", Hash("p4ssword").c_str(), nullptr, "stale@example.org", "FR", 0));
+    ASSERT_TRUE(
+        account.SetupFromNetworkAccount(1, "Ben", Hash("p4ssword").c_str(), nullptr, "stale@example.org", "FR", 0));
     ASSERT_TRUE(account.GetUserInfoFromServer());
     EXPECT_TRUE(account.IsSetup());
     EXPECT_STREQ(account.GetDetails()->Email, "ben@example.org");
@@ -251,15 +253,30 @@ TEST_F(AccountServiceTest, TheAccountRefreshesItselfItsRatingAndItsGames)
     EXPECT_EQ(users["users"]["ben"]["programs"], nlohmann::json::array({"Cribbage"}));
 
     WriteData("ratings.json", {{"ratings",
-                                {{{"program", "Cribbage"}, {"room_name", "Lounge"}, {"game_type", 1},
-                                  {"user_name", "Ben"}, {"level", 1520}, {"played", 12}, {"won", 7}, {"lost", 4}}}}});
+                                {{{"program", "Cribbage"},
+                                  {"room_name", "Lounge"},
+                                  {"game_type", 1},
+                                  {"user_name", "Ben"},
+                                  {"level", 1520},
+                                  {"played", 12},
+                                  {"won", 7},
+                                  {"lost", 4}}}}});
     nlohmann::json games = nlohmann::json::array();
     for (int i = 0; i < 3; i++)
-        games.push_back({{"program", "Cribbage"}, {"room_name", "Lounge"}, {"game_type", 1},
-                         {"players", {"Ben", "Ann"}}, {"scores", {121, 100 + i}},
-                         {"date", "2026-06-2" + std::to_string(i) + " 10:00:00"}, {"mask", 0}});
-    games.push_back({{"program", "Cribbage"}, {"room_name", "Lounge"}, {"game_type", 1},
-                     {"players", {"Cy", "Ann"}}, {"scores", {121, 90}}, {"date", "2026-06-23"}, {"mask", 0}});
+        games.push_back({{"program", "Cribbage"},
+                         {"room_name", "Lounge"},
+                         {"game_type", 1},
+                         {"players", {"Ben", "Ann"}},
+                         {"scores", {121, 100 + i}},
+                         {"date", "2026-06-2" + std::to_string(i) + " 10:00:00"},
+                         {"mask", 0}});
+    games.push_back({{"program", "Cribbage"},
+                     {"room_name", "Lounge"},
+                     {"game_type", 1},
+                     {"players", {"Cy", "Ann"}},
+                     {"scores", {121, 90}},
+                     {"date", "2026-06-23"},
+                     {"mask", 0}});
     WriteData("games.json", {{"games", games}});
 
     ASSERT_TRUE(account.SetCurrentRoomAndGameType("Lounge", 1));
@@ -342,4 +359,3 @@ TEST_F(AccountServiceTest, AnAvatarGoesUpAndComesBackWhole)
     unlink(back.c_str());
 }
 } // namespace
-

@@ -278,7 +278,8 @@ TEST_F(AccountTest, DamagedFilesAreDeletedAndLeaveNoAccount)
         const char* error;
     } ratings[] = {
         {"more entries promised than held",
-         [] {
+         []
+         {
              Bytes acr = Block(Int(1000));
              for (const Bytes& part : {Block(Int(2)), Block(RatingImage("Lobby", 2))})
                  acr.insert(acr.end(), part.begin(), part.end());
@@ -287,7 +288,8 @@ TEST_F(AccountTest, DamagedFilesAreDeletedAndLeaveNoAccount)
          "Rating 1 read problem."},
         {"another version", Block(Int(999)), "Version mismatch [999 != 1000]."},
         {"a negative count",
-         [] {
+         []
+         {
              Bytes acr = Block(Int(1000));
              Bytes count = Block(Int(-1));
              acr.insert(acr.end(), count.begin(), count.end());
@@ -295,7 +297,8 @@ TEST_F(AccountTest, DamagedFilesAreDeletedAndLeaveNoAccount)
          }(),
          "Num ratings read problem."},
         {"an entry of 51 games",
-         [] {
+         []
+         {
              Bytes acr = Block(Int(1000));
              for (const Bytes& part : {Block(Int(1)), Block(RatingImage("Lobby", 2, 51))})
                  acr.insert(acr.end(), part.begin(), part.end());
@@ -402,9 +405,8 @@ TEST_F(AccountTest, TheAvatarsFileNameIsOnePlainFileOrNone)
         const char* extension;
         const char* name;
     } cases[] = {
-        {"Ben", "png", "Ben.png"}, {"Ben", "jpeg", "Ben.jpeg"}, {"Ben", "", nullptr},
-        {"Ben", "p/g", nullptr},   {"Ben", "p.g", nullptr},     {"B/en", "png", nullptr},
-        {"..", "png", nullptr},
+        {"Ben", "png", "Ben.png"}, {"Ben", "jpeg", "Ben.jpeg"}, {"Ben", "", nullptr},   {"Ben", "p/g", nullptr},
+        {"Ben", "p.g", nullptr},   {"B/en", "png", nullptr},    {"..", "png", nullptr},
     };
     for (const auto& c : cases)
     {
@@ -428,7 +430,10 @@ TEST_F(AccountTest, TheAvatarsFileNameIsOnePlainFileOrNone)
 }
 
 int g_fatal_calls = 0;
-void RecordFatal(int) { g_fatal_calls++; }
+void RecordFatal(int)
+{
+    g_fatal_calls++;
+}
 
 TEST(AccountGlobalsTest, TheModuleSettingsComeBeforeAnyAccount)
 {
@@ -476,8 +481,8 @@ TEST(AccountTextTest, TypedTextsAndAddresses)
         const char* text;
         bool allowed;
     } texts[] = {
-        {"a", true}, {"a b", true}, {"Ab1 c2", true}, {"", false},   {" ", false},
-        {" a", false}, {"a ", false}, {"a.b", false}, {"a_b", false}, {"\xE9t\xE9", false},
+        {"a", true},   {"a b", true}, {"Ab1 c2", true}, {"", false},    {" ", false},
+        {" a", false}, {"a ", false}, {"a.b", false},   {"a_b", false}, {"\xE9t\xE9", false},
     };
     for (const auto& c : texts)
         EXPECT_EQ(Account_IsTextAllowed(c.text), c.allowed) << "<" << c.text << ">";

@@ -64,13 +64,17 @@ class ChalScreensTest : public ::testing::Test, protected HeadlessGame
         challenges = game->GetChallenges();
         CurlInterface_InitCurl();
 
-        web.server.Get("/cgi-bin/common/GetServerTime.cgi", [this](const httplib::Request&, httplib::Response& r) {
-            std::string envelope;
-            webcodec::Seal(OnlineSettingsGetKey(ONLINE_KEY_SERVER_TIME), server_time, &envelope);
-            r.set_content(envelope, "text/plain");
-        });
-        auto list = [this](const std::string& lines, std::vector<std::string>* queries) {
-            return [this, &lines, queries](const httplib::Request& request, httplib::Response& response) {
+        web.server.Get("/cgi-bin/common/GetServerTime.cgi",
+                       [this](const httplib::Request&, httplib::Response& r)
+                       {
+                           std::string envelope;
+                           webcodec::Seal(OnlineSettingsGetKey(ONLINE_KEY_SERVER_TIME), server_time, &envelope);
+                           r.set_content(envelope, "text/plain");
+                       });
+        auto list = [this](const std::string& lines, std::vector<std::string>* queries)
+        {
+            return [this, &lines, queries](const httplib::Request& request, httplib::Response& response)
+            {
                 queries->push_back(request.get_param_value("range_type") + "/" + request.get_param_value("date"));
                 std::string packed;
                 if (!lines.empty()) webcodec::Pack(OnlineSettingsGetKey(ONLINE_KEY_CHALLENGES), lines, &packed);
@@ -150,16 +154,16 @@ TEST_F(ChalScreensTest, ThePeriodsAskForDatesInsideThemselves)
 {
     OpenChallenges();
     EXPECT_STREQ(main_cc->GetButton(CHMN_SERVER_TIME)->GetTextP(), "Server Time:  Mar 10 - 14:05.");
-    EXPECT_EQ(RangeNumTexts(), (std::vector<std::string>{"Mar 10", "Mar 9", "Mar 8", "Mar 7", "Mar 6", "Mar 5",
-                                                         "Mar 4"}));
+    EXPECT_EQ(RangeNumTexts(),
+              (std::vector<std::string>{"Mar 10", "Mar 9", "Mar 8", "Mar 7", "Mar 6", "Mar 5", "Mar 4"}));
     const struct
     {
         int member, entry;
         const char* asked;
         bool play;
     } steps[] = {{CHMN_RANGE_NUM, 2, "0/20260308", false}, {CHMN_RANGE_NUM, 0, "0/20260310", true},
-                 {CHMN_RANGE_TYPE, 1, "1/20260310", true},  {CHMN_RANGE_NUM, 1, "1/20260303", false},
-                 {CHMN_RANGE_TYPE, 2, "2/20260310", true},  {CHMN_RANGE_NUM, 1, "2/20260228", false}};
+                 {CHMN_RANGE_TYPE, 1, "1/20260310", true}, {CHMN_RANGE_NUM, 1, "1/20260303", false},
+                 {CHMN_RANGE_TYPE, 2, "2/20260310", true}, {CHMN_RANGE_NUM, 1, "2/20260228", false}};
     ASSERT_EQ(standings_asked.back(), "0/20260310");
     for (const auto& step : steps)
     {
@@ -250,7 +254,8 @@ TEST_F(ChalScreensTest, TheViewerListsOnlyThePlayersGamesAndStepsTheReplay)
     const _CameraPreset replay_camera = options->CameraPresets[11];
     options->CameraPresets[11] = moved;
     options->CameraPresets[11].Fov *= 2;
-    auto looks_from = [&](const _CameraPreset& preset) {
+    auto looks_from = [&](const _CameraPreset& preset)
+    {
         double eye[3], target[3];
         if (!CamerasGetPresetView(&preset, eye, target, nullptr)) return false;
         const _Vector3d& at = game->GetCameras()->GetEye();

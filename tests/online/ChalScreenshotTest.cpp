@@ -37,13 +37,17 @@ TEST(ChalScreenshotTest, TheStandingsAndTheViewerWithItsReplayTable)
     const std::string games = "1#Oskar#1#121#98#754\n1#Oskar#2#117#121#1012\n1#Anna#1#121#77#690\n"
                               "1#Oskar#3#121#110#833\n";
     LocalWebServer web;
-    web.server.Get("/cgi-bin/common/GetServerTime.cgi", [](const httplib::Request&, httplib::Response& r) {
-        std::string envelope;
-        webcodec::Seal(OnlineSettingsGetKey(ONLINE_KEY_SERVER_TIME), "2026-12-15 09:41:07", &envelope);
-        r.set_content(envelope, "text/plain");
-    });
-    auto list = [](const std::string& lines) {
-        return [lines](const httplib::Request&, httplib::Response& r) {
+    web.server.Get("/cgi-bin/common/GetServerTime.cgi",
+                   [](const httplib::Request&, httplib::Response& r)
+                   {
+                       std::string envelope;
+                       webcodec::Seal(OnlineSettingsGetKey(ONLINE_KEY_SERVER_TIME), "2026-12-15 09:41:07", &envelope);
+                       r.set_content(envelope, "text/plain");
+                   });
+    auto list = [](const std::string& lines)
+    {
+        return [lines](const httplib::Request&, httplib::Response& r)
+        {
             std::string packed;
             webcodec::Pack(OnlineSettingsGetKey(ONLINE_KEY_CHALLENGES), lines, &packed);
             r.set_content(packed, "application/octet-stream");

@@ -28,7 +28,10 @@ namespace
 {
 // The challenges only keep their game; nothing here reaches it.
 char g_game_stand_in;
-GameRegistry* Owner() { return reinterpret_cast<GameRegistry*>(&g_game_stand_in); }
+GameRegistry* Owner()
+{
+    return reinterpret_cast<GameRegistry*>(&g_game_stand_in);
+}
 
 int g_fatal = 0;
 
@@ -155,7 +158,7 @@ TEST_F(ChallengesTest, StandingsRankByPlayedThenScoreAndShareTiedPlaces)
         int place;
         int score;
     } expected[] = {{"Most", 0, 33000}, {"Many", 1, 2000}, {"More", 2, -500}, {"C", 3, 500},
-                    {"B", 4, 415},       {"A", 4, 415},     {"D", 6, 10}};
+                    {"B", 4, 415},      {"A", 4, 415},     {"D", 6, 10}};
     ASSERT_EQ(challenges.GetNumStandings(), 7);
     for (int i = 0; i < 7; i++)
     {
@@ -187,17 +190,16 @@ class ChallengesServerTest : public ChallengesTest
         ChallengesTest::SetUp();
         CurlInterface_InitCurl();
         web.server.Get("/cgi-bin/cribbage/challenges/GetGamesList.cgi",
-                       [this](const httplib::Request& request, httplib::Response& response) {
+                       [this](const httplib::Request& request, httplib::Response& response)
+                       {
                            query = request.get_param_value("range_type") + "/" + request.get_param_value("date");
                            response.set_content(answer, "text/plain");
                        });
         web.server.Get("/cgi-bin/cribbage/challenges/GetStandings.cgi",
-                       [this](const httplib::Request&, httplib::Response& response) {
-                           response.set_content(answer, "text/plain");
-                       });
-        web.server.Get("/cgi-bin/common/GetServerTime.cgi", [this](const httplib::Request&, httplib::Response& response) {
-            response.set_content(answer, "text/plain");
-        });
+                       [this](const httplib::Request&, httplib::Response& response)
+                       { response.set_content(answer, "text/plain"); });
+        web.server.Get("/cgi-bin/common/GetServerTime.cgi", [this](const httplib::Request&, httplib::Response& response)
+                       { response.set_content(answer, "text/plain"); });
         ASSERT_TRUE(web.Start());
         site = std::make_unique<ScopedEnv>("CRIBBAGE_WEB_SITE", web.Url("").c_str());
     }
@@ -212,9 +214,8 @@ class ChallengesServerTest : public ChallengesTest
     }
     std::string Encoded(const std::string& plain)
     {
-        char* text = EngZlibEncryptCompressAndEncodeToBase64Data(OnlineSettingsGetKey(ONLINE_KEY_SERVER_TIME),
-                                                                 plain.c_str(), (EngUInt32)plain.size() + 1, 0, 0,
-                                                                 nullptr);
+        char* text = EngZlibEncryptCompressAndEncodeToBase64Data(
+            OnlineSettingsGetKey(ONLINE_KEY_SERVER_TIME), plain.c_str(), (EngUInt32)plain.size() + 1, 0, 0, nullptr);
         std::string coded = text ? text : "";
         EngFree(text, 0, ENG_FN);
         return coded;

@@ -77,10 +77,12 @@ TEST(SocialScreenshotTest, TheChoiceOffersBothSitesAndASignInShowsItIsConnecting
     // Both sites' buttons carry lettering in their own colours.
     for (int y : {270, 320})
         EXPECT_GT(Spread(choice, 245, y + 5, 150, 25), 50.0) << y;
-    auto channel = [&](int c, int y) {
+    auto channel = [&](int c, int y)
+    {
         double sum = 0;
         for (int row = y; row < y + 20; row++)
-            for (int x = 240; x < 255; x++) sum += choice[(row * 640 + x) * 4 + c];
+            for (int x = 240; x < 255; x++)
+                sum += choice[(row * 640 + x) * 4 + c];
         return sum / (20 * 15);
     };
     EXPECT_GT(channel(2, 277), channel(0, 277) + 10); // blue

@@ -99,7 +99,8 @@ class SocialSignInTest : public ::testing::Test
     static std::string Log()
     {
         std::string all;
-        for (int i = 0; i < DebugGetNumMessages(); i++) all += std::string(DebugGetMessage(i)) + "\n";
+        for (int i = 0; i < DebugGetNumMessages(); i++)
+            all += std::string(DebugGetMessage(i)) + "\n";
         return all;
     }
     bool Exists(const std::string& path)
@@ -160,7 +161,10 @@ class SocialSignInTest : public ::testing::Test
 };
 
 int g_callbacks = 0;
-void CountCallback(void*) { g_callbacks++; }
+void CountCallback(void*)
+{
+    g_callbacks++;
+}
 
 // ---------------------------------------------------------------- first site
 
@@ -200,8 +204,8 @@ TEST_F(SocialSignInTest, FacebookReadsTheTokenThenTheUsersOwnDetailsOnce)
 
 TEST_F(SocialSignInTest, FacebookLoginSuccessAddressesAndDetailsReplies)
 {
-    const std::string page = "http://127.0.0.1:" + std::to_string(facebook_site.web.Port()) +
-                             "/connect/login_success.html";
+    const std::string page =
+        "http://127.0.0.1:" + std::to_string(facebook_site.web.Port()) + "/connect/login_success.html";
     const struct
     {
         std::string address;
@@ -231,8 +235,8 @@ TEST_F(SocialSignInTest, FacebookLoginSuccessAddressesAndDetailsReplies)
     int position = 0;
     EXPECT_TRUE(facebook.IsFbUrl((page + "?a").c_str(), "connect/login_success.html", &position));
     EXPECT_EQ(position, (int)page.size());
-    EXPECT_FALSE(facebook.IsFbUrl("ftp://127.0.0.1/connect/login_success.html", "connect/login_success.html",
-                                  &position));
+    EXPECT_FALSE(
+        facebook.IsFbUrl("ftp://127.0.0.1/connect/login_success.html", "connect/login_success.html", &position));
     EXPECT_EQ(position, -1);
 
     const struct
@@ -261,13 +265,17 @@ TEST_F(SocialSignInTest, FacebookCopiesEscapedTextsIntoTheProgramsCodePage)
         const char* copied;
     } cases[] = {
         {"plain", 32, "plain"},
-        {"Ren\\u00e9e", 32, "Ren\xe9" "e"},
-        {"\\u20ac5", 32, "\x80" "5"},
+        {"Ren\\u00e9e", 32,
+         "Ren\xe9"
+         "e"},
+        {"\\u20ac5", 32,
+         "\x80"
+         "5"},
         {"\\u4e2d!", 32, "?!"},
-        {"a\\ud83d\\ude00b", 32, "a?b"},     // one character, one mark
-        {"x\\u0007y", 32, "xu0007y"},        // a control code: only the backslash goes
-        {"x\\uZZZZy", 32, "xuZZZZy"},        // not hexadecimal: likewise
-        {"end\\u00e", 32, "end"},            // cut short: the copy ends there
+        {"a\\ud83d\\ude00b", 32, "a?b"}, // one character, one mark
+        {"x\\u0007y", 32, "xu0007y"},    // a control code: only the backslash goes
+        {"x\\uZZZZy", 32, "xuZZZZy"},    // not hexadecimal: likewise
+        {"end\\u00e", 32, "end"},        // cut short: the copy ends there
         {"\\u00e9\\u00e9\\u00e9", 3, "\xe9\xe9"},
     };
     for (const auto& c : cases)
@@ -361,10 +369,11 @@ TEST_F(SocialSignInTest, FacebookPictureComesOverHttpsOrFromThisMachineOnly)
     {
         const char* address;
         bool allowed;
-    } addresses[] = {{"https://pics.example.net/p.jpg", true},   {"http://pics.example.net/p.jpg", false},
-                     {"http://127.0.0.1:8080/p.jpg", true},      {"http://127.0.0.1.example.net/p.jpg", false},
-                     {"http://localhost/p.jpg", true},           {"file:///etc/passwd", false}};
-    for (const auto& a : addresses) EXPECT_EQ(Social_IsPictureAddressAllowed(a.address), a.allowed) << a.address;
+    } addresses[] = {{"https://pics.example.net/p.jpg", true}, {"http://pics.example.net/p.jpg", false},
+                     {"http://127.0.0.1:8080/p.jpg", true},    {"http://127.0.0.1.example.net/p.jpg", false},
+                     {"http://localhost/p.jpg", true},         {"file:///etc/passwd", false}};
+    for (const auto& a : addresses)
+        EXPECT_EQ(Social_IsPictureAddressAllowed(a.address), a.allowed) << a.address;
     EXPECT_FALSE(GPlus_DownloadUsersPictureToFile("http://pics.example.net/p.jpg", (home + "/c.jpg").c_str(), 256));
     EXPECT_FALSE(Exists(home + "/c.jpg"));
 }
@@ -420,7 +429,9 @@ TEST_F(SocialSignInTest, GooglePeopleRecordsAreReadAsJson)
         {R"({"id":"1","displayName":"A","emails":[{"value":"not an address"},{"value":"a@example.org"}]})",
          "a@example.org", "", "A"},
         {R"({"id":"1","displayName":"B","image":{"url":"https://h/p.jpg?x=1"}})", "", "https://h/p.jpg", "B"},
-        {R"({"id":"1","displayName":"Ren\u00e9e \"R\"","emails":[]})", "", "", "Ren\xe9" "e \"R\""},
+        {R"({"id":"1","displayName":"Ren\u00e9e \"R\"","emails":[]})", "", "",
+         "Ren\xe9"
+         "e \"R\""},
     };
     for (const auto& r : records)
     {
@@ -479,7 +490,8 @@ TEST_F(SocialSignInTest, GoogleFailuresEndTheSignInUnderSorry)
 TEST_F(SocialSignInTest, TheChoiceOffersASiteOnlyWithItsSettingsAndTheBrowser)
 {
     AccNewSelCC* choice = group->GetNewSelCC();
-    auto shown = [&](int member) {
+    auto shown = [&](int member)
+    {
         MWinButton* button = choice->GetButton(member);
         return button && button->IsShown();
     };
@@ -546,8 +558,8 @@ class SocialAccountTest : public SocialSignInTest
 TEST_F(SocialAccountTest, AFacebookSignInRegistersAndLoadsThePlayerWithTheSitesPicture)
 {
     // The site's name is taken at the service, so the account gets the next.
-    ASSERT_TRUE(Account_RegisterNewUser(1, "Ann Lee", "p4ssword", nullptr, nullptr, "other@example.org", "DE",
-                                        nullptr, nullptr, 0));
+    ASSERT_TRUE(Account_RegisterNewUser(1, "Ann Lee", "p4ssword", nullptr, nullptr, "other@example.org", "DE", nullptr,
+                                        nullptr, 0));
     AccFacebookCC* screen = group->GetFacebookCC();
     screens->GotoScreen(ACCOUNT_SCREEN_NEW_SELECT, (void*)"");
     _MWinButtonCallbackInfo info{};

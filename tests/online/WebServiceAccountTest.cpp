@@ -36,8 +36,8 @@ std::string Bytes(size_t n)
 
 std::string EngineSeal(const std::string& plain)
 {
-    char* text = EngZlibEncryptCompressAndEncodeToBase64Data(k_details_key, plain.data(), (EngUInt32)plain.size(), 0,
-                                                             0, nullptr);
+    char* text = EngZlibEncryptCompressAndEncodeToBase64Data(k_details_key, plain.data(), (EngUInt32)plain.size(), 0, 0,
+                                                             nullptr);
     std::string out = text ? text : "";
     if (text) EngFree(text, 0, "test");
     return out;
@@ -90,7 +90,8 @@ TEST(WebServiceCodec, AStoredAnswerUnderTheDetailsKeyAndAnyDeflateLevel)
     plain.resize(3 + 2 + 20, '\0');
     std::ifstream in(std::string(getenv("CRIBBAGE_FIXTURES")) + "/online/details_ben_de.txt");
     std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    while (!stored.empty() && (stored.back() == '\n' || stored.back() == '\r')) stored.pop_back();
+    while (!stored.empty() && (stored.back() == '\n' || stored.back() == '\r'))
+        stored.pop_back();
     ASSERT_FALSE(stored.empty());
     std::string opened;
     ASSERT_TRUE(webcodec::Open(k_details_key, stored, &opened));
@@ -109,9 +110,9 @@ TEST(WebServiceCodec, AStoredAnswerUnderTheDetailsKeyAndAnyDeflateLevel)
     {
         uLongf size = compressBound((uLong)enciphered.size());
         std::string packed(size, '\0');
-        ASSERT_EQ(compress2((Bytef*)&packed[0], &size, (const Bytef*)enciphered.data(), (uLong)enciphered.size(),
-                            level),
-                  Z_OK);
+        ASSERT_EQ(
+            compress2((Bytef*)&packed[0], &size, (const Bytef*)enciphered.data(), (uLong)enciphered.size(), level),
+            Z_OK);
         packed.resize(size);
         ASSERT_TRUE(webcodec::Unpack(k_details_key, packed, &opened)) << level;
         EXPECT_EQ(opened, original) << level;
@@ -195,8 +196,8 @@ TEST_F(WebServiceAccountTest, TheDetailsFormKeepsTheGamesUpdateInTheDataFolder)
     const std::string credential = hash;
     EngFree(hash, 0, "test");
     std::string body;
-    ASSERT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + webcodec::Base64UrlEncode("Ben") + "&ph=" +
-                      credential + "&em=" + webcodec::Base64UrlEncode("ben@example.org") + "&cc=GB",
+    ASSERT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + webcodec::Base64UrlEncode("Ben") +
+                      "&ph=" + credential + "&em=" + webcodec::Base64UrlEncode("ben@example.org") + "&cc=GB",
                   &body),
               200);
     ASSERT_EQ(body, "Y");

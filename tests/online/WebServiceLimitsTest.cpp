@@ -118,14 +118,15 @@ TEST(WebServiceLimits, ChunkedAndCompressedBodiesAreRefusedAsTheyPassTheCap)
     char size_line[32];
     snprintf(size_line, sizeof(size_line), "%zx\r\n", chunk.size());
     int chunks = 0;
-    const std::string chunked = Send(
-        server.Port(),
-        std::string("POST ") + k_form + " HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n",
-        [&](std::string* piece) {
-            if (chunks > 1024) return false;
-            *piece = chunks++ == 1024 ? std::string("0\r\n\r\n") : size_line + chunk + "\r\n";
-            return true;
-        });
+    const std::string chunked =
+        Send(server.Port(),
+             std::string("POST ") + k_form + " HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n",
+             [&](std::string* piece)
+             {
+                 if (chunks > 1024) return false;
+                 *piece = chunks++ == 1024 ? std::string("0\r\n\r\n") : size_line + chunk + "\r\n";
+                 return true;
+             });
     EXPECT_EQ(chunked, "HTTP/1.1 413 Payload Too Large");
     EXPECT_LT(chunks, 1024);
 
@@ -135,15 +136,16 @@ TEST(WebServiceLimits, ChunkedAndCompressedBodiesAreRefusedAsTheyPassTheCap)
     for (const char* coding : {"gzip", "deflate", "br"})
     {
         bool sent = false;
-        const std::string coded = Send(server.Port(),
-                                       std::string("POST ") + k_form +
-                                           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Encoding: " + coding +
-                                           "\r\nContent-Length: " + std::to_string(bomb.size()) + "\r\n\r\n",
-                                       [&](std::string* piece) {
-                                           if (sent) return false;
-                                           *piece = bomb;
-                                           return sent = true;
-                                       });
+        const std::string coded =
+            Send(server.Port(),
+                 std::string("POST ") + k_form + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Encoding: " + coding +
+                     "\r\nContent-Length: " + std::to_string(bomb.size()) + "\r\n\r\n",
+                 [&](std::string* piece)
+                 {
+                     if (sent) return false;
+                     *piece = bomb;
+                     return sent = true;
+                 });
         EXPECT_EQ(coded, "HTTP/1.1 415 Unsupported Media Type") << coding;
     }
 
@@ -164,8 +166,7 @@ TEST(WebServiceLimits, ChunkedAndCompressedBodiesAreRefusedAsTheyPassTheCap)
 TEST(WebServiceLimits, SlowClientsHoldNoWorkerPastTheRequestDeadline)
 {
     ToolServer server;
-    ASSERT_TRUE(server.Start("cribbage-webservice", {"--request-seconds", "3", "--seconds", "300"}))
-        << server.Error();
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--request-seconds", "3", "--seconds", "300"})) << server.Error();
     // Eight clients that send their request a byte at a time, never finishing it.
     std::vector<int> slow;
     for (int i = 0; i < 8; i++)
@@ -176,12 +177,14 @@ TEST(WebServiceLimits, SlowClientsHoldNoWorkerPastTheRequestDeadline)
         ASSERT_EQ(send(sock, head.data(), head.size(), MSG_NOSIGNAL), (ssize_t)head.size());
         slow.push_back(sock);
     }
-    auto asked = std::async(std::launch::async, [&] {
-        httplib::Client client("127.0.0.1", server.Port());
-        client.set_read_timeout(90);
-        auto answer = client.Get("/cgi-bin/common/GetIPAddress.cgi");
-        return answer ? answer->body : std::string("<no answer>");
-    });
+    auto asked = std::async(std::launch::async,
+                            [&]
+                            {
+                                httplib::Client client("127.0.0.1", server.Port());
+                                client.set_read_timeout(90);
+                                auto answer = client.Get("/cgi-bin/common/GetIPAddress.cgi");
+                                return answer ? answer->body : std::string("<no answer>");
+                            });
 
     // Keeps trickling until the service has answered the ordinary request and
     // closed every slow one, or a generous while has passed.

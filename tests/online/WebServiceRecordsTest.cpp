@@ -37,7 +37,10 @@ nlohmann::json ReadJson(const std::string& path)
     return nlohmann::json::parse(ReadFile(path), nullptr, false);
 }
 
-std::string Coded(const std::string& text) { return webcodec::Base64UrlEncode(text); }
+std::string Coded(const std::string& text)
+{
+    return webcodec::Base64UrlEncode(text);
+}
 
 // An envelope as the game makes it: the text and its terminating zero.
 std::string Sealed(const char* key, const std::string& text)
@@ -106,10 +109,7 @@ class WebServiceRecordsTest : public ::testing::Test
     {
         return Get("/cgi-bin/network/SubmitChatTexts.cgi?c=" + Sealed("HQT_WLD_58", record) + Member(credential));
     }
-    static std::string Member(const std::string& credential)
-    {
-        return credential.empty() ? "" : "&ph=" + credential;
-    }
+    static std::string Member(const std::string& credential) { return credential.empty() ? "" : "&ph=" + credential; }
     // The deck designer's three steps for one deck packet.
     std::string PublishDeck(const std::string& packet)
     {
@@ -199,9 +199,9 @@ TEST_F(WebServiceRecordsTest, ADamagedRecordFileIsKeptAsideAndTheFormRefused)
 {
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
     const std::string ann = Hash("secret1");
-    const nlohmann::json game = {{"vr", 1.1}, {"pr", "Cribbage"}, {"rn", ""}, {"gt", 2}, {"ru", "00"},
-                                 {"u1", "Ann"}, {"s1", 121},      {"c1", 1},  {"u2", "Ben"}, {"s2", 99},
-                                 {"c2", 1}};
+    const nlohmann::json game = {{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
+                                 {"ru", "00"},  {"u1", "Ann"},      {"s1", 121}, {"c1", 1},
+                                 {"u2", "Ben"}, {"s2", 99},         {"c2", 1}};
     const struct
     {
         const char* file;
@@ -301,8 +301,9 @@ TEST_F(WebServiceRecordsTest, AnAccountIsReadAndChangedOnlyWithItsOwnCredential)
     EXPECT_FALSE(ReadJson(folder + "/details.json").contains("email:ann@example.org"));
 
     // A result or a chat is taken only from one of the game's own players.
-    const nlohmann::json game = {{"vr", 1.1}, {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},   {"ru", "00"}, {"u1", "Anna"},
-                                 {"s1", 121}, {"c1", 1},          {"u2", "Ben"}, {"s2", 90}, {"c2", 1}};
+    const nlohmann::json game = {{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
+                                 {"ru", "00"},  {"u1", "Anna"},     {"s1", 121}, {"c1", 1},
+                                 {"u2", "Ben"}, {"s2", 90},         {"c2", 1}};
     const std::string chat = "#VER:1.000#PR:Cribbage#RO:Snug#GT:2#UN1:Anna#UN2:Ben_#P_0_#T_hello##";
     for (const std::string& credential : {std::string(), cy, Coded("not a hash")})
     {
@@ -325,8 +326,9 @@ TEST_F(WebServiceRecordsTest, AReportedGameMovesBothPlayersLevelsRankingsAndRece
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
     ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
     const std::string ann = Hash("secret1"), ben = Hash("secret2");
-    auto game = [](const char* winner, const char* loser) {
-        return nlohmann::json{{"vr", 1.1}, {"pr", "Cribbage"}, {"rn", ""}, {"gt", 2},   {"ru", "00"}, {"u1", winner},
+    auto game = [](const char* winner, const char* loser)
+    {
+        return nlohmann::json{{"vr", 1.1}, {"pr", "Cribbage"}, {"rn", ""},    {"gt", 2},  {"ru", "00"}, {"u1", winner},
                               {"s1", 121}, {"c1", 1},          {"u2", loser}, {"s2", 95}, {"c2", 1}};
     };
     // Equal levels: the winner takes half the step; then the loser of the

@@ -118,9 +118,8 @@ TEST_F(AccountAvatarTest, EachBlendTypeHasItsAlphaMode)
         int blend;
         const char* path;
         int mode;
-    } modes[] = {{0, "a.png", 9}, {0, "a.JPG", 0}, {0, "a.bmp", 0}, {1, "a.png", 3}, {2, "a.jpg", 4},
-                 {3, "a.png", 5}, {4, "a.png", 6}, {5, "a.png", 7}, {6, "a.png", 8}, {7, "a.png", 9},
-                 {-1, "a.jpg", 0}};
+    } modes[] = {{0, "a.png", 9}, {0, "a.JPG", 0}, {0, "a.bmp", 0}, {1, "a.png", 3}, {2, "a.jpg", 4}, {3, "a.png", 5},
+                 {4, "a.png", 6}, {5, "a.png", 7}, {6, "a.png", 8}, {7, "a.png", 9}, {-1, "a.jpg", 0}};
     for (const auto& m : modes)
         EXPECT_EQ(Account_GetAlphaModeForBlendType((EngInt8)m.blend, m.path), m.mode) << m.blend << " " << m.path;
     EXPECT_TRUE(EngLogHasError("Warning: Bad blend type 7."));

@@ -40,11 +40,16 @@ TEST(CountryTest, LookUpsByPositionCodeAndName)
         int position;
         const char* code;
         const char* name;
-    } cases[] = {{0, "AF", "Afghanistan"},        {28, "BR", "Brazil"},
-                 {60, "GB", "England"},           {71, "DE", "Germany"},
-                 {141, "AN", "Netherlands Antilles"}, {142, "NC", "New Caledonia"},
-                 {147, "G2", "Northern Ireland"}, {152, "PS", "Palestineian Territory, Occupied"},
-                 {173, "G3", "Scotland"},         {217, "G4", "Wales"},
+    } cases[] = {{0, "AF", "Afghanistan"},
+                 {28, "BR", "Brazil"},
+                 {60, "GB", "England"},
+                 {71, "DE", "Germany"},
+                 {141, "AN", "Netherlands Antilles"},
+                 {142, "NC", "New Caledonia"},
+                 {147, "G2", "Northern Ireland"},
+                 {152, "PS", "Palestineian Territory, Occupied"},
+                 {173, "G3", "Scotland"},
+                 {217, "G4", "Wales"},
                  {221, "ZW", "Zimbabwe"}};
     for (const auto& c : cases)
     {
@@ -87,9 +92,8 @@ TEST(CountryTest, TheOwnCountryComesFromTheLocaleInstalledOrNot)
         const char* locale;
         int position;
         const char* code;
-    } cases[] = {{"en_GB.UTF-8", 60, "GB"}, {"de_DE", 71, "DE"},   {"pt_BR.UTF-8", 28, "BR"},
-                 {"fr_FR@euro", 67, "FR"},  {"C", -1, "??"},       {"POSIX", -1, "??"},
-                 {"C.UTF-8", -1, "??"},     {"xx_QQ.UTF-8", -1, "??"}};
+    } cases[] = {{"en_GB.UTF-8", 60, "GB"}, {"de_DE", 71, "DE"}, {"pt_BR.UTF-8", 28, "BR"}, {"fr_FR@euro", 67, "FR"},
+                 {"C", -1, "??"},           {"POSIX", -1, "??"}, {"C.UTF-8", -1, "??"},     {"xx_QQ.UTF-8", -1, "??"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.locale);
@@ -164,7 +168,10 @@ TEST(CountryTest, TheSheetIsNamedByTheSetUpAndAMissingOneIsReported)
 namespace
 {
 int g_continued = 0;
-void Continued(void* context) { g_continued += *(int*)context; }
+void Continued(void* context)
+{
+    g_continued += *(int*)context;
+}
 
 class CountryScreenTest : public ::testing::Test
 {
@@ -279,7 +286,8 @@ TEST(CountryFlagsSheetsTest, EveryCountryHasItsCellAndTheUnusedOnesAreClear)
         EXPECT_EQ(width, height);
         EXPECT_EQ(0u, width & (width - 1)) << "a power of two";
         const unsigned cell = width / 16;
-        auto opaque = [&](int n) {
+        auto opaque = [&](int n)
+        {
             int count = 0;
             for (unsigned y = (n / 16) * cell; y < (n / 16 + 1) * cell; y++)
                 for (unsigned x = (n % 16) * cell; x < (n % 16 + 1) * cell; x++)

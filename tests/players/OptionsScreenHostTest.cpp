@@ -69,11 +69,17 @@ struct Calls
 };
 
 // A page of one background row that counts what reaches it.
-const _ScreenRow k_bg_rows[] = {{0, "Bg", MWIN_BUTTON_PUSH, "Back3", "", 10, 50, 620, 385, "Main", 1, 1, 1, 0.7f, 1,
-                                 1, 1, 0, 0, 0, 0, 0, 0}};
+const _ScreenRow k_bg_rows[] = {
+    {0, "Bg", MWIN_BUTTON_PUSH, "Back3", "", 10, 50, 620, 385, "Main", 1, 1, 1, 0.7f, 1, 1, 1, 0, 0, 0, 0, 0, 0}};
 const _ScreenTable k_bg_normal = {0, 0, 640, 480, k_bg_rows, 1};
-const _ScreenDef k_page_def = {"Decks", "MainWin", 0, "MWIN_TEXBUT_NONE", "MWIN_TEXBUT_NONE", "",
-                               {&k_bg_normal, nullptr, nullptr, nullptr, nullptr}, 1};
+const _ScreenDef k_page_def = {"Decks",
+                               "MainWin",
+                               0,
+                               "MWIN_TEXBUT_NONE",
+                               "MWIN_TEXBUT_NONE",
+                               "",
+                               {&k_bg_normal, nullptr, nullptr, nullptr, nullptr},
+                               1};
 
 class RecordingPage : private ScreenPointers<1>, public ScreenLayoutController
 {
@@ -168,7 +174,8 @@ class OptionsScreenHostTest : public ::testing::Test
         _MWinButtonCallbackInfo info{};
         ASSERT_EQ(1, cc->ButtonsCallback(cc->Type(), &info));
         ASSERT_NE(nullptr, Page(kind)->Bg()) << kind;
-        for (auto& page : host->pages) page.second->calls = Calls();
+        for (auto& page : host->pages)
+            page.second->calls = Calls();
         host->left.clear();
     }
 
@@ -219,10 +226,12 @@ TEST_F(OptionsScreenHostTest, OnlyTheCurrentPageHearsTheWindow)
     cc->Type()->ChoiceSetSel(cc->GetMenuType(OPTIONS_PAGE_SYSTEM), MWIN_NOTIFY_NEVER);
     _MWinButtonCallbackInfo info{};
     cc->ButtonsCallback(cc->Type(), &info);
-    for (auto& page : host->pages) page.second->calls = Calls();
+    for (auto& page : host->pages)
+        page.second->calls = Calls();
     cc->TickCB();
     EXPECT_EQ(0, cc->ButtonsCallback(cc->TypeBg(), &info));
-    for (auto& page : host->pages) EXPECT_EQ(0, page.second->calls.ticks + page.second->calls.clicks);
+    for (auto& page : host->pages)
+        EXPECT_EQ(0, page.second->calls.ticks + page.second->calls.clicks);
 }
 
 TEST_F(OptionsScreenHostTest, OnlyMainDecksAndBoardsHaveLeavingWork)
@@ -231,8 +240,8 @@ TEST_F(OptionsScreenHostTest, OnlyMainDecksAndBoardsHaveLeavingWork)
     {
         int kind;
         bool works;
-    } cases[] = {{OPTIONS_PAGE_MAIN, true},     {OPTIONS_PAGE_DISPLAY, false}, {OPTIONS_PAGE_DECKS, true},
-                 {OPTIONS_PAGE_BOARDS, true},   {OPTIONS_PAGE_CAMERAS, false}, {OPTIONS_PAGE_KEYS, false}};
+    } cases[] = {{OPTIONS_PAGE_MAIN, true},   {OPTIONS_PAGE_DISPLAY, false}, {OPTIONS_PAGE_DECKS, true},
+                 {OPTIONS_PAGE_BOARDS, true}, {OPTIONS_PAGE_CAMERAS, false}, {OPTIONS_PAGE_KEYS, false}};
     for (const auto& c : cases)
     {
         Show(c.kind);

@@ -96,8 +96,8 @@ TEST_F(PlayerFilesTest, ASaveMovesThePlayerToItsSetUpAccountsName)
     // The ".acc" laid down is no account file: the load deleted it.
     EXPECT_FALSE(Exists("Anna.acc"));
     Touch("Anna.acc", "Anna.acc");
-    ASSERT_TRUE(user.GetAccount()->SetupFromNetworkAccount(ACCOUNT_TYPE_OWN, "Ben", "", nullptr, "ben@example.org",
-                                                           "DE", 1));
+    ASSERT_TRUE(
+        user.GetAccount()->SetupFromNetworkAccount(ACCOUNT_TYPE_OWN, "Ben", "", nullptr, "ben@example.org", "DE", 1));
     ASSERT_TRUE(user.Save(0));
 
     for (const char* extension : {"usr", "png", "sta", "cha", "acc", "acr"})
@@ -191,7 +191,10 @@ void RecordDeleted(const char* name, char keep, void* context)
     call->calls++;
 }
 
-const char* NoItemFile(int) { return ""; }
+const char* NoItemFile(int)
+{
+    return "";
+}
 
 TEST_F(PlayerFilesTest, DeletingAndResettingTouchOnlyThePlayersOwnFiles)
 {

@@ -33,8 +33,11 @@ enum
     M_NUM
 };
 
+// clang-format off
 #define ROW(member, id, x, y) {member, id, MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", id, x, y, 60, 20, "MWIN_FONT_DEFAULT", 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0}
+// clang-format on
 
+// clang-format off
 const _ScreenRow k_normal_rows[] = {
     ROW(M_OK, "Ok", 10, 10),
     // 32 characters: the toolkit refuses the ID.
@@ -42,6 +45,7 @@ const _ScreenRow k_normal_rows[] = {
     {M_LAST, "Last", MWIN_BUTTON_STATIC, "MWIN_TEXBUT_NONE", "Last", 10, 70, 60, 20, "MWIN_FONT_DEFAULT", 0.5f, 0.5f,
      0.5f, 1, 2, 2, 2, 1, 0.25f, 0.5f, 0.75f, 1, 1},
 };
+// clang-format on
 const _ScreenRow k_landscape_rows[] = {
     ROW(M_OK, "Ok", 300, 10),
     ROW(M_WIDE, "Wide", 300, 40),
@@ -50,8 +54,14 @@ const _ScreenRow k_landscape_rows[] = {
 
 const _ScreenTable k_normal = {0, 0, 640, 480, k_normal_rows, 3};
 const _ScreenTable k_landscape = {20, 20, 600, 440, k_landscape_rows, 2};
-const _ScreenDef k_def = {"Test", "MainWin", 0, "MWIN_TEXBUT_NONE", "MWIN_TEXBUT_NONE", "",
-                          {&k_normal, nullptr, &k_landscape, nullptr, nullptr}, M_NUM};
+const _ScreenDef k_def = {"Test",
+                          "MainWin",
+                          0,
+                          "MWIN_TEXBUT_NONE",
+                          "MWIN_TEXBUT_NONE",
+                          "",
+                          {&k_normal, nullptr, &k_landscape, nullptr, nullptr},
+                          M_NUM};
 
 class TestScreen : public ScreenLayoutController
 {
@@ -168,9 +178,11 @@ enum
     K_NUM
 };
 
-#define KIND_ROW(member, id, kind, caption, y, token)                                                                \
-    {member, id, kind, "MWIN_TEXBUT_DEFAULT", caption, 10, y, 200, 30, "MWIN_FONT_DEFAULT", 1, 1, 1, 1, 1, 1, 1, 0, \
-     0, 0, 0, 0, 0, token}
+#define KIND_ROW(member, id, kind, caption, y, token)                                                                  \
+    {                                                                                                                  \
+        member, id, kind, "MWIN_TEXBUT_DEFAULT", caption, 10, y, 200, 30, "MWIN_FONT_DEFAULT", 1, 1, 1, 1, 1, 1, 1, 0, \
+            0, 0, 0, 0, 0, token                                                                                       \
+    }
 
 const _ScreenRow k_kind_rows[] = {
     KIND_ROW(K_SLIDER, "Volume", MWIN_BUTTON_HORZ_SCROLLBAR, "Volume", 10, nullptr),
@@ -182,7 +194,8 @@ const _ScreenRow k_kind_rows[] = {
 };
 #undef KIND_ROW
 
-const _ScreenWindow k_back_window = [] {
+const _ScreenWindow k_back_window = []
+{
     _ScreenWindow w;
     w.has_title_bar = 1;
     w.has_hide_button = 1;
@@ -196,8 +209,14 @@ const _ScreenWindow k_back_window = [] {
     return w;
 }();
 const _ScreenTable k_kind_normal = {0, 0, 640, 480, k_kind_rows, K_NUM, &k_back_window};
-const _ScreenDef k_kind_def = {"Kinds", "MainWin", 0, "MWIN_TEXBUT_NONE", "MWIN_TEXBUT_NONE", "",
-                               {&k_kind_normal, nullptr, nullptr, nullptr, nullptr}, K_NUM};
+const _ScreenDef k_kind_def = {"Kinds",
+                               "MainWin",
+                               0,
+                               "MWIN_TEXBUT_NONE",
+                               "MWIN_TEXBUT_NONE",
+                               "",
+                               {&k_kind_normal, nullptr, nullptr, nullptr, nullptr},
+                               K_NUM};
 
 class KindScreen : public ScreenLayoutController
 {

@@ -211,10 +211,12 @@ TEST_F(UserFileTest, ADamagedRecordIsRepairedOnLoadAndACleanOneLogsNothing)
     ASSERT_TRUE(user.LoadUser("Clean", 0, nullptr, nullptr));
     EXPECT_EQ(EngLogErrorCount(), 0) << EngLogErrorRecords();
 
-    Bytes damaged = PlainImage("Clean", "GB", [](_UserInfo* i) {
-        i->Options.CurrentCamera = 40;
-        i->Options.AnimSpeed = NAN;
-    });
+    Bytes damaged = PlainImage("Clean", "GB",
+                               [](_UserInfo* i)
+                               {
+                                   i->Options.CurrentCamera = 40;
+                                   i->Options.AnimSpeed = NAN;
+                               });
     memset(&damaged[8], 'A', 20); // a name without its zero byte
     memcpy(&damaged[30], "GBR", 3);
     WriteFile(name + ".usr", damaged);
@@ -264,15 +266,13 @@ TEST_F(UserFileTest, ASaveThatCannotBeWrittenLeavesTheOldFileWhole)
         int failed_as_told;
         if (c.full_disk)
         {
-            failed_as_told = RunWithFileSizeLimit(4096, [&] {
-                return !user.Save(1) && EngLogHasError(c.error) ? 0 : 1;
-            });
+            failed_as_told =
+                RunWithFileSizeLimit(4096, [&] { return !user.Save(1) && EngLogHasError(c.error) ? 0 : 1; });
         }
         else
         {
             chmod(users.c_str(), 0555);
-            failed_as_told =
-                RunObeyingPermissions([&] { return !user.Save(1) && EngLogHasError(c.error) ? 0 : 1; });
+            failed_as_told = RunObeyingPermissions([&] { return !user.Save(1) && EngLogHasError(c.error) ? 0 : 1; });
             chmod(users.c_str(), 0755);
         }
         EXPECT_EQ(failed_as_told, 0) << c.full_disk << " " << (int)c.mode << EngLogErrorRecords();

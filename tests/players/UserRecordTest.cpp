@@ -19,9 +19,8 @@
 namespace
 {
 // The bytes no field names, as [file offset, length).
-const size_t k_unnamed[][2] = {{28, 2},     {43, 1},    {8278, 2},  {8666, 66},  {8804, 8},
-                               {8817, 3},   {8825, 3},  {9372, 36}, {9409, 3},   {9447, 33},
-                               {10911, 173}, {11086, 2}, {11092, 1}, {11094, 126}};
+const size_t k_unnamed[][2] = {{28, 2},    {43, 1},   {8278, 2},  {8666, 66},   {8804, 8},  {8817, 3},  {8825, 3},
+                               {9372, 36}, {9409, 3}, {9447, 33}, {10911, 173}, {11086, 2}, {11092, 1}, {11094, 126}};
 
 bool IsUnnamed(size_t offset)
 {
@@ -61,8 +60,8 @@ TEST(UserRecordTest, ANewRecordIsWrittenAtItsFileOffsets)
     EXPECT_EQ(memcmp(&b[33], "4210", 5), 0);
     EXPECT_EQ(b[8664], 1); // the camera in use, 16 bits
     EXPECT_EQ(b[8665], 0);
-    EXPECT_EQ(b[8840], 1); // game time shown
-    EXPECT_EQ(b[8842], 0); // wall clock hidden
+    EXPECT_EQ(b[8840], 1);     // game time shown
+    EXPECT_EQ(b[8842], 0);     // wall clock hidden
     EXPECT_EQ(b[10798], 0x2E); // port 43310
     EXPECT_EQ(b[10799], 0xA9);
     EXPECT_EQ(b[11084], 255); // load mark
@@ -142,8 +141,7 @@ TEST_F(UserRepairTest, DamagedFieldsTakeTheirDefaultsAndAreNamedInTheLog)
          [](const _UserInfo* i) { return std::string(i->CountryCode) == "GB"; }},
         {"PictureFolder", [](_UserInfo* i) { memset(i->Options.PictureFolder, 'x', USER_PICTURE_FOLDER_SIZE); },
          [](const _UserInfo* i) { return strlen(i->Options.PictureFolder) == USER_PICTURE_FOLDER_SIZE - 1; }},
-        {"LobbyServerIP",
-         [](_UserInfo* i) { memset(i->Options.NetworkOptions.LobbyServerIP.Address, '1', 16); },
+        {"LobbyServerIP", [](_UserInfo* i) { memset(i->Options.NetworkOptions.LobbyServerIP.Address, '1', 16); },
          [](const _UserInfo* i) { return strlen(i->Options.NetworkOptions.LobbyServerIP.Address) == 15; }},
     };
     for (const auto& c : cases)

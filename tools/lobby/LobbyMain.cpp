@@ -23,7 +23,10 @@ namespace
 std::atomic<bool> g_stop{false};
 FILE* g_log = nullptr;
 
-void OnSignal(int) { g_stop = true; }
+void OnSignal(int)
+{
+    g_stop = true;
+}
 
 void Log(const char* line)
 {
@@ -33,43 +36,42 @@ void Log(const char* line)
 
 void Usage(FILE* out)
 {
-    fprintf(out,
-            "usage: cribbage-lobby [options]\n"
-            "  --bind ADDRESS           listen on ADDRESS (default 127.0.0.1; 0.0.0.0 for every interface)\n"
-            "  --port PORT              the lobby's port (default 2994; 0: any free port)\n"
-            "  --facilitator-port PORT  the punch-through facilitator's port (default 61122; 0: any)\n"
-            "  --max-clients N          programs connected at once, 1 to 4094 (default 1000)\n"
-            "  --max-per-address N      connections from one address at once (default 8; 0: no limit)\n"
-            "  --keep-alive S           seconds between keep-alives (default 10)\n"
-            "  --news TEXT              news sent with every login\n"
-            "  --notice-kind N          kind (1 to 5) of the notice sent with every login\n"
-            "  --notice TEXT            a line of that notice (up to three)\n"
-            "  --seconds S              end after S seconds\n"
-            "  --verbose                log every login and logout on the standard error stream\n"
-            "  --log PATH               append that log to PATH instead\n"
-            "faults, for testing clients:\n"
-            "  --reject REASON          refuse every login with REASON (1 to 4, other: refused)\n"
-            "  --reject-text TEXT       the server's text of reason 3\n"
-            "  --rejected-size N        send refusals of N bytes (141 or 143 are malformed)\n"
-            "  --init-user-id ID        answer INIT_REQUEST for user ID instead of the asker\n"
-            "  --no-init-response       never answer INIT_REQUEST\n"
-            "  --zero-table-id          accept logins with table id 0\n"
-            "  --bad-lengths            send LOGIN_ACCEPTED whose lengths do not add up\n"
-            "  --unterminated-texts     send the news and the notice without their terminators\n"
-            "  --no-keep-alives         send no keep-alives\n"
-            "  --force-logout S         send LOGOUT S seconds after each login\n"
-            "  --silent-facilitator     hold the facilitator's port but answer nothing there\n"
-            "  --login-notice TEXT      a \"System\" chat line to every login\n"
-            "  --list-extra N           add N made-up players to every player list\n"
-            "  --list-duplicate-table-id  repeat a player list's first table id under another player\n"
-            "  --list-count-extra N     announce N more players in a list than it holds\n"
-            "  --returning-player       after a list, another player comes back under a new table id\n"
-            "  --games-list-bad-size    send games lists one byte longer than their tables\n"
-            "  --games-list-zero-players     end every games list with a made-up table of 0 players\n"
-            "  --games-list-eleven-players   ... with a made-up table announcing 11 players\n"
-            "  --games-list-unknown-player   ... with a made-up table whose host nobody lists\n"
-            "  --create-result N        answer every table creation with N (1 creates, 4 is an error)\n"
-            "  --swallow-join-forward   make no PEER_JOIN of a JOIN_FORWARD\n");
+    fprintf(out, "usage: cribbage-lobby [options]\n"
+                 "  --bind ADDRESS           listen on ADDRESS (default 127.0.0.1; 0.0.0.0 for every interface)\n"
+                 "  --port PORT              the lobby's port (default 2994; 0: any free port)\n"
+                 "  --facilitator-port PORT  the punch-through facilitator's port (default 61122; 0: any)\n"
+                 "  --max-clients N          programs connected at once, 1 to 4094 (default 1000)\n"
+                 "  --max-per-address N      connections from one address at once (default 8; 0: no limit)\n"
+                 "  --keep-alive S           seconds between keep-alives (default 10)\n"
+                 "  --news TEXT              news sent with every login\n"
+                 "  --notice-kind N          kind (1 to 5) of the notice sent with every login\n"
+                 "  --notice TEXT            a line of that notice (up to three)\n"
+                 "  --seconds S              end after S seconds\n"
+                 "  --verbose                log every login and logout on the standard error stream\n"
+                 "  --log PATH               append that log to PATH instead\n"
+                 "faults, for testing clients:\n"
+                 "  --reject REASON          refuse every login with REASON (1 to 4, other: refused)\n"
+                 "  --reject-text TEXT       the server's text of reason 3\n"
+                 "  --rejected-size N        send refusals of N bytes (141 or 143 are malformed)\n"
+                 "  --init-user-id ID        answer INIT_REQUEST for user ID instead of the asker\n"
+                 "  --no-init-response       never answer INIT_REQUEST\n"
+                 "  --zero-table-id          accept logins with table id 0\n"
+                 "  --bad-lengths            send LOGIN_ACCEPTED whose lengths do not add up\n"
+                 "  --unterminated-texts     send the news and the notice without their terminators\n"
+                 "  --no-keep-alives         send no keep-alives\n"
+                 "  --force-logout S         send LOGOUT S seconds after each login\n"
+                 "  --silent-facilitator     hold the facilitator's port but answer nothing there\n"
+                 "  --login-notice TEXT      a \"System\" chat line to every login\n"
+                 "  --list-extra N           add N made-up players to every player list\n"
+                 "  --list-duplicate-table-id  repeat a player list's first table id under another player\n"
+                 "  --list-count-extra N     announce N more players in a list than it holds\n"
+                 "  --returning-player       after a list, another player comes back under a new table id\n"
+                 "  --games-list-bad-size    send games lists one byte longer than their tables\n"
+                 "  --games-list-zero-players     end every games list with a made-up table of 0 players\n"
+                 "  --games-list-eleven-players   ... with a made-up table announcing 11 players\n"
+                 "  --games-list-unknown-player   ... with a made-up table whose host nobody lists\n"
+                 "  --create-result N        answer every table creation with N (1 creates, 4 is an error)\n"
+                 "  --swallow-join-forward   make no PEER_JOIN of a JOIN_FORWARD\n");
 }
 
 bool Number(const char* text, double minimum, double maximum, double* out)
@@ -99,51 +101,83 @@ int main(int argc, char** argv)
             Usage(stdout);
             return 0;
         }
-        if (arg == "--verbose") verbose = true;
-        else if (arg == "--no-init-response") options.noInitResponse = true;
-        else if (arg == "--zero-table-id") options.zeroTableId = true;
-        else if (arg == "--bad-lengths") options.badLengths = true;
-        else if (arg == "--unterminated-texts") options.unterminatedTexts = true;
-        else if (arg == "--no-keep-alives") options.keepAlivesStopped = true;
-        else if (arg == "--silent-facilitator") options.facilitatorSilent = true;
-        else if (arg == "--list-duplicate-table-id") options.listDuplicateTableId = true;
-        else if (arg == "--returning-player") options.returningPlayer = true;
-        else if (arg == "--games-list-bad-size") options.gamesListBadSize = true;
-        else if (arg == "--swallow-join-forward") options.joinForwardSwallowed = true;
-        else if (arg == "--games-list-zero-players") options.gamesListZeroPlayers = true;
-        else if (arg == "--games-list-eleven-players") options.gamesListElevenPlayers = true;
-        else if (arg == "--games-list-unknown-player") options.gamesListUnknownPlayer = true;
+        if (arg == "--verbose")
+            verbose = true;
+        else if (arg == "--no-init-response")
+            options.noInitResponse = true;
+        else if (arg == "--zero-table-id")
+            options.zeroTableId = true;
+        else if (arg == "--bad-lengths")
+            options.badLengths = true;
+        else if (arg == "--unterminated-texts")
+            options.unterminatedTexts = true;
+        else if (arg == "--no-keep-alives")
+            options.keepAlivesStopped = true;
+        else if (arg == "--silent-facilitator")
+            options.facilitatorSilent = true;
+        else if (arg == "--list-duplicate-table-id")
+            options.listDuplicateTableId = true;
+        else if (arg == "--returning-player")
+            options.returningPlayer = true;
+        else if (arg == "--games-list-bad-size")
+            options.gamesListBadSize = true;
+        else if (arg == "--swallow-join-forward")
+            options.joinForwardSwallowed = true;
+        else if (arg == "--games-list-zero-players")
+            options.gamesListZeroPlayers = true;
+        else if (arg == "--games-list-eleven-players")
+            options.gamesListElevenPlayers = true;
+        else if (arg == "--games-list-unknown-player")
+            options.gamesListUnknownPlayer = true;
         else if (i + 1 < argc && arg.compare(0, 2, "--") == 0)
         {
             const char* value = argv[++i];
             double n = 0;
             bool ok = true;
-            if (arg == "--bind") options.address = value;
-            else if (arg == "--max-clients") ok = Number(value, 1, 4094, &n), options.maxConnections = (unsigned)n;
+            if (arg == "--bind")
+                options.address = value;
+            else if (arg == "--max-clients")
+                ok = Number(value, 1, 4094, &n), options.maxConnections = (unsigned)n;
             else if (arg == "--max-per-address")
                 ok = Number(value, 0, 4094, &n), options.maxPerAddress = (unsigned)n;
-            else if (arg == "--port") ok = Number(value, 0, 65535, &n), options.lobbyPort = (int)n;
-            else if (arg == "--facilitator-port") ok = Number(value, 0, 65535, &n), options.facilitatorPort = (int)n;
-            else if (arg == "--keep-alive") ok = Number(value, 0.01, 1e6, &n), options.keepAlivePeriod = n;
-            else if (arg == "--news") options.news = value;
+            else if (arg == "--port")
+                ok = Number(value, 0, 65535, &n), options.lobbyPort = (int)n;
+            else if (arg == "--facilitator-port")
+                ok = Number(value, 0, 65535, &n), options.facilitatorPort = (int)n;
+            else if (arg == "--keep-alive")
+                ok = Number(value, 0.01, 1e6, &n), options.keepAlivePeriod = n;
+            else if (arg == "--news")
+                options.news = value;
             else if (arg == "--log")
             {
                 verbose = true;
                 g_log = fopen(value, "a");
                 ok = g_log != nullptr;
             }
-            else if (arg == "--notice-kind") ok = Number(value, 1, 5, &n), options.noticeKind = (int)n;
-            else if (arg == "--notice") ok = notices < 3, options.noticeTexts[notices < 3 ? notices++ : 0] = value;
-            else if (arg == "--seconds") ok = Number(value, 0.001, 1e7, &n), seconds = n;
-            else if (arg == "--reject") ok = Number(value, 1, 255, &n), options.rejectReason = (int)n;
-            else if (arg == "--reject-text") options.rejectText = value;
-            else if (arg == "--rejected-size") ok = Number(value, 6, 143, &n), options.rejectedSize = (unsigned)n;
-            else if (arg == "--init-user-id") ok = Number(value, 0, 65535, &n), options.initResponseUserId = (int)n;
-            else if (arg == "--login-notice") options.loginNotice = value;
-            else if (arg == "--list-extra") ok = Number(value, 0, 1000, &n), options.listExtraRecords = (int)n;
-            else if (arg == "--list-count-extra") ok = Number(value, 0, 1000, &n), options.listCountExtra = (int)n;
-            else if (arg == "--create-result") ok = Number(value, 1, 255, &n), options.createResult = (int)n;
-            else if (arg == "--force-logout") ok = Number(value, 0.001, 1e6, &n), options.forceLogoutAfter = n;
+            else if (arg == "--notice-kind")
+                ok = Number(value, 1, 5, &n), options.noticeKind = (int)n;
+            else if (arg == "--notice")
+                ok = notices < 3, options.noticeTexts[notices < 3 ? notices++ : 0] = value;
+            else if (arg == "--seconds")
+                ok = Number(value, 0.001, 1e7, &n), seconds = n;
+            else if (arg == "--reject")
+                ok = Number(value, 1, 255, &n), options.rejectReason = (int)n;
+            else if (arg == "--reject-text")
+                options.rejectText = value;
+            else if (arg == "--rejected-size")
+                ok = Number(value, 6, 143, &n), options.rejectedSize = (unsigned)n;
+            else if (arg == "--init-user-id")
+                ok = Number(value, 0, 65535, &n), options.initResponseUserId = (int)n;
+            else if (arg == "--login-notice")
+                options.loginNotice = value;
+            else if (arg == "--list-extra")
+                ok = Number(value, 0, 1000, &n), options.listExtraRecords = (int)n;
+            else if (arg == "--list-count-extra")
+                ok = Number(value, 0, 1000, &n), options.listCountExtra = (int)n;
+            else if (arg == "--create-result")
+                ok = Number(value, 1, 255, &n), options.createResult = (int)n;
+            else if (arg == "--force-logout")
+                ok = Number(value, 0.001, 1e6, &n), options.forceLogoutAfter = n;
             else
             {
                 fprintf(stderr, "cribbage-lobby: unknown option %s\n", arg.c_str());

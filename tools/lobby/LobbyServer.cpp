@@ -34,7 +34,10 @@ bool IsKnownGameType(int type)
 
 LobbyServer::LobbyServer(const LobbyServerOptions& options) : m_options(options) {}
 
-LobbyServer::~LobbyServer() { Stop(); }
+LobbyServer::~LobbyServer()
+{
+    Stop();
+}
 
 void LobbyServer::Note(const char* format, ...)
 {
@@ -294,8 +297,12 @@ void LobbyServer::HandleLobbyPacket(NetPacket* packet, double now)
     if (!program) return;
     switch (id - 100)
     {
-    case MPS_MSG_INIT_REQUEST: HandleInit(*program, packet); break;
-    case MPS_MSG_LOGIN_V6: HandleLogin(*program, packet, now); break;
+    case MPS_MSG_INIT_REQUEST:
+        HandleInit(*program, packet);
+        break;
+    case MPS_MSG_LOGIN_V6:
+        HandleLogin(*program, packet, now);
+        break;
     case MPS_MSG_LOGOUT:
     {
         BWsLogoutMsg logout;
@@ -322,18 +329,42 @@ void LobbyServer::HandleLobbyPacket(NetPacket* packet, double now)
             program->lastKeepAliveEcho = now;
         break;
     }
-    case MPS_MSG_LIST_V6: HandleList(*program, packet); break;
-    case MPS_MSG_GET_PLAYER_DETAILS: HandleGetDetails(*program, packet); break;
-    case MPS_MSG_PLAYER_DETAILS: HandleDetails(*program, packet); break;
-    case MPS_MSG_CHAT_TEXT: HandleChat(*program, packet); break;
-    case MPS_MSG_LOBBY_GET_GAMES_LIST: HandleGetGamesList(*program, packet); break;
-    case MPS_MSG_LOBBY_CREATE_GAME: HandleCreateGame(*program, packet); break;
-    case MPS_MSG_LOBBY_UPDATE_GAME: HandleUpdateGame(*program, packet); break;
-    case MPS_MSG_LOBBY_END_GAME: HandleEndGame(*program, packet); break;
-    case MPS_MSG_LOBBY_JOIN_REQUEST: HandleJoinRequest(*program, packet); break;
-    case MPS_MSG_LOBBY_JOIN_RESULT: HandleJoinResult(*program, packet); break;
-    case MPS_MSG_LOBBY_JOIN_FORWARD_V6: HandleJoinForward(*program, packet); break;
-    default: Note("unexpected message %d [%u]", id - 100, packet->length); break;
+    case MPS_MSG_LIST_V6:
+        HandleList(*program, packet);
+        break;
+    case MPS_MSG_GET_PLAYER_DETAILS:
+        HandleGetDetails(*program, packet);
+        break;
+    case MPS_MSG_PLAYER_DETAILS:
+        HandleDetails(*program, packet);
+        break;
+    case MPS_MSG_CHAT_TEXT:
+        HandleChat(*program, packet);
+        break;
+    case MPS_MSG_LOBBY_GET_GAMES_LIST:
+        HandleGetGamesList(*program, packet);
+        break;
+    case MPS_MSG_LOBBY_CREATE_GAME:
+        HandleCreateGame(*program, packet);
+        break;
+    case MPS_MSG_LOBBY_UPDATE_GAME:
+        HandleUpdateGame(*program, packet);
+        break;
+    case MPS_MSG_LOBBY_END_GAME:
+        HandleEndGame(*program, packet);
+        break;
+    case MPS_MSG_LOBBY_JOIN_REQUEST:
+        HandleJoinRequest(*program, packet);
+        break;
+    case MPS_MSG_LOBBY_JOIN_RESULT:
+        HandleJoinResult(*program, packet);
+        break;
+    case MPS_MSG_LOBBY_JOIN_FORWARD_V6:
+        HandleJoinForward(*program, packet);
+        break;
+    default:
+        Note("unexpected message %d [%u]", id - 100, packet->length);
+        break;
     }
 }
 
@@ -444,7 +475,8 @@ void LobbyServer::SendKeepAlives(double now)
     for (LobbyProgram& program : m_programs)
     {
         if (!program.loggedIn) continue;
-        if (m_options.forceLogoutAfter > 0 && !program.forcedOut && now >= program.loginTime + m_options.forceLogoutAfter)
+        if (m_options.forceLogoutAfter > 0 && !program.forcedOut &&
+            now >= program.loginTime + m_options.forceLogoutAfter)
         {
             EngUInt8 out[MPS_IDS_MSG_SIZE];
             MpSystemMsgWrite(BWsLogoutMsg{program.tableId, program.userId}, out, sizeof(out));
@@ -498,7 +530,8 @@ BWsPlayerMsg LobbyServer::Record(const LobbyProgram& program) const
     }
     else
     {
-        snprintf(r.systemAddress, sizeof(r.systemAddress), "%s", l.ownAddress[0] ? l.ownAddress : "UNASSIGNED_SYSTEM_ADDRESS");
+        snprintf(r.systemAddress, sizeof(r.systemAddress), "%s",
+                 l.ownAddress[0] ? l.ownAddress : "UNASSIGNED_SYSTEM_ADDRESS");
         r.systemPort = l.ownPort;
     }
     return r;

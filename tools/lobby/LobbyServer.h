@@ -21,40 +21,40 @@
 struct LobbyServerOptions
 {
     std::string address = "127.0.0.1"; // to bind to; "" for every interface
-    int lobbyPort = 0;                   // 0: any free port
+    int lobbyPort = 0;                 // 0: any free port
     int facilitatorPort = 0;
-    unsigned maxConnections = 1000;    // programs connected at once (cribbage-lobby's --max-clients)
-    unsigned maxPerAddress = 8;        // connections from one address at once; 0: no limit
-    double loginDeadline = 10.0;       // a connection not logged in this long is closed
-    int chatLinesPerSecond = 3;        // lines a program may have passed on in a second; 0: no limit
+    unsigned maxConnections = 1000; // programs connected at once (cribbage-lobby's --max-clients)
+    unsigned maxPerAddress = 8;     // connections from one address at once; 0: no limit
+    double loginDeadline = 10.0;    // a connection not logged in this long is closed
+    int chatLinesPerSecond = 3;     // lines a program may have passed on in a second; 0: no limit
     double keepAlivePeriod = 10.0;
-    std::string news;                  // "" sends none
-    int noticeKind = 0;                // 1 to 5 with noticeTexts[0] set: a notice follows the news
+    std::string news;   // "" sends none
+    int noticeKind = 0; // 1 to 5 with noticeTexts[0] set: a notice follows the news
     std::string noticeTexts[3];
 
     // Faults, for the clients' tests.
-    int rejectReason = 0;               // every login refused with this reason (0: none)
-    std::string rejectText;             // the text of reason 3
+    int rejectReason = 0;                                // every login refused with this reason (0: none)
+    std::string rejectText;                              // the text of reason 3
     unsigned rejectedSize = MPS_LOGIN_REJECTED_MSG_SIZE; // 141 or 143: a malformed refusal
     bool noInitResponse = false;
-    int initResponseUserId = -1;        // >= 0: INIT_RESPONSE names this user id instead
+    int initResponseUserId = -1; // >= 0: INIT_RESPONSE names this user id instead
     bool zeroTableId = false;
-    bool badLengths = false;            // LOGIN_ACCEPTED's lengths do not add up
-    bool unterminatedTexts = false;     // the news and the notice's texts lose their terminators
+    bool badLengths = false;        // LOGIN_ACCEPTED's lengths do not add up
+    bool unterminatedTexts = false; // the news and the notice's texts lose their terminators
     bool keepAlivesStopped = false;
-    double forceLogoutAfter = 0;        // > 0: LOGOUT to each program this long after its login
-    bool facilitatorSilent = false;     // no facilitator: connections to it go unanswered
-    int listExtraRecords = 0;           // made-up players added to every LIST_RESPONSE
-    bool listDuplicateTableId = false;  // LIST_RESPONSE repeats its first table id under another player
-    int listCountExtra = 0;             // LIST_RESPONSE announces this many records more than it holds
-    bool returningPlayer = false;       // after a LIST_RESPONSE, the first other player comes back under a new table id
-    std::string loginNotice;            // "" sends none: a "System" chat line to every login
-    bool gamesListBadSize = false;      // every games list carries one byte more than its tables
-    bool gamesListZeroPlayers = false;  // every games list ends with a made-up table of 0 players
+    double forceLogoutAfter = 0;       // > 0: LOGOUT to each program this long after its login
+    bool facilitatorSilent = false;    // no facilitator: connections to it go unanswered
+    int listExtraRecords = 0;          // made-up players added to every LIST_RESPONSE
+    bool listDuplicateTableId = false; // LIST_RESPONSE repeats its first table id under another player
+    int listCountExtra = 0;            // LIST_RESPONSE announces this many records more than it holds
+    bool returningPlayer = false;      // after a LIST_RESPONSE, the first other player comes back under a new table id
+    std::string loginNotice;           // "" sends none: a "System" chat line to every login
+    bool gamesListBadSize = false;     // every games list carries one byte more than its tables
+    bool gamesListZeroPlayers = false; // every games list ends with a made-up table of 0 players
     bool gamesListElevenPlayers = false; // ... with a made-up table announcing 11 players
     bool gamesListUnknownPlayer = false; // ... with a made-up table whose host nobody lists
-    int createResult = 0;               // > 0: every LOBBY_CREATE_GAME is answered with this, 1 creating
-    bool joinForwardSwallowed = false;  // LOBBY_JOIN_FORWARD_V6 makes no PEER_JOIN_V6
+    int createResult = 0;                // > 0: every LOBBY_CREATE_GAME is answered with this, 1 creating
+    bool joinForwardSwallowed = false;   // LOBBY_JOIN_FORWARD_V6 makes no PEER_JOIN_V6
 };
 
 // A table of the lobby: its host and its entry as the games list gives it.
@@ -75,7 +75,7 @@ struct LobbyProgram
     EngUInt16 userId = 0;
     BWsLoginMsg login{}; // names, room, type, version, addresses, GUID text
     double loginTime = 0;
-    double outSince = 0; // connected or logged out at this time, and not logged in since
+    double outSince = 0;   // connected or logged out at this time, and not logged in since
     double chatWindow = 0; // the second that chatLines counts
     int chatLines = 0;
     double nextKeepAlive = 0;

@@ -216,7 +216,9 @@ int main(int argc, char** argv)
         count = 4;
     }
 
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_handler = OnStop;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
@@ -239,7 +241,8 @@ int main(int argc, char** argv)
             wait_ms = (int)(left * 1000) + 1;
         }
         pollfd entries[4];
-        for (int i = 0; i < count; i++) entries[i] = pollfd{fds[i], POLLIN, 0};
+        for (int i = 0; i < count; i++)
+            entries[i] = pollfd{fds[i], POLLIN, 0};
         int ready = poll(entries, (nfds_t)count, wait_ms);
         if (ready < 0 && errno != EINTR) break;
         for (int i = 0; ready > 0 && i < count; i++)
@@ -275,6 +278,7 @@ int main(int argc, char** argv)
                         Text(answer_from).c_str());
         }
     }
-    for (int i = 0; i < count; i++) close(fds[i]);
+    for (int i = 0; i < count; i++)
+        close(fds[i]);
     return 0;
 }

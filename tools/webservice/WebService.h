@@ -12,7 +12,7 @@
 struct WebServiceOptions
 {
     std::string address = "127.0.0.1";
-    int port = 0; // 0: any free port
+    int port = 0;          // 0: any free port
     long max_requests = 0; // 0: no limit
     double seconds = 0.0;  // 0: no limit
     bool verbose = false;

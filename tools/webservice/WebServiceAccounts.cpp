@@ -68,8 +68,8 @@ std::string Lower(std::string text)
 // the game's Windows-1252, kept as UTF-8.
 bool Decoded(const httplib::Request& request, const char* name, std::string* text)
 {
-    if (!request.has_param(name) || !webcodec::Base64UrlDecode(request.get_param_value(name), text) ||
-        text->empty() || text->find('\0') != std::string::npos)
+    if (!request.has_param(name) || !webcodec::Base64UrlDecode(request.get_param_value(name), text) || text->empty() ||
+        text->find('\0') != std::string::npos)
         return false;
     *text = WebServiceFromGameText(*text);
     return true;
@@ -140,15 +140,15 @@ std::string FindUser(const json& users, const std::string& name_or_email)
 
 std::string ConfirmLink(const httplib::Request& request, const std::string& token)
 {
-    std::string host = request.local_addr.find(':') != std::string::npos ? "[" + request.local_addr + "]"
-                                                                          : request.local_addr;
+    std::string host =
+        request.local_addr.find(':') != std::string::npos ? "[" + request.local_addr + "]" : request.local_addr;
     return "http://" + host + ":" + std::to_string(request.local_port) + "/cgi-bin/network/Confirm.cgi?t=" + token;
 }
 
 // Writes a mail with a confirmation link into the mail folder and keeps what
 // opening the link does.
-bool SendConfirmation(const Context& context, const httplib::Request& request, json* document,
-                      const std::string& to, const std::string& subject, const std::string& text, json what)
+bool SendConfirmation(const Context& context, const httplib::Request& request, json* document, const std::string& to,
+                      const std::string& subject, const std::string& text, json what)
 {
     const std::string token = WebServiceHex(WebServiceRandomBytes(16));
     mkdir(context.mail_folder.c_str(), 0700);
@@ -175,9 +175,8 @@ std::string Login(const Context& context, const httplib::Request& request)
     json& users = document["users"];
     if (!users.is_object()) users = json::object();
     const std::string key = (by_name || by_email) ? FindUser(users, who) : "";
-    auto save = [&](const std::string& reply) {
-        return context.data->Write("users.json", document) ? reply : std::string("X NODB");
-    };
+    auto save = [&](const std::string& reply)
+    { return context.data->Write("users.json", document) ? reply : std::string("X NODB"); };
 
     if (action == "0")
     {
@@ -209,8 +208,8 @@ std::string Login(const Context& context, const httplib::Request& request)
         else
             user["social_id"] = social_id;
         users[Lower(name)] = user;
-        if (!SendConfirmation(context, request, &document, email, "Activate your account",
-                              "Welcome, " + name + ".", {{"kind", "activate"}, {"user", Lower(name)}}))
+        if (!SendConfirmation(context, request, &document, email, "Activate your account", "Welcome, " + name + ".",
+                              {{"kind", "activate"}, {"user", Lower(name)}}))
             return "X NODB";
         return save("Y");
     }
@@ -304,7 +303,8 @@ std::string Table(const std::string& key, const json& rows, size_t columns)
 bool SameTable(const json& entry, const json& query)
 {
     return entry.is_object() && Text(entry, "program") == Text(query, "program") &&
-           Text(entry, "room_name") == Text(query, "room_name") && entry.value("game_type", -1) == query.value("game_type", -2);
+           Text(entry, "room_name") == Text(query, "room_name") &&
+           entry.value("game_type", -1) == query.value("game_type", -2);
 }
 
 std::string Cell(const json& array, size_t index)
@@ -349,15 +349,19 @@ std::string Rankings(const Context& context, const json& query)
             for (const json& entry : document["ratings"])
                 if (SameTable(entry, query) && !Text(entry, "user_name").empty()) table.push_back(entry);
     }
-    auto number = [](const json& entry, const char* name) {
+    auto number = [](const json& entry, const char* name)
+    {
         auto found = entry.find(name);
         return found != entry.end() && found->is_number() ? found->get<long long>() : 0LL;
     };
-    std::stable_sort(table.begin(), table.end(), [&](const json& a, const json& b) {
-        if (number(a, "level") != number(b, "level")) return number(a, "level") > number(b, "level");
-        if (number(a, "played") != number(b, "played")) return number(a, "played") > number(b, "played");
-        return Text(a, "user_name") < Text(b, "user_name");
-    });
+    std::stable_sort(table.begin(), table.end(),
+                     [&](const json& a, const json& b)
+                     {
+                         if (number(a, "level") != number(b, "level")) return number(a, "level") > number(b, "level");
+                         if (number(a, "played") != number(b, "played"))
+                             return number(a, "played") > number(b, "played");
+                         return Text(a, "user_name") < Text(b, "user_name");
+                     });
     const long long count = (long long)table.size();
     long long own = -1;
     for (long long i = 0; i < count; i++)
@@ -370,7 +374,8 @@ std::string Rankings(const Context& context, const json& query)
         last = std::min(count - 1, first + 10);
         first = std::max(top_rows, last - 10);
     }
-    auto row = [&](long long i) {
+    auto row = [&](long long i)
+    {
         const json& entry = table[(size_t)i];
         return json::array({Text(entry, "user_name"), number(entry, "level"), number(entry, "played"),
                             number(entry, "won"), number(entry, "lost")});
@@ -514,8 +519,8 @@ std::string StoreAvatar(const Context& context, const std::string& packet)
 {
     const size_t name_end = packet.find("_^_");
     const size_t extension_end = name_end == std::string::npos ? name_end : packet.find("_~_", name_end + 3);
-    const size_t credential_end = extension_end == std::string::npos ? extension_end
-                                                                      : packet.find("_#_", extension_end + 3);
+    const size_t credential_end =
+        extension_end == std::string::npos ? extension_end : packet.find("_#_", extension_end + 3);
     if (packet.compare(0, 3, "UN:") != 0 || credential_end == std::string::npos) return "N";
     const std::string name = packet.substr(3, name_end - 3);
     const std::string extension = Lower(packet.substr(name_end + 3, extension_end - name_end - 3));
@@ -561,7 +566,8 @@ bool WebServiceAddAccountForms(httplib::Server& server, const WebServiceOptions&
     context->rankings_key = KeySetting("CRIBBAGE_RANKINGS_KEY", "TOLM_VAN_473");
 
     server.Post("/cgi-bin/network/UploadAvatarIG.cgi",
-                [context](const httplib::Request& request, httplib::Response& response) {
+                [context](const httplib::Request& request, httplib::Response& response)
+                {
                     // A picture of at most 256 x 256 pixels, or a small file as it was.
                     std::string packet;
                     if (!context->data->IsOpen() ||
@@ -570,39 +576,45 @@ bool WebServiceAddAccountForms(httplib::Server& server, const WebServiceOptions&
                     const std::string stored = StoreAvatar(*context, packet);
                     Answer(response, stored == "Y" ? "Y " + std::to_string(request.body.size()) : stored);
                 });
-    server.Get(R"(/network/avatars/([^/]+))", [context](const httplib::Request& request, httplib::Response& response) {
-        const std::string name = request.matches[1];
-        std::string picture;
-        if (!context->data->IsOpen() || !ValidAvatarName(name) ||
-            !WebServiceReadFile(context->data->Folder() + "/avatars/" + name, &picture))
-        {
-            response.status = 404;
-            return;
-        }
-        response.set_content(picture, "application/octet-stream");
-    });
+    server.Get(R"(/network/avatars/([^/]+))",
+               [context](const httplib::Request& request, httplib::Response& response)
+               {
+                   const std::string name = request.matches[1];
+                   std::string picture;
+                   if (!context->data->IsOpen() || !ValidAvatarName(name) ||
+                       !WebServiceReadFile(context->data->Folder() + "/avatars/" + name, &picture))
+                   {
+                       response.status = 404;
+                       return;
+                   }
+                   response.set_content(picture, "application/octet-stream");
+               });
 
     server.Get("/cgi-bin/network/AccountsLogin.cgi",
-               [context](const httplib::Request& request, httplib::Response& response) {
-                   Answer(response, Login(*context, request));
+               [context](const httplib::Request& request, httplib::Response& response)
+               { Answer(response, Login(*context, request)); });
+    server.Get("/cgi-bin/network/Confirm.cgi",
+               [context](const httplib::Request& request, httplib::Response& response)
+               {
+                   const std::string token = request.has_param("t") ? request.get_param_value("t") : "";
+                   const std::string said =
+                       token.size() == 32 && context->data->IsOpen() ? Confirm(*context, token) : "";
+                   response.status = said.empty() ? 404 : 200;
+                   response.set_content("<!DOCTYPE html><html><body><p>" +
+                                            (said.empty() ? std::string("This link is not valid any more.") : said) +
+                                            "</p></body></html>",
+                                        "text/html");
                });
-    server.Get("/cgi-bin/network/Confirm.cgi", [context](const httplib::Request& request, httplib::Response& response) {
-        const std::string token = request.has_param("t") ? request.get_param_value("t") : "";
-        const std::string said = token.size() == 32 && context->data->IsOpen() ? Confirm(*context, token) : "";
-        response.status = said.empty() ? 404 : 200;
-        response.set_content("<!DOCTYPE html><html><body><p>" +
-                                 (said.empty() ? std::string("This link is not valid any more.") : said) +
-                                 "</p></body></html>",
-                             "text/html");
-    });
     server.Post("/cgi-bin/network/ChangeEmail.cgi",
-                [context](const httplib::Request& request, httplib::Response& response) {
+                [context](const httplib::Request& request, httplib::Response& response)
+                {
                     json change;
                     if (!OpenJson(context->email_key, request.body, &change)) return Answer(response, "N ");
                     Answer(response, ChangeEmail(*context, request, change));
                 });
     server.Post("/cgi-bin/network/UpdateStatsIG.cgi",
-                [context](const httplib::Request& request, httplib::Response& response) {
+                [context](const httplib::Request& request, httplib::Response& response)
+                {
                     json report;
                     if (!OpenJson(context->quitter_key, request.body, &report) || report.value("version", 0) != 1 ||
                         Text(report, "quitter").empty() || !context->data->IsOpen())
@@ -611,24 +623,28 @@ bool WebServiceAddAccountForms(httplib::Server& server, const WebServiceOptions&
                     Answer(response, context->data->Append("quitters.json", "reports", report) ? "Y " : "X NODB");
                 });
     server.Post("/cgi-bin/network/GetRatings.cgi",
-                [context](const httplib::Request& request, httplib::Response& response) {
+                [context](const httplib::Request& request, httplib::Response& response)
+                {
                     json query;
                     if (!OpenJson(context->ratings_key, request.body, &query)) return Answer(response, "X Bad query");
                     if (!context->data->IsOpen()) return Answer(response, "X NODB");
                     Answer(response, Ratings(*context, query));
                 });
     server.Post("/cgi-bin/network/GetRatingsIG.fcgi",
-                [context](const httplib::Request& request, httplib::Response& response) {
+                [context](const httplib::Request& request, httplib::Response& response)
+                {
                     json query;
                     if (!OpenJson(context->rankings_key, request.body, &query)) return Answer(response, "X Bad query");
                     if (!context->data->IsOpen()) return Answer(response, "X NODB");
                     Answer(response, Rankings(*context, query));
                 });
-    server.Post("/cgi-bin/network/GetGames.cgi", [context](const httplib::Request& request, httplib::Response& response) {
-        json query;
-        if (!OpenJson(context->games_key, request.body, &query)) return Answer(response, "X Bad query");
-        if (!context->data->IsOpen()) return Answer(response, "X NODB");
-        Answer(response, Games(*context, query));
-    });
+    server.Post("/cgi-bin/network/GetGames.cgi",
+                [context](const httplib::Request& request, httplib::Response& response)
+                {
+                    json query;
+                    if (!OpenJson(context->games_key, request.body, &query)) return Answer(response, "X Bad query");
+                    if (!context->data->IsOpen()) return Answer(response, "X NODB");
+                    Answer(response, Games(*context, query));
+                });
     return true;
 }

@@ -28,45 +28,49 @@ std::string PeriodFile(const WebServiceData& data, const httplib::Request& reque
     return data.Folder() + "/challenges/" + range + "-" + date + "-" + kind + ".txt";
 }
 
-void AddList(httplib::Server& server, const std::shared_ptr<WebServiceData>& data, const char* script,
-             const char* kind)
+void AddList(httplib::Server& server, const std::shared_ptr<WebServiceData>& data, const char* script, const char* kind)
 {
-    server.Get(script, [data, kind](const httplib::Request& request, httplib::Response& response) {
-        const std::string path = data->IsOpen() ? PeriodFile(*data, request, kind) : "";
-        if (path.empty())
-        {
-            response.status = 400;
-            return;
-        }
-        std::string lines, packed;
-        // A period nobody has played yet: an empty answer, an empty list.
-        if (!WebServiceReadFile(path, &lines) || lines.empty()) return response.set_content("", "text/plain");
-        if (!webcodec::Pack(KeySetting("CRIBBAGE_CHALLENGES_KEY", "MOVADSEK"), lines, &packed))
-        {
-            response.status = 500;
-            return;
-        }
-        response.set_content(packed, "application/octet-stream");
-    });
+    server.Get(script,
+               [data, kind](const httplib::Request& request, httplib::Response& response)
+               {
+                   const std::string path = data->IsOpen() ? PeriodFile(*data, request, kind) : "";
+                   if (path.empty())
+                   {
+                       response.status = 400;
+                       return;
+                   }
+                   std::string lines, packed;
+                   // A period nobody has played yet: an empty answer, an empty list.
+                   if (!WebServiceReadFile(path, &lines) || lines.empty())
+                       return response.set_content("", "text/plain");
+                   if (!webcodec::Pack(KeySetting("CRIBBAGE_CHALLENGES_KEY", "MOVADSEK"), lines, &packed))
+                   {
+                       response.status = 500;
+                       return;
+                   }
+                   response.set_content(packed, "application/octet-stream");
+               });
 }
 } // namespace
 
 void WebServiceAddChallengeForms(httplib::Server& server, const std::shared_ptr<WebServiceData>& data)
 {
-    server.Get("/cgi-bin/common/GetServerTime.cgi", [](const httplib::Request&, httplib::Response& response) {
-        const time_t now = time(nullptr);
-        struct tm local;
-        localtime_r(&now, &local);
-        char text[32];
-        strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
-        std::string envelope;
-        if (!webcodec::Seal(KeySetting("CRIBBAGE_SERVER_TIME_KEY", "KT_WNOPSLA"), text, &envelope))
-        {
-            response.status = 500;
-            return;
-        }
-        response.set_content(envelope, "text/plain");
-    });
+    server.Get("/cgi-bin/common/GetServerTime.cgi",
+               [](const httplib::Request&, httplib::Response& response)
+               {
+                   const time_t now = time(nullptr);
+                   struct tm local;
+                   localtime_r(&now, &local);
+                   char text[32];
+                   strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
+                   std::string envelope;
+                   if (!webcodec::Seal(KeySetting("CRIBBAGE_SERVER_TIME_KEY", "KT_WNOPSLA"), text, &envelope))
+                   {
+                       response.status = 500;
+                       return;
+                   }
+                   response.set_content(envelope, "text/plain");
+               });
     AddList(server, data, "/cgi-bin/cribbage/challenges/GetGamesList.cgi", "games");
     AddList(server, data, "/cgi-bin/cribbage/challenges/GetStandings.cgi", "standings");
 }

@@ -55,8 +55,8 @@ bool Base64UrlDecode(const std::string& text, std::string* bytes)
             }
             if (pads || (values[j] = ValueOf(c)) < 0) return false;
         }
-        const unsigned value = (unsigned)values[0] << 18 | (unsigned)values[1] << 12 | (unsigned)values[2] << 6 |
-                               (unsigned)values[3];
+        const unsigned value =
+            (unsigned)values[0] << 18 | (unsigned)values[1] << 12 | (unsigned)values[2] << 6 | (unsigned)values[3];
         *bytes += (char)(value >> 16);
         if (pads < 2) *bytes += (char)(value >> 8);
         if (pads < 1) *bytes += (char)value;

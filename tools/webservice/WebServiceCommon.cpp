@@ -16,7 +16,8 @@ bool AddCommonForms(httplib::Server& server, const WebServiceOptions& options)
     const std::string answer = options.Get("ip-answer");
     const std::string answer_file = options.Get("ip-answer-file");
     server.Get("/cgi-bin/common/GetIPAddress.cgi",
-               [=](const httplib::Request& request, httplib::Response& response) {
+               [=](const httplib::Request& request, httplib::Response& response)
+               {
                    std::string body = request.remote_addr;
                    if (!answer_file.empty())
                    {

@@ -19,11 +19,8 @@
 namespace
 {
 const WebServiceFormGroup* const k_groups[] = {
-    &web_service_common_forms,
-    &web_service_mpsystem_forms,
-    &web_service_network_forms,
-    &web_service_decks_forms,
-    &web_service_tour_forms,
+    &web_service_common_forms, &web_service_mpsystem_forms, &web_service_network_forms,
+    &web_service_decks_forms,  &web_service_tour_forms,
 };
 
 void Usage(FILE* out)
@@ -148,19 +145,20 @@ int main(int argc, char** argv)
     signal(SIGPIPE, SIG_IGN);
 
     // Requests larger than any form takes are refused before a form sees them.
-    WebServiceServer server(web_service_threads, options.request_seconds, web_service_max_body,
-                            web_service_max_query);
+    WebServiceServer server(web_service_threads, options.request_seconds, web_service_max_body, web_service_max_query);
     for (const WebServiceFormGroup* group : k_groups)
         if (!group->add(server, options)) return 2;
 
     std::atomic<long> answered{0};
     // The path only: queries and bodies carry hashes, codes and tokens.
-    server.set_logger([&](const httplib::Request& request, const httplib::Response& response) {
-        if (options.verbose)
-            fprintf(stderr, "cribbage-webservice: %s %s %s -> %d\n", request.remote_addr.c_str(),
-                    request.method.c_str(), request.path.c_str(), response.status);
-        answered++;
-    });
+    server.set_logger(
+        [&](const httplib::Request& request, const httplib::Response& response)
+        {
+            if (options.verbose)
+                fprintf(stderr, "cribbage-webservice: %s %s %s -> %d\n", request.remote_addr.c_str(),
+                        request.method.c_str(), request.path.c_str(), response.status);
+            answered++;
+        });
 
     int port = options.port;
     if (port == 0)
@@ -176,31 +174,33 @@ int main(int argc, char** argv)
     // Ends the service on a signal or a limit; polls a few times a second so
     // that the limits need no other wake-up.
     std::atomic<bool> done{false};
-    std::thread watcher([&] {
-        timespec start{};
-        clock_gettime(CLOCK_MONOTONIC, &start);
-        while (!done)
+    std::thread watcher(
+        [&]
         {
-            timespec wait{0, 50 * 1000 * 1000};
-            if (sigtimedwait(&stop_signals, nullptr, &wait) > 0) break;
-            if (options.max_requests > 0 && answered >= options.max_requests) break;
-            if (options.seconds > 0)
+            timespec start{};
+            clock_gettime(CLOCK_MONOTONIC, &start);
+            while (!done)
             {
-                timespec now{};
-                clock_gettime(CLOCK_MONOTONIC, &now);
-                double elapsed = (double)(now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9;
-                if (elapsed >= options.seconds) break;
+                timespec wait{0, 50 * 1000 * 1000};
+                if (sigtimedwait(&stop_signals, nullptr, &wait) > 0) break;
+                if (options.max_requests > 0 && answered >= options.max_requests) break;
+                if (options.seconds > 0)
+                {
+                    timespec now{};
+                    clock_gettime(CLOCK_MONOTONIC, &now);
+                    double elapsed = (double)(now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9;
+                    if (elapsed >= options.seconds) break;
+                }
             }
-        }
-        // A stop that comes before the accept loop has started is lost, so it
-        // is repeated until the loop has ended.
-        while (!done)
-        {
-            server.stop();
-            timespec pause{0, 20 * 1000 * 1000};
-            nanosleep(&pause, nullptr);
-        }
-    });
+            // A stop that comes before the accept loop has started is lost, so it
+            // is repeated until the loop has ended.
+            while (!done)
+            {
+                server.stop();
+                timespec pause{0, 20 * 1000 * 1000};
+                nanosleep(&pause, nullptr);
+            }
+        });
 
     printf("cribbage-webservice listening on %s:%d\n", options.address.c_str(), port);
     fflush(stdout);

@@ -47,41 +47,44 @@ bool AddNetworkForms(httplib::Server& server, const WebServiceOptions& options)
 {
     auto data = std::make_shared<WebServiceData>(options.Get("data"));
     const std::string details_key = KeySetting("CRIBBAGE_DETAILS_KEY", "KTX_WORLF_58");
-    server.Get("/cgi-bin/network/UpdateDetailsIG.cgi", [=](const httplib::Request& request,
-                                                           httplib::Response& response) {
-        // A country or a social identifier: the text is a few dozen bytes,
-        // so anything that unpacks larger is refused.
-        std::string plain;
-        bool too_large = false;
-        if (!request.has_param("b") ||
-            !webcodec::Open(details_key, request.get_param_value("b"), &plain, 4096, &too_large))
-            return Answer(response, too_large ? 413 : 400, "N");
-        plain = WebServiceFromGameText(plain.substr(0, plain.find('\0')));
-        std::string who, tag, value;
-        if (!ReadDetails(plain, &who, &tag, &value)) return Answer(response, 400, "N");
-        if (!data->IsOpen()) return Answer(response, 200, "X NODB");
-        std::lock_guard<std::mutex> guard(data->Lock());
-        // Only the account's owner changes its details: the request carries
-        // the account's credential as the sign-in does.
-        nlohmann::json users;
-        if (!data->Read("users.json", &users)) return Answer(response, 200, "X NODB");
-        const std::string key = WebServiceFindUser(users["users"], who.substr(who.find(':') + 1));
-        if (key.empty()) return Answer(response, 200, "X UNUN");
-        nlohmann::json& user = users["users"][key];
-        const std::string credential = request.has_param("ph") ? request.get_param_value("ph") : "";
-        // A social sign-in links its identifier to the account of the e-mail
-        // address the site gave, on the game's word: the sites' tokens cannot
-        // be checked from here.
-        const bool social_link = tag == "social_id" && who.compare(0, 6, "email:") == 0 && credential == value;
-        if (!social_link && !WebServiceIsOwnCredential(user, credential)) return Answer(response, 200, "X PWBD");
-        nlohmann::json details;
-        if (!data->ReadOrSetAside("details.json", &details)) return Answer(response, 200, "X NODB");
-        details[who][tag] = value;
-        if (!data->Write("details.json", details)) return Answer(response, 200, "X NODB");
-        user[tag == "country" ? "cc" : "social_id"] = value;
-        if (!data->Write("users.json", users)) return Answer(response, 200, "X NODB");
-        Answer(response, 200, "Y ");
-    });
+    server.Get("/cgi-bin/network/UpdateDetailsIG.cgi",
+               [=](const httplib::Request& request, httplib::Response& response)
+               {
+                   // A country or a social identifier: the text is a few dozen bytes,
+                   // so anything that unpacks larger is refused.
+                   std::string plain;
+                   bool too_large = false;
+                   if (!request.has_param("b") ||
+                       !webcodec::Open(details_key, request.get_param_value("b"), &plain, 4096, &too_large))
+                       return Answer(response, too_large ? 413 : 400, "N");
+                   plain = WebServiceFromGameText(plain.substr(0, plain.find('\0')));
+                   std::string who, tag, value;
+                   if (!ReadDetails(plain, &who, &tag, &value)) return Answer(response, 400, "N");
+                   if (!data->IsOpen()) return Answer(response, 200, "X NODB");
+                   std::lock_guard<std::mutex> guard(data->Lock());
+                   // Only the account's owner changes its details: the request carries
+                   // the account's credential as the sign-in does.
+                   nlohmann::json users;
+                   if (!data->Read("users.json", &users)) return Answer(response, 200, "X NODB");
+                   const std::string key = WebServiceFindUser(users["users"], who.substr(who.find(':') + 1));
+                   if (key.empty()) return Answer(response, 200, "X UNUN");
+                   nlohmann::json& user = users["users"][key];
+                   const std::string credential = request.has_param("ph") ? request.get_param_value("ph") : "";
+                   // A social sign-in links its identifier to the account of the e-mail
+                   // address the site gave, on the game's word: the sites' tokens cannot
+                   // be checked from here.
+                   const bool social_link =
+                       tag == "social_id" && who.compare(0, 6, "email:") == 0 && credential == value;
+                   if (!social_link && !WebServiceIsOwnCredential(user, credential))
+                       return Answer(response, 200, "X PWBD");
+                   nlohmann::json details;
+                   if (!data->ReadOrSetAside("details.json", &details)) return Answer(response, 200, "X NODB");
+                   details[who][tag] = value;
+                   if (!data->Write("details.json", details)) return Answer(response, 200, "X NODB");
+                   user[tag == "country" ? "cc" : "social_id"] = value;
+                   if (!data->Write("users.json", users)) return Answer(response, 200, "X NODB");
+                   Answer(response, 200, "Y ");
+               });
     WebServiceAddResultForms(server, data);
     WebServiceAddChallengeForms(server, data);
     return WebServiceAddAccountForms(server, options, data);

@@ -104,8 +104,8 @@ size_t RatingOf(json& ratings, const json& game, const std::string& player)
     {
         const json& entry = ratings[i];
         if (entry.is_object() && entry.value("program", "") == game.value("pr", "") &&
-            entry.value("room_name", "") == game.value("rn", "") && Number(entry, "game_type", -1) == Number(game, "gt") &&
-            entry.value("user_name", "") == player)
+            entry.value("room_name", "") == game.value("rn", "") &&
+            Number(entry, "game_type", -1) == Number(game, "gt") && entry.value("user_name", "") == player)
             return i;
     }
     ratings.push_back({{"program", game.value("pr", "")},
@@ -153,8 +153,7 @@ std::string KeepGame(WebServiceData& data, const json& game, const std::string& 
     const json players = GamePlayers(game);
     if (Sender(data, players, credential).empty()) return "X PWBD";
     json ratings, games;
-    if (!data.ReadOrSetAside("ratings.json", &ratings) || !data.ReadOrSetAside("games.json", &games))
-        return "X NODB";
+    if (!data.ReadOrSetAside("ratings.json", &ratings) || !data.ReadOrSetAside("games.json", &games)) return "X NODB";
     if (!data.Append("submitted_games.json", "entries", game)) return "X NODB";
     std::string answer = "Y";
     if (players.size() == 2 && players[0] != players[1])
@@ -201,7 +200,8 @@ bool ReadChat(const std::string& text, json* out)
     const size_t first = body.find("_#P_");
     const std::string head = body.substr(0, first);
     json record = {{"head", head}, {"players", json::array()}, {"lines", json::array()}};
-    auto field = [&](const std::string& tag) -> std::string {
+    auto field = [&](const std::string& tag) -> std::string
+    {
         size_t at = head.find(tag);
         if (at == std::string::npos) return "";
         at += tag.size();
@@ -238,40 +238,48 @@ void WebServiceAddResultForms(httplib::Server& server, const std::shared_ptr<Web
     const std::string game_key = KeySetting("CRIBBAGE_SUBMIT_GAME_KEY", "KPV_RM_736");
     const std::string chat_key = KeySetting("CRIBBAGE_SUBMIT_CHAT_KEY", "HQT_WLD_58");
     const std::string report_key = KeySetting("CRIBBAGE_REPORT_KEY", "ZMK_TV_QOS_47");
-    server.Post("/cgi-bin/network/SubmitGameIG.cgi", [=](const httplib::Request& request, httplib::Response& response) {
-        std::string text;
-        json game;
-        if (OpenText(game_key, request.body, &text)) game = json::parse(text, nullptr, false);
-        if (game.is_discarded() || !game.is_object())
-            return response.set_content("N Bad game", "text/plain");
-        // The sender's credential is checked, never kept.
-        const std::string credential = game.contains("ph") && game["ph"].is_string() ? game["ph"].get<std::string>() : "";
-        game.erase("ph");
-        response.set_content(KeepGame(*data, game, credential), "text/plain");
-    });
-    server.Get("/cgi-bin/network/SubmitChatTexts.cgi", [=](const httplib::Request& request, httplib::Response& response) {
-        std::string text;
-        json chat;
-        if (!request.has_param("c") || !OpenText(chat_key, request.get_param_value("c"), &text) ||
-            !ReadChat(text, &chat))
-            return response.set_content("N Bad chat", "text/plain");
-        const std::string credential = request.has_param("ph") ? request.get_param_value("ph") : "";
-        response.set_content(Keep(*data, "chat_texts.json", chat, chat["players"], credential, "SubmitChatTexts"),
-                             "text/plain");
-    });
+    server.Post("/cgi-bin/network/SubmitGameIG.cgi",
+                [=](const httplib::Request& request, httplib::Response& response)
+                {
+                    std::string text;
+                    json game;
+                    if (OpenText(game_key, request.body, &text)) game = json::parse(text, nullptr, false);
+                    if (game.is_discarded() || !game.is_object())
+                        return response.set_content("N Bad game", "text/plain");
+                    // The sender's credential is checked, never kept.
+                    const std::string credential =
+                        game.contains("ph") && game["ph"].is_string() ? game["ph"].get<std::string>() : "";
+                    game.erase("ph");
+                    response.set_content(KeepGame(*data, game, credential), "text/plain");
+                });
+    server.Get("/cgi-bin/network/SubmitChatTexts.cgi",
+               [=](const httplib::Request& request, httplib::Response& response)
+               {
+                   std::string text;
+                   json chat;
+                   if (!request.has_param("c") || !OpenText(chat_key, request.get_param_value("c"), &text) ||
+                       !ReadChat(text, &chat))
+                       return response.set_content("N Bad chat", "text/plain");
+                   const std::string credential = request.has_param("ph") ? request.get_param_value("ph") : "";
+                   response.set_content(
+                       Keep(*data, "chat_texts.json", chat, chat["players"], credential, "SubmitChatTexts"),
+                       "text/plain");
+               });
     // A player's report of an opponent of the last rated game.
-    server.Post("/cgi-bin/network/UpdateStats2IG.cgi", [=](const httplib::Request& request, httplib::Response& response) {
-        std::string text;
-        json report;
-        if (OpenText(report_key, request.body, &text)) report = json::parse(text, nullptr, false);
-        if (report.is_discarded() || !report.is_object() || !report.contains("rp") || !report["rp"].is_string() ||
-            !report.contains("PNames") || !report["PNames"].is_array())
-            return response.set_content("N Bad report", "text/plain");
-        if (!data->IsOpen()) return response.set_content("X NODB", "text/plain");
-        std::lock_guard<std::mutex> guard(data->Lock());
-        response.set_content(data->Append("reported_players.json", "entries", report)
-                                 ? AnswerFor(*data, "UpdateStats2IG")
-                                 : std::string("X NODB"),
-                             "text/plain");
-    });
+    server.Post("/cgi-bin/network/UpdateStats2IG.cgi",
+                [=](const httplib::Request& request, httplib::Response& response)
+                {
+                    std::string text;
+                    json report;
+                    if (OpenText(report_key, request.body, &text)) report = json::parse(text, nullptr, false);
+                    if (report.is_discarded() || !report.is_object() || !report.contains("rp") ||
+                        !report["rp"].is_string() || !report.contains("PNames") || !report["PNames"].is_array())
+                        return response.set_content("N Bad report", "text/plain");
+                    if (!data->IsOpen()) return response.set_content("X NODB", "text/plain");
+                    std::lock_guard<std::mutex> guard(data->Lock());
+                    response.set_content(data->Append("reported_players.json", "entries", report)
+                                             ? AnswerFor(*data, "UpdateStats2IG")
+                                             : std::string("X NODB"),
+                                         "text/plain");
+                });
 }

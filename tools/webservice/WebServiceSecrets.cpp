@@ -34,9 +34,8 @@ std::string WebServiceStretch(const std::string& secret, const std::string& salt
     static const int sha256 = register_hash(&sha256_desc);
     unsigned char out[32];
     unsigned long size = sizeof(out);
-    if (sha256 < 0 || pkcs_5_alg2((const unsigned char*)secret.data(), secret.size(),
-                                  (const unsigned char*)salt.data(), salt.size(), iterations, find_hash("sha256"), out,
-                                  &size) != CRYPT_OK)
+    if (sha256 < 0 || pkcs_5_alg2((const unsigned char*)secret.data(), secret.size(), (const unsigned char*)salt.data(),
+                                  salt.size(), iterations, find_hash("sha256"), out, &size) != CRYPT_OK)
         return "";
     return WebServiceHex(std::string((const char*)out, size));
 }

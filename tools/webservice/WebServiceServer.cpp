@@ -190,35 +190,41 @@ WebServiceServer::WebServiceServer(size_t threads, double request_seconds, size_
 
     // Before any of the body is read: a coded body is refused, and one without
     // a declared length is limited as it comes.
-    set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-        ConnectionStream* connection = t_connection;
-        const size_t mark = request.target.find('?');
-        if (mark != std::string::npos && request.target.size() - mark - 1 > m_max_query)
+    set_pre_routing_handler(
+        [this](const httplib::Request& request, httplib::Response& response)
         {
-            response.status = 414;
-            return Server::HandlerResponse::Handled;
-        }
-        const std::string coding = Lower(request.get_header_value("Content-Encoding"));
-        const std::string transfer = Lower(request.get_header_value("Transfer-Encoding"));
-        if ((!coding.empty() && coding != "identity") || (!transfer.empty() && transfer != "chunked"))
-        {
-            if (connection) connection->MustClose();
-            response.status = 415;
-            return Server::HandlerResponse::Handled;
-        }
-        if (connection && !request.has_header("Content-Length")) connection->LimitRest(m_max_body + k_framing);
-        return Server::HandlerResponse::Unhandled;
-    });
+            ConnectionStream* connection = t_connection;
+            const size_t mark = request.target.find('?');
+            if (mark != std::string::npos && request.target.size() - mark - 1 > m_max_query)
+            {
+                response.status = 414;
+                return Server::HandlerResponse::Handled;
+            }
+            const std::string coding = Lower(request.get_header_value("Content-Encoding"));
+            const std::string transfer = Lower(request.get_header_value("Transfer-Encoding"));
+            if ((!coding.empty() && coding != "identity") || (!transfer.empty() && transfer != "chunked"))
+            {
+                if (connection) connection->MustClose();
+                response.status = 415;
+                return Server::HandlerResponse::Handled;
+            }
+            if (connection && !request.has_header("Content-Length")) connection->LimitRest(m_max_body + k_framing);
+            return Server::HandlerResponse::Unhandled;
+        });
     // A body cut off at the cap is too large, not malformed.
-    set_error_handler(HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
-        if (t_connection && t_connection->OverLimit()) response.status = 413;
-        return Server::HandlerResponse::Unhandled;
-    }));
+    set_error_handler(HandlerWithResponse(
+        [](const httplib::Request&, httplib::Response& response)
+        {
+            if (t_connection && t_connection->OverLimit()) response.status = 413;
+            return Server::HandlerResponse::Unhandled;
+        }));
     // An exception's text stays in the service: nothing of it goes to the client.
-    set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
-        response.status = 500;
-        response.set_content("", "text/plain");
-    });
+    set_exception_handler(
+        [](const httplib::Request&, httplib::Response& response, std::exception_ptr)
+        {
+            response.status = 500;
+            response.set_content("", "text/plain");
+        });
 }
 
 bool WebServiceServer::process_and_close_socket(socket_t sock)
