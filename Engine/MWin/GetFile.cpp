@@ -783,8 +783,6 @@ bool GetFile::PreviewTick()
     return true;
 }
 
-// The chooser's window.
-
 // ---------------------------------------------------------------- edit mode
 
 namespace
