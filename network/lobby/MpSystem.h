@@ -512,6 +512,10 @@ class MpSystem
     void LobbyClearConnectionRequest();
     bool LobbyIsFreeToJoin(bool log);
     bool LobbyCanAcceptJoin();
+    // A join request or invitation from sender, its own fields already set in
+    // m_lobbyRequest, is filled with who asks and put to the player, who has
+    // until its deadline to answer; the lobby counts as busy meanwhile.
+    void LobbyRaiseRequest(const _MpSystemPlayerList& sender);
     void LobbyRemoveAllJoinClients(int result);
     void LobbyRemoveJoinClient(int index, int result);
     bool LobbyProcessIncomingJoinRequestMessage(const BWsLobbyJoinRequestMsg& request, bool internal);

@@ -216,6 +216,20 @@ bool MpSystem::LobbyUpdatePlayerAfterJoinResponse(bool accept, bool noResponse, 
 
 // The handshake between the players' programs.
 
+void MpSystem::LobbyRaiseRequest(const _MpSystemPlayerList& sender)
+{
+    _MpSystemLobbyConnectionRequest& q = m_lobbyRequest;
+    snprintf(q.name, sizeof(q.name), "%.*s", MPS_REQUEST_NAME_KEPT, sender.userName);
+    EngSafeStrcpy(q.country, sender.countryCode, sizeof(q.country));
+    q.device = sender.platform;
+    q.deadline = Now() + MPS_JOIN_REQUEST_WAIT;
+    m_lobbyRequestPending = 1;
+    m_lobbyRequestDeadline = q.deadline;
+    m_lobbyStatus = MPS_LOBBY_STATUS_BUSY;
+    PlaySound(MPS_SOUND_INCOMING_REQUEST);
+    if (wakeUpIfAsleepCB.function) wakeUpIfAsleepCB.function(wakeUpIfAsleepCB.context);
+}
+
 bool MpSystem::LobbyProcessIncomingExternalMessage(const MpBasePeerID* from, const EngUInt8* data, unsigned length)
 {
     BWsExternalMsg head;
@@ -272,15 +286,7 @@ bool MpSystem::LobbyProcessIncomingExternalMessage(const MpBasePeerID* from, con
                     q.tableId = head.tableId;
                     q.userId = head.userId;
                     q.joinClientIndex = -1;
-                    snprintf(q.name, sizeof(q.name), "%.*s", MPS_REQUEST_NAME_KEPT, sender.userName);
-                    EngSafeStrcpy(q.country, sender.countryCode, sizeof(q.country));
-                    q.device = sender.platform;
-                    q.deadline = Now() + MPS_JOIN_REQUEST_WAIT;
-                    m_lobbyRequestPending = 1;
-                    m_lobbyRequestDeadline = q.deadline;
-                    m_lobbyStatus = MPS_LOBBY_STATUS_BUSY;
-                    PlaySound(MPS_SOUND_INCOMING_REQUEST);
-                    if (wakeUpIfAsleepCB.function) wakeUpIfAsleepCB.function(wakeUpIfAsleepCB.context);
+                    LobbyRaiseRequest(sender);
                     MPS_LOBBY_NOTE("%s:Lobby > Showing popup message for join request", m_name);
                     return true;
                 }
@@ -396,15 +402,7 @@ bool MpSystem::LobbyProcessIncomingExternalMessage(const MpBasePeerID* from, con
             memset(&q, 0, sizeof(q));
             q.kind = MPS_REQUEST_INVITATION;
             q.joinClientIndex = jci;
-            snprintf(q.name, sizeof(q.name), "%.*s", MPS_REQUEST_NAME_KEPT, sender.userName);
-            EngSafeStrcpy(q.country, sender.countryCode, sizeof(q.country));
-            q.device = sender.platform;
-            q.deadline = Now() + MPS_JOIN_REQUEST_WAIT;
-            m_lobbyRequestPending = 1;
-            m_lobbyRequestDeadline = q.deadline;
-            m_lobbyStatus = MPS_LOBBY_STATUS_BUSY;
-            PlaySound(MPS_SOUND_INCOMING_REQUEST);
-            if (wakeUpIfAsleepCB.function) wakeUpIfAsleepCB.function(wakeUpIfAsleepCB.context);
+            LobbyRaiseRequest(sender);
             MPS_LOBBY_NOTE("%s:Lobby > Showing popup message for join invite", m_name);
             InterfacePlayersListChanged();
             SendPlayersDetails();

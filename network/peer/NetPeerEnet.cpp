@@ -322,9 +322,13 @@ bool NetPeerEnet::Send(const void* data, unsigned length, _NetReliability reliab
     if (((const unsigned char*)data)[0] < NET_ID_USER_PACKET_ENUM) return false;
     CallerLock guard(this);
     if (!m_host) return false;
-    Connection* conn = FindTargetLocked(target);
-    if (!conn || conn->state != CONN_OPEN) return false;
     enet_uint32 flags = reliability == NET_RELIABLE_ORDERED ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED;
+    return SendOpenLocked(FindTargetLocked(target), data, length, flags);
+}
+
+bool NetPeerEnet::SendOpenLocked(Connection* conn, const void* data, unsigned length, unsigned flags)
+{
+    if (!conn || conn->state != CONN_OPEN) return false;
     ENetPacket* packet = enet_packet_create(data, length, flags);
     if (!packet) return false;
     if (enet_peer_send(conn->peer, 0, packet) < 0)
@@ -357,17 +361,7 @@ bool NetPeerEnet::SendControlLocked(const void* data, unsigned length, const Net
 {
     if (!m_host || !data || length < 2 || length > NET_MAX_MESSAGE_SIZE) return false;
     if (((const unsigned char*)data)[0] != NET_CONTROL_BYTE) return false;
-    Connection* conn = FindByGUIDLocked(target);
-    if (!conn || conn->state != CONN_OPEN) return false;
-    ENetPacket* packet = enet_packet_create(data, length, ENET_PACKET_FLAG_RELIABLE);
-    if (!packet) return false;
-    if (enet_peer_send(conn->peer, 0, packet) < 0)
-    {
-        enet_packet_destroy(packet);
-        return false;
-    }
-    enet_host_flush(m_host);
-    return true;
+    return SendOpenLocked(FindByGUIDLocked(target), data, length, ENET_PACKET_FLAG_RELIABLE);
 }
 
 bool NetPeerEnet::SendRawDatagramLocked(const void* data, unsigned length, const NetSystemAddress& target)

@@ -95,6 +95,9 @@ class NetPeerEnet : public NetPeerCommon
     Connection* FindByGUIDLocked(const NetGUID& guid);
     Connection* FindByAddressLocked(const NetSystemAddress& address);
     Connection* FindTargetLocked(const NetAddressOrGUID& target);
+    // Sends on an open connection now (ENet packet flags), false when it is
+    // not open or ENet refuses the packet.
+    bool SendOpenLocked(Connection* conn, const void* data, unsigned length, unsigned flags);
     // Forgets the connection (its ENet peer stays as the caller left it).
     void RemoveLocked(Connection* conn, bool notify_plugins);
     void RefuseLocked(Connection* conn, EngUInt32 reason);
