@@ -4,6 +4,8 @@
 // The program lies beside the test program. Start waits for the line in which
 // the server says where it listens ("... listening on 127.0.0.1:PORT ..."),
 // and keeps every port of that line; Stop ends it with SIGTERM and reaps it.
+// With CaptureErrors, its standard error goes into the same pipe, so that a
+// start that fails says why in Output().
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -43,7 +45,9 @@ class ToolServer
         Stop();
         m_error.clear();
         m_line.clear();
+        m_output.clear();
         m_ports.clear();
+        m_failed_status = -1;
         int pipe_fds[2];
         if (pipe(pipe_fds) != 0) return Fail("pipe failed");
         std::string path = ProgramPath(program);
@@ -56,6 +60,7 @@ class ToolServer
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+        if (m_capture_errors) posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
         posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
         posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
         int spawned = posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv.data(), environ);
@@ -77,6 +82,7 @@ class ToolServer
             char c;
             ssize_t got = read(m_out, &c, 1);
             if (got <= 0) return Fail(program + " ended before it listened: " + m_line);
+            m_output += c;
             if (c != '\n')
             {
                 m_line += c;
@@ -157,13 +163,19 @@ class ToolServer
     const std::vector<int>& Ports() const { return m_ports; }
     const std::string& ReadyLine() const { return m_line; }
     const std::string& Error() const { return m_error; }
+    // The standard error stream too, from the next Start on.
+    void CaptureErrors(bool on) { m_capture_errors = on; }
+    // What the program wrote before it said where it listens, or before it ended.
+    const std::string& Output() const { return m_output; }
+    // The exit status of a program whose start failed (as Stop gives it).
+    int FailedStatus() const { return m_failed_status; }
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(Port()) + path; }
 
   private:
     bool Fail(const std::string& why)
     {
         std::string line = m_line;
-        Stop();
+        m_failed_status = Stop();
         m_line = line;
         m_error = why;
         return false;
@@ -173,5 +185,8 @@ class ToolServer
     int m_out = -1;
     std::string m_line;
     std::string m_error;
+    std::string m_output;
+    bool m_capture_errors = false;
+    int m_failed_status = -1;
     std::vector<int> m_ports;
 };

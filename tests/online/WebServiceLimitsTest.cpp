@@ -1,6 +1,6 @@
 // The web service under hostile clients: bodies that grow past the cap as they
-// are read or inflated, and clients that trickle a byte now and then to hold a
-// worker.
+// are read or inflated, heads that never end, clients that trickle a byte now
+// and then or connect and send nothing, and a second service on its port.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -9,9 +9,12 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <dirent.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <fstream>
@@ -25,16 +28,58 @@ namespace
 {
 const char* const k_form = "/cgi-bin/network/UpdateStatsIG.cgi";
 
-int Connect(int port)
+// A connection to the service from a loopback address of the test's choice,
+// so that one test can be several clients.
+int Connect(int port, const char* from = "127.0.0.1")
 {
     const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &source.sin_addr);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons((uint16_t)port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (sock >= 0 && connect(sock, (sockaddr*)&address, sizeof(address)) == 0) return sock;
+    if (sock >= 0 && bind(sock, (sockaddr*)&source, sizeof(source)) == 0 &&
+        connect(sock, (sockaddr*)&address, sizeof(address)) == 0)
+        return sock;
     if (sock >= 0) close(sock);
     return -1;
+}
+
+// True when the service has closed the connection (or answered on it).
+bool Closed(int sock)
+{
+    pollfd entry{sock, POLLIN, 0};
+    return poll(&entry, 1, 0) != 0;
+}
+
+// The sockets the service holds open, listening one included.
+int OpenSockets(pid_t pid)
+{
+    DIR* folder = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+    if (!folder) return -1;
+    int count = 0;
+    char target[64];
+    while (dirent* entry = readdir(folder))
+    {
+        const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + entry->d_name;
+        const ssize_t length = readlink(link.c_str(), target, sizeof(target) - 1);
+        if (length > 0 && std::string(target, (size_t)length).compare(0, 7, "socket:") == 0) count++;
+    }
+    closedir(folder);
+    return count;
+}
+
+// Waits (a generous while) until the service holds at least count sockets.
+bool WaitForSockets(pid_t pid, int count)
+{
+    for (int i = 0; i < 600; i++)
+    {
+        if (OpenSockets(pid) >= count) return true;
+        usleep(100 * 1000);
+    }
+    return false;
 }
 
 // Sends the head, then the body piece by piece for as long as the service
@@ -67,6 +112,24 @@ std::string Send(int port, const std::string& head, const std::function<bool(std
     }
     close(sock);
     return answer.substr(0, answer.find("\r\n"));
+}
+
+// The status code of an answer's status line ("HTTP/1.1 413 ..."), or 0.
+int StatusCode(const std::string& line)
+{
+    return line.compare(0, 9, "HTTP/1.1 ") == 0 ? atoi(line.c_str() + 9) : 0;
+}
+
+// An ordinary form, timed: its answer and the seconds it took.
+std::pair<std::string, double> TimedAsk(int port)
+{
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(60);
+    client.set_read_timeout(60);
+    const auto start = std::chrono::steady_clock::now();
+    auto answer = client.Get("/cgi-bin/common/GetIPAddress.cgi");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {answer ? answer->body : std::string("<no answer>"), seconds};
 }
 
 // The service's peak and present memory, in kB, from its status file.
@@ -127,7 +190,7 @@ TEST(WebServiceLimits, ChunkedAndCompressedBodiesAreRefusedAsTheyPassTheCap)
                  *piece = chunks++ == 1024 ? std::string("0\r\n\r\n") : size_line + chunk + "\r\n";
                  return true;
              });
-    EXPECT_EQ(chunked, "HTTP/1.1 413 Payload Too Large");
+    EXPECT_EQ(StatusCode(chunked), 413) << chunked;
     EXPECT_LT(chunks, 1024);
 
     // A quarter of a megabyte that inflates to 256 MB: the forms take no coded body.
@@ -146,7 +209,7 @@ TEST(WebServiceLimits, ChunkedAndCompressedBodiesAreRefusedAsTheyPassTheCap)
                      *piece = bomb;
                      return sent = true;
                  });
-        EXPECT_EQ(coded, "HTTP/1.1 415 Unsupported Media Type") << coding;
+        EXPECT_EQ(StatusCode(coded), 415) << coding << ": " << coded;
     }
 
     // The service still answers, and never held more than a fraction of either.
@@ -215,4 +278,164 @@ TEST(WebServiceLimits, SlowClientsHoldNoWorkerPastTheRequestDeadline)
     for (int sock : slow)
         close(sock);
     EXPECT_EQ(server.Stop(), 0);
+}
+
+// Heads the service must refuse from what they say, or cut off at a bounded
+// size: none of them may make it hold more than a few megabytes.
+TEST(WebServiceLimits, HeadsThatNeverEndOrContradictThemselvesAreRefused)
+{
+    ToolServer server;
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--seconds", "600"})) << server.Error();
+    std::string headers;
+    for (int i = 0; i < 100000; i++)
+        headers += "X-Field-" + std::to_string(i) + ": v\r\n";
+    const std::string ask = "GET /cgi-bin/common/GetIPAddress.cgi";
+    struct Case
+    {
+        const char* name;
+        std::string head;
+        bool endless; // the head goes on in 64 kB pieces of 'a', up to 1 GB
+        std::vector<int> statuses;
+    };
+    const Case cases[] = {
+        {"both lengths",
+         std::string("POST ") + k_form +
+             " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n"
+             "5\r\nhello\r\n0\r\n\r\n",
+         false,
+         {400}},
+        {"endless request line", ask + "?x=", true, {414, 431, 413}},
+        {"endless header line", ask + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Long: ", true, {431, 413}},
+        {"100,000 headers", ask + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n", false, {431, 413}},
+    };
+    const std::string piece(64 * 1024, 'a');
+    for (const Case& c : cases)
+    {
+        size_t sent = 0;
+        const std::string answer = Send(server.Port(), c.head,
+                                        [&](std::string* next)
+                                        {
+                                            if (!c.endless || sent >= 16384) return false;
+                                            sent++;
+                                            *next = piece;
+                                            return true;
+                                        });
+        const int status = StatusCode(answer);
+        EXPECT_NE(std::find(c.statuses.begin(), c.statuses.end(), status), c.statuses.end())
+            << c.name << ": " << answer;
+        if (c.endless) EXPECT_LT(sent, 16384u) << c.name;
+    }
+    EXPECT_EQ(TimedAsk(server.Port()).first, "127.0.0.1");
+    const long peak = MemoryKb(server.Pid(), "VmHWM:");
+    ASSERT_GT(peak, 0);
+    EXPECT_LT(peak, 64 * 1024) << "peak " << peak << " kB";
+    printf("[ measured ] service peak after the heads: %ld kB\n", peak);
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+// A client that asks to send a body past the cap hears the refusal at once,
+// and never "100 Continue", so that it sends none of the body.
+TEST(WebServiceLimits, ARefusedBodyIsNeverAskedFor)
+{
+    ToolServer server;
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--seconds", "600"})) << server.Error();
+    const std::string answer =
+        Send(server.Port(),
+             std::string("POST ") + k_form +
+                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\nContent-Length: 67108864\r\n\r\n",
+             [](std::string*) { return false; });
+    EXPECT_EQ(StatusCode(answer), 413) << answer;
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+// Connections that trickle a byte every 3 s, or that send nothing at all,
+// cost the service a socket each: an ordinary request is answered while they
+// are all still held. The answer's time is printed as measured; the test
+// waits for the answer itself, not for a deadline.
+TEST(WebServiceLimits, OrdinaryRequestsAreAnsweredBesideSlowAndIdleConnections)
+{
+    ToolServer server;
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--seconds", "900", "--request-seconds", "300",
+                                                     "--connection-timeout", "300", "--connections-per-address", "64"}))
+        << server.Error();
+    const int base = OpenSockets(server.Pid());
+    ASSERT_GT(base, 0);
+
+    // 64 connections from one address, each a request line that never ends.
+    std::vector<int> slow;
+    for (int i = 0; i < 64; i++)
+    {
+        const int sock = Connect(server.Port(), "127.0.0.2");
+        ASSERT_GE(sock, 0);
+        ASSERT_EQ(send(sock, "G", 1, MSG_NOSIGNAL), 1);
+        slow.push_back(sock);
+    }
+    ASSERT_TRUE(WaitForSockets(server.Pid(), base + 64));
+    // The address's 65th is turned away at once.
+    const int extra = Connect(server.Port(), "127.0.0.2");
+    ASSERT_GE(extra, 0);
+    pollfd turned{extra, POLLIN, 0};
+    char byte;
+    EXPECT_TRUE(poll(&turned, 1, 60000) == 1 && recv(extra, &byte, 1, 0) <= 0);
+    close(extra);
+
+    auto asked = std::async(std::launch::async, [&] { return TimedAsk(server.Port()); });
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const std::string line = "GET /cgi-bin/common/GetIPAddress.cgi?";
+    size_t sent = 1;
+    while (asked.wait_for(std::chrono::seconds(3)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < give_up)
+    {
+        for (int sock : slow)
+            send(sock, &line[sent < line.size() ? sent : line.size() - 1], 1, MSG_NOSIGNAL);
+        sent++;
+    }
+    ASSERT_EQ(asked.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    const auto beside_slow = asked.get();
+    EXPECT_EQ(beside_slow.first, "127.0.0.1");
+    size_t cut = 0;
+    for (int sock : slow)
+        cut += Closed(sock);
+    EXPECT_EQ(cut, 0u) << "slow connections dropped before the answer came";
+
+    // 500 connections that send nothing, from ten addresses.
+    std::vector<int> idle;
+    for (int i = 0; i < 500; i++)
+    {
+        const std::string from = "127.0.0." + std::to_string(10 + i % 10);
+        const int sock = Connect(server.Port(), from.c_str());
+        ASSERT_GE(sock, 0) << i;
+        idle.push_back(sock);
+    }
+    ASSERT_TRUE(WaitForSockets(server.Pid(), base + 64 + 500));
+    const auto beside_idle = TimedAsk(server.Port());
+    EXPECT_EQ(beside_idle.first, "127.0.0.1");
+    cut = 0;
+    for (int sock : idle)
+        cut += Closed(sock);
+    EXPECT_EQ(cut, 0u) << "idle connections dropped before the answer came";
+    printf("[ measured ] answered in %.3f s beside 64 trickling connections, %.3f s beside 500 idle ones more\n",
+           beside_slow.second, beside_idle.second);
+    for (int sock : slow)
+        close(sock);
+    for (int sock : idle)
+        close(sock);
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+// A second service on a port one already serves ends at once, naming the
+// port, and the first goes on answering every request.
+TEST(WebServiceLimits, ASecondServiceCannotShareAServedPort)
+{
+    ToolServer first;
+    ASSERT_TRUE(first.Start("cribbage-webservice", {"--seconds", "600"})) << first.Error();
+    const std::string port = std::to_string(first.Port());
+    ToolServer second;
+    second.CaptureErrors(true);
+    EXPECT_FALSE(second.Start("cribbage-webservice", {"--port", port, "--seconds", "600"}));
+    EXPECT_NE(second.FailedStatus(), 0);
+    EXPECT_NE(second.Output().find("127.0.0.1:" + port), std::string::npos) << second.Output();
+    for (int i = 0; i < 10; i++)
+        EXPECT_EQ(TimedAsk(first.Port()).first, "127.0.0.1") << i;
+    EXPECT_EQ(first.Stop(), 0);
 }

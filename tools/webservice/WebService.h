@@ -3,11 +3,16 @@
 // adds its routes to the server; the program's entry parses the command line
 // against every group's options, so a new form needs only its own file and one
 // line in the group table (WebServiceMain.cpp).
-#include <httplib.h>
+#include "WebServiceHttp.h"
 
 #include <map>
 #include <string>
 #include <vector>
+
+// The connections one address may hold at once, and the seconds one may stay
+// idle, unless the command line says otherwise.
+const unsigned web_service_connections_per_address = 32;
+const unsigned web_service_idle_seconds = 10;
 
 struct WebServiceOptions
 {
@@ -17,6 +22,8 @@ struct WebServiceOptions
     double seconds = 0.0;  // 0: no limit
     bool verbose = false;
     double request_seconds = 20.0;
+    unsigned connection_timeout = web_service_idle_seconds;
+    unsigned connections_per_address = web_service_connections_per_address;
     // "--name value" of the forms' own options, by name without the dashes.
     std::map<std::string, std::string> values;
 
@@ -34,7 +41,7 @@ struct WebServiceFormGroup
     // Options taking a value, each with a line of help.
     std::vector<std::pair<const char*, const char*>> options;
     // False (with a reason on the standard error stream) when the options do not fit.
-    bool (*add)(httplib::Server& server, const WebServiceOptions& options);
+    bool (*add)(WebRouter& server, const WebServiceOptions& options);
 };
 
 // "/cgi-bin/common/...": the public address of the caller.

@@ -40,7 +40,7 @@ bool Authentic(const nlohmann::json& user, const std::string& credential);
 bool PasswordMatches(const nlohmann::json& user, const std::string& credential);
 
 // The credential a form carries: "ph", as the sign-in sends it.
-bool Owner(const httplib::Request& request, const json& user)
+bool Owner(const WebRequest& request, const json& user)
 {
     return request.has_param("ph") && Authentic(user, request.get_param_value("ph"));
 }
@@ -51,7 +51,7 @@ std::string KeySetting(const char* name, const char* fallback)
     return value && value[0] ? value : fallback;
 }
 
-void Answer(httplib::Response& response, const std::string& text)
+void Answer(WebResponse& response, const std::string& text)
 {
     response.status = 200;
     response.set_content(text, "text/plain");
@@ -66,7 +66,7 @@ std::string Lower(std::string text)
 
 // A query value as the game codes it: URL-safe Base64 of the text, which is
 // the game's Windows-1252, kept as UTF-8.
-bool Decoded(const httplib::Request& request, const char* name, std::string* text)
+bool Decoded(const WebRequest& request, const char* name, std::string* text)
 {
     if (!request.has_param(name) || !webcodec::Base64UrlDecode(request.get_param_value(name), text) || text->empty() ||
         text->find('\0') != std::string::npos)
@@ -76,7 +76,7 @@ bool Decoded(const httplib::Request& request, const char* name, std::string* tex
 }
 
 // A value the game sends as it stands (a country code, a program name).
-std::string Plain(const httplib::Request& request, const char* name)
+std::string Plain(const WebRequest& request, const char* name)
 {
     return request.has_param(name) ? WebServiceFromGameText(request.get_param_value(name)) : "";
 }
@@ -138,7 +138,7 @@ std::string FindUser(const json& users, const std::string& name_or_email)
     return "";
 }
 
-std::string ConfirmLink(const httplib::Request& request, const std::string& token)
+std::string ConfirmLink(const WebRequest& request, const std::string& token)
 {
     std::string host =
         request.local_addr.find(':') != std::string::npos ? "[" + request.local_addr + "]" : request.local_addr;
@@ -147,7 +147,7 @@ std::string ConfirmLink(const httplib::Request& request, const std::string& toke
 
 // Writes a mail with a confirmation link into the mail folder and keeps what
 // opening the link does.
-bool SendConfirmation(const Context& context, const httplib::Request& request, json* document, const std::string& to,
+bool SendConfirmation(const Context& context, const WebRequest& request, json* document, const std::string& to,
                       const std::string& subject, const std::string& text, json what)
 {
     const std::string token = WebServiceHex(WebServiceRandomBytes(16));
@@ -161,7 +161,7 @@ bool SendConfirmation(const Context& context, const httplib::Request& request, j
     return true;
 }
 
-std::string Login(const Context& context, const httplib::Request& request)
+std::string Login(const Context& context, const WebRequest& request)
 {
     const std::string action = request.has_param("ac") ? request.get_param_value("ac") : "";
     std::string name, email, other;
@@ -421,7 +421,7 @@ std::string Games(const Context& context, const json& query)
     return Table(context.games_key, rows, 11);
 }
 
-std::string ChangeEmail(const Context& context, const httplib::Request& request, const json& change)
+std::string ChangeEmail(const Context& context, const WebRequest& request, const json& change)
 {
     const std::string user_name = Text(change, "un"), old_email = Text(change, "oe"), new_email = Text(change, "ne");
     if (change.value("v", 0) != 1 || !ValidEmail(new_email)) return "N ";
@@ -552,7 +552,7 @@ std::string WebServiceFindUser(const nlohmann::json& users, const std::string& n
     return users.is_object() ? FindUser(users, name_or_email) : "";
 }
 
-bool WebServiceAddAccountForms(httplib::Server& server, const WebServiceOptions& options,
+bool WebServiceAddAccountForms(WebRouter& server, const WebServiceOptions& options,
                                const std::shared_ptr<WebServiceData>& data)
 {
     auto context = std::make_shared<Context>();
@@ -566,7 +566,7 @@ bool WebServiceAddAccountForms(httplib::Server& server, const WebServiceOptions&
     context->rankings_key = KeySetting("CRIBBAGE_RANKINGS_KEY", "TOLM_VAN_473");
 
     server.Post("/cgi-bin/network/UploadAvatarIG.cgi",
-                [context](const httplib::Request& request, httplib::Response& response)
+                [context](const WebRequest& request, WebResponse& response)
                 {
                     // A picture of at most 256 x 256 pixels, or a small file as it was.
                     std::string packet;
@@ -577,7 +577,7 @@ bool WebServiceAddAccountForms(httplib::Server& server, const WebServiceOptions&
                     Answer(response, stored == "Y" ? "Y " + std::to_string(request.body.size()) : stored);
                 });
     server.Get(R"(/network/avatars/([^/]+))",
-               [context](const httplib::Request& request, httplib::Response& response)
+               [context](const WebRequest& request, WebResponse& response)
                {
                    const std::string name = request.matches[1];
                    std::string picture;
@@ -591,10 +591,10 @@ bool WebServiceAddAccountForms(httplib::Server& server, const WebServiceOptions&
                });
 
     server.Get("/cgi-bin/network/AccountsLogin.cgi",
-               [context](const httplib::Request& request, httplib::Response& response)
+               [context](const WebRequest& request, WebResponse& response)
                { Answer(response, Login(*context, request)); });
     server.Get("/cgi-bin/network/Confirm.cgi",
-               [context](const httplib::Request& request, httplib::Response& response)
+               [context](const WebRequest& request, WebResponse& response)
                {
                    const std::string token = request.has_param("t") ? request.get_param_value("t") : "";
                    const std::string said =
@@ -606,14 +606,14 @@ bool WebServiceAddAccountForms(httplib::Server& server, const WebServiceOptions&
                                         "text/html");
                });
     server.Post("/cgi-bin/network/ChangeEmail.cgi",
-                [context](const httplib::Request& request, httplib::Response& response)
+                [context](const WebRequest& request, WebResponse& response)
                 {
                     json change;
                     if (!OpenJson(context->email_key, request.body, &change)) return Answer(response, "N ");
                     Answer(response, ChangeEmail(*context, request, change));
                 });
     server.Post("/cgi-bin/network/UpdateStatsIG.cgi",
-                [context](const httplib::Request& request, httplib::Response& response)
+                [context](const WebRequest& request, WebResponse& response)
                 {
                     json report;
                     if (!OpenJson(context->quitter_key, request.body, &report) || report.value("version", 0) != 1 ||
@@ -623,7 +623,7 @@ bool WebServiceAddAccountForms(httplib::Server& server, const WebServiceOptions&
                     Answer(response, context->data->Append("quitters.json", "reports", report) ? "Y " : "X NODB");
                 });
     server.Post("/cgi-bin/network/GetRatings.cgi",
-                [context](const httplib::Request& request, httplib::Response& response)
+                [context](const WebRequest& request, WebResponse& response)
                 {
                     json query;
                     if (!OpenJson(context->ratings_key, request.body, &query)) return Answer(response, "X Bad query");
@@ -631,7 +631,7 @@ bool WebServiceAddAccountForms(httplib::Server& server, const WebServiceOptions&
                     Answer(response, Ratings(*context, query));
                 });
     server.Post("/cgi-bin/network/GetRatingsIG.fcgi",
-                [context](const httplib::Request& request, httplib::Response& response)
+                [context](const WebRequest& request, WebResponse& response)
                 {
                     json query;
                     if (!OpenJson(context->rankings_key, request.body, &query)) return Answer(response, "X Bad query");
@@ -639,7 +639,7 @@ bool WebServiceAddAccountForms(httplib::Server& server, const WebServiceOptions&
                     Answer(response, Rankings(*context, query));
                 });
     server.Post("/cgi-bin/network/GetGames.cgi",
-                [context](const httplib::Request& request, httplib::Response& response)
+                [context](const WebRequest& request, WebResponse& response)
                 {
                     json query;
                     if (!OpenJson(context->games_key, request.body, &query)) return Answer(response, "X Bad query");

@@ -11,7 +11,7 @@ class WebServiceData;
 
 // False (with a reason on the standard error stream) when the mail folder
 // cannot be used.
-bool WebServiceAddAccountForms(httplib::Server& server, const WebServiceOptions& options,
+bool WebServiceAddAccountForms(WebRouter& server, const WebServiceOptions& options,
                                const std::shared_ptr<WebServiceData>& data);
 
 // Whether a credential sent with a form is the account's own: the password

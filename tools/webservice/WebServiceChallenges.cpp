@@ -18,7 +18,7 @@ std::string KeySetting(const char* name, const char* fallback)
 
 // The period's file, or "" when the query does not name one: the range 0-2
 // and the date as eight digits, so nothing else can reach the file name.
-std::string PeriodFile(const WebServiceData& data, const httplib::Request& request, const char* kind)
+std::string PeriodFile(const WebServiceData& data, const WebRequest& request, const char* kind)
 {
     const std::string range = request.has_param("range_type") ? request.get_param_value("range_type") : "";
     const std::string date = request.has_param("date") ? request.get_param_value("date") : "";
@@ -28,10 +28,10 @@ std::string PeriodFile(const WebServiceData& data, const httplib::Request& reque
     return data.Folder() + "/challenges/" + range + "-" + date + "-" + kind + ".txt";
 }
 
-void AddList(httplib::Server& server, const std::shared_ptr<WebServiceData>& data, const char* script, const char* kind)
+void AddList(WebRouter& server, const std::shared_ptr<WebServiceData>& data, const char* script, const char* kind)
 {
     server.Get(script,
-               [data, kind](const httplib::Request& request, httplib::Response& response)
+               [data, kind](const WebRequest& request, WebResponse& response)
                {
                    const std::string path = data->IsOpen() ? PeriodFile(*data, request, kind) : "";
                    if (path.empty())
@@ -53,10 +53,10 @@ void AddList(httplib::Server& server, const std::shared_ptr<WebServiceData>& dat
 }
 } // namespace
 
-void WebServiceAddChallengeForms(httplib::Server& server, const std::shared_ptr<WebServiceData>& data)
+void WebServiceAddChallengeForms(WebRouter& server, const std::shared_ptr<WebServiceData>& data)
 {
     server.Get("/cgi-bin/common/GetServerTime.cgi",
-               [](const httplib::Request&, httplib::Response& response)
+               [](const WebRequest&, WebResponse& response)
                {
                    const time_t now = time(nullptr);
                    struct tm local;

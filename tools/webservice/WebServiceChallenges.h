@@ -11,4 +11,4 @@
 
 class WebServiceData;
 
-void WebServiceAddChallengeForms(httplib::Server& server, const std::shared_ptr<WebServiceData>& data);
+void WebServiceAddChallengeForms(WebRouter& server, const std::shared_ptr<WebServiceData>& data);

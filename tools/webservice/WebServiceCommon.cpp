@@ -7,7 +7,7 @@
 
 namespace
 {
-bool AddCommonForms(httplib::Server& server, const WebServiceOptions& options)
+bool AddCommonForms(WebRouter& server, const WebServiceOptions& options)
 {
     // The caller's address as this server sees it, unless a test fixes the
     // answer: either once on the command line or in a file read at every
@@ -16,7 +16,7 @@ bool AddCommonForms(httplib::Server& server, const WebServiceOptions& options)
     const std::string answer = options.Get("ip-answer");
     const std::string answer_file = options.Get("ip-answer-file");
     server.Get("/cgi-bin/common/GetIPAddress.cgi",
-               [=](const httplib::Request& request, httplib::Response& response)
+               [=](const WebRequest& request, WebResponse& response)
                {
                    std::string body = request.remote_addr;
                    if (!answer_file.empty())
@@ -35,6 +35,11 @@ bool AddCommonForms(httplib::Server& server, const WebServiceOptions& options)
                        body = answer;
                    response.set_content(body, "text/plain");
                });
+    // The version check, which the game also reads at its start to learn
+    // whether the web site can be reached at all: any version it asks about
+    // is the newest, so the game never offers a download from here.
+    server.Get("/cgi-bin/common/updater/CheckVersionV2.cgi", [](const WebRequest&, WebResponse& response)
+               { response.set_content("You have the latest version.", "text/plain"); });
     return true;
 }
 } // namespace

@@ -48,13 +48,13 @@ struct DeckForms
     std::map<std::string, Caller> callers; // by the caller's address
 };
 
-void Answer(httplib::Response& response, const std::string& text)
+void Answer(WebResponse& response, const std::string& text)
 {
     response.set_content(text, "text/plain");
 }
 
 // "un" is the name as signed byte numbers: digits and minus signs only.
-bool ReadUser(const httplib::Request& request, std::string* user)
+bool ReadUser(const WebRequest& request, std::string* user)
 {
     const std::string name = request.has_param("un") ? request.get_param_value("un") : "";
     const std::string uid = request.has_param("uid") ? request.get_param_value("uid") : "";
@@ -103,7 +103,7 @@ bool CheckPacket(const std::string& raw, std::string* deck, std::string* reason)
     return true;
 }
 
-void Check(DeckForms& forms, const httplib::Request& request, httplib::Response& response, bool check)
+void Check(DeckForms& forms, const WebRequest& request, WebResponse& response, bool check)
 {
     std::string user;
     const std::string version = request.has_param("v") ? request.get_param_value("v") : "";
@@ -154,7 +154,7 @@ void Check(DeckForms& forms, const httplib::Request& request, httplib::Response&
     Answer(response, "\nY");
 }
 
-bool AddDeckForms(httplib::Server& server, const WebServiceOptions& options)
+bool AddDeckForms(WebRouter& server, const WebServiceOptions& options)
 {
     auto forms = std::make_shared<DeckForms>();
     forms->data = std::make_shared<WebServiceData>(options.Get("data"));
@@ -173,10 +173,10 @@ bool AddDeckForms(httplib::Server& server, const WebServiceOptions& options)
 
     server.Get(
         "/cgi-bin/common/decks/CheckOrSendEmail.cgi",
-        [forms](const httplib::Request& request, httplib::Response& response)
+        [forms](const WebRequest& request, WebResponse& response)
         { Check(*forms, request, response, request.has_param("check") && request.get_param_value("check") == "1"); });
     server.Post("/cgi-bin/common/decks/UploadDeck.cgi",
-                [forms](const httplib::Request& request, httplib::Response& response)
+                [forms](const WebRequest& request, WebResponse& response)
                 {
                     std::string raw, deck, reason;
                     bool too_large = false;

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <thread>
 
 #include "WebService.h"
 #include "WebServiceServer.h"
@@ -32,7 +31,12 @@ void Usage(FILE* out)
             "  --max-requests N      end after answering N requests\n"
             "  --seconds S           end after S seconds\n"
             "  --request-seconds S   drop a request not read, or its answer not sent, within S seconds (default 20)\n"
-            "  --verbose             log every request on the standard error stream\n");
+            "  --connection-timeout S\n"
+            "                        drop a connection that sends nothing for S whole seconds (default %u)\n"
+            "  --connections-per-address N\n"
+            "                        hold at most N connections from one address at once (default %u)\n"
+            "  --verbose             log every request on the standard error stream\n",
+            web_service_idle_seconds, web_service_connections_per_address);
     for (const WebServiceFormGroup* group : k_groups)
         for (const auto& option : group->options)
         {
@@ -51,6 +55,22 @@ bool IsFormOption(const std::string& name)
         for (const auto& option : group->options)
             if (name == option.first) return true;
     return false;
+}
+
+// A whole number in [minimum, maximum], digits only.
+bool ParseWhole(const char* text, unsigned minimum, unsigned maximum, unsigned* out)
+{
+    unsigned long value = 0;
+    if (!*text) return false;
+    for (const char* c = text; *c; c++)
+    {
+        if (*c < '0' || *c > '9') return false;
+        value = value * 10 + (unsigned long)(*c - '0');
+        if (value > maximum) return false;
+    }
+    if (value < minimum) return false;
+    *out = (unsigned)value;
+    return true;
 }
 
 bool ParseNumber(const char* text, double minimum, double maximum, double* out)
@@ -111,6 +131,10 @@ int ParseOptions(int argc, char** argv, WebServiceOptions* options)
             ok = ParseNumber(value, 0.1, 3600, &number);
             options->request_seconds = number;
         }
+        else if (name == "connection-timeout")
+            ok = ParseWhole(value, 1, 3600, &options->connection_timeout);
+        else if (name == "connections-per-address")
+            ok = ParseWhole(value, 1, 100000, &options->connections_per_address);
         else if (IsFormOption(name))
             options->values[name] = value;
         else
@@ -145,14 +169,21 @@ int main(int argc, char** argv)
     signal(SIGPIPE, SIG_IGN);
 
     // Requests larger than any form takes are refused before a form sees them.
-    WebServiceServer server(web_service_threads, options.request_seconds, web_service_max_body, web_service_max_query);
+    WebServiceLimits limits;
+    limits.request_seconds = options.request_seconds;
+    limits.idle_seconds = options.connection_timeout;
+    limits.connections_per_address = options.connections_per_address;
+    limits.max_body = web_service_max_body;
+    limits.max_query = web_service_max_query;
+    limits.verbose = options.verbose;
+    WebServiceServer server(limits);
     for (const WebServiceFormGroup* group : k_groups)
-        if (!group->add(server, options)) return 2;
+        if (!group->add(server.Router(), options)) return 2;
 
     std::atomic<long> answered{0};
     // The path only: queries and bodies carry hashes, codes and tokens.
-    server.set_logger(
-        [&](const httplib::Request& request, const httplib::Response& response)
+    server.SetLogger(
+        [&](const WebRequest& request, const WebResponse& response)
         {
             if (options.verbose)
                 fprintf(stderr, "cribbage-webservice: %s %s %s -> %d\n", request.remote_addr.c_str(),
@@ -160,52 +191,32 @@ int main(int argc, char** argv)
             answered++;
         });
 
-    int port = options.port;
-    if (port == 0)
-        port = server.bind_to_any_port(options.address);
-    else if (!server.bind_to_port(options.address, port))
-        port = -1;
-    if (port <= 0)
+    std::string error;
+    if (!server.Start(options.address, options.port, &error))
     {
-        fprintf(stderr, "cribbage-webservice: cannot listen on %s:%d\n", options.address.c_str(), options.port);
+        fprintf(stderr, "cribbage-webservice: %s\n", error.c_str());
         return 1;
     }
-
-    // Ends the service on a signal or a limit; polls a few times a second so
-    // that the limits need no other wake-up.
-    std::atomic<bool> done{false};
-    std::thread watcher(
-        [&]
-        {
-            timespec start{};
-            clock_gettime(CLOCK_MONOTONIC, &start);
-            while (!done)
-            {
-                timespec wait{0, 50 * 1000 * 1000};
-                if (sigtimedwait(&stop_signals, nullptr, &wait) > 0) break;
-                if (options.max_requests > 0 && answered >= options.max_requests) break;
-                if (options.seconds > 0)
-                {
-                    timespec now{};
-                    clock_gettime(CLOCK_MONOTONIC, &now);
-                    double elapsed = (double)(now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9;
-                    if (elapsed >= options.seconds) break;
-                }
-            }
-            // A stop that comes before the accept loop has started is lost, so it
-            // is repeated until the loop has ended.
-            while (!done)
-            {
-                server.stop();
-                timespec pause{0, 20 * 1000 * 1000};
-                nanosleep(&pause, nullptr);
-            }
-        });
-
-    printf("cribbage-webservice listening on %s:%d\n", options.address.c_str(), port);
+    printf("cribbage-webservice listening on %s:%d\n", options.address.c_str(), server.Port());
     fflush(stdout);
-    server.listen_after_bind();
-    done = true;
-    watcher.join();
+
+    // Runs until a signal or a limit; polls a few times a second so that the
+    // limits need no other wake-up.
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;)
+    {
+        timespec wait{0, 50 * 1000 * 1000};
+        if (sigtimedwait(&stop_signals, nullptr, &wait) > 0) break;
+        if (options.max_requests > 0 && answered >= options.max_requests) break;
+        if (options.seconds > 0)
+        {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            double elapsed = (double)(now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9;
+            if (elapsed >= options.seconds) break;
+        }
+    }
+    server.Stop();
     return 0;
 }

@@ -37,18 +37,18 @@ bool ReadDetails(const std::string& text, std::string* who, std::string* tag, st
     return who->size() > 5 && !value->empty();
 }
 
-void Answer(httplib::Response& response, int status, const char* text)
+void Answer(WebResponse& response, int status, const char* text)
 {
     response.status = status;
     response.set_content(text, "text/plain");
 }
 
-bool AddNetworkForms(httplib::Server& server, const WebServiceOptions& options)
+bool AddNetworkForms(WebRouter& server, const WebServiceOptions& options)
 {
     auto data = std::make_shared<WebServiceData>(options.Get("data"));
     const std::string details_key = KeySetting("CRIBBAGE_DETAILS_KEY", "KTX_WORLF_58");
     server.Get("/cgi-bin/network/UpdateDetailsIG.cgi",
-               [=](const httplib::Request& request, httplib::Response& response)
+               [=](const WebRequest& request, WebResponse& response)
                {
                    // A country or a social identifier: the text is a few dozen bytes,
                    // so anything that unpacks larger is refused.

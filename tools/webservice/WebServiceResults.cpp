@@ -233,13 +233,13 @@ bool ReadChat(const std::string& text, json* out)
 }
 } // namespace
 
-void WebServiceAddResultForms(httplib::Server& server, const std::shared_ptr<WebServiceData>& data)
+void WebServiceAddResultForms(WebRouter& server, const std::shared_ptr<WebServiceData>& data)
 {
     const std::string game_key = KeySetting("CRIBBAGE_SUBMIT_GAME_KEY", "KPV_RM_736");
     const std::string chat_key = KeySetting("CRIBBAGE_SUBMIT_CHAT_KEY", "HQT_WLD_58");
     const std::string report_key = KeySetting("CRIBBAGE_REPORT_KEY", "ZMK_TV_QOS_47");
     server.Post("/cgi-bin/network/SubmitGameIG.cgi",
-                [=](const httplib::Request& request, httplib::Response& response)
+                [=](const WebRequest& request, WebResponse& response)
                 {
                     std::string text;
                     json game;
@@ -253,7 +253,7 @@ void WebServiceAddResultForms(httplib::Server& server, const std::shared_ptr<Web
                     response.set_content(KeepGame(*data, game, credential), "text/plain");
                 });
     server.Get("/cgi-bin/network/SubmitChatTexts.cgi",
-               [=](const httplib::Request& request, httplib::Response& response)
+               [=](const WebRequest& request, WebResponse& response)
                {
                    std::string text;
                    json chat;
@@ -267,7 +267,7 @@ void WebServiceAddResultForms(httplib::Server& server, const std::shared_ptr<Web
                });
     // A player's report of an opponent of the last rated game.
     server.Post("/cgi-bin/network/UpdateStats2IG.cgi",
-                [=](const httplib::Request& request, httplib::Response& response)
+                [=](const WebRequest& request, WebResponse& response)
                 {
                     std::string text;
                     json report;

@@ -9,4 +9,4 @@
 
 class WebServiceData;
 
-void WebServiceAddResultForms(httplib::Server& server, const std::shared_ptr<WebServiceData>& data);
+void WebServiceAddResultForms(WebRouter& server, const std::shared_ptr<WebServiceData>& data);

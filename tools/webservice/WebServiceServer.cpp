@@ -1,159 +1,24 @@
 #include "WebServiceServer.h"
 
 #include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netdb.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <string>
+#include <strings.h>
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-// The most a single wait for the client may last, as the library's own
-// read and write time-outs.
-const int k_wait_ms = 5000;
-// What a body without a declared length may carry beyond the cap: the
-// chunks' size lines.
-const size_t k_framing = 64 * 1024;
-// How long a refused request's unread rest is drained, so that closing the
-// connection does not reset it before the client has read the answer.
-const int k_drain_ms = 2000;
-
-void Address(const sockaddr_storage& address, std::string& ip, int& port)
-{
-    char text[INET6_ADDRSTRLEN] = "";
-    if (address.ss_family == AF_INET)
-    {
-        const auto* in = (const sockaddr_in*)&address;
-        inet_ntop(AF_INET, &in->sin_addr, text, sizeof(text));
-        port = ntohs(in->sin_port);
-    }
-    else if (address.ss_family == AF_INET6)
-    {
-        const auto* in = (const sockaddr_in6*)&address;
-        inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof(text));
-        port = ntohs(in->sin6_port);
-    }
-    ip = text;
-}
-
-// One connection: a read buffer kept across its requests, and the deadline
-// and body limit of the request being read.
-class ConnectionStream : public httplib::Stream
-{
-  public:
-    explicit ConnectionStream(int sock) : m_sock(sock) {}
-
-    void StartRequest(double seconds)
-    {
-        m_seconds = seconds;
-        m_deadline = Clock::now() + std::chrono::milliseconds((long long)(seconds * 1000));
-        m_answering = false;
-        m_limited = false;
-        m_over_limit = false;
-    }
-    // From here on, the request may read at most bytes more.
-    void LimitRest(size_t bytes)
-    {
-        m_limited = true;
-        m_left = bytes;
-    }
-    void MustClose() { m_must_close = true; }
-    bool MustCloseNow() const { return m_must_close; }
-    bool OverLimit() const { return m_over_limit; }
-    bool HasBuffered() const { return m_start < m_end; }
-
-    bool is_readable() const override { return HasBuffered() || Wait(POLLIN); }
-    bool is_writable() const override { return Wait(POLLOUT); }
-
-    ssize_t read(char* ptr, size_t size) override
-    {
-        if (m_limited && m_left == 0)
-        {
-            m_over_limit = m_must_close = true;
-            return -1;
-        }
-        if (!HasBuffered())
-        {
-            if (!Wait(POLLIN)) return -1;
-            const ssize_t got = recv(m_sock, m_buffer, sizeof(m_buffer), 0);
-            if (got <= 0) return got;
-            m_start = 0;
-            m_end = (size_t)got;
-        }
-        size_t count = std::min(size, m_end - m_start);
-        if (m_limited) count = std::min(count, m_left);
-        memcpy(ptr, m_buffer + m_start, count);
-        m_start += count;
-        if (m_limited) m_left -= count;
-        return (ssize_t)count;
-    }
-
-    ssize_t write(const char* ptr, size_t size) override
-    {
-        // The answer has as long again: a slow form is not the client's fault.
-        if (!m_answering)
-        {
-            m_answering = true;
-            m_deadline = Clock::now() + std::chrono::milliseconds((long long)(m_seconds * 1000));
-        }
-        if (!Wait(POLLOUT)) return -1;
-        return send(m_sock, ptr, size, MSG_NOSIGNAL);
-    }
-
-    void get_remote_ip_and_port(std::string& ip, int& port) const override
-    {
-        sockaddr_storage address{};
-        socklen_t length = sizeof(address);
-        if (getpeername(m_sock, (sockaddr*)&address, &length) == 0) Address(address, ip, port);
-    }
-    void get_local_ip_and_port(std::string& ip, int& port) const override
-    {
-        sockaddr_storage address{};
-        socklen_t length = sizeof(address);
-        if (getsockname(m_sock, (sockaddr*)&address, &length) == 0) Address(address, ip, port);
-    }
-    socket_t socket() const override { return m_sock; }
-
-    // Waits for the socket within the request's deadline; false once it has passed.
-    bool Wait(short events) const
-    {
-        for (;;)
-        {
-            const long long left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now()).count();
-            if (left <= 0) return false;
-            pollfd entry{m_sock, events, 0};
-            const int ready = poll(&entry, 1, (int)std::min<long long>(left, k_wait_ms));
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready <= 0) return false;
-            return (entry.revents & (events | POLLHUP | POLLERR)) != 0;
-        }
-    }
-
-  private:
-    int m_sock;
-    Clock::time_point m_deadline{};
-    double m_seconds = 0;
-    bool m_answering = false;
-    char m_buffer[4096];
-    size_t m_start = 0, m_end = 0;
-    bool m_limited = false;
-    size_t m_left = 0;
-    bool m_over_limit = false;
-    bool m_must_close = false;
-};
-
-// The connection this worker is serving: the routing handlers run on it.
-thread_local ConnectionStream* t_connection = nullptr;
+// What a form-encoded body may carry to be read as fields; a longer one is
+// refused, as the forms were always served.
+const size_t k_max_form_fields = 8192;
 
 std::string Lower(std::string text)
 {
@@ -162,89 +27,355 @@ std::string Lower(std::string text)
     return text;
 }
 
-// Reads and drops what the client still sends, for a short while, after the
-// answer: a close with unread data would reset the connection and could
-// throw the answer away before the client reads it.
-void Drain(int sock)
+void Address(const sockaddr* address, std::string* ip, int* port)
 {
-    shutdown(sock, SHUT_WR);
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(k_drain_ms);
-    char sink[16384];
-    for (;;)
+    char text[INET6_ADDRSTRLEN] = "";
+    if (!address) return;
+    if (address->sa_family == AF_INET)
     {
-        const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (left <= 0) return;
-        pollfd entry{sock, POLLIN, 0};
-        const int ready = poll(&entry, 1, (int)left);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0 || recv(sock, sink, sizeof(sink), 0) <= 0) return;
+        const auto* in = (const sockaddr_in*)address;
+        inet_ntop(AF_INET, &in->sin_addr, text, sizeof(text));
+        *port = ntohs(in->sin_port);
     }
+    else if (address->sa_family == AF_INET6)
+    {
+        const auto* in = (const sockaddr_in6*)address;
+        inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof(text));
+        *port = ntohs(in->sin6_port);
+    }
+    *ip = text;
+}
+
+MHD_Result AddHeader(void* cls, MHD_ValueKind, const char* key, const char* value)
+{
+    ((WebRequest*)cls)->headers.emplace(key ? key : "", value ? value : "");
+    return MHD_YES;
+}
+
+MHD_Result AccessCB(void* cls, MHD_Connection* connection, const char*, const char* method, const char*,
+                    const char* upload, size_t* upload_size, void** context)
+{
+    return ((WebServiceServer*)cls)->Access(connection, method, upload, upload_size, context) ? MHD_YES : MHD_NO;
+}
+
+void* BeginCB(void* cls, const char* uri, MHD_Connection*)
+{
+    return ((WebServiceServer*)cls)->Begin(uri);
+}
+
+void CompletedCB(void* cls, MHD_Connection* connection, void** context, MHD_RequestTerminationCode code)
+{
+    ((WebServiceServer*)cls)->Completed(connection, context, (int)code);
+}
+
+void NotifyCB(void* cls, MHD_Connection* connection, void** context, MHD_ConnectionNotificationCode code)
+{
+    ((WebServiceServer*)cls)->Notify(connection, context, (int)code);
+}
+
+void LogCB(void*, const char* format, va_list args)
+{
+    fprintf(stderr, "cribbage-webservice: ");
+    vfprintf(stderr, format, args);
 }
 } // namespace
 
-WebServiceServer::WebServiceServer(size_t threads, double request_seconds, size_t max_body, size_t max_query)
-    : m_request_seconds(request_seconds), m_max_body(max_body), m_max_query(max_query)
+// One connection: its socket and the time by which its request must be read
+// or its answer sent.
+struct WebServiceServer::Link
 {
-    new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    set_payload_max_length(max_body);
+    int fd = -1;
+    std::chrono::steady_clock::time_point deadline;
+    bool cut = false;
+};
 
-    // Before any of the body is read: a coded body is refused, and one without
-    // a declared length is limited as it comes.
-    set_pre_routing_handler(
-        [this](const httplib::Request& request, httplib::Response& response)
-        {
-            ConnectionStream* connection = t_connection;
-            const size_t mark = request.target.find('?');
-            if (mark != std::string::npos && request.target.size() - mark - 1 > m_max_query)
-            {
-                response.status = 414;
-                return Server::HandlerResponse::Handled;
-            }
-            const std::string coding = Lower(request.get_header_value("Content-Encoding"));
-            const std::string transfer = Lower(request.get_header_value("Transfer-Encoding"));
-            if ((!coding.empty() && coding != "identity") || (!transfer.empty() && transfer != "chunked"))
-            {
-                if (connection) connection->MustClose();
-                response.status = 415;
-                return Server::HandlerResponse::Handled;
-            }
-            if (connection && !request.has_header("Content-Length")) connection->LimitRest(m_max_body + k_framing);
-            return Server::HandlerResponse::Unhandled;
-        });
-    // A body cut off at the cap is too large, not malformed.
-    set_error_handler(HandlerWithResponse(
-        [](const httplib::Request&, httplib::Response& response)
-        {
-            if (t_connection && t_connection->OverLimit()) response.status = 413;
-            return Server::HandlerResponse::Unhandled;
-        }));
-    // An exception's text stays in the service: nothing of it goes to the client.
-    set_exception_handler(
-        [](const httplib::Request&, httplib::Response& response, std::exception_ptr)
-        {
-            response.status = 500;
-            response.set_content("", "text/plain");
-        });
+// One request from its line to its answer.
+struct WebServiceServer::Exchange
+{
+    WebRequest request;
+    WebResponse response;
+    bool started = false;
+    bool answered = false;
+};
+
+WebServiceServer::WebServiceServer(const WebServiceLimits& limits) : m_limits(limits) {}
+
+WebServiceServer::~WebServiceServer()
+{
+    Stop();
 }
 
-bool WebServiceServer::process_and_close_socket(socket_t sock)
+bool WebServiceServer::Start(const std::string& address, int port, std::string* error)
 {
-    ConnectionStream connection(sock);
-    bool ok = false;
-    for (size_t count = keep_alive_max_count_; svr_sock_ != INVALID_SOCKET && count > 0; count--)
+    const std::string where = address + ":" + std::to_string(port);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const int looked = getaddrinfo(address.empty() ? nullptr : address.c_str(), std::to_string(port).c_str(), &hints,
+                                   &found);
+    if (looked != 0)
     {
-        // The next request's first byte, within the keep-alive time.
-        connection.StartRequest((double)keep_alive_timeout_sec_);
-        if (!connection.is_readable()) break;
-        connection.StartRequest(m_request_seconds);
-        bool closed = false;
-        t_connection = &connection;
-        ok = process_request(connection, count == 1, closed, nullptr);
-        t_connection = nullptr;
-        if (!ok || closed || connection.MustCloseNow()) break;
+        *error = "cannot listen on " + where + ": " + gai_strerror(looked);
+        return false;
     }
-    if (connection.MustCloseNow()) Drain(sock);
-    shutdown(sock, SHUT_RDWR);
-    close(sock);
-    return ok;
+    std::string reason = "no address";
+    int family = AF_INET;
+    for (addrinfo* at = found; at && m_listen < 0; at = at->ai_next)
+    {
+        const int fd = socket(at->ai_family, at->ai_socktype | SOCK_CLOEXEC, at->ai_protocol);
+        if (fd < 0)
+        {
+            reason = strerror(errno);
+            continue;
+        }
+        // A restart may take the port over from connections still closing,
+        // but never from a socket that listens: no SO_REUSEPORT, so that a
+        // second service on a served port fails here instead of taking a
+        // share of its requests.
+        const int on = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        if (bind(fd, at->ai_addr, at->ai_addrlen) != 0 || listen(fd, SOMAXCONN) != 0)
+        {
+            reason = strerror(errno);
+            close(fd);
+            continue;
+        }
+        m_listen = fd;
+        family = at->ai_family;
+    }
+    freeaddrinfo(found);
+    if (m_listen < 0)
+    {
+        *error = "cannot listen on " + where + ": " + reason;
+        return false;
+    }
+    sockaddr_storage bound{};
+    socklen_t length = sizeof(bound);
+    std::string ip;
+    if (getsockname(m_listen, (sockaddr*)&bound, &length) == 0) Address((const sockaddr*)&bound, &ip, &m_port);
+
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
+    if (family == AF_INET6) flags |= MHD_USE_IPv6;
+    if (m_limits.verbose) flags |= MHD_USE_ERROR_LOG;
+    m_daemon = MHD_start_daemon(
+        flags, 0, nullptr, nullptr, &AccessCB, this, MHD_OPTION_LISTEN_SOCKET, (MHD_socket)m_listen,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, m_limits.connection_memory, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        m_limits.connections_per_address, MHD_OPTION_CONNECTION_TIMEOUT, m_limits.idle_seconds,
+        MHD_OPTION_THREAD_POOL_SIZE, m_limits.threads, MHD_OPTION_URI_LOG_CALLBACK, &BeginCB, this,
+        MHD_OPTION_NOTIFY_COMPLETED, &CompletedCB, this, MHD_OPTION_NOTIFY_CONNECTION, &NotifyCB, this,
+        MHD_OPTION_EXTERNAL_LOGGER, &LogCB, this, MHD_OPTION_END);
+    if (!m_daemon)
+    {
+        close(m_listen);
+        m_listen = -1;
+        *error = "cannot serve on " + where;
+        return false;
+    }
+    m_sweeper = std::thread([this] { Sweep(); });
+    return true;
+}
+
+void WebServiceServer::Stop()
+{
+    if (m_daemon)
+    {
+        // The library closes the listening socket with the rest.
+        MHD_stop_daemon(m_daemon);
+        m_daemon = nullptr;
+        m_listen = -1;
+    }
+    if (m_sweeper.joinable())
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_sweeper.join();
+    }
+}
+
+void* WebServiceServer::Begin(const char* uri)
+{
+    auto* exchange = new Exchange;
+    exchange->request.target = uri ? uri : "";
+    return exchange;
+}
+
+void WebServiceServer::Notify(MHD_Connection* connection, void** context, int code)
+{
+    if (code == MHD_CONNECTION_NOTIFY_STARTED)
+    {
+        auto* link = new Link;
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        link->fd = info ? info->connect_fd : -1;
+        link->deadline = Clock::now() + std::chrono::milliseconds((long long)(m_limits.request_seconds * 1000));
+        *context = link;
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_links.insert(link);
+        return;
+    }
+    // The library closes the socket only after this: the sweeper, which
+    // takes the same lock, never touches a socket number that was reused.
+    auto* link = (Link*)*context;
+    if (!link) return;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_links.erase(link);
+    }
+    delete link;
+    *context = nullptr;
+}
+
+// The connection's next deadline: its answer, or its next request, within
+// the request time from now.
+void WebServiceServer::Refresh(MHD_Connection* connection)
+{
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    if (!info || !info->socket_context) return;
+    auto* link = (Link*)info->socket_context;
+    std::lock_guard<std::mutex> guard(m_lock);
+    link->deadline = Clock::now() + std::chrono::milliseconds((long long)(m_limits.request_seconds * 1000));
+}
+
+// Cuts the connections past their deadline. A socket shut down under the
+// library reads as closed by the client, and the library ends it.
+void WebServiceServer::Sweep()
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    while (!m_stopping)
+    {
+        m_wake.wait_for(guard, std::chrono::milliseconds(100));
+        const Clock::time_point now = Clock::now();
+        for (Link* link : m_links)
+            if (!link->cut && link->deadline <= now && link->fd >= 0)
+            {
+                shutdown(link->fd, SHUT_RDWR);
+                link->cut = true;
+            }
+    }
+}
+
+int WebServiceServer::Answer(MHD_Connection* connection, Exchange* exchange, int status)
+{
+    WebResponse& answer = exchange->response;
+    answer.status = status;
+    MHD_Response* response =
+        MHD_create_response_from_buffer(answer.body.size(), (void*)answer.body.data(), MHD_RESPMEM_MUST_COPY);
+    if (!response) return 0;
+    if (!answer.content_type.empty())
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.content_type.c_str());
+    // A refused request may have more on its way that nobody reads.
+    if (status == 400 || status == 413 || status == 414 || status == 415)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    const MHD_Result queued = MHD_queue_response(connection, (unsigned)status, response);
+    MHD_destroy_response(response);
+    exchange->answered = queued == MHD_YES;
+    Refresh(connection);
+    return queued == MHD_YES;
+}
+
+int WebServiceServer::Access(MHD_Connection* connection, const char* method, const char* upload, size_t* upload_size,
+                             void** context)
+{
+    auto* exchange = (Exchange*)*context;
+    if (!exchange) *context = exchange = (Exchange*)Begin("");
+    WebRequest& request = exchange->request;
+    if (!exchange->started)
+    {
+        // The headers are in: everything that refuses the request is decided
+        // here, before any of the body is read.
+        exchange->started = true;
+        request.method = method ? method : "";
+        MHD_get_connection_values(connection, MHD_HEADER_KIND, &AddHeader, &request);
+        const MHD_ConnectionInfo* client = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        if (client) Address(client->client_addr, &request.remote_addr, &request.remote_port);
+        const MHD_ConnectionInfo* fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        sockaddr_storage local{};
+        socklen_t length = sizeof(local);
+        if (fd && getsockname(fd->connect_fd, (sockaddr*)&local, &length) == 0)
+            Address((const sockaddr*)&local, &request.local_addr, &request.local_port);
+
+        const std::string target = request.target;
+        if (!WebParseTarget(target, &request)) return Answer(connection, exchange, 400);
+        const size_t mark = target.find('?');
+        if (mark != std::string::npos && target.size() - mark - 1 > m_limits.max_query)
+            return Answer(connection, exchange, 414);
+        const std::string coding = Lower(request.get_header_value("Content-Encoding"));
+        if (!coding.empty() && coding != "identity") return Answer(connection, exchange, 415);
+        if (request.has_header("Transfer-Encoding"))
+        {
+            if (request.has_header("Content-Length")) return Answer(connection, exchange, 400);
+            if (Lower(request.get_header_value("Transfer-Encoding")) != "chunked")
+                return Answer(connection, exchange, 415);
+        }
+        if (request.has_header("Content-Length"))
+        {
+            const std::string text = request.get_header_value("Content-Length");
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long size = strtoull(text.c_str(), &end, 10);
+            if (text.empty() || !isdigit((unsigned char)text[0]) || *end || errno)
+                return Answer(connection, exchange, 400);
+            if (size > m_limits.max_body) return Answer(connection, exchange, 413);
+        }
+        return 1;
+    }
+    if (*upload_size)
+    {
+        const size_t size = *upload_size;
+        *upload_size = 0;
+        if (request.body.size() + size > m_limits.max_body)
+        {
+            // Past the cap: the rest is not read. An answer cannot be queued
+            // while a piece is handed over, only to a suspended connection,
+            // which sends it once resumed and then closes.
+            MHD_suspend_connection(connection);
+            const int queued = Answer(connection, exchange, 413);
+            MHD_resume_connection(connection);
+            return queued;
+        }
+        request.body.append(upload, size);
+        return 1;
+    }
+
+    // The whole request is in: a form answers it.
+    if (request.get_header_value("Content-Type").find("application/x-www-form-urlencoded") == 0)
+    {
+        if (request.body.size() > k_max_form_fields) return Answer(connection, exchange, 413);
+        WebParseQuery(request.body, &request.params);
+    }
+    WebResponse& response = exchange->response;
+    try
+    {
+        if (!m_router.Route(request, response))
+        {
+            if (response.status == -1) response.status = 404;
+        }
+        else if (response.status == -1)
+            response.status = 200;
+    }
+    catch (...)
+    {
+        // An exception's text stays in the service: nothing of it goes to the client.
+        response = WebResponse();
+        response.status = 500;
+        response.content_type = "text/plain";
+    }
+    return Answer(connection, exchange, response.status);
+}
+
+void WebServiceServer::Completed(MHD_Connection* connection, void** context, int code)
+{
+    auto* exchange = (Exchange*)*context;
+    if (!exchange) return;
+    *context = nullptr;
+    if (exchange->answered && code == MHD_REQUEST_TERMINATED_COMPLETED_OK)
+    {
+        Refresh(connection);
+        if (m_logger) m_logger(exchange->request, exchange->response);
+    }
+    delete exchange;
 }

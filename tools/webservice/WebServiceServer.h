@@ -1,28 +1,94 @@
 #pragma once
-// The HTTP server the forms run on. It reads each connection itself so that
-// no client can hold a worker for longer than a request's deadline (a byte
-// now and then would otherwise renew the read time-out for ever), and so that
-// a body without a declared length is cut off at the cap as it is read.
-// Bodies in a content coding are refused before any of them is read: the
-// forms take none, and inflating one would pass every cap.
-#include <httplib.h>
-
+// The HTTP front the forms run on, over libmicrohttpd's event loop: a
+// connection is a socket in a few polling threads, never a thread of its own,
+// so clients that send slowly or not at all cost a socket and a bounded
+// buffer each. What it bounds:
+// - a request's line and headers together by the per-connection memory
+//   (the library answers 414 or 431 and closes);
+// - the connections one address may hold, and how long one may stay idle;
+// - a whole request: not read within the request time from the connection's
+//   start or its last answer, or its answer not sent within as long again,
+//   the connection is dropped (a byte now and then renews no deadline);
+// - a body: handed over in pieces and refused with 413 once it passes the
+//   cap, never held past it; a declared length past the cap is refused from
+//   the headers, before any of it is read and without "100 Continue".
+// Bodies in a content coding are refused (415) from the headers: the forms
+// take none, and inflating one would pass every cap. A request with both a
+// length and a transfer coding is refused (400): the two disagree on where
+// the body ends.
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
 
-class WebServiceServer : public httplib::Server
+#include "WebServiceHttp.h"
+
+struct WebServiceLimits
 {
-  public:
-    // threads: the workers. A request not read within request_seconds from its
-    // first byte, or its answer not sent within as long again, is dropped. Its
-    // query may carry max_query bytes and its body max_body.
-    WebServiceServer(size_t threads, double request_seconds, size_t max_body, size_t max_query);
-
-  private:
-    bool process_and_close_socket(socket_t sock) override;
-    double m_request_seconds;
-    size_t m_max_body;
-    size_t m_max_query;
+    double request_seconds = 20.0;
+    unsigned idle_seconds = 10;
+    unsigned connections_per_address = 32;
+    size_t max_body = 0;
+    size_t max_query = 0;
+    // A request's line and headers, with the library's own bookkeeping.
+    size_t connection_memory = 32 * 1024;
+    // The threads that poll the connections and run the forms.
+    unsigned threads = 4;
+    // The library's own complaints on the standard error stream.
+    bool verbose = false;
 };
 
-// The workers a service starts: enough that a few slow clients leave most free.
-const size_t web_service_threads = 64;
+class WebServiceServer
+{
+  public:
+    explicit WebServiceServer(const WebServiceLimits& limits);
+    ~WebServiceServer();
+    WebServiceServer(const WebServiceServer&) = delete;
+    WebServiceServer& operator=(const WebServiceServer&) = delete;
+
+    WebRouter& Router() { return m_router; }
+    // Called once an answer of a form (or a refusal of the service's own) has
+    // been sent whole.
+    void SetLogger(std::function<void(const WebRequest&, const WebResponse&)> logger) { m_logger = std::move(logger); }
+
+    // Listens on address and port (0: any free port) and starts serving.
+    // False with the reason in *error, for one when the port is taken: the
+    // socket shares its address and port with no other.
+    bool Start(const std::string& address, int port, std::string* error);
+    int Port() const { return m_port; }
+    // Ends every connection and the threads.
+    void Stop();
+
+    // For the library's callbacks.
+    struct Link;
+    struct Exchange;
+    int Access(struct MHD_Connection* connection, const char* method, const char* upload, size_t* upload_size,
+               void** context);
+    void* Begin(const char* uri);
+    void Completed(struct MHD_Connection* connection, void** context, int code);
+    void Notify(struct MHD_Connection* connection, void** context, int code);
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    int Answer(struct MHD_Connection* connection, Exchange* exchange, int status);
+    void Refresh(struct MHD_Connection* connection);
+    void Sweep();
+
+    WebServiceLimits m_limits;
+    WebRouter m_router;
+    std::function<void(const WebRequest&, const WebResponse&)> m_logger;
+    struct MHD_Daemon* m_daemon = nullptr;
+    int m_listen = -1;
+    int m_port = 0;
+
+    // The open connections and their deadlines, which the sweeper holds them to.
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::set<Link*> m_links;
+    bool m_stopping = false;
+    std::thread m_sweeper;
+};

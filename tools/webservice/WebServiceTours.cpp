@@ -29,7 +29,7 @@ std::string KeySetting(const char* name, const char* fallback)
     return value && value[0] ? value : fallback;
 }
 
-void Answer(httplib::Response& response, const std::string& text)
+void Answer(WebResponse& response, const std::string& text)
 {
     response.set_content(text, "text/plain");
 }
@@ -37,7 +37,7 @@ void Answer(httplib::Response& response, const std::string& text)
 // A coded field back as text: whole 8-byte blocks in exactly as many symbols
 // as they code to, deciphered, cut at the padding. Printable ASCII only, so
 // nothing stored can break the JSON documents.
-bool DecodeField(const std::string& key, const httplib::Request& request, const char* name, std::string* text)
+bool DecodeField(const std::string& key, const WebRequest& request, const char* name, std::string* text)
 {
     if (!request.has_param(name)) return false;
     const std::string coded = request.get_param_value(name);
@@ -73,7 +73,7 @@ std::string Lower(std::string text)
     return text;
 }
 
-int SmallNumber(const httplib::Request& request, const char* name, int low, int high)
+int SmallNumber(const WebRequest& request, const char* name, int low, int high)
 {
     if (!request.has_param(name)) return -1;
     const std::string text = request.get_param_value(name);
@@ -82,7 +82,7 @@ int SmallNumber(const httplib::Request& request, const char* name, int low, int 
     return value >= low && value <= high ? value : -1;
 }
 
-void Create(WebServiceData& data, const std::string& key, const httplib::Request& request, httplib::Response& response)
+void Create(WebServiceData& data, const std::string& key, const WebRequest& request, WebResponse& response)
 {
     std::string program, settings, name, password, desc1, desc2;
     const int type = SmallNumber(request, "tt", 1, 4), access = SmallNumber(request, "re", 1, 2);
@@ -127,7 +127,7 @@ void Create(WebServiceData& data, const std::string& key, const httplib::Request
     Answer(response, "Y " + id);
 }
 
-void List(WebServiceData& data, const std::string& key, const httplib::Request& request, httplib::Response& response)
+void List(WebServiceData& data, const std::string& key, const WebRequest& request, WebResponse& response)
 {
     std::string program;
     if (!DecodeField(key, request, "pn", &program) || program.empty()) return Answer(response, "X BADDATA");
@@ -147,12 +147,12 @@ void List(WebServiceData& data, const std::string& key, const httplib::Request& 
     Answer(response, "Y " + nlohmann::json{{"ToursList", list}}.dump());
 }
 
-bool AddTourForms(httplib::Server& server, const WebServiceOptions& options)
+bool AddTourForms(WebRouter& server, const WebServiceOptions& options)
 {
     auto data = std::make_shared<WebServiceData>(options.Get("data"));
     const std::string key = KeySetting("CRIBBAGE_TOURNAMENT_KEY", "MapleQuivers");
     server.Get("/networking/ToursMain.php",
-               [data, key](const httplib::Request& request, httplib::Response& response)
+               [data, key](const WebRequest& request, WebResponse& response)
                {
                    if (!data->IsOpen()) return Answer(response, "X NODB");
                    const std::string function = request.has_param("fn") ? request.get_param_value("fn") : "";

@@ -1,0 +1,91 @@
+#pragma once
+// The service's own request, answer and route table: what the forms read and
+// fill, whatever connection layer carries them (WebServiceServer). The member
+// names are the ones the forms were written against, so a form reads a
+// request as it always has: its query and form-encoded body as parameters,
+// its headers by name in any case, its path's pattern groups as matches.
+#include <functional>
+#include <map>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct WebCaseLess
+{
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+
+struct WebRequest
+{
+    WebRequest() = default;
+    // The matches point into path: a copy would leave them pointing into the original.
+    WebRequest(const WebRequest&) = delete;
+    WebRequest& operator=(const WebRequest&) = delete;
+
+    std::string method;
+    // The path decoded, and the target as sent (path and query).
+    std::string path;
+    std::string target;
+    std::multimap<std::string, std::string, WebCaseLess> headers;
+    std::string body;
+    // The query's and a form-encoded body's fields, decoded, in their order.
+    std::multimap<std::string, std::string> params;
+    // The route pattern's groups over the path.
+    std::smatch matches;
+    std::string remote_addr;
+    int remote_port = -1;
+    std::string local_addr;
+    int local_port = -1;
+
+    bool has_header(const std::string& key) const;
+    std::string get_header_value(const std::string& key, size_t id = 0) const;
+    bool has_param(const std::string& key) const;
+    std::string get_param_value(const std::string& key, size_t id = 0) const;
+};
+
+struct WebResponse
+{
+    // -1 until a form sets it: 200 once a form has run.
+    int status = -1;
+    std::string body;
+    std::string content_type;
+
+    void set_content(const std::string& content, const std::string& type)
+    {
+        body = content;
+        content_type = type;
+    }
+};
+
+using WebHandler = std::function<void(const WebRequest&, WebResponse&)>;
+
+// The forms by method and path pattern (a regular expression over the whole
+// decoded path). A GET form also answers HEAD.
+class WebRouter
+{
+  public:
+    WebRouter& Get(const std::string& pattern, WebHandler handler);
+    WebRouter& Post(const std::string& pattern, WebHandler handler);
+
+    // Runs the first form whose method and pattern fit, after filling the
+    // request's matches; false (and nothing run) when none fits.
+    bool Route(WebRequest& request, WebResponse& response) const;
+
+  private:
+    struct Entry
+    {
+        std::regex pattern;
+        WebHandler handler;
+    };
+    std::vector<Entry> m_get;
+    std::vector<Entry> m_post;
+};
+
+// "%XX" and "%uXXXX" decoded, and '+' as a blank when plus_is_space.
+std::string WebDecodeUrl(const std::string& text, bool plus_is_space);
+// "a=1&b=2" into fields; a field repeated word for word is taken once.
+void WebParseQuery(const std::string& text, std::multimap<std::string, std::string>* params);
+// The target's path and query into the request; false for a target with more
+// than one '?'.
+bool WebParseTarget(const std::string& target, WebRequest* request);
