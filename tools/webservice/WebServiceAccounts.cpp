@@ -590,8 +590,7 @@ bool WebServiceAddAccountForms(WebRouter& server, const WebServiceOptions& optio
                    response.set_content(picture, "application/octet-stream");
                });
 
-    server.Get("/cgi-bin/network/AccountsLogin.cgi",
-               [context](const WebRequest& request, WebResponse& response)
+    server.Get("/cgi-bin/network/AccountsLogin.cgi", [context](const WebRequest& request, WebResponse& response)
                { Answer(response, Login(*context, request)); });
     server.Get("/cgi-bin/network/Confirm.cgi",
                [context](const WebRequest& request, WebResponse& response)

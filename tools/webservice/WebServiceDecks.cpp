@@ -172,8 +172,7 @@ bool AddDeckForms(WebRouter& server, const WebServiceOptions& options)
     }
 
     server.Get(
-        "/cgi-bin/common/decks/CheckOrSendEmail.cgi",
-        [forms](const WebRequest& request, WebResponse& response)
+        "/cgi-bin/common/decks/CheckOrSendEmail.cgi", [forms](const WebRequest& request, WebResponse& response)
         { Check(*forms, request, response, request.has_param("check") && request.get_param_value("check") == "1"); });
     server.Post("/cgi-bin/common/decks/UploadDeck.cgi",
                 [forms](const WebRequest& request, WebResponse& response)

@@ -9,8 +9,8 @@ bool AddMpSystemForms(WebRouter& server, const WebServiceOptions& options)
     // one. Without the option the form is not there, as on a site without a lobby.
     if (!options.Has("lobby-address")) return true;
     const std::string answer = options.Get("lobby-address");
-    server.Get("/cgi-bin/mpsystem/V2/GetServerIP.cgi", [=](const WebRequest&, WebResponse& response)
-               { response.set_content(answer, "text/plain"); });
+    server.Get("/cgi-bin/mpsystem/V2/GetServerIP.cgi",
+               [=](const WebRequest&, WebResponse& response) { response.set_content(answer, "text/plain"); });
     return true;
 }
 } // namespace

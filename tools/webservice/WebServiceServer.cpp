@@ -58,9 +58,9 @@ MHD_Result AccessCB(void* cls, MHD_Connection* connection, const char*, const ch
     return ((WebServiceServer*)cls)->Access(connection, method, upload, upload_size, context) ? MHD_YES : MHD_NO;
 }
 
-void* BeginCB(void* cls, const char* uri, MHD_Connection*)
+void* BeginCB(void* cls, const char* uri, MHD_Connection* connection)
 {
-    return ((WebServiceServer*)cls)->Begin(uri);
+    return ((WebServiceServer*)cls)->Begin(connection, uri);
 }
 
 void CompletedCB(void* cls, MHD_Connection* connection, void** context, MHD_RequestTerminationCode code)
@@ -87,6 +87,9 @@ struct WebServiceServer::Link
     int fd = -1;
     std::chrono::steady_clock::time_point deadline;
     bool cut = false;
+    // The request being read or answered, freed with the connection should
+    // the library end it without saying the request is complete.
+    Exchange* exchange = nullptr;
 };
 
 // One request from its line to its answer.
@@ -113,8 +116,8 @@ bool WebServiceServer::Start(const std::string& address, int port, std::string* 
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
     addrinfo* found = nullptr;
-    const int looked = getaddrinfo(address.empty() ? nullptr : address.c_str(), std::to_string(port).c_str(), &hints,
-                                   &found);
+    const int looked =
+        getaddrinfo(address.empty() ? nullptr : address.c_str(), std::to_string(port).c_str(), &hints, &found);
     if (looked != 0)
     {
         *error = "cannot listen on " + where + ": " + gai_strerror(looked);
@@ -159,13 +162,13 @@ bool WebServiceServer::Start(const std::string& address, int port, std::string* 
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
     if (family == AF_INET6) flags |= MHD_USE_IPv6;
     if (m_limits.verbose) flags |= MHD_USE_ERROR_LOG;
-    m_daemon = MHD_start_daemon(
-        flags, 0, nullptr, nullptr, &AccessCB, this, MHD_OPTION_LISTEN_SOCKET, (MHD_socket)m_listen,
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, m_limits.connection_memory, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
-        m_limits.connections_per_address, MHD_OPTION_CONNECTION_TIMEOUT, m_limits.idle_seconds,
-        MHD_OPTION_THREAD_POOL_SIZE, m_limits.threads, MHD_OPTION_URI_LOG_CALLBACK, &BeginCB, this,
-        MHD_OPTION_NOTIFY_COMPLETED, &CompletedCB, this, MHD_OPTION_NOTIFY_CONNECTION, &NotifyCB, this,
-        MHD_OPTION_EXTERNAL_LOGGER, &LogCB, this, MHD_OPTION_END);
+    m_daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &AccessCB, this, MHD_OPTION_EXTERNAL_LOGGER, &LogCB, this,
+                                MHD_OPTION_LISTEN_SOCKET, (MHD_socket)m_listen, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+                                m_limits.connection_memory, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+                                m_limits.connections_per_address, MHD_OPTION_CONNECTION_TIMEOUT, m_limits.idle_seconds,
+                                MHD_OPTION_THREAD_POOL_SIZE, m_limits.threads, MHD_OPTION_URI_LOG_CALLBACK, &BeginCB,
+                                this, MHD_OPTION_NOTIFY_COMPLETED, &CompletedCB, this, MHD_OPTION_NOTIFY_CONNECTION,
+                                &NotifyCB, this, MHD_OPTION_END);
     if (!m_daemon)
     {
         close(m_listen);
@@ -197,10 +200,22 @@ void WebServiceServer::Stop()
     }
 }
 
-void* WebServiceServer::Begin(const char* uri)
+WebServiceServer::Link* WebServiceServer::LinkOf(MHD_Connection* connection)
+{
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? (Link*)info->socket_context : nullptr;
+}
+
+void* WebServiceServer::Begin(MHD_Connection* connection, const char* uri)
 {
     auto* exchange = new Exchange;
     exchange->request.target = uri ? uri : "";
+    Link* link = LinkOf(connection);
+    if (link)
+    {
+        delete link->exchange;
+        link->exchange = exchange;
+    }
     return exchange;
 }
 
@@ -225,6 +240,7 @@ void WebServiceServer::Notify(MHD_Connection* connection, void** context, int co
         std::lock_guard<std::mutex> guard(m_lock);
         m_links.erase(link);
     }
+    delete link->exchange;
     delete link;
     *context = nullptr;
 }
@@ -233,9 +249,8 @@ void WebServiceServer::Notify(MHD_Connection* connection, void** context, int co
 // the request time from now.
 void WebServiceServer::Refresh(MHD_Connection* connection)
 {
-    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-    if (!info || !info->socket_context) return;
-    auto* link = (Link*)info->socket_context;
+    Link* link = LinkOf(connection);
+    if (!link) return;
     std::lock_guard<std::mutex> guard(m_lock);
     link->deadline = Clock::now() + std::chrono::milliseconds((long long)(m_limits.request_seconds * 1000));
 }
@@ -277,11 +292,27 @@ int WebServiceServer::Answer(MHD_Connection* connection, Exchange* exchange, int
     return queued == MHD_YES;
 }
 
+void WebServiceServer::Refuse(MHD_Connection* connection, Exchange* exchange, int status)
+{
+    const MHD_ConnectionInfo* fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (!fd) return;
+    const char* reason = MHD_get_reason_phrase_for((unsigned)status);
+    const std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + (reason ? reason : "") +
+                               "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+    // A few dozen bytes on a socket with nothing else to send: they go at once.
+    if (send(fd->connect_fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT) != (ssize_t)answer.size())
+        return;
+    shutdown(fd->connect_fd, SHUT_WR);
+    exchange->response = WebResponse();
+    exchange->response.status = status;
+    if (m_logger) m_logger(exchange->request, exchange->response);
+}
+
 int WebServiceServer::Access(MHD_Connection* connection, const char* method, const char* upload, size_t* upload_size,
                              void** context)
 {
     auto* exchange = (Exchange*)*context;
-    if (!exchange) *context = exchange = (Exchange*)Begin("");
+    if (!exchange) *context = exchange = (Exchange*)Begin(connection, "");
     WebRequest& request = exchange->request;
     if (!exchange->started)
     {
@@ -329,13 +360,12 @@ int WebServiceServer::Access(MHD_Connection* connection, const char* method, con
         *upload_size = 0;
         if (request.body.size() + size > m_limits.max_body)
         {
-            // Past the cap: the rest is not read. An answer cannot be queued
-            // while a piece is handed over, only to a suspended connection,
-            // which sends it once resumed and then closes.
-            MHD_suspend_connection(connection);
-            const int queued = Answer(connection, exchange, 413);
-            MHD_resume_connection(connection);
-            return queued;
+            // Past the cap: the rest is not read. The library takes an answer
+            // only before the body or after all of it, so this one is written
+            // here, on the library's own thread for the connection, which is
+            // reading and not writing, and the connection then ends.
+            Refuse(connection, exchange, 413);
+            return 0;
         }
         request.body.append(upload, size);
         return 1;
@@ -372,6 +402,8 @@ void WebServiceServer::Completed(MHD_Connection* connection, void** context, int
     auto* exchange = (Exchange*)*context;
     if (!exchange) return;
     *context = nullptr;
+    Link* link = LinkOf(connection);
+    if (link && link->exchange == exchange) link->exchange = nullptr;
     if (exchange->answered && code == MHD_REQUEST_TERMINATED_COMPLETED_OK)
     {
         Refresh(connection);

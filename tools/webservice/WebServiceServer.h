@@ -68,13 +68,15 @@ class WebServiceServer
     struct Exchange;
     int Access(struct MHD_Connection* connection, const char* method, const char* upload, size_t* upload_size,
                void** context);
-    void* Begin(const char* uri);
+    void* Begin(struct MHD_Connection* connection, const char* uri);
     void Completed(struct MHD_Connection* connection, void** context, int code);
     void Notify(struct MHD_Connection* connection, void** context, int code);
 
   private:
     using Clock = std::chrono::steady_clock;
+    static Link* LinkOf(struct MHD_Connection* connection);
     int Answer(struct MHD_Connection* connection, Exchange* exchange, int status);
+    void Refuse(struct MHD_Connection* connection, Exchange* exchange, int status);
     void Refresh(struct MHD_Connection* connection);
     void Sweep();
 
