@@ -321,9 +321,12 @@ TEST(WebServiceLimits, HeadsThatNeverEndOrContradictThemselvesAreRefused)
                                             return true;
                                         });
         const int status = StatusCode(answer);
-        EXPECT_NE(std::find(c.statuses.begin(), c.statuses.end(), status), c.statuses.end())
+        EXPECT_TRUE(std::find(c.statuses.begin(), c.statuses.end(), status) != c.statuses.end())
             << c.name << ": " << answer;
-        if (c.endless) EXPECT_LT(sent, 16384u) << c.name;
+        if (c.endless)
+        {
+            EXPECT_LT(sent, 16384u) << c.name;
+        }
     }
     EXPECT_EQ(TimedAsk(server.Port()).first, "127.0.0.1");
     const long peak = MemoryKb(server.Pid(), "VmHWM:");
@@ -370,7 +373,7 @@ TEST(WebServiceLimits, OrdinaryRequestsAreAnsweredBesideSlowAndIdleConnections)
         ASSERT_EQ(send(sock, "G", 1, MSG_NOSIGNAL), 1);
         slow.push_back(sock);
     }
-    ASSERT_TRUE(WaitForSockets(server.Pid(), base + 64));
+    EXPECT_TRUE(WaitForSockets(server.Pid(), base + 64));
     // The address's 65th is turned away at once.
     const int extra = Connect(server.Port(), "127.0.0.2");
     ASSERT_GE(extra, 0);
@@ -379,17 +382,23 @@ TEST(WebServiceLimits, OrdinaryRequestsAreAnsweredBesideSlowAndIdleConnections)
     EXPECT_TRUE(poll(&turned, 1, 60000) == 1 && recv(extra, &byte, 1, 0) <= 0);
     close(extra);
 
-    auto asked = std::async(std::launch::async, [&] { return TimedAsk(server.Port()); });
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    const std::string line = "GET /cgi-bin/common/GetIPAddress.cgi?";
+    // They trickle at their pace, a byte every 3 s, before and while the
+    // ordinary request is asked.
+    const std::string line = "GET /cgi-bin/common/GetIPAddress.cgi?x=";
     size_t sent = 1;
-    while (asked.wait_for(std::chrono::seconds(3)) != std::future_status::ready &&
-           std::chrono::steady_clock::now() < give_up)
+    auto trickle = [&]
     {
         for (int sock : slow)
             send(sock, &line[sent < line.size() ? sent : line.size() - 1], 1, MSG_NOSIGNAL);
         sent++;
-    }
+    };
+    sleep(3);
+    trickle();
+    auto asked = std::async(std::launch::async, [&] { return TimedAsk(server.Port()); });
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (asked.wait_for(std::chrono::seconds(3)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < give_up)
+        trickle();
     ASSERT_EQ(asked.wait_for(std::chrono::seconds(0)), std::future_status::ready);
     const auto beside_slow = asked.get();
     EXPECT_EQ(beside_slow.first, "127.0.0.1");
@@ -407,7 +416,7 @@ TEST(WebServiceLimits, OrdinaryRequestsAreAnsweredBesideSlowAndIdleConnections)
         ASSERT_GE(sock, 0) << i;
         idle.push_back(sock);
     }
-    ASSERT_TRUE(WaitForSockets(server.Pid(), base + 64 + 500));
+    EXPECT_TRUE(WaitForSockets(server.Pid(), base + 64 + 500));
     const auto beside_idle = TimedAsk(server.Port());
     EXPECT_EQ(beside_idle.first, "127.0.0.1");
     cut = 0;

@@ -159,7 +159,7 @@ bool WebServiceServer::Start(const std::string& address, int port, std::string* 
     std::string ip;
     if (getsockname(m_listen, (sockaddr*)&bound, &length) == 0) Address((const sockaddr*)&bound, &ip, &m_port);
 
-    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL;
     if (family == AF_INET6) flags |= MHD_USE_IPv6;
     if (m_limits.verbose) flags |= MHD_USE_ERROR_LOG;
     m_daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &AccessCB, this, MHD_OPTION_EXTERNAL_LOGGER, &LogCB, this,
