@@ -19,6 +19,8 @@ namespace
 // What a form-encoded body may carry to be read as fields; a longer one is
 // refused, as the forms were always served.
 const size_t k_max_form_fields = 8192;
+// How long the rest of a refused request's body is read and dropped.
+const double k_drain_seconds = 2.0;
 
 std::string Lower(std::string text)
 {
@@ -99,6 +101,8 @@ struct WebServiceServer::Exchange
     WebResponse response;
     bool started = false;
     bool answered = false;
+    // Refused while its body comes: what comes is dropped.
+    bool draining = false;
 };
 
 WebServiceServer::WebServiceServer(const WebServiceLimits& limits) : m_limits(limits) {}
@@ -246,13 +250,14 @@ void WebServiceServer::Notify(MHD_Connection* connection, void** context, int co
 }
 
 // The connection's next deadline: its answer, or its next request, within
-// the request time from now.
-void WebServiceServer::Refresh(MHD_Connection* connection)
+// the request time from now (or seconds from now).
+void WebServiceServer::Refresh(MHD_Connection* connection, double seconds)
 {
     Link* link = LinkOf(connection);
     if (!link) return;
     std::lock_guard<std::mutex> guard(m_lock);
-    link->deadline = Clock::now() + std::chrono::milliseconds((long long)(m_limits.request_seconds * 1000));
+    if (seconds <= 0) seconds = m_limits.request_seconds;
+    link->deadline = Clock::now() + std::chrono::milliseconds((long long)(seconds * 1000));
 }
 
 // Cuts the connections past their deadline. A socket shut down under the
@@ -292,20 +297,56 @@ int WebServiceServer::Answer(MHD_Connection* connection, Exchange* exchange, int
     return queued == MHD_YES;
 }
 
-void WebServiceServer::Refuse(MHD_Connection* connection, Exchange* exchange, int status)
+// The refusal of a request whose body is on its way: written at once (the
+// library takes an answer only before a body or after all of it), then the
+// rest of the body is read and dropped for a short while, so that a client
+// still sending it is not reset before it reads the answer. 0 when the
+// answer could not go, and the connection ends at once.
+int WebServiceServer::Refuse(MHD_Connection* connection, Exchange* exchange, int status)
 {
     const MHD_ConnectionInfo* fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-    if (!fd) return;
+    if (!fd) return 0;
     const char* reason = MHD_get_reason_phrase_for((unsigned)status);
     const std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + (reason ? reason : "") +
                                "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
-    // A few dozen bytes on a socket with nothing else to send: they go at once.
+    // This thread serves the connection, and it reads a request: nothing else
+    // is being written on it, and a few dozen bytes go at once.
     if (send(fd->connect_fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT) != (ssize_t)answer.size())
-        return;
+        return 0;
     shutdown(fd->connect_fd, SHUT_WR);
     exchange->response = WebResponse();
     exchange->response.status = status;
+    exchange->draining = true;
     if (m_logger) m_logger(exchange->request, exchange->response);
+    Refresh(connection, k_drain_seconds);
+    return 1;
+}
+
+// What the headers alone refuse a request for (an HTTP status), or 0.
+int WebServiceServer::HeadStatus(WebRequest& request) const
+{
+    const std::string target = request.target;
+    if (!WebParseTarget(target, &request)) return 400;
+    const size_t mark = target.find('?');
+    if (mark != std::string::npos && target.size() - mark - 1 > m_limits.max_query) return 414;
+    const std::string coding = Lower(request.get_header_value("Content-Encoding"));
+    if (!coding.empty() && coding != "identity") return 415;
+    if (request.has_header("Transfer-Encoding"))
+    {
+        // The two would disagree on where the body ends.
+        if (request.has_header("Content-Length")) return 400;
+        if (Lower(request.get_header_value("Transfer-Encoding")) != "chunked") return 415;
+    }
+    if (request.has_header("Content-Length"))
+    {
+        const std::string text = request.get_header_value("Content-Length");
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long size = strtoull(text.c_str(), &end, 10);
+        if (text.empty() || !isdigit((unsigned char)text[0]) || *end || errno) return 400;
+        if (size > m_limits.max_body) return 413;
+    }
+    return 0;
 }
 
 int WebServiceServer::Access(MHD_Connection* connection, const char* method, const char* upload, size_t* upload_size,
@@ -328,48 +369,29 @@ int WebServiceServer::Access(MHD_Connection* connection, const char* method, con
         socklen_t length = sizeof(local);
         if (fd && getsockname(fd->connect_fd, (sockaddr*)&local, &length) == 0)
             Address((const sockaddr*)&local, &request.local_addr, &request.local_port);
-
-        const std::string target = request.target;
-        if (!WebParseTarget(target, &request)) return Answer(connection, exchange, 400);
-        const size_t mark = target.find('?');
-        if (mark != std::string::npos && target.size() - mark - 1 > m_limits.max_query)
-            return Answer(connection, exchange, 414);
-        const std::string coding = Lower(request.get_header_value("Content-Encoding"));
-        if (!coding.empty() && coding != "identity") return Answer(connection, exchange, 415);
-        if (request.has_header("Transfer-Encoding"))
-        {
-            if (request.has_header("Content-Length")) return Answer(connection, exchange, 400);
-            if (Lower(request.get_header_value("Transfer-Encoding")) != "chunked")
-                return Answer(connection, exchange, 415);
-        }
-        if (request.has_header("Content-Length"))
-        {
-            const std::string text = request.get_header_value("Content-Length");
-            char* end = nullptr;
-            errno = 0;
-            const unsigned long long size = strtoull(text.c_str(), &end, 10);
-            if (text.empty() || !isdigit((unsigned char)text[0]) || *end || errno)
-                return Answer(connection, exchange, 400);
-            if (size > m_limits.max_body) return Answer(connection, exchange, 413);
-        }
-        return 1;
+        const int refused = HeadStatus(request);
+        if (!refused) return 1;
+        // A client that waits for "100 Continue" sends no body: the library's
+        // answer goes at once, and that ends the connection. One that sends
+        // its body anyway has the answer before it, and the body is dropped.
+        const bool body = (request.has_header("Content-Length") && request.get_header_value("Content-Length") != "0") ||
+                          request.has_header("Transfer-Encoding");
+        if (body && Lower(request.get_header_value("Expect")) != "100-continue")
+            return Refuse(connection, exchange, refused);
+        return Answer(connection, exchange, refused);
     }
     if (*upload_size)
     {
         const size_t size = *upload_size;
         *upload_size = 0;
-        if (request.body.size() + size > m_limits.max_body)
-        {
-            // Past the cap: the rest is not read. The library takes an answer
-            // only before the body or after all of it, so this one is written
-            // here, on the library's own thread for the connection, which is
-            // reading and not writing, and the connection then ends.
-            Refuse(connection, exchange, 413);
-            return 0;
-        }
+        if (exchange->draining) return 1;
+        // Past the cap: the rest is dropped, never kept.
+        if (request.body.size() + size > m_limits.max_body) return Refuse(connection, exchange, 413);
         request.body.append(upload, size);
         return 1;
     }
+    // A refused request's body has all been dropped: the connection ends.
+    if (exchange->draining) return 0;
 
     // The whole request is in: a form answers it.
     if (request.get_header_value("Content-Type").find("application/x-www-form-urlencoded") == 0)

@@ -76,8 +76,9 @@ class WebServiceServer
     using Clock = std::chrono::steady_clock;
     static Link* LinkOf(struct MHD_Connection* connection);
     int Answer(struct MHD_Connection* connection, Exchange* exchange, int status);
-    void Refuse(struct MHD_Connection* connection, Exchange* exchange, int status);
-    void Refresh(struct MHD_Connection* connection);
+    int Refuse(struct MHD_Connection* connection, Exchange* exchange, int status);
+    int HeadStatus(WebRequest& request) const;
+    void Refresh(struct MHD_Connection* connection, double seconds = 0);
     void Sweep();
 
     WebServiceLimits m_limits;
