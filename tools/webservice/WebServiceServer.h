@@ -11,7 +11,9 @@
 //   the connection is dropped (a byte now and then renews no deadline);
 // - a body: handed over in pieces and refused with 413 once it passes the
 //   cap, never held past it; a declared length past the cap is refused from
-//   the headers, before any of it is read and without "100 Continue".
+//   the headers, without "100 Continue". A client that sends its body anyway
+//   has the refusal first, and what it sends is dropped for a short while so
+//   that the connection's end does not reset the refusal away.
 // Bodies in a content coding are refused (415) from the headers: the forms
 // take none, and inflating one would pass every cap. A request with both a
 // length and a transfer coding is refused (400): the two disagree on where
