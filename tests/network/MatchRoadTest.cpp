@@ -180,7 +180,7 @@ ToolServer* MatchRoadTest::site = nullptr;
 bool MatchRoadTest::started = false;
 } // namespace
 
-TEST_F(MatchRoadTest, AGamePlayedFromThePreGameScreenReturnsThereTalliedAndReportedOnce)
+TEST_F(MatchRoadTest, AGamePlayedFromThePreGameScreenReturnsThereTalliedAndReportedAlike)
 {
     remove((folder + "/submitted_games.json").c_str());
     PlayOneGame("Hester", "Gideon");
