@@ -190,7 +190,6 @@ void AccRegCC::StartingCB(void* parameter)
     {
         m_change_mode = true;
         m_player_name[0] = 0;
-        memset(m_password, 0, sizeof(m_password));
     }
     else if (text && text[0])
     {
@@ -212,18 +211,21 @@ void AccRegCC::StartingCB(void* parameter)
     Account* account = CurrentAccount();
     const bool setup = AccountIsSetUp();
     MWinWindow* window = GetWindow();
+    // A password is never offered again: the form keeps no password between
+    // visits, and a record holds only the password's digest.
+    memset(m_password, 0, sizeof(m_password));
+    m_clicked_member = -1;
     if (m_change_mode)
     {
         for (int member : {ACCREG_EMAIL, ACCREG_USER_NAME, ACCREG_PASSWORD})
             if (MWinButton* edit = GetButton(member)) edit->SetBackTexButToTexBut("Black");
         if (MWinButton* create = GetButton(ACCREG_CREATE)) create->SetText("Update");
         if (window) window->SetTitle("Network Account Profile");
-        if (setup)
-        {
-            EngSafeStrcpy(m_email, account->GetDetails()->Email, sizeof(m_email));
-            EngSafeStrcpy(m_user_name, account->GetDetails()->UserName, sizeof(m_user_name));
-            SetPhotoPath(nullptr);
-        }
+        // The fields show the signed-in account, or nothing.
+        m_fields_owned = false;
+        EngSafeStrcpy(m_email, setup ? account->GetDetails()->Email : "", sizeof(m_email));
+        EngSafeStrcpy(m_user_name, setup ? account->GetDetails()->UserName : "", sizeof(m_user_name));
+        if (setup) SetPhotoPath(nullptr);
     }
     else
     {
@@ -232,6 +234,7 @@ void AccRegCC::StartingCB(void* parameter)
             if (MWinButton* edit = GetButton(member)) edit->SetBackTexButToDefault();
         if (MWinButton* create = GetButton(ACCREG_CREATE)) create->SetText("Create");
         if (window) window->SetTitle(k_reg_window.title);
+        StartFieldsFor(m_player_name);
     }
     if (MWinButton* email = GetButton(ACCREG_EMAIL))
     {
@@ -280,6 +283,18 @@ void AccRegCC::StartingCB(void* parameter)
     LoadPhotoTexture();
     UpdateButtons();
     if (!m_email[0]) m_focus_step = 1;
+}
+
+void AccRegCC::StartFieldsFor(const char* player)
+{
+    if (m_fields_owned && !strcmp(m_fields_player, player)) return;
+    // Another player's form: what was typed or chosen for the last one goes,
+    // and an offline player's own name is offered as the user name.
+    m_email[0] = 0;
+    EngSafeStrcpy(m_user_name, player, sizeof(m_user_name));
+    SetPhotoPath(nullptr);
+    EngSafeStrcpy(m_fields_player, player, sizeof(m_fields_player));
+    m_fields_owned = true;
 }
 
 void AccRegCC::UpdateButtons()
@@ -385,6 +400,45 @@ void AccRegCC::StartEditing(int member)
     if (edit && !edit->TextEditIsEditing()) edit->TextEditMoveCursorToButtonAndTurnOnEditing();
 }
 
+namespace
+{
+// The focus step that waits for the end of a field's editing.
+int StepEditing(int member)
+{
+    return member == ACCREG_EMAIL ? 2 : member == ACCREG_USER_NAME ? 5 : 8;
+}
+} // namespace
+
+void AccRegCC::MoveEditTo(int member)
+{
+    const int clicked = m_clicked_member;
+    m_clicked_member = -1;
+    // A field the player is editing keeps the edit: the steps stop here and
+    // the player leads.
+    if (m_mwinp && m_mwinp->IsAnyTextEditEditing())
+    {
+        m_focus_step = 0;
+        return;
+    }
+    if (clicked < 0)
+    {
+        m_focus_step = StepEditing(member);
+        StartEditing(member);
+        return;
+    }
+    // The player's click on a field ended the last field's editing and did no
+    // more: the edit goes to that field once it may be edited, and nowhere else.
+    UpdateButtons();
+    MWinButton* edit = GetButton(clicked);
+    if (!edit || !edit->IsActive())
+    {
+        m_focus_step = 0;
+        return;
+    }
+    m_focus_step = StepEditing(clicked);
+    if (!edit->TextEditIsEditing()) edit->TextEditTurnOnEditing(1);
+}
+
 void AccRegCC::TickCB()
 {
     if (m_photo_step == 1)
@@ -440,24 +494,21 @@ void AccRegCC::TickCB()
     switch (m_focus_step)
     {
     case 1:
-        m_focus_step = 2;
-        StartEditing(ACCREG_EMAIL);
+        MoveEditTo(ACCREG_EMAIL);
         break;
     case 3:
         m_focus_step = m_email[0] && CheckEmail(m_email) ? 4 : 0;
         if (m_focus_step == 4) UpdateButtons();
         break;
     case 4:
-        m_focus_step = 5;
-        StartEditing(ACCREG_USER_NAME);
+        MoveEditTo(ACCREG_USER_NAME);
         break;
     case 6:
         m_focus_step = m_user_name[0] && CheckUserName() ? 7 : 0;
         if (m_focus_step == 7) UpdateButtons();
         break;
     case 7:
-        m_focus_step = 8;
-        StartEditing(ACCREG_PASSWORD);
+        MoveEditTo(ACCREG_PASSWORD);
         break;
     case 9:
         m_focus_step = m_password[0] && CheckPassword() ? 10 : 0;
@@ -466,6 +517,8 @@ void AccRegCC::TickCB()
     default:
         break;
     }
+    // A check that failed ends the steps; a click it followed is forgotten.
+    if (m_focus_step == 0) m_clicked_member = -1;
 }
 
 char AccRegCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info)
@@ -481,10 +534,24 @@ char AccRegCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info
         {
             if (!m_change_mode)
             {
+                // An editing ended by a click elsewhere (not Return): when the
+                // click fell on another of the fields, that is where the
+                // player goes on.
+                m_clicked_member = -1;
+                if (!info || info->text_edit_result == 0)
+                    for (const auto& other : edits)
+                    {
+                        MWinButton* field = GetButton(other.member);
+                        if (other.member != edit.member && field && field->IsShown() && field->IsMouseOver())
+                            m_clicked_member = other.member;
+                    }
                 if (m_focus_step == edit.from)
                     m_focus_step = edit.to;
                 else
+                {
+                    m_clicked_member = -1;
                     UpdateButtons();
+                }
             }
             return 1;
         }
@@ -674,6 +741,14 @@ bool AccRegCC::FinishRegistration()
     if (hash) EngFree(hash, 0, ENG_FN);
     if (!ok && m_mwinp)
         m_mwinp->PopupError("Your registration was successfull, but your player could not be setup for the game.");
+    // The account is made: the form keeps neither the player nor the entries
+    // for whoever registers next.
+    m_player_name[0] = 0;
+    m_email[0] = 0;
+    m_user_name[0] = 0;
+    memset(m_password, 0, sizeof(m_password));
+    SetPhotoPath(nullptr);
+    m_fields_owned = false;
     return ok;
 }
 

@@ -246,13 +246,17 @@ AccLoginCC::~AccLoginCC()
 void AccLoginCC::StartingCB(void* parameter)
 {
     const char* text = (const char*)parameter;
-    if (text && text[0])
+    const bool email_given = text && text[0] && Account_IsEmailValid(text);
+    if (text && text[0] && !email_given) EngSafeStrcpy(m_player_name, text, sizeof(m_player_name));
+    // What was typed for another player goes; a password is never offered again.
+    if (!m_fields_owned || strcmp(m_fields_player, m_player_name) != 0)
     {
-        if (Account_IsEmailValid(text))
-            EngSafeStrcpy(m_name_or_email, text, sizeof(m_name_or_email));
-        else
-            EngSafeStrcpy(m_player_name, text, sizeof(m_player_name));
+        m_name_or_email[0] = 0;
+        EngSafeStrcpy(m_fields_player, m_player_name, sizeof(m_fields_player));
+        m_fields_owned = true;
     }
+    memset(m_password, 0, sizeof(m_password));
+    if (email_given) EngSafeStrcpy(m_name_or_email, text, sizeof(m_name_or_email));
     if (MWinButton* name = GetButton(ACCLOGIN_NAME_OR_EMAIL))
     {
         name->TextEditRegisterStringVariable(m_name_or_email, sizeof(m_name_or_email));
@@ -274,19 +278,22 @@ void AccLoginCC::UpdateButtons()
     MWinButtonSetActive(GetButton(ACCLOGIN_LOGIN), m_name_or_email[0] && m_password[0]);
 }
 
+void AccLoginCC::StartEditing(int member)
+{
+    // A field the player has clicked keeps the edit.
+    if (m_mwinp && m_mwinp->IsAnyTextEditEditing()) return;
+    MWinButton* edit = GetButton(member);
+    if (edit) edit->TextEditMoveCursorToButtonAndTurnOnEditing();
+}
+
 void AccLoginCC::TickCB()
 {
     if (!m_mwinp || m_mwinp->IsPopupOn()) return;
-    auto start_editing = [this](int member)
-    {
-        MWinButton* edit = GetButton(member);
-        if (edit && !edit->TextEditIsEditing()) edit->TextEditMoveCursorToButtonAndTurnOnEditing();
-    };
     switch (m_focus_step)
     {
     case 1:
         m_focus_step = 2;
-        start_editing(ACCLOGIN_NAME_OR_EMAIL);
+        StartEditing(ACCLOGIN_NAME_OR_EMAIL);
         break;
     case 3:
         if (m_name_or_email[0] && CheckNameOrEmail())
@@ -299,7 +306,7 @@ void AccLoginCC::TickCB()
         break;
     case 4:
         m_focus_step = 5;
-        start_editing(ACCLOGIN_PASSWORD);
+        StartEditing(ACCLOGIN_PASSWORD);
         break;
     case 6:
         if (m_password[0] && CheckPassword())
@@ -400,8 +407,14 @@ void AccLoginCC::LoginCB()
         return;
     }
     m_mwinp->PopupShowNow(nullptr, "Connecting (2/3) ...");
-    AccLoginCC_Login(m_game, m_mwinp, m_player_name, ACCOUNT_TYPE_OWN, m_name_or_email, m_password, nullptr, nullptr,
-                     status, 0);
+    if (!AccLoginCC_Login(m_game, m_mwinp, m_player_name, ACCOUNT_TYPE_OWN, m_name_or_email, m_password, nullptr,
+                          nullptr, status, 0))
+        return;
+    // Signed in: the form keeps nothing for the next player.
+    m_player_name[0] = 0;
+    m_name_or_email[0] = 0;
+    memset(m_password, 0, sizeof(m_password));
+    m_fields_owned = false;
 }
 
 bool AccLoginCC_Login(GameRegistry* game, MWin* mwin, const char* player_name, _AccountType type,

@@ -106,10 +106,16 @@ class AccLoginCC : public AccLoginCollectionController
 
   private:
     void ShowProblem(const char* text);
+    // The focus steps' start of a field's editing, never while the player
+    // edits another field.
+    void StartEditing(int member);
     int m_focus_step = 0;
     char m_player_name[ACCOUNT_USER_NAME_SIZE] = "";
     char m_name_or_email[ACCOUNT_EMAIL_SIZE] = "";
     char m_password[ACCLOGIN_PASSWORD_SIZE] = "";
+    // The player the typed name or e-mail belongs to; none after a sign-in.
+    bool m_fields_owned = false;
+    char m_fields_player[ACCOUNT_USER_NAME_SIZE] = "";
 };
 
 // What is wrong with a typed name or e-mail address, or a password; null
@@ -221,6 +227,13 @@ class AccRegCC : public AccRegCollectionController
     void SetPhotoPath(const char* path);
     void ShowProblem(const char* text, double seconds);
     void StartEditing(int member);
+    // The focus steps' move of the edit to the next field, or to the field the
+    // player clicked when the last edit ended: never away from a field the
+    // player is editing.
+    void MoveEditTo(int member);
+    // The fields as the form's player's own record has them: what was typed
+    // for another player goes.
+    void StartFieldsFor(const char* player);
     static void CountryFlagCB(MWinButton* button, const _Dimension* drawn, _MWinTextureState state, int user,
                               int value);
 
@@ -232,6 +245,13 @@ class AccRegCC : public AccRegCollectionController
     char m_password[ACCREG_PASSWORD_SIZE] = "";
     char m_email[ACCOUNT_EMAIL_SIZE] = "";
     char m_new_email[ACCOUNT_EMAIL_SIZE] = "";
+    // The player the typed fields belong to; none once a registration is
+    // done or the fields showed the signed-in account.
+    bool m_fields_owned = false;
+    char m_fields_player[ACCOUNT_USER_NAME_SIZE] = "";
+    // The form's text edit the player clicked while another one was being
+    // edited (that click only ended the editing); -1 when none.
+    int m_clicked_member = -1;
     EngUInt8 m_photo_step = 0;
     char* m_photo_path = nullptr;
     EngPictureChooser* m_chooser = nullptr;

@@ -666,14 +666,21 @@ void PreMpGameCC::GameFinished(char winner, const EngInt16 scores[2])
         }
     }
     else
+    {
         m_vars.Set = 0;
+        // The game is over here only once the host's game-over has come, so
+        // both scores are known: the service counts a rated game when both
+        // players' programs have reported it alike, each with its own
+        // player's credential. The host sends the match's chat.
+        SubmitGame(false);
+    }
     DeleteSavedGame();
 }
 
 // ---------------------------------------------------------------------------
 // The game report.
 
-void PreMpGameCC::SubmitGame()
+void PreMpGameCC::SubmitGame(bool withChat)
 {
     MpPreGameControl* session = Session(ENG_FN);
     if (!session) return;
@@ -691,7 +698,7 @@ void PreMpGameCC::SubmitGame()
         MWin* mwin = Mwin();
         if (mwin && !mwin->IsPopupOn()) mwin->PopupShowForTime("ERROR", "Could not submit games results.", 2.0, 0);
     }
-    DoSubmitGameChatTextsToServer();
+    if (withChat) DoSubmitGameChatTextsToServer();
 }
 
 char PreMpGameCC::DoSubmitGameToServer()

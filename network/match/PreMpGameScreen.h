@@ -115,12 +115,14 @@ class PreMpGameCC : public PreMpGameCollectionController, public CribMpMatchReco
     void ReturnToPreGameScreen();
     void PauseGame();
     // The game is over (winner and scores by player number): the host tallies
-    // it, tells the players and reports it; the client waits for the host's
+    // it, tells the players and reports it; the client reports the same game
+    // (a rating moves only on both players' reports) and waits for the host's
     // next record.
     void GameFinished(char winner, const EngInt16 scores[2]);
     // The finished game to the web service (two-player competitive and casual
-    // matches only); a failure shows "ERROR" for 2 seconds.
-    void SubmitGame();
+    // matches only); a failure shows "ERROR" for 2 seconds. The match's chat
+    // goes with it when withChat is set: one side sends it, not both.
+    void SubmitGame(bool withChat = true);
     char DoSubmitGameToServer();
     char DoSubmitGameChatTextsToServer();
 

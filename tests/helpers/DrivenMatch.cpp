@@ -33,6 +33,37 @@ DRIVEN_COMMAND(account, "account NAME: the player's online account, set up and v
     return Ok();
 }
 
+// The player's rating in the network session's room and game type, fresh
+// from the web site as the profile's Update has it: "LEVEL PLAYED WON LOST
+// GAMES", then each recent game, newest first, as " NAME:SCORE,NAME:SCORE";
+// "-" when there is no session or the site does not answer.
+DRIVEN_QUERY(rating)
+{
+    (void)arg;
+    Account* account = TheGame() ? TheGame()->GetAccount(1) : nullptr;
+    Mp* mp = TheGame() ? TheGame()->GetMp(1) : nullptr;
+    EngUInt8 type = 0;
+    char room[MP_ROOM_NAME_SIZE] = "";
+    if (!account || !mp ||
+        !mp->GetDetails(&type, nullptr, nullptr, nullptr, room, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, nullptr, nullptr))
+        return std::string("-");
+    if (!account->SetCurrentRoomAndGameType(room, (EngInt8)type) || !account->UpdateCurrentRatingFromServer())
+        return std::string("-");
+    const _AccountRating* rating = account->GetCurrentRating(0);
+    if (!rating) return std::string("-");
+    std::string text = std::to_string(rating->Level) + " " + std::to_string(rating->GamesPlayed) + " " +
+                       std::to_string(rating->GamesWon) + " " + std::to_string(rating->GamesLost) + " " +
+                       std::to_string(rating->GameCount);
+    for (int g = 0; g < (int)rating->GameCount && g < ACCOUNT_MAX_NET_GAMES; g++)
+    {
+        const _AccountNetGame& game = rating->Games[g];
+        for (int p = 0; p < game.PlayerCount && p < ACCOUNT_MAX_NET_GAME_PLAYERS; p++)
+            text += std::string(p ? "," : " ") + game.Players[p].Name + ":" + std::to_string(game.Players[p].Score);
+    }
+    return text;
+}
+
 // The match record's tallies by player number: "GAMES0 SKUNKS0 GAMES1 SKUNKS1".
 DRIVEN_QUERY(tallies)
 {

@@ -3,8 +3,10 @@
 // log in to cribbage-lobby, one makes a table and the other joins it, both
 // reach the pre-game screen and press its Start, each side plays itself with
 // the computer player's choices, and after the game both leave the table for
-// the pre-game screen again, where they show the same tallies. The host
-// reports the game to cribbage-webservice, once.
+// the pre-game screen again, where they show the same tallies. Each side
+// reports the game to cribbage-webservice, alike, and the service counts it
+// once: both ratings move once and the game is once in both players' recent
+// games.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -178,20 +180,48 @@ ToolServer* MatchRoadTest::site = nullptr;
 bool MatchRoadTest::started = false;
 } // namespace
 
-TEST_F(MatchRoadTest, AGamePlayedFromThePreGameScreenReturnsThereTalliedAndReportedOnce)
+TEST_F(MatchRoadTest, AGamePlayedFromThePreGameScreenReturnsThereTalliedAndReportedAlike)
 {
     remove((folder + "/submitted_games.json").c_str());
     PlayOneGame("Hester", "Gideon");
     if (HasFatalFailure()) return;
     BackToThePreGameScreen();
     if (HasFatalFailure()) return;
+    // Whatever reports the service keeps, they are this game, and the two
+    // sides' reports are alike (the credential is not kept).
     const nlohmann::json games = Kept(folder + "/submitted_games.json");
-    ASSERT_EQ(games.size(), 1u) << games.dump();
+    ASSERT_GE(games.size(), 1u) << games.dump();
     EXPECT_EQ(games[0]["gt"], 2);
     EXPECT_EQ(games[0]["u1"], host_won ? "Hester Net" : "Gideon Net");
+    EXPECT_EQ(games[0]["u2"], host_won ? "Gideon Net" : "Hester Net");
     EXPECT_EQ(games[0]["s1"], std::max(own, opp));
     EXPECT_EQ(games[0]["s2"], std::min(own, opp));
     EXPECT_EQ(games[0]["ru"], "00") << "61 points, no muggins";
+    for (const nlohmann::json& game : games)
+        EXPECT_EQ(game, games[0]) << games.dump();
+}
+
+// A rated game counts only when both of its programs have reported it alike,
+// each with its own player's credential: the guest reports it as well as the
+// host, and the web service moves both ratings once (from 1500 each the
+// winner gains 16, the loser loses 16) and keeps the game once in both
+// players' recent games, as each player's profile fetches them.
+TEST_F(MatchRoadTest, BothSidesReportTheGameAndBothRatingsMoveOnce)
+{
+    PlayOneGame("Hilda", "Godfrey");
+    if (HasFatalFailure()) return;
+    const std::string winner = host_won ? "Hilda Net" : "Godfrey Net", loser = host_won ? "Godfrey Net" : "Hilda Net";
+    const std::string game = " " + winner + ":" + std::to_string(std::max(own, opp)) + "," + loser + ":" +
+                             std::to_string(std::min(own, opp));
+    const std::string won = "1516 1 1 0 1" + game, lost = "1484 1 0 1 1" + game;
+    EXPECT_EQ(host->Get("rating"), host_won ? won : lost);
+    EXPECT_EQ(guest->Get("rating"), host_won ? lost : won);
+    // Neither report was refused: the service took each with its sender's credential.
+    for (DrivenProgram* p : {host.get(), guest.get()})
+    {
+        EXPECT_EQ(p->Get("popupsseen Could not submit games results."), "0") << p->Player();
+        EXPECT_EQ(p->Get("log Could not submit games to server."), "0") << p->Player();
+    }
 }
 
 TEST_F(MatchRoadTest, AReportTheServiceRefusesIsShownAndTheMatchGoesOn)
@@ -200,9 +230,11 @@ TEST_F(MatchRoadTest, AReportTheServiceRefusesIsShownAndTheMatchGoesOn)
     PlayOneGame("Harriet", "Gustav");
     std::ofstream(folder + "/answers.json") << "{}";
     if (HasFatalFailure()) return;
-    // The host's player is told on the screen; the guest, who sent nothing, is not.
-    EXPECT_EQ(host->Get("popupsseen Could not submit games results."), "1") << host->Get("popupsseen");
-    EXPECT_EQ(guest->Get("popupsseen Could not submit games results."), "0");
-    EXPECT_EQ(host->Get("log Could not submit games to server."), "1");
+    // Both sides report the game, and each player is told on the screen.
+    for (DrivenProgram* p : {host.get(), guest.get()})
+    {
+        EXPECT_EQ(p->Get("popupsseen Could not submit games results."), "1") << p->Get("popupsseen");
+        EXPECT_EQ(p->Get("log Could not submit games to server."), "1") << p->Player();
+    }
     BackToThePreGameScreen();
 }

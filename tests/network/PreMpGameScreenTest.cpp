@@ -251,23 +251,25 @@ TEST_F(PreMpGameScreenTest, AFinishedGameIsTalliedByTheHostOnly)
     }
 }
 
-TEST_F(PreMpGameScreenTest, OnlyTwoPlayerCompetitiveAndCasualMatchesAreReported)
+TEST_F(PreMpGameScreenTest, OnlyTwoPlayerCompetitiveAndCasualMatchesAreReportedByBothSides)
 {
-    // Without the game's network session the report stops at the first look for it.
+    // Without the game's network session the report stops at the first look
+    // for it. The guest reports too: a rating moves only on both reports.
     struct
     {
         EngUInt8 type;
         int players;
+        bool host;
         bool reported;
-    } cases[] = {{MPS_GAME_TYPE_COMPETITIVE, 2, true},
-                 {MPS_GAME_TYPE_CASUAL, 2, true},
-                 {MPS_GAME_TYPE_COMPETITIVE, 3, false},
-                 {MPS_GAME_TYPE_PRIVATE, 2, false}};
+    } cases[] = {{MPS_GAME_TYPE_COMPETITIVE, 2, true, true},  {MPS_GAME_TYPE_COMPETITIVE, 2, false, true},
+                 {MPS_GAME_TYPE_CASUAL, 2, true, true},       {MPS_GAME_TYPE_CASUAL, 2, false, true},
+                 {MPS_GAME_TYPE_COMPETITIVE, 3, true, false}, {MPS_GAME_TYPE_COMPETITIVE, 3, false, false},
+                 {MPS_GAME_TYPE_PRIVATE, 2, true, false},     {MPS_GAME_TYPE_PRIVATE, 2, false, false}};
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(std::to_string(c.type) + " with " + std::to_string(c.players));
+        SCOPED_TRACE(std::to_string(c.type) + " with " + std::to_string(c.players) + (c.host ? " host" : " guest"));
         DebugResetForTests();
-        Match(c.type, c.players, 0, true);
+        Match(c.type, c.players, c.host ? 0 : 1, c.host);
         const EngInt16 scores[2] = {121, 100};
         cc->GameFinished(0, scores);
         EXPECT_EQ(EngLogHasError("No mp"), c.reported);

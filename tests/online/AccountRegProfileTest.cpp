@@ -321,6 +321,67 @@ TEST_F(AccountRegProfileTest, AnAccountForAnOfflinePlayerStartsFromThatPlayersNa
     EXPECT_EQ(reg->GetButton(ACCREG_COUNTRY)->ListGetPos(), CountryGetCountryNumFromCode("DE", 1));
 }
 
+// Each form starts from its own player's record only: what was typed for one
+// player is offered to no other, whether that player left the form, finished
+// a registration or looked at the signed-in account; a password is never
+// offered again, even to the player who typed it.
+TEST_F(AccountRegProfileTest, NoFormOffersOnePlayersEntriesToAnother)
+{
+    auto expect_form = [&](const char* email, const char* name, const char* where)
+    {
+        EXPECT_STREQ(reg->GetEmail(), email) << where;
+        EXPECT_STREQ(reg->GetUserName(), name) << where;
+        EXPECT_STREQ(reg->GetPassword(), "") << where;
+        const struct
+        {
+            int member;
+            const char* shown;
+        } edits[] = {{ACCREG_EMAIL, email}, {ACCREG_USER_NAME, name}, {ACCREG_PASSWORD, ""}};
+        for (const auto& e : edits)
+            EXPECT_STREQ(reg->GetButton(e.member)->TextEditGetTextOrEmpty(), e.shown) << where << " " << e.member;
+    };
+    // Carla types her entries and leaves; then Dora's form.
+    screens->GotoScreen(ACCOUNT_SCREEN_REGISTER, (void*)"Carla");
+    Type("carla@example.org", "Carla", "p4ssword");
+    reg->BackCB();
+    screens->GotoScreen(ACCOUNT_SCREEN_REGISTER, (void*)"Dora");
+    expect_form("", "Dora", "after another player left");
+    // Dora's own entries stay while she comes and goes, all but the password.
+    Type("dora@example.org", "Dora", "p4ssword");
+    screens->GotoScreen(ACCOUNT_SCREEN_NEW_SELECT, nullptr);
+    screens->GotoScreen(ACCOUNT_SCREEN_REGISTER, (void*)"");
+    expect_form("dora@example.org", "Dora", "the same player again");
+    reg->BackCB();
+
+    // Anna registers; a new player's form from the account choice then has
+    // neither her entries nor her as its player.
+    RegisterAnna(false);
+    ASSERT_TRUE(game->GetUser()->IsLoaded()) << EngLogErrorRecords() << Popup();
+    screens->GotoScreen(ACCOUNT_SCREEN_NEW_SELECT, (void*)"");
+    group->GetNewSelCC()->ButtonsCallback(group->GetNewSelCC()->GetButton(ACCNEWSEL_CREATE), nullptr);
+    ASSERT_EQ((EngUInt32)ACCOUNT_SCREEN_REGISTER, screens->GetCurrentScreen());
+    EXPECT_STREQ(reg->GetPlayerName(), "");
+    expect_form("", "", "a new player after a registration");
+
+    // The signed-in account's details, shown in change mode, stay there.
+    screens->GotoScreen(ACCOUNT_SCREEN_REGISTER, (void*)ACCREG_CHANGE_PARAMETER);
+    EXPECT_STREQ(reg->GetEmail(), "anna@example.org");
+    reg->BackCB();
+    screens->GotoScreen(ACCOUNT_SCREEN_REGISTER, (void*)"Dora");
+    expect_form("", "Dora", "after the account's changes");
+
+    // The sign-in likewise.
+    AccLoginCC* login = group->GetLoginCC();
+    screens->GotoScreen(ACCOUNT_SCREEN_LOGIN, (void*)"Carla");
+    strcpy(login->GetNameOrEmail(), "carla@example.org");
+    strcpy(login->GetPassword(), "p4ssword");
+    screens->GotoScreen(ACCOUNT_SCREEN_LOGIN, (void*)"Dora");
+    EXPECT_STREQ(login->GetNameOrEmail(), "");
+    EXPECT_STREQ(login->GetPassword(), "");
+    for (int member : {ACCLOGIN_NAME_OR_EMAIL, ACCLOGIN_PASSWORD})
+        EXPECT_STREQ(login->GetButton(member)->TextEditGetTextOrEmpty(), "") << member;
+}
+
 TEST_F(AccountRegProfileTest, TheChecksShowTheirTextsAndAnAddressInUseLeadsToTheSignIn)
 {
     screens->GotoScreen(ACCOUNT_SCREEN_NEW_SELECT, (void*)"");

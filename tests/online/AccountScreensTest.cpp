@@ -139,8 +139,9 @@ TEST_F(AccountScreensTest, TheSignInTakesAnAddressOrAPlayerChecksWhatIsTypedAndF
     screens->GotoScreen(ACCOUNT_SCREEN_LOGIN, (void*)"ben@example.org");
     EXPECT_STREQ(login->GetNameOrEmail(), "ben@example.org");
     EXPECT_STREQ(login->GetPlayerName(), "");
+    // Another player's sign-in offers nothing typed for the last one.
     screens->GotoScreen(ACCOUNT_SCREEN_LOGIN, (void*)"Anna");
-    EXPECT_STREQ(login->GetNameOrEmail(), "ben@example.org");
+    EXPECT_STREQ(login->GetNameOrEmail(), "");
     EXPECT_STREQ(login->GetPlayerName(), "Anna");
 
     // Password and Login wait for the fields before them.

@@ -22,40 +22,85 @@
 #include "EngLogProbe.h"
 #include "Game.h"
 #include "MWin.h"
+#include "MWinButton.h"
 #include "PlatRender.h"
 #include "Program.h"
 #include "ProgramStart.h"
 #include "ProgramWindow.h"
 #include "ScreenFrame.h"
 
-TEST(AccountScreenshotTest, TheChoiceAndTheSignInWithStarsInThePassword)
+namespace
 {
-    Frame choice, login, stars;
-    EngUInt32 choice_screen = 0, login_screen = 0;
+// What a player has typed into a form's field: its bound text and its caption.
+void Fill(ScreenLayoutController* form, int member, char* field, const char* text)
+{
+    strcpy(field, text);
+    if (MWinButton* edit = form->GetButton(member)) edit->TextEditSetText(text);
+}
+} // namespace
+
+// The choice, then each form with a password, drawn twice: with a password
+// typed and with stars typed as the password. A masked password's row looks
+// the same both times; the other rows show what was typed.
+TEST(AccountScreenshotTest, TheChoiceAndEachFormWithStarsInThePassword)
+{
+    Frame choice;
+    EngUInt32 choice_screen = 0;
+    struct Form
+    {
+        const char* name;
+        EngUInt32 screen;
+        // The password's row and the row above it, as drawn.
+        int x, password_y, w, above_y;
+    } forms[] = {{"sign_in", ACCOUNT_SCREEN_LOGIN, 270, 258, 220, 218},
+                 {"register", ACCOUNT_SCREEN_REGISTER, 262, 183, 150, 143}};
+    struct Drawn
+    {
+        EngUInt32 shown = 0;
+        Frame typed, stars;
+    } drawn[2];
     OpenGLMenuRun run;
     ASSERT_NO_FATAL_FAILURE(run.Start("/tmp/accountshot_XXXXXX"));
     {
         auto [program, game, mwin] = run.Get();
-        game->GetScreens()->GotoScreen(ACCOUNT_SCREEN_NEW_SELECT, (void*)"");
+        CribScreens* screens = game->GetScreens();
+        screens->GotoScreen(ACCOUNT_SCREEN_NEW_SELECT, (void*)"");
         RunFrames(program, 30);
         choice_screen = mwin->GetCurrentScreen();
         choice = Grab("account_choice");
 
-        AccLoginCC* sign_in = game->GetScreens()->GetAccountScreens()->GetLoginCC();
-        strcpy(sign_in->GetNameOrEmail(), "ben@example.org");
-        strcpy(sign_in->GetPassword(), "secret");
-        game->GetScreens()->GotoScreen(ACCOUNT_SCREEN_LOGIN, nullptr);
-        RunFrames(program, 30);
-        login_screen = mwin->GetCurrentScreen();
-        login = Grab("account_sign_in");
-        // The same screen with stars typed as the password: drawn masked,
-        // the two passwords look the same.
-        game->GetScreens()->GotoScreen(ACCOUNT_SCREEN_NEW_SELECT, (void*)"");
-        RunFrames(program, 5);
-        strcpy(sign_in->GetPassword(), "******");
-        game->GetScreens()->GotoScreen(ACCOUNT_SCREEN_LOGIN, nullptr);
-        RunFrames(program, 30);
-        stars = Grab("account_sign_in_stars");
+        AccLoginCC* sign_in = screens->GetAccountScreens()->GetLoginCC();
+        AccRegCC* reg = screens->GetAccountScreens()->GetRegCC();
+        for (int f = 0; f < 2; f++)
+        {
+            const Form& form = forms[f];
+            Drawn& shot = drawn[f];
+            const bool login = form.screen == ACCOUNT_SCREEN_LOGIN;
+            ScreenLayoutController* controller = login ? (ScreenLayoutController*)sign_in : reg;
+            // The form's own player's entries, kept from a first visit, so
+            // that no field is being edited when it is drawn.
+            screens->GotoScreen(form.screen, (void*)"");
+            if (login)
+                strcpy(sign_in->GetNameOrEmail(), "ben@example.org");
+            else
+            {
+                strcpy(reg->GetEmail(), "carla@example.org");
+                strcpy(reg->GetUserName(), "Carla");
+            }
+            screens->GotoScreen(ACCOUNT_SCREEN_NEW_SELECT, (void*)"");
+            RunFrames(program, 5);
+            screens->GotoScreen(form.screen, (void*)"");
+            const int member = login ? (int)ACCLOGIN_PASSWORD : (int)ACCREG_PASSWORD;
+            char* password = login ? sign_in->GetPassword() : reg->GetPassword();
+            Fill(controller, member, password, "secret");
+            if (!login) reg->UpdateButtons();
+            RunFrames(program, 30);
+            shot.shown = mwin->GetCurrentScreen();
+            shot.typed = Grab((std::string("account_") + form.name).c_str());
+            Fill(controller, member, password, "******");
+            RunFrames(program, 30);
+            shot.stars = Grab((std::string("account_") + form.name + "_stars").c_str());
+        }
     }
     run.End();
     EXPECT_EQ(0, RemoveTempHome(run.home));
@@ -69,14 +114,23 @@ TEST(AccountScreenshotTest, TheChoiceAndTheSignInWithStarsInThePassword)
     EXPECT_LT(Spread(choice, 245, 275, 150, 25), 5.0);
     EXPECT_GT(Spread(choice, 540, 435, 80, 25), 50.0);
 
-    EXPECT_EQ(login_screen, (EngUInt32)ACCOUNT_SCREEN_LOGIN);
+    const Frame& login = drawn[0].typed;
     // Rows lie 30 lower: the typed address, the stars, the Sign in button.
     EXPECT_GT(Spread(login, 280, 225, 200, 20), 50.0);
     EXPECT_GT(Spread(login, 280, 265, 60, 20), 50.0);
     EXPECT_GT(Spread(login, 275, 318, 90, 24), 50.0);
-    // The password's row shows stars whatever was typed; the address's shows what was.
-    EXPECT_TRUE(SameRect(login, stars, 270, 258, 220, 30)) << "the password is drawn as typed";
-    EXPECT_TRUE(SameRect(login, stars, 270, 218, 220, 30));
+    for (int f = 0; f < 2; f++)
+    {
+        const Form& form = forms[f];
+        const Drawn& shot = drawn[f];
+        EXPECT_EQ(shot.shown, form.screen) << form.name;
+        // The password's row shows stars whatever was typed; the row above
+        // shows what was typed there.
+        EXPECT_GT(Spread(shot.typed, form.x + 8, form.password_y + 7, 50, 16), 30.0) << form.name;
+        EXPECT_TRUE(SameRect(shot.typed, shot.stars, form.x, form.password_y, form.w, 30))
+            << form.name << ": the password is drawn as typed";
+        EXPECT_TRUE(SameRect(shot.typed, shot.stars, form.x, form.above_y, form.w, 30)) << form.name;
+    }
 }
 
 // A player with a set-up account and a photo: the registration, the account
@@ -126,10 +180,11 @@ TEST(AccountScreenshotTest, RegistrationChangesAndTheProfileWithRecentGames)
 
         // A new account being typed in.
         AccRegCC* reg = group->GetRegCC();
-        strcpy(reg->GetEmail(), "carla@example.org");
-        strcpy(reg->GetUserName(), "Carla");
-        strcpy(reg->GetPassword(), "secret");
         game->GetScreens()->GotoScreen(ACCOUNT_SCREEN_REGISTER, (void*)"Carla");
+        Fill(reg, ACCREG_EMAIL, reg->GetEmail(), "carla@example.org");
+        Fill(reg, ACCREG_USER_NAME, reg->GetUserName(), "Carla");
+        Fill(reg, ACCREG_PASSWORD, reg->GetPassword(), "secret");
+        reg->UpdateButtons();
         RunFrames(program, 30);
         registration = Grab("account_register");
         reg->BackCB();

@@ -1,0 +1,213 @@
+// The registration form under the window's own events, drawn by the whole
+// program on the OpenGL device (SDL's offscreen driver), against the web
+// service on 127.0.0.1 that checks the typed e-mail address: the player types
+// an address, clicks Password once and types a password, which must land,
+// masked, in the password field; the next offline player's form then shows
+// none of it.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "AccountScreens.h"
+#include "CribScreens.h"
+#include "EngLogProbe.h"
+#include "EngWindow.h"
+#include "EngWindow_PC.h"
+#include "Game.h"
+#include "MWin.h"
+#include "MWinButton.h"
+#include "OpenGLMenuRun.h"
+#include "ScopedEnv.h"
+#include "ScreenFrame.h"
+#include "ToolServer.h"
+#include "UserClass.h"
+
+namespace
+{
+class AccountFormEventsTest : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        folder = ::testing::TempDir() + "account_form_events_" + std::to_string(getpid());
+        mkdir(folder.c_str(), 0700);
+        service = new ToolServer;
+        started = service->Start("cribbage-webservice", {"--data", folder, "--seconds", "600"});
+    }
+    static void TearDownTestSuite()
+    {
+        delete service;
+        service = nullptr;
+        (void)!system(("rm -rf '" + folder + "'").c_str());
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(started) << service->Error();
+        site = std::make_unique<ScopedEnv>("CRIBBAGE_WEB_SITE", service->Url("").c_str());
+        ASSERT_NO_FATAL_FAILURE(run.Start("/tmp/accountform_XXXXXX"));
+        running = true;
+        game = run.Get().game;
+        window = run.Get().program.GetWindow();
+        reg = game->GetScreens()->GetAccountScreens()->GetRegCC();
+        // Two offline players of this computer.
+        for (const char* name : {"Dora", "Edith"})
+        {
+            UserClass maker(nullptr, "Cribbage", 0, 2);
+            ASSERT_TRUE(maker.CreateNewUser(name, "GB", 0));
+            ASSERT_TRUE(maker.Save(0));
+        }
+    }
+    void TearDown() override
+    {
+        if (running) run.End();
+        EXPECT_EQ(0, RemoveTempHome(run.home));
+    }
+
+    // Frames as the main loop runs them, the window's events first.
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; i++)
+        {
+            for (int e = 0; e < 1000 && eng_main_window && window->ProcessOneMessage_PC() == 2; e++)
+            {
+            }
+            RunFrames(run.Get().program, 1);
+        }
+    }
+    // Frames until done() holds, at most `limit` of them.
+    template <typename Done> bool FramesUntil(Done done, int limit = 600)
+    {
+        for (int i = 0; i < limit; i++)
+        {
+            if (done()) return true;
+            Frames(1);
+        }
+        return done();
+    }
+    void Push(SDL_Event event) { SDL_PushEvent(&event); }
+    // A press and release of the left button in the middle of a button, as
+    // the window reports them in its pixels (the layout's 640 x 480).
+    void Click(MWinButton* button)
+    {
+        ASSERT_NE(button, nullptr);
+        const _Dimension* drawn = button->GetDrawnAreaP();
+        const int x = (int)(drawn->x + drawn->w / 2), y = (int)(drawn->y + drawn->h / 2);
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.x = x;
+        motion.motion.y = y;
+        Push(motion);
+        Frames(1);
+        for (bool down : {true, false})
+        {
+            SDL_Event press{};
+            press.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            press.button.button = SDL_BUTTON_LEFT;
+            press.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+            press.button.clicks = 1;
+            press.button.x = x;
+            press.button.y = y;
+            Push(press);
+            Frames(1);
+        }
+    }
+    // Each character as the window's text input reports it, a frame apart.
+    void Type(const char* text)
+    {
+        for (const char* c = text; *c; c++)
+        {
+            SDL_Event typed{};
+            typed.type = SDL_TEXTINPUT;
+            typed.text.text[0] = *c;
+            Push(typed);
+            Frames(1);
+        }
+    }
+    void Key(SDL_Keycode key)
+    {
+        for (bool down : {true, false})
+        {
+            SDL_Event event{};
+            event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+            event.key.keysym.sym = key;
+            event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+            event.key.windowID = SDL_GetWindowID(EngWindowGetSDLWindow_PC(window));
+            Push(event);
+            Frames(1);
+        }
+    }
+    // The offline player's account form, as the players' screen's Connect
+    // and the account choice's Create open it.
+    void OpenForm(const char* player)
+    {
+        ASSERT_TRUE(UserConnectToOnlineAccount(game, player));
+        Frames(2);
+        ASSERT_EQ(game->GetMWin()->GetCurrentScreen(), (EngUInt32)ACCOUNT_SCREEN_NEW_SELECT);
+        Click(game->GetScreens()->GetAccountScreens()->GetNewSelCC()->GetButton(ACCNEWSEL_CREATE));
+        ASSERT_TRUE(FramesUntil([&] { return game->GetMWin()->GetCurrentScreen() == ACCOUNT_SCREEN_REGISTER; }));
+        ASSERT_STREQ(reg->GetPlayerName(), player);
+    }
+    MWinButton* Edit(int member) { return reg->GetButton(member); }
+
+    static inline std::string folder;
+    static inline ToolServer* service = nullptr;
+    static inline bool started = false;
+    std::unique_ptr<ScopedEnv> site;
+    OpenGLMenuRun run;
+    bool running = false;
+    Game* game = nullptr;
+    EngWindow* window = nullptr;
+    AccRegCC* reg = nullptr;
+};
+} // namespace
+
+TEST_F(AccountFormEventsTest, AClickOnPasswordAfterTheAddressTakesThePasswordMaskedAndTheNextPlayerSeesNoneOfIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenForm("Dora"));
+    // The form puts the edit into the address field by itself.
+    ASSERT_TRUE(FramesUntil([&] { return Edit(ACCREG_EMAIL)->TextEditIsEditing() != 0; }));
+    Type("dora@example.org");
+    // One click on Password ends the address's editing; the address is
+    // checked with the web service, and the password field takes the edit.
+    Click(Edit(ACCREG_PASSWORD));
+    ASSERT_TRUE(FramesUntil([&] { return Edit(ACCREG_PASSWORD)->TextEditIsEditing() != 0; }))
+        << "step " << reg->GetFocusStep() << " user name editing " << (int)Edit(ACCREG_USER_NAME)->TextEditIsEditing()
+        << EngLogErrorRecords();
+    Type("s3cretpw");
+    Frames(10);
+    EXPECT_FALSE(Edit(ACCREG_USER_NAME)->TextEditIsEditing()) << "the edit was taken from the password";
+    Key(SDLK_RETURN);
+    EXPECT_STREQ(reg->GetEmail(), "dora@example.org");
+    EXPECT_STREQ(reg->GetUserName(), "Dora");
+    EXPECT_STREQ(Edit(ACCREG_USER_NAME)->TextEditGetTextOrEmpty(), "Dora");
+    EXPECT_STREQ(reg->GetPassword(), "s3cretpw");
+    // Masked: the password's row looks as it does with stars for a password.
+    Frames(5);
+    const Frame typed = Grab("account_form_password");
+    Edit(ACCREG_PASSWORD)->TextEditSetText("********");
+    Frames(5);
+    const Frame stars = Grab("account_form_stars");
+    EXPECT_GT(Spread(typed, 270, 190, 60, 16), 30.0) << "the password's row shows something";
+    EXPECT_TRUE(SameRect(typed, stars, 262, 183, 150, 30)) << "the password is drawn as typed";
+
+    // The player goes back; the next offline player's form offers none of it.
+    reg->BackCB();
+    Frames(2);
+    ASSERT_NO_FATAL_FAILURE(OpenForm("Edith"));
+    Frames(10);
+    EXPECT_STREQ(reg->GetEmail(), "");
+    EXPECT_STREQ(reg->GetUserName(), "Edith");
+    EXPECT_STREQ(reg->GetPassword(), "");
+    for (int member : {ACCREG_EMAIL, ACCREG_PASSWORD})
+        EXPECT_STREQ(Edit(member)->TextEditGetTextOrEmpty(), "") << member;
+    const Frame next = Grab("account_form_next_player");
+    EXPECT_LT(Spread(next, 270, 190, 120, 16), 5.0) << "the password's row is empty";
+}
