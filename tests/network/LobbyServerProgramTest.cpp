@@ -214,7 +214,11 @@ struct LobbyRun
     }
     ~LobbyRun()
     {
-        server.Stop();
+        // A sanitizer's report (a leak, say) ends the program non-zero.
+        if (started)
+        {
+            EXPECT_EQ(0, server.Stop()) << "cribbage-lobby's exit status";
+        }
         remove(log.c_str());
     }
     int Port() const { return server.Port(0); }
