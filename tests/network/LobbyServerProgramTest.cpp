@@ -113,12 +113,14 @@ class RawClient
         return m_peer->Send(message.data(), (unsigned)message.size(), NET_RELIABLE_ORDERED, NetAddressOrGUID(m_server));
     }
     // The next program message with this id, or with orId (its id less 100
-    // in byte 0); other messages are kept in Seen. Empty when none came in time.
-    Bytes Next(int id, double seconds = 30.0, int orId = -1)
+    // in byte 0); other messages are kept in Seen. Empty when none came in
+    // time. meanwhile runs while it waits.
+    Bytes Next(int id, double seconds = 30.0, int orId = -1, const std::function<void()>& meanwhile = nullptr)
     {
         const double end = PlatClockNowSeconds() + seconds;
         while (PlatClockNowSeconds() < end)
         {
+            if (meanwhile) meanwhile();
             NetPacket* packet = m_peer->Receive();
             if (!packet)
             {
@@ -724,18 +726,21 @@ TEST_F(LobbyServerProgramTest, ChatIsHeldToAFewLinesASecondAndTheLogEscapesContr
     const int sent = 100;
     for (int i = 0; i < sent; i++)
         ASSERT_TRUE(talker.Chat("line " + std::to_string(i) + "\x07\n"));
-    // The last line gets through once its second has come; each try waits
-    // for the line (the lines before it are all in by then).
-    Bytes last;
-    for (int tries = 0; last.empty() && tries < 60; tries++)
+    // The last line gets through once its second has come: it goes again
+    // every second until the listener has it (the lines before it are all
+    // in by then).
+    double again = 0;
+    auto sendLast = [&]
     {
-        ASSERT_TRUE(talker.Chat("the end"));
-        last = listener.Next(MPS_MSG_CHAT_TEXT, 1.0);
-        while (!last.empty() && strcmp((const char*)&last[6], "the end") != 0)
-        {
-            listener.seen.push_back(last);
-            last = listener.Next(MPS_MSG_CHAT_TEXT, 1.0);
-        }
+        if (PlatClockNowSeconds() < again) return;
+        EXPECT_TRUE(talker.Chat("the end"));
+        again = PlatClockNowSeconds() + 1.0;
+    };
+    Bytes last = listener.Next(MPS_MSG_CHAT_TEXT, 60.0, -1, sendLast);
+    while (!last.empty() && strcmp((const char*)&last[6], "the end") != 0)
+    {
+        listener.seen.push_back(last);
+        last = listener.Next(MPS_MSG_CHAT_TEXT, 60.0, -1, sendLast);
     }
     ASSERT_FALSE(last.empty());
     const double seconds = PlatClockNowSeconds() - start;
