@@ -102,7 +102,10 @@ class RawClient
                 m_server = packet->guid;
             }
             else if (packet->data[0] < NET_ID_USER_PACKET_ENUM)
+            {
                 refused = true;
+                failure = packet->data[0];
+            }
             m_peer->DeallocatePacket(packet);
         }
     }
@@ -193,6 +196,7 @@ class RawClient
 
     bool connected = false;
     bool refused = false;
+    int failure = 0; // the event that ended the attempt: 20 when the server refused it
     bool closed = false;
     bool rejected = false;
     EngUInt16 tableId = 0, userId = 0;
@@ -456,7 +460,7 @@ TEST_F(LobbyServerProgramTest, OneAddressHoldsAFewConnectionsAndTheClientLimitIs
         }
         RawClient fourth(lobby.Port());
         EXPECT_FALSE(fourth.connected);
-        EXPECT_TRUE(fourth.refused) << "refused with a reason, not left to time out";
+        EXPECT_EQ(NET_ID_NO_FREE_INCOMING_CONNECTIONS, fourth.failure) << "refused, not left to time out";
         // A place given up is free for the next.
         in.pop_back();
         const double end = PlatClockNowSeconds() + 60.0;
@@ -579,7 +583,7 @@ TEST_F(LobbyServerProgramTest, RefusedConnectionsAndLoginsAreLoggedWithTheirReas
                 EXPECT_TRUE(other.rejected);
             }
             else
-                EXPECT_TRUE(other.refused);
+                EXPECT_EQ(NET_ID_NO_FREE_INCOMING_CONNECTIONS, other.failure);
         }
         std::string log;
         const double end = PlatClockNowSeconds() + 30.0;
