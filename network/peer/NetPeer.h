@@ -54,6 +54,15 @@ const char* NetGetMessageName(int id);
 #define NET_CLOSE_GUID 3     // own GUID or one already connected: refused
 #define NET_CLOSE_NO_HELLO 4 // no valid hello in time
 
+// Why a peer turned an incoming connection away, for the plug-ins.
+enum _NetRefusal
+{
+    NET_REFUSED_CLIENT_LIMIT = 1,  // every incoming place is taken (the other side sees 20)
+    NET_REFUSED_ADDRESS_LIMIT = 2, // its address holds the most it may (20)
+    NET_REFUSED_GUID = 3,          // its GUID is ours or one connected already
+    NET_REFUSED_NO_HELLO = 4,      // no valid hello in time
+};
+
 // The largest message, and what one connection may hold in the receive queue
 // before it is dropped.
 #define NET_MAX_MESSAGE_SIZE (1u << 20)
@@ -193,6 +202,11 @@ class NetPeerPlugin
         (void)peer, (void)from, (void)data, (void)length;
         return false;
     }
+    // An incoming connection was turned away, and why.
+    virtual void OnConnectionRefused(NetPeer* peer, const NetSystemAddress& from, _NetRefusal why)
+    {
+        (void)peer, (void)from, (void)why;
+    }
 };
 
 class NetPeer
@@ -211,9 +225,10 @@ class NetPeer
     virtual bool IsActive() = 0;
     virtual void SetMaximumIncomingConnections(unsigned count) = 0;
     virtual unsigned GetMaximumIncomingConnections() = 0;
-    // At most this many connections from one IP address at once, those still
-    // being made included (0: no limit); attempts past it go unanswered or
-    // are refused.
+    // At most this many connections from one IP address at once, counting
+    // those whose other side has answered (a request alone, which anyone can
+    // send from any address, does not count); 0: no limit. Attempts past it
+    // are refused (the other side sees 20).
     virtual void SetMaximumConnectionsPerAddress(unsigned count) = 0;
     // Closes every connection, with notice when blockMs is above 0 (waiting at
     // most that long for the notices to leave), and stops. Queued packets go.

@@ -93,6 +93,12 @@ void NetPeerCommon::NotifyClosedLocked(const NetGUID& guid, const NetSystemAddre
         plugin->OnConnectionClosed(this, guid, address);
 }
 
+void NetPeerCommon::NotifyRefusedLocked(const NetSystemAddress& from, _NetRefusal why)
+{
+    for (NetPeerPlugin* plugin : m_plugins)
+        plugin->OnConnectionRefused(this, from, why);
+}
+
 void NetPeerCommon::DetachAllPluginsLocked()
 {
     for (NetPeerPlugin* plugin : m_plugins)

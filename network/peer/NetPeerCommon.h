@@ -50,6 +50,8 @@ class NetPeerCommon : public NetPeer
     void PushEventLocked(EngUInt8 id, const NetGUID& guid, const NetSystemAddress& address);
     // The plug-ins hear that an open connection has closed.
     void NotifyClosedLocked(const NetGUID& guid, const NetSystemAddress& address);
+    // The plug-ins hear that an incoming connection was turned away.
+    void NotifyRefusedLocked(const NetSystemAddress& from, _NetRefusal why);
     // The plug-ins are detached, as the peer goes.
     void DetachAllPluginsLocked();
     // Drops every packet the owner has not taken.

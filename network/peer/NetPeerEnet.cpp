@@ -113,16 +113,22 @@ _NetStartupResult NetPeerEnet::Startup(unsigned maxConnections, EngUInt16 port, 
         if (!bind.FromString(bindAddress, port)) return NET_INVALID_SOCKET_DESCRIPTORS;
         address = ToEnet(bind);
     }
-    // One slot more than asked for: an attempt beyond the maximum is accepted
-    // by ENet and then refused with a reason, where a full ENet host would
-    // leave the other side waiting for its whole attempt.
+    // Every slot ENet allows, whatever the maximum: an attempt beyond the
+    // maximum is accepted by ENet and then refused with a reason, where a full
+    // ENet host would leave the other side waiting for its whole attempt; and
+    // requests that are never completed (a flood of them need not even come
+    // from where they say) hold slots for a while, which must not shut out
+    // the programs that do complete theirs.
     errno = 0;
-    ENetHost* host = enet_host_create(&address, maxConnections + 1, 1, 0, 0);
+    ENetHost* host = enet_host_create(&address, ENET_PROTOCOL_MAXIMUM_PEER_ID, 1, 0, 0);
     if (!host) return errno == EADDRINUSE ? NET_SOCKET_PORT_ALREADY_IN_USE : NET_SOCKET_FAILED_TO_BIND;
     host->maximumPacketSize = NET_MAX_MESSAGE_SIZE;
     host->intercept = &NetPeerEnet::InterceptStatic;
-    if (m_max_per_address) host->duplicatePeers = m_max_per_address;
-    m_half_open_since.assign(host->peerCount, 0.0);
+    // ENet's own limit of an address counts those requests too; the peer's
+    // limit counts only connections whose other side has answered.
+    host->duplicatePeers = ENET_PROTOCOL_MAXIMUM_PEER_ID;
+    m_half_open.assign(host->peerCount, HalfOpen());
+    m_half_open_scanned = 0;
     m_host = host;
     m_bound = FromEnet(host->address);
     m_max_connections = maxConnections;
@@ -151,9 +157,6 @@ void NetPeerEnet::SetMaximumConnectionsPerAddress(unsigned count)
 {
     CallerLock guard(this);
     m_max_per_address = count;
-    // ENet counts every peer slot of the address that is not free, half-open
-    // ones too, and leaves a connection request past the limit unanswered.
-    if (m_host) m_host->duplicatePeers = count ? (size_t)count : (size_t)ENET_PROTOCOL_MAXIMUM_PEER_ID;
 }
 
 void NetPeerEnet::StopThread()
@@ -447,24 +450,29 @@ void NetPeerEnet::HandleEventLocked(ENetEvent* event)
     {
         if (!conn)
         {
-            // Incoming connections count against their own maximum, and every
-            // connection against the peer's whole number.
-            unsigned incoming = 0, in_use = 0;
+            // Incoming connections count against their own maximum, every
+            // connection against the peer's whole number, and those of one
+            // address against its limit.
+            const NetSystemAddress from = FromEnet(peer->address);
+            unsigned incoming = 0, in_use = 0, same_address = 0;
             for (auto& entry : m_connections)
             {
                 if (entry.second->state == CONN_CLOSING) continue;
                 in_use++;
                 if (!entry.second->outgoing) incoming++;
+                if (entry.second->address.ip == from.ip) same_address++;
             }
-            if (incoming >= m_max_incoming || in_use >= m_max_connections)
+            const bool full = incoming >= m_max_incoming || in_use >= m_max_connections;
+            if (full || (m_max_per_address && same_address >= m_max_per_address))
             {
                 enet_peer_disconnect(peer, NET_CLOSE_FULL);
+                NotifyRefusedLocked(from, full ? NET_REFUSED_CLIENT_LIMIT : NET_REFUSED_ADDRESS_LIMIT);
                 return;
             }
             conn = new Connection();
             conn->id = m_next_id++;
             conn->peer = peer;
-            conn->address = FromEnet(peer->address);
+            conn->address = from;
             conn->guid = NET_UNASSIGNED_GUID;
             conn->outgoing = false;
             conn->queued = 0;
@@ -577,31 +585,51 @@ void NetPeerEnet::RefuseLocked(Connection* conn, EngUInt32 reason)
     ENetPeer* peer = conn->peer;
     RemoveLocked(conn, false);
     enet_peer_disconnect(peer, reason);
-    if (report) PushEventLocked(NET_ID_CONNECTION_ATTEMPT_FAILED, guid, address);
+    if (report)
+        PushEventLocked(NET_ID_CONNECTION_ATTEMPT_FAILED, guid, address);
+    else
+        NotifyRefusedLocked(address, reason == NET_CLOSE_GUID ? NET_REFUSED_GUID : NET_REFUSED_NO_HELLO);
 }
 
-void NetPeerEnet::CheckDeadlinesLocked(double now)
+void NetPeerEnet::ResetHalfOpenLocked(double now)
 {
     // A connection request that is never completed holds its slot until
     // ENet gives up on it, half a minute later; a stream of them (the
-    // sender's address need not even be its own) would hold every slot. It
-    // gets the time a hello gets.
-    for (size_t i = 0; i < m_host->peerCount && i < m_half_open_since.size(); i++)
+    // sender's address need not even be its own) would hold every slot. A
+    // program that means to connect answers within a round trip; the
+    // half-open time leaves room for a lost answer and ENet's one resend.
+    // Once every 50 ms is often enough for that time, and keeps a flood's
+    // many service ticks from walking every slot each.
+    if (now - m_half_open_scanned < 0.05) return;
+    m_half_open_scanned = now;
+    const double limit = m_options.halfOpenMs / 1000.0;
+    for (size_t i = 0; i < m_host->peerCount && i < m_half_open.size(); i++)
     {
         ENetPeer* peer = &m_host->peers[i];
+        HalfOpen& seen = m_half_open[i];
         const bool halfOpen = !peer->data && (peer->state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ||
                                               peer->state == ENET_PEER_STATE_CONNECTION_PENDING ||
                                               peer->state == ENET_PEER_STATE_CONNECTION_SUCCEEDED);
         if (!halfOpen)
-            m_half_open_since[i] = 0;
-        else if (m_half_open_since[i] == 0)
-            m_half_open_since[i] = now;
-        else if (now - m_half_open_since[i] >= m_options.helloMs / 1000.0)
+            seen.since = 0;
+        else if (seen.since == 0 || seen.connectId != peer->connectID)
+        {
+            // A request new to the slot (the last one may have gone and
+            // another come between two scans).
+            seen.since = now;
+            seen.connectId = peer->connectID;
+        }
+        else if (now - seen.since >= limit)
         {
             enet_peer_reset(peer);
-            m_half_open_since[i] = 0;
+            seen.since = 0;
         }
     }
+}
+
+void NetPeerEnet::CheckDeadlinesLocked(double now)
+{
+    ResetHalfOpenLocked(now);
     std::vector<Connection*> expired;
     for (auto& entry : m_connections)
     {
@@ -629,7 +657,10 @@ void NetPeerEnet::CheckDeadlinesLocked(double now)
         {
             RemoveLocked(conn, false);
             enet_peer_disconnect(peer, NET_CLOSE_NO_HELLO);
-            if (outgoing) PushEventLocked(NET_ID_CONNECTION_ATTEMPT_FAILED, guid, address);
+            if (outgoing)
+                PushEventLocked(NET_ID_CONNECTION_ATTEMPT_FAILED, guid, address);
+            else
+                NotifyRefusedLocked(address, NET_REFUSED_NO_HELLO);
             continue;
         }
         RemoveLocked(conn, state == CONN_OPEN);

@@ -7,6 +7,13 @@
 // until then nothing of it is reported and its data is dropped. The deadlines
 // of attempts, hellos and silent peers are the peer's own, checked on every
 // service tick, because ENet's own time-outs fire late and vary.
+//
+// The host has every slot ENet allows. A connection request that anyone can
+// send, from any address, takes a slot until the other side answers; one
+// that is not answered within the half-open time gives its slot back, so a
+// stream of them holds at most its rate times that time of the slots. The
+// limits of connections (in all, incoming, from one address) are the peer's
+// own, applied once ENet's handshake is done, and refused with a reason.
 #include <atomic>
 #include <deque>
 #include <map>
@@ -22,9 +29,10 @@ struct _ENetEvent;
 
 struct NetPeerEnetOptions
 {
-    int pollMs = 10;    // longest wait of the service thread for the socket
-    int deadMs = 10000; // no acknowledgement this long: the connection is lost (22)
-    int helloMs = 5000; // no hello this long after connecting: the connection is refused
+    int pollMs = 10;       // longest wait of the service thread for the socket
+    int deadMs = 10000;    // no acknowledgement this long: the connection is lost (22)
+    int helloMs = 5000;    // no hello this long after connecting: the connection is refused
+    int halfOpenMs = 1500; // an incoming request not completed this long loses its ENet slot
 };
 // The options NetPeerGetInstance gives its ENet peers (tests shorten them);
 // null brings back the defaults.
@@ -92,6 +100,8 @@ class NetPeerEnet : public NetPeerCommon
     void HandleEventLocked(_ENetEvent* event);
     void HandleReceiveLocked(Connection* conn, const unsigned char* data, unsigned length);
     void CheckDeadlinesLocked(double now);
+    // Resets the slots of incoming requests not completed within the half-open time.
+    void ResetHalfOpenLocked(double now);
     Connection* FindByGUIDLocked(const NetGUID& guid);
     Connection* FindByAddressLocked(const NetSystemAddress& address);
     Connection* FindTargetLocked(const NetAddressOrGUID& target);
@@ -114,7 +124,14 @@ class NetPeerEnet : public NetPeerCommon
     bool m_guid_ok;
     unsigned m_max_connections;
     unsigned m_max_per_address = 0;
-    std::vector<double> m_half_open_since; // by ENet peer slot: when it was first seen half-open
+    // By ENet peer slot: the request seen half-open there, and since when.
+    struct HalfOpen
+    {
+        double since = 0;
+        EngUInt32 connectId = 0;
+    };
+    std::vector<HalfOpen> m_half_open;
+    double m_half_open_scanned = 0;
     std::map<EngUInt32, Connection*> m_connections;
     EngUInt32 m_next_id;
 };

@@ -474,15 +474,17 @@ void NetPeerMemory::DeliverLocked(const NetMemoryNetwork::Frame& frame)
             if (!entry.second->outgoing) incoming++;
             if (entry.second->address.ip == frame.from.ip) sameAddress++;
         }
-        if (incoming >= m_max_incoming || m_connections.size() >= m_max_connections ||
-            (m_max_per_address && sameAddress >= m_max_per_address))
+        const bool full = incoming >= m_max_incoming || m_connections.size() >= m_max_connections;
+        if (full || (m_max_per_address && sameAddress >= m_max_per_address))
         {
             SendLocked(NetMemoryNetwork::FRAME_REFUSE, frame.from, NET_CLOSE_FULL);
+            NotifyRefusedLocked(frame.from, full ? NET_REFUSED_CLIENT_LIMIT : NET_REFUSED_ADDRESS_LIMIT);
             return;
         }
         if (guid == m_guid || FindByGUIDLocked(guid))
         {
             SendLocked(NetMemoryNetwork::FRAME_REFUSE, frame.from, NET_CLOSE_GUID);
+            NotifyRefusedLocked(frame.from, NET_REFUSED_GUID);
             return;
         }
         conn = AddLocked(frame.from, false, CONN_ACCEPTED);
@@ -625,6 +627,8 @@ void NetPeerMemory::TickLocked(double now)
             PushEventLocked(NET_ID_CONNECTION_LOST, guid, address);
         else if (state == CONN_CONNECTING)
             PushEventLocked(NET_ID_CONNECTION_ATTEMPT_FAILED, NET_UNASSIGNED_GUID, address);
+        else if (state == CONN_ACCEPTED)
+            NotifyRefusedLocked(address, NET_REFUSED_NO_HELLO);
     }
     for (NetPeerPlugin* plugin : m_plugins)
         plugin->OnTick(this, now);

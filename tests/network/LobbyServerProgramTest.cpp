@@ -1,27 +1,32 @@
 // cribbage-lobby as a program on 127.0.0.1 under what a hostile or careless
 // program sends it: floods of connections that never finish or never log in,
 // join answers nobody asked for, tables of impossible sizes, chat floods and
-// names full of control characters. The clients speak the lobby's records
-// over the real peer transport, byte by byte, and one is the game's own
-// lobby client.
+// names full of control characters; what it refuses and how it says so. The
+// clients speak the lobby's records over the real peer transport, byte by
+// byte, and one is the game's own lobby client.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <enet/enet.h>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <netinet/in.h>
 #include <sstream>
 #include <string>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "ConnectFlood.h"
 #include "CurlInterface.h"
 #include "EngDebug.h"
 #include "EngMisc.h"
@@ -97,7 +102,10 @@ class RawClient
                 m_server = packet->guid;
             }
             else if (packet->data[0] < NET_ID_USER_PACKET_ENUM)
+            {
                 refused = true;
+                failure = packet->data[0];
+            }
             m_peer->DeallocatePacket(packet);
         }
     }
@@ -107,13 +115,15 @@ class RawClient
         message[0] = (EngUInt8)(message[0] + 100);
         return m_peer->Send(message.data(), (unsigned)message.size(), NET_RELIABLE_ORDERED, NetAddressOrGUID(m_server));
     }
-    // The next program message with this id (its id less 100 in byte 0);
-    // other messages are kept in Seen. Empty when none came in time.
-    Bytes Next(int id, double seconds = 30.0)
+    // The next program message with this id, or with orId (its id less 100
+    // in byte 0); other messages are kept in Seen. Empty when none came in
+    // time. meanwhile runs while it waits.
+    Bytes Next(int id, double seconds = 30.0, int orId = -1, const std::function<void()>& meanwhile = nullptr)
     {
         const double end = PlatClockNowSeconds() + seconds;
         while (PlatClockNowSeconds() < end)
         {
+            if (meanwhile) meanwhile();
             NetPacket* packet = m_peer->Receive();
             if (!packet)
             {
@@ -129,7 +139,7 @@ class RawClient
                 continue;
             }
             data[0] = (EngUInt8)(data[0] - 100);
-            if (data[0] == id) return data;
+            if (data[0] == id || data[0] == orId) return data;
             seen.push_back(data);
         }
         return {};
@@ -143,6 +153,7 @@ class RawClient
         return n;
     }
 
+    // True once the login is accepted; false when refused (rejected set) or unanswered.
     bool LogIn(EngUInt16 user, const char* name, const char* room = "")
     {
         userId = user;
@@ -153,9 +164,11 @@ class RawClient
         snprintf(record.extraInfo, sizeof(record.extraInfo), "%s", room);
         MpSystemMsgWrite(record, login.data(), (unsigned)login.size());
         if (!Send(login)) return false;
-        Bytes accepted = Next(MPS_MSG_LOGIN_ACCEPTED);
+        Bytes accepted = Next(MPS_MSG_LOGIN_ACCEPTED, 30.0, MPS_MSG_LOGIN_REJECTED);
+        rejected = !accepted.empty() && accepted[0] == MPS_MSG_LOGIN_REJECTED;
         BWsLoginAcceptedMsg answer{};
-        if (accepted.empty() || !MpSystemMsgRead(accepted.data(), (unsigned)accepted.size(), &answer)) return false;
+        if (accepted.empty() || rejected || !MpSystemMsgRead(accepted.data(), (unsigned)accepted.size(), &answer))
+            return false;
         tableId = answer.tableId;
         return true;
     }
@@ -183,7 +196,9 @@ class RawClient
 
     bool connected = false;
     bool refused = false;
+    int failure = 0; // the event that ended the attempt: 20 when the server refused it
     bool closed = false;
+    bool rejected = false;
     EngUInt16 tableId = 0, userId = 0;
     std::vector<Bytes> seen;
 
@@ -205,7 +220,11 @@ struct LobbyRun
     }
     ~LobbyRun()
     {
-        server.Stop();
+        // A sanitizer's report (a leak, say) ends the program non-zero.
+        if (started)
+        {
+            EXPECT_EQ(0, server.Stop()) << "cribbage-lobby's exit status";
+        }
         remove(log.c_str());
     }
     int Port() const { return server.Port(0); }
@@ -215,32 +234,106 @@ struct LobbyRun
     bool started = false;
 };
 
-void PutBE(EngUInt8* at, unsigned bytes, EngUInt32 value)
+// The game's own lobby client pointed at the lobby, for as long as it lives.
+class GameLobbyClient
 {
-    for (unsigned i = 0; i < bytes; i++)
-        at[i] = (EngUInt8)(value >> (8 * (bytes - 1 - i)));
+  public:
+    explicit GameLobbyClient(const LobbyRun& lobby)
+        : m_server("CRIBBAGE_LOBBY_SERVER", ("127.0.0.1:" + std::to_string(lobby.Port())).c_str()),
+          m_facilitator("CRIBBAGE_FACILITATOR_PORT", std::to_string(lobby.server.Port(1)).c_str()),
+          m_lan("CRIBBAGE_LAN_ADDRESS", "127.0.0.1")
+    {
+        if (!CurlInterface_IsCurlInitialised()) CurlInterface_InitCurl();
+        MpSystemGetIpResetForTests();
+        NetPeerEnetOptions enet;
+        enet.pollMs = 5;
+        NetPeerEnetSetDefaultOptions(&enet);
+        MpBaseSetup(0);
+    }
+    ~GameLobbyClient()
+    {
+        MpBaseExit();
+        NetPeerEnetSetDefaultOptions(nullptr);
+        MpSystemGetIpResetForTests();
+    }
+    GameLobbyClient(const GameLobbyClient&) = delete;
+    GameLobbyClient& operator=(const GameLobbyClient&) = delete;
+
+    // Logs in as Player N (user 5000 + N), calls loggedIn with "" or why not,
+    // and logs out again.
+    static void LogInAndOut(int n, const std::function<void(const std::string&)>& loggedIn = nullptr)
+    {
+        _MpOptions options{};
+        _MpSystemUserInfo info{};
+        info.gameType = MPS_GAME_TYPE_CASUAL;
+        strcpy(info.loginProgramName, "Cribbage");
+        info.loginVersion = 1.85f;
+        strcpy(info.netProgramName, "CribbageNet");
+        info.lobbyServer = &options.LobbyServerIP;
+        info.quitting = &options.QuittingRecord;
+        info.userId = (EngUInt16)(5000 + n);
+        snprintf(info.userName, sizeof(info.userName), "Player %d", n);
+        strcpy(info.countryCode, "GB");
+        info.loginPort = FreeUdpPort();
+        _MpSystemUserInfo* pointer = &info;
+        MpSystem client("Flood", 0, 1, 0, 0);
+        const bool in = client.ControlSetup(&pointer) && client.ControlLoginUser(true);
+        if (loggedIn) loggedIn(in ? "" : "login " + std::to_string(n) + " failed: " + client.GetErrorText());
+        if (in) client.LogoutUser();
+    }
+
+  private:
+    ScopedEnv m_server, m_facilitator, m_lan;
+};
+
+// Runs cribbage-lobby with the arguments to its end; its exit status (-1 when
+// it could not start), with what it wrote to both streams in output.
+int RunLobbyToEnd(const std::vector<std::string>& args, std::string* output)
+{
+    int out[2];
+    if (pipe(out) != 0) return -1;
+    std::vector<std::string> all{ToolServer::ProgramPath("cribbage-lobby")};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all)
+        argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0)
+    {
+        close(out[0]);
+        return -1;
+    }
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(out[0], buffer, sizeof(buffer))) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0) output->append(buffer, (size_t)got);
+    close(out[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// ENet's request for a connection, 52 bytes, as anyone can send it from any
-// address: the server answers it and keeps a slot for it.
-Bytes ConnectRequest(EngUInt32 connectId)
+// The lines of the log that begin with the text.
+int LinesStartingWith(const std::string& log, const std::string& start)
 {
-    Bytes b(52, 0);
-    PutBE(&b[0], 2, ENET_PROTOCOL_MAXIMUM_PEER_ID | ENET_PROTOCOL_HEADER_FLAG_SENT_TIME);
-    PutBE(&b[2], 2, 1);
-    b[4] = ENET_PROTOCOL_COMMAND_CONNECT | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE;
-    b[5] = 0xFF;
-    PutBE(&b[6], 2, 1);
-    PutBE(&b[8], 2, 0);
-    b[10] = b[11] = 0xFF;
-    PutBE(&b[12], 4, 1400);
-    PutBE(&b[16], 4, 32768);
-    PutBE(&b[20], 4, 1);
-    PutBE(&b[32], 4, ENET_PEER_PACKET_THROTTLE_INTERVAL);
-    PutBE(&b[36], 4, ENET_PEER_PACKET_THROTTLE_ACCELERATION);
-    PutBE(&b[40], 4, ENET_PEER_PACKET_THROTTLE_DECELERATION);
-    PutBE(&b[44], 4, connectId);
-    return b;
+    std::istringstream lines(log);
+    std::string line;
+    int n = 0;
+    while (std::getline(lines, line))
+        if (line.compare(0, start.size(), start) == 0) n++;
+    return n;
 }
 } // namespace
 
@@ -271,7 +364,7 @@ TEST_F(LobbyServerProgramTest, LoginsGoOnThroughHalfOpenConnectionsAndIdleOnesTh
             to.sin_port = htons((uint16_t)port);
             for (EngUInt32 id = 1; !stop; id++)
             {
-                const Bytes request = ConnectRequest(id * 2654435761u);
+                const Bytes request = EnetConnectRequest(id * 2654435761u);
                 sendto(fd, request.data(), request.size(), 0, (sockaddr*)&to, sizeof(to));
                 requests++;
                 char answer[512];
@@ -337,44 +430,15 @@ TEST_F(LobbyServerProgramTest, LoginsGoOnThroughHalfOpenConnectionsAndIdleOnesTh
 
     // The game's own lobby client logs in and out again and again while the
     // flood goes on, until the idle connections have been closed.
-    if (!CurlInterface_IsCurlInitialised()) CurlInterface_InitCurl();
-    MpSystemGetIpResetForTests();
-    NetPeerEnetOptions enet;
-    enet.pollMs = 5;
-    NetPeerEnetSetDefaultOptions(&enet);
-    MpBaseSetup(0);
-    ScopedEnv server("CRIBBAGE_LOBBY_SERVER", ("127.0.0.1:" + std::to_string(port)).c_str());
-    ScopedEnv facilitator("CRIBBAGE_FACILITATOR_PORT", std::to_string(lobby.server.Port(1)).c_str());
-    ScopedEnv lan("CRIBBAGE_LAN_ADDRESS", "127.0.0.1");
-    int logins = 0;
     std::string failure;
-    const double loginsEnd = PlatClockNowSeconds() + 120.0;
-    while ((closedByServer < idle || logins < 3) && PlatClockNowSeconds() < loginsEnd && failure.empty())
     {
-        _MpOptions options{};
-        _MpSystemUserInfo info{};
-        info.gameType = MPS_GAME_TYPE_CASUAL;
-        strcpy(info.loginProgramName, "Cribbage");
-        info.loginVersion = 1.85f;
-        strcpy(info.netProgramName, "CribbageNet");
-        info.lobbyServer = &options.LobbyServerIP;
-        info.quitting = &options.QuittingRecord;
-        info.userId = (EngUInt16)(5000 + logins);
-        snprintf(info.userName, sizeof(info.userName), "Player %d", logins);
-        strcpy(info.countryCode, "GB");
-        info.loginPort = FreeUdpPort();
-        _MpSystemUserInfo* pointer = &info;
-        MpSystem client("Flood", 0, 1, 0, 0);
-        if (!client.ControlSetup(&pointer) || !client.ControlLoginUser(true))
-            failure = "login " + std::to_string(logins) + " failed: " + client.GetErrorText();
-        else
-            client.LogoutUser();
-        logins++;
+        GameLobbyClient client(lobby);
+        int logins = 0;
+        const double loginsEnd = PlatClockNowSeconds() + 120.0;
+        while ((closedByServer < idle || logins < 3) && PlatClockNowSeconds() < loginsEnd && failure.empty())
+            GameLobbyClient::LogInAndOut(logins++, [&](const std::string& why) { failure = why; });
     }
     finish();
-    MpBaseExit();
-    NetPeerEnetSetDefaultOptions(nullptr);
-    MpSystemGetIpResetForTests();
 
     EXPECT_EQ("", failure) << ReadAll(lobby.log);
     EXPECT_EQ(idle, closedByServer.load()) << "the server closes what does not log in";
@@ -396,6 +460,7 @@ TEST_F(LobbyServerProgramTest, OneAddressHoldsAFewConnectionsAndTheClientLimitIs
         }
         RawClient fourth(lobby.Port());
         EXPECT_FALSE(fourth.connected);
+        EXPECT_EQ(NET_ID_NO_FREE_INCOMING_CONNECTIONS, fourth.failure) << "refused, not left to time out";
         // A place given up is free for the next.
         in.pop_back();
         const double end = PlatClockNowSeconds() + 60.0;
@@ -413,6 +478,149 @@ TEST_F(LobbyServerProgramTest, OneAddressHoldsAFewConnectionsAndTheClientLimitIs
         EXPECT_TRUE(two.connected);
         EXPECT_FALSE(three.connected);
         EXPECT_TRUE(three.refused);
+    }
+}
+
+TEST_F(LobbyServerProgramTest, AProgramLogsInWithinFifteenSecondsThroughAFloodOfConnectionRequests)
+{
+    // Requests that are never completed, at rates that once kept every
+    // program out: 1,040 a second from 130 addresses (8 ports each), or 70 a
+    // second from the program's own address. Before the program comes, the
+    // first flood has sent more than the lobby's 4,095 ENet slots, which it
+    // would hold for half a minute unless the lobby gave a request's slot
+    // back soon; the lobby runs with its own limits (1,000 programs, 8 from
+    // an address).
+    struct Flood
+    {
+        const char* name;
+        int addresses;
+        int perSecond;
+        long before;
+    } floods[] = {
+        {"130 addresses", 130, 1040, 5200},
+        {"the program's own address", 1, 70, 420},
+    };
+    for (const Flood& f : floods)
+    {
+        SCOPED_TRACE(f.name);
+        LobbyRun lobby;
+        ASSERT_TRUE(lobby.started) << lobby.server.Error();
+        // It ends by itself, a minute after the program comes at the latest.
+        ConnectFlood flood(lobby.Port(), f.addresses, 8, f.perSecond, f.before + 60L * f.perSecond);
+        ASSERT_EQ("", flood.Error());
+        const double end = PlatClockNowSeconds() + 120.0;
+        while (flood.Sent() < f.before && flood.Running() && PlatClockNowSeconds() < end)
+            EngMiscSleep(0.01);
+        ASSERT_GE(flood.Sent(), f.before);
+
+        GameLobbyClient client(lobby);
+        std::mutex lock;
+        std::condition_variable signal;
+        bool done = false;
+        std::string failure;
+        std::thread login(
+            [&]
+            {
+                GameLobbyClient::LogInAndOut(0,
+                                             [&](const std::string& why)
+                                             {
+                                                 std::lock_guard<std::mutex> guard(lock);
+                                                 failure = why;
+                                                 done = true;
+                                                 signal.notify_all();
+                                             });
+            });
+        const long sentBefore = flood.Sent();
+        bool inTime = false;
+        {
+            // The bound for a login under this flood.
+            std::unique_lock<std::mutex> guard(lock);
+            inTime = signal.wait_for(guard, std::chrono::seconds(15), [&] { return done; });
+        }
+        const long sentMeanwhile = flood.Sent() - sentBefore;
+        flood.Stop();
+        login.join();
+        EXPECT_TRUE(inTime) << "no login within 15 s";
+        EXPECT_EQ("", failure);
+        EXPECT_GT(sentMeanwhile, 0) << "the flood went on while the program logged in";
+    }
+}
+
+TEST_F(LobbyServerProgramTest, RefusedConnectionsAndLoginsAreLoggedWithTheirReasonOnceASecondAnAddress)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> options;
+        const char* reason;
+        bool login; // the connections are taken, their logins refused
+    } cases[] = {
+        {"client limit", {"--max-clients", "1", "--max-per-address", "0"}, ": client limit (1 at once)", false},
+        {"per-address limit", {"--max-per-address", "1"}, ": per-address limit (1 at once from one address)", false},
+        {"login", {}, ": login of Twin (701): already logged in", true},
+    };
+    const std::string refused = "cribbage-lobby: refused 127.0.0.1:";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LobbyRun lobby(c.options);
+        ASSERT_TRUE(lobby.started) << lobby.server.Error();
+        RawClient first(lobby.Port());
+        ASSERT_TRUE(first.connected);
+        if (c.login)
+        {
+            ASSERT_TRUE(first.LogIn(701, "Twin"));
+        }
+        const double start = PlatClockNowSeconds();
+        const int tries = 6;
+        for (int i = 0; i < tries; i++)
+        {
+            RawClient other(lobby.Port());
+            if (c.login)
+            {
+                ASSERT_TRUE(other.connected);
+                EXPECT_FALSE(other.LogIn(701, "Twin"));
+                EXPECT_TRUE(other.rejected);
+            }
+            else
+                EXPECT_EQ(NET_ID_NO_FREE_INCOMING_CONNECTIONS, other.failure);
+        }
+        std::string log;
+        const double end = PlatClockNowSeconds() + 30.0;
+        while ((log = ReadAll(lobby.log)).find(c.reason) == std::string::npos && PlatClockNowSeconds() < end)
+            EngMiscSleep(0.05);
+        const double seconds = PlatClockNowSeconds() - start;
+        EXPECT_NE(std::string::npos, log.find(c.reason)) << log;
+        const int lines = LinesStartingWith(log, refused);
+        EXPECT_GE(lines, 1) << log;
+        EXPECT_LE(lines, (int)seconds + 1) << tries << " refusals over " << seconds << " s:\n" << log;
+    }
+}
+
+TEST_F(LobbyServerProgramTest, NumberOptionsTakeWholeNumbersOnly)
+{
+    // The first --seconds ends a lobby that took a value it should not have.
+    const struct
+    {
+        const char* option;
+        const char* value;
+        const char* range;
+    } cases[] = {
+        {"--max-clients", "1.5", "from 1 to 4094"},   {"--max-clients", "1e3", "from 1 to 4094"},
+        {"--max-clients", "0x10", "from 1 to 4094"},  {"--max-per-address", "8.0", "from 0 to 4094"},
+        {"--port", "0x10", "from 0 to 65535"},        {"--seconds", "0.5", "from 1 to 10000000"},
+        {"--keep-alive", "1e1", "from 1 to 1000000"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string output;
+        const int status =
+            RunLobbyToEnd({"--seconds", "30", "--port", "0", "--facilitator-port", "0", c.option, c.value}, &output);
+        EXPECT_EQ(2, status) << c.option << " " << c.value << ": " << output;
+        EXPECT_NE(std::string::npos, output.find(std::string("cribbage-lobby: ") + c.option + " takes a whole number " +
+                                                 c.range + ", not \"" + c.value + "\""))
+            << output;
+        EXPECT_EQ(std::string::npos, output.find("listening")) << output;
     }
 }
 
@@ -522,18 +730,21 @@ TEST_F(LobbyServerProgramTest, ChatIsHeldToAFewLinesASecondAndTheLogEscapesContr
     const int sent = 100;
     for (int i = 0; i < sent; i++)
         ASSERT_TRUE(talker.Chat("line " + std::to_string(i) + "\x07\n"));
-    // The last line gets through once its second has come; each try waits
-    // for the line (the lines before it are all in by then).
-    Bytes last;
-    for (int tries = 0; last.empty() && tries < 60; tries++)
+    // The last line gets through once its second has come: it goes again
+    // every second until the listener has it (the lines before it are all
+    // in by then).
+    double again = 0;
+    auto sendLast = [&]
     {
-        ASSERT_TRUE(talker.Chat("the end"));
-        last = listener.Next(MPS_MSG_CHAT_TEXT, 1.0);
-        while (!last.empty() && strcmp((const char*)&last[6], "the end") != 0)
-        {
-            listener.seen.push_back(last);
-            last = listener.Next(MPS_MSG_CHAT_TEXT, 1.0);
-        }
+        if (PlatClockNowSeconds() < again) return;
+        EXPECT_TRUE(talker.Chat("the end"));
+        again = PlatClockNowSeconds() + 1.0;
+    };
+    Bytes last = listener.Next(MPS_MSG_CHAT_TEXT, 60.0, -1, sendLast);
+    while (!last.empty() && strcmp((const char*)&last[6], "the end") != 0)
+    {
+        listener.seen.push_back(last);
+        last = listener.Next(MPS_MSG_CHAT_TEXT, 60.0, -1, sendLast);
     }
     ASSERT_FALSE(last.empty());
     const double seconds = PlatClockNowSeconds() - start;

@@ -10,11 +10,13 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ConnectFlood.h"
 #include "NetPeerEnet.h"
 
 namespace
@@ -184,30 +186,35 @@ const Scenario kScenarios[] = {
     {"NothingListeningFailsWhenTheAttemptsAreSpent",
      []
      {
+         // Two attempts half a second apart, against the default twelve
+         // started before them: the two fail first, however slow the machine.
          Peer client = MakePeer();
-         EngUInt16 port = DeadPort();
+         EngUInt16 port = DeadPort(), slower = DeadPort();
          double start = Now();
+         ASSERT_EQ(NET_CONNECTION_ATTEMPT_STARTED, client.net->Connect("127.0.0.1", slower));
          ASSERT_EQ(NET_CONNECTION_ATTEMPT_STARTED, client.net->Connect("127.0.0.1", port, 2, 500));
          Received failed = Next(client.net.get());
          double took = Now() - start;
          ASSERT_EQ(NET_ID_CONNECTION_ATTEMPT_FAILED, failed.id());
          EXPECT_EQ(Loopback(port), failed.address);
-         // Two attempts half a second apart, not the twelve of the default.
          EXPECT_GE(took, 0.95);
-         EXPECT_LT(took, 6.0);
          EXPECT_EQ(NET_IS_NOT_CONNECTED, client.net->GetConnectionState(NetAddressOrGUID(Loopback(port))));
+         EXPECT_EQ(NET_IS_CONNECTING, client.net->GetConnectionState(NetAddressOrGUID(Loopback(slower))));
+         Received later = Next(client.net.get());
+         ASSERT_EQ(NET_ID_CONNECTION_ATTEMPT_FAILED, later.id());
+         EXPECT_EQ(Loopback(slower), later.address);
      }},
     {"FullHostRefusesAtOnceAndReportsNothing",
      []
      {
          Peer server = MakePeer(4, 1), first = MakePeer(), second = MakePeer();
          Link(first, server);
-         double start = Now();
+         // Only the server's answer makes this event: an attempt that runs
+         // out (after its six seconds) fails with 17.
          ASSERT_EQ(NET_CONNECTION_ATTEMPT_STARTED, second.net->Connect("127.0.0.1", server.port));
          Received refused = Next(second.net.get());
          EXPECT_EQ(NET_ID_NO_FREE_INCOMING_CONNECTIONS, refused.id());
          EXPECT_EQ(Loopback(server.port), refused.address);
-         EXPECT_LT(Now() - start, 6.0); // before the attempt's six seconds
          EXPECT_EQ(nullptr, server.net->Receive());
          EXPECT_EQ(nullptr, second.net->Receive());
      }},
@@ -311,7 +318,7 @@ const Scenario kScenarios[] = {
          int expected[3] = {0, 0, 0};
          for (int got = 0; got < 2 * per_thread; got++)
          {
-             Received message = Next(server.net.get(), 10.0);
+             Received message = Next(server.net.get());
              ASSERT_EQ(6u, message.data.size()) << "after " << got;
              int thread_id = message.data[1];
              int seq = (message.data[2] << 24) | (message.data[3] << 16) | (message.data[4] << 8) | message.data[5];
@@ -331,7 +338,7 @@ const Scenario kScenarios[] = {
          for (int i = 0; i < 9; i++)
              ASSERT_TRUE(SendTo(client, server, largest));
          // Nothing is read on the server meanwhile: the ninth megabyte is one too many.
-         Received lost = Next(client.net.get(), 10.0);
+         Received lost = Next(client.net.get());
          EXPECT_EQ(NET_ID_CONNECTION_LOST, lost.id());
          for (int i = 0; i < 8; i++)
              ASSERT_TRUE(Next(server.net.get()).data == largest) << i;
@@ -625,5 +632,59 @@ TEST(NetPeerEnetBareClient, JunkDatagramsChangeNothing)
     EXPECT_TRUE(Next(client.net.get()).data == after);
     EXPECT_EQ(NET_IS_CONNECTED, server.net->GetConnectionState(NetAddressOrGUID(client.guid)));
     EXPECT_EQ(nullptr, server.net->Receive());
+}
+// A plug-in that keeps the refusals it hears of.
+class RefusalRecorder : public NetPeerPlugin
+{
+  public:
+    void OnConnectionRefused(NetPeer* peer, const NetSystemAddress& from, _NetRefusal why) override
+    {
+        (void)peer;
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_heard.push_back({from, why});
+    }
+    // Waits for the first refusal; why 0 when none came within a minute.
+    std::pair<NetSystemAddress, int> First()
+    {
+        const double end = Now() + 60.0;
+        while (Now() < end)
+        {
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                if (!m_heard.empty()) return {m_heard[0].first, (int)m_heard[0].second};
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return {NET_UNASSIGNED_SYSTEM_ADDRESS, 0};
+    }
+
+  private:
+    std::mutex m_lock;
+    std::vector<std::pair<NetSystemAddress, _NetRefusal>> m_heard;
+};
+
+TEST(NetPeerEnetBareClient, TheLimitOfAnAddressCountsConnectionsNotRequestsAndRefusesWithAReason)
+{
+    Peer server = MakePeer();
+    server.net->SetMaximumConnectionsPerAddress(1);
+    RefusalRecorder heard;
+    server.net->AttachPlugin(&heard);
+    // Requests from the address that are never completed, as anyone can send
+    // them in its name: they come first and do not count.
+    ConnectFlood requests(server.port, 1, 4, 1000, 40);
+    ASSERT_EQ("", requests.Error());
+    while (requests.Running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(40, requests.Sent());
+    Peer first = MakePeer(), second = MakePeer();
+    Link(first, server);
+    // The address's one place is taken: the next is told so at once.
+    ASSERT_EQ(NET_CONNECTION_ATTEMPT_STARTED, second.net->Connect("127.0.0.1", server.port));
+    EXPECT_EQ(NET_ID_NO_FREE_INCOMING_CONNECTIONS, Next(second.net.get()).id());
+    const std::pair<NetSystemAddress, int> refusal = heard.First();
+    EXPECT_EQ(NET_REFUSED_ADDRESS_LIMIT, refusal.second);
+    EXPECT_EQ(Loopback(second.port), refusal.first);
+    EXPECT_EQ(nullptr, server.net->Receive());
+    server.net->DetachPlugin(&heard);
 }
 } // namespace

@@ -3,12 +3,13 @@
 // and create, list and end tables; beside it runs the punch-through facilitator.
 // It holds at most --max-clients programs, a few of them from one address, and
 // closes a connection that has not logged in within 10 s; each program's chat
-// is passed on at up to three lines a second.
+// is passed on at up to three lines a second. Every refused connection or
+// login is logged with its reason (at most once a second an address), on the
+// standard error stream or into --log.
 // When ready it prints "cribbage-lobby listening on ADDRESS:PORT facilitator
 // ADDRESS:PORT" on a line of its own; it ends on SIGINT or SIGTERM, or after
 // its run-time limit.
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -46,9 +47,11 @@ void Usage(FILE* out)
                  "  --news TEXT              news sent with every login\n"
                  "  --notice-kind N          kind (1 to 5) of the notice sent with every login\n"
                  "  --notice TEXT            a line of that notice (up to three)\n"
-                 "  --seconds S              end after S seconds\n"
+                 "  --seconds S              end after S seconds (default: run until stopped)\n"
                  "  --verbose                log every login and logout on the standard error stream\n"
+                 "                           (refused connections and logins are always logged there)\n"
                  "  --log PATH               append that log to PATH instead\n"
+                 "every number is a whole number in decimal\n"
                  "faults, for testing clients:\n"
                  "  --reject REASON          refuse every login with REASON (1 to 4, other: refused)\n"
                  "  --reject-text TEXT       the server's text of reason 3\n"
@@ -74,12 +77,19 @@ void Usage(FILE* out)
                  "  --swallow-join-forward   make no PEER_JOIN of a JOIN_FORWARD\n");
 }
 
-bool Number(const char* text, double minimum, double maximum, double* out)
+// A whole number in decimal digits only, within the range: "1.5", "1e3",
+// "0x10", " 7" or "-1" would otherwise be read as some other number.
+bool WholeNumber(const char* text, unsigned long minimum, unsigned long maximum, unsigned long* out)
 {
-    char* end = nullptr;
-    errno = 0;
-    const double value = strtod(text, &end);
-    if (errno || end == text || *end || value < minimum || value > maximum) return false;
+    unsigned long value = 0;
+    if (!text[0]) return false;
+    for (const char* c = text; *c; c++)
+    {
+        if (*c < '0' || *c > '9') return false;
+        value = value * 10 + (unsigned long)(*c - '0');
+        if (value > maximum) return false;
+    }
+    if (value < minimum) return false;
     *out = value;
     return true;
 }
@@ -132,20 +142,28 @@ int main(int argc, char** argv)
         else if (i + 1 < argc && arg.compare(0, 2, "--") == 0)
         {
             const char* value = argv[++i];
-            double n = 0;
+            unsigned long n = 0;
             bool ok = true;
+            // The value as a whole number within the range; a refusal names the range.
+            unsigned long low = 0, high = 0;
+            auto number = [&](unsigned long minimum, unsigned long maximum)
+            {
+                low = minimum, high = maximum;
+                ok = WholeNumber(value, minimum, maximum, &n);
+                return n;
+            };
             if (arg == "--bind")
                 options.address = value;
             else if (arg == "--max-clients")
-                ok = Number(value, 1, 4094, &n), options.maxConnections = (unsigned)n;
+                options.maxConnections = (unsigned)number(1, 4094);
             else if (arg == "--max-per-address")
-                ok = Number(value, 0, 4094, &n), options.maxPerAddress = (unsigned)n;
+                options.maxPerAddress = (unsigned)number(0, 4094);
             else if (arg == "--port")
-                ok = Number(value, 0, 65535, &n), options.lobbyPort = (int)n;
+                options.lobbyPort = (int)number(0, 65535);
             else if (arg == "--facilitator-port")
-                ok = Number(value, 0, 65535, &n), options.facilitatorPort = (int)n;
+                options.facilitatorPort = (int)number(0, 65535);
             else if (arg == "--keep-alive")
-                ok = Number(value, 0.01, 1e6, &n), options.keepAlivePeriod = n;
+                options.keepAlivePeriod = (double)number(1, 1000000);
             else if (arg == "--news")
                 options.news = value;
             else if (arg == "--log")
@@ -155,33 +173,39 @@ int main(int argc, char** argv)
                 ok = g_log != nullptr;
             }
             else if (arg == "--notice-kind")
-                ok = Number(value, 1, 5, &n), options.noticeKind = (int)n;
+                options.noticeKind = (int)number(1, 5);
             else if (arg == "--notice")
                 ok = notices < 3, options.noticeTexts[notices < 3 ? notices++ : 0] = value;
             else if (arg == "--seconds")
-                ok = Number(value, 0.001, 1e7, &n), seconds = n;
+                seconds = (double)number(1, 10000000);
             else if (arg == "--reject")
-                ok = Number(value, 1, 255, &n), options.rejectReason = (int)n;
+                options.rejectReason = (int)number(1, 255);
             else if (arg == "--reject-text")
                 options.rejectText = value;
             else if (arg == "--rejected-size")
-                ok = Number(value, 6, 143, &n), options.rejectedSize = (unsigned)n;
+                options.rejectedSize = (unsigned)number(6, 143);
             else if (arg == "--init-user-id")
-                ok = Number(value, 0, 65535, &n), options.initResponseUserId = (int)n;
+                options.initResponseUserId = (int)number(0, 65535);
             else if (arg == "--login-notice")
                 options.loginNotice = value;
             else if (arg == "--list-extra")
-                ok = Number(value, 0, 1000, &n), options.listExtraRecords = (int)n;
+                options.listExtraRecords = (int)number(0, 1000);
             else if (arg == "--list-count-extra")
-                ok = Number(value, 0, 1000, &n), options.listCountExtra = (int)n;
+                options.listCountExtra = (int)number(0, 1000);
             else if (arg == "--create-result")
-                ok = Number(value, 1, 255, &n), options.createResult = (int)n;
+                options.createResult = (int)number(1, 255);
             else if (arg == "--force-logout")
-                ok = Number(value, 0.001, 1e6, &n), options.forceLogoutAfter = n;
+                options.forceLogoutAfter = (double)number(1, 1000000);
             else
             {
                 fprintf(stderr, "cribbage-lobby: unknown option %s\n", arg.c_str());
                 Usage(stderr);
+                return 2;
+            }
+            if (!ok && high > 0)
+            {
+                fprintf(stderr, "cribbage-lobby: %s takes a whole number from %lu to %lu, not \"%s\"\n", arg.c_str(),
+                        low, high, value);
                 return 2;
             }
             if (!ok)
@@ -201,7 +225,8 @@ int main(int argc, char** argv)
     signal(SIGINT, OnSignal);
     signal(SIGTERM, OnSignal);
     LobbyServer server(options);
-    if (verbose) server.SetLog(Log);
+    // Refusals are logged in any case; the other events with --verbose.
+    server.SetLog(Log, verbose);
     if (!server.Start())
     {
         fprintf(stderr, "cribbage-lobby: %s\n", server.Error().c_str());

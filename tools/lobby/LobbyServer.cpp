@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace
@@ -32,7 +33,40 @@ bool IsKnownGameType(int type)
 }
 } // namespace
 
-LobbyServer::LobbyServer(const LobbyServerOptions& options) : m_options(options) {}
+// A peer's refusals come on its service thread, with its lock held; they wait
+// here, under a lock of their own, for the server's tick to log them.
+class LobbyServer::Refusals : public NetPeerPlugin
+{
+  public:
+    struct Refusal
+    {
+        NetSystemAddress from;
+        _NetRefusal why;
+    };
+    void OnConnectionRefused(NetPeer* peer, const NetSystemAddress& from, _NetRefusal why) override
+    {
+        (void)peer;
+        std::lock_guard<std::mutex> guard(m_lock);
+        // A tick that falls far behind loses some lines, not memory.
+        if (m_held.size() < 4096) m_held.push_back(Refusal{from, why});
+    }
+    std::vector<Refusal> Take()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::vector<Refusal> taken;
+        taken.swap(m_held);
+        return taken;
+    }
+
+  private:
+    std::mutex m_lock;
+    std::vector<Refusal> m_held;
+};
+
+LobbyServer::LobbyServer(const LobbyServerOptions& options)
+    : m_options(options), m_lobbyRefusals(new Refusals), m_facilitatorRefusals(new Refusals)
+{
+}
 
 LobbyServer::~LobbyServer()
 {
@@ -41,12 +75,46 @@ LobbyServer::~LobbyServer()
 
 void LobbyServer::Note(const char* format, ...)
 {
-    if (!m_log) return;
-    char line[512];
+    if (!m_log || !m_logEverything) return;
     va_list args;
     va_start(args, format);
-    vsnprintf(line, sizeof(line), format, args);
+    Write(format, args);
     va_end(args);
+}
+
+void LobbyServer::NoteRefused(const char* where, const NetSystemAddress& from, const char* format, ...)
+{
+    if (!m_log) return;
+    auto noted = m_refusalNoted.find(from.ip);
+    if (noted != m_refusalNoted.end() && m_now - noted->second < 1.0) return;
+    // A refusal needs a finished handshake, so its address is a real one;
+    // the map is held to a size all the same.
+    if (noted == m_refusalNoted.end() && m_refusalNoted.size() >= 4096) return;
+    m_refusalNoted[from.ip] = m_now;
+    char seen[32];
+    from.ToString(true, seen, sizeof(seen), ':');
+    char reason[400];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(reason, sizeof(reason), format, args);
+    va_end(args);
+    // Through the format, so that the reason (which may hold a program's
+    // name) is escaped with the rest.
+    WriteFormatted("refused %s%s: %s", where, seen, reason);
+}
+
+void LobbyServer::WriteFormatted(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Write(format, args);
+    va_end(args);
+}
+
+void LobbyServer::Write(const char* format, va_list args)
+{
+    char line[512];
+    vsnprintf(line, sizeof(line), format, args);
     // One event a line, whatever the texts in it hold; the backslash is
     // doubled so that an escape in the log reads back one way only.
     std::string shown;
@@ -65,6 +133,34 @@ void LobbyServer::Note(const char* format, ...)
             shown += *c;
     }
     m_log(shown.c_str());
+}
+
+void LobbyServer::NoteRefusedConnections(double now)
+{
+    // Entries older than a second no longer hold anything back.
+    for (auto it = m_refusalNoted.begin(); it != m_refusalNoted.end();)
+        it = now - it->second >= 1.0 ? m_refusalNoted.erase(it) : std::next(it);
+    for (Refusals* refusals : {m_lobbyRefusals.get(), m_facilitatorRefusals.get()})
+        for (const Refusals::Refusal& refusal : refusals->Take())
+        {
+            const char* where = refusals == m_facilitatorRefusals.get() ? "at the facilitator " : "";
+            switch (refusal.why)
+            {
+            case NET_REFUSED_CLIENT_LIMIT:
+                NoteRefused(where, refusal.from, "client limit (%u at once)", m_options.maxConnections);
+                break;
+            case NET_REFUSED_ADDRESS_LIMIT:
+                NoteRefused(where, refusal.from, "per-address limit (%u at once from one address)",
+                            m_options.maxPerAddress);
+                break;
+            case NET_REFUSED_GUID:
+                NoteRefused(where, refusal.from, "its GUID is connected already");
+                break;
+            case NET_REFUSED_NO_HELLO:
+                NoteRefused(where, refusal.from, "no hello in time");
+                break;
+            }
+        }
 }
 
 bool LobbyServer::Start()
@@ -101,6 +197,8 @@ bool LobbyServer::Start()
         facilitator->SetMaximumIncomingConnections(m_options.maxConnections);
     }
     facilitator->SetMaximumConnectionsPerAddress(m_options.maxPerAddress);
+    lobby->AttachPlugin(m_lobbyRefusals.get());
+    facilitator->AttachPlugin(m_facilitatorRefusals.get());
     const EngUInt16 lobbyPort = lobby->GetMyBoundAddress().port;
     const EngUInt16 facilitatorPort = facilitator->GetMyBoundAddress().port;
     std::lock_guard<std::mutex> guard(m_lock);
@@ -125,6 +223,7 @@ void LobbyServer::Stop()
     for (NetPeer* peer : peers)
         if (peer)
         {
+            peer->DetachPlugin(peer == peers[0] ? (NetPeerPlugin*)m_lobbyRefusals.get() : m_facilitatorRefusals.get());
             peer->ActAsFacilitator(false);
             peer->Shutdown(0);
             NetPeerDestroyInstance(peer);
@@ -265,6 +364,7 @@ void LobbyServer::Tick(double now)
     if (m_facilitator)
         while (NetPacket* packet = m_facilitator->Receive())
             m_facilitator->DeallocatePacket(packet);
+    NoteRefusedConnections(now);
     SendKeepAlives(now);
     CloseLoginsOverdue(now);
     for (size_t i = m_pendingJoins.size(); i-- > 0;)
@@ -403,6 +503,15 @@ void LobbyServer::HandleLogin(LobbyProgram& program, const NetPacket* packet, do
                 reason = MPS_REJECT_ALREADY_LOGGED_IN;
     if (reason)
     {
+        if (m_options.rejectReason)
+            NoteRefused("", program.seen, "login of %s (%u): every login is refused (--reject %d)", login.userName,
+                        (unsigned)login.userId, reason);
+        else if (reason == MPS_REJECT_UNKNOWN_GAME)
+            NoteRefused("", program.seen, "login of %s (%u): unknown game type %d", login.userName,
+                        (unsigned)login.userId, (int)login.gameType);
+        else
+            NoteRefused("", program.seen, "login of %s (%u): already logged in", login.userName,
+                        (unsigned)login.userId);
         SendRejected(program, reason);
         return;
     }

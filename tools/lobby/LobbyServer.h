@@ -11,6 +11,9 @@
 //
 // Nothing here blocks: whoever owns the server calls Tick often (a thread of
 // its own, or a ticker of the in-memory network).
+#include <cstdarg>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -117,8 +120,14 @@ class LobbyServer
     std::vector<LobbyTable> Tables();
     // Changes the faults of a running server.
     void SetOptions(const LobbyServerOptions& options);
-    // A line about each event, when set (cribbage-lobby's --verbose).
-    void SetLog(void (*log)(const char* line)) { m_log = log; }
+    // Where lines go: every refused connection and login with its reason (at
+    // most one a second for each address), and with everything a line about
+    // each other event too (cribbage-lobby's --verbose).
+    void SetLog(void (*log)(const char* line), bool everything = true)
+    {
+        m_log = log;
+        m_logEverything = everything;
+    }
 
   private:
     void HandleLobbyPacket(NetPacket* packet, double now);
@@ -156,8 +165,16 @@ class LobbyServer
     // Closes the connections that did not log in within the deadline.
     void CloseLoginsOverdue(double now);
     // A line to the log, with control characters escaped: names, chat lines
-    // and table names come from the programs as they are.
+    // and table names come from the programs as they are. Note writes only
+    // when everything is logged.
     void Note(const char* format, ...);
+    void Write(const char* format, va_list args);
+    void WriteFormatted(const char* format, ...);
+    // A refusal of a connection or a login from the address, unless one from
+    // that address was logged less than a second ago.
+    void NoteRefused(const char* where, const NetSystemAddress& from, const char* format, ...);
+    // Logs what the peers have turned away since the last tick.
+    void NoteRefusedConnections(double now);
 
     // A join request passed on to its target, whose refusal (which comes back
     // through the server) is passed to the requester; nothing else is.
@@ -187,4 +204,10 @@ class LobbyServer
     double m_now = 0;
     std::string m_error;
     void (*m_log)(const char* line) = nullptr;
+    bool m_logEverything = true;
+    // What each peer turned away, held for the tick (see LobbyServer.cpp).
+    class Refusals;
+    std::unique_ptr<Refusals> m_lobbyRefusals, m_facilitatorRefusals;
+    // By address: when its last refusal was logged, within the last second.
+    std::map<EngUInt32, double> m_refusalNoted;
 };
