@@ -62,6 +62,18 @@ struct Session : OpenGLProgramSession
         window->Present();
     }
 
+    // The set-up draws frames it never presents (every fourth tick while the
+    // menu fades in or the deal settles): the first timed frame would wait
+    // for all of them. They are finished here by the program's own present,
+    // which under the offscreen driver waits for the GPU to finish (the
+    // program's GPU sync is off by default), and one whole frame more is made
+    // and shown untimed.
+    void Settle()
+    {
+        program->GetWindow()->Present();
+        TimedFrame();
+    }
+
     // With CRIBBAGE_SCREENSHOT_DIR set, one more frame is saved there as
     // PNG: a change made for speed must leave it as it was, pixel for pixel.
     void Save(const char* name)
@@ -124,6 +136,7 @@ static void BM_MainMenu(benchmark::State& state)
         Skip(state, "the menu case ran after the table case");
         return;
     }
+    session->Settle();
     for (auto _ : state)
     {
         // The menu's picture moves on between frames, as it does on screen.
@@ -152,6 +165,7 @@ static void BM_DealtTable(benchmark::State& state)
         Skip(state, "the program did not reach its dealt table");
         return;
     }
+    session->Settle();
     CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state)
         session->TimedFrame();

@@ -25,7 +25,6 @@ class EngFont;
 class Effects;
 class GameRegistry;
 class LoadCards;
-class MpPreGameControl;
 class MWin;
 class Sounds;
 struct _CardsAnimCard;
@@ -332,12 +331,13 @@ class Cribbage : public CribTable
     // The saved match: made at the game's safe check-points (and written to
     // the pair's file with write_file), checked, turned to and from network
     // order, and a running game rebuilt from one (as_host: as it was saved;
-    // else turned to this side's seat). The control is not used.
+    // else turned to this side's seat). The asking session is opaque here and
+    // not used.
     bool MpSaveCurrentGame(char write_file);
     // The last record made; null before the first.
     const EngUInt8* MpGetSavedGame() const { return m_mp_saved_game.get(); }
-    bool MpVerifySavedGameOkCB(MpPreGameControl* control, const void* data, EngUInt32 size);
-    bool MpConvertSavedGameCB(MpPreGameControl* control, void* data, EngUInt32 size, bool to_network);
+    bool MpVerifySavedGameOkCB(void* session, const void* data, EngUInt32 size);
+    bool MpConvertSavedGameCB(void* session, void* data, EngUInt32 size, bool to_network);
     bool MpStartGameFromSavedGameCB(bool as_host, const void* data, EngUInt32 size, bool check_only);
     // The pre-game screen's records, which the application installs (null: none).
     void MpSetMatchRecords(CribMpMatchRecords* records) { m_mp_records = records; }

@@ -137,7 +137,7 @@ bool Cribbage::MpSaveCurrentGame(char write_file)
     return m_mp_records->SaveCurrentGame(record, CRIB_MP_SAVED_GAME_SIZE);
 }
 
-bool Cribbage::MpVerifySavedGameOkCB(MpPreGameControl*, const void* data, EngUInt32 size)
+bool Cribbage::MpVerifySavedGameOkCB(void*, const void* data, EngUInt32 size)
 {
     if (!data || size != CRIB_MP_SAVED_GAME_SIZE)
     {
@@ -166,7 +166,7 @@ bool Cribbage::MpVerifySavedGameOkCB(MpPreGameControl*, const void* data, EngUIn
     return true;
 }
 
-bool Cribbage::MpConvertSavedGameCB(MpPreGameControl*, void* data, EngUInt32 size, bool to_network)
+bool Cribbage::MpConvertSavedGameCB(void*, void* data, EngUInt32 size, bool to_network)
 {
     if (!data || size != CRIB_MP_SAVED_GAME_SIZE)
     {

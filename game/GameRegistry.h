@@ -3,6 +3,7 @@
 // calls and those the table, its records and its menus make. The application's
 // Game implements it (through the widest floor's view).
 #include "CardsRegistry.h"
+#include "MWinHost.h"
 
 class Cameras;
 class Cribbage;
@@ -28,7 +29,7 @@ struct _UserInfo;
 #define GAME_MODE_DECK_PREVIEW 4
 #define GAME_MODE_DECK_GENERATOR 5
 
-class GameRegistry : public CardsRegistry
+class GameRegistry : public CardsRegistry, public MWinHost
 {
   public:
     virtual _UserInfo* GetUserInfo(char quiet = 0) = 0;
@@ -73,3 +74,9 @@ class GameRegistry : public CardsRegistry
     GameRegistry() = default;
     ~GameRegistry() override = default;
 };
+
+// The registry the toolkit's root was made with; null when it holds none.
+inline GameRegistry* GameRegistryOf(MWinHost* host)
+{
+    return dynamic_cast<GameRegistry*>(host);
+}

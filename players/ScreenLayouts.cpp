@@ -4,6 +4,7 @@
 
 #include "EngDebug.h"
 #include "EngMemory.h"
+#include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinDesktop.h"
 #include "MWinScreens.h"
@@ -48,7 +49,13 @@ void ScreenLayoutController::SetScreensVar(MWinScreens* screens)
     DebugAssert(screens != nullptr, "MWinCollectionController::SetScreens", "%s", "");
     SetScreens(screens);
     // The game is needed: the root's game, asked without the quiet flag.
-    m_game = m_mwinp->GetGame(0);
+    m_game = GameRegistryOf(m_mwinp->GetHost(0));
+}
+
+void ScreenLayoutController::SetScreens(MWinScreens* screens)
+{
+    MWinCollectionController::SetScreens(screens);
+    m_game = GameRegistryOf(m_host);
 }
 
 char ScreenLayoutController::CreateCollection(MWin* mwin)

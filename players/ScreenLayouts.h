@@ -7,6 +7,7 @@
 #include "MWinButton.h"
 #include "MWinController.h"
 
+class GameRegistry;
 class MWin;
 class MWinCollection;
 class MWinColour;
@@ -135,6 +136,9 @@ class ScreenLayoutController : public MWinCollectionController
     // Attaches the object to the screens, their root and the root's game
     // (the program cannot go on without them).
     void SetScreensVar(MWinScreens* screens);
+    // Also keeps the root's game.
+    void SetScreens(MWinScreens* screens) override;
+    GameRegistry* GetGame() const { return m_game; }
 
     MWinCollection* GetCollection() const { return *m_collection; }
     MWinWindow* GetWindow() const { return *m_window; }
@@ -169,6 +173,7 @@ class ScreenLayoutController : public MWinCollectionController
     MWinWindow* MakeWindow(MWinCollection* collection, const _ScreenTable* table, const _ScreenWindow& record);
     MWinButton* TypedMember(int member, _MWinButtonType kind) const;
 
+    GameRegistry* m_game = nullptr;
     const _ScreenDef* m_def;
     MWinCollection** m_collection;
     MWinWindow** m_window;

@@ -872,7 +872,7 @@ UserClass* UserFromMWin(MWin* mwin)
 {
     DebugAssert(mwin != nullptr, ENG_FN, "No MWin");
     if (!mwin) return nullptr;
-    GameRegistry* game = mwin->GetGame(0);
+    GameRegistry* game = GameRegistryOf(mwin->GetHost(0));
     UserClass* user = game && g_hooks.get_user ? g_hooks.get_user(game) : nullptr;
     DebugAssert(user != nullptr, ENG_FN, "No user");
     return user;

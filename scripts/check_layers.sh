@@ -6,9 +6,12 @@
 #   online, decks, app.
 # A file includes headers of its own floor and of lower ones only; a lower
 # floor reaches a higher one through a hook or an interface it declares and the
-# higher one installs. SDL, OpenGL, POSIX threads, the raw POSIX file calls,
-# sockets and the system's entropy source are included only by the platform
-# layer (Engine/Platform) and the files ending in _PC. Given a build folder, it
+# higher one installs. POSIX threads, the raw POSIX file calls, sockets and
+# the system's entropy source are included only by the platform layer
+# (Engine/Platform) and the files ending in _PC. Each third-party library's
+# headers are included only by the floors named for it below (the compiler
+# cannot hold most of them back: they lie in the system's own include folder,
+# which every floor sees). Given a build folder, it
 # also reads the floors' libraries there: no library calls a function or uses
 # an object that only a higher
 # floor's library defines. Prints each breach and fails when there is one.
@@ -64,7 +67,49 @@ for floor in "${floors[@]}"; do
     done
 done
 
-system_pattern='^(SDL[^/]*\.h|SDL2/.*|GL/.*|EGL/.*|pthread\.h|fcntl\.h|unistd\.h|dirent\.h|sys/stat\.h|sys/types\.h|sys/socket\.h|netinet/.*|arpa/.*|netdb\.h|ifaddrs\.h|net/if\.h|poll\.h|sys/random\.h)$'
+# The third-party header families: "name pattern floors...", where the floors
+# are the folders that may include them and "_PC" stands for the device
+# halves (the files ending in _PC) of any floor.
+third_party="
+SDL ^(SDL[^/]*\.h|SDL2/.*)$ Engine/Platform _PC
+OpenGL ^(GL/.*|EGL/.*|KHR/.*)$ Engine/Platform _PC
+FreeType ^(ft2build\.h|freetype/.*|freetype2/.*)$ Engine/Platform Engine/Runtime
+JPEG ^(jpeglib\.h|jerror\.h|jconfig\.h|jmorecfg\.h|turbojpeg\.h)$ Engine/Platform Engine/Runtime
+GIF ^gif_lib\.h$ Engine/Platform
+LodePNG ^lodepng\.h$ Engine/Platform players app
+curl ^curl/.*$ Engine/Platform Engine/Base decks app
+zlib ^(zlib\.h|zconf\.h)$ Engine/Base decks
+libtomcrypt ^(tomcrypt[^/]*\.h|tommath[^/]*\.h)$ Engine/Base network/session online
+nlohmann-json ^nlohmann/.*$ Engine/Base
+ENet ^enet/.*$ network/peer
+miniupnpc ^miniupnpc/.*$ network/peer
+systemd ^systemd/.*$ Engine/Platform
+"
+
+# The families, read once.
+family_names=()
+family_patterns=()
+family_floors=()
+while read -r name pattern allowed_floors; do
+    [ -z "$name" ] && continue
+    family_names+=("$name")
+    family_patterns+=("$pattern")
+    family_floors+=("$allowed_floors")
+done <<<"$third_party"
+
+# The index of a third-party header's family in family_index, or -1.
+find_family() {
+    local i
+    family_index=-1
+    for i in "${!family_names[@]}"; do
+        if [[ "$1" =~ ${family_patterns[$i]} ]]; then
+            family_index=$i
+            return
+        fi
+    done
+}
+
+system_pattern='^(pthread\.h|fcntl\.h|unistd\.h|dirent\.h|sys/stat\.h|sys/types\.h|sys/socket\.h|netinet/.*|arpa/.*|netdb\.h|ifaddrs\.h|net/if\.h|poll\.h|sys/random\.h)$'
 quoted='^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)"'
 angled='^[[:space:]]*#[[:space:]]*include[[:space:]]*<([^>]+)>'
 
@@ -87,6 +132,22 @@ while IFS= read -r line; do
         fi
     elif [[ "$text" =~ $angled ]]; then
         header="${BASH_REMATCH[1]}"
+        find_family "$header"
+        if [ "$family_index" -ge 0 ]; then
+            name="${family_names[$family_index]}"
+            allowed_floors="${family_floors[$family_index]}"
+            permitted=0
+            for allowed_floor in $allowed_floors; do
+                if [ "$allowed_floor" = "$folder" ] || { [ "$allowed_floor" = _PC ] && [[ "$file" =~ _PC\.(cpp|h)$ ]]; }; then
+                    permitted=1
+                fi
+            done
+            if [ $permitted = 0 ] && ! is_allowed "$file:$header"; then
+                echo "$file:$number: third-party header <$header> ($name) outside its floors: $allowed_floors"
+                status=1
+            fi
+            continue
+        fi
         [[ "$header" =~ $system_pattern ]] || continue
         [ "$folder" = Engine/Platform ] && continue
         [[ "$file" =~ _PC\.(cpp|h)$ ]] && continue

@@ -43,7 +43,7 @@ void OpenAddressAsProgramEnds()
 
 // Opening now: after an answered question a full-screen display first becomes a
 // window, so that the browser is not hidden behind it.
-void OpenNow(MWin* mwin, bool after_question)
+void OpenNow(VariousUiHost* mwin, bool after_question)
 {
     const EngFrameHooks& frame = EngFrameGetHooks();
     if (after_question && !IsWindowed() && frame.toggle_fullscreen) frame.toggle_fullscreen();
@@ -66,12 +66,12 @@ void EndThenOpen()
     VariousGoOnlineNow(g_address);
 }
 
-void AfterOpenQuestion(MWin* mwin, char result, void*)
+void AfterOpenQuestion(VariousUiHost* mwin, char result, void*)
 {
     if (result == 1) OpenNow(mwin, true);
 }
 
-void AfterExitQuestion(MWin*, char result, void*)
+void AfterExitQuestion(VariousUiHost*, char result, void*)
 {
     if (result == 1) EndThenOpen();
 }
@@ -145,7 +145,7 @@ bool VariousPasteClipboardToString(char* buffer, int size)
     return PlatClipboardGetText(buffer, size);
 }
 
-void VariousGoOnline(MWin* mwin, const char* question, const char* url, char ask_full_screen, char ask_window,
+void VariousGoOnline(VariousUiHost* mwin, const char* question, const char* url, char ask_full_screen, char ask_window,
                      char exit_full_screen, char exit_window)
 {
     if (!url) url = "";
@@ -177,7 +177,7 @@ void VariousGoOnline(MWin* mwin, const char* question, const char* url, char ask
         OpenNow(mwin, false);
 }
 
-void VariousGoOnlineToWebSitePage(MWin* mwin, const char* question, const char* path, char ask_full_screen,
+void VariousGoOnlineToWebSitePage(VariousUiHost* mwin, const char* question, const char* path, char ask_full_screen,
                                   char ask_window, char exit_full_screen, char exit_window)
 {
     char url[1024];

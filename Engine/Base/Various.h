@@ -4,7 +4,14 @@
 // clipboard, and pages of the maker's web site.
 #include "EngTypes.h"
 
-class MWin;
+// Whatever puts the go-online questions up: the UI toolkit's root is one. The
+// base only hands it back to the hooks below.
+class VariousUiHost
+{
+  protected:
+    VariousUiHost() = default;
+    ~VariousUiHost() = default;
+};
 
 // Opens the address in the desktop's browser. Only http and https addresses
 // are opened; anything else is refused and logged.
@@ -20,23 +27,23 @@ bool VariousPasteClipboardToString(char* buffer, int size);
 // in full screen, the second in a window. "ask" puts an OK/Cancel question up
 // first (with a toolkit given); "exit" ends the program and opens the page as
 // it goes.
-void VariousGoOnline(MWin* mwin, const char* question, const char* url, char ask_full_screen, char ask_window,
+void VariousGoOnline(VariousUiHost* mwin, const char* question, const char* url, char ask_full_screen, char ask_window,
                      char exit_full_screen, char exit_window);
 // VariousGoOnline for the web site's address, "/" and the path.
-void VariousGoOnlineToWebSitePage(MWin* mwin, const char* question, const char* path, char ask_full_screen,
+void VariousGoOnlineToWebSitePage(VariousUiHost* mwin, const char* question, const char* path, char ask_full_screen,
                                   char ask_window, char exit_full_screen, char exit_window);
 // The maker's web site: the setting CRIBBAGE_WEB_SITE, else the built-in address.
 const char* VariousGetWebSiteAddress();
 
 // What the go-online prompts need of the UI toolkit, which lies above the
 // base and installs these when it is made. Until then no question is asked.
-typedef void (*VariousPopupFinishCB)(MWin* mwin, char result, void* user);
+typedef void (*VariousPopupFinishCB)(VariousUiHost* mwin, char result, void* user);
 struct VariousUiHooks
 {
-    bool (*is_on)(MWin* mwin);
-    bool (*is_popup_on)(MWin* mwin);
-    bool (*popup_ok_cancel)(MWin* mwin, const char* message, VariousPopupFinishCB finish, void* user);
-    bool (*popup_show_now)(MWin* mwin, const char* message);
+    bool (*is_on)(VariousUiHost* mwin);
+    bool (*is_popup_on)(VariousUiHost* mwin);
+    bool (*popup_ok_cancel)(VariousUiHost* mwin, const char* message, VariousPopupFinishCB finish, void* user);
+    bool (*popup_show_now)(VariousUiHost* mwin, const char* message);
 };
 // Copies the hooks; null clears them.
 void VariousSetUiHooks(const VariousUiHooks* hooks);

@@ -124,7 +124,7 @@ _MWinLayoutWord* _MWinLayoutSettings::WordPtr(int n)
     return reinterpret_cast<_MWinLayoutWord*>(this) + n;
 }
 
-MWin::MWin(GameRegistry* game) : m_game(game), m_background("MWin background", 0)
+MWin::MWin(MWinHost* host) : m_host(host), m_background("MWin background", 0)
 {
     memset(m_msg_collection, 0, sizeof(m_msg_collection));
     memset(m_msg_window, 0, sizeof(m_msg_window));
@@ -452,10 +452,10 @@ void MWin::SetSettings(const _MWinSettings* in)
     if (in) m_settings = *in;
 }
 
-GameRegistry* MWin::GetGame(char may_be_null)
+MWinHost* MWin::GetHost(char may_be_null)
 {
-    if (!may_be_null) DebugAssert(m_game != nullptr, ENG_FN, "%s", "");
-    return m_game;
+    if (!may_be_null) DebugAssert(m_host != nullptr, ENG_FN, "%s", "");
+    return m_host;
 }
 
 void MWin::SetScreens(MWinScreens** screens)

@@ -7,13 +7,14 @@
 #include "EngTypes.h"
 #include "MWinButton.h"
 #include "MWinFonts.h"
+#include "MWinHost.h"
 #include "MWinPopup.h"
 #include "MWinTextures.h"
+#include "Various.h"
 
 #include <string>
 #include <vector>
 
-class GameRegistry;
 class MWinDesktop;
 class MWinCollection;
 class MWinWindow;
@@ -93,10 +94,10 @@ enum _MWinMessageNum : EngInt32
 
 typedef void (*MWinFeedbackCB)(int code, void* user);
 
-class MWin
+class MWin : public VariousUiHost
 {
   public:
-    explicit MWin(GameRegistry* game);
+    explicit MWin(MWinHost* host);
     ~MWin();
 
     char Startup();
@@ -120,7 +121,7 @@ class MWin
     float GetUIScaleY() const;
     void GetVirtualSize(int layout, float* w, float* h) const;
 
-    GameRegistry* GetGame(char may_be_null);
+    MWinHost* GetHost(char may_be_null);
     void SetScreens(MWinScreens** screens);
     MWinScreens* GetScreens();
     void GotoScreen(EngUInt32 id, void* parameter);
@@ -283,7 +284,7 @@ class MWin
     void PopupRestoreCollections();
     int PopupOrientation() const;
 
-    GameRegistry* m_game;
+    MWinHost* m_host;
     char m_msg_collection[MWIN_ID_SIZE];
     char m_msg_window[MWIN_ID_SIZE];
     char m_msg_button[MWIN_ID_SIZE];

@@ -10,5 +10,5 @@ void MWinCollectionController::SetScreens(MWinScreens* screens)
     if (!screens) return;
     m_screens = screens;
     m_mwinp = screens->GetMWin();
-    m_game = m_mwinp ? m_mwinp->GetGame(1) : nullptr;
+    m_host = m_mwinp ? m_mwinp->GetHost(1) : nullptr;
 }

@@ -5,8 +5,8 @@
 // the clicks of the windows it controls.
 #include "EngTypes.h"
 
-class GameRegistry;
 class MWin;
+class MWinHost;
 class MWinButton;
 class MWinCollection;
 class MWinScreens;
@@ -39,15 +39,15 @@ class MWinCollectionController
     // A button of a controlled window was clicked; 1 when handled.
     virtual char ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info) = 0;
 
-    // Stores the screen group, its root and the root's game (may be null).
-    void SetScreens(MWinScreens* screens);
+    // Stores the screen group, its root and the root's host (may be null).
+    virtual void SetScreens(MWinScreens* screens);
     MWinScreens* GetScreens() const { return m_screens; }
     MWin* GetMWin() const { return m_mwinp; }
-    GameRegistry* GetGame() const { return m_game; }
+    MWinHost* GetHost() const { return m_host; }
     char HasScreens() const { return m_screens != nullptr; }
 
   protected:
     MWinScreens* m_screens = nullptr;
     MWin* m_mwinp = nullptr;
-    GameRegistry* m_game = nullptr;
+    MWinHost* m_host = nullptr;
 };

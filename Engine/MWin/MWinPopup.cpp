@@ -930,21 +930,44 @@ void MWinPopupPanelCB(MWin* mwin, _MWinButtonCallbackInfo* info, int, int)
 
 namespace
 {
-bool VariousIsOn(MWin* mwin)
+// The base knows the root only as the host of its questions; every such host
+// is a root.
+MWin* RootOf(VariousUiHost* ui)
 {
-    return mwin->IsOn() != 0;
+    return static_cast<MWin*>(ui);
 }
-bool VariousIsPopupOn(MWin* mwin)
+bool VariousIsOn(VariousUiHost* ui)
 {
-    return mwin->IsPopupOn();
+    return RootOf(ui)->IsOn() != 0;
 }
-bool VariousOkCancel(MWin* mwin, const char* message, VariousPopupFinishCB finish, void* user)
+bool VariousIsPopupOn(VariousUiHost* ui)
 {
-    return mwin->PopupOkCancel(nullptr, message, finish, user);
+    return RootOf(ui)->IsPopupOn();
 }
-bool VariousShowNow(MWin* mwin, const char* message)
+// The base asks one question at a time; its answer goes back through here.
+struct
 {
-    return mwin->PopupShowNow(nullptr, message);
+    VariousPopupFinishCB finish;
+    void* user;
+} g_various_question = {};
+void VariousAnswered(MWin* mwin, char result, void*)
+{
+    VariousPopupFinishCB finish = g_various_question.finish;
+    void* user = g_various_question.user;
+    g_various_question = {};
+    if (finish) finish(mwin, result, user);
+}
+bool VariousOkCancel(VariousUiHost* ui, const char* message, VariousPopupFinishCB finish, void* user)
+{
+    const auto waiting = g_various_question;
+    g_various_question = {finish, user};
+    if (RootOf(ui)->PopupOkCancel(nullptr, message, VariousAnswered, nullptr)) return true;
+    g_various_question = waiting;
+    return false;
+}
+bool VariousShowNow(VariousUiHost* ui, const char* message)
+{
+    return RootOf(ui)->PopupShowNow(nullptr, message);
 }
 } // namespace
 

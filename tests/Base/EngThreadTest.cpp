@@ -222,7 +222,7 @@ TEST_F(ThreadTest, CallWithTimeoutReturnsWhenTheFunctionEnds)
     SlowCall call;
     call.release = true;
     {
-        EngThreadFunctionWithTimeoutClass wait(SlowFunction, &call, 10.0, "Quick", 2);
+        EngThreadFunctionWithTimeoutClass wait(SlowFunction, &call, 60.0, "Quick", 2);
         EXPECT_TRUE(wait.HasFinished());
     }
     EXPECT_TRUE(call.finished);

@@ -63,27 +63,27 @@ void FakeShutdown()
     g_frame.shutdowns++;
     if (g_frame.exit_callback) g_frame.exit_callback();
 }
-bool FakeIsOn(MWin*)
+bool FakeIsOn(VariousUiHost*)
 {
     return true;
 }
-bool FakePopupOn(MWin*)
+bool FakePopupOn(VariousUiHost*)
 {
     return g_frame.popup_on;
 }
-bool FakeOkCancel(MWin*, const char* message, VariousPopupFinishCB finish, void*)
+bool FakeOkCancel(VariousUiHost*, const char* message, VariousPopupFinishCB finish, void*)
 {
     g_frame.question = message;
     g_frame.finish = finish;
     return true;
 }
-bool FakeShowNow(MWin*, const char*)
+bool FakeShowNow(VariousUiHost*, const char*)
 {
     g_frame.shown_now++;
     return true;
 }
 
-MWin* const k_mwin = reinterpret_cast<MWin*>(0x10);
+VariousUiHost* const k_mwin = reinterpret_cast<VariousUiHost*>(0x10);
 
 class VariousTest : public ::testing::Test
 {

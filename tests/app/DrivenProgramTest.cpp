@@ -76,31 +76,44 @@ TEST(DrivenProgramTest, CommandsThatCannotBeDoneSayWhy)
 }
 
 // A change the player has finished (a page left, a question answered) is on
-// disk at once: the program killed afterwards starts again with it.
+// disk at once: the program killed right after it starts again with it. Each
+// step is followed by its own kill, so that no later save carries an earlier
+// change to disk.
 TEST(DrivenProgramTest, WhatThePlayerConfirmedOutlivesAKilledProgram)
 {
     DrivenProgram anna("Anna");
     ASSERT_TRUE(anna.Launch()) << anna.Failure();
     ASSERT_EQ(anna.Ask("start"), "ok MAIN") << anna.Failure();
 
-    // An option set on the options screen, which is then left; back at the
-    // menu the player-type question, not yet answered, is asked and answered.
-    ASSERT_TRUE(anna.Ok("option ExperienceAsked 0")) << anna.Failure();
+    // An option set on the options screen, which is then left.
     ASSERT_EQ(anna.Ask("goto OPTN"), "ok OPTN") << anna.Failure();
     ASSERT_TRUE(anna.Ok("option AnimSpeed 7")) << anna.Failure();
     ASSERT_TRUE(anna.Ok("close")) << anna.Failure();
+    ASSERT_TRUE(anna.Until("screen", "MAIN")) << anna.Failure();
+    ASSERT_TRUE(anna.CrashAndRelaunch()) << anna.Failure();
+    ASSERT_EQ(anna.Ask("start"), "ok MAIN") << anna.Failure();
+    EXPECT_EQ(anna.Get("option AnimSpeed"), "7.000000");
+
+    // Back at the menu the player-type question, not yet answered, is asked
+    // and answered; the program dies while the answer's message is up.
+    ASSERT_TRUE(anna.Ok("option ExperienceAsked 0")) << anna.Failure();
+    ASSERT_EQ(anna.Ask("goto OPTN"), "ok OPTN") << anna.Failure();
+    ASSERT_TRUE(anna.Ok("close")) << anna.Failure();
     ASSERT_TRUE(anna.Until("popup", "What type of cribbage player are you?|Beginner|Expert|Intermediate|"))
         << anna.Failure();
+    ASSERT_EQ(anna.Get("option ExperienceLevel"), "0.000000");
     ASSERT_TRUE(anna.Ok("popup 0")) << anna.Failure(); // Expert
     ASSERT_EQ(anna.Get("option ExperienceLevel"), "2.000000");
-    ASSERT_TRUE(anna.Ok("popup 1")) << anna.Failure();
+    ASSERT_TRUE(anna.CrashAndRelaunch()) << anna.Failure();
+    ASSERT_EQ(anna.Ask("start"), "ok MAIN") << anna.Failure();
+    EXPECT_EQ(anna.Get("option ExperienceLevel"), "2.000000");
+    EXPECT_EQ(anna.Get("option ExperienceAsked"), "1.000000");
 
     // The network options page: a game port of her own.
     ASSERT_TRUE(anna.Ok("option Port 45000")) << anna.Failure();
     ASSERT_EQ(anna.Ask("goto mpOL"), "ok mpOL") << anna.Failure();
     ASSERT_TRUE(anna.Ok("close")) << anna.Failure();
     ASSERT_TRUE(anna.Until("screen", "MAIN")) << anna.Failure();
-
     ASSERT_TRUE(anna.CrashAndRelaunch()) << anna.Failure();
     ASSERT_EQ(anna.Ask("start"), "ok MAIN") << anna.Failure();
     EXPECT_EQ(anna.Get("option AnimSpeed"), "7.000000");

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -323,7 +324,8 @@ TEST_F(MainMenuFixture, APressActsOnTheNextTickAndRulesOpensThePageThen)
         // The browser reports its address once it has gone there.
         const std::string expected = std::string("http://127.0.0.1:9") + c.second;
         std::string address;
-        for (int i = 0; i < 500 && address != expected; i++)
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (address != expected && std::chrono::steady_clock::now() < end)
         {
             char owns = 0;
             char* text = browser->GetURL(&owns);

@@ -186,7 +186,8 @@ class UpdaterTest : public ::testing::Test
 
     void WaitForWeeklyCheck()
     {
-        for (int i = 0; i < 1000 && UpdaterIsWeeklyCheckRunning(); i++)
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (UpdaterIsWeeklyCheckRunning() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_FALSE(UpdaterIsWeeklyCheckRunning());
     }

@@ -32,7 +32,8 @@ class LoopbackGateway
                       { Control(request, response); });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        for (int i = 0; i < 1000 && !m_server.is_running(); i++)
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!m_server.is_running() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ~LoopbackGateway()

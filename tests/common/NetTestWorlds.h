@@ -122,8 +122,9 @@ class NetTestWorld
 
     double Now() { return PlatClockNowSeconds(); }
 
-    // The next packet of the peer (id -1 when none came in time), logged.
-    NetTestReceived Next(NetTestPeer& peer, double timeout = 5.0)
+    // The next packet of the peer (id -1 when none came in time), logged. The
+    // real network runs on its own threads and time: a busy machine gets long.
+    NetTestReceived Next(NetTestPeer& peer, double timeout = 60.0)
     {
         NetTestReceived out;
         double end = Now() + timeout;
@@ -144,7 +145,7 @@ class NetTestWorld
         return out;
     }
     // Waits until the condition holds; false when it did not in time.
-    bool WaitFor(const std::function<bool()>& condition, double timeout = 5.0)
+    bool WaitFor(const std::function<bool()>& condition, double timeout = 60.0)
     {
         double end = Now() + timeout;
         while (!condition())

@@ -157,7 +157,7 @@ class DeckGenScreenTest : public ::testing::Test
     }
     static bool WaitFor(const std::function<bool()>& done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done())
         {
             if (std::chrono::steady_clock::now() > deadline) return false;

@@ -153,15 +153,16 @@ TEST_F(CribbageMpDealTest, TheOpponentsLeadWhileThisSideStillTurnsTheStarterIsNo
 
 // This side has no card left in the play, so the opponent plays on alone and
 // its plays come in back to back while a slower machine has not yet taken the
-// first: they go on the table in order. More plays than the opponent holds
-// are still a fault.
+// first: all four of its cards, three waiting behind the first, go on the
+// table in the order they came. More plays than the opponent holds are still
+// a fault.
 TEST_F(CribbageMpDealTest, TheOpponentsPlaysInARowWaitInOrderForASlowerTable)
 {
     const struct
     {
         int held;
         bool corrupt;
-    } cases[] = {{2, false}, {1, true}};
+    } cases[] = {{4, false}, {3, true}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.held);
@@ -175,16 +176,19 @@ TEST_F(CribbageMpDealTest, TheOpponentsPlaysInARowWaitInOrderForASlowerTable)
         vars->GameState = GS_PLAY;
         cribbage.PlayNewRound();
         ASSERT_EQ(vars->PlayStep, 3);
-        for (int rank : {5, 6})
+        for (int rank : {5, 6, 7, 8})
         {
             const _MsgHandCard play = {CARDS_SUIT_CLUBS, (char)rank, 0};
             cribbage.MpIncomingHandCard(&play);
         }
         EXPECT_EQ(EngLogHasError("Data Corruption"), c.corrupt);
         if (c.corrupt) continue;
-        for (int i = 0; i < 3600 && Group(GEN_GROUP_RUN_PILE)->num_cards < 2; i++)
+        for (int i = 0; i < 3600 && Group(GEN_GROUP_RUN_PILE)->num_cards < 4; i++)
             Frame();
-        EXPECT_EQ(Order(GEN_GROUP_RUN_PILE), (std::vector<int>{CARDS_SUIT_CLUBS * 20 + 5, CARDS_SUIT_CLUBS * 20 + 6}));
+        std::vector<int> played;
+        for (int rank : {5, 6, 7, 8})
+            played.push_back(CARDS_SUIT_CLUBS * 20 + rank);
+        EXPECT_EQ(Order(GEN_GROUP_RUN_PILE), played);
         EXPECT_FALSE(EngLogHasError("Data Corruption"));
     }
 }

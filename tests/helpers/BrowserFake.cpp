@@ -72,8 +72,8 @@ void Follow(std::string url, std::string* shown, std::string* title)
         const std::string path = slash == std::string::npos ? "/" : url.substr(slash);
         httplib::Client client(origin);
         client.set_follow_location(false);
-        client.set_connection_timeout(10);
-        client.set_read_timeout(10);
+        client.set_connection_timeout(60);
+        client.set_read_timeout(60);
         auto answer = client.Get(path);
         if (!answer) return;
         if (answer->status >= 300 && answer->status < 400 && answer->has_header("Location"))

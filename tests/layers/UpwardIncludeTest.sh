@@ -46,8 +46,20 @@ Engine/Base/EngFile.h|#include "EngWindow.h"|of the higher floor Engine/Runtime
 Engine/Runtime/EngFont.cpp|#include "MWin.h"|of the higher floor Engine/MWin
 Engine/MWin/MWin.cpp|#include "Cards.h"|of the higher floor cards
 Engine/Platform/PlatClock.cpp|#include "EngDebug.h"|of the higher floor Engine/Base
-game/Crib.cpp|#include <SDL.h>|system header <SDL.h>
-Engine/MWin/MWin.cpp|#include <GL/gl.h>|system header <GL/gl.h>
+game/Crib.cpp|#include <SDL.h>|<SDL.h> (SDL)
+game/Crib.cpp|#include <SDL2/SDL.h>|<SDL2/SDL.h> (SDL)
+Engine/MWin/MWin.cpp|#include <GL/gl.h>|<GL/gl.h> (OpenGL)
+game/Crib.cpp|#include <enet/enet.h>|<enet/enet.h> (ENet) outside its floors: network/peer
+cards/Cards.cpp|#include <curl/curl.h>|<curl/curl.h> (curl)
+game/Crib.cpp|#include <jpeglib.h>|<jpeglib.h> (JPEG)
+game/Crib.cpp|#include <lodepng.h>|<lodepng.h> (LodePNG)
+Engine/MWin/MWin.cpp|#include <ft2build.h>|<ft2build.h> (FreeType)
+network/lobby/MpSystem.h|#include <miniupnpc/miniupnpc.h>|(miniupnpc)
+Engine/Runtime/EngFont.cpp|#include <gif_lib.h>|(GIF)
+players/UserClass.cpp|#include <zlib.h>|(zlib)
+game/Crib.cpp|#include <tomcrypt.h>|(libtomcrypt)
+cards/Cards.cpp|#include <nlohmann/json.hpp>|(nlohmann-json)
+app/Game.cpp|#include <systemd/sd-bus.h>|(systemd)
 cards/Cards.cpp|  #  include <pthread.h>|system header <pthread.h>
 Engine/Base/EngMath.cpp|#include <unistd.h>|system header <unistd.h>
 network/peer/Stun.cpp|#include <sys/socket.h>|system header <sys/socket.h>

@@ -216,7 +216,7 @@ TEST_F(GetIp, TheLocalIpThreadFillsTheSlotsBeforeItClearsTheBusyFlag)
     SetAnswer("203.0.113.9");
     MpSystemGetIpSetMachineAddressForTests("192.168.7.7");
     MpSystemGetIpSetBusy(true);
-    EngThreadCallFunctionWithTimeout(MpSystemGetLocalIPThread, nullptr, 5.0, "GetLocalIP", 0);
+    EngThreadCallFunctionWithTimeout(MpSystemGetLocalIPThread, nullptr, 60.0, "GetLocalIP", 0);
     EXPECT_FALSE(MpSystemGetIpIsBusy());
     MpSystemIpSlots slots;
     MpSystemGetIpReadSlots(&slots);

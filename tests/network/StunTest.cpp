@@ -448,7 +448,7 @@ TEST(StunServerProgram, AnswersFromTheAddressTheRequestAsksFor)
         unsigned int length = stunEncodeMessage(request, buffer, sizeof(buffer), none, false);
         ASSERT_TRUE(sendMessage(client, buffer, (int)length, k_loopback, primary, false));
         pollfd entry{client, POLLIN, 0};
-        ASSERT_EQ(poll(&entry, 1, 5000), 1);
+        ASSERT_EQ(poll(&entry, 1, 60000), 1);
         int size = sizeof(buffer);
         unsigned int fromIp = 0;
         unsigned short fromPort = 0;

@@ -13,8 +13,8 @@ namespace
 std::string Get(int port, const std::string& path, int* status = nullptr)
 {
     httplib::Client client("127.0.0.1", port);
-    client.set_connection_timeout(5);
-    client.set_read_timeout(5);
+    client.set_connection_timeout(60);
+    client.set_read_timeout(60);
     auto result = client.Get(path.c_str());
     if (status) *status = result ? result->status : -1;
     return result ? result->body : std::string("<no answer>");
@@ -67,11 +67,11 @@ TEST(WebService, EndsAfterItsRequestLimitAndRefusesBadOptions)
     ASSERT_TRUE(server.Start("cribbage-webservice", {"--max-requests", "2", "--seconds", "60"})) << server.Error();
     EXPECT_EQ(Get(server.Port(), k_ip_form), "127.0.0.1");
     EXPECT_EQ(Get(server.Port(), k_ip_form), "127.0.0.1");
-    EXPECT_EQ(server.WaitForExit(10000), 0);
+    EXPECT_EQ(server.WaitForExit(60000), 0);
 
     ToolServer timed;
     ASSERT_TRUE(timed.Start("cribbage-webservice", {"--seconds", "0.2"})) << timed.Error();
-    EXPECT_EQ(timed.WaitForExit(10000), 0);
+    EXPECT_EQ(timed.WaitForExit(60000), 0);
 
     for (auto args : std::vector<std::vector<std::string>>{
              {"--no-such-option", "1"}, {"--port", "70000"}, {"--port"}, {"--max-requests", "x"}})

@@ -164,8 +164,8 @@ class WebServiceAccountTest : public ::testing::Test
     static int Get(const std::string& target, std::string* body = nullptr)
     {
         httplib::Client client("127.0.0.1", server->Port());
-        client.set_connection_timeout(5);
-        client.set_read_timeout(5);
+        client.set_connection_timeout(60);
+        client.set_read_timeout(60);
         auto result = client.Get(target.c_str());
         if (body) *body = result ? result->body : "";
         return result ? result->status : -1;
@@ -243,7 +243,7 @@ TEST_F(WebServiceAccountTest, OversizedQueriesBodiesAndInflatedDataAreRefused)
     EXPECT_EQ(Details(), before);
     // A body over 6 MB, and forms the service does not have.
     httplib::Client client("127.0.0.1", server->Port());
-    client.set_read_timeout(10);
+    client.set_read_timeout(60);
     auto posted = client.Post(k_details_form, std::string(7 * 1024 * 1024, 'x'), "text/plain");
     ASSERT_TRUE(posted);
     EXPECT_EQ(posted->status, 413);

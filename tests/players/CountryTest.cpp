@@ -181,7 +181,7 @@ class CountryScreenTest : public ::testing::Test
         DebugResetForTests();
         eng_screen_width = 640;
         eng_screen_height = 480;
-        mwin = new MWin((GameRegistry*)&game);
+        mwin = new MWin(&host);
         mwin->Startup();
         screens = new MWinScreens(mwin, 0);
         country = new CountryCC(screens);
@@ -209,7 +209,10 @@ class CountryScreenTest : public ::testing::Test
     float Y(int member) { return country->GetButton(member)->GetAreaP()->y; }
     float H(int member) { return country->GetButton(member)->GetAreaP()->h; }
 
-    int game = 0;
+    // A root that has a program, which the screen never asks for.
+    struct Host : MWinHost
+    {
+    } host;
     MWin* mwin = nullptr;
     MWinScreens* screens = nullptr;
     CountryCC* country = nullptr;
