@@ -107,6 +107,50 @@ TEST_F(NetworkMatchTest, TwoProgramsPlayAWholeMatchInAPrivateRoomAndAgreeOnItsEn
     ExpectNoneLogged(*host, *guest, {"Communication Error", "Data Corruption", "Dec failed", "Msg too small"});
 }
 
+// The side whose game reaches the winning score first waits for the other's
+// to reach it too; its game is over all the same, and its clock stands still
+// from that moment, through the wait and once both show the end.
+TEST_F(NetworkMatchTest, TheSideThatReachesTheEndFirstStopsItsClockWhileItWaits)
+{
+    auto host = Program("Hester");
+    auto guest = Program("Gideon");
+    ASSERT_NO_FATAL_FAILURE(ToTheTable(host.get(), guest.get()));
+    ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
+    // Near the end the guest's clock slows to the real one: its moves and
+    // pegs take their time, so that one side waits for the other at the end.
+    for (int i = 0; i < 3000; i++)
+    {
+        int own = 0, opp = 0;
+        std::istringstream(host->Get("scores")) >> own >> opp;
+        if (own >= 40 || opp >= 40) break;
+        usleep(100000);
+    }
+    ASSERT_TRUE(guest->Ok("clock 1")) << guest->Failure();
+    DrivenProgram* waiting = nullptr;
+    DrivenProgram* other = nullptr;
+    for (int i = 0; i < 30000 && !waiting; i++)
+    {
+        const std::string h = host->Get("gameover"), g = guest->Get("gameover");
+        if (h == "1") waiting = host.get(), other = guest.get();
+        if (g == "1") waiting = guest.get(), other = host.get();
+        if (h == "2" && g == "2") break;
+        if (!waiting) usleep(10000);
+    }
+    ASSERT_NE(waiting, nullptr) << "neither side waited at the end\n" << host->LogTail() << guest->LogTail();
+    ASSERT_TRUE(other->Ok("run off")) << other->Failure();
+    const std::string at_end = waiting->Get("gametime");
+    EXPECT_NE(at_end, "0:00");
+    const double from = atof(waiting->Get("clock").c_str());
+    for (int i = 0; i < 1000 && atof(waiting->Get("clock").c_str()) < from + 5; i++)
+        ASSERT_TRUE(waiting->Ok("frames 10")) << waiting->Failure();
+    EXPECT_EQ(waiting->Get("gameover"), "1");
+    EXPECT_EQ(waiting->Get("gametime"), at_end);
+    ASSERT_TRUE(other->Ok("run on")) << other->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("gameover", "2", 300), 300))
+        << host->Failure() << guest->Failure() << host->LogTail() << guest->LogTail();
+    EXPECT_EQ(waiting->Get("gametime"), at_end);
+}
+
 // A player asks to end the match from its paused page; the other sees the
 // request in the chat drawn over its table and answers it there with Y: both
 // programs end the match by agreement and return to the pre-game screen.
