@@ -272,11 +272,6 @@ int main(int argc, char** argv)
 
     g_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(g_window), k_default_width, k_default_height);
-    // A title bar of the window's own with its close button: the game's full
-    // screen may leave no window manager to draw one.
-    GtkWidget* bar = gtk_header_bar_new();
-    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
-    gtk_window_set_titlebar(GTK_WINDOW(g_window), bar);
     gtk_window_set_title(GTK_WINDOW(g_window), k_window_title);
     gtk_container_add(GTK_CONTAINER(g_window), GTK_WIDGET(g_view));
     gtk_widget_realize(g_window);
