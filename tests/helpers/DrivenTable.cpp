@@ -275,6 +275,15 @@ DRIVEN_QUERY(gametime)
     return clock ? std::string(clock->GetText()) : std::string("-");
 }
 
+// The table's status line.
+DRIVEN_QUERY(status)
+{
+    (void)arg;
+    Cribbage* cribbage = TheCribbage();
+    _GameVars* v = cribbage ? cribbage->GetGameVars() : nullptr;
+    return v ? std::string(v->StatusText) : std::string("-");
+}
+
 DRIVEN_QUERY(gamestate)
 {
     (void)arg;

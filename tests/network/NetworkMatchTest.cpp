@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -282,6 +284,43 @@ TEST_F(NetworkMatchTest, ACorruptionInTheMiddleOfADealBringsBothTablesToTheHosts
         << host->Failure() << guest->Failure() << host->LogTail() << guest->LogTail();
     ExpectMirroredScores(*host, *guest);
     ExpectNoneLogged(*host, *guest, {"Communication Error", "Could not start from saved game", "Dec failed"});
+}
+
+// The guest's "Game Frozen?" on its paused page brings both tables in step
+// again: the guest's status line tells whose turn it is at once, and the two
+// game clocks still agree.
+TEST_F(NetworkMatchTest, GameFrozenOnTheGuestsPausedPageLeavesItsStatusAndClockInStep)
+{
+    auto host = Program("Hester");
+    auto guest = Program("Gideon");
+    ASSERT_NO_FATAL_FAILURE(ToTheTable(host.get(), guest.get()));
+    ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(host->Until("gamestate", "6", 120)) << host->Failure();
+    ASSERT_TRUE(Both(*host, *guest, "autoplay off")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, "frames 30")) << host->Failure() << guest->Failure();
+
+    ASSERT_TRUE(guest->Ok("menu")) << guest->Failure();
+    ASSERT_TRUE(guest->Until("screen", "PSMP", 30)) << guest->Failure();
+    ASSERT_TRUE(guest->Ok("frames 60")) << guest->Failure();
+    ASSERT_TRUE(guest->Ok("press Sync")) << guest->Failure();
+    ASSERT_TRUE(guest->Until("log CribbageMP> Got <sync done> from server", "1", 60))
+        << guest->Failure() << guest->LogTail();
+    ASSERT_TRUE(Both(*host, *guest, "frames 30")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, "run off")) << host->Failure() << guest->Failure();
+    auto seconds = [](const std::string& text)
+    {
+        int m = 0, s = 0;
+        return sscanf(text.c_str(), "%d:%d", &m, &s) == 2 ? m * 60 + s : -1000;
+    };
+    const std::string host_time = host->Get("gametime"), guest_time = guest->Get("gametime");
+    EXPECT_LE(std::abs(seconds(host_time) - seconds(guest_time)), 2) << host_time << " / " << guest_time;
+    // Each status line tells whose turn it is, the guest's too, with no move made since.
+    for (DrivenProgram* p : {host.get(), guest.get()})
+    {
+        const std::string status = p->Get("status");
+        EXPECT_NE(status, "") << p->Player();
+        EXPECT_EQ(status.find("Synchronizing"), std::string::npos) << p->Player() << ": " << status;
+    }
 }
 
 // A player who quits a running match (the table's menu button, End / Quit
