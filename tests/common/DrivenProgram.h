@@ -78,7 +78,8 @@
 //                        NetGameLength, NetMuggins, Port, ExperienceLevel
 //                        (the player type), ExperienceAsked.
 //   queries: scores ("OWN OPPONENT"), gameover (0 running, 1 decided, 2 done),
-//   winner (0 the local player), gametime (the game clock's text), gamestate,
+//   winner (0 the local player), gametime (the game clock's text), status (the
+//   table's status line), gamestate,
 //   moves (the autoplayer's),
 //   option NAME, cards hand|opp|crib|deck ("SUIT:RANK" words).
 // The network game (DrivenNetwork.cpp):
