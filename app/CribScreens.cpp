@@ -200,8 +200,10 @@ void CribScreens::PreStartScreenCB()
     // The table's game-over effects end when the menus come over it.
     Cribbage* cribbage = m_game ? m_game->GetCribbage(1) : nullptr;
     if (cribbage && cribbage->GetEffects()) cribbage->GetEffects()->Stop();
-    // The menus hold the game clock.
-    if (GameTime* game_time = m_game ? m_game->GetGameTime(1) : nullptr) game_time->Pause();
+    // The menus hold the game clock; a network match goes on meanwhile, and
+    // its clock with it, so that both players' clocks stay in step.
+    if (GameTime* game_time = m_game ? m_game->GetGameTime(1) : nullptr)
+        if (!m_game->IsNetworkGame()) game_time->Pause();
     if (m_game) m_game->SetBackgroundColour(1);
 }
 

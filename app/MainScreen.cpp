@@ -34,10 +34,14 @@
 #include "UserInfo.h"
 #include "UserScreens.h"
 #include "UsersControl.h"
+#include "Updater.h"
 #include "Various.h"
 
 namespace
 {
+// How long the help page may take to answer before the game says it cannot be had.
+const int k_help_page_timeout_seconds = 10;
+
 #define MAIN_ROW(member, id, kind, texbut, caption, x, y, w, h)                                                        \
     {                                                                                                                  \
         member, id, kind, texbut, caption, x, y, w, h, "Main", 1, 1, 1, 0.7f, 1, 1.1f, 1, 0, 0, 0, 0, 0, 0             \
@@ -319,6 +323,10 @@ char MainCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
 void MainCC::TickCB()
 {
     TellOfRename();
+    // A help page closed by the player (its window's close button or Escape),
+    // or a browser that ended by itself: the browser stops, the game gets its
+    // display mode back and the program is reaped.
+    if (m_browser.IsOn() && m_browser.HasWindowGone()) m_browser.Stop();
     if (m_pressed)
     {
         MWinButton* button = m_pressed;
@@ -331,9 +339,24 @@ void MainCC::TickCB()
     const bool ok = GetHelpPageUrl(m_help_page, url, sizeof(url));
     m_help_page = 0;
     if (!ok) return;
+    if (m_browser.IsOn()) m_browser.Stop();
+    // A page that cannot be had opens nothing: an empty window, or the
+    // desktop's browser on an error page, would only leave the player
+    // wondering. The game says so instead.
+    if (m_mwinp) m_mwinp->PopupShowNow(nullptr, "Connecting...");
+    char reason[200] = "";
+    const bool reachable = UpdaterProbeUrl(url, k_help_page_timeout_seconds, nullptr, reason, sizeof(reason));
+    if (m_mwinp) m_mwinp->PopupTurnOff();
+    if (!reachable)
+    {
+        DebugNoteWithCaller(ENG_FN, "Help page not reachable: %s", reason);
+        if (m_mwinp)
+            m_mwinp->PopupError("Could not reach the help pages.\n\nPlease check your internet connection or try "
+                                "again later.");
+        return;
+    }
     // The page opens in the game's own browser window when its program is
     // there and starts; otherwise the desktop's browser shows it.
-    if (m_browser.IsOn()) m_browser.Stop();
     if (EngBrowser::IsProgramPresent() && m_browser.Start(1, -1, -1, url, 0, nullptr, nullptr)) return;
     VariousGoOnlineNow(url);
 }

@@ -4,8 +4,9 @@
 // From the game, one line each: "NAV <url>", "SHOW x y w h", "MOVE x y w h",
 // "HIDE", "HTML", "QUIT". To the game, frames "KIND <byte count>\n<bytes>\n":
 // READY (version and window id), URI and TITLE on every change, LOAD, FAIL,
-// HTML (the body's outer HTML), CLOSED (the user closed the window), GONE (the
-// web process died), ERR. End of file from the game ends the program.
+// HTML (the body's outer HTML), CLOSED (the user closed the window with its
+// close button or Escape), GONE (the web process died), ERR. End of file from
+// the game ends the program.
 //
 // Addresses and pages can carry sign-in tokens: nothing here prints them.
 // Website data lives in memory only. CRIBBAGE_WEB_SANDBOX=0 turns the web
@@ -31,6 +32,8 @@ namespace
 const char* const k_version = "1";
 const int k_default_width = 800;
 const int k_default_height = 600;
+// The window's title until the page has one.
+const char* const k_window_title = "Brindlewood Cribbage";
 // A command line longer than this is not from the game.
 const size_t k_max_line = 64 * 1024;
 
@@ -96,7 +99,7 @@ void OnTitle(WebKitWebView* view, GParamSpec*, gpointer)
 {
     Frame("TITLE", webkit_web_view_get_title(view));
     const gchar* title = webkit_web_view_get_title(view);
-    gtk_window_set_title(GTK_WINDOW(g_window), title && title[0] ? title : "");
+    gtk_window_set_title(GTK_WINDOW(g_window), title && title[0] ? title : k_window_title);
 }
 
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer)
@@ -136,6 +139,14 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer)
         Frame("CLOSED", "");
     }
     return TRUE;
+}
+
+// Escape closes the window as its close button does: the page may be an
+// error page or blank, and the player must always have a way back.
+gboolean OnKey(GtkWidget* widget, GdkEventKey* event, gpointer)
+{
+    if (event->keyval != GDK_KEY_Escape) return FALSE;
+    return OnDelete(widget, nullptr, nullptr);
 }
 
 void OnHtml(GObject* object, GAsyncResult* result, gpointer)
@@ -261,6 +272,7 @@ int main(int argc, char** argv)
 
     g_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(g_window), k_default_width, k_default_height);
+    gtk_window_set_title(GTK_WINDOW(g_window), k_window_title);
     gtk_container_add(GTK_CONTAINER(g_window), GTK_WIDGET(g_view));
     gtk_widget_realize(g_window);
 
@@ -271,6 +283,7 @@ int main(int argc, char** argv)
     g_signal_connect(g_view, "web-process-terminated", G_CALLBACK(OnWebProcessGone), nullptr);
     g_signal_connect(g_view, "create", G_CALLBACK(OnCreate), nullptr);
     g_signal_connect(g_window, "delete-event", G_CALLBACK(OnDelete), nullptr);
+    g_signal_connect(g_window, "key-press-event", G_CALLBACK(OnKey), nullptr);
     g_unix_fd_add(g_in, (GIOCondition)(G_IO_IN | G_IO_HUP | G_IO_ERR), OnInput, nullptr);
 
     const std::string ready = std::string(k_version) + " " + std::to_string(WindowId());

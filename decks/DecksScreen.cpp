@@ -1,5 +1,6 @@
 #include "DecksScreen.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -29,6 +30,8 @@
 
 namespace
 {
+// The size of the fanned preview cards against their placed size.
+const float fan_scale = 0.8f;
 const char* const k_preview_cards[DECKS_NUM_PREVIEWS] = {"as", "3d", "5h", "tc", "jd", "qh", "ks"};
 const char* const k_picture_extensions[] = {"bmp", "jpg", "png", "gif"};
 const char* const k_card_backs_folder = "Data\\CardBacks";
@@ -558,6 +561,55 @@ void DecksCC::TickCB()
     if (m_chooser) m_chooser->Tick();
 }
 
+void DecksCC::GetFanPlacement(float first_angle, float* scale, float* shift_x, float* shift_y)
+{
+    *scale = fan_scale;
+    *shift_x = *shift_y = 0.0f;
+    // The black frame right of Print and Upload, a little inset.
+    MWinButton* frame = GetButton(DECKS_CARDS_BG);
+    MWinButton* print = GetButton(DECKS_PRINT);
+    if (!frame || !print) return;
+    const _Dimension* f = frame->GetDrawnAreaP();
+    const _Dimension* p = print->GetDrawnAreaP();
+    const float inset = 4.0f;
+    const float left = (p->w > 0 ? p->x + p->w : f->x) + inset, right = f->x + f->w - inset;
+    const float top = f->y + inset, bottom = f->y + f->h - inset;
+    if (f->w <= 0 || f->h <= 0 || right <= left || bottom <= top) return;
+    // Each card is a quad in clip units (x / 320 - 1, 1 - y / 240), scaled
+    // and turned about the screen's centre: where its corners land.
+    float box[4] = {1e9f, 1e9f, -1e9f, -1e9f};
+    bool any = false;
+    for (int i = 0; i < DECKS_NUM_PREVIEWS; i++)
+    {
+        if (!m_previews[i].IsCreated()) continue;
+        any = true;
+        const _Dimension& a = m_preview_areas[i];
+        const float angle = first_angle - 0.1f * (i - 3), c = cosf(angle), s = sinf(angle);
+        for (int corner = 0; corner < 4; corner++)
+        {
+            const float x = (a.x + (corner & 1 ? a.w : 0.0f)) / 320.0f - 1.0f;
+            const float y = 1.0f - (a.y + (corner & 2 ? a.h : 0.0f)) / 240.0f;
+            const float sx = (fan_scale * (x * c - y * s) + 1.0f) * 320.0f;
+            const float sy = (1.0f - fan_scale * (x * s + y * c)) * 240.0f;
+            box[0] = sx < box[0] ? sx : box[0];
+            box[1] = sy < box[1] ? sy : box[1];
+            box[2] = sx > box[2] ? sx : box[2];
+            box[3] = sy > box[3] ? sy : box[3];
+        }
+    }
+    if (!any) return;
+    // Smaller when the fan would not fit, then centred in the frame; the
+    // scale works about the screen's centre.
+    float k = 1.0f;
+    if (box[2] - box[0] > right - left) k = (right - left) / (box[2] - box[0]);
+    if ((box[3] - box[1]) * k > bottom - top) k = (bottom - top) / (box[3] - box[1]);
+    const float mid_x = 320.0f + k * ((box[0] + box[2]) / 2 - 320.0f);
+    const float mid_y = 240.0f + k * ((box[1] + box[3]) / 2 - 240.0f);
+    *scale = fan_scale * k;
+    *shift_x = ((left + right) / 2 - mid_x) / 320.0f;
+    *shift_y = -((top + bottom) / 2 - mid_y) / 240.0f;
+}
+
 void DecksCC::RenderCB(_MWinRenderStage stage)
 {
     if (stage != 1 || !eng_main_device || !eng_main_device->IsCreated()) return;
@@ -565,13 +617,17 @@ void DecksCC::RenderCB(_MWinRenderStage stage)
     _UserOptions* options = Options(m_game);
     Cards* cards = m_game ? m_game->GetCards(1) : nullptr;
     if (!options || !cards || options->DecksFlag1 != 0) return;
+    const float a = m_game->GetScreenMode() == GAME_MODE_MENUS ? -0.2f : 0.0f;
+    // The fan lies wholly in its black frame, beside Print and Upload.
+    float scale, shift_x, shift_y;
+    GetFanPlacement(a, &scale, &shift_x, &shift_y);
     eng_main_device->PrepareFor2D(1);
     cards->RenderBegin();
-    const float a = m_game->GetScreenMode() == GAME_MODE_MENUS ? -0.2f : 0.0f;
     for (int i = 0; i < DECKS_NUM_PREVIEWS; i++)
     {
         if (!m_previews[i].IsCreated()) continue;
-        eng_main_device->SetWorldMatrixToPositionRotationAndScale(0, 0, 0, 0, 0, a - 0.1f * (i - 3), 0.8f, 0.8f, 1);
+        eng_main_device->SetWorldMatrixToPositionRotationAndScale(shift_x, shift_y, 0, 0, 0, a - 0.1f * (i - 3), scale,
+                                                                  scale, 1);
         m_previews[i].Draw();
     }
     cards->RenderEnd();

@@ -122,6 +122,9 @@ class DecksCC : public DecksCollectionController
     EngTexture* GetPreviewTexture(int i) { return i >= 0 && i < DECKS_NUM_PREVIEWS ? &m_previews[i] : nullptr; }
     EngTexture* GetBackTexture(int slot) { return slot >= 0 && slot < DECKS_NUM_BACK_SLOTS ? &m_backs[slot] : nullptr; }
     const _Dimension* GetPreviewArea(int i) const { return &m_preview_areas[i]; }
+    // The fan's scale and its shift in clip units, so that the cards turned
+    // from first_angle on lie wholly in their frame.
+    void GetFanPlacement(float first_angle, float* scale, float* shift_x, float* shift_y);
     GetFileWin* GetChooser() const { return m_chooser; }
     EngInt8 GetSavedGameMode() const { return m_saved_game_mode; }
     char* GetNewDeckNameBuffer() { return m_new_deck_name; }

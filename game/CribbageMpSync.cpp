@@ -16,6 +16,8 @@ namespace
 // The host sends the game state again when the other program has not
 // confirmed it by then.
 const double sync_resend_interval = 40.0;
+// The status line while the host brings the game in step.
+const char* const k_sync_status = "Synchronizing ...";
 } // namespace
 
 EngUInt8 Cribbage::MpIsSyncing()
@@ -66,7 +68,7 @@ bool Cribbage::MpDoSync()
         if (MWin* mwin = m_game ? m_game->GetMWin(1) : nullptr)
             if (mwin->IsPopupOn()) mwin->PopupTurnOff();
         if (m_mp_records) m_mp_records->ShowTable();
-        SetStatusText("Synchronizing ...");
+        SetStatusText(k_sync_status);
         if (host)
         {
             m_mp_sync_needs_state[0] = m_mp_sync_needs_state[1] = 1;
@@ -174,7 +176,9 @@ void Cribbage::MpSyncIncomingSyncDoneMessage()
         return;
     }
     m_mp_sync_state = 0;
-    SetStatusText("");
+    // The game rebuilt from the host's record has put up the status of its
+    // state (whose turn it is); only the synchronising note goes.
+    if (strcmp(m_vars->StatusText, k_sync_status) == 0) SetStatusText("");
     DebugNote("CribbageMP> Got <sync done> from server");
 }
 

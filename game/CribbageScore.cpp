@@ -385,6 +385,9 @@ bool Cribbage::CheckGameOver()
             break;
         }
     if (!m_gen->GameOver) return false;
+    // The game has ended: its clock stops now, also while a network game
+    // waits for the other side to reach the same end.
+    if (GameTime* game_time = m_game ? m_game->GetGameTime(1) : nullptr) game_time->Stop();
     if (IsNetworkGame()) MpTakeEarlyGameOver();
     if (!IsNetworkGame() || m_mp_vars.OppGameOver)
     {

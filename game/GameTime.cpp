@@ -81,8 +81,13 @@ void GameTime::Unpause()
 
 void GameTime::Stop()
 {
-    m_stop_time = Now();
-    m_stopped = 1;
+    // The first stop is the game's end; a later one (the end shown, once a
+    // network game's other side has reached it too) keeps that time.
+    if (!m_stopped)
+    {
+        m_stop_time = Now();
+        m_stopped = 1;
+    }
     Update(1);
 }
 

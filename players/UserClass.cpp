@@ -786,6 +786,9 @@ bool UserCreateOrUpdateUserFromNetworkAccount(GameRegistry* game, const char* ne
         if (!user->CreateNewUser(new_name, country, 0)) return false;
     }
     user->UpdatePhotoFromFile(photo);
+    // A player taken over keeps no country of its own beside its account's:
+    // the start screen's flag and the player's file follow the account.
+    if (loaded && country[0]) user->UpdateCountryCode(country);
     Account* account = user->GetAccount(0);
     if (account)
         account->SetupFromNetworkAccount((EngUInt8)type, new_name, password_hash, social_id, email, country, verified);

@@ -243,6 +243,13 @@ void EngBrowser::Stop_PC()
     m_on = 0;
 }
 
+bool EngBrowser::HasWindowGone()
+{
+    if (!m_on || !m_browser) return false;
+    m_browser->Poll();
+    return !m_browser->IsAlive();
+}
+
 bool EngBrowser::Start(char show, int width, int height, const char* url, char new_window, const char* target,
                        const char* post_fields_data)
 {

@@ -35,6 +35,11 @@ class EngBrowser
     // Closes the browser and gives the game window back its place (and its
     // full screen, when showing the browser had left it).
     void Stop();
+    // Whether the running browser's window has gone by itself: the player
+    // closed it (its close button or Escape), its web process died or the
+    // program ended. The owner then stops the browser, which gives the game
+    // back its display mode and reaps the program.
+    bool HasWindowGone();
 
     bool Start_PC(char show, int width, int height, const char* url, char new_window, const char* target,
                   const char* post_fields_data);

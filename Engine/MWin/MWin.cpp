@@ -953,15 +953,10 @@ void MWin::RemoveAnyQueuedMessagesForButton(MWinButton* button, MWinWindow* wind
         DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
         return;
     }
-    MWinButton* found = GetButtonFromIDs(collection->GetID(), window->GetID(), button->GetID(), 0);
-    if (!found) return;
-    if (found != button)
-    {
-        for (MWinButton* b = window->GetFirstButton(); b; b = b->GetNext())
-            DebugError(ENG_FN, "(%s) [w:%s] [b:%s]", button->GetID(), window->GetID(), b->GetID());
-        DebugErrorCode(ENG_FN, ENG_RESULT_IERR);
-        return;
-    }
+    // A window may hold two buttons of one ID (a page's rows beside the
+    // screen's own, as the board set editor's Type beside the options
+    // screen's): that is no fault. A queued message names its button by the
+    // IDs, so only a message that resolves to this very button goes.
     if (m_num_messages > 0 && GetButtonFromIDs(m_msg_collection, m_msg_window, m_msg_button, 0) == button)
         m_num_messages = 0;
 }

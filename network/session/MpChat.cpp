@@ -271,7 +271,23 @@ void MpChat::UpdateCursorX()
 void MpChat::UpdatePositions()
 {
     for (int i = 0; i <= lineCount && i < MP_CHAT_NUM_ENTRIES; i++)
-        entries[i].y = (float)i * lineHeight;
+        entries[i].y = historyTop + (float)i * lineHeight;
+}
+
+bool MpChat::HistoryFull(int lines) const
+{
+    return historyTop + (float)lines * lineHeight >= MP_CHAT_HEIGHT_LIMIT;
+}
+
+void MpChat::SetHistoryTop(float top)
+{
+    if (top < 0.0f) top = 0.0f;
+    if (top == historyTop) return;
+    historyTop = top;
+    // Lines that no longer fit above the input line leave, oldest first.
+    while (lineCount > 0 && HistoryFull(lineCount + 1))
+        MoveTextsDown();
+    UpdatePositions();
 }
 
 void MpChat::ResolutionChanged()
@@ -331,11 +347,10 @@ void MpChat::IncomingChatText(const char* name, const char* text, char own)
     line.width = MeasureText(line.text);
 
     lineCount++;
-    if (lineCount > MP_CHAT_NUM_ENTRIES - 1 || (float)(lineCount + 2) * lineHeight >= MP_CHAT_HEIGHT_LIMIT)
-        MoveTextsDown();
+    if (lineCount > MP_CHAT_NUM_ENTRIES - 1 || HistoryFull(lineCount + 2)) MoveTextsDown();
 
     entries[lineCount] = savedInput;
-    entries[lineCount].y = (float)lineCount * lineHeight;
+    entries[lineCount].y = historyTop + (float)lineCount * lineHeight;
     RefreshTextEdit();
     UpdatePositions();
     UpdateTabPanel();
@@ -404,8 +419,7 @@ void MpChat::NewLine(char send)
             IncomingChatText(playerName, echoEntry.text, 1);
         }
     }
-    if (lineCount > MP_CHAT_NUM_ENTRIES - 1 || (float)(lineCount + 1) * lineHeight >= MP_CHAT_HEIGHT_LIMIT)
-        MoveTextsDown();
+    if (lineCount > MP_CHAT_NUM_ENTRIES - 1 || HistoryFull(lineCount + 1)) MoveTextsDown();
 
     input = &entries[lineCount];
     memset(input, 0, sizeof(*input));
@@ -614,7 +628,7 @@ void MpChat::TextEditToInputLine()
     }
     if (!typing) TurnOn();
     _MpChatEntry& input = entries[lineCount];
-    input.y = (float)lineCount * lineHeight;
+    input.y = historyTop + (float)lineCount * lineHeight;
     input.time = Now();
     input.own = 1;
     input.alpha = 1.0f;

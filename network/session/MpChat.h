@@ -103,6 +103,11 @@ class MpChat
     float GetTextLeft() const { return textLeft; }
     float GetNameRight() const { return nameRight; }
     float GetInputY() const { return inputY; }
+    // Where the first history line lies when the panel draws itself: the
+    // owner keeps it below the buttons of the screen's top edge, so that no
+    // line covers one and none is cut at the screen's edge. 0 at first.
+    void SetHistoryTop(float top);
+    float GetHistoryTop() const { return historyTop; }
     float GetCursorX() const { return cursorX; }
     const char* GetPlayerName() const { return playerName; }
     MWinTabPanel* GetTabPanel() const;
@@ -130,6 +135,8 @@ class MpChat
     void RefreshTextEdit();
     void UpdateTabPanel();
     void UpdatePositions();
+    // Whether that many lines from the history's top reach the input line's place.
+    bool HistoryFull(int lines) const;
     void SendAction(char allowTablet);
     void TextEditAction(const _MWinButtonCallbackInfo* info);
     void TextEditToInputLine();
@@ -162,6 +169,7 @@ class MpChat
     float nameRight;
     float cursorX;
     float inputY;
+    float historyTop = 0.0f;
     EngUInt8 wrapPending;
     char playerName[MP_CHAT_NAME_SIZE];
     EngUInt8 mwinStartedForPopup;

@@ -620,6 +620,8 @@ class MpPreGameControl
     void DestroyGraphicsObjects(int player);
     // The chat panel, then the status box over the game.
     void RenderExternal();
+    // Where the match chat's history starts, clear of the screen's top-left buttons.
+    float ChatHistoryTop();
     // light: the one-line box over a lighter dim.
     void RenderStatusBox(const char* line1, const char* line2, char light);
     // The pre-game screen's tick: the details, server vars and settings

@@ -13,9 +13,12 @@
 #include "EngMath.h"
 #include "EngTexture.h"
 #include "EngWindow.h"
+#include "GameLayoutValues.h"
 #include "GameRegistry.h"
 #include "MWin.h"
 #include "MWinButton.h"
+#include "MWinDesktop.h"
+#include "MWinWindow.h"
 #include "MWinTabPanel.h"
 #include "MWinTextures.h"
 #include "MpChat.h"
@@ -94,9 +97,46 @@ int MpPreGameControl::LayoutIndex()
 // ---------------------------------------------------------------------------
 // The status box.
 
+float MpPreGameControl::ChatHistoryTop()
+{
+    // Below what lies at the screen's top left, a little apart: the shown
+    // screens' title bars and corner buttons (the pre-game screen's Quit and
+    // Skunks), or the table's Menu button.
+    const float corner_w = 90.0f, corner_h = 80.0f, gap = 4.0f;
+    float top = 0.0f;
+    MWin* mwin = game ? game->GetMWin() : nullptr;
+    if (mwin && mwin->AreScreensOn() && mwin->GetDesktop())
+    {
+        auto below = [&](const _Dimension& d)
+        {
+            if (d.w > 0 && d.h > 0 && d.x < corner_w && d.y < corner_h && d.y + d.h > top) top = d.y + d.h;
+        };
+        for (MWinCollection* c = mwin->GetDesktop()->GetFirstCollection(); c; c = c->GetNext())
+            for (MWinWindow* w = c->GetFirstWindow(); w; w = w->GetNext())
+            {
+                if (!w->IsShown()) continue;
+                if (w->HasTitleBar()) below(w->TitleBarRect());
+                if (MWinButton* hide = w->GetHideButton())
+                    if (hide->IsShown()) below(*hide->GetDrawnAreaP());
+                for (MWinButton* b = w->GetFirstButton(); b; b = b->GetNext())
+                    if (b->IsShown()) below(*b->GetDrawnAreaP());
+            }
+    }
+    else if (game && game->GetScreenMode() == GAME_MODE_TABLE)
+    {
+        const _GameLayoutValues* layout = game->GetLayoutValues();
+        top = layout ? layout->MenuButtonSize[1] : 20.0f;
+    }
+    return top + gap;
+}
+
 void MpPreGameControl::RenderExternal()
 {
-    if (chat) chat->Render();
+    if (chat)
+    {
+        chat->SetHistoryTop(ChatHistoryTop());
+        chat->Render();
+    }
     char line1[128], line2[128], light;
     if (GetStatusBoxLines(line1, sizeof(line1), line2, sizeof(line2), &light)) RenderStatusBox(line1, line2, light);
 }

@@ -306,6 +306,32 @@ TEST_F(BrowserProgramTest, UserCloseTellsTheGameAndEndsTheWebProcess)
     EXPECT_TRUE(browser.IsRunning());
 }
 
+// Escape in the window closes it as its close button does, whatever the page
+// (here one that does not load, as offline), and the game is told.
+TEST_F(BrowserProgramTest, EscapeClosesTheWindowEvenOverAPageThatDidNotLoad)
+{
+    if (system("command -v xdotool > /dev/null") != 0) GTEST_SKIP() << "xdotool is not installed";
+    LocalSilentPort refused(false);
+    ASSERT_TRUE(browser.Start(ProgramPath().c_str()));
+    ASSERT_TRUE(browser.Send("NAV http://127.0.0.1:" + std::to_string(refused.Port()) + "/wiki/Cribbage"));
+    const Window window = WaitForWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(browser.Send("SHOW 50 50 400 300"));
+    ASSERT_TRUE(WaitUntil([&] { return IsMapped(window); }, k_wait_seconds));
+    // The key goes to the window with the keyboard focus, as a player's key does.
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    ASSERT_EQ(system("xdotool key Escape"), 0);
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            browser.Poll();
+            return browser.IsClosed();
+        },
+        k_wait_seconds));
+    EXPECT_TRUE(WaitUntil([&] { return !IsMapped(window); }, k_wait_seconds));
+}
+
 TEST_F(BrowserProgramTest, ClosingTheSocketEndsTheProgramAndItsWebProcesses)
 {
     StartAt("/page");

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "CribScreens.h"
+#include "EngLogProbe.h"
 #include "EngMain.h"
 #include "EngWindow.h"
 #include "Game.h"
@@ -47,6 +48,9 @@ TEST(BoardSetEditorScreenshotTest, TheEditorShowsItsRowsBesideThePreviewOfTheSet
     ASSERT_FALSE(home_dir.empty());
     ASSERT_EQ(0, mkdir((home_dir + "/Documents").c_str(), 0700));
     Frame frame, dragged, released;
+    bool closed_page = false;
+    int close_errors = -1;
+    std::string close_records;
     _EngViewport preview = {};
     {
         ProgramHome home(home_dir);
@@ -93,6 +97,21 @@ TEST(BoardSetEditorScreenshotTest, TheEditorShowsItsRowsBesideThePreviewOfTheSet
         ASSERT_NO_FATAL_FAILURE(
             DragThumb(program, mwin, brightness, -120, "board_set_editor_colour_dragged", &dragged, 3));
         released = Grab("board_set_editor_colour_released");
+
+        // Its Close clicked: the Boards page comes back, and none of the
+        // editor's buttons leaves an error behind as it goes.
+        MWinButton* close = editor->GetButton(SetsEditCC::M_CLOSE);
+        ASSERT_NE(nullptr, close);
+        const _Dimension area = *close->GetDrawnAreaP();
+        const int errors_before = EngLogErrorCount();
+        PointerTo(mwin, area.x + area.w / 2, area.y + area.h / 2);
+        RunFrames(program, 1);
+        mwin->HandleInput(2, 0, 1);
+        mwin->HandleInput(2, 0, 0);
+        RunFrames(program, 5);
+        closed_page = page->Set() != nullptr && editor->Which() == nullptr;
+        close_errors = EngLogErrorCount() - errors_before;
+        close_records = EngLogErrorRecords();
         program.Shutdown();
     }
     EndOpenGLProgram();
@@ -117,4 +136,6 @@ TEST(BoardSetEditorScreenshotTest, TheEditorShowsItsRowsBesideThePreviewOfTheSet
     EXPECT_LT(MeanLevel(released, preview), MeanLevel(frame, preview) - 10.0);
     // The editor's rows carry their texts on the left.
     EXPECT_GT(Spread(frame, 40, 100, 250, 250), 20.0);
+    EXPECT_TRUE(closed_page);
+    EXPECT_EQ(close_errors, 0) << close_records;
 }

@@ -25,6 +25,7 @@
 #include "EngWindow.h"
 #include "Game.h"
 #include "GenClass.h"
+#include "LocalWebServer.h"
 #include "MWin.h"
 #include "MWinButton.h"
 #include "MWinDesktop.h"
@@ -293,18 +294,37 @@ TEST_F(MainMenuFixture, APressActsOnTheNextTickAndRulesOpensThePageThen)
     EXPECT_NE(dialog->GetWindow(), nullptr);
     dialog->BackCB();
 
-    // Without the browser program the desktop's browser shows the page.
+    // A site that cannot be reached opens nothing; the game says so.
     VariousSetOpenerForTests(RecordOpen);
     g_opened.clear();
+    EngBrowser::SetProgramForTests((std::string(EngFileGetExecutableFolder()) + "/cribbage-web-fake").c_str());
+    LocalSilentPort refused(false);
+    setenv("CRIBBAGE_ENCYCLOPEDIA_SITE", ("http://127.0.0.1:" + std::to_string(refused.Port())).c_str(), 1);
+    Press(menu, menu->GetButton(MAIN_HELP));
+    ASSERT_TRUE(mwin->IsPopupOn());
+    mwin->PopupButtonPressed(2); // Rules
+    Frame();
+    EXPECT_TRUE(g_opened.empty());
+    EXPECT_FALSE(menu->GetBrowser()->IsOn());
+    EXPECT_NE(PopupButtonTexts(mwin).find("Could not reach the help pages."), std::string::npos)
+        << PopupButtonTexts(mwin);
+    mwin->PopupButtonPressed(1);
+
+    // Without the browser program the desktop's browser shows the page.
+    LocalWebServer site;
+    for (const char* path : {"/wiki/Cribbage", "/wiki/Rules_of_cribbage"})
+        site.server.Get(path, [](const httplib::Request&, httplib::Response& answer)
+                        { answer.set_content("<html><body>Cribbage</body></html>", "text/html"); });
+    ASSERT_TRUE(site.Start());
+    setenv("CRIBBAGE_ENCYCLOPEDIA_SITE", site.Url("").c_str(), 1);
     EngBrowser::SetProgramForTests("/nonexistent/cribbage-web");
-    setenv("CRIBBAGE_ENCYCLOPEDIA_SITE", "http://127.0.0.1:9", 1);
     Press(menu, menu->GetButton(MAIN_HELP));
     ASSERT_TRUE(mwin->IsPopupOn());
     mwin->PopupButtonPressed(2); // Rules
     EXPECT_EQ(menu->GetHelpPageChoice(), 2);
     EXPECT_TRUE(g_opened.empty());
     Frame();
-    EXPECT_EQ(g_opened, "http://127.0.0.1:9/wiki/Rules_of_cribbage");
+    EXPECT_EQ(g_opened, site.Url("/wiki/Rules_of_cribbage"));
     EXPECT_EQ(menu->GetHelpPageChoice(), 0);
     EXPECT_FALSE(menu->GetBrowser()->IsOn());
 
@@ -322,7 +342,7 @@ TEST_F(MainMenuFixture, APressActsOnTheNextTickAndRulesOpensThePageThen)
         EngBrowser* browser = menu->GetBrowser();
         ASSERT_TRUE(browser->IsOn()) << c.second << EngLogErrorRecords();
         // The browser reports its address once it has gone there.
-        const std::string expected = std::string("http://127.0.0.1:9") + c.second;
+        const std::string expected = site.Url(c.second);
         std::string address;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (address != expected && std::chrono::steady_clock::now() < end)

@@ -16,6 +16,8 @@
 #include "Game.h"
 #include "MWin.h"
 #include "MWinButton.h"
+#include "MainConstants.h"
+#include "MainScreen.h"
 #include "PlatRender.h"
 #include "PrefFolder.h"
 #include "Program.h"
@@ -23,6 +25,7 @@
 #include "ProgramWindow.h"
 #include "ScreenFrame.h"
 #include "TextContrast.h"
+#include "UserClass.h"
 #include "UserScreens.h"
 
 extern "C" void __lsan_enable() __attribute__((weak));
@@ -195,4 +198,71 @@ TEST(UserScreensScreenshotTest, TheLoadScreenListsThreePlayersWithTheirFlags)
     }
     // Nothing below the three rows.
     EXPECT_LT(Colourful(frame, 412, (int)(145 + 4 * row_h), 20, 20), 0.1);
+}
+
+// An account made for the player with another country than her own: the start
+// screen's Continue button shows the account's flag from then on.
+TEST(UserScreensScreenshotTest, ContinueShowsTheFlagOfTheCountryThePlayersAccountWasMadeWith)
+{
+    TempProgramHome home("Anna");
+    ASSERT_FALSE(home.dir.empty());
+    FreshPrefFolder();
+    ResetProgramModules();
+    UseOpenGLRenderer();
+    ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+    ResolutionSetLoadHookForTests(
+        []
+        {
+            LayDownPlayer("Anna", 0, "SE");
+            ResolutionSetStoredLastPlayerForTests("Anna");
+        });
+    Frame before, after;
+    EngUInt32 back_at = 0;
+    std::string continue_text;
+    {
+        Program program;
+        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
+        _EngCreateWindowParms parms = WindowedParms(640, 480);
+        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+        Game* game = program.GetGame();
+        MWin* mwin = game->GetMWin();
+        RunFrames(program, 60);
+        ASSERT_EQ(mwin->GetCurrentScreen(), USER_SCREEN_USERS) << EngLogErrorRecords();
+        before = Grab("start_screen_own_country");
+        UsersCC* start = UserScreensGetGroup()->GetUsersCC();
+        start->ButtonsCallback(start->GetButton(USERS_CONTINUE), nullptr);
+        RunFrames(program, 60);
+        ASSERT_TRUE(game->IsUserLoaded());
+        SkipPlayerTypeQuestion(game);
+        // Her account is made under her own name, in Japan.
+        ASSERT_TRUE(UserCreateOrUpdateUserFromNetworkAccount(game, "Anna", "Anna", ACCOUNT_TYPE_OWN, "hash", nullptr,
+                                                             "anna@example.org", "JP", nullptr, 0));
+        RunFrames(program, 30);
+        SkipPlayerTypeQuestion(game);
+        // Back to the start screen, as the main menu's player button goes.
+        MainCC* menu = game->GetScreens()->GetMainCC();
+        menu->ButtonsCallback(menu->GetButton(MAIN_PLAYERCHANGE), nullptr);
+        RunFrames(program, 60);
+        back_at = mwin->GetCurrentScreen();
+        continue_text = UserScreensGetGroup()->GetUsersCC()->GetButton(USERS_CONTINUE)->GetTextP();
+        after = Grab("start_screen_account_country");
+        StopOpenGLProgram(program);
+    }
+    ASSERT_EQ(back_at, (EngUInt32)USER_SCREEN_USERS);
+    EXPECT_EQ(continue_text, "Continue Player: Anna");
+    // Sweden's blue and yellow before; Japan's white and red after, no blue.
+    auto blue = [](const Frame& frame)
+    {
+        int count = 0;
+        for (int j = 434; j < 434 + 27; j++)
+            for (int i = 392; i < 392 + 25; i++)
+            {
+                const unsigned char* p = &frame[(j * 640 + i) * 4];
+                if (p[2] > p[0] + 60 && p[2] > p[1] + 20) count++;
+            }
+        return count;
+    };
+    EXPECT_GT(blue(before), 50);
+    EXPECT_EQ(blue(after), 0);
+    EXPECT_GT(Brightness(after, 392, 434, 25, 27), Brightness(before, 392, 434, 25, 27) + 30.0);
 }

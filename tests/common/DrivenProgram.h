@@ -47,6 +47,9 @@
 //                        program itself, started later in this home, loads
 //                        her by itself and shows the main menu.
 //   type TEXT            each character of TEXT typed (DrivenChat.cpp).
+//   browser fake|PATH    the browser program the help pages open in ("fake":
+//                        the window-less stand-in beside the driver).
+//   display full|window  the window to full screen or back, as its key does.
 //   help                 the commands' usage lines.
 // The queries:
 //   screen               the current screen's id, "none" with the screens off.
@@ -64,6 +67,9 @@
 //                        was asked to end (else 0).
 //   player               the player's name.
 //   memory               the process's resident memory in kB.
+//   browser              the help pages' browser: off, on or shown.
+//   children             the program's child processes, unreaped ones included.
+//   display              full or window.
 // At the table (DrivenTable.cpp beside the driver):
 //   autoplay on|off      the local player plays itself: cuts at a random place,
 //                        throws, plays and counts as the computer player chooses,
@@ -72,7 +78,9 @@
 //                        NetGameLength, NetMuggins, Port, ExperienceLevel
 //                        (the player type), ExperienceAsked.
 //   queries: scores ("OWN OPPONENT"), gameover (0 running, 1 decided, 2 done),
-//   winner (0 the local player), gamestate, moves (the autoplayer's),
+//   winner (0 the local player), gametime (the game clock's text), status (the
+//   table's status line), gamestate,
+//   moves (the autoplayer's),
 //   option NAME, cards hand|opp|crib|deck ("SUIT:RANK" words).
 // The network game (DrivenNetwork.cpp):
 //   net port N           the player's game port.

@@ -24,7 +24,8 @@
 
 TEST(DecksScreenshotTest, TheDecksPageFansTheDeckAndTheBacksPageShowsEveryBack)
 {
-    Frame decks_page, backs_page;
+    Frame decks_page, options_page, backs_page;
+    _Dimension cards_frame = {}, options_cards_frame = {};
     EngUInt32 screen = 0;
     int previews = 0, backs = 0;
     _Dimension chosen = {}, frame = {};
@@ -41,13 +42,15 @@ TEST(DecksScreenshotTest, TheDecksPageFansTheDeckAndTheBacksPageShowsEveryBack)
         for (int i = 0; i < DECKS_NUM_PREVIEWS; i++)
             previews += decks->GetPreviewTexture(i)->IsCreated() ? 1 : 0;
         decks_page = Grab("decks_page");
+        cards_frame = *decks->GetButton(DECKS_CARDS_BG)->GetDrawnAreaP();
         // The same page inside the options screen.
         game->GetScreens()->GotoScreen(OPTIONS_SCREEN_ID, nullptr);
         RunFrames(program, 2);
         OptionsCC* options = game->GetScreens()->GetOptionsCC();
         options->Type()->ChoiceSetSel(options->GetMenuType(OPTIONS_PAGE_DECKS), MWIN_NOTIFY_ALWAYS);
         RunFrames(program, 20);
-        Grab("decks_options_page");
+        options_page = Grab("decks_options_page");
+        options_cards_frame = *decks->GetButton(DECKS_CARDS_BG)->GetDrawnAreaP();
         game->GetScreens()->GotoScreen(DECKS_SCREEN_ID, nullptr);
         RunFrames(program, 10);
 
@@ -69,6 +72,25 @@ TEST(DecksScreenshotTest, TheDecksPageFansTheDeckAndTheBacksPageShowsEveryBack)
     // black area beside Print and Upload.
     EXPECT_GT(Brightness(decks_page, 400, 180, 100, 60), 120.0);
     EXPECT_GT(Spread(decks_page, 400, 180, 100, 60), 300.0);
+    // The fan lies wholly in its black frame: no face's light shows in the
+    // strips below it and right of it, where it ran out before.
+    auto light_outside = [](const Frame& frame, const _Dimension& area)
+    {
+        int count = 0;
+        const int right = (int)(area.x + area.w), bottom = (int)(area.y + area.h);
+        for (int y = (int)area.y; y < bottom + 10; y++)
+            for (int x = (int)area.x; x < right + 10; x++)
+            {
+                if (x < right && y < bottom) continue;
+                const unsigned char* p = &frame[(y * 640 + x) * 4];
+                if (p[0] > 200 && p[1] > 200 && p[2] > 200) count++;
+            }
+        return count;
+    };
+    ASSERT_GT(cards_frame.w, 100.0f);
+    EXPECT_EQ(light_outside(decks_page, cards_frame), 0);
+    ASSERT_GT(options_cards_frame.w, 100.0f);
+    EXPECT_EQ(light_outside(options_page, options_cards_frame), 0);
     // The deck list shows the deck names.
     EXPECT_GT(Spread(decks_page, 110, 128, 160, 40), 50.0);
 

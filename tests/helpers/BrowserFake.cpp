@@ -10,11 +10,15 @@
 //            address shown is the last one, with the page's <title>.
 // Otherwise a NAV address holding "title=" gets the rest of the address as
 // its title; any other page has an empty title.
+// When the file named by CRIBBAGE_FAKE_BROWSER_CLOSE appears, the player has
+// closed the window: CLOSED is sent once and the program stays until QUIT or
+// the end of its input, as the real one does.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <string>
 #include <unistd.h>
 
@@ -103,10 +107,25 @@ int main()
     dup2(2, 1);
     Frame("READY", "1 0");
 
+    const char* close_file = getenv("CRIBBAGE_FAKE_BROWSER_CLOSE");
+    bool closed = false;
     std::string pending;
     char buffer[4096];
     for (;;)
     {
+        if (close_file && !closed)
+        {
+            pollfd input = {0, POLLIN, 0};
+            if (poll(&input, 1, 20) == 0)
+            {
+                if (access(close_file, F_OK) == 0)
+                {
+                    closed = true;
+                    Frame("CLOSED", "");
+                }
+                continue;
+            }
+        }
         ssize_t n = read(0, buffer, sizeof(buffer));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0)

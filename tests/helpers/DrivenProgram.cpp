@@ -5,6 +5,7 @@
 // standard error, so they never mix with the answers. Between commands the
 // program runs its frames as the main loop does, so that two driven
 // programs move on together while a test waits on either.
+#include <dirent.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "DrivenCommands.h"
+#include "EngBrowser.h"
 #include "EngDebug.h"
 #include "EngFile.h"
 #include "EngFrameHooks.h"
@@ -35,6 +37,7 @@
 #include "MWinScreens.h"
 #include "MWinWindow.h"
 #include "MainConstants.h"
+#include "MainScreen.h"
 #include "PlatClock.h"
 #include "Program.h"
 #include "ProgramStart.h"
@@ -713,4 +716,69 @@ int main(int argc, char** argv)
     }
     StopProgram();
     return 0;
+}
+
+// The program the main menu's help pages open in: "fake" for the window-less
+// stand-in beside the driver, or a path.
+DRIVEN_COMMAND(browser, "browser fake|PATH: the browser program the help pages open in")
+{
+    if (args.empty()) return Error("no browser program");
+    const std::string path = args == "fake" ? std::string(EngFileGetExecutableFolder()) + "/cribbage-web-fake" : args;
+    EngBrowser::SetProgramForTests(path.c_str());
+    return Ok();
+}
+
+// The main menu's help browser: "off", "on" (running, its window not shown) or "shown".
+DRIVEN_QUERY(browser)
+{
+    (void)arg;
+    MainCC* menu = g_game && g_game->GetScreens(1) ? g_game->GetScreens()->GetMainCC() : nullptr;
+    EngBrowser* browser = menu ? menu->GetBrowser() : nullptr;
+    if (!browser || !browser->IsOn()) return std::string("off");
+    return std::string(browser->IsShown() ? "shown" : "on");
+}
+
+// The program's child processes, ended ones not yet reaped included.
+DRIVEN_QUERY(children)
+{
+    (void)arg;
+    int count = 0;
+    DIR* proc = opendir("/proc");
+    if (!proc) return std::string("-");
+    while (dirent* entry = readdir(proc))
+    {
+        const int pid = atoi(entry->d_name);
+        if (pid <= 0) continue;
+        char path[64];
+        snprintf(path, sizeof(path), "/proc/%d/stat", pid);
+        FILE* file = fopen(path, "r");
+        if (!file) continue;
+        char line[512] = {0};
+        const bool got = fgets(line, sizeof(line), file) != nullptr;
+        fclose(file);
+        const char* name_end = got ? strrchr(line, ')') : nullptr;
+        char state = 0;
+        int parent = 0;
+        if (name_end && sscanf(name_end + 1, " %c %d", &state, &parent) == 2 && parent == (int)getpid()) count++;
+    }
+    closedir(proc);
+    return std::to_string(count);
+}
+
+// The display: "window" or "full" (screen).
+DRIVEN_QUERY(display)
+{
+    (void)arg;
+    const EngFrameHooks& hooks = EngFrameGetHooks();
+    return std::string(hooks.is_windowed && hooks.is_windowed() ? "window" : "full");
+}
+
+DRIVEN_COMMAND(display, "display full|window: the program's window goes to full screen or back, as its key does")
+{
+    if (args != "full" && args != "window") return Error("no display " + args);
+    const EngFrameHooks& hooks = EngFrameGetHooks();
+    const bool windowed = hooks.is_windowed && hooks.is_windowed();
+    if (windowed == (args == "window")) return Ok(args);
+    if (!hooks.toggle_fullscreen || !hooks.toggle_fullscreen()) return Error("the display did not change");
+    return Ok(args);
 }

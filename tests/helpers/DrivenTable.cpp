@@ -19,6 +19,7 @@
 #include "EngRandom.h"
 #include "EngWindow.h"
 #include "Game.h"
+#include "GameTime.h"
 #include "GenClass.h"
 #include "UserInfoRecords.h"
 
@@ -264,6 +265,23 @@ DRIVEN_QUERY(winner)
     Cribbage* cribbage = TheCribbage();
     _Gen* gen = cribbage ? cribbage->GetGen() : nullptr;
     return gen && gen->GameOver ? std::to_string((int)gen->Winner) : std::string("-");
+}
+
+// The game clock's text as the table's overlay shows it.
+DRIVEN_QUERY(gametime)
+{
+    (void)arg;
+    GameTime* clock = TheGame() ? TheGame()->GetGameTime(1) : nullptr;
+    return clock ? std::string(clock->GetText()) : std::string("-");
+}
+
+// The table's status line.
+DRIVEN_QUERY(status)
+{
+    (void)arg;
+    Cribbage* cribbage = TheCribbage();
+    _GameVars* v = cribbage ? cribbage->GetGameVars() : nullptr;
+    return v ? std::string(v->StatusText) : std::string("-");
 }
 
 DRIVEN_QUERY(gamestate)

@@ -164,7 +164,7 @@ TEST(MpChatScreenshotTest, TheMatchChatIsDrawnAtThePreGameScreenAndAtTheTable)
     SetUpDisplaySettings();
     setenv("USER", "Anna", 1);
     Frame pre_game_plain, pre_game, table_plain, table;
-    float text_x = 0, line_height = 0, input_y = 0;
+    float text_x = 0, line_height = 0, input_y = 0, pre_game_top = 0, table_top = 0;
     {
         Program program;
         ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
@@ -206,6 +206,7 @@ TEST(MpChatScreenshotTest, TheMatchChatIsDrawnAtThePreGameScreenAndAtTheTable)
         ASSERT_TRUE(chat->IsActive(0));
         RunFrames(program, 3);
         pre_game = Grab("match_chat_pre_game");
+        pre_game_top = chat->GetHistoryTop();
         text_x = chat->GetMargin() + chat->GetTextLeft();
         line_height = chat->GetLineHeight();
         input_y = chat->GetInputY();
@@ -215,6 +216,7 @@ TEST(MpChatScreenshotTest, TheMatchChatIsDrawnAtThePreGameScreenAndAtTheTable)
         game->SetScreenMode(GAME_MODE_TABLE);
         RunFrames(program, 3);
         table = Grab("match_chat_table");
+        table_top = chat->GetHistoryTop();
         // Escape drops the typed line; a fresh set-up clears the received one.
         chat->ProcessInput(ENG_INPUT_KEY_DOWN, 27, 0);
         chat->Setup("Anna", 0, 1);
@@ -238,7 +240,8 @@ TEST(MpChatScreenshotTest, TheMatchChatIsDrawnAtThePreGameScreenAndAtTheTable)
         const char* where;
         const Frame* plain;
         const Frame* shown;
-    } cases[] = {{"pre-game", &pre_game_plain, &pre_game}, {"table", &table_plain, &table}};
+        float top;
+    } cases[] = {{"pre-game", &pre_game_plain, &pre_game, pre_game_top}, {"table", &table_plain, &table, table_top}};
     // Strokes of a line colour in a rectangle: the other speaker's yellow has
     // little blue, the own cyan little red (whatever lies beneath them).
     auto strokes = [](const Frame& frame, int x, int y, int w, int h, Hue hue)
@@ -256,9 +259,15 @@ TEST(MpChatScreenshotTest, TheMatchChatIsDrawnAtThePreGameScreenAndAtTheTable)
     };
     for (const Case& c : cases)
     {
-        // The received line at the top and the typed line at the bottom, in
-        // their colours, where there were none before.
-        const int top[4] = {(int)text_x, 0, 150, (int)line_height};
+        // The received line at the top, below the screen's top-left buttons
+        // (the pre-game screen's title bar with Quit and its Skunks, the
+        // table's Menu), and the typed line at the bottom, in their colours,
+        // where there were none before.
+        const int top[4] = {(int)text_x, (int)c.top, 150, (int)line_height};
+        // Nothing of it over the title bar or the Menu button, nor cut at
+        // the screen's edge.
+        EXPECT_GE(c.top, 22.0f) << c.where;
+        EXPECT_EQ(strokes(*c.shown, 0, 0, 200, 22, HUE_OTHER), 0) << c.where;
         const int bottom[4] = {30, (int)input_y, 100, 480 - (int)input_y};
         EXPECT_GT(strokes(*c.shown, top[0], top[1], top[2], top[3], HUE_OTHER), 20) << c.where;
         EXPECT_EQ(strokes(*c.plain, top[0], top[1], top[2], top[3], HUE_OTHER), 0) << c.where;

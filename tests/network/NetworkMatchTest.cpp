@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -105,6 +107,50 @@ TEST_F(NetworkMatchTest, TwoProgramsPlayAWholeMatchInAPrivateRoomAndAgreeOnItsEn
     EXPECT_NE(host->Get("moves"), "0");
     EXPECT_NE(guest->Get("moves"), "0");
     ExpectNoneLogged(*host, *guest, {"Communication Error", "Data Corruption", "Dec failed", "Msg too small"});
+}
+
+// The side whose game reaches the winning score first waits for the other's
+// to reach it too; its game is over all the same, and its clock stands still
+// from that moment, through the wait and once both show the end.
+TEST_F(NetworkMatchTest, TheSideThatReachesTheEndFirstStopsItsClockWhileItWaits)
+{
+    auto host = Program("Hester");
+    auto guest = Program("Gideon");
+    ASSERT_NO_FATAL_FAILURE(ToTheTable(host.get(), guest.get()));
+    ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
+    // Near the end the guest's clock slows to the real one: its moves and
+    // pegs take their time, so that one side waits for the other at the end.
+    for (int i = 0; i < 3000; i++)
+    {
+        int own = 0, opp = 0;
+        std::istringstream(host->Get("scores")) >> own >> opp;
+        if (own >= 40 || opp >= 40) break;
+        usleep(100000);
+    }
+    ASSERT_TRUE(guest->Ok("clock 1")) << guest->Failure();
+    DrivenProgram* waiting = nullptr;
+    DrivenProgram* other = nullptr;
+    for (int i = 0; i < 30000 && !waiting; i++)
+    {
+        const std::string h = host->Get("gameover"), g = guest->Get("gameover");
+        if (h == "1") waiting = host.get(), other = guest.get();
+        if (g == "1") waiting = guest.get(), other = host.get();
+        if (h == "2" && g == "2") break;
+        if (!waiting) usleep(10000);
+    }
+    ASSERT_NE(waiting, nullptr) << "neither side waited at the end\n" << host->LogTail() << guest->LogTail();
+    ASSERT_TRUE(other->Ok("run off")) << other->Failure();
+    const std::string at_end = waiting->Get("gametime");
+    EXPECT_NE(at_end, "0:00");
+    const double from = atof(waiting->Get("clock").c_str());
+    for (int i = 0; i < 1000 && atof(waiting->Get("clock").c_str()) < from + 5; i++)
+        ASSERT_TRUE(waiting->Ok("frames 10")) << waiting->Failure();
+    EXPECT_EQ(waiting->Get("gameover"), "1");
+    EXPECT_EQ(waiting->Get("gametime"), at_end);
+    ASSERT_TRUE(other->Ok("run on")) << other->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("gameover", "2", 300), 300))
+        << host->Failure() << guest->Failure() << host->LogTail() << guest->LogTail();
+    EXPECT_EQ(waiting->Get("gametime"), at_end);
 }
 
 // A player asks to end the match from its paused page; the other sees the
@@ -238,6 +284,43 @@ TEST_F(NetworkMatchTest, ACorruptionInTheMiddleOfADealBringsBothTablesToTheHosts
         << host->Failure() << guest->Failure() << host->LogTail() << guest->LogTail();
     ExpectMirroredScores(*host, *guest);
     ExpectNoneLogged(*host, *guest, {"Communication Error", "Could not start from saved game", "Dec failed"});
+}
+
+// The guest's "Game Frozen?" on its paused page brings both tables in step
+// again: the guest's status line tells whose turn it is at once, and the two
+// game clocks still agree.
+TEST_F(NetworkMatchTest, GameFrozenOnTheGuestsPausedPageLeavesItsStatusAndClockInStep)
+{
+    auto host = Program("Hester");
+    auto guest = Program("Gideon");
+    ASSERT_NO_FATAL_FAILURE(ToTheTable(host.get(), guest.get()));
+    ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(host->Until("gamestate", "6", 120)) << host->Failure();
+    ASSERT_TRUE(Both(*host, *guest, "autoplay off")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, "frames 30")) << host->Failure() << guest->Failure();
+
+    ASSERT_TRUE(guest->Ok("menu")) << guest->Failure();
+    ASSERT_TRUE(guest->Until("screen", "PSMP", 30)) << guest->Failure();
+    ASSERT_TRUE(guest->Ok("frames 60")) << guest->Failure();
+    ASSERT_TRUE(guest->Ok("press Sync")) << guest->Failure();
+    ASSERT_TRUE(guest->Until("log CribbageMP> Got <sync done> from server", "1", 60))
+        << guest->Failure() << guest->LogTail();
+    ASSERT_TRUE(Both(*host, *guest, "frames 30")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, "run off")) << host->Failure() << guest->Failure();
+    auto seconds = [](const std::string& text)
+    {
+        int m = 0, s = 0;
+        return sscanf(text.c_str(), "%d:%d", &m, &s) == 2 ? m * 60 + s : -1000;
+    };
+    const std::string host_time = host->Get("gametime"), guest_time = guest->Get("gametime");
+    EXPECT_LE(std::abs(seconds(host_time) - seconds(guest_time)), 2) << host_time << " / " << guest_time;
+    // Each status line tells whose turn it is, the guest's too, with no move made since.
+    for (DrivenProgram* p : {host.get(), guest.get()})
+    {
+        const std::string status = p->Get("status");
+        EXPECT_NE(status, "") << p->Player();
+        EXPECT_EQ(status.find("Synchronizing"), std::string::npos) << p->Player() << ": " << status;
+    }
 }
 
 // A player who quits a running match (the table's menu button, End / Quit
