@@ -10,7 +10,7 @@ packages=(
   libfreetype-dev libjpeg62-turbo-dev liblodepng-dev libgif-dev libtomcrypt-dev
   libminiupnpc-dev libenet-dev nlohmann-json3-dev libsystemd-dev dbus-daemon
   fonts-dejavu-core xdg-utils
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libsqlite3-dev
   python3 python3-pil
   kdegames-card-data-kf5 librsvg2-bin iso-flags-png-320x240
   libwebkit2gtk-4.1-dev xvfb xauth

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "AccountRecord.h"
 #include "CurlInterface.h"
 #include "EngDebug.h"
 #include "EngJson.h"
@@ -46,6 +47,16 @@ const char* ReportKey()
 double Now()
 {
     return eng_main_time;
+}
+
+// The reporting player's credential, which the server asks of a report as
+// of the game's results: the account's password hash, or the social
+// identifier of an account without one; "" when neither is known.
+std::string Credential(Account* account)
+{
+    const _AccountDetails* details = account ? account->GetDetails() : nullptr;
+    if (!details) return "";
+    return details->AccountType == ACCOUNT_TYPE_OWN ? details->PasswordHash : details->SocialId;
 }
 } // namespace
 
@@ -234,7 +245,8 @@ bool NetworkControl::DoReportPlayer(char playerArg, char reason)
                   EngJsonAddCharToObject(&object, "gt", (char)saved->gameType) &&
                   EngJsonAddCharToObject(&object, "np", (char)saved->numPlayers) &&
                   EngJsonAddStringToObject(&object, "rp", reported.name) &&
-                  EngJsonAddInt32ToObject(&object, "br", reason);
+                  EngJsonAddInt32ToObject(&object, "br", reason) &&
+                  EngJsonAddStringToObject(&object, "ph", Credential(mp->GetAccount()).c_str());
         if (ok)
         {
             json::UnknownElement names = json::UnknownElement::array();

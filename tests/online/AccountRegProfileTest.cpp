@@ -46,6 +46,7 @@
 #include "ToolServer.h"
 #include "UserClass.h"
 #include "Various.h"
+#include "ServiceRecords.h"
 
 namespace
 {
@@ -180,7 +181,7 @@ class AccountRegProfileTest : public ::testing::Test
     }
     nlohmann::json ServiceUser(const std::string& key)
     {
-        const nlohmann::json users = nlohmann::json::parse(ReadFile(web_folder + "/users.json"));
+        const nlohmann::json users = ServiceDocument(web_folder + "/users.json");
         return users["users"].contains(key) ? users["users"][key] : nlohmann::json();
     }
     void Type(const char* email, const char* name, const char* password)

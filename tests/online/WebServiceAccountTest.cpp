@@ -20,6 +20,7 @@
 #include "ScopedEnv.h"
 #include "ToolServer.h"
 #include "WebServiceCodec.h"
+#include "ServiceRecords.h"
 
 namespace
 {
@@ -172,9 +173,8 @@ class WebServiceAccountTest : public ::testing::Test
     }
     static nlohmann::json Details()
     {
-        std::ifstream in(folder + "/details.json");
-        if (!in) return nlohmann::json::object();
-        return nlohmann::json::parse(in, nullptr, false);
+        const nlohmann::json details = ServiceDocument(folder + "/details.json");
+        return details.is_object() ? details : nlohmann::json::object();
     }
     static std::string Log()
     {
