@@ -20,6 +20,7 @@
 #include "MpSystemGetIp.h"
 #include "NetworkControl.h"
 #include "NetworkRegistry.h"
+#include "UserClass.h"
 
 namespace
 {
@@ -52,8 +53,10 @@ double Now()
 // The reporting player's credential, which the server asks of a report as
 // of the game's results: the account's password hash, or the social
 // identifier of an account without one; "" when neither is known.
-std::string Credential(Account* account)
+std::string Credential(GameRegistry* game)
 {
+    UserClass* user = game ? PlayersView(game)->GetUser(1) : nullptr;
+    Account* account = user ? user->GetAccount(1) : nullptr;
     const _AccountDetails* details = account ? account->GetDetails() : nullptr;
     if (!details) return "";
     return details->AccountType == ACCOUNT_TYPE_OWN ? details->PasswordHash : details->SocialId;
@@ -246,7 +249,7 @@ bool NetworkControl::DoReportPlayer(char playerArg, char reason)
                   EngJsonAddCharToObject(&object, "np", (char)saved->numPlayers) &&
                   EngJsonAddStringToObject(&object, "rp", reported.name) &&
                   EngJsonAddInt32ToObject(&object, "br", reason) &&
-                  EngJsonAddStringToObject(&object, "ph", Credential(mp->GetAccount()).c_str());
+                  EngJsonAddStringToObject(&object, "ph", Credential(game).c_str());
         if (ok)
         {
             json::UnknownElement names = json::UnknownElement::array();

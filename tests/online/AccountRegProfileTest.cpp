@@ -65,12 +65,6 @@ void RecordFrame(char, char)
     g_seen += PopupButtonTexts(g_mwin);
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // A 2 x 2 bitmap, 24 bits.
 void WriteBitmap(const std::string& path)
 {

@@ -298,11 +298,9 @@ TEST_F(AccountServiceTest, TheAccountRefreshesItselfItsRatingAndItsGames)
     ASSERT_TRUE(account.UpdateCurrentRatingFromServer());
     EXPECT_EQ(account.GetCurrentRating(1)->Level, 0);
 
-    ASSERT_TRUE(Account_ReportQuitter("Ann", "Cribbage", "L", 1, "Ben"));
-    const nlohmann::json reports = ServiceRecords(folder + "/quitters.json");
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0]["quitter"], "Ann");
-    EXPECT_EQ(reports[0]["reporter"], "Ben");
+    // A quitter report carries no credential of its sender: the service keeps none.
+    EXPECT_FALSE(Account_ReportQuitter("Ann", "Cribbage", "L", 1, "Ben"));
+    EXPECT_TRUE(ServiceRecords(folder + "/quitters.json").empty());
 }
 
 TEST_F(AccountServiceTest, AnAvatarGoesUpAndComesBackWhole)

@@ -20,6 +20,7 @@
 #include "Account.h"
 #include "EngJson.h"
 #include "EngMemory.h"
+#include "ScopedEnv.h"
 #include "ServiceRecords.h"
 #include "ToolServer.h"
 #include "WebServiceCodec.h"
@@ -393,8 +394,11 @@ TEST(WebServiceImportTest, AFolderOfJsonFilesComesThroughWithEveryRecordOnce)
     const std::string folder = pattern;
     ASSERT_EQ(system(("cp -R '" + source + "/.' '" + folder + "'").c_str()), 0);
     auto before = [&](const std::string& name) { return ReadJson(source + "/" + name); };
+    // A record file's records: a line each, or one document from before.
     auto lines = [&](const std::string& name)
     {
+        const nlohmann::json document = before(name);
+        if (document.is_object() && document.contains("entries")) return document["entries"];
         nlohmann::json records = nlohmann::json::array();
         std::ifstream in(source + "/" + name);
         std::string line;
@@ -423,6 +427,7 @@ TEST(WebServiceImportTest, AFolderOfJsonFilesComesThroughWithEveryRecordOnce)
         {
             EXPECT_EQ(ServiceRecords(folder + "/" + name), lines(name)) << name << " " << start;
             EXPECT_FALSE(lines(name).empty()) << name;
+            EXPECT_FALSE(lines(name).is_null()) << name;
         }
         // The damaged file's readable records are in, the file itself aside as it was.
         EXPECT_EQ(ServiceRecords(folder + "/quitters.json"), lines("quitters.json")) << start;
@@ -483,6 +488,14 @@ long MemoryKb(pid_t pid, const char* field)
 
 TEST_F(WebServiceRecordsTest, ReportsWithHugeNamesAreRefusedAndStoreNothing)
 {
+    // Under the address sanitizer a freed block waits in its quarantine (256
+    // MB by default) before it is reused; without one the service's own
+    // memory is measured.
+    const char* sanitizer = getenv("ASAN_OPTIONS");
+    ScopedEnv quarantine("ASAN_OPTIONS", (std::string(sanitizer ? sanitizer : "") +
+                                          ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0")
+                                             .c_str());
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300"})) << server.Error();
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
     const std::string ann = Hash("secret1");
     const std::string huge(60000, 'Q');
@@ -530,9 +543,17 @@ TEST_F(WebServiceRecordsTest, ReportsWithHugeNamesAreRefusedAndStoreNothing)
         EXPECT_TRUE(ServiceRecords(folder + "/" + kind + ".json").empty()) << kind;
     EXPECT_TRUE(ServiceDocument(folder + "/ratings.json")["ratings"].empty());
     const long peak = MemoryKb(server.Pid(), "VmHWM:"), present = MemoryKb(server.Pid(), "VmRSS:");
+#if defined(__SANITIZE_ADDRESS__)
+    // The service built as this test is: the sanitizer's shadow and its
+    // allocator's cache in each of the service's worker threads add some
+    // 40 MB to the same service.
+    const long limit = 100 * 1024;
+#else
+    const long limit = 64 * 1024;
+#endif
     ASSERT_GT(peak, 0);
-    EXPECT_LT(peak, 64 * 1024) << "peak " << peak << " kB";
-    EXPECT_LT(present, 64 * 1024) << "now " << present << " kB";
+    EXPECT_LT(peak, limit) << "peak " << peak << " kB";
+    EXPECT_LT(present, limit) << "now " << present << " kB";
 }
 
 // A data query as the game sends it, and the JSON inside its "Y " answer.

@@ -339,16 +339,19 @@ bool Import(sqlite3* db, const std::string& folder)
         std::vector<Found> found;
         bool sound = true;
         if (file.first.compare(0, 11, "challenges/") == 0)
+        {
             ok = WebServiceSql(db, "INSERT OR REPLACE INTO challenges(period, lines) VALUES(?, ?)")
                      .Bind(file.first.substr(11, file.first.size() - 15))
                      .Bind(text)
                      .Run();
+            found.push_back({"", "", json::object()});
+        }
         else if (file.second)
             sound = ReadLines(text, &found);
         else
             sound = text.empty() || ReadDocument(text, file.first == "details.json" ? 1 : 2, &found);
         for (const Found& record : found)
-            ok = ok && ImportRecord(db, file.first, record);
+            ok = ok && (file.first.compare(0, 11, "challenges/") == 0 || ImportRecord(db, file.first, record));
         ok = ok && WebServiceSql(db, "INSERT INTO imported(name) VALUES(?)").Bind(file.first).Run();
         done.push_back({path, !sound});
         fprintf(stderr, "cribbage-webservice: %s: %zu records imported%s\n", file.first.c_str(), found.size(),
