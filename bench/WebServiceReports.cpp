@@ -59,9 +59,10 @@ void Reports(benchmark::State& state)
         client.set_keep_alive(true);
         for (int i = 0; i < k_players; i++)
         {
-            const std::string query = "/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + webcodec::Base64UrlEncode(Name(i)) +
-                                      "&fb=" + webcodec::Base64UrlEncode(Credential(i)) + "&em=" +
-                                      webcodec::Base64UrlEncode(Name(i) + "@example.org") + "&cc=GB";
+            const std::string query =
+                "/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + webcodec::Base64UrlEncode(Name(i)) +
+                "&fb=" + webcodec::Base64UrlEncode(Credential(i)) +
+                "&em=" + webcodec::Base64UrlEncode(Name(i) + "@example.org") + "&cc=GB";
             auto result = client.Get(query.c_str());
             if (!result || result->body != "Y") return state.SkipWithError("an account was refused");
         }
@@ -72,10 +73,9 @@ void Reports(benchmark::State& state)
         {
             const int a = rand() % k_players, b = (a + 1 + rand() % (k_players - 1)) % k_players;
             const int lost_with = 60 + rand() % 60;
-            const nlohmann::json report = {{"vr", 1.1},         {"pr", "Cribbage"}, {"rn", ""},
-                                           {"gt", 2},           {"ru", "00"},       {"u1", Name(a)},
-                                           {"s1", 121},         {"c1", 1},          {"u2", Name(b)},
-                                           {"s2", lost_with},   {"c2", 1}};
+            const nlohmann::json report = {{"vr", 1.1},     {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
+                                           {"ru", "00"},    {"u1", Name(a)},    {"s1", 121}, {"c1", 1},
+                                           {"u2", Name(b)}, {"s2", lost_with},  {"c2", 1}};
             for (int side : {a, b})
             {
                 nlohmann::json sent = report;

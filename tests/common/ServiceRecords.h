@@ -36,7 +36,8 @@ class Db
     explicit Db(const std::string& folder)
     {
         const std::string path = folder + "/records.db";
-        if (access(path.c_str(), F_OK) == 0 && sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        if (access(path.c_str(), F_OK) == 0 &&
+            sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
             sqlite3_busy_timeout(m_db, 30000);
         else
         {

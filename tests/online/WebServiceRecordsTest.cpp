@@ -299,9 +299,9 @@ TEST_F(WebServiceRecordsTest, ASocialSignInNeverTakesAnAccountItDidNotMake)
         const nlohmann::json change = {
             {"v", 1}, {"un", victim}, {"oe", email}, {"ne", "mallory@example.org"}, {"ph", evil}};
         EXPECT_EQ(Post("/cgi-bin/network/ChangeEmail.cgi", Sealed("VRQ_J_PLOVU_73", change.dump())), "N ") << victim;
-        const nlohmann::json game = {{"vr", 1.1}, {"pr", "Cribbage"}, {"rn", ""},   {"gt", 2},
-                                     {"ru", "00"}, {"u1", "Ben"},      {"s1", 121}, {"c1", 1},
-                                     {"u2", victim}, {"s2", 90},       {"c2", 1}};
+        const nlohmann::json game = {{"vr", 1.1},    {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
+                                     {"ru", "00"},   {"u1", "Ben"},      {"s1", 121}, {"c1", 1},
+                                     {"u2", victim}, {"s2", 90},         {"c2", 1}};
         EXPECT_EQ(SubmitGame(game, evil), "X PWBD") << victim;
     }
     // Not even with the account's own password does a social identifier join
@@ -346,16 +346,16 @@ TEST_F(WebServiceRecordsTest, QuitterAndPlayerReportsNeedTheSendersCredentialAnd
     const std::string ann = Hash("secret1"), ben = Hash("secret2");
     auto quitter = [&](const std::string& credential)
     {
-        nlohmann::json report = {{"version", 1},   {"quitter", "Ann"}, {"program", "Cribbage"},
-                                 {"room_short", "L"}, {"game_type", 1}, {"reporter", ""}};
+        nlohmann::json report = {{"version", 1},      {"quitter", "Ann"}, {"program", "Cribbage"},
+                                 {"room_short", "L"}, {"game_type", 1},   {"reporter", ""}};
         if (!credential.empty()) report["ph"] = credential;
         return Post("/cgi-bin/network/UpdateStatsIG.cgi", Sealed("TWD_HAK_SM_64", report.dump()));
     };
     auto player = [&](const std::string& credential)
     {
-        nlohmann::json report = {{"v", 1},      {"un", "Ben"},      {"pn", "Cribbage"}, {"rn", "Snug"},
-                                 {"gt", 2},     {"np", 2},          {"rp", "Ann"},      {"br", 2},
-                                 {"PNames", {"Ben", "Ann"}}};
+        nlohmann::json report = {{"v", 1},       {"un", "Ben"}, {"pn", "Cribbage"},
+                                 {"rn", "Snug"}, {"gt", 2},     {"np", 2},
+                                 {"rp", "Ann"},  {"br", 2},     {"PNames", {"Ben", "Ann"}}};
         if (!credential.empty()) report["ph"] = credential;
         return Post("/cgi-bin/network/UpdateStats2IG.cgi", Sealed("ZMK_TV_QOS_47", report.dump()));
     };
@@ -434,8 +434,8 @@ TEST(WebServiceImportTest, AFolderOfJsonFilesComesThroughWithEveryRecordOnce)
         EXPECT_EQ(lines("quitters.json").size(), 2u);
         EXPECT_EQ(ReadFile(folder + "/quitters.json.bad"), ReadFile(source + "/quitters.json"));
         EXPECT_NE(access((folder + "/quitters.json.bad2").c_str(), F_OK), 0);
-        for (const char* name : {"users.json", "ratings.json", "games.json", "submitted_games.json",
-                                 "decks/index.json", "challenges/2-20261201-standings.txt"})
+        for (const char* name : {"users.json", "ratings.json", "games.json", "submitted_games.json", "decks/index.json",
+                                 "challenges/2-20261201-standings.txt"})
         {
             EXPECT_NE(access((folder + "/" + name).c_str(), F_OK), 0) << name;
             EXPECT_EQ(ReadFile(folder + "/" + name + ".imported"), ReadFile(source + "/" + name)) << name;
@@ -454,7 +454,8 @@ TEST(WebServiceImportTest, AFolderOfJsonFilesComesThroughWithEveryRecordOnce)
         {
             auto result = client.Post(form, Sealed(key, query.dump()), "application/octet-stream");
             std::string plain;
-            if (!result || result->body.compare(0, 2, "Y ") != 0 || !webcodec::Open(key, result->body.substr(2), &plain))
+            if (!result || result->body.compare(0, 2, "Y ") != 0 ||
+                !webcodec::Open(key, result->body.substr(2), &plain))
                 return nlohmann::json();
             return nlohmann::json::parse(plain.substr(0, plain.find('\0')), nullptr, false);
         };
@@ -463,7 +464,8 @@ TEST(WebServiceImportTest, AFolderOfJsonFilesComesThroughWithEveryRecordOnce)
         EngFree(hash, 0, "test");
         EXPECT_EQ(get("/cgi-bin/network/AccountsLogin.cgi?ac=2&un=" + Coded("Ann") + "&ph=" + ann), "Y 1");
         EXPECT_EQ(get("/cgi-bin/network/AccountsLogin.cgi?ac=5&un=" + Coded("Gus") + "&ph=G_1111").substr(0, 3), "Y {");
-        const nlohmann::json asked = {{"program", "Cribbage"}, {"room_name", ""}, {"game_type", 2}, {"user_name", "Ann"}};
+        const nlohmann::json asked = {
+            {"program", "Cribbage"}, {"room_name", ""}, {"game_type", 2}, {"user_name", "Ann"}};
         const nlohmann::json rating = post("/cgi-bin/network/GetRatings.cgi", "PLW_SOMBERLY_37", asked);
         ASSERT_EQ(rating["rows"].size(), 1u) << rating.dump();
         EXPECT_EQ(rating["rows"][0]["_1"], "1499");
@@ -492,9 +494,9 @@ TEST_F(WebServiceRecordsTest, ReportsWithHugeNamesAreRefusedAndStoreNothing)
     // MB by default) before it is reused; without one the service's own
     // memory is measured.
     const char* sanitizer = getenv("ASAN_OPTIONS");
-    ScopedEnv quarantine("ASAN_OPTIONS", (std::string(sanitizer ? sanitizer : "") +
-                                          ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0")
-                                             .c_str());
+    ScopedEnv quarantine(
+        "ASAN_OPTIONS",
+        (std::string(sanitizer ? sanitizer : "") + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str());
     ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300"})) << server.Error();
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
     const std::string ann = Hash("secret1");
@@ -507,7 +509,7 @@ TEST_F(WebServiceRecordsTest, ReportsWithHugeNamesAreRefusedAndStoreNothing)
         case 0:
         {
             // A game against an invented opponent of that name.
-            const nlohmann::json game = {{"vr", 1.1}, {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
+            const nlohmann::json game = {{"vr", 1.1},  {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
                                          {"ru", "00"}, {"u1", "Ann"},      {"s1", 121}, {"c1", 1},
                                          {"u2", name}, {"s2", 90},         {"c2", 1}};
             EXPECT_EQ(SubmitGame(game, ann), "N Bad game") << i;
@@ -523,9 +525,9 @@ TEST_F(WebServiceRecordsTest, ReportsWithHugeNamesAreRefusedAndStoreNothing)
         }
         case 2:
         {
-            const nlohmann::json report = {{"v", 1},  {"un", "Ann"}, {"pn", "Cribbage"}, {"rn", "Snug"},
-                                           {"gt", 2}, {"np", 2},     {"rp", name},       {"br", 2},
-                                           {"PNames", {"Ann", name}}, {"ph", ann}};
+            const nlohmann::json report = {
+                {"v", 1},     {"un", "Ann"}, {"pn", "Cribbage"},        {"rn", "Snug"}, {"gt", 2}, {"np", 2},
+                {"rp", name}, {"br", 2},     {"PNames", {"Ann", name}}, {"ph", ann}};
             EXPECT_EQ(Post("/cgi-bin/network/UpdateStats2IG.cgi", Sealed("ZMK_TV_QOS_47", report.dump())),
                       "N Bad report")
                 << i;
@@ -533,9 +535,9 @@ TEST_F(WebServiceRecordsTest, ReportsWithHugeNamesAreRefusedAndStoreNothing)
         }
         default:
             // A room of that name.
-            const nlohmann::json game = {{"vr", 1.1}, {"pr", "Cribbage"}, {"rn", name}, {"gt", 2},
-                                         {"ru", "00"}, {"u1", "Ann"},      {"s1", 121},  {"c1", 1},
-                                         {"u2", "Ann"}, {"s2", 90},        {"c2", 1}};
+            const nlohmann::json game = {{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", name}, {"gt", 2},
+                                         {"ru", "00"},  {"u1", "Ann"},      {"s1", 121},  {"c1", 1},
+                                         {"u2", "Ann"}, {"s2", 90},         {"c2", 1}};
             EXPECT_EQ(SubmitGame(game, ann), "N Bad game") << i;
         }
     }
@@ -616,17 +618,18 @@ TEST_F(WebServiceRecordsTest, ARatingMovesOnlyOnBothPlayersAgreeingReportsAndOnl
     // Each case plays in a room of its own, so that its levels start afresh.
     auto game = [](const std::string& room, const char* winner, const char* loser, int lost_with)
     {
-        return nlohmann::json{{"vr", 1.1}, {"pr", "Cribbage"}, {"rn", room},  {"gt", 2},         {"ru", "00"},
-                              {"u1", winner}, {"s1", 121},     {"c1", 1},     {"u2", loser},      {"s2", lost_with},
-                              {"c2", 1}};
+        return nlohmann::json{{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", room}, {"gt", 2},
+                              {"ru", "00"},  {"u1", winner},     {"s1", 121},  {"c1", 1},
+                              {"u2", loser}, {"s2", lost_with},  {"c2", 1}};
     };
     auto level = [&](const std::string& room, const char* player)
     {
         const nlohmann::json asked = {
             {"program", "Cribbage"}, {"room_name", room}, {"game_type", 2}, {"user_name", player}};
         const nlohmann::json rating = Query(this, "/cgi-bin/network/GetRatings.cgi", "PLW_SOMBERLY_37", asked);
-        return rating["rows"].empty() ? std::string("none") : rating["rows"][0]["_1"].get<std::string>() + "/" +
-                                                                  rating["rows"][0]["_2"].get<std::string>();
+        return rating["rows"].empty()
+                   ? std::string("none")
+                   : rating["rows"][0]["_1"].get<std::string>() + "/" + rating["rows"][0]["_2"].get<std::string>();
     };
     auto games = [&](const std::string& room, const char* player)
     {
@@ -665,7 +668,8 @@ TEST_F(WebServiceRecordsTest, ARatingMovesOnlyOnBothPlayersAgreeingReportsAndOnl
          "none",
          "none"},
         {"a third player",
-         {{[&] {
+         {{[&]
+           {
                nlohmann::json three = game("G", "Ann", "Ben", 95);
                three["u3"] = "Cy";
                three["s3"] = 80;

@@ -27,7 +27,8 @@ WebServiceSql::~WebServiceSql()
 
 WebServiceSql& WebServiceSql::Bind(const std::string& text)
 {
-    m_ok = m_ok && sqlite3_bind_text(m_statement, m_next++, text.data(), (int)text.size(), SQLITE_TRANSIENT) == SQLITE_OK;
+    m_ok =
+        m_ok && sqlite3_bind_text(m_statement, m_next++, text.data(), (int)text.size(), SQLITE_TRANSIENT) == SQLITE_OK;
     return *this;
 }
 
@@ -234,11 +235,10 @@ bool ImportRecord(sqlite3* db, const std::string& file, const Found& found)
         auto players = record.find("players");
         if (players != record.end() && players->is_array())
             for (const json& player : *players)
-                if (player.is_string() &&
-                    !WebServiceSql(db, "INSERT INTO game_players(game, user_name) VALUES(?, ?)")
-                         .Bind(game)
-                         .Bind(player.get<std::string>())
-                         .Run())
+                if (player.is_string() && !WebServiceSql(db, "INSERT INTO game_players(game, user_name) VALUES(?, ?)")
+                                               .Bind(game)
+                                               .Bind(player.get<std::string>())
+                                               .Run())
                     return false;
         return true;
     }
@@ -288,8 +288,8 @@ bool ImportRecord(sqlite3* db, const std::string& file, const Found& found)
         .Run();
 }
 
-const char* const k_documents[] = {"users.json", "ratings.json", "games.json",
-                                   "details.json", "tours.json",  "decks/index.json"};
+const char* const k_documents[] = {"users.json",   "ratings.json", "games.json",
+                                   "details.json", "tours.json",   "decks/index.json"};
 const char* const k_line_files[] = {"submitted_games.json", "chat_texts.json", "reported_players.json",
                                     "quitters.json"};
 
@@ -315,8 +315,7 @@ bool Import(sqlite3* db, const std::string& folder)
         {
             const std::string name = entry->d_name;
             // "<range>-<eight digits>-games.txt" or "...-standings.txt"
-            if (name.size() > 15 && name.compare(name.size() - 4, 4, ".txt") == 0 && name[1] == '-' &&
-                name[10] == '-')
+            if (name.size() > 15 && name.compare(name.size() - 4, 4, ".txt") == 0 && name[1] == '-' && name[10] == '-')
                 files.push_back({"challenges/" + name, false});
         }
         closedir(challenges);
@@ -393,9 +392,9 @@ WebServiceData::WebServiceData(const std::string& folder) : m_folder(folder)
         auto opened = std::make_shared<WebServiceStore>();
         mkdir(folder.c_str(), 0700);
         const std::string path = folder + "/records.db";
-        bool ok = sqlite3_open_v2(path.c_str(), &opened->db,
-                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) ==
-                  SQLITE_OK;
+        bool ok =
+            sqlite3_open_v2(path.c_str(), &opened->db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) == SQLITE_OK;
         // Another program reading the records (the keeper's tools) waits its turn.
         ok = ok && sqlite3_busy_timeout(opened->db, 10000) == SQLITE_OK &&
              sqlite3_exec(opened->db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON",

@@ -134,8 +134,7 @@ void Check(DeckForms& forms, const httplib::Request& request, httplib::Response&
     const std::string deck = WebServiceFromGameText(sent.deck);
     WebServiceSql sent_before(forms.data->Db(), "SELECT 1 FROM decks WHERE user = ? AND deck = ?");
     sent_before.Bind(sent.user).Bind(deck);
-    if (sent_before.Row())
-        return Answer(response, "\nX You have already sent a deck named \"" + sent.deck + "\".");
+    if (sent_before.Row()) return Answer(response, "\nX You have already sent a deck named \"" + sent.deck + "\".");
     WebServiceSql last(forms.data->Db(), "SELECT COALESCE(MAX(id), 0) FROM decks");
     if (!sent_before.Ok() || !last.Row()) return Answer(response, "\nX 3");
     long long number = last.Number(0);

@@ -61,8 +61,7 @@ std::string UpdateDetails(WebServiceData& data, const std::string& who, const st
     if (key.empty()) return "X UNUN";
     if (!WebServiceLoadUser(data, key, &user)) return "X NODB";
     if (!WebServiceIsOwnCredential(user, credential)) return "X PWBD";
-    if (tag == "social_id")
-        return !user.contains("hash") && user.value("social_id", "") == value ? "Y " : "X PWBD";
+    if (tag == "social_id") return !user.contains("hash") && user.value("social_id", "") == value ? "Y " : "X PWBD";
     if (!WebServiceSql(data.Db(), "INSERT OR REPLACE INTO details(who, tag, value) VALUES(?, ?, ?)")
              .Bind(who)
              .Bind(tag)

@@ -39,16 +39,23 @@ bool OpenText(const std::string& key, std::string envelope, std::string* text)
 }
 
 // What the test (or the site's keeper) set as the form's answer in the data
-// folder's "answers.json", else the service's own.
-std::string AnswerFor(WebServiceData& data, const char* form, const std::string& own)
+// folder's "answers.json": false when it sets none.
+bool KeeperAnswer(WebServiceData& data, const char* form, std::string* answer)
 {
     const std::string path = data.Folder() + "/answers.json";
     std::string text;
-    if (access(path.c_str(), F_OK) != 0 || !WebServiceReadFile(path, &text) || text.size() > 65536) return own;
+    if (access(path.c_str(), F_OK) != 0 || !WebServiceReadFile(path, &text) || text.size() > 65536) return false;
     const json answers = json::parse(text, nullptr, false);
-    if (answers.is_object() && answers.contains(form) && answers[form].is_string())
-        return answers[form].get<std::string>();
-    return own;
+    if (!answers.is_object() || !answers.contains(form) || !answers[form].is_string()) return false;
+    *answer = answers[form].get<std::string>();
+    return true;
+}
+
+// The keeper's answer for the form, else the service's own.
+std::string AnswerFor(WebServiceData& data, const char* form, const std::string& own)
+{
+    std::string answer;
+    return KeeperAnswer(data, form, &answer) ? answer : own;
 }
 
 // The game's own fields: a player's name of 63 characters (each up to three
@@ -282,8 +289,8 @@ std::string KeepGame(WebServiceData& data, const json& game, const std::string& 
     if (!transaction.IsOpen()) return "X NODB";
     // The keeper's (a test's) answer for the form: the report of one of the
     // game's players is kept as it came and answered so, and rates nothing.
-    const std::string keeper = AnswerFor(data, "SubmitGameIG", "");
-    if (!keeper.empty())
+    std::string keeper;
+    if (KeeperAnswer(data, "SubmitGameIG", &keeper))
     {
         if (Sender(data, players, credential).empty()) return "X PWBD";
         if (!WebServiceSql(data.Db(), "INSERT INTO entries(kind, record) VALUES('submitted_games', ?)")
@@ -453,9 +460,8 @@ void WebServiceAddResultForms(httplib::Server& server, const std::shared_ptr<Web
                        !ReadChat(text, &chat))
                        return response.set_content("N Bad chat", "text/plain");
                    const std::string credential = request.has_param("ph") ? request.get_param_value("ph") : "";
-                   response.set_content(
-                       Keep(*data, "chat_texts", chat, chat["players"], credential, "SubmitChatTexts"),
-                       "text/plain");
+                   response.set_content(Keep(*data, "chat_texts", chat, chat["players"], credential, "SubmitChatTexts"),
+                                        "text/plain");
                });
     // A player's report of an opponent of the last rated game.
     server.Post("/cgi-bin/network/UpdateStats2IG.cgi",
