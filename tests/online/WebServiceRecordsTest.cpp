@@ -721,8 +721,12 @@ TEST_F(WebServiceRecordsTest, ARatingMovesOnlyOnBothPlayersAgreeingReportsAndOnl
     EXPECT_EQ(level("C", "Ben"), "1484/1");
     EXPECT_EQ(games("C", "Ann"), 1u);
     EXPECT_EQ(games("C", "Ben"), 1u);
-    // The pending one-sided reports still pair with their other side.
-    EXPECT_EQ(SubmitGame(game("A", "Ann", "Ben", 95), ben), "Y 1516 1484");
+    // The pending one-sided reports still pair with their other side, which
+    // may name the players in its own order: the scores say who won.
+    nlohmann::json turned = game("A", "Ben", "Ann", 121);
+    turned["s1"] = 95;
+    EXPECT_EQ(SubmitGame(turned, ben), "Y 1484 1516");
+    EXPECT_EQ(level("A", "Ann"), "1516/1");
 }
 
 nlohmann::json Query(WebServiceRecordsTest* test, const char* form, const char* key, const nlohmann::json& query)

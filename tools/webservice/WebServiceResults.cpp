@@ -172,16 +172,19 @@ bool Store(WebServiceData& data, const Level& level)
         .Run();
 }
 
-// A finished game of two players, the winner named first (the game sends the
-// players in score order): both levels move by the Elo rule, the winner's up
-// by as much as the loser's goes down, more for a win against the higher
-// level. The new levels, in the game's order; "" on a failure.
+// A finished game of two players: the one with the higher score wins (the
+// first named on a tie, as the game sends the players in score order). Both
+// levels move by the Elo rule, the winner's up by as much as the loser's goes
+// down, more for a win against the higher level. The new levels in the
+// report's order; "" on a failure.
 std::string Rate(WebServiceData& data, const json& game, const json& players)
 {
-    Level winner, loser;
-    if (!RatingOf(data, game, players[0].get<std::string>(), &winner) ||
-        !RatingOf(data, game, players[1].get<std::string>(), &loser))
-        return "";
+    Level levels[2];
+    for (size_t i = 0; i < 2; i++)
+        if (!RatingOf(data, game, players[i].get<std::string>(), &levels[i])) return "";
+    const size_t w = Number(game, "s2") > Number(game, "s1") ? 1 : 0;
+    Level& winner = levels[w];
+    Level& loser = levels[1 - w];
     const double a = (double)winner.level, b = (double)loser.level;
     const double expected = 1.0 / (1.0 + std::pow(10.0, (b - a) / 400.0));
     const long long change = std::llround(k_level_step * (1.0 - expected));
@@ -193,7 +196,7 @@ std::string Rate(WebServiceData& data, const json& game, const json& players)
     loser.played++;
     loser.lost++;
     if (!Store(data, winner) || !Store(data, loser)) return "";
-    return "Y " + std::to_string(winner.level) + " " + std::to_string(loser.level);
+    return "Y " + std::to_string(levels[0].level) + " " + std::to_string(levels[1].level);
 }
 
 // The game's record among the players' recent games.
