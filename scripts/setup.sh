@@ -10,7 +10,7 @@ packages=(
   libfreetype-dev libjpeg62-turbo-dev liblodepng-dev libgif-dev libtomcrypt-dev
   libminiupnpc-dev libenet-dev nlohmann-json3-dev libsystemd-dev dbus-daemon
   fonts-dejavu-core xdg-utils
-  libmicrohttpd-dev
+  libmicrohttpd-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   python3 python3-pil
   kdegames-card-data-kf5 librsvg2-bin iso-flags-png-320x240

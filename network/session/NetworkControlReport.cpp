@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "AccountRecord.h"
 #include "CurlInterface.h"
 #include "EngDebug.h"
 #include "EngJson.h"
@@ -19,6 +20,7 @@
 #include "MpSystemGetIp.h"
 #include "NetworkControl.h"
 #include "NetworkRegistry.h"
+#include "UserClass.h"
 
 namespace
 {
@@ -46,6 +48,18 @@ const char* ReportKey()
 double Now()
 {
     return eng_main_time;
+}
+
+// The reporting player's credential, which the server asks of a report as
+// of the game's results: the account's password hash, or the social
+// identifier of an account without one; "" when neither is known.
+std::string Credential(GameRegistry* game)
+{
+    UserClass* user = game ? PlayersView(game)->GetUser(1) : nullptr;
+    Account* account = user ? user->GetAccount(1) : nullptr;
+    const _AccountDetails* details = account ? account->GetDetails() : nullptr;
+    if (!details) return "";
+    return details->AccountType == ACCOUNT_TYPE_OWN ? details->PasswordHash : details->SocialId;
 }
 } // namespace
 
@@ -234,7 +248,8 @@ bool NetworkControl::DoReportPlayer(char playerArg, char reason)
                   EngJsonAddCharToObject(&object, "gt", (char)saved->gameType) &&
                   EngJsonAddCharToObject(&object, "np", (char)saved->numPlayers) &&
                   EngJsonAddStringToObject(&object, "rp", reported.name) &&
-                  EngJsonAddInt32ToObject(&object, "br", reason);
+                  EngJsonAddInt32ToObject(&object, "br", reason) &&
+                  EngJsonAddStringToObject(&object, "ph", Credential(game).c_str());
         if (ok)
         {
             json::UnknownElement names = json::UnknownElement::array();

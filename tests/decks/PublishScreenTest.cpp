@@ -46,6 +46,7 @@
 #include "ScopedEnv.h"
 #include "ToolServer.h"
 #include "UserInfo.h"
+#include "ServiceRecords.h"
 
 namespace
 {
@@ -533,7 +534,7 @@ TEST_F(PublishServiceTest, ADeckIsStoredWholeAndTheSameDeckAgainIsRefusedInTheSe
     EXPECT_EQ(PublishGetTransfer()->compressed, nullptr);
     mwin->PopupTurnOff();
 
-    const nlohmann::json index = nlohmann::json::parse(ReadAll(s_data + "/decks/index.json"));
+    const nlohmann::json index = ServiceDocument(s_data + "/decks/index.json");
     ASSERT_EQ(index["decks"].size(), 1u);
     EXPECT_EQ(index["decks"][0]["deck"], "Mine");
     EXPECT_EQ(index["decks"][0]["user"], "097098099-4242");
@@ -546,7 +547,7 @@ TEST_F(PublishServiceTest, ADeckIsStoredWholeAndTheSameDeckAgainIsRefusedInTheSe
 
     EXPECT_EQ(publish->SendTheDeck(), 0);
     EXPECT_EQ(TakePopup(), "Error|Problem completing transfer [You have already sent a deck named \"Mine\".]|OK|");
-    EXPECT_EQ(nlohmann::json::parse(ReadAll(s_data + "/decks/index.json"))["decks"].size(), 1u);
+    EXPECT_EQ(ServiceDocument(s_data + "/decks/index.json")["decks"].size(), 1u);
 }
 
 TEST_F(PublishServiceTest, AServiceOfANewerVersionAsksForTheUpdate)

@@ -182,7 +182,7 @@ bool MatchRoadTest::started = false;
 
 TEST_F(MatchRoadTest, AGamePlayedFromThePreGameScreenReturnsThereTalliedAndReportedAlike)
 {
-    remove((folder + "/submitted_games.json").c_str());
+    ServiceClearRecords(folder + "/submitted_games.json");
     PlayOneGame("Hester", "Gideon");
     if (HasFatalFailure()) return;
     BackToThePreGameScreen();

@@ -306,8 +306,8 @@ class MpResultsTest : public MpTest
         if (!CurlInterface_IsCurlInitialised()) CurlInterface_InitCurl();
         MpSystemSetWebSiteHook(WebSite);
         site.reset(new ScopedEnv("CRIBBAGE_WEB_SITE", ("http://127.0.0.1:" + std::to_string(service->Port())).c_str()));
-        remove((folder + "/submitted_games.json").c_str());
-        remove((folder + "/chat_texts.json").c_str());
+        ServiceClearRecords(folder + "/submitted_games.json");
+        ServiceClearRecords(folder + "/chat_texts.json");
         SetAnswers({});
         SetUpAccount();
         game.SetGameType(GAME_TYPE_NETWORK);
@@ -555,7 +555,7 @@ class ReportPlayerTest : public MpResultsTest
     void SetUp() override
     {
         MpResultsTest::SetUp();
-        remove((folder + "/reported_players.json").c_str());
+        ServiceClearRecords(folder + "/reported_players.json");
         mwin = game.GetMWin();
         if (!mwin->IsOn()) mwin->Startup();
         accountVerified = 1;

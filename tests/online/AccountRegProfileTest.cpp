@@ -46,6 +46,7 @@
 #include "ToolServer.h"
 #include "UserClass.h"
 #include "Various.h"
+#include "ServiceRecords.h"
 
 namespace
 {
@@ -62,12 +63,6 @@ double FastClock()
 void RecordFrame(char, char)
 {
     g_seen += PopupButtonTexts(g_mwin);
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // A 2 x 2 bitmap, 24 bits.
@@ -180,7 +175,7 @@ class AccountRegProfileTest : public ::testing::Test
     }
     nlohmann::json ServiceUser(const std::string& key)
     {
-        const nlohmann::json users = nlohmann::json::parse(ReadFile(web_folder + "/users.json"));
+        const nlohmann::json users = ServiceDocument(web_folder + "/users.json");
         return users["users"].contains(key) ? users["users"][key] : nlohmann::json();
     }
     void Type(const char* email, const char* name, const char* password)

@@ -87,7 +87,7 @@ class AccountServiceTest : public ::testing::Test
     int Open(const std::string& link) { return OpenServiceLink(server.Port(), link); }
     void WriteData(const std::string& name, const nlohmann::json& document)
     {
-        std::ofstream(folder + "/" + name) << document.dump();
+        ASSERT_TRUE(ServiceWriteDocument(folder + "/" + name, document));
     }
     // The credential the game keeps for a password: its hash.
     static std::string Hash(const char* password)
@@ -146,7 +146,7 @@ TEST_F(AccountServiceTest, ARegisteredPlayerConfirmsThroughTheMailAndSignsIn)
     EXPECT_EQ(status, 1);
 
     // The service keeps a salted slow hash, never the password or its digest.
-    const std::string users = ReadFile(folder + "/users.json");
+    const std::string users = ServiceDocument(folder + "/users.json").dump();
     EXPECT_EQ(users.find("p4ss"), std::string::npos);
     char* hash = Account_GetPasswordHashFromPassword("p4ss!word");
     std::string block;
@@ -249,7 +249,7 @@ TEST_F(AccountServiceTest, TheAccountRefreshesItselfItsRatingAndItsGames)
 
     EXPECT_EQ(account.AddGameToNetUsersDbIfNeeded(), 1);
     EXPECT_EQ(account.GetDetails()->ProgramRecorded, 1);
-    const nlohmann::json users = nlohmann::json::parse(ReadFile(folder + "/users.json"));
+    const nlohmann::json users = ServiceDocument(folder + "/users.json");
     EXPECT_EQ(users["users"]["ben"]["programs"], nlohmann::json::array({"Cribbage"}));
 
     WriteData("ratings.json", {{"ratings",
@@ -298,11 +298,9 @@ TEST_F(AccountServiceTest, TheAccountRefreshesItselfItsRatingAndItsGames)
     ASSERT_TRUE(account.UpdateCurrentRatingFromServer());
     EXPECT_EQ(account.GetCurrentRating(1)->Level, 0);
 
-    ASSERT_TRUE(Account_ReportQuitter("Ann", "Cribbage", "L", 1, "Ben"));
-    const nlohmann::json reports = ServiceRecords(folder + "/quitters.json");
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0]["quitter"], "Ann");
-    EXPECT_EQ(reports[0]["reporter"], "Ben");
+    // A quitter report carries no credential of its sender: the service keeps none.
+    EXPECT_FALSE(Account_ReportQuitter("Ann", "Cribbage", "L", 1, "Ben"));
+    EXPECT_TRUE(ServiceRecords(folder + "/quitters.json").empty());
 }
 
 TEST_F(AccountServiceTest, AnAvatarGoesUpAndComesBackWhole)

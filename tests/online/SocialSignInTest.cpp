@@ -603,24 +603,23 @@ TEST_F(SocialAccountTest, AComputerThatNamesNoCountryStillSignsUpThroughTheSite)
     EXPECT_STREQ(country, "??");
 }
 
-TEST_F(SocialAccountTest, AGoogleSignInAttachesTheExistingAccount)
+TEST_F(SocialAccountTest, AGoogleSignInNeverTakesAnAccountMadeWithAPassword)
 {
     ASSERT_TRUE(Account_RegisterNewUser(1, "Bo", "p4ssword", nullptr, nullptr, "bo.quinn@example.org", "FR", nullptr,
                                         nullptr, 0));
     AccGoogleCC* screen = group->GetGoogleCC();
     screens->GotoScreen(ACCOUNT_SCREEN_GOOGLE, (void*)"");
     RunScreen(ACCOUNT_SCREEN_GOOGLE, screen->GetGPlus()->GetBrowser());
+    // The site's word cannot be checked: the sign-in fails, and the password
+    // still signs in to the account, which carries no social identifier.
     UserClass* user = game->GetUser();
-    ASSERT_TRUE(user->IsLoaded()) << EngLogErrorRecords() << PopupButtonTexts(mwin);
-    EXPECT_STREQ(user->GetInfo()->Name, "Bo");
-    Account* account = user->GetAccount();
-    ASSERT_NE(account, nullptr);
-    EXPECT_EQ(account->GetDetails()->AccountType, ACCOUNT_TYPE_GOOGLE);
-    EXPECT_STREQ(account->GetDetails()->SocialId, "G_118822");
-    EXPECT_EQ(account->GetDetails()->Verified, 1);
-    EXPECT_TRUE(Exists(users + "/Bo.png"));
-    EXPECT_EQ(google_site.people_requests.load(), 1);
-    EXPECT_EQ(google_site.LastPictureSize(), "256");
+    EXPECT_FALSE(user->IsLoaded() && user->GetAccount() && user->GetAccount()->GetDetails()->SocialId[0])
+        << PopupButtonTexts(mwin);
+    EXPECT_TRUE(EngLogHasError("Error uploading details.")) << EngLogErrorRecords();
+    char status = -1;
+    EXPECT_TRUE(Account_CheckUserAndPassword(nullptr, "Bo", "p4ssword", &status, 1));
+    char country[ACCOUNT_COUNTRY_CODE_SIZE] = "";
+    EXPECT_FALSE(Account_GetUserInfoFromServer("Bo", nullptr, nullptr, country, nullptr, "G_118822"));
 }
 
 TEST_F(SocialAccountTest, TheRelayAddressIsRefusedBeforeAnyRequest)

@@ -39,6 +39,7 @@
 #include "TourScreens.h"
 #include "Tours.h"
 #include "UserClass.h"
+#include "ServiceRecords.h"
 
 namespace
 {
@@ -467,9 +468,8 @@ TEST_F(ToursServiceTest, ALeagueMadeOnTheScreensIsListedAndItsPasswordKeptOnlyAs
     EXPECT_FALSE(tours->CreateNewTour(mwin, info));
     EXPECT_EQ(TakePopup(), "A tournament with this name already exists.|OK|");
 
-    std::ifstream file(s_data + "/tours.json");
-    const std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const nlohmann::json document = nlohmann::json::parse(stored);
+    const nlohmann::json document = ServiceDocument(s_data + "/tours.json");
+    const std::string stored = document.dump();
     const nlohmann::json& tour = document["tours"][0];
     EXPECT_EQ(tour["desc1"], "Games on Sundays");
     EXPECT_EQ(tour["access"], "1");

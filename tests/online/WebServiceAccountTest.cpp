@@ -20,6 +20,7 @@
 #include "ScopedEnv.h"
 #include "ToolServer.h"
 #include "WebServiceCodec.h"
+#include "ServiceRecords.h"
 
 namespace
 {
@@ -172,9 +173,8 @@ class WebServiceAccountTest : public ::testing::Test
     }
     static nlohmann::json Details()
     {
-        std::ifstream in(folder + "/details.json");
-        if (!in) return nlohmann::json::object();
-        return nlohmann::json::parse(in, nullptr, false);
+        const nlohmann::json details = ServiceDocument(folder + "/details.json");
+        return details.is_object() ? details : nlohmann::json::object();
     }
     static std::string Log()
     {
@@ -206,15 +206,16 @@ TEST_F(WebServiceAccountTest, TheDetailsFormKeepsTheGamesUpdateInTheDataFolder)
     const std::string envelope = EngineSeal(text);
     ASSERT_EQ(Get(std::string(k_details_form) + "?b=" + envelope + "&ph=" + credential, &body), 200);
     EXPECT_EQ(body, "Y ");
-    // A social sign-in links its identifier to the account of its e-mail address.
+    // A social sign-in never joins an account it did not make: the password
+    // account of that e-mail address refuses it, and nothing is kept of it.
     std::string social = "_EM_:ben@example.org_FB_:G_123_#_";
     social.resize(social.size() + 20, '\0');
     ASSERT_EQ(Get(std::string(k_details_form) + "?b=" + EngineSeal(social) + "&ph=G_123", &body), 200);
-    EXPECT_EQ(body, "Y ");
+    EXPECT_EQ(body, "X PWBD");
     const nlohmann::json details = Details();
     ASSERT_TRUE(details.is_object());
     EXPECT_EQ(details["user:Ben"]["country"], "DE");
-    EXPECT_EQ(details["email:ben@example.org"]["social_id"], "G_123");
+    EXPECT_FALSE(details.contains("email:ben@example.org"));
 
     // Nothing readable: refused, nothing stored.
     EXPECT_EQ(Get(std::string(k_details_form) + "?b=" + EngineSeal("hello there"), &body), 400);

@@ -20,6 +20,7 @@
 #include "Account.h"
 #include "EngJson.h"
 #include "EngMemory.h"
+#include "ScopedEnv.h"
 #include "ServiceRecords.h"
 #include "ToolServer.h"
 #include "WebServiceCodec.h"
@@ -92,6 +93,12 @@ class WebServiceRecordsTest : public ::testing::Test
         return Get("/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + Coded(name) + "&ph=" + Hash(password.c_str()) +
                    "&em=" + Coded(email) + "&cc=GB");
     }
+    // A social sign-in's new account: the site's identifier in place of a password.
+    std::string RegisterSocial(const std::string& name, const std::string& email, const std::string& id)
+    {
+        return Get("/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + Coded(name) + "&fb=" + Coded(id) +
+                   "&em=" + Coded(email) + "&cc=GB");
+    }
     std::string Details(const std::string& text, const std::string& credential)
     {
         std::string buffer = text;
@@ -147,7 +154,7 @@ TEST_F(WebServiceRecordsTest, TheGamesWindowsTextsAreStoredAsUtf8AndComeBackAsSe
 
     // A country of two accented letters, stored and read back by the game.
     EXPECT_EQ(Details("_UN_:Ann_CC_:\xe9\xe9_#_", ann), "Y ");
-    nlohmann::json users = ReadJson(folder + "/users.json");
+    nlohmann::json users = ServiceDocument(folder + "/users.json");
     EXPECT_EQ(users["users"]["ann"]["cc"], "\xc3\xa9\xc3\xa9");
     const std::string info = Get("/cgi-bin/network/AccountsLogin.cgi?ac=5&un=" + Coded("Ann") + Member(ann));
     ASSERT_EQ(info.compare(0, 2, "Y "), 0) << info;
@@ -158,7 +165,7 @@ TEST_F(WebServiceRecordsTest, TheGamesWindowsTextsAreStoredAsUtf8AndComeBackAsSe
     // A program name with an accent, as the game sends it uncoded.
     EXPECT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=7&pr=Caf%E9&em=" + Coded("ann@example.org") + Member(ann)),
               "Y");
-    users = ReadJson(folder + "/users.json");
+    users = ServiceDocument(folder + "/users.json");
     EXPECT_EQ(users["users"]["ann"]["programs"], nlohmann::json::array({"Caf\xc3\xa9"}));
 
     // A chat line with the euro sign, which Windows-1252 keeps at 0x80.
@@ -175,7 +182,7 @@ TEST_F(WebServiceRecordsTest, TheGamesWindowsTextsAreStoredAsUtf8AndComeBackAsSe
     EXPECT_EQ(PublishDeck(first), "\nY");
     EXPECT_EQ(PublishDeck(second), "\nY");
     EXPECT_EQ(PublishDeck(first), "\nX You have already sent a deck named \"Reine B\xe9zier\".");
-    const nlohmann::json index = ReadJson(folder + "/decks/index.json");
+    const nlohmann::json index = ServiceDocument(folder + "/decks/index.json");
     ASSERT_EQ(index["decks"].size(), 2u) << index.dump();
     EXPECT_EQ(index["decks"][0]["deck"], "Reine B\xc3\xa9zier");
     EXPECT_EQ(index["decks"][1]["deck"], "Plain");
@@ -192,55 +199,9 @@ TEST_F(WebServiceRecordsTest, ANextDeckNeverTakesTheFileOfOneNotListed)
     std::ofstream(folder + "/decks/1.deck") << "left behind";
     EXPECT_EQ(PublishDeck(DeckPacket("Plain")), "\nY");
     EXPECT_EQ(ReadFile(folder + "/decks/1.deck"), "left behind");
-    EXPECT_EQ(ReadJson(folder + "/decks/index.json")["decks"][0]["file"], "decks/2.deck");
+    EXPECT_EQ(ServiceDocument(folder + "/decks/index.json")["decks"][0]["file"], "decks/2.deck");
 }
 
-TEST_F(WebServiceRecordsTest, ADamagedRecordFileIsKeptAsideAndTheFormRefused)
-{
-    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
-    const std::string ann = Hash("secret1");
-    const nlohmann::json game = {{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
-                                 {"ru", "00"},  {"u1", "Ann"},      {"s1", 121}, {"c1", 1},
-                                 {"u2", "Ben"}, {"s2", 99},         {"c2", 1}};
-    const struct
-    {
-        const char* file;
-        std::function<std::string()> send;
-        const char* refused;
-        const char* taken;
-    } forms[] = {
-        {"submitted_games.json", [&] { return SubmitGame(game, ann); }, "X NODB", "Y "},
-        {"details.json", [&] { return Details("_UN_:Ann_CC_:DE_#_", ann); }, "X NODB", "Y "},
-    };
-    for (const auto& form : forms)
-    {
-        const std::string path = folder + "/" + form.file;
-        const std::string damaged = "{\"entries\": [{\"u1\": \"Old\", \"s1\": 12";
-        std::ofstream(path) << damaged;
-        EXPECT_EQ(form.send(), form.refused) << form.file;
-        // The damaged file and its records are aside; the next form starts afresh.
-        EXPECT_EQ(ReadFile(path + ".bad"), damaged) << form.file;
-        EXPECT_NE(access(path.c_str(), F_OK), 0) << form.file;
-        EXPECT_EQ(form.send().substr(0, strlen(form.taken)), form.taken) << form.file;
-        std::ofstream(path, std::ios::app) << "garbage";
-        EXPECT_EQ(form.send(), form.refused) << form.file;
-        EXPECT_EQ(ReadFile(path + ".bad"), damaged) << form.file;
-        EXPECT_NE(ReadFile(path + ".bad2").find("garbage"), std::string::npos) << form.file;
-    }
-    // Record files are appended a line at a time, earlier records untouched.
-    EXPECT_EQ(SubmitGame(game, ann).substr(0, 2), "Y ");
-    EXPECT_EQ(SubmitGame(game, ann).substr(0, 2), "Y ");
-    const nlohmann::json games = ServiceRecords(folder + "/submitted_games.json");
-    ASSERT_EQ(games.size(), 2u);
-    EXPECT_EQ(games[1]["u1"], "Ann");
-
-    // A file from before, one document of its records, is carried over whole.
-    std::ofstream(folder + "/chat_texts.json") << nlohmann::json{{"entries", {{{"head", "old"}}}}}.dump(1);
-    EXPECT_EQ(SubmitChat("#VER:1.000#PR:Cribbage#RO:Snug#GT:2#UN1:Ann#UN2:Ben_#P_0_#T_hi##", ann), "Y");
-    const nlohmann::json chats = ServiceRecords(folder + "/chat_texts.json");
-    ASSERT_EQ(chats.size(), 2u);
-    EXPECT_EQ(chats[0]["head"], "old");
-}
 TEST_F(WebServiceRecordsTest, AnAccountIsReadAndChangedOnlyWithItsOwnCredential)
 {
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
@@ -273,7 +234,7 @@ TEST_F(WebServiceRecordsTest, AnAccountIsReadAndChangedOnlyWithItsOwnCredential)
         const std::string done = Get(login + action.query + Member(ann));
         EXPECT_EQ(done.compare(0, strlen(action.done), action.done), 0) << action.what << ": " << done;
     }
-    nlohmann::json users = ReadJson(folder + "/users.json");
+    nlohmann::json users = ServiceDocument(folder + "/users.json");
     EXPECT_EQ(users["users"]["anna"]["un"], "Anna");
     EXPECT_FALSE(users["users"].contains("ann"));
     EXPECT_EQ(users["users"]["anna"]["programs"], nlohmann::json::array({"Cribbage"}));
@@ -295,10 +256,10 @@ TEST_F(WebServiceRecordsTest, AnAccountIsReadAndChangedOnlyWithItsOwnCredential)
     EXPECT_EQ(Post(email_form, Sealed("VRQ_J_PLOVU_73", change.dump())), "N ");
     change["ph"] = ann;
     EXPECT_EQ(Post(email_form, Sealed("VRQ_J_PLOVU_73", change.dump())), "Y ");
-    users = ReadJson(folder + "/users.json");
+    users = ServiceDocument(folder + "/users.json");
     EXPECT_EQ(users["users"]["anna"]["cc"], "DE");
     EXPECT_FALSE(users["users"]["anna"].contains("social_id"));
-    EXPECT_FALSE(ReadJson(folder + "/details.json").contains("email:ann@example.org"));
+    EXPECT_FALSE(ServiceDocument(folder + "/details.json").contains("email:ann@example.org"));
 
     // A result or a chat is taken only from one of the game's own players.
     const nlohmann::json game = {{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
@@ -311,13 +272,292 @@ TEST_F(WebServiceRecordsTest, AnAccountIsReadAndChangedOnlyWithItsOwnCredential)
         EXPECT_EQ(SubmitChat(chat, credential), "X PWBD");
     }
     EXPECT_TRUE(ServiceRecords(folder + "/submitted_games.json").empty());
-    EXPECT_EQ(SubmitGame(game, ben).substr(0, 2), "Y ");
+    EXPECT_EQ(SubmitGame(game, ben), "Y");
     EXPECT_EQ(SubmitChat(chat, ann), "Y");
     const nlohmann::json games = ServiceRecords(folder + "/submitted_games.json");
     ASSERT_EQ(games.size(), 1u);
     EXPECT_FALSE(games[0].contains("ph")) << "a credential is never kept";
     EXPECT_EQ(ServiceRecords(folder + "/chat_texts.json").size(), 1u);
 }
+TEST_F(WebServiceRecordsTest, ASocialSignInNeverTakesAnAccountItDidNotMake)
+{
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    ASSERT_EQ(RegisterSocial("Gus", "gus@example.org", "G_1111"), "Y");
+    ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
+    const std::string login = "/cgi-bin/network/AccountsLogin.cgi?";
+    const std::string evil = "G_evil";
+    // The e-mail address alone and a made-up identifier: every step of the
+    // takeover is refused, the first one already.
+    for (const char* victim : {"Ann", "Gus"})
+    {
+        const std::string email = std::string(victim == std::string("Ann") ? "ann" : "gus") + "@example.org";
+        EXPECT_EQ(Details("_EM_:" + email + "_FB_:" + evil + "_#_", evil), "X PWBD") << victim;
+        EXPECT_EQ(Details("_UN_:" + std::string(victim) + "_FB_:" + evil + "_#_", evil), "X PWBD") << victim;
+        EXPECT_EQ(Get(login + "ac=5&un=" + Coded(victim) + Member(evil)), "X PWBD") << victim;
+        EXPECT_EQ(Get(login + "ac=8&un=" + Coded(victim) + "&nun=" + Coded("Mallory") + Member(evil)), "X PWBD")
+            << victim;
+        const nlohmann::json change = {
+            {"v", 1}, {"un", victim}, {"oe", email}, {"ne", "mallory@example.org"}, {"ph", evil}};
+        EXPECT_EQ(Post("/cgi-bin/network/ChangeEmail.cgi", Sealed("VRQ_J_PLOVU_73", change.dump())), "N ") << victim;
+        const nlohmann::json game = {{"vr", 1.1},    {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
+                                     {"ru", "00"},   {"u1", "Ben"},      {"s1", 121}, {"c1", 1},
+                                     {"u2", victim}, {"s2", 90},         {"c2", 1}};
+        EXPECT_EQ(SubmitGame(game, evil), "X PWBD") << victim;
+    }
+    // Not even with the account's own password does a social identifier join
+    // an account, nor does any form change the one an account was made with.
+    EXPECT_EQ(Details("_UN_:Ann_FB_:G_2222_#_", Hash("secret1")), "X PWBD");
+    EXPECT_EQ(Details("_UN_:Gus_FB_:G_2222_#_", "G_1111"), "X PWBD");
+    EXPECT_EQ(Details("_EM_:gus@example.org_FB_:G_2222_#_", "G_2222"), "X PWBD");
+    const nlohmann::json users = ServiceDocument(folder + "/users.json")["users"];
+    EXPECT_FALSE(users["ann"].contains("social_id"));
+    EXPECT_EQ(users["gus"]["social_id"], "G_1111");
+    EXPECT_EQ(users["gus"]["em"], "gus@example.org");
+    EXPECT_FALSE(users.contains("mallory"));
+    EXPECT_TRUE(ServiceRecords(folder + "/submitted_games.json").empty());
+    // The owners still sign in with their own credentials.
+    EXPECT_EQ(Get(login + "ac=2&un=" + Coded("Ann") + Member(Hash("secret1"))), "Y 0");
+    EXPECT_EQ(Details("_EM_:gus@example.org_FB_:G_1111_#_", "G_1111"), "Y ");
+    EXPECT_EQ(Get(login + "ac=5&un=" + Coded("Gus") + Member("G_1111")).substr(0, 3), "Y {");
+}
+
+TEST_F(WebServiceRecordsTest, AFreshSocialSignInMakesAnAccountAndSignsInAgainWithItsIdentifier)
+{
+    const std::string login = "/cgi-bin/network/AccountsLogin.cgi?";
+    // The game asks whether the site's address is known, makes the account,
+    // and signs in to it with the site's identifier from then on.
+    EXPECT_EQ(Get(login + "ac=0&em=" + Coded("flo@example.org")), "Y");
+    EXPECT_EQ(RegisterSocial("Flo", "flo@example.org", "F_31337"), "Y");
+    EXPECT_EQ(Get(login + "ac=0&em=" + Coded("flo@example.org")), "N");
+    EXPECT_EQ(Details("_EM_:flo@example.org_FB_:F_31337_#_", "F_31337"), "Y ");
+    const std::string info = Get(login + "ac=5&em=" + Coded("flo@example.org") + Member("F_31337"));
+    ASSERT_EQ(info.substr(0, 2), "Y ") << info;
+    EXPECT_EQ(nlohmann::json::parse(info.substr(2))["un"], "Flo");
+    EXPECT_EQ(Details("_UN_:Flo_CC_:DE_#_", "F_31337"), "Y ");
+    // Another identifier for the same address signs in to nothing.
+    EXPECT_EQ(Details("_EM_:flo@example.org_FB_:F_99_#_", "F_99"), "X PWBD");
+    EXPECT_EQ(RegisterSocial("Flora", "flo@example.org", "F_99"), "X email");
+}
+
+TEST_F(WebServiceRecordsTest, QuitterAndPlayerReportsNeedTheSendersCredentialAndComeAFewAMinute)
+{
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
+    const std::string ann = Hash("secret1"), ben = Hash("secret2");
+    auto quitter = [&](const std::string& credential)
+    {
+        nlohmann::json report = {{"version", 1},      {"quitter", "Ann"}, {"program", "Cribbage"},
+                                 {"room_short", "L"}, {"game_type", 1},   {"reporter", ""}};
+        if (!credential.empty()) report["ph"] = credential;
+        return Post("/cgi-bin/network/UpdateStatsIG.cgi", Sealed("TWD_HAK_SM_64", report.dump()));
+    };
+    auto player = [&](const std::string& credential)
+    {
+        nlohmann::json report = {{"v", 1},       {"un", "Ben"}, {"pn", "Cribbage"},
+                                 {"rn", "Snug"}, {"gt", 2},     {"np", 2},
+                                 {"rp", "Ann"},  {"br", 2},     {"PNames", {"Ben", "Ann"}}};
+        if (!credential.empty()) report["ph"] = credential;
+        return Post("/cgi-bin/network/UpdateStats2IG.cgi", Sealed("ZMK_TV_QOS_47", report.dump()));
+    };
+    for (const std::string& credential : {std::string(), Coded("not a hash")})
+    {
+        EXPECT_EQ(quitter(credential), "X PWBD");
+        EXPECT_EQ(player(credential), "X PWBD");
+    }
+    EXPECT_EQ(quitter(ben), "X PWBD") << "Ben is neither the quitter nor the reporter";
+    EXPECT_EQ(player(ann), "X PWBD") << "Ann is not the reporter";
+    for (int i = 0; i < 5; i++)
+    {
+        EXPECT_EQ(quitter(ann), "Y ") << i;
+        EXPECT_EQ(player(ben), "Y") << i;
+    }
+    EXPECT_EQ(quitter(ann), "N ");
+    EXPECT_EQ(player(ben), "M You cannot make another report at this time.");
+    const nlohmann::json quitters = ServiceRecords(folder + "/quitters.json");
+    ASSERT_EQ(quitters.size(), 5u);
+    EXPECT_FALSE(quitters[0].contains("ph")) << "a credential is never kept";
+    EXPECT_EQ(ServiceRecords(folder + "/reported_players.json").size(), 5u);
+}
+
+// A data folder as the service kept it in JSON files: three accounts (two
+// with passwords, one made by a social sign-in, one not yet confirmed),
+// ratings and recent games, reported results, a chat, player and quitter
+// reports, a country, two published decks, a tournament and a challenge
+// period; its quitter reports end in a record cut off part-way.
+TEST(WebServiceImportTest, AFolderOfJsonFilesComesThroughWithEveryRecordOnce)
+{
+    const char* fixtures = getenv("CRIBBAGE_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    const std::string source = std::string(fixtures) + "/webservice-json";
+    char pattern[] = "/tmp/cribbage-webimport-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    ASSERT_EQ(system(("cp -R '" + source + "/.' '" + folder + "'").c_str()), 0);
+    auto before = [&](const std::string& name) { return ReadJson(source + "/" + name); };
+    // A record file's records: a line each, or one document from before.
+    auto lines = [&](const std::string& name)
+    {
+        const nlohmann::json document = before(name);
+        if (document.is_object() && document.contains("entries")) return document["entries"];
+        nlohmann::json records = nlohmann::json::array();
+        std::ifstream in(source + "/" + name);
+        std::string line;
+        while (std::getline(in, line))
+        {
+            const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
+            if (!record.is_discarded()) records.push_back(record);
+        }
+        return records;
+    };
+    ASSERT_TRUE(before("users.json").is_object());
+    ASSERT_EQ(before("users.json")["users"].size(), 4u);
+    ASSERT_TRUE(before("quitters.json").is_discarded()) << "the fixture's damaged file";
+
+    ToolServer server;
+    for (int start = 0; start < 2; start++)
+    {
+        // The second start finds the records in the database and imports nothing again.
+        ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300"})) << server.Error();
+        const nlohmann::json users = ServiceDocument(folder + "/users.json");
+        EXPECT_EQ(users["users"], before("users.json")["users"]) << start;
+        EXPECT_EQ(users["confirmations"], before("users.json")["confirmations"]) << start;
+        for (const char* name : {"ratings.json", "games.json", "details.json", "tours.json", "decks/index.json"})
+            EXPECT_EQ(ServiceDocument(folder + "/" + name), before(name)) << name << " " << start;
+        for (const char* name : {"submitted_games.json", "chat_texts.json", "reported_players.json"})
+        {
+            EXPECT_EQ(ServiceRecords(folder + "/" + name), lines(name)) << name << " " << start;
+            EXPECT_FALSE(lines(name).empty()) << name;
+            EXPECT_FALSE(lines(name).is_null()) << name;
+        }
+        // The damaged file's readable records are in, the file itself aside as it was.
+        EXPECT_EQ(ServiceRecords(folder + "/quitters.json"), lines("quitters.json")) << start;
+        EXPECT_EQ(lines("quitters.json").size(), 2u);
+        EXPECT_EQ(ReadFile(folder + "/quitters.json.bad"), ReadFile(source + "/quitters.json"));
+        EXPECT_NE(access((folder + "/quitters.json.bad2").c_str(), F_OK), 0);
+        for (const char* name : {"users.json", "ratings.json", "games.json", "submitted_games.json", "decks/index.json",
+                                 "challenges/2-20261201-standings.txt"})
+        {
+            EXPECT_NE(access((folder + "/" + name).c_str(), F_OK), 0) << name;
+            EXPECT_EQ(ReadFile(folder + "/" + name + ".imported"), ReadFile(source + "/" + name)) << name;
+        }
+
+        // The forms read them: a password and a social sign-in, a level, the
+        // recent games, a challenge period, a deck already sent.
+        httplib::Client client("127.0.0.1", server.Port());
+        client.set_read_timeout(30);
+        auto get = [&](const std::string& target)
+        {
+            auto result = client.Get(target.c_str());
+            return result ? result->body : "<no answer>";
+        };
+        auto post = [&](const char* form, const char* key, const nlohmann::json& query)
+        {
+            auto result = client.Post(form, Sealed(key, query.dump()), "application/octet-stream");
+            std::string plain;
+            if (!result || result->body.compare(0, 2, "Y ") != 0 ||
+                !webcodec::Open(key, result->body.substr(2), &plain))
+                return nlohmann::json();
+            return nlohmann::json::parse(plain.substr(0, plain.find('\0')), nullptr, false);
+        };
+        char* hash = Account_GetPasswordHashFromPassword("secret1");
+        const std::string ann = hash;
+        EngFree(hash, 0, "test");
+        EXPECT_EQ(get("/cgi-bin/network/AccountsLogin.cgi?ac=2&un=" + Coded("Ann") + "&ph=" + ann), "Y 1");
+        EXPECT_EQ(get("/cgi-bin/network/AccountsLogin.cgi?ac=5&un=" + Coded("Gus") + "&ph=G_1111").substr(0, 3), "Y {");
+        const nlohmann::json asked = {
+            {"program", "Cribbage"}, {"room_name", ""}, {"game_type", 2}, {"user_name", "Ann"}};
+        const nlohmann::json rating = post("/cgi-bin/network/GetRatings.cgi", "PLW_SOMBERLY_37", asked);
+        ASSERT_EQ(rating["rows"].size(), 1u) << rating.dump();
+        EXPECT_EQ(rating["rows"][0]["_1"], "1499");
+        EXPECT_EQ(post("/cgi-bin/network/GetGames.cgi", "QZT_HOLVER_82", asked)["rows"].size(), 2u);
+        EXPECT_FALSE(get("/cgi-bin/cribbage/challenges/GetStandings.cgi?range_type=2&date=20261201").empty());
+        EXPECT_EQ(get("/cgi-bin/common/decks/CheckOrSendEmail.cgi?check=1&game=Cribbage&un=65-110-110&uid=7&v=430"),
+                  "\nY");
+        EXPECT_EQ(server.Stop(), 0);
+    }
+    EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+}
+
+// The service's memory, in kB, from its status file ("VmHWM:" the peak).
+long MemoryKb(pid_t pid, const char* field)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, strlen(field), field) == 0) return atol(line.c_str() + strlen(field) + 1);
+    return -1;
+}
+
+TEST_F(WebServiceRecordsTest, ReportsWithHugeNamesAreRefusedAndStoreNothing)
+{
+    // Under the address sanitizer a freed block waits in its quarantine (256
+    // MB by default) before it is reused; without one the service's own
+    // memory is measured.
+    const char* sanitizer = getenv("ASAN_OPTIONS");
+    ScopedEnv quarantine(
+        "ASAN_OPTIONS",
+        (std::string(sanitizer ? sanitizer : "") + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str());
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300"})) << server.Error();
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    const std::string ann = Hash("secret1");
+    const std::string huge(60000, 'Q');
+    for (int i = 0; i < 400; i++)
+    {
+        const std::string name = huge + std::to_string(i);
+        switch (i % 4)
+        {
+        case 0:
+        {
+            // A game against an invented opponent of that name.
+            const nlohmann::json game = {{"vr", 1.1},  {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
+                                         {"ru", "00"}, {"u1", "Ann"},      {"s1", 121}, {"c1", 1},
+                                         {"u2", name}, {"s2", 90},         {"c2", 1}};
+            EXPECT_EQ(SubmitGame(game, ann), "N Bad game") << i;
+            break;
+        }
+        case 1:
+        {
+            const nlohmann::json report = {{"version", 1},      {"quitter", name}, {"program", "Cribbage"},
+                                           {"room_short", "L"}, {"game_type", 1},  {"reporter", "Ann"},
+                                           {"ph", ann}};
+            EXPECT_EQ(Post("/cgi-bin/network/UpdateStatsIG.cgi", Sealed("TWD_HAK_SM_64", report.dump())), "N ") << i;
+            break;
+        }
+        case 2:
+        {
+            const nlohmann::json report = {
+                {"v", 1},     {"un", "Ann"}, {"pn", "Cribbage"},        {"rn", "Snug"}, {"gt", 2}, {"np", 2},
+                {"rp", name}, {"br", 2},     {"PNames", {"Ann", name}}, {"ph", ann}};
+            EXPECT_EQ(Post("/cgi-bin/network/UpdateStats2IG.cgi", Sealed("ZMK_TV_QOS_47", report.dump())),
+                      "N Bad report")
+                << i;
+            break;
+        }
+        default:
+            // A room of that name.
+            const nlohmann::json game = {{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", name}, {"gt", 2},
+                                         {"ru", "00"},  {"u1", "Ann"},      {"s1", 121},  {"c1", 1},
+                                         {"u2", "Ann"}, {"s2", 90},         {"c2", 1}};
+            EXPECT_EQ(SubmitGame(game, ann), "N Bad game") << i;
+        }
+    }
+    for (const char* kind : {"submitted_games", "quitters", "reported_players"})
+        EXPECT_TRUE(ServiceRecords(folder + "/" + kind + ".json").empty()) << kind;
+    EXPECT_TRUE(ServiceDocument(folder + "/ratings.json")["ratings"].empty());
+    const long peak = MemoryKb(server.Pid(), "VmHWM:"), present = MemoryKb(server.Pid(), "VmRSS:");
+#if defined(__SANITIZE_ADDRESS__)
+    // The service built as this test is: the sanitizer's shadow and its
+    // allocator's cache in each of the service's worker threads add some
+    // 40 MB to the same service.
+    const long limit = 100 * 1024;
+#else
+    const long limit = 64 * 1024;
+#endif
+    ASSERT_GT(peak, 0);
+    EXPECT_LT(peak, limit) << "peak " << peak << " kB";
+    EXPECT_LT(present, limit) << "now " << present << " kB";
+}
+
 // A data query as the game sends it, and the JSON inside its "Y " answer.
 nlohmann::json Query(WebServiceRecordsTest* test, const char* form, const char* key, const nlohmann::json& query);
 
@@ -331,10 +571,13 @@ TEST_F(WebServiceRecordsTest, AReportedGameMovesBothPlayersLevelsRankingsAndRece
         return nlohmann::json{{"vr", 1.1}, {"pr", "Cribbage"}, {"rn", ""},    {"gt", 2},  {"ru", "00"}, {"u1", winner},
                               {"s1", 121}, {"c1", 1},          {"u2", loser}, {"s2", 95}, {"c2", 1}};
     };
-    // Equal levels: the winner takes half the step; then the loser of the
-    // first wins back more than half of it against the higher level.
+    // Each game counts once both players have reported it. Equal levels: the
+    // winner takes half the step; then the loser of the first wins back more
+    // than half of it against the higher level.
+    EXPECT_EQ(SubmitGame(game("Ann", "Ben"), ann), "Y");
     EXPECT_EQ(SubmitGame(game("Ann", "Ben"), ben), "Y 1516 1484");
-    EXPECT_EQ(SubmitGame(game("Ben", "Ann"), ann), "Y 1501 1499");
+    EXPECT_EQ(SubmitGame(game("Ben", "Ann"), ann), "Y");
+    EXPECT_EQ(SubmitGame(game("Ben", "Ann"), ben), "Y 1501 1499");
 
     const nlohmann::json asked = {{"program", "Cribbage"}, {"room_name", ""}, {"game_type", 2}, {"user_name", "Ben"}};
     const nlohmann::json rankings = Query(this, "/cgi-bin/network/GetRatingsIG.fcgi", "TOLM_VAN_473", asked);
@@ -364,6 +607,126 @@ TEST_F(WebServiceRecordsTest, AReportedGameMovesBothPlayersLevelsRankingsAndRece
     nlohmann::json other = asked;
     other["game_type"] = 3;
     EXPECT_TRUE(Query(this, "/cgi-bin/network/GetGames.cgi", "QZT_HOLVER_82", other)["rows"].empty());
+}
+
+TEST_F(WebServiceRecordsTest, ARatingMovesOnlyOnBothPlayersAgreeingReportsAndOnlyOnce)
+{
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
+    ASSERT_EQ(Register("Cy", "cy@example.org", "secret3"), "Y");
+    const std::string ann = Hash("secret1"), ben = Hash("secret2"), cy = Hash("secret3");
+    // Each case plays in a room of its own, so that its levels start afresh.
+    auto game = [](const std::string& room, const char* winner, const char* loser, int lost_with)
+    {
+        return nlohmann::json{{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", room}, {"gt", 2},
+                              {"ru", "00"},  {"u1", winner},     {"s1", 121},  {"c1", 1},
+                              {"u2", loser}, {"s2", lost_with},  {"c2", 1}};
+    };
+    auto level = [&](const std::string& room, const char* player)
+    {
+        const nlohmann::json asked = {
+            {"program", "Cribbage"}, {"room_name", room}, {"game_type", 2}, {"user_name", player}};
+        const nlohmann::json rating = Query(this, "/cgi-bin/network/GetRatings.cgi", "PLW_SOMBERLY_37", asked);
+        return rating["rows"].empty()
+                   ? std::string("none")
+                   : rating["rows"][0]["_1"].get<std::string>() + "/" + rating["rows"][0]["_2"].get<std::string>();
+    };
+    auto games = [&](const std::string& room, const char* player)
+    {
+        const nlohmann::json asked = {
+            {"program", "Cribbage"}, {"room_name", room}, {"game_type", 2}, {"user_name", player}};
+        return Query(this, "/cgi-bin/network/GetGames.cgi", "QZT_HOLVER_82", asked)["rows"].size();
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<nlohmann::json, std::string>> reports; // the report, its sender
+        std::vector<std::string> answers;
+        const char* ann_level;
+        const char* ben_level;
+    } cases[] = {
+        {"one side's report", {{game("A", "Ann", "Ben", 95), ann}}, {"Y"}, "none", "none"},
+        {"the other side's alone", {{game("B", "Ann", "Ben", 95), ben}}, {"Y"}, "none", "none"},
+        {"both agreeing",
+         {{game("C", "Ann", "Ben", 95), ben}, {game("C", "Ann", "Ben", 95), ann}},
+         {"Y", "Y 1516 1484"},
+         "1516/1",
+         "1484/1"},
+        {"a disagreeing second report",
+         {{game("D", "Ann", "Ben", 95), ann}, {game("D", "Ann", "Ben", 90), ben}},
+         {"Y", "Y"},
+         "none",
+         "none"},
+        {"another room in the second report",
+         {{game("E", "Ann", "Ben", 95), ann}, {game("E2", "Ann", "Ben", 95), ben}},
+         {"Y", "Y"},
+         "none",
+         "none"},
+        {"the same side twice",
+         {{game("F", "Ann", "Ben", 95), ann}, {game("F", "Ann", "Ben", 95), ann}},
+         {"Y", "Y"},
+         "none",
+         "none"},
+        {"a third player",
+         {{[&]
+           {
+               nlohmann::json three = game("G", "Ann", "Ben", 95);
+               three["u3"] = "Cy";
+               three["s3"] = 80;
+               three["c3"] = 1;
+               return three;
+           }(),
+           ann}},
+         {"N Bad game"},
+         "none",
+         "none"},
+        {"an unknown opponent", {{game("H", "Ann", "Zed", 95), ann}}, {"X UNUN"}, "none", "none"},
+        {"a name in another case",
+         {{game("I", "Ann", "ben", 95), ann}, {game("I", "Ann", "ben", 95), ben}},
+         {"X UNUN", "X UNUN"},
+         "none",
+         "none"},
+        {"an e-mail address for a name",
+         {{game("J", "Ann", "ben@example.org", 95), ann}, {game("J", "Ann", "ben@example.org", 95), ben}},
+         {"X UNUN", "X UNUN"},
+         "none",
+         "none"},
+        {"a sender who did not play",
+         {{game("K", "Ann", "Ben", 95), cy}, {game("K", "Ann", "Ben", 95), ann}},
+         {"X PWBD", "Y"},
+         "none",
+         "none"},
+        {"one player on both sides", {{game("L", "Ann", "Ann", 95), ann}}, {"X UNUN"}, "none", "none"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string room = c.reports[0].first["rn"];
+        for (size_t i = 0; i < c.reports.size(); i++)
+            EXPECT_EQ(SubmitGame(c.reports[i].first, c.reports[i].second), c.answers[i]) << c.what << " " << i;
+        EXPECT_EQ(level(room, "Ann"), c.ann_level) << c.what;
+        EXPECT_EQ(level(room, "Ben"), c.ben_level) << c.what;
+        EXPECT_EQ(level(room, "Zed") + level(room, "ben") + level(room, "Cy"), "nonenonenone") << c.what;
+    }
+    EXPECT_EQ(games("C", "Ann"), 1u);
+    EXPECT_EQ(games("C", "Ben"), 1u);
+
+    // The counted game resent 100 times by both sides, and the third report
+    // of a game already counted, change nothing.
+    for (int i = 0; i < 50; i++)
+    {
+        EXPECT_EQ(SubmitGame(game("C", "Ann", "Ben", 95), ann), "Y");
+        EXPECT_EQ(SubmitGame(game("C", "Ann", "Ben", 95), ben), "Y");
+    }
+    EXPECT_EQ(level("C", "Ann"), "1516/1");
+    EXPECT_EQ(level("C", "Ben"), "1484/1");
+    EXPECT_EQ(games("C", "Ann"), 1u);
+    EXPECT_EQ(games("C", "Ben"), 1u);
+    // The pending one-sided reports still pair with their other side, which
+    // may name the players in its own order: the scores say who won.
+    nlohmann::json turned = game("A", "Ben", "Ann", 121);
+    turned["s1"] = 95;
+    EXPECT_EQ(SubmitGame(turned, ben), "Y 1484 1516");
+    EXPECT_EQ(level("A", "Ann"), "1516/1");
 }
 
 nlohmann::json Query(WebServiceRecordsTest* test, const char* form, const char* key, const nlohmann::json& query)

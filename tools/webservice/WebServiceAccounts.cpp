@@ -13,6 +13,7 @@
 #include "WebServiceCodec.h"
 #include "WebServiceData.h"
 #include "WebServiceSecrets.h"
+#include "WebServiceSenders.h"
 #include "WebServiceText.h"
 
 using nlohmann::json;
@@ -24,6 +25,16 @@ namespace
 const int k_hash_iterations = 20000;
 const size_t k_salt_bytes = 16;
 const size_t k_max_games = 50;
+// The game's own fields: a user name of 19 characters, an e-mail address of
+// 99, a social identifier of 21 ("F_" or "G_" and the site's 19).
+const size_t k_max_name_bytes = 19;
+const size_t k_max_email_bytes = 99;
+const size_t k_max_social_bytes = 21;
+// The programs an account records itself playing.
+const size_t k_max_programs = 16;
+// A program's or a room's name: the game keeps 63 characters, each up to
+// three bytes once it is UTF-8.
+const size_t k_max_field_bytes = 3 * 63;
 
 struct Context
 {
@@ -97,6 +108,15 @@ bool ValidUserName(const std::string& name)
     return true;
 }
 
+bool ValidSocialId(const std::string& id)
+{
+    if (id.size() < 3 || id.size() > k_max_social_bytes || (id.compare(0, 2, "F_") != 0 && id.compare(0, 2, "G_") != 0))
+        return false;
+    for (unsigned char c : id)
+        if (c <= ' ' || c >= 127) return false;
+    return true;
+}
+
 bool ValidEmail(const std::string& email)
 {
     const size_t at = email.find('@');
@@ -127,15 +147,32 @@ bool SameText(const std::string& a, const std::string& b)
     return difference == 0;
 }
 
-// The key of the account a name or an e-mail address names, or "".
-std::string FindUser(const json& users, const std::string& name_or_email)
+// The key of the account a name (any case) or an e-mail address names, or "".
+std::string FindUser(WebServiceData& data, const std::string& name_or_email)
 {
     const bool by_email = name_or_email.find('@') != std::string::npos;
-    const std::string wanted = Lower(name_or_email);
-    if (!by_email) return users.contains(wanted) ? wanted : "";
-    for (auto entry = users.begin(); entry != users.end(); ++entry)
-        if (entry->is_object() && Lower(entry->value("em", "")) == wanted) return entry.key();
-    return "";
+    WebServiceSql find(data.Db(), by_email ? "SELECT key FROM users WHERE email = ? ORDER BY key LIMIT 1"
+                                           : "SELECT key FROM users WHERE key = ?");
+    find.Bind(Lower(name_or_email));
+    return find.Row() ? find.Text(0) : "";
+}
+
+bool LoadUser(WebServiceData& data, const std::string& key, json* user)
+{
+    WebServiceSql load(data.Db(), "SELECT record FROM users WHERE key = ?");
+    load.Bind(key);
+    if (!load.Row()) return false;
+    *user = json::parse(load.Text(0), nullptr, false);
+    return user->is_object();
+}
+
+bool SaveUser(WebServiceData& data, const std::string& key, const json& user)
+{
+    return WebServiceSql(data.Db(), "INSERT OR REPLACE INTO users(key, email, record) VALUES(?, ?, ?)")
+        .Bind(key)
+        .Bind(Lower(user.value("em", "")))
+        .Bind(WebServiceJsonText(user))
+        .Run();
 }
 
 std::string ConfirmLink(const WebRequest& request, const std::string& token)
@@ -147,8 +184,8 @@ std::string ConfirmLink(const WebRequest& request, const std::string& token)
 
 // Writes a mail with a confirmation link into the mail folder and keeps what
 // opening the link does.
-bool SendConfirmation(const Context& context, const WebRequest& request, json* document, const std::string& to,
-                      const std::string& subject, const std::string& text, json what)
+bool SendConfirmation(const Context& context, const WebRequest& request, const std::string& to,
+                      const std::string& subject, const std::string& text, const json& what)
 {
     const std::string token = WebServiceHex(WebServiceRandomBytes(16));
     mkdir(context.mail_folder.c_str(), 0700);
@@ -157,8 +194,11 @@ bool SendConfirmation(const Context& context, const WebRequest& request, json* d
     char name[64];
     snprintf(name, sizeof(name), "/%lld-", (long long)time(nullptr));
     if (!WebServiceWriteFile(context.mail_folder + name + token + ".txt", mail)) return false;
-    (*document)["confirmations"][token] = std::move(what);
-    return true;
+    return WebServiceSql(context.data->Db(), "INSERT INTO confirmations(token, user, record) VALUES(?, ?, ?)")
+        .Bind(token)
+        .Bind(what.value("user", ""))
+        .Bind(WebServiceJsonText(what))
+        .Run();
 }
 
 std::string Login(const Context& context, const WebRequest& request)
@@ -169,14 +209,14 @@ std::string Login(const Context& context, const WebRequest& request)
     const bool by_name = Decoded(request, "un", &name);
     const std::string who = by_name ? name : email;
     if (!context.data->IsOpen()) return "X NODB";
+    // Nothing longer than the game's own fields is looked up.
+    if ((by_name && name.size() > k_max_name_bytes) || (by_email && email.size() > k_max_email_bytes))
+        return action == "1" ? "X bad_data" : "X UNUN";
     std::lock_guard<std::mutex> guard(context.data->Lock());
-    json document;
-    if (!context.data->Read("users.json", &document)) return "X NODB";
-    json& users = document["users"];
-    if (!users.is_object()) users = json::object();
-    const std::string key = (by_name || by_email) ? FindUser(users, who) : "";
-    auto save = [&](const std::string& reply)
-    { return context.data->Write("users.json", document) ? reply : std::string("X NODB"); };
+    WebServiceTransaction transaction(*context.data);
+    if (!transaction.IsOpen()) return "X NODB";
+    const std::string key = (by_name || by_email) ? FindUser(*context.data, who) : "";
+    auto commit = [&](const std::string& reply) { return transaction.Commit() ? reply : std::string("X NODB"); };
 
     if (action == "0")
     {
@@ -195,8 +235,9 @@ std::string Login(const Context& context, const WebRequest& request)
         if (!by_email || !ValidEmail(email)) return "X bad_email";
         if (!by_name || !ValidUserName(name)) return "X bad_uname";
         if (has_password == has_social || country_sent.size() != 2) return "X bad_data";
-        if (!FindUser(users, email).empty()) return "X email";
-        if (!FindUser(users, name).empty()) return "X uname";
+        if (has_social && !ValidSocialId(social_id)) return "X bad_data";
+        if (!FindUser(*context.data, email).empty()) return "X email";
+        if (!FindUser(*context.data, name).empty()) return "X uname";
         json user = {{"un", name}, {"em", email}, {"cc", country}, {"ave", ""}, {"status", 0}};
         if (has_password)
         {
@@ -206,15 +247,17 @@ std::string Login(const Context& context, const WebRequest& request)
             user["hash"] = WebServiceStretch(digest, salt, k_hash_iterations);
         }
         else
+            // Made by a social sign-in: its identifier is its credential, for good.
             user["social_id"] = social_id;
-        users[Lower(name)] = user;
-        if (!SendConfirmation(context, request, &document, email, "Activate your account", "Welcome, " + name + ".",
+        if (!SaveUser(*context.data, Lower(name), user) ||
+            !SendConfirmation(context, request, email, "Activate your account", "Welcome, " + name + ".",
                               {{"kind", "activate"}, {"user", Lower(name)}}))
             return "X NODB";
-        return save("Y");
+        return commit("Y");
     }
     if (key.empty()) return (by_name || by_email) ? "X UNUN" : "X bad_data";
-    json& user = users[key];
+    json user;
+    if (!LoadUser(*context.data, key, &user)) return "X NODB";
     const int status = std::min(9, std::max(0, user.value("status", 0)));
     // What reads or changes an account, or mails its owner, is the owner's
     // alone: the request carries the account's credential as the sign-in does.
@@ -228,10 +271,10 @@ std::string Login(const Context& context, const WebRequest& request)
     }
     if (action == "3" || (action == "6" && status == 0))
     {
-        if (!SendConfirmation(context, request, &document, user.value("em", ""), "Activate your account",
+        if (!SendConfirmation(context, request, user.value("em", ""), "Activate your account",
                               "Welcome, " + user.value("un", "") + ".", {{"kind", "activate"}, {"user", key}}))
             return "X NODB";
-        const std::string reply = save("Y");
+        const std::string reply = commit("Y");
         return action == "3" ? reply : reply == "Y" ? "Y 0" : reply;
     }
     if (action == "6") return "Y " + std::to_string(status);
@@ -249,24 +292,47 @@ std::string Login(const Context& context, const WebRequest& request)
         if (program.empty() || request.get_param_value("pr").size() > 64 || !by_email) return "X bad_data";
         json& programs = user["programs"];
         if (!programs.is_array()) programs = json::array();
-        if (std::find(programs.begin(), programs.end(), program) == programs.end()) programs.push_back(program);
-        return save("Y");
+        if (std::find(programs.begin(), programs.end(), program) != programs.end()) return "Y";
+        // A record of the programs the player uses, not a list anyone can grow.
+        if (programs.size() >= k_max_programs) return "X bad_data";
+        programs.push_back(program);
+        if (!SaveUser(*context.data, key, user)) return "X NODB";
+        return commit("Y");
     }
     if (action == "8")
     {
         std::string new_name;
         if (!by_name || !Decoded(request, "nun", &new_name) || !ValidUserName(new_name)) return "X bad_uname";
         if (user.value("renamed", false)) return "X UNCB";
-        if (!FindUser(users, new_name).empty()) return "X NUNE";
-        json moved = user;
-        moved["un"] = new_name;
-        moved["renamed"] = true;
-        users.erase(key);
-        users[Lower(new_name)] = moved;
+        if (!FindUser(*context.data, new_name).empty()) return "X NUNE";
+        user["un"] = new_name;
+        user["renamed"] = true;
+        if (!WebServiceSql(context.data->Db(), "DELETE FROM users WHERE key = ?").Bind(key).Run() ||
+            !SaveUser(*context.data, Lower(new_name), user))
+            return "X NODB";
         // A pending confirmation follows the account to its new name.
-        for (auto& what : document["confirmations"])
-            if (what.is_object() && what.value("user", "") == key) what["user"] = Lower(new_name);
-        return save("Y");
+        std::vector<std::pair<std::string, json>> moved;
+        {
+            WebServiceSql pending(context.data->Db(), "SELECT token, record FROM confirmations WHERE user = ?");
+            pending.Bind(key);
+            while (pending.Row())
+            {
+                json what = json::parse(pending.Text(1), nullptr, false);
+                if (what.is_object() && what.value("user", "") == key)
+                {
+                    what["user"] = Lower(new_name);
+                    moved.push_back({pending.Text(0), what});
+                }
+            }
+        }
+        for (const auto& what : moved)
+            if (!WebServiceSql(context.data->Db(), "UPDATE confirmations SET user = ?, record = ? WHERE token = ?")
+                     .Bind(Lower(new_name))
+                     .Bind(WebServiceJsonText(what.second))
+                     .Bind(what.first)
+                     .Run())
+                return "X NODB";
+        return commit("Y");
     }
     return "X bad_data";
 }
@@ -314,23 +380,29 @@ std::string Cell(const json& array, size_t index)
     return value.is_string() ? value.get<std::string>() : value.is_number() ? value.dump() : "";
 }
 
+// The query's program, room and game type, bound in that order.
+WebServiceSql& BindTable(WebServiceSql& sql, const json& query)
+{
+    auto type = query.find("game_type");
+    return sql.Bind(Text(query, "program"))
+        .Bind(Text(query, "room_name"))
+        .Bind(type != query.end() && type->is_number_integer() ? type->get<long long>() : -2LL);
+}
+
 std::string Ratings(const Context& context, const json& query)
 {
     std::lock_guard<std::mutex> guard(context.data->Lock());
-    json document;
-    context.data->Read("ratings.json", &document);
     json rows = json::array();
-    if (document["ratings"].is_array())
-        for (const json& entry : document["ratings"])
-            if (SameTable(entry, query) && Text(entry, "user_name") == Text(query, "user_name"))
-            {
-                json row = {{"_0", Text(entry, "user_name")}};
-                const char* fields[] = {"level", "played", "won", "lost"};
-                for (int i = 0; i < 4; i++)
-                    row["_" + std::to_string(i + 1)] = entry.contains(fields[i]) ? entry[fields[i]].dump() : "";
-                rows.push_back(row);
-                break;
-            }
+    WebServiceSql find(context.data->Db(), "SELECT user_name, level, played, won, lost FROM ratings WHERE program = ? "
+                                           "AND room = ? AND game_type = ? AND user_name = ? ORDER BY id LIMIT 1");
+    BindTable(find, query).Bind(Text(query, "user_name"));
+    if (find.Row())
+    {
+        json row = {{"_0", find.Text(0)}};
+        for (int i = 0; i < 4; i++)
+            row["_" + std::to_string(i + 1)] = std::to_string(find.Number(i + 1));
+        rows.push_back(row);
+    }
     return Table(context.ratings_key, rows, 5);
 }
 
@@ -343,11 +415,16 @@ std::string Rankings(const Context& context, const json& query)
     std::vector<json> table;
     {
         std::lock_guard<std::mutex> guard(context.data->Lock());
-        json document;
-        context.data->Read("ratings.json", &document);
-        if (document["ratings"].is_array())
-            for (const json& entry : document["ratings"])
-                if (SameTable(entry, query) && !Text(entry, "user_name").empty()) table.push_back(entry);
+        WebServiceSql rows(context.data->Db(), "SELECT user_name, level, played, won, lost FROM ratings WHERE "
+                                               "program = ? AND room = ? AND game_type = ? AND user_name <> '' "
+                                               "ORDER BY id");
+        BindTable(rows, query);
+        while (rows.Row())
+            table.push_back({{"user_name", rows.Text(0)},
+                             {"level", rows.Number(1)},
+                             {"played", rows.Number(2)},
+                             {"won", rows.Number(3)},
+                             {"lost", rows.Number(4)}});
     }
     auto number = [](const json& entry, const char* name)
     {
@@ -394,85 +471,86 @@ std::string Rankings(const Context& context, const json& query)
 std::string Games(const Context& context, const json& query)
 {
     std::lock_guard<std::mutex> guard(context.data->Lock());
-    json document;
-    context.data->Read("games.json", &document);
     json rows = json::array();
     const std::string user = Text(query, "user_name");
-    if (document["games"].is_array())
-        // The newest game is the last one kept.
-        for (auto game = document["games"].rbegin(); game != document["games"].rend() && rows.size() < k_max_games;
-             ++game)
+    // The player's newest games first, through the index of each game's players.
+    WebServiceSql games(context.data->Db(), "SELECT games.record FROM game_players JOIN games ON games.id = "
+                                            "game_players.game WHERE game_players.user_name = ? ORDER BY "
+                                            "game_players.game DESC");
+    games.Bind(user);
+    while (rows.size() < k_max_games && games.Row())
+    {
+        const json game = json::parse(games.Text(0), nullptr, false);
+        if (!SameTable(game, query)) continue;
+        const json& players = game["players"];
+        const json& scores = game["scores"];
+        if (!players.is_array() || std::find(players.begin(), players.end(), user) == players.end()) continue;
+        json row = json::object();
+        for (size_t j = 0; j < 4; j++)
         {
-            if (!SameTable(*game, query)) continue;
-            const json& players = (*game)["players"];
-            const json& scores = (*game)["scores"];
-            if (!players.is_array() || std::find(players.begin(), players.end(), user) == players.end()) continue;
-            json row = json::object();
-            for (size_t j = 0; j < 4; j++)
-            {
-                row["_" + std::to_string(j)] = Cell(players, j);
-                row["_" + std::to_string(j + 4)] = Cell(scores, j);
-            }
-            row["_8"] = Text(*game, "date");
-            row["_9"] = "";
-            row["_10"] = std::to_string(game->value("mask", 0));
-            rows.push_back(row);
+            row["_" + std::to_string(j)] = Cell(players, j);
+            row["_" + std::to_string(j + 4)] = Cell(scores, j);
         }
+        row["_8"] = Text(game, "date");
+        row["_9"] = "";
+        row["_10"] = std::to_string(game.value("mask", 0));
+        rows.push_back(row);
+    }
     return Table(context.games_key, rows, 11);
 }
 
 std::string ChangeEmail(const Context& context, const WebRequest& request, const json& change)
 {
     const std::string user_name = Text(change, "un"), old_email = Text(change, "oe"), new_email = Text(change, "ne");
-    if (change.value("v", 0) != 1 || !ValidEmail(new_email)) return "N ";
+    if (change.value("v", 0) != 1 || !ValidEmail(new_email) || user_name.size() > k_max_name_bytes) return "N ";
     if (!context.data->IsOpen()) return "N ";
     std::lock_guard<std::mutex> guard(context.data->Lock());
-    json document;
-    if (!context.data->Read("users.json", &document) || !document["users"].is_object()) return "N ";
-    json& users = document["users"];
-    const std::string key = FindUser(users, user_name);
-    if (key.empty() || Lower(users[key].value("em", "")) != Lower(old_email) ||
-        !Authentic(users[key], Text(change, "ph")))
+    WebServiceTransaction transaction(*context.data);
+    const std::string key = transaction.IsOpen() ? FindUser(*context.data, user_name) : "";
+    json user;
+    if (key.empty() || !LoadUser(*context.data, key, &user) || Lower(user.value("em", "")) != Lower(old_email) ||
+        !Authentic(user, Text(change, "ph")))
         return "N ";
-    const std::string holder = FindUser(users, new_email);
+    const std::string holder = FindUser(*context.data, new_email);
     if (!holder.empty() && holder != key) return "N ";
-    if (!SendConfirmation(context, request, &document, new_email, "Confirm your new e-mail address",
-                          "Your account " + users[key].value("un", "") + " asked to use this address.",
+    if (!SendConfirmation(context, request, new_email, "Confirm your new e-mail address",
+                          "Your account " + user.value("un", "") + " asked to use this address.",
                           {{"kind", "email"}, {"user", key}, {"email", new_email}}))
         return "N ";
-    return context.data->Write("users.json", document) ? "Y " : "N ";
+    return transaction.Commit() ? "Y " : "N ";
 }
 
 std::string Confirm(const Context& context, const std::string& token)
 {
     std::lock_guard<std::mutex> guard(context.data->Lock());
-    json document;
-    if (!context.data->Read("users.json", &document)) return "";
-    json& confirmations = document["confirmations"];
-    if (!confirmations.is_object() || !confirmations.contains(token)) return "";
-    const json what = confirmations[token];
-    confirmations.erase(token);
-    json& users = document["users"];
-    const std::string key = what.value("user", "");
+    WebServiceTransaction transaction(*context.data);
+    WebServiceSql find(context.data->Db(), "SELECT record FROM confirmations WHERE token = ?");
+    find.Bind(token);
+    if (!transaction.IsOpen() || !find.Row()) return "";
+    const json what = json::parse(find.Text(0), nullptr, false);
+    if (!WebServiceSql(context.data->Db(), "DELETE FROM confirmations WHERE token = ?").Bind(token).Run()) return "";
+    const std::string key = what.is_object() ? what.value("user", "") : "";
+    json user;
     std::string said;
-    if (users.is_object() && users.contains(key))
+    if (!key.empty() && LoadUser(*context.data, key, &user))
     {
         if (what.value("kind", "") == "activate")
         {
-            users[key]["status"] = 1;
+            user["status"] = 1;
             said = "Your account is active.";
         }
         else if (what.value("kind", "") == "email")
         {
-            const std::string holder = FindUser(users, what.value("email", ""));
+            const std::string holder = FindUser(*context.data, what.value("email", ""));
             if (holder.empty() || holder == key)
             {
-                users[key]["em"] = what.value("email", "");
+                user["em"] = what.value("email", "");
                 said = "Your new e-mail address is confirmed.";
             }
         }
+        if (!said.empty() && !SaveUser(*context.data, key, user)) return "";
     }
-    if (!context.data->Write("users.json", document)) return "";
+    if (!transaction.Commit()) return "";
     return said;
 }
 bool ValidExtension(const std::string& extension)
@@ -502,13 +580,12 @@ bool PasswordMatches(const json& user, const std::string& credential)
     return !stretched.empty() && SameText(stretched, user.value("hash", ""));
 }
 
-// Whether a credential sent with a request is the account's own: a password
-// hash holding the account's digest, or the social identifier the account
-// was made or linked with.
+// Whether a credential sent with a request is the account's own: for an
+// account with a password, a password hash holding its digest and nothing
+// else; for one made by a social sign-in, the identifier it was made with.
 bool Authentic(const json& user, const std::string& credential)
 {
-    std::string digest;
-    if (user.contains("hash") && Digest(credential, &digest)) return PasswordMatches(user, credential);
+    if (user.contains("hash")) return PasswordMatches(user, credential);
     const std::string social_id = user.value("social_id", "");
     return !social_id.empty() && SameText(social_id, credential);
 }
@@ -528,17 +605,50 @@ std::string StoreAvatar(const Context& context, const std::string& packet)
     const std::string picture = packet.substr(credential_end + 3);
     if (!ValidUserName(name) || !ValidExtension(extension) || credential.empty() || picture.empty()) return "N";
     std::lock_guard<std::mutex> guard(context.data->Lock());
-    json document;
-    if (!context.data->Read("users.json", &document) || !document["users"].is_object()) return "X NODB";
-    const std::string key = FindUser(document["users"], name);
+    WebServiceTransaction transaction(*context.data);
+    if (!transaction.IsOpen()) return "X NODB";
+    const std::string key = FindUser(*context.data, name);
+    json user;
     if (key.empty()) return "X UNUN";
-    json& user = document["users"][key];
+    if (!LoadUser(*context.data, key, &user)) return "X NODB";
     if (!Authentic(user, credential)) return "X PWBD";
     const std::string folder = context.data->Folder() + "/avatars";
     mkdir(folder.c_str(), 0700);
     if (!WebServiceWriteFile(folder + "/" + user.value("un", "") + "." + extension, picture)) return "X NODB";
     user["ave"] = extension;
-    return context.data->Write("users.json", document) ? "Y" : "X NODB";
+    return SaveUser(*context.data, key, user) && transaction.Commit() ? "Y" : "X NODB";
+}
+// A player's report that a player left a game: taken only with the
+// credential of the account it names as the quitter or as the reporter, its
+// texts no longer than the game's own fields, a few a minute an account.
+std::string KeepQuitter(const Context& context, json report)
+{
+    const std::string quitter = Text(report, "quitter"), reporter = Text(report, "reporter");
+    const std::string credential = Text(report, "ph");
+    report.erase("ph");
+    if (quitter.size() > k_max_name_bytes || reporter.size() > k_max_name_bytes ||
+        Text(report, "program").size() > k_max_field_bytes || Text(report, "room_short").size() > k_max_field_bytes ||
+        report.size() > 8)
+        return "N ";
+    std::lock_guard<std::mutex> guard(context.data->Lock());
+    WebServiceTransaction transaction(*context.data);
+    if (!transaction.IsOpen()) return "X NODB";
+    std::string sender;
+    for (const std::string& name : {quitter, reporter})
+    {
+        json user;
+        const std::string key = name.empty() ? "" : FindUser(*context.data, name);
+        if (!key.empty() && LoadUser(*context.data, key, &user) && WebServiceIsOwnCredential(user, credential))
+            sender = key;
+    }
+    if (sender.empty()) return "X PWBD";
+    if (!WebServiceMayReport(sender)) return "N ";
+    if (!WebServiceSql(context.data->Db(), "INSERT INTO entries(kind, record) VALUES('quitters', ?)")
+             .Bind(WebServiceJsonText(report))
+             .Run() ||
+        !transaction.Commit())
+        return "X NODB";
+    return "Y ";
 }
 } // namespace
 
@@ -547,9 +657,28 @@ bool WebServiceIsOwnCredential(const nlohmann::json& user, const std::string& cr
     return user.is_object() && !credential.empty() && Authentic(user, credential);
 }
 
-std::string WebServiceFindUser(const nlohmann::json& users, const std::string& name_or_email)
+std::string WebServiceFindUser(WebServiceData& data, const std::string& name_or_email)
 {
-    return users.is_object() ? FindUser(users, name_or_email) : "";
+    return name_or_email.size() > k_max_email_bytes ? "" : FindUser(data, name_or_email);
+}
+
+bool WebServiceLoadUser(WebServiceData& data, const std::string& key, nlohmann::json* user)
+{
+    return LoadUser(data, key, user);
+}
+
+bool WebServiceSaveUser(WebServiceData& data, const std::string& key, const nlohmann::json& user)
+{
+    return SaveUser(data, key, user);
+}
+
+std::string WebServiceExactUser(WebServiceData& data, const std::string& name)
+{
+    json user;
+    if (name.empty() || name.size() > k_max_name_bytes || name.find('@') != std::string::npos ||
+        !LoadUser(data, Lower(name), &user) || user.value("un", "") != name)
+        return "";
+    return Lower(name);
 }
 
 bool WebServiceAddAccountForms(WebRouter& server, const WebServiceOptions& options,
@@ -618,8 +747,7 @@ bool WebServiceAddAccountForms(WebRouter& server, const WebServiceOptions& optio
                     if (!OpenJson(context->quitter_key, request.body, &report) || report.value("version", 0) != 1 ||
                         Text(report, "quitter").empty() || !context->data->IsOpen())
                         return Answer(response, "N ");
-                    std::lock_guard<std::mutex> guard(context->data->Lock());
-                    Answer(response, context->data->Append("quitters.json", "reports", report) ? "Y " : "X NODB");
+                    Answer(response, KeepQuitter(*context, report));
                 });
     server.Post("/cgi-bin/network/GetRatings.cgi",
                 [context](const WebRequest& request, WebResponse& response)

@@ -16,8 +16,12 @@ bool WebServiceAddAccountForms(WebRouter& server, const WebServiceOptions& optio
 
 // Whether a credential sent with a form is the account's own: the password
 // hash the game keeps (the digest inside it is compared) for an account with
-// a password, the social identifier for one without.
+// a password, the social identifier for one made by a social sign-in.
 bool WebServiceIsOwnCredential(const nlohmann::json& user, const std::string& credential);
-// The key in "users" of the account a user name (any case) or an e-mail
-// address names, or "".
-std::string WebServiceFindUser(const nlohmann::json& users, const std::string& name_or_email);
+// The key of the account a user name (any case) or an e-mail address names,
+// or "".
+std::string WebServiceFindUser(WebServiceData& data, const std::string& name_or_email);
+// The key of the account whose user name is exactly this one, or "".
+std::string WebServiceExactUser(WebServiceData& data, const std::string& name);
+bool WebServiceLoadUser(WebServiceData& data, const std::string& key, nlohmann::json* user);
+bool WebServiceSaveUser(WebServiceData& data, const std::string& key, const nlohmann::json& user);

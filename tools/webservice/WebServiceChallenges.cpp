@@ -16,16 +16,16 @@ std::string KeySetting(const char* name, const char* fallback)
     return value && value[0] ? value : fallback;
 }
 
-// The period's file, or "" when the query does not name one: the range 0-2
-// and the date as eight digits, so nothing else can reach the file name.
-std::string PeriodFile(const WebServiceData& data, const WebRequest& request, const char* kind)
+// The period's name, or "" when the query does not name one: the range 0-2
+// and the date as eight digits.
+std::string Period(const WebRequest& request, const char* kind)
 {
     const std::string range = request.has_param("range_type") ? request.get_param_value("range_type") : "";
     const std::string date = request.has_param("date") ? request.get_param_value("date") : "";
     if (range.size() != 1 || range[0] < '0' || range[0] > '2' || date.size() != 8) return "";
     for (char c : date)
         if (!isdigit((unsigned char)c)) return "";
-    return data.Folder() + "/challenges/" + range + "-" + date + "-" + kind + ".txt";
+    return range + "-" + date + "-" + kind;
 }
 
 void AddList(WebRouter& server, const std::shared_ptr<WebServiceData>& data, const char* script, const char* kind)
@@ -33,16 +33,21 @@ void AddList(WebRouter& server, const std::shared_ptr<WebServiceData>& data, con
     server.Get(script,
                [data, kind](const WebRequest& request, WebResponse& response)
                {
-                   const std::string path = data->IsOpen() ? PeriodFile(*data, request, kind) : "";
-                   if (path.empty())
+                   const std::string period = data->IsOpen() ? Period(request, kind) : "";
+                   if (period.empty())
                    {
                        response.status = 400;
                        return;
                    }
                    std::string lines, packed;
+                   {
+                       std::lock_guard<std::mutex> guard(data->Lock());
+                       WebServiceSql find(data->Db(), "SELECT lines FROM challenges WHERE period = ?");
+                       find.Bind(period);
+                       if (find.Row()) lines = find.Text(0);
+                   }
                    // A period nobody has played yet: an empty answer, an empty list.
-                   if (!WebServiceReadFile(path, &lines) || lines.empty())
-                       return response.set_content("", "text/plain");
+                   if (lines.empty()) return response.set_content("", "text/plain");
                    if (!webcodec::Pack(KeySetting("CRIBBAGE_CHALLENGES_KEY", "MOVADSEK"), lines, &packed))
                    {
                        response.status = 500;

@@ -1,157 +1,446 @@
 #include "WebServiceData.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <utility>
+#include <vector>
 
-bool WebServiceData::Read(const std::string& name, nlohmann::json* document)
+using nlohmann::json;
+
+WebServiceSql::WebServiceSql(sqlite3* db, const char* sql)
 {
-    *document = nlohmann::json::object();
-    std::ifstream file(Path(name), std::ios::binary);
-    if (!file) return true;
-    std::ostringstream text;
-    text << file.rdbuf();
-    *document = nlohmann::json::parse(text.str(), nullptr, false);
-    if (document->is_discarded() || !document->is_object())
-    {
-        *document = nlohmann::json::object();
-        return false;
-    }
-    return true;
+    m_ok = db && sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) == SQLITE_OK;
+    if (!m_ok && db) fprintf(stderr, "cribbage-webservice: %s: %s\n", sql, sqlite3_errmsg(db));
 }
 
-bool WebServiceData::Write(const std::string& name, const nlohmann::json& document)
+WebServiceSql::~WebServiceSql()
 {
-    // Texts are UTF-8 by the time they are stored; a stray byte is replaced
-    // rather than failing the whole document.
-    return WebServiceWriteFile(Path(name), document.dump(1, ' ', false, nlohmann::json::error_handler_t::replace));
+    sqlite3_finalize(m_statement);
 }
 
-void WebServiceData::SetAside(const std::string& name)
+WebServiceSql& WebServiceSql::Bind(const std::string& text)
 {
-    for (int n = 1; n < 10000; n++)
-    {
-        const std::string aside = Path(name) + ".bad" + (n > 1 ? std::to_string(n) : "");
-        if (access(aside.c_str(), F_OK) == 0) continue;
-        if (rename(Path(name).c_str(), aside.c_str()) == 0)
-            fprintf(stderr, "cribbage-webservice: %s is damaged and was moved to %s\n", name.c_str(), aside.c_str());
-        return;
-    }
+    m_ok =
+        m_ok && sqlite3_bind_text(m_statement, m_next++, text.data(), (int)text.size(), SQLITE_TRANSIENT) == SQLITE_OK;
+    return *this;
 }
 
-bool WebServiceData::ReadOrSetAside(const std::string& name, nlohmann::json* document)
+WebServiceSql& WebServiceSql::Bind(long long number)
 {
-    if (Read(name, document)) return true;
-    SetAside(name);
+    m_ok = m_ok && sqlite3_bind_int64(m_statement, m_next++, number) == SQLITE_OK;
+    return *this;
+}
+
+bool WebServiceSql::Row()
+{
+    if (!m_ok) return false;
+    const int result = sqlite3_step(m_statement);
+    if (result == SQLITE_ROW) return true;
+    if (result != SQLITE_DONE) m_ok = false;
     return false;
+}
+
+bool WebServiceSql::Run()
+{
+    if (!m_ok) return false;
+    const int result = sqlite3_step(m_statement);
+    m_ok = result == SQLITE_DONE || result == SQLITE_ROW;
+    return m_ok;
+}
+
+std::string WebServiceSql::Text(int column) const
+{
+    const unsigned char* text = sqlite3_column_text(m_statement, column);
+    return text ? std::string((const char*)text, (size_t)sqlite3_column_bytes(m_statement, column)) : std::string();
+}
+
+long long WebServiceSql::Number(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+bool WebServiceSql::IsNull(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+std::string WebServiceJsonText(const json& value)
+{
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 namespace
 {
-// A whole file of records: one JSON object a line, or a document from
-// before with its records under list_name.
-bool ParseRecords(const std::string& text, const char* list_name, std::vector<nlohmann::json>* records)
+const char k_schema[] = R"(
+CREATE TABLE IF NOT EXISTS users(key TEXT PRIMARY KEY, email TEXT NOT NULL, record TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS users_email ON users(email);
+CREATE TABLE IF NOT EXISTS confirmations(token TEXT PRIMARY KEY, user TEXT NOT NULL, record TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS confirmations_user ON confirmations(user);
+CREATE TABLE IF NOT EXISTS ratings(id INTEGER PRIMARY KEY, program TEXT NOT NULL, room TEXT NOT NULL,
+  game_type INTEGER NOT NULL, user_name TEXT NOT NULL, level INTEGER NOT NULL, played INTEGER NOT NULL,
+  won INTEGER NOT NULL, lost INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS ratings_table ON ratings(program, room, game_type, user_name);
+CREATE TABLE IF NOT EXISTS games(id INTEGER PRIMARY KEY, record TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS game_players(game INTEGER NOT NULL, user_name TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS game_players_user ON game_players(user_name, game);
+CREATE TABLE IF NOT EXISTS entries(id INTEGER PRIMARY KEY, kind TEXT NOT NULL, record TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS entries_kind ON entries(kind, id);
+CREATE TABLE IF NOT EXISTS details(who TEXT NOT NULL, tag TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY(who, tag));
+CREATE TABLE IF NOT EXISTS decks(id INTEGER PRIMARY KEY, user TEXT NOT NULL, deck TEXT NOT NULL, file TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS decks_user ON decks(user, deck);
+CREATE TABLE IF NOT EXISTS tours(id INTEGER PRIMARY KEY, program TEXT NOT NULL, name_key TEXT NOT NULL,
+  record TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS tours_name ON tours(program, name_key);
+CREATE TABLE IF NOT EXISTS challenges(period TEXT PRIMARY KEY, lines TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS game_reports(id INTEGER PRIMARY KEY, pair TEXT NOT NULL, sender TEXT NOT NULL,
+  time INTEGER NOT NULL, counted INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS game_reports_pair ON game_reports(pair, time);
+CREATE INDEX IF NOT EXISTS game_reports_time ON game_reports(time);
+CREATE TABLE IF NOT EXISTS imported(name TEXT PRIMARY KEY);
+)";
+
+std::string Lower(std::string text)
 {
-    records->clear();
+    for (char& c : text)
+        c = (char)tolower((unsigned char)c);
+    return text;
+}
+
+// A record read from a file from before: the list or object it stood in, its
+// key there ("" in a list) and the record.
+struct Found
+{
+    std::string list;
+    std::string key;
+    json record;
+};
+
+// The records of a JSON document found at the depth given (2: the values of
+// the root's lists and objects; 1: the root's own values). A document damaged
+// part-way still gives every record that was whole before the damage.
+bool ReadDocument(const std::string& text, int depth, std::vector<Found>* found)
+{
+    std::string keys[3];
+    const json document = json::parse(
+        text,
+        [&](int at, json::parse_event_t event, json& parsed)
+        {
+            if (at <= 2 && event == json::parse_event_t::key) keys[at] = parsed.get<std::string>();
+            if (at == 1 && event == json::parse_event_t::array_start) keys[2].clear();
+            if (at == depth && event == json::parse_event_t::object_end)
+            {
+                found->push_back({depth == 2 ? keys[1] : "", keys[depth], parsed});
+                return false;
+            }
+            return true;
+        },
+        false);
+    return !document.is_discarded() && document.is_object();
+}
+
+// A record-a-line file, or one document of its records under a list from
+// before. False for a damaged file, whose readable records are still found.
+bool ReadLines(const std::string& text, std::vector<Found>* found)
+{
     if (text.empty()) return true;
-    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
-    if (!document.is_discarded() && document.is_object() && text.find("\n") != text.size() - 1)
-    {
-        auto list = document.find(list_name);
-        if (list == document.end()) return true;
-        if (!list->is_array()) return false;
-        records->assign(list->begin(), list->end());
-        return true;
-    }
-    if (text.back() != '\n') return false;
+    std::vector<Found> lines;
+    bool whole = text.back() == '\n';
     for (size_t at = 0; at < text.size();)
     {
-        const size_t end = text.find('\n', at);
-        nlohmann::json record = nlohmann::json::parse(text.substr(at, end - at), nullptr, false);
-        if (record.is_discarded() || !record.is_object()) return false;
-        records->push_back(std::move(record));
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        json record = json::parse(text.substr(at, end - at), nullptr, false);
+        if (!record.is_discarded() && record.is_object())
+            lines.push_back({"", "", std::move(record)});
+        else
+            whole = false;
         at = end + 1;
+    }
+    if (whole)
+    {
+        *found = std::move(lines);
+        return true;
+    }
+    std::vector<Found> listed;
+    const bool document = ReadDocument(text, 2, &listed);
+    *found = document || listed.size() > lines.size() ? std::move(listed) : std::move(lines);
+    return document;
+}
+
+std::string Aside(const std::string& path, const char* suffix)
+{
+    for (int n = 1; n < 10000; n++)
+    {
+        const std::string aside = path + suffix + (n > 1 ? std::to_string(n) : "");
+        if (access(aside.c_str(), F_OK) != 0) return aside;
+    }
+    return path + suffix + "-last";
+}
+
+long long Number(const json& object, const char* name, long long fallback = 0)
+{
+    auto found = object.find(name);
+    return found != object.end() && found->is_number() ? found->get<long long>() : fallback;
+}
+
+std::string String(const json& object, const char* name)
+{
+    auto found = object.find(name);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : "";
+}
+
+bool ImportRecord(sqlite3* db, const std::string& file, const Found& found)
+{
+    const json& record = found.record;
+    if (file == "users.json")
+    {
+        if (found.list == "users")
+            return WebServiceSql(db, "INSERT OR REPLACE INTO users(key, email, record) VALUES(?, ?, ?)")
+                .Bind(found.key)
+                .Bind(Lower(String(record, "em")))
+                .Bind(WebServiceJsonText(record))
+                .Run();
+        if (found.list == "confirmations")
+            return WebServiceSql(db, "INSERT OR REPLACE INTO confirmations(token, user, record) VALUES(?, ?, ?)")
+                .Bind(found.key)
+                .Bind(String(record, "user"))
+                .Bind(WebServiceJsonText(record))
+                .Run();
+        return true;
+    }
+    if (file == "ratings.json")
+        return WebServiceSql(db, "INSERT INTO ratings(program, room, game_type, user_name, level, played, won, lost) "
+                                 "VALUES(?, ?, ?, ?, ?, ?, ?, ?)")
+            .Bind(String(record, "program"))
+            .Bind(String(record, "room_name"))
+            .Bind(Number(record, "game_type", -1))
+            .Bind(String(record, "user_name"))
+            .Bind(Number(record, "level", 1500))
+            .Bind(Number(record, "played"))
+            .Bind(Number(record, "won"))
+            .Bind(Number(record, "lost"))
+            .Run();
+    if (file == "games.json")
+    {
+        if (!WebServiceSql(db, "INSERT INTO games(record) VALUES(?)").Bind(WebServiceJsonText(record)).Run())
+            return false;
+        const long long game = sqlite3_last_insert_rowid(db);
+        auto players = record.find("players");
+        if (players != record.end() && players->is_array())
+            for (const json& player : *players)
+                if (player.is_string() && !WebServiceSql(db, "INSERT INTO game_players(game, user_name) VALUES(?, ?)")
+                                               .Bind(game)
+                                               .Bind(player.get<std::string>())
+                                               .Run())
+                    return false;
+        return true;
+    }
+    if (file == "details.json")
+    {
+        for (auto tag = record.begin(); tag != record.end(); ++tag)
+            if (tag->is_string() &&
+                !WebServiceSql(db, "INSERT OR REPLACE INTO details(who, tag, value) VALUES(?, ?, ?)")
+                     .Bind(found.key)
+                     .Bind(tag.key())
+                     .Bind(tag->get<std::string>())
+                     .Run())
+                return false;
+        return true;
+    }
+    if (file == "decks/index.json")
+        return WebServiceSql(db, "INSERT INTO decks(user, deck, file) VALUES(?, ?, ?)")
+            .Bind(String(record, "user"))
+            .Bind(String(record, "deck"))
+            .Bind(String(record, "file"))
+            .Run();
+    if (file == "tours.json")
+    {
+        // A tournament keeps its number where it is free.
+        const long long id = atoll(String(record, "id").c_str());
+        WebServiceSql taken(db, "SELECT 1 FROM tours WHERE id = ?");
+        taken.Bind(id);
+        const bool free = id > 0 && !taken.Row() && taken.Ok();
+        WebServiceSql insert(db, free ? "INSERT INTO tours(program, name_key, record, id) VALUES(?, ?, ?, ?)"
+                                      : "INSERT INTO tours(program, name_key, record) VALUES(?, ?, ?)");
+        insert.Bind(String(record, "program")).Bind(Lower(String(record, "name"))).Bind(WebServiceJsonText(record));
+        if (free) insert.Bind(id);
+        if (!insert.Run()) return false;
+        if (free) return true;
+        json renumbered = record;
+        renumbered["id"] = std::to_string(sqlite3_last_insert_rowid(db));
+        return WebServiceSql(db, "UPDATE tours SET record = ? WHERE id = ?")
+            .Bind(WebServiceJsonText(renumbered))
+            .Bind(sqlite3_last_insert_rowid(db))
+            .Run();
+    }
+    // The record-a-line files.
+    std::string kind = file.substr(0, file.size() - 5);
+    return WebServiceSql(db, "INSERT INTO entries(kind, record) VALUES(?, ?)")
+        .Bind(kind)
+        .Bind(WebServiceJsonText(record))
+        .Run();
+}
+
+const char* const k_documents[] = {"users.json",   "ratings.json", "games.json",
+                                   "details.json", "tours.json",   "decks/index.json"};
+const char* const k_line_files[] = {"submitted_games.json", "chat_texts.json", "reported_players.json",
+                                    "quitters.json"};
+
+struct Pending
+{
+    std::string path;
+    bool damaged;
+};
+
+// Takes the folder's files from before into the database in one
+// transaction; only once it has committed are they moved aside. A file
+// already taken (the service stopped between the two) is only moved aside.
+bool Import(sqlite3* db, const std::string& folder)
+{
+    std::vector<std::pair<std::string, bool>> files; // name, record-a-line
+    for (const char* name : k_documents)
+        files.push_back({name, false});
+    for (const char* name : k_line_files)
+        files.push_back({name, true});
+    if (DIR* challenges = opendir((folder + "/challenges").c_str()))
+    {
+        while (const dirent* entry = readdir(challenges))
+        {
+            const std::string name = entry->d_name;
+            // "<range>-<eight digits>-games.txt" or "...-standings.txt"
+            if (name.size() > 15 && name.compare(name.size() - 4, 4, ".txt") == 0 && name[1] == '-' && name[10] == '-')
+                files.push_back({"challenges/" + name, false});
+        }
+        closedir(challenges);
+    }
+    std::vector<Pending> done;
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    bool ok = true;
+    for (const auto& file : files)
+    {
+        const std::string path = folder + "/" + file.first;
+        std::string text;
+        if (!ok || access(path.c_str(), F_OK) != 0 || !WebServiceReadFile(path, &text)) continue;
+        WebServiceSql seen(db, "SELECT 1 FROM imported WHERE name = ?");
+        seen.Bind(file.first);
+        if (seen.Row())
+        {
+            done.push_back({path, false});
+            continue;
+        }
+        std::vector<Found> found;
+        bool sound = true;
+        if (file.first.compare(0, 11, "challenges/") == 0)
+        {
+            ok = WebServiceSql(db, "INSERT OR REPLACE INTO challenges(period, lines) VALUES(?, ?)")
+                     .Bind(file.first.substr(11, file.first.size() - 15))
+                     .Bind(text)
+                     .Run();
+            found.push_back({"", "", json::object()});
+        }
+        else if (file.second)
+            sound = ReadLines(text, &found);
+        else
+            sound = text.empty() || ReadDocument(text, file.first == "details.json" ? 1 : 2, &found);
+        for (const Found& record : found)
+            ok = ok && (file.first.compare(0, 11, "challenges/") == 0 || ImportRecord(db, file.first, record));
+        ok = ok && WebServiceSql(db, "INSERT INTO imported(name) VALUES(?)").Bind(file.first).Run();
+        done.push_back({path, !sound});
+        fprintf(stderr, "cribbage-webservice: %s: %zu records imported%s\n", file.first.c_str(), found.size(),
+                sound ? "" : " from a damaged file");
+    }
+    if (!ok || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    for (const Pending& file : done)
+    {
+        const std::string aside = Aside(file.path, file.damaged ? ".bad" : ".imported");
+        if (rename(file.path.c_str(), aside.c_str()) == 0 && file.damaged)
+            fprintf(stderr, "cribbage-webservice: %s is damaged and was moved to %s\n", file.path.c_str(),
+                    aside.c_str());
     }
     return true;
 }
-
-std::string Line(const nlohmann::json& record)
-{
-    return record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-}
 } // namespace
 
-bool WebServiceData::ReadRecords(const std::string& name, const char* list_name, std::vector<nlohmann::json>* records)
+class WebServiceStore
 {
-    std::string text;
-    if (!WebServiceReadFile(Path(name), &text))
+  public:
+    ~WebServiceStore() { sqlite3_close(db); }
+    sqlite3* db = nullptr;
+    std::mutex lock;
+};
+
+WebServiceData::WebServiceData(const std::string& folder) : m_folder(folder)
+{
+    if (folder.empty()) return;
+    static std::mutex stores_lock;
+    static std::map<std::string, std::shared_ptr<WebServiceStore>> stores;
+    std::lock_guard<std::mutex> guard(stores_lock);
+    std::shared_ptr<WebServiceStore>& store = stores[folder];
+    if (!store)
     {
-        records->clear();
-        return access(Path(name).c_str(), F_OK) != 0;
+        auto opened = std::make_shared<WebServiceStore>();
+        mkdir(folder.c_str(), 0700);
+        const std::string path = folder + "/records.db";
+        bool ok =
+            sqlite3_open_v2(path.c_str(), &opened->db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) == SQLITE_OK;
+        // Another program reading the records (the keeper's tools) waits its turn.
+        ok = ok && sqlite3_busy_timeout(opened->db, 10000) == SQLITE_OK &&
+             sqlite3_exec(opened->db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON",
+                          nullptr, nullptr, nullptr) == SQLITE_OK &&
+             sqlite3_exec(opened->db, k_schema, nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (ok && !Import(opened->db, folder))
+        {
+            fprintf(stderr, "cribbage-webservice: the records in %s could not be imported\n", folder.c_str());
+            ok = false;
+        }
+        if (!ok)
+        {
+            fprintf(stderr, "cribbage-webservice: cannot open %s: %s\n", path.c_str(),
+                    opened->db ? sqlite3_errmsg(opened->db) : "no memory");
+            stores.erase(folder);
+            return;
+        }
+        store = opened;
     }
-    return ParseRecords(text, list_name, records);
+    m_store = store;
+    m_db = store->db;
 }
 
-bool WebServiceData::Append(const std::string& name, const char* list_name, const nlohmann::json& record)
+std::mutex& WebServiceData::Lock()
 {
-    const std::string path = Path(name);
-    const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (descriptor < 0) return false;
-    // Only the file's end is looked at: the last record must be whole.
-    const off_t size = lseek(descriptor, 0, SEEK_END);
-    bool sound = size == 0;
-    std::string tail;
-    if (size > 0)
-    {
-        const off_t window = std::min<off_t>(size, 256 * 1024);
-        tail.resize((size_t)window);
-        sound = pread(descriptor, &tail[0], tail.size(), size - window) == (ssize_t)tail.size() && tail.back() == '\n';
-        if (sound)
-        {
-            const size_t start = tail.rfind('\n', tail.size() - 2);
-            if (start != std::string::npos || window == size)
-            {
-                const nlohmann::json last = nlohmann::json::parse(
-                    tail.substr(start == std::string::npos ? 0 : start + 1, tail.size()), nullptr, false);
-                sound = !last.is_discarded() && last.is_object();
-            }
-        }
-    }
-    if (!sound && size > 0)
-    {
-        // A document from before is turned into lines once; anything else is damaged.
-        std::string text;
-        std::vector<nlohmann::json> records;
-        if (tail.size() == (size_t)size) text = tail;
-        if (text.empty() && !WebServiceReadFile(path, &text)) text.clear();
-        if (ParseRecords(text, list_name, &records))
-        {
-            std::string lines;
-            for (const nlohmann::json& old : records)
-                lines += Line(old);
-            close(descriptor);
-            return WebServiceWriteFile(path, lines + Line(record));
-        }
-        close(descriptor);
-        SetAside(name);
-        return false;
-    }
-    const std::string line = Line(record);
-    size_t written = 0;
-    while (written < line.size())
-    {
-        const ssize_t step = write(descriptor, line.data() + written, line.size() - written);
-        if (step <= 0) break;
-        written += (size_t)step;
-    }
-    bool ok = written == line.size() && fsync(descriptor) == 0;
-    // A part-written line would damage the file: it is cut off again.
-    if (!ok && ftruncate(descriptor, size) != 0) ok = false;
-    return close(descriptor) == 0 && ok;
+    static std::mutex unused;
+    return m_store ? m_store->lock : unused;
+}
+
+bool WebServiceData::Exec(const char* sql)
+{
+    return m_db && sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+WebServiceTransaction::~WebServiceTransaction()
+{
+    if (m_open) m_data.Exec("ROLLBACK");
+}
+
+bool WebServiceTransaction::Commit()
+{
+    if (!m_open) return false;
+    m_open = false;
+    if (m_data.Exec("COMMIT")) return true;
+    m_data.Exec("ROLLBACK");
+    return false;
 }
 
 bool WebServiceWriteFile(const std::string& path, const std::string& text)

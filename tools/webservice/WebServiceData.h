@@ -1,45 +1,87 @@
 #pragma once
-// The web service's data folder (--data): one JSON document per file. A
-// document is written whole to a temporary file, synced and renamed over the
-// old one, so a reader never sees half a file and a failed write keeps the
-// old document.
-#include <nlohmann/json.hpp>
+// The web service's records: one SQLite database, "records.db", in the data
+// folder (--data), in write-ahead-log mode. Every form reads and changes only
+// the rows it needs, in one transaction, so a form's cost does not grow with
+// what is stored. Every statement takes its values as bound parameters.
+//
+// A data folder from before, of JSON documents and record-a-line files, is
+// taken in once when the database is first opened: every readable record is
+// imported and the files are renamed aside ("name.imported"); a damaged file
+// is moved aside as "name.bad" (or ".bad2", ...) after its readable records
+// are imported.
+#include <sqlite3.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
-// Writes a file the same way: whole, or not at all.
+#include <nlohmann/json.hpp>
+
+// Writes a file whole, or not at all: a temporary file, synced and renamed.
 bool WebServiceWriteFile(const std::string& path, const std::string& text);
 bool WebServiceReadFile(const std::string& path, std::string* text);
+
+// One statement: its values bound in order, its rows stepped through.
+class WebServiceSql
+{
+  public:
+    WebServiceSql(sqlite3* db, const char* sql);
+    ~WebServiceSql();
+    WebServiceSql(const WebServiceSql&) = delete;
+    WebServiceSql& operator=(const WebServiceSql&) = delete;
+    WebServiceSql& Bind(const std::string& text);
+    WebServiceSql& Bind(long long number);
+    // True while there is a row; false at the end or on a failure (see Ok).
+    bool Row();
+    // Runs a statement that returns no rows; true when it completed.
+    bool Run();
+    bool Ok() const { return m_ok; }
+    std::string Text(int column) const;
+    long long Number(int column) const;
+    bool IsNull(int column) const;
+
+  private:
+    sqlite3_stmt* m_statement = nullptr;
+    int m_next = 1;
+    bool m_ok = false;
+};
+
+class WebServiceStore;
 
 class WebServiceData
 {
   public:
-    explicit WebServiceData(const std::string& folder) : m_folder(folder) {}
-    bool IsOpen() const { return !m_folder.empty(); }
+    // Every form group of one data folder shares its database and its lock;
+    // the first one to open it imports the folder's files from before.
+    explicit WebServiceData(const std::string& folder);
+    bool IsOpen() const { return m_db != nullptr; }
     const std::string& Folder() const { return m_folder; }
-    // An empty object for a missing document; false for an unreadable one.
-    bool Read(const std::string& name, nlohmann::json* document);
-    bool Write(const std::string& name, const nlohmann::json& document);
-    // Read, and a damaged document moved aside as "name.bad" (or ".bad2",
-    // ...) where its records stay for the keeper to mend: false then, and the
-    // form is refused rather than the records replaced.
-    bool ReadOrSetAside(const std::string& name, nlohmann::json* document);
-    // Adds one record as a line of its own at the end of a record file, which
-    // is never rewritten. A file whose last record is damaged is moved aside
-    // as above, and false; so is a failed write. A file from before, one
-    // document with its records in a list under list_name, is first turned
-    // into lines.
-    bool Append(const std::string& name, const char* list_name, const nlohmann::json& record);
-    // A record file's records, in order; false for a damaged one.
-    bool ReadRecords(const std::string& name, const char* list_name, std::vector<nlohmann::json>* records);
-    // Serialises the read-change-write of one request against the others.
-    std::mutex& Lock() { return m_lock; }
+    sqlite3* Db() const { return m_db; }
+    // Serialises one form's transaction against the others.
+    std::mutex& Lock();
+    // Runs one statement with no values ("BEGIN IMMEDIATE", "COMMIT").
+    bool Exec(const char* sql);
 
   private:
-    void SetAside(const std::string& name);
-    std::string Path(const std::string& name) const { return m_folder + "/" + name; }
     std::string m_folder;
-    std::mutex m_lock;
+    std::shared_ptr<WebServiceStore> m_store;
+    sqlite3* m_db = nullptr;
 };
+
+// One transaction of one form: begun by the constructor, rolled back unless
+// Commit succeeds. Take the data's lock first.
+class WebServiceTransaction
+{
+  public:
+    explicit WebServiceTransaction(WebServiceData& data) : m_data(data), m_open(data.Exec("BEGIN IMMEDIATE")) {}
+    ~WebServiceTransaction();
+    bool IsOpen() const { return m_open; }
+    bool Commit();
+
+  private:
+    WebServiceData& m_data;
+    bool m_open;
+};
+
+// A JSON value as stored: UTF-8, a stray byte replaced.
+std::string WebServiceJsonText(const nlohmann::json& value);

@@ -4,7 +4,7 @@
 // ("/cgi-bin/common/decks/UploadDeck.cgi"). The upload carries no name, so a
 // caller's check, upload and final request are tied together by its address.
 // The packet is checked before it is kept; the final request stores it in the
-// data folder as "decks/<n>.deck" and lists it in "decks/index.json". The
+// data folder as "decks/<n>.deck" and lists it in the records' deck index. The
 // check and final answers start with a line feed: the game judges them by
 // their second character.
 #include <sys/stat.h>
@@ -126,31 +126,34 @@ void Check(DeckForms& forms, const WebRequest& request, WebResponse& response, b
     forms.callers.erase(caller);
 
     std::lock_guard<std::mutex> data_guard(forms.data->Lock());
+    WebServiceTransaction transaction(*forms.data);
+    if (!transaction.IsOpen()) return Answer(response, "\nX 3");
     // Made with the first deck: a service that never takes one leaves its folder as it was.
     mkdir((forms.data->Folder() + "/decks").c_str(), 0700);
-    nlohmann::json index;
-    if (!forms.data->Read("decks/index.json", &index)) return Answer(response, "\nX 3");
-    if (!index["decks"].is_array()) index["decks"] = nlohmann::json::array();
     // The deck's name is the game's Windows-1252; the index holds UTF-8.
     const std::string deck = WebServiceFromGameText(sent.deck);
-    long long number = 0;
-    for (const auto& entry : index["decks"])
-    {
-        if (!entry.is_object()) continue;
-        if (entry.value("user", "") == sent.user && entry.value("deck", "") == deck)
-            return Answer(response, "\nX You have already sent a deck named \"" + sent.deck + "\".");
-        number = std::max(number, atoll(entry.value("file", "decks/0").c_str() + 6));
-    }
+    WebServiceSql sent_before(forms.data->Db(), "SELECT 1 FROM decks WHERE user = ? AND deck = ?");
+    sent_before.Bind(sent.user).Bind(deck);
+    if (sent_before.Row()) return Answer(response, "\nX You have already sent a deck named \"" + sent.deck + "\".");
+    WebServiceSql last(forms.data->Db(), "SELECT COALESCE(MAX(id), 0) FROM decks");
+    if (!sent_before.Ok() || !last.Row()) return Answer(response, "\nX 3");
+    long long number = last.Number(0);
     // The file's name is the service's own count, never the caller's text,
-    // and never a file already there: one whose index entry failed stays
-    // for the keeper rather than being overwritten by the next deck.
+    // and never a file already there: one whose row failed stays for the
+    // keeper rather than being overwritten by the next deck. The packet is
+    // written before its row commits.
     std::string file;
     do
         file = "decks/" + std::to_string(++number) + ".deck";
     while (access((forms.data->Folder() + "/" + file).c_str(), F_OK) == 0);
     if (!WebServiceWriteFile(forms.data->Folder() + "/" + file, sent.packet)) return Answer(response, "\nX 3");
-    index["decks"].push_back({{"user", sent.user}, {"deck", deck}, {"file", file}});
-    if (!forms.data->Write("decks/index.json", index)) return Answer(response, "\nX 3");
+    if (!WebServiceSql(forms.data->Db(), "INSERT INTO decks(user, deck, file) VALUES(?, ?, ?)")
+             .Bind(sent.user)
+             .Bind(deck)
+             .Bind(file)
+             .Run() ||
+        !transaction.Commit())
+        return Answer(response, "\nX 3");
     Answer(response, "\nY");
 }
 

@@ -37,10 +37,39 @@ bool ReadDetails(const std::string& text, std::string* who, std::string* tag, st
     return who->size() > 5 && !value->empty();
 }
 
-void Answer(WebResponse& response, int status, const char* text)
+void Answer(WebResponse& response, int status, const std::string& text)
 {
     response.status = status;
     response.set_content(text, "text/plain");
+}
+
+// Only the account's owner changes its details: the request carries the
+// account's credential as the sign-in does. A social identifier is never
+// linked to an account after it is made: the service cannot check the
+// sites' tokens, so an e-mail address and a made-up identifier would
+// otherwise take any account. A social sign-in ("_EM_:" and the site's
+// identifier as the credential) signs in only to the account that this same
+// identifier made; the game makes a new account for an unknown address.
+std::string UpdateDetails(WebServiceData& data, const std::string& who, const std::string& tag,
+                          const std::string& value, const std::string& credential)
+{
+    std::lock_guard<std::mutex> guard(data.Lock());
+    WebServiceTransaction transaction(data);
+    if (!transaction.IsOpen()) return "X NODB";
+    const std::string key = WebServiceFindUser(data, who.substr(who.find(':') + 1));
+    nlohmann::json user;
+    if (key.empty()) return "X UNUN";
+    if (!WebServiceLoadUser(data, key, &user)) return "X NODB";
+    if (!WebServiceIsOwnCredential(user, credential)) return "X PWBD";
+    if (tag == "social_id") return !user.contains("hash") && user.value("social_id", "") == value ? "Y " : "X PWBD";
+    if (!WebServiceSql(data.Db(), "INSERT OR REPLACE INTO details(who, tag, value) VALUES(?, ?, ?)")
+             .Bind(who)
+             .Bind(tag)
+             .Bind(value)
+             .Run())
+        return "X NODB";
+    user["cc"] = value;
+    return WebServiceSaveUser(data, key, user) && transaction.Commit() ? "Y " : "X NODB";
 }
 
 bool AddNetworkForms(WebRouter& server, const WebServiceOptions& options)
@@ -61,29 +90,12 @@ bool AddNetworkForms(WebRouter& server, const WebServiceOptions& options)
                    std::string who, tag, value;
                    if (!ReadDetails(plain, &who, &tag, &value)) return Answer(response, 400, "N");
                    if (!data->IsOpen()) return Answer(response, 200, "X NODB");
-                   std::lock_guard<std::mutex> guard(data->Lock());
-                   // Only the account's owner changes its details: the request carries
-                   // the account's credential as the sign-in does.
-                   nlohmann::json users;
-                   if (!data->Read("users.json", &users)) return Answer(response, 200, "X NODB");
-                   const std::string key = WebServiceFindUser(users["users"], who.substr(who.find(':') + 1));
-                   if (key.empty()) return Answer(response, 200, "X UNUN");
-                   nlohmann::json& user = users["users"][key];
+                   // Nothing longer than the game's own fields: a name or an e-mail
+                   // address, a country code or a social identifier.
+                   if (who.size() > 6 + 99 || value.size() > (tag == "country" ? 6 : 21))
+                       return Answer(response, 400, "N");
                    const std::string credential = request.has_param("ph") ? request.get_param_value("ph") : "";
-                   // A social sign-in links its identifier to the account of the e-mail
-                   // address the site gave, on the game's word: the sites' tokens cannot
-                   // be checked from here.
-                   const bool social_link =
-                       tag == "social_id" && who.compare(0, 6, "email:") == 0 && credential == value;
-                   if (!social_link && !WebServiceIsOwnCredential(user, credential))
-                       return Answer(response, 200, "X PWBD");
-                   nlohmann::json details;
-                   if (!data->ReadOrSetAside("details.json", &details)) return Answer(response, 200, "X NODB");
-                   details[who][tag] = value;
-                   if (!data->Write("details.json", details)) return Answer(response, 200, "X NODB");
-                   user[tag == "country" ? "cc" : "social_id"] = value;
-                   if (!data->Write("users.json", users)) return Answer(response, 200, "X NODB");
-                   Answer(response, 200, "Y ");
+                   Answer(response, 200, UpdateDetails(*data, who, tag, value, credential));
                });
     WebServiceAddResultForms(server, data);
     WebServiceAddChallengeForms(server, data);
@@ -93,7 +105,7 @@ bool AddNetworkForms(WebRouter& server, const WebServiceOptions& options)
 
 const WebServiceFormGroup web_service_network_forms = {
     "network",
-    {{"data", "FOLDER keep the account forms' data as JSON files in FOLDER"},
+    {{"data", "FOLDER keep the service's records in FOLDER/records.db (JSON files there from before are imported)"},
      {"mail", "FOLDER write the account mails as files in FOLDER (default: DATA/mail)"}},
     AddNetworkForms,
 };

@@ -1,15 +1,19 @@
 // The forms a network game sends when it ends.
 #include "WebServiceResults.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "WebServiceAccounts.h"
 #include "WebServiceCodec.h"
 #include "WebServiceData.h"
+#include "WebServiceSenders.h"
 #include "WebServiceText.h"
 
 namespace
@@ -34,48 +38,71 @@ bool OpenText(const std::string& key, std::string envelope, std::string* text)
     return true;
 }
 
-// What the test (or the site's keeper) set as the form's answer.
-std::string AnswerFor(WebServiceData& data, const char* form)
+// What the test (or the site's keeper) set as the form's answer in the data
+// folder's "answers.json": false when it sets none.
+bool KeeperAnswer(WebServiceData& data, const char* form, std::string* answer)
 {
-    json answers;
-    if (data.Read("answers.json", &answers) && answers.is_object() && answers.contains(form) &&
-        answers[form].is_string())
-        return answers[form].get<std::string>();
-    return "Y";
+    const std::string path = data.Folder() + "/answers.json";
+    std::string text;
+    if (access(path.c_str(), F_OK) != 0 || !WebServiceReadFile(path, &text) || text.size() > 65536) return false;
+    const json answers = json::parse(text, nullptr, false);
+    if (!answers.is_object() || !answers.contains(form) || !answers[form].is_string()) return false;
+    *answer = answers[form].get<std::string>();
+    return true;
 }
+
+// The keeper's answer for the form, else the service's own.
+std::string AnswerFor(WebServiceData& data, const char* form, const std::string& own)
+{
+    std::string answer;
+    return KeeperAnswer(data, form, &answer) ? answer : own;
+}
+
+// The game's own fields: a player's name of 63 characters (each up to three
+// bytes as UTF-8), a program's and a room's name of 63, two of the rules.
+const size_t k_max_name_bytes = 3 * 63;
+const size_t k_max_field_bytes = 3 * 63;
+const size_t k_max_players = 11;
 
 // The key of the account, among the game's players, whose credential the
 // form carries; "" when it is none of theirs.
 std::string Sender(WebServiceData& data, const json& players, const std::string& credential)
 {
-    json users;
-    if (credential.empty() || !players.is_array() || !data.Read("users.json", &users)) return "";
+    if (credential.empty() || !players.is_array()) return "";
     for (const json& name : players)
     {
-        const std::string key = name.is_string() ? WebServiceFindUser(users["users"], name.get<std::string>()) : "";
-        if (!key.empty() && WebServiceIsOwnCredential(users["users"][key], credential)) return key;
+        json user;
+        const std::string key = name.is_string() ? WebServiceFindUser(data, name.get<std::string>()) : "";
+        if (!key.empty() && WebServiceLoadUser(data, key, &user) && WebServiceIsOwnCredential(user, credential))
+            return key;
     }
     return "";
 }
 
-// Appends the entry to the record file and answers the form's answer, when
-// one of the game's players sent it; a damaged file is moved aside and the
-// form refused.
-std::string Keep(WebServiceData& data, const char* file, const json& entry, const json& players,
+// Adds the entry to the records of its kind and answers the form's answer,
+// when one of the game's players sent it.
+std::string Keep(WebServiceData& data, const char* kind, const json& entry, const json& players,
                  const std::string& credential, const char* form)
 {
     if (!data.IsOpen()) return "X NODB";
     std::lock_guard<std::mutex> guard(data.Lock());
+    WebServiceTransaction transaction(data);
+    if (!transaction.IsOpen()) return "X NODB";
     if (Sender(data, players, credential).empty()) return "X PWBD";
-    if (!data.Append(file, "entries", entry)) return "X NODB";
-    return AnswerFor(data, form);
+    if (!WebServiceSql(data.Db(), "INSERT INTO entries(kind, record) VALUES(?, ?)")
+             .Bind(kind)
+             .Bind(WebServiceJsonText(entry))
+             .Run() ||
+        !transaction.Commit())
+        return "X NODB";
+    return AnswerFor(data, form, "Y");
 }
 
 // The players a game's result names: "u1", "u2", ... in order.
 json GamePlayers(const json& game)
 {
     json players = json::array();
-    for (int i = 1; i <= 11; i++)
+    for (size_t i = 1; i <= k_max_players; i++)
     {
         auto name = game.find("u" + std::to_string(i));
         if (name == game.end() || !name->is_string()) break;
@@ -87,8 +114,8 @@ json GamePlayers(const json& game)
 // A new player's level, and how far one game moves it.
 const double k_start_level = 1500.0;
 const double k_level_step = 32.0;
-// The recent games kept for every player together, newest last.
-const size_t k_max_games = 5000;
+// How long the second player's report of a game may follow the first.
+const long long k_pair_seconds = 600;
 
 long long Number(const json& object, const char* name, long long fallback = 0)
 {
@@ -96,99 +123,239 @@ long long Number(const json& object, const char* name, long long fallback = 0)
     return found != object.end() && found->is_number() ? found->get<long long>() : fallback;
 }
 
-// The index of a player's rating entry in a program's room and game type,
-// made at the start level when there is none.
-size_t RatingOf(json& ratings, const json& game, const std::string& player)
+std::string String(const json& object, const char* name)
 {
-    for (size_t i = 0; i < ratings.size(); i++)
-    {
-        const json& entry = ratings[i];
-        if (entry.is_object() && entry.value("program", "") == game.value("pr", "") &&
-            entry.value("room_name", "") == game.value("rn", "") &&
-            Number(entry, "game_type", -1) == Number(game, "gt") && entry.value("user_name", "") == player)
-            return i;
-    }
-    ratings.push_back({{"program", game.value("pr", "")},
-                       {"room_name", game.value("rn", "")},
-                       {"game_type", Number(game, "gt")},
-                       {"user_name", player},
-                       {"level", (long long)k_start_level},
-                       {"played", 0},
-                       {"won", 0},
-                       {"lost", 0}});
-    return ratings.size() - 1;
+    auto found = object.find(name);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : "";
 }
 
-// A finished game of two players, the winner named first (the game sends the
-// players in score order): both levels move by the Elo rule, the winner's up
-// by as much as the loser's goes down, more for a win against the higher
-// level. The new levels, in the game's order.
-std::string Rate(json& ratings, const json& game, const json& players)
+struct Level
 {
-    // Both entries are made before either is held: a new one moves the list.
-    const size_t winner_at = RatingOf(ratings, game, players[0].get<std::string>());
-    const size_t loser_at = RatingOf(ratings, game, players[1].get<std::string>());
-    json& winner = ratings[winner_at];
-    json& loser = ratings[loser_at];
-    const double a = (double)Number(winner, "level", (long long)k_start_level);
-    const double b = (double)Number(loser, "level", (long long)k_start_level);
+    long long id = 0, level = (long long)k_start_level, played = 0, won = 0, lost = 0;
+};
+
+// A player's rating row in a program's room and game type, made at the start
+// level when there is none; false on a failure.
+bool RatingOf(WebServiceData& data, const json& game, const std::string& player, Level* level)
+{
+    WebServiceSql find(data.Db(), "SELECT id, level, played, won, lost FROM ratings WHERE program = ? AND room = ? "
+                                  "AND game_type = ? AND user_name = ? ORDER BY id LIMIT 1");
+    find.Bind(String(game, "pr")).Bind(String(game, "rn")).Bind(Number(game, "gt")).Bind(player);
+    if (find.Row())
+    {
+        *level = {find.Number(0), find.Number(1), find.Number(2), find.Number(3), find.Number(4)};
+        return true;
+    }
+    if (!find.Ok()) return false;
+    *level = Level();
+    if (!WebServiceSql(data.Db(), "INSERT INTO ratings(program, room, game_type, user_name, level, played, won, "
+                                  "lost) VALUES(?, ?, ?, ?, ?, 0, 0, 0)")
+             .Bind(String(game, "pr"))
+             .Bind(String(game, "rn"))
+             .Bind(Number(game, "gt"))
+             .Bind(player)
+             .Bind(level->level)
+             .Run())
+        return false;
+    level->id = sqlite3_last_insert_rowid(data.Db());
+    return true;
+}
+
+bool Store(WebServiceData& data, const Level& level)
+{
+    return WebServiceSql(data.Db(), "UPDATE ratings SET level = ?, played = ?, won = ?, lost = ? WHERE id = ?")
+        .Bind(level.level)
+        .Bind(level.played)
+        .Bind(level.won)
+        .Bind(level.lost)
+        .Bind(level.id)
+        .Run();
+}
+
+// A finished game of two players: the one with the higher score wins (the
+// first named on a tie, as the game sends the players in score order). Both
+// levels move by the Elo rule, the winner's up by as much as the loser's goes
+// down, more for a win against the higher level. The new levels in the
+// report's order; "" on a failure.
+std::string Rate(WebServiceData& data, const json& game, const json& players)
+{
+    Level levels[2];
+    for (size_t i = 0; i < 2; i++)
+        if (!RatingOf(data, game, players[i].get<std::string>(), &levels[i])) return "";
+    const size_t w = Number(game, "s2") > Number(game, "s1") ? 1 : 0;
+    Level& winner = levels[w];
+    Level& loser = levels[1 - w];
+    const double a = (double)winner.level, b = (double)loser.level;
     const double expected = 1.0 / (1.0 + std::pow(10.0, (b - a) / 400.0));
     const long long change = std::llround(k_level_step * (1.0 - expected));
     auto level = [](double value) { return std::max(0LL, std::min(65535LL, (long long)value)); };
-    winner["level"] = level(a + (double)change);
-    loser["level"] = level(b - (double)change);
-    winner["played"] = Number(winner, "played") + 1;
-    winner["won"] = Number(winner, "won") + 1;
-    loser["played"] = Number(loser, "played") + 1;
-    loser["lost"] = Number(loser, "lost") + 1;
-    return "Y " + std::to_string(Number(winner, "level")) + " " + std::to_string(Number(loser, "level"));
+    winner.level = level(a + (double)change);
+    loser.level = level(b - (double)change);
+    winner.played++;
+    winner.won++;
+    loser.played++;
+    loser.lost++;
+    if (!Store(data, winner) || !Store(data, loser)) return "";
+    return "Y " + std::to_string(levels[0].level) + " " + std::to_string(levels[1].level);
 }
 
-// Keeps a game's result sent by one of its players, and with it the players'
-// levels, rankings and recent games; answers the new levels.
+// The game's record among the players' recent games.
+bool AddGame(WebServiceData& data, const json& game, const json& players)
+{
+    json scores = json::array();
+    long long mask = 0;
+    for (size_t i = 0; i < players.size(); i++)
+    {
+        const std::string n = std::to_string(i + 1);
+        scores.push_back(Number(game, ("s" + n).c_str()));
+        // A player who left the game is marked.
+        if (Number(game, ("c" + n).c_str(), 1) == 0) mask |= 1LL << i;
+    }
+    char date[16];
+    const time_t now = time(nullptr);
+    struct tm day;
+    gmtime_r(&now, &day);
+    strftime(date, sizeof(date), "%Y-%m-%d", &day);
+    const json record = {{"program", String(game, "pr")},
+                         {"room_name", String(game, "rn")},
+                         {"game_type", Number(game, "gt")},
+                         {"players", players},
+                         {"scores", scores},
+                         {"date", date},
+                         {"mask", mask}};
+    if (!WebServiceSql(data.Db(), "INSERT INTO games(record) VALUES(?)").Bind(WebServiceJsonText(record)).Run())
+        return false;
+    const long long id = sqlite3_last_insert_rowid(data.Db());
+    for (const json& player : players)
+        if (!WebServiceSql(data.Db(), "INSERT INTO game_players(game, user_name) VALUES(?, ?)")
+                 .Bind(id)
+                 .Bind(player.get<std::string>())
+                 .Run())
+            return false;
+    return true;
+}
+
+// What both reports of one game must agree on: the program, the room, the
+// game type, the rules and each player with its score. Fields are joined by a
+// byte no text of the game holds.
+std::string PairKey(const json& game, const json& players)
+{
+    std::vector<std::string> sides;
+    for (size_t i = 0; i < players.size(); i++)
+        sides.push_back(players[i].get<std::string>() + '\x1f' +
+                        std::to_string(Number(game, ("s" + std::to_string(i + 1)).c_str(), -1)));
+    std::sort(sides.begin(), sides.end());
+    std::string key = String(game, "pr") + '\x1e' + String(game, "rn") + '\x1e' + std::to_string(Number(game, "gt")) +
+                      '\x1e' + String(game, "ru");
+    for (const std::string& side : sides)
+        key += '\x1e' + side;
+    return key;
+}
+
+// Whether a report holds what a rated game's report holds, within the game's
+// own field sizes.
+bool SoundGame(const json& game, const json& players)
+{
+    if (players.size() != 2 || String(game, "pr").empty() || String(game, "pr").size() > k_max_field_bytes ||
+        String(game, "rn").size() > k_max_field_bytes || String(game, "ru").size() > k_max_field_bytes)
+        return false;
+    auto type = game.find("gt");
+    if (type == game.end() || !type->is_number_integer()) return false;
+    for (size_t i = 1; i <= 2; i++)
+    {
+        auto score = game.find("s" + std::to_string(i));
+        if (score == game.end() || !score->is_number_integer() || score->get<long long>() < -32768 ||
+            score->get<long long>() > 32767)
+            return false;
+    }
+    return true;
+}
+
+// A rated game counts when both of its players have reported it, each with
+// the credential of its own account, the two reports agreeing on the two
+// accounts (their exact names), the scores, the rules and the room, the
+// second within ten minutes of the first. The first report is kept pending
+// and answered "Y"; the one that completes the pair moves both levels once
+// and is answered with the new levels. A repeat of a report, or any report of
+// a game already counted, changes nothing.
 std::string KeepGame(WebServiceData& data, const json& game, const std::string& credential)
 {
     if (!data.IsOpen()) return "X NODB";
-    std::lock_guard<std::mutex> guard(data.Lock());
     const json players = GamePlayers(game);
-    if (Sender(data, players, credential).empty()) return "X PWBD";
-    json ratings, games;
-    if (!data.ReadOrSetAside("ratings.json", &ratings) || !data.ReadOrSetAside("games.json", &games)) return "X NODB";
-    if (!data.Append("submitted_games.json", "entries", game)) return "X NODB";
-    std::string answer = "Y";
-    if (players.size() == 2 && players[0] != players[1])
+    for (const json& player : players)
+        if (player.get<std::string>().size() > k_max_name_bytes) return "N Bad game";
+    if (players.empty() || String(game, "pr").size() > k_max_field_bytes ||
+        String(game, "rn").size() > k_max_field_bytes || String(game, "ru").size() > k_max_field_bytes)
+        return "N Bad game";
+    std::lock_guard<std::mutex> guard(data.Lock());
+    WebServiceTransaction transaction(data);
+    if (!transaction.IsOpen()) return "X NODB";
+    // The keeper's (a test's) answer for the form: the report of one of the
+    // game's players is kept as it came and answered so, and rates nothing.
+    std::string keeper;
+    if (KeeperAnswer(data, "SubmitGameIG", &keeper))
     {
-        if (!ratings["ratings"].is_array()) ratings["ratings"] = json::array();
-        answer = Rate(ratings["ratings"], game, players);
-        json& list = games["games"];
-        if (!list.is_array()) list = json::array();
-        json scores = json::array();
-        long long mask = 0;
-        for (size_t i = 0; i < players.size(); i++)
-        {
-            const std::string n = std::to_string(i + 1);
-            scores.push_back(Number(game, ("s" + n).c_str()));
-            // A player who left the game is marked.
-            if (Number(game, ("c" + n).c_str(), 1) == 0) mask |= 1LL << i;
-        }
-        char date[16];
-        const time_t now = time(nullptr);
-        struct tm day;
-        gmtime_r(&now, &day);
-        strftime(date, sizeof(date), "%Y-%m-%d", &day);
-        list.push_back({{"program", game.value("pr", "")},
-                        {"room_name", game.value("rn", "")},
-                        {"game_type", Number(game, "gt")},
-                        {"players", players},
-                        {"scores", scores},
-                        {"date", date},
-                        {"mask", mask}});
-        if (list.size() > k_max_games) list.erase(list.begin(), list.begin() + (long)(list.size() - k_max_games));
-        if (!data.Write("ratings.json", ratings) || !data.Write("games.json", games)) return "X NODB";
+        if (Sender(data, players, credential).empty()) return "X PWBD";
+        if (!WebServiceSql(data.Db(), "INSERT INTO entries(kind, record) VALUES('submitted_games', ?)")
+                 .Bind(WebServiceJsonText(game))
+                 .Run() ||
+            !transaction.Commit())
+            return "X NODB";
+        return keeper;
     }
-    json answers;
-    if (data.Read("answers.json", &answers) && answers.contains("SubmitGameIG") && answers["SubmitGameIG"].is_string())
-        return answers["SubmitGameIG"].get<std::string>();
+    if (players.size() != 2 || !SoundGame(game, players)) return "N Bad game";
+    // Both players are accounts, named exactly, and the sender is one of them.
+    std::string keys[2];
+    for (int i = 0; i < 2; i++)
+        keys[i] = WebServiceExactUser(data, players[(size_t)i].get<std::string>());
+    if (keys[0].empty() || keys[1].empty() || keys[0] == keys[1]) return "X UNUN";
+    std::string sender;
+    for (const std::string& key : keys)
+    {
+        json user;
+        if (WebServiceLoadUser(data, key, &user) && WebServiceIsOwnCredential(user, credential)) sender = key;
+    }
+    if (sender.empty()) return "X PWBD";
+
+    const long long now = (long long)time(nullptr);
+    // Reports older than the pairing window can pair with nothing any more.
+    if (!WebServiceSql(data.Db(), "DELETE FROM game_reports WHERE time < ?").Bind(now - 2 * k_pair_seconds).Run())
+        return "X NODB";
+    const std::string pair = PairKey(game, players);
+    bool repeat = false, counted = false;
+    long long other = 0;
+    {
+        WebServiceSql earlier(data.Db(), "SELECT id, sender, counted FROM game_reports WHERE pair = ? AND time >= ? "
+                                         "ORDER BY id");
+        earlier.Bind(pair).Bind(now - k_pair_seconds);
+        while (earlier.Row())
+        {
+            if (earlier.Text(1) == sender) repeat = true;
+            if (earlier.Number(2)) counted = true;
+            if (earlier.Text(1) != sender && !earlier.Number(2)) other = earlier.Number(0);
+        }
+        if (!earlier.Ok()) return "X NODB";
+    }
+    if (repeat || counted) return "Y";
+    std::string answer = "Y";
+    if (other)
+    {
+        answer = Rate(data, game, players);
+        if (answer.empty() || !AddGame(data, game, players) ||
+            !WebServiceSql(data.Db(), "UPDATE game_reports SET counted = 1 WHERE id = ?").Bind(other).Run())
+            return "X NODB";
+    }
+    if (!WebServiceSql(data.Db(), "INSERT INTO game_reports(pair, sender, time, counted) VALUES(?, ?, ?, ?)")
+             .Bind(pair)
+             .Bind(sender)
+             .Bind(now)
+             .Bind(other ? 1LL : 0LL)
+             .Run() ||
+        !WebServiceSql(data.Db(), "INSERT INTO entries(kind, record) VALUES('submitted_games', ?)")
+             .Bind(WebServiceJsonText(game))
+             .Run() ||
+        !transaction.Commit())
+        return "X NODB";
     return answer;
 }
 
@@ -231,6 +398,41 @@ bool ReadChat(const std::string& text, json* out)
     *out = record;
     return true;
 }
+// A player's report of an opponent: taken only with the credential of the
+// reporting account ("un"), about one of the game's players it lists, its
+// texts within the game's own fields, a few a minute an account.
+std::string KeepReport(WebServiceData& data, json report)
+{
+    const std::string credential = String(report, "ph");
+    report.erase("ph");
+    const std::string reporter = String(report, "un"), reported = String(report, "rp");
+    if (reporter.empty() || reported.empty() || reporter.size() > k_max_name_bytes ||
+        reported.size() > k_max_name_bytes || report["PNames"].size() > k_max_players || report.size() > 24)
+        return "N Bad report";
+    for (const char* field : {"gn", "lp", "pn", "rn"})
+        if (String(report, field).size() > k_max_field_bytes) return "N Bad report";
+    bool listed = false;
+    for (const json& name : report["PNames"])
+    {
+        if (!name.is_string() || name.get<std::string>().size() > k_max_name_bytes) return "N Bad report";
+        listed = listed || name.get<std::string>() == reported;
+    }
+    if (!listed) return "N Bad report";
+    std::lock_guard<std::mutex> guard(data.Lock());
+    WebServiceTransaction transaction(data);
+    if (!transaction.IsOpen()) return "X NODB";
+    json user;
+    const std::string sender = WebServiceFindUser(data, reporter);
+    if (sender.empty() || !WebServiceLoadUser(data, sender, &user) || !WebServiceIsOwnCredential(user, credential))
+        return "X PWBD";
+    if (!WebServiceMayReport(sender)) return "M You cannot make another report at this time.";
+    if (!WebServiceSql(data.Db(), "INSERT INTO entries(kind, record) VALUES('reported_players', ?)")
+             .Bind(WebServiceJsonText(report))
+             .Run() ||
+        !transaction.Commit())
+        return "X NODB";
+    return AnswerFor(data, "UpdateStats2IG", "Y");
+}
 } // namespace
 
 void WebServiceAddResultForms(WebRouter& server, const std::shared_ptr<WebServiceData>& data)
@@ -261,9 +463,8 @@ void WebServiceAddResultForms(WebRouter& server, const std::shared_ptr<WebServic
                        !ReadChat(text, &chat))
                        return response.set_content("N Bad chat", "text/plain");
                    const std::string credential = request.has_param("ph") ? request.get_param_value("ph") : "";
-                   response.set_content(
-                       Keep(*data, "chat_texts.json", chat, chat["players"], credential, "SubmitChatTexts"),
-                       "text/plain");
+                   response.set_content(Keep(*data, "chat_texts", chat, chat["players"], credential, "SubmitChatTexts"),
+                                        "text/plain");
                });
     // A player's report of an opponent of the last rated game.
     server.Post("/cgi-bin/network/UpdateStats2IG.cgi",
@@ -276,10 +477,6 @@ void WebServiceAddResultForms(WebRouter& server, const std::shared_ptr<WebServic
                         !report["rp"].is_string() || !report.contains("PNames") || !report["PNames"].is_array())
                         return response.set_content("N Bad report", "text/plain");
                     if (!data->IsOpen()) return response.set_content("X NODB", "text/plain");
-                    std::lock_guard<std::mutex> guard(data->Lock());
-                    response.set_content(data->Append("reported_players.json", "entries", report)
-                                             ? AnswerFor(*data, "UpdateStats2IG")
-                                             : std::string("X NODB"),
-                                         "text/plain");
+                    response.set_content(KeepReport(*data, report), "text/plain");
                 });
 }

@@ -2,8 +2,7 @@
 // tournament, fn=2 lists a program's tournaments. Every free text arrives
 // coded: Blowfish under the tournament key (CRIBBAGE_TOURNAMENT_KEY), then
 // base32 over an alphabet without L, O, 0 and 1. The tournaments are kept in
-// the data folder's "tours.json"; an access password only as a salted PBKDF2
-// hash.
+// the service's records; an access password only as a salted PBKDF2 hash.
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -95,15 +94,13 @@ void Create(WebServiceData& data, const std::string& key, const WebRequest& requ
     if (access == 2 && password.empty()) return Answer(response, "X BADDATA");
 
     std::lock_guard<std::mutex> guard(data.Lock());
-    nlohmann::json document;
-    if (!data.Read("tours.json", &document)) return Answer(response, "X NODB");
-    nlohmann::json& tours = document["tours"];
-    if (!tours.is_array()) tours = nlohmann::json::array();
-    for (const auto& tour : tours)
-        if (tour.value("program", "") == program && Lower(tour.value("name", "")) == Lower(name))
-            return Answer(response, "X EXISTS");
-    nlohmann::json tour = {{"id", std::to_string(tours.size() + 1)},
-                           {"program", program},
+    WebServiceTransaction transaction(data);
+    if (!transaction.IsOpen()) return Answer(response, "X NODB");
+    WebServiceSql exists(data.Db(), "SELECT 1 FROM tours WHERE program = ? AND name_key = ?");
+    exists.Bind(program).Bind(Lower(name));
+    if (exists.Row()) return Answer(response, "X EXISTS");
+    if (!exists.Ok()) return Answer(response, "X NODB");
+    nlohmann::json tour = {{"program", program},
                            {"name", name},
                            {"type", std::to_string(type - 1)},
                            {"access", std::to_string(access - 1)},
@@ -121,9 +118,20 @@ void Create(WebServiceData& data, const std::string& key, const WebRequest& requ
         tour["hash"] = hash;
         tour["iterations"] = k_hash_iterations;
     }
-    const std::string id = tour["id"];
-    tours.push_back(tour);
-    if (!data.Write("tours.json", document)) return Answer(response, "X NODB");
+    // The tournament's number is its row's.
+    if (!WebServiceSql(data.Db(), "INSERT INTO tours(program, name_key, record) VALUES(?, ?, '{}')")
+             .Bind(program)
+             .Bind(Lower(name))
+             .Run())
+        return Answer(response, "X NODB");
+    const std::string id = std::to_string(sqlite3_last_insert_rowid(data.Db()));
+    tour["id"] = id;
+    if (!WebServiceSql(data.Db(), "UPDATE tours SET record = ? WHERE id = ?")
+             .Bind(WebServiceJsonText(tour))
+             .Bind(sqlite3_last_insert_rowid(data.Db()))
+             .Run() ||
+        !transaction.Commit())
+        return Answer(response, "X NODB");
     Answer(response, "Y " + id);
 }
 
@@ -132,18 +140,21 @@ void List(WebServiceData& data, const std::string& key, const WebRequest& reques
     std::string program;
     if (!DecodeField(key, request, "pn", &program) || program.empty()) return Answer(response, "X BADDATA");
     std::lock_guard<std::mutex> guard(data.Lock());
-    nlohmann::json document;
-    if (!data.Read("tours.json", &document)) return Answer(response, "X NODB");
     nlohmann::json list = nlohmann::json::array();
-    if (document["tours"].is_array())
-        for (const auto& tour : document["tours"])
-            if (tour.value("program", "") == program)
-                list.push_back({{"id", tour.value("id", "0")},
-                                {"na", tour.value("name", "")},
-                                {"ty", tour.value("type", "0")},
-                                {"np", tour.value("num_players", "0")},
-                                {"gp", tour.value("games_played", "0")},
-                                {"se", tour.value("settings", "")}});
+    WebServiceSql tours(data.Db(), "SELECT record FROM tours WHERE program = ? ORDER BY id");
+    tours.Bind(program);
+    while (tours.Row())
+    {
+        const nlohmann::json tour = nlohmann::json::parse(tours.Text(0), nullptr, false);
+        if (tour.is_object())
+            list.push_back({{"id", tour.value("id", "0")},
+                            {"na", tour.value("name", "")},
+                            {"ty", tour.value("type", "0")},
+                            {"np", tour.value("num_players", "0")},
+                            {"gp", tour.value("games_played", "0")},
+                            {"se", tour.value("settings", "")}});
+    }
+    if (!tours.Ok()) return Answer(response, "X NODB");
     Answer(response, "Y " + nlohmann::json{{"ToursList", list}}.dump());
 }
 

@@ -1,0 +1,105 @@
+// cribbage-webservice taking 10,000 game reports on 127.0.0.1, as two
+// programs send them: 5,000 games between 100 accounts, each reported by
+// both of its players, the second report of each pair moving both ratings.
+// Reported: the milliseconds the first 1,000 reports took ("first_ms"), the
+// last 1,000 ("last_ms") and their ratio ("last_over_first"), which stays
+// near 1 when a report's cost does not grow with the games stored.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ToolServer.h"
+#include "WebServiceCodec.h"
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+const int k_players = 100;
+const int k_reports = 10000;
+const int k_window = 1000;
+
+std::string Sealed(const char* key, const std::string& text)
+{
+    std::string envelope;
+    webcodec::Seal(key, text + std::string(1, '\0'), &envelope);
+    return envelope;
+}
+
+std::string Name(int player)
+{
+    return "Player" + std::to_string(player);
+}
+
+// Social accounts: their credential is checked without a slow hash, so the
+// figures are the records' cost.
+std::string Credential(int player)
+{
+    return "G_" + std::to_string(100000 + player);
+}
+
+void Reports(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        char pattern[] = "/tmp/cribbage-bench-reports-XXXXXX";
+        if (!mkdtemp(pattern)) return state.SkipWithError("no temporary folder");
+        const std::string folder = pattern;
+        ToolServer server;
+        if (!server.Start("cribbage-webservice", {"--data", folder, "--seconds", "3600"}))
+            return state.SkipWithError(server.Error().c_str());
+        httplib::Client client("127.0.0.1", server.Port());
+        client.set_read_timeout(60);
+        client.set_keep_alive(true);
+        for (int i = 0; i < k_players; i++)
+        {
+            const std::string query =
+                "/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + webcodec::Base64UrlEncode(Name(i)) +
+                "&fb=" + webcodec::Base64UrlEncode(Credential(i)) +
+                "&em=" + webcodec::Base64UrlEncode(Name(i) + "@example.org") + "&cc=GB";
+            auto result = client.Get(query.c_str());
+            if (!result || result->body != "Y") return state.SkipWithError("an account was refused");
+        }
+        std::vector<double> took;
+        took.reserve(k_reports);
+        srand(7);
+        for (int game = 0; game < k_reports / 2; game++)
+        {
+            const int a = rand() % k_players, b = (a + 1 + rand() % (k_players - 1)) % k_players;
+            const int lost_with = 60 + rand() % 60;
+            const nlohmann::json report = {{"vr", 1.1},     {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
+                                           {"ru", "00"},    {"u1", Name(a)},    {"s1", 121}, {"c1", 1},
+                                           {"u2", Name(b)}, {"s2", lost_with},  {"c2", 1}};
+            for (int side : {a, b})
+            {
+                nlohmann::json sent = report;
+                sent["ph"] = Credential(side);
+                const std::string body = Sealed("KPV_RM_736", sent.dump());
+                const Clock::time_point start = Clock::now();
+                auto result = client.Post("/cgi-bin/network/SubmitGameIG.cgi", body, "application/octet-stream");
+                took.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+                if (!result || result->body.compare(0, 1, "Y") != 0)
+                    return state.SkipWithError(("a report was refused: " + (result ? result->body : "")).c_str());
+            }
+        }
+        double first = 0, last = 0;
+        for (int i = 0; i < k_window; i++)
+        {
+            first += took[(size_t)i];
+            last += took[took.size() - 1 - (size_t)i];
+        }
+        state.counters["first_ms"] = first;
+        state.counters["last_ms"] = last;
+        state.counters["last_over_first"] = last / first;
+        server.Stop();
+        (void)!system(("rm -rf '" + folder + "'").c_str());
+    }
+}
+BENCHMARK(Reports)->Iterations(1)->Unit(benchmark::kSecond);
+} // namespace
