@@ -911,7 +911,7 @@ bool Account::UpdateCurrentNetGamesFromServer(_AccountRating* entry)
 }
 
 bool Account_ReportQuitter(const char* quitter, const char* program, const char* room_short, EngInt8 game_type,
-                           const char* reporter)
+                           const char* reporter, const char* credential)
 {
     if (!quitter || !quitter[0] || !program || !program[0] || !room_short || game_type < 0)
     {
@@ -923,7 +923,8 @@ bool Account_ReportQuitter(const char* quitter, const char* program, const char*
         !EngJsonAddStringToObject(&object, "program", program) ||
         !EngJsonAddStringToObject(&object, "room_short", room_short) ||
         !EngJsonAddInt32ToObject(&object, "game_type", game_type) ||
-        !EngJsonAddStringToObject(&object, "reporter", reporter ? reporter : ""))
+        !EngJsonAddStringToObject(&object, "reporter", reporter ? reporter : "") ||
+        !EngJsonAddStringToObject(&object, "ph", credential ? credential : ""))
         return false;
     const Exchange exchange = PostEnvelope(ENG_FN, "AccRep", k_report_script, object, ONLINE_KEY_QUITTER, false);
     if (exchange.StartsWith("Y ")) return true;

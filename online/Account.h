@@ -54,7 +54,7 @@ bool Account_ChangeEmailAddress(MWin* mwin, const char* user_name, const char* o
 bool Account_GetRatingsFromServer(const char* program, const char* room_name, EngInt8 game_type, const char* user_name,
                                   EngUInt32* played, EngUInt32* won, EngUInt32* lost, EngUInt16* level);
 bool Account_ReportQuitter(const char* quitter, const char* program, const char* room_short, EngInt8 game_type,
-                           const char* reporter);
+                           const char* reporter, const char* credential);
 // 48 URL-safe Base64 characters (EngFree them): two random letters, the
 // SHA-256 digest of the password, two random letters. Null for no password.
 char* Account_GetPasswordHashFromPassword(const char* password);

@@ -3,6 +3,8 @@
 // owns the lobby control (with the lobby's thread); when a table starts it
 // takes the started table from that thread and gives it to the peer session.
 // Every frame it ticks, draws and feeds input to whichever of the two exists.
+#include <string>
+
 #include "EngTypes.h"
 #include "MpSystem.h"
 #include "NetworkControl.h"
@@ -39,10 +41,14 @@ typedef bool (*MpPreGameSetupHook)(class Mp* mp, _MpSystemConnectedGame* connect
 void MpSetPreGameSetupHook(MpPreGameSetupHook hook);
 
 // The quitter report lives with the online account requests, a floor above:
-// (quitter, net program name, room, game type, reporter) -> reported. The
-// application installs it; without it a report fails.
+// (quitter, net program name, room, game type, reporter, the sender's
+// credential) -> reported. The application installs it; without it a report
+// fails.
 typedef bool (*MpReportQuitterFn)(const char* quitter, const char* program, const char* room, EngInt8 gameType,
-                                  const char* reporter);
+                                  const char* reporter, const char* credential);
+// What proves to the web service that a request comes from this account: its
+// password digest, or a social account's identifier; empty without one.
+std::string MpAccountCredential(Account* account);
 void MpSetReportQuitterHook(MpReportQuitterFn report);
 
 // The players of the last rated game, kept for reporting a player until the

@@ -158,7 +158,8 @@ bool Mp::CheckLocalPlayerQuittingVar()
     }
     char room[sizeof(record->RoomName) + 1];
     CopyText(room, record->RoomName, sizeof(room));
-    if (!g_reportQuitter || !g_reportQuitter(user, program, room, (EngInt8)record->GameType, nullptr))
+    if (!g_reportQuitter ||
+        !g_reportQuitter(user, program, room, (EngInt8)record->GameType, nullptr, MpAccountCredential(account).c_str()))
     {
         DebugError(tag, "Failed.");
         return false;

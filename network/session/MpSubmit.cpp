@@ -88,12 +88,6 @@ struct Entry
 // The sending player's credential, which the server asks of every result
 // and chat it takes: the account's password hash, or the social identifier
 // of an account without one; "" when neither is known.
-std::string Credential(Account* account)
-{
-    const _AccountDetails* details = account ? account->GetDetails() : nullptr;
-    if (!details) return "";
-    return details->AccountType == ACCOUNT_TYPE_OWN ? details->PasswordHash : details->SocialId;
-}
 
 // Marks that the record's own text uses between its fields.
 bool HoldsRecordMarks(const char* text)
@@ -101,6 +95,13 @@ bool HoldsRecordMarks(const char* text)
     return strstr(text, "_#P_") || strstr(text, "_#T_") || strstr(text, "##");
 }
 } // namespace
+
+std::string MpAccountCredential(Account* account)
+{
+    const _AccountDetails* details = account ? account->GetDetails() : nullptr;
+    if (!details) return "";
+    return details->AccountType == ACCOUNT_TYPE_OWN ? details->PasswordHash : details->SocialId;
+}
 
 bool Mp::SubmitGameToServer(const char* rulesText, const EngInt16* scores, EngUInt16, EngUInt16, char lowScoreFirst)
 {
@@ -159,7 +160,7 @@ bool Mp::SubmitGameToServer(const char* rulesText, const EngInt16* scores, EngUI
         snprintf(name, sizeof(name), "c%d", (int)i + 1);
         ok = ok && EngJsonAddCharToObject(&object, name, entries[i].status);
     }
-    ok = ok && EngJsonAddStringToObject(&object, "ph", Credential(GetAccount()).c_str());
+    ok = ok && EngJsonAddStringToObject(&object, "ph", MpAccountCredential(GetAccount()).c_str());
     char* text = ok ? EngJsonWriteObjectToString(&object) : nullptr;
     if (!text) return false;
     char* envelope = EngZlibEncryptCompressAndEncodeToBase64Data(Key("CRIBBAGE_SUBMIT_GAME_KEY", "KPV_RM_736"), text,
@@ -297,7 +298,7 @@ bool Mp::SubmitGameChatTextsToServer(int minimumLines, EngUInt16, EngUInt16)
     }
     std::string full = query;
     EngFree(query, 0, ENG_FN);
-    const std::string credential = Credential(GetAccount());
+    const std::string credential = MpAccountCredential(GetAccount());
     char* coded = credential.empty() ? nullptr : EngMiscUrlEncodeString(credential.c_str());
     if (coded)
     {

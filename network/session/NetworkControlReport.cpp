@@ -56,10 +56,7 @@ double Now()
 std::string Credential(GameRegistry* game)
 {
     UserClass* user = game ? PlayersView(game)->GetUser(1) : nullptr;
-    Account* account = user ? user->GetAccount(1) : nullptr;
-    const _AccountDetails* details = account ? account->GetDetails() : nullptr;
-    if (!details) return "";
-    return details->AccountType == ACCOUNT_TYPE_OWN ? details->PasswordHash : details->SocialId;
+    return MpAccountCredential(user ? user->GetAccount(1) : nullptr);
 }
 } // namespace
 

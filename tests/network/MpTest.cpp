@@ -55,7 +55,8 @@ struct Report
 std::vector<Report> g_reports;
 bool g_reportAnswer = true;
 
-bool RecordReport(const char* quitter, const char* program, const char* room, EngInt8 gameType, const char*)
+bool RecordReport(const char* quitter, const char* program, const char* room, EngInt8 gameType, const char*,
+                  const char*)
 {
     g_reports.push_back({quitter, program, room, gameType});
     return g_reportAnswer;

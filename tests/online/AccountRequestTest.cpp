@@ -430,7 +430,7 @@ TEST_F(AccountRequestTest, TheEnvelopedFormsCarryTheirTextsWhole)
     EXPECT_NE(PopupButtonTexts(mwin).find("Your new email address is not valid."), std::string::npos);
     ClosePopup();
     site->Reply(k_report, "Y ");
-    ASSERT_TRUE(Account_ReportQuitter("Quinn", "Cribbage", "R1", 2, nullptr));
+    ASSERT_TRUE(Account_ReportQuitter("Quinn", "Cribbage", "R1", 2, nullptr, "cred"));
 
     got = site->Take();
     ASSERT_EQ(got.size(), 4u); // details refused by the reply, two e-mail changes, one report
@@ -444,7 +444,7 @@ TEST_F(AccountRequestTest, TheEnvelopedFormsCarryTheirTextsWhole)
                          std::string(1, '\0'));
     ASSERT_TRUE(webcodec::Open("TWD_HAK_SM_64", got[3].body, &plain));
     EXPECT_EQ(plain, std::string("{\"version\":1,\"quitter\":\"Quinn\",\"program\":\"Cribbage\",\"room_short\":\"R1\","
-                                 "\"game_type\":2,\"reporter\":\"\"}") +
+                                 "\"game_type\":2,\"reporter\":\"\",\"ph\":\"cred\"}") +
                          std::string(1, '\0'));
 }
 

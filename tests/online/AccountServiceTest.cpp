@@ -298,9 +298,15 @@ TEST_F(AccountServiceTest, TheAccountRefreshesItselfItsRatingAndItsGames)
     ASSERT_TRUE(account.UpdateCurrentRatingFromServer());
     EXPECT_EQ(account.GetCurrentRating(1)->Level, 0);
 
-    // A quitter report carries no credential of its sender: the service keeps none.
-    EXPECT_FALSE(Account_ReportQuitter("Ann", "Cribbage", "L", 1, "Ben"));
+    // A quitter report is kept only with its sender's own credential.
+    EXPECT_FALSE(Account_ReportQuitter("Ann", "Cribbage", "L", 1, "Ben", nullptr));
+    EXPECT_FALSE(Account_ReportQuitter("Ann", "Cribbage", "L", 1, "Ben", Hash("p4ssw0rd").c_str()));
     EXPECT_TRUE(ServiceRecords(folder + "/quitters.json").empty());
+    EXPECT_TRUE(Account_ReportQuitter("Ann", "Cribbage", "L", 1, "Ben", Hash("p4ssword").c_str()));
+    const nlohmann::json quitters = ServiceRecords(folder + "/quitters.json");
+    ASSERT_EQ(quitters.size(), 1u);
+    EXPECT_EQ(quitters[0]["quitter"], "Ann");
+    EXPECT_FALSE(quitters[0].contains("ph"));
 }
 
 TEST_F(AccountServiceTest, AnAvatarGoesUpAndComesBackWhole)
