@@ -274,12 +274,22 @@ class GameLobbyClient
         info.userId = (EngUInt16)(5000 + n);
         snprintf(info.userName, sizeof(info.userName), "Player %d", n);
         strcpy(info.countryCode, "GB");
-        info.loginPort = FreeUdpPort();
-        _MpSystemUserInfo* pointer = &info;
-        MpSystem client("Flood", 0, 1, 0, 0);
-        const bool in = client.ControlSetup(&pointer) && client.ControlLoginUser(true);
-        if (loggedIn) loggedIn(in ? "" : "login " + std::to_string(n) + " failed: " + client.GetErrorText());
-        if (in) client.LogoutUser();
+        // A port free when it was picked can be taken before the program
+        // binds it (the floods' own sockets take ports of the same range),
+        // which is no fault of the lobby's: such a login is tried again on
+        // another port.
+        for (int attempt = 0;; attempt++)
+        {
+            info.loginPort = FreeUdpPort();
+            _MpSystemUserInfo* pointer = &info;
+            MpSystem client("Flood", 0, 1, 0, 0);
+            const bool in = client.ControlSetup(&pointer) && client.ControlLoginUser(true);
+            const std::string why = in ? "" : client.GetErrorText();
+            if (!in && attempt < 4 && why.find("Could not create local server") != std::string::npos) continue;
+            if (loggedIn) loggedIn(in ? "" : "login " + std::to_string(n) + " failed: " + why);
+            if (in) client.LogoutUser();
+            return;
+        }
     }
 
   private:

@@ -214,8 +214,11 @@ TEST_F(MatchRoadTest, BothSidesReportTheGameAndBothRatingsMoveOnce)
     const std::string game = " " + winner + ":" + std::to_string(std::max(own, opp)) + "," + loser + ":" +
                              std::to_string(std::min(own, opp));
     const std::string won = "1516 1 1 0 1" + game, lost = "1484 1 0 1 1" + game;
-    EXPECT_EQ(host->Get("rating"), host_won ? won : lost);
-    EXPECT_EQ(guest->Get("rating"), host_won ? lost : won);
+    // The two reports go out on their own as each side ends the game: the
+    // ratings move when the later one is in.
+    EXPECT_TRUE(host->Until("rating", host_won ? won : lost, 60))
+        << host->Get("rating") << Kept(folder + "/submitted_games.json").dump();
+    EXPECT_TRUE(guest->Until("rating", host_won ? lost : won, 60)) << guest->Get("rating");
     // Neither report was refused: the service took each with its sender's credential.
     for (DrivenProgram* p : {host.get(), guest.get()})
     {

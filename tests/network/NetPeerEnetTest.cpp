@@ -173,10 +173,18 @@ const Scenario kScenarios[] = {
     {"SecondConnectIsInProgressThenAlreadyConnected",
      []
      {
-         Peer server = MakePeer(), client = MakePeer();
+         // The attempt goes to a port where nothing answers yet, so that a
+         // quick answer cannot end it between the two calls; the server comes
+         // up on that port afterwards, and the attempt's repeats reach it.
+         Peer client = MakePeer();
+         Peer server;
+         server.port = DeadPort();
          ASSERT_EQ(NET_CONNECTION_ATTEMPT_STARTED, client.net->Connect("127.0.0.1", server.port));
          EXPECT_EQ(NET_CONNECTION_ATTEMPT_ALREADY_IN_PROGRESS, client.net->Connect("127.0.0.1", server.port));
          EXPECT_EQ(NET_IS_CONNECTING, client.net->GetConnectionState(NetAddressOrGUID(Loopback(server.port))));
+         server.net.reset(new NetPeerEnet(TestOptions()));
+         ASSERT_EQ(NET_STARTED, server.net->Startup(4, server.port, "127.0.0.1"));
+         server.net->SetMaximumIncomingConnections(4);
          ASSERT_EQ(NET_ID_CONNECTION_REQUEST_ACCEPTED, Next(client.net.get()).id());
          EXPECT_EQ(NET_ALREADY_CONNECTED_TO_ENDPOINT, client.net->Connect("127.0.0.1", server.port));
          EXPECT_EQ(NET_INVALID_PARAMETER, client.net->Connect("127.0.0.1", 0));

@@ -727,6 +727,18 @@ TEST_F(WebServiceRecordsTest, ARatingMovesOnlyOnBothPlayersAgreeingReportsAndOnl
     turned["s1"] = 95;
     EXPECT_EQ(SubmitGame(turned, ben), "Y 1484 1516");
     EXPECT_EQ(level("A", "Ann"), "1516/1");
+
+    // Two players who chose the same password send the same credential: the
+    // second report of their game still completes the pair, once.
+    ASSERT_EQ(Register("Dot", "dot@example.org", "shared1"), "Y");
+    ASSERT_EQ(Register("Eve", "eve@example.org", "shared1"), "Y");
+    const std::string shared = Hash("shared1");
+    EXPECT_EQ(SubmitGame(game("M", "Dot", "Eve", 95), shared), "Y");
+    EXPECT_EQ(SubmitGame(game("M", "Dot", "Eve", 95), shared), "Y 1516 1484");
+    EXPECT_EQ(SubmitGame(game("M", "Dot", "Eve", 95), shared), "Y");
+    EXPECT_EQ(level("M", "Dot"), "1516/1");
+    EXPECT_EQ(level("M", "Eve"), "1484/1");
+    EXPECT_EQ(games("M", "Dot"), 1u);
 }
 
 nlohmann::json Query(WebServiceRecordsTest* test, const char* form, const char* key, const nlohmann::json& query)

@@ -309,34 +309,47 @@ std::string KeepGame(WebServiceData& data, const json& game, const std::string& 
     for (int i = 0; i < 2; i++)
         keys[i] = WebServiceExactUser(data, players[(size_t)i].get<std::string>());
     if (keys[0].empty() || keys[1].empty() || keys[0] == keys[1]) return "X UNUN";
-    std::string sender;
+    // The accounts the credential proves: both, when the two players chose
+    // the same password, since the credential is the password's digest.
+    std::vector<std::string> senders;
     for (const std::string& key : keys)
     {
         json user;
-        if (WebServiceLoadUser(data, key, &user) && WebServiceIsOwnCredential(user, credential)) sender = key;
+        if (WebServiceLoadUser(data, key, &user) && WebServiceIsOwnCredential(user, credential)) senders.push_back(key);
     }
-    if (sender.empty()) return "X PWBD";
+    if (senders.empty()) return "X PWBD";
 
     const long long now = (long long)time(nullptr);
     // Reports older than the pairing window can pair with nothing any more.
     if (!WebServiceSql(data.Db(), "DELETE FROM game_reports WHERE time < ?").Bind(now - 2 * k_pair_seconds).Run())
         return "X NODB";
     const std::string pair = PairKey(game, players);
-    bool repeat = false, counted = false;
-    long long other = 0;
+    bool counted = false;
+    std::vector<std::pair<long long, std::string>> reports;
     {
         WebServiceSql earlier(data.Db(), "SELECT id, sender, counted FROM game_reports WHERE pair = ? AND time >= ? "
                                          "ORDER BY id");
         earlier.Bind(pair).Bind(now - k_pair_seconds);
         while (earlier.Row())
         {
-            if (earlier.Text(1) == sender) repeat = true;
             if (earlier.Number(2)) counted = true;
-            if (earlier.Text(1) != sender && !earlier.Number(2)) other = earlier.Number(0);
+            reports.emplace_back(earlier.Number(0), earlier.Text(1));
         }
         if (!earlier.Ok()) return "X NODB";
     }
-    if (repeat || counted) return "Y";
+    if (counted) return "Y";
+    // The report is the sender's first of this game, or a repeat: a
+    // credential that proves both players reports for the one of them who
+    // has not reported yet.
+    auto reported = [&](const std::string& key)
+    { return std::any_of(reports.begin(), reports.end(), [&](const auto& report) { return report.second == key; }); };
+    std::string sender;
+    for (const std::string& key : senders)
+        if (sender.empty() && !reported(key)) sender = key;
+    if (sender.empty()) return "Y";
+    long long other = 0;
+    for (const auto& report : reports)
+        if (report.second != sender) other = report.first;
     std::string answer = "Y";
     if (other)
     {
