@@ -8,7 +8,9 @@
 // start that fails says why in Output().
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits.h>
 #include <poll.h>
 #include <spawn.h>
@@ -18,6 +20,17 @@
 #include <vector>
 
 extern char** environ;
+
+// A process's memory in kB from its status file: "VmHWM:" its peak,
+// "VmRSS:" what it holds now; -1 when the field cannot be read.
+inline long MemoryKb(pid_t pid, const char* field)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, strlen(field), field) == 0) return atol(line.c_str() + strlen(field) + 1);
+    return -1;
+}
 
 class ToolServer
 {

@@ -132,16 +132,6 @@ std::pair<std::string, double> TimedAsk(int port)
     return {answer ? answer->body : std::string("<no answer>"), seconds};
 }
 
-// The service's peak and present memory, in kB, from its status file.
-long MemoryKb(pid_t pid, const char* field)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, strlen(field), field) == 0) return atol(line.c_str() + strlen(field) + 1);
-    return -1;
-}
-
 // A gzip stream that inflates to size zero bytes, made a piece at a time.
 std::string GzipOfZeros(size_t size)
 {

@@ -478,16 +478,6 @@ TEST(WebServiceImportTest, AFolderOfJsonFilesComesThroughWithEveryRecordOnce)
     EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 
-// The service's memory, in kB, from its status file ("VmHWM:" the peak).
-long MemoryKb(pid_t pid, const char* field)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, strlen(field), field) == 0) return atol(line.c_str() + strlen(field) + 1);
-    return -1;
-}
-
 TEST_F(WebServiceRecordsTest, ReportsWithHugeNamesAreRefusedAndStoreNothing)
 {
     // Under the address sanitizer a freed block waits in its quarantine (256

@@ -71,6 +71,18 @@ bool WebServiceSql::IsNull(int column) const
     return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
 }
 
+long long WebServiceJsonNumber(const json& object, const char* name, long long fallback)
+{
+    auto found = object.find(name);
+    return found != object.end() && found->is_number() ? found->get<long long>() : fallback;
+}
+
+std::string WebServiceJsonString(const json& object, const char* name)
+{
+    auto found = object.find(name);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : "";
+}
+
 std::string WebServiceJsonText(const json& value)
 {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -186,14 +198,12 @@ std::string Aside(const std::string& path, const char* suffix)
 
 long long Number(const json& object, const char* name, long long fallback = 0)
 {
-    auto found = object.find(name);
-    return found != object.end() && found->is_number() ? found->get<long long>() : fallback;
+    return WebServiceJsonNumber(object, name, fallback);
 }
 
 std::string String(const json& object, const char* name)
 {
-    auto found = object.find(name);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : "";
+    return WebServiceJsonString(object, name);
 }
 
 bool ImportRecord(sqlite3* db, const std::string& file, const Found& found)

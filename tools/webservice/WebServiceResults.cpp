@@ -119,14 +119,12 @@ const long long k_pair_seconds = 600;
 
 long long Number(const json& object, const char* name, long long fallback = 0)
 {
-    auto found = object.find(name);
-    return found != object.end() && found->is_number() ? found->get<long long>() : fallback;
+    return WebServiceJsonNumber(object, name, fallback);
 }
 
 std::string String(const json& object, const char* name)
 {
-    auto found = object.find(name);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : "";
+    return WebServiceJsonString(object, name);
 }
 
 struct Level
