@@ -32,6 +32,15 @@ inline long MemoryKb(pid_t pid, const char* field)
     return -1;
 }
 
+// The sanitizer options for a server whose memory a test measures: under the
+// address sanitizer a freed block waits in a quarantine (256 MB by default)
+// before it is reused, so without one the server's own memory is measured.
+inline std::string AsanOptionsWithoutQuarantine()
+{
+    const char* options = getenv("ASAN_OPTIONS");
+    return std::string(options ? options : "") + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+}
+
 class ToolServer
 {
   public:

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "ScopedEnv.h"
 #include "ToolServer.h"
 
 namespace
@@ -163,6 +164,7 @@ TEST(WebServiceLimits, ChunkedAndCompressedBodiesAreRefusedAsTheyPassTheCap)
     char pattern[] = "/tmp/cribbage-weblimits-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = pattern;
+    ScopedEnv quarantine("ASAN_OPTIONS", AsanOptionsWithoutQuarantine().c_str());
     ToolServer server;
     ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300"})) << server.Error();
 
@@ -210,8 +212,8 @@ TEST(WebServiceLimits, ChunkedAndCompressedBodiesAreRefusedAsTheyPassTheCap)
     EXPECT_EQ(answer->body, "127.0.0.1");
     const long peak = MemoryKb(server.Pid(), "VmHWM:"), present = MemoryKb(server.Pid(), "VmRSS:");
     ASSERT_GT(peak, 0);
-    EXPECT_LT(peak, 100 * 1024) << "peak " << peak << " kB";
-    EXPECT_LT(present, 100 * 1024) << "now " << present << " kB";
+    EXPECT_LT(peak, 64 * 1024) << "peak " << peak << " kB";
+    EXPECT_LT(present, 64 * 1024) << "now " << present << " kB";
     EXPECT_EQ(server.Stop(), 0);
     EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
 }

@@ -480,13 +480,7 @@ TEST(WebServiceImportTest, AFolderOfJsonFilesComesThroughWithEveryRecordOnce)
 
 TEST_F(WebServiceRecordsTest, ReportsWithHugeNamesAreRefusedAndStoreNothing)
 {
-    // Under the address sanitizer a freed block waits in its quarantine (256
-    // MB by default) before it is reused; without one the service's own
-    // memory is measured.
-    const char* sanitizer = getenv("ASAN_OPTIONS");
-    ScopedEnv quarantine(
-        "ASAN_OPTIONS",
-        (std::string(sanitizer ? sanitizer : "") + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str());
+    ScopedEnv quarantine("ASAN_OPTIONS", AsanOptionsWithoutQuarantine().c_str());
     ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300"})) << server.Error();
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
     const std::string ann = Hash("secret1");
@@ -535,14 +529,8 @@ TEST_F(WebServiceRecordsTest, ReportsWithHugeNamesAreRefusedAndStoreNothing)
         EXPECT_TRUE(ServiceRecords(folder + "/" + kind + ".json").empty()) << kind;
     EXPECT_TRUE(ServiceDocument(folder + "/ratings.json")["ratings"].empty());
     const long peak = MemoryKb(server.Pid(), "VmHWM:"), present = MemoryKb(server.Pid(), "VmRSS:");
-#if defined(__SANITIZE_ADDRESS__)
-    // The service built as this test is: the sanitizer's shadow and its
-    // allocator's cache in each of the service's worker threads add some
-    // 40 MB to the same service.
-    const long limit = 100 * 1024;
-#else
+    // Also in the sanitizer build, whose shadow adds some 15 MB.
     const long limit = 64 * 1024;
-#endif
     ASSERT_GT(peak, 0);
     EXPECT_LT(peak, limit) << "peak " << peak << " kB";
     EXPECT_LT(present, limit) << "now " << present << " kB";
