@@ -32,6 +32,23 @@ extern "C" void __lsan_enable() __attribute__((weak));
 
 namespace
 {
+// A fresh start on OpenGL, as the program starts before its start screen.
+void PrepareStart()
+{
+    FreshPrefFolder();
+    ResetProgramModules();
+    UseOpenGLRenderer();
+    ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+}
+
+// The program in a 640 x 480 window.
+void OpenWindowed(Program& program)
+{
+    ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
+    _EngCreateWindowParms parms = WindowedParms(640, 480);
+    ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+}
+
 // The share of a rectangle's pixels that are strongly coloured: flags are,
 // the grey and white of the screens around them are not.
 double Colourful(const Frame& frame, int x, int y, int w, int h)
@@ -62,10 +79,7 @@ TEST(UserScreensScreenshotTest, TheStartScreenThenTheNewPlayerScreenThenTheCount
     TempProgramHome home("Bea");
     ScopedEnv locale("LC_ALL", "en_GB.UTF-8");
     ASSERT_FALSE(home.dir.empty());
-    FreshPrefFolder();
-    ResetProgramModules();
-    UseOpenGLRenderer();
-    ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+    PrepareStart();
     // Anna played here before, without the always-load mark.
     ResolutionSetLoadHookForTests(
         []
@@ -78,9 +92,7 @@ TEST(UserScreensScreenshotTest, TheStartScreenThenTheNewPlayerScreenThenTheCount
     EngUInt32 second_screen = 0, third_screen = 0;
     {
         Program program;
-        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
-        _EngCreateWindowParms parms = WindowedParms(640, 480);
-        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+        ASSERT_NO_FATAL_FAILURE(OpenWindowed(program));
         Game* game = program.GetGame();
         ASSERT_NE(game, nullptr);
         MWin* mwin = game->GetMWin();
@@ -143,10 +155,7 @@ TEST(UserScreensScreenshotTest, TheLoadScreenListsThreePlayersWithTheirFlags)
 {
     TempProgramHome home("Bea");
     ASSERT_FALSE(home.dir.empty());
-    FreshPrefFolder();
-    ResetProgramModules();
-    UseOpenGLRenderer();
-    ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+    PrepareStart();
     ResolutionSetLoadHookForTests(
         []
         {
@@ -160,9 +169,7 @@ TEST(UserScreensScreenshotTest, TheLoadScreenListsThreePlayersWithTheirFlags)
     std::vector<std::string> names;
     {
         Program program;
-        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
-        _EngCreateWindowParms parms = WindowedParms(640, 480);
-        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+        ASSERT_NO_FATAL_FAILURE(OpenWindowed(program));
         MWin* mwin = program.GetGame()->GetMWin();
         RunFrames(program, 30);
         UsersCC* start = UserScreensGetGroup()->GetUsersCC();
@@ -206,10 +213,7 @@ TEST(UserScreensScreenshotTest, ContinueShowsTheFlagOfTheCountryThePlayersAccoun
 {
     TempProgramHome home("Anna");
     ASSERT_FALSE(home.dir.empty());
-    FreshPrefFolder();
-    ResetProgramModules();
-    UseOpenGLRenderer();
-    ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+    PrepareStart();
     ResolutionSetLoadHookForTests(
         []
         {
@@ -221,9 +225,7 @@ TEST(UserScreensScreenshotTest, ContinueShowsTheFlagOfTheCountryThePlayersAccoun
     std::string continue_text;
     {
         Program program;
-        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
-        _EngCreateWindowParms parms = WindowedParms(640, 480);
-        ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+        ASSERT_NO_FATAL_FAILURE(OpenWindowed(program));
         Game* game = program.GetGame();
         MWin* mwin = game->GetMWin();
         RunFrames(program, 60);

@@ -37,6 +37,15 @@ class NetworkMatchTest : public LobbyMatchTest
         ASSERT_TRUE(Both(*h, *g, "fps 30")) << h->Failure() << g->Failure();
     }
 
+    // From the table into the play of the first deal; there both hold still.
+    void IntoTheFirstPlay(DrivenProgram* h, DrivenProgram* g)
+    {
+        ASSERT_TRUE(Both(*h, *g, "autoplay on")) << h->Failure() << g->Failure();
+        ASSERT_TRUE(h->Until("gamestate", "6", 120)) << h->Failure();
+        ASSERT_TRUE(Both(*h, *g, "autoplay off")) << h->Failure() << g->Failure();
+        ASSERT_TRUE(Both(*h, *g, "frames 30")) << h->Failure() << g->Failure();
+    }
+
     // Both programs at their main menus, with short and fast games.
     void Launch(DrivenProgram* h, DrivenProgram* g)
     {
@@ -240,11 +249,7 @@ TEST_F(NetworkMatchTest, ACorruptionInTheMiddleOfADealBringsBothTablesToTheHosts
     auto host = Program("Hester");
     auto guest = Program("Gideon");
     ASSERT_NO_FATAL_FAILURE(ToTheTable(host.get(), guest.get()));
-    ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
-    // Into the play of the first deal; there both hold still.
-    ASSERT_TRUE(host->Until("gamestate", "6", 120)) << host->Failure();
-    ASSERT_TRUE(Both(*host, *guest, "autoplay off")) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, "frames 30")) << host->Failure() << guest->Failure();
+    ASSERT_NO_FATAL_FAILURE(IntoTheFirstPlay(host.get(), guest.get()));
     // Each has saved the match at its last check-point.
     EXPECT_EQ(host->Get("savedmatch"), "264144");
     EXPECT_EQ(guest->Get("savedmatch"), "264144");
@@ -294,10 +299,7 @@ TEST_F(NetworkMatchTest, GameFrozenOnTheGuestsPausedPageLeavesItsStatusAndClockI
     auto host = Program("Hester");
     auto guest = Program("Gideon");
     ASSERT_NO_FATAL_FAILURE(ToTheTable(host.get(), guest.get()));
-    ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(host->Until("gamestate", "6", 120)) << host->Failure();
-    ASSERT_TRUE(Both(*host, *guest, "autoplay off")) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, "frames 30")) << host->Failure() << guest->Failure();
+    ASSERT_NO_FATAL_FAILURE(IntoTheFirstPlay(host.get(), guest.get()));
 
     ASSERT_TRUE(guest->Ok("menu")) << guest->Failure();
     ASSERT_TRUE(guest->Until("screen", "PSMP", 30)) << guest->Failure();
@@ -401,10 +403,7 @@ TEST_F(NetworkMatchTest, AMatchBrokenOffByACrashIsResumedAtANewTableAndPlayedToI
     auto host = Program("Hester");
     auto guest = Program("Gideon");
     ASSERT_NO_FATAL_FAILURE(ToTheTable(host.get(), guest.get()));
-    ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(host->Until("gamestate", "6", 120)) << host->Failure();
-    ASSERT_TRUE(Both(*host, *guest, "autoplay off")) << host->Failure() << guest->Failure();
-    ASSERT_TRUE(Both(*host, *guest, "frames 30")) << host->Failure() << guest->Failure();
+    ASSERT_NO_FATAL_FAILURE(IntoTheFirstPlay(host.get(), guest.get()));
     ASSERT_EQ(guest->Get("savedmatch"), "264144");
     const std::vector<std::string> before = SeatParts(guest->Get("seat"));
     ASSERT_EQ(before.size(), 10u) << guest->Get("seat");
