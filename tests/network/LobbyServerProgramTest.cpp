@@ -19,9 +19,7 @@
 #include <netinet/in.h>
 #include <sstream>
 #include <string>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -296,43 +294,16 @@ class GameLobbyClient
     ScopedEnv m_server, m_facilitator, m_lan;
 };
 
-// Runs cribbage-lobby with the arguments to its end; its exit status (-1 when
-// it could not start), with what it wrote to both streams in output.
+// Runs cribbage-lobby with the arguments, for a start meant to fail: its exit
+// status (0 when it started after all), with what it wrote to both streams
+// in output.
 int RunLobbyToEnd(const std::vector<std::string>& args, std::string* output)
 {
-    int out[2];
-    if (pipe(out) != 0) return -1;
-    std::vector<std::string> all{ToolServer::ProgramPath("cribbage-lobby")};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all)
-        argv.push_back(&arg[0]);
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0)
-    {
-        close(out[0]);
-        return -1;
-    }
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(out[0], buffer, sizeof(buffer))) > 0 || (got < 0 && errno == EINTR))
-        if (got > 0) output->append(buffer, (size_t)got);
-    close(out[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
-    {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ToolServer lobby;
+    lobby.CaptureErrors(true);
+    const bool started = lobby.Start("cribbage-lobby", args);
+    *output = lobby.Output();
+    return started ? 0 : lobby.FailedStatus();
 }
 
 // The lines of the log that begin with the text.
