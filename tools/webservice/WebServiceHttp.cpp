@@ -70,6 +70,15 @@ void AppendUtf8(int code, std::string* out)
     }
     // A lone surrogate stands for nothing.
 }
+
+// The id-th value under key (from 0), or "".
+template <typename Map> std::string NthValue(const Map& map, const std::string& key, size_t id)
+{
+    auto range = map.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it, id--)
+        if (id == 0) return it->second;
+    return "";
+}
 } // namespace
 
 bool WebCaseLess::operator()(const std::string& a, const std::string& b) const
@@ -84,10 +93,7 @@ bool WebRequest::has_header(const std::string& key) const
 
 std::string WebRequest::get_header_value(const std::string& key, size_t id) const
 {
-    auto range = headers.equal_range(key);
-    for (auto it = range.first; it != range.second; ++it, id--)
-        if (id == 0) return it->second;
-    return "";
+    return NthValue(headers, key, id);
 }
 
 bool WebRequest::has_param(const std::string& key) const
@@ -97,10 +103,7 @@ bool WebRequest::has_param(const std::string& key) const
 
 std::string WebRequest::get_param_value(const std::string& key, size_t id) const
 {
-    auto range = params.equal_range(key);
-    for (auto it = range.first; it != range.second; ++it, id--)
-        if (id == 0) return it->second;
-    return "";
+    return NthValue(params, key, id);
 }
 
 WebRouter& WebRouter::Get(const std::string& pattern, WebHandler handler)
