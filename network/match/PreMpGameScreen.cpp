@@ -797,6 +797,10 @@ void PreMpGameCC::ReturnToScreenCB(MpPreGameControl* session, void* context)
         return;
     }
     DebugNoteWithCaller(ENG_FN, "Returning to mp pmg screen...");
+    // The host hands out the players' levels with their details, which the
+    // players ask for again from here on.
+    if (session->IsHosting())
+        if (Mp* mp = self->GetMp()) mp->ResendGameReportForLevels();
     self->DeleteSavedGame();
     self->EndMatch(session);
     session->ResetForRestartingAfterGameEnd();

@@ -4,6 +4,8 @@
 // takes the started table from that thread and gives it to the peer session.
 // Every frame it ticks, draws and feeds input to whichever of the two exists.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "EngTypes.h"
 #include "MpSystem.h"
@@ -170,12 +172,22 @@ class Mp
     bool SubmitGameToServer(const char* rulesText, const EngInt16* scores, EngUInt16 unused1, EngUInt16 unused2,
                             char lowScoreFirst);
     bool SubmitGameChatTextsToServer(int minimumLines, EngUInt16 unused1, EngUInt16 unused2);
+    // The web site counts a rated game once both players have reported it,
+    // and only the later report is answered with the new levels. A host that
+    // reported first sends its report once more on the way back to the
+    // match, when the other's is in, so that the players' details it hands
+    // out carry the levels to both screens. True when levels came back; a
+    // no-op without a report waiting for them.
+    bool ResendGameReportForLevels();
     bool NetworkGameHasBeenFinished();
 
   private:
     const char* NetProgramName();
     Account* GetAccount();
     static void PreGameResultCB(char result, void* context);
+    // A "Y LEVEL..." answer to a game report: the levels, in the report's
+    // order, go to the players' seats.
+    bool TakeReportedLevels(const std::string& answer);
 
     GameRegistry* game;
     EngUInt8 gameType;
@@ -206,4 +218,8 @@ class Mp
     // The lobby control's callback for the set-up's result.
     NetworkControlGameHasStartedCB startedCB;
     void* startedContext;
+    // The last game report while the web site's answer had no levels, and
+    // its players (user id, name) in the report's order.
+    std::string waitingReport;
+    std::vector<std::pair<EngUInt16, std::string>> reportOrder;
 };

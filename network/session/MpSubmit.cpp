@@ -144,6 +144,10 @@ bool Mp::SubmitGameToServer(const char* rulesText, const EngInt16* scores, EngUI
                          if (a.score != b.score) return a.lowScoreFirst ? a.score < b.score : a.score > b.score;
                          return strcmp(a.name, b.name) < 0;
                      });
+    waitingReport.clear();
+    reportOrder.clear();
+    for (const Entry& entry : entries)
+        reportOrder.emplace_back(entry.userId, entry.name);
 
     json::Object object;
     bool ok = EngJsonAddFloatToObject(&object, "vr", 1.1f) && EngJsonAddStringToObject(&object, "pr", program) &&
@@ -173,6 +177,7 @@ bool Mp::SubmitGameToServer(const char* rulesText, const EngInt16* scores, EngUI
     }
     std::string answer;
     const Sent sent = Request(k_submit_game_script, nullptr, envelope, &answer);
+    const std::string sentReport = envelope;
     EngFree(envelope, 0, ENG_FN);
     if (sent == Sent::NO_SITE) return false;
     if (sent == Sent::NO_CONNECTION)
@@ -193,7 +198,35 @@ bool Mp::SubmitGameToServer(const char* rulesText, const EngInt16* scores, EngUI
     if (answer.size() < 5)
     {
         DebugNote("No ratings returned.");
+        waitingReport = sentReport;
         return true;
+    }
+    return TakeReportedLevels(answer);
+}
+
+bool Mp::ResendGameReportForLevels()
+{
+    if (waitingReport.empty()) return false;
+    // Once: whatever the answer, this game's report is not sent again.
+    const std::string report = waitingReport;
+    waitingReport.clear();
+    std::string answer;
+    if (Request(k_submit_game_script, nullptr, report.c_str(), &answer) != Sent::ANSWERED || answer.size() < 5 ||
+        answer[0] != 'Y')
+    {
+        DebugNote("No ratings returned again.");
+        return false;
+    }
+    return TakeReportedLevels(answer);
+}
+
+bool Mp::TakeReportedLevels(const std::string& answer)
+{
+    const int numPlayers = preGameControl ? preGameControl->GetNumPlayers() : 0;
+    if (numPlayers < 1 || (size_t)numPlayers != reportOrder.size())
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_NSTP);
+        return false;
     }
     // Ratings are 16-bit: a larger number is no rating, and the answer is refused.
     unsigned long read[4] = {0, 0, 0, 0};
@@ -223,8 +256,8 @@ bool Mp::SubmitGameToServer(const char* rulesText, const EngInt16* scores, EngUI
         for (int p = 0; p < numPlayers && seat < 0; p++)
         {
             const _MpPgPlayerDetails* details = preGameControl->GetPlayerDetails(p);
-            if (details && details->userId == entries[(size_t)i].userId &&
-                strcmp(details->name, entries[(size_t)i].name) == 0)
+            if (details && details->userId == reportOrder[(size_t)i].first &&
+                reportOrder[(size_t)i].second == details->name)
                 seat = p;
         }
         if (seat < 0)

@@ -248,6 +248,22 @@ DRIVEN_QUERY(pregame)
     return std::string(session->HaveAllDetails() && session->GotServerVars() ? "details" : "waiting");
 }
 
+// The Level cells of the pre-game screen's two player panels as they are
+// drawn: "LEVEL0 LEVEL1", "-" for an empty cell; "none" without a session.
+DRIVEN_QUERY(levels)
+{
+    (void)arg;
+    MpPreGameControl* session = TheSession();
+    if (!session || !session->IsSetup()) return std::string("none");
+    std::string text;
+    for (int slot = 0; slot < 2; slot++)
+    {
+        const char* cell = session->GetPlayersTabPanelCellText(slot, 0, 2);
+        text += std::string(slot ? " " : "") + (cell && cell[0] ? cell : "-");
+    }
+    return text;
+}
+
 // The match's game messages: "SENT TAKEN" (sent by this side, and taken by
 // its game).
 DRIVEN_QUERY(messages)

@@ -15,6 +15,7 @@
 
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -24,6 +25,7 @@
 #include "EngMemory.h"
 #include "EngZlib.h"
 #include "DrivenProgram.h"
+#include "LocalWebServer.h"
 #include "ServiceRecords.h"
 #include "ToolServer.h"
 
@@ -34,6 +36,74 @@ nlohmann::json Kept(const std::string& path)
 {
     return ServiceRecords(path);
 }
+
+// The web site as each program of a match reaches it: every request goes on
+// to the service as it came, except that the host's game report reaches the
+// service first. Either side's game can end first; when the guest's does, its
+// report is answered as the service answers a first report ("Y") and handed
+// on once the host's report is in.
+class HostReportsFirst
+{
+  public:
+    ~HostReportsFirst()
+    {
+        guest_side.Stop();
+        host_side.Stop();
+    }
+    bool Start(int site_port)
+    {
+        port = site_port;
+        for (LocalWebServer* relay : {&host_side, &guest_side})
+        {
+            const bool host = relay == &host_side;
+            auto forward = [this, host](const httplib::Request& request, httplib::Response& response)
+            {
+                const bool report = request.path == "/cgi-bin/network/SubmitGameIG.cgi";
+                std::lock_guard<std::mutex> lock(mutex);
+                if (report && !host && !host_reported)
+                {
+                    held = request;
+                    response.set_content("Y", "text/plain");
+                    return;
+                }
+                Pass(request, response);
+                if (report && host && !host_reported)
+                {
+                    host_reported = true;
+                    httplib::Response ignored;
+                    if (!held.path.empty()) Pass(held, ignored);
+                }
+            };
+            relay->server.Get(".*", forward);
+            relay->server.Post(".*", forward);
+            if (!relay->Start()) return false;
+        }
+        return true;
+    }
+    LocalWebServer host_side, guest_side;
+
+  private:
+    void Pass(const httplib::Request& request, httplib::Response& response)
+    {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(60);
+        const std::string type = request.get_header_value("Content-Type");
+        auto answer = request.method == "POST" ? client.Post(request.target.c_str(), request.body, type.c_str())
+                                               : client.Get(request.target.c_str());
+        if (!answer)
+        {
+            response.status = 502;
+            return;
+        }
+        response.status = answer->status;
+        response.set_content(answer->body, answer->get_header_value("Content-Type").c_str());
+    }
+
+    int port = 0;
+    std::mutex mutex;
+    bool host_reported = false;
+    httplib::Request held;
+};
 
 class MatchRoadTest : public ::testing::Test
 {
@@ -56,23 +126,24 @@ class MatchRoadTest : public ::testing::Test
     }
     void SetUp() override { ASSERT_TRUE(started) << lobby->Error() << site->Error(); }
 
-    std::unique_ptr<DrivenProgram> Program(const char* player)
+    std::unique_ptr<DrivenProgram> Program(const char* player, int site_port)
     {
         return std::make_unique<DrivenProgram>(
             player, std::vector<std::pair<std::string, std::string>>{
                         {"CRIBBAGE_LOBBY_SERVER", "127.0.0.1:" + std::to_string(lobby->Port(0))},
                         {"CRIBBAGE_FACILITATOR_PORT", std::to_string(lobby->Port(1))},
                         {"CRIBBAGE_LAN_ADDRESS", "127.0.0.1"},
-                        {"CRIBBAGE_WEB_SITE", "http://127.0.0.1:" + std::to_string(site->Port())},
+                        {"CRIBBAGE_WEB_SITE", "http://127.0.0.1:" + std::to_string(site_port)},
                         {"CRIBBAGE_UPNP", "0"}});
     }
 
     // Two programs meet in the lobby, reach the pre-game screen, press its
     // Start and play one game to its end; own and opp are the host's scores.
-    void PlayOneGame(const std::string& host_name, const std::string& guest_name)
+    // With relays, each program reaches the web site through its own.
+    void PlayOneGame(const std::string& host_name, const std::string& guest_name, HostReportsFirst* relays = nullptr)
     {
-        host = Program(host_name.c_str());
-        guest = Program(guest_name.c_str());
+        host = Program(host_name.c_str(), relays ? relays->host_side.Port() : site->Port());
+        guest = Program(guest_name.c_str(), relays ? relays->guest_side.Port() : site->Port());
         // Both players' accounts at the web site, which takes a game's result
         // only from one of its players.
         for (const std::string& name : {host_name, guest_name})
@@ -208,7 +279,9 @@ TEST_F(MatchRoadTest, AGamePlayedFromThePreGameScreenReturnsThereTalliedAndRepor
 // players' recent games, as each player's profile fetches them.
 TEST_F(MatchRoadTest, BothSidesReportTheGameAndBothRatingsMoveOnce)
 {
-    PlayOneGame("Hilda", "Godfrey");
+    HostReportsFirst relays;
+    ASSERT_TRUE(relays.Start(site->Port()));
+    PlayOneGame("Hilda", "Godfrey", &relays);
     if (HasFatalFailure()) return;
     const std::string winner = host_won ? "Hilda Net" : "Godfrey Net", loser = host_won ? "Godfrey Net" : "Hilda Net";
     const std::string game = " " + winner + ":" + std::to_string(std::max(own, opp)) + "," + loser + ":" +
@@ -219,6 +292,12 @@ TEST_F(MatchRoadTest, BothSidesReportTheGameAndBothRatingsMoveOnce)
     EXPECT_TRUE(host->Until("rating", host_won ? won : lost, 60))
         << host->Get("rating") << Kept(folder + "/submitted_games.json").dump();
     EXPECT_TRUE(guest->Until("rating", host_won ? lost : won, 60)) << guest->Get("rating");
+    // Back at the match, both pre-game screens show both players' new levels.
+    BackToThePreGameScreen();
+    if (HasFatalFailure()) return;
+    const std::string levels = host_won ? "1516 1484" : "1484 1516";
+    for (DrivenProgram* p : {host.get(), guest.get()})
+        EXPECT_TRUE(p->Until("levels", levels, 60)) << p->Player() << ": " << p->Get("levels");
     // Neither report was refused: the service took each with its sender's credential.
     for (DrivenProgram* p : {host.get(), guest.get()})
     {

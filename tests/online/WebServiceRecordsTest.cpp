@@ -689,11 +689,12 @@ TEST_F(WebServiceRecordsTest, ARatingMovesOnlyOnBothPlayersAgreeingReportsAndOnl
     EXPECT_EQ(games("C", "Ben"), 1u);
 
     // The counted game resent 100 times by both sides, and the third report
-    // of a game already counted, change nothing.
+    // of a game already counted, change nothing: they are answered with the
+    // players' levels, in the report's order, as the first reporter asks again.
     for (int i = 0; i < 50; i++)
     {
-        EXPECT_EQ(SubmitGame(game("C", "Ann", "Ben", 95), ann), "Y");
-        EXPECT_EQ(SubmitGame(game("C", "Ann", "Ben", 95), ben), "Y");
+        EXPECT_EQ(SubmitGame(game("C", "Ann", "Ben", 95), ann), "Y 1516 1484");
+        EXPECT_EQ(SubmitGame(game("C", "Ann", "Ben", 95), ben), "Y 1516 1484");
     }
     EXPECT_EQ(level("C", "Ann"), "1516/1");
     EXPECT_EQ(level("C", "Ben"), "1484/1");
@@ -713,7 +714,7 @@ TEST_F(WebServiceRecordsTest, ARatingMovesOnlyOnBothPlayersAgreeingReportsAndOnl
     const std::string shared = Hash("shared1");
     EXPECT_EQ(SubmitGame(game("M", "Dot", "Eve", 95), shared), "Y");
     EXPECT_EQ(SubmitGame(game("M", "Dot", "Eve", 95), shared), "Y 1516 1484");
-    EXPECT_EQ(SubmitGame(game("M", "Dot", "Eve", 95), shared), "Y");
+    EXPECT_EQ(SubmitGame(game("M", "Dot", "Eve", 95), shared), "Y 1516 1484");
     EXPECT_EQ(level("M", "Dot"), "1516/1");
     EXPECT_EQ(level("M", "Eve"), "1484/1");
     EXPECT_EQ(games("M", "Dot"), 1u);

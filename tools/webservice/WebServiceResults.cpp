@@ -197,6 +197,20 @@ std::string Rate(WebServiceData& data, const json& game, const json& players)
     return "Y " + std::to_string(levels[0].level) + " " + std::to_string(levels[1].level);
 }
 
+// The players' levels now, as the report that completed a game is answered:
+// a player's program that reported first asks again with the same report.
+std::string Levels(WebServiceData& data, const json& game, const json& players)
+{
+    std::string answer = "Y";
+    for (size_t i = 0; i < 2; i++)
+    {
+        Level level;
+        if (!RatingOf(data, game, players[i].get<std::string>(), &level)) return "Y";
+        answer += " " + std::to_string(level.level);
+    }
+    return answer;
+}
+
 // The game's record among the players' recent games.
 bool AddGame(WebServiceData& data, const json& game, const json& players)
 {
@@ -275,7 +289,8 @@ bool SoundGame(const json& game, const json& players)
 // second within ten minutes of the first. The first report is kept pending
 // and answered "Y"; the one that completes the pair moves both levels once
 // and is answered with the new levels. A repeat of a report, or any report of
-// a game already counted, changes nothing.
+// a game already counted, changes nothing; once the game counts, its reports
+// are answered with the players' levels.
 std::string KeepGame(WebServiceData& data, const json& game, const std::string& credential)
 {
     if (!data.IsOpen()) return "X NODB";
@@ -335,7 +350,7 @@ std::string KeepGame(WebServiceData& data, const json& game, const std::string& 
         }
         if (!earlier.Ok()) return "X NODB";
     }
-    if (counted) return "Y";
+    if (counted) return Levels(data, game, players);
     // The report is the sender's first of this game, or a repeat: a
     // credential that proves both players reports for the one of them who
     // has not reported yet.
