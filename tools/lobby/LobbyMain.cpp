@@ -18,6 +18,7 @@
 #include <time.h>
 
 #include "LobbyServer.h"
+#include "ToolNumbers.h"
 
 namespace
 {
@@ -77,22 +78,6 @@ void Usage(FILE* out)
                  "  --swallow-join-forward   make no PEER_JOIN of a JOIN_FORWARD\n");
 }
 
-// A whole number in decimal digits only, within the range: "1.5", "1e3",
-// "0x10", " 7" or "-1" would otherwise be read as some other number.
-bool WholeNumber(const char* text, unsigned long minimum, unsigned long maximum, unsigned long* out)
-{
-    unsigned long value = 0;
-    if (!text[0]) return false;
-    for (const char* c = text; *c; c++)
-    {
-        if (*c < '0' || *c > '9') return false;
-        value = value * 10 + (unsigned long)(*c - '0');
-        if (value > maximum) return false;
-    }
-    if (value < minimum) return false;
-    *out = value;
-    return true;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -149,7 +134,7 @@ int main(int argc, char** argv)
             auto number = [&](unsigned long minimum, unsigned long maximum)
             {
                 low = minimum, high = maximum;
-                ok = WholeNumber(value, minimum, maximum, &n);
+                ok = ToolWholeNumber(value, minimum, maximum, &n);
                 return n;
             };
             if (arg == "--bind")

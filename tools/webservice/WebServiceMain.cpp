@@ -14,6 +14,7 @@
 
 #include "WebService.h"
 #include "WebServiceServer.h"
+#include "ToolNumbers.h"
 
 namespace
 {
@@ -57,22 +58,6 @@ bool IsFormOption(const std::string& name)
     return false;
 }
 
-// A whole number in [minimum, maximum], digits only.
-bool ParseWhole(const char* text, unsigned minimum, unsigned maximum, unsigned* out)
-{
-    unsigned long value = 0;
-    if (!*text) return false;
-    for (const char* c = text; *c; c++)
-    {
-        if (*c < '0' || *c > '9') return false;
-        value = value * 10 + (unsigned long)(*c - '0');
-        if (value > maximum) return false;
-    }
-    if (value < minimum) return false;
-    *out = (unsigned)value;
-    return true;
-}
-
 bool ParseNumber(const char* text, double minimum, double maximum, double* out)
 {
     char* end = nullptr;
@@ -108,6 +93,7 @@ int ParseOptions(int argc, char** argv, WebServiceOptions* options)
         std::string name = arg.substr(2);
         const char* value = argv[++i];
         double number = 0;
+        unsigned long whole = 0;
         bool ok = true;
         if (name == "address")
             options->address = value;
@@ -132,9 +118,15 @@ int ParseOptions(int argc, char** argv, WebServiceOptions* options)
             options->request_seconds = number;
         }
         else if (name == "connection-timeout")
-            ok = ParseWhole(value, 1, 3600, &options->connection_timeout);
+        {
+            ok = ToolWholeNumber(value, 1, 3600, &whole);
+            options->connection_timeout = (unsigned)whole;
+        }
         else if (name == "connections-per-address")
-            ok = ParseWhole(value, 1, 100000, &options->connections_per_address);
+        {
+            ok = ToolWholeNumber(value, 1, 100000, &whole);
+            options->connections_per_address = (unsigned)whole;
+        }
         else if (IsFormOption(name))
             options->values[name] = value;
         else
