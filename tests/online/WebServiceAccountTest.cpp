@@ -133,6 +133,37 @@ TEST(WebServiceCodec, AStoredAnswerUnderTheDetailsKeyAndAnyDeflateLevel)
     EXPECT_FALSE(webcodec::Seal("short", plain, &sealed));
 }
 
+// One thread keeps its keys' schedules and its zlib streams from one envelope
+// to the next: under twelve keys in turn (more than it keeps), between
+// damaged and capped inflates, every envelope is still byte for byte the
+// game's under the same key, and opens again.
+TEST(WebServiceCodec, EnvelopesInTurnUnderManyKeysAreTheGamesByteForByte)
+{
+    std::string damaged;
+    ASSERT_TRUE(webcodec::Pack(k_details_key, Bytes(4000), &damaged));
+    damaged.resize(damaged.size() / 2);
+    for (int round = 0; round < 3; round++)
+        for (int k = 0; k < 12; k++)
+        {
+            const std::string key = "KEY_" + std::to_string(1000 + k * 7) + "_XY";
+            const std::string plain = Bytes(100 + (size_t)(k * 37 + round));
+            char* text = EngZlibEncryptCompressAndEncodeToBase64Data(key.c_str(), plain.data(), (EngUInt32)plain.size(),
+                                                                     0, 0, nullptr);
+            ASSERT_NE(text, nullptr);
+            const std::string game = text;
+            EngFree(text, 0, "test");
+            std::string sealed, opened;
+            ASSERT_TRUE(webcodec::Seal(key, plain, &sealed));
+            EXPECT_EQ(sealed, game) << key << " round " << round;
+            EXPECT_FALSE(webcodec::Unpack(k_details_key, damaged, &opened)) << k;
+            bool too_large = false;
+            EXPECT_FALSE(webcodec::Open(key, sealed, &opened, plain.size() - 1, &too_large));
+            EXPECT_TRUE(too_large);
+            ASSERT_TRUE(webcodec::Open(key, sealed, &opened)) << key;
+            EXPECT_EQ(opened, plain) << key;
+        }
+}
+
 // The service with a data folder, its standard error stream kept in a file.
 class WebServiceAccountTest : public ::testing::Test
 {

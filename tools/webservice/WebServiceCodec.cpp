@@ -4,12 +4,88 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <memory>
 
 namespace webcodec
 {
 namespace
 {
 const char k_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._";
+
+// What each thread that runs forms keeps from one form to the next: the
+// schedules of the few keys the forms use, and one deflate and one inflate
+// stream, reset between uses. Setting a key up, and zlib's state (a quarter
+// of a megabyte for deflate, which the allocator hands back to the system
+// each time), cost more than a small form's own work.
+struct ThreadCodec
+{
+    static const int k_keys = 8;
+    struct Key
+    {
+        std::string text;
+        symmetric_key schedule;
+    };
+    // The most recently used first.
+    Key keys[k_keys];
+    int key_count = 0;
+    z_stream deflater{};
+    bool deflater_ready = false;
+    z_stream inflater{};
+    bool inflater_ready = false;
+
+    ~ThreadCodec()
+    {
+        if (deflater_ready) deflateEnd(&deflater);
+        if (inflater_ready) inflateEnd(&inflater);
+    }
+
+    // The key's schedule, set up once; null when the key is refused.
+    symmetric_key* Schedule(const std::string& key)
+    {
+        int at = 0;
+        while (at < key_count && keys[at].text != key)
+            at++;
+        if (at == key_count)
+        {
+            if (key_count < k_keys) key_count++;
+            at = key_count - 1;
+            keys[at].text.clear();
+            if (blowfish_setup((const unsigned char*)key.data(), (int)key.size(), 0, &keys[at].schedule) != CRYPT_OK)
+            {
+                key_count--;
+                return nullptr;
+            }
+            keys[at].text = key;
+        }
+        // Moved to the front, so that the least used one is replaced.
+        for (; at > 0; at--)
+            std::swap(keys[at], keys[at - 1]);
+        return &keys[0].schedule;
+    }
+
+    z_stream* Deflater()
+    {
+        if (deflater_ready) return deflateReset(&deflater) == Z_OK ? &deflater : nullptr;
+        deflater = z_stream{};
+        deflater_ready = deflateInit(&deflater, Z_DEFAULT_COMPRESSION) == Z_OK;
+        return deflater_ready ? &deflater : nullptr;
+    }
+
+    z_stream* Inflater()
+    {
+        if (inflater_ready) return inflateReset(&inflater) == Z_OK ? &inflater : nullptr;
+        inflater = z_stream{};
+        inflater_ready = inflateInit(&inflater) == Z_OK;
+        return inflater_ready ? &inflater : nullptr;
+    }
+};
+
+// Made on a thread's first use and freed with the thread.
+ThreadCodec& Mine()
+{
+    thread_local std::unique_ptr<ThreadCodec> codec(new ThreadCodec);
+    return *codec;
+}
 
 int ValueOf(char c)
 {
@@ -67,13 +143,13 @@ bool Base64UrlDecode(const std::string& text, std::string* bytes)
 bool Blowfish(const std::string& key, std::string* bytes, bool encipher)
 {
     if (key.size() < 8 || key.size() > 56) return false;
-    symmetric_key schedule;
-    if (blowfish_setup((const unsigned char*)key.data(), (int)key.size(), 0, &schedule) != CRYPT_OK) return false;
+    symmetric_key* schedule = Mine().Schedule(key);
+    if (!schedule) return false;
     unsigned char* data = (unsigned char*)&(*bytes)[0];
     for (size_t at = 0; at + 8 <= bytes->size(); at += 8)
     {
-        const int result = encipher ? blowfish_ecb_encrypt(data + at, data + at, &schedule)
-                                    : blowfish_ecb_decrypt(data + at, data + at, &schedule);
+        const int result = encipher ? blowfish_ecb_encrypt(data + at, data + at, schedule)
+                                    : blowfish_ecb_decrypt(data + at, data + at, schedule);
         if (result != CRYPT_OK) return false;
     }
     return true;
@@ -81,12 +157,16 @@ bool Blowfish(const std::string& key, std::string* bytes, bool encipher)
 
 bool Deflate(const std::string& bytes, std::string* packed)
 {
-    uLongf size = compressBound((uLong)bytes.size());
-    packed->assign(size, '\0');
-    if (compress2((Bytef*)&(*packed)[0], &size, (const Bytef*)bytes.data(), (uLong)bytes.size(),
-                  Z_DEFAULT_COMPRESSION) != Z_OK)
-        return false;
-    packed->resize(size);
+    // The same bytes compress2 writes at the default level: one stream, one call.
+    z_stream* stream = Mine().Deflater();
+    if (!stream) return false;
+    packed->assign(deflateBound(stream, (uLong)bytes.size()), '\0');
+    stream->next_in = (Bytef*)bytes.data();
+    stream->avail_in = (uInt)bytes.size();
+    stream->next_out = (Bytef*)&(*packed)[0];
+    stream->avail_out = (uInt)packed->size();
+    if (deflate(stream, Z_FINISH) != Z_STREAM_END) return false;
+    packed->resize(stream->total_out);
     return true;
 }
 
@@ -94,8 +174,9 @@ bool Inflate(const std::string& packed, std::string* bytes, size_t max, bool* to
 {
     bytes->clear();
     if (too_large) *too_large = false;
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) return false;
+    z_stream* reset = Mine().Inflater();
+    if (!reset) return false;
+    z_stream& stream = *reset;
     stream.next_in = (Bytef*)packed.data();
     stream.avail_in = (uInt)packed.size();
     unsigned char chunk[16384];
@@ -116,7 +197,6 @@ bool Inflate(const std::string& packed, std::string* bytes, size_t max, bool* to
         bytes->append((const char*)chunk, got);
         if (result == Z_OK && got == 0 && stream.avail_in == 0) break; // truncated
     }
-    inflateEnd(&stream);
     if (result != Z_STREAM_END) bytes->clear();
     return result == Z_STREAM_END;
 }
