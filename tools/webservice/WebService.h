@@ -13,6 +13,9 @@
 // idle, unless the command line says otherwise.
 const unsigned web_service_connections_per_address = 32;
 const unsigned web_service_idle_seconds = 10;
+// The threads that run the forms, and the forms that may wait for one.
+const unsigned web_service_workers = 16;
+const unsigned web_service_waiting_forms = 256;
 
 struct WebServiceOptions
 {
@@ -24,6 +27,8 @@ struct WebServiceOptions
     double request_seconds = 20.0;
     unsigned connection_timeout = web_service_idle_seconds;
     unsigned connections_per_address = web_service_connections_per_address;
+    unsigned workers = web_service_workers;
+    unsigned waiting_forms = web_service_waiting_forms;
     // "--name value" of the forms' own options, by name without the dashes.
     std::map<std::string, std::string> values;
 

@@ -36,8 +36,11 @@ void Usage(FILE* out)
             "                        drop a connection that sends nothing for S whole seconds (default %u)\n"
             "  --connections-per-address N\n"
             "                        hold at most N connections from one address at once (default %u)\n"
+            "  --workers N           run the forms on N threads (default %u)\n"
+            "  --waiting-forms N     let at most N forms wait for a thread, answering 503 past them (default %u)\n"
             "  --verbose             log every request on the standard error stream\n",
-            web_service_idle_seconds, web_service_connections_per_address);
+            web_service_idle_seconds, web_service_connections_per_address, web_service_workers,
+            web_service_waiting_forms);
     for (const WebServiceFormGroup* group : k_groups)
         for (const auto& option : group->options)
         {
@@ -127,6 +130,16 @@ int ParseOptions(int argc, char** argv, WebServiceOptions* options)
             ok = ToolWholeNumber(value, 1, 100000, &whole);
             options->connections_per_address = (unsigned)whole;
         }
+        else if (name == "workers")
+        {
+            ok = ToolWholeNumber(value, 1, 1024, &whole);
+            options->workers = (unsigned)whole;
+        }
+        else if (name == "waiting-forms")
+        {
+            ok = ToolWholeNumber(value, 1, 1000000, &whole);
+            options->waiting_forms = (unsigned)whole;
+        }
         else if (IsFormOption(name))
             options->values[name] = value;
         else
@@ -165,6 +178,8 @@ int main(int argc, char** argv)
     limits.request_seconds = options.request_seconds;
     limits.idle_seconds = options.connection_timeout;
     limits.connections_per_address = options.connections_per_address;
+    limits.workers = options.workers;
+    limits.waiting_forms = options.waiting_forms;
     limits.max_body = web_service_max_body;
     limits.max_query = web_service_max_query;
     limits.verbose = options.verbose;

@@ -4,15 +4,19 @@
 #include <microhttpd.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -21,6 +25,8 @@ namespace
 const size_t k_max_form_fields = 8192;
 // How long the rest of a refused request's body is read and dropped.
 const double k_drain_seconds = 2.0;
+// When a client turned away because the service is busy may ask again.
+const char k_retry_after[] = "1";
 
 std::string Lower(std::string text)
 {
@@ -60,6 +66,11 @@ MHD_Result AccessCB(void* cls, MHD_Connection* connection, const char*, const ch
     return ((WebServiceServer*)cls)->Access(connection, method, upload, upload_size, context) ? MHD_YES : MHD_NO;
 }
 
+MHD_Result AdmitCB(void* cls, const sockaddr* address, socklen_t)
+{
+    return ((WebServiceServer*)cls)->Admit(address) ? MHD_YES : MHD_NO;
+}
+
 void* BeginCB(void* cls, const char* uri, MHD_Connection* connection)
 {
     return ((WebServiceServer*)cls)->Begin(connection, uri);
@@ -87,6 +98,7 @@ void LogCB(void*, const char* format, va_list args)
 struct WebServiceServer::Link
 {
     int fd = -1;
+    std::string address;
     std::chrono::steady_clock::time_point deadline;
     bool cut = false;
     // The request being read or answered, freed with the connection should
@@ -97,12 +109,35 @@ struct WebServiceServer::Link
 // One request from its line to its answer.
 struct WebServiceServer::Exchange
 {
+    ~Exchange() { Release(); }
+
     WebRequest request;
     WebResponse response;
     bool started = false;
     bool answered = false;
     // Refused while its body comes: what comes is dropped.
     bool draining = false;
+    // Read whole, then handed to a worker, which sets ran before it hands
+    // the connection back.
+    enum class Form
+    {
+        reading,
+        queued,
+        ran
+    } form = Form::reading;
+    // The length the headers declare, or 0.
+    size_t declared = 0;
+    // The bytes its body's buffer holds, counted in the server's total.
+    std::atomic<size_t>* held_total = nullptr;
+    size_t held = 0;
+
+    // The body dropped and its bytes given back to the total.
+    void Release()
+    {
+        std::string().swap(request.body);
+        if (held_total && held) held_total->fetch_sub(held);
+        held = 0;
+    }
 };
 
 WebServiceServer::WebServiceServer(const WebServiceLimits& limits) : m_limits(limits) {}
@@ -163,18 +198,35 @@ bool WebServiceServer::Start(const std::string& address, int port, std::string* 
     std::string ip;
     if (getsockname(m_listen, (sockaddr*)&bound, &length) == 0) Address((const sockaddr*)&bound, &ip, &m_port);
 
-    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL;
+    // Every connection is a descriptor: past the process's limit the library
+    // could accept none, and new clients would wait unanswered. The service
+    // keeps some for itself (the records, each polling thread's own), and
+    // closes a connection past the rest as soon as it is accepted.
+    const unsigned threads = std::max(1u, m_limits.threads);
+    const rlim_t reserve = 32 + 2 * (rlim_t)threads + 4 * (rlim_t)m_limits.workers;
+    rlimit files{};
+    rlim_t usable = 1u << 20;
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+        usable = std::min(usable, files.rlim_cur > reserve + 8 ? files.rlim_cur - reserve : (rlim_t)8);
+    m_connection_limit = (unsigned)usable;
+
+    m_workers.Start(m_limits.workers, m_limits.waiting_forms);
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
     if (family == AF_INET6) flags |= MHD_USE_IPv6;
     if (m_limits.verbose) flags |= MHD_USE_ERROR_LOG;
-    m_daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &AccessCB, this, MHD_OPTION_EXTERNAL_LOGGER, &LogCB, this,
-                                MHD_OPTION_LISTEN_SOCKET, (MHD_socket)m_listen, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-                                m_limits.connection_memory, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
-                                m_limits.connections_per_address, MHD_OPTION_CONNECTION_TIMEOUT, m_limits.idle_seconds,
-                                MHD_OPTION_THREAD_POOL_SIZE, m_limits.threads, MHD_OPTION_URI_LOG_CALLBACK, &BeginCB,
-                                this, MHD_OPTION_NOTIFY_COMPLETED, &CompletedCB, this, MHD_OPTION_NOTIFY_CONNECTION,
-                                &NotifyCB, this, MHD_OPTION_END);
+    // The library's own connection limit (shared out among its threads) lies
+    // past the service's, so that it never stops accepting: the service
+    // refuses first, and the library's per-address count, which would count
+    // connections already closed by their clients, is not used.
+    m_daemon = MHD_start_daemon(
+        flags, 0, &AdmitCB, this, &AccessCB, this, MHD_OPTION_EXTERNAL_LOGGER, &LogCB, this, MHD_OPTION_LISTEN_SOCKET,
+        (MHD_socket)m_listen, MHD_OPTION_CONNECTION_MEMORY_LIMIT, m_limits.connection_memory,
+        MHD_OPTION_CONNECTION_LIMIT, m_connection_limit + 4 * threads, MHD_OPTION_CONNECTION_TIMEOUT,
+        m_limits.idle_seconds, MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_URI_LOG_CALLBACK, &BeginCB, this,
+        MHD_OPTION_NOTIFY_COMPLETED, &CompletedCB, this, MHD_OPTION_NOTIFY_CONNECTION, &NotifyCB, this, MHD_OPTION_END);
     if (!m_daemon)
     {
+        m_workers.Stop();
         close(m_listen);
         m_listen = -1;
         *error = "cannot serve on " + where;
@@ -186,6 +238,9 @@ bool WebServiceServer::Start(const std::string& address, int port, std::string* 
 
 void WebServiceServer::Stop()
 {
+    // The forms running finish and the waiting ones are turned away, each
+    // handing its connection back: the library ends no suspended connection.
+    m_workers.Stop();
     if (m_daemon)
     {
         // The library closes the listening socket with the rest.
@@ -214,6 +269,7 @@ void* WebServiceServer::Begin(MHD_Connection* connection, const char* uri)
 {
     auto* exchange = new Exchange;
     exchange->request.target = uri ? uri : "";
+    exchange->held_total = &m_held;
     Link* link = LinkOf(connection);
     if (link)
     {
@@ -230,10 +286,14 @@ void WebServiceServer::Notify(MHD_Connection* connection, void** context, int co
         auto* link = new Link;
         const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         link->fd = info ? info->connect_fd : -1;
+        const MHD_ConnectionInfo* client = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        int port = 0;
+        if (client) Address(client->client_addr, &link->address, &port);
         link->deadline = Clock::now() + std::chrono::milliseconds((long long)(m_limits.request_seconds * 1000));
         *context = link;
         std::lock_guard<std::mutex> guard(m_lock);
         m_links.insert(link);
+        m_by_address[link->address].insert(link);
         return;
     }
     // The library closes the socket only after this: the sweeper, which
@@ -243,10 +303,42 @@ void WebServiceServer::Notify(MHD_Connection* connection, void** context, int co
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_links.erase(link);
+        auto same = m_by_address.find(link->address);
+        if (same != m_by_address.end())
+        {
+            same->second.erase(link);
+            if (same->second.empty()) m_by_address.erase(same);
+        }
     }
     delete link->exchange;
     delete link;
     *context = nullptr;
+}
+
+// Whether a new connection from address may be held. Two accepted at once by
+// two polling threads may each pass before either is counted: a limit is
+// passed by fewer than the threads at most.
+bool WebServiceServer::Admit(const sockaddr* address)
+{
+    std::string ip;
+    int port = 0;
+    Address(address, &ip, &port);
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_links.size() >= m_connection_limit) return false;
+    auto same = m_by_address.find(ip);
+    if (same == m_by_address.end() || same->second.size() < m_limits.connections_per_address) return true;
+    // At its limit: the connections whose client has closed its end are
+    // over, and only wait for a polling thread to see it. Under the lock,
+    // which the library's end of a connection waits for, every socket here
+    // is still the connection's.
+    std::vector<pollfd> sockets;
+    for (Link* link : same->second)
+        if (link->fd >= 0) sockets.push_back(pollfd{link->fd, POLLRDHUP, 0});
+    if (poll(sockets.data(), sockets.size(), 0) < 0) return false;
+    size_t open = same->second.size() - sockets.size();
+    for (const pollfd& socket : sockets)
+        open += (socket.revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0;
+    return open < m_limits.connections_per_address;
 }
 
 // The connection's next deadline: its answer, or its next request, within
@@ -290,6 +382,7 @@ int WebServiceServer::Answer(MHD_Connection* connection, Exchange* exchange, int
     // A refused request may have more on its way that nobody reads.
     if (status == 400 || status == 413 || status == 414 || status == 415)
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    if (status == 503) MHD_add_response_header(response, MHD_HTTP_HEADER_RETRY_AFTER, k_retry_after);
     const MHD_Result queued = MHD_queue_response(connection, (unsigned)status, response);
     MHD_destroy_response(response);
     exchange->answered = queued == MHD_YES;
@@ -307,13 +400,15 @@ int WebServiceServer::Refuse(MHD_Connection* connection, Exchange* exchange, int
     const MHD_ConnectionInfo* fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
     if (!fd) return 0;
     const char* reason = MHD_get_reason_phrase_for((unsigned)status);
-    const std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + (reason ? reason : "") +
-                               "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+    const std::string answer =
+        "HTTP/1.1 " + std::to_string(status) + " " + (reason ? reason : "") + "\r\nConnection: close\r\n" +
+        (status == 503 ? std::string("Retry-After: ") + k_retry_after + "\r\n" : "") + "Content-Length: 0\r\n\r\n";
     // This thread serves the connection, and it reads a request: nothing else
     // is being written on it, and a few dozen bytes go at once.
     if (send(fd->connect_fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT) != (ssize_t)answer.size())
         return 0;
     shutdown(fd->connect_fd, SHUT_WR);
+    exchange->Release();
     exchange->response = WebResponse();
     exchange->response.status = status;
     exchange->draining = true;
@@ -349,6 +444,45 @@ int WebServiceServer::HeadStatus(WebRequest& request) const
     return 0;
 }
 
+// Counts the body's buffer at capacity bytes in the total: false, with
+// nothing counted, when the total would pass its cap.
+bool WebServiceServer::Hold(Exchange* exchange, size_t capacity)
+{
+    if (capacity <= exchange->held) return true;
+    const size_t more = capacity - exchange->held;
+    size_t now = m_held.load();
+    do
+    {
+        if (now + more > m_limits.max_held_bodies) return false;
+    } while (!m_held.compare_exchange_weak(now, now + more));
+    exchange->held = capacity;
+    return true;
+}
+
+// On a worker: the form answers the request, and its body is given back.
+void WebServiceServer::RunForm(Exchange* exchange)
+{
+    WebRequest& request = exchange->request;
+    WebResponse& response = exchange->response;
+    try
+    {
+        if (!m_router.Route(request, response))
+        {
+            if (response.status == -1) response.status = 404;
+        }
+        else if (response.status == -1)
+            response.status = 200;
+    }
+    catch (...)
+    {
+        // An exception's text stays in the service: nothing of it goes to the client.
+        response = WebResponse();
+        response.status = 500;
+        response.content_type = "text/plain";
+    }
+    exchange->Release();
+}
+
 int WebServiceServer::Access(MHD_Connection* connection, const char* method, const char* upload, size_t* upload_size,
                              void** context)
 {
@@ -370,7 +504,12 @@ int WebServiceServer::Access(MHD_Connection* connection, const char* method, con
         if (fd && getsockname(fd->connect_fd, (sockaddr*)&local, &length) == 0)
             Address((const sockaddr*)&local, &request.local_addr, &request.local_port);
         const int refused = HeadStatus(request);
-        if (!refused) return 1;
+        if (!refused)
+        {
+            if (request.has_header("Content-Length"))
+                exchange->declared = (size_t)strtoull(request.get_header_value("Content-Length").c_str(), nullptr, 10);
+            return 1;
+        }
         // A client that waits for "100 Continue" sends no body: the library's
         // answer goes at once, and that ends the connection. One that sends
         // its body anyway has the answer before it, and the body is dropped.
@@ -386,37 +525,64 @@ int WebServiceServer::Access(MHD_Connection* connection, const char* method, con
         *upload_size = 0;
         if (exchange->draining) return 1;
         // Past the cap: the rest is dropped, never kept.
-        if (request.body.size() + size > m_limits.max_body) return Refuse(connection, exchange, 413);
+        const size_t need = request.body.size() + size;
+        if (need > m_limits.max_body) return Refuse(connection, exchange, 413);
+        if (need > request.body.capacity())
+        {
+            // The declared length at once, or doubling as it comes; past the
+            // total of all bodies held, the request waits for none of them.
+            size_t capacity = std::max(need, std::min(m_limits.max_body, request.body.capacity() * 2));
+            if (exchange->declared >= need) capacity = exchange->declared;
+            if (!Hold(exchange, capacity)) return Refuse(connection, exchange, 503);
+            request.body.reserve(capacity);
+            // The allocator's rounding, counted too.
+            const size_t got = request.body.capacity();
+            if (got > exchange->held)
+            {
+                m_held += got - exchange->held;
+                exchange->held = got;
+            }
+        }
         request.body.append(upload, size);
         return 1;
     }
     // A refused request's body has all been dropped: the connection ends.
     if (exchange->draining) return 0;
 
-    // The whole request is in: a form answers it.
+    // Back from a worker: its answer goes.
+    if (exchange->form == Exchange::Form::ran) return Answer(connection, exchange, exchange->response.status);
+    if (exchange->form == Exchange::Form::queued) return 1;
+
+    // The whole request is in: a form answers it, on a worker.
     if (request.get_header_value("Content-Type").find("application/x-www-form-urlencoded") == 0)
     {
         if (request.body.size() > k_max_form_fields) return Answer(connection, exchange, 413);
         WebParseQuery(request.body, &request.params);
     }
-    WebResponse& response = exchange->response;
-    try
-    {
-        if (!m_router.Route(request, response))
+    const bool queued = m_workers.Submit(
+        [this, connection, exchange](bool run)
         {
-            if (response.status == -1) response.status = 404;
-        }
-        else if (response.status == -1)
-            response.status = 200;
-    }
-    catch (...)
-    {
-        // An exception's text stays in the service: nothing of it goes to the client.
-        response = WebResponse();
-        response.status = 500;
-        response.content_type = "text/plain";
-    }
-    return Answer(connection, exchange, response.status);
+            if (run)
+                RunForm(exchange);
+            else
+            {
+                exchange->Release();
+                exchange->response = WebResponse();
+                exchange->response.status = 503;
+            }
+            exchange->form = Exchange::Form::ran;
+            MHD_resume_connection(connection);
+        },
+        [connection, exchange]
+        {
+            exchange->form = Exchange::Form::queued;
+            MHD_suspend_connection(connection);
+        });
+    if (queued) return 1;
+    // Every worker busy and the queue full: the client asks again later.
+    exchange->Release();
+    exchange->response = WebResponse();
+    return Answer(connection, exchange, 503);
 }
 
 void WebServiceServer::Completed(MHD_Connection* connection, void** context, int code)

@@ -1,11 +1,18 @@
 #pragma once
-// The HTTP front the forms run on, over libmicrohttpd's event loop: a
+// The HTTP front of the forms, over libmicrohttpd's event loop: a
 // connection is a socket in a few polling threads, never a thread of its own,
 // so clients that send slowly or not at all cost a socket and a bounded
-// buffer each. What it bounds:
+// buffer each. The polling threads only move bytes: a request read whole is
+// handed to a bounded pool of workers (WebServiceWorkers) while its
+// connection waits suspended, and when every worker is busy and the pool's
+// queue is full it is answered 503 with "Retry-After" at once. What it bounds:
 // - a request's line and headers together by the per-connection memory
 //   (the library answers 414 or 431 and closes);
-// - the connections one address may hold, and how long one may stay idle;
+// - the connections held at once, from the file-descriptor limit, and the
+//   connections one address may hold: one past either is closed as soon as
+//   it is accepted. A connection its client has already closed, which the
+//   library has not yet ended, does not count against its address;
+// - how long a connection may stay idle;
 // - a whole request: not read within the request time from the connection's
 //   start or its last answer, or its answer not sent within as long again,
 //   the connection is dropped (a byte now and then renews no deadline);
@@ -13,21 +20,26 @@
 //   cap, never held past it; a declared length past the cap is refused from
 //   the headers, without "100 Continue". A client that sends its body anyway
 //   has the refusal first, and what it sends is dropped for a short while so
-//   that the connection's end does not reset the refusal away.
+//   that the connection's end does not reset the refusal away;
+// - the bodies held at once across all connections, counted as they grow:
+//   one that would pass the total is refused as above, with 503.
 // Bodies in a content coding are refused (415) from the headers: the forms
 // take none, and inflating one would pass every cap. A request with both a
 // length and a transfer coding is refused (400): the two disagree on where
 // the body ends.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 
 #include "WebServiceHttp.h"
+#include "WebServiceWorkers.h"
 
 struct WebServiceLimits
 {
@@ -38,8 +50,13 @@ struct WebServiceLimits
     size_t max_query = 0;
     // A request's line and headers, with the library's own bookkeeping.
     size_t connection_memory = 32 * 1024;
-    // The threads that poll the connections and run the forms.
+    // The threads that poll the connections.
     unsigned threads = 4;
+    // The threads that run the forms, and the forms that may wait for one.
+    unsigned workers = 16;
+    size_t waiting_forms = 256;
+    // The bodies held at once, across all connections.
+    size_t max_held_bodies = 64u * 1024u * 1024u;
     // The library's own complaints on the standard error stream.
     bool verbose = false;
 };
@@ -62,6 +79,8 @@ class WebServiceServer
     // socket shares its address and port with no other.
     bool Start(const std::string& address, int port, std::string* error);
     int Port() const { return m_port; }
+    // The connections it holds at most (known once started).
+    unsigned ConnectionLimit() const { return m_connection_limit; }
     // Ends every connection and the threads.
     void Stop();
 
@@ -70,6 +89,7 @@ class WebServiceServer
     struct Exchange;
     int Access(struct MHD_Connection* connection, const char* method, const char* upload, size_t* upload_size,
                void** context);
+    bool Admit(const struct sockaddr* address);
     void* Begin(struct MHD_Connection* connection, const char* uri);
     void Completed(struct MHD_Connection* connection, void** context, int code);
     void Notify(struct MHD_Connection* connection, void** context, int code);
@@ -80,6 +100,8 @@ class WebServiceServer
     int Answer(struct MHD_Connection* connection, Exchange* exchange, int status);
     int Refuse(struct MHD_Connection* connection, Exchange* exchange, int status);
     int HeadStatus(WebRequest& request) const;
+    bool Hold(Exchange* exchange, size_t capacity);
+    void RunForm(Exchange* exchange);
     void Refresh(struct MHD_Connection* connection, double seconds = 0);
     void Sweep();
 
@@ -89,11 +111,16 @@ class WebServiceServer
     struct MHD_Daemon* m_daemon = nullptr;
     int m_listen = -1;
     int m_port = 0;
+    unsigned m_connection_limit = 0;
+    WebServiceWorkers m_workers;
+    // The bytes of the bodies held now, as allotted to their buffers.
+    std::atomic<size_t> m_held{0};
 
     // The open connections and their deadlines, which the sweeper holds them to.
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::set<Link*> m_links;
+    std::map<std::string, std::set<Link*>> m_by_address;
     bool m_stopping = false;
     std::thread m_sweeper;
 };
