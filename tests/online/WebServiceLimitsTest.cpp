@@ -1,6 +1,9 @@
 // The web service under hostile clients: bodies that grow past the cap as they
 // are read or inflated, heads that never end, clients that trickle a byte now
-// and then or connect and send nothing, and a second service on its port.
+// and then or connect and send nothing, and a second service on its port; and
+// its front under load: forms held up on their records, a full queue of
+// forms, many large bodies at once, more connections than it has descriptors
+// for, and many short connections one after another.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -8,8 +11,10 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <dirent.h>
+#include <sqlite3.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -24,6 +29,7 @@
 
 #include "ScopedEnv.h"
 #include "ToolServer.h"
+#include "WebServiceCodec.h"
 
 namespace
 {
@@ -132,6 +138,99 @@ std::pair<std::string, double> TimedAsk(int port)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return {answer ? answer->body : std::string("<no answer>"), seconds};
 }
+
+// Sends a GET on a new connection from the address given and leaves its
+// answer to be read; -1 when the connection failed.
+int AskWithoutWaiting(int port, const std::string& target, const char* from = "127.0.0.1")
+{
+    const int sock = Connect(port, from);
+    const std::string head = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    if (sock >= 0 && send(sock, head.data(), head.size(), MSG_NOSIGNAL) == (ssize_t)head.size()) return sock;
+    if (sock >= 0) close(sock);
+    return -1;
+}
+
+// A whole answer on the socket (head and a body of its Content-Length), read
+// within timeout_ms: "" when the connection ended first ("<none>" when nothing
+// came in time).
+std::string ReadAnswer(int sock, int timeout_ms = 60000)
+{
+    std::string answer;
+    for (;;)
+    {
+        const size_t head_end = answer.find("\r\n\r\n");
+        if (head_end != std::string::npos)
+        {
+            const size_t length = answer.find("Content-Length: ");
+            const size_t body = length == std::string::npos ? 0 : (size_t)atol(answer.c_str() + length + 16);
+            if (answer.size() >= head_end + 4 + body) return answer;
+        }
+        pollfd entry{sock, POLLIN, 0};
+        if (poll(&entry, 1, timeout_ms) <= 0) return "<none>";
+        char bytes[4096];
+        const ssize_t got = recv(sock, bytes, sizeof(bytes), 0);
+        if (got <= 0) return answer.find("\r\n\r\n") == std::string::npos ? "" : answer;
+        answer.append(bytes, (size_t)got);
+    }
+}
+
+// An answer's body.
+std::string BodyOf(const std::string& answer)
+{
+    const size_t head_end = answer.find("\r\n\r\n");
+    return head_end == std::string::npos ? "" : answer.substr(head_end + 4);
+}
+
+// A new social account's sign-up, a form that writes to the records.
+std::string SignUp(const std::string& name)
+{
+    return "/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + webcodec::Base64UrlEncode(name) +
+           "&fb=" + webcodec::Base64UrlEncode("G_" + std::to_string(std::hash<std::string>()(name) % 900000 + 100000)) +
+           "&em=" + webcodec::Base64UrlEncode(name + "@example.org") + "&cc=GB";
+}
+
+// Another program holding the service's records for writing (a keeper's
+// tool, a backup), until Release: every form that writes waits for it.
+class RecordsHeld
+{
+  public:
+    explicit RecordsHeld(const std::string& folder)
+    {
+        if (sqlite3_open((folder + "/records.db").c_str(), &m_db) == SQLITE_OK)
+        {
+            sqlite3_busy_timeout(m_db, 60000);
+            m_held = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+    }
+    ~RecordsHeld() { Release(); }
+    bool Held() const { return m_held; }
+    void Release()
+    {
+        if (m_held) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_held = false;
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+
+  private:
+    sqlite3* m_db = nullptr;
+    bool m_held = false;
+};
+
+// A temporary data folder, removed with the test.
+struct DataFolder
+{
+    DataFolder()
+    {
+        char pattern[] = "/tmp/cribbage-webfront-XXXXXX";
+        if (mkdtemp(pattern)) path = pattern;
+    }
+    ~DataFolder()
+    {
+        if (!path.empty()) (void)!system(("rm -rf '" + path + "'").c_str());
+    }
+    std::string path;
+};
 
 // A gzip stream that inflates to size zero bytes, made a piece at a time.
 std::string GzipOfZeros(size_t size)
@@ -439,4 +538,265 @@ TEST(WebServiceLimits, ASecondServiceCannotShareAServedPort)
     for (int i = 0; i < 10; i++)
         EXPECT_EQ(TimedAsk(first.Port()).first, "127.0.0.1") << i;
     EXPECT_EQ(first.Stop(), 0);
+}
+
+// Eight sign-ups wait on records another program holds: each holds a worker,
+// none a thread that moves bytes, so an ordinary request from another
+// connection is answered while all eight still wait; once the records are
+// free, each is answered as usual.
+TEST(WebServiceLimits, FormsWaitingOnTheRecordsHoldUpNoOtherConnection)
+{
+    DataFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    ToolServer server;
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "600"})) << server.Error();
+    RecordsHeld held(folder.path);
+    ASSERT_TRUE(held.Held());
+    std::vector<int> waiting;
+    for (int i = 0; i < 8; i++)
+    {
+        const int sock = AskWithoutWaiting(server.Port(), SignUp("Waiter" + std::to_string(i)), "127.0.0.2");
+        ASSERT_GE(sock, 0);
+        waiting.push_back(sock);
+    }
+    const auto ordinary = TimedAsk(server.Port());
+    EXPECT_EQ(ordinary.first, "127.0.0.1");
+    size_t answered = 0;
+    for (int sock : waiting)
+        answered += Closed(sock);
+    EXPECT_EQ(answered, 0u) << "the ordinary request waited for a sign-up";
+    printf("[ measured ] answered in %.3f s beside 8 forms waiting on the records\n", ordinary.second);
+    held.Release();
+    for (int sock : waiting)
+    {
+        EXPECT_EQ(BodyOf(ReadAnswer(sock)), "Y");
+        close(sock);
+    }
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+// With one worker held up and the one waiting place taken, the next form is
+// answered 503 with "Retry-After" at once, while the others still wait; they
+// are answered once the worker is free, and so are forms after them.
+TEST(WebServiceLimits, AFormPastAFullQueueIsAnsweredBusyAtOnce)
+{
+    DataFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    ToolServer server;
+    ASSERT_TRUE(server.Start("cribbage-webservice",
+                             {"--data", folder.path, "--seconds", "600", "--workers", "1", "--waiting-forms", "1"}))
+        << server.Error();
+    RecordsHeld held(folder.path);
+    ASSERT_TRUE(held.Held());
+    // One runs and one waits; which is turned away depends on the order in
+    // which the polling threads read them, and on whether the worker has
+    // taken one yet.
+    std::vector<int> asked;
+    for (int i = 0; i < 3; i++)
+    {
+        const int sock = AskWithoutWaiting(server.Port(), SignUp("Queued" + std::to_string(i)));
+        ASSERT_GE(sock, 0);
+        asked.push_back(sock);
+    }
+    // The first answers to come are refusals, while the worker's form waits.
+    std::vector<pollfd> entries;
+    for (int sock : asked)
+        entries.push_back(pollfd{sock, POLLIN, 0});
+    ASSERT_GE(poll(entries.data(), entries.size(), 60000), 1);
+    auto is_refusal = [](const std::string& answer)
+    { return answer.compare(0, 12, "HTTP/1.1 503") == 0 && answer.find("\r\nRetry-After: ") != std::string::npos; };
+    std::vector<std::string> answers(asked.size());
+    for (size_t i = 0; i < asked.size(); i++)
+        if (entries[i].revents & POLLIN)
+        {
+            answers[i] = ReadAnswer(asked[i]);
+            EXPECT_TRUE(is_refusal(answers[i])) << i << ": [" << answers[i] << "]";
+        }
+    // The rest once the records are free: the form that waited for them is
+    // answered (a second refusal may have come a moment late).
+    held.Release();
+    int signed_up = 0;
+    for (size_t i = 0; i < asked.size(); i++)
+    {
+        if (answers[i].empty()) answers[i] = ReadAnswer(asked[i]);
+        signed_up += BodyOf(answers[i]) == "Y";
+        EXPECT_TRUE(BodyOf(answers[i]) == "Y" || is_refusal(answers[i])) << i << ": [" << answers[i] << "]";
+        close(asked[i]);
+    }
+    EXPECT_GE(signed_up, 1);
+    const int after = AskWithoutWaiting(server.Port(), SignUp("Queued9"));
+    ASSERT_GE(after, 0);
+    EXPECT_EQ(BodyOf(ReadAnswer(after)), "Y");
+    close(after);
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+// 256 connections from eight addresses, each sending all but the last byte
+// of a 6 MB body: the bodies held at once are bounded across connections, so
+// the service holds a few and turns the rest away (503) as they come, and its
+// memory stays far below what they carry; closed, they free their share.
+TEST(WebServiceLimits, ManyLargeBodiesAtOnceKeepTheServiceMemoryBounded)
+{
+    ScopedEnv quarantine("ASAN_OPTIONS", AsanOptionsWithoutQuarantine().c_str());
+    ToolServer server;
+    ASSERT_TRUE(server.Start("cribbage-webservice",
+                             {"--seconds", "900", "--request-seconds", "600", "--connection-timeout", "600"}))
+        << server.Error();
+    const size_t size = 6u * 1024u * 1024u;
+    const std::string head = std::string("POST ") + k_form +
+                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n"
+                             "Content-Length: " +
+                             std::to_string(size) + "\r\n\r\n";
+    const std::string piece(64 * 1024, 'b');
+    std::vector<int> held;
+    int refused = 0;
+    for (int i = 0; i < 256; i++)
+    {
+        const std::string from = "127.0.0." + std::to_string(2 + i % 8);
+        const int sock = Connect(server.Port(), from.c_str());
+        ASSERT_GE(sock, 0) << i;
+        std::string pending = head;
+        size_t body_sent = 0;
+        std::string answer;
+        // Sends until all but the last byte is out, or an answer comes.
+        while (answer.empty())
+        {
+            if (pending.empty() && body_sent < size - 1)
+            {
+                pending = piece.substr(0, std::min(piece.size(), size - 1 - body_sent));
+                body_sent += pending.size();
+            }
+            if (pending.empty()) break;
+            pollfd entry{sock, (short)(POLLIN | POLLOUT), 0};
+            ASSERT_GT(poll(&entry, 1, 60000), 0) << i;
+            if (entry.revents & (POLLIN | POLLHUP | POLLERR))
+            {
+                answer = ReadAnswer(sock);
+                break;
+            }
+            const ssize_t sent = send(sock, pending.data(), pending.size(), MSG_NOSIGNAL);
+            ASSERT_GT(sent, 0) << i;
+            pending.erase(0, (size_t)sent);
+        }
+        if (answer.empty())
+        {
+            held.push_back(sock);
+            continue;
+        }
+        EXPECT_EQ(answer.compare(0, 12, "HTTP/1.1 503"), 0) << i << ": " << answer;
+        EXPECT_NE(answer.find("\r\nRetry-After: "), std::string::npos) << answer;
+        refused++;
+        close(sock);
+    }
+    EXPECT_GE(refused, 200);
+    EXPECT_GE(held.size(), 5u);
+    EXPECT_EQ(TimedAsk(server.Port()).first, "127.0.0.1");
+    const long peak = MemoryKb(server.Pid(), "VmHWM:");
+    ASSERT_GT(peak, 0);
+    EXPECT_LT(peak, 160 * 1024) << "peak " << peak << " kB";
+    printf("[ measured ] %zu bodies held, %d refused, service peak %ld kB\n", held.size(), refused, peak);
+
+    // Their share comes back once they are gone: a body is taken again.
+    for (int sock : held)
+        close(sock);
+    std::string answer;
+    for (int tries = 0; tries < 600; tries++)
+    {
+        httplib::Client client("127.0.0.1", server.Port());
+        client.set_read_timeout(60);
+        auto result = client.Post(k_form, std::string(size / 2, 'c'), "application/octet-stream");
+        if (result && result->status != 503)
+        {
+            answer = std::to_string(result->status);
+            break;
+        }
+        usleep(100 * 1000);
+    }
+    EXPECT_FALSE(answer.empty()) << "every body refused after the held ones closed";
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+// With a descriptor limit of 200, the service holds what it can of 200
+// connections, each answered, and closes every one past its limit as soon as
+// it comes: none waits unanswered. Closing some makes room again.
+TEST(WebServiceLimits, ConnectionsPastTheDescriptorLimitAreRefusedAtOnce)
+{
+    rlimit mine{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &mine), 0);
+    if (mine.rlim_max != RLIM_INFINITY && mine.rlim_max < 600) GTEST_SKIP() << "too few descriptors for the test";
+    rlimit low = mine;
+    low.rlim_cur = 200;
+    // The service takes the limit it is started with; the test's own is put back at once.
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    ToolServer server;
+    const bool started = server.Start("cribbage-webservice",
+                                      {"--seconds", "900", "--request-seconds", "600", "--connection-timeout", "600"});
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &mine), 0);
+    ASSERT_TRUE(started) << server.Error();
+
+    std::vector<int> held;
+    int refused = 0;
+    for (int i = 0; i < 200; i++)
+    {
+        const std::string from = "127.0.0." + std::to_string(2 + i % 10);
+        const int sock = AskWithoutWaiting(server.Port(), "/cgi-bin/common/GetIPAddress.cgi", from.c_str());
+        ASSERT_GE(sock, 0) << i;
+        const std::string answer = ReadAnswer(sock);
+        ASSERT_NE(answer, "<none>") << "connection " << i << " waited unanswered";
+        if (answer.empty())
+        {
+            refused++;
+            close(sock);
+            continue;
+        }
+        EXPECT_EQ(refused, 0) << "connection " << i << " held after one was refused";
+        EXPECT_EQ(BodyOf(answer), from) << i;
+        held.push_back(sock);
+    }
+    EXPECT_GE(held.size(), 50u);
+    EXPECT_GE(refused, 1);
+    printf("[ measured ] %zu connections held, %d refused\n", held.size(), refused);
+
+    // Room again once some close.
+    for (size_t i = 0; i < 10 && !held.empty(); i++)
+    {
+        close(held.back());
+        held.pop_back();
+    }
+    std::string again;
+    for (int tries = 0; tries < 600 && again.empty(); tries++)
+    {
+        const int sock = AskWithoutWaiting(server.Port(), "/cgi-bin/common/GetIPAddress.cgi");
+        ASSERT_GE(sock, 0);
+        again = BodyOf(ReadAnswer(sock));
+        close(sock);
+        if (again.empty()) usleep(100 * 1000);
+    }
+    EXPECT_EQ(again, "127.0.0.1");
+    for (int sock : held)
+        close(sock);
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+// An honest client asks 1,000 times in a row, each on a connection of its
+// own that it closes once answered, from an address allowed one connection
+// at a time: a connection it has closed never counts against it, so none of
+// its requests is turned away.
+TEST(WebServiceLimits, ConnectionsTheClientClosedNeverCountAgainstItsAddress)
+{
+    ToolServer server;
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--seconds", "900", "--connections-per-address", "1"}))
+        << server.Error();
+    int turned_away = 0;
+    for (int i = 0; i < 1000; i++)
+    {
+        const int sock = AskWithoutWaiting(server.Port(), "/cgi-bin/common/GetIPAddress.cgi");
+        ASSERT_GE(sock, 0) << i;
+        const std::string answer = ReadAnswer(sock);
+        ASSERT_NE(answer, "<none>") << i;
+        turned_away += BodyOf(answer) != "127.0.0.1";
+        close(sock);
+    }
+    EXPECT_EQ(turned_away, 0);
+    EXPECT_EQ(server.Stop(), 0);
 }
