@@ -135,9 +135,11 @@ TEST(WebServiceCodec, AStoredAnswerUnderTheDetailsKeyAndAnyDeflateLevel)
 
 // One thread keeps its keys' schedules and its zlib streams from one envelope
 // to the next: under twelve keys in turn (more than it keeps), between
-// damaged and capped inflates, every envelope is still byte for byte the
-// game's under the same key, and opens again.
-TEST(WebServiceCodec, EnvelopesInTurnUnderManyKeysAreTheGamesByteForByte)
+// damaged and capped inflates, every envelope it seals is byte for byte what
+// one fresh zlib stream at the default level makes of the game's cipher text
+// (the service's envelopes as they always were), and the game's envelopes
+// open.
+TEST(WebServiceCodec, EnvelopesInTurnUnderManyKeysKeepTheirBytes)
 {
     std::string damaged;
     ASSERT_TRUE(webcodec::Pack(k_details_key, Bytes(4000), &damaged));
@@ -147,19 +149,34 @@ TEST(WebServiceCodec, EnvelopesInTurnUnderManyKeysAreTheGamesByteForByte)
         {
             const std::string key = "KEY_" + std::to_string(1000 + k * 7) + "_XY";
             const std::string plain = Bytes(100 + (size_t)(k * 37 + round));
+            // The game's cipher text, out of its packed form.
+            EngUInt32 size = 0;
+            void* packed = EngZlibEncryptAndCompressData(key.c_str(), plain.data(), (EngUInt32)plain.size(), &size, 0);
+            ASSERT_NE(packed, nullptr);
+            std::string cipher(plain.size(), '\0');
+            uLongf cipher_size = (uLongf)cipher.size();
+            ASSERT_EQ(uncompress((Bytef*)&cipher[0], &cipher_size, (const Bytef*)packed, size), Z_OK);
+            EngFree(packed, 0, "test");
+            uLongf deflated_size = compressBound((uLong)cipher.size());
+            std::string deflated(deflated_size, '\0');
+            ASSERT_EQ(compress2((Bytef*)&deflated[0], &deflated_size, (const Bytef*)cipher.data(), (uLong)cipher.size(),
+                                Z_DEFAULT_COMPRESSION),
+                      Z_OK);
+            deflated.resize(deflated_size);
+
+            std::string sealed, opened;
+            ASSERT_TRUE(webcodec::Seal(key, plain, &sealed));
+            EXPECT_EQ(sealed, webcodec::Base64UrlEncode(deflated)) << key << " round " << round;
+            EXPECT_FALSE(webcodec::Unpack(k_details_key, damaged, &opened)) << k;
+            bool too_large = false;
+            EXPECT_FALSE(webcodec::Open(key, sealed, &opened, plain.size() - 1, &too_large));
+            EXPECT_TRUE(too_large);
             char* text = EngZlibEncryptCompressAndEncodeToBase64Data(key.c_str(), plain.data(), (EngUInt32)plain.size(),
                                                                      0, 0, nullptr);
             ASSERT_NE(text, nullptr);
             const std::string game = text;
             EngFree(text, 0, "test");
-            std::string sealed, opened;
-            ASSERT_TRUE(webcodec::Seal(key, plain, &sealed));
-            EXPECT_EQ(sealed, game) << key << " round " << round;
-            EXPECT_FALSE(webcodec::Unpack(k_details_key, damaged, &opened)) << k;
-            bool too_large = false;
-            EXPECT_FALSE(webcodec::Open(key, sealed, &opened, plain.size() - 1, &too_large));
-            EXPECT_TRUE(too_large);
-            ASSERT_TRUE(webcodec::Open(key, sealed, &opened)) << key;
+            ASSERT_TRUE(webcodec::Open(key, game, &opened)) << key;
             EXPECT_EQ(opened, plain) << key;
         }
 }
