@@ -705,19 +705,19 @@ bool WebServiceAddAccountForms(WebRouter& server, const WebServiceOptions& optio
                     const std::string stored = StoreAvatar(*context, packet);
                     Answer(response, stored == "Y" ? "Y " + std::to_string(request.body.size()) : stored);
                 });
-    server.Get(R"(/network/avatars/([^/]+))",
-               [context](const WebRequest& request, WebResponse& response)
-               {
-                   const std::string name = request.matches[1];
-                   std::string picture;
-                   if (!context->data->IsOpen() || !ValidAvatarName(name) ||
-                       !WebServiceReadFile(context->data->Folder() + "/avatars/" + name, &picture))
-                   {
-                       response.status = 404;
-                       return;
-                   }
-                   response.set_content(picture, "application/octet-stream");
-               });
+    server.GetUnder("/network/avatars/",
+                    [context](const WebRequest& request, WebResponse& response)
+                    {
+                        const std::string& name = request.rest;
+                        std::string picture;
+                        if (!context->data->IsOpen() || !ValidAvatarName(name) ||
+                            !WebServiceReadFile(context->data->Folder() + "/avatars/" + name, &picture))
+                        {
+                            response.status = 404;
+                            return;
+                        }
+                        response.set_content(picture, "application/octet-stream");
+                    });
 
     server.Get("/cgi-bin/network/AccountsLogin.cgi", [context](const WebRequest& request, WebResponse& response)
                { Answer(response, Login(*context, request)); });
