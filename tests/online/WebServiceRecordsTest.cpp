@@ -478,6 +478,110 @@ TEST(WebServiceImportTest, AFolderOfJsonFilesComesThroughWithEveryRecordOnce)
     EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 
+// Folders from before made to hurt: a record nested 100,000 deep in each
+// kind of file, a byte that is not UTF-8 in the first account. The service
+// starts, and each costs only the record it is in: every other account signs in.
+TEST(WebServiceImportTest, AHostileRecordCostsOnlyItself)
+{
+    const char* fixtures = getenv("CRIBBAGE_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    const std::string source = std::string(fixtures) + "/webservice-json";
+    const std::string users = ReadFile(source + "/users.json");
+    const std::string quitter =
+        ReadFile(source + "/quitters.json").substr(0, ReadFile(source + "/quitters.json").find('\n') + 1);
+    ASSERT_NE(users.find("\"cc\": \"DE\""), std::string::npos);
+    ASSERT_NE(users.find("\"ann\": {"), std::string::npos);
+    const size_t deep = 100000;
+    const std::string objects = [&]
+    {
+        std::string text;
+        for (size_t i = 0; i < deep; i++)
+            text += "{\"a\":";
+        return text + "1" + std::string(deep, '}');
+    }();
+    const std::string lists = std::string(deep, '[') + std::string(deep, ']');
+    auto replaced = [](std::string text, const std::string& what, const std::string& with)
+    { return text.replace(text.find(what), what.size(), with); };
+    char* hash = Account_GetPasswordHashFromPassword("secret1");
+    const std::string ann = hash;
+    EngFree(hash, 0, "test");
+    const struct
+    {
+        const char* what;
+        const char* file;
+        std::string text;
+        bool ann_signs_in;
+        bool gus_signs_in;
+        int quitters; // the quitter reports imported
+    } cases[] = {
+        {"a byte that is not UTF-8 in the first account", "users.json",
+         replaced(users, "\"cc\": \"DE\"", "\"cc\": \"D\xff\""), false, true, 2},
+        {"an account nested 100,000 deep", "users.json",
+         replaced(users, "\"ann\": {", "\"deep\": " + objects + ", \"ann\": {"), true, true, 2},
+        {"a value nested 100,000 deep in the first account", "users.json",
+         replaced(users, "\"cc\": \"DE\"", "\"cc\": " + lists), false, true, 2},
+        {"a line nested 100,000 deep", "quitters.json", quitter + "{\"x\": " + lists + "}\n" + quitter, true, true, 2},
+        {"a line of 100,000 opened objects", "quitters.json", quitter + std::string(deep, '{') + "\n", true, true, 1},
+        {"a document nested 100,000 deep", "ratings.json", "{\"ratings\": [" + objects + "]}", true, true, 2},
+        {"a document of 100,000 opened lists", "games.json", std::string(deep, '['), true, true, 2},
+        {"a key that is not UTF-8", "users.json", replaced(users, "\"gus\"", "\"g\xc3\""), true, false, 2},
+    };
+    for (const auto& c : cases)
+    {
+        char pattern[] = "/tmp/cribbage-webhostile-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        const std::string folder = pattern;
+        ASSERT_EQ(system(("cp -R '" + source + "/.' '" + folder + "'").c_str()), 0);
+        if (std::string(c.file) != "quitters.json")
+            std::ofstream(folder + "/quitters.json", std::ios::trunc) << quitter << quitter;
+        std::ofstream(folder + "/" + c.file, std::ios::binary | std::ios::trunc) << c.text;
+        ToolServer server;
+        ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300"}))
+            << c.what << ": " << server.Error();
+        httplib::Client client("127.0.0.1", server.Port());
+        client.set_read_timeout(60);
+        auto info = [&](const char* name, const std::string& credential)
+        {
+            auto result =
+                client.Get(("/cgi-bin/network/AccountsLogin.cgi?ac=5&un=" + Coded(name) + "&ph=" + credential).c_str());
+            return result ? result->body.substr(0, 3) : "<no answer>";
+        };
+        EXPECT_EQ(info("Ann", ann), c.ann_signs_in ? "Y {" : "X U") << c.what;
+        EXPECT_EQ(info("Gus", "G_1111"), c.gus_signs_in ? "Y {" : "X U") << c.what;
+        const nlohmann::json kept = ServiceDocument(folder + "/users.json")["users"];
+        for (const char* other : {"ben", "cy"})
+            EXPECT_TRUE(kept.contains(other)) << c.what << ": " << other;
+        EXPECT_EQ(ServiceRecords(folder + "/quitters.json").size(), (size_t)c.quitters) << c.what;
+        // The file is kept aside as it was, as a damaged one.
+        EXPECT_EQ(ReadFile(folder + "/" + c.file + ".bad"), c.text) << c.what;
+        EXPECT_EQ(server.Stop(), 0) << c.what;
+        EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+    }
+}
+
+// A service that cannot have its port leaves its data folder as it found
+// it: no database made, nothing imported or moved aside.
+TEST(WebServiceImportTest, AServiceWithoutItsPortLeavesTheFolderAlone)
+{
+    const char* fixtures = getenv("CRIBBAGE_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    const std::string source = std::string(fixtures) + "/webservice-json";
+    char pattern[] = "/tmp/cribbage-webport-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    ASSERT_EQ(system(("cp -R '" + source + "/.' '" + folder + "'").c_str()), 0);
+    ToolServer first;
+    ASSERT_TRUE(first.Start("cribbage-webservice", {"--seconds", "300"})) << first.Error();
+    ToolServer second;
+    second.CaptureErrors(true);
+    EXPECT_FALSE(second.Start("cribbage-webservice",
+                              {"--port", std::to_string(first.Port()), "--data", folder, "--seconds", "300"}));
+    EXPECT_EQ(second.FailedStatus(), 1) << second.Output();
+    EXPECT_EQ(system(("diff -r '" + source + "' '" + folder + "' >&2").c_str()), 0) << "the folder was changed";
+    EXPECT_EQ(first.Stop(), 0);
+    EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+}
+
 TEST_F(WebServiceRecordsTest, ReportsWithHugeNamesAreRefusedAndStoreNothing)
 {
     ScopedEnv quarantine("ASAN_OPTIONS", AsanOptionsWithoutQuarantine().c_str());

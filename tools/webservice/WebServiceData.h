@@ -5,10 +5,7 @@
 // what is stored. Every statement takes its values as bound parameters.
 //
 // A data folder from before, of JSON documents and record-a-line files, is
-// taken in once when the database is first opened: every readable record is
-// imported and the files are renamed aside ("name.imported"); a damaged file
-// is moved aside as "name.bad" (or ".bad2", ...) after its readable records
-// are imported.
+// taken in once when the database is first opened (WebServiceImport.h).
 #include <sqlite3.h>
 
 #include <memory>

@@ -112,7 +112,7 @@ WebServiceServer::~WebServiceServer()
     Stop();
 }
 
-bool WebServiceServer::Start(const std::string& address, int port, std::string* error)
+bool WebServiceServer::Listen(const std::string& address, int port, std::string* error)
 {
     const std::string where = address + ":" + std::to_string(port);
     addrinfo hints{};
@@ -162,9 +162,16 @@ bool WebServiceServer::Start(const std::string& address, int port, std::string* 
     socklen_t length = sizeof(bound);
     std::string ip;
     if (getsockname(m_listen, (sockaddr*)&bound, &length) == 0) Address((const sockaddr*)&bound, &ip, &m_port);
+    m_family = family;
+    return true;
+}
 
+bool WebServiceServer::Start(const std::string& address, int port, std::string* error)
+{
+    if (m_listen < 0 && !Listen(address, port, error)) return false;
+    const std::string where = address + ":" + std::to_string(port);
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL;
-    if (family == AF_INET6) flags |= MHD_USE_IPv6;
+    if (m_family == AF_INET6) flags |= MHD_USE_IPv6;
     if (m_limits.verbose) flags |= MHD_USE_ERROR_LOG;
     m_daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &AccessCB, this, MHD_OPTION_EXTERNAL_LOGGER, &LogCB, this,
                                 MHD_OPTION_LISTEN_SOCKET, (MHD_socket)m_listen, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
@@ -191,6 +198,12 @@ void WebServiceServer::Stop()
         // The library closes the listening socket with the rest.
         MHD_stop_daemon(m_daemon);
         m_daemon = nullptr;
+        m_listen = -1;
+    }
+    // Taken but never served.
+    if (m_listen >= 0)
+    {
+        close(m_listen);
         m_listen = -1;
     }
     if (m_sweeper.joinable())
