@@ -279,6 +279,83 @@ TEST_F(WebServiceRecordsTest, AnAccountIsReadAndChangedOnlyWithItsOwnCredential)
     EXPECT_FALSE(games[0].contains("ph")) << "a credential is never kept";
     EXPECT_EQ(ServiceRecords(folder + "/chat_texts.json").size(), 1u);
 }
+// A data query as the game sends it, and the JSON inside its "Y " answer.
+nlohmann::json Query(WebServiceRecordsTest* test, const char* form, const char* key, const nlohmann::json& query);
+
+// Numbers anyone may put in a form, past every type's range or of another
+// kind, read as no number: each form refuses them as it refuses a wrong one,
+// and takes the same request with the number it expects.
+TEST_F(WebServiceRecordsTest, NumbersPastTheirRangeInAFormAreNoNumbers)
+{
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    const std::string ann = Hash("secret1");
+    const struct
+    {
+        const char* form;
+        const char* key;
+        nlohmann::json request;
+        const char* field;
+        const char* refused;
+        const char* taken;
+    } forms[] = {
+        {"/cgi-bin/network/ChangeEmail.cgi",
+         "VRQ_J_PLOVU_73",
+         {{"un", "Ann"}, {"oe", "ann@example.org"}, {"ne", "anna@example.org"}, {"ph", ann}},
+         "v",
+         "N ",
+         "Y "},
+        {"/cgi-bin/network/UpdateStatsIG.cgi",
+         "TWD_HAK_SM_64",
+         {{"quitter", "Ann"},
+          {"program", "Cribbage"},
+          {"room_short", "L"},
+          {"game_type", 1},
+          {"reporter", ""},
+          {"ph", ann}},
+         "version",
+         "N ",
+         "Y "},
+    };
+    const nlohmann::json hostile[] = {nlohmann::json::parse("1e300"),
+                                      nlohmann::json::parse("-1e300"),
+                                      nlohmann::json::parse("18446744073709551615"),
+                                      nlohmann::json::parse("1e19"),
+                                      nlohmann::json::parse("4294967297"),
+                                      "1",
+                                      nlohmann::json::array({1})};
+    for (const auto& form : forms)
+    {
+        for (const nlohmann::json& number : hostile)
+        {
+            nlohmann::json request = form.request;
+            request[form.field] = number;
+            EXPECT_EQ(Post(form.form, Sealed(form.key, request.dump())), form.refused)
+                << form.form << " " << form.field << " " << number.dump();
+        }
+        nlohmann::json request = form.request;
+        request[form.field] = 1;
+        EXPECT_EQ(Post(form.form, Sealed(form.key, request.dump())), form.taken) << form.form;
+    }
+    // A data query's game type, set against a game of Ann's: none of hers.
+    ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
+    const nlohmann::json game = {{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
+                                 {"ru", "00"},  {"u1", "Ann"},      {"s1", 121}, {"c1", 1},
+                                 {"u2", "Ben"}, {"s2", 90},         {"c2", 1}};
+    ASSERT_EQ(SubmitGame(game, ann), "Y");
+    ASSERT_EQ(SubmitGame(game, Hash("secret2")), "Y 1516 1484");
+    for (const nlohmann::json& number : hostile)
+    {
+        const nlohmann::json games =
+            Query(this, "/cgi-bin/network/GetGames.cgi", "QZT_HOLVER_82",
+                  {{"program", "Cribbage"}, {"room_name", ""}, {"game_type", number}, {"user_name", "Ann"}});
+        EXPECT_EQ(games["rows"], nlohmann::json::array()) << number.dump() << " " << games.dump();
+    }
+    const nlohmann::json games =
+        Query(this, "/cgi-bin/network/GetGames.cgi", "QZT_HOLVER_82",
+              {{"program", "Cribbage"}, {"room_name", ""}, {"game_type", 2}, {"user_name", "Ann"}});
+    EXPECT_EQ(games["rows"].size(), 1u) << games.dump();
+}
+
 TEST_F(WebServiceRecordsTest, ASocialSignInNeverTakesAnAccountItDidNotMake)
 {
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
@@ -294,6 +371,9 @@ TEST_F(WebServiceRecordsTest, ASocialSignInNeverTakesAnAccountItDidNotMake)
         EXPECT_EQ(Details("_EM_:" + email + "_FB_:" + evil + "_#_", evil), "X PWBD") << victim;
         EXPECT_EQ(Details("_UN_:" + std::string(victim) + "_FB_:" + evil + "_#_", evil), "X PWBD") << victim;
         EXPECT_EQ(Get(login + "ac=5&un=" + Coded(victim) + Member(evil)), "X PWBD") << victim;
+        // The sign-in tells nothing of the account, not even that it has no password.
+        for (const std::string& credential : {std::string(), evil, Hash("anything")})
+            EXPECT_EQ(Get(login + "ac=2&un=" + Coded(victim) + Member(credential)), "X PWBD") << victim;
         EXPECT_EQ(Get(login + "ac=8&un=" + Coded(victim) + "&nun=" + Coded("Mallory") + Member(evil)), "X PWBD")
             << victim;
         const nlohmann::json change = {
@@ -319,6 +399,7 @@ TEST_F(WebServiceRecordsTest, ASocialSignInNeverTakesAnAccountItDidNotMake)
     EXPECT_EQ(Get(login + "ac=2&un=" + Coded("Ann") + Member(Hash("secret1"))), "Y 0");
     EXPECT_EQ(Details("_EM_:gus@example.org_FB_:G_1111_#_", "G_1111"), "Y ");
     EXPECT_EQ(Get(login + "ac=5&un=" + Coded("Gus") + Member("G_1111")).substr(0, 3), "Y {");
+    EXPECT_EQ(Get(login + "ac=2&un=" + Coded("Gus") + Member("G_1111")), "Y 0 ");
 }
 
 TEST_F(WebServiceRecordsTest, AFreshSocialSignInMakesAnAccountAndSignsInAgainWithItsIdentifier)
@@ -639,9 +720,6 @@ TEST_F(WebServiceRecordsTest, ReportsWithHugeNamesAreRefusedAndStoreNothing)
     EXPECT_LT(peak, limit) << "peak " << peak << " kB";
     EXPECT_LT(present, limit) << "now " << present << " kB";
 }
-
-// A data query as the game sends it, and the JSON inside its "Y " answer.
-nlohmann::json Query(WebServiceRecordsTest* test, const char* form, const char* key, const nlohmann::json& query);
 
 TEST_F(WebServiceRecordsTest, AReportedGameMovesBothPlayersLevelsRankingsAndRecentGames)
 {

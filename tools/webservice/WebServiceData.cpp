@@ -76,7 +76,16 @@ bool WebServiceSql::IsNull(int column) const
 long long WebServiceJsonNumber(const json& object, const char* name, long long fallback)
 {
     auto found = object.find(name);
-    return found != object.end() && found->is_number() ? found->get<long long>() : fallback;
+    if (found == object.end() || !found->is_number()) return fallback;
+    // Converting a number past the range would be undefined, whoever sent it.
+    if (found->is_number_float())
+    {
+        const double number = found->get<double>();
+        return number > -9.2e18 && number < 9.2e18 ? (long long)number : fallback;
+    }
+    if (found->is_number_unsigned() && found->get<unsigned long long>() > (unsigned long long)LLONG_MAX)
+        return fallback;
+    return found->get<long long>();
 }
 
 std::string WebServiceJsonString(const json& object, const char* name)

@@ -83,6 +83,7 @@ class WebServiceTransaction
 // A JSON value as stored: UTF-8, a stray byte replaced.
 std::string WebServiceJsonText(const nlohmann::json& value);
 // A record's field read as a number or a text, the fallback (or "") when it
-// is missing or of another kind.
+// is missing or of another kind; a number past a long long's range, as sent
+// by anyone, is the fallback too.
 long long WebServiceJsonNumber(const nlohmann::json& object, const char* name, long long fallback = 0);
 std::string WebServiceJsonString(const nlohmann::json& object, const char* name);
