@@ -123,13 +123,17 @@ class WebServiceRecordsTest : public ::testing::Test
         const std::string who = "game=Cribbage&un=65-110-110&uid=7&v=430";
         const std::string check = Get("/cgi-bin/common/decks/CheckOrSendEmail.cgi?check=1&" + who);
         if (check != "\nY") return "check: " + check;
+        const std::string upload = Post("/cgi-bin/common/decks/UploadDeck.cgi", Compressed(packet));
+        if (upload.compare(0, 2, "Y ") != 0) return "upload: " + upload;
+        return Get("/cgi-bin/common/decks/CheckOrSendEmail.cgi?" + who);
+    }
+    static std::string Compressed(const std::string& packet)
+    {
         std::string packed(compressBound((uLong)packet.size()), '\0');
         uLongf size = packed.size();
         compress2((Bytef*)&packed[0], &size, (const Bytef*)packet.data(), (uLong)packet.size(), 6);
         packed.resize(size);
-        const std::string upload = Post("/cgi-bin/common/decks/UploadDeck.cgi", packed);
-        if (upload.compare(0, 2, "Y ") != 0) return "upload: " + upload;
-        return Get("/cgi-bin/common/decks/CheckOrSendEmail.cgi?" + who);
+        return packed;
     }
     // A deck packet of a header and eleven empty parts.
     static std::string DeckPacket(const std::string& deck)
@@ -200,6 +204,44 @@ TEST_F(WebServiceRecordsTest, ANextDeckNeverTakesTheFileOfOneNotListed)
     EXPECT_EQ(PublishDeck(DeckPacket("Plain")), "\nY");
     EXPECT_EQ(ReadFile(folder + "/decks/1.deck"), "left behind");
     EXPECT_EQ(ServiceDocument(folder + "/decks/index.json")["decks"][0]["file"], "decks/2.deck");
+}
+
+// A deck upload is read as it inflates, never past what its packet says it
+// holds nor past the cap: a few kilobytes that would inflate to tens of
+// megabytes are refused at the first byte too many.
+TEST_F(WebServiceRecordsTest, ADeckIsCheckedAsItInflates)
+{
+    auto with_part = [](std::string packet, int part, uint32_t length)
+    {
+        for (int i = 0; i < 4; i++)
+            packet[576 + 4 * (size_t)part + (size_t)i] = (char)(length >> (8 * i));
+        return packet;
+    };
+    const std::string zeros(40u << 20, '\0');
+    std::string picture = with_part(DeckPacket("Shown"), 0, 1000);
+    picture.insert(576 + 4, "tga" + std::string(997, 'p'));
+    const struct
+    {
+        const char* what;
+        std::string packet;
+        const char* answer;
+    } uploads[] = {
+        {"a part past the cap", with_part(DeckPacket("Big"), 0, 40u << 20), "N The deck is too large."},
+        {"zeros past the last part", DeckPacket("Tail") + zeros, "N The deck's pictures are damaged."},
+        {"zeros in place of a part", with_part(DeckPacket("Zero"), 10, 40u << 20) + zeros, "N The deck is too large."},
+        {"a damaged part length", with_part(DeckPacket("Two"), 3, 2), "N The deck's pictures are damaged."},
+        {"a part cut off", with_part(DeckPacket("Cut"), 10, 100), "N The deck's pictures are damaged."},
+        {"a header cut off", DeckPacket("Short").substr(0, 600), "N The deck is incomplete."},
+        {"no name", DeckPacket(""), "N The deck has no name."},
+        {"not deflated", "", "N The deck is damaged."},
+    };
+    for (const auto& upload : uploads)
+    {
+        const std::string body = upload.packet.empty() ? std::string("not deflated") : Compressed(upload.packet);
+        ASSERT_LT(body.size(), 64u * 1024u) << upload.what;
+        EXPECT_EQ(Post("/cgi-bin/common/decks/UploadDeck.cgi", body), upload.answer) << upload.what;
+    }
+    EXPECT_EQ(PublishDeck(picture), "\nY");
 }
 
 TEST_F(WebServiceRecordsTest, AnAccountIsReadAndChangedOnlyWithItsOwnCredential)
