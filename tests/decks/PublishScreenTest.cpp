@@ -627,8 +627,9 @@ TEST_F(PublishServiceTest, TheServiceChecksEveryPacketBeforeItKeepsIt)
     ASSERT_TRUE(other);
     EXPECT_EQ(other->body, "\nV 429 430");
 
-    std::vector<int32_t> too_long(11, 0), negative(11, 0), short_part(11, 0), good(11, 0);
+    std::vector<int32_t> too_long(11, 0), negative(11, 0), short_part(11, 0), good(11, 0), huge(11, 0);
     too_long[1] = 100;
+    huge[1] = 33 * 1024 * 1024;
     negative[2] = -5;
     short_part[3] = 2;
     good[1] = 50;
@@ -642,7 +643,10 @@ TEST_F(PublishServiceTest, TheServiceChecksEveryPacketBeforeItKeepsIt)
         const char* answer;
     } cases[] = {
         {"not a zlib stream", "N The deck is damaged."},
-        {Deflated(std::string(33u * 1024u * 1024u, '\0')), "N The deck is too large."},
+        // Read as they inflate: a part that says it passes the cap, and zeros
+        // that go on past a packet of empty parts.
+        {Deflated(Packet(huge, 576 + 8)), "N The deck is too large."},
+        {Deflated(std::string(33u * 1024u * 1024u, '\0')), "N The deck's pictures are damaged."},
         {Deflated(Packet(good, 600)), "N The deck is incomplete."},
         {Deflated(Packet(too_long, 576 + 44 + 50)), "N The deck's pictures are damaged."},
         {Deflated(Packet(negative)), "N The deck's pictures are damaged."},

@@ -202,11 +202,12 @@ TEST_F(AccountServiceTest, RenamingOnceEmailChangeAndTheSocialOnlyAccount)
     ASSERT_TRUE(Account_GetUserInfoFromServer("Benjamin", nullptr, nullptr, country, nullptr, ben.c_str()));
     EXPECT_STREQ(country, "US");
 
-    // An account made through a social site has no password to sign in with.
+    // An account made through a social site has no password to sign in
+    // with, and the service says so only to the holder of its identifier.
     ASSERT_TRUE(
         Account_RegisterNewUser(2, "Ann", nullptr, "F_4242", nullptr, "ann@example.org", "DE", nullptr, mwin, 0));
     EXPECT_FALSE(Account_CheckUserAndPassword(mwin, "Ann", "anything", &status, 1));
-    EXPECT_NE(PopupTexts().find("This account needs to connected using Google+ or Facebook."), std::string::npos);
+    EXPECT_NE(PopupTexts().find("The password entered was not correct."), std::string::npos);
 }
 
 TEST_F(AccountServiceTest, TheComputersCountryOrNoneIsKeptAsTheGameSentIt)

@@ -1,12 +1,49 @@
 // The web service reads a request's fields, path and headers as the forms
 // were written against: the same texts give the same fields as the test
-// server's library gives, and the routes pick the form and its path groups.
+// server's library gives, and the routes pick the form and the rest of its
+// path; no path crashes the service.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 
+#include "ToolServer.h"
 #include "WebServiceHttp.h"
+
+namespace
+{
+// Sends a whole request on a connection of its own and answers the status
+// line that comes back ("" when the connection ends without one).
+std::string StatusLine(int port, const std::string& request)
+{
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons((uint16_t)port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (sock < 0) return "";
+    std::string answer;
+    if (connect(sock, (sockaddr*)&address, sizeof(address)) == 0 &&
+        send(sock, request.data(), request.size(), MSG_NOSIGNAL) == (ssize_t)request.size())
+        while (answer.find("\r\n") == std::string::npos)
+        {
+            pollfd entry{sock, POLLIN, 0};
+            char bytes[4096];
+            if (poll(&entry, 1, 60000) <= 0) break;
+            const ssize_t got = recv(sock, bytes, sizeof(bytes), 0);
+            if (got <= 0) break;
+            answer.append(bytes, (size_t)got);
+        }
+    close(sock);
+    return answer.substr(0, answer.find("\r\n"));
+}
+} // namespace
 
 TEST(WebServiceHttp, QueriesAndPathsDecodeAsTheFormsExpect)
 {
@@ -43,10 +80,16 @@ TEST(WebServiceHttp, RoutesPickTheFormByMethodAndWholePath)
 {
     WebRouter router;
     std::string ran;
-    router.Get(R"(/network/avatars/([^/]+))",
+    router.GetUnder("/network/avatars/",
+                    [&](const WebRequest& request, WebResponse& response)
+                    {
+                        ran = "avatar " + request.rest;
+                        response.set_content(request.get_header_value("x-asked"), "text/plain");
+                    });
+    router.Get("/network/avatars/list.cgi",
                [&](const WebRequest& request, WebResponse& response)
                {
-                   ran = "avatar " + std::string(request.matches[1]);
+                   ran = "list" + request.rest;
                    response.set_content(request.get_header_value("x-asked"), "text/plain");
                });
     router.Post("/form.cgi", [&](const WebRequest&, WebResponse& response) { response.status = 201; });
@@ -62,8 +105,13 @@ TEST(WebServiceHttp, RoutesPickTheFormByMethodAndWholePath)
         {"HEAD", "/network/avatars/otto.png", true, "avatar otto.png"},
         {"POST", "/network/avatars/anna.png", false, ""},
         {"GET", "/network/avatars/a/b", false, ""},
+        {"GET", "/network/avatars/", false, ""},
+        {"GET", "/network/avatars", false, ""},
         {"GET", "/x/network/avatars/anna.png", false, ""},
+        {"GET", "/network/avatars/list.cgi", true, "list"},
         {"POST", "/form.cgi", true, ""},
+        {"POST", "/formxcgi", false, ""},
+        {"POST", "/form.cgi/", false, ""},
         {"PUT", "/form.cgi", false, ""},
     };
     for (const Case& c : cases)
@@ -81,4 +129,35 @@ TEST(WebServiceHttp, RoutesPickTheFormByMethodAndWholePath)
             EXPECT_EQ(response.body, "yes");
         }
     }
+}
+
+// Paths far longer than any form's, on every prefix the service routes: each
+// is answered (a refusal or "not found"), and the service lives on.
+TEST(WebServiceHttp, OverLongPathsOnEveryRouteAreAnsweredAndTheServiceLives)
+{
+    ToolServer server;
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--seconds", "600"})) << server.Error();
+    const char* const prefixes[] = {
+        "/network/avatars/",      "/cgi-bin/network/",     "/cgi-bin/common/",
+        "/cgi-bin/common/decks/", "/cgi-bin/mpsystem/V2/", "/cgi-bin/cribbage/challenges/",
+        "/networking/",           "/network/avatars/a%2F", "/",
+    };
+    for (const char* prefix : prefixes)
+        for (size_t length : {27000u, 31000u})
+            for (const char* method : {"GET", "POST"})
+            {
+                const std::string path = prefix + std::string(length, 'a');
+                const std::string line =
+                    StatusLine(server.Port(),
+                               std::string(method) + " " + path +
+                                   " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                // A service that ended answers nothing more: the first such path stops the test.
+                ASSERT_EQ(line.compare(0, 9, "HTTP/1.1 "), 0) << method << " " << prefix << " + " << length;
+            }
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_read_timeout(60);
+    auto answer = client.Get("/cgi-bin/common/GetIPAddress.cgi");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, "127.0.0.1");
+    EXPECT_EQ(server.Stop(), 0);
 }

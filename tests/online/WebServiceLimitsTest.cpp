@@ -232,6 +232,25 @@ struct DataFolder
     std::string path;
 };
 
+// Nine ordinary forms one after another: whether each was answered as it
+// should be, and the median of their times. The median holds what a player
+// meets beside the other clients, while a stall or two of a busy machine
+// moves it nowhere.
+const int k_timed_asks = 9;
+std::pair<bool, double> MedianAsk(int port)
+{
+    std::vector<double> seconds;
+    bool answered = true;
+    for (int i = 0; i < k_timed_asks; i++)
+    {
+        const auto asked = TimedAsk(port);
+        answered = answered && asked.first == "127.0.0.1";
+        seconds.push_back(asked.second);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    return {answered, seconds[seconds.size() / 2]};
+}
+
 // A gzip stream that inflates to size zero bytes, made a piece at a time.
 std::string GzipOfZeros(size_t size)
 {
@@ -443,9 +462,9 @@ TEST(WebServiceLimits, ARefusedBodyIsNeverAskedFor)
 }
 
 // Connections that trickle a byte every 3 s, or that send nothing at all,
-// cost the service a socket each: an ordinary request is answered while they
-// are all still held. The answer's time is printed as measured; the test
-// waits for the answer itself, not for a deadline.
+// cost the service a socket each: ordinary requests are answered while they
+// are all still held, at a median under a second. The test waits for the
+// answers themselves (a generous while), then holds their median to that.
 TEST(WebServiceLimits, OrdinaryRequestsAreAnsweredBesideSlowAndIdleConnections)
 {
     ToolServer server;
@@ -485,14 +504,15 @@ TEST(WebServiceLimits, OrdinaryRequestsAreAnsweredBesideSlowAndIdleConnections)
     };
     sleep(3);
     trickle();
-    auto asked = std::async(std::launch::async, [&] { return TimedAsk(server.Port()); });
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto asked = std::async(std::launch::async, [&] { return MedianAsk(server.Port()); });
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(k_timed_asks * 60);
     while (asked.wait_for(std::chrono::seconds(3)) != std::future_status::ready &&
            std::chrono::steady_clock::now() < give_up)
         trickle();
     ASSERT_EQ(asked.wait_for(std::chrono::seconds(0)), std::future_status::ready);
     const auto beside_slow = asked.get();
-    EXPECT_EQ(beside_slow.first, "127.0.0.1");
+    EXPECT_TRUE(beside_slow.first);
+    EXPECT_LT(beside_slow.second, 1.0) << "the median answer beside 64 trickling connections";
     size_t cut = 0;
     for (int sock : slow)
         cut += Closed(sock);
@@ -508,13 +528,14 @@ TEST(WebServiceLimits, OrdinaryRequestsAreAnsweredBesideSlowAndIdleConnections)
         idle.push_back(sock);
     }
     EXPECT_TRUE(WaitForSockets(server.Pid(), base + 64 + 500));
-    const auto beside_idle = TimedAsk(server.Port());
-    EXPECT_EQ(beside_idle.first, "127.0.0.1");
+    const auto beside_idle = MedianAsk(server.Port());
+    EXPECT_TRUE(beside_idle.first);
+    EXPECT_LT(beside_idle.second, 1.0) << "the median answer beside 500 idle connections more";
     cut = 0;
     for (int sock : idle)
         cut += Closed(sock);
     EXPECT_EQ(cut, 0u) << "idle connections dropped before the answer came";
-    printf("[ measured ] answered in %.3f s beside 64 trickling connections, %.3f s beside 500 idle ones more\n",
+    printf("[ measured ] median answer %.3f s beside 64 trickling connections, %.3f s beside 500 idle ones more\n",
            beside_slow.second, beside_idle.second);
     for (int sock : slow)
         close(sock);

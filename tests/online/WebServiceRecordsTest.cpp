@@ -123,13 +123,17 @@ class WebServiceRecordsTest : public ::testing::Test
         const std::string who = "game=Cribbage&un=65-110-110&uid=7&v=430";
         const std::string check = Get("/cgi-bin/common/decks/CheckOrSendEmail.cgi?check=1&" + who);
         if (check != "\nY") return "check: " + check;
+        const std::string upload = Post("/cgi-bin/common/decks/UploadDeck.cgi", Compressed(packet));
+        if (upload.compare(0, 2, "Y ") != 0) return "upload: " + upload;
+        return Get("/cgi-bin/common/decks/CheckOrSendEmail.cgi?" + who);
+    }
+    static std::string Compressed(const std::string& packet)
+    {
         std::string packed(compressBound((uLong)packet.size()), '\0');
         uLongf size = packed.size();
         compress2((Bytef*)&packed[0], &size, (const Bytef*)packet.data(), (uLong)packet.size(), 6);
         packed.resize(size);
-        const std::string upload = Post("/cgi-bin/common/decks/UploadDeck.cgi", packed);
-        if (upload.compare(0, 2, "Y ") != 0) return "upload: " + upload;
-        return Get("/cgi-bin/common/decks/CheckOrSendEmail.cgi?" + who);
+        return packed;
     }
     // A deck packet of a header and eleven empty parts.
     static std::string DeckPacket(const std::string& deck)
@@ -200,6 +204,44 @@ TEST_F(WebServiceRecordsTest, ANextDeckNeverTakesTheFileOfOneNotListed)
     EXPECT_EQ(PublishDeck(DeckPacket("Plain")), "\nY");
     EXPECT_EQ(ReadFile(folder + "/decks/1.deck"), "left behind");
     EXPECT_EQ(ServiceDocument(folder + "/decks/index.json")["decks"][0]["file"], "decks/2.deck");
+}
+
+// A deck upload is read as it inflates, never past what its packet says it
+// holds nor past the cap: a few kilobytes that would inflate to tens of
+// megabytes are refused at the first byte too many.
+TEST_F(WebServiceRecordsTest, ADeckIsCheckedAsItInflates)
+{
+    auto with_part = [](std::string packet, int part, uint32_t length)
+    {
+        for (int i = 0; i < 4; i++)
+            packet[576 + 4 * (size_t)part + (size_t)i] = (char)(length >> (8 * i));
+        return packet;
+    };
+    const std::string zeros(40u << 20, '\0');
+    std::string picture = with_part(DeckPacket("Shown"), 0, 1000);
+    picture.insert(576 + 4, "tga" + std::string(997, 'p'));
+    const struct
+    {
+        const char* what;
+        std::string packet;
+        const char* answer;
+    } uploads[] = {
+        {"a part past the cap", with_part(DeckPacket("Big"), 0, 40u << 20), "N The deck is too large."},
+        {"zeros past the last part", DeckPacket("Tail") + zeros, "N The deck's pictures are damaged."},
+        {"zeros in place of a part", with_part(DeckPacket("Zero"), 10, 40u << 20) + zeros, "N The deck is too large."},
+        {"a damaged part length", with_part(DeckPacket("Two"), 3, 2), "N The deck's pictures are damaged."},
+        {"a part cut off", with_part(DeckPacket("Cut"), 10, 100), "N The deck's pictures are damaged."},
+        {"a header cut off", DeckPacket("Short").substr(0, 600), "N The deck is incomplete."},
+        {"no name", DeckPacket(""), "N The deck has no name."},
+        {"not deflated", "", "N The deck is damaged."},
+    };
+    for (const auto& upload : uploads)
+    {
+        const std::string body = upload.packet.empty() ? std::string("not deflated") : Compressed(upload.packet);
+        ASSERT_LT(body.size(), 64u * 1024u) << upload.what;
+        EXPECT_EQ(Post("/cgi-bin/common/decks/UploadDeck.cgi", body), upload.answer) << upload.what;
+    }
+    EXPECT_EQ(PublishDeck(picture), "\nY");
 }
 
 TEST_F(WebServiceRecordsTest, AnAccountIsReadAndChangedOnlyWithItsOwnCredential)
@@ -279,6 +321,83 @@ TEST_F(WebServiceRecordsTest, AnAccountIsReadAndChangedOnlyWithItsOwnCredential)
     EXPECT_FALSE(games[0].contains("ph")) << "a credential is never kept";
     EXPECT_EQ(ServiceRecords(folder + "/chat_texts.json").size(), 1u);
 }
+// A data query as the game sends it, and the JSON inside its "Y " answer.
+nlohmann::json Query(WebServiceRecordsTest* test, const char* form, const char* key, const nlohmann::json& query);
+
+// Numbers anyone may put in a form, past every type's range or of another
+// kind, read as no number: each form refuses them as it refuses a wrong one,
+// and takes the same request with the number it expects.
+TEST_F(WebServiceRecordsTest, NumbersPastTheirRangeInAFormAreNoNumbers)
+{
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    const std::string ann = Hash("secret1");
+    const struct
+    {
+        const char* form;
+        const char* key;
+        nlohmann::json request;
+        const char* field;
+        const char* refused;
+        const char* taken;
+    } forms[] = {
+        {"/cgi-bin/network/ChangeEmail.cgi",
+         "VRQ_J_PLOVU_73",
+         {{"un", "Ann"}, {"oe", "ann@example.org"}, {"ne", "anna@example.org"}, {"ph", ann}},
+         "v",
+         "N ",
+         "Y "},
+        {"/cgi-bin/network/UpdateStatsIG.cgi",
+         "TWD_HAK_SM_64",
+         {{"quitter", "Ann"},
+          {"program", "Cribbage"},
+          {"room_short", "L"},
+          {"game_type", 1},
+          {"reporter", ""},
+          {"ph", ann}},
+         "version",
+         "N ",
+         "Y "},
+    };
+    const nlohmann::json hostile[] = {nlohmann::json::parse("1e300"),
+                                      nlohmann::json::parse("-1e300"),
+                                      nlohmann::json::parse("18446744073709551615"),
+                                      nlohmann::json::parse("1e19"),
+                                      nlohmann::json::parse("4294967297"),
+                                      "1",
+                                      nlohmann::json::array({1})};
+    for (const auto& form : forms)
+    {
+        for (const nlohmann::json& number : hostile)
+        {
+            nlohmann::json request = form.request;
+            request[form.field] = number;
+            EXPECT_EQ(Post(form.form, Sealed(form.key, request.dump())), form.refused)
+                << form.form << " " << form.field << " " << number.dump();
+        }
+        nlohmann::json request = form.request;
+        request[form.field] = 1;
+        EXPECT_EQ(Post(form.form, Sealed(form.key, request.dump())), form.taken) << form.form;
+    }
+    // A data query's game type, set against a game of Ann's: none of hers.
+    ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
+    const nlohmann::json game = {{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
+                                 {"ru", "00"},  {"u1", "Ann"},      {"s1", 121}, {"c1", 1},
+                                 {"u2", "Ben"}, {"s2", 90},         {"c2", 1}};
+    ASSERT_EQ(SubmitGame(game, ann), "Y");
+    ASSERT_EQ(SubmitGame(game, Hash("secret2")), "Y 1516 1484");
+    for (const nlohmann::json& number : hostile)
+    {
+        const nlohmann::json games =
+            Query(this, "/cgi-bin/network/GetGames.cgi", "QZT_HOLVER_82",
+                  {{"program", "Cribbage"}, {"room_name", ""}, {"game_type", number}, {"user_name", "Ann"}});
+        EXPECT_EQ(games["rows"], nlohmann::json::array()) << number.dump() << " " << games.dump();
+    }
+    const nlohmann::json games =
+        Query(this, "/cgi-bin/network/GetGames.cgi", "QZT_HOLVER_82",
+              {{"program", "Cribbage"}, {"room_name", ""}, {"game_type", 2}, {"user_name", "Ann"}});
+    EXPECT_EQ(games["rows"].size(), 1u) << games.dump();
+}
+
 TEST_F(WebServiceRecordsTest, ASocialSignInNeverTakesAnAccountItDidNotMake)
 {
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
@@ -294,6 +413,9 @@ TEST_F(WebServiceRecordsTest, ASocialSignInNeverTakesAnAccountItDidNotMake)
         EXPECT_EQ(Details("_EM_:" + email + "_FB_:" + evil + "_#_", evil), "X PWBD") << victim;
         EXPECT_EQ(Details("_UN_:" + std::string(victim) + "_FB_:" + evil + "_#_", evil), "X PWBD") << victim;
         EXPECT_EQ(Get(login + "ac=5&un=" + Coded(victim) + Member(evil)), "X PWBD") << victim;
+        // The sign-in tells nothing of the account, not even that it has no password.
+        for (const std::string& credential : {std::string(), evil, Hash("anything")})
+            EXPECT_EQ(Get(login + "ac=2&un=" + Coded(victim) + Member(credential)), "X PWBD") << victim;
         EXPECT_EQ(Get(login + "ac=8&un=" + Coded(victim) + "&nun=" + Coded("Mallory") + Member(evil)), "X PWBD")
             << victim;
         const nlohmann::json change = {
@@ -319,6 +441,7 @@ TEST_F(WebServiceRecordsTest, ASocialSignInNeverTakesAnAccountItDidNotMake)
     EXPECT_EQ(Get(login + "ac=2&un=" + Coded("Ann") + Member(Hash("secret1"))), "Y 0");
     EXPECT_EQ(Details("_EM_:gus@example.org_FB_:G_1111_#_", "G_1111"), "Y ");
     EXPECT_EQ(Get(login + "ac=5&un=" + Coded("Gus") + Member("G_1111")).substr(0, 3), "Y {");
+    EXPECT_EQ(Get(login + "ac=2&un=" + Coded("Gus") + Member("G_1111")), "Y 0 ");
 }
 
 TEST_F(WebServiceRecordsTest, AFreshSocialSignInMakesAnAccountAndSignsInAgainWithItsIdentifier)
@@ -478,6 +601,110 @@ TEST(WebServiceImportTest, AFolderOfJsonFilesComesThroughWithEveryRecordOnce)
     EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 
+// Folders from before made to hurt: a record nested 100,000 deep in each
+// kind of file, a byte that is not UTF-8 in the first account. The service
+// starts, and each costs only the record it is in: every other account signs in.
+TEST(WebServiceImportTest, AHostileRecordCostsOnlyItself)
+{
+    const char* fixtures = getenv("CRIBBAGE_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    const std::string source = std::string(fixtures) + "/webservice-json";
+    const std::string users = ReadFile(source + "/users.json");
+    const std::string quitter =
+        ReadFile(source + "/quitters.json").substr(0, ReadFile(source + "/quitters.json").find('\n') + 1);
+    ASSERT_NE(users.find("\"cc\": \"DE\""), std::string::npos);
+    ASSERT_NE(users.find("\"ann\": {"), std::string::npos);
+    const size_t deep = 100000;
+    const std::string objects = [&]
+    {
+        std::string text;
+        for (size_t i = 0; i < deep; i++)
+            text += "{\"a\":";
+        return text + "1" + std::string(deep, '}');
+    }();
+    const std::string lists = std::string(deep, '[') + std::string(deep, ']');
+    auto replaced = [](std::string text, const std::string& what, const std::string& with)
+    { return text.replace(text.find(what), what.size(), with); };
+    char* hash = Account_GetPasswordHashFromPassword("secret1");
+    const std::string ann = hash;
+    EngFree(hash, 0, "test");
+    const struct
+    {
+        const char* what;
+        const char* file;
+        std::string text;
+        bool ann_signs_in;
+        bool gus_signs_in;
+        int quitters; // the quitter reports imported
+    } cases[] = {
+        {"a byte that is not UTF-8 in the first account", "users.json",
+         replaced(users, "\"cc\": \"DE\"", "\"cc\": \"D\xff\""), false, true, 2},
+        {"an account nested 100,000 deep", "users.json",
+         replaced(users, "\"ann\": {", "\"deep\": " + objects + ", \"ann\": {"), true, true, 2},
+        {"a value nested 100,000 deep in the first account", "users.json",
+         replaced(users, "\"cc\": \"DE\"", "\"cc\": " + lists), false, true, 2},
+        {"a line nested 100,000 deep", "quitters.json", quitter + "{\"x\": " + lists + "}\n" + quitter, true, true, 2},
+        {"a line of 100,000 opened objects", "quitters.json", quitter + std::string(deep, '{') + "\n", true, true, 1},
+        {"a document nested 100,000 deep", "ratings.json", "{\"ratings\": [" + objects + "]}", true, true, 2},
+        {"a document of 100,000 opened lists", "games.json", std::string(deep, '['), true, true, 2},
+        {"a key that is not UTF-8", "users.json", replaced(users, "\"gus\"", "\"g\xc3\""), true, false, 2},
+    };
+    for (const auto& c : cases)
+    {
+        char pattern[] = "/tmp/cribbage-webhostile-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        const std::string folder = pattern;
+        ASSERT_EQ(system(("cp -R '" + source + "/.' '" + folder + "'").c_str()), 0);
+        if (std::string(c.file) != "quitters.json")
+            std::ofstream(folder + "/quitters.json", std::ios::trunc) << quitter << quitter;
+        std::ofstream(folder + "/" + c.file, std::ios::binary | std::ios::trunc) << c.text;
+        ToolServer server;
+        ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300"}))
+            << c.what << ": " << server.Error();
+        httplib::Client client("127.0.0.1", server.Port());
+        client.set_read_timeout(60);
+        auto info = [&](const char* name, const std::string& credential)
+        {
+            auto result =
+                client.Get(("/cgi-bin/network/AccountsLogin.cgi?ac=5&un=" + Coded(name) + "&ph=" + credential).c_str());
+            return result ? result->body.substr(0, 3) : "<no answer>";
+        };
+        EXPECT_EQ(info("Ann", ann), c.ann_signs_in ? "Y {" : "X U") << c.what;
+        EXPECT_EQ(info("Gus", "G_1111"), c.gus_signs_in ? "Y {" : "X U") << c.what;
+        const nlohmann::json kept = ServiceDocument(folder + "/users.json")["users"];
+        for (const char* other : {"ben", "cy"})
+            EXPECT_TRUE(kept.contains(other)) << c.what << ": " << other;
+        EXPECT_EQ(ServiceRecords(folder + "/quitters.json").size(), (size_t)c.quitters) << c.what;
+        // The file is kept aside as it was, as a damaged one.
+        EXPECT_EQ(ReadFile(folder + "/" + c.file + ".bad"), c.text) << c.what;
+        EXPECT_EQ(server.Stop(), 0) << c.what;
+        EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+    }
+}
+
+// A service that cannot have its port leaves its data folder as it found
+// it: no database made, nothing imported or moved aside.
+TEST(WebServiceImportTest, AServiceWithoutItsPortLeavesTheFolderAlone)
+{
+    const char* fixtures = getenv("CRIBBAGE_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    const std::string source = std::string(fixtures) + "/webservice-json";
+    char pattern[] = "/tmp/cribbage-webport-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    ASSERT_EQ(system(("cp -R '" + source + "/.' '" + folder + "'").c_str()), 0);
+    ToolServer first;
+    ASSERT_TRUE(first.Start("cribbage-webservice", {"--seconds", "300"})) << first.Error();
+    ToolServer second;
+    second.CaptureErrors(true);
+    EXPECT_FALSE(second.Start("cribbage-webservice",
+                              {"--port", std::to_string(first.Port()), "--data", folder, "--seconds", "300"}));
+    EXPECT_EQ(second.FailedStatus(), 1) << second.Output();
+    EXPECT_EQ(system(("diff -r '" + source + "' '" + folder + "' >&2").c_str()), 0) << "the folder was changed";
+    EXPECT_EQ(first.Stop(), 0);
+    EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+}
+
 TEST_F(WebServiceRecordsTest, ReportsWithHugeNamesAreRefusedAndStoreNothing)
 {
     ScopedEnv quarantine("ASAN_OPTIONS", AsanOptionsWithoutQuarantine().c_str());
@@ -535,9 +762,6 @@ TEST_F(WebServiceRecordsTest, ReportsWithHugeNamesAreRefusedAndStoreNothing)
     EXPECT_LT(peak, limit) << "peak " << peak << " kB";
     EXPECT_LT(present, limit) << "now " << present << " kB";
 }
-
-// A data query as the game sends it, and the JSON inside its "Y " answer.
-nlohmann::json Query(WebServiceRecordsTest* test, const char* form, const char* key, const nlohmann::json& query);
 
 TEST_F(WebServiceRecordsTest, AReportedGameMovesBothPlayersLevelsRankingsAndRecentGames)
 {

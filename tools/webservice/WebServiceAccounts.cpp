@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -258,16 +259,17 @@ std::string Login(const Context& context, const WebRequest& request)
     if (key.empty()) return (by_name || by_email) ? "X UNUN" : "X bad_data";
     json user;
     if (!LoadUser(*context.data, key, &user)) return "X NODB";
-    const int status = std::min(9, std::max(0, user.value("status", 0)));
+    const int status = (int)std::min(9LL, std::max(0LL, WebServiceJsonNumber(user, "status")));
     // What reads or changes an account, or mails its owner, is the owner's
     // alone: the request carries the account's credential as the sign-in does.
     if ((action == "3" || action == "5" || action == "6" || action == "7" || action == "8") && !Owner(request, user))
         return "X PWBD";
     if (action == "2")
     {
-        if (!user.contains("hash")) return "Y " + std::to_string(status) + " ";
-        if (!request.has_param("ph") || !PasswordMatches(user, request.get_param_value("ph"))) return "X PWBD";
-        return "Y " + std::to_string(status);
+        // An account without a password says so, but only to its owner, as
+        // every read of an account does: its credential is its identifier.
+        if (!Owner(request, user)) return "X PWBD";
+        return "Y " + std::to_string(status) + (user.contains("hash") ? "" : " ");
     }
     if (action == "3" || (action == "6" && status == 0))
     {
@@ -370,7 +372,7 @@ bool SameTable(const json& entry, const json& query)
 {
     return entry.is_object() && Text(entry, "program") == Text(query, "program") &&
            Text(entry, "room_name") == Text(query, "room_name") &&
-           entry.value("game_type", -1) == query.value("game_type", -2);
+           WebServiceJsonNumber(entry, "game_type", -1) == WebServiceJsonNumber(query, "game_type", -2);
 }
 
 std::string Cell(const json& array, size_t index)
@@ -493,7 +495,7 @@ std::string Games(const Context& context, const json& query)
         }
         row["_8"] = Text(game, "date");
         row["_9"] = "";
-        row["_10"] = std::to_string(game.value("mask", 0));
+        row["_10"] = std::to_string(WebServiceJsonNumber(game, "mask"));
         rows.push_back(row);
     }
     return Table(context.games_key, rows, 11);
@@ -502,7 +504,8 @@ std::string Games(const Context& context, const json& query)
 std::string ChangeEmail(const Context& context, const WebRequest& request, const json& change)
 {
     const std::string user_name = Text(change, "un"), old_email = Text(change, "oe"), new_email = Text(change, "ne");
-    if (change.value("v", 0) != 1 || !ValidEmail(new_email) || user_name.size() > k_max_name_bytes) return "N ";
+    if (WebServiceJsonNumber(change, "v") != 1 || !ValidEmail(new_email) || user_name.size() > k_max_name_bytes)
+        return "N ";
     if (!context.data->IsOpen()) return "N ";
     std::lock_guard<std::mutex> guard(context.data->Lock());
     WebServiceTransaction transaction(*context.data);
@@ -576,7 +579,9 @@ bool PasswordMatches(const json& user, const std::string& credential)
     const std::string salt_hex = user.value("salt", "");
     for (size_t i = 0; i + 1 < salt_hex.size(); i += 2)
         salt += (char)strtol(salt_hex.substr(i, 2).c_str(), nullptr, 16);
-    const std::string stretched = WebServiceStretch(digest, salt, user.value("iterations", k_hash_iterations));
+    const long long iterations = WebServiceJsonNumber(user, "iterations", k_hash_iterations);
+    const std::string stretched =
+        WebServiceStretch(digest, salt, (int)std::max(1LL, std::min(iterations, (long long)INT_MAX)));
     return !stretched.empty() && SameText(stretched, user.value("hash", ""));
 }
 
@@ -705,19 +710,19 @@ bool WebServiceAddAccountForms(WebRouter& server, const WebServiceOptions& optio
                     const std::string stored = StoreAvatar(*context, packet);
                     Answer(response, stored == "Y" ? "Y " + std::to_string(request.body.size()) : stored);
                 });
-    server.Get(R"(/network/avatars/([^/]+))",
-               [context](const WebRequest& request, WebResponse& response)
-               {
-                   const std::string name = request.matches[1];
-                   std::string picture;
-                   if (!context->data->IsOpen() || !ValidAvatarName(name) ||
-                       !WebServiceReadFile(context->data->Folder() + "/avatars/" + name, &picture))
-                   {
-                       response.status = 404;
-                       return;
-                   }
-                   response.set_content(picture, "application/octet-stream");
-               });
+    server.GetUnder("/network/avatars/",
+                    [context](const WebRequest& request, WebResponse& response)
+                    {
+                        const std::string& name = request.rest;
+                        std::string picture;
+                        if (!context->data->IsOpen() || !ValidAvatarName(name) ||
+                            !WebServiceReadFile(context->data->Folder() + "/avatars/" + name, &picture))
+                        {
+                            response.status = 404;
+                            return;
+                        }
+                        response.set_content(picture, "application/octet-stream");
+                    });
 
     server.Get("/cgi-bin/network/AccountsLogin.cgi", [context](const WebRequest& request, WebResponse& response)
                { Answer(response, Login(*context, request)); });
@@ -744,8 +749,9 @@ bool WebServiceAddAccountForms(WebRouter& server, const WebServiceOptions& optio
                 [context](const WebRequest& request, WebResponse& response)
                 {
                     json report;
-                    if (!OpenJson(context->quitter_key, request.body, &report) || report.value("version", 0) != 1 ||
-                        Text(report, "quitter").empty() || !context->data->IsOpen())
+                    if (!OpenJson(context->quitter_key, request.body, &report) ||
+                        WebServiceJsonNumber(report, "version") != 1 || Text(report, "quitter").empty() ||
+                        !context->data->IsOpen())
                         return Answer(response, "N ");
                     Answer(response, KeepQuitter(*context, report));
                 });

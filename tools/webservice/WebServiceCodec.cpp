@@ -170,10 +170,8 @@ bool Deflate(const std::string& bytes, std::string* packed)
     return true;
 }
 
-bool Inflate(const std::string& packed, std::string* bytes, size_t max, bool* too_large)
+bool InflatePieces(const std::string& packed, const std::function<bool(const char*, size_t)>& take)
 {
-    bytes->clear();
-    if (too_large) *too_large = false;
     z_stream* reset = Mine().Inflater();
     if (!reset) return false;
     z_stream& stream = *reset;
@@ -188,17 +186,33 @@ bool Inflate(const std::string& packed, std::string* bytes, size_t max, bool* to
         result = inflate(&stream, Z_NO_FLUSH);
         if (result != Z_OK && result != Z_STREAM_END) break;
         const size_t got = sizeof(chunk) - stream.avail_out;
-        if (bytes->size() + got > max)
+        if (got && !take((const char*)chunk, got))
         {
-            if (too_large) *too_large = true;
-            result = Z_MEM_ERROR;
+            result = Z_DATA_ERROR;
             break;
         }
-        bytes->append((const char*)chunk, got);
         if (result == Z_OK && got == 0 && stream.avail_in == 0) break; // truncated
     }
-    if (result != Z_STREAM_END) bytes->clear();
     return result == Z_STREAM_END;
+}
+
+bool Inflate(const std::string& packed, std::string* bytes, size_t max, bool* too_large)
+{
+    bytes->clear();
+    if (too_large) *too_large = false;
+    const bool whole = InflatePieces(packed,
+                                     [&](const char* piece, size_t size)
+                                     {
+                                         if (bytes->size() + size > max)
+                                         {
+                                             if (too_large) *too_large = true;
+                                             return false;
+                                         }
+                                         bytes->append(piece, size);
+                                         return true;
+                                     });
+    if (!whole) bytes->clear();
+    return whole;
 }
 
 bool Pack(const std::string& key, const std::string& plain, std::string* packed)

@@ -8,6 +8,7 @@
 // Inflating takes any level and stops at a size cap, so a small request cannot
 // unpack into gigabytes.
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace webcodec
@@ -24,6 +25,10 @@ bool Deflate(const std::string& bytes, std::string* packed);
 // False on damaged data or when the result would pass max bytes (too_large,
 // when given, then set).
 bool Inflate(const std::string& packed, std::string* bytes, size_t max = max_inflated, bool* too_large = nullptr);
+// Inflates piece by piece, handing each to take as it comes and keeping
+// none: take answers false to stop at once. True when the stream ended whole
+// and take took every piece.
+bool InflatePieces(const std::string& packed, const std::function<bool(const char*, size_t)>& take);
 
 bool Pack(const std::string& key, const std::string& plain, std::string* packed);
 bool Unpack(const std::string& key, const std::string& packed, std::string* plain, size_t max = max_inflated,

@@ -5,10 +5,7 @@
 // what is stored. Every statement takes its values as bound parameters.
 //
 // A data folder from before, of JSON documents and record-a-line files, is
-// taken in once when the database is first opened: every readable record is
-// imported and the files are renamed aside ("name.imported"); a damaged file
-// is moved aside as "name.bad" (or ".bad2", ...) after its readable records
-// are imported.
+// taken in once when the database is first opened (WebServiceImport.h).
 #include <sqlite3.h>
 
 #include <memory>
@@ -86,6 +83,7 @@ class WebServiceTransaction
 // A JSON value as stored: UTF-8, a stray byte replaced.
 std::string WebServiceJsonText(const nlohmann::json& value);
 // A record's field read as a number or a text, the fallback (or "") when it
-// is missing or of another kind.
+// is missing or of another kind; a number past a long long's range, as sent
+// by anyone, is the fallback too.
 long long WebServiceJsonNumber(const nlohmann::json& object, const char* name, long long fallback = 0);
 std::string WebServiceJsonString(const nlohmann::json& object, const char* name);

@@ -106,32 +106,50 @@ std::string WebRequest::get_param_value(const std::string& key, size_t id) const
     return NthValue(params, key, id);
 }
 
-WebRouter& WebRouter::Get(const std::string& pattern, WebHandler handler)
+WebRouter& WebRouter::Get(const std::string& path, WebHandler handler)
 {
-    m_get.push_back({std::regex(pattern), std::move(handler)});
+    m_get.fixed[path] = std::move(handler);
     return *this;
 }
 
-WebRouter& WebRouter::Post(const std::string& pattern, WebHandler handler)
+WebRouter& WebRouter::Post(const std::string& path, WebHandler handler)
 {
-    m_post.push_back({std::regex(pattern), std::move(handler)});
+    m_post.fixed[path] = std::move(handler);
+    return *this;
+}
+
+WebRouter& WebRouter::GetUnder(const std::string& prefix, WebHandler handler)
+{
+    m_get.prefixes.emplace_back(prefix, std::move(handler));
     return *this;
 }
 
 bool WebRouter::Route(WebRequest& request, WebResponse& response) const
 {
-    const std::vector<Entry>* routes = nullptr;
+    const Table* table = nullptr;
     if (request.method == "GET" || request.method == "HEAD")
-        routes = &m_get;
+        table = &m_get;
     else if (request.method == "POST")
-        routes = &m_post;
-    if (!routes) return false;
-    for (const Entry& route : *routes)
-        if (std::regex_match(request.path, request.matches, route.pattern))
-        {
-            route.handler(request, response);
-            return true;
-        }
+        table = &m_post;
+    if (!table) return false;
+    request.rest.clear();
+    auto fixed = table->fixed.find(request.path);
+    if (fixed != table->fixed.end())
+    {
+        fixed->second(request, response);
+        return true;
+    }
+    const std::string& path = request.path;
+    for (const auto& prefix : table->prefixes)
+    {
+        const size_t size = prefix.first.size();
+        if (path.size() <= size || path.compare(0, size, prefix.first) != 0 ||
+            path.find('/', size) != std::string::npos)
+            continue;
+        request.rest = path.substr(size);
+        prefix.second(request, response);
+        return true;
+    }
     return false;
 }
 

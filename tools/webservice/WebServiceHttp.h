@@ -3,10 +3,10 @@
 // fill, whatever connection layer carries them (WebServiceServer). The member
 // names are the ones the forms were written against, so a form reads a
 // request as it always has: its query and form-encoded body as parameters,
-// its headers by name in any case, its path's pattern groups as matches.
+// its headers by name in any case, and the path's last part after a prefix
+// route as rest.
 #include <functional>
 #include <map>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,11 +18,6 @@ struct WebCaseLess
 
 struct WebRequest
 {
-    WebRequest() = default;
-    // The matches point into path: a copy would leave them pointing into the original.
-    WebRequest(const WebRequest&) = delete;
-    WebRequest& operator=(const WebRequest&) = delete;
-
     std::string method;
     // The path decoded, and the target as sent (path and query).
     std::string path;
@@ -31,8 +26,8 @@ struct WebRequest
     std::string body;
     // The query's and a form-encoded body's fields, decoded, in their order.
     std::multimap<std::string, std::string> params;
-    // The route pattern's groups over the path.
-    std::smatch matches;
+    // What follows a prefix route's prefix in the path ("" on a fixed path).
+    std::string rest;
     std::string remote_addr;
     int remote_port = -1;
     std::string local_addr;
@@ -60,26 +55,31 @@ struct WebResponse
 
 using WebHandler = std::function<void(const WebRequest&, WebResponse&)>;
 
-// The forms by method and path pattern (a regular expression over the whole
-// decoded path). A GET form also answers HEAD.
+// The forms by method and path: a table of fixed paths, each matching the
+// whole decoded path, and of prefixes (ending in '/'), each matching its
+// prefix followed by one part of at least one byte and no further '/'. A
+// route is found by comparing bytes in one pass, never by a pattern matcher,
+// whose recursion a long path could drive past the stack. A GET form also
+// answers HEAD.
 class WebRouter
 {
   public:
-    WebRouter& Get(const std::string& pattern, WebHandler handler);
-    WebRouter& Post(const std::string& pattern, WebHandler handler);
+    WebRouter& Get(const std::string& path, WebHandler handler);
+    WebRouter& Post(const std::string& path, WebHandler handler);
+    WebRouter& GetUnder(const std::string& prefix, WebHandler handler);
 
-    // Runs the first form whose method and pattern fit, after filling the
-    // request's matches; false (and nothing run) when none fits.
+    // Runs the form whose method and path fit, a fixed path before a prefix,
+    // after filling the request's rest; false (and nothing run) when none fits.
     bool Route(WebRequest& request, WebResponse& response) const;
 
   private:
-    struct Entry
+    struct Table
     {
-        std::regex pattern;
-        WebHandler handler;
+        std::map<std::string, WebHandler> fixed;
+        std::vector<std::pair<std::string, WebHandler>> prefixes;
     };
-    std::vector<Entry> m_get;
-    std::vector<Entry> m_post;
+    Table m_get;
+    Table m_post;
 };
 
 // "%XX" and "%uXXXX" decoded, and '+' as a blank when plus_is_space.

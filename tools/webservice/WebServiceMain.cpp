@@ -184,6 +184,14 @@ int main(int argc, char** argv)
     limits.max_query = web_service_max_query;
     limits.verbose = options.verbose;
     WebServiceServer server(limits);
+    // The port first: a service that cannot have it leaves the data folder
+    // as it found it, neither opened nor converted.
+    std::string error;
+    if (!server.Listen(options.address, options.port, &error))
+    {
+        fprintf(stderr, "cribbage-webservice: %s\n", error.c_str());
+        return 1;
+    }
     for (const WebServiceFormGroup* group : k_groups)
         if (!group->add(server.Router(), options)) return 2;
 
@@ -198,7 +206,6 @@ int main(int argc, char** argv)
             answered++;
         });
 
-    std::string error;
     if (!server.Start(options.address, options.port, &error))
     {
         fprintf(stderr, "cribbage-webservice: %s\n", error.c_str());

@@ -147,7 +147,7 @@ WebServiceServer::~WebServiceServer()
     Stop();
 }
 
-bool WebServiceServer::Start(const std::string& address, int port, std::string* error)
+bool WebServiceServer::Listen(const std::string& address, int port, std::string* error)
 {
     const std::string where = address + ":" + std::to_string(port);
     addrinfo hints{};
@@ -197,7 +197,14 @@ bool WebServiceServer::Start(const std::string& address, int port, std::string* 
     socklen_t length = sizeof(bound);
     std::string ip;
     if (getsockname(m_listen, (sockaddr*)&bound, &length) == 0) Address((const sockaddr*)&bound, &ip, &m_port);
+    m_family = family;
+    return true;
+}
 
+bool WebServiceServer::Start(const std::string& address, int port, std::string* error)
+{
+    if (m_listen < 0 && !Listen(address, port, error)) return false;
+    const std::string where = address + ":" + std::to_string(port);
     // Every connection is a descriptor: past the process's limit the library
     // could accept none, and new clients would wait unanswered. The service
     // keeps some for itself (the records, each polling thread's own), and
@@ -212,7 +219,7 @@ bool WebServiceServer::Start(const std::string& address, int port, std::string* 
 
     m_workers.Start(m_limits.workers, m_limits.waiting_forms);
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
-    if (family == AF_INET6) flags |= MHD_USE_IPv6;
+    if (m_family == AF_INET6) flags |= MHD_USE_IPv6;
     if (m_limits.verbose) flags |= MHD_USE_ERROR_LOG;
     // The library's own connection limit (shared out among its threads) lies
     // past the service's, so that it never stops accepting: the service
@@ -246,6 +253,12 @@ void WebServiceServer::Stop()
         // The library closes the listening socket with the rest.
         MHD_stop_daemon(m_daemon);
         m_daemon = nullptr;
+        m_listen = -1;
+    }
+    // Taken but never served.
+    if (m_listen >= 0)
+    {
+        close(m_listen);
         m_listen = -1;
     }
     if (m_sweeper.joinable())

@@ -74,9 +74,12 @@ class WebServiceServer
     // been sent whole.
     void SetLogger(std::function<void(const WebRequest&, const WebResponse&)> logger) { m_logger = std::move(logger); }
 
-    // Listens on address and port (0: any free port) and starts serving.
-    // False with the reason in *error, for one when the port is taken: the
-    // socket shares its address and port with no other.
+    // Takes address and port (0: any free port) for the service's own, so
+    // that nothing else is done before the port is known to be free. False
+    // with the reason in *error, for one when the port is taken: the socket
+    // shares its address and port with no other.
+    bool Listen(const std::string& address, int port, std::string* error);
+    // Starts serving, on the socket Listen took or else on one it takes now.
     bool Start(const std::string& address, int port, std::string* error);
     int Port() const { return m_port; }
     // The connections it holds at most (known once started).
@@ -110,6 +113,7 @@ class WebServiceServer
     std::function<void(const WebRequest&, const WebResponse&)> m_logger;
     struct MHD_Daemon* m_daemon = nullptr;
     int m_listen = -1;
+    int m_family = 0;
     int m_port = 0;
     unsigned m_connection_limit = 0;
     WebServiceWorkers m_workers;

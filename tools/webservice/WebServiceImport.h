@@ -1,0 +1,17 @@
+#pragma once
+// The one-time import of a data folder from before, of JSON documents and
+// record-a-line files, into the records database. Every readable record is
+// imported and the files are renamed aside ("name.imported"); a damaged file
+// is moved aside as "name.bad" (or ".bad2", ...) after its readable records
+// are imported. A record is read on its own: one that is not JSON, holds a
+// byte that is not UTF-8 or nests deeper than any record the service wrote
+// is left out alone, never the records beside it.
+#include <sqlite3.h>
+
+#include <string>
+
+// Imports the folder's files from before into the open database in one
+// transaction; only once it has committed are they moved aside. A file
+// already taken (the service stopped between the two) is only moved aside.
+// False when the records could not be written.
+bool WebServiceImport(sqlite3* db, const std::string& folder);
