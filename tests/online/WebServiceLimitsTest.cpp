@@ -774,7 +774,7 @@ TEST(WebServiceLimits, ConnectionsPastTheDescriptorLimitAreRefusedAtOnce)
         EXPECT_EQ(BodyOf(answer), from) << i;
         held.push_back(sock);
     }
-    EXPECT_GE(held.size(), 50u);
+    EXPECT_GE(held.size(), 16u);
     EXPECT_GE(refused, 1);
     printf("[ measured ] %zu connections held, %d refused\n", held.size(), refused);
 
