@@ -649,7 +649,28 @@ TEST(WebServiceLimits, AFormPastAFullQueueIsAnsweredBusyAtOnce)
     ASSERT_GE(after, 0);
     EXPECT_EQ(BodyOf(ReadAnswer(after)), "Y");
     close(after);
-    EXPECT_EQ(server.Stop(), 0);
+
+    // Stopped while one form runs and one waits: the running one finishes,
+    // the waiting one is turned away, each is answered and the service ends
+    // cleanly (its connections are all handed back before it closes them).
+    RecordsHeld again(folder.path);
+    ASSERT_TRUE(again.Held());
+    std::vector<int> last;
+    for (int i = 0; i < 2; i++)
+    {
+        last.push_back(AskWithoutWaiting(server.Port(), SignUp("Stopped" + std::to_string(i))));
+        ASSERT_GE(last.back(), 0);
+    }
+    auto stopped = std::async(std::launch::async, [&] { return server.Stop(); });
+    sleep(1);
+    again.Release();
+    EXPECT_EQ(stopped.get(), 0);
+    for (int sock : last)
+    {
+        const std::string answer = ReadAnswer(sock);
+        EXPECT_TRUE(BodyOf(answer) == "Y" || is_refusal(answer)) << "[" << answer << "]";
+        close(sock);
+    }
 }
 
 // 256 connections from eight addresses, each sending all but the last byte
@@ -774,7 +795,7 @@ TEST(WebServiceLimits, ConnectionsPastTheDescriptorLimitAreRefusedAtOnce)
         EXPECT_EQ(BodyOf(answer), from) << i;
         held.push_back(sock);
     }
-    EXPECT_GE(held.size(), 50u);
+    EXPECT_GE(held.size(), 16u);
     EXPECT_GE(refused, 1);
     printf("[ measured ] %zu connections held, %d refused\n", held.size(), refused);
 

@@ -125,8 +125,6 @@ struct WebServiceServer::Exchange
         queued,
         ran
     } form = Form::reading;
-    // The length the headers declare, or 0.
-    size_t declared = 0;
     // The bytes its body's buffer holds, counted in the server's total.
     std::atomic<size_t>* held_total = nullptr;
     size_t held = 0;
@@ -517,12 +515,7 @@ int WebServiceServer::Access(MHD_Connection* connection, const char* method, con
         if (fd && getsockname(fd->connect_fd, (sockaddr*)&local, &length) == 0)
             Address((const sockaddr*)&local, &request.local_addr, &request.local_port);
         const int refused = HeadStatus(request);
-        if (!refused)
-        {
-            if (request.has_header("Content-Length"))
-                exchange->declared = (size_t)strtoull(request.get_header_value("Content-Length").c_str(), nullptr, 10);
-            return 1;
-        }
+        if (!refused) return 1;
         // A client that waits for "100 Continue" sends no body: the library's
         // answer goes at once, and that ends the connection. One that sends
         // its body anyway has the answer before it, and the body is dropped.
@@ -542,10 +535,12 @@ int WebServiceServer::Access(MHD_Connection* connection, const char* method, con
         if (need > m_limits.max_body) return Refuse(connection, exchange, 413);
         if (need > request.body.capacity())
         {
-            // The declared length at once, or doubling as it comes; past the
-            // total of all bodies held, the request waits for none of them.
-            size_t capacity = std::max(need, std::min(m_limits.max_body, request.body.capacity() * 2));
-            if (exchange->declared >= need) capacity = exchange->declared;
+            // Doubling as it comes, never to more than twice what came: a
+            // client that declares a length and sends little holds little of
+            // the total. Past the total of all bodies held, the request waits
+            // for none of them.
+            const size_t capacity =
+                std::max(need, std::min(m_limits.max_body, std::max<size_t>(4096, request.body.capacity() * 2)));
             if (!Hold(exchange, capacity)) return Refuse(connection, exchange, 503);
             request.body.reserve(capacity);
             // The allocator's rounding, counted too.
