@@ -707,17 +707,91 @@ TEST_F(WebServiceRecordsTest, ARatingMovesOnlyOnBothPlayersAgreeingReportsAndOnl
     EXPECT_EQ(SubmitGame(turned, ben), "Y 1484 1516");
     EXPECT_EQ(level("A", "Ann"), "1516/1");
 
-    // Two players who chose the same password send the same credential: the
-    // second report of their game still completes the pair, once.
+    // Two players who chose the same password send the same credential. A
+    // report names its sender, whose credential alone is checked: one
+    // program's report, sent again, is a repeat and never the other side's.
     ASSERT_EQ(Register("Dot", "dot@example.org", "shared1"), "Y");
     ASSERT_EQ(Register("Eve", "eve@example.org", "shared1"), "Y");
     const std::string shared = Hash("shared1");
-    EXPECT_EQ(SubmitGame(game("M", "Dot", "Eve", 95), shared), "Y");
-    EXPECT_EQ(SubmitGame(game("M", "Dot", "Eve", 95), shared), "Y 1516 1484");
-    EXPECT_EQ(SubmitGame(game("M", "Dot", "Eve", 95), shared), "Y 1516 1484");
-    EXPECT_EQ(level("M", "Dot"), "1516/1");
+    auto from = [&](nlohmann::json report, const char* sender)
+    {
+        report["sn"] = sender;
+        return report;
+    };
+    const struct
+    {
+        const char* what;
+        nlohmann::json report;
+        std::string credential;
+        const char* answer;
+        const char* dot_level;
+    } shared_rows[] = {
+        {"Dot's program's report", from(game("M", "Dot", "Eve", 95), "Dot"), shared, "Y", "none"},
+        {"its resend", from(game("M", "Dot", "Eve", 95), "Dot"), shared, "Y", "none"},
+        {"no sender, a credential of both", game("M", "Dot", "Eve", 95), shared, "X PWBD", "none"},
+        {"a sender who is not a player", from(game("M", "Dot", "Eve", 95), "Ann"), ann, "N Bad game", "none"},
+        {"a sender with another's credential", from(game("M", "Dot", "Eve", 95), "Eve"), ann, "X PWBD", "none"},
+        {"Eve's program's report", from(game("M", "Dot", "Eve", 95), "Eve"), shared, "Y 1516 1484", "1516/1"},
+        {"both resent", from(game("M", "Dot", "Eve", 95), "Dot"), shared, "Y 1516 1484", "1516/1"},
+        {"both resent", from(game("M", "Dot", "Eve", 95), "Eve"), shared, "Y 1516 1484", "1516/1"},
+    };
+    for (const auto& row : shared_rows)
+    {
+        EXPECT_EQ(SubmitGame(row.report, row.credential), row.answer) << row.what;
+        EXPECT_EQ(level("M", "Dot"), row.dot_level) << row.what;
+    }
     EXPECT_EQ(level("M", "Eve"), "1484/1");
     EXPECT_EQ(games("M", "Dot"), 1u);
+    // A report without a sender's name, from an older program, is taken when
+    // its credential proves one player alone.
+    EXPECT_EQ(SubmitGame(game("N", "Dot", "Ann", 95), shared), "Y");
+    EXPECT_EQ(SubmitGame(game("N", "Dot", "Ann", 95), ann), "Y 1516 1484");
+}
+
+TEST_F(WebServiceRecordsTest, ACountedGameNeverCountsAgainAfterItsPairingWindow)
+{
+    server.Stop();
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300", "--pair-seconds", "1"}))
+        << server.Error();
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
+    const std::string ann = Hash("secret1"), ben = Hash("secret2");
+    auto game = [](const char* start)
+    {
+        nlohmann::json report = {{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
+                                 {"ru", "00"},  {"u1", "Ann"},      {"s1", 121}, {"c1", 1},
+                                 {"u2", "Ben"}, {"s2", 95},         {"c2", 1}};
+        if (start) report["gs"] = start;
+        return report;
+    };
+    const nlohmann::json asked = {{"program", "Cribbage"}, {"room_name", ""}, {"game_type", 2}, {"user_name", "Ann"}};
+    auto past_the_window = [] { usleep(2500 * 1000); };
+    for (const char* start : {(const char*)nullptr, "20261216T070000Z"})
+    {
+        const std::string what = start ? start : "no start";
+        const std::string before =
+            Query(this, "/cgi-bin/network/GetRatings.cgi", "PLW_SOMBERLY_37", asked)["rows"].dump();
+        ASSERT_EQ(SubmitGame(game(start), ann), "Y") << what;
+        const std::string counted = SubmitGame(game(start), ben);
+        ASSERT_EQ(counted.compare(0, 2, "Y "), 0) << what << ": " << counted;
+        const std::string after =
+            Query(this, "/cgi-bin/network/GetRatings.cgi", "PLW_SOMBERLY_37", asked)["rows"].dump();
+        EXPECT_NE(after, before) << what;
+        // The pair sent again, in either order, once its window has passed.
+        past_the_window();
+        EXPECT_EQ(SubmitGame(game(start), ann), counted) << what;
+        EXPECT_EQ(SubmitGame(game(start), ben), counted) << what;
+        past_the_window();
+        EXPECT_EQ(SubmitGame(game(start), ben), counted) << what;
+        EXPECT_EQ(SubmitGame(game(start), ann), counted) << what;
+        EXPECT_EQ(Query(this, "/cgi-bin/network/GetRatings.cgi", "PLW_SOMBERLY_37", asked)["rows"].dump(), after)
+            << what;
+    }
+    EXPECT_EQ(Query(this, "/cgi-bin/network/GetGames.cgi", "QZT_HOLVER_82", asked)["rows"].size(), 2u);
+    // Another game of the same players and scores has another start, and counts.
+    ASSERT_EQ(SubmitGame(game("20261216T080000Z"), ben), "Y");
+    EXPECT_EQ(SubmitGame(game("20261216T080000Z"), ann).compare(0, 2, "Y "), 0);
+    EXPECT_EQ(Query(this, "/cgi-bin/network/GetGames.cgi", "QZT_HOLVER_82", asked)["rows"].size(), 3u);
 }
 
 nlohmann::json Query(WebServiceRecordsTest* test, const char* form, const char* key, const nlohmann::json& query)
