@@ -794,11 +794,204 @@ TEST_F(WebServiceRecordsTest, ACountedGameNeverCountsAgainAfterItsPairingWindow)
     EXPECT_EQ(Query(this, "/cgi-bin/network/GetGames.cgi", "QZT_HOLVER_82", asked)["rows"].size(), 3u);
 }
 
+// Every row of every table of the service's records.
+std::string AllRecords(const std::string& folder)
+{
+    service_records::Db db(folder);
+    std::string all;
+    for (const nlohmann::json& table : db.Rows("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"))
+    {
+        const std::string name = table[0].get<std::string>();
+        all += name + ": " + db.Rows(("SELECT * FROM \"" + name + "\" ORDER BY 1").c_str()).dump() + "\n";
+    }
+    return all;
+}
+
+TEST_F(WebServiceRecordsTest, AFormThatFailsAfterItsFirstWriteLeavesTheRecordsAsTheyWere)
+{
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
+    const std::string ann = Hash("secret1"), ben = Hash("secret2");
+    const nlohmann::json game = {{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
+                                 {"ru", "00"},  {"u1", "Ann"},      {"s1", 121}, {"c1", 1},
+                                 {"u2", "Ben"}, {"s2", 95},         {"c2", 1}};
+    ASSERT_EQ(SubmitGame(game, ann), "Y");
+    server.Stop();
+    const std::string before = AllRecords(folder);
+    ASSERT_NE(before.find("Ann"), std::string::npos);
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300", "--fail-after-writes", "1"}))
+        << server.Error();
+    const std::string login = "/cgi-bin/network/AccountsLogin.cgi?";
+    const struct
+    {
+        const char* what;
+        std::function<std::string()> form;
+        const char* answer;
+    } forms[] = {
+        {"a new account", [&] { return Register("Cy", "cy@example.org", "secret3"); }, "X NODB"},
+        {"a game's second report", [&] { return SubmitGame(game, ben); }, "X NODB"},
+        {"a rename", [&] { return Get(login + "ac=8&un=" + Coded("Ann") + "&nun=" + Coded("Anna") + Member(ann)); },
+         "X NODB"},
+        {"a program", [&] { return Get(login + "ac=7&pr=Cribbage&em=" + Coded("ann@example.org") + Member(ann)); },
+         "X NODB"},
+        {"a country", [&] { return Details("_UN_:Ann_CC_:DE_#_", ann); }, "X NODB"},
+        {"a chat", [&] { return SubmitChat("#VER:1.000#PR:Cribbage#RO:Snug#GT:2#UN1:Ann#UN2:Ben_#P_0_#T_hi##", ann); },
+         "X NODB"},
+        {"a deck", [&] { return PublishDeck(DeckPacket("Plain")); }, "\nX 3"},
+    };
+    for (const auto& form : forms)
+        EXPECT_EQ(form.form(), form.answer) << form.what;
+    server.Stop();
+    EXPECT_EQ(AllRecords(folder), before);
+}
+
 nlohmann::json Query(WebServiceRecordsTest* test, const char* form, const char* key, const nlohmann::json& query)
 {
     const std::string answer = test->PostForm(form, Sealed(key, query.dump()));
     std::string plain;
     if (answer.compare(0, 2, "Y ") != 0 || !webcodec::Open(key, answer.substr(2), &plain)) return nlohmann::json();
     return nlohmann::json::parse(plain.substr(0, plain.find('\0')), nullptr, false);
+}
+} // namespace
+
+namespace
+{
+// A records.db of the service's first layout, the one it kept before its
+// layouts had numbers: made by that service from the JSON folder of the
+// import test, then by forms: three accounts of its own (two with one
+// password, one renamed; a social one), programs and a country, an e-mail
+// change waiting for its link, a counted game and a pending report, a chat,
+// player and quitter reports and a third deck. It comes through every record
+// and its accounts sign in.
+TEST(WebServiceMigrationTest, ARecordsFileOfTheFirstLayoutComesThroughWithEveryRecordAndItsAccountsSignIn)
+{
+    const char* fixtures = getenv("CRIBBAGE_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    char pattern[] = "/tmp/cribbage-webmigrate-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    ASSERT_EQ(system(("cp -R '" + std::string(fixtures) + "/webservice-records/.' '" + folder + "'").c_str()), 0);
+    ToolServer server;
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300"})) << server.Error();
+    {
+        service_records::Db db(folder);
+        EXPECT_EQ(db.Rows("PRAGMA user_version"), nlohmann::json::parse("[[2]]"));
+        // The report waiting for its other side is still waiting.
+        EXPECT_EQ(db.Rows("SELECT sender FROM pending_reports"), nlohmann::json::parse(R"([["ann"]])"));
+    }
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_read_timeout(30);
+    auto get = [&](const std::string& target)
+    {
+        auto result = client.Get(target.c_str());
+        return result ? result->body : "<no answer>";
+    };
+    auto post = [&](const char* form, const char* key, const nlohmann::json& query)
+    {
+        auto result = client.Post(form, Sealed(key, query.dump()), "application/octet-stream");
+        std::string plain;
+        if (!result || result->body.compare(0, 2, "Y ") != 0 || !webcodec::Open(key, result->body.substr(2), &plain))
+            return nlohmann::json();
+        return nlohmann::json::parse(plain.substr(0, plain.find('\0')), nullptr, false);
+    };
+    auto hash = [](const char* password)
+    {
+        char* made = Account_GetPasswordHashFromPassword(password);
+        const std::string kept = made ? made : "";
+        if (made) EngFree(made, 0, "test");
+        return kept;
+    };
+    const std::string login = "/cgi-bin/network/AccountsLogin.cgi?";
+
+    // Every account, each signing in with its own credential.
+    nlohmann::json users = ServiceDocument(folder + "/users.json")["users"];
+    ASSERT_EQ(users.size(), 7u) << users.dump();
+    EXPECT_EQ(users["ann"]["hash"], "dbb20b1352a449ef47be8e984c63b3399e4948e968939e1123cf544c46ad13b9");
+    EXPECT_EQ(users["ann"]["programs"], nlohmann::json::array({"Cribbage"}));
+    EXPECT_EQ(users["dot"]["programs"], nlohmann::json::array({"Cribbage", "Patience"}));
+    EXPECT_EQ(users["dot"]["cc"], "FR");
+    EXPECT_EQ(users["evelyn"]["un"], "Evelyn");
+    EXPECT_EQ(users["evelyn"]["renamed"], true);
+    EXPECT_EQ(users["gus"]["social_id"], "G_1111");
+    const struct
+    {
+        const char* name;
+        std::string query;
+        const char* answer;
+    } sign_ins[] = {
+        {"Ann", "ac=2&un=" + Coded("Ann") + "&ph=" + hash("secret1"), "Y 1"},
+        {"Ben", "ac=2&un=" + Coded("Ben") + "&ph=" + hash("secret2"), "Y 1"},
+        {"Cy", "ac=2&un=" + Coded("Cy") + "&ph=" + hash("secret3"), "Y 0"},
+        {"Dot", "ac=2&un=" + Coded("Dot") + "&ph=" + hash("shared1"), "Y 0"},
+        {"Evelyn", "ac=2&em=" + Coded("eve@example.org") + "&ph=" + hash("shared1"), "Y 0"},
+        {"Gus", "ac=5&un=" + Coded("Gus") + "&ph=G_1111", "Y {"},
+        {"Flo", "ac=5&em=" + Coded("flo@example.org") + "&ph=F_31337", "Y {"},
+    };
+    for (const auto& sign_in : sign_ins)
+    {
+        const std::string answer = get(login + sign_in.query);
+        EXPECT_EQ(answer.substr(0, strlen(sign_in.answer)), sign_in.answer) << sign_in.name << ": " << answer;
+    }
+    EXPECT_EQ(get(login + "ac=2&un=" + Coded("Dot") + "&ph=" + hash("secret1")), "X PWBD");
+    // The links mailed before still open: an activation and an e-mail change.
+    const nlohmann::json confirmations = ServiceDocument(folder + "/users.json")["confirmations"];
+    ASSERT_EQ(confirmations.size(), 5u) << confirmations.dump();
+    EXPECT_EQ(confirmations["b293cf2ae204de528b52835831097053"]["email"], "anna@example.org");
+    for (const char* token : {"b293cf2ae204de528b52835831097053", "5f0c2b7a9d3e4f6a8b1c0d2e3f4a5b6c"})
+    {
+        auto opened = client.Get((std::string("/cgi-bin/network/Confirm.cgi?t=") + token).c_str());
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(opened->status, 200) << token;
+    }
+    users = ServiceDocument(folder + "/users.json")["users"];
+    EXPECT_EQ(users["ann"]["em"], "anna@example.org");
+    EXPECT_EQ(users["cy"]["status"], 1);
+
+    // The ratings, the recent games and the kept reports.
+    const nlohmann::json ratings = ServiceDocument(folder + "/ratings.json")["ratings"];
+    ASSERT_EQ(ratings.size(), 4u) << ratings.dump();
+    EXPECT_EQ(ratings[2], nlohmann::json::parse(R"({"program": "Cribbage", "room_name": "C", "game_type": 2,
+        "user_name": "Dot", "level": 1516, "played": 1, "won": 1, "lost": 0})"));
+    const nlohmann::json games = ServiceDocument(folder + "/games.json")["games"];
+    ASSERT_EQ(games.size(), 3u) << games.dump();
+    EXPECT_EQ(games[1]["players"], nlohmann::json::array({"Ben", "Ann"}));
+    EXPECT_EQ(games[1]["scores"], nlohmann::json::array({121, 110}));
+    EXPECT_EQ(games[1]["date"], "2026-12-01");
+    const nlohmann::json asked = {{"program", "Cribbage"}, {"room_name", ""}, {"game_type", 2}, {"user_name", "Ann"}};
+    EXPECT_EQ(post("/cgi-bin/network/GetGames.cgi", "QZT_HOLVER_82", asked)["rows"].size(), 2u);
+    EXPECT_EQ(post("/cgi-bin/network/GetRatingsIG.fcgi", "TOLM_VAN_473", asked)["values"].size(), 2u);
+    const struct
+    {
+        const char* file;
+        size_t count;
+    } kept[] = {
+        {"submitted_games.json", 5}, {"chat_texts.json", 2}, {"reported_players.json", 3}, {"quitters.json", 1}};
+    for (const auto& kind : kept)
+        EXPECT_EQ(ServiceRecords(folder + "/" + kind.file).size(), kind.count) << kind.file;
+    EXPECT_EQ(ServiceRecords(folder + "/chat_texts.json")[0]["lines"][0]["text"], "Caf\xc3\xa9 \xe2\x82\xac 2");
+    EXPECT_EQ(ServiceDocument(folder + "/details.json")["user:Dot"]["country"], "FR");
+    // The game counted before counts never again.
+    nlohmann::json counted = {
+        {"vr", 1.1}, {"pr", "Cribbage"}, {"rn", "C"}, {"gt", 2}, {"ru", "00"},  {"u1", "Dot"},          {"s1", 121},
+        {"c1", 1},   {"u2", "Ann"},      {"s2", 95},  {"c2", 1}, {"sn", "Dot"}, {"ph", hash("shared1")}};
+    auto result = client.Post("/cgi-bin/network/SubmitGameIG.cgi", Sealed("KPV_RM_736", counted.dump()),
+                              "application/octet-stream");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->body, "Y 1516 1484");
+    EXPECT_EQ(ServiceDocument(folder + "/ratings.json")["ratings"], ratings);
+
+    // The decks, the tournaments and the challenge periods.
+    const nlohmann::json decks = ServiceDocument(folder + "/decks/index.json")["decks"];
+    ASSERT_EQ(decks.size(), 3u);
+    EXPECT_EQ(decks[2],
+              nlohmann::json::parse(R"({"user": "65-110-110-7", "deck": "Fixture", "file": "decks/3.deck"})"));
+    const nlohmann::json tours = ServiceDocument(folder + "/tours.json")["tours"];
+    ASSERT_EQ(tours.size(), 2u);
+    EXPECT_EQ(tours[0]["name"], "Sunday League");
+    EXPECT_EQ(tours[0]["hash"], "745e8b330db6097d95ca654aef9a8d4134c8e93f4ceae9d1ad20e10379d0108c");
+    EXPECT_EQ(tours[1]["settings"], "1001");
+    EXPECT_FALSE(get("/cgi-bin/cribbage/challenges/GetStandings.cgi?range_type=2&date=20261201").empty());
+    EXPECT_EQ(server.Stop(), 0);
+    EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 } // namespace
