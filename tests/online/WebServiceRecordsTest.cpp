@@ -9,8 +9,13 @@
 
 #include <sys/stat.h>
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
+#include <vector>
 #include <functional>
 #include <fstream>
 #include <iterator>
@@ -792,6 +797,83 @@ TEST_F(WebServiceRecordsTest, ACountedGameNeverCountsAgainAfterItsPairingWindow)
     ASSERT_EQ(SubmitGame(game("20261216T080000Z"), ben), "Y");
     EXPECT_EQ(SubmitGame(game("20261216T080000Z"), ann).compare(0, 2, "Y "), 0);
     EXPECT_EQ(Query(this, "/cgi-bin/network/GetGames.cgi", "QZT_HOLVER_82", asked)["rows"].size(), 3u);
+}
+
+// The rankings form's answer for a table of seeded players, worked out here
+// from the whole table: the first ten and the eleven around the asking player
+// once there are more than twenty, else the whole table.
+nlohmann::json ExpectedRankings(const std::vector<std::tuple<long long, long long, std::string>>& ranked,
+                                const std::string& asker)
+{
+    const long long count = (long long)ranked.size();
+    long long own = -1;
+    for (long long i = 0; i < count; i++)
+        if (strcasecmp(std::get<2>(ranked[(size_t)i]).c_str(), asker.c_str()) == 0) own = i;
+    const long long top_rows = count > 20 ? 10 : 0;
+    long long first = 0, last = count - 1;
+    if (top_rows)
+    {
+        first = std::max(top_rows, (own >= 0 ? own : top_rows) - 5);
+        last = std::min(count - 1, first + 10);
+        first = std::max(top_rows, last - 10);
+    }
+    auto row = [&](long long i)
+    {
+        const auto& entry = ranked[(size_t)i];
+        return nlohmann::json::array({std::get<2>(entry), -std::get<0>(entry), -std::get<1>(entry), 0, 0});
+    };
+    nlohmann::json answer = {
+        {"range", {first, last, own}}, {"values", nlohmann::json::array()}, {"top", nlohmann::json::array()}};
+    for (long long i = 0; i < top_rows; i++)
+        answer["top"].push_back(row(i));
+    for (long long i = first; i <= last; i++)
+        answer["values"].push_back(row(i));
+    return answer;
+}
+
+TEST_F(WebServiceRecordsTest, RankingsAreRightAtTenAndAtAHundredThousandRatedPlayers)
+{
+    // Levels and games that repeat, so that players tie on both and their
+    // names decide.
+    auto level = [](long long i) { return 1000 + (i * 7919) % 1000; };
+    auto played = [](long long i) { return i % 50; };
+    for (const long long players : {10LL, 100000LL})
+    {
+        const std::string room = "Room" + std::to_string(players);
+        {
+            service_records::Db db(folder);
+            ASSERT_TRUE(db.Run(("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                                std::to_string(players) +
+                                ") INSERT INTO ratings(program, room, game_type, user_name, level, played, won, lost) "
+                                "SELECT 'Cribbage', ?, 2, printf('P%06d', i), 1000 + (i * 7919) % 1000, i % 50, 0, 0 "
+                                "FROM n")
+                                   .c_str(),
+                               room));
+        }
+        std::vector<std::tuple<long long, long long, std::string>> ranked;
+        for (long long i = 1; i <= players; i++)
+        {
+            char name[16];
+            snprintf(name, sizeof(name), "P%06lld", i);
+            ranked.emplace_back(-level(i), -played(i), name);
+        }
+        std::sort(ranked.begin(), ranked.end());
+        std::vector<std::string> askers = {std::get<2>(ranked[0]), std::get<2>(ranked[3]),
+                                           std::get<2>(ranked[(size_t)players - 1]), "Nobody"};
+        if (players > 20)
+            for (size_t at : {9u, 10u, 16u, 50000u, 99995u})
+                askers.push_back(std::get<2>(ranked[at]));
+        // A player's own name in another case.
+        askers.push_back("p000007");
+        for (const std::string& asker : askers)
+        {
+            const nlohmann::json asked = {
+                {"program", "Cribbage"}, {"room_name", room}, {"game_type", 2}, {"user_name", asker}};
+            EXPECT_EQ(Query(this, "/cgi-bin/network/GetRatingsIG.fcgi", "TOLM_VAN_473", asked),
+                      ExpectedRankings(ranked, asker))
+                << players << " players, " << asker;
+        }
+    }
 }
 
 // Every row of every table of the service's records.

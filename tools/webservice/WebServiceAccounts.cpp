@@ -361,7 +361,9 @@ std::string Rankings(const Context& context, WebServiceRecords& records, const j
         last = std::min(count - 1, first + 10);
         first = std::max(top_rows, last - 10);
         bool ok = records.TopRatings(table, 0, top_rows, &top);
-        if (own >= 0)
+        // Around the player from the player's own row; a player among the
+        // first ten sees the rows after them, a few from the top.
+        if (own >= first)
             ok = ok && records.RatingsAround(table, rating, own - first, last - own + 1, &values);
         else
             ok = ok && records.TopRatings(table, first, last - first + 1, &values);

@@ -664,7 +664,7 @@ bool WebServiceRecords::RatingPlace(const WebServiceTable& table, const std::str
     *place = -1;
     if (player.empty()) return true;
     Sql find(*this, "SELECT " RATING_COLUMNS "FROM ratings WHERE program = ? AND room = ? AND game_type = ? AND "
-                    "user_name = ? COLLATE NOCASE ORDER BY standing, user_name LIMIT 1");
+                    "user_name = ? COLLATE NOCASE LIMIT 1");
     find.Bind(table).Bind(player);
     if (!find.Row()) return find.Ok();
     *rating = ReadRating(find);
