@@ -284,6 +284,35 @@ TEST_F(WebServiceRecordsTest, AnAccountIsReadAndChangedOnlyWithItsOwnCredential)
     EXPECT_FALSE(games[0].contains("ph")) << "a credential is never kept";
     EXPECT_EQ(ServiceRecords(folder + "/chat_texts.json").size(), 1u);
 }
+TEST_F(WebServiceRecordsTest, WrongCredentialsAreLimitedPerAccountAndPerAddressAndAProvenOneIsRemembered)
+{
+    const char* const names[] = {"Ann", "Ben", "Cy", "Dot", "Eve", "Fay"};
+    for (const char* name : names)
+        ASSERT_EQ(Register(name, std::string(name) + "@example.org", std::string("secret-") + name), "Y") << name;
+    // A service that has proven none of them yet.
+    server.Stop();
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300"})) << server.Error();
+    auto info = [&](const char* name, const std::string& password)
+    {
+        return Get("/cgi-bin/network/AccountsLogin.cgi?ac=5&un=" + Coded(name) + Member(Hash(password.c_str())))
+            .substr(0, 3);
+    };
+    auto own = [&](const char* name) { return info(name, std::string("secret-") + name); };
+    EXPECT_EQ(own("Ben"), "Y {");
+    // Ten wrong credentials for an account: then not even its own is checked.
+    for (int i = 0; i < 10; i++)
+        EXPECT_EQ(info("Ann", "wrong" + std::to_string(i)), "X P") << i;
+    EXPECT_EQ(own("Ann"), "X P");
+    EXPECT_EQ(own("Cy"), "Y {") << "another account is checked";
+    // Thirty from one address: then only credentials proven before pass.
+    for (const char* name : {"Dot", "Eve"})
+        for (int i = 0; i < 10; i++)
+            EXPECT_EQ(info(name, "wrong" + std::to_string(i)), "X P") << name << i;
+    EXPECT_EQ(own("Fay"), "X P");
+    EXPECT_EQ(own("Ben"), "Y {");
+    EXPECT_EQ(own("Cy"), "Y {");
+}
+
 TEST_F(WebServiceRecordsTest, ASocialSignInNeverTakesAnAccountItDidNotMake)
 {
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");

@@ -19,6 +19,8 @@ const size_t k_salt_bytes = 16;
 // The failure counters held at once; beyond, a new address or account is not
 // counted until old counts expire.
 const size_t k_max_counters = 100000;
+// How long a failure counts against its address and its account.
+const std::chrono::seconds k_failure_window(web_service_failure_seconds);
 
 // The SHA-256 digest inside a hash the game sends: bytes 2 to 33 of its 36.
 bool Digest(const std::string& sent, std::string* digest)
@@ -43,12 +45,16 @@ class Memory
   public:
     Memory() : m_key(WebServiceRandomBytes(32)) {}
 
-    // The keyed hash that stands for a proof: no credential is kept.
+    // The keyed hash that stands for a proof: no credential is kept. Of a
+    // password hash only the digest inside counts: the game wraps it in
+    // bytes of its own that change from one form to the next.
     std::string Mark(const WebServiceAccount& account, const std::string& credential) const
     {
         static const int sha256 = register_hash(&sha256_desc);
+        std::string secret = credential;
+        if (account.HasPassword() && !Digest(credential, &secret)) return "";
         const std::string text = std::to_string(account.id) + '\x1f' + account.hash + '\x1f' + account.salt + '\x1f' +
-                                 account.social_id + '\x1f' + credential;
+                                 account.social_id + '\x1f' + secret;
         unsigned char out[32];
         unsigned long size = sizeof(out);
         if (sha256 < 0 || hmac_memory(sha256, (const unsigned char*)m_key.data(), m_key.size(),
@@ -97,12 +103,12 @@ class Memory
         int failures = 0;
     };
 
-    // The failures within the current minute, one more when adding.
+    // The failures within the current window, one more when adding.
     int Count(std::unordered_map<std::string, Counter>& counters, const std::string& key, bool add)
     {
         const Clock::time_point now = Clock::now();
         auto found = counters.find(key);
-        if (found != counters.end() && now - found->second.start >= std::chrono::minutes(1))
+        if (found != counters.end() && now - found->second.start >= k_failure_window)
         {
             counters.erase(found);
             found = counters.end();
@@ -112,8 +118,7 @@ class Memory
         {
             if (counters.size() >= k_max_counters)
                 for (auto entry = counters.begin(); entry != counters.end();)
-                    entry =
-                        now - entry->second.start >= std::chrono::minutes(1) ? counters.erase(entry) : std::next(entry);
+                    entry = now - entry->second.start >= k_failure_window ? counters.erase(entry) : std::next(entry);
             if (counters.size() >= k_max_counters) return 0;
             found = counters.emplace(key, Counter{now, 0}).first;
         }

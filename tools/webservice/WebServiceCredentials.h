@@ -8,9 +8,10 @@
 //   under a keyed hash of the account, its stored secret and the
 //   credential (at most web_service_proofs of them), so a player's later
 //   forms do not pay the stretching again;
-// - failed checks are counted per address and per account within a minute;
-//   past web_service_failures_per_address or web_service_failures_per_account
-//   a check that is not remembered fails at once, without stretching.
+// - failed checks are counted per address and per account for
+//   web_service_failure_seconds from the first; past
+//   web_service_failures_per_address or web_service_failures_per_account a
+//   check that is not remembered fails at once, without stretching.
 #include <string>
 
 #include "WebServiceRecords.h"
@@ -19,6 +20,7 @@ const int web_service_proof_seconds = 15 * 60;
 const size_t web_service_proofs = 10000;
 const int web_service_failures_per_address = 30;
 const int web_service_failures_per_account = 10;
+const int web_service_failure_seconds = 10 * 60;
 
 enum class WebServiceProof
 {
