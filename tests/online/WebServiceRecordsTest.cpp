@@ -413,6 +413,64 @@ TEST_F(WebServiceRecordsTest, QuitterAndPlayerReportsNeedTheSendersCredentialAnd
     EXPECT_EQ(ServiceRecords(folder + "/reported_players.json").size(), 5u);
 }
 
+TEST_F(WebServiceRecordsTest, AnAccountKeepsABoundedNumberOfChatsAndPendingReportsAndOnlyTheGamesFields)
+{
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
+    const std::string ann = Hash("secret1"), ben = Hash("secret2");
+    const std::string junk(20000, 'J');
+    auto game = [&](int room)
+    {
+        return nlohmann::json{{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", "R" + std::to_string(room)},
+                              {"gt", 2},     {"ru", "00"},       {"u1", "Ann"},
+                              {"s1", 121},   {"c1", 1},          {"u2", "Ben"},
+                              {"s2", 95},    {"c2", 1},          {"sn", "Ann"},
+                              {"junk", junk}};
+    };
+    // Games whose other side never reports: twenty wait, the next is refused.
+    for (int room = 0; room < 20; room++)
+        ASSERT_EQ(SubmitGame(game(room), ann), "Y") << room;
+    EXPECT_EQ(SubmitGame(game(20), ann), "N Too many reports");
+    // One that counts makes room.
+    nlohmann::json other = game(0);
+    other["sn"] = "Ben";
+    EXPECT_EQ(SubmitGame(other, ben), "Y 1516 1484");
+    EXPECT_EQ(SubmitGame(game(20), ann), "Y");
+    const std::string chat =
+        "#VER:1.000#PR:Cribbage#RO:Snug#GT:2#UN1:Ann#UN2:Ben_#P_0_#T_" + std::string(1000, 'c') + "##";
+    for (int i = 0; i < 60; i++)
+        ASSERT_EQ(SubmitChat(chat, ann), "Y") << i;
+    EXPECT_EQ(SubmitChat(chat, ann), "N Too many chats");
+    EXPECT_EQ(SubmitChat(chat, ben), "Y") << "another account's own bound";
+
+    // Fields the game never sends are not kept.
+    const nlohmann::json quitter = {{"version", 1},   {"quitter", "Ann"}, {"program", "Cribbage"}, {"room_short", "L"},
+                                    {"game_type", 1}, {"reporter", ""},   {"junk", junk},          {"ph", ann}};
+    EXPECT_EQ(Post("/cgi-bin/network/UpdateStatsIG.cgi", Sealed("TWD_HAK_SM_64", quitter.dump())), "Y ");
+    const nlohmann::json report = {{"v", 1},
+                                   {"un", "Ben"},
+                                   {"pn", "Cribbage"},
+                                   {"rn", "Snug"},
+                                   {"gt", 2},
+                                   {"np", 2},
+                                   {"rp", "Ann"},
+                                   {"br", 2},
+                                   {"junk", junk},
+                                   {"ph", ben},
+                                   {"PNames", {"Ben", "Ann"}}};
+    EXPECT_EQ(Post("/cgi-bin/network/UpdateStats2IG.cgi", Sealed("ZMK_TV_QOS_47", report.dump())), "Y");
+    for (const char* kind : {"submitted_games", "quitters", "reported_players"})
+    {
+        const nlohmann::json kept = ServiceRecords(folder + "/" + kind + ".json");
+        ASSERT_FALSE(kept.empty()) << kind;
+        for (const nlohmann::json& record : kept)
+        {
+            EXPECT_FALSE(record.contains("junk")) << kind;
+            EXPECT_FALSE(record.contains("ph")) << kind;
+        }
+    }
+}
+
 // A data folder as the service kept it in JSON files: three accounts (two
 // with passwords, one made by a social sign-in, one not yet confirmed),
 // ratings and recent games, reported results, a chat, player and quitter
