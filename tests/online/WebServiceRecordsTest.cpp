@@ -407,10 +407,15 @@ TEST_F(WebServiceRecordsTest, QuitterAndPlayerReportsNeedTheSendersCredentialAnd
     }
     EXPECT_EQ(quitter(ann), "N ");
     EXPECT_EQ(player(ben), "M You cannot make another report at this time.");
+    // Each kind has its own budget: Ann has filed no player report yet.
+    const nlohmann::json from_ann = {
+        {"v", 1},  {"un", "Ann"}, {"pn", "Cribbage"}, {"rn", "Snug"}, {"gt", 2},
+        {"np", 2}, {"rp", "Ben"}, {"br", 2},          {"ph", ann},    {"PNames", {"Ann", "Ben"}}};
+    EXPECT_EQ(Post("/cgi-bin/network/UpdateStats2IG.cgi", Sealed("ZMK_TV_QOS_47", from_ann.dump())), "Y");
     const nlohmann::json quitters = ServiceRecords(folder + "/quitters.json");
     ASSERT_EQ(quitters.size(), 5u);
     EXPECT_FALSE(quitters[0].contains("ph")) << "a credential is never kept";
-    EXPECT_EQ(ServiceRecords(folder + "/reported_players.json").size(), 5u);
+    EXPECT_EQ(ServiceRecords(folder + "/reported_players.json").size(), 6u);
 }
 
 TEST_F(WebServiceRecordsTest, AnAccountKeepsABoundedNumberOfChatsAndPendingReportsAndOnlyTheGamesFields)

@@ -527,7 +527,7 @@ std::string KeepQuitter(const Context& context, const WebRequest& request, const
             sender = WebServiceFold(account.name);
     }
     if (sender.empty()) return "X PWBD";
-    if (!WebServiceMayReport(sender)) return "N ";
+    if (!WebServiceMayReport("quitter " + sender)) return "N ";
     WebServiceRecords::Transaction transaction(*records);
     if (!transaction.IsOpen() || !records->AddEntry("quitters", sender, report) || !transaction.Commit())
         return "X NODB";

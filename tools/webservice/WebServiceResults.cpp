@@ -398,7 +398,7 @@ std::string KeepReport(const std::string& folder, const json& sent, const std::s
         !WebServiceIsOwn(account, credential, address))
         return "X PWBD";
     const std::string sender = WebServiceFold(account.name);
-    if (!WebServiceMayReport(sender)) return "M You cannot make another report at this time.";
+    if (!WebServiceMayReport("player " + sender)) return "M You cannot make another report at this time.";
     WebServiceRecords::Transaction transaction(*records);
     if (!transaction.IsOpen() || !records->AddEntry("reported_players", sender, report) || !transaction.Commit())
         return "X NODB";
