@@ -428,9 +428,9 @@ class WebServiceRecords::Sql
 
 WebServiceRecords::Transaction::Transaction(WebServiceRecords& records) : m_records(records), m_open(false)
 {
+    if (records.m_in_form || !records.Exec("BEGIN IMMEDIATE")) return;
     records.m_failed = false;
     records.m_writes = 0;
-    if (records.m_in_form || !records.Exec("BEGIN IMMEDIATE")) return;
     records.m_in_form = true;
     m_open = true;
 }
