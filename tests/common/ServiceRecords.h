@@ -139,8 +139,9 @@ inline void ServiceClearRecords(const std::string& path)
     remove(path.c_str());
 }
 
-// One of the service's documents as its file held it: "users.json" (users
-// and confirmations), "ratings.json", "games.json", "details.json",
+// One of the service's documents as its file held it (its records' columns
+// put back into the documents' shapes): "users.json" (users and
+// confirmations), "ratings.json", "games.json", "details.json",
 // "tours.json", "decks/index.json". A null when there is no such document.
 inline nlohmann::json ServiceDocument(const std::string& path)
 {
@@ -154,10 +155,32 @@ inline nlohmann::json ServiceDocument(const std::string& path)
     {
         document["users"] = json::object();
         document["confirmations"] = json::object();
-        for (const json& row : db.Rows("SELECT key, record FROM users ORDER BY key"))
-            document["users"][row[0].get<std::string>()] = service_records::Parsed(row, 1);
-        for (const json& row : db.Rows("SELECT token, record FROM confirmations"))
-            document["confirmations"][row[0].get<std::string>()] = service_records::Parsed(row, 1);
+        for (const json& row :
+             db.Rows("SELECT id, name, name_key, email, country, avatar, status, renamed, salt, hash, "
+                     "iterations, social_id FROM accounts ORDER BY name_key"))
+        {
+            json user = {{"un", row[1]}, {"em", row[3]}, {"cc", row[4]}, {"ave", row[5]}, {"status", row[6]}};
+            if (row[7].get<long long>()) user["renamed"] = true;
+            if (!row[9].get<std::string>().empty())
+            {
+                user["salt"] = row[8];
+                user["hash"] = row[9];
+                user["iterations"] = row[10];
+            }
+            if (!row[11].get<std::string>().empty()) user["social_id"] = row[11];
+            const json programs =
+                db.Rows("SELECT program FROM account_programs WHERE account = ? ORDER BY rowid", row[0].dump(), true);
+            for (const json& program : programs)
+                user["programs"].push_back(program[0]);
+            document["users"][row[2].get<std::string>()] = user;
+        }
+        for (const json& row : db.Rows("SELECT c.token, a.name_key, c.kind, c.email FROM confirmations c JOIN accounts "
+                                       "a ON a.id = c.account"))
+        {
+            json what = {{"kind", row[2]}, {"user", row[1]}};
+            if (!row[3].get<std::string>().empty()) what["email"] = row[3];
+            document["confirmations"][row[0].get<std::string>()] = what;
+        }
     }
     else if (name == "ratings.json")
     {
@@ -176,8 +199,19 @@ inline nlohmann::json ServiceDocument(const std::string& path)
     else if (name == "games.json")
     {
         document["games"] = json::array();
-        for (const json& row : db.Rows("SELECT record FROM games ORDER BY id"))
-            document["games"].push_back(service_records::Parsed(row, 0));
+        for (const json& row : db.Rows("SELECT id, program, room, game_type, date, mask FROM games ORDER BY id"))
+        {
+            json game = {
+                {"program", row[1]},       {"room_name", row[2]}, {"game_type", row[3]}, {"players", json::array()},
+                {"scores", json::array()}, {"date", row[4]},      {"mask", row[5]}};
+            for (const json& seat :
+                 db.Rows("SELECT user_name, score FROM game_players WHERE game = ? ORDER BY seat", row[0].dump(), true))
+            {
+                game["players"].push_back(seat[0]);
+                game["scores"].push_back(seat[1]);
+            }
+            document["games"].push_back(game);
+        }
     }
     else if (name == "details.json")
     {
@@ -187,8 +221,20 @@ inline nlohmann::json ServiceDocument(const std::string& path)
     else if (name == "tours.json")
     {
         document["tours"] = json::array();
-        for (const json& row : db.Rows("SELECT record FROM tours ORDER BY id"))
-            document["tours"].push_back(service_records::Parsed(row, 0));
+        for (const json& row : db.Rows("SELECT id, program, name, type, access, settings, desc1, desc2, num_players, "
+                                       "games_played, salt, hash, iterations FROM tours ORDER BY id"))
+        {
+            json tour = {{"id", row[0].dump()},   {"program", row[1]},     {"name", row[2]},  {"type", row[3]},
+                         {"access", row[4]},      {"settings", row[5]},    {"desc1", row[6]}, {"desc2", row[7]},
+                         {"num_players", row[8]}, {"games_played", row[9]}};
+            if (!row[11].get<std::string>().empty())
+            {
+                tour["salt"] = row[10];
+                tour["hash"] = row[11];
+                tour["iterations"] = row[12];
+            }
+            document["tours"].push_back(tour);
+        }
     }
     else if (name == "decks/index.json")
     {
@@ -230,12 +276,18 @@ inline bool ServiceWriteDocument(const std::string& path, const nlohmann::json& 
         ok = ok && db.Run("DELETE FROM games") && db.Run("DELETE FROM game_players");
         for (const nlohmann::json& game : document.value("games", nlohmann::json::array()))
         {
-            ok = ok && db.Run("INSERT INTO games(record) VALUES(?)", game.dump());
-            const nlohmann::json id = db.Rows("SELECT last_insert_rowid()");
-            for (const nlohmann::json& player : game.value("players", nlohmann::json::array()))
-                ok = ok && id.size() == 1 &&
-                     db.Run("INSERT INTO game_players(game, user_name) VALUES(?, ?)", id[0][0].dump(),
-                            player.get<std::string>());
+            ok = ok &&
+                 db.Run("INSERT INTO games(program, room, game_type, time, date, mask) SELECT "
+                        "json_extract(?1, '$.program'), json_extract(?1, '$.room_name'), "
+                        "json_extract(?1, '$.game_type'), COALESCE(strftime('%s', json_extract(?1, '$.date')), 0), "
+                        "json_extract(?1, '$.date'), COALESCE(json_extract(?1, '$.mask'), 0)",
+                        game.dump());
+            ok =
+                ok && db.Run("INSERT INTO game_players(game, seat, user_name, score, program, room, game_type) "
+                             "SELECT g.id, p.key, p.value, COALESCE(json_extract(?1, '$.scores[' || p.key || ']'), 0), "
+                             "g.program, g.room, g.game_type FROM games g, json_each(?1, '$.players') p "
+                             "WHERE g.id = last_insert_rowid()",
+                             game.dump());
         }
     }
     else

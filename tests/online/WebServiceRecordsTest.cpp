@@ -9,8 +9,13 @@
 
 #include <sys/stat.h>
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
+#include <vector>
 #include <functional>
 #include <fstream>
 #include <iterator>
@@ -398,6 +403,35 @@ TEST_F(WebServiceRecordsTest, NumbersPastTheirRangeInAFormAreNoNumbers)
     EXPECT_EQ(games["rows"].size(), 1u) << games.dump();
 }
 
+TEST_F(WebServiceRecordsTest, WrongCredentialsAreLimitedPerAccountAndPerAddressAndAProvenOneIsRemembered)
+{
+    const char* const names[] = {"Ann", "Ben", "Cy", "Dot", "Eve", "Fay"};
+    for (const char* name : names)
+        ASSERT_EQ(Register(name, std::string(name) + "@example.org", std::string("secret-") + name), "Y") << name;
+    // A service that has proven none of them yet.
+    server.Stop();
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300"})) << server.Error();
+    auto info = [&](const char* name, const std::string& password)
+    {
+        return Get("/cgi-bin/network/AccountsLogin.cgi?ac=5&un=" + Coded(name) + Member(Hash(password.c_str())))
+            .substr(0, 3);
+    };
+    auto own = [&](const char* name) { return info(name, std::string("secret-") + name); };
+    EXPECT_EQ(own("Ben"), "Y {");
+    // Ten wrong credentials for an account: then not even its own is checked.
+    for (int i = 0; i < 10; i++)
+        EXPECT_EQ(info("Ann", "wrong" + std::to_string(i)), "X P") << i;
+    EXPECT_EQ(own("Ann"), "X P");
+    EXPECT_EQ(own("Cy"), "Y {") << "another account is checked";
+    // Thirty from one address: then only credentials proven before pass.
+    for (const char* name : {"Dot", "Eve"})
+        for (int i = 0; i < 10; i++)
+            EXPECT_EQ(info(name, "wrong" + std::to_string(i)), "X P") << name << i;
+    EXPECT_EQ(own("Fay"), "X P");
+    EXPECT_EQ(own("Ben"), "Y {");
+    EXPECT_EQ(own("Cy"), "Y {");
+}
+
 TEST_F(WebServiceRecordsTest, ASocialSignInNeverTakesAnAccountItDidNotMake)
 {
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
@@ -496,10 +530,73 @@ TEST_F(WebServiceRecordsTest, QuitterAndPlayerReportsNeedTheSendersCredentialAnd
     }
     EXPECT_EQ(quitter(ann), "N ");
     EXPECT_EQ(player(ben), "M You cannot make another report at this time.");
+    // Each kind has its own budget: Ann has filed no player report yet.
+    const nlohmann::json from_ann = {
+        {"v", 1},  {"un", "Ann"}, {"pn", "Cribbage"}, {"rn", "Snug"}, {"gt", 2},
+        {"np", 2}, {"rp", "Ben"}, {"br", 2},          {"ph", ann},    {"PNames", {"Ann", "Ben"}}};
+    EXPECT_EQ(Post("/cgi-bin/network/UpdateStats2IG.cgi", Sealed("ZMK_TV_QOS_47", from_ann.dump())), "Y");
     const nlohmann::json quitters = ServiceRecords(folder + "/quitters.json");
     ASSERT_EQ(quitters.size(), 5u);
     EXPECT_FALSE(quitters[0].contains("ph")) << "a credential is never kept";
-    EXPECT_EQ(ServiceRecords(folder + "/reported_players.json").size(), 5u);
+    EXPECT_EQ(ServiceRecords(folder + "/reported_players.json").size(), 6u);
+}
+
+TEST_F(WebServiceRecordsTest, AnAccountKeepsABoundedNumberOfChatsAndPendingReportsAndOnlyTheGamesFields)
+{
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
+    const std::string ann = Hash("secret1"), ben = Hash("secret2");
+    const std::string junk(20000, 'J');
+    auto game = [&](int room)
+    {
+        return nlohmann::json{{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", "R" + std::to_string(room)},
+                              {"gt", 2},     {"ru", "00"},       {"u1", "Ann"},
+                              {"s1", 121},   {"c1", 1},          {"u2", "Ben"},
+                              {"s2", 95},    {"c2", 1},          {"sn", "Ann"},
+                              {"junk", junk}};
+    };
+    // Games whose other side never reports: twenty wait, the next is refused.
+    for (int room = 0; room < 20; room++)
+        ASSERT_EQ(SubmitGame(game(room), ann), "Y") << room;
+    EXPECT_EQ(SubmitGame(game(20), ann), "N Too many reports");
+    // One that counts makes room.
+    nlohmann::json other = game(0);
+    other["sn"] = "Ben";
+    EXPECT_EQ(SubmitGame(other, ben), "Y 1516 1484");
+    EXPECT_EQ(SubmitGame(game(20), ann), "Y");
+    const std::string chat =
+        "#VER:1.000#PR:Cribbage#RO:Snug#GT:2#UN1:Ann#UN2:Ben_#P_0_#T_" + std::string(1000, 'c') + "##";
+    for (int i = 0; i < 60; i++)
+        ASSERT_EQ(SubmitChat(chat, ann), "Y") << i;
+    EXPECT_EQ(SubmitChat(chat, ann), "N Too many chats");
+    EXPECT_EQ(SubmitChat(chat, ben), "Y") << "another account's own bound";
+
+    // Fields the game never sends are not kept.
+    const nlohmann::json quitter = {{"version", 1},   {"quitter", "Ann"}, {"program", "Cribbage"}, {"room_short", "L"},
+                                    {"game_type", 1}, {"reporter", ""},   {"junk", junk},          {"ph", ann}};
+    EXPECT_EQ(Post("/cgi-bin/network/UpdateStatsIG.cgi", Sealed("TWD_HAK_SM_64", quitter.dump())), "Y ");
+    const nlohmann::json report = {{"v", 1},
+                                   {"un", "Ben"},
+                                   {"pn", "Cribbage"},
+                                   {"rn", "Snug"},
+                                   {"gt", 2},
+                                   {"np", 2},
+                                   {"rp", "Ann"},
+                                   {"br", 2},
+                                   {"junk", junk},
+                                   {"ph", ben},
+                                   {"PNames", {"Ben", "Ann"}}};
+    EXPECT_EQ(Post("/cgi-bin/network/UpdateStats2IG.cgi", Sealed("ZMK_TV_QOS_47", report.dump())), "Y");
+    for (const char* kind : {"submitted_games", "quitters", "reported_players"})
+    {
+        const nlohmann::json kept = ServiceRecords(folder + "/" + kind + ".json");
+        ASSERT_FALSE(kept.empty()) << kind;
+        for (const nlohmann::json& record : kept)
+        {
+            EXPECT_FALSE(record.contains("junk")) << kind;
+            EXPECT_FALSE(record.contains("ph")) << kind;
+        }
+    }
 }
 
 // A data folder as the service kept it in JSON files: three accounts (two
@@ -931,17 +1028,219 @@ TEST_F(WebServiceRecordsTest, ARatingMovesOnlyOnBothPlayersAgreeingReportsAndOnl
     EXPECT_EQ(SubmitGame(turned, ben), "Y 1484 1516");
     EXPECT_EQ(level("A", "Ann"), "1516/1");
 
-    // Two players who chose the same password send the same credential: the
-    // second report of their game still completes the pair, once.
+    // Two players who chose the same password send the same credential. A
+    // report names its sender, whose credential alone is checked: one
+    // program's report, sent again, is a repeat and never the other side's.
     ASSERT_EQ(Register("Dot", "dot@example.org", "shared1"), "Y");
     ASSERT_EQ(Register("Eve", "eve@example.org", "shared1"), "Y");
     const std::string shared = Hash("shared1");
-    EXPECT_EQ(SubmitGame(game("M", "Dot", "Eve", 95), shared), "Y");
-    EXPECT_EQ(SubmitGame(game("M", "Dot", "Eve", 95), shared), "Y 1516 1484");
-    EXPECT_EQ(SubmitGame(game("M", "Dot", "Eve", 95), shared), "Y 1516 1484");
-    EXPECT_EQ(level("M", "Dot"), "1516/1");
+    auto from = [&](nlohmann::json report, const char* sender)
+    {
+        report["sn"] = sender;
+        return report;
+    };
+    const struct
+    {
+        const char* what;
+        nlohmann::json report;
+        std::string credential;
+        const char* answer;
+        const char* dot_level;
+    } shared_rows[] = {
+        {"Dot's program's report", from(game("M", "Dot", "Eve", 95), "Dot"), shared, "Y", "none"},
+        {"its resend", from(game("M", "Dot", "Eve", 95), "Dot"), shared, "Y", "none"},
+        {"no sender, a credential of both", game("M", "Dot", "Eve", 95), shared, "X PWBD", "none"},
+        {"a sender who is not a player", from(game("M", "Dot", "Eve", 95), "Ann"), ann, "N Bad game", "none"},
+        {"a sender with another's credential", from(game("M", "Dot", "Eve", 95), "Eve"), ann, "X PWBD", "none"},
+        {"Eve's program's report", from(game("M", "Dot", "Eve", 95), "Eve"), shared, "Y 1516 1484", "1516/1"},
+        {"both resent", from(game("M", "Dot", "Eve", 95), "Dot"), shared, "Y 1516 1484", "1516/1"},
+        {"both resent", from(game("M", "Dot", "Eve", 95), "Eve"), shared, "Y 1516 1484", "1516/1"},
+    };
+    for (const auto& row : shared_rows)
+    {
+        EXPECT_EQ(SubmitGame(row.report, row.credential), row.answer) << row.what;
+        EXPECT_EQ(level("M", "Dot"), row.dot_level) << row.what;
+    }
     EXPECT_EQ(level("M", "Eve"), "1484/1");
     EXPECT_EQ(games("M", "Dot"), 1u);
+    // A report without a sender's name, from an older program, is taken when
+    // its credential proves one player alone.
+    EXPECT_EQ(SubmitGame(game("N", "Dot", "Ann", 95), shared), "Y");
+    EXPECT_EQ(SubmitGame(game("N", "Dot", "Ann", 95), ann), "Y 1516 1484");
+}
+
+TEST_F(WebServiceRecordsTest, ACountedGameNeverCountsAgainAfterItsPairingWindow)
+{
+    server.Stop();
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300", "--pair-seconds", "1"}))
+        << server.Error();
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
+    const std::string ann = Hash("secret1"), ben = Hash("secret2");
+    auto game = [](const char* start)
+    {
+        nlohmann::json report = {{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
+                                 {"ru", "00"},  {"u1", "Ann"},      {"s1", 121}, {"c1", 1},
+                                 {"u2", "Ben"}, {"s2", 95},         {"c2", 1}};
+        if (start) report["gs"] = start;
+        return report;
+    };
+    const nlohmann::json asked = {{"program", "Cribbage"}, {"room_name", ""}, {"game_type", 2}, {"user_name", "Ann"}};
+    auto past_the_window = [] { usleep(2500 * 1000); };
+    for (const char* start : {(const char*)nullptr, "20261216T070000Z"})
+    {
+        const std::string what = start ? start : "no start";
+        const std::string before =
+            Query(this, "/cgi-bin/network/GetRatings.cgi", "PLW_SOMBERLY_37", asked)["rows"].dump();
+        ASSERT_EQ(SubmitGame(game(start), ann), "Y") << what;
+        const std::string counted = SubmitGame(game(start), ben);
+        ASSERT_EQ(counted.compare(0, 2, "Y "), 0) << what << ": " << counted;
+        const std::string after =
+            Query(this, "/cgi-bin/network/GetRatings.cgi", "PLW_SOMBERLY_37", asked)["rows"].dump();
+        EXPECT_NE(after, before) << what;
+        // The pair sent again, in either order, once its window has passed.
+        past_the_window();
+        EXPECT_EQ(SubmitGame(game(start), ann), counted) << what;
+        EXPECT_EQ(SubmitGame(game(start), ben), counted) << what;
+        past_the_window();
+        EXPECT_EQ(SubmitGame(game(start), ben), counted) << what;
+        EXPECT_EQ(SubmitGame(game(start), ann), counted) << what;
+        EXPECT_EQ(Query(this, "/cgi-bin/network/GetRatings.cgi", "PLW_SOMBERLY_37", asked)["rows"].dump(), after)
+            << what;
+    }
+    EXPECT_EQ(Query(this, "/cgi-bin/network/GetGames.cgi", "QZT_HOLVER_82", asked)["rows"].size(), 2u);
+    // Another game of the same players and scores has another start, and counts.
+    ASSERT_EQ(SubmitGame(game("20261216T080000Z"), ben), "Y");
+    EXPECT_EQ(SubmitGame(game("20261216T080000Z"), ann).compare(0, 2, "Y "), 0);
+    EXPECT_EQ(Query(this, "/cgi-bin/network/GetGames.cgi", "QZT_HOLVER_82", asked)["rows"].size(), 3u);
+}
+
+// The rankings form's answer for a table of seeded players, worked out here
+// from the whole table: the first ten and the eleven around the asking player
+// once there are more than twenty, else the whole table.
+nlohmann::json ExpectedRankings(const std::vector<std::tuple<long long, long long, std::string>>& ranked,
+                                const std::string& asker)
+{
+    const long long count = (long long)ranked.size();
+    long long own = -1;
+    for (long long i = 0; i < count; i++)
+        if (strcasecmp(std::get<2>(ranked[(size_t)i]).c_str(), asker.c_str()) == 0) own = i;
+    const long long top_rows = count > 20 ? 10 : 0;
+    long long first = 0, last = count - 1;
+    if (top_rows)
+    {
+        first = std::max(top_rows, (own >= 0 ? own : top_rows) - 5);
+        last = std::min(count - 1, first + 10);
+        first = std::max(top_rows, last - 10);
+    }
+    auto row = [&](long long i)
+    {
+        const auto& entry = ranked[(size_t)i];
+        return nlohmann::json::array({std::get<2>(entry), -std::get<0>(entry), -std::get<1>(entry), 0, 0});
+    };
+    nlohmann::json answer = {
+        {"range", {first, last, own}}, {"values", nlohmann::json::array()}, {"top", nlohmann::json::array()}};
+    for (long long i = 0; i < top_rows; i++)
+        answer["top"].push_back(row(i));
+    for (long long i = first; i <= last; i++)
+        answer["values"].push_back(row(i));
+    return answer;
+}
+
+TEST_F(WebServiceRecordsTest, RankingsAreRightAtTenAndAtAHundredThousandRatedPlayers)
+{
+    // Levels and games that repeat, so that players tie on both and their
+    // names decide.
+    auto level = [](long long i) { return 1000 + (i * 7919) % 1000; };
+    auto played = [](long long i) { return i % 50; };
+    for (const long long players : {10LL, 100000LL})
+    {
+        const std::string room = "Room" + std::to_string(players);
+        {
+            service_records::Db db(folder);
+            ASSERT_TRUE(db.Run(("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                                std::to_string(players) +
+                                ") INSERT INTO ratings(program, room, game_type, user_name, level, played, won, lost) "
+                                "SELECT 'Cribbage', ?, 2, printf('P%06d', i), 1000 + (i * 7919) % 1000, i % 50, 0, 0 "
+                                "FROM n")
+                                   .c_str(),
+                               room));
+        }
+        std::vector<std::tuple<long long, long long, std::string>> ranked;
+        for (long long i = 1; i <= players; i++)
+        {
+            char name[16];
+            snprintf(name, sizeof(name), "P%06lld", i);
+            ranked.emplace_back(-level(i), -played(i), name);
+        }
+        std::sort(ranked.begin(), ranked.end());
+        std::vector<std::string> askers = {std::get<2>(ranked[0]), std::get<2>(ranked[3]),
+                                           std::get<2>(ranked[(size_t)players - 1]), "Nobody"};
+        if (players > 20)
+            for (size_t at : {9u, 10u, 16u, 50000u, 99995u})
+                askers.push_back(std::get<2>(ranked[at]));
+        // A player's own name in another case.
+        askers.push_back("p000007");
+        for (const std::string& asker : askers)
+        {
+            const nlohmann::json asked = {
+                {"program", "Cribbage"}, {"room_name", room}, {"game_type", 2}, {"user_name", asker}};
+            EXPECT_EQ(Query(this, "/cgi-bin/network/GetRatingsIG.fcgi", "TOLM_VAN_473", asked),
+                      ExpectedRankings(ranked, asker))
+                << players << " players, " << asker;
+        }
+    }
+}
+
+// Every row of every table of the service's records.
+std::string AllRecords(const std::string& folder)
+{
+    service_records::Db db(folder);
+    std::string all;
+    for (const nlohmann::json& table : db.Rows("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"))
+    {
+        const std::string name = table[0].get<std::string>();
+        all += name + ": " + db.Rows(("SELECT * FROM \"" + name + "\" ORDER BY 1").c_str()).dump() + "\n";
+    }
+    return all;
+}
+
+TEST_F(WebServiceRecordsTest, AFormThatFailsAfterItsFirstWriteLeavesTheRecordsAsTheyWere)
+{
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
+    const std::string ann = Hash("secret1"), ben = Hash("secret2");
+    const nlohmann::json game = {{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
+                                 {"ru", "00"},  {"u1", "Ann"},      {"s1", 121}, {"c1", 1},
+                                 {"u2", "Ben"}, {"s2", 95},         {"c2", 1}};
+    ASSERT_EQ(SubmitGame(game, ann), "Y");
+    server.Stop();
+    const std::string before = AllRecords(folder);
+    ASSERT_NE(before.find("Ann"), std::string::npos);
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300", "--fail-after-writes", "1"}))
+        << server.Error();
+    const std::string login = "/cgi-bin/network/AccountsLogin.cgi?";
+    const struct
+    {
+        const char* what;
+        std::function<std::string()> form;
+        const char* answer;
+    } forms[] = {
+        {"a new account", [&] { return Register("Cy", "cy@example.org", "secret3"); }, "X NODB"},
+        {"a game's second report", [&] { return SubmitGame(game, ben); }, "X NODB"},
+        {"a rename", [&] { return Get(login + "ac=8&un=" + Coded("Ann") + "&nun=" + Coded("Anna") + Member(ann)); },
+         "X NODB"},
+        {"a program", [&] { return Get(login + "ac=7&pr=Cribbage&em=" + Coded("ann@example.org") + Member(ann)); },
+         "X NODB"},
+        {"a country", [&] { return Details("_UN_:Ann_CC_:DE_#_", ann); }, "X NODB"},
+        {"a chat", [&] { return SubmitChat("#VER:1.000#PR:Cribbage#RO:Snug#GT:2#UN1:Ann#UN2:Ben_#P_0_#T_hi##", ann); },
+         "X NODB"},
+        {"a deck", [&] { return PublishDeck(DeckPacket("Plain")); }, "\nX 3"},
+    };
+    for (const auto& form : forms)
+        EXPECT_EQ(form.form(), form.answer) << form.what;
+    server.Stop();
+    EXPECT_EQ(AllRecords(folder), before);
 }
 
 nlohmann::json Query(WebServiceRecordsTest* test, const char* form, const char* key, const nlohmann::json& query)
@@ -950,5 +1249,147 @@ nlohmann::json Query(WebServiceRecordsTest* test, const char* form, const char* 
     std::string plain;
     if (answer.compare(0, 2, "Y ") != 0 || !webcodec::Open(key, answer.substr(2), &plain)) return nlohmann::json();
     return nlohmann::json::parse(plain.substr(0, plain.find('\0')), nullptr, false);
+}
+} // namespace
+
+namespace
+{
+// A records.db of the service's first layout, the one it kept before its
+// layouts had numbers: made by that service from the JSON folder of the
+// import test, then by forms: three accounts of its own (two with one
+// password, one renamed; a social one), programs and a country, an e-mail
+// change waiting for its link, a counted game and a pending report, a chat,
+// player and quitter reports and a third deck. It comes through every record
+// and its accounts sign in.
+TEST(WebServiceMigrationTest, ARecordsFileOfTheFirstLayoutComesThroughWithEveryRecordAndItsAccountsSignIn)
+{
+    const char* fixtures = getenv("CRIBBAGE_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    char pattern[] = "/tmp/cribbage-webmigrate-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    ASSERT_EQ(system(("cp -R '" + std::string(fixtures) + "/webservice-records/.' '" + folder + "'").c_str()), 0);
+    ToolServer server;
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300"})) << server.Error();
+    {
+        service_records::Db db(folder);
+        EXPECT_EQ(db.Rows("PRAGMA user_version"), nlohmann::json::parse("[[2]]"));
+        // The report waiting for its other side is still waiting.
+        EXPECT_EQ(db.Rows("SELECT sender FROM pending_reports"), nlohmann::json::parse(R"([["ann"]])"));
+    }
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_read_timeout(30);
+    auto get = [&](const std::string& target)
+    {
+        auto result = client.Get(target.c_str());
+        return result ? result->body : "<no answer>";
+    };
+    auto post = [&](const char* form, const char* key, const nlohmann::json& query)
+    {
+        auto result = client.Post(form, Sealed(key, query.dump()), "application/octet-stream");
+        std::string plain;
+        if (!result || result->body.compare(0, 2, "Y ") != 0 || !webcodec::Open(key, result->body.substr(2), &plain))
+            return nlohmann::json();
+        return nlohmann::json::parse(plain.substr(0, plain.find('\0')), nullptr, false);
+    };
+    auto hash = [](const char* password)
+    {
+        char* made = Account_GetPasswordHashFromPassword(password);
+        const std::string kept = made ? made : "";
+        if (made) EngFree(made, 0, "test");
+        return kept;
+    };
+    const std::string login = "/cgi-bin/network/AccountsLogin.cgi?";
+
+    // Every account, each signing in with its own credential.
+    nlohmann::json users = ServiceDocument(folder + "/users.json")["users"];
+    ASSERT_EQ(users.size(), 7u) << users.dump();
+    EXPECT_EQ(users["ann"]["hash"], "dbb20b1352a449ef47be8e984c63b3399e4948e968939e1123cf544c46ad13b9");
+    EXPECT_EQ(users["ann"]["programs"], nlohmann::json::array({"Cribbage"}));
+    EXPECT_EQ(users["dot"]["programs"], nlohmann::json::array({"Cribbage", "Patience"}));
+    EXPECT_EQ(users["dot"]["cc"], "FR");
+    EXPECT_EQ(users["evelyn"]["un"], "Evelyn");
+    EXPECT_EQ(users["evelyn"]["renamed"], true);
+    EXPECT_EQ(users["gus"]["social_id"], "G_1111");
+    const struct
+    {
+        const char* name;
+        std::string query;
+        const char* answer;
+    } sign_ins[] = {
+        {"Ann", "ac=2&un=" + Coded("Ann") + "&ph=" + hash("secret1"), "Y 1"},
+        {"Ben", "ac=2&un=" + Coded("Ben") + "&ph=" + hash("secret2"), "Y 1"},
+        {"Cy", "ac=2&un=" + Coded("Cy") + "&ph=" + hash("secret3"), "Y 0"},
+        {"Dot", "ac=2&un=" + Coded("Dot") + "&ph=" + hash("shared1"), "Y 0"},
+        {"Evelyn", "ac=2&em=" + Coded("eve@example.org") + "&ph=" + hash("shared1"), "Y 0"},
+        {"Gus", "ac=5&un=" + Coded("Gus") + "&ph=G_1111", "Y {"},
+        {"Flo", "ac=5&em=" + Coded("flo@example.org") + "&ph=F_31337", "Y {"},
+    };
+    for (const auto& sign_in : sign_ins)
+    {
+        const std::string answer = get(login + sign_in.query);
+        EXPECT_EQ(answer.substr(0, strlen(sign_in.answer)), sign_in.answer) << sign_in.name << ": " << answer;
+    }
+    EXPECT_EQ(get(login + "ac=2&un=" + Coded("Dot") + "&ph=" + hash("secret1")), "X PWBD");
+    // The links mailed before still open: an activation and an e-mail change.
+    const nlohmann::json confirmations = ServiceDocument(folder + "/users.json")["confirmations"];
+    ASSERT_EQ(confirmations.size(), 5u) << confirmations.dump();
+    EXPECT_EQ(confirmations["b293cf2ae204de528b52835831097053"]["email"], "anna@example.org");
+    for (const char* token : {"b293cf2ae204de528b52835831097053", "5f0c2b7a9d3e4f6a8b1c0d2e3f4a5b6c"})
+    {
+        auto opened = client.Get((std::string("/cgi-bin/network/Confirm.cgi?t=") + token).c_str());
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(opened->status, 200) << token;
+    }
+    users = ServiceDocument(folder + "/users.json")["users"];
+    EXPECT_EQ(users["ann"]["em"], "anna@example.org");
+    EXPECT_EQ(users["cy"]["status"], 1);
+
+    // The ratings, the recent games and the kept reports.
+    const nlohmann::json ratings = ServiceDocument(folder + "/ratings.json")["ratings"];
+    ASSERT_EQ(ratings.size(), 4u) << ratings.dump();
+    EXPECT_EQ(ratings[2], nlohmann::json::parse(R"({"program": "Cribbage", "room_name": "C", "game_type": 2,
+        "user_name": "Dot", "level": 1516, "played": 1, "won": 1, "lost": 0})"));
+    const nlohmann::json games = ServiceDocument(folder + "/games.json")["games"];
+    ASSERT_EQ(games.size(), 3u) << games.dump();
+    EXPECT_EQ(games[1]["players"], nlohmann::json::array({"Ben", "Ann"}));
+    EXPECT_EQ(games[1]["scores"], nlohmann::json::array({121, 110}));
+    EXPECT_EQ(games[1]["date"], "2026-12-01");
+    const nlohmann::json asked = {{"program", "Cribbage"}, {"room_name", ""}, {"game_type", 2}, {"user_name", "Ann"}};
+    EXPECT_EQ(post("/cgi-bin/network/GetGames.cgi", "QZT_HOLVER_82", asked)["rows"].size(), 2u);
+    EXPECT_EQ(post("/cgi-bin/network/GetRatingsIG.fcgi", "TOLM_VAN_473", asked)["values"].size(), 2u);
+    const struct
+    {
+        const char* file;
+        size_t count;
+    } kept[] = {
+        {"submitted_games.json", 5}, {"chat_texts.json", 2}, {"reported_players.json", 3}, {"quitters.json", 1}};
+    for (const auto& kind : kept)
+        EXPECT_EQ(ServiceRecords(folder + "/" + kind.file).size(), kind.count) << kind.file;
+    EXPECT_EQ(ServiceRecords(folder + "/chat_texts.json")[0]["lines"][0]["text"], "Caf\xc3\xa9 \xe2\x82\xac 2");
+    EXPECT_EQ(ServiceDocument(folder + "/details.json")["user:Dot"]["country"], "FR");
+    // The game counted before counts never again.
+    nlohmann::json counted = {
+        {"vr", 1.1}, {"pr", "Cribbage"}, {"rn", "C"}, {"gt", 2}, {"ru", "00"},  {"u1", "Dot"},          {"s1", 121},
+        {"c1", 1},   {"u2", "Ann"},      {"s2", 95},  {"c2", 1}, {"sn", "Dot"}, {"ph", hash("shared1")}};
+    auto result = client.Post("/cgi-bin/network/SubmitGameIG.cgi", Sealed("KPV_RM_736", counted.dump()),
+                              "application/octet-stream");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->body, "Y 1516 1484");
+    EXPECT_EQ(ServiceDocument(folder + "/ratings.json")["ratings"], ratings);
+
+    // The decks, the tournaments and the challenge periods.
+    const nlohmann::json decks = ServiceDocument(folder + "/decks/index.json")["decks"];
+    ASSERT_EQ(decks.size(), 3u);
+    EXPECT_EQ(decks[2],
+              nlohmann::json::parse(R"({"user": "65-110-110-7", "deck": "Fixture", "file": "decks/3.deck"})"));
+    const nlohmann::json tours = ServiceDocument(folder + "/tours.json")["tours"];
+    ASSERT_EQ(tours.size(), 2u);
+    EXPECT_EQ(tours[0]["name"], "Sunday League");
+    EXPECT_EQ(tours[0]["hash"], "745e8b330db6097d95ca654aef9a8d4134c8e93f4ceae9d1ad20e10379d0108c");
+    EXPECT_EQ(tours[1]["settings"], "1001");
+    EXPECT_FALSE(get("/cgi-bin/cribbage/challenges/GetStandings.cgi?range_type=2&date=20261201").empty());
+    EXPECT_EQ(server.Stop(), 0);
+    EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 } // namespace

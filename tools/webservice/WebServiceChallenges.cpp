@@ -6,7 +6,7 @@
 #include <string>
 
 #include "WebServiceCodec.h"
-#include "WebServiceData.h"
+#include "WebServiceRecords.h"
 
 namespace
 {
@@ -28,24 +28,20 @@ std::string Period(const WebRequest& request, const char* kind)
     return range + "-" + date + "-" + kind;
 }
 
-void AddList(WebRouter& server, const std::shared_ptr<WebServiceData>& data, const char* script, const char* kind)
+void AddList(WebRouter& server, const std::string& folder, const char* script, const char* kind)
 {
     server.Get(script,
-               [data, kind](const WebRequest& request, WebResponse& response)
+               [folder, kind](const WebRequest& request, WebResponse& response)
                {
-                   const std::string period = data->IsOpen() ? Period(request, kind) : "";
+                   WebServiceRecords* records = WebServiceRecords::Here(folder);
+                   const std::string period = records ? Period(request, kind) : "";
                    if (period.empty())
                    {
                        response.status = 400;
                        return;
                    }
                    std::string lines, packed;
-                   {
-                       std::lock_guard<std::mutex> guard(data->Lock());
-                       WebServiceSql find(data->Db(), "SELECT lines FROM challenges WHERE period = ?");
-                       find.Bind(period);
-                       if (find.Row()) lines = find.Text(0);
-                   }
+                   records->ChallengeLines(period, &lines);
                    // A period nobody has played yet: an empty answer, an empty list.
                    if (lines.empty()) return response.set_content("", "text/plain");
                    if (!webcodec::Pack(KeySetting("CRIBBAGE_CHALLENGES_KEY", "MOVADSEK"), lines, &packed))
@@ -58,7 +54,7 @@ void AddList(WebRouter& server, const std::shared_ptr<WebServiceData>& data, con
 }
 } // namespace
 
-void WebServiceAddChallengeForms(WebRouter& server, const std::shared_ptr<WebServiceData>& data)
+void WebServiceAddChallengeForms(WebRouter& server, const std::string& folder)
 {
     server.Get("/cgi-bin/common/GetServerTime.cgi",
                [](const WebRequest&, WebResponse& response)
@@ -76,6 +72,6 @@ void WebServiceAddChallengeForms(WebRouter& server, const std::shared_ptr<WebSer
                    }
                    response.set_content(envelope, "text/plain");
                });
-    AddList(server, data, "/cgi-bin/cribbage/challenges/GetGamesList.cgi", "games");
-    AddList(server, data, "/cgi-bin/cribbage/challenges/GetStandings.cgi", "standings");
+    AddList(server, folder, "/cgi-bin/cribbage/challenges/GetGamesList.cgi", "games");
+    AddList(server, folder, "/cgi-bin/cribbage/challenges/GetStandings.cgi", "standings");
 }

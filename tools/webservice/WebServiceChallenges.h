@@ -7,10 +7,8 @@
 // "...-standings", taken in from the data folder's files
 // "challenges/<range>-<date>-games.txt" and "...-standings.txt" at the start;
 // a period without lines answers nothing.
-#include <memory>
+#include <string>
 
 #include "WebService.h"
 
-class WebServiceData;
-
-void WebServiceAddChallengeForms(WebRouter& server, const std::shared_ptr<WebServiceData>& data);
+void WebServiceAddChallengeForms(WebRouter& server, const std::string& folder);

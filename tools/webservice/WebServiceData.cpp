@@ -1,7 +1,5 @@
 #include "WebServiceData.h"
 
-#include "WebServiceImport.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,109 +95,6 @@ std::string WebServiceJsonString(const json& object, const char* name)
 std::string WebServiceJsonText(const json& value)
 {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-namespace
-{
-const char k_schema[] = R"(
-CREATE TABLE IF NOT EXISTS users(key TEXT PRIMARY KEY, email TEXT NOT NULL, record TEXT NOT NULL);
-CREATE INDEX IF NOT EXISTS users_email ON users(email);
-CREATE TABLE IF NOT EXISTS confirmations(token TEXT PRIMARY KEY, user TEXT NOT NULL, record TEXT NOT NULL);
-CREATE INDEX IF NOT EXISTS confirmations_user ON confirmations(user);
-CREATE TABLE IF NOT EXISTS ratings(id INTEGER PRIMARY KEY, program TEXT NOT NULL, room TEXT NOT NULL,
-  game_type INTEGER NOT NULL, user_name TEXT NOT NULL, level INTEGER NOT NULL, played INTEGER NOT NULL,
-  won INTEGER NOT NULL, lost INTEGER NOT NULL);
-CREATE INDEX IF NOT EXISTS ratings_table ON ratings(program, room, game_type, user_name);
-CREATE TABLE IF NOT EXISTS games(id INTEGER PRIMARY KEY, record TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS game_players(game INTEGER NOT NULL, user_name TEXT NOT NULL);
-CREATE INDEX IF NOT EXISTS game_players_user ON game_players(user_name, game);
-CREATE TABLE IF NOT EXISTS entries(id INTEGER PRIMARY KEY, kind TEXT NOT NULL, record TEXT NOT NULL);
-CREATE INDEX IF NOT EXISTS entries_kind ON entries(kind, id);
-CREATE TABLE IF NOT EXISTS details(who TEXT NOT NULL, tag TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY(who, tag));
-CREATE TABLE IF NOT EXISTS decks(id INTEGER PRIMARY KEY, user TEXT NOT NULL, deck TEXT NOT NULL, file TEXT NOT NULL);
-CREATE INDEX IF NOT EXISTS decks_user ON decks(user, deck);
-CREATE TABLE IF NOT EXISTS tours(id INTEGER PRIMARY KEY, program TEXT NOT NULL, name_key TEXT NOT NULL,
-  record TEXT NOT NULL);
-CREATE INDEX IF NOT EXISTS tours_name ON tours(program, name_key);
-CREATE TABLE IF NOT EXISTS challenges(period TEXT PRIMARY KEY, lines TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS game_reports(id INTEGER PRIMARY KEY, pair TEXT NOT NULL, sender TEXT NOT NULL,
-  time INTEGER NOT NULL, counted INTEGER NOT NULL);
-CREATE INDEX IF NOT EXISTS game_reports_pair ON game_reports(pair, time);
-CREATE INDEX IF NOT EXISTS game_reports_time ON game_reports(time);
-CREATE TABLE IF NOT EXISTS imported(name TEXT PRIMARY KEY);
-)";
-
-} // namespace
-
-class WebServiceStore
-{
-  public:
-    ~WebServiceStore() { sqlite3_close(db); }
-    sqlite3* db = nullptr;
-    std::mutex lock;
-};
-
-WebServiceData::WebServiceData(const std::string& folder) : m_folder(folder)
-{
-    if (folder.empty()) return;
-    static std::mutex stores_lock;
-    static std::map<std::string, std::shared_ptr<WebServiceStore>> stores;
-    std::lock_guard<std::mutex> guard(stores_lock);
-    std::shared_ptr<WebServiceStore>& store = stores[folder];
-    if (!store)
-    {
-        auto opened = std::make_shared<WebServiceStore>();
-        mkdir(folder.c_str(), 0700);
-        const std::string path = folder + "/records.db";
-        bool ok =
-            sqlite3_open_v2(path.c_str(), &opened->db,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) == SQLITE_OK;
-        // Another program reading the records (the keeper's tools) waits its turn.
-        ok = ok && sqlite3_busy_timeout(opened->db, 10000) == SQLITE_OK &&
-             sqlite3_exec(opened->db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON",
-                          nullptr, nullptr, nullptr) == SQLITE_OK &&
-             sqlite3_exec(opened->db, k_schema, nullptr, nullptr, nullptr) == SQLITE_OK;
-        if (ok && !WebServiceImport(opened->db, folder))
-        {
-            fprintf(stderr, "cribbage-webservice: the records in %s could not be imported\n", folder.c_str());
-            ok = false;
-        }
-        if (!ok)
-        {
-            fprintf(stderr, "cribbage-webservice: cannot open %s: %s\n", path.c_str(),
-                    opened->db ? sqlite3_errmsg(opened->db) : "no memory");
-            stores.erase(folder);
-            return;
-        }
-        store = opened;
-    }
-    m_store = store;
-    m_db = store->db;
-}
-
-std::mutex& WebServiceData::Lock()
-{
-    static std::mutex unused;
-    return m_store ? m_store->lock : unused;
-}
-
-bool WebServiceData::Exec(const char* sql)
-{
-    return m_db && sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-WebServiceTransaction::~WebServiceTransaction()
-{
-    if (m_open) m_data.Exec("ROLLBACK");
-}
-
-bool WebServiceTransaction::Commit()
-{
-    if (!m_open) return false;
-    m_open = false;
-    if (m_data.Exec("COMMIT")) return true;
-    m_data.Exec("ROLLBACK");
-    return false;
 }
 
 bool WebServiceWriteFile(const std::string& path, const std::string& text)

@@ -22,7 +22,7 @@
 
 #include "WebService.h"
 #include "WebServiceCodec.h"
-#include "WebServiceData.h"
+#include "WebServiceRecords.h"
 #include "WebServiceText.h"
 
 namespace
@@ -43,7 +43,7 @@ struct Caller
 struct DeckForms
 {
     int version = k_default_version;
-    std::shared_ptr<WebServiceData> data;
+    std::string folder;
     std::mutex lock;
     std::map<std::string, Caller> callers; // by the caller's address
 };
@@ -167,7 +167,8 @@ void Check(DeckForms& forms, const WebRequest& request, WebResponse& response, b
         return Answer(response, "\nX 1");
     if (atoi(version.c_str()) != forms.version)
         return Answer(response, "\nV " + version + " " + std::to_string(forms.version));
-    if (!forms.data->IsOpen()) return Answer(response, "\nX 2");
+    WebServiceRecords* records = WebServiceRecords::Here(forms.folder);
+    if (!records) return Answer(response, "\nX 2");
     std::lock_guard<std::mutex> guard(forms.lock);
     if (check)
     {
@@ -180,42 +181,36 @@ void Check(DeckForms& forms, const WebRequest& request, WebResponse& response, b
     const Caller sent = caller->second;
     forms.callers.erase(caller);
 
-    std::lock_guard<std::mutex> data_guard(forms.data->Lock());
-    WebServiceTransaction transaction(*forms.data);
-    if (!transaction.IsOpen()) return Answer(response, "\nX 3");
     // Made with the first deck: a service that never takes one leaves its folder as it was.
-    mkdir((forms.data->Folder() + "/decks").c_str(), 0700);
+    mkdir((forms.folder + "/decks").c_str(), 0700);
     // The deck's name is the game's Windows-1252; the index holds UTF-8.
     const std::string deck = WebServiceFromGameText(sent.deck);
-    WebServiceSql sent_before(forms.data->Db(), "SELECT 1 FROM decks WHERE user = ? AND deck = ?");
-    sent_before.Bind(sent.user).Bind(deck);
-    if (sent_before.Row()) return Answer(response, "\nX You have already sent a deck named \"" + sent.deck + "\".");
-    WebServiceSql last(forms.data->Db(), "SELECT COALESCE(MAX(id), 0) FROM decks");
-    if (!sent_before.Ok() || !last.Row()) return Answer(response, "\nX 3");
-    long long number = last.Number(0);
+    bool sent_before = false;
+    long long number = 0;
+    if (!records->DeckSent(sent.user, deck, &sent_before) || !records->LastDeckNumber(&number))
+        return Answer(response, "\nX 3");
+    if (sent_before) return Answer(response, "\nX You have already sent a deck named \"" + sent.deck + "\".");
     // The file's name is the service's own count, never the caller's text,
     // and never a file already there: one whose row failed stays for the
     // keeper rather than being overwritten by the next deck. The packet is
-    // written before its row commits.
+    // written before the transaction that lists it.
     std::string file;
     do
         file = "decks/" + std::to_string(++number) + ".deck";
-    while (access((forms.data->Folder() + "/" + file).c_str(), F_OK) == 0);
-    if (!WebServiceWriteFile(forms.data->Folder() + "/" + file, sent.packet)) return Answer(response, "\nX 3");
-    if (!WebServiceSql(forms.data->Db(), "INSERT INTO decks(user, deck, file) VALUES(?, ?, ?)")
-             .Bind(sent.user)
-             .Bind(deck)
-             .Bind(file)
-             .Run() ||
-        !transaction.Commit())
-        return Answer(response, "\nX 3");
+    while (access((forms.folder + "/" + file).c_str(), F_OK) == 0);
+    if (!WebServiceWriteFile(forms.folder + "/" + file, sent.packet)) return Answer(response, "\nX 3");
+    WebServiceRecords::Transaction transaction(*records);
+    if (!transaction.IsOpen() || !records->DeckSent(sent.user, deck, &sent_before)) return Answer(response, "\nX 3");
+    if (sent_before) return Answer(response, "\nX You have already sent a deck named \"" + sent.deck + "\".");
+    if (!records->AddDeck(sent.user, deck, file) || !transaction.Commit()) return Answer(response, "\nX 3");
     Answer(response, "\nY");
 }
 
 bool AddDeckForms(WebRouter& server, const WebServiceOptions& options)
 {
     auto forms = std::make_shared<DeckForms>();
-    forms->data = std::make_shared<WebServiceData>(options.Get("data"));
+    forms->folder = options.Get("data");
+    if (!forms->folder.empty() && !WebServiceRecords::Open(forms->folder)) forms->folder.clear();
     if (options.Has("decks-version"))
     {
         const std::string text = options.Get("decks-version");

@@ -1,12 +1,15 @@
 // The account forms the game sends to the web site, kept in the data folder.
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "WebService.h"
 #include "WebServiceAccounts.h"
-#include "WebServiceCodec.h"
-#include "WebServiceData.h"
+#include "ToolNumbers.h"
 #include "WebServiceChallenges.h"
+#include "WebServiceCodec.h"
+#include "WebServiceCredentials.h"
+#include "WebServiceRecords.h"
 #include "WebServiceResults.h"
 #include "WebServiceText.h"
 
@@ -50,31 +53,46 @@ void Answer(WebResponse& response, int status, const std::string& text)
 // otherwise take any account. A social sign-in ("_EM_:" and the site's
 // identifier as the credential) signs in only to the account that this same
 // identifier made; the game makes a new account for an unknown address.
-std::string UpdateDetails(WebServiceData& data, const std::string& who, const std::string& tag,
-                          const std::string& value, const std::string& credential)
+std::string UpdateDetails(const std::string& folder, const std::string& who, const std::string& tag,
+                          const std::string& value, const std::string& credential, const std::string& address)
 {
-    std::lock_guard<std::mutex> guard(data.Lock());
-    WebServiceTransaction transaction(data);
-    if (!transaction.IsOpen()) return "X NODB";
-    const std::string key = WebServiceFindUser(data, who.substr(who.find(':') + 1));
-    nlohmann::json user;
-    if (key.empty()) return "X UNUN";
-    if (!WebServiceLoadUser(data, key, &user)) return "X NODB";
-    if (!WebServiceIsOwnCredential(user, credential)) return "X PWBD";
-    if (tag == "social_id") return !user.contains("hash") && user.value("social_id", "") == value ? "Y " : "X PWBD";
-    if (!WebServiceSql(data.Db(), "INSERT OR REPLACE INTO details(who, tag, value) VALUES(?, ?, ?)")
-             .Bind(who)
-             .Bind(tag)
-             .Bind(value)
-             .Run())
+    WebServiceRecords* records = WebServiceRecords::Here(folder);
+    if (!records) return "X NODB";
+    WebServiceAccount account;
+    if (!records->FindAccount(who.substr(who.find(':') + 1), &account)) return "X UNUN";
+    if (!WebServiceIsOwn(account, credential, address)) return "X PWBD";
+    if (tag == "social_id") return !account.HasPassword() && account.social_id == value ? "Y " : "X PWBD";
+    WebServiceRecords::Transaction transaction(*records);
+    WebServiceAccount now;
+    if (!transaction.IsOpen() || !records->AccountById(account.id, &now) || !WebServiceSameSecret(account, now))
         return "X NODB";
-    user["cc"] = value;
-    return WebServiceSaveUser(data, key, user) && transaction.Commit() ? "Y " : "X NODB";
+    now.country = value;
+    return records->SetDetail(who, tag, value) && records->SaveAccount(now) && transaction.Commit() ? "Y " : "X NODB";
 }
 
 bool AddNetworkForms(WebRouter& server, const WebServiceOptions& options)
 {
-    auto data = std::make_shared<WebServiceData>(options.Get("data"));
+    const std::string folder = options.Get("data");
+    // A folder that cannot be opened leaves the forms answering that the
+    // records are not there.
+    const bool open = !folder.empty() && WebServiceRecords::Open(folder);
+    unsigned long pair_seconds = web_service_pair_seconds;
+    if (options.Has("pair-seconds") && !ToolWholeNumber(options.Get("pair-seconds").c_str(), 1, 86400, &pair_seconds))
+    {
+        fprintf(stderr, "cribbage-webservice: bad --pair-seconds %s\n", options.Get("pair-seconds").c_str());
+        return false;
+    }
+    if (options.Has("fail-after-writes"))
+    {
+        unsigned long writes = 0;
+        if (!ToolWholeNumber(options.Get("fail-after-writes").c_str(), 1, 1000, &writes))
+        {
+            fprintf(stderr, "cribbage-webservice: bad --fail-after-writes %s\n",
+                    options.Get("fail-after-writes").c_str());
+            return false;
+        }
+        WebServiceRecords::FailAfterWrites((int)writes);
+    }
     const std::string details_key = KeySetting("CRIBBAGE_DETAILS_KEY", "KTX_WORLF_58");
     server.Get("/cgi-bin/network/UpdateDetailsIG.cgi",
                [=](const WebRequest& request, WebResponse& response)
@@ -89,23 +107,25 @@ bool AddNetworkForms(WebRouter& server, const WebServiceOptions& options)
                    plain = WebServiceFromGameText(plain.substr(0, plain.find('\0')));
                    std::string who, tag, value;
                    if (!ReadDetails(plain, &who, &tag, &value)) return Answer(response, 400, "N");
-                   if (!data->IsOpen()) return Answer(response, 200, "X NODB");
+                   if (!open) return Answer(response, 200, "X NODB");
                    // Nothing longer than the game's own fields: a name or an e-mail
                    // address, a country code or a social identifier.
                    if (who.size() > 6 + 99 || value.size() > (tag == "country" ? 6 : 21))
                        return Answer(response, 400, "N");
                    const std::string credential = request.has_param("ph") ? request.get_param_value("ph") : "";
-                   Answer(response, 200, UpdateDetails(*data, who, tag, value, credential));
+                   Answer(response, 200, UpdateDetails(folder, who, tag, value, credential, request.remote_addr));
                });
-    WebServiceAddResultForms(server, data);
-    WebServiceAddChallengeForms(server, data);
-    return WebServiceAddAccountForms(server, options, data);
+    WebServiceAddResultForms(server, open ? folder : "", (long long)pair_seconds);
+    WebServiceAddChallengeForms(server, open ? folder : "");
+    return WebServiceAddAccountForms(server, options, open ? folder : "");
 }
 } // namespace
 
 const WebServiceFormGroup web_service_network_forms = {
     "network",
     {{"data", "FOLDER keep the service's records in FOLDER/records.db (JSON files there from before are imported)"},
-     {"mail", "FOLDER write the account mails as files in FOLDER (default: DATA/mail)"}},
+     {"mail", "FOLDER write the account mails as files in FOLDER (default: DATA/mail)"},
+     {"pair-seconds", "S    take a game's second report within S seconds of its first (default 600)"},
+     {"fail-after-writes", "N  (tests) fail every form's transaction after its Nth write"}},
     AddNetworkForms,
 };

@@ -1,8 +1,6 @@
 // The forms a network game sends when it ends.
 #include "WebServiceResults.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -10,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "WebServiceAccounts.h"
 #include "WebServiceCodec.h"
-#include "WebServiceData.h"
+#include "WebServiceCredentials.h"
+#include "WebServiceRecords.h"
 #include "WebServiceSenders.h"
 #include "WebServiceText.h"
 
@@ -38,65 +36,19 @@ bool OpenText(const std::string& key, std::string envelope, std::string* text)
     return true;
 }
 
-// What the test (or the site's keeper) set as the form's answer in the data
-// folder's "answers.json": false when it sets none.
-bool KeeperAnswer(WebServiceData& data, const char* form, std::string* answer)
-{
-    const std::string path = data.Folder() + "/answers.json";
-    std::string text;
-    if (access(path.c_str(), F_OK) != 0 || !WebServiceReadFile(path, &text) || text.size() > 65536) return false;
-    const json answers = json::parse(text, nullptr, false);
-    if (!answers.is_object() || !answers.contains(form) || !answers[form].is_string()) return false;
-    *answer = answers[form].get<std::string>();
-    return true;
-}
-
-// The keeper's answer for the form, else the service's own.
-std::string AnswerFor(WebServiceData& data, const char* form, const std::string& own)
-{
-    std::string answer;
-    return KeeperAnswer(data, form, &answer) ? answer : own;
-}
-
 // The game's own fields: a player's name of 63 characters (each up to three
-// bytes as UTF-8), a program's and a room's name of 63, two of the rules.
+// bytes as UTF-8), a program's and a room's name of 63, two of the rules; an
+// account's name of 19.
 const size_t k_max_name_bytes = 3 * 63;
 const size_t k_max_field_bytes = 3 * 63;
+const size_t k_max_account_bytes = 19;
 const size_t k_max_players = 11;
-
-// The key of the account, among the game's players, whose credential the
-// form carries; "" when it is none of theirs.
-std::string Sender(WebServiceData& data, const json& players, const std::string& credential)
-{
-    if (credential.empty() || !players.is_array()) return "";
-    for (const json& name : players)
-    {
-        json user;
-        const std::string key = name.is_string() ? WebServiceFindUser(data, name.get<std::string>()) : "";
-        if (!key.empty() && WebServiceLoadUser(data, key, &user) && WebServiceIsOwnCredential(user, credential))
-            return key;
-    }
-    return "";
-}
-
-// Adds the entry to the records of its kind and answers the form's answer,
-// when one of the game's players sent it.
-std::string Keep(WebServiceData& data, const char* kind, const json& entry, const json& players,
-                 const std::string& credential, const char* form)
-{
-    if (!data.IsOpen()) return "X NODB";
-    std::lock_guard<std::mutex> guard(data.Lock());
-    WebServiceTransaction transaction(data);
-    if (!transaction.IsOpen()) return "X NODB";
-    if (Sender(data, players, credential).empty()) return "X PWBD";
-    if (!WebServiceSql(data.Db(), "INSERT INTO entries(kind, record) VALUES(?, ?)")
-             .Bind(kind)
-             .Bind(WebServiceJsonText(entry))
-             .Run() ||
-        !transaction.Commit())
-        return "X NODB";
-    return AnswerFor(data, form, "Y");
-}
+// The game's start as both programs' reports carry it.
+const size_t k_max_start_bytes = 64;
+// What one account may keep waiting: reports of games whose other side has
+// not reported, and chats within an hour.
+const long long k_max_pending_reports = 20;
+const long long k_max_chats_an_hour = 60;
 
 // The players a game's result names: "u1", "u2", ... in order.
 json GamePlayers(const json& game)
@@ -111,11 +63,21 @@ json GamePlayers(const json& game)
     return players;
 }
 
+// The account, among the named players, whose credential the form carries;
+// false when it is none of theirs.
+bool Sender(WebServiceRecords& records, const json& players, const std::string& credential, const std::string& address,
+            WebServiceAccount* sender)
+{
+    if (credential.empty() || !players.is_array()) return false;
+    for (const json& name : players)
+        if (name.is_string() && name.get<std::string>().size() <= k_max_account_bytes &&
+            records.FindAccount(name.get<std::string>(), sender) && WebServiceIsOwn(*sender, credential, address))
+            return true;
+    return false;
+}
+
 // A new player's level, and how far one game moves it.
-const double k_start_level = 1500.0;
 const double k_level_step = 32.0;
-// How long the second player's report of a game may follow the first.
-const long long k_pair_seconds = 600;
 
 long long Number(const json& object, const char* name, long long fallback = 0)
 {
@@ -127,47 +89,9 @@ std::string String(const json& object, const char* name)
     return WebServiceJsonString(object, name);
 }
 
-struct Level
+WebServiceTable TableOf(const json& game)
 {
-    long long id = 0, level = (long long)k_start_level, played = 0, won = 0, lost = 0;
-};
-
-// A player's rating row in a program's room and game type, made at the start
-// level when there is none; false on a failure.
-bool RatingOf(WebServiceData& data, const json& game, const std::string& player, Level* level)
-{
-    WebServiceSql find(data.Db(), "SELECT id, level, played, won, lost FROM ratings WHERE program = ? AND room = ? "
-                                  "AND game_type = ? AND user_name = ? ORDER BY id LIMIT 1");
-    find.Bind(String(game, "pr")).Bind(String(game, "rn")).Bind(Number(game, "gt")).Bind(player);
-    if (find.Row())
-    {
-        *level = {find.Number(0), find.Number(1), find.Number(2), find.Number(3), find.Number(4)};
-        return true;
-    }
-    if (!find.Ok()) return false;
-    *level = Level();
-    if (!WebServiceSql(data.Db(), "INSERT INTO ratings(program, room, game_type, user_name, level, played, won, "
-                                  "lost) VALUES(?, ?, ?, ?, ?, 0, 0, 0)")
-             .Bind(String(game, "pr"))
-             .Bind(String(game, "rn"))
-             .Bind(Number(game, "gt"))
-             .Bind(player)
-             .Bind(level->level)
-             .Run())
-        return false;
-    level->id = sqlite3_last_insert_rowid(data.Db());
-    return true;
-}
-
-bool Store(WebServiceData& data, const Level& level)
-{
-    return WebServiceSql(data.Db(), "UPDATE ratings SET level = ?, played = ?, won = ?, lost = ? WHERE id = ?")
-        .Bind(level.level)
-        .Bind(level.played)
-        .Bind(level.won)
-        .Bind(level.lost)
-        .Bind(level.id)
-        .Run();
+    return {String(game, "pr"), String(game, "rn"), Number(game, "gt")};
 }
 
 // A finished game of two players: the one with the higher score wins (the
@@ -175,14 +99,15 @@ bool Store(WebServiceData& data, const Level& level)
 // levels move by the Elo rule, the winner's up by as much as the loser's goes
 // down, more for a win against the higher level. The new levels in the
 // report's order; "" on a failure.
-std::string Rate(WebServiceData& data, const json& game, const json& players)
+std::string Rate(WebServiceRecords& records, const json& game, const json& players)
 {
-    Level levels[2];
+    const WebServiceTable table = TableOf(game);
+    WebServiceRating levels[2];
     for (size_t i = 0; i < 2; i++)
-        if (!RatingOf(data, game, players[i].get<std::string>(), &levels[i])) return "";
+        if (!records.RatingOf(table, players[i].get<std::string>(), &levels[i])) return "";
     const size_t w = Number(game, "s2") > Number(game, "s1") ? 1 : 0;
-    Level& winner = levels[w];
-    Level& loser = levels[1 - w];
+    WebServiceRating& winner = levels[w];
+    WebServiceRating& loser = levels[1 - w];
     const double a = (double)winner.level, b = (double)loser.level;
     const double expected = 1.0 / (1.0 + std::pow(10.0, (b - a) / 400.0));
     const long long change = std::llround(k_level_step * (1.0 - expected));
@@ -193,64 +118,50 @@ std::string Rate(WebServiceData& data, const json& game, const json& players)
     winner.won++;
     loser.played++;
     loser.lost++;
-    if (!Store(data, winner) || !Store(data, loser)) return "";
+    if (!records.SaveRating(table, winner) || !records.SaveRating(table, loser)) return "";
     return "Y " + std::to_string(levels[0].level) + " " + std::to_string(levels[1].level);
 }
 
-// The players' levels now, as the report that completed a game is answered:
-// a player's program that reported first asks again with the same report.
-std::string Levels(WebServiceData& data, const json& game, const json& players)
+// The players' levels now, as a report of a counted game is answered: a
+// player's program that reported first asks again with the same report.
+std::string Levels(WebServiceRecords& records, const json& game, const json& players)
 {
     std::string answer = "Y";
     for (size_t i = 0; i < 2; i++)
     {
-        Level level;
-        if (!RatingOf(data, game, players[i].get<std::string>(), &level)) return "Y";
+        WebServiceRating level;
+        if (!records.FindRating(TableOf(game), players[i].get<std::string>(), &level)) return "Y";
         answer += " " + std::to_string(level.level);
     }
     return answer;
 }
 
 // The game's record among the players' recent games.
-bool AddGame(WebServiceData& data, const json& game, const json& players)
+bool AddGame(WebServiceRecords& records, const json& game, const json& players)
 {
-    json scores = json::array();
-    long long mask = 0;
+    WebServiceGame record;
     for (size_t i = 0; i < players.size(); i++)
     {
         const std::string n = std::to_string(i + 1);
-        scores.push_back(Number(game, ("s" + n).c_str()));
+        record.players.push_back(players[i].get<std::string>());
+        record.scores.push_back(Number(game, ("s" + n).c_str()));
         // A player who left the game is marked.
-        if (Number(game, ("c" + n).c_str(), 1) == 0) mask |= 1LL << i;
+        if (Number(game, ("c" + n).c_str(), 1) == 0) record.mask |= 1LL << i;
     }
     char date[16];
     const time_t now = time(nullptr);
     struct tm day;
     gmtime_r(&now, &day);
     strftime(date, sizeof(date), "%Y-%m-%d", &day);
-    const json record = {{"program", String(game, "pr")},
-                         {"room_name", String(game, "rn")},
-                         {"game_type", Number(game, "gt")},
-                         {"players", players},
-                         {"scores", scores},
-                         {"date", date},
-                         {"mask", mask}};
-    if (!WebServiceSql(data.Db(), "INSERT INTO games(record) VALUES(?)").Bind(WebServiceJsonText(record)).Run())
-        return false;
-    const long long id = sqlite3_last_insert_rowid(data.Db());
-    for (const json& player : players)
-        if (!WebServiceSql(data.Db(), "INSERT INTO game_players(game, user_name) VALUES(?, ?)")
-                 .Bind(id)
-                 .Bind(player.get<std::string>())
-                 .Run())
-            return false;
-    return true;
+    record.date = date;
+    return records.AddGame(TableOf(game), record);
 }
 
-// What both reports of one game must agree on: the program, the room, the
-// game type, the rules and each player with its score. Fields are joined by a
-// byte no text of the game holds.
-std::string PairKey(const json& game, const json& players)
+// A game's identity: what both reports of one game must agree on, and what
+// makes a counted game known for good. The program, the room, the game type,
+// the rules, each player with its score and, from programs that send it, the
+// game's start. Fields are joined by a byte no text of the game holds.
+std::string Identity(const json& game, const json& players)
 {
     std::vector<std::string> sides;
     for (size_t i = 0; i < players.size(); i++)
@@ -261,6 +172,7 @@ std::string PairKey(const json& game, const json& players)
                       '\x1e' + String(game, "ru");
     for (const std::string& side : sides)
         key += '\x1e' + side;
+    if (game.contains("gs")) key += std::string("\x1e\x1dstart\x1f") + String(game, "gs");
     return key;
 }
 
@@ -280,107 +192,119 @@ bool SoundGame(const json& game, const json& players)
             score->get<long long>() > 32767)
             return false;
     }
+    for (const char* field : {"sn", "gs"})
+    {
+        auto value = game.find(field);
+        if (value != game.end() && (!value->is_string() || value->get<std::string>().size() > k_max_start_bytes))
+            return false;
+    }
     return true;
 }
 
-// A rated game counts when both of its players have reported it, each with
-// the credential of its own account, the two reports agreeing on the two
-// accounts (their exact names), the scores, the rules and the room, the
-// second within ten minutes of the first. The first report is kept pending
-// and answered "Y"; the one that completes the pair moves both levels once
-// and is answered with the new levels. A repeat of a report, or any report of
-// a game already counted, changes nothing; once the game counts, its reports
-// are answered with the players' levels.
-std::string KeepGame(WebServiceData& data, const json& game, const std::string& credential)
+// The report as it is kept: the fields the game sends, nothing else.
+json KeptGame(const json& game, size_t players)
 {
-    if (!data.IsOpen()) return "X NODB";
+    json kept = json::object();
+    for (const char* field : {"vr", "pr", "rn", "gt", "ru", "sn", "gs"})
+        if (game.contains(field)) kept[field] = game[field];
+    for (size_t i = 1; i <= players; i++)
+        for (const char* field : {"u", "s", "c"})
+        {
+            const std::string name = field + std::to_string(i);
+            if (game.contains(name)) kept[name] = game[name];
+        }
+    return kept;
+}
+
+// A rated game counts when both of its players have reported it, each with
+// the credential of its own account, the two reports agreeing on the game's
+// identity (the two accounts by their exact names, the scores, the rules, the
+// room, the type and the game's start), the second within the pairing window
+// of the first. A report names its sender ("sn"), whose credential alone is
+// checked; a report without one (from an older program) is taken only when
+// its credential proves exactly one of the players, so a password two players
+// share never makes one program's report stand for both. The first report is
+// kept pending and answered "Y"; a sender's repeat of its own report is
+// answered so again; the report of the other side moves both levels once and
+// is answered with the new levels. A counted game is known for good: any
+// later report of it changes nothing and is answered with the players'
+// levels now, in the report's order.
+std::string KeepGame(const std::string& folder, long long pair_seconds, const json& game, const std::string& credential,
+                     const std::string& address)
+{
+    WebServiceRecords* records = WebServiceRecords::Here(folder);
+    if (!records) return "X NODB";
     const json players = GamePlayers(game);
     for (const json& player : players)
         if (player.get<std::string>().size() > k_max_name_bytes) return "N Bad game";
     if (players.empty() || String(game, "pr").size() > k_max_field_bytes ||
         String(game, "rn").size() > k_max_field_bytes || String(game, "ru").size() > k_max_field_bytes)
         return "N Bad game";
-    std::lock_guard<std::mutex> guard(data.Lock());
-    WebServiceTransaction transaction(data);
-    if (!transaction.IsOpen()) return "X NODB";
-    // The keeper's (a test's) answer for the form: the report of one of the
-    // game's players is kept as it came and answered so, and rates nothing.
-    std::string keeper;
-    if (KeeperAnswer(data, "SubmitGameIG", &keeper))
-    {
-        if (Sender(data, players, credential).empty()) return "X PWBD";
-        if (!WebServiceSql(data.Db(), "INSERT INTO entries(kind, record) VALUES('submitted_games', ?)")
-                 .Bind(WebServiceJsonText(game))
-                 .Run() ||
-            !transaction.Commit())
-            return "X NODB";
-        return keeper;
-    }
     if (players.size() != 2 || !SoundGame(game, players)) return "N Bad game";
-    // Both players are accounts, named exactly, and the sender is one of them.
-    std::string keys[2];
-    for (int i = 0; i < 2; i++)
-        keys[i] = WebServiceExactUser(data, players[(size_t)i].get<std::string>());
-    if (keys[0].empty() || keys[1].empty() || keys[0] == keys[1]) return "X UNUN";
-    // The accounts the credential proves: both, when the two players chose
-    // the same password, since the credential is the password's digest.
-    std::vector<std::string> senders;
-    for (const std::string& key : keys)
+    // Both players are accounts, named exactly.
+    WebServiceAccount accounts[2];
+    for (size_t i = 0; i < 2; i++)
     {
-        json user;
-        if (WebServiceLoadUser(data, key, &user) && WebServiceIsOwnCredential(user, credential)) senders.push_back(key);
+        const std::string name = players[i].get<std::string>();
+        if (name.size() > k_max_account_bytes || name.find('@') != std::string::npos ||
+            !records->FindAccount(name, &accounts[i]) || accounts[i].name != name)
+            return "X UNUN";
     }
-    if (senders.empty()) return "X PWBD";
+    if (accounts[0].id == accounts[1].id) return "X UNUN";
+    // The sender, its credential checked before any transaction.
+    int sender = -1;
+    if (game.contains("sn"))
+    {
+        const std::string named = String(game, "sn");
+        for (int i = 0; i < 2; i++)
+            if (named == accounts[i].name) sender = i;
+        if (sender < 0) return "N Bad game";
+        if (!WebServiceIsOwn(accounts[sender], credential, address)) return "X PWBD";
+    }
+    else
+    {
+        int proven = 0;
+        for (int i = 0; i < 2; i++)
+            if (WebServiceIsOwn(accounts[i], credential, address))
+            {
+                sender = i;
+                proven++;
+            }
+        if (proven != 1) return "X PWBD";
+    }
+    const std::string sender_key = WebServiceFold(accounts[sender].name);
+    const std::string identity = Identity(game, players);
 
-    const long long now = (long long)time(nullptr);
-    // Reports older than the pairing window can pair with nothing any more.
-    if (!WebServiceSql(data.Db(), "DELETE FROM game_reports WHERE time < ?").Bind(now - 2 * k_pair_seconds).Run())
-        return "X NODB";
-    const std::string pair = PairKey(game, players);
+    WebServiceRecords::Transaction transaction(*records);
+    WebServiceAccount now;
     bool counted = false;
-    std::vector<std::pair<long long, std::string>> reports;
-    {
-        WebServiceSql earlier(data.Db(), "SELECT id, sender, counted FROM game_reports WHERE pair = ? AND time >= ? "
-                                         "ORDER BY id");
-        earlier.Bind(pair).Bind(now - k_pair_seconds);
-        while (earlier.Row())
-        {
-            if (earlier.Number(2)) counted = true;
-            reports.emplace_back(earlier.Number(0), earlier.Text(1));
-        }
-        if (!earlier.Ok()) return "X NODB";
-    }
-    if (counted) return Levels(data, game, players);
-    // The report is the sender's first of this game, or a repeat: a
-    // credential that proves both players reports for the one of them who
-    // has not reported yet.
-    auto reported = [&](const std::string& key)
-    { return std::any_of(reports.begin(), reports.end(), [&](const auto& report) { return report.second == key; }); };
-    std::string sender;
-    for (const std::string& key : senders)
-        if (sender.empty() && !reported(key)) sender = key;
-    if (sender.empty()) return "Y";
-    long long other = 0;
-    for (const auto& report : reports)
-        if (report.second != sender) other = report.first;
+    if (!transaction.IsOpen() || !records->AccountById(accounts[sender].id, &now) ||
+        !WebServiceSameSecret(accounts[sender], now) || !records->GameCounted(identity, &counted))
+        return "X NODB";
+    if (counted) return Levels(*records, game, players);
+    const long long time_now = (long long)time(nullptr);
+    std::vector<std::string> senders;
+    // Reports older than the pairing window can pair with nothing any more.
+    if (!records->ForgetPendingReports(time_now - pair_seconds) ||
+        !records->PendingSenders(identity, time_now - pair_seconds, &senders))
+        return "X NODB";
+    if (std::find(senders.begin(), senders.end(), sender_key) != senders.end()) return "Y";
+    const bool pairs =
+        std::any_of(senders.begin(), senders.end(), [&](const std::string& other) { return other != sender_key; });
     std::string answer = "Y";
-    if (other)
+    if (pairs)
     {
-        answer = Rate(data, game, players);
-        if (answer.empty() || !AddGame(data, game, players) ||
-            !WebServiceSql(data.Db(), "UPDATE game_reports SET counted = 1 WHERE id = ?").Bind(other).Run())
-            return "X NODB";
+        answer = Rate(*records, game, players);
+        if (answer.empty() || !AddGame(*records, game, players) || !records->CountGame(identity)) return "X NODB";
     }
-    if (!WebServiceSql(data.Db(), "INSERT INTO game_reports(pair, sender, time, counted) VALUES(?, ?, ?, ?)")
-             .Bind(pair)
-             .Bind(sender)
-             .Bind(now)
-             .Bind(other ? 1LL : 0LL)
-             .Run() ||
-        !WebServiceSql(data.Db(), "INSERT INTO entries(kind, record) VALUES('submitted_games', ?)")
-             .Bind(WebServiceJsonText(game))
-             .Run() ||
-        !transaction.Commit())
+    else
+    {
+        long long pending = 0;
+        if (!records->PendingReportsOf(sender_key, &pending)) return "X NODB";
+        if (pending >= k_max_pending_reports) return "N Too many reports";
+        if (!records->AddPendingReport(identity, sender_key, time_now)) return "X NODB";
+    }
+    if (!records->AddEntry("submitted_games", sender_key, KeptGame(game, players.size())) || !transaction.Commit())
         return "X NODB";
     return answer;
 }
@@ -424,44 +348,65 @@ bool ReadChat(const std::string& text, json* out)
     *out = record;
     return true;
 }
+// A game's chat, kept when one of the game's players sent it, a few dozen
+// an hour an account.
+std::string KeepChat(const std::string& folder, const json& chat, const std::string& credential,
+                     const std::string& address)
+{
+    WebServiceRecords* records = WebServiceRecords::Here(folder);
+    if (!records) return "X NODB";
+    WebServiceAccount sender;
+    if (!Sender(*records, chat["players"], credential, address, &sender)) return "X PWBD";
+    const std::string sender_key = WebServiceFold(sender.name);
+    WebServiceRecords::Transaction transaction(*records);
+    long long recent = 0;
+    if (!transaction.IsOpen() ||
+        !records->EntriesOf("chat_texts", sender_key, (long long)time(nullptr) - 3600, &recent))
+        return "X NODB";
+    if (recent >= k_max_chats_an_hour) return "N Too many chats";
+    if (!records->AddEntry("chat_texts", sender_key, chat) || !transaction.Commit()) return "X NODB";
+    return "Y";
+}
+
 // A player's report of an opponent: taken only with the credential of the
 // reporting account ("un"), about one of the game's players it lists, its
-// texts within the game's own fields, a few a minute an account.
-std::string KeepReport(WebServiceData& data, json report)
+// texts within the game's own fields, a few a minute an account. Of the
+// report only the fields the game sends are kept.
+std::string KeepReport(const std::string& folder, const json& sent, const std::string& address)
 {
-    const std::string credential = String(report, "ph");
-    report.erase("ph");
-    const std::string reporter = String(report, "un"), reported = String(report, "rp");
+    const std::string credential = String(sent, "ph");
+    const std::string reporter = String(sent, "un"), reported = String(sent, "rp");
     if (reporter.empty() || reported.empty() || reporter.size() > k_max_name_bytes ||
-        reported.size() > k_max_name_bytes || report["PNames"].size() > k_max_players || report.size() > 24)
+        reported.size() > k_max_name_bytes || sent["PNames"].size() > k_max_players)
         return "N Bad report";
     for (const char* field : {"gn", "lp", "pn", "rn"})
-        if (String(report, field).size() > k_max_field_bytes) return "N Bad report";
+        if (String(sent, field).size() > k_max_field_bytes) return "N Bad report";
     bool listed = false;
-    for (const json& name : report["PNames"])
+    for (const json& name : sent["PNames"])
     {
         if (!name.is_string() || name.get<std::string>().size() > k_max_name_bytes) return "N Bad report";
         listed = listed || name.get<std::string>() == reported;
     }
     if (!listed) return "N Bad report";
-    std::lock_guard<std::mutex> guard(data.Lock());
-    WebServiceTransaction transaction(data);
-    if (!transaction.IsOpen()) return "X NODB";
-    json user;
-    const std::string sender = WebServiceFindUser(data, reporter);
-    if (sender.empty() || !WebServiceLoadUser(data, sender, &user) || !WebServiceIsOwnCredential(user, credential))
+    json report = json::object();
+    for (const char* field : {"v", "gv", "gn", "ui", "un", "lv", "lp", "pn", "rn", "gt", "np", "rp", "br", "PNames"})
+        if (sent.contains(field) && !sent[field].is_object()) report[field] = sent[field];
+    WebServiceRecords* records = WebServiceRecords::Here(folder);
+    if (!records) return "X NODB";
+    WebServiceAccount account;
+    if (reporter.size() > k_max_account_bytes || !records->FindAccount(reporter, &account) ||
+        !WebServiceIsOwn(account, credential, address))
         return "X PWBD";
-    if (!WebServiceMayReport(sender)) return "M You cannot make another report at this time.";
-    if (!WebServiceSql(data.Db(), "INSERT INTO entries(kind, record) VALUES('reported_players', ?)")
-             .Bind(WebServiceJsonText(report))
-             .Run() ||
-        !transaction.Commit())
+    const std::string sender = WebServiceFold(account.name);
+    if (!WebServiceMayReport("player " + sender)) return "M You cannot make another report at this time.";
+    WebServiceRecords::Transaction transaction(*records);
+    if (!transaction.IsOpen() || !records->AddEntry("reported_players", sender, report) || !transaction.Commit())
         return "X NODB";
-    return AnswerFor(data, "UpdateStats2IG", "Y");
+    return "Y";
 }
 } // namespace
 
-void WebServiceAddResultForms(WebRouter& server, const std::shared_ptr<WebServiceData>& data)
+void WebServiceAddResultForms(WebRouter& server, const std::string& folder, long long pair_seconds)
 {
     const std::string game_key = KeySetting("CRIBBAGE_SUBMIT_GAME_KEY", "KPV_RM_736");
     const std::string chat_key = KeySetting("CRIBBAGE_SUBMIT_CHAT_KEY", "HQT_WLD_58");
@@ -478,7 +423,8 @@ void WebServiceAddResultForms(WebRouter& server, const std::shared_ptr<WebServic
                     const std::string credential =
                         game.contains("ph") && game["ph"].is_string() ? game["ph"].get<std::string>() : "";
                     game.erase("ph");
-                    response.set_content(KeepGame(*data, game, credential), "text/plain");
+                    response.set_content(KeepGame(folder, pair_seconds, game, credential, request.remote_addr),
+                                         "text/plain");
                 });
     server.Get("/cgi-bin/network/SubmitChatTexts.cgi",
                [=](const WebRequest& request, WebResponse& response)
@@ -489,8 +435,7 @@ void WebServiceAddResultForms(WebRouter& server, const std::shared_ptr<WebServic
                        !ReadChat(text, &chat))
                        return response.set_content("N Bad chat", "text/plain");
                    const std::string credential = request.has_param("ph") ? request.get_param_value("ph") : "";
-                   response.set_content(Keep(*data, "chat_texts", chat, chat["players"], credential, "SubmitChatTexts"),
-                                        "text/plain");
+                   response.set_content(KeepChat(folder, chat, credential, request.remote_addr), "text/plain");
                });
     // A player's report of an opponent of the last rated game.
     server.Post("/cgi-bin/network/UpdateStats2IG.cgi",
@@ -502,7 +447,6 @@ void WebServiceAddResultForms(WebRouter& server, const std::shared_ptr<WebServic
                     if (report.is_discarded() || !report.is_object() || !report.contains("rp") ||
                         !report["rp"].is_string() || !report.contains("PNames") || !report["PNames"].is_array())
                         return response.set_content("N Bad report", "text/plain");
-                    if (!data->IsOpen()) return response.set_content("X NODB", "text/plain");
-                    response.set_content(KeepReport(*data, report), "text/plain");
+                    response.set_content(KeepReport(folder, report, request.remote_addr), "text/plain");
                 });
 }

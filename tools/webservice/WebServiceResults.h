@@ -1,12 +1,13 @@
 #pragma once
 // The network game's result forms of "/cgi-bin/network/": a finished game
-// with its scores, and a game's chat texts. Each is decoded and kept in the
-// data folder ("submitted_games.json", "chat_texts.json"); the answer is the
-// form's entry in "answers.json" ("SubmitGameIG", "SubmitChatTexts"), or "Y".
-#include <memory>
+// with its scores, a game's chat texts and a player's report of an opponent,
+// each kept in the data folder's records. A game's second report pairs with
+// its first within pair_seconds.
+#include <string>
 
 #include "WebService.h"
 
-class WebServiceData;
+// The pairing window unless the command line says otherwise.
+const long long web_service_pair_seconds = 600;
 
-void WebServiceAddResultForms(WebRouter& server, const std::shared_ptr<WebServiceData>& data);
+void WebServiceAddResultForms(WebRouter& server, const std::string& folder, long long pair_seconds);

@@ -6,5 +6,6 @@
 
 const int web_service_reports_per_minute = 5;
 
-// True, and the report counted, when the account (its key) may file one now.
+// True, and the report counted, when the sender (the report's kind and the
+// account's key: each kind has its own budget) may file one now.
 bool WebServiceMayReport(const std::string& sender);

@@ -8,10 +8,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "WebService.h"
 #include "WebServiceCodec.h"
-#include "WebServiceData.h"
+#include "WebServiceRecords.h"
 #include "WebServiceSecrets.h"
 
 namespace
@@ -65,13 +66,6 @@ bool DecodeField(const std::string& key, const WebRequest& request, const char* 
     return true;
 }
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = (char)tolower((unsigned char)c);
-    return text;
-}
-
 int SmallNumber(const WebRequest& request, const char* name, int low, int high)
 {
     if (!request.has_param(name)) return -1;
@@ -81,7 +75,7 @@ int SmallNumber(const WebRequest& request, const char* name, int low, int high)
     return value >= low && value <= high ? value : -1;
 }
 
-void Create(WebServiceData& data, const std::string& key, const WebRequest& request, WebResponse& response)
+void Create(WebServiceRecords& records, const std::string& key, const WebRequest& request, WebResponse& response)
 {
     std::string program, settings, name, password, desc1, desc2;
     const int type = SmallNumber(request, "tt", 1, 4), access = SmallNumber(request, "re", 1, 2);
@@ -93,82 +87,62 @@ void Create(WebServiceData& data, const std::string& key, const WebRequest& requ
     if (settings.find_first_not_of("0123456789") != std::string::npos) return Answer(response, "X BADDATA");
     if (access == 2 && password.empty()) return Answer(response, "X BADDATA");
 
-    std::lock_guard<std::mutex> guard(data.Lock());
-    WebServiceTransaction transaction(data);
-    if (!transaction.IsOpen()) return Answer(response, "X NODB");
-    WebServiceSql exists(data.Db(), "SELECT 1 FROM tours WHERE program = ? AND name_key = ?");
-    exists.Bind(program).Bind(Lower(name));
-    if (exists.Row()) return Answer(response, "X EXISTS");
-    if (!exists.Ok()) return Answer(response, "X NODB");
-    nlohmann::json tour = {{"program", program},
-                           {"name", name},
-                           {"type", std::to_string(type - 1)},
-                           {"access", std::to_string(access - 1)},
-                           {"settings", settings},
-                           {"desc1", desc1},
-                           {"desc2", desc2},
-                           {"num_players", "0"},
-                           {"games_played", "0"}};
+    WebServiceTour tour;
+    tour.program = program;
+    tour.name = name;
+    tour.type = std::to_string(type - 1);
+    tour.access = std::to_string(access - 1);
+    tour.settings = settings;
+    tour.desc1 = desc1;
+    tour.desc2 = desc2;
+    // The password is stretched before the transaction.
     if (!password.empty())
     {
         const std::string salt = WebServiceRandomBytes(k_salt_bytes);
-        const std::string hash = WebServiceStretch(password, salt, k_hash_iterations);
-        if (hash.empty()) return Answer(response, "X NODB");
-        tour["salt"] = WebServiceHex(salt);
-        tour["hash"] = hash;
-        tour["iterations"] = k_hash_iterations;
+        tour.hash = WebServiceStretch(password, salt, k_hash_iterations);
+        if (tour.hash.empty()) return Answer(response, "X NODB");
+        tour.salt = WebServiceHex(salt);
+        tour.iterations = k_hash_iterations;
     }
+    WebServiceRecords::Transaction transaction(records);
+    bool exists = false;
+    if (!transaction.IsOpen() || !records.TourExists(program, name, &exists)) return Answer(response, "X NODB");
+    if (exists) return Answer(response, "X EXISTS");
     // The tournament's number is its row's.
-    if (!WebServiceSql(data.Db(), "INSERT INTO tours(program, name_key, record) VALUES(?, ?, '{}')")
-             .Bind(program)
-             .Bind(Lower(name))
-             .Run())
-        return Answer(response, "X NODB");
-    const std::string id = std::to_string(sqlite3_last_insert_rowid(data.Db()));
-    tour["id"] = id;
-    if (!WebServiceSql(data.Db(), "UPDATE tours SET record = ? WHERE id = ?")
-             .Bind(WebServiceJsonText(tour))
-             .Bind(sqlite3_last_insert_rowid(data.Db()))
-             .Run() ||
-        !transaction.Commit())
-        return Answer(response, "X NODB");
-    Answer(response, "Y " + id);
+    if (!records.AddTour(&tour) || !transaction.Commit()) return Answer(response, "X NODB");
+    Answer(response, "Y " + std::to_string(tour.id));
 }
 
-void List(WebServiceData& data, const std::string& key, const WebRequest& request, WebResponse& response)
+void List(WebServiceRecords& records, const std::string& key, const WebRequest& request, WebResponse& response)
 {
     std::string program;
     if (!DecodeField(key, request, "pn", &program) || program.empty()) return Answer(response, "X BADDATA");
-    std::lock_guard<std::mutex> guard(data.Lock());
+    std::vector<WebServiceTour> tours;
+    if (!records.ToursOf(program, &tours)) return Answer(response, "X NODB");
     nlohmann::json list = nlohmann::json::array();
-    WebServiceSql tours(data.Db(), "SELECT record FROM tours WHERE program = ? ORDER BY id");
-    tours.Bind(program);
-    while (tours.Row())
-    {
-        const nlohmann::json tour = nlohmann::json::parse(tours.Text(0), nullptr, false);
-        if (tour.is_object())
-            list.push_back({{"id", tour.value("id", "0")},
-                            {"na", tour.value("name", "")},
-                            {"ty", tour.value("type", "0")},
-                            {"np", tour.value("num_players", "0")},
-                            {"gp", tour.value("games_played", "0")},
-                            {"se", tour.value("settings", "")}});
-    }
-    if (!tours.Ok()) return Answer(response, "X NODB");
+    for (const WebServiceTour& tour : tours)
+        list.push_back({{"id", std::to_string(tour.id)},
+                        {"na", tour.name},
+                        {"ty", tour.type},
+                        {"np", tour.num_players},
+                        {"gp", tour.games_played},
+                        {"se", tour.settings}});
     Answer(response, "Y " + nlohmann::json{{"ToursList", list}}.dump());
 }
 
 bool AddTourForms(WebRouter& server, const WebServiceOptions& options)
 {
-    auto data = std::make_shared<WebServiceData>(options.Get("data"));
+    std::string folder = options.Get("data");
+    if (!folder.empty() && !WebServiceRecords::Open(folder)) folder.clear();
     const std::string key = KeySetting("CRIBBAGE_TOURNAMENT_KEY", "MapleQuivers");
     server.Get("/networking/ToursMain.php",
-               [data, key](const WebRequest& request, WebResponse& response)
+               [folder, key](const WebRequest& request, WebResponse& response)
                {
-                   if (!data->IsOpen()) return Answer(response, "X NODB");
+                   WebServiceRecords* records = WebServiceRecords::Here(folder);
+                   if (!records) return Answer(response, "X NODB");
                    const std::string function = request.has_param("fn") ? request.get_param_value("fn") : "";
-                   if (function == "1") return Create(*data, key, request, response);
-                   if (function == "2") return List(*data, key, request, response);
+                   if (function == "1") return Create(*records, key, request, response);
+                   if (function == "2") return List(*records, key, request, response);
                    Answer(response, "X BADFN");
                });
     return true;

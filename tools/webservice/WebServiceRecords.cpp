@@ -1,0 +1,907 @@
+#include "WebServiceRecords.h"
+
+#include "WebServiceImport.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <set>
+
+using nlohmann::json;
+
+namespace
+{
+// The service's first layout: documents in columns, as the JSON import
+// writes them.
+const char k_version_1[] = R"(
+CREATE TABLE IF NOT EXISTS users(key TEXT PRIMARY KEY, email TEXT NOT NULL, record TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS users_email ON users(email);
+CREATE TABLE IF NOT EXISTS confirmations(token TEXT PRIMARY KEY, user TEXT NOT NULL, record TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS confirmations_user ON confirmations(user);
+CREATE TABLE IF NOT EXISTS ratings(id INTEGER PRIMARY KEY, program TEXT NOT NULL, room TEXT NOT NULL,
+  game_type INTEGER NOT NULL, user_name TEXT NOT NULL, level INTEGER NOT NULL, played INTEGER NOT NULL,
+  won INTEGER NOT NULL, lost INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS ratings_table ON ratings(program, room, game_type, user_name);
+CREATE TABLE IF NOT EXISTS games(id INTEGER PRIMARY KEY, record TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS game_players(game INTEGER NOT NULL, user_name TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS game_players_user ON game_players(user_name, game);
+CREATE TABLE IF NOT EXISTS entries(id INTEGER PRIMARY KEY, kind TEXT NOT NULL, record TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS entries_kind ON entries(kind, id);
+CREATE TABLE IF NOT EXISTS details(who TEXT NOT NULL, tag TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY(who, tag));
+CREATE TABLE IF NOT EXISTS decks(id INTEGER PRIMARY KEY, user TEXT NOT NULL, deck TEXT NOT NULL, file TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS decks_user ON decks(user, deck);
+CREATE TABLE IF NOT EXISTS tours(id INTEGER PRIMARY KEY, program TEXT NOT NULL, name_key TEXT NOT NULL,
+  record TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS tours_name ON tours(program, name_key);
+CREATE TABLE IF NOT EXISTS challenges(period TEXT PRIMARY KEY, lines TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS game_reports(id INTEGER PRIMARY KEY, pair TEXT NOT NULL, sender TEXT NOT NULL,
+  time INTEGER NOT NULL, counted INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS game_reports_pair ON game_reports(pair, time);
+CREATE INDEX IF NOT EXISTS game_reports_time ON game_reports(time);
+CREATE TABLE IF NOT EXISTS imported(name TEXT PRIMARY KEY);
+)";
+
+// A column for each field a form looks up, filters or ranks on. Names,
+// e-mail addresses and social identifiers are unique in ASCII lower case;
+// where two accounts from before shared an address or an identifier, the
+// first by name keeps it for look-ups, as the first layout found it. A
+// rating's place in its table is its "standing" (best level first, then most
+// games), and the count of players at each level is kept beside it, so a
+// player's place is summed over levels rather than counted over players.
+const char k_version_2[] = R"(
+DROP INDEX IF EXISTS users_email; DROP INDEX IF EXISTS confirmations_user; DROP INDEX IF EXISTS ratings_table;
+DROP INDEX IF EXISTS game_players_user; DROP INDEX IF EXISTS tours_name; DROP INDEX IF EXISTS game_reports_pair;
+DROP INDEX IF EXISTS game_reports_time;
+ALTER TABLE confirmations RENAME TO old_confirmations;
+ALTER TABLE ratings RENAME TO old_ratings;
+ALTER TABLE games RENAME TO old_games;
+ALTER TABLE game_players RENAME TO old_game_players;
+ALTER TABLE tours RENAME TO old_tours;
+
+CREATE TABLE accounts(id INTEGER PRIMARY KEY, name TEXT NOT NULL, name_key TEXT NOT NULL UNIQUE,
+  email TEXT NOT NULL, email_key TEXT UNIQUE, country TEXT NOT NULL, avatar TEXT NOT NULL, status INTEGER NOT NULL,
+  renamed INTEGER NOT NULL, salt TEXT NOT NULL, hash TEXT NOT NULL, iterations INTEGER NOT NULL,
+  social_id TEXT NOT NULL, social_key TEXT UNIQUE);
+INSERT INTO accounts(name, name_key, email, email_key, country, avatar, status, renamed, salt, hash, iterations,
+  social_id, social_key)
+SELECT COALESCE(json_extract(record, '$.un'), key), key, COALESCE(json_extract(record, '$.em'), ''),
+  CASE WHEN email <> '' AND NOT EXISTS(SELECT 1 FROM users o WHERE o.email = u.email AND o.key < u.key)
+    THEN email END,
+  COALESCE(json_extract(record, '$.cc'), ''), COALESCE(json_extract(record, '$.ave'), ''),
+  CAST(COALESCE(json_extract(record, '$.status'), 0) AS INTEGER), COALESCE(json_extract(record, '$.renamed'), 0),
+  COALESCE(json_extract(record, '$.salt'), ''), COALESCE(json_extract(record, '$.hash'), ''),
+  CAST(COALESCE(json_extract(record, '$.iterations'), 20000) AS INTEGER),
+  COALESCE(json_extract(record, '$.social_id'), ''), NULL
+FROM users u WHERE json_valid(record) ORDER BY key;
+UPDATE accounts SET social_key = lower(social_id) WHERE social_id <> '' AND NOT EXISTS(
+  SELECT 1 FROM accounts o WHERE lower(o.social_id) = lower(accounts.social_id) AND o.name_key < accounts.name_key);
+CREATE TABLE account_programs(account INTEGER NOT NULL, program TEXT NOT NULL, PRIMARY KEY(account, program));
+INSERT OR IGNORE INTO account_programs(account, program)
+SELECT a.id, p.value FROM users u JOIN accounts a ON a.name_key = u.key, json_each(u.record, '$.programs') p
+WHERE json_valid(u.record) AND p.type = 'text';
+CREATE TABLE confirmations(token TEXT PRIMARY KEY, account INTEGER NOT NULL, kind TEXT NOT NULL,
+  email TEXT NOT NULL);
+CREATE INDEX confirmations_account ON confirmations(account);
+INSERT INTO confirmations(token, account, kind, email)
+SELECT c.token, a.id, COALESCE(json_extract(c.record, '$.kind'), ''), COALESCE(json_extract(c.record, '$.email'), '')
+FROM old_confirmations c JOIN accounts a ON a.name_key = c.user WHERE json_valid(c.record);
+DROP TABLE old_confirmations;
+DROP TABLE users;
+
+CREATE TABLE ratings(id INTEGER PRIMARY KEY, program TEXT NOT NULL, room TEXT NOT NULL, game_type INTEGER NOT NULL,
+  user_name TEXT NOT NULL, level INTEGER NOT NULL, played INTEGER NOT NULL, won INTEGER NOT NULL,
+  lost INTEGER NOT NULL,
+  standing INTEGER GENERATED ALWAYS AS ((65535 - level) * 1099511627776 + (1099511627775 - played)) VIRTUAL);
+CREATE UNIQUE INDEX ratings_player ON ratings(program, room, game_type, user_name);
+CREATE INDEX ratings_standing ON ratings(program, room, game_type, standing, user_name);
+CREATE INDEX ratings_player_any_case ON ratings(program, room, game_type, user_name COLLATE NOCASE);
+CREATE TABLE rating_levels(program TEXT NOT NULL, room TEXT NOT NULL, game_type INTEGER NOT NULL,
+  level INTEGER NOT NULL, players INTEGER NOT NULL, PRIMARY KEY(program, room, game_type, level)) WITHOUT ROWID;
+CREATE TRIGGER ratings_added AFTER INSERT ON ratings WHEN new.user_name <> '' BEGIN
+  INSERT INTO rating_levels VALUES(new.program, new.room, new.game_type, new.level, 1)
+    ON CONFLICT(program, room, game_type, level) DO UPDATE SET players = players + 1;
+END;
+CREATE TRIGGER ratings_removed AFTER DELETE ON ratings WHEN old.user_name <> '' BEGIN
+  UPDATE rating_levels SET players = players - 1
+    WHERE program = old.program AND room = old.room AND game_type = old.game_type AND level = old.level;
+  DELETE FROM rating_levels WHERE players <= 0;
+END;
+CREATE TRIGGER ratings_moved AFTER UPDATE OF program, room, game_type, user_name, level ON ratings BEGIN
+  UPDATE rating_levels SET players = players - 1 WHERE old.user_name <> '' AND program = old.program
+    AND room = old.room AND game_type = old.game_type AND level = old.level;
+  INSERT INTO rating_levels SELECT new.program, new.room, new.game_type, new.level, 1 WHERE new.user_name <> ''
+    ON CONFLICT(program, room, game_type, level) DO UPDATE SET players = players + 1;
+  DELETE FROM rating_levels WHERE players <= 0;
+END;
+INSERT OR IGNORE INTO ratings(id, program, room, game_type, user_name, level, played, won, lost)
+SELECT id, program, room, game_type, user_name, max(0, min(65535, level)), max(0, min(1099511627775, played)), won,
+  lost FROM old_ratings ORDER BY id;
+DROP TABLE old_ratings;
+
+CREATE TABLE games(id INTEGER PRIMARY KEY, program TEXT NOT NULL, room TEXT NOT NULL, game_type INTEGER NOT NULL,
+  time INTEGER NOT NULL, date TEXT NOT NULL, mask INTEGER NOT NULL);
+CREATE INDEX games_table ON games(program, room, game_type, time);
+CREATE TABLE game_players(game INTEGER NOT NULL, seat INTEGER NOT NULL, user_name TEXT NOT NULL,
+  score INTEGER NOT NULL, program TEXT NOT NULL, room TEXT NOT NULL, game_type INTEGER NOT NULL,
+  PRIMARY KEY(game, seat)) WITHOUT ROWID;
+CREATE INDEX game_players_user ON game_players(user_name, program, room, game_type, game);
+INSERT INTO games(id, program, room, game_type, time, date, mask)
+SELECT id, COALESCE(json_extract(record, '$.program'), ''), COALESCE(json_extract(record, '$.room_name'), ''),
+  CAST(COALESCE(json_extract(record, '$.game_type'), -1) AS INTEGER),
+  COALESCE(CAST(strftime('%s', json_extract(record, '$.date')) AS INTEGER), 0),
+  COALESCE(json_extract(record, '$.date'), ''), CAST(COALESCE(json_extract(record, '$.mask'), 0) AS INTEGER)
+FROM old_games WHERE json_valid(record);
+INSERT OR IGNORE INTO game_players(game, seat, user_name, score, program, room, game_type)
+SELECT g.id, p.key, p.value, CAST(COALESCE(json_extract(o.record, '$.scores[' || p.key || ']'), 0) AS INTEGER),
+  g.program, g.room, g.game_type
+FROM old_games o JOIN games g ON g.id = o.id, json_each(o.record, '$.players') p WHERE p.type = 'text';
+DROP TABLE old_games;
+DROP TABLE old_game_players;
+
+CREATE TABLE tours(id INTEGER PRIMARY KEY, program TEXT NOT NULL, name TEXT NOT NULL, name_key TEXT NOT NULL,
+  type TEXT NOT NULL, access TEXT NOT NULL, settings TEXT NOT NULL, desc1 TEXT NOT NULL, desc2 TEXT NOT NULL,
+  num_players TEXT NOT NULL, games_played TEXT NOT NULL, salt TEXT NOT NULL, hash TEXT NOT NULL,
+  iterations INTEGER NOT NULL);
+CREATE INDEX tours_name ON tours(program, name_key);
+INSERT INTO tours(id, program, name, name_key, type, access, settings, desc1, desc2, num_players, games_played,
+  salt, hash, iterations)
+SELECT id, program, COALESCE(json_extract(record, '$.name'), ''), name_key, COALESCE(json_extract(record, '$.type'), '0'),
+  COALESCE(json_extract(record, '$.access'), '0'), COALESCE(json_extract(record, '$.settings'), ''),
+  COALESCE(json_extract(record, '$.desc1'), ''), COALESCE(json_extract(record, '$.desc2'), ''),
+  COALESCE(json_extract(record, '$.num_players'), '0'), COALESCE(json_extract(record, '$.games_played'), '0'),
+  COALESCE(json_extract(record, '$.salt'), ''), COALESCE(json_extract(record, '$.hash'), ''),
+  CAST(COALESCE(json_extract(record, '$.iterations'), 0) AS INTEGER)
+FROM old_tours WHERE json_valid(record);
+DROP TABLE old_tours;
+
+ALTER TABLE entries ADD COLUMN sender TEXT NOT NULL DEFAULT '';
+ALTER TABLE entries ADD COLUMN time INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX entries_sender ON entries(kind, sender, time);
+
+CREATE TABLE pending_reports(id INTEGER PRIMARY KEY, pair TEXT NOT NULL, sender TEXT NOT NULL, time INTEGER NOT NULL);
+CREATE INDEX pending_reports_pair ON pending_reports(pair, time);
+CREATE INDEX pending_reports_sender ON pending_reports(sender);
+CREATE INDEX pending_reports_time ON pending_reports(time);
+CREATE TABLE counted_games(identity TEXT PRIMARY KEY, time INTEGER NOT NULL) WITHOUT ROWID;
+INSERT OR IGNORE INTO counted_games(identity, time) SELECT pair, max(time) FROM game_reports WHERE counted <> 0
+  GROUP BY pair;
+INSERT INTO pending_reports(pair, sender, time) SELECT pair, sender, time FROM game_reports
+  WHERE counted = 0 AND pair NOT IN (SELECT identity FROM counted_games) ORDER BY id;
+DROP TABLE game_reports;
+)";
+
+const char* const k_migrations[] = {k_version_1, k_version_2};
+const int k_version = (int)(sizeof(k_migrations) / sizeof(k_migrations[0]));
+
+// How long a form's writer waits for another's.
+const int k_busy_milliseconds = 10000;
+
+std::mutex g_opened_lock;
+std::set<std::string> g_opened;
+std::atomic<int> g_fail_after_writes{0};
+
+thread_local std::map<std::string, std::unique_ptr<WebServiceRecords>> t_records;
+
+bool Run(sqlite3* db, const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) == SQLITE_OK) return true;
+    fprintf(stderr, "cribbage-webservice: records: %s\n", error ? error : sqlite3_errmsg(db));
+    sqlite3_free(error);
+    return false;
+}
+
+int UserVersion(sqlite3* db)
+{
+    sqlite3_stmt* statement = nullptr;
+    int version = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        version = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return version;
+}
+
+// Each migration the database has not had, in a transaction of its own with
+// its version number. A database of the first layout made before versions
+// were counted holds version 0 and takes the first migration as it stands
+// (every statement of it keeps what is there).
+bool Migrate(sqlite3* db, const std::string& folder)
+{
+    int version = UserVersion(db);
+    if (version < 0 || version > k_version)
+    {
+        fprintf(stderr, "cribbage-webservice: %s/records.db is of layout %d, newer than this service's %d\n",
+                folder.c_str(), version, k_version);
+        return false;
+    }
+    // A new database has no tables yet: its layout is made, not moved.
+    int fresh = -1;
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sqlite_schema", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 0)
+            fresh = 1;
+        sqlite3_finalize(statement);
+    }
+    for (; version < k_version; version++)
+    {
+        const std::string stamp = "PRAGMA user_version = " + std::to_string(version + 1);
+        // The JSON files from before go into the first layout (in a
+        // transaction of the import's own), and on with it.
+        if (version == 1 && !WebServiceImport(db, folder))
+        {
+            fprintf(stderr, "cribbage-webservice: the records in %s could not be imported\n", folder.c_str());
+            return false;
+        }
+        if (!Run(db, "BEGIN IMMEDIATE")) return false;
+        const bool ok = Run(db, k_migrations[version]) && Run(db, stamp.c_str()) && Run(db, "COMMIT");
+        if (!ok)
+        {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+        if (version > 0 && fresh < 0)
+            fprintf(stderr, "cribbage-webservice: records.db moved to layout %d\n", version + 1);
+    }
+    return true;
+}
+
+sqlite3* Connect(const std::string& folder, bool create)
+{
+    sqlite3* db = nullptr;
+    const std::string path = folder + "/records.db";
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK ||
+        sqlite3_busy_timeout(db, k_busy_milliseconds) != SQLITE_OK ||
+        !Run(db, "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON"))
+    {
+        fprintf(stderr, "cribbage-webservice: cannot open %s: %s\n", path.c_str(),
+                db ? sqlite3_errmsg(db) : "no memory");
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+} // namespace
+
+std::string WebServiceFold(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    return text;
+}
+
+bool WebServiceRecords::Open(const std::string& folder)
+{
+    if (folder.empty()) return false;
+    std::lock_guard<std::mutex> guard(g_opened_lock);
+    if (g_opened.count(folder)) return true;
+    mkdir(folder.c_str(), 0700);
+    // The import and the migrations run on a connection of their own, outside
+    // any form's transaction guard.
+    sqlite3* db = Connect(folder, true);
+    const bool ok = db && Run(db, "PRAGMA journal_mode=WAL") && Migrate(db, folder);
+    sqlite3_close(db);
+    if (ok) g_opened.insert(folder);
+    return ok;
+}
+
+WebServiceRecords* WebServiceRecords::Here(const std::string& folder)
+{
+    auto found = t_records.find(folder);
+    if (found != t_records.end()) return found->second.get();
+    {
+        std::lock_guard<std::mutex> guard(g_opened_lock);
+        if (!g_opened.count(folder)) return nullptr;
+    }
+    sqlite3* db = Connect(folder, false);
+    if (!db) return nullptr;
+    std::unique_ptr<WebServiceRecords>& records = t_records[folder];
+    records.reset(new WebServiceRecords(db));
+    return records.get();
+}
+
+void WebServiceRecords::FailAfterWrites(int writes)
+{
+    g_fail_after_writes = writes;
+}
+
+WebServiceRecords::WebServiceRecords(sqlite3* db) : m_db(db)
+{
+    sqlite3_commit_hook(m_db, CommitHook, this);
+}
+
+WebServiceRecords::~WebServiceRecords()
+{
+    for (auto& statement : m_statements)
+        sqlite3_finalize(statement.second);
+    sqlite3_close(m_db);
+}
+
+// A write commits only as the end of a form's transaction that saw no
+// failure: a write outside one, by a form that forgot to begin it, is rolled
+// back here.
+int WebServiceRecords::CommitHook(void* records)
+{
+    const WebServiceRecords* self = (const WebServiceRecords*)records;
+    return self->m_in_form && !self->m_failed ? 0 : 1;
+}
+
+sqlite3_stmt* WebServiceRecords::Statement(const char* sql)
+{
+    auto found = m_statements.find(sql);
+    if (found != m_statements.end()) return found->second;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
+    {
+        fprintf(stderr, "cribbage-webservice: %s: %s\n", sql, sqlite3_errmsg(m_db));
+        return nullptr;
+    }
+    m_statements[sql] = statement;
+    return statement;
+}
+
+bool WebServiceRecords::Exec(const char* sql)
+{
+    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// One use of a prepared statement: its values bound in order, its rows
+// stepped through, reset for the next use when done.
+class WebServiceRecords::Sql
+{
+  public:
+    Sql(WebServiceRecords& records, const char* sql) : m_records(records), m_statement(records.Statement(sql))
+    {
+        m_ok = m_statement != nullptr && !(records.m_in_form && records.m_failed);
+    }
+    ~Sql()
+    {
+        if (!m_statement) return;
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
+    Sql(const Sql&) = delete;
+    Sql& operator=(const Sql&) = delete;
+    Sql& Bind(const std::string& text)
+    {
+        m_ok = m_ok &&
+               sqlite3_bind_text(m_statement, m_next++, text.data(), (int)text.size(), SQLITE_TRANSIENT) == SQLITE_OK;
+        return *this;
+    }
+    Sql& Bind(long long number)
+    {
+        m_ok = m_ok && sqlite3_bind_int64(m_statement, m_next++, number) == SQLITE_OK;
+        return *this;
+    }
+    // A text, or NULL when it is empty.
+    Sql& BindOptional(const std::string& text)
+    {
+        if (!text.empty()) return Bind(text);
+        m_ok = m_ok && sqlite3_bind_null(m_statement, m_next++) == SQLITE_OK;
+        return *this;
+    }
+    Sql& Bind(const WebServiceTable& table) { return Bind(table.program).Bind(table.room).Bind(table.game_type); }
+    // True while there is a row; false at the end or on a failure (see Ok).
+    bool Row()
+    {
+        if (!m_ok) return Failed();
+        const int result = sqlite3_step(m_statement);
+        if (result == SQLITE_ROW) return true;
+        if (result != SQLITE_DONE) Failed();
+        return false;
+    }
+    // A write: true when it completed.
+    bool Run()
+    {
+        if (!m_ok) return Failed();
+        const int result = sqlite3_step(m_statement);
+        if (result != SQLITE_DONE && result != SQLITE_ROW) return Failed();
+        if (m_records.m_in_form)
+        {
+            const int limit = g_fail_after_writes;
+            if (limit > 0 && ++m_records.m_writes >= limit) m_records.m_failed = true;
+        }
+        return true;
+    }
+    bool Ok() const { return m_ok; }
+    std::string Text(int column) const
+    {
+        const unsigned char* text = sqlite3_column_text(m_statement, column);
+        return text ? std::string((const char*)text, (size_t)sqlite3_column_bytes(m_statement, column)) : std::string();
+    }
+    long long Number(int column) const { return sqlite3_column_int64(m_statement, column); }
+
+  private:
+    bool Failed()
+    {
+        m_ok = false;
+        if (m_records.m_in_form) m_records.m_failed = true;
+        return false;
+    }
+    WebServiceRecords& m_records;
+    sqlite3_stmt* m_statement;
+    int m_next = 1;
+    bool m_ok;
+};
+
+WebServiceRecords::Transaction::Transaction(WebServiceRecords& records) : m_records(records), m_open(false)
+{
+    if (records.m_in_form || !records.Exec("BEGIN IMMEDIATE")) return;
+    records.m_failed = false;
+    records.m_writes = 0;
+    records.m_in_form = true;
+    m_open = true;
+}
+
+WebServiceRecords::Transaction::~Transaction()
+{
+    if (!m_open) return;
+    m_records.Exec("ROLLBACK");
+    m_records.m_in_form = false;
+}
+
+bool WebServiceRecords::Transaction::Commit()
+{
+    if (!m_open) return false;
+    m_open = false;
+    const bool ok = !m_records.m_failed && m_records.Exec("COMMIT");
+    if (!ok) m_records.Exec("ROLLBACK");
+    m_records.m_in_form = false;
+    return ok;
+}
+
+#define ACCOUNT_SELECT                                                                                                 \
+    "SELECT id, name, email, country, avatar, status, renamed, salt, hash, iterations, social_id FROM accounts "
+
+template <typename Statement> static void ReadAccount(const Statement& sql, WebServiceAccount* account)
+{
+    account->id = sql.Number(0);
+    account->name = sql.Text(1);
+    account->email = sql.Text(2);
+    account->country = sql.Text(3);
+    account->avatar = sql.Text(4);
+    account->status = (int)sql.Number(5);
+    account->renamed = sql.Number(6) != 0;
+    account->salt = sql.Text(7);
+    account->hash = sql.Text(8);
+    account->iterations = (int)sql.Number(9);
+    account->social_id = sql.Text(10);
+}
+
+bool WebServiceRecords::FindAccount(const std::string& name_or_email, WebServiceAccount* account)
+{
+    const bool by_email = name_or_email.find('@') != std::string::npos;
+    Sql find(*this, by_email ? ACCOUNT_SELECT "WHERE email_key = ?" : ACCOUNT_SELECT "WHERE name_key = ?");
+    find.Bind(WebServiceFold(name_or_email));
+    if (!find.Row()) return false;
+    ReadAccount(find, account);
+    return true;
+}
+
+bool WebServiceRecords::AccountById(long long id, WebServiceAccount* account)
+{
+    Sql find(*this, ACCOUNT_SELECT "WHERE id = ?");
+    find.Bind(id);
+    if (!find.Row()) return false;
+    ReadAccount(find, account);
+    return true;
+}
+
+bool WebServiceRecords::SocialIdTaken(const std::string& social_id)
+{
+    Sql find(*this, "SELECT 1 FROM accounts WHERE social_key = ?");
+    find.Bind(WebServiceFold(social_id));
+    return find.Row();
+}
+
+bool WebServiceRecords::AddAccount(WebServiceAccount* account)
+{
+    Sql add(*this, "INSERT INTO accounts(name, name_key, email, email_key, country, avatar, status, renamed, salt, "
+                   "hash, iterations, social_id, social_key) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    add.Bind(account->name)
+        .Bind(WebServiceFold(account->name))
+        .Bind(account->email)
+        .BindOptional(WebServiceFold(account->email))
+        .Bind(account->country)
+        .Bind(account->avatar)
+        .Bind((long long)account->status)
+        .Bind(account->renamed ? 1LL : 0LL)
+        .Bind(account->salt)
+        .Bind(account->hash)
+        .Bind((long long)account->iterations)
+        .Bind(account->social_id)
+        .BindOptional(WebServiceFold(account->social_id));
+    if (!add.Run()) return false;
+    account->id = sqlite3_last_insert_rowid(m_db);
+    return true;
+}
+
+bool WebServiceRecords::SaveAccount(const WebServiceAccount& account)
+{
+    // An address another account holds for look-ups (two accounts from
+    // before may share one) stays that one's.
+    return Sql(*this, "UPDATE accounts SET name = ?1, name_key = ?2, email = ?3, email_key = CASE WHEN ?4 IS NULL OR "
+                      "EXISTS(SELECT 1 FROM accounts o WHERE o.email_key = ?4 AND o.id <> ?9) THEN NULL ELSE ?4 END, "
+                      "country = ?5, avatar = ?6, status = ?7, renamed = ?8 WHERE id = ?9")
+        .Bind(account.name)
+        .Bind(WebServiceFold(account.name))
+        .Bind(account.email)
+        .BindOptional(WebServiceFold(account.email))
+        .Bind(account.country)
+        .Bind(account.avatar)
+        .Bind((long long)account.status)
+        .Bind(account.renamed ? 1LL : 0LL)
+        .Bind(account.id)
+        .Run();
+}
+
+bool WebServiceRecords::AccountPrograms(long long account, std::vector<std::string>* programs)
+{
+    Sql find(*this, "SELECT program FROM account_programs WHERE account = ? ORDER BY rowid");
+    find.Bind(account);
+    programs->clear();
+    while (find.Row())
+        programs->push_back(find.Text(0));
+    return find.Ok();
+}
+
+bool WebServiceRecords::AddAccountProgram(long long account, const std::string& program)
+{
+    return Sql(*this, "INSERT OR IGNORE INTO account_programs(account, program) VALUES(?, ?)")
+        .Bind(account)
+        .Bind(program)
+        .Run();
+}
+
+bool WebServiceRecords::AddConfirmation(const std::string& token, const WebServiceConfirmation& what)
+{
+    return Sql(*this, "INSERT INTO confirmations(token, account, kind, email) VALUES(?, ?, ?, ?)")
+        .Bind(token)
+        .Bind(what.account)
+        .Bind(what.kind)
+        .Bind(what.email)
+        .Run();
+}
+
+bool WebServiceRecords::TakeConfirmation(const std::string& token, WebServiceConfirmation* what)
+{
+    {
+        Sql find(*this, "SELECT account, kind, email FROM confirmations WHERE token = ?");
+        find.Bind(token);
+        if (!find.Row()) return false;
+        what->account = find.Number(0);
+        what->kind = find.Text(1);
+        what->email = find.Text(2);
+    }
+    return Sql(*this, "DELETE FROM confirmations WHERE token = ?").Bind(token).Run();
+}
+
+bool WebServiceRecords::SetDetail(const std::string& who, const std::string& tag, const std::string& value)
+{
+    return Sql(*this, "INSERT OR REPLACE INTO details(who, tag, value) VALUES(?, ?, ?)")
+        .Bind(who)
+        .Bind(tag)
+        .Bind(value)
+        .Run();
+}
+
+#define RATING_COLUMNS "user_name, level, played, won, lost, standing "
+
+template <typename Statement> static WebServiceRating ReadRating(const Statement& sql)
+{
+    WebServiceRating rating;
+    rating.player = sql.Text(0);
+    rating.level = sql.Number(1);
+    rating.played = sql.Number(2);
+    rating.won = sql.Number(3);
+    rating.lost = sql.Number(4);
+    rating.standing = sql.Number(5);
+    return rating;
+}
+
+bool WebServiceRecords::FindRating(const WebServiceTable& table, const std::string& player, WebServiceRating* rating)
+{
+    Sql find(*this, "SELECT " RATING_COLUMNS
+                    "FROM ratings WHERE program = ? AND room = ? AND game_type = ? AND user_name = ?");
+    find.Bind(table).Bind(player);
+    if (!find.Row()) return false;
+    *rating = ReadRating(find);
+    return true;
+}
+
+bool WebServiceRecords::RatingOf(const WebServiceTable& table, const std::string& player, WebServiceRating* rating)
+{
+    if (FindRating(table, player, rating)) return true;
+    *rating = WebServiceRating();
+    rating->player = player;
+    return Sql(*this, "INSERT INTO ratings(program, room, game_type, user_name, level, played, won, lost) "
+                      "VALUES(?, ?, ?, ?, ?, 0, 0, 0)")
+        .Bind(table)
+        .Bind(player)
+        .Bind(rating->level)
+        .Run();
+}
+
+bool WebServiceRecords::SaveRating(const WebServiceTable& table, const WebServiceRating& rating)
+{
+    return Sql(*this, "UPDATE ratings SET level = ?, played = ?, won = ?, lost = ? WHERE program = ? AND room = ? "
+                      "AND game_type = ? AND user_name = ?")
+        .Bind(rating.level)
+        .Bind(rating.played)
+        .Bind(rating.won)
+        .Bind(rating.lost)
+        .Bind(table)
+        .Bind(rating.player)
+        .Run();
+}
+
+bool WebServiceRecords::RatedCount(const WebServiceTable& table, long long* count)
+{
+    Sql sum(*this, "SELECT COALESCE(SUM(players), 0) FROM rating_levels WHERE program = ? AND room = ? AND "
+                   "game_type = ?");
+    sum.Bind(table);
+    if (!sum.Row()) return false;
+    *count = sum.Number(0);
+    return true;
+}
+
+bool WebServiceRecords::TopRatings(const WebServiceTable& table, long long offset, long long limit,
+                                   std::vector<WebServiceRating>* rows)
+{
+    Sql top(*this, "SELECT " RATING_COLUMNS "FROM ratings WHERE program = ? AND room = ? AND game_type = ? AND "
+                   "user_name <> '' ORDER BY standing, user_name LIMIT ? OFFSET ?");
+    top.Bind(table).Bind(limit).Bind(offset);
+    while (top.Row())
+        rows->push_back(ReadRating(top));
+    return top.Ok();
+}
+
+bool WebServiceRecords::RatingPlace(const WebServiceTable& table, const std::string& player, long long* place,
+                                    WebServiceRating* rating)
+{
+    *place = -1;
+    if (player.empty()) return true;
+    Sql find(*this, "SELECT " RATING_COLUMNS "FROM ratings WHERE program = ? AND room = ? AND game_type = ? AND "
+                    "user_name = ? COLLATE NOCASE LIMIT 1");
+    find.Bind(table).Bind(player);
+    if (!find.Row()) return find.Ok();
+    *rating = ReadRating(find);
+    // The players of better levels, from the count at each level; then those
+    // ahead at the same level, through the index.
+    Sql better(*this, "SELECT COALESCE(SUM(players), 0) FROM rating_levels WHERE program = ? AND room = ? AND "
+                      "game_type = ? AND level > ?");
+    better.Bind(table).Bind(rating->level);
+    Sql level(*this, "SELECT COUNT(*) FROM ratings WHERE program = ? AND room = ? AND game_type = ? AND standing >= ? "
+                     "AND (standing, user_name) < (?, ?) AND user_name <> ''");
+    level.Bind(table).Bind((65535 - rating->level) * 1099511627776LL).Bind(rating->standing).Bind(rating->player);
+    if (!better.Row() || !level.Row()) return false;
+    *place = better.Number(0) + level.Number(0);
+    return true;
+}
+
+bool WebServiceRecords::RatingsAround(const WebServiceTable& table, const WebServiceRating& from, long long before,
+                                      long long after, std::vector<WebServiceRating>* rows)
+{
+    std::vector<WebServiceRating> ahead;
+    Sql earlier(*this, "SELECT " RATING_COLUMNS "FROM ratings WHERE program = ? AND room = ? AND game_type = ? AND "
+                       "(standing, user_name) < (?, ?) AND user_name <> '' ORDER BY standing DESC, user_name DESC "
+                       "LIMIT ?");
+    earlier.Bind(table).Bind(from.standing).Bind(from.player).Bind(before);
+    while (earlier.Row())
+        ahead.push_back(ReadRating(earlier));
+    Sql later(*this, "SELECT " RATING_COLUMNS "FROM ratings WHERE program = ? AND room = ? AND game_type = ? AND "
+                     "(standing, user_name) >= (?, ?) AND user_name <> '' ORDER BY standing, user_name LIMIT ?");
+    later.Bind(table).Bind(from.standing).Bind(from.player).Bind(after);
+    rows->assign(ahead.rbegin(), ahead.rend());
+    while (later.Row())
+        rows->push_back(ReadRating(later));
+    return earlier.Ok() && later.Ok();
+}
+
+bool WebServiceRecords::AddGame(const WebServiceTable& table, const WebServiceGame& game)
+{
+    if (!Sql(*this, "INSERT INTO games(program, room, game_type, time, date, mask) VALUES(?, ?, ?, "
+                    "CAST(strftime('%s', 'now') AS INTEGER), ?, ?)")
+             .Bind(table)
+             .Bind(game.date)
+             .Bind(game.mask)
+             .Run())
+        return false;
+    const long long id = sqlite3_last_insert_rowid(m_db);
+    for (size_t seat = 0; seat < game.players.size(); seat++)
+        if (!Sql(*this, "INSERT INTO game_players(game, seat, user_name, score, program, room, game_type) "
+                        "VALUES(?, ?, ?, ?, ?, ?, ?)")
+                 .Bind(id)
+                 .Bind((long long)seat)
+                 .Bind(game.players[seat])
+                 .Bind(seat < game.scores.size() ? game.scores[seat] : 0)
+                 .Bind(table)
+                 .Run())
+            return false;
+    return true;
+}
+
+bool WebServiceRecords::RecentGames(const WebServiceTable& table, const std::string& player, size_t limit,
+                                    std::vector<WebServiceGame>* games)
+{
+    std::vector<std::pair<long long, WebServiceGame>> found;
+    {
+        Sql recent(*this, "SELECT g.id, g.date, g.mask FROM game_players p JOIN games g ON g.id = p.game WHERE "
+                          "p.user_name = ? AND p.program = ? AND p.room = ? AND p.game_type = ? ORDER BY p.game DESC "
+                          "LIMIT ?");
+        recent.Bind(player).Bind(table).Bind((long long)limit);
+        while (recent.Row())
+        {
+            WebServiceGame game;
+            game.date = recent.Text(1);
+            game.mask = recent.Number(2);
+            found.emplace_back(recent.Number(0), game);
+        }
+        if (!recent.Ok()) return false;
+    }
+    for (auto& entry : found)
+    {
+        Sql seats(*this, "SELECT user_name, score FROM game_players WHERE game = ? ORDER BY seat");
+        seats.Bind(entry.first);
+        while (seats.Row())
+        {
+            entry.second.players.push_back(seats.Text(0));
+            entry.second.scores.push_back(seats.Number(1));
+        }
+        if (!seats.Ok()) return false;
+        games->push_back(std::move(entry.second));
+    }
+    return true;
+}
+
+bool WebServiceRecords::GameCounted(const std::string& identity, bool* counted)
+{
+    Sql find(*this, "SELECT 1 FROM counted_games WHERE identity = ?");
+    find.Bind(identity);
+    *counted = find.Row();
+    return find.Ok() || *counted;
+}
+
+bool WebServiceRecords::CountGame(const std::string& identity)
+{
+    return Sql(*this, "INSERT INTO counted_games(identity, time) VALUES(?, CAST(strftime('%s', 'now') AS INTEGER))")
+               .Bind(identity)
+               .Run() &&
+           Sql(*this, "DELETE FROM pending_reports WHERE pair = ?").Bind(identity).Run();
+}
+
+bool WebServiceRecords::ForgetPendingReports(long long before)
+{
+    return Sql(*this, "DELETE FROM pending_reports WHERE time < ?").Bind(before).Run();
+}
+
+bool WebServiceRecords::PendingSenders(const std::string& pair, long long since, std::vector<std::string>* senders)
+{
+    Sql find(*this, "SELECT sender FROM pending_reports WHERE pair = ? AND time >= ? ORDER BY id");
+    find.Bind(pair).Bind(since);
+    while (find.Row())
+        senders->push_back(find.Text(0));
+    return find.Ok();
+}
+
+bool WebServiceRecords::AddPendingReport(const std::string& pair, const std::string& sender, long long time)
+{
+    return Sql(*this, "INSERT INTO pending_reports(pair, sender, time) VALUES(?, ?, ?)")
+        .Bind(pair)
+        .Bind(sender)
+        .Bind(time)
+        .Run();
+}
+
+bool WebServiceRecords::PendingReportsOf(const std::string& sender, long long* count)
+{
+    Sql find(*this, "SELECT COUNT(*) FROM pending_reports WHERE sender = ?");
+    find.Bind(sender);
+    if (!find.Row()) return false;
+    *count = find.Number(0);
+    return true;
+}
+
+bool WebServiceRecords::AddEntry(const char* kind, const std::string& sender, const json& record)
+{
+    return Sql(*this, "INSERT INTO entries(kind, record, sender, time) VALUES(?, ?, ?, "
+                      "CAST(strftime('%s', 'now') AS INTEGER))")
+        .Bind(std::string(kind))
+        .Bind(WebServiceJsonText(record))
+        .Bind(sender)
+        .Run();
+}
+
+bool WebServiceRecords::EntriesOf(const char* kind, const std::string& sender, long long since, long long* count)
+{
+    Sql find(*this, "SELECT COUNT(*) FROM entries WHERE kind = ? AND sender = ? AND time >= ?");
+    find.Bind(std::string(kind)).Bind(sender).Bind(since);
+    if (!find.Row()) return false;
+    *count = find.Number(0);
+    return true;
+}
+
+bool WebServiceRecords::DeckSent(const std::string& user, const std::string& deck, bool* sent)
+{
+    Sql find(*this, "SELECT 1 FROM decks WHERE user = ? AND deck = ?");
+    find.Bind(user).Bind(deck);
+    *sent = find.Row();
+    return find.Ok() || *sent;
+}
+
+bool WebServiceRecords::LastDeckNumber(long long* number)
+{
+    Sql last(*this, "SELECT COALESCE(MAX(id), 0) FROM decks");
+    if (!last.Row()) return false;
+    *number = last.Number(0);
+    return true;
+}
+
+bool WebServiceRecords::AddDeck(const std::string& user, const std::string& deck, const std::string& file)
+{
+    return Sql(*this, "INSERT INTO decks(user, deck, file) VALUES(?, ?, ?)").Bind(user).Bind(deck).Bind(file).Run();
+}
+
+bool WebServiceRecords::TourExists(const std::string& program, const std::string& name, bool* exists)
+{
+    Sql find(*this, "SELECT 1 FROM tours WHERE program = ? AND name_key = ?");
+    find.Bind(program).Bind(WebServiceFold(name));
+    *exists = find.Row();
+    return find.Ok() || *exists;
+}
+
+bool WebServiceRecords::AddTour(WebServiceTour* tour)
+{
+    if (!Sql(*this, "INSERT INTO tours(program, name, name_key, type, access, settings, desc1, desc2, num_players, "
+                    "games_played, salt, hash, iterations) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+             .Bind(tour->program)
+             .Bind(tour->name)
+             .Bind(WebServiceFold(tour->name))
+             .Bind(tour->type)
+             .Bind(tour->access)
+             .Bind(tour->settings)
+             .Bind(tour->desc1)
+             .Bind(tour->desc2)
+             .Bind(tour->num_players)
+             .Bind(tour->games_played)
+             .Bind(tour->salt)
+             .Bind(tour->hash)
+             .Bind((long long)tour->iterations)
+             .Run())
+        return false;
+    tour->id = sqlite3_last_insert_rowid(m_db);
+    return true;
+}
+
+bool WebServiceRecords::ToursOf(const std::string& program, std::vector<WebServiceTour>* tours)
+{
+    Sql find(*this, "SELECT id, name, type, num_players, games_played, settings FROM tours WHERE program = ? ORDER BY "
+                    "id");
+    find.Bind(program);
+    while (find.Row())
+    {
+        WebServiceTour tour;
+        tour.id = find.Number(0);
+        tour.program = program;
+        tour.name = find.Text(1);
+        tour.type = find.Text(2);
+        tour.num_players = find.Text(3);
+        tour.games_played = find.Text(4);
+        tour.settings = find.Text(5);
+        tours->push_back(tour);
+    }
+    return find.Ok();
+}
+
+bool WebServiceRecords::ChallengeLines(const std::string& period, std::string* lines)
+{
+    Sql find(*this, "SELECT lines FROM challenges WHERE period = ?");
+    find.Bind(period);
+    lines->clear();
+    if (find.Row()) *lines = find.Text(0);
+    return find.Ok() || !lines->empty();
+}

@@ -1,0 +1,192 @@
+#pragma once
+// The web service's records: one SQLite database, "records.db", in the data
+// folder (--data). This is the only file that speaks SQL. The forms call its
+// typed functions through the records of their own thread (Here): every
+// thread that runs forms has a connection of its own, opened on first use,
+// with every statement prepared once for that connection. The database is in
+// write-ahead-log mode, so a reader never waits for a writer; a form that
+// writes takes the write lock at its start (BEGIN IMMEDIATE), waiting at most
+// a few seconds for another writer, and nothing process-wide is held.
+//
+// The layout is versioned by "PRAGMA user_version": at start each migration
+// the database has not had yet runs in a transaction of its own. Version 1 is
+// the layout of records kept as JSON documents in columns (the service's
+// first layout, into which a folder of JSON files from before is imported);
+// version 2 gives each field that a form looks up, filters or ranks on a
+// column with an index.
+#include <sqlite3.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "WebServiceData.h"
+
+struct WebServiceAccount
+{
+    long long id = 0;
+    std::string name, email, country, avatar;
+    int status = 0;
+    bool renamed = false;
+    // A password's salt (hex), its stretched digest (hex) and the rounds; or
+    // the social identifier an account made by a social sign-in has.
+    std::string salt, hash, social_id;
+    int iterations = 0;
+    bool HasPassword() const { return !hash.empty(); }
+};
+
+// One program's room and game type: the rating tables and game lists.
+struct WebServiceTable
+{
+    std::string program, room;
+    long long game_type = -1;
+};
+
+struct WebServiceRating
+{
+    std::string player;
+    long long level = 1500, played = 0, won = 0, lost = 0;
+    // Its key in the table's ranking, as read back.
+    long long standing = 0;
+};
+
+struct WebServiceGame
+{
+    std::vector<std::string> players;
+    std::vector<long long> scores;
+    std::string date;
+    long long mask = 0;
+};
+
+struct WebServiceConfirmation
+{
+    long long account = 0;
+    std::string kind, email;
+};
+
+struct WebServiceTour
+{
+    long long id = 0;
+    std::string program, name, type, access, settings, desc1, desc2, num_players = "0", games_played = "0";
+    std::string salt, hash;
+    int iterations = 0;
+};
+
+class WebServiceRecords
+{
+  public:
+    // Opens the folder's database for the process at start: made when new,
+    // a folder of JSON files from before imported, the migrations run.
+    // False (with a reason on the standard error stream) when it cannot.
+    static bool Open(const std::string& folder);
+    // The calling thread's records of a folder opened before; null when it
+    // was never opened or its connection cannot be made.
+    static WebServiceRecords* Here(const std::string& folder);
+    // Test aid: every transaction of a form fails after this many writes
+    // (0: never), as a full disk or a lost file would fail it.
+    static void FailAfterWrites(int writes);
+
+    ~WebServiceRecords();
+    WebServiceRecords(const WebServiceRecords&) = delete;
+    WebServiceRecords& operator=(const WebServiceRecords&) = delete;
+
+    // One form's writes: begun by the constructor, kept only when Commit
+    // succeeds; a write outside one is refused.
+    class Transaction
+    {
+      public:
+        explicit Transaction(WebServiceRecords& records);
+        ~Transaction();
+        bool IsOpen() const { return m_open; }
+        bool Commit();
+
+      private:
+        WebServiceRecords& m_records;
+        bool m_open;
+    };
+
+    // Accounts, found by user name (any case) or e-mail address (any case),
+    // or by id. False when there is none (or on a failure).
+    bool FindAccount(const std::string& name_or_email, WebServiceAccount* account);
+    bool AccountById(long long id, WebServiceAccount* account);
+    bool SocialIdTaken(const std::string& social_id);
+    bool AddAccount(WebServiceAccount* account);
+    // Name, e-mail, country, avatar, status and the rename mark by id.
+    bool SaveAccount(const WebServiceAccount& account);
+    bool AccountPrograms(long long account, std::vector<std::string>* programs);
+    bool AddAccountProgram(long long account, const std::string& program);
+    bool AddConfirmation(const std::string& token, const WebServiceConfirmation& what);
+    // Finds and forgets a confirmation.
+    bool TakeConfirmation(const std::string& token, WebServiceConfirmation* what);
+    bool SetDetail(const std::string& who, const std::string& tag, const std::string& value);
+
+    // A player's rating; false when there is none.
+    bool FindRating(const WebServiceTable& table, const std::string& player, WebServiceRating* rating);
+    // A player's rating, made at the start level when there is none.
+    bool RatingOf(const WebServiceTable& table, const std::string& player, WebServiceRating* rating);
+    bool SaveRating(const WebServiceTable& table, const WebServiceRating& rating);
+    // The ranked players of a table (best level first, then most games, then
+    // name), each read from the level index: the count, the first rows, a
+    // player's place (-1 when unrated), the rows from a place on.
+    bool RatedCount(const WebServiceTable& table, long long* count);
+    bool TopRatings(const WebServiceTable& table, long long offset, long long limit,
+                    std::vector<WebServiceRating>* rows);
+    bool RatingPlace(const WebServiceTable& table, const std::string& player, long long* place,
+                     WebServiceRating* rating);
+    // `before` rows ahead of the rating and `after` rows from it on, in order.
+    bool RatingsAround(const WebServiceTable& table, const WebServiceRating& from, long long before, long long after,
+                       std::vector<WebServiceRating>* rows);
+
+    bool AddGame(const WebServiceTable& table, const WebServiceGame& game);
+    // A player's newest games of a table, newest first.
+    bool RecentGames(const WebServiceTable& table, const std::string& player, size_t limit,
+                     std::vector<WebServiceGame>* games);
+
+    // Game reports: a counted game's identity, kept for good, and the
+    // reports waiting for their other side.
+    bool GameCounted(const std::string& identity, bool* counted);
+    // Keeps the identity and forgets the game's pending reports.
+    bool CountGame(const std::string& identity);
+    bool ForgetPendingReports(long long before);
+    // The senders of a pair's pending reports since a time.
+    bool PendingSenders(const std::string& pair, long long since, std::vector<std::string>* senders);
+    bool AddPendingReport(const std::string& pair, const std::string& sender, long long time);
+    bool PendingReportsOf(const std::string& sender, long long* count);
+
+    // The kept records of one kind ("submitted_games", "chat_texts",
+    // "reported_players", "quitters"), each with the account that sent it.
+    bool AddEntry(const char* kind, const std::string& sender, const nlohmann::json& record);
+    bool EntriesOf(const char* kind, const std::string& sender, long long since, long long* count);
+
+    bool DeckSent(const std::string& user, const std::string& deck, bool* sent);
+    bool LastDeckNumber(long long* number);
+    bool AddDeck(const std::string& user, const std::string& deck, const std::string& file);
+
+    bool TourExists(const std::string& program, const std::string& name, bool* exists);
+    bool AddTour(WebServiceTour* tour);
+    bool ToursOf(const std::string& program, std::vector<WebServiceTour>* tours);
+
+    bool ChallengeLines(const std::string& period, std::string* lines);
+
+  private:
+    class Sql;
+    friend class Sql;
+    friend class Transaction;
+    explicit WebServiceRecords(sqlite3* db);
+    sqlite3_stmt* Statement(const char* sql);
+    bool Exec(const char* sql);
+    static int CommitHook(void* records);
+
+    sqlite3* m_db;
+    // By the text's address: every statement is a literal of this file.
+    std::map<const char*, sqlite3_stmt*> m_statements;
+    bool m_in_form = false;
+    bool m_failed = false;
+    int m_writes = 0;
+};
+
+// ASCII letters in lower case: how names and addresses are compared.
+std::string WebServiceFold(std::string text);
