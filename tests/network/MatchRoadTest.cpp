@@ -295,6 +295,12 @@ void MatchRoadTest::RatedGameWithTheReportsInOrder(bool host_first, const std::s
     const std::string levels = host_won ? "1516 1484" : "1484 1516";
     for (DrivenProgram* p : {host.get(), guest.get()})
         EXPECT_TRUE(p->Until("levels", levels, 60)) << p->Player() << ": " << p->Get("levels");
+    // The first side's report was answered without levels, and that side
+    // asked again on its way back: each side took the levels once.
+    DrivenProgram* first = host_first ? host.get() : guest.get();
+    EXPECT_EQ(first->Get("log No ratings returned."), "1") << first->Player();
+    for (DrivenProgram* p : {host.get(), guest.get()})
+        EXPECT_EQ(p->Get("log MPPG> Updated all players ratings."), "1") << p->Player();
     // Neither report was refused: the service took each with its sender's credential.
     for (DrivenProgram* p : {host.get(), guest.get()})
     {
