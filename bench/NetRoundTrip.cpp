@@ -1,11 +1,18 @@
 // The peer transport over loopback: the round trip of a small reliable
-// message (goal: median under 200 us) and the time until one 300,000-byte
-// message lies whole in the receiver's queue (goal: under 10 ms).
+// message (goal: median under 200 us, and within 1.05 times plain threaded
+// ENet's, measured in the same run: "ratio_to_plain_enet") and the time until
+// one 300,000-byte message lies whole in the receiver's queue (goal: under
+// 10 ms).
 #include <benchmark/benchmark.h>
+#include <enet/enet.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "NetPeerEnet.h"
@@ -55,6 +62,115 @@ double Median(std::vector<double> samples)
     return samples[samples.size() / 2];
 }
 
+// The floor: plain ENet as the peer uses it, each host of two slots served by
+// a thread of its own that waits on the socket outside the host's lock and
+// queues what arrives; the caller sends under the lock and flushes.
+class PlainEnetSide
+{
+  public:
+    bool Start()
+    {
+        ENetAddress address;
+        enet_address_set_host(&address, "127.0.0.1");
+        address.port = 0;
+        host = enet_host_create(&address, 2, 1, 0, 0);
+        if (!host) return false;
+        thread = std::thread(
+            [this]
+            {
+                while (!stop)
+                {
+                    enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+                    enet_socket_wait(host->socket, &condition, 10);
+                    std::lock_guard<std::mutex> guard(lock);
+                    ENetEvent event;
+                    while (enet_host_service(host, &event, 0) > 0)
+                    {
+                        if (event.type == ENET_EVENT_TYPE_CONNECT) peer = event.peer;
+                        if (event.type == ENET_EVENT_TYPE_RECEIVE) received.push_back(event.packet);
+                    }
+                }
+            });
+        return true;
+    }
+    ~PlainEnetSide()
+    {
+        stop = true;
+        if (thread.joinable()) thread.join();
+        for (ENetPacket* packet : received)
+            enet_packet_destroy(packet);
+        if (host) enet_host_destroy(host);
+    }
+    bool Connect(PlainEnetSide& other)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return enet_host_connect(host, &other.host->address, 1, 0) != nullptr;
+    }
+    bool Connected()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return peer != nullptr;
+    }
+    void Send(const void* data, size_t length)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        enet_peer_send(peer, 0, enet_packet_create(data, length, ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(host);
+    }
+    ENetPacket* Wait()
+    {
+        auto end = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < end)
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (!received.empty())
+            {
+                ENetPacket* packet = received.front();
+                received.pop_front();
+                return packet;
+            }
+        }
+        return nullptr;
+    }
+
+  private:
+    ENetHost* host = nullptr;
+    ENetPeer* peer = nullptr;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    std::deque<ENetPacket*> received;
+};
+
+// The median round trip of plain threaded ENet, microseconds; 0 without a connection.
+double PlainEnetRoundTripMedian(int count)
+{
+    static const bool started = enet_initialize() == 0;
+    if (!started) return 0;
+    PlainEnetSide a, b;
+    if (!a.Start() || !b.Start() || !a.Connect(b)) return 0;
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while ((!a.Connected() || !b.Connected()) && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!a.Connected() || !b.Connected()) return 0;
+    unsigned char message[16] = {200};
+    std::vector<double> samples;
+    for (int i = 0; i < count; i++)
+    {
+        auto start = Clock::now();
+        a.Send(message, sizeof(message));
+        ENetPacket* there = b.Wait();
+        if (!there) return 0;
+        b.Send(there->data, there->dataLength);
+        enet_packet_destroy(there);
+        ENetPacket* back = a.Wait();
+        if (!back) return 0;
+        enet_packet_destroy(back);
+        samples.push_back(std::chrono::duration<double>(Clock::now() - start).count() * 1e6);
+    }
+    return Median(samples);
+}
+
 void BM_SmallReliableRoundTrip(benchmark::State& state)
 {
     Pair pair;
@@ -88,7 +204,17 @@ void BM_SmallReliableRoundTrip(benchmark::State& state)
         samples.push_back(seconds * 1e6);
         state.SetIterationTime(seconds);
     }
-    state.counters["median_us"] = Median(samples);
+    const double median = Median(samples);
+    state.counters["median_us"] = median;
+    // The floor in the same run, as many round trips.
+    const double plain = PlainEnetRoundTripMedian((int)samples.size());
+    if (plain <= 0)
+    {
+        state.SkipWithError("no plain ENet connection");
+        return;
+    }
+    state.counters["plain_enet_median_us"] = plain;
+    state.counters["ratio_to_plain_enet"] = median / plain;
 }
 BENCHMARK(BM_SmallReliableRoundTrip)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 

@@ -164,10 +164,12 @@ void Cribbage::DoStateWork()
         CutForDealerTick();
         break;
     case GS_CUT_DECK:
+        if (v->CutDeckStep == 0) MpSaveDealCheckPoint();
         if (!MpWait(WANT_READY_TO_CUT_DECK)) break;
         CutDeckTick();
         break;
     case GS_DEAL:
+        if (v->DealCounter == 0) MpSaveDealCheckPoint();
         if (!MpWait(WANT_READY_TO_DEAL)) break;
         if (m_state_time != 0.0 && eng_main_time >= m_state_time)
         {

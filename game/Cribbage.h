@@ -334,6 +334,11 @@ class Cribbage : public CribTable
     // else turned to this side's seat). The asking session is opaque here and
     // not used.
     bool MpSaveCurrentGame(char write_file);
+    // The check-points of a deal that are held rather than passed: the deck
+    // laid for the cut, and the cut deck before its first card is dealt. Each
+    // is saved once a deal, as soon as no card moves, so that a rebuilt game
+    // goes on from the cut or the deal rather than from the count before.
+    void MpSaveDealCheckPoint();
     // The last record made; null before the first.
     const EngUInt8* MpGetSavedGame() const { return m_mp_saved_game.get(); }
     bool MpVerifySavedGameOkCB(void* session, const void* data, EngUInt32 size);
@@ -487,6 +492,8 @@ class Cribbage : public CribTable
     char m_mp_pre_game_set;
     CribMpMatchRecords* m_mp_records = nullptr;
     std::unique_ptr<EngUInt8[]> m_mp_saved_game;
+    // The deal's check-point saved last: deal index x 16 + play state; -1 none.
+    EngInt32 m_mp_deal_check_point = -1;
     EngUInt8 m_mp_sync_state = 0;
     EngUInt8 m_mp_sync_needs_state[2] = {0, 0}; // host: the player still needs the game state
     EngUInt8 m_mp_sync_got_state = 0;           // client: the game state has arrived

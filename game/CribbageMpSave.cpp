@@ -22,8 +22,8 @@ namespace
 {
 // Where a record may be made and a game rebuilt: at the start of a step,
 // where both programs wait for each other and nothing is in flight.
-bool IsSafeCheckPoint(EngInt32 state, EngInt8 cut_for_dealer, EngInt8 cut_deck, EngInt32 discard, EngInt32 play_run,
-                      EngInt32 count)
+bool IsSafeCheckPoint(EngInt32 state, EngInt8 cut_for_dealer, EngInt8 cut_deck, EngInt8 deal_counter, EngInt32 discard,
+                      EngInt32 play_run, EngInt32 count)
 {
     switch (state)
     {
@@ -31,6 +31,9 @@ bool IsSafeCheckPoint(EngInt32 state, EngInt8 cut_for_dealer, EngInt8 cut_deck, 
         return cut_for_dealer == 0 || cut_for_dealer == 13;
     case GS_CUT_DECK:
         return cut_deck == 0;
+    case GS_DEAL:
+        // The deck as the cut left it, no card dealt yet.
+        return deal_counter == 0;
     case GS_DISCARD:
         return discard == 0;
     case GS_PLAY:
@@ -107,7 +110,8 @@ bool Cribbage::MpSaveCurrentGame(char write_file)
         DebugNoteWithCaller(ENG_FN, "Not a good time (A) (go:%d)", m_gen->GameOver);
         return false;
     }
-    if (!IsSafeCheckPoint(v.GameState, v.CutForDealerStep, v.CutDeckStep, v.DiscardStep, v.PlayStep, v.CountState))
+    if (!IsSafeCheckPoint(v.GameState, v.CutForDealerStep, v.CutDeckStep, v.DealCounter, v.DiscardStep, v.PlayStep,
+                          v.CountState))
     {
         DebugNoteWithCaller(ENG_FN, "Not a good time (B) (ps:%d cds:%d cdks: %d pdcs:%d prs:%d cs:%d)", v.GameState,
                             v.CutForDealerStep, v.CutDeckStep, v.DiscardStep, v.PlayStep, v.CountState);
@@ -135,6 +139,15 @@ bool Cribbage::MpSaveCurrentGame(char write_file)
     // A write that failed is reported as such: the file then still holds the
     // last good record, not this one.
     return m_mp_records->SaveCurrentGame(record, CRIB_MP_SAVED_GAME_SIZE);
+}
+
+void Cribbage::MpSaveDealCheckPoint()
+{
+    if (!IsNetworkGame() || m_gen->GameOver || (m_cards && m_cards->IsAnimating())) return;
+    const _GameVars& v = *m_vars;
+    const EngInt32 point = v.DealIndex * 16 + v.GameState;
+    if (point == m_mp_deal_check_point) return;
+    if (MpSaveCurrentGame(1)) m_mp_deal_check_point = point;
 }
 
 bool Cribbage::MpVerifySavedGameOkCB(void*, const void* data, EngUInt32 size)
@@ -187,10 +200,11 @@ bool Cribbage::MpStartGameFromSavedGameCB(bool as_host, const void* data, EngUIn
     const EngInt32 state = EngBytesGetInt32(in, SAVED_VARS(GameState));
     const EngInt8 cut_for_dealer = (EngInt8)in[SAVED_VARS(CutForDealerStep)];
     const EngInt8 cut_deck = (EngInt8)in[SAVED_VARS(CutDeckStep)];
+    const EngInt8 deal_counter = (EngInt8)in[SAVED_VARS(DealCounter)];
     const EngInt32 discard = EngBytesGetInt32(in, SAVED_VARS(DiscardStep));
     const EngInt32 play_run = EngBytesGetInt32(in, SAVED_VARS(PlayStep));
     const EngInt32 count = EngBytesGetInt32(in, SAVED_VARS(CountState));
-    if (!IsSafeCheckPoint(state, cut_for_dealer, cut_deck, discard, play_run, count))
+    if (!IsSafeCheckPoint(state, cut_for_dealer, cut_deck, deal_counter, discard, play_run, count))
     {
         DebugError(ENG_FN, "Play state problem: %d %d %d %d %d", state, cut_for_dealer, discard, play_run, count);
         return false;
@@ -354,7 +368,12 @@ void Cribbage::MpRestartCurrentStep()
         v.CutStarterIndex = v.CutStarterTarget = -1;
         v.CutStarterStep = 0;
         m_cut_time = m_cut_reveal_time = m_cut_starter_time = soon;
+        m_mp_deal_check_point = v.DealIndex * 16 + v.GameState;
         CutDeckSetup2();
+        break;
+    case GS_DEAL:
+        m_mp_deal_check_point = v.DealIndex * 16 + v.GameState;
+        SetupForDealing();
         break;
     case GS_DISCARD:
         PlayDiscardInit();

@@ -123,6 +123,20 @@ void EngMiscGetCurrentDateAndTime(_EngMiscDateAndTime* out)
     out->second = (EngInt8)now.tm_sec;
 }
 
+void EngMiscGetCurrentUtcDateAndTime(_EngMiscDateAndTime* out)
+{
+    if (!out) return;
+    time_t seconds = time(nullptr);
+    struct tm now;
+    if (!gmtime_r(&seconds, &now)) return;
+    out->date.year = (EngUInt32)(now.tm_year + 1900);
+    out->date.month = (EngInt8)(now.tm_mon + 1);
+    out->date.day = (EngInt8)now.tm_mday;
+    out->hour = now.tm_hour;
+    out->minute = (EngInt8)now.tm_min;
+    out->second = (EngInt8)now.tm_sec;
+}
+
 int EngMiscGetNumberOfDaysInMonth(EngInt8 month, EngUInt32 year)
 {
     if (month < 1 || month > 12)

@@ -23,6 +23,8 @@ void EngMiscGetTodaysDate(_EngMiscDate* out);
 void EngMiscGetLocalTimeOfDay(int* hour, int* minute, int* second);
 void EngMiscGetCurrentTime(_EngMiscDateAndTime* out);
 void EngMiscGetCurrentDateAndTime(_EngMiscDateAndTime* out);
+// The same in UTC, where one moment reads alike on every machine.
+void EngMiscGetCurrentUtcDateAndTime(_EngMiscDateAndTime* out);
 
 int EngMiscGetNumberOfDaysInMonth(EngInt8 month, EngUInt32 year);
 int EngMiscGetNumberOfDaysInMonthOfDate(const _EngMiscDate* date);

@@ -797,10 +797,11 @@ void PreMpGameCC::ReturnToScreenCB(MpPreGameControl* session, void* context)
         return;
     }
     DebugNoteWithCaller(ENG_FN, "Returning to mp pmg screen...");
-    // The host hands out the players' levels with their details, which the
-    // players ask for again from here on.
-    if (session->IsHosting())
-        if (Mp* mp = self->GetMp()) mp->ResendGameReportForLevels();
+    // A side whose report was answered before the other's came in asks for
+    // the new levels again: the host hands out the players' levels with their
+    // details, which the players ask for again from here on, and a guest
+    // keeps its own.
+    if (Mp* mp = self->GetMp()) mp->ResendGameReportForLevels();
     self->DeleteSavedGame();
     self->EndMatch(session);
     session->ResetForRestartingAfterGameEnd();

@@ -13,6 +13,8 @@ namespace
 {
 std::mutex g_options_lock;
 NetPeerEnetOptions g_default_options;
+// The fewest slots a peer keeps beside its connections for attempts.
+const size_t k_min_attempt_room = 16;
 
 // The peer whose host the calling thread is servicing, for ENet's intercept
 // callback, which gets the host only.
@@ -60,6 +62,12 @@ size_t* NetPeerEnet::QueuedBytesLocked(EngUInt32 connection)
 {
     auto found = m_connections.find(connection);
     return found != m_connections.end() ? &found->second->queued : nullptr;
+}
+
+size_t NetPeerEnetSlotsFor(unsigned maxConnections)
+{
+    const size_t room = std::max<size_t>(k_min_attempt_room, maxConnections);
+    return std::min<size_t>(ENET_PROTOCOL_MAXIMUM_PEER_ID, (size_t)maxConnections + room);
 }
 
 void NetPeerEnetSetDefaultOptions(const NetPeerEnetOptions* options)
@@ -113,14 +121,16 @@ _NetStartupResult NetPeerEnet::Startup(unsigned maxConnections, EngUInt16 port, 
         if (!bind.FromString(bindAddress, port)) return NET_INVALID_SOCKET_DESCRIPTORS;
         address = ToEnet(bind);
     }
-    // Every slot ENet allows, whatever the maximum: an attempt beyond the
-    // maximum is accepted by ENet and then refused with a reason, where a full
-    // ENet host would leave the other side waiting for its whole attempt; and
-    // requests that are never completed (a flood of them need not even come
-    // from where they say) hold slots for a while, which must not shut out
-    // the programs that do complete theirs.
+    // Room beside the connections for the attempts that come and go: an
+    // attempt beyond the maximum is accepted by ENet and then refused with a
+    // reason, where a full ENet host would leave the other side waiting for
+    // its whole attempt; and requests that are never completed (a flood of
+    // them need not even come from where they say) hold slots for the
+    // half-open time, which must not shut out the programs that do complete
+    // theirs. ENet walks every slot on each service call, so a small table's
+    // host keeps few of them.
     errno = 0;
-    ENetHost* host = enet_host_create(&address, ENET_PROTOCOL_MAXIMUM_PEER_ID, 1, 0, 0);
+    ENetHost* host = enet_host_create(&address, NetPeerEnetSlotsFor(maxConnections), 1, 0, 0);
     if (!host) return errno == EADDRINUSE ? NET_SOCKET_PORT_ALREADY_IN_USE : NET_SOCKET_FAILED_TO_BIND;
     host->maximumPacketSize = NET_MAX_MESSAGE_SIZE;
     host->intercept = &NetPeerEnet::InterceptStatic;

@@ -8,10 +8,11 @@
 // of attempts, hellos and silent peers are the peer's own, checked on every
 // service tick, because ENet's own time-outs fire late and vary.
 //
-// The host has every slot ENet allows. A connection request that anyone can
-// send, from any address, takes a slot until the other side answers; one
-// that is not answered within the half-open time gives its slot back, so a
-// stream of them holds at most its rate times that time of the slots. The
+// The host has twice as many slots as connections (at least 16 more, at most
+// what ENet allows). A connection request that anyone can send, from any
+// address, takes a slot until the other side answers; one that is not
+// answered within the half-open time gives its slot back, so a stream of
+// them holds at most its rate times that time of the slots. The
 // limits of connections (in all, incoming, from one address) are the peer's
 // own, applied once ENet's handshake is done, and refused with a reason.
 #include <atomic>
@@ -34,6 +35,9 @@ struct NetPeerEnetOptions
     int helloMs = 5000;    // no hello this long after connecting: the connection is refused
     int halfOpenMs = 1500; // an incoming request not completed this long loses its ENet slot
 };
+// The ENet slots of a peer of this many connections: as many again for
+// attempts (at least 16), up to ENet's 4,095.
+size_t NetPeerEnetSlotsFor(unsigned maxConnections);
 // The options NetPeerGetInstance gives its ENet peers (tests shorten them);
 // null brings back the defaults.
 void NetPeerEnetSetDefaultOptions(const NetPeerEnetOptions* options);

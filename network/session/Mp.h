@@ -173,11 +173,11 @@ class Mp
                             char lowScoreFirst);
     bool SubmitGameChatTextsToServer(int minimumLines, EngUInt16 unused1, EngUInt16 unused2);
     // The web site counts a rated game once both players have reported it,
-    // and only the later report is answered with the new levels. A host that
-    // reported first sends its report once more on the way back to the
-    // match, when the other's is in, so that the players' details it hands
-    // out carry the levels to both screens. True when levels came back; a
-    // no-op without a report waiting for them.
+    // and only the later report is answered with the new levels. A side that
+    // reported first sends the very same report once more on the way back to
+    // the match, when the other's is in: a repeat of its own report, never
+    // another's. True when levels came back; a no-op without a report
+    // waiting for them.
     bool ResendGameReportForLevels();
     bool NetworkGameHasBeenFinished();
 

@@ -187,6 +187,7 @@ void MpPreGameControl::FullReset(bool firstTime)
     leftPlayerColour[3] = 0.3f;
     cellText[0] = 0;
     messageName[0] = 0;
+    gameStart[0] = 0;
     startState = 0;
     startTime = 0;
     gotServerVars = 0;

@@ -49,6 +49,7 @@ struct _MpSystemConnectedGame;
 #define MPPG_ALL_PLAYERS 255
 #define MPPG_LOCK_TIMEOUT 2.0
 #define MPPG_NAME_SIZE 64
+#define MPPG_GAME_START_SIZE 32
 #define MPPG_COUNTRY_SIZE 3
 #define MPPG_GUID_TEXT_SIZE 32
 #define MPPG_PLAYER_DETAILS_SIZE 188
@@ -478,6 +479,9 @@ class MpPreGameControl
     EngUInt8 GetGameType() const { return gameType; }
     bool IsHosting() const { return hosting != 0; }
     bool IsRated() const { return rated != 0; }
+    // The running game's start as the host stamped it ("" before the first
+    // start): both programs' reports of one game carry it alike.
+    const char* GetGameStart() const { return gameStart; }
     bool IsLanGame() const { return lanGame != 0; }
     bool IsCompetitiveOrCasualGame() const { return gameType == 2 || gameType == 3; }
     int GetStartState() const { return startState; }
@@ -761,6 +765,10 @@ class MpPreGameControl
     // profile is loaded.
     char tableName[MPPG_NAME_SIZE];
     char tableCountry[MPPG_COUNTRY_SIZE];
+    // The host stamps each game's start (UTC "YYYY-MM-DD HH:MM:SS") and sends
+    // it with START_GAME_C; from a host that sends none it stays "".
+    char gameStart[MPPG_GAME_START_SIZE];
+    void StampGameStart(const EngUInt8* text, EngUInt32 size);
     EngInt16 numPlayers;
     EngUInt8 gameType;
     EngUInt8 rated;

@@ -559,6 +559,8 @@ bool MpPreGameControl::IncomingMessageForClient(const MpBasePeerID* sender, int 
         if (startState == 1 || (startState == 0 && startTime > 0) || preGameState == 8)
         {
             Note("Client> START_GAME:");
+            // The host stamped its own when it sent this.
+            if (!hosting) StampGameStart(b, size);
             startState = 2;
             return true;
         }

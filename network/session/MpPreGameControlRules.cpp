@@ -8,6 +8,7 @@
 #include "EngInternet.h"
 #include "EngMemory.h"
 #include "EngMisc.h"
+#include "EngMiscDate.h"
 #include "MWin.h"
 #include "MWinWindow.h"
 #include "Mp.h"
@@ -599,7 +600,16 @@ void MpPreGameControl::StartSteps()
         else
         {
             Note("MPPG> Sending start game message to all players.");
-            if (!MessagesSendMessageFromServerToAllPlayers(START_GAME_C, nullptr, 0))
+            // The game's start goes with it, so that both programs report
+            // the game alike; a program that reads none ignores it.
+            _EngMiscDateAndTime now;
+            memset(&now, 0, sizeof(now));
+            EngMiscGetCurrentUtcDateAndTime(&now);
+            char stamp[MPPG_GAME_START_SIZE];
+            snprintf(stamp, sizeof(stamp), "%04u-%02d-%02d %02d:%02d:%02d", (unsigned)now.date.year,
+                     (int)now.date.month, (int)now.date.day, (int)now.hour, (int)now.minute, (int)now.second);
+            StampGameStart((const EngUInt8*)stamp, (EngUInt32)strlen(stamp) + 1);
+            if (!MessagesSendMessageFromServerToAllPlayers(START_GAME_C, stamp, (EngUInt32)strlen(stamp) + 1))
                 DebugError(ENG_FN, "Could not send start game message all players.");
         }
     }
@@ -612,6 +622,18 @@ void MpPreGameControl::StartSteps()
         allPressedStart = 0;
         RequestScreenButtonsUpdate();
     }
+}
+
+void MpPreGameControl::StampGameStart(const EngUInt8* text, EngUInt32 size)
+{
+    // A zero-terminated text of printable characters that fits; else none (a
+    // host that sends none).
+    gameStart[0] = 0;
+    const size_t length = text ? strnlen((const char*)text, size) : 0;
+    if (!text || length == 0 || length >= size || length >= sizeof(gameStart)) return;
+    for (size_t i = 0; i < length; i++)
+        if (text[i] < 32 || text[i] > 126) return;
+    memcpy(gameStart, text, length + 1);
 }
 
 bool MpPreGameControl::StartGame()

@@ -164,6 +164,11 @@ bool Mp::SubmitGameToServer(const char* rulesText, const EngInt16* scores, EngUI
         snprintf(name, sizeof(name), "c%d", (int)i + 1);
         ok = ok && EngJsonAddCharToObject(&object, name, entries[i].status);
     }
+    // The sender is this program's own player, as the list above writes it,
+    // and the game is known by its start, which both programs carry alike.
+    const char* sender = preGameControl->GetPlayerName(preGameControl->GetLocalPlayerNum());
+    ok = ok && sender && EngJsonAddStringToObject(&object, "sn", sender) &&
+         EngJsonAddStringToObject(&object, "gs", preGameControl->GetGameStart());
     ok = ok && EngJsonAddStringToObject(&object, "ph", MpAccountCredential(GetAccount()).c_str());
     char* text = ok ? EngJsonWriteObjectToString(&object) : nullptr;
     if (!text) return false;

@@ -196,6 +196,30 @@ TEST_F(CribMpSavedGameTest, SavesHappenOnlyAtSafeCheckPointsAndAFailedWriteIsRep
     EXPECT_EQ(records.file, kept);
 }
 
+// A deal's cut deck, before its first card is dealt, is a check-point of its
+// own, saved once: a game rebuilt from it deals that deck again rather than
+// going back to the count before or cutting again.
+TEST_F(CribMpSavedGameTest, ACutDeckIsSavedOnceBeforeItsFirstCardAndRebuiltThere)
+{
+    StartMatchAtDiscard(0);
+    vars->GameState = GS_DEAL;
+    vars->DealCounter = 0;
+    cribbage.MpSaveDealCheckPoint();
+    cribbage.MpSaveDealCheckPoint();
+    EXPECT_EQ(records.saves, 1);
+    ASSERT_EQ(records.file.size(), (size_t)CRIB_MP_SAVED_GAME_SIZE);
+    const Bytes kept = records.file;
+    const std::vector<int> deck = Order(GEN_GROUP_DECK);
+    vars->DealCounter = 1;
+    EXPECT_FALSE(cribbage.MpSaveCurrentGame(1));
+    EXPECT_EQ(LogCount("Not a good time (B) (ps:3 "), 1);
+
+    ASSERT_TRUE(cribbage.MpStartGameFromSavedGameCB(true, kept.data(), (EngUInt32)kept.size(), false));
+    EXPECT_EQ(vars->GameState, GS_DEAL);
+    EXPECT_EQ(vars->DealCounter, 0);
+    EXPECT_EQ(Order(GEN_GROUP_DECK), deck);
+}
+
 TEST_F(CribMpSavedGameTest, ANewNetworkGameWritesTheFile)
 {
     StartMatchAtDiscard(0);

@@ -3,6 +3,7 @@
 // what a player would do with the computer player's own functions (the
 // throw to the crib, the card to play, the lines of a count) and puts each
 // move through the game's key entry, as a player at the keyboard would.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -37,6 +38,8 @@ const int key_left = 37;
 int g_cut_hold_frames = -1;
 
 bool g_autoplay = false;
+// Deals played from which the deck's cut is left to the test (-1: none).
+int g_hold_cut_from = -1;
 // The moves made, for the test's report.
 int g_moves = 0;
 
@@ -158,8 +161,11 @@ void AutoplayFrame()
     CardGroup* hand = cribbage->GetGenClass()->GetGroup(GEN_GROUP_H_HAND);
     switch (v->GameState)
     {
-    case GS_CUT_FOR_DEALER:
     case GS_CUT_DECK:
+        if (g_hold_cut_from >= 0 && v->Crib.DealsPlayed >= g_hold_cut_from) break;
+        Cut(cribbage);
+        break;
+    case GS_CUT_FOR_DEALER:
     case GS_CUT_STARTER:
         Cut(cribbage);
         break;
@@ -208,9 +214,18 @@ const Option g_options[] = {
 };
 } // namespace
 
-DRIVEN_COMMAND(autoplay, "autoplay on|off: the local player's moves chosen by the computer player's functions")
+DRIVEN_COMMAND(autoplay, "autoplay on|off|holdcut N: the local player's moves chosen by the computer player's "
+                         "functions; with holdcut, all but the deck's cut once N deals have been played")
 {
+    int from = -1;
+    if (sscanf(args.c_str(), "holdcut %d", &from) == 1 && from >= 0)
+    {
+        g_autoplay = true;
+        g_hold_cut_from = from;
+        return Ok("holdcut");
+    }
     g_autoplay = args == "on";
+    g_hold_cut_from = -1;
     return Ok(g_autoplay ? "on" : "off");
 }
 
@@ -290,6 +305,15 @@ DRIVEN_QUERY(gamestate)
     Cribbage* cribbage = TheCribbage();
     _GameVars* v = cribbage ? cribbage->GetGameVars() : nullptr;
     return v ? std::to_string(v->GameState) : std::string("-");
+}
+
+// The deals played in the running game.
+DRIVEN_QUERY(deals)
+{
+    (void)arg;
+    Cribbage* cribbage = TheCribbage();
+    _GameVars* v = cribbage ? cribbage->GetGameVars() : nullptr;
+    return v ? std::to_string(v->Crib.DealsPlayed) : std::string("-");
 }
 
 DRIVEN_QUERY(moves)

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -27,6 +28,7 @@
 #include "DrivenProgram.h"
 #include "LocalWebServer.h"
 #include "ServiceRecords.h"
+#include "ServiceRelay.h"
 #include "ToolServer.h"
 
 namespace
@@ -37,71 +39,47 @@ nlohmann::json Kept(const std::string& path)
     return ServiceRecords(path);
 }
 
-// The web site as each program of a match reaches it: every request goes on
-// to the service as it came, except that the host's game report reaches the
-// service first. Either side's game can end first; when the guest's does, its
-// report is answered as the service answers a first report ("Y") and handed
-// on once the host's report is in.
-class HostReportsFirst
+// The web site as each program of a match reaches it, one relay each: every
+// request goes on to the service as it came, except that the game report of
+// the side named first reaches the service first. Either side's game can end
+// first; when the other's does, its report is answered as the service answers
+// a first report ("Y") and handed on once the first side's report is in.
+class ReportsInOrder
 {
   public:
-    ~HostReportsFirst()
-    {
-        guest_side.Stop();
-        host_side.Stop();
-    }
+    explicit ReportsInOrder(bool host_first) : host_first(host_first) {}
     bool Start(int site_port)
     {
-        port = site_port;
-        for (LocalWebServer* relay : {&host_side, &guest_side})
+        for (ServiceRelay* relay : {&host_side, &guest_side})
         {
-            const bool host = relay == &host_side;
-            auto forward = [this, host](const httplib::Request& request, httplib::Response& response)
+            const bool first = (relay == &host_side) == host_first;
+            auto take = [this, relay, first](const httplib::Request& request, httplib::Response& response)
             {
-                const bool report = request.path == "/cgi-bin/network/SubmitGameIG.cgi";
+                if (request.path != "/cgi-bin/network/SubmitGameIG.cgi") return false;
                 std::lock_guard<std::mutex> lock(mutex);
-                if (report && !host && !host_reported)
+                if (first_in) return false;
+                if (!first)
                 {
                     held = request;
                     response.set_content("Y", "text/plain");
-                    return;
+                    return true;
                 }
-                Pass(request, response);
-                if (report && host && !host_reported)
-                {
-                    host_reported = true;
-                    httplib::Response ignored;
-                    if (!held.path.empty()) Pass(held, ignored);
-                }
+                relay->Pass(request, response);
+                first_in = true;
+                httplib::Response ignored;
+                if (!held.path.empty()) relay->Pass(held, ignored);
+                return true;
             };
-            relay->server.Get(".*", forward);
-            relay->server.Post(".*", forward);
-            if (!relay->Start()) return false;
+            if (!relay->Start(site_port, take)) return false;
         }
         return true;
     }
-    LocalWebServer host_side, guest_side;
+    ServiceRelay host_side, guest_side;
 
   private:
-    void Pass(const httplib::Request& request, httplib::Response& response)
-    {
-        httplib::Client client("127.0.0.1", port);
-        client.set_read_timeout(60);
-        const std::string type = request.get_header_value("Content-Type");
-        auto answer = request.method == "POST" ? client.Post(request.target.c_str(), request.body, type.c_str())
-                                               : client.Get(request.target.c_str());
-        if (!answer)
-        {
-            response.status = 502;
-            return;
-        }
-        response.status = answer->status;
-        response.set_content(answer->body, answer->get_header_value("Content-Type").c_str());
-    }
-
-    int port = 0;
+    const bool host_first;
     std::mutex mutex;
-    bool host_reported = false;
+    bool first_in = false;
     httplib::Request held;
 };
 
@@ -140,10 +118,11 @@ class MatchRoadTest : public ::testing::Test
     // Two programs meet in the lobby, reach the pre-game screen, press its
     // Start and play one game to its end; own and opp are the host's scores.
     // With relays, each program reaches the web site through its own.
-    void PlayOneGame(const std::string& host_name, const std::string& guest_name, HostReportsFirst* relays = nullptr)
+    void PlayOneGame(const std::string& host_name, const std::string& guest_name, ServiceRelay* host_site = nullptr,
+                     ServiceRelay* guest_site = nullptr)
     {
-        host = Program(host_name.c_str(), relays ? relays->host_side.Port() : site->Port());
-        guest = Program(guest_name.c_str(), relays ? relays->guest_side.Port() : site->Port());
+        host = Program(host_name.c_str(), host_site ? host_site->Port() : site->Port());
+        guest = Program(guest_name.c_str(), guest_site ? guest_site->Port() : site->Port());
         // Both players' accounts at the web site, which takes a game's result
         // only from one of its players.
         for (const std::string& name : {host_name, guest_name})
@@ -236,6 +215,8 @@ class MatchRoadTest : public ::testing::Test
         EXPECT_TRUE(guest->Until("button P2Wins", "shown active " + tallies.substr(4, 1), 60)) << guest->Failure();
     }
 
+    void RatedGameWithTheReportsInOrder(bool host_first, const std::string& host_name, const std::string& guest_name);
+
     std::unique_ptr<DrivenProgram> host, guest;
     int own = -1, opp = -1;
     bool host_won = false;
@@ -259,8 +240,9 @@ TEST_F(MatchRoadTest, AGamePlayedFromThePreGameScreenReturnsThereTalliedAndRepor
     BackToThePreGameScreen();
     if (HasFatalFailure()) return;
     // Whatever reports the service keeps, they are this game, and the two
-    // sides' reports are alike (the credential is not kept).
-    const nlohmann::json games = Kept(folder + "/submitted_games.json");
+    // sides' reports are alike (the credential is not kept) but for their
+    // senders: each names its own player, and both carry the game's start.
+    nlohmann::json games = Kept(folder + "/submitted_games.json");
     ASSERT_GE(games.size(), 1u) << games.dump();
     EXPECT_EQ(games[0]["gt"], 2);
     EXPECT_EQ(games[0]["u1"], host_won ? "Hester Net" : "Gideon Net");
@@ -268,22 +250,37 @@ TEST_F(MatchRoadTest, AGamePlayedFromThePreGameScreenReturnsThereTalliedAndRepor
     EXPECT_EQ(games[0]["s1"], std::max(own, opp));
     EXPECT_EQ(games[0]["s2"], std::min(own, opp));
     EXPECT_EQ(games[0]["ru"], "00") << "61 points, no muggins";
-    for (const nlohmann::json& game : games)
+    ASSERT_TRUE(games[0].contains("gs") && games[0]["gs"].is_string()) << games.dump();
+    EXPECT_EQ(games[0]["gs"].get<std::string>().size(), 19u) << games.dump();
+    std::set<std::string> senders;
+    for (nlohmann::json& game : games)
+    {
+        ASSERT_TRUE(game.contains("sn")) << games.dump();
+        senders.insert(game["sn"].get<std::string>());
+        game.erase("sn");
         EXPECT_EQ(game, games[0]) << games.dump();
+    }
+    for (const std::string& sender : senders)
+        EXPECT_TRUE(sender == "Hester Net" || sender == "Gideon Net") << sender;
+    EXPECT_EQ(senders.size(), std::min<size_t>(games.size(), 2)) << games.dump();
 }
 
 // A rated game counts only when both of its programs have reported it alike,
 // each with its own player's credential: the guest reports it as well as the
 // host, and the web service moves both ratings once (from 1500 each the
 // winner gains 16, the loser loses 16) and keeps the game once in both
-// players' recent games, as each player's profile fetches them.
-TEST_F(MatchRoadTest, BothSidesReportTheGameAndBothRatingsMoveOnce)
+// players' recent games, as each player's profile fetches them. Whichever
+// report reached the service first, both pre-game screens show both players'
+// new levels once back at the match.
+void MatchRoadTest::RatedGameWithTheReportsInOrder(bool host_first, const std::string& host_name,
+                                                   const std::string& guest_name)
 {
-    HostReportsFirst relays;
+    ReportsInOrder relays(host_first);
     ASSERT_TRUE(relays.Start(site->Port()));
-    PlayOneGame("Hilda", "Godfrey", &relays);
+    PlayOneGame(host_name, guest_name, &relays.host_side, &relays.guest_side);
     if (HasFatalFailure()) return;
-    const std::string winner = host_won ? "Hilda Net" : "Godfrey Net", loser = host_won ? "Godfrey Net" : "Hilda Net";
+    const std::string host_account = host_name + " Net", guest_account = guest_name + " Net";
+    const std::string winner = host_won ? host_account : guest_account, loser = host_won ? guest_account : host_account;
     const std::string game = " " + winner + ":" + std::to_string(std::max(own, opp)) + "," + loser + ":" +
                              std::to_string(std::min(own, opp));
     const std::string won = "1516 1 1 0 1" + game, lost = "1484 1 0 1 1" + game;
@@ -298,6 +295,12 @@ TEST_F(MatchRoadTest, BothSidesReportTheGameAndBothRatingsMoveOnce)
     const std::string levels = host_won ? "1516 1484" : "1484 1516";
     for (DrivenProgram* p : {host.get(), guest.get()})
         EXPECT_TRUE(p->Until("levels", levels, 60)) << p->Player() << ": " << p->Get("levels");
+    // The first side's report was answered without levels, and that side
+    // asked again on its way back: each side took the levels once.
+    DrivenProgram* first = host_first ? host.get() : guest.get();
+    EXPECT_EQ(first->Get("log No ratings returned."), "1") << first->Player();
+    for (DrivenProgram* p : {host.get(), guest.get()})
+        EXPECT_EQ(p->Get("log MPPG> Updated all players ratings."), "1") << p->Player();
     // Neither report was refused: the service took each with its sender's credential.
     for (DrivenProgram* p : {host.get(), guest.get()})
     {
@@ -306,11 +309,23 @@ TEST_F(MatchRoadTest, BothSidesReportTheGameAndBothRatingsMoveOnce)
     }
 }
 
+TEST_F(MatchRoadTest, BothSidesReportTheGameAndBothRatingsMoveOnce)
+{
+    RatedGameWithTheReportsInOrder(true, "Hilda", "Godfrey");
+}
+
+TEST_F(MatchRoadTest, BothSidesReportTheGameAndBothRatingsMoveOnceWhenTheGuestsReportComesFirst)
+{
+    RatedGameWithTheReportsInOrder(false, "Hedda", "Gregor");
+}
+
 TEST_F(MatchRoadTest, AReportTheServiceRefusesIsShownAndTheMatchGoesOn)
 {
-    std::ofstream(folder + "/answers.json") << R"({"SubmitGameIG": "N Database down"})";
-    PlayOneGame("Harriet", "Gustav");
-    std::ofstream(folder + "/answers.json") << "{}";
+    // Both programs reach the service through a relay that answers their reports so.
+    ServiceRelay refusing;
+    ASSERT_TRUE(refusing.Start(site->Port()));
+    refusing.SetAnswer("SubmitGameIG", "N Database down");
+    PlayOneGame("Harriet", "Gustav", &refusing, &refusing);
     if (HasFatalFailure()) return;
     // Both sides report the game, and each player is told on the screen.
     for (DrivenProgram* p : {host.get(), guest.get()})

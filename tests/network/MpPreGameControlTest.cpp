@@ -538,6 +538,10 @@ TEST_F(MpPreGameControlTest, BothPlayersPressStartAndTheirGamesStart)
         EXPECT_EQ(side->calls.order.back(), "start");
     EXPECT_TRUE(HasLine(*sides[0], ": Player0 started."));
     EXPECT_TRUE(HasLine(*sides[1], ": Player1 started."));
+    // The host's stamp of the game's start came with the start to the other side.
+    const std::string start = sides[0]->session->GetGameStart();
+    EXPECT_EQ(start.size(), 19u) << start;
+    EXPECT_EQ(sides[1]->session->GetGameStart(), start);
 }
 
 TEST_F(MpPreGameControlTest, AFailedStartAndAMissingStartMessageGoBackToPressingStart)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ServiceRecords.h"
+#include "ServiceRelay.h"
 #include "Account.h"
 #include "EngMemory.h"
 #include "EngZlib.h"
@@ -293,9 +294,15 @@ class MpResultsTest : public MpTest
         for (char* text : {hash, name, email})
             EngFree(text, 0, "test");
         ASSERT_TRUE(made && made->body == "Y") << (made ? made->body : "no answer");
+        // The program reaches the service through a relay that gives the
+        // answers a test sets.
+        relay = new ServiceRelay();
+        ASSERT_TRUE(relay->Start(service->Port()));
     }
     static void TearDownTestSuite()
     {
+        delete relay;
+        relay = nullptr;
         delete service;
         service = nullptr;
         std::string command = "rm -rf '" + folder + "'";
@@ -306,10 +313,11 @@ class MpResultsTest : public MpTest
         MpTest::SetUp();
         if (!CurlInterface_IsCurlInitialised()) CurlInterface_InitCurl();
         MpSystemSetWebSiteHook(WebSite);
-        site.reset(new ScopedEnv("CRIBBAGE_WEB_SITE", ("http://127.0.0.1:" + std::to_string(service->Port())).c_str()));
+        site.reset(new ScopedEnv("CRIBBAGE_WEB_SITE", relay->Url().c_str()));
         ServiceClearRecords(folder + "/submitted_games.json");
         ServiceClearRecords(folder + "/chat_texts.json");
         SetAnswers({});
+        relay->Forget();
         SetUpAccount();
         game.SetGameType(GAME_TYPE_NETWORK);
     }
@@ -325,8 +333,29 @@ class MpResultsTest : public MpTest
         MpTest::TearDown();
     }
 
-    static void SetAnswers(const nlohmann::json& answers) { std::ofstream(folder + "/answers.json") << answers.dump(); }
+    // The forms' answers the program reads from now on; the service still
+    // takes each request.
+    static void SetAnswers(const nlohmann::json& answers)
+    {
+        relay->ClearAnswers();
+        for (auto answer = answers.begin(); answer != answers.end(); ++answer)
+            relay->SetAnswer(answer.key(), answer.value().get<std::string>());
+    }
     static nlohmann::json Kept(const char* file) { return ServiceRecords(folder + "/" + file); }
+    // The game reports the program sent, opened as the web site opens them.
+    static std::vector<nlohmann::json> SentReports()
+    {
+        std::vector<nlohmann::json> reports;
+        for (const std::string& body : relay->Bodies("SubmitGameIG"))
+        {
+            EngUInt32 size = 0;
+            char* text = (char*)EngZlibDecodeDataFromBase64UncompressItAndDecrpytIt("KPV_RM_736", body.c_str(), &size);
+            reports.push_back(text ? nlohmann::json::parse(std::string(text, strnlen(text, size)), nullptr, false)
+                                   : nlohmann::json());
+            if (text) EngFree(text, 0, "test");
+        }
+        return reports;
+    }
 
     // A competitive session hosting a table of three, whose players' details
     // are known as the exchange leaves them.
@@ -397,12 +426,14 @@ class MpResultsTest : public MpTest
 
     static std::string folder;
     static ToolServer* service;
+    static ServiceRelay* relay;
     std::unique_ptr<ScopedEnv> site;
     std::unique_ptr<NetMemoryNetwork> network;
     std::vector<NetPeer*> others;
 };
 std::string MpResultsTest::folder;
 ToolServer* MpResultsTest::service = nullptr;
+ServiceRelay* MpResultsTest::relay = nullptr;
 
 TEST_F(MpResultsTest, TheGameGoesToTheServerInScoreOrderAndItsRatingsComeBackToTheirPlayers)
 {
@@ -413,14 +444,16 @@ TEST_F(MpResultsTest, TheGameGoesToTheServerInScoreOrderAndItsRatingsComeBackToT
     SetAnswers({{"SubmitGameIG", "Y 1500 1480 1460"}});
     ASSERT_TRUE(mp->SubmitGameToServer("Standard rules", scores, 0, 0, 0));
     EXPECT_EQ(Ratings(session), (std::vector<int>{1500, 1460, 1480}));
-    nlohmann::json kept = Kept("submitted_games.json");
-    ASSERT_EQ(kept.size(), 1u);
-    const nlohmann::json& game = kept[0];
+    std::vector<nlohmann::json> sent = SentReports();
+    ASSERT_EQ(sent.size(), 1u);
+    const nlohmann::json& game = sent[0];
     EXPECT_NEAR(game["vr"].get<double>(), 1.1, 1e-6);
     EXPECT_EQ(game["pr"], "Cribbage");
     EXPECT_EQ(game["rn"], "Snug");
     EXPECT_EQ(game["gt"], MPS_GAME_TYPE_COMPETITIVE);
     EXPECT_EQ(game["ru"], "Standard rules");
+    EXPECT_EQ(game.value("sn", "-"), "Mabel Net") << "this program's own player";
+    EXPECT_EQ(game.value("gs", "-"), "") << "no game started";
     EXPECT_EQ(game["u1"], "Mabel Net");
     EXPECT_EQ(game["u2"], "Ann");
     EXPECT_EQ(game["u3"], "Ben");
@@ -428,10 +461,21 @@ TEST_F(MpResultsTest, TheGameGoesToTheServerInScoreOrderAndItsRatingsComeBackToT
     EXPECT_EQ(game["s3"], 97);
     EXPECT_EQ(game["c2"], 1);
 
-    // Lowest first puts the tie ahead.
+    // Lowest first puts the tie ahead. Answered without levels, the report
+    // is sent once more on the way back to the match, the very same report,
+    // and only once.
     SetAnswers({{"SubmitGameIG", "Y"}});
     ASSERT_TRUE(mp->SubmitGameToServer("Standard rules", scores, 0, 0, 1));
-    EXPECT_EQ(Kept("submitted_games.json")[1]["u1"], "Ann");
+    EXPECT_EQ(SentReports()[1]["u1"], "Ann");
+    SetAnswers({{"SubmitGameIG", "Y 1400 1410 1420"}});
+    EXPECT_TRUE(mp->ResendGameReportForLevels());
+    EXPECT_EQ(Ratings(session), (std::vector<int>{1420, 1410, 1400}));
+    EXPECT_FALSE(mp->ResendGameReportForLevels());
+    std::vector<std::string> bodies = relay->Bodies("SubmitGameIG");
+    ASSERT_EQ(bodies.size(), 3u);
+    EXPECT_EQ(bodies[2], bodies[1]);
+    SetAnswers({{"SubmitGameIG", "Y 1500 1480 1460"}});
+    ASSERT_TRUE(mp->SubmitGameToServer("Standard rules", scores, 0, 0, 0));
 
     struct Case
     {

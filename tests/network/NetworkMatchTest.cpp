@@ -325,6 +325,49 @@ TEST_F(NetworkMatchTest, GameFrozenOnTheGuestsPausedPageLeavesItsStatusAndClockI
     }
 }
 
+// "Game Frozen?" asked while the deck waits for its cut in the second deal
+// brings both tables back to that cut, not into the first deal's count that
+// was already counted and closed: the scores stay as they were, the deal
+// count too, and the game goes on from the cut.
+TEST_F(NetworkMatchTest, GameFrozenAtTheCutOfANewDealLeavesTheClosedCountClosed)
+{
+    auto host = Program("Hester");
+    auto guest = Program("Gideon");
+    ASSERT_NO_FATAL_FAILURE(ToTheTable(host.get(), guest.get()));
+    // The first deal is played and counted; the second one's cut is held.
+    ASSERT_TRUE(Both(*host, *guest, "autoplay holdcut 1")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("deals", "1", 300), 300))
+        << host->Failure() << guest->Failure() << host->LogTail() << guest->LogTail();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("gamestate", "2", 120), 120)) << host->Failure() << guest->Failure();
+    // Nobody moves now: a count that came back would wait for its counter.
+    ASSERT_TRUE(Both(*host, *guest, "autoplay off")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, "frames 60")) << host->Failure() << guest->Failure();
+    const std::string host_scores = host->Get("scores"), guest_scores = guest->Get("scores");
+    ASSERT_NE(host_scores, "0 0") << "the first deal's count scored";
+
+    ASSERT_TRUE(guest->Ok("menu")) << guest->Failure();
+    ASSERT_TRUE(guest->Until("screen", "PSMP", 30)) << guest->Failure();
+    ASSERT_TRUE(guest->Ok("frames 60")) << guest->Failure();
+    ASSERT_TRUE(guest->Ok("press Sync")) << guest->Failure();
+    ASSERT_TRUE(guest->Until("log CribbageMP> Got <sync done> from server", "1", 60))
+        << guest->Failure() << guest->LogTail();
+    ASSERT_TRUE(Both(*host, *guest, "frames 60")) << host->Failure() << guest->Failure();
+    for (DrivenProgram* p : {host.get(), guest.get()})
+    {
+        EXPECT_EQ(p->Get("gamestate"), "2") << p->Player() << ": the cut, not the count";
+        EXPECT_EQ(p->Get("deals"), "1") << p->Player();
+    }
+    EXPECT_EQ(host->Get("scores"), host_scores);
+    EXPECT_EQ(guest->Get("scores"), guest_scores);
+
+    // The cut is made once, and the deal goes on to the discards.
+    ASSERT_TRUE(Both(*host, *guest, "autoplay on")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("gamestate", "4", 120), 120))
+        << host->Failure() << guest->Failure() << host->LogTail() << guest->LogTail();
+    EXPECT_EQ(host->Get("scores"), host_scores);
+    ExpectNoneLogged(*host, *guest, {"Communication Error", "Could not start from saved game"});
+}
+
 // A player who quits a running match (the table's menu button, End / Quit
 // and Quit) is back at the menus; the one left behind quits the emptied
 // pre-game screen. Both go to the lobby again, log in and start a match at
