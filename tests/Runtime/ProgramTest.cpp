@@ -224,18 +224,21 @@ TEST_F(FrameTest, FrameDestroyedInsideAHookEndsThePassWithoutTouchingIt)
     }
 }
 
-TEST_F(FrameTest, ConstantRateWaitInMillisecondSleeps)
+TEST_F(FrameTest, ConstantRateWaitsOnceUntilTheFrameIsDue)
 {
     RecordingProgram program;
     Start(program);
 
-    // A pass of 5 ms waits in 1 ms sleeps until 1/60 s after its start.
+    // A pass of 5 ms waits once, until 1/60 s after its start: no sleeping
+    // and waking a millisecond at a time.
     program.on_tick = [&] { clock.now += 0.005; };
     clock.sleeps = 0;
+    const long long wakeups = program.GetWaitWakeups();
     ASSERT_EQ(program.DoConstantFrameRateTick(), 1);
     EXPECT_GE(eng_frame_time, 1.0f / 60.0f - 1e-4f);
     EXPECT_LT(eng_frame_time, 1.0f / 60.0f + 0.0011f);
-    EXPECT_EQ(clock.sleeps, 12);
+    EXPECT_EQ(clock.sleeps, 1);
+    EXPECT_EQ(program.GetWaitWakeups() - wakeups, 1);
     EXPECT_NEAR(eng_frames_per_second, 1.0f / eng_frame_time, 0.01f);
 
     // A pass longer than a frame does not wait at all.
@@ -252,19 +255,23 @@ TEST_F(FrameTest, InputDuringTheWaitEndsItAtOnce)
     RecordingProgram program;
     Start(program);
     program.on_tick = nullptr;
+    // The wait is woken part way by input (the clock moves 3 ms, not the
+    // whole wait): the pass ends there, with no second wait.
     clock.sleeps = 0;
-    clock.on_sleep = [&](int sleeps)
+    clock.on_sleep = [&](int)
     {
-        if (sleeps == 2) program.InputArrived(1);
+        clock.now -= 0.014;
+        program.InputArrived(1);
     };
     ASSERT_EQ(program.DoConstantFrameRateTick(), 1);
-    EXPECT_EQ(clock.sleeps, 2);
-    EXPECT_NEAR(eng_frame_time, 0.002f, 1e-5f);
+    EXPECT_EQ(clock.sleeps, 1);
+    EXPECT_LT(eng_frame_time, 0.005f);
     // The flag is spent: the next pass waits its full time.
     clock.on_sleep = nullptr;
     clock.sleeps = 0;
     ASSERT_EQ(program.DoConstantFrameRateTick(), 1);
-    EXPECT_GE(clock.sleeps, 16);
+    EXPECT_EQ(clock.sleeps, 1);
+    EXPECT_GE(eng_frame_time, 1.0f / 60.0f - 1e-4f);
     program.Shutdown();
 }
 

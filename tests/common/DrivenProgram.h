@@ -50,6 +50,8 @@
 //   browser fake|PATH    the browser program the help pages open in ("fake":
 //                        the window-less stand-in beside the driver).
 //   display full|window  the window to full screen or back, as its key does.
+//   nudge MS             a pointer move put in the window system's event
+//                        queue from another thread MS ms from now.
 //   help                 the commands' usage lines.
 // The queries:
 //   screen               the current screen's id, "none" with the screens off.
@@ -70,6 +72,10 @@
 //   browser              the help pages' browser: off, on or shown.
 //   children             the program's child processes, unreaped ones included.
 //   display              full or window.
+//   wakeups              "WAKEUPS FRAMES": the main loop's waits between
+//                        frames that ended, and the frames run, so far.
+//   rest                 "DRAWN LEFTOUT": frames presented and frames left
+//                        out at rest (the picture unchanged), so far.
 // At the table (DrivenTable.cpp beside the driver):
 //   autoplay on|off      the local player plays itself: cuts at a random place,
 //                        throws, plays and counts as the computer player chooses,

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DrivenCommands.h"
@@ -39,6 +40,7 @@
 #include "MainConstants.h"
 #include "MainScreen.h"
 #include "PlatClock.h"
+#include "PlatInput.h"
 #include "Program.h"
 #include "ProgramStart.h"
 #include "ProgramWindow.h"
@@ -162,10 +164,13 @@ std::string QueryValue(const std::string& line)
     return IsOk(answer) ? Trim(answer.substr(2)) : answer;
 }
 
+long long g_frames = 0;
+
 // One frame as the main loop runs it, then the frame hooks.
 void Frame()
 {
     if (!g_program) return;
+    g_frames++;
     g_program->DoConstantFrameRateTick();
     for (auto& hook : FrameHooks())
         hook.second();
@@ -630,6 +635,39 @@ DRIVEN_QUERY(clock)
 {
     (void)arg;
     return std::to_string(eng_main_time) + (g_program && g_program->IsQuitRequested() ? " 1" : " 0");
+}
+
+// The main loop's waits between frames that have ended, and the frames run:
+// "WAKEUPS FRAMES", both counted since the driver started.
+DRIVEN_QUERY(wakeups)
+{
+    (void)arg;
+    return std::to_string(g_program ? g_program->GetWaitWakeups() : 0) + " " + std::to_string(g_frames);
+}
+
+// Frames presented and frames left out at rest so far: "DRAWN LEFTOUT".
+DRIVEN_QUERY(rest)
+{
+    (void)arg;
+    if (!g_program) return std::string("0 0");
+    return std::to_string(g_program->GetFramesDrawn()) + " " + std::to_string(g_program->GetFramesLeftOut());
+}
+
+// A pointer move put in the window system's event queue from another thread
+// MS milliseconds from now, as the system's input arrives while the main
+// loop waits between frames.
+DRIVEN_COMMAND(nudge, "nudge MS: a pointer move reaches the event queue from another thread MS ms from now")
+{
+    const int ms = atoi(args.c_str());
+    if (ms < 0) return Error("bad time");
+    std::thread(
+        [ms]
+        {
+            usleep((useconds_t)ms * 1000);
+            PlatQueuePointerMoveForTests(20, 20);
+        })
+        .detach();
+    return Ok();
 }
 
 DRIVEN_QUERY(player)
