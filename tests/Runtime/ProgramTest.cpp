@@ -14,6 +14,7 @@
 #include "EngMain.h"
 #include "EngMisc.h"
 #include "FrameTestSupport.h"
+#include "PlatDisplay.h"
 #include "PlatMessageBox.h"
 #include "PlatSignal.h"
 
@@ -221,6 +222,54 @@ TEST_F(FrameTest, FrameDestroyedInsideAHookEndsThePassWithoutTouchingIt)
         EXPECT_EQ(program->DoConstantFrameRateTick(), 0);
         EXPECT_EQ(eng_main_program, nullptr);
         EXPECT_TRUE(LogHas("Exiting as no eng_main_program."));
+    }
+}
+
+namespace
+{
+// The video driver taken as SDL's choice, and whether it was asked for.
+const char* g_driver = nullptr;
+bool g_driver_asked = false;
+const char* ChosenDriver(bool* asked)
+{
+    *asked = g_driver_asked;
+    return g_driver;
+}
+} // namespace
+
+// The display can go away after the check at start, and SDL then falls back
+// to a driver whose windows nobody sees: the window refuses it, as the check
+// does, unless that driver was asked for.
+TEST_F(FrameTest, AWindowOnAVideoDriverNobodyAskedForIsRefused)
+{
+    const struct
+    {
+        const char* driver;
+        bool asked;
+        bool opens;
+    } cases[] = {
+        {"offscreen", false, false},
+        {"dummy", false, false},
+        {"offscreen", true, true},
+        {"x11", false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.driver) + (c.asked ? " asked" : " not asked"));
+        DebugResetMessages();
+        g_driver = c.driver;
+        g_driver_asked = c.asked;
+        PlatDisplaySetDriverChoiceForTests(ChosenDriver);
+        RecordingProgram program;
+        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
+        parms = DefaultWindowParms();
+        EXPECT_EQ(program.CreateMainWindowAndDevice("Title", "Class", &parms), c.opens ? 1 : 0);
+        PlatDisplaySetDriverChoiceForTests(nullptr);
+        EXPECT_EQ(program.GetWindow() != nullptr, c.opens);
+        EXPECT_EQ(LogHas(std::string("Could not open a window: no display could be reached (video driver \"") +
+                         c.driver + "\")"),
+                  !c.opens);
+        program.Shutdown();
     }
 }
 
