@@ -165,3 +165,39 @@ TEST(DrivenProgramTest, TheMainLoopWaitsForTheNextFrameOrForInput)
     EXPECT_LT(took, 30.0) << "the frame waited on through the input";
     EXPECT_EQ(ida.Get("errors"), "0") << ida.Failure();
 }
+
+// However the program got to its start screen, a screen that stands still is
+// soon neither drawn nor presented: every frame is left out.
+TEST(DrivenProgramTest, TheStartScreenComesToRest)
+{
+    const struct
+    {
+        const char* name;
+        const char* open;
+        const char* screen;
+        bool back;
+    } cases[] = {
+        {"a fresh home", "open fresh", "uUSR", false},
+        {"a saved player, loaded by the start", "open saved", "MAIN", false},
+        {"after the start-up dialog's PLAY", "open fresh -- CONFIGURATION", "uUSR", false},
+        {"after Back from the player set-up", "open fresh", "uUSR", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DrivenProgram ann("Ann");
+        ASSERT_TRUE(ann.Launch()) << ann.Failure();
+        ASSERT_TRUE(ann.Ok(c.open)) << ann.Failure();
+        ASSERT_TRUE(ann.Until("screen", c.screen, 60)) << ann.Failure();
+        if (c.back)
+        {
+            ASSERT_TRUE(ann.Ok("press Setup Player")) << ann.Failure();
+            ASSERT_TRUE(ann.Until("screen", "aNSL", 60)) << ann.Failure();
+            ASSERT_TRUE(ann.Ok("press Back")) << ann.Failure();
+            ASSERT_TRUE(ann.Until("screen", "uUSR", 60)) << ann.Failure();
+        }
+        EXPECT_TRUE(ann.Until("still 30", "1", 60))
+            << ann.Failure() << " frames drawn and left out: " << ann.Get("rest");
+        EXPECT_EQ(ann.Get("errors"), "0") << ann.Failure();
+    }
+}

@@ -24,6 +24,10 @@
 //                        unless another) is laid down as the last player, the
 //                        start screen loads her, the main menu shows and the
 //                        first-run question is set aside. Answers the screen.
+//   open fresh|saved [-- COMMAND LINE]
+//                        the program's start up to its start screen, in a
+//                        fresh home or with the player saved as "start" lays
+//                        her down. Answers the screen.
 //   quit                 the program shuts down and the driver ends (also
 //                        when the test closes the pipe).
 //   frames N             N frames at once.
@@ -76,6 +80,8 @@
 //                        frames that ended, and the frames run, so far.
 //   rest                 "DRAWN LEFTOUT": frames presented and frames left
 //                        out at rest (the picture unchanged), so far.
+//   still [N]            1 once the last N frames (30) were all left out at
+//                        rest, else 0.
 // At the table (DrivenTable.cpp beside the driver):
 //   autoplay on|off      the local player plays itself: cuts at a random place,
 //                        throws, plays and counts as the computer player chooses,
