@@ -13,6 +13,7 @@
 #include "EngDebug.h"
 #include "EngMain.h"
 #include "EngMisc.h"
+#include "EngWindow.h"
 #include "FrameTestSupport.h"
 #include "PlatDisplay.h"
 #include "PlatMessageBox.h"
@@ -271,6 +272,35 @@ TEST_F(FrameTest, AWindowOnAVideoDriverNobodyAskedForIsRefused)
                   !c.opens);
         program.Shutdown();
     }
+}
+
+// A display change re-creates the window: when the display has gone by then,
+// the window is refused and the program ends with a failure, not left
+// running without one.
+TEST_F(FrameTest, AWindowNotReopenedAfterADisplayChangeEndsTheProgram)
+{
+    g_driver = "x11";
+    g_driver_asked = false;
+    PlatDisplaySetDriverChoiceForTests(ChosenDriver);
+    RecordingProgram program;
+    Start(program);
+    g_driver = "offscreen";
+    _EngWindowResChangeSettings change = {};
+    change.valid = 1;
+    change.windowed = 1;
+    change.width = 640;
+    change.height = 480;
+    change.bit_depth = 32;
+    change.x = change.y = -1;
+    change.refresh_rate = 60;
+    program.GetWindow()->ChangeDeviceResolutionOnNextTick(&change, nullptr, nullptr);
+    EXPECT_EQ(program.DoConstantFrameRateTick(), 0);
+    PlatDisplaySetDriverChoiceForTests(nullptr);
+    EXPECT_EQ(eng_main_program, nullptr);
+    EXPECT_EQ(program.GetWindow(), nullptr);
+    EXPECT_EQ(g_exit_codes, std::vector<int>{-1});
+    EXPECT_TRUE(LogHas("Could not open a window: no display could be reached (video driver \"offscreen\")"));
+    program.Shutdown();
 }
 
 TEST_F(FrameTest, ConstantRateWaitsOnceUntilTheFrameIsDue)
