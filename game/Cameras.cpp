@@ -90,13 +90,14 @@ void Cameras::SetCamera(int n)
     if (n < 0 || n >= USER_NUM_CAMERA_PRESETS) return;
     double eye[3], target[3];
     const _CameraPreset* preset = &options->CameraPresets[n];
+    if (!CamerasGetPresetView(preset, eye, target, nullptr)) return;
     const _GameLayoutValues* layout = m_game->GetLayoutValues();
     if (layout && !CamerasPresetShowsTable(preset, layout))
     {
         DebugNoteWithCaller(ENG_FN, "Camera %d showed no table: its default is back", n + 1);
         CamerasSetDefaultOptions(options->CameraPresets, n);
+        if (!CamerasGetPresetView(preset, eye, target, nullptr)) return;
     }
-    if (!CamerasGetPresetView(preset, eye, target, nullptr)) return;
     m_eye = {(float)eye[0], (float)eye[1], (float)eye[2]};
     m_target = {(float)target[0], (float)target[1], (float)target[2]};
     if (eng_main_device)

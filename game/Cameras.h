@@ -23,9 +23,8 @@ class Cameras
     const _Vector3d& GetTarget() const { return m_target; }
 
     // Preset n of the loaded player, or the chosen one when n is negative; a
-    // preset without field of view or aspect leaves the view as it was. A
-    // preset that sees no table (kept from an earlier run) gets its default
-    // back first.
+    // preset without field of view or aspect leaves the view as it was. One
+    // that sees no table (kept from an earlier run) gets its default back.
     void SetCamera(int n);
     void ApplyView();
     void RestoreDefaults(int n);
