@@ -278,7 +278,7 @@ void Game::SetDepthRange(EngInt8 wide)
     if (!HasDevice()) return;
     if (wide < 0) wide = m_wide_depth_range;
     if (wide == 0)
-        eng_main_device->SetPerspectiveNearAndFar(10.0f, 300.0f, 1);
+        eng_main_device->SetPerspectiveNearAndFar(CAMERAS_NEAR_Z, CAMERAS_FAR_Z, 1);
     else
         eng_main_device->SetPerspectiveNearAndFar(0.001f, 1000.0f, 1);
     if (m_cameras) m_cameras->SetCamera(-1);

@@ -4,6 +4,7 @@
 
 #include "EngDebug.h"
 #include "EngDevice.h"
+#include "GameLayoutValues.h"
 #include "GameRegistry.h"
 
 Cameras::Cameras(GameRegistry* game) : m_game(game), m_eye{0.0f, 1.0f, 1.0f}, m_target{0.0f, 0.0f, 0.0f}
@@ -90,6 +91,13 @@ void Cameras::SetCamera(int n)
     double eye[3], target[3];
     const _CameraPreset* preset = &options->CameraPresets[n];
     if (!CamerasGetPresetView(preset, eye, target, nullptr)) return;
+    const _GameLayoutValues* layout = m_game->GetLayoutValues();
+    if (layout && !CamerasPresetShowsTable(preset, layout))
+    {
+        DebugNoteWithCaller(ENG_FN, "Camera %d showed no table: its default is back", n + 1);
+        CamerasSetDefaultOptions(options->CameraPresets, n);
+        if (!CamerasGetPresetView(preset, eye, target, nullptr)) return;
+    }
     m_eye = {(float)eye[0], (float)eye[1], (float)eye[2]};
     m_target = {(float)target[0], (float)target[1], (float)target[2]};
     if (eng_main_device)
@@ -98,6 +106,39 @@ void Cameras::SetCamera(int n)
         eng_main_device->SetPerspectiveAspectScaledToWindow(preset->Aspect, 1);
     }
     ApplyView();
+}
+
+namespace
+{
+// Whether a point of the table (z 0) lies in the picture of the view.
+bool InPicture(const double view[4][4], double tan_y, double tan_x, float x, float y)
+{
+    double p[3];
+    for (int i = 0; i < 3; i++)
+        p[i] = x * view[0][i] + y * view[1][i] + view[3][i];
+    const double depth = -p[2]; // the camera looks along -z
+    if (depth < CAMERAS_NEAR_Z || depth > CAMERAS_FAR_Z) return false;
+    return fabs(p[0]) <= depth * tan_x && fabs(p[1]) <= depth * tan_y;
+}
+} // namespace
+
+bool CamerasPresetShowsTable(const _CameraPreset* preset, const _GameLayoutValues* layout)
+{
+    double view[4][4];
+    if (!preset || !layout || !CamerasGetPresetView(preset, nullptr, nullptr, view)) return false;
+    const double tan_y = tan(preset->Fov * 0.5 * 3.14159265358979 / 180.0);
+    const double tan_x = tan_y * fabs(preset->Aspect);
+    const _GamePoint cards[] = {layout->Hand[0], layout->Hand[1], layout->Crib[0], layout->Crib[1],
+                                layout->Deck[0], layout->Deck[1], layout->Run};
+    bool cards_seen = false;
+    for (const _GamePoint& c : cards)
+        cards_seen = cards_seen || InPicture(view, tan_y, tan_x, c.x, c.y);
+    if (!cards_seen) return false;
+    const _GameRect& b = layout->Board;
+    for (int i = 0; i <= 2; i++)
+        for (int j = 0; j <= 4; j++)
+            if (InPicture(view, tan_y, tan_x, b.x + b.w * (float)i / 2.0f, b.y + b.h * (float)j / 4.0f)) return true;
+    return false;
 }
 
 void Cameras::ApplyView()

@@ -5,6 +5,12 @@
 #include "UserInfoRecords.h"
 
 class GameRegistry;
+struct _GameLayoutValues;
+
+// The depth range of the table's picture (the narrow one; the wide one sees
+// more).
+#define CAMERAS_NEAR_Z 10.0f
+#define CAMERAS_FAR_Z 300.0f
 
 class Cameras
 {
@@ -17,7 +23,8 @@ class Cameras
     const _Vector3d& GetTarget() const { return m_target; }
 
     // Preset n of the loaded player, or the chosen one when n is negative; a
-    // preset without field of view or aspect leaves the view as it was.
+    // preset without field of view or aspect leaves the view as it was. One
+    // that sees no table (kept from an earlier run) gets its default back.
     void SetCamera(int n);
     void ApplyView();
     void RestoreDefaults(int n);
@@ -35,3 +42,8 @@ void CamerasSetDefaultOptions(_CameraPreset* presets, int n);
 // double: the straight-down presets differ from the target by 0.0001 only.
 // False for a preset without field of view or aspect.
 bool CamerasGetPresetView(const _CameraPreset* preset, double eye[3], double target[3], double view[4][4]);
+// Whether the preset's camera sees the table: some place of the cards and
+// some part of the board lie in its picture, between the near and far
+// planes. The field of view is the vertical one; the aspect the narrowest
+// the window makes of it.
+bool CamerasPresetShowsTable(const _CameraPreset* preset, const _GameLayoutValues* layout);

@@ -193,16 +193,21 @@ Stats::~Stats()
 bool Stats::GetPlayerName(char* out, int size)
 {
     out[0] = 0;
-    if (!m_game || !m_game->IsUserLoaded())
-    {
-        DebugError(ENG_FN, "User not loaded");
-        return false;
-    }
-    _UserInfo* info = m_game->GetUserInfo(1);
-    if (!info) return false;
     char name[USER_NAME_SIZE + 1];
-    memcpy(name, info->Name, USER_NAME_SIZE);
-    name[USER_NAME_SIZE] = 0;
+    if (m_files_of)
+        EngSafeStrcpy(name, m_files_of, sizeof(name));
+    else
+    {
+        if (!m_game || !m_game->IsUserLoaded())
+        {
+            DebugError(ENG_FN, "User not loaded");
+            return false;
+        }
+        _UserInfo* info = m_game->GetUserInfo(1);
+        if (!info) return false;
+        memcpy(name, info->Name, USER_NAME_SIZE);
+        name[USER_NAME_SIZE] = 0;
+    }
     if (EngFileMakeSafeFileName(name, out, size) != ENG_FILE_NAME_OK)
     {
         DebugError(ENG_FN, "Invalid user name <%s>", name);
@@ -575,7 +580,7 @@ const char* Stats::GetOppFromFilename(const char* file, EngUInt32* id)
 {
     if (id) *id = 0;
     if (!file) return nullptr;
-    if (!m_game || !m_game->IsUserLoaded()) return nullptr;
+    if (!m_files_of && (!m_game || !m_game->IsUserLoaded())) return nullptr;
     char player[USER_NAME_SIZE + 1];
     if (!GetPlayerName(player, sizeof(player))) return nullptr;
     const size_t length = strlen(file);
@@ -737,8 +742,17 @@ void Stats::DeleteOppFile(EngUInt16 id, const char* name)
     if (path && EngFileExists(path, 0)) EngFileDelete(path, 1);
 }
 
-void Stats::DeleteAllFiles()
+void Stats::DeleteAllFiles(const char* player)
 {
+    // A player is deleted from the players' screens, where nobody is loaded:
+    // the files are found by the name given.
+    if (player && player[0])
+    {
+        m_files_of = player;
+        DeleteAllFiles(nullptr);
+        m_files_of = nullptr;
+        return;
+    }
     FreeGames();
     char* own = GetFilename(0, nullptr);
     if (!own) return;

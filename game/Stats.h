@@ -99,8 +99,9 @@ class Stats
     int GetOppNum(EngUInt16 id, const char* name);
 
     void DeleteOppFile(EngUInt16 id, const char* name);
-    // The player's own file and every opponent's file.
-    void DeleteAllFiles();
+    // The player's own file and every opponent's file: of the named player
+    // (who need not be loaded), or of the loaded one.
+    void DeleteAllFiles(const char* player = nullptr);
     // The opponent's name of a statistics file of the player, with its id;
     // null for any other file. The name lives in this object until the next call.
     const char* GetOppFromFilename(const char* file, EngUInt32* id);
@@ -117,7 +118,8 @@ class Stats
     // The file renamed to "<path>.bad"; false when that failed.
     bool SetFileAside(const char* path);
     bool ScanOpps(int* count, char fill);
-    // The loaded player's name as it stands in file names; false without one.
+    // The player's name as it stands in file names (the loaded player, or the
+    // one whose files are being deleted); false without one.
     bool GetPlayerName(char* out, int size);
 
     GameRegistry* m_game;
@@ -129,6 +131,8 @@ class Stats
     int m_num_opps;
     char m_name_buffer[STATS_OPP_NAME_LENGTH + 1];
     char m_filename[STATS_FILENAME_SIZE];
+    // The player whose files are being deleted, in place of the loaded one.
+    const char* m_files_of = nullptr;
 };
 
 // The directory scan's filter for the opponents' files; user is the Stats.

@@ -93,7 +93,15 @@ void GameDeleteUserFiles(GameRegistry* game, _UserInfo* info, const char* name, 
     char own[USER_NAME_SIZE];
     memcpy(own, info->Name, sizeof(own));
     EngSafeStrcpy(info->Name, name, sizeof(info->Name));
-    if (!keep_stats) GameDeleteUserStats(game, info, 0);
+    if (!keep_stats)
+    {
+        // By the name: the player deleted is not loaded (or no longer).
+        Stats* stats = game ? game->GetStats(1) : nullptr;
+        if (stats)
+            stats->DeleteAllFiles(name);
+        else
+            DebugError(ENG_FN, "No stats");
+    }
     GenClass* gen_class = game ? game->GetGenClass() : nullptr;
     if (gen_class) gen_class->DeletePlayersSavedGame(name);
     memcpy(info->Name, own, sizeof(own));

@@ -577,8 +577,10 @@ void AccProfileCC::UpdateRankingsCB()
 {
     if (!m_account) return;
     if (m_mwinp) m_mwinp->PopupShowNow(nullptr, "Contacting server ... ");
-    m_account->UpdateCurrentRatingFromServer();
+    const bool updated = m_account->UpdateCurrentRatingFromServer();
     UpdateScreen();
+    // The figures shown are not the server's: the player is told why.
+    if (!updated && m_mwinp) m_mwinp->PopupError("Problem contacting the server");
 }
 
 void AccProfileCC_RankingsInfoCB(MWin* mwin)

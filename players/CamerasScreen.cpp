@@ -3,6 +3,8 @@
 #include "Cameras.h"
 #include "EngDevice.h"
 #include "EngWindow.h"
+#include "GameLayoutValues.h"
+#include "GameRegistry.h"
 #include "LightsScreen.h"
 #include "MWin.h"
 #include "MWinScreens.h"
@@ -311,6 +313,7 @@ char CamerasCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
     for (const SliderRange& range : k_slider_ranges)
         if (button == GetButton(range.member))
         {
+            KeepTableInView(range.member);
             ApplyCamera();
             return 1;
         }
@@ -342,6 +345,37 @@ char CamerasCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
         return 1;
     }
     return 0;
+}
+
+void CamerasCC::KeepTableInView(int member)
+{
+    _CameraPreset* preset = CurrentPreset();
+    const _GameLayoutValues* layout = m_game ? m_game->GetLayoutValues() : nullptr;
+    float* field = preset ? PresetField(preset, member) : nullptr;
+    if (!field || !layout || CamerasPresetShowsTable(preset, layout)) return;
+    // The slider stops where the table would leave the picture: between the
+    // preset's default value, which sees it, and the one asked for.
+    _CameraPreset defaults[USER_NUM_CAMERA_PRESETS];
+    CamerasSetDefaultOptions(defaults, -1);
+    const float wanted = *field;
+    float seen = *PresetField(&defaults[m_game->GetUserOptions(1)->CurrentCamera], member);
+    *field = seen;
+    if (!CamerasPresetShowsTable(preset, layout))
+    {
+        // Another slider took the table away already; the camera's own check
+        // brings the default back.
+        *field = wanted;
+        return;
+    }
+    float unseen = wanted;
+    for (int i = 0; i < 24; i++)
+    {
+        const float middle = (seen + unseen) * 0.5f;
+        *field = middle;
+        (CamerasPresetShowsTable(preset, layout) ? seen : unseen) = middle;
+    }
+    *field = seen;
+    if (MWinHorzScrollbar* slider = GetHorzScrollbar(member)) slider->UpdateFromRegisteredVariable(MWIN_NOTIFY_NEVER);
 }
 
 void CamerasCC::UpdatePreviewViewport()

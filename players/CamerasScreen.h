@@ -58,6 +58,9 @@ class CamerasCC : public CamerasCollectionController
     bool IsSideEnabled() const { return m_side_enabled != 0; }
     void UpdateButtons();
     void SetupSliders(_CameraPreset* preset);
+    // A slider moved so far that the camera would see no table is held back
+    // at the last value that sees it.
+    void KeepTableInView(int member);
     void UpdatePreviewViewport();
     const _EngViewport& GetPreviewViewport() const { return m_preview; }
 

@@ -9,9 +9,10 @@
 # plays it, with clicks and keys sent by xdotool: PLAY in the start-up dialog,
 # the first-run question answered, New Game, Start, the cuts taken with
 # Enter, up to the dealt hand waiting for its discard. Then it waits 10 s and
-# prints the CPU share over 20 s; Escape takes it back to the main menu, where
-# the same is measured. It ends with a failure when the game is not where the
-# clicks should have taken it. The goals are 5 % at the table and 50 % at the
+# prints the CPU share and the main thread's wake-ups a second over 20 s;
+# Escape takes it back to the main menu, where the same is measured. It ends
+# with a failure when the game is not where the clicks should have taken it.
+# The goals are 5 % at the table and 50 % at the
 # menu. LP_NUM_THREADS, when set, is passed on to the renderer.
 # Usage: scripts/idle_cpu.sh
 set -euo pipefail
@@ -85,14 +86,21 @@ fail() {
     tail -n 20 "$(log_file)" >&2 || true
     exit 1
 }
-# CPU share of one core over the given seconds, every thread of the game counted.
+# CPU share of one core over the given seconds, every thread of the game
+# counted, and the main thread's wake-ups a second over the same time: each
+# time its wait between frames ends (for the next frame or for input) the
+# thread gives up the core once more, which the system counts as a voluntary
+# context switch. Prints "SHARE WAKEUPS".
 cpu_share() {
-    local ticks a b
+    local ticks a b wa wb
     ticks="$(getconf CLK_TCK)"
     a="$(awk '{print $14 + $15}' "/proc/$game_pid/stat")"
+    wa="$(awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$game_pid/task/$game_pid/status")"
     sleep "$1"
     b="$(awk '{print $14 + $15}' "/proc/$game_pid/stat")"
-    awk -v d="$((b - a))" -v t="$ticks" -v s="$1" 'BEGIN { printf "%.1f", 100 * d / t / s }'
+    wb="$(awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$game_pid/task/$game_pid/status")"
+    awk -v d="$((b - a))" -v t="$ticks" -v s="$1" -v w="$((wb - wa))" \
+        'BEGIN { printf "%.1f %.0f", 100 * d / t / s, w / s }'
 }
 
 # The start-up dialog, centred on the screen: Fullscreen (the prepared
@@ -135,6 +143,6 @@ ls "$folder"/SavedGames/*.dat >/dev/null 2>&1 || fail "no game was saved: the ta
 menu="$(cpu_share 20)"
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended at the menu"
 log="$(log_file)"
-echo "dealt table at rest: $table % of a core"
-echo "main menu at rest:   $menu % of a core"
+echo "dealt table at rest: ${table% *} % of a core, main thread awake ${table#* } times a second"
+echo "main menu at rest:   ${menu% *} % of a core, main thread awake ${menu#* } times a second"
 echo "the game's frame log: $(grep 'Frames drawn' "$log" | tail -n 1 | sed 's/.*> //')"

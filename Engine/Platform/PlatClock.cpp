@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+#include <SDL.h>
+
 namespace
 {
 PlatClockSource g_source = {nullptr, nullptr, nullptr};
@@ -35,6 +37,18 @@ void PlatClockSleepMs(int milliseconds)
         return;
     }
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+bool PlatClockWaitForEventMs(int milliseconds)
+{
+    if ((g_injected.load() && g_source.sleep_ms) || !SDL_WasInit(SDL_INIT_VIDEO))
+    {
+        PlatClockSleepMs(milliseconds);
+        return false;
+    }
+    // A null event leaves the one found in the queue. On a display connection
+    // this sleeps in the system until the connection has something for us.
+    return SDL_WaitEventTimeout(nullptr, milliseconds > 0 ? milliseconds : 0) == 1;
 }
 
 double PlatClockSecondsSinceProcessStart()

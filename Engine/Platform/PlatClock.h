@@ -4,6 +4,11 @@
 
 double PlatClockNowSeconds(); // monotonic seconds, arbitrary origin
 void PlatClockSleepMs(int milliseconds);
+// Waits up to the given time on the window system's event queue and returns
+// as soon as an event is there (left in the queue for its reader): true when
+// one is waiting. Without a window system it sleeps the time; a test's clock
+// sleeps it on that clock.
+bool PlatClockWaitForEventMs(int milliseconds);
 unsigned int PlatClockMilliseconds(); // wrapping millisecond count, as the multimedia timer gives
 // Seconds since the kernel started this process (to about 0.01 s), or -1 when
 // the system does not tell. Always the real clock.

@@ -49,10 +49,45 @@ const std::vector<int>& PlatDisplayGetSampleCounts()
     return counts;
 }
 
+namespace
+{
+const char* (*g_driver_choice)(bool* asked) = nullptr;
+
+// The video driver in use and whether it was asked for.
+const char* CurrentDriver(bool* asked)
+{
+    if (g_driver_choice) return g_driver_choice(asked);
+    *asked = getenv("SDL_VIDEODRIVER") != nullptr || PlatIsHeadless();
+    return SDL_GetCurrentVideoDriver();
+}
+} // namespace
+
+void PlatDisplaySetDriverChoiceForTests(const char* (*choice)(bool* asked))
+{
+    g_driver_choice = choice;
+}
+
+bool PlatDisplayDriverShowsWindows(char* reason, int reason_size)
+{
+    if (reason && reason_size > 0) reason[0] = 0;
+    bool asked = false;
+    const char* driver = CurrentDriver(&asked);
+    const bool unseen = driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
+    if (driver && !(unseen && !asked)) return true;
+    if (reason && reason_size > 0)
+        snprintf(reason, (size_t)reason_size, "no display could be reached (video driver \"%s\")",
+                 driver ? driver : "none");
+    return false;
+}
+
+void PlatDisplayFormatNoWindow(const char* reason, char* text, int text_size)
+{
+    if (text && text_size > 0) snprintf(text, (size_t)text_size, "Could not open a window: %s", reason ? reason : "");
+}
+
 bool PlatDisplayCanShowWindows(char* reason, int reason_size)
 {
     if (reason && reason_size > 0) reason[0] = 0;
-    const bool asked = getenv("SDL_VIDEODRIVER") != nullptr || PlatIsHeadless();
     const bool started = !SDL_WasInit(SDL_INIT_VIDEO);
     if (started) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (started && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -60,16 +95,7 @@ bool PlatDisplayCanShowWindows(char* reason, int reason_size)
         if (reason && reason_size > 0) snprintf(reason, (size_t)reason_size, "%s", SDL_GetError());
         return false;
     }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool unseen = driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
-    bool ok = true;
-    if (!driver || (unseen && !asked))
-    {
-        ok = false;
-        if (reason && reason_size > 0)
-            snprintf(reason, (size_t)reason_size, "no display could be reached (video driver \"%s\")",
-                     driver ? driver : "none");
-    }
+    const bool ok = PlatDisplayDriverShowsWindows(reason, reason_size);
     if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return ok;
 }

@@ -29,3 +29,20 @@ const std::vector<int>& PlatDisplayGetSampleCounts();
 // to such a driver, where windows open unseen and wait for ever. reason gets
 // why not.
 bool PlatDisplayCanShowWindows(char* reason, int reason_size);
+
+// The same question of the video system already started, asked by every
+// window as it opens: the display can go away between the check at start and
+// a window (an X server that resets when its first client leaves), and SDL
+// then falls back to its offscreen driver without a word. False, with the
+// reason, when the window would open unseen.
+bool PlatDisplayDriverShowsWindows(char* reason, int reason_size);
+
+// The line that tells the player why no window opened: "Could not open a
+// window: " and the reason. The start's check and every window that refuses
+// write it alike.
+void PlatDisplayFormatNoWindow(const char* reason, char* text, int text_size);
+
+// Test support: the video driver taken as SDL's choice, and whether it was
+// asked for, in place of SDL's own answer and the environment (null brings
+// them back).
+void PlatDisplaySetDriverChoiceForTests(const char* (*choice)(bool* asked));

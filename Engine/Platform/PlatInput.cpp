@@ -1,6 +1,7 @@
 #include "PlatInput.h"
 
 #include <SDL.h>
+#include <cstring>
 
 namespace
 {
@@ -92,4 +93,14 @@ PlatGlobalMouse PlatGetGlobalMouse()
 void PlatSetGlobalMouseSourceForTests(PlatGlobalMouse (*source)())
 {
     g_mouse_source = source;
+}
+
+void PlatQueuePointerMoveForTests(int x, int y)
+{
+    SDL_Event event;
+    memset(&event, 0, sizeof(event));
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    SDL_PushEvent(&event);
 }

@@ -48,3 +48,6 @@ struct PlatGlobalMouse
 PlatGlobalMouse PlatGetGlobalMouse();
 // Test support: replaces the hardware query (null brings it back).
 void PlatSetGlobalMouseSourceForTests(PlatGlobalMouse (*source)());
+// Test support: a pointer move at window pixel (x, y) put in the window
+// system's event queue, as the system puts one there; from any thread.
+void PlatQueuePointerMoveForTests(int x, int y);

@@ -13,6 +13,7 @@
 
 #include "PlatFile.h"
 #include "PlatCodePage.h"
+#include "PlatDisplay.h"
 #include "PlatImage.h"
 #include "PlatInput.h"
 #include "PlatSignal.h"
@@ -135,6 +136,16 @@ bool PlatNativeWindow::Create(const char* title, int x, int y, int width, int he
     if (!StartVideo(&m_video_started))
     {
         snprintf(m_error, sizeof(m_error), "%s", SDL_GetError());
+        return false;
+    }
+    // The display went away after the check at start: SDL fell back to a
+    // driver whose windows nobody sees, and the window would wait for ever.
+    char reason[256];
+    if (!PlatDisplayDriverShowsWindows(reason, (int)sizeof(reason)))
+    {
+        PlatDisplayFormatNoWindow(reason, m_error, (int)sizeof(m_error));
+        fprintf(stderr, "%s\n", m_error);
+        Destroy();
         return false;
     }
     char utf8[1024];

@@ -1,5 +1,7 @@
 #include "EngProgram.h"
 
+#include <cmath>
+
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -270,6 +272,7 @@ void EngProgram::Render()
 
 void EngProgram::CountFrameTime(bool drawn, double start)
 {
+    (drawn ? m_frames_drawn_total : m_frames_left_out_total)++;
     if (!m_frame_time_log) return;
     const double now = PlatClockNowSeconds();
     if (drawn)
@@ -326,8 +329,19 @@ char EngProgram::DoConstantFrameRateTick()
         if (m_pump_while_waiting && m_input_arrived) break;
         if (eng_main_time >= deadline && (m_minimum_wait_passes == 0 || sleeps >= m_minimum_wait_passes)) break;
         if (m_quit) break;
-        PlatClockSleepMs(m_long_sleeps ? 10 : 1);
-        if (m_pump_while_waiting) ProcessMessages();
+        // One wait until the frame is due, not a sleep a millisecond: the
+        // thread stays asleep unless the event queue has something, which
+        // is then handled at once (one message per wake, as before).
+        const int due_ms = (int)ceil((deadline - eng_main_time) * 1000.0);
+        const int wait_ms = due_ms > 0 ? due_ms : (m_long_sleeps ? 10 : 1);
+        if (m_pump_while_waiting && m_window)
+        {
+            PlatClockWaitForEventMs(wait_ms);
+            ProcessMessages();
+        }
+        else
+            PlatClockSleepMs(wait_ms);
+        m_wait_wakeups++;
         if (eng_main_program != this) return 0;
         EngMainUpdateTime();
         sleeps++;

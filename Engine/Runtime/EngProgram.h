@@ -98,6 +98,12 @@ class EngProgram
     void SetMinimumWaitPasses(int passes) { m_minimum_wait_passes = passes; }
     void SetLongSleeps(char on) { m_long_sleeps = on; }
     void SetPumpWhileWaiting(char on) { m_pump_while_waiting = on; }
+    // How often the loop's waits between frames have ended so far: about
+    // once a frame at rest, once more for each event that arrives.
+    long long GetWaitWakeups() const { return m_wait_wakeups; }
+    // Frames rendered and presented, and frames left out at rest, so far.
+    long long GetFramesDrawn() const { return m_frames_drawn_total; }
+    long long GetFramesLeftOut() const { return m_frames_left_out_total; }
     void SetSleepWhenMinimised(char on) { m_sleep_when_minimised = on; }
 
     // Other subsystems install and remove the minimised callback directly.
@@ -124,6 +130,8 @@ class EngProgram
     char m_long_sleeps = 0;
     char m_pump_while_waiting = 1;
     char m_input_arrived = 0;
+    long long m_wait_wakeups = 0;
+    long long m_frames_drawn_total = 0, m_frames_left_out_total = 0;
     int m_gpu_sync_method = -1;
     char m_try_other_sync = 0;
     // Only the constant-rate loop (mode 0) is used; nothing switches modes.

@@ -346,6 +346,7 @@ bool EngWindow::DoWindowRecreation(const _EngWindowResChangeSettings& target, bo
     {
         DebugError(ENG_FN, "Could not re-create window");
         m_recreating_window = 0;
+        m_window_lost = !m_handle;
         return false;
     }
     if (CreateGraphicsDevice() < 1)
@@ -366,8 +367,20 @@ bool EngWindow::DoWindowRecreation(const _EngWindowResChangeSettings& target, bo
     return true;
 }
 
+bool EngWindow::EndIfWindowLost()
+{
+    if (!m_window_lost) return false;
+    // Without a window the program would run on unseen: it ends as a failed
+    // start does.
+    EngProgram* program = m_program;
+    program->ForceExitNow("ERROR", "Could not re-create window", 0); // deletes this window
+    EngMainCallExit(-1);
+    return true;
+}
+
 void EngWindow::Tick()
 {
+    if (EndIfWindowLost()) return;
     if (m_lost_device)
     {
         m_lost_device = 0;
@@ -382,6 +395,7 @@ void EngWindow::Tick()
         EngWindowResChangeDoneCB done = m_res_change_done;
         m_res_change_done = nullptr;
         if (done) done(m_res_change_context);
+        if (EndIfWindowLost()) return;
     }
     // The system reports sizes while the user drags the frame and no end of
     // the drag: a size counts once it has stayed for a short while.

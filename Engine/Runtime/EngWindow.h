@@ -167,6 +167,9 @@ class EngWindow
     char DeliversDoubleClicks() const { return m_double_clicks; }
 
   private:
+    // After a re-creation that found no window: the program's forced exit
+    // (which deletes this window) and true.
+    bool EndIfWindowLost();
     char CreateOSWindow_PC(_EngCreateWindowParms* parms);
     void DestroyOSWindow_PC();
     bool PrepareWindowForMode_PC();
@@ -193,6 +196,9 @@ class EngWindow
     char m_recreating_device = 0;
     char m_lost_device = 0;
     char m_recreating_window = 0;
+    // A re-creation found no window to open (the display went away): the
+    // next tick ends the program.
+    bool m_window_lost = false;
     int m_toggle_targets[10];
     char m_system_cursor_wanted = 1;
     char m_created = 0;

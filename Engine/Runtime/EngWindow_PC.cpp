@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -48,8 +49,20 @@ char EngWindow::CreateOSWindow_PC(_EngCreateWindowParms* parms)
         return 0;
     }
     const bool started = !SDL_WasInit(SDL_INIT_VIDEO);
+    char reason[256];
     if (!StartVideo())
         failure = "Register Class Failed";
+    else if (!PlatDisplayDriverShowsWindows(reason, (int)sizeof(reason)))
+    {
+        // The display went away after the check at start: a window on the
+        // driver SDL fell back to would never be seen.
+        char text[320];
+        PlatDisplayFormatNoWindow(reason, text, (int)sizeof(text));
+        fprintf(stderr, "%s\n", text);
+        DebugError(ENG_FN, "%s", text);
+        if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return 0;
+    }
     else
     {
         if (started) m_video_started_here = true;

@@ -13,7 +13,9 @@
 #include "EngDebug.h"
 #include "EngMain.h"
 #include "EngMisc.h"
+#include "EngWindow.h"
 #include "FrameTestSupport.h"
+#include "PlatDisplay.h"
 #include "PlatMessageBox.h"
 #include "PlatSignal.h"
 
@@ -224,18 +226,98 @@ TEST_F(FrameTest, FrameDestroyedInsideAHookEndsThePassWithoutTouchingIt)
     }
 }
 
-TEST_F(FrameTest, ConstantRateWaitInMillisecondSleeps)
+namespace
+{
+// The video driver taken as SDL's choice, and whether it was asked for.
+const char* g_driver = nullptr;
+bool g_driver_asked = false;
+const char* ChosenDriver(bool* asked)
+{
+    *asked = g_driver_asked;
+    return g_driver;
+}
+} // namespace
+
+// The display can go away after the check at start, and SDL then falls back
+// to a driver whose windows nobody sees: the window refuses it, as the check
+// does, unless that driver was asked for.
+TEST_F(FrameTest, AWindowOnAVideoDriverNobodyAskedForIsRefused)
+{
+    const struct
+    {
+        const char* driver;
+        bool asked;
+        bool opens;
+    } cases[] = {
+        {"offscreen", false, false},
+        {"dummy", false, false},
+        {"offscreen", true, true},
+        {"x11", false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.driver) + (c.asked ? " asked" : " not asked"));
+        DebugResetMessages();
+        g_driver = c.driver;
+        g_driver_asked = c.asked;
+        PlatDisplaySetDriverChoiceForTests(ChosenDriver);
+        RecordingProgram program;
+        ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
+        parms = DefaultWindowParms();
+        EXPECT_EQ(program.CreateMainWindowAndDevice("Title", "Class", &parms), c.opens ? 1 : 0);
+        PlatDisplaySetDriverChoiceForTests(nullptr);
+        EXPECT_EQ(program.GetWindow() != nullptr, c.opens);
+        EXPECT_EQ(LogHas(std::string("Could not open a window: no display could be reached (video driver \"") +
+                         c.driver + "\")"),
+                  !c.opens);
+        program.Shutdown();
+    }
+}
+
+// A display change re-creates the window: when the display has gone by then,
+// the window is refused and the program ends with a failure, not left
+// running without one.
+TEST_F(FrameTest, AWindowNotReopenedAfterADisplayChangeEndsTheProgram)
+{
+    g_driver = "x11";
+    g_driver_asked = false;
+    PlatDisplaySetDriverChoiceForTests(ChosenDriver);
+    RecordingProgram program;
+    Start(program);
+    g_driver = "offscreen";
+    _EngWindowResChangeSettings change = {};
+    change.valid = 1;
+    change.windowed = 1;
+    change.width = 640;
+    change.height = 480;
+    change.bit_depth = 32;
+    change.x = change.y = -1;
+    change.refresh_rate = 60;
+    program.GetWindow()->ChangeDeviceResolutionOnNextTick(&change, nullptr, nullptr);
+    EXPECT_EQ(program.DoConstantFrameRateTick(), 0);
+    PlatDisplaySetDriverChoiceForTests(nullptr);
+    EXPECT_EQ(eng_main_program, nullptr);
+    EXPECT_EQ(program.GetWindow(), nullptr);
+    EXPECT_EQ(g_exit_codes, std::vector<int>{-1});
+    EXPECT_TRUE(LogHas("Could not open a window: no display could be reached (video driver \"offscreen\")"));
+    program.Shutdown();
+}
+
+TEST_F(FrameTest, ConstantRateWaitsOnceUntilTheFrameIsDue)
 {
     RecordingProgram program;
     Start(program);
 
-    // A pass of 5 ms waits in 1 ms sleeps until 1/60 s after its start.
+    // A pass of 5 ms waits once, until 1/60 s after its start: no sleeping
+    // and waking a millisecond at a time.
     program.on_tick = [&] { clock.now += 0.005; };
     clock.sleeps = 0;
+    const long long wakeups = program.GetWaitWakeups();
     ASSERT_EQ(program.DoConstantFrameRateTick(), 1);
     EXPECT_GE(eng_frame_time, 1.0f / 60.0f - 1e-4f);
     EXPECT_LT(eng_frame_time, 1.0f / 60.0f + 0.0011f);
-    EXPECT_EQ(clock.sleeps, 12);
+    EXPECT_EQ(clock.sleeps, 1);
+    EXPECT_EQ(program.GetWaitWakeups() - wakeups, 1);
     EXPECT_NEAR(eng_frames_per_second, 1.0f / eng_frame_time, 0.01f);
 
     // A pass longer than a frame does not wait at all.
@@ -252,19 +334,23 @@ TEST_F(FrameTest, InputDuringTheWaitEndsItAtOnce)
     RecordingProgram program;
     Start(program);
     program.on_tick = nullptr;
+    // The wait is woken part way by input (the clock moves 3 ms, not the
+    // whole wait): the pass ends there, with no second wait.
     clock.sleeps = 0;
-    clock.on_sleep = [&](int sleeps)
+    clock.on_sleep = [&](int)
     {
-        if (sleeps == 2) program.InputArrived(1);
+        clock.now -= 0.014;
+        program.InputArrived(1);
     };
     ASSERT_EQ(program.DoConstantFrameRateTick(), 1);
-    EXPECT_EQ(clock.sleeps, 2);
-    EXPECT_NEAR(eng_frame_time, 0.002f, 1e-5f);
+    EXPECT_EQ(clock.sleeps, 1);
+    EXPECT_LT(eng_frame_time, 0.005f);
     // The flag is spent: the next pass waits its full time.
     clock.on_sleep = nullptr;
     clock.sleeps = 0;
     ASSERT_EQ(program.DoConstantFrameRateTick(), 1);
-    EXPECT_GE(clock.sleeps, 16);
+    EXPECT_EQ(clock.sleeps, 1);
+    EXPECT_GE(eng_frame_time, 1.0f / 60.0f - 1e-4f);
     program.Shutdown();
 }
 

@@ -16,6 +16,7 @@
 #include "EngDevice.h"
 #include "EngMain.h"
 #include "EngWindow.h"
+#include "GameLayoutValues.h"
 #include "Game.h"
 #include "LightsScreen.h"
 #include "MWin.h"
@@ -164,6 +165,58 @@ TEST_F(CamerasLightsTest, RestoreAndCentreChangeOnlyWhatTheySay)
     EXPECT_FLOAT_EQ(0.0f, options->CameraPresets[3].Side);
     EXPECT_NEAR(0.0f, game->GetCameras()->GetEye().x, 1e-4);
     EXPECT_EQ(0, cameras->ButtonsCallback(cameras->Bg(), nullptr));
+}
+
+// Whatever a slider is pushed to, the camera keeps the table's cards and
+// board in its picture: at each end of every slider, for every camera, the
+// slider stops where the table would leave it and shows what is used.
+TEST_F(CamerasLightsTest, EverySliderAtEitherEndKeepsTheTableInView)
+{
+    OpenPage(k_cameras_page);
+    const _GameLayoutValues* layout = game->GetLayoutValues();
+    ASSERT_NE(layout, nullptr);
+    const int sliders[] = {CamerasCC::M_FROM_X,   CamerasCC::M_FROM_Y, CamerasCC::M_FROM_Z, CamerasCC::M_SIDE,
+                           CamerasCC::M_DISTANCE, CamerasCC::M_HEIGHT, CamerasCC::M_FOV,    CamerasCC::M_ASPECT};
+    int held_back = 0;
+    for (int camera = 0; camera < 10; camera++)
+    {
+        Pick(cameras->Current(), camera);
+        _CameraPreset* preset = &options->CameraPresets[camera];
+        EXPECT_TRUE(CamerasPresetShowsTable(preset, layout)) << "default of camera " << camera + 1;
+        for (int member : sliders)
+            for (bool far_end : {false, true})
+            {
+                SCOPED_TRACE("camera " + std::to_string(camera + 1) + ", slider " + std::to_string(member) +
+                             (far_end ? " at its far end" : " at its near end"));
+                ASSERT_EQ(1, cameras->ButtonsCallback(Cam(CamerasCC::M_RESTORE), nullptr));
+                auto* slider = static_cast<MWinHorzScrollbar*>(Cam(member));
+                if (!slider->IsShown()) continue;
+                const float end = (float)(far_end ? slider->GetMax() : slider->GetMin());
+                Slide(slider, end);
+                EXPECT_TRUE(CamerasPresetShowsTable(preset, layout));
+                // The view in use is the preset's, and the slider shows it.
+                double eye[3];
+                ASSERT_TRUE(CamerasGetPresetView(preset, eye, nullptr, nullptr));
+                EXPECT_NEAR(eye[2], game->GetCameras()->GetEye().z, 1e-3);
+                if (slider->GetPosFloat() != end) held_back++;
+            }
+    }
+    // The far end of the height is one that loses the table: some are held back.
+    EXPECT_GT(held_back, 0);
+
+    // A preset that sees nothing, as an earlier run could leave it in the
+    // player's file, gets its default back when the camera is used.
+    _CameraPreset defaults[USER_NUM_CAMERA_PRESETS];
+    CamerasSetDefaultOptions(defaults, -1);
+    options->CameraPresets[1].Height = 300;
+    options->CameraPresets[1].FromZ = 200;
+    ASSERT_FALSE(CamerasPresetShowsTable(&options->CameraPresets[1], layout));
+    Pick(cameras->Current(), 1);
+    EXPECT_EQ(0, memcmp(&defaults[1], &options->CameraPresets[1], sizeof(_CameraPreset)));
+    bool noted = false;
+    for (int i = 0; i < DebugGetNumMessages(); i++)
+        noted = noted || strstr(DebugGetMessage(i), "Camera 2 showed no table: its default is back") != nullptr;
+    EXPECT_TRUE(noted);
 }
 
 TEST_F(CamerasLightsTest, TheSideRowsAreLaidOutOnlyWhenOffered)

@@ -5,10 +5,14 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <utility>
 
 #include "DrivenProgram.h"
 
@@ -119,4 +123,81 @@ TEST(DrivenProgramTest, WhatThePlayerConfirmedOutlivesAKilledProgram)
     EXPECT_EQ(anna.Get("option AnimSpeed"), "7.000000");
     EXPECT_EQ(anna.Get("option ExperienceLevel"), "2.000000");
     EXPECT_EQ(anna.Get("option Port"), "45000.000000");
+}
+
+namespace
+{
+// The first two numbers of a query's answer.
+std::pair<double, double> Pair(const std::string& answer)
+{
+    std::istringstream in(answer);
+    double a = -1, b = -1;
+    in >> a >> b;
+    return {a, b};
+}
+} // namespace
+
+// Between frames the main loop sleeps until the next one is due, not a
+// millisecond at a time, and input arriving meanwhile still wakes it at once.
+TEST(DrivenProgramTest, TheMainLoopWaitsForTheNextFrameOrForInput)
+{
+    DrivenProgram ida("Ida");
+    ASSERT_TRUE(ida.Launch()) << ida.Failure();
+    ASSERT_EQ(ida.Ask("start"), "ok MAIN") << ida.Failure();
+    // Ten frames a second leave about 100 ms to wait in each: a loop that
+    // slept a millisecond at a time would wake about a hundred times a frame.
+    ASSERT_TRUE(ida.Ok("fps 10")) << ida.Failure();
+    const auto before = Pair(ida.Get("wakeups"));
+    sleep(3);
+    const auto after = Pair(ida.Get("wakeups"));
+    const double frames = after.second - before.second, wakeups = after.first - before.first;
+    ASSERT_GE(frames, 3) << "the program ran no frames";
+    EXPECT_LE(wakeups, 3 * frames) << wakeups << " wake-ups in " << frames << " frames";
+
+    // One frame a minute: a pointer move that arrives 0.3 s into the wait
+    // ends it, and the frame with it.
+    ASSERT_TRUE(ida.Ok("run off")) << ida.Failure();
+    ASSERT_TRUE(ida.Ok("fps 0.0166")) << ida.Failure();
+    const double start = Pair(ida.Get("clock")).first;
+    ASSERT_TRUE(ida.Ok("nudge 300")) << ida.Failure();
+    ASSERT_TRUE(ida.Ok("frames 1", 180)) << ida.Failure();
+    const double took = Pair(ida.Get("clock")).first - start;
+    EXPECT_LT(took, 30.0) << "the frame waited on through the input";
+    EXPECT_EQ(ida.Get("errors"), "0") << ida.Failure();
+}
+
+// However the program got to its start screen, a screen that stands still is
+// soon neither drawn nor presented: every frame is left out.
+TEST(DrivenProgramTest, TheStartScreenComesToRest)
+{
+    const struct
+    {
+        const char* name;
+        const char* open;
+        const char* screen;
+        bool back;
+    } cases[] = {
+        {"a fresh home", "open fresh", "uUSR", false},
+        {"a saved player, loaded by the start", "open saved", "MAIN", false},
+        {"after the start-up dialog's PLAY", "open fresh -- CONFIGURATION", "uUSR", false},
+        {"after Back from the player set-up", "open fresh", "uUSR", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DrivenProgram ann("Ann");
+        ASSERT_TRUE(ann.Launch()) << ann.Failure();
+        ASSERT_TRUE(ann.Ok(c.open)) << ann.Failure();
+        ASSERT_TRUE(ann.Until("screen", c.screen, 60)) << ann.Failure();
+        if (c.back)
+        {
+            ASSERT_TRUE(ann.Ok("press Setup Player")) << ann.Failure();
+            ASSERT_TRUE(ann.Until("screen", "aNSL", 60)) << ann.Failure();
+            ASSERT_TRUE(ann.Ok("press Back")) << ann.Failure();
+            ASSERT_TRUE(ann.Until("screen", "uUSR", 60)) << ann.Failure();
+        }
+        EXPECT_TRUE(ann.Until("still 30", "1", 60))
+            << ann.Failure() << " frames drawn and left out: " << ann.Get("rest");
+        EXPECT_EQ(ann.Get("errors"), "0") << ann.Failure();
+    }
 }

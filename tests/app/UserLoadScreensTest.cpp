@@ -231,6 +231,8 @@ TEST_F(UserLoadScreensTest, DeleteRemovesThePlayersFilesAndTheLastOneLeavesNothi
     LayDownOldPlayer("Anna");
     WriteStats(users + "/Anna.sta");
     WriteStats(users + "/x.sta");
+    // A network opponent's statistics of hers.
+    WriteStats(users + "/x_7_Bob.sta");
     Write(saved + "/Anna.dat", "saved");
     Start("");
     UserLoadCC* screen = OpenLoadScreen();
@@ -257,10 +259,13 @@ TEST_F(UserLoadScreensTest, DeleteRemovesThePlayersFilesAndTheLastOneLeavesNothi
     mwin->PopupButtonPressed(1);
     EXPECT_FALSE(Exists(users + "/x.usr"));
     EXPECT_FALSE(Exists(users + "/x.sta"));
+    EXPECT_FALSE(Exists(users + "/x_7_Bob.sta"));
     EXPECT_EQ(0, screen->GetNumUsers());
     for (int member : {USERLOAD_PANEL, USERLOAD_LOAD, USERLOAD_DELETE})
         EXPECT_FALSE(screen->GetButton(member)->IsActive()) << member;
     EXPECT_EQ(mwin->GetCurrentScreen(), (EngUInt32)USER_SCREEN_LOAD);
+    // Nobody is loaded here: the files went by the name, with no error.
+    EXPECT_EQ(EngLogErrorRecords(), "");
 }
 
 TEST_F(UserLoadScreensTest, TheSelectionScreenLoadsTheAlwaysLoadPlayerOnceAfterItsDelay)
@@ -374,6 +379,7 @@ TEST_F(UserLoadScreensTest, TheSelectionScreenDeletesThePlayerPickedFromItsList)
     EXPECT_FALSE(Exists(users + "/Anna.sta"));
     ASSERT_EQ(1, UserScreensGetGroup()->GetUserLoadCC()->GetNumUsers());
     EXPECT_EQ(1, screen->GetButton(USERSEL_PANEL)->PanelGetNumEntries());
+    EXPECT_EQ(EngLogErrorRecords(), "");
 }
 
 TEST_F(UserLoadScreensTest, TheLanguageChoiceKeepsTheEnglishNameAndRebuildsTheScreen)

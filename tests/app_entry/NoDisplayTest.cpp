@@ -1,6 +1,6 @@
-// The program started where no window can be shown: it says so on standard
-// error and ends with a failure instead of waiting for ever on an unseen
-// start-up dialog.
+// The program started where no window can be shown, or whose display goes
+// away after its check at start: it says so on standard error and ends with a
+// failure instead of waiting for ever on an unseen start-up dialog.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -90,5 +90,69 @@ TEST(NoDisplayTest, WithoutADisplayTheProgramSaysSoAndEndsWithAFailure)
     EXPECT_NE(status, -1) << "still running after 60 s";
     EXPECT_NE(status, 0);
     EXPECT_NE(errors.find("Could not open a window: "), std::string::npos) << errors;
+    EXPECT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
+}
+
+// A display that is there for the check at start and gone for the first
+// window: an X server that ends when its first client leaves (as a server
+// that resets then does), the check being that client. SDL then falls back to
+// its offscreen driver without a word, where the start-up dialog would wait
+// unseen for ever.
+TEST(NoDisplayTest, ADisplayGoneAfterTheCheckEndsTheProgramWithTheSameMessage)
+{
+    const char* xvfb = "/usr/bin/Xvfb";
+    if (access(xvfb, X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+    char pattern[] = "/tmp/cribbage-gonedisplay-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string home = pattern;
+
+    // The server names its display on a pipe once it listens.
+    int display_fds[2];
+    ASSERT_EQ(pipe(display_fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, display_fds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char* server_argv[] = {const_cast<char*>(xvfb),         const_cast<char*>("-displayfd"),
+                           const_cast<char*>("3"),          const_cast<char*>("-terminate"),
+                           const_cast<char*>("-nolisten"),  const_cast<char*>("tcp"),
+                           const_cast<char*>("-screen"),    const_cast<char*>("0"),
+                           const_cast<char*>("800x600x24"), nullptr};
+    pid_t server = -1;
+    const int spawned = posix_spawn(&server, xvfb, &actions, nullptr, server_argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(display_fds[1]);
+    ASSERT_EQ(spawned, 0);
+    std::string display;
+    pollfd entry{display_fds[0], POLLIN, 0};
+    char buffer[64];
+    while (display.find('\n') == std::string::npos && poll(&entry, 1, 60000) > 0)
+    {
+        const ssize_t got = read(display_fds[0], buffer, sizeof(buffer));
+        if (got <= 0) break;
+        display.append(buffer, (size_t)got);
+    }
+    close(display_fds[0]);
+    if (display.find('\n') == std::string::npos)
+    {
+        kill(server, SIGKILL);
+        waitpid(server, nullptr, 0);
+        GTEST_SKIP() << "Xvfb did not start";
+    }
+    display = ":" + display.substr(0, display.find('\n'));
+
+    // A fresh home: the start-up dialog is the first window.
+    std::vector<std::string> environment = {"HOME=" + home,          "USER=Anna",
+                                            "DISPLAY=" + display,    "PATH=/usr/bin:/bin",
+                                            "SDL_AUDIODRIVER=dummy", "CRIBBAGE_RENDERER=null"};
+    if (const char* asan = getenv("ASAN_OPTIONS")) environment.push_back(std::string("ASAN_OPTIONS=") + asan);
+    std::string errors;
+    const int status = RunProgram(environment, 120, &errors);
+    EXPECT_NE(status, -1) << "still running after 120 s: a window nobody sees";
+    EXPECT_NE(status, 0);
+    EXPECT_NE(errors.find("Could not open a window: no display could be reached"), std::string::npos) << errors;
+
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
     EXPECT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
 }

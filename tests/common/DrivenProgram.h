@@ -24,6 +24,10 @@
 //                        unless another) is laid down as the last player, the
 //                        start screen loads her, the main menu shows and the
 //                        first-run question is set aside. Answers the screen.
+//   open fresh|saved [-- COMMAND LINE]
+//                        the program's start up to its start screen, in a
+//                        fresh home or with the player saved as "start" lays
+//                        her down. Answers the screen.
 //   quit                 the program shuts down and the driver ends (also
 //                        when the test closes the pipe).
 //   frames N             N frames at once.
@@ -50,6 +54,8 @@
 //   browser fake|PATH    the browser program the help pages open in ("fake":
 //                        the window-less stand-in beside the driver).
 //   display full|window  the window to full screen or back, as its key does.
+//   nudge MS             a pointer move put in the window system's event
+//                        queue from another thread MS ms from now.
 //   help                 the commands' usage lines.
 // The queries:
 //   screen               the current screen's id, "none" with the screens off.
@@ -70,6 +76,12 @@
 //   browser              the help pages' browser: off, on or shown.
 //   children             the program's child processes, unreaped ones included.
 //   display              full or window.
+//   wakeups              "WAKEUPS FRAMES": the main loop's waits between
+//                        frames that ended, and the frames run, so far.
+//   rest                 "DRAWN LEFTOUT": frames presented and frames left
+//                        out at rest (the picture unchanged), so far.
+//   still [N]            1 once the last N frames (30) were all left out at
+//                        rest, else 0.
 // At the table (DrivenTable.cpp beside the driver):
 //   autoplay on|off      the local player plays itself: cuts at a random place,
 //                        throws, plays and counts as the computer player chooses,

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DrivenCommands.h"
@@ -39,6 +40,7 @@
 #include "MainConstants.h"
 #include "MainScreen.h"
 #include "PlatClock.h"
+#include "PlatInput.h"
 #include "Program.h"
 #include "ProgramStart.h"
 #include "ProgramWindow.h"
@@ -162,11 +164,19 @@ std::string QueryValue(const std::string& line)
     return IsOk(answer) ? Trim(answer.substr(2)) : answer;
 }
 
+long long g_frames = 0;
+// The frames left out at rest one after the other, up to the last one.
+long long g_still_frames = 0;
+
 // One frame as the main loop runs it, then the frame hooks.
 void Frame()
 {
     if (!g_program) return;
+    g_frames++;
+    const long long left_out = g_program->GetFramesLeftOut();
     g_program->DoConstantFrameRateTick();
+    // A frame the program has not ended meanwhile.
+    if (g_program) g_still_frames = g_program->GetFramesLeftOut() > left_out ? g_still_frames + 1 : 0;
     for (auto& hook : FrameHooks())
         hook.second();
 }
@@ -202,7 +212,7 @@ void Handle(const std::string& raw)
         Answer(Error("no command " + name));
         return;
     }
-    if (name != "start" && name != "quit" && name != "help" && name != "get" && !g_program)
+    if (name != "start" && name != "open" && name != "quit" && name != "help" && name != "get" && !g_program)
     {
         Answer(Error("not started"));
         return;
@@ -230,21 +240,24 @@ MWinButton* FindButton(const std::string& name)
     return hidden;
 }
 
-bool StartProgram(const std::string& command_line, std::string* why)
+// The program started up to its window. With a player she is laid down as an
+// earlier run of hers leaves her, so that the start screen loads her; without
+// one the home is a fresh one.
+bool OpenProgram(const std::string& command_line, bool with_player, std::string* why)
 {
     FreshPrefFolder();
     ResetProgramModules();
     // The log goes where the program keeps it, in the player's own home.
     PrefFolderSetupLogFile(nullptr);
     ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
-    // The start reads the display settings: the player is laid down then, as
-    // an earlier run of hers leaves her, so the start screen loads her.
-    ResolutionSetLoadHookForTests(
-        []
-        {
-            LayDownPlayer(g_player.c_str(), 1);
-            ResolutionSetStoredLastPlayerForTests(g_player.c_str());
-        });
+    // The start reads the display settings: the player is laid down then.
+    if (with_player)
+        ResolutionSetLoadHookForTests(
+            []
+            {
+                LayDownPlayer(g_player.c_str(), 1);
+                ResolutionSetStoredLastPlayerForTests(g_player.c_str());
+            });
     g_program = new Program();
     std::string line = command_line;
     if (g_program->Init(nullptr, &line[0]) != 1)
@@ -265,6 +278,12 @@ bool StartProgram(const std::string& command_line, std::string* why)
         *why = "no game";
         return false;
     }
+    return true;
+}
+
+bool StartProgram(const std::string& command_line, std::string* why)
+{
+    if (!OpenProgram(command_line, true, why)) return false;
     const double end = FastClock::Real() + 60;
     while (g_game->GetMWin()->GetCurrentScreen() != GAME_MAIN_SCREEN_ID || !g_game->IsUserLoaded())
     {
@@ -370,6 +389,20 @@ DRIVEN_COMMAND(start, "start [player] [-- command line]: the program up to its m
         g_player = getenv("USER");
     std::string why;
     if (!StartProgram(command_line, &why)) return Error(why);
+    return Ok(FourccText(g_game->GetMWin()->GetCurrentScreen()));
+}
+
+DRIVEN_COMMAND(open, "open fresh|saved [-- command line]: the program started up to its start screen, in a fresh "
+                     "home or with the player saved as an earlier run leaves her")
+{
+    if (g_program) return Error("already started");
+    std::string rest;
+    const std::string home = FirstWord(args, &rest);
+    if (home != "fresh" && home != "saved") return Error("no home " + home);
+    const std::string command_line = rest.compare(0, 2, "--") == 0 ? Trim(rest.substr(2)) : "";
+    if (getenv("USER") && getenv("USER")[0]) g_player = getenv("USER");
+    std::string why;
+    if (!OpenProgram(command_line, home == "saved", &why)) return Error(why);
     return Ok(FourccText(g_game->GetMWin()->GetCurrentScreen()));
 }
 
@@ -630,6 +663,47 @@ DRIVEN_QUERY(clock)
 {
     (void)arg;
     return std::to_string(eng_main_time) + (g_program && g_program->IsQuitRequested() ? " 1" : " 0");
+}
+
+// The main loop's waits between frames that have ended, and the frames run:
+// "WAKEUPS FRAMES", both counted since the driver started.
+DRIVEN_QUERY(wakeups)
+{
+    (void)arg;
+    return std::to_string(g_program ? g_program->GetWaitWakeups() : 0) + " " + std::to_string(g_frames);
+}
+
+// Frames presented and frames left out at rest so far: "DRAWN LEFTOUT".
+DRIVEN_QUERY(rest)
+{
+    (void)arg;
+    if (!g_program) return std::string("0 0");
+    return std::to_string(g_program->GetFramesDrawn()) + " " + std::to_string(g_program->GetFramesLeftOut());
+}
+
+// "1" once the last N frames (30 unless given) were all left out at rest: the
+// picture stood still and nothing was drawn or presented; else "0".
+DRIVEN_QUERY(still)
+{
+    const long long n = arg.empty() ? 30 : atoll(arg.c_str());
+    return std::string(g_still_frames >= n ? "1" : "0");
+}
+
+// A pointer move put in the window system's event queue from another thread
+// MS milliseconds from now, as the system's input arrives while the main
+// loop waits between frames.
+DRIVEN_COMMAND(nudge, "nudge MS: a pointer move reaches the event queue from another thread MS ms from now")
+{
+    const int ms = atoi(args.c_str());
+    if (ms < 0) return Error("bad time");
+    std::thread(
+        [ms]
+        {
+            usleep((useconds_t)ms * 1000);
+            PlatQueuePointerMoveForTests(20, 20);
+        })
+        .detach();
+    return Ok();
 }
 
 DRIVEN_QUERY(player)

@@ -699,6 +699,26 @@ TEST_F(AccountRegProfileTest, TheProfileFillsItsPanelsFromTheAccount)
     EXPECT_NE(opened.find("/network/rankings"), std::string::npos) << opened;
 }
 
+// The profile's Update asks the service for the figures: when it cannot be
+// reached the page says so instead of showing what it had without a word.
+TEST_F(AccountRegProfileTest, TheProfilesUpdateSaysWhenTheServiceCannotBeReached)
+{
+    RegisterAnna(false);
+    screens->GotoScreen(ACCOUNT_SCREEN_PROFILE, nullptr);
+    ASSERT_EQ((EngUInt32)ACCOUNT_SCREEN_PROFILE, screens->GetCurrentScreen());
+    MWinButton* update = profile->GetButton(ACCPRO_RANKINGS_UPDATE);
+    ASSERT_NE(update, nullptr);
+    {
+        ScopedEnv nowhere("CRIBBAGE_WEB_SITE", "http://127.0.0.1:1");
+        profile->ButtonsCallback(update, nullptr);
+    }
+    EXPECT_NE(Popup().find("Problem contacting the server"), std::string::npos) << Popup();
+    Answer(1);
+    // With the service there, the update ends quietly.
+    profile->ButtonsCallback(update, nullptr);
+    EXPECT_EQ(Popup().find("Problem contacting the server"), std::string::npos) << Popup();
+}
+
 TEST_F(AccountRegProfileTest, VerifyFollowsTheMailedLinkAndDisconnectLeavesTheAccount)
 {
     RegisterAnna(false);
