@@ -109,12 +109,9 @@ void EngMiscGetCurrentTime(_EngMiscDateAndTime* out)
     out->second = (EngInt8)second;
 }
 
-void EngMiscGetCurrentDateAndTime(_EngMiscDateAndTime* out)
+// One reading of the clock, so that the date and the time agree at midnight.
+static void SetDateAndTime(const struct tm& now, _EngMiscDateAndTime* out)
 {
-    if (!out) return;
-    // One reading of the clock, so that the date and the time agree at midnight.
-    struct tm now;
-    if (!GetLocalTime(&now)) return;
     out->date.year = (EngUInt32)(now.tm_year + 1900);
     out->date.month = (EngInt8)(now.tm_mon + 1);
     out->date.day = (EngInt8)now.tm_mday;
@@ -123,18 +120,17 @@ void EngMiscGetCurrentDateAndTime(_EngMiscDateAndTime* out)
     out->second = (EngInt8)now.tm_sec;
 }
 
+void EngMiscGetCurrentDateAndTime(_EngMiscDateAndTime* out)
+{
+    struct tm now;
+    if (out && GetLocalTime(&now)) SetDateAndTime(now, out);
+}
+
 void EngMiscGetCurrentUtcDateAndTime(_EngMiscDateAndTime* out)
 {
-    if (!out) return;
-    time_t seconds = time(nullptr);
+    const time_t seconds = time(nullptr);
     struct tm now;
-    if (!gmtime_r(&seconds, &now)) return;
-    out->date.year = (EngUInt32)(now.tm_year + 1900);
-    out->date.month = (EngInt8)(now.tm_mon + 1);
-    out->date.day = (EngInt8)now.tm_mday;
-    out->hour = now.tm_hour;
-    out->minute = (EngInt8)now.tm_min;
-    out->second = (EngInt8)now.tm_sec;
+    if (out && gmtime_r(&seconds, &now)) SetDateAndTime(now, out);
 }
 
 int EngMiscGetNumberOfDaysInMonth(EngInt8 month, EngUInt32 year)

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -12,6 +16,9 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
@@ -430,6 +437,91 @@ TEST_F(WebServiceRecordsTest, WrongCredentialsAreLimitedPerAccountAndPerAddressA
     EXPECT_EQ(own("Fay"), "X P");
     EXPECT_EQ(own("Ben"), "Y {");
     EXPECT_EQ(own("Cy"), "Y {");
+}
+
+// One GET on a new connection from the loopback address given, its whole
+// answer read (or what came before the service closed it).
+std::string AskFrom(int port, const char* from, const std::string& target)
+{
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    if (sock < 0) return "";
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &source.sin_addr);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons((uint16_t)port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    const std::string head = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    if (bind(sock, (sockaddr*)&source, sizeof(source)) == 0 &&
+        connect(sock, (sockaddr*)&address, sizeof(address)) == 0 &&
+        send(sock, head.data(), head.size(), MSG_NOSIGNAL) == (ssize_t)head.size())
+    {
+        char bytes[4096];
+        pollfd entry{sock, POLLIN, 0};
+        while (poll(&entry, 1, 60000) > 0)
+        {
+            const ssize_t got = recv(sock, bytes, sizeof(bytes), 0);
+            if (got <= 0) break;
+            answer.append(bytes, (size_t)got);
+        }
+    }
+    close(sock);
+    return answer;
+}
+
+// Eight addresses keep 256 connections busy with wrong credentials, each
+// of which would cost a password's stretching; meanwhile a player's details,
+// a sign-in and a form that writes, from another address, are answered as
+// ever and at once: the failed checks past the limits cost no stretching.
+TEST_F(WebServiceRecordsTest, AWrongCredentialFloodHoldsUpNoOtherPlayer)
+{
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
+    const std::string ann = Hash("secret1");
+    std::vector<std::string> guesses;
+    for (int i = 0; i < 64; i++)
+        guesses.push_back(Hash(("guess" + std::to_string(i)).c_str()));
+    std::atomic<bool> stop{false};
+    std::atomic<long> refused{0};
+    std::vector<std::thread> flood;
+    for (int a = 0; a < 8; a++)
+        for (int c = 0; c < 32; c++)
+            flood.emplace_back(
+                [&, a, c]
+                {
+                    const std::string from = "127.0.0." + std::to_string(11 + a);
+                    for (int i = 0; !stop; i++)
+                    {
+                        const std::string victim = "Victim" + std::to_string((a * 32 + c + i) % 40);
+                        const std::string& wrong = guesses[(size_t)(c + i) % guesses.size()];
+                        const std::string answer =
+                            AskFrom(server.Port(), from.c_str(),
+                                    "/cgi-bin/network/AccountsLogin.cgi?ac=5&un=" + Coded(i % 2 ? victim : "Ben") +
+                                        "&ph=" + wrong);
+                        if (answer.find("X PWBD") != std::string::npos) refused++;
+                    }
+                });
+    // Proven before the flood, as a player signed in already.
+    ASSERT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=5&un=Ann" + Member(ann)).substr(0, 3), "Y {");
+    // The flood under way: its wrong credentials are being refused.
+    while (refused < 600)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::vector<double> seconds;
+    for (int i = 0; i < 9; i++)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=5&un=Ann" + Member(ann)).substr(0, 3), "Y {") << i;
+        EXPECT_EQ(Details("_UN_:Ann_CC_:DE_#_", ann), "Y ") << i;
+        EXPECT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=2&un=Ann" + Member(ann)), "Y 0") << i;
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 3);
+    }
+    stop = true;
+    for (std::thread& thread : flood)
+        thread.join();
+    std::sort(seconds.begin(), seconds.end());
+    EXPECT_LT(seconds[seconds.size() / 2], 1.0) << "the median form took " << seconds[seconds.size() / 2] << " s";
 }
 
 TEST_F(WebServiceRecordsTest, ASocialSignInNeverTakesAnAccountItDidNotMake)
