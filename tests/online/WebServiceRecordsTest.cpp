@@ -480,6 +480,9 @@ TEST_F(WebServiceRecordsTest, AWrongCredentialFloodHoldsUpNoOtherPlayer)
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
     ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
     const std::string ann = Hash("secret1");
+    const std::string details = "/cgi-bin/network/AccountsLogin.cgi?ac=5&un=" + Coded("Ann") + Member(ann);
+    // Proven before the flood, as a player signed in already.
+    ASSERT_EQ(Get(details).substr(0, 3), "Y {");
     std::vector<std::string> guesses;
     for (int i = 0; i < 64; i++)
         guesses.push_back(Hash(("guess" + std::to_string(i)).c_str()));
@@ -503,18 +506,18 @@ TEST_F(WebServiceRecordsTest, AWrongCredentialFloodHoldsUpNoOtherPlayer)
                         if (answer.find("X PWBD") != std::string::npos) refused++;
                     }
                 });
-    // Proven before the flood, as a player signed in already.
-    ASSERT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=5&un=Ann" + Member(ann)).substr(0, 3), "Y {");
     // The flood under way: its wrong credentials are being refused.
-    while (refused < 600)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (refused < 600 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(refused, 600);
     std::vector<double> seconds;
     for (int i = 0; i < 9; i++)
     {
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=5&un=Ann" + Member(ann)).substr(0, 3), "Y {") << i;
+        EXPECT_EQ(Get(details).substr(0, 3), "Y {") << i;
         EXPECT_EQ(Details("_UN_:Ann_CC_:DE_#_", ann), "Y ") << i;
-        EXPECT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=2&un=Ann" + Member(ann)), "Y 0") << i;
+        EXPECT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=2&un=" + Coded("Ann") + Member(ann)), "Y 0") << i;
         seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 3);
     }
     stop = true;
