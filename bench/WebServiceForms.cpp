@@ -28,6 +28,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BenchWebService.h"
 #include "ToolServer.h"
 #include "WebServiceCodec.h"
 
@@ -42,14 +43,14 @@ const int k_client_counts[] = {1, 8, 64};
 
 std::string Name(int player)
 {
-    return "Player" + std::to_string(player % k_players);
+    return BenchPlayerName(player % k_players);
 }
 
 // Social accounts: their credential is checked without a slow hash, so the
 // figures are the forms' and the front's cost.
 std::string Credential(int player)
 {
-    return "G_" + std::to_string(100000 + player % k_players);
+    return BenchPlayerCredential(player % k_players);
 }
 
 std::string Sealed(const char* key, const std::string& text)
@@ -280,15 +281,7 @@ struct Service
         httplib::Client client("127.0.0.1", server.Port());
         client.set_keep_alive(true);
         client.set_read_timeout(60);
-        for (int i = 0; i < k_players; i++)
-        {
-            const std::string query =
-                "/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + webcodec::Base64UrlEncode(Name(i)) +
-                "&fb=" + webcodec::Base64UrlEncode(Credential(i)) +
-                "&em=" + webcodec::Base64UrlEncode(Name(i) + "@example.org") + "&cc=GB";
-            auto result = client.Get(query.c_str());
-            if (!result || result->body != "Y") return Fail("an account was refused");
-        }
+        if (!BenchSignUpPlayers(client, k_players)) return Fail("an account was refused");
         // One game for each player, so that every one is ranked.
         for (int i = 0; i < k_players; i += 2)
             for (int side : {i, i + 1})

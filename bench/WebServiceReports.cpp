@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BenchWebService.h"
 #include "ToolServer.h"
 #include "WebServiceCodec.h"
 
@@ -34,14 +35,14 @@ std::string Sealed(const char* key, const std::string& text)
 
 std::string Name(int player)
 {
-    return "Player" + std::to_string(player);
+    return BenchPlayerName(player);
 }
 
 // Social accounts: their credential is checked without a slow hash, so the
 // figures are the records' cost.
 std::string Credential(int player)
 {
-    return "G_" + std::to_string(100000 + player);
+    return BenchPlayerCredential(player);
 }
 
 void Reports(benchmark::State& state)
@@ -57,15 +58,7 @@ void Reports(benchmark::State& state)
         httplib::Client client("127.0.0.1", server.Port());
         client.set_read_timeout(60);
         client.set_keep_alive(true);
-        for (int i = 0; i < k_players; i++)
-        {
-            const std::string query =
-                "/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + webcodec::Base64UrlEncode(Name(i)) +
-                "&fb=" + webcodec::Base64UrlEncode(Credential(i)) +
-                "&em=" + webcodec::Base64UrlEncode(Name(i) + "@example.org") + "&cc=GB";
-            auto result = client.Get(query.c_str());
-            if (!result || result->body != "Y") return state.SkipWithError("an account was refused");
-        }
+        if (!BenchSignUpPlayers(client, k_players)) return state.SkipWithError("an account was refused");
         std::vector<double> took;
         took.reserve(k_reports);
         srand(7);

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackConnect.h"
 #include "ScopedEnv.h"
 #include "ToolServer.h"
 #include "WebServiceCodec.h"
@@ -34,25 +35,6 @@
 namespace
 {
 const char* const k_form = "/cgi-bin/network/UpdateStatsIG.cgi";
-
-// A connection to the service from a loopback address of the test's choice,
-// so that one test can be several clients.
-int Connect(int port, const char* from = "127.0.0.1")
-{
-    const int sock = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in source{};
-    source.sin_family = AF_INET;
-    inet_pton(AF_INET, from, &source.sin_addr);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons((uint16_t)port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (sock >= 0 && bind(sock, (sockaddr*)&source, sizeof(source)) == 0 &&
-        connect(sock, (sockaddr*)&address, sizeof(address)) == 0)
-        return sock;
-    if (sock >= 0) close(sock);
-    return -1;
-}
 
 // True when the service has closed the connection (or answered on it).
 bool Closed(int sock)
@@ -93,7 +75,7 @@ bool WaitForSockets(pid_t pid, int count)
 // reads it, and answers the status line the service sends back ("" when none).
 std::string Send(int port, const std::string& head, const std::function<bool(std::string*)>& next_piece)
 {
-    const int sock = Connect(port);
+    const int sock = LoopbackConnect(port);
     if (sock < 0) return "";
     std::string pending = head, answer;
     bool sending = true;
@@ -143,7 +125,7 @@ std::pair<std::string, double> TimedAsk(int port)
 // answer to be read; -1 when the connection failed.
 int AskWithoutWaiting(int port, const std::string& target, const char* from = "127.0.0.1")
 {
-    const int sock = Connect(port, from);
+    const int sock = LoopbackConnect(port, from);
     const std::string head = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     if (sock >= 0 && send(sock, head.data(), head.size(), MSG_NOSIGNAL) == (ssize_t)head.size()) return sock;
     if (sock >= 0) close(sock);
@@ -344,7 +326,7 @@ TEST(WebServiceLimits, SlowClientsHoldNoWorkerPastTheRequestDeadline)
     std::vector<int> slow;
     for (int i = 0; i < 8; i++)
     {
-        const int sock = Connect(server.Port());
+        const int sock = LoopbackConnect(server.Port());
         ASSERT_GE(sock, 0);
         const std::string head = "GET /cgi-bin/common/GetIPAddress.cgi HTTP/1.1\r\nX-Slow: ";
         ASSERT_EQ(send(sock, head.data(), head.size(), MSG_NOSIGNAL), (ssize_t)head.size());
@@ -478,14 +460,14 @@ TEST(WebServiceLimits, OrdinaryRequestsAreAnsweredBesideSlowAndIdleConnections)
     std::vector<int> slow;
     for (int i = 0; i < 64; i++)
     {
-        const int sock = Connect(server.Port(), "127.0.0.2");
+        const int sock = LoopbackConnect(server.Port(), "127.0.0.2");
         ASSERT_GE(sock, 0);
         ASSERT_EQ(send(sock, "G", 1, MSG_NOSIGNAL), 1);
         slow.push_back(sock);
     }
     EXPECT_TRUE(WaitForSockets(server.Pid(), base + 64));
     // The address's 65th is turned away at once.
-    const int extra = Connect(server.Port(), "127.0.0.2");
+    const int extra = LoopbackConnect(server.Port(), "127.0.0.2");
     ASSERT_GE(extra, 0);
     pollfd turned{extra, POLLIN, 0};
     char byte;
@@ -523,7 +505,7 @@ TEST(WebServiceLimits, OrdinaryRequestsAreAnsweredBesideSlowAndIdleConnections)
     for (int i = 0; i < 500; i++)
     {
         const std::string from = "127.0.0." + std::to_string(10 + i % 10);
-        const int sock = Connect(server.Port(), from.c_str());
+        const int sock = LoopbackConnect(server.Port(), from.c_str());
         ASSERT_GE(sock, 0) << i;
         idle.push_back(sock);
     }
@@ -695,7 +677,7 @@ TEST(WebServiceLimits, ManyLargeBodiesAtOnceKeepTheServiceMemoryBounded)
     for (int i = 0; i < 256; i++)
     {
         const std::string from = "127.0.0." + std::to_string(2 + i % 8);
-        const int sock = Connect(server.Port(), from.c_str());
+        const int sock = LoopbackConnect(server.Port(), from.c_str());
         ASSERT_GE(sock, 0) << i;
         std::string pending = head;
         size_t body_sent = 0;

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,6 +30,7 @@
 #include "Account.h"
 #include "EngJson.h"
 #include "EngMemory.h"
+#include "LoopbackConnect.h"
 #include "ScopedEnv.h"
 #include "ServiceRecords.h"
 #include "ToolServer.h"
@@ -443,20 +442,11 @@ TEST_F(WebServiceRecordsTest, WrongCredentialsAreLimitedPerAccountAndPerAddressA
 // answer read (or what came before the service closed it).
 std::string AskFrom(int port, const char* from, const std::string& target)
 {
-    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    const int sock = LoopbackConnect(port, from);
     if (sock < 0) return "";
-    sockaddr_in source{};
-    source.sin_family = AF_INET;
-    inet_pton(AF_INET, from, &source.sin_addr);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons((uint16_t)port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     std::string answer;
     const std::string head = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-    if (bind(sock, (sockaddr*)&source, sizeof(source)) == 0 &&
-        connect(sock, (sockaddr*)&address, sizeof(address)) == 0 &&
-        send(sock, head.data(), head.size(), MSG_NOSIGNAL) == (ssize_t)head.size())
+    if (send(sock, head.data(), head.size(), MSG_NOSIGNAL) == (ssize_t)head.size())
     {
         char bytes[4096];
         pollfd entry{sock, POLLIN, 0};
