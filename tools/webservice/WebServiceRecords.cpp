@@ -279,6 +279,11 @@ bool WebServiceRecords::Open(const std::string& folder)
     if (folder.empty()) return false;
     std::lock_guard<std::mutex> guard(g_opened_lock);
     if (g_opened.count(folder)) return true;
+    // Every worker allocates through SQLite at every step; its memory figures
+    // would put them all behind one lock for counts nobody reads. Refused,
+    // harmlessly, once SQLite is in use.
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)configured;
     mkdir(folder.c_str(), 0700);
     // The import and the migrations run on a connection of their own, outside
     // any form's transaction guard.

@@ -99,7 +99,12 @@ struct WebServiceServer::Link
 {
     int fd = -1;
     std::string address;
-    std::chrono::steady_clock::time_point deadline;
+    // Where the client reached the service, taken once for the connection.
+    std::string local_address;
+    int local_port = -1;
+    // Set by the polling threads at every request, read by the sweeper:
+    // neither waits for the other.
+    std::atomic<std::chrono::steady_clock::rep> deadline{0};
     bool cut = false;
     // The request being read or answered, freed with the connection should
     // the library end it without saying the request is complete.
@@ -300,7 +305,13 @@ void WebServiceServer::Notify(MHD_Connection* connection, void** context, int co
         const MHD_ConnectionInfo* client = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
         int port = 0;
         if (client) Address(client->client_addr, &link->address, &port);
-        link->deadline = Clock::now() + std::chrono::milliseconds((long long)(m_limits.request_seconds * 1000));
+        sockaddr_storage local{};
+        socklen_t length = sizeof(local);
+        if (link->fd >= 0 && getsockname(link->fd, (sockaddr*)&local, &length) == 0)
+            Address((const sockaddr*)&local, &link->local_address, &link->local_port);
+        link->deadline = (Clock::now() + std::chrono::milliseconds((long long)(m_limits.request_seconds * 1000)))
+                             .time_since_epoch()
+                             .count();
         *context = link;
         std::lock_guard<std::mutex> guard(m_lock);
         m_links.insert(link);
@@ -358,9 +369,8 @@ void WebServiceServer::Refresh(MHD_Connection* connection, double seconds)
 {
     Link* link = LinkOf(connection);
     if (!link) return;
-    std::lock_guard<std::mutex> guard(m_lock);
     if (seconds <= 0) seconds = m_limits.request_seconds;
-    link->deadline = Clock::now() + std::chrono::milliseconds((long long)(seconds * 1000));
+    link->deadline = (Clock::now() + std::chrono::milliseconds((long long)(seconds * 1000))).time_since_epoch().count();
 }
 
 // Cuts the connections past their deadline. A socket shut down under the
@@ -371,7 +381,7 @@ void WebServiceServer::Sweep()
     while (!m_stopping)
     {
         m_wake.wait_for(guard, std::chrono::milliseconds(100));
-        const Clock::time_point now = Clock::now();
+        const Clock::rep now = Clock::now().time_since_epoch().count();
         for (Link* link : m_links)
             if (!link->cut && link->deadline <= now && link->fd >= 0)
             {
@@ -509,11 +519,11 @@ int WebServiceServer::Access(MHD_Connection* connection, const char* method, con
         MHD_get_connection_values(connection, MHD_HEADER_KIND, &AddHeader, &request);
         const MHD_ConnectionInfo* client = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
         if (client) Address(client->client_addr, &request.remote_addr, &request.remote_port);
-        const MHD_ConnectionInfo* fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-        sockaddr_storage local{};
-        socklen_t length = sizeof(local);
-        if (fd && getsockname(fd->connect_fd, (sockaddr*)&local, &length) == 0)
-            Address((const sockaddr*)&local, &request.local_addr, &request.local_port);
+        if (const Link* link = LinkOf(connection))
+        {
+            request.local_addr = link->local_address;
+            request.local_port = link->local_port;
+        }
         const int refused = HeadStatus(request);
         if (!refused) return 1;
         // A client that waits for "100 Continue" sends no body: the library's

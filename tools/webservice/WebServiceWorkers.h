@@ -7,11 +7,22 @@
 // that the front can answer "busy" instead of holding the request.
 //
 // A form runs whole on one worker, so what a worker keeps from one form to
-// the next (the codec's key schedules and zlib streams) is that thread's own.
-#include <condition_variable>
+// the next (the codec's key schedules and zlib streams, its records
+// connection and that connection's page cache) is that thread's own.
+//
+// Handing a job over is most of a small form's cost when it wakes a thread,
+// so the pool wakes as few as it can: a job goes to the worker that went idle
+// last (its caches are the warmest, and the others sleep on), and one worker
+// that has just finished looks for the next job a little while before it
+// sleeps, so that under load the forms follow one another with no wake-up.
+#include <pthread.h>
+#include <semaphore.h>
+
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -39,12 +50,44 @@ class WebServiceWorkers
     void Stop();
 
   private:
-    void Work();
+    // Held for a few instructions at a time by every front thread and
+    // worker: a waiter spins a little before it sleeps.
+    class Lock
+    {
+      public:
+        Lock();
+        ~Lock();
+        void lock();
+        void unlock();
 
-    std::mutex m_lock;
-    std::condition_variable m_wake;
+      private:
+        pthread_mutex_t m_mutex;
+    };
+
+    struct Worker
+    {
+        Worker() { sem_init(&wake, 0, 0); }
+        ~Worker() { sem_destroy(&wake); }
+        sem_t wake;
+        // Handed over with the wake, or empty when the pool stops.
+        Job job;
+    };
+
+    void Work(Worker* self);
+    // Runs the job taken, then takes m_lock again.
+    void Run(std::unique_lock<Lock>& guard, Job job);
+
+    Lock m_lock;
     std::deque<Job> m_jobs;
+    // Sleeping workers, the last to sleep at the back.
+    std::vector<Worker*> m_idle;
+    std::vector<std::unique_ptr<Worker>> m_workers;
     std::vector<std::thread> m_threads;
     size_t m_waiting_limit = 0;
     bool m_running = false;
+    // Workers looking for a job before they sleep (changed under m_lock), and
+    // the jobs waiting, read by them without it.
+    int m_spinning = 0;
+    std::atomic<size_t> m_waiting{0};
+    std::atomic<bool> m_stopping{false};
 };
