@@ -1,27 +1,37 @@
 // cribbage-webservice's forms beside their floors, in one run on the same
 // cores: a bare libmicrohttpd server answering a fixed body (set up as the
 // service's front is: its event loop in four polling threads), and bare
-// SQLite writing a game report's rows with the service's pragmas (write-ahead
-// log, full sync; each writer its own connection, its statements prepared
-// once). The service's forms: a player's details (a read), a game report
-// (every other one completes a pair and moves two ratings), a country update
-// (a write) and the rankings (a read), each at 1, 8 and 64 clients on
-// keep-alive connections from 127.0.0.1. Reported for each: the rate a second
-// ("per_s"), its floor's rate in this run ("floor_per_s": the bare server for
-// the reads, bare SQLite for the writes) and their ratio ("ratio"), with the
-// answers that were not the form's success ("failed").
+// SQLite writing the rows a game report writes, into a records.db the service
+// made, with the service's pragmas (write-ahead log, full sync; each writer
+// its own connection, its statements prepared once). The service's forms: a
+// player's details (a read), a game report (every other one completes a pair
+// and moves two ratings), a country update (a write) and the rankings (a
+// read), each at 1, 8 and 64 clients on keep-alive connections from
+// 127.0.0.1. Each is measured in rounds, each round its floor then the form,
+// so that whatever else the machine does falls on both alike. Reported: the
+// median round's rate a second ("per_s"), its floor's ("floor_per_s": the
+// bare server for the reads, bare SQLite for the writes), the median of the
+// rounds' ratios ("ratio"), the service's own CPU time a form ("cpu_us"), the
+// answers that were not the form's success ("failed"), and for the writes the
+// median request's time over the floor's median transaction's ("cost").
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,8 +46,9 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-// How long each rate is measured.
-const double k_seconds = 3.0;
+// Each form's rate is measured in rounds, each beside its floor's.
+const int k_rounds = 5;
+const double k_round_seconds = 0.6;
 const int k_players = 256;
 const int k_client_counts[] = {1, 8, 64};
 
@@ -66,16 +77,46 @@ using Ask = std::function<bool(httplib::Client& client, int who, long n)>;
 struct Outcome
 {
     double per_second = 0;
+    long done = 0;
     long failed = 0;
+    // Each request's or transaction's time, in seconds.
+    std::vector<double> times;
 };
+
+double Median(std::vector<double> values)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The CPU time a process has had, user and system, in seconds.
+double CpuSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t name_end = text.rfind(')');
+    if (name_end == std::string::npos) return 0;
+    std::istringstream fields(text.substr(name_end + 2));
+    std::string field;
+    double user = 0, system = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; i++)
+        if (i == 14)
+            user = atof(field.c_str());
+        else if (i == 15)
+            system = atof(field.c_str());
+    return (user + system) / (double)sysconf(_SC_CLK_TCK);
+}
 
 // Clients threads, each on a keep-alive connection of its own, asking as
 // fast as they are answered for the measured time.
-Outcome Drive(int port, int clients, const Ask& ask)
+Outcome Drive(int port, int clients, const Ask& ask, double seconds)
 {
     std::atomic<long> done{0}, failed{0};
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
+    std::vector<std::vector<double>> times((size_t)clients);
     const Clock::time_point start = Clock::now();
     for (int c = 0; c < clients; c++)
         threads.emplace_back(
@@ -89,16 +130,23 @@ Outcome Drive(int port, int clients, const Ask& ask)
                 client.set_read_timeout(60);
                 for (long n = 0; !stop; n++)
                 {
+                    const Clock::time_point asked = Clock::now();
                     if (!ask(client, c, n)) failed++;
+                    times[(size_t)c].push_back(std::chrono::duration<double>(Clock::now() - asked).count());
                     done++;
                 }
             });
-    std::this_thread::sleep_for(std::chrono::milliseconds((long)(k_seconds * 1000)));
+    std::this_thread::sleep_for(std::chrono::milliseconds((long)(seconds * 1000)));
     stop = true;
     for (std::thread& thread : threads)
         thread.join();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return {(double)done / seconds, failed};
+    Outcome outcome;
+    outcome.per_second = (double)done / std::chrono::duration<double>(Clock::now() - start).count();
+    outcome.done = done;
+    outcome.failed = failed;
+    for (const std::vector<double>& some : times)
+        outcome.times.insert(outcome.times.end(), some.begin(), some.end());
+    return outcome;
 }
 
 // The bare server's floor: libmicrohttpd answering a fixed body of a
@@ -152,116 +200,155 @@ class BareServer
     const std::string m_body = "Y " + std::string(96, 'x');
 };
 
-// The bare SQLite floor: writers each on a connection of their own to one
-// database with the service's pragmas, writing what a game report writes in
-// one transaction: every other one a pending report (its row and its copy),
-// the others the pair's completion (the two ratings, the game and its two
-// players, the pending report marked, its own row and copy).
-Outcome BareReports(int writers)
+// The bare SQLite floor: writers each on a connection of their own to a
+// records.db the service itself made (so its tables, indexes and triggers),
+// with the service's pragmas, writing in one transaction the rows a game
+// report writes there: every other one a pending report and its copy, the
+// others the pair's completion (the two ratings, the game and its two
+// players, the counted game, the pending report gone, and its copy).
+class SqliteFloor
 {
-    char pattern[] = "/tmp/cribbage-bench-floor-XXXXXX";
-    if (!mkdtemp(pattern)) return {};
-    const std::string folder = pattern, path = folder + "/floor.db";
+  public:
+    bool Make(std::string* error)
+    {
+        char pattern[] = "/tmp/cribbage-bench-floor-XXXXXX";
+        if (!mkdtemp(pattern)) return Fail(error, "no temporary folder");
+        m_folder = pattern;
+        ToolServer maker;
+        if (!maker.Start("cribbage-webservice", {"--data", m_folder, "--seconds", "3600"}))
+            return Fail(error, maker.Error());
+        maker.Stop();
+        m_path = m_folder + "/records.db";
+        sqlite3* db = nullptr;
+        bool ok = sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        for (int i = 0; ok && i < k_players; i++)
+            ok = sqlite3_exec(db,
+                              ("INSERT INTO ratings(program, room, game_type, user_name, level, played, won, lost) "
+                               "VALUES('Cribbage', '', 2, '" +
+                               Name(i) + "', 1500, 1, 0, 0)")
+                                  .c_str(),
+                              nullptr, nullptr, nullptr) == SQLITE_OK;
+        ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        return ok || Fail(error, "the floor's records could not be made");
+    }
+
+    ~SqliteFloor()
+    {
+        if (!m_folder.empty()) (void)!system(("rm -rf '" + m_folder + "'").c_str());
+    }
+
+    Outcome Run(int writers, double seconds)
+    {
+        std::atomic<long> done{0}, failed{0};
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> threads;
+        std::vector<std::vector<double>> times((size_t)writers);
+        const int round = m_rounds++;
+        const Clock::time_point start = Clock::now();
+        for (int w = 0; w < writers; w++)
+            threads.emplace_back([&, w] { Write(w, round, stop, done, failed, &times[(size_t)w]); });
+        std::this_thread::sleep_for(std::chrono::milliseconds((long)(seconds * 1000)));
+        stop = true;
+        for (std::thread& thread : threads)
+            thread.join();
+        Outcome outcome;
+        outcome.per_second = (double)done / std::chrono::duration<double>(Clock::now() - start).count();
+        outcome.done = done;
+        outcome.failed = failed;
+        for (const std::vector<double>& some : times)
+            outcome.times.insert(outcome.times.end(), some.begin(), some.end());
+        return outcome;
+    }
+
+  private:
+    static bool Fail(std::string* error, const std::string& why)
+    {
+        *error = why;
+        return false;
+    }
+
+    void Write(int w, int round, std::atomic<bool>& stop, std::atomic<long>& done, std::atomic<long>& failed,
+               std::vector<double>* times)
     {
         sqlite3* db = nullptr;
-        sqlite3_open(path.c_str(), &db);
-        sqlite3_exec(db,
-                     "PRAGMA journal_mode=WAL;"
-                     "CREATE TABLE ratings(id INTEGER PRIMARY KEY, program TEXT NOT NULL, room TEXT NOT NULL,"
-                     " game_type INTEGER NOT NULL, user_name TEXT NOT NULL, level INTEGER NOT NULL,"
-                     " played INTEGER NOT NULL, won INTEGER NOT NULL, lost INTEGER NOT NULL);"
-                     "CREATE INDEX ratings_table ON ratings(program, room, game_type, user_name);"
-                     "CREATE TABLE games(id INTEGER PRIMARY KEY, record TEXT NOT NULL);"
-                     "CREATE TABLE game_players(game INTEGER NOT NULL, user_name TEXT NOT NULL);"
-                     "CREATE INDEX game_players_user ON game_players(user_name, game);"
-                     "CREATE TABLE entries(id INTEGER PRIMARY KEY, kind TEXT NOT NULL, record TEXT NOT NULL);"
-                     "CREATE TABLE game_reports(id INTEGER PRIMARY KEY, pair TEXT NOT NULL, sender TEXT NOT NULL,"
-                     " time INTEGER NOT NULL, counted INTEGER NOT NULL);"
-                     "CREATE INDEX game_reports_pair ON game_reports(pair, time);",
-                     nullptr, nullptr, nullptr);
-        for (int i = 0; i < k_players; i++)
-            sqlite3_exec(db,
-                         ("INSERT INTO ratings(program, room, game_type, user_name, level, played, won, lost) "
-                          "VALUES('Cribbage', '', 2, '" +
-                          Name(i) + "', 1500, 0, 0, 0)")
-                             .c_str(),
-                         nullptr, nullptr, nullptr);
+        sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_busy_timeout(db, 10000);
+        sqlite3_exec(db, "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+        const char* const sql[] = {
+            "BEGIN IMMEDIATE",
+            "COMMIT",
+            "INSERT INTO pending_reports(pair, sender, time) VALUES(?, ?, ?)",
+            "INSERT INTO entries(kind, record, sender, time) VALUES('submitted_games', ?, ?, "
+            "CAST(strftime('%s', 'now') AS INTEGER))",
+            "UPDATE ratings SET level = ?, played = ?, won = ?, lost = ? WHERE program = 'Cribbage' AND room = '' "
+            "AND game_type = 2 AND user_name = ?",
+            "INSERT INTO games(program, room, game_type, time, date, mask) VALUES('Cribbage', '', 2, "
+            "CAST(strftime('%s', 'now') AS INTEGER), '2026-12-16', 0)",
+            "INSERT INTO game_players(game, seat, user_name, score, program, room, game_type) "
+            "VALUES(?, ?, ?, ?, 'Cribbage', '', 2)",
+            "INSERT INTO counted_games(identity, time) VALUES(?, CAST(strftime('%s', 'now') AS INTEGER))",
+            "DELETE FROM pending_reports WHERE pair = ?",
+        };
+        std::vector<sqlite3_stmt*> statements;
+        for (const char* text : sql)
+        {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, text, -1, &statement, nullptr);
+            statements.push_back(statement);
+        }
+        auto run = [&](int which, const std::vector<std::string>& texts)
+        {
+            sqlite3_stmt* statement = statements[(size_t)which];
+            for (size_t i = 0; i < texts.size(); i++)
+                sqlite3_bind_text(statement, (int)i + 1, texts[i].data(), (int)texts[i].size(), SQLITE_TRANSIENT);
+            const int result = sqlite3_step(statement);
+            sqlite3_reset(statement);
+            return result == SQLITE_DONE;
+        };
+        const std::string record = R"({"c1":1,"c2":1,"gt":2,"pr":"Cribbage","rn":"","ru":"00","s1":121,"s2":95,)"
+                                   R"("u1":"Player1","u2":"Player2","vr":1.1})";
+        for (long n = 0; !stop; n++)
+        {
+            const Clock::time_point begun = Clock::now();
+            const std::string a = Name(2 * w), b = Name(2 * w + 1);
+            // A game's identity as the service makes it: program, room, type,
+            // rules and each player with a score.
+            const std::string pair = "Cribbage\x1e\x1e"
+                                     "2\x1e" +
+                                     std::to_string(round) + "-" + std::to_string(w) + "-" + std::to_string(n / 2) +
+                                     "\x1e" + a + "\x1f" + "121\x1e" + b + "\x1f" + "95";
+            const std::string sender = n % 2 ? b : a;
+            bool ok = run(0, {});
+            if (n % 2)
+            {
+                const std::string up = std::to_string(1500 + n % 64), down = std::to_string(1500 - n % 64);
+                const std::string played = std::to_string(n / 2 + 1);
+                ok = ok && run(4, {up, played, played, "0", a}) && run(4, {down, played, "0", played, b}) && run(5, {});
+                const std::string game = std::to_string(sqlite3_last_insert_rowid(db));
+                ok = ok && run(6, {game, "0", a, "121"}) && run(6, {game, "1", b, "95"}) && run(7, {pair}) &&
+                     run(8, {pair});
+            }
+            else
+                ok = ok && run(2, {pair, sender, std::to_string((long long)time(nullptr))});
+            ok = ok && run(3, {record, sender}) && run(1, {});
+            if (!ok)
+            {
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                failed++;
+            }
+            times->push_back(std::chrono::duration<double>(Clock::now() - begun).count());
+            done++;
+        }
+        for (sqlite3_stmt* statement : statements)
+            sqlite3_finalize(statement);
         sqlite3_close(db);
     }
-    const std::string record = R"({"vr":1.1,"pr":"Cribbage","rn":"","gt":2,"ru":"00","u1":"Player1","s1":121,)"
-                               R"("c1":1,"u2":"Player2","s2":95,"c2":1})";
-    std::atomic<long> done{0}, failed{0};
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
-    const Clock::time_point start = Clock::now();
-    for (int w = 0; w < writers; w++)
-        threads.emplace_back(
-            [&, w]
-            {
-                sqlite3* db = nullptr;
-                sqlite3_open(path.c_str(), &db);
-                sqlite3_busy_timeout(db, 60000);
-                sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-                const char* const sql[] = {
-                    "BEGIN IMMEDIATE",
-                    "COMMIT",
-                    "INSERT INTO game_reports(pair, sender, time, counted) VALUES(?, ?, ?, ?)",
-                    "INSERT INTO entries(kind, record) VALUES('submitted_games', ?)",
-                    "UPDATE ratings SET level = level + 1, played = played + 1, won = won + 1 WHERE program = "
-                    "'Cribbage' AND room = '' AND game_type = 2 AND user_name = ?",
-                    "INSERT INTO games(record) VALUES(?)",
-                    "INSERT INTO game_players(game, user_name) VALUES(?, ?)",
-                    "UPDATE game_reports SET counted = 1 WHERE id = ?",
-                };
-                std::vector<sqlite3_stmt*> statements;
-                for (const char* text : sql)
-                {
-                    sqlite3_stmt* statement = nullptr;
-                    sqlite3_prepare_v2(db, text, -1, &statement, nullptr);
-                    statements.push_back(statement);
-                }
-                auto run = [&](int which, const std::vector<std::string>& texts)
-                {
-                    sqlite3_stmt* statement = statements[(size_t)which];
-                    for (size_t i = 0; i < texts.size(); i++)
-                        sqlite3_bind_text(statement, (int)i + 1, texts[i].data(), (int)texts[i].size(),
-                                          SQLITE_TRANSIENT);
-                    const int result = sqlite3_step(statement);
-                    sqlite3_reset(statement);
-                    return result == SQLITE_DONE;
-                };
-                for (long n = 0; !stop; n++)
-                {
-                    const std::string pair = "pair" + std::to_string(w) + "_" + std::to_string(n / 2);
-                    const std::string a = Name(2 * w), b = Name(2 * w + 1);
-                    bool ok = run(0, {});
-                    if (n % 2)
-                    {
-                        ok = ok && run(4, {a}) && run(4, {b}) && run(5, {record});
-                        const std::string game = std::to_string(sqlite3_last_insert_rowid(db));
-                        ok = ok && run(6, {game, a}) && run(6, {game, b}) && run(7, {"1"});
-                    }
-                    ok = ok && run(2, {pair, n % 2 ? b : a, std::to_string(n), std::to_string(n % 2)}) &&
-                         run(3, {record}) && run(1, {});
-                    if (!ok)
-                    {
-                        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-                        failed++;
-                    }
-                    done++;
-                }
-                for (sqlite3_stmt* statement : statements)
-                    sqlite3_finalize(statement);
-                sqlite3_close(db);
-            });
-    std::this_thread::sleep_for(std::chrono::milliseconds((long)(k_seconds * 1000)));
-    stop = true;
-    for (std::thread& thread : threads)
-        thread.join();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    (void)!system(("rm -rf '" + folder + "'").c_str());
-    return {(double)done / seconds, failed};
-}
+
+    std::string m_folder, m_path;
+    std::atomic<int> m_rounds{0};
+};
 
 // The service with its accounts, all rated, in a data folder of its own.
 struct Service
@@ -316,13 +403,10 @@ struct Service
 
 Service* g_service = nullptr;
 BareServer* g_bare = nullptr;
-// The floors' rates by name and client count, measured before the forms.
-std::map<std::string, double> g_floors;
-
-std::string FloorKey(const char* floor, int clients)
-{
-    return std::string(floor) + "/" + std::to_string(clients);
-}
+SqliteFloor* g_sqlite = nullptr;
+// Counts the rounds, so that no round's games are an earlier round's.
+std::atomic<int> g_round{0};
+std::string g_sqlite_error;
 
 const std::map<std::string, std::pair<const char*, Ask>>& Forms()
 {
@@ -342,9 +426,11 @@ const std::map<std::string, std::pair<const char*, Ask>>& Forms()
          {"sqlite",
           [](httplib::Client& client, int who, long n)
           {
-              // Each client plays one pair of accounts, both sides in turn.
+              // Each client plays one pair of accounts, both sides in turn; a
+              // new game in every round.
               const int a = (2 * who) % k_players, b = a + 1;
-              return Service::Report(client, a, b, n % 2 ? b : a, std::to_string(who) + "-" + std::to_string(n / 2));
+              return Service::Report(client, a, b, n % 2 ? b : a,
+                                     std::to_string(g_round) + "-" + std::to_string(who) + "-" + std::to_string(n / 2));
           }}},
         {"update",
          {"sqlite",
@@ -373,55 +459,59 @@ const std::map<std::string, std::pair<const char*, Ask>>& Forms()
     return forms;
 }
 
-void Count(benchmark::State& state, const Outcome& outcome, double floor)
-{
-    state.counters["per_s"] = outcome.per_second;
-    state.counters["failed"] = (double)outcome.failed;
-    if (floor > 0)
-    {
-        state.counters["floor_per_s"] = floor;
-        state.counters["ratio"] = outcome.per_second / floor;
-    }
-}
-
-void BareServerFloor(benchmark::State& state)
-{
-    const int clients = (int)state.range(0);
-    for (auto _ : state)
-    {
-        if (!g_bare || !g_bare->Port()) return state.SkipWithError("the bare server did not start");
-        const Outcome outcome = Drive(g_bare->Port(), clients,
-                                      [](httplib::Client& client, int, long)
-                                      {
-                                          auto result = client.Get("/fixed");
-                                          return result && result->status == 200;
-                                      });
-        g_floors[FloorKey("server", clients)] = outcome.per_second;
-        Count(state, outcome, 0);
-    }
-}
-
-void BareSqliteFloor(benchmark::State& state)
-{
-    const int clients = (int)state.range(0);
-    for (auto _ : state)
-    {
-        const Outcome outcome = BareReports(clients);
-        g_floors[FloorKey("sqlite", clients)] = outcome.per_second;
-        Count(state, outcome, 0);
-    }
-}
-
+// Each form at a client count: rounds of its floor and the form one after
+// the other, so that what else the machine does falls on both alike. The
+// ratio is the median of the rounds' ratios; for a write form, its cost is its
+// median request's time over the floor's median transaction's.
 void Form(benchmark::State& state, const std::string& name)
 {
     const int clients = (int)state.range(0);
     const auto& form = Forms().at(name);
+    const bool writes = std::string(form.first) == "sqlite";
     for (auto _ : state)
     {
         if (!g_service || !g_service->error.empty())
             return state.SkipWithError(g_service ? g_service->error.c_str() : "no service");
-        const Outcome outcome = Drive(g_service->server.Port(), clients, form.second);
-        Count(state, outcome, g_floors[FloorKey(form.first, clients)]);
+        if (!writes && (!g_bare || !g_bare->Port())) return state.SkipWithError("the bare server did not start");
+        if (writes && !g_sqlite_error.empty()) return state.SkipWithError(g_sqlite_error.c_str());
+        std::vector<double> rates, floors, ratios, times, floor_times;
+        long failed = 0, done = 0;
+        double cpu = 0;
+        for (int round = 0; round < k_rounds; round++)
+        {
+            const Outcome floor = writes ? g_sqlite->Run(clients, k_round_seconds)
+                                         : Drive(
+                                               g_bare->Port(), clients,
+                                               [](httplib::Client& client, int, long)
+                                               {
+                                                   auto result = client.Get("/fixed");
+                                                   return result && result->status == 200;
+                                               },
+                                               k_round_seconds);
+            g_round++;
+            const double cpu_before = CpuSeconds(g_service->server.Pid());
+            const Outcome outcome = Drive(g_service->server.Port(), clients, form.second, k_round_seconds);
+            cpu += CpuSeconds(g_service->server.Pid()) - cpu_before;
+            rates.push_back(outcome.per_second);
+            floors.push_back(floor.per_second);
+            if (floor.per_second > 0) ratios.push_back(outcome.per_second / floor.per_second);
+            failed += outcome.failed + floor.failed;
+            done += outcome.done;
+            times.insert(times.end(), outcome.times.begin(), outcome.times.end());
+            floor_times.insert(floor_times.end(), floor.times.begin(), floor.times.end());
+        }
+        state.counters["per_s"] = Median(rates);
+        state.counters["floor_per_s"] = Median(floors);
+        state.counters["ratio"] = Median(ratios);
+        state.counters["failed"] = (double)failed;
+        // The service's own CPU for one form, in microseconds.
+        if (done) state.counters["cpu_us"] = cpu * 1e6 / (double)done;
+        if (writes && Median(floor_times) > 0)
+        {
+            state.counters["median_ms"] = Median(times) * 1e3;
+            state.counters["floor_median_ms"] = Median(floor_times) * 1e3;
+            state.counters["cost"] = Median(times) / Median(floor_times);
+        }
     }
 }
 } // namespace
@@ -432,17 +522,12 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     BareServer bare;
     g_bare = &bare;
+    SqliteFloor sqlite;
+    if (!sqlite.Make(&g_sqlite_error)) fprintf(stderr, "the SQLite floor was not made: %s\n", g_sqlite_error.c_str());
+    g_sqlite = &sqlite;
     Service service;
     if (!service.Start()) fprintf(stderr, "the service did not start: %s\n", service.error.c_str());
     g_service = &service;
-    for (int clients : k_client_counts)
-    {
-        benchmark::RegisterBenchmark("floor/bare_server", BareServerFloor)->Arg(clients)->Iterations(1)->UseRealTime();
-        benchmark::RegisterBenchmark("floor/bare_sqlite_report", BareSqliteFloor)
-            ->Arg(clients)
-            ->Iterations(1)
-            ->UseRealTime();
-    }
     for (const char* name : {"details", "report", "update", "rankings"})
         for (int clients : k_client_counts)
             benchmark::RegisterBenchmark((std::string("form/") + name).c_str(),
