@@ -14,6 +14,8 @@
 // rounds' ratios ("ratio"), the service's own CPU time a form ("cpu_us"), the
 // answers that were not the form's success ("failed"), and for the writes the
 // median request's time over the floor's median transaction's ("cost").
+// Last, one table's rankings at 10 rated players and with 100,000 more: the
+// median times and their ratio.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <microhttpd.h>
@@ -514,6 +516,72 @@ void Form(benchmark::State& state, const std::string& name)
         }
     }
 }
+// The rankings of one table at 10 rated players, then with 100,000 more: a
+// player's rankings are read from the level index and the levels' counts,
+// so the time should not grow with the players.
+bool AddRatings(const std::string& folder, const std::string& room, long long first, long long count)
+{
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2((folder + "/records.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_busy_timeout(db, 60000) == SQLITE_OK;
+    sqlite3_stmt* add = nullptr;
+    ok = ok && sqlite3_prepare_v2(db,
+                                  "WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                  "INSERT INTO ratings(program, room, game_type, user_name, level, played, won, lost) "
+                                  "SELECT 'Cribbage', ?, 2, printf('G%06d', i), 1000 + (i * 7919) % 1000, i % 50, 0, 0 "
+                                  "FROM n",
+                                  -1, &add, nullptr) == SQLITE_OK;
+    if (ok)
+    {
+        sqlite3_bind_int64(add, 1, first);
+        sqlite3_bind_int64(add, 2, first + count - 1);
+        sqlite3_bind_text(add, 3, room.c_str(), -1, SQLITE_TRANSIENT);
+        ok = sqlite3_step(add) == SQLITE_DONE;
+    }
+    sqlite3_finalize(add);
+    sqlite3_close(db);
+    return ok;
+}
+
+void RankingsBySize(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        if (!g_service || !g_service->error.empty())
+            return state.SkipWithError(g_service ? g_service->error.c_str() : "no service");
+        const std::string room = "Growing";
+        const Ask ask = [&room](httplib::Client& client, int, long n)
+        {
+            const nlohmann::json query = {{"program", "Cribbage"},
+                                          {"room_name", room},
+                                          {"game_type", 2},
+                                          {"user_name", "G00000" + std::to_string(1 + n % 9)}};
+            auto result = client.Post("/cgi-bin/network/GetRatingsIG.fcgi", Sealed("TOLM_VAN_473", query.dump()),
+                                      "application/octet-stream");
+            return result && result->body.compare(0, 2, "Y ") == 0;
+        };
+        auto measure = [&](long* failed)
+        {
+            std::vector<double> times;
+            for (int round = 0; round < k_rounds; round++)
+            {
+                const Outcome outcome = Drive(g_service->server.Port(), 1, ask, k_round_seconds);
+                times.insert(times.end(), outcome.times.begin(), outcome.times.end());
+                *failed += outcome.failed;
+            }
+            return Median(times);
+        };
+        long failed = 0;
+        if (!AddRatings(g_service->folder, room, 1, 10)) return state.SkipWithError("the ratings were not added");
+        const double few = measure(&failed);
+        if (!AddRatings(g_service->folder, room, 11, 100000)) return state.SkipWithError("the ratings were not added");
+        const double many = measure(&failed);
+        state.counters["median_ms_10"] = few * 1e3;
+        state.counters["median_ms_100010"] = many * 1e3;
+        state.counters["ratio"] = few > 0 ? many / few : 0;
+        state.counters["failed"] = (double)failed;
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -535,6 +603,7 @@ int main(int argc, char** argv)
                 ->Arg(clients)
                 ->Iterations(1)
                 ->UseRealTime();
+    benchmark::RegisterBenchmark("rankings/10_then_100010_rated", RankingsBySize)->Iterations(1)->UseRealTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

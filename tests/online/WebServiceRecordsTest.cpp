@@ -1358,7 +1358,13 @@ TEST(WebServiceMigrationTest, ARecordsFileOfTheFirstLayoutComesThroughWithEveryR
     ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300"})) << server.Error();
     {
         service_records::Db db(folder);
-        EXPECT_EQ(db.Rows("PRAGMA user_version"), nlohmann::json::parse("[[2]]"));
+        EXPECT_EQ(db.Rows("PRAGMA user_version"), nlohmann::json::parse("[[3]]"));
+        // Each table's count of rated players, which the rankings read, is
+        // the sum of its levels' counts.
+        EXPECT_EQ(db.Rows("SELECT program, room, game_type, players FROM rating_totals ORDER BY 1, 2, 3"),
+                  db.Rows("SELECT program, room, game_type, SUM(players) FROM rating_levels GROUP BY 1, 2, 3 "
+                          "ORDER BY 1, 2, 3"));
+        EXPECT_FALSE(db.Rows("SELECT * FROM rating_totals").empty());
         // The report waiting for its other side is still waiting.
         EXPECT_EQ(db.Rows("SELECT sender FROM pending_reports"), nlohmann::json::parse(R"([["ann"]])"));
     }

@@ -172,7 +172,29 @@ INSERT INTO pending_reports(pair, sender, time) SELECT pair, sender, time FROM g
 DROP TABLE game_reports;
 )";
 
-const char* const k_migrations[] = {k_version_1, k_version_2};
+// Layout 3: each table's count of rated players, kept by triggers on the
+// levels' counts, so that the rankings read one row for it instead of every
+// level's.
+const char k_version_3[] = R"(
+CREATE TABLE rating_totals(program TEXT NOT NULL, room TEXT NOT NULL, game_type INTEGER NOT NULL,
+  players INTEGER NOT NULL, PRIMARY KEY(program, room, game_type)) WITHOUT ROWID;
+INSERT INTO rating_totals SELECT program, room, game_type, SUM(players) FROM rating_levels
+  GROUP BY program, room, game_type;
+CREATE TRIGGER rating_levels_added AFTER INSERT ON rating_levels BEGIN
+  INSERT INTO rating_totals VALUES(new.program, new.room, new.game_type, new.players)
+    ON CONFLICT(program, room, game_type) DO UPDATE SET players = players + excluded.players;
+END;
+CREATE TRIGGER rating_levels_changed AFTER UPDATE OF players ON rating_levels BEGIN
+  UPDATE rating_totals SET players = players + new.players - old.players
+    WHERE program = new.program AND room = new.room AND game_type = new.game_type;
+END;
+CREATE TRIGGER rating_levels_removed AFTER DELETE ON rating_levels BEGIN
+  UPDATE rating_totals SET players = players - old.players
+    WHERE program = old.program AND room = old.room AND game_type = old.game_type;
+END;
+)";
+
+const char* const k_migrations[] = {k_version_1, k_version_2, k_version_3};
 const int k_version = (int)(sizeof(k_migrations) / sizeof(k_migrations[0]));
 
 // How long a form's writer waits for another's.
@@ -646,12 +668,10 @@ bool WebServiceRecords::SaveRating(const WebServiceTable& table, const WebServic
 
 bool WebServiceRecords::RatedCount(const WebServiceTable& table, long long* count)
 {
-    Sql sum(*this, "SELECT COALESCE(SUM(players), 0) FROM rating_levels WHERE program = ? AND room = ? AND "
-                   "game_type = ?");
-    sum.Bind(table);
-    if (!sum.Row()) return false;
-    *count = sum.Number(0);
-    return true;
+    Sql total(*this, "SELECT players FROM rating_totals WHERE program = ? AND room = ? AND game_type = ?");
+    total.Bind(table);
+    *count = total.Row() ? total.Number(0) : 0;
+    return total.Ok();
 }
 
 bool WebServiceRecords::TopRatings(const WebServiceTable& table, long long offset, long long limit,
