@@ -1,5 +1,6 @@
 #include "WebServiceWorkers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -11,6 +12,10 @@ namespace
 const std::chrono::microseconds k_spin_time(50);
 // At most this many workers look at once; the rest sleep.
 const int k_spinners = 1;
+// Looks that found a job in a row, counted up to this; with none to its
+// credit, a worker looks once in this many times.
+const int k_spin_score = 4;
+const unsigned k_spin_retry = 8;
 
 void Pause()
 {
@@ -137,7 +142,10 @@ void WebServiceWorkers::Work(Worker* self)
             continue;
         }
         if (!m_running) return;
-        if (!looked && m_spinning < k_spinners)
+        // Looking pays only while forms come close together: after looks
+        // that found nothing, a worker looks once in a while, to see whether
+        // they do again.
+        if (!looked && m_spinning < k_spinners && (m_spin_score > 0 || ++m_spin_skipped % k_spin_retry == 0))
         {
             // Submit queues rather than wakes while someone looks, and this
             // worker checks the queue under the lock again before it sleeps,
@@ -153,6 +161,7 @@ void WebServiceWorkers::Work(Worker* self)
             }
             guard.lock();
             m_spinning--;
+            m_spin_score = m_jobs.empty() ? std::max(m_spin_score - 1, 0) : std::min(m_spin_score + 1, k_spin_score);
             looked = true;
             continue;
         }

@@ -88,6 +88,9 @@ class WebServiceWorkers
     // Workers looking for a job before they sleep (changed under m_lock), and
     // the jobs waiting, read by them without it.
     int m_spinning = 0;
+    // Recent looks that found a job (changed under m_lock).
+    int m_spin_score = 0;
+    unsigned m_spin_skipped = 0;
     std::atomic<size_t> m_waiting{0};
     std::atomic<bool> m_stopping{false};
 };
