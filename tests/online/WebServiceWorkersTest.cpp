@@ -63,7 +63,7 @@ TEST(WebServiceWorkersTest, EveryJobHandedOverRunsOnceWhateverTheTiming)
     {
         const int burst = 1 + round % 5;
         for (int n = 0; n < burst; n++)
-            ASSERT_TRUE(pool.Submit([&tally](bool run) { tally.Add(run); }, [] {}));
+            ASSERT_TRUE(pool.Submit([&tally](bool run) { tally.Add(run); }));
         handed += burst;
         ASSERT_TRUE(tally.WaitFor(handed)) << "round " << round << ": ran " << tally.Run() << " of " << handed;
     }
@@ -85,8 +85,9 @@ TEST(WebServiceWorkersTest, EveryJobHandedOverRunsOnceWhateverTheTiming)
                         busy.Add(run);
                     };
                     // A full queue turns the job away: hand it over again.
-                    while (!pool.Submit(job, [&accepted] { accepted++; }))
+                    while (!pool.Submit(job))
                         std::this_thread::yield();
+                    accepted++;
                 }
             });
     for (std::thread& sender : senders)
@@ -119,12 +120,12 @@ TEST(WebServiceWorkersTest, StoppingRunsTheRunningAndTurnsAwayTheWaiting)
     };
     // Both workers hold a job, then eight more wait.
     for (int n = 0; n < 2; n++)
-        ASSERT_TRUE(pool.Submit(job, [] {}));
+        ASSERT_TRUE(pool.Submit(job));
     while (started < 2)
         std::this_thread::yield();
     for (int n = 0; n < 8; n++)
-        ASSERT_TRUE(pool.Submit(job, [] {}));
-    EXPECT_FALSE(pool.Submit([](bool) {}, [] {})) << "a ninth waiting job was taken";
+        ASSERT_TRUE(pool.Submit(job));
+    EXPECT_FALSE(pool.Submit([](bool) {})) << "a ninth waiting job was taken";
     std::thread stopper([&] { pool.Stop(); });
     // The waiting ones are turned away before the running ones end.
     while (tally.Refused() < 8)
@@ -133,5 +134,5 @@ TEST(WebServiceWorkersTest, StoppingRunsTheRunningAndTurnsAwayTheWaiting)
     stopper.join();
     EXPECT_EQ(tally.Run(), 2);
     EXPECT_EQ(tally.Refused(), 8);
-    EXPECT_FALSE(pool.Submit([](bool) {}, [] {}));
+    EXPECT_FALSE(pool.Submit([](bool) {}));
 }

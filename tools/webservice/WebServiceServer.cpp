@@ -577,6 +577,11 @@ int WebServiceServer::Access(MHD_Connection* connection, const char* method, con
         if (request.body.size() > k_max_form_fields) return Answer(connection, exchange, 413);
         WebParseQuery(request.body, &request.params);
     }
+    // Suspended before it is handed over, so that a fast worker never hands
+    // back a connection not yet handed over; the library's own work for it
+    // is done outside the pool's lock.
+    exchange->form = Exchange::Form::queued;
+    MHD_suspend_connection(connection);
     const bool queued = m_workers.Submit(
         [this, connection, exchange](bool run)
         {
@@ -590,17 +595,16 @@ int WebServiceServer::Access(MHD_Connection* connection, const char* method, con
             }
             exchange->form = Exchange::Form::ran;
             MHD_resume_connection(connection);
-        },
-        [connection, exchange]
-        {
-            exchange->form = Exchange::Form::queued;
-            MHD_suspend_connection(connection);
         });
     if (queued) return 1;
-    // Every worker busy and the queue full: the client asks again later.
+    // Every worker busy and the queue full: the client asks again later,
+    // told so as soon as the connection is back.
     exchange->Release();
     exchange->response = WebResponse();
-    return Answer(connection, exchange, 503);
+    exchange->response.status = 503;
+    exchange->form = Exchange::Form::ran;
+    MHD_resume_connection(connection);
+    return 1;
 }
 
 void WebServiceServer::Completed(MHD_Connection* connection, void** context, int code)

@@ -69,7 +69,7 @@ void WebServiceWorkers::Start(unsigned workers, size_t waiting)
         m_threads.emplace_back([this, self = worker.get()] { Work(self); });
 }
 
-bool WebServiceWorkers::Submit(Job job, const std::function<void()>& accepted)
+bool WebServiceWorkers::Submit(Job job)
 {
     Worker* woken = nullptr;
     {
@@ -80,14 +80,11 @@ bool WebServiceWorkers::Submit(Job job, const std::function<void()>& accepted)
             // No one is looking for work: the last worker to sleep takes it.
             woken = m_idle.back();
             m_idle.pop_back();
-            // Under the lock: no worker takes the job before this returns.
-            accepted();
             woken->job = std::move(job);
         }
         else
         {
             if (m_jobs.size() >= m_waiting_limit) return false;
-            accepted();
             m_jobs.push_back(std::move(job));
             m_waiting.store(m_jobs.size(), std::memory_order_release);
         }

@@ -41,10 +41,8 @@ class WebServiceWorkers
 
     void Start(unsigned workers, size_t waiting);
     // Queues a job; false, with nothing called, when as many jobs wait as the
-    // pool takes or it has stopped. accepted is called before any worker can
-    // take the job (the front suspends the connection there, so that a fast
-    // worker never hands back a connection not yet handed over).
-    bool Submit(Job job, const std::function<void()>& accepted);
+    // pool takes or it has stopped.
+    bool Submit(Job job);
     // Lets the running jobs finish, turns the waiting ones away, and ends the
     // workers; Submit refuses from then on.
     void Stop();
