@@ -10,15 +10,12 @@
 // the next (the codec's key schedules and zlib streams, its records
 // connection and that connection's page cache) is that thread's own.
 //
-// Handing a job over is most of a small form's cost when it wakes a thread,
-// so the pool wakes as few as it can: a job goes to the worker that went idle
-// last (its caches are the warmest, and the others sleep on), and one worker
-// that has just finished looks for the next job a little while before it
-// sleeps, so that under load the forms follow one another with no wake-up.
+// A job goes to the worker that went idle last: its caches are the warmest,
+// and the others sleep on. A worker that finishes a form takes the next one
+// waiting without sleeping.
 #include <pthread.h>
 #include <semaphore.h>
 
-#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -83,12 +80,4 @@ class WebServiceWorkers
     std::vector<std::thread> m_threads;
     size_t m_waiting_limit = 0;
     bool m_running = false;
-    // Workers looking for a job before they sleep (changed under m_lock), and
-    // the jobs waiting, read by them without it.
-    int m_spinning = 0;
-    // Recent looks that found a job (changed under m_lock).
-    int m_spin_score = 0;
-    unsigned m_spin_skipped = 0;
-    std::atomic<size_t> m_waiting{0};
-    std::atomic<bool> m_stopping{false};
 };
