@@ -10,7 +10,6 @@
 // ("quiet_median_ms"), and the wrong credentials refused a second ("refused_per_s").
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,22 +52,7 @@ std::string Hash(const char* password)
 // body, or "" when none came.
 std::string AskFrom(int port, const char* from, const std::string& target)
 {
-    const int sock = LoopbackConnect(port, from);
-    if (sock < 0) return "";
-    std::string answer;
-    const std::string head = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-    if (send(sock, head.data(), head.size(), MSG_NOSIGNAL) == (ssize_t)head.size())
-    {
-        char bytes[4096];
-        pollfd entry{sock, POLLIN, 0};
-        while (poll(&entry, 1, 60000) > 0)
-        {
-            const ssize_t got = recv(sock, bytes, sizeof(bytes), 0);
-            if (got <= 0) break;
-            answer.append(bytes, (size_t)got);
-        }
-    }
-    close(sock);
+    const std::string answer = LoopbackAsk(port, from, target);
     const size_t body = answer.find("\r\n\r\n");
     return body == std::string::npos ? "" : answer.substr(body + 4);
 }

@@ -111,44 +111,59 @@ double CpuSeconds(pid_t pid)
     return (user + system) / (double)sysconf(_SC_CLK_TCK);
 }
 
+// What a measurement's threads count together.
+struct Counts
+{
+    std::atomic<long> done{0}, failed{0};
+};
+
+// Runs body on each of threads threads for the measured time (until stop is
+// set), each adding its requests' or transactions' times to its own list.
+using Body = std::function<void(int index, const std::atomic<bool>& stop, Counts& counts, std::vector<double>* times)>;
+Outcome Measure(int threads, double seconds, const Body& body)
+{
+    Counts counts;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> running;
+    std::vector<std::vector<double>> times((size_t)threads);
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < threads; i++)
+        running.emplace_back([&, i] { body(i, stop, counts, &times[(size_t)i]); });
+    std::this_thread::sleep_for(std::chrono::milliseconds((long)(seconds * 1000)));
+    stop = true;
+    for (std::thread& thread : running)
+        thread.join();
+    Outcome outcome;
+    outcome.per_second = (double)counts.done / std::chrono::duration<double>(Clock::now() - start).count();
+    outcome.done = counts.done;
+    outcome.failed = counts.failed;
+    for (const std::vector<double>& some : times)
+        outcome.times.insert(outcome.times.end(), some.begin(), some.end());
+    return outcome;
+}
+
 // Clients threads, each on a keep-alive connection of its own, asking as
 // fast as they are answered for the measured time.
 Outcome Drive(int port, int clients, const Ask& ask, double seconds)
 {
-    std::atomic<long> done{0}, failed{0};
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
-    std::vector<std::vector<double>> times((size_t)clients);
-    const Clock::time_point start = Clock::now();
-    for (int c = 0; c < clients; c++)
-        threads.emplace_back(
-            [&, c]
-            {
-                httplib::Client client("127.0.0.1", port);
-                client.set_keep_alive(true);
-                // As the game's HTTP layer does: a body written after its head
-                // is not held back for the head's acknowledgement.
-                client.set_tcp_nodelay(true);
-                client.set_read_timeout(60);
-                for (long n = 0; !stop; n++)
-                {
-                    const Clock::time_point asked = Clock::now();
-                    if (!ask(client, c, n)) failed++;
-                    times[(size_t)c].push_back(std::chrono::duration<double>(Clock::now() - asked).count());
-                    done++;
-                }
-            });
-    std::this_thread::sleep_for(std::chrono::milliseconds((long)(seconds * 1000)));
-    stop = true;
-    for (std::thread& thread : threads)
-        thread.join();
-    Outcome outcome;
-    outcome.per_second = (double)done / std::chrono::duration<double>(Clock::now() - start).count();
-    outcome.done = done;
-    outcome.failed = failed;
-    for (const std::vector<double>& some : times)
-        outcome.times.insert(outcome.times.end(), some.begin(), some.end());
-    return outcome;
+    return Measure(clients, seconds,
+                   [&](int c, const std::atomic<bool>& stop, Counts& counts, std::vector<double>* times)
+                   {
+                       httplib::Client client("127.0.0.1", port);
+                       client.set_keep_alive(true);
+                       // As the game's HTTP layer does: a body written after
+                       // its head is not held back for the head's
+                       // acknowledgement.
+                       client.set_tcp_nodelay(true);
+                       client.set_read_timeout(60);
+                       for (long n = 0; !stop; n++)
+                       {
+                           const Clock::time_point asked = Clock::now();
+                           if (!ask(client, c, n)) counts.failed++;
+                           times->push_back(std::chrono::duration<double>(Clock::now() - asked).count());
+                           counts.done++;
+                       }
+                   });
 }
 
 // The bare server's floor: libmicrohttpd answering a fixed body of a
@@ -243,25 +258,10 @@ class SqliteFloor
 
     Outcome Run(int writers, double seconds)
     {
-        std::atomic<long> done{0}, failed{0};
-        std::atomic<bool> stop{false};
-        std::vector<std::thread> threads;
-        std::vector<std::vector<double>> times((size_t)writers);
         const int round = m_rounds++;
-        const Clock::time_point start = Clock::now();
-        for (int w = 0; w < writers; w++)
-            threads.emplace_back([&, w] { Write(w, round, stop, done, failed, &times[(size_t)w]); });
-        std::this_thread::sleep_for(std::chrono::milliseconds((long)(seconds * 1000)));
-        stop = true;
-        for (std::thread& thread : threads)
-            thread.join();
-        Outcome outcome;
-        outcome.per_second = (double)done / std::chrono::duration<double>(Clock::now() - start).count();
-        outcome.done = done;
-        outcome.failed = failed;
-        for (const std::vector<double>& some : times)
-            outcome.times.insert(outcome.times.end(), some.begin(), some.end());
-        return outcome;
+        return Measure(writers, seconds,
+                       [&](int w, const std::atomic<bool>& stop, Counts& counts, std::vector<double>* times)
+                       { Write(w, round, stop, counts, times); });
     }
 
   private:
@@ -271,8 +271,7 @@ class SqliteFloor
         return false;
     }
 
-    void Write(int w, int round, std::atomic<bool>& stop, std::atomic<long>& done, std::atomic<long>& failed,
-               std::vector<double>* times)
+    void Write(int w, int round, const std::atomic<bool>& stop, Counts& counts, std::vector<double>* times)
     {
         sqlite3* db = nullptr;
         sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -338,10 +337,10 @@ class SqliteFloor
             if (!ok)
             {
                 sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-                failed++;
+                counts.failed++;
             }
             times->push_back(std::chrono::duration<double>(Clock::now() - begun).count());
-            done++;
+            counts.done++;
         }
         for (sqlite3_stmt* statement : statements)
             sqlite3_finalize(statement);

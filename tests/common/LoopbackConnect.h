@@ -7,7 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <cstdint>
+#include <string>
 
 inline int LoopbackConnect(int port, const char* from = "127.0.0.1")
 {
@@ -24,4 +27,28 @@ inline int LoopbackConnect(int port, const char* from = "127.0.0.1")
         return sock;
     if (sock >= 0) close(sock);
     return -1;
+}
+
+// One GET on a new connection from the loopback address given, with
+// "Connection: close": the whole answer as it came, head and body (or what
+// came before the server closed it); "" when it could not connect.
+inline std::string LoopbackAsk(int port, const char* from, const std::string& target)
+{
+    const int sock = LoopbackConnect(port, from);
+    if (sock < 0) return "";
+    std::string answer;
+    const std::string head = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    if (send(sock, head.data(), head.size(), MSG_NOSIGNAL) == (ssize_t)head.size())
+    {
+        char bytes[4096];
+        pollfd entry{sock, POLLIN, 0};
+        while (poll(&entry, 1, 60000) > 0)
+        {
+            const ssize_t got = recv(sock, bytes, sizeof(bytes), 0);
+            if (got <= 0) break;
+            answer.append(bytes, (size_t)got);
+        }
+    }
+    close(sock);
+    return answer;
 }

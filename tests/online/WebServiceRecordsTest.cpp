@@ -438,29 +438,6 @@ TEST_F(WebServiceRecordsTest, WrongCredentialsAreLimitedPerAccountAndPerAddressA
     EXPECT_EQ(own("Cy"), "Y {");
 }
 
-// One GET on a new connection from the loopback address given, its whole
-// answer read (or what came before the service closed it).
-std::string AskFrom(int port, const char* from, const std::string& target)
-{
-    const int sock = LoopbackConnect(port, from);
-    if (sock < 0) return "";
-    std::string answer;
-    const std::string head = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-    if (send(sock, head.data(), head.size(), MSG_NOSIGNAL) == (ssize_t)head.size())
-    {
-        char bytes[4096];
-        pollfd entry{sock, POLLIN, 0};
-        while (poll(&entry, 1, 60000) > 0)
-        {
-            const ssize_t got = recv(sock, bytes, sizeof(bytes), 0);
-            if (got <= 0) break;
-            answer.append(bytes, (size_t)got);
-        }
-    }
-    close(sock);
-    return answer;
-}
-
 // Eight addresses keep 256 connections busy with wrong credentials, each
 // of which would cost a password's stretching; meanwhile a player's details,
 // a sign-in and a form that writes, from another address, are answered as
@@ -490,9 +467,9 @@ TEST_F(WebServiceRecordsTest, AWrongCredentialFloodHoldsUpNoOtherPlayer)
                         const std::string victim = "Victim" + std::to_string((a * 32 + c + i) % 40);
                         const std::string& wrong = guesses[(size_t)(c + i) % guesses.size()];
                         const std::string answer =
-                            AskFrom(server.Port(), from.c_str(),
-                                    "/cgi-bin/network/AccountsLogin.cgi?ac=5&un=" + Coded(i % 2 ? victim : "Ben") +
-                                        "&ph=" + wrong);
+                            LoopbackAsk(server.Port(), from.c_str(),
+                                        "/cgi-bin/network/AccountsLogin.cgi?ac=5&un=" + Coded(i % 2 ? victim : "Ben") +
+                                            "&ph=" + wrong);
                         if (answer.find("X PWBD") != std::string::npos) refused++;
                     }
                 });
