@@ -14,63 +14,6 @@
 
 using nlohmann::json;
 
-WebServiceSql::WebServiceSql(sqlite3* db, const char* sql)
-{
-    m_ok = db && sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) == SQLITE_OK;
-    if (!m_ok && db) fprintf(stderr, "cribbage-webservice: %s: %s\n", sql, sqlite3_errmsg(db));
-}
-
-WebServiceSql::~WebServiceSql()
-{
-    sqlite3_finalize(m_statement);
-}
-
-WebServiceSql& WebServiceSql::Bind(const std::string& text)
-{
-    m_ok =
-        m_ok && sqlite3_bind_text(m_statement, m_next++, text.data(), (int)text.size(), SQLITE_TRANSIENT) == SQLITE_OK;
-    return *this;
-}
-
-WebServiceSql& WebServiceSql::Bind(long long number)
-{
-    m_ok = m_ok && sqlite3_bind_int64(m_statement, m_next++, number) == SQLITE_OK;
-    return *this;
-}
-
-bool WebServiceSql::Row()
-{
-    if (!m_ok) return false;
-    const int result = sqlite3_step(m_statement);
-    if (result == SQLITE_ROW) return true;
-    if (result != SQLITE_DONE) m_ok = false;
-    return false;
-}
-
-bool WebServiceSql::Run()
-{
-    if (!m_ok) return false;
-    const int result = sqlite3_step(m_statement);
-    m_ok = result == SQLITE_DONE || result == SQLITE_ROW;
-    return m_ok;
-}
-
-std::string WebServiceSql::Text(int column) const
-{
-    const unsigned char* text = sqlite3_column_text(m_statement, column);
-    return text ? std::string((const char*)text, (size_t)sqlite3_column_bytes(m_statement, column)) : std::string();
-}
-
-long long WebServiceSql::Number(int column) const
-{
-    return sqlite3_column_int64(m_statement, column);
-}
-
-bool WebServiceSql::IsNull(int column) const
-{
-    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
-}
-
 long long WebServiceJsonNumber(const json& object, const char* name, long long fallback)
 {
     auto found = object.find(name);

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,18 +12,12 @@
 #include <nlohmann/json.hpp>
 
 #include "WebServiceData.h"
+#include "WebServiceRecords.h"
 
 using nlohmann::json;
 
 namespace
 {
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = (char)tolower((unsigned char)c);
-    return text;
-}
-
 // A record read from a file from before: the list or object it stood in, its
 // key there ("" in a list) and the record.
 struct Found
@@ -220,96 +213,52 @@ std::string String(const json& object, const char* name)
     return WebServiceJsonString(object, name);
 }
 
-bool ImportRecord(sqlite3* db, const std::string& file, const Found& found)
+bool ImportRecord(WebServiceFirstLayout& records, const std::string& file, const Found& found)
 {
     const json& record = found.record;
     if (file == "users.json")
     {
-        if (found.list == "users")
-            return WebServiceSql(db, "INSERT OR REPLACE INTO users(key, email, record) VALUES(?, ?, ?)")
-                .Bind(found.key)
-                .Bind(Lower(String(record, "em")))
-                .Bind(WebServiceJsonText(record))
-                .Run();
-        if (found.list == "confirmations")
-            return WebServiceSql(db, "INSERT OR REPLACE INTO confirmations(token, user, record) VALUES(?, ?, ?)")
-                .Bind(found.key)
-                .Bind(String(record, "user"))
-                .Bind(WebServiceJsonText(record))
-                .Run();
+        if (found.list == "users") return records.AddUser(found.key, String(record, "em"), record);
+        if (found.list == "confirmations") return records.AddConfirmation(found.key, String(record, "user"), record);
         return true;
     }
     if (file == "ratings.json")
-        return WebServiceSql(db, "INSERT INTO ratings(program, room, game_type, user_name, level, played, won, lost) "
-                                 "VALUES(?, ?, ?, ?, ?, ?, ?, ?)")
-            .Bind(String(record, "program"))
-            .Bind(String(record, "room_name"))
-            .Bind(Number(record, "game_type", -1))
-            .Bind(String(record, "user_name"))
-            .Bind(Number(record, "level", 1500))
-            .Bind(Number(record, "played"))
-            .Bind(Number(record, "won"))
-            .Bind(Number(record, "lost"))
-            .Run();
+    {
+        WebServiceTable table;
+        table.program = String(record, "program");
+        table.room = String(record, "room_name");
+        table.game_type = Number(record, "game_type", -1);
+        WebServiceRating rating;
+        rating.player = String(record, "user_name");
+        rating.level = Number(record, "level", 1500);
+        rating.played = Number(record, "played");
+        rating.won = Number(record, "won");
+        rating.lost = Number(record, "lost");
+        return records.AddRating(table, rating);
+    }
     if (file == "games.json")
     {
-        if (!WebServiceSql(db, "INSERT INTO games(record) VALUES(?)").Bind(WebServiceJsonText(record)).Run())
-            return false;
-        const long long game = sqlite3_last_insert_rowid(db);
+        long long game = 0;
+        if (!records.AddGame(record, &game)) return false;
         auto players = record.find("players");
         if (players != record.end() && players->is_array())
             for (const json& player : *players)
-                if (player.is_string() && !WebServiceSql(db, "INSERT INTO game_players(game, user_name) VALUES(?, ?)")
-                                               .Bind(game)
-                                               .Bind(player.get<std::string>())
-                                               .Run())
-                    return false;
+                if (player.is_string() && !records.AddGamePlayer(game, player.get<std::string>())) return false;
         return true;
     }
     if (file == "details.json")
     {
         for (auto tag = record.begin(); tag != record.end(); ++tag)
-            if (tag->is_string() &&
-                !WebServiceSql(db, "INSERT OR REPLACE INTO details(who, tag, value) VALUES(?, ?, ?)")
-                     .Bind(found.key)
-                     .Bind(tag.key())
-                     .Bind(tag->get<std::string>())
-                     .Run())
-                return false;
+            if (tag->is_string() && !records.SetDetail(found.key, tag.key(), tag->get<std::string>())) return false;
         return true;
     }
     if (file == "decks/index.json")
-        return WebServiceSql(db, "INSERT INTO decks(user, deck, file) VALUES(?, ?, ?)")
-            .Bind(String(record, "user"))
-            .Bind(String(record, "deck"))
-            .Bind(String(record, "file"))
-            .Run();
+        return records.AddDeck(String(record, "user"), String(record, "deck"), String(record, "file"));
     if (file == "tours.json")
-    {
-        // A tournament keeps its number where it is free.
-        const long long id = atoll(String(record, "id").c_str());
-        WebServiceSql taken(db, "SELECT 1 FROM tours WHERE id = ?");
-        taken.Bind(id);
-        const bool free = id > 0 && !taken.Row() && taken.Ok();
-        WebServiceSql insert(db, free ? "INSERT INTO tours(program, name_key, record, id) VALUES(?, ?, ?, ?)"
-                                      : "INSERT INTO tours(program, name_key, record) VALUES(?, ?, ?)");
-        insert.Bind(String(record, "program")).Bind(Lower(String(record, "name"))).Bind(WebServiceJsonText(record));
-        if (free) insert.Bind(id);
-        if (!insert.Run()) return false;
-        if (free) return true;
-        json renumbered = record;
-        renumbered["id"] = std::to_string(sqlite3_last_insert_rowid(db));
-        return WebServiceSql(db, "UPDATE tours SET record = ? WHERE id = ?")
-            .Bind(WebServiceJsonText(renumbered))
-            .Bind(sqlite3_last_insert_rowid(db))
-            .Run();
-    }
+        return records.AddTour(atoll(String(record, "id").c_str()), String(record, "program"), String(record, "name"),
+                               record);
     // The record-a-line files.
-    std::string kind = file.substr(0, file.size() - 5);
-    return WebServiceSql(db, "INSERT INTO entries(kind, record) VALUES(?, ?)")
-        .Bind(kind)
-        .Bind(WebServiceJsonText(record))
-        .Run();
+    return records.AddEntry(file.substr(0, file.size() - 5), record);
 }
 
 const char* const k_documents[] = {"users.json",   "ratings.json", "games.json",
@@ -325,7 +274,7 @@ struct Pending
 
 } // namespace
 
-bool WebServiceImport(sqlite3* db, const std::string& folder)
+bool WebServiceImport(WebServiceFirstLayout& records, const std::string& folder)
 {
     std::vector<std::pair<std::string, bool>> files; // name, record-a-line
     for (const char* name : k_documents)
@@ -344,16 +293,14 @@ bool WebServiceImport(sqlite3* db, const std::string& folder)
         closedir(challenges);
     }
     std::vector<Pending> done;
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    if (!records.Begin()) return false;
     bool ok = true;
     for (const auto& file : files)
     {
         const std::string path = folder + "/" + file.first;
         std::string text;
         if (!ok || access(path.c_str(), F_OK) != 0 || !WebServiceReadFile(path, &text)) continue;
-        WebServiceSql seen(db, "SELECT 1 FROM imported WHERE name = ?");
-        seen.Bind(file.first);
-        if (seen.Row())
+        if (records.WasImported(file.first))
         {
             done.push_back({path, false});
             continue;
@@ -362,10 +309,7 @@ bool WebServiceImport(sqlite3* db, const std::string& folder)
         bool sound = true;
         if (file.first.compare(0, 11, "challenges/") == 0)
         {
-            ok = WebServiceSql(db, "INSERT OR REPLACE INTO challenges(period, lines) VALUES(?, ?)")
-                     .Bind(file.first.substr(11, file.first.size() - 15))
-                     .Bind(text)
-                     .Run();
+            ok = records.SetChallenge(file.first.substr(11, file.first.size() - 15), text);
             found.push_back({"", "", json::object()});
         }
         else if (file.second)
@@ -373,15 +317,15 @@ bool WebServiceImport(sqlite3* db, const std::string& folder)
         else
             sound = text.empty() || ReadRecords(text, file.first == "details.json" ? 1 : 2, &found);
         for (const Found& record : found)
-            ok = ok && (file.first.compare(0, 11, "challenges/") == 0 || ImportRecord(db, file.first, record));
-        ok = ok && WebServiceSql(db, "INSERT INTO imported(name) VALUES(?)").Bind(file.first).Run();
+            ok = ok && (file.first.compare(0, 11, "challenges/") == 0 || ImportRecord(records, file.first, record));
+        ok = ok && records.MarkImported(file.first);
         done.push_back({path, !sound});
         fprintf(stderr, "cribbage-webservice: %s: %zu records imported%s\n", file.first.c_str(), found.size(),
                 sound ? "" : " from a damaged file");
     }
-    if (!ok || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (!ok || !records.Commit())
     {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        records.Rollback();
         return false;
     }
     for (const Pending& file : done)

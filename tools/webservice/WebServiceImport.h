@@ -5,13 +5,15 @@
 // is moved aside as "name.bad" (or ".bad2", ...) after its readable records
 // are imported. A record is read on its own: one that is not JSON, holds a
 // byte that is not UTF-8 or nests deeper than any record the service wrote
-// is left out alone, never the records beside it.
-#include <sqlite3.h>
-
+// is left out alone, never the records beside it. The records are written
+// through the records' first layout (WebServiceRecords.h); this file only
+// reads and checks the files.
 #include <string>
 
-// Imports the folder's files from before into the open database in one
-// transaction; only once it has committed are they moved aside. A file
-// already taken (the service stopped between the two) is only moved aside.
-// False when the records could not be written.
-bool WebServiceImport(sqlite3* db, const std::string& folder);
+class WebServiceFirstLayout;
+
+// Imports the folder's files from before into the database's first layout
+// in one transaction; only once it has committed are they moved aside. A
+// file already taken (the service stopped between the two) is only moved
+// aside. False when the records could not be written.
+bool WebServiceImport(WebServiceFirstLayout& records, const std::string& folder);

@@ -253,10 +253,14 @@ bool Migrate(sqlite3* db, const std::string& folder)
         const std::string stamp = "PRAGMA user_version = " + std::to_string(version + 1);
         // The JSON files from before go into the first layout (in a
         // transaction of the import's own), and on with it.
-        if (version == 1 && !WebServiceImport(db, folder))
+        if (version == 1)
         {
-            fprintf(stderr, "cribbage-webservice: the records in %s could not be imported\n", folder.c_str());
-            return false;
+            WebServiceFirstLayout first(db);
+            if (!WebServiceImport(first, folder))
+            {
+                fprintf(stderr, "cribbage-webservice: the records in %s could not be imported\n", folder.c_str());
+                return false;
+            }
         }
         if (!Run(db, "BEGIN IMMEDIATE")) return false;
         const bool ok = Run(db, k_migrations[version]) && Run(db, stamp.c_str()) && Run(db, "COMMIT");
@@ -286,6 +290,21 @@ sqlite3* Connect(const std::string& folder, bool create)
         return nullptr;
     }
     return db;
+}
+
+// A connection's statement, prepared once and kept by the text's address.
+sqlite3_stmt* Prepared(sqlite3* db, std::map<const char*, sqlite3_stmt*>* statements, const char* sql)
+{
+    auto found = statements->find(sql);
+    if (found != statements->end()) return found->second;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
+    {
+        fprintf(stderr, "cribbage-webservice: %s: %s\n", sql, sqlite3_errmsg(db));
+        return nullptr;
+    }
+    (*statements)[sql] = statement;
+    return statement;
 }
 } // namespace
 
@@ -359,16 +378,7 @@ int WebServiceRecords::CommitHook(void* records)
 
 sqlite3_stmt* WebServiceRecords::Statement(const char* sql)
 {
-    auto found = m_statements.find(sql);
-    if (found != m_statements.end()) return found->second;
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
-    {
-        fprintf(stderr, "cribbage-webservice: %s: %s\n", sql, sqlite3_errmsg(m_db));
-        return nullptr;
-    }
-    m_statements[sql] = statement;
-    return statement;
+    return Prepared(m_db, &m_statements, sql);
 }
 
 bool WebServiceRecords::Exec(const char* sql)
@@ -377,13 +387,17 @@ bool WebServiceRecords::Exec(const char* sql)
 }
 
 // One use of a prepared statement: its values bound in order, its rows
-// stepped through, reset for the next use when done.
+// stepped through, reset for the next use when done. A form's statement
+// counts in its transaction's guard; one of the import's connection (records
+// null) has none.
 class WebServiceRecords::Sql
 {
   public:
-    Sql(WebServiceRecords& records, const char* sql) : m_records(records), m_statement(records.Statement(sql))
+    Sql(WebServiceRecords& records, const char* sql) : Sql(records.Statement(sql), &records) {}
+    explicit Sql(sqlite3_stmt* statement, WebServiceRecords* records = nullptr)
+        : m_records(records), m_statement(statement)
     {
-        m_ok = m_statement != nullptr && !(records.m_in_form && records.m_failed);
+        m_ok = m_statement != nullptr && !(records && records->m_in_form && records->m_failed);
     }
     ~Sql()
     {
@@ -427,10 +441,10 @@ class WebServiceRecords::Sql
         if (!m_ok) return Failed();
         const int result = sqlite3_step(m_statement);
         if (result != SQLITE_DONE && result != SQLITE_ROW) return Failed();
-        if (m_records.m_in_form)
+        if (m_records && m_records->m_in_form)
         {
             const int limit = g_fail_after_writes;
-            if (limit > 0 && ++m_records.m_writes >= limit) m_records.m_failed = true;
+            if (limit > 0 && ++m_records->m_writes >= limit) m_records->m_failed = true;
         }
         return true;
     }
@@ -446,10 +460,10 @@ class WebServiceRecords::Sql
     bool Failed()
     {
         m_ok = false;
-        if (m_records.m_in_form) m_records.m_failed = true;
+        if (m_records && m_records->m_in_form) m_records->m_failed = true;
         return false;
     }
-    WebServiceRecords& m_records;
+    WebServiceRecords* m_records;
     sqlite3_stmt* m_statement;
     int m_next = 1;
     bool m_ok;
@@ -929,4 +943,140 @@ bool WebServiceRecords::ChallengeLines(const std::string& period, std::string* l
     lines->clear();
     if (find.Row()) *lines = find.Text(0);
     return find.Ok() || !lines->empty();
+}
+
+WebServiceFirstLayout::WebServiceFirstLayout(sqlite3* db) : m_db(db) {}
+
+WebServiceFirstLayout::~WebServiceFirstLayout()
+{
+    for (auto& statement : m_statements)
+        sqlite3_finalize(statement.second);
+}
+
+sqlite3_stmt* WebServiceFirstLayout::Statement(const char* sql)
+{
+    return Prepared(m_db, &m_statements, sql);
+}
+
+bool WebServiceFirstLayout::Begin()
+{
+    return sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool WebServiceFirstLayout::Commit()
+{
+    return sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void WebServiceFirstLayout::Rollback()
+{
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool WebServiceFirstLayout::WasImported(const std::string& file)
+{
+    Sql seen(Statement("SELECT 1 FROM imported WHERE name = ?"));
+    seen.Bind(file);
+    return seen.Row();
+}
+
+bool WebServiceFirstLayout::MarkImported(const std::string& file)
+{
+    return Sql(Statement("INSERT INTO imported(name) VALUES(?)")).Bind(file).Run();
+}
+
+bool WebServiceFirstLayout::AddUser(const std::string& key, const std::string& email, const json& record)
+{
+    return Sql(Statement("INSERT OR REPLACE INTO users(key, email, record) VALUES(?, ?, ?)"))
+        .Bind(key)
+        .Bind(WebServiceFold(email))
+        .Bind(WebServiceJsonText(record))
+        .Run();
+}
+
+bool WebServiceFirstLayout::AddConfirmation(const std::string& token, const std::string& user, const json& record)
+{
+    return Sql(Statement("INSERT OR REPLACE INTO confirmations(token, user, record) VALUES(?, ?, ?)"))
+        .Bind(token)
+        .Bind(user)
+        .Bind(WebServiceJsonText(record))
+        .Run();
+}
+
+bool WebServiceFirstLayout::AddRating(const WebServiceTable& table, const WebServiceRating& rating)
+{
+    return Sql(Statement("INSERT INTO ratings(program, room, game_type, user_name, level, played, won, lost) "
+                         "VALUES(?, ?, ?, ?, ?, ?, ?, ?)"))
+        .Bind(table)
+        .Bind(rating.player)
+        .Bind(rating.level)
+        .Bind(rating.played)
+        .Bind(rating.won)
+        .Bind(rating.lost)
+        .Run();
+}
+
+bool WebServiceFirstLayout::AddGame(const json& record, long long* id)
+{
+    if (!Sql(Statement("INSERT INTO games(record) VALUES(?)")).Bind(WebServiceJsonText(record)).Run()) return false;
+    *id = sqlite3_last_insert_rowid(m_db);
+    return true;
+}
+
+bool WebServiceFirstLayout::AddGamePlayer(long long game, const std::string& player)
+{
+    return Sql(Statement("INSERT INTO game_players(game, user_name) VALUES(?, ?)")).Bind(game).Bind(player).Run();
+}
+
+bool WebServiceFirstLayout::SetDetail(const std::string& who, const std::string& tag, const std::string& value)
+{
+    return Sql(Statement("INSERT OR REPLACE INTO details(who, tag, value) VALUES(?, ?, ?)"))
+        .Bind(who)
+        .Bind(tag)
+        .Bind(value)
+        .Run();
+}
+
+bool WebServiceFirstLayout::AddDeck(const std::string& user, const std::string& deck, const std::string& file)
+{
+    return Sql(Statement("INSERT INTO decks(user, deck, file) VALUES(?, ?, ?)")).Bind(user).Bind(deck).Bind(file).Run();
+}
+
+bool WebServiceFirstLayout::AddTour(long long id, const std::string& program, const std::string& name,
+                                    const json& record)
+{
+    Sql taken(Statement("SELECT 1 FROM tours WHERE id = ?"));
+    taken.Bind(id);
+    const bool free = id > 0 && !taken.Row() && taken.Ok();
+    {
+        Sql insert(Statement(free ? "INSERT INTO tours(program, name_key, record, id) VALUES(?, ?, ?, ?)"
+                                  : "INSERT INTO tours(program, name_key, record) VALUES(?, ?, ?)"));
+        insert.Bind(program).Bind(WebServiceFold(name)).Bind(WebServiceJsonText(record));
+        if (free) insert.Bind(id);
+        if (!insert.Run()) return false;
+    }
+    if (free) return true;
+    const long long given = sqlite3_last_insert_rowid(m_db);
+    json renumbered = record;
+    renumbered["id"] = std::to_string(given);
+    return Sql(Statement("UPDATE tours SET record = ? WHERE id = ?"))
+        .Bind(WebServiceJsonText(renumbered))
+        .Bind(given)
+        .Run();
+}
+
+bool WebServiceFirstLayout::AddEntry(const std::string& kind, const json& record)
+{
+    return Sql(Statement("INSERT INTO entries(kind, record) VALUES(?, ?)"))
+        .Bind(kind)
+        .Bind(WebServiceJsonText(record))
+        .Run();
+}
+
+bool WebServiceFirstLayout::SetChallenge(const std::string& period, const std::string& lines)
+{
+    return Sql(Statement("INSERT OR REPLACE INTO challenges(period, lines) VALUES(?, ?)"))
+        .Bind(period)
+        .Bind(lines)
+        .Run();
 }

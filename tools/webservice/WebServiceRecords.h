@@ -11,9 +11,9 @@
 // The layout is versioned by "PRAGMA user_version": at start each migration
 // the database has not had yet runs in a transaction of its own. Version 1 is
 // the layout of records kept as JSON documents in columns (the service's
-// first layout, into which a folder of JSON files from before is imported);
-// version 2 gives each field that a form looks up, filters or ranks on a
-// column with an index.
+// first layout, into which a folder of JSON files from before is imported,
+// through WebServiceFirstLayout); version 2 gives each field that a form
+// looks up, filters or ranks on a column with an index.
 #include <sqlite3.h>
 
 #include <map>
@@ -175,6 +175,7 @@ class WebServiceRecords
     class Sql;
     friend class Sql;
     friend class Transaction;
+    friend class WebServiceFirstLayout;
     explicit WebServiceRecords(sqlite3* db);
     sqlite3_stmt* Statement(const char* sql);
     bool Exec(const char* sql);
@@ -186,6 +187,56 @@ class WebServiceRecords
     bool m_in_form = false;
     bool m_failed = false;
     int m_writes = 0;
+};
+
+// The first layout's writes, as the one-time import of a data folder from
+// before makes them (WebServiceImport.h): on the connection that opens the
+// database, with no form's guard, in the import's one transaction, before the
+// migrations carry the records on. Records are kept as the JSON documents
+// given; each function is false when its write failed.
+class WebServiceFirstLayout
+{
+  public:
+    // The connection stays the caller's, to close once this is gone.
+    explicit WebServiceFirstLayout(sqlite3* db);
+    ~WebServiceFirstLayout();
+    WebServiceFirstLayout(const WebServiceFirstLayout&) = delete;
+    WebServiceFirstLayout& operator=(const WebServiceFirstLayout&) = delete;
+
+    // The import's transaction: its write lock taken at once.
+    bool Begin();
+    bool Commit();
+    void Rollback();
+
+    // The files of the folder already taken, by name in the folder.
+    bool WasImported(const std::string& file);
+    bool MarkImported(const std::string& file);
+
+    // An account under its key (a record with the same key is replaced),
+    // its e-mail address kept in lower case for look-ups.
+    bool AddUser(const std::string& key, const std::string& email, const nlohmann::json& record);
+    bool AddConfirmation(const std::string& token, const std::string& user, const nlohmann::json& record);
+    bool AddRating(const WebServiceTable& table, const WebServiceRating& rating);
+    // A game and its id, then its players one by one.
+    bool AddGame(const nlohmann::json& record, long long* id);
+    bool AddGamePlayer(long long game, const std::string& player);
+    bool SetDetail(const std::string& who, const std::string& tag, const std::string& value);
+    bool AddDeck(const std::string& user, const std::string& deck, const std::string& file);
+    // A tournament keeps its number `id` where it is free (above 0 and not
+    // taken); otherwise it takes the next, and its record's "id" says which.
+    bool AddTour(long long id, const std::string& program, const std::string& name, const nlohmann::json& record);
+    // A record of a record-a-line file ("submitted_games", "chat_texts", ...).
+    bool AddEntry(const std::string& kind, const nlohmann::json& record);
+    // A challenge period's file, whole (a period given again is replaced).
+    bool SetChallenge(const std::string& period, const std::string& lines);
+
+  private:
+    using Sql = WebServiceRecords::Sql;
+    sqlite3_stmt* Statement(const char* sql);
+
+    sqlite3* m_db;
+    // By the text's address, as the records' own.
+    std::map<const char*, sqlite3_stmt*> m_statements;
 };
 
 // ASCII letters in lower case: how names and addresses are compared.
