@@ -133,7 +133,13 @@ cpu_share() {
 # input is lost).
 play() {
     local log
-    xdotool search --sync --onlyvisible --name 'Brindlewood Cribbage' >/dev/null
+    # A window that goes while the search walks the tree makes xdotool fail:
+    # the search is tried again.
+    for _ in $(seq 1 120); do
+        xdotool search --onlyvisible --name 'Brindlewood Cribbage' >/dev/null 2>&1 && break
+        kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its start-up dialog"
+        sleep 0.5
+    done
     for _ in 1 2 3 4 5; do
         sleep 3
         xdotool mousemove 512 362 click 1
