@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # How much of one core the game takes while the player leaves it alone: the
 # optimised build runs full screen on an X server of its own (Xvfb, 1280 x 800,
-# so OpenGL is Mesa's llvmpipe) in a fresh temporary home, prepared as a
-# player's earlier run leaves it: her player file, marked to be loaded at
-# every start, and the display settings naming her the last player, laid down
-# by the driven program (cribbage-driven) as the whole-program tests lay them
-# down; the start screen loads her by itself. It is then played as a player
-# plays it, with clicks and keys sent by xdotool: PLAY in the start-up dialog,
-# the first-run question answered, New Game, Start, the cuts taken with
-# Enter, up to the dealt hand waiting for its discard. Then it waits 10 s and
-# prints the CPU share and the main thread's wake-ups a second over 20 s;
-# Escape takes it back to the main menu, where the same is measured. It ends
-# with a failure when the game is not where the clicks should have taken it.
-# The goals are 5 % at the table and 50 % at the
-# menu. LP_NUM_THREADS, when set, is passed on to the renderer.
+# so OpenGL is Mesa's llvmpipe). First in a fresh temporary home, as a new
+# player meets it: PLAY in the start-up dialog, then the start screen, which
+# waits for a player to be set up. Then, on a fresh X server again, in a home
+# prepared as a player's earlier run leaves it: her player file, marked to be
+# loaded at every start, and the display settings naming her the last player,
+# laid down by the driven program (cribbage-driven) as the whole-program tests
+# lay them down; the start screen loads her by itself. It is then played as a
+# player plays it, with clicks and keys sent by xdotool: PLAY in the start-up
+# dialog, the first-run question answered, New Game, Start, the cuts taken
+# with Enter, up to the dealt hand waiting for its discard. On each screen it
+# waits 10 s and prints the CPU share and the main thread's wake-ups a second
+# over 20 s; Escape takes the table back to the main menu, where the same is
+# measured. It ends with a failure when the game is not where the clicks
+# should have taken it. The goals at rest are 3 % of a core and 70 wake-ups a
+# second on every screen. LP_NUM_THREADS, when set, is passed on to the
+# renderer.
 # Usage: scripts/idle_cpu.sh
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -24,13 +27,14 @@ cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$root/build/release" --target cribbage cribbage-driven data >/dev/null
 
 home="$(mktemp -d)"
+fresh="$(mktemp -d)"
 xvfb_pid=""
 game_pid=""
 cleanup() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     wait 2>/dev/null || true
-    rm -rf "$home"
+    rm -rf "$home" "$fresh"
 }
 trap cleanup EXIT
 # The measured game talks to no server: every setting of the game's but the
@@ -53,19 +57,39 @@ rm -f "$folder/LogFile.txt"
 # without one: sound is then off) and the X server below.
 unset SDL_VIDEODRIVER SDL_AUDIODRIVER CRIBBAGE_HEADLESS
 
-# An X server on the first free display, which it names itself.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$home/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-    [ -s "$home/display" ] && break
-    sleep 0.1
-done
-[ -s "$home/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$home/display")"
-
-"$root/build/release/cribbage" -frametime >/dev/null 2>&1 &
-game_pid=$!
-log_file() { find "$home" -name LogFile.txt 2>/dev/null | head -n 1; }
+# A fresh X server on the first free display, which it names itself. It does
+# not reset when its last client leaves: the start-up dialog's connection
+# closes before the game's window opens its own, and a server that resets
+# in between would refuse the window (the game then ends with its message
+# about the display, which is not what is measured here).
+start_x() {
+    rm -f "$home/display"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$home/display" 2>/dev/null &
+    xvfb_pid=$!
+    for _ in $(seq 1 100); do
+        [ -s "$home/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$home/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=":$(head -n 1 "$home/display")"
+}
+# The game started in the given home, and its log there.
+game_home="$home"
+start_game() {
+    game_home="$1"
+    HOME="$1" XDG_DATA_HOME="$1/.local/share" XDG_CONFIG_HOME="$1/.config" \
+        "$root/build/release/cribbage" -frametime >/dev/null 2>&1 &
+    game_pid=$!
+}
+stop_game() {
+    kill "$game_pid" 2>/dev/null || true
+    wait "$game_pid" 2>/dev/null || true
+    game_pid=""
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+}
+log_file() { find "$game_home" -name LogFile.txt 2>/dev/null | head -n 1; }
 # Waits until the game has drawn for a while: the frame-time log starts with
 # the first frame drawn and goes on once a second.
 wait_for_frames() {
@@ -104,22 +128,47 @@ cpu_share() {
 }
 
 # The start-up dialog, centred on the screen: Fullscreen (the prepared
-# settings are the windowed defaults), then PLAY until the game draws (a
-# click before the dialog takes input is lost).
-xdotool search --sync --onlyvisible --name 'Brindlewood Cribbage' >/dev/null
-for _ in 1 2 3 4 5; do
-    sleep 3
-    xdotool mousemove 512 362 click 1
-    sleep 1
-    xdotool mousemove 638 598 click 1
-    log="$(log_file)"
-    for _ in $(seq 1 20); do
-        log="$(log_file)"
-        [ -n "$log" ] && grep -q 'Frames drawn' "$log" && break
-        sleep 1
+# settings are the windowed defaults; a fresh home's are full screen
+# already), then PLAY until the game draws (a click before the dialog takes
+# input is lost).
+play() {
+    local log
+    # A window that goes while the search walks the tree makes xdotool fail:
+    # the search is tried again.
+    for _ in $(seq 1 120); do
+        xdotool search --onlyvisible --name 'Brindlewood Cribbage' >/dev/null 2>&1 && break
+        kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its start-up dialog"
+        sleep 0.5
     done
-    [ -n "$log" ] && grep -q 'Frames drawn' "$log" && break
-done
+    for _ in 1 2 3 4 5; do
+        sleep 3
+        xdotool mousemove 512 362 click 1
+        sleep 1
+        xdotool mousemove 638 598 click 1
+        for _ in $(seq 1 20); do
+            log="$(log_file)"
+            [ -n "$log" ] && grep -q 'Frames drawn' "$log" && return 0
+            kill -0 "$game_pid" 2>/dev/null || fail "the game ended after PLAY"
+            sleep 1
+        done
+    done
+}
+
+# The start screen of a fresh home, left alone.
+start_x
+start_game "$fresh"
+play
+wait_for_frames 3
+xdotool mousemove 1260 400 # the pointer aside, over no button
+sleep 10
+start_screen="$(cpu_share 20)"
+kill -0 "$game_pid" 2>/dev/null || fail "the game ended on the start screen"
+stop_game
+
+# The prepared home, played up to the table.
+start_x
+start_game "$home"
+play
 # The start screen loads Anna; then the main menu, full screen, with the
 # first-run question over it.
 wait_for_frames 3
@@ -143,6 +192,7 @@ ls "$folder"/SavedGames/*.dat >/dev/null 2>&1 || fail "no game was saved: the ta
 menu="$(cpu_share 20)"
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended at the menu"
 log="$(log_file)"
+echo "start screen at rest: ${start_screen% *} % of a core, main thread awake ${start_screen#* } times a second"
 echo "dealt table at rest: ${table% *} % of a core, main thread awake ${table#* } times a second"
 echo "main menu at rest:   ${menu% *} % of a core, main thread awake ${menu#* } times a second"
 echo "the game's frame log: $(grep 'Frames drawn' "$log" | tail -n 1 | sed 's/.*> //')"

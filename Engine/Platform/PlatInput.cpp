@@ -104,3 +104,15 @@ void PlatQueuePointerMoveForTests(int x, int y)
     event.motion.y = y;
     SDL_PushEvent(&event);
 }
+
+void PlatQueueKeyRepeatForTests(EngInt32 sdl_keycode)
+{
+    SDL_Event event;
+    memset(&event, 0, sizeof(event));
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.repeat = 1;
+    event.key.keysym.sym = sdl_keycode;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(sdl_keycode);
+    SDL_PushEvent(&event);
+}

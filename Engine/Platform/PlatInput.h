@@ -51,3 +51,6 @@ void PlatSetGlobalMouseSourceForTests(PlatGlobalMouse (*source)());
 // Test support: a pointer move at window pixel (x, y) put in the window
 // system's event queue, as the system puts one there; from any thread.
 void PlatQueuePointerMoveForTests(int x, int y);
+// Test support: a repeat of a held key (an SDL key code) put in the window
+// system's event queue, as the system repeats a key held down.
+void PlatQueueKeyRepeatForTests(EngInt32 sdl_keycode);

@@ -26,9 +26,22 @@ namespace
 {
 // Glyph quads of one string on their way to the back-end: a triangle list per
 // run of glyphs on the same sheet texture.
+// The glyphs' vertices gather in one buffer kept from string to string (the
+// main thread draws them all), so that a string drawn allocates nothing once
+// a string as long has been drawn: a screen at rest draws its texts at every
+// pass.
+std::vector<PlatVertex>& GlyphVertices()
+{
+    thread_local std::vector<PlatVertex> vertices;
+    return vertices;
+}
+
 class GlyphBatch
 {
   public:
+    GlyphBatch() : m_vertices(GlyphVertices()) { m_vertices.clear(); }
+    GlyphBatch(const GlyphBatch&) = delete;
+    GlyphBatch& operator=(const GlyphBatch&) = delete;
     void Add(PlatRenderBackend* backend, const EngVertexBufferDX9* quad, float dx, float dy)
     {
         const PlatTextureHandle texture = quad->GetDeviceTexture();
@@ -57,7 +70,7 @@ class GlyphBatch
     }
 
   private:
-    std::vector<PlatVertex> m_vertices;
+    std::vector<PlatVertex>& m_vertices;
     PlatTextureHandle m_texture = 0;
     int m_format = 0;
 };

@@ -254,7 +254,11 @@ void EngProgram::Render()
     if (!m_window || !m_window->HasDevice() || m_suspended || m_quit) return;
     if (MinimisedHandling(0, 1)) return;
     const double start = m_frame_time_log ? PlatClockNowSeconds() : 0.0;
-    PlatRenderBackend* rest = IsAtRest() ? EngRenderGetBackend() : nullptr;
+    // Every frame is compared with the one on screen, not only once the rest
+    // has begun: input that changes nothing (a held key's repeats, a pointer
+    // that stays where it was) would otherwise keep a still screen drawn at
+    // every pass, and each such input also ends the pass's wait early.
+    PlatRenderBackend* rest = m_rest_after > 0.0f ? EngRenderGetBackend() : nullptr;
     if (rest) rest->BeginRestFrame();
     RenderCB();
     if (eng_main_program != this || !m_window) return;

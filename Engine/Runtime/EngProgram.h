@@ -75,10 +75,12 @@ class EngProgram
     void WindowNeedsPaint();
     // Frame-time statistics after a frame drawn outside the loop.
     void UpdateFrameStatistics(double pass_start);
-    // A screen at rest: once this many seconds passed without input (0 =
-    // never), each frame is compared with the one on screen and, when it
+    // Frames that repeat the screen, and the rest. With a rest time (0 =
+    // none), each frame is compared with the one on screen and, when it
     // would draw the same picture, neither drawn nor presented; the picture
-    // stays up. Input, and anything that changes the frame, draws at once.
+    // stays up. Anything that changes the frame draws at once. The program is
+    // at rest once this many seconds passed without input; what moves by
+    // itself may then move less often.
     void SetRestAfterSeconds(float seconds) { m_rest_after = seconds; }
     bool IsAtRest() const;
     // Once a second, a log line with the frames drawn, those left out at

@@ -354,6 +354,35 @@ TEST_F(FrameTest, InputDuringTheWaitEndsItAtOnce)
     program.Shutdown();
 }
 
+// A screen that input does not change (a held key's repeats, a pointer that
+// stays where it was, arriving at every pass) is neither drawn nor presented
+// again, although the program is not at rest; a frame that changes is drawn
+// at once.
+TEST_F(FrameTest, InputThatChangesNothingDrawsNoFrame)
+{
+    struct PaintingProgram : RecordingProgram
+    {
+        float green = 0.4f;
+        void RenderCB() override { GetWindow()->ClearFrame(0.2f, green, 0.3f); }
+    } program;
+    Start(program);
+    program.SetRestAfterSeconds(1.5f);
+    program.on_tick = [&] { program.InputArrived(0); };
+    const long long drawn = program.GetFramesDrawn(), left_out = program.GetFramesLeftOut();
+    for (int i = 0; i < 120; i++)
+        ASSERT_EQ(program.DoConstantFrameRateTick(), 1);
+    EXPECT_FALSE(program.IsAtRest());
+    EXPECT_EQ(program.GetFramesDrawn() - drawn, 1) << "only the first frame shows something new";
+    EXPECT_EQ(program.GetFramesLeftOut() - left_out, 119);
+
+    program.green = 0.5f;
+    ASSERT_EQ(program.DoConstantFrameRateTick(), 1);
+    EXPECT_EQ(program.GetFramesDrawn() - drawn, 2);
+    ASSERT_EQ(program.DoConstantFrameRateTick(), 1);
+    EXPECT_EQ(program.GetFramesDrawn() - drawn, 2);
+    program.Shutdown();
+}
+
 TEST_F(FrameTest, ForcedExitOnMainThreadClosesDeviceShowsTextsAndSkipsShutdownHook)
 {
     RecordingProgram program;

@@ -176,11 +176,13 @@ TEST(DrivenProgramTest, TheStartScreenComesToRest)
         const char* open;
         const char* screen;
         bool back;
+        const char* hold; // a key held down meanwhile, its repeats changing nothing
     } cases[] = {
-        {"a fresh home", "open fresh", "uUSR", false},
-        {"a saved player, loaded by the start", "open saved", "MAIN", false},
-        {"after the start-up dialog's PLAY", "open fresh -- CONFIGURATION", "uUSR", false},
-        {"after Back from the player set-up", "open fresh", "uUSR", true},
+        {"a fresh home", "open fresh", "uUSR", false, nullptr},
+        {"a saved player, loaded by the start", "open saved", "MAIN", false, nullptr},
+        {"after the start-up dialog's PLAY", "open fresh -- CONFIGURATION", "uUSR", false, nullptr},
+        {"after Back from the player set-up", "open fresh", "uUSR", true, nullptr},
+        {"while a key is held down", "open fresh", "uUSR", false, "hold 120"},
     };
     for (const auto& c : cases)
     {
@@ -195,6 +197,10 @@ TEST(DrivenProgramTest, TheStartScreenComesToRest)
             ASSERT_TRUE(ann.Until("screen", "aNSL", 60)) << ann.Failure();
             ASSERT_TRUE(ann.Ok("press Back")) << ann.Failure();
             ASSERT_TRUE(ann.Until("screen", "uUSR", 60)) << ann.Failure();
+        }
+        if (c.hold)
+        {
+            ASSERT_TRUE(ann.Ok(c.hold)) << ann.Failure();
         }
         EXPECT_TRUE(ann.Until("still 30", "1", 60))
             << ann.Failure() << " frames drawn and left out: " << ann.Get("rest");

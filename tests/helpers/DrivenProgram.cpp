@@ -706,6 +706,21 @@ DRIVEN_COMMAND(nudge, "nudge MS: a pointer move reaches the event queue from ano
     return Ok();
 }
 
+// A key held down: after every frame a repeat of it reaches the event queue,
+// so that input arrives at every pass although nothing it does changes.
+int g_held_key = 0;
+const bool g_holding = RegisterFrameHook("hold",
+                                         []
+                                         {
+                                             if (g_held_key) PlatQueueKeyRepeatForTests(g_held_key);
+                                         });
+
+DRIVEN_COMMAND(hold, "hold CODE|off: the key of that SDL key code held down, its repeats arriving at every frame")
+{
+    g_held_key = args == "off" ? 0 : atoi(args.c_str());
+    return Ok();
+}
+
 DRIVEN_QUERY(player)
 {
     (void)arg;
