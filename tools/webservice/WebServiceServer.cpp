@@ -275,6 +275,12 @@ void WebServiceServer::Stop()
     }
 }
 
+// A connection's deadline that many seconds from now, as the sweeper reads it.
+std::chrono::steady_clock::rep WebServiceServer::DeadlineAfter(double seconds)
+{
+    return (Clock::now() + std::chrono::milliseconds((long long)(seconds * 1000))).time_since_epoch().count();
+}
+
 WebServiceServer::Link* WebServiceServer::LinkOf(MHD_Connection* connection)
 {
     const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
@@ -309,9 +315,7 @@ void WebServiceServer::Notify(MHD_Connection* connection, void** context, int co
         socklen_t length = sizeof(local);
         if (link->fd >= 0 && getsockname(link->fd, (sockaddr*)&local, &length) == 0)
             Address((const sockaddr*)&local, &link->local_address, &link->local_port);
-        link->deadline = (Clock::now() + std::chrono::milliseconds((long long)(m_limits.request_seconds * 1000)))
-                             .time_since_epoch()
-                             .count();
+        link->deadline = DeadlineAfter(m_limits.request_seconds);
         *context = link;
         std::lock_guard<std::mutex> guard(m_lock);
         m_links.insert(link);
@@ -369,8 +373,7 @@ void WebServiceServer::Refresh(MHD_Connection* connection, double seconds)
 {
     Link* link = LinkOf(connection);
     if (!link) return;
-    if (seconds <= 0) seconds = m_limits.request_seconds;
-    link->deadline = (Clock::now() + std::chrono::milliseconds((long long)(seconds * 1000))).time_since_epoch().count();
+    link->deadline = DeadlineAfter(seconds > 0 ? seconds : m_limits.request_seconds);
 }
 
 // Cuts the connections past their deadline. A socket shut down under the
@@ -585,26 +588,25 @@ int WebServiceServer::Access(MHD_Connection* connection, const char* method, con
     const bool queued = m_workers.Submit(
         [this, connection, exchange](bool run)
         {
-            if (run)
-                RunForm(exchange);
-            else
-            {
-                exchange->Release();
-                exchange->response = WebResponse();
-                exchange->response.status = 503;
-            }
+            if (!run) return TurnAway(connection, exchange);
+            RunForm(exchange);
             exchange->form = Exchange::Form::ran;
             MHD_resume_connection(connection);
         });
-    if (queued) return 1;
-    // Every worker busy and the queue full: the client asks again later,
-    // told so as soon as the connection is back.
+    // Every worker busy and the queue full: the client asks again later.
+    if (!queued) TurnAway(connection, exchange);
+    return 1;
+}
+
+// A suspended form no worker will run: answered busy, told so as soon as its
+// connection is back.
+void WebServiceServer::TurnAway(MHD_Connection* connection, Exchange* exchange)
+{
     exchange->Release();
     exchange->response = WebResponse();
     exchange->response.status = 503;
     exchange->form = Exchange::Form::ran;
     MHD_resume_connection(connection);
-    return 1;
 }
 
 void WebServiceServer::Completed(MHD_Connection* connection, void** context, int code)

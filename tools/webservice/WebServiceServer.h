@@ -100,11 +100,13 @@ class WebServiceServer
   private:
     using Clock = std::chrono::steady_clock;
     static Link* LinkOf(struct MHD_Connection* connection);
+    static Clock::rep DeadlineAfter(double seconds);
     int Answer(struct MHD_Connection* connection, Exchange* exchange, int status);
     int Refuse(struct MHD_Connection* connection, Exchange* exchange, int status);
     int HeadStatus(WebRequest& request) const;
     bool Hold(Exchange* exchange, size_t capacity);
     void RunForm(Exchange* exchange);
+    void TurnAway(struct MHD_Connection* connection, Exchange* exchange);
     void Refresh(struct MHD_Connection* connection, double seconds = 0);
     void Sweep();
 
