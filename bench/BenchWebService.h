@@ -4,8 +4,11 @@
 // benchmark makes them.
 #include <httplib.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "ToolServer.h"
 #include "WebServiceCodec.h"
 
 inline std::string BenchPlayerName(int player)
@@ -32,3 +35,36 @@ inline bool BenchSignUpPlayers(httplib::Client& client, int count)
     }
     return true;
 }
+
+// The service started on a data folder of its own under /tmp; the service is
+// stopped and the folder removed with this.
+struct BenchService
+{
+    std::string folder;
+    ToolServer server;
+    std::string error;
+
+    // False, with the reason in error, when no folder could be made or the
+    // service did not start.
+    bool StartService(const std::string& name, const std::vector<std::string>& options = {})
+    {
+        std::string pattern = "/tmp/cribbage-bench-" + name + "-XXXXXX";
+        if (!mkdtemp(&pattern[0])) return Fail("no temporary folder");
+        folder = pattern;
+        std::vector<std::string> args = {"--data", folder, "--seconds", "3600"};
+        args.insert(args.end(), options.begin(), options.end());
+        return server.Start("cribbage-webservice", args) || Fail(server.Error());
+    }
+
+    ~BenchService()
+    {
+        server.Stop();
+        if (!folder.empty()) (void)!system(("rm -rf '" + folder + "'").c_str());
+    }
+
+    bool Fail(const std::string& why)
+    {
+        error = why;
+        return false;
+    }
+};

@@ -23,7 +23,7 @@
 #include "Account.h"
 #include "EngMemory.h"
 #include "LoopbackConnect.h"
-#include "ToolServer.h"
+#include "BenchWebService.h"
 #include "WebServiceCodec.h"
 
 namespace
@@ -68,13 +68,9 @@ void Flood(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        char pattern[] = "/tmp/cribbage-bench-flood-XXXXXX";
-        if (!mkdtemp(pattern)) return state.SkipWithError("no temporary folder");
-        const std::string folder = pattern;
-        ToolServer server;
-        if (!server.Start("cribbage-webservice", {"--data", folder, "--seconds", "3600"}))
-            return state.SkipWithError(server.Error().c_str());
-        const int port = server.Port();
+        BenchService service;
+        if (!service.StartService("flood")) return state.SkipWithError(service.error.c_str());
+        const int port = service.server.Port();
         auto get = [&](const std::string& target) { return AskFrom(port, "127.0.0.1", target); };
         auto join = [&](const std::string& name, const std::string& credential)
         {
@@ -85,12 +81,7 @@ void Flood(benchmark::State& state)
         bool made = join("Ann", ann) == "Y";
         for (int i = 0; made && i < k_victims; i++)
             made = join("Victim" + std::to_string(i), Hash(("victim" + std::to_string(i)).c_str())) == "Y";
-        if (!made)
-        {
-            server.Stop();
-            (void)!system(("rm -rf '" + folder + "'").c_str());
-            return state.SkipWithError("an account was refused");
-        }
+        if (!made) return state.SkipWithError("an account was refused");
         const std::string details = "/cgi-bin/network/AccountsLogin.cgi?ac=5&un=" + Coded("Ann") + "&ph=" + ann;
         const std::string sign_in = "/cgi-bin/network/AccountsLogin.cgi?ac=2&un=" + Coded("Ann") + "&ph=" + ann;
         std::string country(std::string("_UN_:Ann_CC_:DE_#_").size() + 20, '\0');
@@ -148,8 +139,6 @@ void Flood(benchmark::State& state)
         stop = true;
         for (std::thread& thread : flood)
             thread.join();
-        server.Stop();
-        (void)!system(("rm -rf '" + folder + "'").c_str());
 
         state.counters["median_ms"] = Median(flooded) * 1e3;
         state.counters["max_ms"] = flooded.empty() ? 0 : *std::max_element(flooded.begin(), flooded.end()) * 1e3;

@@ -228,14 +228,10 @@ class SqliteFloor
   public:
     bool Make(std::string* error)
     {
-        char pattern[] = "/tmp/cribbage-bench-floor-XXXXXX";
-        if (!mkdtemp(pattern)) return Fail(error, "no temporary folder");
-        m_folder = pattern;
-        ToolServer maker;
-        if (!maker.Start("cribbage-webservice", {"--data", m_folder, "--seconds", "3600"}))
-            return Fail(error, maker.Error());
-        maker.Stop();
-        m_path = m_folder + "/records.db";
+        // The service makes the records' layout, then leaves them to the floor.
+        if (!m_made.StartService("floor")) return Fail(error, m_made.error);
+        m_made.server.Stop();
+        m_path = m_made.folder + "/records.db";
         sqlite3* db = nullptr;
         bool ok = sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
                   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -249,11 +245,6 @@ class SqliteFloor
         ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
         sqlite3_close(db);
         return ok || Fail(error, "the floor's records could not be made");
-    }
-
-    ~SqliteFloor()
-    {
-        if (!m_folder.empty()) (void)!system(("rm -rf '" + m_folder + "'").c_str());
     }
 
     Outcome Run(int writers, double seconds)
@@ -347,25 +338,17 @@ class SqliteFloor
         sqlite3_close(db);
     }
 
-    std::string m_folder, m_path;
+    BenchService m_made;
+    std::string m_path;
     std::atomic<int> m_rounds{0};
 };
 
 // The service with its accounts, all rated, in a data folder of its own.
-struct Service
+struct Service : BenchService
 {
-    std::string folder;
-    ToolServer server;
-    std::string error;
-
     bool Start()
     {
-        char pattern[] = "/tmp/cribbage-bench-forms-XXXXXX";
-        if (!mkdtemp(pattern)) return Fail("no temporary folder");
-        folder = pattern;
-        if (!server.Start("cribbage-webservice",
-                          {"--data", folder, "--seconds", "3600", "--connections-per-address", "256"}))
-            return Fail(server.Error());
+        if (!StartService("forms", {"--connections-per-address", "256"})) return false;
         httplib::Client client("127.0.0.1", server.Port());
         client.set_keep_alive(true);
         client.set_read_timeout(60);
@@ -375,18 +358,6 @@ struct Service
             for (int side : {i, i + 1})
                 if (!Report(client, i, i + 1, side, "seed")) return Fail("a game was refused");
         return true;
-    }
-
-    ~Service()
-    {
-        server.Stop();
-        if (!folder.empty()) (void)!system(("rm -rf '" + folder + "'").c_str());
-    }
-
-    bool Fail(const std::string& why)
-    {
-        error = why;
-        return false;
     }
 
     // One player's report of a game between a and b, told apart from every

@@ -49,13 +49,9 @@ void Reports(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        char pattern[] = "/tmp/cribbage-bench-reports-XXXXXX";
-        if (!mkdtemp(pattern)) return state.SkipWithError("no temporary folder");
-        const std::string folder = pattern;
-        ToolServer server;
-        if (!server.Start("cribbage-webservice", {"--data", folder, "--seconds", "3600"}))
-            return state.SkipWithError(server.Error().c_str());
-        httplib::Client client("127.0.0.1", server.Port());
+        BenchService service;
+        if (!service.StartService("reports")) return state.SkipWithError(service.error.c_str());
+        httplib::Client client("127.0.0.1", service.server.Port());
         client.set_read_timeout(60);
         client.set_keep_alive(true);
         if (!BenchSignUpPlayers(client, k_players)) return state.SkipWithError("an account was refused");
@@ -90,8 +86,6 @@ void Reports(benchmark::State& state)
         state.counters["first_ms"] = first;
         state.counters["last_ms"] = last;
         state.counters["last_over_first"] = last / first;
-        server.Stop();
-        (void)!system(("rm -rf '" + folder + "'").c_str());
     }
 }
 BENCHMARK(Reports)->Iterations(1)->Unit(benchmark::kSecond);
