@@ -161,3 +161,22 @@ TEST(WebServiceHttp, OverLongPathsOnEveryRouteAreAnsweredAndTheServiceLives)
     EXPECT_EQ(answer->body, "127.0.0.1");
     EXPECT_EQ(server.Stop(), 0);
 }
+
+TEST(WebServiceHttp, AnAddressIsCountedByItsIpv4AddressOrItsIpv6Network)
+{
+    const struct
+    {
+        const char* address;
+        const char* key;
+    } cases[] = {
+        {"127.0.0.1", "127.0.0.1"},
+        {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"::ffff:10.0.0.7", "10.0.0.7"},
+        {"::1", "::/64"},
+        {"not an address", "not an address"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WebAddressKey(c.address), c.key) << c.address;
+}

@@ -1,8 +1,11 @@
 #include "WebServiceHttp.h"
 
-#include <cctype>
-#include <set>
+#include <arpa/inet.h>
 #include <strings.h>
+
+#include <cctype>
+#include <cstring>
+#include <set>
 
 namespace
 {
@@ -227,4 +230,17 @@ bool WebParseTarget(const std::string& target, WebRequest* request)
               count++;
           });
     return count <= 2;
+}
+
+std::string WebAddressKey(const std::string& address)
+{
+    in6_addr six{};
+    if (address.find(':') == std::string::npos || inet_pton(AF_INET6, address.c_str(), &six) != 1) return address;
+    static const unsigned char k_mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    char text[INET6_ADDRSTRLEN] = {};
+    if (memcmp(six.s6_addr, k_mapped, sizeof(k_mapped)) == 0)
+        return inet_ntop(AF_INET, six.s6_addr + 12, text, sizeof(text)) ? text : address;
+    memset(six.s6_addr + 8, 0, 8);
+    if (!inet_ntop(AF_INET6, &six, text, sizeof(text))) return address;
+    return std::string(text) + "/64";
 }

@@ -89,3 +89,10 @@ void WebParseQuery(const std::string& text, std::multimap<std::string, std::stri
 // The target's path and query into the request; false for a target with more
 // than one '?'.
 bool WebParseTarget(const std::string& target, WebRequest* request);
+
+// The key an address is counted under by every per-address limit: an IPv4
+// address as it stands; an IPv6 address by its /64 network, which one home or
+// one host usually holds whole ("2001:db8:1:2::/64"), so that taking a new
+// address of it escapes no limit; an IPv4-mapped IPv6 address as its IPv4
+// address. Text that is no address is its own key.
+std::string WebAddressKey(const std::string& address);
