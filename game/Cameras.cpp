@@ -1,6 +1,9 @@
 #include "Cameras.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "EngDebug.h"
 #include "EngDevice.h"
@@ -91,13 +94,6 @@ void Cameras::SetCamera(int n)
     double eye[3], target[3];
     const _CameraPreset* preset = &options->CameraPresets[n];
     if (!CamerasGetPresetView(preset, eye, target, nullptr)) return;
-    const _GameLayoutValues* layout = m_game->GetLayoutValues();
-    if (layout && !CamerasPresetShowsTable(preset, layout))
-    {
-        DebugNoteWithCaller(ENG_FN, "Camera %d showed no table: its default is back", n + 1);
-        CamerasSetDefaultOptions(options->CameraPresets, n);
-        if (!CamerasGetPresetView(preset, eye, target, nullptr)) return;
-    }
     m_eye = {(float)eye[0], (float)eye[1], (float)eye[2]};
     m_target = {(float)target[0], (float)target[1], (float)target[2]};
     if (eng_main_device)
@@ -108,37 +104,229 @@ void Cameras::SetCamera(int n)
     ApplyView();
 }
 
+float* CamerasPresetValue(_CameraPreset* p, int value)
+{
+    if (!p) return nullptr;
+    float* const values[CAMERAS_NUM_PRESET_VALUES] = {&p->FromX,    &p->FromY,  &p->FromZ, &p->Side,
+                                                      &p->Distance, &p->Height, &p->Fov,   &p->Aspect};
+    return value >= 0 && value < CAMERAS_NUM_PRESET_VALUES ? values[value] : nullptr;
+}
+
 namespace
 {
-// Whether a point of the table (z 0) lies in the picture of the view.
-bool InPicture(const double view[4][4], double tan_y, double tan_x, float x, float y)
+// A card of the table, half its width and half its height.
+const float k_half_card_w = 2.9f, k_half_card_h = 4.06f;
+// The picture's edges as the check takes them: a little inside, so that the
+// renderer's float matrices keep what the check's doubles keep.
+const double k_edge = 0.995;
+
+// A point of the scene in the picture of a view: x and y from -1 to 1 across
+// the picture when inside it, and its depth in front of the eye.
+struct OnPicture
+{
+    double x, y, depth;
+};
+
+OnPicture ToCamera(const double view[4][4], double x, double y, double z)
 {
     double p[3];
     for (int i = 0; i < 3; i++)
-        p[i] = x * view[0][i] + y * view[1][i] + view[3][i];
-    const double depth = -p[2]; // the camera looks along -z
-    if (depth < CAMERAS_NEAR_Z || depth > CAMERAS_FAR_Z) return false;
-    return fabs(p[0]) <= depth * tan_x && fabs(p[1]) <= depth * tan_y;
+        p[i] = x * view[0][i] + y * view[1][i] + z * view[2][i] + view[3][i];
+    return {p[0], p[1], -p[2]}; // the camera looks along -z
+}
+
+// The half extents of the picture at depth 1, as the renderer makes them
+// for a picture of the given shape (the aspect widens with the window, never
+// narrower than 1.28).
+void Spread(const _CameraPreset* preset, double shape, double* tan_x, double* tan_y)
+{
+    *tan_y = tan(preset->Fov * 0.5 * 3.14159265358979 / 180.0);
+    const double window = shape < CAMERAS_NARROWEST_PICTURE ? CAMERAS_NARROWEST_PICTURE : shape;
+    *tan_x = *tan_y * preset->Aspect / CAMERAS_NARROWEST_PICTURE * window;
+}
+
+// The box over every card place and the board, x0 y0 x1 y1 on the cloth.
+void PlayArea(const _GameLayoutValues* layout, double box[4])
+{
+    // The board picture lies with its top edge at the far end of the table.
+    const _GameRect& b = layout->Board;
+    box[0] = b.x;
+    box[2] = b.x + b.w;
+    box[1] = -b.y - b.h;
+    box[3] = -b.y;
+    const _GamePoint places[] = {layout->Hand[0], layout->Hand[1], layout->Crib[0], layout->Crib[1],
+                                 layout->Deck[0], layout->Deck[1], layout->Run};
+    for (const _GamePoint& c : places)
+    {
+        box[0] = std::min(box[0], (double)c.x - k_half_card_w);
+        box[1] = std::min(box[1], (double)c.y - k_half_card_h);
+        box[2] = std::max(box[2], (double)c.x + k_half_card_w);
+        box[3] = std::max(box[3], (double)c.y + k_half_card_h);
+    }
+}
+
+// How much of the picture's width the cloth spans: the cloth cut at the near
+// plane, put on the picture and cut at its edges.
+double ClothWidth(const double view[4][4], double tan_x, double tan_y)
+{
+    const double h = CAMERAS_TABLE_SIZE * 0.5;
+    const double corners[4][2] = {{-h, -h}, {h, -h}, {h, h}, {-h, h}};
+    std::vector<OnPicture> polygon;
+    for (int i = 0; i < 4; i++)
+    {
+        const OnPicture a = ToCamera(view, corners[i][0], corners[i][1], 0);
+        const OnPicture b = ToCamera(view, corners[(i + 1) % 4][0], corners[(i + 1) % 4][1], 0);
+        if (a.depth >= CAMERAS_NEAR_Z) polygon.push_back(a);
+        if ((a.depth >= CAMERAS_NEAR_Z) != (b.depth >= CAMERAS_NEAR_Z))
+        {
+            const double t = (CAMERAS_NEAR_Z - a.depth) / (b.depth - a.depth);
+            polygon.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, CAMERAS_NEAR_Z});
+        }
+    }
+    // On the picture, then cut by each of its four edges in turn.
+    std::vector<std::array<double, 2>> flat;
+    for (const OnPicture& p : polygon)
+        flat.push_back({p.x / (p.depth * tan_x), p.y / (p.depth * tan_y)});
+    for (int edge = 0; edge < 4; edge++)
+    {
+        const int axis = edge / 2;
+        const double side = edge % 2 ? 1.0 : -1.0;
+        auto inside = [&](const std::array<double, 2>& p) { return p[axis] * side <= 1.0; };
+        std::vector<std::array<double, 2>> cut;
+        for (size_t i = 0; i < flat.size(); i++)
+        {
+            const std::array<double, 2>& a = flat[i];
+            const std::array<double, 2>& b = flat[(i + 1) % flat.size()];
+            if (inside(a)) cut.push_back(a);
+            if (inside(a) != inside(b))
+            {
+                const double t = (side - a[axis]) / (b[axis] - a[axis]);
+                cut.push_back({a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t});
+            }
+        }
+        flat.swap(cut);
+    }
+    if (flat.empty()) return 0;
+    double low = 1, high = -1;
+    for (const std::array<double, 2>& p : flat)
+    {
+        low = std::min(low, p[0]);
+        high = std::max(high, p[0]);
+    }
+    return (high - low) * 0.5;
+}
+
+bool UsableAtShape(const _CameraPreset* preset, const double view[4][4], const double box[4], double shape)
+{
+    double tan_x, tan_y;
+    Spread(preset, shape, &tan_x, &tan_y);
+    if (!(tan_x > 0 && tan_y > 0)) return false;
+    for (int i = 0; i < 8; i++)
+    {
+        const OnPicture p = ToCamera(view, box[i & 1 ? 2 : 0], box[i & 2 ? 3 : 1], i & 4 ? CAMERAS_TABLE_TOP_Z : 0.0);
+        // Written so that a value that is not a number fails.
+        if (!(p.depth >= CAMERAS_NEAR_Z && p.depth <= CAMERAS_FAR_Z)) return false;
+        if (!(fabs(p.x) <= k_edge * p.depth * tan_x && fabs(p.y) <= k_edge * p.depth * tan_y)) return false;
+    }
+    return ClothWidth(view, tan_x, tan_y) * k_edge >= 0.5;
 }
 } // namespace
 
-bool CamerasPresetShowsTable(const _CameraPreset* preset, const _GameLayoutValues* layout)
+bool CamerasPresetIsUsable(const _CameraPreset* preset, const _GameLayoutValues* layout)
 {
     double view[4][4];
     if (!preset || !layout || !CamerasGetPresetView(preset, nullptr, nullptr, view)) return false;
-    const double tan_y = tan(preset->Fov * 0.5 * 3.14159265358979 / 180.0);
-    const double tan_x = tan_y * fabs(preset->Aspect);
-    const _GamePoint cards[] = {layout->Hand[0], layout->Hand[1], layout->Crib[0], layout->Crib[1],
-                                layout->Deck[0], layout->Deck[1], layout->Run};
-    bool cards_seen = false;
-    for (const _GamePoint& c : cards)
-        cards_seen = cards_seen || InPicture(view, tan_y, tan_x, c.x, c.y);
-    if (!cards_seen) return false;
-    const _GameRect& b = layout->Board;
-    for (int i = 0; i <= 2; i++)
-        for (int j = 0; j <= 4; j++)
-            if (InPicture(view, tan_y, tan_x, b.x + b.w * (float)i / 2.0f, b.y + b.h * (float)j / 4.0f)) return true;
-    return false;
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++)
+            if (!std::isfinite(view[i][j])) return false;
+    double box[4];
+    PlayArea(layout, box);
+    // The table is narrowest on the widest picture, and nearest the sides on
+    // the narrowest: the shapes between lie within these two.
+    return UsableAtShape(preset, view, box, CAMERAS_NARROWEST_PICTURE) &&
+           UsableAtShape(preset, view, box, CAMERAS_WIDEST_PICTURE);
+}
+
+namespace
+{
+// From a usable point toward an unusable one in even steps, then halving the
+// step where the table is lost: the last usable point of the way (0 to 1).
+template <typename UsableAt> double LastUsable(UsableAt usable_at)
+{
+    const int steps = 64;
+    double seen = 0;
+    for (int i = 1; i <= steps; i++)
+    {
+        const double t = (double)i / steps;
+        if (!usable_at(t))
+        {
+            double lost = t;
+            for (int j = 0; j < 24; j++)
+            {
+                const double middle = (seen + lost) * 0.5;
+                (usable_at(middle) ? seen : lost) = middle;
+            }
+            return seen;
+        }
+        seen = t;
+    }
+    return 1;
+}
+} // namespace
+
+void CamerasUsableRange(const _CameraPreset* preset, int value, float min, float max, const _GameLayoutValues* layout,
+                        float* low, float* high)
+{
+    if (low) *low = min;
+    if (high) *high = max;
+    _CameraPreset p = preset ? *preset : _CameraPreset{};
+    float* field = CamerasPresetValue(&p, value);
+    if (!field || !CamerasPresetIsUsable(&p, layout)) return;
+    const float from = *field;
+    for (float* end : {low, high})
+    {
+        if (!end) continue;
+        const float to = *end;
+        // The float the slider would write, so that the end found is usable as stored.
+        auto at = [&](double t) { return (float)(from + (to - from) * t); };
+        const double t = LastUsable(
+            [&](double u)
+            {
+                *field = at(u);
+                return CamerasPresetIsUsable(&p, layout);
+            });
+        *end = at(t);
+    }
+}
+
+bool CamerasBringBackToUsable(_CameraPreset* preset, const _CameraPreset* fallback, const _GameLayoutValues* layout)
+{
+    if (!preset || !fallback || CamerasPresetIsUsable(preset, layout) || !CamerasPresetIsUsable(fallback, layout))
+        return false;
+    // No field of view or aspect marks a preset the camera passes over.
+    if (preset->Fov == 0.0f || preset->Aspect == 0.0f) return false;
+    // From the default toward the stored values, as far as the table stays usable.
+    const _CameraPreset stored = *preset;
+    auto at = [&](double t)
+    {
+        _CameraPreset p = *fallback;
+        for (int i = 0; i < CAMERAS_NUM_PRESET_VALUES; i++)
+        {
+            const float a = *CamerasPresetValue(&p, i);
+            const float b = *CamerasPresetValue(const_cast<_CameraPreset*>(&stored), i);
+            // A value that is not a number goes straight to the default.
+            *CamerasPresetValue(&p, i) = std::isfinite(b) ? (float)(a + (b - a) * t) : a;
+        }
+        return p;
+    };
+    const double t = LastUsable(
+        [&](double u)
+        {
+            const _CameraPreset p = at(u);
+            return CamerasPresetIsUsable(&p, layout);
+        });
+    *preset = at(t);
+    return true;
 }
 
 void Cameras::ApplyView()
@@ -150,4 +338,18 @@ void Cameras::RestoreDefaults(int n)
 {
     _UserOptions* options = m_game ? m_game->GetUserOptions(1) : nullptr;
     if (options) CamerasSetDefaultOptions(options->CameraPresets, n);
+}
+
+int CamerasBringBackStoredPresets(_CameraPreset* presets, const _CameraPreset* defaults,
+                                  const _GameLayoutValues* layout)
+{
+    if (!presets || !defaults || !layout) return 0;
+    int moved = 0;
+    for (int i = 0; i < USER_NUM_CAMERA_PRESETS; i++)
+        if (CamerasBringBackToUsable(&presets[i], &defaults[i], layout))
+        {
+            DebugNoteWithCaller(ENG_FN, "Camera %d left the table unusable: brought back toward its default", i + 1);
+            moved++;
+        }
+    return moved;
 }

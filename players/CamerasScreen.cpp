@@ -1,5 +1,7 @@
 #include "CamerasScreen.h"
 
+#include <algorithm>
+
 #include "Cameras.h"
 #include "EngDevice.h"
 #include "EngWindow.h"
@@ -69,43 +71,29 @@ const _ScreenDef k_cameras_def = {"Cameras",
                                   {&k_cameras_normal, nullptr, nullptr, nullptr, nullptr},
                                   C::M_NUM};
 
-// Slider ranges: minimum, maximum, big step, small step.
+// Slider ranges: minimum, maximum, big step, small step, and the preset value
+// each slider moves. Within these a slider stops where the table would stop
+// being usable.
 struct SliderRange
 {
     int member;
     float min, max, big, small;
+    int value;
 };
 // clang-format off
 const SliderRange k_slider_ranges[] = {
-    {C::M_FROM_X, -100, 100, 10, 0.1f},   {C::M_FROM_Y, -20, 70, 10, 0.1f},  {C::M_FROM_Z, -100, 200, 10, 0.1f},
-    {C::M_SIDE, -100, 100, 10, 0.1f},     {C::M_DISTANCE, 0.0001f, 100, 1, 0.1f},
-    {C::M_HEIGHT, 10, 300, 1, 0.1f},      {C::M_FOV, 30, 120, 1, 0.1f},      {C::M_ASPECT, 0.3333f, 3, 0.1f, 0.01f},
+    {C::M_FROM_X, -100, 100, 10, 0.1f, 0},   {C::M_FROM_Y, -20, 70, 10, 0.1f, 1},
+    {C::M_FROM_Z, -100, 200, 10, 0.1f, 2},   {C::M_SIDE, -100, 100, 10, 0.1f, 3},
+    {C::M_DISTANCE, 0.0001f, 100, 1, 0.1f, 4}, {C::M_HEIGHT, 10, 300, 1, 0.1f, 5},
+    {C::M_FOV, 30, 120, 1, 0.1f, 6},         {C::M_ASPECT, 0.3333f, 3, 0.1f, 0.01f, 7},
 };
 // clang-format on
 
 float* PresetField(_CameraPreset* preset, int member)
 {
-    switch (member)
-    {
-    case C::M_FROM_X:
-        return &preset->FromX;
-    case C::M_FROM_Y:
-        return &preset->FromY;
-    case C::M_FROM_Z:
-        return &preset->FromZ;
-    case C::M_SIDE:
-        return &preset->Side;
-    case C::M_DISTANCE:
-        return &preset->Distance;
-    case C::M_HEIGHT:
-        return &preset->Height;
-    case C::M_FOV:
-        return &preset->Fov;
-    case C::M_ASPECT:
-        return &preset->Aspect;
-    default:
-        return nullptr;
-    }
+    for (const SliderRange& range : k_slider_ranges)
+        if (range.member == member) return CamerasPresetValue(preset, range.value);
+    return nullptr;
 }
 
 const char* const k_camera_names[CAMERAS_NUM_PLAYER_CAMERAS] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
@@ -252,14 +240,51 @@ void CamerasCC::UpdateButtons()
 void CamerasCC::SetupSliders(_CameraPreset* preset)
 {
     if (!preset) return;
+    // The ranges come from the preset as it is, before any slider is bound
+    // to it; the bindings' notifications re-range nothing meanwhile.
+    m_binding = true;
     for (const SliderRange& range : k_slider_ranges)
     {
         // The side row is bound only when it is offered.
         if (range.member == M_SIDE && (!m_side_enabled || !GetButton(M_FROM_X))) continue;
+        SetSliderRange(preset, range.member);
+    }
+    for (const SliderRange& range : k_slider_ranges)
+    {
+        if (range.member == M_SIDE && (!m_side_enabled || !GetButton(M_FROM_X))) continue;
+        if (MWinHorzScrollbar* slider = GetHorzScrollbar(range.member))
+            slider->RegisterFloatVariable(PresetField(preset, range.member), 1, MWIN_NOTIFY_ALWAYS);
+    }
+    m_binding = false;
+}
+
+void CamerasCC::SetSliderRange(_CameraPreset* preset, int member)
+{
+    MWinHorzScrollbar* slider = GetHorzScrollbar(member);
+    if (!slider || !preset) return;
+    const _GameLayoutValues* layout = m_game ? m_game->GetLayoutValues() : nullptr;
+    for (const SliderRange& range : k_slider_ranges)
+        if (range.member == member)
+        {
+            float low = range.min, high = range.max;
+            if (layout) CamerasUsableRange(preset, range.value, range.min, range.max, layout, &low, &high);
+            slider->SetRange(low, high, range.big, range.small);
+        }
+}
+
+void CamerasCC::RangeOtherSliders(int moved)
+{
+    _CameraPreset* preset = CurrentPreset();
+    if (m_binding || !preset) return;
+    // One value moved: how far each of the others can go has changed with it.
+    for (const SliderRange& range : k_slider_ranges)
+    {
+        if (range.member == moved) continue;
+        if (range.member == M_SIDE && (!m_side_enabled || !GetButton(M_FROM_X))) continue;
         MWinHorzScrollbar* slider = GetHorzScrollbar(range.member);
         if (!slider) continue;
-        slider->SetRange(range.min, range.max, range.big, range.small);
-        slider->RegisterFloatVariable(PresetField(preset, range.member), 1, MWIN_NOTIFY_ALWAYS);
+        SetSliderRange(preset, range.member);
+        slider->UpdateFromRegisteredVariable(MWIN_NOTIFY_NEVER);
     }
 }
 
@@ -313,7 +338,7 @@ char CamerasCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
     for (const SliderRange& range : k_slider_ranges)
         if (button == GetButton(range.member))
         {
-            KeepTableInView(range.member);
+            RangeOtherSliders(range.member);
             ApplyCamera();
             return 1;
         }
@@ -333,9 +358,12 @@ char CamerasCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
         if (button == GetButton(centre.button))
         {
             _CameraPreset* preset = CurrentPreset();
-            if (preset) *PresetField(preset, centre.slider) = 0;
-            if (MWinHorzScrollbar* slider = GetHorzScrollbar(centre.slider))
-                slider->UpdateFromRegisteredVariable(MWIN_NOTIFY_ALWAYS);
+            MWinHorzScrollbar* slider = GetHorzScrollbar(centre.slider);
+            // As near the centre as the slider goes.
+            float centred = 0;
+            if (slider) centred = (float)std::min(std::max(0.0, slider->GetMin()), slider->GetMax());
+            if (preset) *PresetField(preset, centre.slider) = centred;
+            if (slider) slider->UpdateFromRegisteredVariable(MWIN_NOTIFY_ALWAYS);
             return 1;
         }
     MWinWindow* window = GetWindow();
@@ -345,37 +373,6 @@ char CamerasCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
         return 1;
     }
     return 0;
-}
-
-void CamerasCC::KeepTableInView(int member)
-{
-    _CameraPreset* preset = CurrentPreset();
-    const _GameLayoutValues* layout = m_game ? m_game->GetLayoutValues() : nullptr;
-    float* field = preset ? PresetField(preset, member) : nullptr;
-    if (!field || !layout || CamerasPresetShowsTable(preset, layout)) return;
-    // The slider stops where the table would leave the picture: between the
-    // preset's default value, which sees it, and the one asked for.
-    _CameraPreset defaults[USER_NUM_CAMERA_PRESETS];
-    CamerasSetDefaultOptions(defaults, -1);
-    const float wanted = *field;
-    float seen = *PresetField(&defaults[m_game->GetUserOptions(1)->CurrentCamera], member);
-    *field = seen;
-    if (!CamerasPresetShowsTable(preset, layout))
-    {
-        // Another slider took the table away already; the camera's own check
-        // brings the default back.
-        *field = wanted;
-        return;
-    }
-    float unseen = wanted;
-    for (int i = 0; i < 24; i++)
-    {
-        const float middle = (seen + unseen) * 0.5f;
-        *field = middle;
-        (CamerasPresetShowsTable(preset, layout) ? seen : unseen) = middle;
-    }
-    *field = seen;
-    if (MWinHorzScrollbar* slider = GetHorzScrollbar(member)) slider->UpdateFromRegisteredVariable(MWIN_NOTIFY_NEVER);
 }
 
 void CamerasCC::UpdatePreviewViewport()

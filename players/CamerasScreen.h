@@ -58,9 +58,6 @@ class CamerasCC : public CamerasCollectionController
     bool IsSideEnabled() const { return m_side_enabled != 0; }
     void UpdateButtons();
     void SetupSliders(_CameraPreset* preset);
-    // A slider moved so far that the camera would see no table is held back
-    // at the last value that sees it.
-    void KeepTableInView(int member);
     void UpdatePreviewViewport();
     const _EngViewport& GetPreviewViewport() const { return m_preview; }
 
@@ -69,10 +66,15 @@ class CamerasCC : public CamerasCollectionController
     _CameraPreset* CurrentPreset();
     void LayOutSideRows();
     void ApplyCamera();
+    // A slider's range: the table's, stopped where the table would stop
+    // being usable with the preset's other values as they are.
+    void SetSliderRange(_CameraPreset* preset, int member);
+    void RangeOtherSliders(int moved);
 
     _EngViewport m_preview;
     EngUInt8 m_side_enabled = 0;
     float m_center_width = 0;
+    bool m_binding = false;
 };
 
 // "1" to "10" for entries 0 to 9, "-" for any other.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AccountRecord.h"
+#include "Cameras.h"
 #include "EngBytes.h"
 #include "EngDebug.h"
 #include "EngEncryption.h"
@@ -174,6 +175,8 @@ bool UserClass::LoadUser(const char* name, char check_only, char* always_load, c
         {
             SetDefaultUserOptions(m_game, defaults);
             UserInfoRepairAfterRead(read, defaults);
+            CamerasBringBackStoredPresets(read->Options.CameraPresets, defaults->Options.CameraPresets,
+                                          m_game ? m_game->GetLayoutValues() : nullptr);
         }
         else
             ok = false;

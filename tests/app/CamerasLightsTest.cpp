@@ -4,6 +4,9 @@
 // the light options with their effect on the scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -30,6 +33,7 @@
 #include "Program.h"
 #include "ProgramStart.h"
 #include "ProgramWindow.h"
+#include "UserClass.h"
 #include "UserInfoRecords.h"
 
 namespace
@@ -148,74 +152,234 @@ TEST_F(CamerasLightsTest, RestoreAndCentreChangeOnlyWhatTheySay)
     // The slider shows the restored height.
     EXPECT_NEAR(defaults[3].Height, static_cast<MWinHorzScrollbar*>(Cam(CamerasCC::M_HEIGHT))->GetPos(), 1e-3);
 
-    // Sliders write their float and the view follows.
-    Slide(Cam(CamerasCC::M_FROM_X), 12.5f);
-    EXPECT_FLOAT_EQ(12.5f, options->CameraPresets[3].FromX);
-    EXPECT_NEAR(12.5f, game->GetCameras()->GetTarget().x, 1e-4);
-    Slide(Cam(CamerasCC::M_SIDE), 4.0f);
-    EXPECT_FLOAT_EQ(4.0f, options->CameraPresets[3].Side);
+    // Sliders write their float and the view follows (within the few units
+    // either way that keep the table usable).
+    Slide(Cam(CamerasCC::M_FROM_X), 1.5f);
+    EXPECT_FLOAT_EQ(1.5f, options->CameraPresets[3].FromX);
+    EXPECT_NEAR(1.5f, game->GetCameras()->GetTarget().x, 1e-4);
+    Slide(Cam(CamerasCC::M_SIDE), 2.0f);
+    EXPECT_FLOAT_EQ(2.0f, options->CameraPresets[3].Side);
     const _CameraPreset moved = options->CameraPresets[3];
     EXPECT_EQ(1, cameras->ButtonsCallback(Cam(CamerasCC::M_CENTER_FROM_X), nullptr));
     _CameraPreset centred = moved;
     centred.FromX = 0;
     EXPECT_EQ(0, memcmp(&centred, &options->CameraPresets[3], sizeof centred));
     EXPECT_NEAR(0.0f, game->GetCameras()->GetTarget().x, 1e-4);
-    EXPECT_NEAR(-4.0f, game->GetCameras()->GetEye().x, 1e-4);
+    EXPECT_NEAR(-2.0f, game->GetCameras()->GetEye().x, 1e-4);
     EXPECT_EQ(1, cameras->ButtonsCallback(Cam(CamerasCC::M_CENTER_SIDE), nullptr));
     EXPECT_FLOAT_EQ(0.0f, options->CameraPresets[3].Side);
     EXPECT_NEAR(0.0f, game->GetCameras()->GetEye().x, 1e-4);
     EXPECT_EQ(0, cameras->ButtonsCallback(cameras->Bg(), nullptr));
 }
 
-// Whatever a slider is pushed to, the camera keeps the table's cards and
-// board in its picture: at each end of every slider, for every camera, the
-// slider stops where the table would leave it and shows what is used.
-TEST_F(CamerasLightsTest, EverySliderAtEitherEndKeepsTheTableInView)
+namespace
+{
+// The table as the renderer draws it through the camera in use, worked out
+// from the device's own view and projection matrices.
+struct TablePicture
+{
+    // The farthest any corner of a card place or of the board lies from the
+    // picture's middle (1 at its edges), and whether all lie between the near
+    // and far planes.
+    double farthest = 0;
+    bool in_depth = true;
+    // How much of the picture's width the cloth spans (1 all of it).
+    double cloth_width = 0;
+    std::string Describe() const
+    {
+        return "farthest corner " + std::to_string(farthest) + (in_depth ? "" : ", out of depth") + ", cloth width " +
+               std::to_string(cloth_width);
+    }
+};
+
+// A point of the scene as the device projects it: x, y across the picture
+// (-1 to 1), z through the depth range (0 to 1), w the depth.
+std::array<double, 4> Project(const PlatMatrix& view, const PlatMatrix& projection, double x, double y, double z)
+{
+    const double p[4] = {x, y, z, 1};
+    double v[4] = {0, 0, 0, 0}, c[4] = {0, 0, 0, 0};
+    for (int j = 0; j < 4; j++)
+        for (int i = 0; i < 4; i++)
+            v[j] += p[i] * view.m[i][j];
+    for (int j = 0; j < 4; j++)
+        for (int i = 0; i < 4; i++)
+            c[j] += v[i] * projection.m[i][j];
+    return {c[0] / c[3], c[1] / c[3], c[2] / c[3], c[3]};
+}
+
+TablePicture ThePicture(const _GameLayoutValues* layout, float card_w, float card_h, float deck_height)
+{
+    EngDeviceDX9* dx9 = eng_main_device->GetDX9();
+    const PlatMatrix view = dx9->GetViewMatrix(), projection = dx9->GetProjectionMatrix();
+    TablePicture picture;
+    auto corner = [&](double x, double y, double z)
+    {
+        const std::array<double, 4> c = Project(view, projection, x, y, z);
+        picture.in_depth = picture.in_depth && c[3] > 0 && c[2] >= 0 && c[2] <= 1;
+        picture.farthest = std::max(picture.farthest, std::max(std::fabs(c[0]), std::fabs(c[1])));
+    };
+    const _GamePoint places[] = {layout->Hand[0], layout->Hand[1], layout->Crib[0], layout->Crib[1],
+                                 layout->Deck[0], layout->Deck[1], layout->Run};
+    for (const _GamePoint& place : places)
+        for (double z : {0.0f, &place == &places[4] || &place == &places[5] ? deck_height : 0.0f})
+            for (int i = 0; i < 4; i++)
+                corner(place.x + (i & 1 ? 0.5 : -0.5) * card_w, place.y + (i & 2 ? 0.5 : -0.5) * card_h, z);
+    // The board picture's top edge lies at the far end of the table.
+    const _GameRect& b = layout->Board;
+    for (int i = 0; i < 4; i++)
+        corner(b.x + (i & 1 ? b.w : 0), -b.y - (i & 2 ? b.h : 0), 0);
+
+    // The cloth row by row: each row cut where it passes the near plane, put
+    // on the picture and cut at the picture's sides and its top and bottom.
+    const double half = 30.9, near_w = 10.0;
+    double low = 2, high = -2;
+    for (double y = -half; y <= half; y += 0.1)
+    {
+        std::array<double, 4> a = Project(view, projection, -half, y, 0);
+        std::array<double, 4> e = Project(view, projection, half, y, 0);
+        if (a[3] < near_w && e[3] < near_w) continue;
+        // Along the row in the scene, the depth w changes evenly.
+        double t0 = 0, t1 = 1;
+        if (a[3] < near_w) t0 = (near_w - a[3]) / (e[3] - a[3]);
+        if (e[3] < near_w) t1 = (near_w - a[3]) / (e[3] - a[3]);
+        a = Project(view, projection, -half + 2 * half * t0, y, 0);
+        e = Project(view, projection, -half + 2 * half * t1, y, 0);
+        // On the picture the row is straight: keep its part inside.
+        double s0 = 0, s1 = 1;
+        bool inside = true;
+        for (int axis = 0; axis < 2 && inside; axis++)
+        {
+            const double from = a[axis], d = e[axis] - a[axis];
+            for (double edge : {-1.0, 1.0})
+            {
+                if (d == 0)
+                {
+                    if (from * edge > 1) inside = false;
+                    continue;
+                }
+                const double s = (edge - from) / d;
+                if ((d > 0) == (edge > 0))
+                    s1 = std::min(s1, s);
+                else
+                    s0 = std::max(s0, s);
+            }
+        }
+        if (!inside || s0 > s1) continue;
+        for (double s : {s0, s1})
+        {
+            const double x = a[0] + (e[0] - a[0]) * s;
+            low = std::min(low, x);
+            high = std::max(high, x);
+        }
+    }
+    picture.cloth_width = high > low ? (high - low) / 2 : 0;
+    return picture;
+}
+
+// The window shapes the test looks through: 4:3, 16:10 and 16:9.
+const int k_shapes[][2] = {{1024, 768}, {1280, 800}, {1280, 720}};
+} // namespace
+
+// A camera slider at either end leaves the table usable: the card places and
+// the board all inside the picture and the cloth at least half its width, on
+// each window shape, and the slider shows the value the camera uses.
+TEST_F(CamerasLightsTest, EverySliderAtEitherEndLeavesTheTableUsable)
 {
     OpenPage(k_cameras_page);
     const _GameLayoutValues* layout = game->GetLayoutValues();
     ASSERT_NE(layout, nullptr);
-    const int sliders[] = {CamerasCC::M_FROM_X,   CamerasCC::M_FROM_Y, CamerasCC::M_FROM_Z, CamerasCC::M_SIDE,
-                           CamerasCC::M_DISTANCE, CamerasCC::M_HEIGHT, CamerasCC::M_FOV,    CamerasCC::M_ASPECT};
-    int held_back = 0;
+    const int saved_w = eng_screen_width, saved_h = eng_screen_height;
+    const float card_w = 5.8f, card_h = 8.12f, deck_height = 52 * 0.05f;
+    auto check_picture = [&](const std::string& what)
+    {
+        for (const auto& shape : k_shapes)
+        {
+            eng_screen_width = shape[0];
+            eng_screen_height = shape[1];
+            game->GetCameras()->SetCamera(-1);
+            const TablePicture picture = ThePicture(layout, card_w, card_h, deck_height);
+            const std::string where = what + " on " + std::to_string(shape[0]) + " x " + std::to_string(shape[1]);
+            EXPECT_TRUE(picture.in_depth) << where << ": " << picture.Describe();
+            EXPECT_LE(picture.farthest, 1.0) << where << ": " << picture.Describe();
+            EXPECT_GE(picture.cloth_width, 0.5) << where << ": " << picture.Describe();
+        }
+        eng_screen_width = saved_w;
+        eng_screen_height = saved_h;
+    };
+    const struct
+    {
+        int member;
+        const char* name;
+        int value;
+    } sliders[] = {{CamerasCC::M_FROM_X, "Look From X", 0}, {CamerasCC::M_FROM_Y, "Look From Y", 1},
+                   {CamerasCC::M_FROM_Z, "Look From Z", 2}, {CamerasCC::M_SIDE, "Side", 3},
+                   {CamerasCC::M_DISTANCE, "Distance", 4},  {CamerasCC::M_HEIGHT, "Height", 5},
+                   {CamerasCC::M_FOV, "Field of View", 6},  {CamerasCC::M_ASPECT, "Aspect", 7}};
     for (int camera = 0; camera < 10; camera++)
     {
         Pick(cameras->Current(), camera);
-        _CameraPreset* preset = &options->CameraPresets[camera];
-        EXPECT_TRUE(CamerasPresetShowsTable(preset, layout)) << "default of camera " << camera + 1;
-        for (int member : sliders)
+        ASSERT_EQ(1, cameras->ButtonsCallback(Cam(CamerasCC::M_RESTORE), nullptr));
+        check_picture("camera " + std::to_string(camera + 1) + " as built in");
+        for (const auto& s : sliders)
             for (bool far_end : {false, true})
             {
-                SCOPED_TRACE("camera " + std::to_string(camera + 1) + ", slider " + std::to_string(member) +
-                             (far_end ? " at its far end" : " at its near end"));
                 ASSERT_EQ(1, cameras->ButtonsCallback(Cam(CamerasCC::M_RESTORE), nullptr));
-                auto* slider = static_cast<MWinHorzScrollbar*>(Cam(member));
+                auto* slider = static_cast<MWinHorzScrollbar*>(Cam(s.member));
                 if (!slider->IsShown()) continue;
                 const float end = (float)(far_end ? slider->GetMax() : slider->GetMin());
                 Slide(slider, end);
-                EXPECT_TRUE(CamerasPresetShowsTable(preset, layout));
-                // The view in use is the preset's, and the slider shows it.
-                double eye[3];
-                ASSERT_TRUE(CamerasGetPresetView(preset, eye, nullptr, nullptr));
-                EXPECT_NEAR(eye[2], game->GetCameras()->GetEye().z, 1e-3);
-                if (slider->GetPosFloat() != end) held_back++;
+                const std::string what = "camera " + std::to_string(camera + 1) + ", " + s.name +
+                                         (far_end ? " at its far end " : " at its near end ") + std::to_string(end);
+                // What the slider shows is what the camera uses.
+                EXPECT_EQ(end, *CamerasPresetValue(&options->CameraPresets[camera], s.value)) << what;
+                check_picture(what);
             }
     }
-    // The far end of the height is one that loses the table: some are held back.
-    EXPECT_GT(held_back, 0);
+    CamerasSetDefaultOptions(options->CameraPresets, -1);
+}
 
-    // A preset that sees nothing, as an earlier run could leave it in the
-    // player's file, gets its default back when the camera is used.
+// A preset kept in the player's file that leaves the table unusable comes
+// back, when the player is loaded, to the first usable one on the way to its
+// default; a usable one is kept as it was.
+TEST_F(CamerasLightsTest, AStoredUnusablePresetIsBroughtBackWhenThePlayerLoads)
+{
+    const _GameLayoutValues* layout = game->GetLayoutValues();
     _CameraPreset defaults[USER_NUM_CAMERA_PRESETS];
     CamerasSetDefaultOptions(defaults, -1);
+    CamerasSetDefaultOptions(options->CameraPresets, -1);
+    // Camera 2 looked at from far too high; camera 4 a little higher than built in.
     options->CameraPresets[1].Height = 300;
-    options->CameraPresets[1].FromZ = 200;
-    ASSERT_FALSE(CamerasPresetShowsTable(&options->CameraPresets[1], layout));
-    Pick(cameras->Current(), 1);
-    EXPECT_EQ(0, memcmp(&defaults[1], &options->CameraPresets[1], sizeof(_CameraPreset)));
+    options->CameraPresets[1].FromY = 70;
+    options->CameraPresets[3].Height += 5;
+    const _CameraPreset stored_2 = options->CameraPresets[1], stored_4 = options->CameraPresets[3];
+    ASSERT_FALSE(CamerasPresetIsUsable(&stored_2, layout));
+    ASSERT_TRUE(CamerasPresetIsUsable(&stored_4, layout));
+    UserClass* user = game->GetUser();
+    ASSERT_TRUE(user->Save(0));
+    ASSERT_TRUE(user->LoadUser("Anna", 0, nullptr, nullptr));
+    options = game->GetUserOptions();
+
+    EXPECT_EQ(0, memcmp(&stored_4, &options->CameraPresets[3], sizeof(_CameraPreset)));
+    const _CameraPreset& back = options->CameraPresets[1];
+    EXPECT_TRUE(CamerasPresetIsUsable(&back, layout));
+    // On the way from the default to what was stored, and nearer than the default.
+    EXPECT_GT(back.Height, defaults[1].Height);
+    EXPECT_LT(back.Height, stored_2.Height);
+    EXPECT_GT(back.FromY, defaults[1].FromY);
+    EXPECT_LT(back.FromY, stored_2.FromY);
+    EXPECT_NEAR((back.Height - defaults[1].Height) / (stored_2.Height - defaults[1].Height),
+                (back.FromY - defaults[1].FromY) / (stored_2.FromY - defaults[1].FromY), 1e-3);
+    EXPECT_EQ(back.Fov, defaults[1].Fov);
+    // Through it the renderer draws a usable table.
+    options->CurrentCamera = 1;
+    game->GetCameras()->SetCamera(-1);
+    const TablePicture picture = ThePicture(layout, 5.8f, 8.12f, 52 * 0.05f);
+    EXPECT_TRUE(picture.in_depth) << picture.Describe();
+    EXPECT_LE(picture.farthest, 1.0) << picture.Describe();
+    EXPECT_GE(picture.cloth_width, 0.5) << picture.Describe();
     bool noted = false;
     for (int i = 0; i < DebugGetNumMessages(); i++)
-        noted = noted || strstr(DebugGetMessage(i), "Camera 2 showed no table: its default is back") != nullptr;
+        noted = noted || strstr(DebugGetMessage(i), "Camera 2 left the table unusable") != nullptr;
     EXPECT_TRUE(noted);
 }
 
