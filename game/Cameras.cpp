@@ -1,9 +1,7 @@
 #include "Cameras.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <vector>
 
 #include "EngDebug.h"
 #include "EngDevice.h"
@@ -165,53 +163,69 @@ void PlayArea(const _GameLayoutValues* layout, double box[4])
     }
 }
 
+// A convex polygon of a few corners on the picture.
+struct Polygon
+{
+    // Four corners, one more for each of the five cuts.
+    double x[9], y[9];
+    int n = 0;
+    void Add(double px, double py)
+    {
+        if (n < 9)
+        {
+            x[n] = px;
+            y[n] = py;
+            n++;
+        }
+    }
+};
+
 // How much of the picture's width the cloth spans: the cloth cut at the near
 // plane, put on the picture and cut at its edges.
 double ClothWidth(const double view[4][4], double tan_x, double tan_y)
 {
     const double h = CAMERAS_TABLE_SIZE * 0.5;
     const double corners[4][2] = {{-h, -h}, {h, -h}, {h, h}, {-h, h}};
-    std::vector<OnPicture> polygon;
+    Polygon flat;
     for (int i = 0; i < 4; i++)
     {
         const OnPicture a = ToCamera(view, corners[i][0], corners[i][1], 0);
         const OnPicture b = ToCamera(view, corners[(i + 1) % 4][0], corners[(i + 1) % 4][1], 0);
-        if (a.depth >= CAMERAS_NEAR_Z) polygon.push_back(a);
+        if (a.depth >= CAMERAS_NEAR_Z) flat.Add(a.x / (a.depth * tan_x), a.y / (a.depth * tan_y));
         if ((a.depth >= CAMERAS_NEAR_Z) != (b.depth >= CAMERAS_NEAR_Z))
         {
             const double t = (CAMERAS_NEAR_Z - a.depth) / (b.depth - a.depth);
-            polygon.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, CAMERAS_NEAR_Z});
+            flat.Add((a.x + (b.x - a.x) * t) / (CAMERAS_NEAR_Z * tan_x),
+                     (a.y + (b.y - a.y) * t) / (CAMERAS_NEAR_Z * tan_y));
         }
     }
-    // On the picture, then cut by each of its four edges in turn.
-    std::vector<std::array<double, 2>> flat;
-    for (const OnPicture& p : polygon)
-        flat.push_back({p.x / (p.depth * tan_x), p.y / (p.depth * tan_y)});
+    // Cut by each of the picture's four edges in turn.
     for (int edge = 0; edge < 4; edge++)
     {
-        const int axis = edge / 2;
+        const bool across = edge < 2;
         const double side = edge % 2 ? 1.0 : -1.0;
-        auto inside = [&](const std::array<double, 2>& p) { return p[axis] * side <= 1.0; };
-        std::vector<std::array<double, 2>> cut;
-        for (size_t i = 0; i < flat.size(); i++)
+        auto along = [&](const Polygon& p, int i) { return across ? p.x[i] : p.y[i]; };
+        Polygon cut;
+        for (int i = 0; i < flat.n; i++)
         {
-            const std::array<double, 2>& a = flat[i];
-            const std::array<double, 2>& b = flat[(i + 1) % flat.size()];
-            if (inside(a)) cut.push_back(a);
-            if (inside(a) != inside(b))
+            const int j = (i + 1) % flat.n;
+            const double a = along(flat, i), b = along(flat, j);
+            const bool a_in = a * side <= 1.0, b_in = b * side <= 1.0;
+            if (a_in) cut.Add(flat.x[i], flat.y[i]);
+            if (a_in != b_in)
             {
-                const double t = (side - a[axis]) / (b[axis] - a[axis]);
-                cut.push_back({a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t});
+                const double t = (side - a) / (b - a);
+                cut.Add(flat.x[i] + (flat.x[j] - flat.x[i]) * t, flat.y[i] + (flat.y[j] - flat.y[i]) * t);
             }
         }
-        flat.swap(cut);
+        flat = cut;
     }
-    if (flat.empty()) return 0;
+    if (flat.n == 0) return 0;
     double low = 1, high = -1;
-    for (const std::array<double, 2>& p : flat)
+    for (int i = 0; i < flat.n; i++)
     {
-        low = std::min(low, p[0]);
-        high = std::max(high, p[0]);
+        low = std::min(low, flat.x[i]);
+        high = std::max(high, flat.x[i]);
     }
     return (high - low) * 0.5;
 }
