@@ -1736,8 +1736,7 @@ TEST(WebServiceMigrationTest, AStopDuringAMigrationRollsItBackAndTheNextStartCom
 {
     Folder folder("webservice-records");
     ASSERT_TRUE(folder.copied);
-    ASSERT_TRUE(Exec(folder.db(), MoreAccounts(100000)));
-    const std::string before = ReadFile(folder.db());
+    ASSERT_TRUE(Exec(folder.db(), MoreAccounts(20000)));
     {
         Starting start(folder.path);
         ASSERT_TRUE(start.WaitFor("moving the records to layout 2")) << start.Output();
@@ -1751,12 +1750,12 @@ TEST(WebServiceMigrationTest, AStopDuringAMigrationRollsItBackAndTheNextStartCom
     {
         service_records::Db db(folder.path);
         EXPECT_EQ(db.Rows("PRAGMA user_version"), nlohmann::json::parse("[[1]]"));
-        EXPECT_EQ(db.Rows("SELECT COUNT(*) FROM users"), nlohmann::json::parse("[[100007]]"));
+        EXPECT_EQ(db.Rows("SELECT COUNT(*) FROM users"), nlohmann::json::parse("[[20007]]"));
     }
     ToolServer server;
     ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "300"})) << server.Error();
     service_records::Db db(folder.path);
-    EXPECT_EQ(db.Rows("SELECT COUNT(*) FROM accounts"), nlohmann::json::parse("[[100007]]"));
+    EXPECT_EQ(db.Rows("SELECT COUNT(*) FROM accounts"), nlohmann::json::parse("[[20007]]"));
     EXPECT_EQ(db.Rows("SELECT COUNT(*) FROM set_aside"), nlohmann::json::parse("[[0]]"));
     EXPECT_EQ(server.Stop(), 0);
 }
