@@ -34,31 +34,27 @@ declare -A floor_of=(
 floor_names=(ground records import front helpers forms entry)
 forms=5
 
-for file in *.h *.cpp; do
-    [ -e "$file" ] || continue
+# One pass over every include line, then one over every line that may be SQL.
+while IFS=: read -r file number text; do
     base="${file%.*}"
     own="${floor_of[$base]:-}"
-    if [ -n "$own" ]; then
-        while IFS=: read -r number text; do
-            [[ "$text" =~ \#[[:space:]]*include[[:space:]]*\"([^\"]+)\.h\" ]] || continue
-            header="${BASH_REMATCH[1]##*/}"
-            target="${floor_of[$header]:-}"
-            [ -z "$target" ] && continue
-            if [ "$target" -gt "$own" ]; then
-                echo "tools/webservice/$file:$number: includes $header.h of the higher floor ${floor_names[$target]}"
-                status=1
-            elif [ "$own" = $forms ] && [ "$target" = $forms ] && [ "$header" != "$base" ]; then
-                echo "tools/webservice/$file:$number: a form includes another form's header $header.h"
-                status=1
-            fi
-        done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' "$file" || true)
-    fi
-    [ "$file" = WebServiceRecords.cpp ] && continue
-    # SQLite's calls, and a text that opens with a statement's first word.
-    while IFS=: read -r number text; do
-        [[ "$text" =~ ^[[:space:]]*// ]] && continue
-        echo "tools/webservice/$file:$number: SQL outside the records room: ${text#"${text%%[![:space:]]*}"}"
+    [[ -n "$own" && "$text" =~ \#[[:space:]]*include[[:space:]]*\"([^\"]+)\.h\" ]] || continue
+    header="${BASH_REMATCH[1]##*/}"
+    target="${floor_of[$header]:-}"
+    [ -z "$target" ] && continue
+    if [ "$target" -gt "$own" ]; then
+        echo "tools/webservice/$file:$number: includes $header.h of the higher floor ${floor_names[$target]}"
         status=1
-    done < <(grep -nE 'sqlite3_[a-z_]+[[:space:]]*\(|"[[:space:]]*(SELECT|INSERT|UPDATE|DELETE|REPLACE|CREATE|DROP|ALTER|BEGIN|COMMIT|ROLLBACK|PRAGMA|WITH|VACUUM|ATTACH)[[:space:]]' "$file" || true)
-done
+    elif [ "$own" = $forms ] && [ "$target" = $forms ] && [ "$header" != "$base" ]; then
+        echo "tools/webservice/$file:$number: a form includes another form's header $header.h"
+        status=1
+    fi
+done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' /dev/null *.h *.cpp || true)
+# SQLite's calls, and a text that opens with a statement's first word.
+while IFS=: read -r file number text; do
+    [ "$file" = WebServiceRecords.cpp ] && continue
+    [[ "$text" =~ ^[[:space:]]*// ]] && continue
+    echo "tools/webservice/$file:$number: SQL outside the records room: ${text#"${text%%[![:space:]]*}"}"
+    status=1
+done < <(grep -nE 'sqlite3_[a-z_]+[[:space:]]*\(|"[[:space:]]*(SELECT|INSERT|UPDATE|DELETE|REPLACE|CREATE|DROP|ALTER|BEGIN|COMMIT|ROLLBACK|PRAGMA|WITH|VACUUM|ATTACH)[[:space:]]' /dev/null *.h *.cpp || true)
 exit $status

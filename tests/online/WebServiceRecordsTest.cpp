@@ -1508,7 +1508,9 @@ std::string MoreAccounts(int count)
            "json_object('un', 'Player' || i, 'em', 'player' || i || '@example.org', 'cc', 'GB', 'status', 1, "
            "'salt', hex(randomblob(16)), 'hash', hex(randomblob(32)), 'iterations', 20000, 'programs', "
            "json_array('Cribbage')) FROM n; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
-           "i < " + std::to_string(count) + ") INSERT INTO ratings(program, room, game_type, user_name, level, "
+           "i < " +
+           std::to_string(count) +
+           ") INSERT INTO ratings(program, room, game_type, user_name, level, "
            "played, won, lost) SELECT 'Cribbage', '', 2, 'Player' || i, 1200 + i % 600, i % 50, i % 25, 0 FROM n;";
 }
 
@@ -1613,7 +1615,8 @@ TEST(WebServiceStartTest, ARecordsFileItCannotKeepIsRefusedBeforeListeningAndLef
          },
          "is damaged"},
         {"a read-only file", [](const Folder& folder) { chmod(folder.db().c_str(), 0444); }, "is read-only"},
-        {"a read-only folder", [](const Folder& folder) { chmod(folder.path.c_str(), 0555); }, "cannot be kept: its folder"},
+        {"a read-only folder", [](const Folder& folder) { chmod(folder.path.c_str(), 0555); },
+         "cannot be kept: its folder"},
         {"a file cut short", [](const Folder& folder) { ASSERT_EQ(truncate(folder.db().c_str(), 10 * 4096), 0); },
          "is damaged"},
         {"a file that is no database",
@@ -1677,8 +1680,10 @@ TEST(WebServiceMigrationTest, RowsTheMoveCannotCarryAreKeptAsideAndCounted)
         {"users", "an account whose record is not a JSON object", 1},
         {"users", "an account whose name an older account has, in other case", 1},
         {"accounts", "an account whose e-mail address an older account has: moved, found by its name only", 1},
-        {"accounts", "an account whose social identifier an older account has: moved, signs in with its password "
-                     "only", 1},
+        {"accounts",
+         "an account whose social identifier an older account has: moved, signs in with its password "
+         "only",
+         1},
         {"confirmations", "a confirmation of an account not moved", 1},
         {"ratings", "a second rating of one player in one table", 1},
         {"games", "a game whose record is not a JSON object", 1},

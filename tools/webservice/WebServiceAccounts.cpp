@@ -635,8 +635,7 @@ bool AddAccountForms(WebRouter& server, const WebServiceOptions& options)
 {
     // Records that cannot be opened leave the forms answering that they are not there.
     const std::string folder = options.Get("data");
-    return WebServiceAddAccountForms(server, options,
-                                     !folder.empty() && WebServiceRecords::Open(folder) ? folder : "");
+    return WebServiceAddAccountForms(server, options, !folder.empty() && WebServiceRecords::Open(folder) ? folder : "");
 }
 } // namespace
 

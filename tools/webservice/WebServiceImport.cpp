@@ -336,8 +336,10 @@ bool WebServiceImport(const std::string& folder)
     {
         records.Rollback();
         if (records.Stopping())
-            fprintf(stderr, "cribbage-webservice: %s/records.db: stopped while importing the JSON files from before; "
-                            "nothing of it was kept, the next start does it again\n", folder.c_str());
+            fprintf(stderr,
+                    "cribbage-webservice: %s/records.db: stopped while importing the JSON files from before; "
+                    "nothing of it was kept, the next start does it again\n",
+                    folder.c_str());
         else
             fprintf(stderr, "cribbage-webservice: the records from before in %s could not be imported\n",
                     folder.c_str());

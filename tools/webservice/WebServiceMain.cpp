@@ -21,9 +21,8 @@
 namespace
 {
 const WebServiceFormGroup* const k_groups[] = {
-    &web_service_common_forms, &web_service_mpsystem_forms,  &web_service_network_forms,
-    &web_service_account_forms, &web_service_result_forms, &web_service_challenge_forms,
-    &web_service_decks_forms,  &web_service_tour_forms,
+    &web_service_common_forms, &web_service_mpsystem_forms,  &web_service_network_forms, &web_service_account_forms,
+    &web_service_result_forms, &web_service_challenge_forms, &web_service_decks_forms,   &web_service_tour_forms,
 };
 
 void Usage(FILE* out)

@@ -318,8 +318,7 @@ void FoldFunction(sqlite3_context* context, int, sqlite3_value** values)
         sqlite3_result_null(context);
         return;
     }
-    const std::string folded =
-        WebServiceFold(std::string((const char*)text, (size_t)sqlite3_value_bytes(values[0])));
+    const std::string folded = WebServiceFold(std::string((const char*)text, (size_t)sqlite3_value_bytes(values[0])));
     sqlite3_result_text(context, folded.data(), (int)folded.size(), SQLITE_TRANSIENT);
 }
 
@@ -327,8 +326,7 @@ bool Run(sqlite3* db, const char* sql)
 {
     char* error = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &error) == SQLITE_OK) return true;
-    if (!g_step.stopped)
-        fprintf(stderr, "cribbage-webservice: records: %s\n", error ? error : sqlite3_errmsg(db));
+    if (!g_step.stopped) fprintf(stderr, "cribbage-webservice: records: %s\n", error ? error : sqlite3_errmsg(db));
     sqlite3_free(error);
     return false;
 }
@@ -348,8 +346,10 @@ int UserVersion(sqlite3* db)
 bool StepFailed(const char* failed)
 {
     if (g_step.stopped)
-        fprintf(stderr, "cribbage-webservice: %s: stopped while %s; nothing of it was kept, the next start does it "
-                        "again\n", g_step.path.c_str(), g_step.what.c_str());
+        fprintf(stderr,
+                "cribbage-webservice: %s: stopped while %s; nothing of it was kept, the next start does it "
+                "again\n",
+                g_step.path.c_str(), g_step.what.c_str());
     else if (failed)
         fprintf(stderr, "cribbage-webservice: %s: %s failed\n", g_step.path.c_str(), failed);
     return false;
@@ -441,8 +441,7 @@ sqlite3* ConnectAtStart(const std::string& folder, bool create)
     sqlite3* db = Connect(folder, create);
     if (!db) return nullptr;
     sqlite3_progress_handler(db, 10000, StartProgress, nullptr);
-    sqlite3_create_function(db, "fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FoldFunction, nullptr,
-                            nullptr);
+    sqlite3_create_function(db, "fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FoldFunction, nullptr, nullptr);
     return db;
 }
 
@@ -484,13 +483,14 @@ bool WebServiceRecords::Check(const std::string& folder)
         fprintf(stderr, "cribbage-webservice: %s %s; the service does not start on it\n", path.c_str(), what.c_str());
         return false;
     };
-    struct stat status{};
+    struct stat status = {};
     if (stat(folder.c_str(), &status) != 0)
         // A new folder is made when the records are opened.
         return errno == ENOENT ? true : refuse(std::string("cannot be reached: ") + strerror(errno));
     if (!S_ISDIR(status.st_mode)) return refuse("cannot be made: " + folder + " is not a folder");
     if (!Writable(folder, status))
-        return refuse("cannot be kept: its folder " + folder + " is read-only (the records keep their write-ahead "
+        return refuse("cannot be kept: its folder " + folder +
+                      " is read-only (the records keep their write-ahead "
                       "log beside the file)");
     if (stat(path.c_str(), &status) != 0)
         return errno == ENOENT ? true : refuse(std::string("cannot be reached: ") + strerror(errno));
