@@ -1625,6 +1625,9 @@ TEST(WebServiceStartTest, ARecordsFileItCannotKeepIsRefusedBeforeListeningAndLef
         {"an empty file", [](const Folder& folder) { std::ofstream(folder.db(), std::ios::trunc); }, "is empty"},
         {"a newer layout", [](const Folder& folder) { Exec(folder.db(), "PRAGMA user_version = 99"); },
          "is of layout 99, newer than this service's"},
+        {"another program's database",
+         [](const Folder& folder) { Exec(folder.db(), "CREATE TABLE photos(id INTEGER PRIMARY KEY, data BLOB)"); },
+         "is of no layout this service knows: it holds a table \"photos\""},
     };
     for (const auto& c : cases)
     {

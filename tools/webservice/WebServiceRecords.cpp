@@ -520,6 +520,20 @@ bool WebServiceRecords::Check(const std::string& folder)
         damage = std::string("is not a records database: ") + sqlite3_errmsg(db);
     sqlite3_finalize(statement);
     statement = nullptr;
+    // A file without a layout number is taken for the first layout (made
+    // before layouts had numbers) only when every table is one of it.
+    if (damage.empty() && version == 0 &&
+        sqlite3_prepare_v2(db,
+                           "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                           "ESCAPE '\\' AND name NOT IN ('users', 'confirmations', 'ratings', 'games', "
+                           "'game_players', 'entries', 'details', 'decks', 'tours', 'challenges', 'game_reports', "
+                           "'imported') ORDER BY name LIMIT 1",
+                           -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        damage = std::string("is of no layout this service knows: it holds a table \"") +
+                 (const char*)sqlite3_column_text(statement, 0) + "\" and no layout number";
+    sqlite3_finalize(statement);
+    statement = nullptr;
     if (damage.empty() && version > k_version)
         damage = "is of layout " + std::to_string(version) + ", newer than this service's " +
                  std::to_string(k_version) + ": a newer service wrote it";
