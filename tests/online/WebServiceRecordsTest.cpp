@@ -35,6 +35,7 @@
 #include "ServiceRecords.h"
 #include "ToolServer.h"
 #include "WebServiceCodec.h"
+#include "WebServiceRecords.h"
 
 namespace
 {
@@ -1459,5 +1460,369 @@ TEST(WebServiceMigrationTest, ARecordsFileOfTheFirstLayoutComesThroughWithEveryR
     EXPECT_FALSE(get("/cgi-bin/cribbage/challenges/GetStandings.cgi?range_type=2&date=20261201").empty());
     EXPECT_EQ(server.Stop(), 0);
     EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+}
+} // namespace
+
+namespace
+{
+// A records folder made from a fixture, removed at the end.
+struct Folder
+{
+    explicit Folder(const char* fixture = nullptr)
+    {
+        char pattern[] = "/tmp/cribbage-webstart-XXXXXX";
+        if (mkdtemp(pattern)) path = pattern;
+        const char* fixtures = getenv("CRIBBAGE_FIXTURES");
+        if (fixture && fixtures)
+            copied = system(("cp -R '" + std::string(fixtures) + "/" + fixture + "/.' '" + path + "'").c_str()) == 0;
+    }
+    ~Folder()
+    {
+        if (path.empty()) return;
+        EXPECT_EQ(system(("chmod -R u+w '" + path + "'; rm -rf '" + path + "'").c_str()), 0);
+    }
+    std::string db() const { return path + "/records.db"; }
+    std::string path;
+    bool copied = false;
+};
+
+// Statements run on a records file as another program would.
+bool Exec(const std::string& file, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    char* error = nullptr;
+    const bool ok = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK;
+    if (error) ADD_FAILURE() << sql << ": " << error;
+    sqlite3_free(error);
+    sqlite3_close(db);
+    return ok;
+}
+
+// The old layout with more accounts and ratings, in one statement, so a
+// migration runs long enough to be stopped part-way.
+std::string MoreAccounts(int count)
+{
+    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
+           ") INSERT INTO users(key, email, record) SELECT 'player' || i, 'player' || i || '@example.org', "
+           "json_object('un', 'Player' || i, 'em', 'player' || i || '@example.org', 'cc', 'GB', 'status', 1, "
+           "'salt', hex(randomblob(16)), 'hash', hex(randomblob(32)), 'iterations', 20000, 'programs', "
+           "json_array('Cribbage')) FROM n; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+           "i < " +
+           std::to_string(count) +
+           ") INSERT INTO ratings(program, room, game_type, user_name, level, "
+           "played, won, lost) SELECT 'Cribbage', '', 2, 'Player' || i, 1200 + i % 600, i % 50, i % 25, 0 FROM n;";
+}
+
+// The service's start on a folder, read line by line as it goes: its
+// standard error and output together.
+class Starting
+{
+  public:
+    explicit Starting(const std::string& folder)
+    {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        std::string program = ToolServer::ProgramPath("cribbage-webservice");
+        std::vector<std::string> args = {program, "--data", folder, "--seconds", "300"};
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(&arg[0]);
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        m_out = fds[0];
+    }
+    ~Starting()
+    {
+        if (m_pid > 0)
+        {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_out >= 0) close(m_out);
+    }
+    // Reads until a line holds the text (true) or the output ends (false).
+    bool WaitFor(const std::string& text)
+    {
+        for (;;)
+        {
+            const size_t at = m_output.find(text, m_read);
+            if (at != std::string::npos)
+            {
+                m_read = at + text.size();
+                return true;
+            }
+            char buffer[4096];
+            const ssize_t got = read(m_out, buffer, sizeof(buffer));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            m_output.append(buffer, (size_t)got);
+        }
+    }
+    void Signal(int signal) { kill(m_pid, signal); }
+    // The output to its end, then the exit status.
+    int Ended()
+    {
+        while (WaitFor("\x01"))
+        {
+        }
+        int raw = 0;
+        while (waitpid(m_pid, &raw, 0) < 0 && errno == EINTR)
+        {
+        }
+        m_pid = -1;
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    }
+    const std::string& Output() const { return m_output; }
+
+  private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_output;
+    size_t m_read = 0;
+};
+
+// Records files the service must not start on: each is refused before it
+// listens, with a message naming the file and what is wrong, a status other
+// than 0, and the file left byte for byte as it was.
+TEST(WebServiceStartTest, ARecordsFileItCannotKeepIsRefusedBeforeListeningAndLeftAsItWas)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(const Folder&)> spoil;
+        const char* message;
+    } cases[] = {
+        {"random bytes in a page",
+         [](const Folder& folder)
+         {
+             // Page 20 of the fixture's 27, whole: one of its tables' pages.
+             std::string page(4096, '\0');
+             unsigned seed = 152;
+             for (char& c : page)
+                 c = (char)(rand_r(&seed) & 0xff);
+             std::fstream file(folder.db(), std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(19 * 4096);
+             file.write(page.data(), (std::streamsize)page.size());
+         },
+         "is damaged"},
+        {"a read-only file", [](const Folder& folder) { chmod(folder.db().c_str(), 0444); }, "is read-only"},
+        {"a read-only folder", [](const Folder& folder) { chmod(folder.path.c_str(), 0555); },
+         "cannot be kept: its folder"},
+        {"a file cut short", [](const Folder& folder) { ASSERT_EQ(truncate(folder.db().c_str(), 10 * 4096), 0); },
+         "is damaged"},
+        {"a file that is no database",
+         [](const Folder& folder) { std::ofstream(folder.db(), std::ios::trunc) << std::string(8192, 'x'); },
+         "is not a records database"},
+        {"an empty file", [](const Folder& folder) { std::ofstream(folder.db(), std::ios::trunc); }, "is empty"},
+        {"a newer layout", [](const Folder& folder) { Exec(folder.db(), "PRAGMA user_version = 99"); },
+         "is of layout 99, newer than this service's"},
+        {"another program's database",
+         [](const Folder& folder) { Exec(folder.db(), "CREATE TABLE photos(id INTEGER PRIMARY KEY, data BLOB)"); },
+         "is of no layout this service knows: it holds a table \"photos\""},
+    };
+    for (const auto& c : cases)
+    {
+        Folder folder("webservice-records");
+        ASSERT_TRUE(folder.copied);
+        c.spoil(folder);
+        const std::string before = ReadFile(folder.db());
+        ToolServer server;
+        server.CaptureErrors(true);
+        EXPECT_FALSE(server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "300"})) << c.what;
+        EXPECT_NE(server.FailedStatus(), 0) << c.what;
+        EXPECT_EQ(server.Output().find("listening"), std::string::npos) << c.what << ": " << server.Output();
+        EXPECT_NE(server.Output().find(folder.db() + " " + c.message), std::string::npos)
+            << c.what << ": " << server.Output();
+        EXPECT_TRUE(ReadFile(folder.db()) == before) << c.what << ": the file was changed";
+    }
+}
+
+// A file of the first layout as doctored by hand or by an older service's
+// faults: an account whose record is not JSON (with a confirmation), an
+// account whose name and one whose e-mail address differ from older ones'
+// only in case, one holding an older account's social identifier, a game
+// that is not JSON and a second rating of one player. Every row comes
+// through: moved, or kept aside and counted at start; the older account
+// keeps its name, address and identifier.
+TEST(WebServiceMigrationTest, RowsTheMoveCannotCarryAreKeptAsideAndCounted)
+{
+    Folder folder("webservice-records");
+    ASSERT_TRUE(folder.copied);
+    ASSERT_TRUE(Exec(folder.db(),
+                     "INSERT INTO users(key, email, record) VALUES('hal', 'hal@example.org', '{not json'), "
+                     "('Ann', 'annie@example.org', '{\"un\": \"ANN\", \"em\": \"annie@example.org\"}'), "
+                     "('ivy', 'BEN@Example.org', '{\"un\": \"Ivy\", \"em\": \"BEN@Example.org\"}'), "
+                     "('jo', 'jo@example.org', '{\"un\": \"Jo\", \"em\": \"jo@example.org\", \"social_id\": "
+                     "\"g_1111\"}');"
+                     "INSERT INTO confirmations(token, user, record) VALUES('00ff', 'hal', '{\"kind\": \"activate\"}');"
+                     "INSERT INTO games(record) VALUES('[1, 2');"
+                     "INSERT INTO ratings(program, room, game_type, user_name, level, played, won, lost) "
+                     "SELECT program, room, game_type, user_name, 1000, 1, 0, 1 FROM ratings WHERE id = 1;"));
+    service_records::Db old(folder.path);
+    const nlohmann::json before = old.Rows("SELECT (SELECT COUNT(*) FROM users), (SELECT COUNT(*) FROM "
+                                           "confirmations), (SELECT COUNT(*) FROM games), (SELECT COUNT(*) FROM "
+                                           "ratings)")[0];
+    ToolServer server;
+    server.CaptureErrors(true);
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "300"})) << server.Error();
+    const struct
+    {
+        const char* source;
+        const char* reason;
+        long long count;
+    } aside[] = {
+        {"users", "an account whose record is not a JSON object", 1},
+        {"users", "an account whose name an older account has, in other case", 1},
+        {"accounts", "an account whose e-mail address an older account has: moved, found by its name only", 1},
+        {"accounts",
+         "an account whose social identifier an older account has: moved, signs in with its password "
+         "only",
+         1},
+        {"confirmations", "a confirmation of an account not moved", 1},
+        {"ratings", "a second rating of one player in one table", 1},
+        {"games", "a game whose record is not a JSON object", 1},
+    };
+    service_records::Db db(folder.path);
+    for (const auto& row : aside)
+    {
+        EXPECT_EQ(db.Rows(("SELECT COUNT(*) FROM set_aside WHERE source = '" + std::string(row.source) +
+                           "' AND reason = '" + row.reason + "'")
+                              .c_str()),
+                  nlohmann::json::array({nlohmann::json::array({row.count})}))
+            << row.reason;
+        EXPECT_NE(server.Output().find(std::string(": kept aside in its table set_aside: ") +
+                                       std::to_string(row.count) + " x " + row.reason),
+                  std::string::npos)
+            << row.reason << ": " << server.Output();
+    }
+    // Nothing lost: each row before is moved or kept aside.
+    const nlohmann::json after =
+        db.Rows("SELECT (SELECT COUNT(*) FROM accounts) + (SELECT COUNT(*) FROM set_aside WHERE source = 'users'), "
+                "(SELECT COUNT(*) FROM confirmations) + (SELECT COUNT(*) FROM set_aside WHERE source = "
+                "'confirmations'), (SELECT COUNT(*) FROM games) + (SELECT COUNT(*) FROM set_aside WHERE source = "
+                "'games'), (SELECT COUNT(*) FROM ratings) + (SELECT COUNT(*) FROM set_aside WHERE source = "
+                "'ratings')")[0];
+    EXPECT_EQ(after, before);
+    EXPECT_NE(db.Rows("SELECT row FROM set_aside WHERE reason LIKE '%not a JSON object' AND source = 'users'")
+                  .dump()
+                  .find("{not json"),
+              std::string::npos);
+    // The older account keeps its name, its address and its identifier.
+    const struct
+    {
+        const char* key;
+        const char* name;
+    } keys[] = {
+        {"SELECT name FROM accounts WHERE name_key = 'ann'", "Ann"},
+        {"SELECT name FROM accounts WHERE email_key = 'ben@example.org'", "Ben"},
+        {"SELECT name FROM accounts WHERE social_key = 'g_1111'", "Gus"},
+        {"SELECT name FROM accounts WHERE name_key = 'ivy'", "Ivy"},
+        {"SELECT name FROM accounts WHERE name_key = 'jo'", "Jo"},
+    };
+    for (const auto& key : keys)
+        EXPECT_EQ(db.Rows(key.key), nlohmann::json::array({nlohmann::json::array({key.name})})) << key.key;
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_read_timeout(30);
+    auto signed_in = client.Get(("/cgi-bin/network/AccountsLogin.cgi?ac=5&un=" + Coded("Gus") + "&ph=G_1111").c_str());
+    ASSERT_TRUE(signed_in);
+    EXPECT_EQ(signed_in->body.substr(0, 3), "Y {");
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+// A stop signal while the records move: the move is rolled back, the
+// service ends without listening, and the next start moves them whole.
+TEST(WebServiceMigrationTest, AStopDuringAMigrationRollsItBackAndTheNextStartCompletesIt)
+{
+    Folder folder("webservice-records");
+    ASSERT_TRUE(folder.copied);
+    ASSERT_TRUE(Exec(folder.db(), MoreAccounts(20000)));
+    {
+        Starting start(folder.path);
+        ASSERT_TRUE(start.WaitFor("moving the records to layout 2")) << start.Output();
+        start.Signal(SIGTERM);
+        EXPECT_NE(start.Ended(), 0) << start.Output();
+        EXPECT_EQ(start.Output().find("listening"), std::string::npos) << start.Output();
+        EXPECT_NE(start.Output().find("stopped while moving the records to layout 2; nothing of it was kept"),
+                  std::string::npos)
+            << start.Output();
+    }
+    {
+        service_records::Db db(folder.path);
+        EXPECT_EQ(db.Rows("PRAGMA user_version"), nlohmann::json::parse("[[1]]"));
+        EXPECT_EQ(db.Rows("SELECT COUNT(*) FROM users"), nlohmann::json::parse("[[20007]]"));
+    }
+    ToolServer server;
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "300"})) << server.Error();
+    service_records::Db db(folder.path);
+    EXPECT_EQ(db.Rows("SELECT COUNT(*) FROM accounts"), nlohmann::json::parse("[[20007]]"));
+    EXPECT_EQ(db.Rows("SELECT COUNT(*) FROM set_aside"), nlohmann::json::parse("[[0]]"));
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+// The import keeps the names of the files it took, in the same transaction
+// as their records: a file found again after it was taken (the service
+// stopped before moving it aside) is only moved aside, never taken twice.
+TEST(WebServiceImportTest, AFileTakenBeforeIsOnlyMovedAside)
+{
+    Folder folder("webservice-records");
+    ASSERT_TRUE(folder.copied);
+    const char* fixtures = getenv("CRIBBAGE_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    const std::string ratings = std::string(fixtures) + "/webservice-json/ratings.json";
+    ASSERT_EQ(system(("cp '" + ratings + "' '" + folder.path + "/'").c_str()), 0);
+    nlohmann::json rows;
+    {
+        service_records::Db old(folder.path);
+        ASSERT_EQ(old.Rows("SELECT 1 FROM imported WHERE name = 'ratings.json'"), nlohmann::json::parse("[[1]]"));
+        rows = old.Rows("SELECT program, room, game_type, user_name, level FROM ratings ORDER BY id");
+    }
+    ToolServer server;
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "300"})) << server.Error();
+    service_records::Db db(folder.path);
+    EXPECT_EQ(db.Rows("SELECT program, room, game_type, user_name, level FROM ratings ORDER BY id"), rows);
+    EXPECT_EQ(db.Rows("SELECT COUNT(*) FROM set_aside"), nlohmann::json::parse("[[0]]"));
+    EXPECT_NE(access((folder.path + "/ratings.json").c_str(), F_OK), 0);
+    EXPECT_EQ(ReadFile(folder.path + "/ratings.json.imported"), ReadFile(ratings));
+    EXPECT_EQ(server.Stop(), 0);
+}
+} // namespace
+
+namespace
+{
+// The records' guard: a write outside a form's transaction is refused (rolled
+// back by the commit hook) and the refusal is logged; the same write in a
+// form's transaction is kept.
+TEST(WebServiceRecordsGuardTest, AWriteOutsideAFormsTransactionIsRefusedAndLogged)
+{
+    Folder folder;
+    ASSERT_TRUE(WebServiceRecords::Open(folder.path));
+    WebServiceRecords* records = WebServiceRecords::Here(folder.path);
+    ASSERT_NE(records, nullptr);
+    WebServiceAccount account, found;
+    account.name = "Ann";
+    account.email = "ann@example.org";
+    testing::internal::CaptureStderr();
+    const bool added = records->AddAccount(&account);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(added);
+    EXPECT_NE(log.find("refused a write outside a form's transaction, last: INSERT INTO accounts"), std::string::npos)
+        << log;
+    EXPECT_FALSE(records->FindAccount("Ann", &found));
+    {
+        WebServiceRecords::Transaction transaction(*records);
+        ASSERT_TRUE(transaction.IsOpen());
+        EXPECT_TRUE(records->AddAccount(&account));
+        EXPECT_TRUE(transaction.Commit());
+    }
+    EXPECT_TRUE(records->FindAccount("Ann", &found));
 }
 } // namespace

@@ -53,8 +53,14 @@ struct WebServiceFormGroup
 extern const WebServiceFormGroup web_service_common_forms;
 // "/cgi-bin/mpsystem/...": the lobby server's address.
 extern const WebServiceFormGroup web_service_mpsystem_forms;
-// "/cgi-bin/network/...": the account forms, kept in the data folder.
+// "/cgi-bin/network/...": the data folder and the details form.
 extern const WebServiceFormGroup web_service_network_forms;
+// "/cgi-bin/network/...": the account forms, kept in the data folder.
+extern const WebServiceFormGroup web_service_account_forms;
+// "/cgi-bin/network/...": game results, chats and player reports.
+extern const WebServiceFormGroup web_service_result_forms;
+// The server's time and the challenge periods.
+extern const WebServiceFormGroup web_service_challenge_forms;
 // "/cgi-bin/common/decks/...": decks sent from the deck designer.
 extern const WebServiceFormGroup web_service_decks_forms;
 // "/networking/ToursMain.php": tournaments, kept in the data folder.

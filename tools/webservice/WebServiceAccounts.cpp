@@ -628,3 +628,19 @@ bool WebServiceAddAccountForms(WebRouter& server, const WebServiceOptions& optio
                 });
     return true;
 }
+
+namespace
+{
+bool AddAccountForms(WebRouter& server, const WebServiceOptions& options)
+{
+    // Records that cannot be opened leave the forms answering that they are not there.
+    const std::string folder = options.Get("data");
+    return WebServiceAddAccountForms(server, options, !folder.empty() && WebServiceRecords::Open(folder) ? folder : "");
+}
+} // namespace
+
+const WebServiceFormGroup web_service_account_forms = {
+    "accounts",
+    {{"mail", "FOLDER write the account mails as files in FOLDER (default: DATA/mail)"}},
+    AddAccountForms,
+};

@@ -75,3 +75,16 @@ void WebServiceAddChallengeForms(WebRouter& server, const std::string& folder)
     AddList(server, folder, "/cgi-bin/cribbage/challenges/GetGamesList.cgi", "games");
     AddList(server, folder, "/cgi-bin/cribbage/challenges/GetStandings.cgi", "standings");
 }
+
+namespace
+{
+bool AddChallengeForms(WebRouter& server, const WebServiceOptions& options)
+{
+    // Records that cannot be opened leave the forms answering nothing.
+    const std::string folder = options.Get("data");
+    WebServiceAddChallengeForms(server, !folder.empty() && WebServiceRecords::Open(folder) ? folder : "");
+    return true;
+}
+} // namespace
+
+const WebServiceFormGroup web_service_challenge_forms = {"challenges", {}, AddChallengeForms};

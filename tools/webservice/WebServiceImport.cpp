@@ -274,7 +274,7 @@ struct Pending
 
 } // namespace
 
-bool WebServiceImport(WebServiceFirstLayout& records, const std::string& folder)
+bool WebServiceImport(const std::string& folder)
 {
     std::vector<std::pair<std::string, bool>> files; // name, record-a-line
     for (const char* name : k_documents)
@@ -292,14 +292,22 @@ bool WebServiceImport(WebServiceFirstLayout& records, const std::string& folder)
         }
         closedir(challenges);
     }
+    // Without a file from before the database is not opened.
+    bool any = false;
+    for (const auto& file : files)
+        any = any || access((folder + "/" + file.first).c_str(), F_OK) == 0;
+    if (!any) return true;
+    WebServiceFirstLayout records(folder);
+    bool wanted = false;
+    if (!records.Begin(&wanted)) return false;
+    if (!wanted) return true;
     std::vector<Pending> done;
-    if (!records.Begin()) return false;
     bool ok = true;
     for (const auto& file : files)
     {
         const std::string path = folder + "/" + file.first;
         std::string text;
-        if (!ok || access(path.c_str(), F_OK) != 0 || !WebServiceReadFile(path, &text)) continue;
+        if (!ok || records.Stopping() || access(path.c_str(), F_OK) != 0 || !WebServiceReadFile(path, &text)) continue;
         if (records.WasImported(file.first))
         {
             done.push_back({path, false});
@@ -318,16 +326,26 @@ bool WebServiceImport(WebServiceFirstLayout& records, const std::string& folder)
             sound = text.empty() || ReadRecords(text, file.first == "details.json" ? 1 : 2, &found);
         for (const Found& record : found)
             ok = ok && (file.first.compare(0, 11, "challenges/") == 0 || ImportRecord(records, file.first, record));
+        if (records.Stopping()) break;
         ok = ok && records.MarkImported(file.first);
         done.push_back({path, !sound});
         fprintf(stderr, "cribbage-webservice: %s: %zu records imported%s\n", file.first.c_str(), found.size(),
                 sound ? "" : " from a damaged file");
     }
-    if (!ok || !records.Commit())
+    if (!ok)
     {
         records.Rollback();
+        if (records.Stopping())
+            fprintf(stderr,
+                    "cribbage-webservice: %s/records.db: stopped while importing the JSON files from before; "
+                    "nothing of it was kept, the next start does it again\n",
+                    folder.c_str());
+        else
+            fprintf(stderr, "cribbage-webservice: the records from before in %s could not be imported\n",
+                    folder.c_str());
         return false;
     }
+    if (!records.Commit()) return false;
     for (const Pending& file : done)
     {
         const std::string aside = Aside(file.path, file.damaged ? ".bad" : ".imported");

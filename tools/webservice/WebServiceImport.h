@@ -10,10 +10,11 @@
 // reads and checks the files.
 #include <string>
 
-class WebServiceFirstLayout;
-
 // Imports the folder's files from before into the database's first layout
-// in one transaction; only once it has committed are they moved aside. A
-// file already taken (the service stopped between the two) is only moved
-// aside. False when the records could not be written.
-bool WebServiceImport(WebServiceFirstLayout& records, const std::string& folder);
+// in one transaction, at start after WebServiceRecords::Check and before its
+// Open runs the migrations; only once it has committed are they moved aside.
+// A file already taken (the service stopped between the two) is only moved
+// aside. A database past the first layout takes none, and a folder without
+// them is left alone. False (said on the standard error stream) when the
+// records could not be written or a stop signal came, nothing imported.
+bool WebServiceImport(const std::string& folder);

@@ -13,14 +13,16 @@
 #include <string>
 
 #include "WebService.h"
+#include "WebServiceImport.h"
+#include "WebServiceRecords.h"
 #include "WebServiceServer.h"
 #include "ToolNumbers.h"
 
 namespace
 {
 const WebServiceFormGroup* const k_groups[] = {
-    &web_service_common_forms, &web_service_mpsystem_forms, &web_service_network_forms,
-    &web_service_decks_forms,  &web_service_tour_forms,
+    &web_service_common_forms, &web_service_mpsystem_forms,  &web_service_network_forms, &web_service_account_forms,
+    &web_service_result_forms, &web_service_challenge_forms, &web_service_decks_forms,   &web_service_tour_forms,
 };
 
 void Usage(FILE* out)
@@ -192,6 +194,11 @@ int main(int argc, char** argv)
         fprintf(stderr, "cribbage-webservice: %s\n", error.c_str());
         return 1;
     }
+    // The records before any form: checked, the files from before imported,
+    // the layout brought up to date; or the service ends here.
+    const std::string data = options.Get("data");
+    if (!data.empty() && !(WebServiceRecords::Check(data) && WebServiceImport(data) && WebServiceRecords::Open(data)))
+        return 1;
     for (const WebServiceFormGroup* group : k_groups)
         if (!group->add(server.Router(), options)) return 2;
 

@@ -4,13 +4,10 @@
 #include <memory>
 
 #include "WebService.h"
-#include "WebServiceAccounts.h"
 #include "ToolNumbers.h"
-#include "WebServiceChallenges.h"
 #include "WebServiceCodec.h"
 #include "WebServiceCredentials.h"
 #include "WebServiceRecords.h"
-#include "WebServiceResults.h"
 #include "WebServiceText.h"
 
 namespace
@@ -76,12 +73,6 @@ bool AddNetworkForms(WebRouter& server, const WebServiceOptions& options)
     // A folder that cannot be opened leaves the forms answering that the
     // records are not there.
     const bool open = !folder.empty() && WebServiceRecords::Open(folder);
-    unsigned long pair_seconds = web_service_pair_seconds;
-    if (options.Has("pair-seconds") && !ToolWholeNumber(options.Get("pair-seconds").c_str(), 1, 86400, &pair_seconds))
-    {
-        fprintf(stderr, "cribbage-webservice: bad --pair-seconds %s\n", options.Get("pair-seconds").c_str());
-        return false;
-    }
     if (options.Has("fail-after-writes"))
     {
         unsigned long writes = 0;
@@ -115,17 +106,13 @@ bool AddNetworkForms(WebRouter& server, const WebServiceOptions& options)
                    const std::string credential = request.has_param("ph") ? request.get_param_value("ph") : "";
                    Answer(response, 200, UpdateDetails(folder, who, tag, value, credential, request.remote_addr));
                });
-    WebServiceAddResultForms(server, open ? folder : "", (long long)pair_seconds);
-    WebServiceAddChallengeForms(server, open ? folder : "");
-    return WebServiceAddAccountForms(server, options, open ? folder : "");
+    return true;
 }
 } // namespace
 
 const WebServiceFormGroup web_service_network_forms = {
     "network",
     {{"data", "FOLDER keep the service's records in FOLDER/records.db (JSON files there from before are imported)"},
-     {"mail", "FOLDER write the account mails as files in FOLDER (default: DATA/mail)"},
-     {"pair-seconds", "S    take a game's second report within S seconds of its first (default 600)"},
      {"fail-after-writes", "N  (tests) fail every form's transaction after its Nth write"}},
     AddNetworkForms,
 };

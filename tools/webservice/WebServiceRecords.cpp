@@ -1,11 +1,14 @@
 #include "WebServiceRecords.h"
 
-#include "WebServiceImport.h"
-
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <mutex>
 #include <set>
 
@@ -44,12 +47,18 @@ CREATE TABLE IF NOT EXISTS imported(name TEXT PRIMARY KEY);
 )";
 
 // A column for each field a form looks up, filters or ranks on. Names,
-// e-mail addresses and social identifiers are unique in ASCII lower case;
-// where two accounts from before shared an address or an identifier, the
-// first by name keeps it for look-ups, as the first layout found it. A
-// rating's place in its table is its "standing" (best level first, then most
-// games), and the count of players at each level is kept beside it, so a
-// player's place is summed over levels rather than counted over players.
+// e-mail addresses and social identifiers are unique folded as the forms fold
+// them (fold(), ASCII letters in lower case); an account keeps the id of its
+// row before, so the older of two (the first written) has the lower. No row
+// is lost without a word: one that cannot be read, or whose key an older
+// account holds, is kept whole in set_aside with the reason, and an account
+// whose e-mail address or social identifier an older one holds is moved
+// without that key (noted there too). Every look-up goes through an index or
+// a key's first row by a window, so the move takes time in step with the
+// records. A rating's place in its table is its "standing" (best level
+// first, then most games), and the count of players at each level is kept
+// beside it, so a player's place is summed over levels rather than counted
+// over players.
 const char k_version_2[] = R"(
 DROP INDEX IF EXISTS users_email; DROP INDEX IF EXISTS confirmations_user; DROP INDEX IF EXISTS ratings_table;
 DROP INDEX IF EXISTS game_players_user; DROP INDEX IF EXISTS tours_name; DROP INDEX IF EXISTS game_reports_pair;
@@ -60,33 +69,61 @@ ALTER TABLE games RENAME TO old_games;
 ALTER TABLE game_players RENAME TO old_game_players;
 ALTER TABLE tours RENAME TO old_tours;
 
+CREATE TABLE set_aside(id INTEGER PRIMARY KEY, source TEXT NOT NULL, reason TEXT NOT NULL, row TEXT NOT NULL);
+INSERT INTO set_aside(source, reason, row)
+SELECT 'users', 'an account whose record is not a JSON object',
+  json_object('key', key, 'email', email, 'record', record) FROM users
+WHERE NOT (json_valid(record) AND json_type(record) = 'object') ORDER BY rowid;
+CREATE TEMP TABLE moving_users AS
+SELECT rowid AS id, key, email, record,
+  row_number() OVER (PARTITION BY fold(key) ORDER BY rowid) AS name_rank FROM users
+WHERE json_valid(record) AND json_type(record) = 'object';
+INSERT INTO set_aside(source, reason, row)
+SELECT 'users', 'an account whose name an older account has, in other case',
+  json_object('key', key, 'email', email, 'record', record) FROM temp.moving_users WHERE name_rank > 1 ORDER BY id;
+
 CREATE TABLE accounts(id INTEGER PRIMARY KEY, name TEXT NOT NULL, name_key TEXT NOT NULL UNIQUE,
   email TEXT NOT NULL, email_key TEXT UNIQUE, country TEXT NOT NULL, avatar TEXT NOT NULL, status INTEGER NOT NULL,
   renamed INTEGER NOT NULL, salt TEXT NOT NULL, hash TEXT NOT NULL, iterations INTEGER NOT NULL,
   social_id TEXT NOT NULL, social_key TEXT UNIQUE);
-INSERT INTO accounts(name, name_key, email, email_key, country, avatar, status, renamed, salt, hash, iterations,
+INSERT INTO accounts(id, name, name_key, email, email_key, country, avatar, status, renamed, salt, hash, iterations,
   social_id, social_key)
-SELECT COALESCE(json_extract(record, '$.un'), key), key, COALESCE(json_extract(record, '$.em'), ''),
-  CASE WHEN email <> '' AND NOT EXISTS(SELECT 1 FROM users o WHERE o.email = u.email AND o.key < u.key)
-    THEN email END,
+SELECT id, COALESCE(json_extract(record, '$.un'), key), fold(key), COALESCE(json_extract(record, '$.em'), ''),
+  CASE WHEN email_rank = 1 THEN fold(email) END,
   COALESCE(json_extract(record, '$.cc'), ''), COALESCE(json_extract(record, '$.ave'), ''),
   CAST(COALESCE(json_extract(record, '$.status'), 0) AS INTEGER), COALESCE(json_extract(record, '$.renamed'), 0),
   COALESCE(json_extract(record, '$.salt'), ''), COALESCE(json_extract(record, '$.hash'), ''),
-  CAST(COALESCE(json_extract(record, '$.iterations'), 20000) AS INTEGER),
-  COALESCE(json_extract(record, '$.social_id'), ''), NULL
-FROM users u WHERE json_valid(record) ORDER BY key;
-UPDATE accounts SET social_key = lower(social_id) WHERE social_id <> '' AND NOT EXISTS(
-  SELECT 1 FROM accounts o WHERE lower(o.social_id) = lower(accounts.social_id) AND o.name_key < accounts.name_key);
+  CAST(COALESCE(json_extract(record, '$.iterations'), 20000) AS INTEGER), social,
+  CASE WHEN social_rank = 1 THEN fold(social) END
+FROM (SELECT id, key, email, record, social,
+    CASE WHEN email <> '' THEN row_number() OVER (PARTITION BY fold(email) ORDER BY id) END AS email_rank,
+    CASE WHEN social <> '' THEN row_number() OVER (PARTITION BY fold(social) ORDER BY id) END AS social_rank
+  FROM (SELECT id, key, email, record, COALESCE(json_extract(record, '$.social_id'), '') AS social
+    FROM temp.moving_users WHERE name_rank = 1))
+ORDER BY id;
+INSERT INTO set_aside(source, reason, row)
+SELECT 'accounts', CASE WHEN email_key IS NULL AND email <> '' THEN 'an account whose e-mail address an older ' ||
+    'account has: moved, found by its name only' ELSE 'an account whose social identifier an older account has: ' ||
+    'moved, signs in with its password only' END, json_object('id', id, 'name', name, 'email', email, 'social_id',
+    social_id)
+FROM accounts WHERE (email_key IS NULL AND email <> '') OR (social_key IS NULL AND social_id <> '') ORDER BY id;
 CREATE TABLE account_programs(account INTEGER NOT NULL, program TEXT NOT NULL, PRIMARY KEY(account, program));
 INSERT OR IGNORE INTO account_programs(account, program)
-SELECT a.id, p.value FROM users u JOIN accounts a ON a.name_key = u.key, json_each(u.record, '$.programs') p
-WHERE json_valid(u.record) AND p.type = 'text';
+SELECT a.id, p.value FROM accounts a JOIN users u ON u.rowid = a.id, json_each(u.record, '$.programs') p
+WHERE p.type = 'text';
+DROP TABLE temp.moving_users;
 CREATE TABLE confirmations(token TEXT PRIMARY KEY, account INTEGER NOT NULL, kind TEXT NOT NULL,
   email TEXT NOT NULL);
 CREATE INDEX confirmations_account ON confirmations(account);
 INSERT INTO confirmations(token, account, kind, email)
 SELECT c.token, a.id, COALESCE(json_extract(c.record, '$.kind'), ''), COALESCE(json_extract(c.record, '$.email'), '')
-FROM old_confirmations c JOIN accounts a ON a.name_key = c.user WHERE json_valid(c.record);
+FROM old_confirmations c JOIN users u ON u.key = c.user JOIN accounts a ON a.id = u.rowid
+WHERE json_valid(c.record) AND json_type(c.record) = 'object';
+INSERT INTO set_aside(source, reason, row)
+SELECT 'confirmations', CASE WHEN json_valid(c.record) AND json_type(c.record) = 'object'
+    THEN 'a confirmation of an account not moved' ELSE 'a confirmation whose record is not a JSON object' END,
+  json_object('token', c.token, 'user', c.user, 'record', c.record)
+FROM old_confirmations c WHERE NOT EXISTS(SELECT 1 FROM confirmations n WHERE n.token = c.token);
 DROP TABLE old_confirmations;
 DROP TABLE users;
 
@@ -115,9 +152,15 @@ CREATE TRIGGER ratings_moved AFTER UPDATE OF program, room, game_type, user_name
     ON CONFLICT(program, room, game_type, level) DO UPDATE SET players = players + 1;
   DELETE FROM rating_levels WHERE players <= 0;
 END;
-INSERT OR IGNORE INTO ratings(id, program, room, game_type, user_name, level, played, won, lost)
+INSERT INTO set_aside(source, reason, row)
+SELECT 'ratings', 'a second rating of one player in one table', json_object('id', id, 'program', program, 'room',
+  room, 'game_type', game_type, 'user_name', user_name, 'level', level, 'played', played, 'won', won, 'lost', lost)
+FROM (SELECT *, row_number() OVER (PARTITION BY program, room, game_type, user_name ORDER BY id) AS rank
+  FROM old_ratings) WHERE rank > 1 ORDER BY id;
+INSERT INTO ratings(id, program, room, game_type, user_name, level, played, won, lost)
 SELECT id, program, room, game_type, user_name, max(0, min(65535, level)), max(0, min(1099511627775, played)), won,
-  lost FROM old_ratings ORDER BY id;
+  lost FROM (SELECT *, row_number() OVER (PARTITION BY program, room, game_type, user_name ORDER BY id) AS rank
+  FROM old_ratings) WHERE rank = 1 ORDER BY id;
 DROP TABLE old_ratings;
 
 CREATE TABLE games(id INTEGER PRIMARY KEY, program TEXT NOT NULL, room TEXT NOT NULL, game_type INTEGER NOT NULL,
@@ -132,7 +175,10 @@ SELECT id, COALESCE(json_extract(record, '$.program'), ''), COALESCE(json_extrac
   CAST(COALESCE(json_extract(record, '$.game_type'), -1) AS INTEGER),
   COALESCE(CAST(strftime('%s', json_extract(record, '$.date')) AS INTEGER), 0),
   COALESCE(json_extract(record, '$.date'), ''), CAST(COALESCE(json_extract(record, '$.mask'), 0) AS INTEGER)
-FROM old_games WHERE json_valid(record);
+FROM old_games WHERE json_valid(record) AND json_type(record) = 'object';
+INSERT INTO set_aside(source, reason, row)
+SELECT 'games', 'a game whose record is not a JSON object', json_object('id', id, 'record', record) FROM old_games
+WHERE NOT (json_valid(record) AND json_type(record) = 'object') ORDER BY id;
 INSERT OR IGNORE INTO game_players(game, seat, user_name, score, program, room, game_type)
 SELECT g.id, p.key, p.value, CAST(COALESCE(json_extract(o.record, '$.scores[' || p.key || ']'), 0) AS INTEGER),
   g.program, g.room, g.game_type
@@ -153,7 +199,11 @@ SELECT id, program, COALESCE(json_extract(record, '$.name'), ''), name_key, COAL
   COALESCE(json_extract(record, '$.num_players'), '0'), COALESCE(json_extract(record, '$.games_played'), '0'),
   COALESCE(json_extract(record, '$.salt'), ''), COALESCE(json_extract(record, '$.hash'), ''),
   CAST(COALESCE(json_extract(record, '$.iterations'), 0) AS INTEGER)
-FROM old_tours WHERE json_valid(record);
+FROM old_tours WHERE json_valid(record) AND json_type(record) = 'object';
+INSERT INTO set_aside(source, reason, row)
+SELECT 'tours', 'a tournament whose record is not a JSON object', json_object('id', id, 'program', program,
+  'name_key', name_key, 'record', record) FROM old_tours
+WHERE NOT (json_valid(record) AND json_type(record) = 'object') ORDER BY id;
 DROP TABLE old_tours;
 
 ALTER TABLE entries ADD COLUMN sender TEXT NOT NULL DEFAULT '';
@@ -202,15 +252,81 @@ const int k_busy_milliseconds = 10000;
 
 std::mutex g_opened_lock;
 std::set<std::string> g_opened;
+// The folders whose records were checked at start (WebServiceRecords::Check).
+std::set<std::string> g_checked;
 std::atomic<int> g_fail_after_writes{0};
 
 thread_local std::map<std::string, std::unique_ptr<WebServiceRecords>> t_records;
+
+// A step of the start (the check, the import, a migration) on a connection of
+// its own, in the main thread before the service listens. SIGINT and SIGTERM
+// are blocked in every thread then, and taken by the entry only once it
+// serves; one that arrives meanwhile is seen here, from SQLite's progress
+// handler, and interrupts the step, which rolls back whole. A long step says
+// now and then how long it has run.
+struct StartStep
+{
+    std::string path, what;
+    double began = 0, said = 0;
+    bool stopped = false;
+};
+StartStep g_step;
+
+double Now()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double)now.tv_sec + now.tv_nsec / 1e9;
+}
+
+void Doing(const std::string& path, const std::string& what)
+{
+    g_step.path = path;
+    g_step.what = what;
+    g_step.began = g_step.said = Now();
+}
+
+bool StopAsked()
+{
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (sigpending(&pending) == 0 && (sigismember(&pending, SIGTERM) == 1 || sigismember(&pending, SIGINT) == 1))
+        g_step.stopped = true;
+    return g_step.stopped;
+}
+
+int StartProgress(void*)
+{
+    if (StopAsked()) return 1;
+    const double now = Now();
+    if (now - g_step.said >= 5)
+    {
+        fprintf(stderr, "cribbage-webservice: %s: %s, %.0f s so far\n", g_step.path.c_str(), g_step.what.c_str(),
+                now - g_step.began);
+        g_step.said = now;
+    }
+    return 0;
+}
+
+// fold(text): the text as the forms fold names and addresses (WebServiceFold),
+// for the migrations' keys; NULL stays NULL.
+void FoldFunction(sqlite3_context* context, int, sqlite3_value** values)
+{
+    const unsigned char* text = sqlite3_value_text(values[0]);
+    if (!text)
+    {
+        sqlite3_result_null(context);
+        return;
+    }
+    const std::string folded = WebServiceFold(std::string((const char*)text, (size_t)sqlite3_value_bytes(values[0])));
+    sqlite3_result_text(context, folded.data(), (int)folded.size(), SQLITE_TRANSIENT);
+}
 
 bool Run(sqlite3* db, const char* sql)
 {
     char* error = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &error) == SQLITE_OK) return true;
-    fprintf(stderr, "cribbage-webservice: records: %s\n", error ? error : sqlite3_errmsg(db));
+    if (!g_step.stopped) fprintf(stderr, "cribbage-webservice: records: %s\n", error ? error : sqlite3_errmsg(db));
     sqlite3_free(error);
     return false;
 }
@@ -226,17 +342,31 @@ int UserVersion(sqlite3* db)
     return version;
 }
 
+// The message of a step that ended early: stopped by a signal, or failed.
+bool StepFailed(const char* failed)
+{
+    if (g_step.stopped)
+        fprintf(stderr,
+                "cribbage-webservice: %s: stopped while %s; nothing of it was kept, the next start does it "
+                "again\n",
+                g_step.path.c_str(), g_step.what.c_str());
+    else if (failed)
+        fprintf(stderr, "cribbage-webservice: %s: %s failed\n", g_step.path.c_str(), failed);
+    return false;
+}
+
 // Each migration the database has not had, in a transaction of its own with
 // its version number. A database of the first layout made before versions
 // were counted holds version 0 and takes the first migration as it stands
-// (every statement of it keeps what is there).
-bool Migrate(sqlite3* db, const std::string& folder)
+// (every statement of it keeps what is there). The JSON files from before
+// were taken in already, into the first layout (WebServiceImport.h).
+bool Migrate(sqlite3* db, const std::string& path)
 {
     int version = UserVersion(db);
     if (version < 0 || version > k_version)
     {
-        fprintf(stderr, "cribbage-webservice: %s/records.db is of layout %d, newer than this service's %d\n",
-                folder.c_str(), version, k_version);
+        fprintf(stderr, "cribbage-webservice: %s is of layout %d, newer than this service's %d\n", path.c_str(),
+                version, k_version);
         return false;
     }
     // A new database has no tables yet: its layout is made, not moved.
@@ -251,28 +381,40 @@ bool Migrate(sqlite3* db, const std::string& folder)
     for (; version < k_version; version++)
     {
         const std::string stamp = "PRAGMA user_version = " + std::to_string(version + 1);
-        // The JSON files from before go into the first layout (in a
-        // transaction of the import's own), and on with it.
-        if (version == 1)
-        {
-            WebServiceFirstLayout first(db);
-            if (!WebServiceImport(first, folder))
-            {
-                fprintf(stderr, "cribbage-webservice: the records in %s could not be imported\n", folder.c_str());
-                return false;
-            }
-        }
-        if (!Run(db, "BEGIN IMMEDIATE")) return false;
+        Doing(path, "moving the records to layout " + std::to_string(version + 1));
+        const double began = g_step.began;
+        if (version > 0 && fresh < 0)
+            fprintf(stderr, "cribbage-webservice: %s: %s\n", path.c_str(), g_step.what.c_str());
+        if (!Run(db, "BEGIN IMMEDIATE")) return StepFailed("a migration");
         const bool ok = Run(db, k_migrations[version]) && Run(db, stamp.c_str()) && Run(db, "COMMIT");
         if (!ok)
         {
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            return false;
+            return StepFailed(("the move to layout " + std::to_string(version + 1)).c_str());
         }
         if (version > 0 && fresh < 0)
-            fprintf(stderr, "cribbage-webservice: records.db moved to layout %d\n", version + 1);
+            fprintf(stderr, "cribbage-webservice: %s moved to layout %d in %.1f s\n", path.c_str(), version + 1,
+                    Now() - began);
     }
     return true;
+}
+
+// The rows a migration could not carry as they were, counted by why, once a
+// start: they stay in the table set_aside for the operator to see to.
+void SayWhatIsSetAside(sqlite3* db, const std::string& path)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT reason, COUNT(*) FROM set_aside GROUP BY reason ORDER BY MIN(id)", -1,
+                           &statement, nullptr) != SQLITE_OK)
+    {
+        // A database whose layout came before the table has none.
+        sqlite3_finalize(statement);
+        return;
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        fprintf(stderr, "cribbage-webservice: %s: kept aside in its table set_aside: %lld x %s\n", path.c_str(),
+                (long long)sqlite3_column_int64(statement, 1), (const char*)sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
 }
 
 sqlite3* Connect(const std::string& folder, bool create)
@@ -290,6 +432,23 @@ sqlite3* Connect(const std::string& folder, bool create)
         return nullptr;
     }
     return db;
+}
+
+// A connection for a step of the start: interrupted by a stop signal, and
+// with the fold the migrations key names by.
+sqlite3* ConnectAtStart(const std::string& folder, bool create)
+{
+    sqlite3* db = Connect(folder, create);
+    if (!db) return nullptr;
+    sqlite3_progress_handler(db, 10000, StartProgress, nullptr);
+    sqlite3_create_function(db, "fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FoldFunction, nullptr, nullptr);
+    return db;
+}
+
+bool Writable(const std::string& path, const struct stat& status)
+{
+    // A file or folder marked read-only is taken as meant so, by any user.
+    return access(path.c_str(), W_OK) == 0 && (status.st_mode & 0222) != 0;
 }
 
 // A connection's statement, prepared once and kept by the text's address.
@@ -315,24 +474,133 @@ std::string WebServiceFold(std::string text)
     return text;
 }
 
+bool WebServiceRecords::Check(const std::string& folder)
+{
+    if (folder.empty()) return false;
+    const std::string path = folder + "/records.db";
+    auto refuse = [&](const std::string& what)
+    {
+        fprintf(stderr, "cribbage-webservice: %s %s; the service does not start on it\n", path.c_str(), what.c_str());
+        return false;
+    };
+    struct stat status = {};
+    if (stat(folder.c_str(), &status) != 0)
+        // A new folder is made when the records are opened.
+        return errno == ENOENT ? true : refuse(std::string("cannot be reached: ") + strerror(errno));
+    if (!S_ISDIR(status.st_mode)) return refuse("cannot be made: " + folder + " is not a folder");
+    if (!Writable(folder, status))
+        return refuse("cannot be kept: its folder " + folder +
+                      " is read-only (the records keep their write-ahead "
+                      "log beside the file)");
+    if (stat(path.c_str(), &status) != 0)
+        return errno == ENOENT ? true : refuse(std::string("cannot be reached: ") + strerror(errno));
+    if (!S_ISREG(status.st_mode)) return refuse("is not a file");
+    if (!Writable(path, status)) return refuse("is read-only: the service must be able to write its records");
+    if (status.st_size == 0 && access((path + "-wal").c_str(), F_OK) != 0)
+        return refuse("is empty: it holds no records, not even their layout (remove it to start with none)");
+    // Read only: whatever is wrong, the file is left as it was.
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    {
+        const std::string error = db ? sqlite3_errmsg(db) : "no memory";
+        sqlite3_close(db);
+        return refuse("cannot be opened: " + error);
+    }
+    sqlite3_progress_handler(db, 10000, StartProgress, nullptr);
+    Doing(path, "checking the records");
+    std::string damage;
+    int version = -1;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        version = sqlite3_column_int(statement, 0);
+    else if (sqlite3_errcode(db) == SQLITE_CORRUPT)
+        damage = std::string("is damaged: ") + sqlite3_errmsg(db);
+    else
+        damage = std::string("is not a records database: ") + sqlite3_errmsg(db);
+    sqlite3_finalize(statement);
+    statement = nullptr;
+    // A file without a layout number is taken for the first layout (made
+    // before layouts had numbers) only when every table is one of it.
+    if (damage.empty() && version == 0 &&
+        sqlite3_prepare_v2(db,
+                           "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                           "ESCAPE '\\' AND name NOT IN ('users', 'confirmations', 'ratings', 'games', "
+                           "'game_players', 'entries', 'details', 'decks', 'tours', 'challenges', 'game_reports', "
+                           "'imported') ORDER BY name LIMIT 1",
+                           -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        damage = std::string("is of no layout this service knows: it holds a table \"") +
+                 (const char*)sqlite3_column_text(statement, 0) + "\" and no layout number";
+    sqlite3_finalize(statement);
+    statement = nullptr;
+    if (damage.empty() && version > k_version)
+        damage = "is of layout " + std::to_string(version) + ", newer than this service's " +
+                 std::to_string(k_version) + ": a newer service wrote it";
+    if (damage.empty())
+    {
+        // Every page of every table and index read and its structure checked:
+        // a damaged page is found, the cost one read of the file.
+        std::string found;
+        int rows = 0;
+        int result = sqlite3_prepare_v2(db, "PRAGMA quick_check(3)", -1, &statement, nullptr);
+        while (result == SQLITE_OK && (result = sqlite3_step(statement)) == SQLITE_ROW)
+        {
+            const unsigned char* line = sqlite3_column_text(statement, 0);
+            const std::string text = line ? (const char*)line : "";
+            if (text != "ok") found += std::string(rows++ ? "; " : "") + text;
+            result = SQLITE_OK;
+        }
+        if (g_step.stopped)
+            damage = "stopped";
+        else if (result != SQLITE_DONE)
+            damage = std::string("is damaged: ") + sqlite3_errmsg(db);
+        else if (!found.empty())
+            damage = "is damaged (PRAGMA quick_check: " + found + ")";
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    if (g_step.stopped) return StepFailed(nullptr);
+    if (!damage.empty()) return refuse(damage);
+    std::lock_guard<std::mutex> guard(g_opened_lock);
+    g_checked.insert(folder);
+    return true;
+}
+
 bool WebServiceRecords::Open(const std::string& folder)
 {
     if (folder.empty()) return false;
+    {
+        std::lock_guard<std::mutex> guard(g_opened_lock);
+        if (g_opened.count(folder)) return true;
+    }
+    bool checked = false;
+    {
+        std::lock_guard<std::mutex> guard(g_opened_lock);
+        checked = g_checked.count(folder) != 0;
+    }
+    if (!checked && !Check(folder)) return false;
     std::lock_guard<std::mutex> guard(g_opened_lock);
-    if (g_opened.count(folder)) return true;
     // Every worker allocates through SQLite at every step; its memory figures
     // would put them all behind one lock for counts nobody reads. Refused,
     // harmlessly, once SQLite is in use.
     static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     (void)configured;
     mkdir(folder.c_str(), 0700);
-    // The import and the migrations run on a connection of their own, outside
-    // any form's transaction guard.
-    sqlite3* db = Connect(folder, true);
-    const bool ok = db && Run(db, "PRAGMA journal_mode=WAL") && Migrate(db, folder);
+    // The migrations run on a connection of their own, outside any form's
+    // transaction guard.
+    sqlite3* db = ConnectAtStart(folder, true);
+    const std::string path = folder + "/records.db";
+    const bool ok = db && Run(db, "PRAGMA journal_mode=WAL") && Migrate(db, path);
+    if (ok) SayWhatIsSetAside(db, path);
     sqlite3_close(db);
     if (ok) g_opened.insert(folder);
     return ok;
+}
+
+bool WebServiceRecords::Stopped()
+{
+    return g_step.stopped;
 }
 
 WebServiceRecords* WebServiceRecords::Here(const std::string& folder)
@@ -373,7 +641,12 @@ WebServiceRecords::~WebServiceRecords()
 int WebServiceRecords::CommitHook(void* records)
 {
     const WebServiceRecords* self = (const WebServiceRecords*)records;
-    return self->m_in_form && !self->m_failed ? 0 : 1;
+    if (self->m_in_form && !self->m_failed) return 0;
+    // The statement's text only: its values may be secrets.
+    fprintf(stderr, "cribbage-webservice: records: refused %s, last: %s\n",
+            self->m_in_form ? "a form's transaction after a failed write" : "a write outside a form's transaction",
+            self->m_last_write ? self->m_last_write : "?");
+    return 1;
 }
 
 sqlite3_stmt* WebServiceRecords::Statement(const char* sql)
@@ -439,6 +712,7 @@ class WebServiceRecords::Sql
     bool Run()
     {
         if (!m_ok) return Failed();
+        if (m_records) m_records->m_last_write = sqlite3_sql(m_statement);
         const int result = sqlite3_step(m_statement);
         if (result != SQLITE_DONE && result != SQLITE_ROW) return Failed();
         if (m_records && m_records->m_in_form)
@@ -945,12 +1219,13 @@ bool WebServiceRecords::ChallengeLines(const std::string& period, std::string* l
     return find.Ok() || !lines->empty();
 }
 
-WebServiceFirstLayout::WebServiceFirstLayout(sqlite3* db) : m_db(db) {}
+WebServiceFirstLayout::WebServiceFirstLayout(const std::string& folder) : m_folder(folder) {}
 
 WebServiceFirstLayout::~WebServiceFirstLayout()
 {
     for (auto& statement : m_statements)
         sqlite3_finalize(statement.second);
+    if (m_db) sqlite3_close(m_db);
 }
 
 sqlite3_stmt* WebServiceFirstLayout::Statement(const char* sql)
@@ -958,19 +1233,48 @@ sqlite3_stmt* WebServiceFirstLayout::Statement(const char* sql)
     return Prepared(m_db, &m_statements, sql);
 }
 
-bool WebServiceFirstLayout::Begin()
+bool WebServiceFirstLayout::Begin(bool* wanted)
 {
-    return sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    *wanted = false;
+    mkdir(m_folder.c_str(), 0700);
+    m_db = ConnectAtStart(m_folder, true);
+    Doing(m_folder + "/records.db", "importing the JSON files from before");
+    if (!m_db || !Run(m_db, "PRAGMA journal_mode=WAL") || !Run(m_db, "BEGIN IMMEDIATE"))
+        return StepFailed("the import");
+    // Past the first layout, files from before are no longer taken; a new
+    // database takes the first layout, in this transaction.
+    if (UserVersion(m_db) > 1)
+    {
+        Rollback();
+        return true;
+    }
+    if (!Run(m_db, k_version_1) || !Run(m_db, "PRAGMA user_version = 1"))
+    {
+        Rollback();
+        return StepFailed("the import");
+    }
+    *wanted = true;
+    return true;
 }
 
 bool WebServiceFirstLayout::Commit()
 {
-    return sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (StopAsked() || !Run(m_db, "COMMIT"))
+    {
+        Rollback();
+        return StepFailed("the import");
+    }
+    return true;
 }
 
 void WebServiceFirstLayout::Rollback()
 {
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool WebServiceFirstLayout::Stopping()
+{
+    return StopAsked();
 }
 
 bool WebServiceFirstLayout::WasImported(const std::string& file)

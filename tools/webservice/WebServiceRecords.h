@@ -11,9 +11,15 @@
 // The layout is versioned by "PRAGMA user_version": at start each migration
 // the database has not had yet runs in a transaction of its own. Version 1 is
 // the layout of records kept as JSON documents in columns (the service's
-// first layout, into which a folder of JSON files from before is imported,
-// through WebServiceFirstLayout); version 2 gives each field that a form
-// looks up, filters or ranks on a column with an index.
+// first layout, into which a folder of JSON files from before is imported
+// before the migrations, through WebServiceFirstLayout); version 2 gives each
+// field that a form looks up, filters or ranks on a column with an index.
+// A row a migration cannot carry as it is stays in the table set_aside.
+//
+// The start, in this order, before the service listens: Check, the import
+// (WebServiceImport.h), Open. Each step on a connection of its own; a stop
+// signal pending in the meantime (SIGINT or SIGTERM, blocked then) rolls the
+// step back and ends it.
 #include <sqlite3.h>
 
 #include <map>
@@ -78,10 +84,18 @@ struct WebServiceTour
 class WebServiceRecords
 {
   public:
+    // Checks the folder's database before anything writes it: the file and
+    // its folder writable, a database of a layout this service knows, no
+    // damaged page (PRAGMA quick_check). A new folder or database passes.
+    // False, with what is wrong on the standard error stream, the file left
+    // as it was.
+    static bool Check(const std::string& folder);
     // Opens the folder's database for the process at start: made when new,
-    // a folder of JSON files from before imported, the migrations run.
-    // False (with a reason on the standard error stream) when it cannot.
+    // checked when Check has not, the migrations run. False (with a reason
+    // on the standard error stream) when it cannot.
     static bool Open(const std::string& folder);
+    // A stop signal came during a step of the start, which was rolled back.
+    static bool Stopped();
     // The calling thread's records of a folder opened before; null when it
     // was never opened or its connection cannot be made.
     static WebServiceRecords* Here(const std::string& folder);
@@ -187,26 +201,32 @@ class WebServiceRecords
     bool m_in_form = false;
     bool m_failed = false;
     int m_writes = 0;
+    // The text of the last write tried, for the commit hook's refusals.
+    const char* m_last_write = nullptr;
 };
 
 // The first layout's writes, as the one-time import of a data folder from
-// before makes them (WebServiceImport.h): on the connection that opens the
-// database, with no form's guard, in the import's one transaction, before the
-// migrations carry the records on. Records are kept as the JSON documents
-// given; each function is false when its write failed.
+// before makes them (WebServiceImport.h): on a connection of their own, with
+// no form's guard, in the import's one transaction, before the migrations
+// carry the records on. Records are kept as the JSON documents given; each
+// function is false when its write failed.
 class WebServiceFirstLayout
 {
   public:
-    // The connection stays the caller's, to close once this is gone.
-    explicit WebServiceFirstLayout(sqlite3* db);
+    explicit WebServiceFirstLayout(const std::string& folder);
     ~WebServiceFirstLayout();
     WebServiceFirstLayout(const WebServiceFirstLayout&) = delete;
     WebServiceFirstLayout& operator=(const WebServiceFirstLayout&) = delete;
 
-    // The import's transaction: its write lock taken at once.
-    bool Begin();
+    // The import's transaction: its write lock taken at once, the first
+    // layout made in a new database. *wanted is false, with nothing begun,
+    // for a database past the first layout, which takes no files from before.
+    bool Begin(bool* wanted);
+    // False when it failed or a stop signal came (rolled back, and said).
     bool Commit();
     void Rollback();
+    // A stop signal is waiting: the import is to end, rolled back.
+    bool Stopping();
 
     // The files of the folder already taken, by name in the folder.
     bool WasImported(const std::string& file);
@@ -234,7 +254,8 @@ class WebServiceFirstLayout
     using Sql = WebServiceRecords::Sql;
     sqlite3_stmt* Statement(const char* sql);
 
-    sqlite3* m_db;
+    std::string m_folder;
+    sqlite3* m_db = nullptr;
     // By the text's address, as the records' own.
     std::map<const char*, sqlite3_stmt*> m_statements;
 };

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "ToolNumbers.h"
 #include "WebServiceCodec.h"
 #include "WebServiceCredentials.h"
 #include "WebServiceRecords.h"
@@ -450,3 +452,27 @@ void WebServiceAddResultForms(WebRouter& server, const std::string& folder, long
                     response.set_content(KeepReport(folder, report, request.remote_addr), "text/plain");
                 });
 }
+
+namespace
+{
+bool AddResultForms(WebRouter& server, const WebServiceOptions& options)
+{
+    unsigned long pair_seconds = web_service_pair_seconds;
+    if (options.Has("pair-seconds") && !ToolWholeNumber(options.Get("pair-seconds").c_str(), 1, 86400, &pair_seconds))
+    {
+        fprintf(stderr, "cribbage-webservice: bad --pair-seconds %s\n", options.Get("pair-seconds").c_str());
+        return false;
+    }
+    // Records that cannot be opened leave the forms answering that they are not there.
+    const std::string folder = options.Get("data");
+    WebServiceAddResultForms(server, !folder.empty() && WebServiceRecords::Open(folder) ? folder : "",
+                             (long long)pair_seconds);
+    return true;
+}
+} // namespace
+
+const WebServiceFormGroup web_service_result_forms = {
+    "results",
+    {{"pair-seconds", "S    take a game's second report within S seconds of its first (default 600)"}},
+    AddResultForms,
+};
