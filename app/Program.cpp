@@ -264,7 +264,10 @@ char CribbageMWinCreateFontApart_Temp(int font_number, const char* file_name, En
     options[6].i = 2;
     options[7].i = 0;
     font->SetCreateOptions(options);
-    if (!font->CreateFromFontFile(file_name, 1, 144, 32, 32, 245, nullptr, 0, 0.160404f, 0.204889f, 2.000135f, 6.747f,
+    // Every character up to 255: a player's name may hold any Windows-1252
+    // letter, and those above 245 (o with diaeresis or stroke, u with
+    // diaeresis, y with diaeresis...) would otherwise be drawn as nothing.
+    if (!font->CreateFromFontFile(file_name, 1, 144, 32, 32, 255, nullptr, 0, 0.160404f, 0.204889f, 2.000135f, 6.747f,
                                   0.0f, 0.0f, 0.0f, 0.0f, 1))
     {
         DebugError(ENG_FN, "EngFont::Create failed <Main>");

@@ -1,6 +1,7 @@
 // The registration screen and, opened from the profile, the account changes.
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "Account.h"
 #include "AccountAvatar.h"
@@ -101,6 +102,27 @@ const char* const k_pic_show_types[ACCOUNT_NUM_BLEND_TYPES] = {
     "Show All", "Hide Black 1", "Hide Black 2", "Hide Black 3", "Hide White 1", "Hide White 2", "Hide White 3"};
 
 const char* const k_server_problem = "A problem occurred trying to connect to the server.";
+
+// Why the account service would refuse a user name, or "" when it would take
+// it. The service takes the letters A to Z, digits and blanks between them;
+// an offline player's own name may hold other letters (an o with a stroke, a
+// sharp s), so the form says which one stands in the way.
+std::string UserNameRefusal(const char* name)
+{
+    if (Account_IsTextAllowed(name)) return strlen(name) < 3 ? "Username is too short." : "";
+    std::string why = "Invalid username.";
+    if (!name || !name[0]) return why;
+    why += "\n\nA username may hold only the letters A to Z, digits and blanks between words";
+    for (const char* at = name; *at; ++at)
+    {
+        const char c = *at;
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) continue;
+        if (c == ' ' && at != name && at[1]) continue;
+        if (c == ' ') return why + "; it may not begin or end with a blank.";
+        return why + "; \"" + c + "\" is not allowed.";
+    }
+    return why + ".";
+}
 
 const char* CountryEntry(int entry, MWinButton*, void*)
 {
@@ -496,23 +518,27 @@ void AccRegCC::TickCB()
     case 1:
         MoveEditTo(ACCREG_EMAIL);
         break;
+    // After a check, passed or not, the fields follow what they hold: one
+    // that failed (a server out of reach too) leaves the player free to go
+    // on with the fields the rule opens, never with fields that look open and
+    // take nothing.
     case 3:
         m_focus_step = m_email[0] && CheckEmail(m_email) ? 4 : 0;
-        if (m_focus_step == 4) UpdateButtons();
+        UpdateButtons();
         break;
     case 4:
         MoveEditTo(ACCREG_USER_NAME);
         break;
     case 6:
         m_focus_step = m_user_name[0] && CheckUserName() ? 7 : 0;
-        if (m_focus_step == 7) UpdateButtons();
+        UpdateButtons();
         break;
     case 7:
         MoveEditTo(ACCREG_PASSWORD);
         break;
     case 9:
         m_focus_step = m_password[0] && CheckPassword() ? 10 : 0;
-        if (m_focus_step == 10) UpdateButtons();
+        UpdateButtons();
         break;
     default:
         break;
@@ -618,14 +644,10 @@ bool AccRegCC::CheckUserName()
 {
     if (m_change_mode) return true;
     if (m_mwinp) m_mwinp->PopupShowNow(nullptr, "Checking username...");
-    if (!Account_IsTextAllowed(m_user_name))
+    const std::string refusal = UserNameRefusal(m_user_name);
+    if (!refusal.empty())
     {
-        ShowProblem("Invalid username.", 2.0);
-        return false;
-    }
-    if (strlen(m_user_name) < 3)
-    {
-        ShowProblem("Username is too short.", 2.0);
+        ShowProblem(refusal.c_str(), 2.0);
         return false;
     }
     const EngInt8 free = Account_IsUserNameAvaliable(m_user_name);
@@ -689,6 +711,15 @@ void AccRegCC::CreateCB()
         return;
     }
     if (!m_mwinp) return;
+    // The offered name may not have been checked (a click on another field
+    // skips its check): one the service would refuse is refused here, with
+    // the reason, and nothing is sent.
+    const std::string refusal = UserNameRefusal(m_user_name);
+    if (!refusal.empty())
+    {
+        m_mwinp->PopupError(refusal.c_str());
+        return;
+    }
     const char* code = SelectedCountryCode();
     if (!code && m_game && m_game->GetUserInfo(1)) code = m_game->GetUserInfo()->CountryCode;
     char country[ACCOUNT_COUNTRY_CODE_SIZE] = "";
@@ -853,6 +884,12 @@ void AccRegCC::AfterUserNameChangePopupCB(char result)
 void AccRegCC::AfterNewUserNameEnteredCB(char result)
 {
     if (result != 1 || !m_new_user_name[0] || !strcmp(m_new_user_name, m_user_name)) return;
+    // A name the service would refuse is not sent.
+    if (!Account_IsTextAllowed(m_new_user_name))
+    {
+        if (m_mwinp) m_mwinp->PopupError(UserNameRefusal(m_new_user_name).c_str());
+        return;
+    }
     Account* account = CurrentAccount();
     if (!Account_UpdateUserNameOnServer(m_mwinp, m_user_name, m_new_user_name,
                                         Account_GetAvatarCredential(account ? account->GetDetails() : nullptr)))

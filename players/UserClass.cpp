@@ -836,9 +836,11 @@ bool UserIsNameValid(const char* name, int max_length, char* too_long)
     }
     if (name[length - 1] == ' ' || name[length - 1] == '\t') return false;
     if (strpbrk(name, "\t{}[]|\\/!@#$%^&*()_+:;\"'<>,?")) return false;
-    // Control characters would end up in file names and the server's texts.
+    // Control characters would end up in file names and the server's texts;
+    // so would the five bytes Windows-1252 leaves unassigned, which stand for
+    // control codes as well and which no font draws.
     for (const char* at = name; *at; ++at)
-        if ((*at > 0 && *at < 32) || *at == 127) return false;
+        if ((*at > 0 && *at < 32) || *at == 127 || memchr("\x81\x8D\x8F\x90\x9D", *at, 5)) return false;
     for (const char* word : k_refused_words)
         if (ContainsNoCase(name, word)) return false;
     int dots = 0, blanks = 0, hyphens = 0;

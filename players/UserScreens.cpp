@@ -159,7 +159,17 @@ void UsersCC::StartingCB(void*)
     const char* continue_text = EngLanguagesGetStringOrDefault("Users_ContinuePlayer", "Continue Player");
     if (passed)
     {
-        if (cont) cont->SetTextF("%s: %s", continue_text, LastPlayerName());
+        if (cont)
+        {
+            cont->SetTextF("%s: %s", continue_text, LastPlayerName());
+            // A long name is drawn narrower rather than under the flag at
+            // the button's right side: the caption keeps clear of the flag's
+            // room on both sides, as it is centred.
+            float flag = 0, margin = 0;
+            CountryGetFlagSizeOnButton(&flag, nullptr, &margin);
+            cont->SetTextInset(flag + 2 * margin);
+            cont->SetShrinkToFit(1);
+        }
         if (cont) cont->Show();
         if (always) always->Show();
         UsersControlSetContinueCountry(m_last_country[0] ? CountryGetCountryNumFromCode(m_last_country, 0) : -1);

@@ -177,6 +177,7 @@ class MWinButton
     char IsMouseOver() const;
     char IsDrawable() const { return m_drawable; }
     float GetTextInset() const { return m_text_inset; }
+    void SetTextInset(float inset) { m_text_inset = inset; }
     void MoveCursorToButton();
 
     // State.

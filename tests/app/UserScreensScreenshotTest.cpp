@@ -268,3 +268,47 @@ TEST(UserScreensScreenshotTest, ContinueShowsTheFlagOfTheCountryThePlayersAccoun
     EXPECT_EQ(blue(after), 0);
     EXPECT_GT(Brightness(after, 392, 434, 25, 27), Brightness(before, 392, 434, 25, 27) + 30.0);
 }
+
+TEST(UserScreensScreenshotTest, ALongNameWithMarkedLettersIsDrawnWholeOnContinueLeftOfItsFlag)
+{
+    // A, s, a with a ring, J, o with a stroke, r, o and e with diaeresis,
+    // G, r, u with diaeresis and the sharp s: 14 characters of Windows-1252.
+    static const char* name = "\xC5s\xE5 J\xF8r\xF6\xEB Gr\xFC\xDF";
+    TempProgramHome home("Anna");
+    ASSERT_FALSE(home.dir.empty());
+    PrepareStart();
+    ResolutionSetLoadHookForTests(
+        []
+        {
+            LayDownPlayer(name, 0, "SE");
+            ResolutionSetStoredLastPlayerForTests(name);
+        });
+    Frame frame;
+    std::string continue_text;
+    _Dimension button{};
+    {
+        Program program;
+        ASSERT_NO_FATAL_FAILURE(OpenWindowed(program));
+        RunFrames(program, 60);
+        ASSERT_EQ(program.GetGame()->GetMWin()->GetCurrentScreen(), USER_SCREEN_USERS) << EngLogErrorRecords();
+        MWinButton* cont = UserScreensGetGroup()->GetUsersCC()->GetButton(USERS_CONTINUE);
+        continue_text = cont->GetTextP();
+        button = *cont->GetDrawnAreaP();
+        frame = Grab("start_screen_long_name");
+        StopOpenGLProgram(program);
+    }
+    EXPECT_EQ(continue_text, std::string("Continue Player: ") + name);
+    // The caption's last light pixel lies left of the flag: the caption is
+    // not cut by it. The flag is 25 wide, 5 in from the button's right side.
+    const int flag_x = (int)(button.x + button.w) - 30;
+    int last = -1;
+    for (int j = (int)button.y + 8; j < (int)(button.y + button.h) - 8; j++)
+        for (int i = (int)button.x + 4; i < flag_x + 25; i++)
+        {
+            const unsigned char* p = &frame[(j * 640 + i) * 4];
+            if ((p[0] + p[1] + p[2]) / 3 > 150 && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 40)
+                last = std::max(last, i);
+        }
+    EXPECT_GT(last, (int)button.x + 100) << "the caption is drawn";
+    EXPECT_LT(last, flag_x - 1) << "the caption runs under the flag at " << flag_x;
+}
