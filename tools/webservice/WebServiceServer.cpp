@@ -256,14 +256,21 @@ bool WebServiceServer::Start(const std::string& address, int port, std::string* 
 
 void WebServiceServer::Stop()
 {
+    // No connection is taken from here on, and every answer closes its
+    // connection, so that clients go instead of asking again.
+    MHD_socket listening = MHD_INVALID_SOCKET;
+    if (m_daemon) listening = MHD_quiesce_daemon(m_daemon);
+    m_closing = true;
     // The forms running finish and the waiting ones are turned away, each
     // handing its connection back: the library ends no suspended connection.
     m_workers.Stop();
     if (m_daemon)
     {
-        // The library closes the listening socket with the rest.
         MHD_stop_daemon(m_daemon);
         m_daemon = nullptr;
+        // The library closes the listening socket with the rest, unless it
+        // was handed back by the quiescing.
+        if (listening != MHD_INVALID_SOCKET) close(listening);
         m_listen = -1;
     }
     // Taken but never served.
@@ -414,7 +421,7 @@ int WebServiceServer::Answer(MHD_Connection* connection, Exchange* exchange, int
     if (!answer.content_type.empty())
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.content_type.c_str());
     // A refused request may have more on its way that nobody reads.
-    if (status == 400 || status == 413 || status == 414 || status == 415)
+    if (status == 400 || status == 413 || status == 414 || status == 415 || m_closing)
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
     if (status == 503) MHD_add_response_header(response, MHD_HTTP_HEADER_RETRY_AFTER, k_retry_after);
     const MHD_Result queued = MHD_queue_response(connection, (unsigned)status, response);

@@ -126,6 +126,8 @@ class WebServiceServer
     WebServiceWorkers m_workers;
     // The bytes of the bodies held now, as allotted to their buffers.
     std::atomic<size_t> m_held{0};
+    // Stopping: every answer closes its connection.
+    std::atomic<bool> m_closing{false};
 
     // The open connections and their deadlines, which the sweeper holds them to.
     std::mutex m_lock;
