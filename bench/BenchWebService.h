@@ -53,8 +53,9 @@ struct BenchService
         folder = pattern;
         // The benchmarks make their players from one address: the bounds on
         // new accounts are lifted, unless the options set them again.
-        std::vector<std::string> args = {"--data", folder, "--seconds", "3600", "--registrations-per-address", "0",
-                                         "--registrations-per-minute", "0"};
+        std::vector<std::string> args = {
+            "--data", folder, "--seconds", "3600", "--registrations-per-address", "0", "--registrations-per-minute",
+            "0"};
         args.insert(args.end(), options.begin(), options.end());
         return server.Start("cribbage-webservice", args) || Fail(server.Error());
     }

@@ -179,8 +179,7 @@ std::pair<int, std::string> AskOn(int sock, const std::string& target)
         {
             const size_t length = answer.find("Content-Length: ");
             const size_t body = length == std::string::npos ? 0 : (size_t)atol(answer.c_str() + length + 16);
-            if (answer.size() >= end + 4 + body)
-                return {atoi(answer.c_str() + 9), answer.substr(end + 4, body)};
+            if (answer.size() >= end + 4 + body) return {atoi(answer.c_str() + 9), answer.substr(end + 4, body)};
         }
         const ssize_t got = recv(sock, bytes, sizeof(bytes), 0);
         if (got <= 0) return {0, ""};
@@ -194,8 +193,8 @@ void RegistrationFlood(benchmark::State& state)
     {
         BenchService service;
         // The service's own bounds on new accounts.
-        if (!service.StartService("registrations", {"--registrations-per-address", "10", "--registrations-per-minute",
-                                                    "60"}))
+        if (!service.StartService("registrations",
+                                  {"--registrations-per-address", "10", "--registrations-per-minute", "60"}))
             return state.SkipWithError(service.error.c_str());
         const int port = service.server.Port();
         const std::string ann = Hash("secret-ann");
@@ -281,8 +280,8 @@ void SignUpsFromOneAddress(benchmark::State& state)
         for (int i = 0; sock >= 0 && i < 10050; i++)
         {
             const std::string name = "U" + std::to_string(i);
-            const auto answer = AskOn(sock, "/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + Coded(name) + "&fb=" +
-                                                Coded("G_" + std::to_string(100000 + i)) +
+            const auto answer = AskOn(sock, "/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + Coded(name) +
+                                                "&fb=" + Coded("G_" + std::to_string(100000 + i)) +
                                                 "&em=" + Coded(name + "@example.org") + "&cc=GB");
             made += answer.second == "Y";
             refused += answer.second == "X too_many";

@@ -14,8 +14,7 @@ TEST(ServerOptions, EveryNumericOptionRefusesFractionsHexAndExponents)
     // a value it should not have.
     const std::vector<std::string> web = {"--seconds", "30"};
     const std::vector<std::string> lobby = {"--seconds", "30", "--port", "0", "--facilitator-port", "0"};
-    const std::vector<std::string> stun = {"--seconds", "30", "--primary", "127.0.0.1:0", "--alternate",
-                                           "127.0.0.1:0"};
+    const std::vector<std::string> stun = {"--seconds", "30", "--primary", "127.0.0.1:0", "--alternate", "127.0.0.1:0"};
     const struct
     {
         const char* program;
@@ -65,10 +64,10 @@ TEST(ServerOptions, EveryNumericOptionRefusesFractionsHexAndExponents)
             ToolServer server;
             server.CaptureErrors(true);
             const bool started = server.Start(c.program, args);
-            const std::string said = started ? server.Output() : server.Output() + server.ReadyLine();
+            const std::string said = server.Output();
             EXPECT_FALSE(started) << c.program << " " << c.option << " " << value << " was taken";
             EXPECT_EQ(server.FailedStatus(), 2) << c.program << " " << c.option << " " << value << ": " << said;
-            EXPECT_NE(said.find(c.option), std::string::npos) << c.program << " " << c.option << " " << value << ": "
-                                                              << said;
+            EXPECT_NE(said.find(c.option), std::string::npos)
+                << c.program << " " << c.option << " " << value << ": " << said;
         }
 }

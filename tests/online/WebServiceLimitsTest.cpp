@@ -758,8 +758,9 @@ TEST(WebServiceLimits, ConnectionsPastTheDescriptorLimitAreRefusedAtOnce)
     if (access(k_prlimit, X_OK) != 0) GTEST_SKIP() << k_prlimit << " is not there";
     // The service raises its soft limit to the hard one: both are set low.
     ToolServer server;
-    ASSERT_TRUE(server.Start(k_prlimit, {"--nofile=200:200", ToolServer::ProgramPath("cribbage-webservice"), "--seconds",
-                                         "900", "--request-seconds", "600", "--connection-timeout", "600"}))
+    ASSERT_TRUE(
+        server.Start(k_prlimit, {"--nofile=200:200", ToolServer::ProgramPath("cribbage-webservice"), "--seconds", "900",
+                                 "--request-seconds", "600", "--connection-timeout", "600"}))
         << server.Error();
 
     std::vector<int> held;
@@ -894,37 +895,37 @@ TEST(WebServiceLimits, RegistrationsPastAnAddressBoundAreRefusedWhileOthersAreAn
     DataFolder folder;
     ASSERT_FALSE(folder.path.empty());
     ToolServer server;
-    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "900",
-                                                     "--registrations-per-address", "3",
-                                                     "--registrations-per-minute", "0"}))
+    ASSERT_TRUE(
+        server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "900", "--registrations-per-address",
+                                             "3", "--registrations-per-minute", "0"}))
         << server.Error();
     const int player = LoopbackConnect(server.Port());
     ASSERT_GE(player, 0);
     ASSERT_EQ(BodyOf(AskOn(player, PasswordSignUp("Keeper", 'k'))), "Y");
-    const std::string details =
-        "/cgi-bin/network/AccountsLogin.cgi?ac=5&un=" + webcodec::Base64UrlEncode("Keeper") + "&ph=" + PasswordHash('k');
+    const std::string details = "/cgi-bin/network/AccountsLogin.cgi?ac=5&un=" + webcodec::Base64UrlEncode("Keeper") +
+                                "&ph=" + PasswordHash('k');
 
     const int k_addresses = 16, k_connections = 4, k_tries = 6;
     std::vector<std::future<std::vector<std::string>>> flood;
     for (int i = 0; i < k_addresses * k_connections; i++)
-        flood.push_back(std::async(std::launch::async,
-                                   [&, i]
-                                   {
-                                       const std::string from = "127.0.1." + std::to_string(1 + i % k_addresses);
-                                       std::vector<std::string> bodies;
-                                       const int sock = LoopbackConnect(server.Port(), from.c_str());
-                                       for (int n = 0; sock >= 0 && n < k_tries; n++)
-                                       {
-                                           const std::string answer = AskOn(
-                                               sock, PasswordSignUp("F" + std::to_string(i) + "x" + std::to_string(n),
-                                                                    (char)('a' + n)));
-                                           bodies.push_back(StatusCode(answer.substr(0, answer.find("\r\n"))) == 200
-                                                                ? BodyOf(answer)
-                                                                : answer.substr(0, answer.find("\r\n")));
-                                       }
-                                       if (sock >= 0) close(sock);
-                                       return bodies;
-                                   }));
+        flood.push_back(std::async(
+            std::launch::async,
+            [&, i]
+            {
+                const std::string from = "127.0.1." + std::to_string(1 + i % k_addresses);
+                std::vector<std::string> bodies;
+                const int sock = LoopbackConnect(server.Port(), from.c_str());
+                for (int n = 0; sock >= 0 && n < k_tries; n++)
+                {
+                    const std::string answer =
+                        AskOn(sock, PasswordSignUp("F" + std::to_string(i) + "x" + std::to_string(n), (char)('a' + n)));
+                    bodies.push_back(StatusCode(answer.substr(0, answer.find("\r\n"))) == 200
+                                         ? BodyOf(answer)
+                                         : answer.substr(0, answer.find("\r\n")));
+                }
+                if (sock >= 0) close(sock);
+                return bodies;
+            }));
     // The other player's cheap forms, while the flood lasts.
     std::vector<double> seconds;
     int wrong = 0;
@@ -1019,9 +1020,9 @@ TEST(WebServiceLimits, AStopUnderLoadEndsTheServiceSoon)
     DataFolder folder;
     ASSERT_FALSE(folder.path.empty());
     ToolServer server;
-    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "900",
-                                                     "--registrations-per-address", "0",
-                                                     "--registrations-per-minute", "0"}))
+    ASSERT_TRUE(
+        server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "900", "--registrations-per-address",
+                                             "0", "--registrations-per-minute", "0"}))
         << server.Error();
     std::atomic<int> answers{0}, unanswered{0};
     std::vector<std::thread> clients;

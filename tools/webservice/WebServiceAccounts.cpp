@@ -91,7 +91,8 @@ class Registrations
         for (auto entry = m_addresses.begin(); entry != m_addresses.end();)
             entry = now - entry->second.start >= std::chrono::hours(1) ? m_addresses.erase(entry) : std::next(entry);
         while (m_addresses.size() >= k_max_addresses)
-            m_addresses.erase(std::min_element(m_addresses.begin(), m_addresses.end(), [](const auto& a, const auto& b)
+            m_addresses.erase(std::min_element(m_addresses.begin(), m_addresses.end(),
+                                               [](const auto& a, const auto& b)
                                                { return a.second.start < b.second.start; }));
     }
 

@@ -74,8 +74,7 @@ WebServiceWorkers::~WebServiceWorkers()
     Stop();
 }
 
-void WebServiceWorkers::Start(unsigned workers, size_t waiting, unsigned heavy,
-                              std::function<void(bool heavy)> started)
+void WebServiceWorkers::Start(unsigned workers, size_t waiting, unsigned heavy, std::function<void(bool heavy)> started)
 {
     std::lock_guard<Lock> guard(m_lock);
     if (m_running || !m_threads.empty()) return;

@@ -48,8 +48,7 @@ class WebServiceWorkers
 
     // heavy: the workers that also run heavy jobs (at least one); started:
     // called first on each worker's thread, saying whether it is heavy.
-    void Start(unsigned workers, size_t waiting, unsigned heavy = 0,
-               std::function<void(bool heavy)> started = nullptr);
+    void Start(unsigned workers, size_t waiting, unsigned heavy = 0, std::function<void(bool heavy)> started = nullptr);
     // Queues a job under its key; false, with nothing called, when the line
     // is full, the key holds its share of it, or the pool has stopped. The
     // empty key has no share of its own: only the line's bound holds it.
