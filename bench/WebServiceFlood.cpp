@@ -11,11 +11,12 @@
 //
 // And under a registration flood: 480 connections from sixteen addresses
 // (127.0.0.21 to .36) signing up password accounts, one after another, for
-// 20 s, under the service's own bounds on new accounts, while the player asks
-// for the server time and her details: her forms' median and
-// slowest time, those answered busy ("busy"), and the flood's accounts made,
-// refused and answered busy. Then 10,050 sign-ups from one address, one after another: the
-// accounts made ("made") and refused ("refused").
+// 20 s, under the service's own bounds on new accounts (/1) and without them
+// (/0: every sign-up stretched, on half the workers), while the player asks
+// for the server time and her details: her forms' median and slowest time,
+// those answered busy ("busy"), and the flood's accounts made, refused and
+// answered busy. Then 10,050 sign-ups from one address, one after another:
+// the accounts made ("made") and refused ("refused").
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <sys/socket.h>
@@ -192,9 +193,11 @@ void RegistrationFlood(benchmark::State& state)
     for (auto _ : state)
     {
         BenchService service;
-        // The service's own bounds on new accounts.
-        if (!service.StartService("registrations",
-                                  {"--registrations-per-address", "10", "--registrations-per-minute", "60"}))
+        // The service's own bounds on new accounts, or none (every sign-up
+        // stretched, on half the workers).
+        const bool bounded = state.range(0) != 0;
+        if (!service.StartService("registrations", {"--registrations-per-address", bounded ? "10" : "0",
+                                                    "--registrations-per-minute", bounded ? "60" : "0"}))
             return state.SkipWithError(service.error.c_str());
         const int port = service.server.Port();
         const std::string ann = Hash("secret-ann");
@@ -265,7 +268,7 @@ void RegistrationFlood(benchmark::State& state)
         state.counters["flood_busy"] = (double)busy_flood;
     }
 }
-BENCHMARK(RegistrationFlood)->Name("flood/registrations_480")->Iterations(1)->UseRealTime();
+BENCHMARK(RegistrationFlood)->Name("flood/registrations_480")->Arg(1)->Arg(0)->Iterations(1)->UseRealTime();
 
 void SignUpsFromOneAddress(benchmark::State& state)
 {
