@@ -51,7 +51,11 @@ struct BenchService
         std::string pattern = "/tmp/cribbage-bench-" + name + "-XXXXXX";
         if (!mkdtemp(&pattern[0])) return Fail("no temporary folder");
         folder = pattern;
-        std::vector<std::string> args = {"--data", folder, "--seconds", "3600"};
+        // The benchmarks make their players from one address: the bounds on
+        // new accounts are lifted, unless the options set them again.
+        std::vector<std::string> args = {
+            "--data", folder, "--seconds", "3600", "--registrations-per-address", "0", "--registrations-per-minute",
+            "0"};
         args.insert(args.end(), options.begin(), options.end());
         return server.Start("cribbage-webservice", args) || Fail(server.Error());
     }

@@ -52,6 +52,8 @@ class ToolServer
     // The path of a program built beside the running test program.
     static std::string ProgramPath(const std::string& program)
     {
+        // A system program (one that starts the project's, say) as it stands.
+        if (!program.empty() && program[0] == '/') return program;
         char self[PATH_MAX];
         ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
         if (length <= 0) return program;

@@ -70,7 +70,7 @@ TEST(WebService, EndsAfterItsRequestLimitAndRefusesBadOptions)
     EXPECT_EQ(server.WaitForExit(60000), 0);
 
     ToolServer timed;
-    ASSERT_TRUE(timed.Start("cribbage-webservice", {"--seconds", "0.2"})) << timed.Error();
+    ASSERT_TRUE(timed.Start("cribbage-webservice", {"--seconds", "1"})) << timed.Error();
     EXPECT_EQ(timed.WaitForExit(60000), 0);
 
     for (auto args : std::vector<std::vector<std::string>>{

@@ -18,13 +18,18 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LoopbackConnect.h"
@@ -35,6 +40,8 @@
 namespace
 {
 const char* const k_form = "/cgi-bin/network/UpdateStatsIG.cgi";
+// Starts a program with other descriptor limits.
+const char* const k_prlimit = "/usr/bin/prlimit";
 
 // True when the service has closed the connection (or answered on it).
 bool Closed(int sock)
@@ -748,15 +755,13 @@ TEST(WebServiceLimits, ConnectionsPastTheDescriptorLimitAreRefusedAtOnce)
     rlimit mine{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &mine), 0);
     if (mine.rlim_max != RLIM_INFINITY && mine.rlim_max < 600) GTEST_SKIP() << "too few descriptors for the test";
-    rlimit low = mine;
-    low.rlim_cur = 200;
-    // The service takes the limit it is started with; the test's own is put back at once.
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    if (access(k_prlimit, X_OK) != 0) GTEST_SKIP() << k_prlimit << " is not there";
+    // The service raises its soft limit to the hard one: both are set low.
     ToolServer server;
-    const bool started = server.Start("cribbage-webservice",
-                                      {"--seconds", "900", "--request-seconds", "600", "--connection-timeout", "600"});
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &mine), 0);
-    ASSERT_TRUE(started) << server.Error();
+    ASSERT_TRUE(
+        server.Start(k_prlimit, {"--nofile=200:200", ToolServer::ProgramPath("cribbage-webservice"), "--seconds", "900",
+                                 "--request-seconds", "600", "--connection-timeout", "600"}))
+        << server.Error();
 
     std::vector<int> held;
     int refused = 0;
@@ -822,5 +827,304 @@ TEST(WebServiceLimits, ConnectionsTheClientClosedNeverCountAgainstItsAddress)
         close(sock);
     }
     EXPECT_EQ(turned_away, 0);
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+namespace
+{
+// A password hash as the game sends it: 36 bytes with the digest inside.
+std::string PasswordHash(char seed)
+{
+    return webcodec::Base64UrlEncode(std::string(36, seed));
+}
+
+// A new password account's sign-up: the form that stretches a password.
+std::string PasswordSignUp(const std::string& name, char seed)
+{
+    return "/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + webcodec::Base64UrlEncode(name) +
+           "&em=" + webcodec::Base64UrlEncode(name + "@example.org") + "&cc=GB&ph=" + PasswordHash(seed);
+}
+
+// One GET on a kept connection: its whole answer, or "" when the connection ended.
+std::string AskOn(int sock, const std::string& target)
+{
+    const std::string head = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    if (send(sock, head.data(), head.size(), MSG_NOSIGNAL) != (ssize_t)head.size()) return "";
+    const std::string answer = ReadAnswer(sock);
+    return answer == "<none>" ? "" : answer;
+}
+
+// The descriptor limit and the connections a service said it takes.
+bool SaidLimits(const std::string& output, unsigned long* connections, unsigned long* descriptors)
+{
+    const size_t at = output.find("holds at most ");
+    return at != std::string::npos &&
+           sscanf(output.c_str() + at, "holds at most %lu connections (descriptor limit %lu)", connections,
+                  descriptors) == 2;
+}
+} // namespace
+
+// Started under a soft limit of 256 descriptors, the service takes the hard
+// limit and says the connections it holds from it.
+TEST(WebServiceLimits, TheSoftDescriptorLimitIsRaisedToTheHardOne)
+{
+    rlimit mine{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &mine), 0);
+    if (mine.rlim_max != RLIM_INFINITY && mine.rlim_max < 1024) GTEST_SKIP() << "too few descriptors for the test";
+    if (access(k_prlimit, X_OK) != 0) GTEST_SKIP() << k_prlimit << " is not there";
+    const unsigned long hard = mine.rlim_max == RLIM_INFINITY ? 4096 : std::min<unsigned long>(mine.rlim_max, 4096);
+    ToolServer server;
+    ASSERT_TRUE(server.Start(k_prlimit, {"--nofile=256:" + std::to_string(hard),
+                                         ToolServer::ProgramPath("cribbage-webservice"), "--seconds", "600"}))
+        << server.Error();
+    unsigned long connections = 0, descriptors = 0;
+    ASSERT_TRUE(SaidLimits(server.Output(), &connections, &descriptors)) << server.Output();
+    EXPECT_EQ(descriptors, hard);
+    EXPECT_GT(connections, 256u);
+    EXPECT_LT(connections, hard);
+    printf("[ measured ] soft limit 256, hard %lu: %lu connections\n", hard, connections);
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+// Sixteen addresses sign up password accounts on four connections each, over
+// and over: each address takes its bound of new accounts and is refused past
+// it, while a player at another address has the server time and her own
+// details (her credential remembered) answered throughout.
+TEST(WebServiceLimits, RegistrationsPastAnAddressBoundAreRefusedWhileOthersAreAnswered)
+{
+    DataFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    ToolServer server;
+    ASSERT_TRUE(
+        server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "900", "--registrations-per-address",
+                                             "3", "--registrations-per-minute", "0"}))
+        << server.Error();
+    const int player = LoopbackConnect(server.Port());
+    ASSERT_GE(player, 0);
+    ASSERT_EQ(BodyOf(AskOn(player, PasswordSignUp("Keeper", 'k'))), "Y");
+    const std::string details = "/cgi-bin/network/AccountsLogin.cgi?ac=5&un=" + webcodec::Base64UrlEncode("Keeper") +
+                                "&ph=" + PasswordHash('k');
+
+    const int k_addresses = 16, k_connections = 4, k_tries = 6;
+    std::vector<std::future<std::vector<std::string>>> flood;
+    for (int i = 0; i < k_addresses * k_connections; i++)
+        flood.push_back(std::async(
+            std::launch::async,
+            [&, i]
+            {
+                const std::string from = "127.0.1." + std::to_string(1 + i % k_addresses);
+                std::vector<std::string> bodies;
+                const int sock = LoopbackConnect(server.Port(), from.c_str());
+                for (int n = 0; sock >= 0 && n < k_tries; n++)
+                {
+                    const std::string answer =
+                        AskOn(sock, PasswordSignUp("F" + std::to_string(i) + "x" + std::to_string(n), (char)('a' + n)));
+                    bodies.push_back(StatusCode(answer.substr(0, answer.find("\r\n"))) == 200
+                                         ? BodyOf(answer)
+                                         : answer.substr(0, answer.find("\r\n")));
+                }
+                if (sock >= 0) close(sock);
+                return bodies;
+            }));
+    // The other player's cheap forms, while the flood lasts.
+    std::vector<double> seconds;
+    int wrong = 0;
+    for (int n = 0; n < 40; n++)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const std::string time = BodyOf(AskOn(player, "/cgi-bin/common/GetServerTime.cgi"));
+        const std::string own = BodyOf(AskOn(player, details));
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 2);
+        wrong += time.empty() || own.compare(0, 2, "Y ") != 0;
+        EXPECT_EQ(own.compare(0, 2, "Y "), 0) << "[" << own << "]";
+    }
+    close(player);
+    EXPECT_EQ(wrong, 0);
+    std::vector<int> made(k_addresses, 0), refused(k_addresses, 0);
+    for (int i = 0; i < (int)flood.size(); i++)
+        for (const std::string& body : flood[i].get())
+        {
+            made[i % k_addresses] += body == "Y";
+            refused[i % k_addresses] += body == "X too_many";
+            EXPECT_TRUE(body == "Y" || body == "X too_many") << "[" << body << "]";
+        }
+    for (int a = 0; a < k_addresses; a++)
+    {
+        EXPECT_EQ(made[a], 3) << "address " << a;
+        EXPECT_EQ(refused[a], k_connections * k_tries - 3) << "address " << a;
+    }
+    std::sort(seconds.begin(), seconds.end());
+    printf("[ measured ] the other player's forms beside the flood: median %.4f s, slowest %.4f s\n",
+           seconds[seconds.size() / 2], seconds.back());
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+// With the one worker held up on the records, an address that sends twenty
+// forms at once has one running and holds only its share of the sixteen
+// waiting places (as many as it leaves free: eight); the rest are answered
+// busy at once, and a form from another address still finds a place.
+TEST(WebServiceLimits, AnAddressHoldsOnlyItsShareOfTheWaitingForms)
+{
+    DataFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    ToolServer server;
+    ASSERT_TRUE(server.Start("cribbage-webservice",
+                             {"--data", folder.path, "--seconds", "600", "--workers", "1", "--waiting-forms", "16",
+                              "--registrations-per-address", "0", "--registrations-per-minute", "0"}))
+        << server.Error();
+    RecordsHeld held(folder.path);
+    ASSERT_TRUE(held.Held());
+    std::vector<int> pushing;
+    for (int i = 0; i < 20; i++)
+    {
+        pushing.push_back(AskWithoutWaiting(server.Port(), SignUp("Pusher" + std::to_string(i)), "127.0.0.2"));
+        ASSERT_GE(pushing.back(), 0);
+    }
+    // Eleven are turned away as they come (waited for, a generous while
+    // within the request time).
+    std::vector<bool> answered(pushing.size(), false);
+    int busy = 0, other = 0;
+    for (int waited = 0; busy + other < 11 && waited < 150; waited++)
+    {
+        for (size_t i = 0; i < pushing.size(); i++)
+        {
+            pollfd entry{pushing[i], POLLIN, 0};
+            if (answered[i] || poll(&entry, 1, 0) <= 0) continue;
+            answered[i] = true;
+            const std::string answer = ReadAnswer(pushing[i]);
+            (StatusCode(answer.substr(0, answer.find("\r\n"))) == 503 ? busy : other)++;
+        }
+        if (busy + other < 11) usleep(100 * 1000);
+    }
+    ASSERT_EQ(busy, 11) << other << " other answers";
+    const int newcomer = AskWithoutWaiting(server.Port(), SignUp("Newcomer"), "127.0.0.3");
+    ASSERT_GE(newcomer, 0);
+    held.Release();
+    EXPECT_EQ(BodyOf(ReadAnswer(newcomer)), "Y");
+    close(newcomer);
+    int signed_up = 0;
+    for (size_t i = 0; i < pushing.size(); i++)
+    {
+        if (!answered[i]) signed_up += BodyOf(ReadAnswer(pushing[i])) == "Y";
+        close(pushing[i]);
+    }
+    EXPECT_EQ(signed_up, 9);
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+// 64 clients at eight addresses sign up over and over until the service
+// stops: a SIGTERM among them ends it soon, every request sent is answered
+// (its form run, or turned away busy) or its connection closed.
+TEST(WebServiceLimits, AStopUnderLoadEndsTheServiceSoon)
+{
+    DataFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    ToolServer server;
+    ASSERT_TRUE(
+        server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "900", "--registrations-per-address",
+                                             "0", "--registrations-per-minute", "0"}))
+        << server.Error();
+    std::atomic<int> answers{0}, unanswered{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 64; i++)
+        clients.emplace_back(
+            [&, i]
+            {
+                const std::string from = "127.0.2." + std::to_string(1 + i % 8);
+                const int sock = LoopbackConnect(server.Port(), from.c_str());
+                for (int n = 0; sock >= 0; n++)
+                {
+                    const std::string head = "GET " + SignUp("S" + std::to_string(i) + "n" + std::to_string(n)) +
+                                             " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+                    if (send(sock, head.data(), head.size(), MSG_NOSIGNAL) != (ssize_t)head.size()) break;
+                    const std::string answer = ReadAnswer(sock);
+                    if (answer.empty()) break;
+                    if (answer == "<none>")
+                    {
+                        unanswered++;
+                        break;
+                    }
+                    answers++;
+                }
+                if (sock >= 0) close(sock);
+            });
+    while (answers < 500)
+        usleep(10 * 1000);
+    const auto start = std::chrono::steady_clock::now();
+    kill(server.Pid(), SIGTERM);
+    const int status = server.WaitForExit(120000);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (std::thread& client : clients)
+        client.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(unanswered, 0);
+    printf("[ measured ] stopped under 64 clients in %.2f s\n", took);
+}
+
+// An account never activated goes a week after its activation mail, with the
+// mail, when the next registration looks for such accounts; an activated one
+// stays. (The mails' names carry the time they were written: the test moves
+// them a week back, the service stopped.)
+TEST(WebServiceLimits, AnAccountNeverActivatedIsRemovedWithItsMailAfterAWeek)
+{
+    DataFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string mail = folder.path + "/mail";
+    auto mails = [&]
+    {
+        std::vector<std::string> names;
+        if (DIR* listed = opendir(mail.c_str()))
+        {
+            while (dirent* entry = readdir(listed))
+                if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+            closedir(listed);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    auto ask = [](int port, const std::string& target)
+    {
+        const int sock = AskWithoutWaiting(port, target);
+        const std::string body = sock < 0 ? "" : BodyOf(ReadAnswer(sock));
+        if (sock >= 0) close(sock);
+        return body;
+    };
+    auto free_name = [](const std::string& name)
+    { return "/cgi-bin/network/AccountsLogin.cgi?ac=0&un=" + webcodec::Base64UrlEncode(name); };
+    {
+        ToolServer server;
+        ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "600"})) << server.Error();
+        ASSERT_EQ(ask(server.Port(), SignUp("Idle")), "Y");
+        ASSERT_EQ(ask(server.Port(), SignUp("Active")), "Y");
+        EXPECT_EQ(server.Stop(), 0);
+    }
+    std::vector<std::string> written = mails();
+    ASSERT_EQ(written.size(), 2u);
+    // A week and a day back; the one that names "Active" is confirmed.
+    std::string active_token, idle_token;
+    for (const std::string& name : written)
+    {
+        std::ifstream text(mail + "/" + name);
+        const std::string body((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+        const std::string token = name.substr(name.find('-') + 1, 32);
+        (body.find("Active@example.org") != std::string::npos ? active_token : idle_token) = token;
+        const std::string old = std::to_string(time(nullptr) - 8 * 24 * 3600) + "-" + token + ".txt";
+        ASSERT_EQ(rename((mail + "/" + name).c_str(), (mail + "/" + old).c_str()), 0);
+    }
+    ASSERT_EQ(active_token.size(), 32u);
+    ASSERT_EQ(idle_token.size(), 32u);
+    ToolServer server;
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "600"})) << server.Error();
+    const std::string confirmed = ask(server.Port(), "/cgi-bin/network/Confirm.cgi?t=" + active_token);
+    ASSERT_EQ(confirmed.find("not valid"), std::string::npos) << confirmed;
+    EXPECT_EQ(ask(server.Port(), free_name("Idle")), "N");
+    ASSERT_EQ(ask(server.Port(), SignUp("Newer")), "Y");
+    EXPECT_EQ(ask(server.Port(), free_name("Idle")), "Y");
+    EXPECT_EQ(ask(server.Port(), free_name("Active")), "N");
+    // The active one's mail and the newer one's are left.
+    const std::vector<std::string> left = mails();
+    EXPECT_EQ(left.size(), 2u);
+    for (const std::string& name : left)
+        EXPECT_EQ(name.find(idle_token), std::string::npos) << name;
     EXPECT_EQ(server.Stop(), 0);
 }

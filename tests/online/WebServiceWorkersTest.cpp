@@ -1,12 +1,14 @@
 // The pool that runs the web service's forms: every job handed over runs
-// once, whatever the timing of the hand-overs, and stopping ends the running
-// jobs and turns the waiting ones away.
+// once, whatever the timing of the hand-overs, stopping ends the running
+// jobs and turns the waiting ones away, waiting jobs take turns by key, and
+// heavy jobs keep to the heavy workers.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -135,4 +137,97 @@ TEST(WebServiceWorkersTest, StoppingRunsTheRunningAndTurnsAwayTheWaiting)
     EXPECT_EQ(tally.Run(), 2);
     EXPECT_EQ(tally.Refused(), 8);
     EXPECT_FALSE(pool.Submit([](bool) {}));
+}
+
+namespace
+{
+// A gate jobs wait at until it opens, and a record of what ran, in order.
+struct Gate
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+    std::vector<std::string> ran;
+
+    void Note(const std::string& what)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ran.push_back(what);
+        changed.notify_all();
+    }
+    void Wait()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return open; });
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        open = true;
+        changed.notify_all();
+    }
+    // False when fewer than count have run within a minute.
+    bool WaitFor(size_t count)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(60), [&] { return ran.size() >= count; });
+    }
+};
+} // namespace
+
+// Waiting jobs take turns by key: one key's burst waits behind no more than
+// one job of each other key.
+TEST(WebServiceWorkersTest, WaitingJobsTakeTurnsByKey)
+{
+    WebServiceWorkers pool;
+    pool.Start(1, 16);
+    Gate gate;
+    ASSERT_TRUE(pool.Submit("a",
+                            [&](bool)
+                            {
+                                gate.Note("a0");
+                                gate.Wait();
+                            }));
+    ASSERT_TRUE(gate.WaitFor(1));
+    for (const char* job : {"a1", "a2", "a3", "b1", "c1", "b2"})
+        ASSERT_TRUE(pool.Submit(std::string(1, job[0]), [&gate, job](bool) { gate.Note(job); }));
+    gate.Open();
+    ASSERT_TRUE(gate.WaitFor(7));
+    pool.Stop();
+    EXPECT_EQ(gate.ran, (std::vector<std::string>{"a0", "a1", "b1", "c1", "a2", "b2", "a3"}));
+}
+
+// Heavy jobs run only on the heavy workers: with the one heavy worker busy, a
+// second heavy job waits while a light one runs at once on the other worker.
+TEST(WebServiceWorkersTest, HeavyJobsWaitForTheHeavyWorkersAndLightOnesPassThem)
+{
+    WebServiceWorkers pool;
+    thread_local bool heavy_thread = false;
+    pool.Start(2, 8, 1, [](bool heavy) { heavy_thread = heavy; });
+    Gate gate;
+    std::atomic<int> heavy_elsewhere{0};
+    auto heavy = [&](const char* name)
+    {
+        return [&, name](bool run)
+        {
+            if (!run) return;
+            heavy_elsewhere += !heavy_thread;
+            gate.Note(name);
+            gate.Wait();
+        };
+    };
+    ASSERT_TRUE(pool.Submit("a", heavy("h1"), true));
+    ASSERT_TRUE(gate.WaitFor(1));
+    ASSERT_TRUE(pool.Submit("b", heavy("h2"), true));
+    ASSERT_TRUE(pool.Submit("c", [&](bool run) { gate.Note(run ? "light" : "refused"); }));
+    ASSERT_TRUE(gate.WaitFor(2));
+    {
+        std::lock_guard<std::mutex> guard(gate.lock);
+        EXPECT_EQ(gate.ran, (std::vector<std::string>{"h1", "light"}));
+    }
+    gate.Open();
+    ASSERT_TRUE(gate.WaitFor(3));
+    pool.Stop();
+    EXPECT_EQ(gate.ran.back(), "h2");
+    EXPECT_EQ(heavy_elsewhere, 0);
 }

@@ -18,6 +18,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "ToolNumbers.h"
+
 namespace
 {
 volatile sig_atomic_t g_stop = 0;
@@ -48,10 +50,8 @@ bool ParseEndpoint(const char* text, Endpoint* out)
     size_t colon = host.find(':');
     if (colon != std::string::npos)
     {
-        char* end = nullptr;
-        errno = 0;
-        long port = strtol(host.c_str() + colon + 1, &end, 10);
-        if (errno || *end || end == host.c_str() + colon + 1 || port < 0 || port > 65535) return false;
+        unsigned long port = 0;
+        if (!ToolWholeNumber(host.c_str() + colon + 1, 0, 65535, &port)) return false;
         out->port = (uint16_t)port;
         host.resize(colon);
     }
@@ -137,7 +137,7 @@ void Usage(FILE* out)
                  "  --alternate ADDRESS[:PORT]  the alternate address (default the primary's address, port 3479;\n"
                  "                              port 0: any)\n"
                  "  --max-requests N            end after answering N requests\n"
-                 "  --seconds S                 end after S seconds\n"
+                 "  --seconds S                 end after S whole seconds (every number: decimal digits only)\n"
                  "  --verbose                   log every answer on the standard error stream\n");
 }
 } // namespace
@@ -164,7 +164,7 @@ int main(int argc, char** argv)
             continue;
         }
         const char* value = i + 1 < argc ? argv[++i] : nullptr;
-        char* end = nullptr;
+        unsigned long whole = 0;
         bool ok = value != nullptr;
         if (ok && arg == "--primary")
             ok = ParseEndpoint(value, &primary);
@@ -183,9 +183,15 @@ int main(int argc, char** argv)
             alternate_given = true;
         }
         else if (ok && arg == "--max-requests")
-            ok = (max_requests = strtol(value, &end, 10)) > 0 && !*end;
+        {
+            ok = ToolWholeNumber(value, 1, 1000000000, &whole);
+            max_requests = (long)whole;
+        }
         else if (ok && arg == "--seconds")
-            ok = (seconds = strtod(value, &end)) > 0 && !*end;
+        {
+            ok = ToolWholeNumber(value, 1, 10000000, &whole);
+            seconds = (double)whole;
+        }
         else
             ok = false;
         if (!ok)

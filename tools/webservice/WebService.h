@@ -16,19 +16,25 @@ const unsigned web_service_idle_seconds = 10;
 // The threads that run the forms, and the forms that may wait for one.
 const unsigned web_service_workers = 16;
 const unsigned web_service_waiting_forms = 256;
+// New accounts taken from one address (IPv6: its /64) an hour, and in all a
+// minute, unless the command line says otherwise (0: no limit).
+const unsigned web_service_registrations_per_address = 10;
+const unsigned web_service_registrations_per_minute = 60;
 
 struct WebServiceOptions
 {
     std::string address = "127.0.0.1";
     int port = 0;          // 0: any free port
     long max_requests = 0; // 0: no limit
-    double seconds = 0.0;  // 0: no limit
+    double seconds = 0.0;  // 0: no limit; whole seconds
     bool verbose = false;
     double request_seconds = 20.0;
     unsigned connection_timeout = web_service_idle_seconds;
     unsigned connections_per_address = web_service_connections_per_address;
     unsigned workers = web_service_workers;
     unsigned waiting_forms = web_service_waiting_forms;
+    unsigned registrations_per_address = web_service_registrations_per_address;
+    unsigned registrations_per_minute = web_service_registrations_per_minute;
     // "--name value" of the forms' own options, by name without the dashes.
     std::map<std::string, std::string> values;
 

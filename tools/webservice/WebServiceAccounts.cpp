@@ -1,15 +1,20 @@
 #include "WebServiceAccounts.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "WebServiceCodec.h"
@@ -35,12 +40,85 @@ const size_t k_max_programs = 16;
 // three bytes once it is UTF-8.
 const size_t k_max_field_bytes = 3 * 63;
 
+// The new accounts taken from each address (IPv6: its /64) within an hour of
+// its first, and from all within the current minute; a bound of 0 lifts it.
+class Registrations
+{
+  public:
+    unsigned per_address = 0;
+    unsigned per_minute = 0;
+
+    // Takes a place for one more, or false when either bound is reached.
+    bool Take(const std::string& address)
+    {
+        using namespace std::chrono;
+        const Clock::time_point now = Clock::now();
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (now - m_minute_start >= minutes(1)) m_minute_start = now, m_minute_count = 0;
+        if (per_minute && m_minute_count >= per_minute) return false;
+        if (per_address)
+        {
+            const std::string key = WebAddressKey(address);
+            auto found = m_addresses.find(key);
+            if (found != m_addresses.end() && now - found->second.start >= hours(1))
+            {
+                m_addresses.erase(found);
+                found = m_addresses.end();
+            }
+            if (found == m_addresses.end())
+            {
+                Room(now);
+                found = m_addresses.emplace(key, Count{now, 0}).first;
+            }
+            if (found->second.taken >= per_address) return false;
+            found->second.taken++;
+        }
+        m_minute_count++;
+        return true;
+    }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    struct Count
+    {
+        Clock::time_point start;
+        unsigned taken;
+    };
+    // The counts held stay bounded: the spent ones go first, then the oldest.
+    void Room(Clock::time_point now)
+    {
+        if (m_addresses.size() < k_max_addresses) return;
+        for (auto entry = m_addresses.begin(); entry != m_addresses.end();)
+            entry = now - entry->second.start >= std::chrono::hours(1) ? m_addresses.erase(entry) : std::next(entry);
+        while (m_addresses.size() >= k_max_addresses)
+            m_addresses.erase(std::min_element(m_addresses.begin(), m_addresses.end(),
+                                               [](const auto& a, const auto& b)
+                                               { return a.second.start < b.second.start; }));
+    }
+
+    static const size_t k_max_addresses = 100000;
+    std::mutex m_lock;
+    std::unordered_map<std::string, Count> m_addresses;
+    Clock::time_point m_minute_start;
+    unsigned m_minute_count = 0;
+};
+
 struct Context
 {
     std::string folder;
     std::string mail_folder;
     std::string email_key, quitter_key, ratings_key, games_key, avatar_key, rankings_key;
+    mutable Registrations registrations;
+    // When accounts never activated were last looked for.
+    mutable std::mutex swept_lock;
+    mutable time_t swept = 0;
 };
+
+// An account never activated is removed a week after its activation mail,
+// with the mail; looked for at most once an hour, after a registration.
+const time_t k_unactivated_seconds = 7 * 24 * 3600;
+const time_t k_unactivated_sweep_seconds = 3600;
+const size_t k_unactivated_per_sweep = 1000;
 
 // An avatar's file name: a user name, a dot and an extension of 1 to 4
 // letters or digits.
@@ -164,6 +242,43 @@ bool Unchanged(WebServiceRecords& records, const WebServiceAccount& checked, Web
     return records.AccountById(checked.id, account) && WebServiceSameSecret(checked, *account);
 }
 
+void RemoveUnactivated(const Context& context, WebServiceRecords& records)
+{
+    const time_t now = time(nullptr);
+    {
+        std::lock_guard<std::mutex> guard(context.swept_lock);
+        if (context.swept && now - context.swept < k_unactivated_sweep_seconds) return;
+        context.swept = now;
+    }
+    // The mails are "TIME-TOKEN.txt".
+    std::vector<std::pair<std::string, std::string>> old;
+    if (DIR* folder = opendir(context.mail_folder.c_str()))
+    {
+        while (dirent* entry = readdir(folder))
+        {
+            long long sent = 0;
+            char token[33] = "";
+            int length = 0;
+            if (sscanf(entry->d_name, "%lld-%32[0-9a-f].txt%n", &sent, token, &length) == 2 &&
+                entry->d_name[length] == 0 && strlen(token) == 32 && sent < (long long)(now - k_unactivated_seconds))
+                old.emplace_back(token, context.mail_folder + "/" + entry->d_name);
+            if (old.size() >= k_unactivated_per_sweep) break;
+        }
+        closedir(folder);
+    }
+    if (old.empty()) return;
+    std::vector<std::string> removed;
+    {
+        WebServiceRecords::Transaction transaction(records);
+        if (!transaction.IsOpen()) return;
+        for (const auto& mail : old)
+            if (records.RemoveUnactivated(mail.first)) removed.push_back(mail.second);
+        if (!transaction.Commit()) return;
+    }
+    for (const std::string& path : removed)
+        unlink(path.c_str());
+}
+
 std::string Login(const Context& context, const WebRequest& request)
 {
     const std::string action = request.has_param("ac") ? request.get_param_value("ac") : "";
@@ -199,6 +314,10 @@ std::string Login(const Context& context, const WebRequest& request)
         WebServiceAccount holder;
         if (records->FindAccount(email, &holder)) return "X email";
         if (records->FindAccount(name, &holder)) return "X uname";
+        // Counted where the stretch will run, and before it: past its bounds
+        // a registration costs only the reads above.
+        if (has_password) WebServiceBeforeStretch();
+        if (!context.registrations.Take(request.remote_addr)) return "X too_many";
         WebServiceAccount made;
         made.name = name;
         made.email = email;
@@ -219,6 +338,7 @@ std::string Login(const Context& context, const WebRequest& request)
             return "X NODB";
         mail.Keep();
         WebServiceRemember(made, has_password ? request.get_param_value("ph") : social_id);
+        RemoveUnactivated(context, *records);
         return "Y";
     }
     if (!found) return (by_name || by_email) ? "X UNUN" : "X bad_data";
@@ -545,6 +665,8 @@ bool WebServiceAddAccountForms(WebRouter& server, const WebServiceOptions& optio
     context->games_key = KeySetting("CRIBBAGE_GAMES_KEY", "QZT_HOLVER_82");
     context->avatar_key = KeySetting("CRIBBAGE_AVATAR_KEY", "HMS_OKEZ_29");
     context->rankings_key = KeySetting("CRIBBAGE_RANKINGS_KEY", "TOLM_VAN_473");
+    context->registrations.per_address = options.registrations_per_address;
+    context->registrations.per_minute = options.registrations_per_minute;
 
     server.Post("/cgi-bin/network/UploadAvatarIG.cgi",
                 [context, open](const WebRequest& request, WebResponse& response)

@@ -12,6 +12,8 @@
 #include <ctime>
 #include <string>
 
+#include <sys/resource.h>
+
 #include "WebService.h"
 #include "WebServiceImport.h"
 #include "WebServiceRecords.h"
@@ -32,17 +34,23 @@ void Usage(FILE* out)
             "  --address ADDRESS     listen on ADDRESS (default 127.0.0.1)\n"
             "  --port PORT           listen on PORT (default 0: any free port)\n"
             "  --max-requests N      end after answering N requests\n"
-            "  --seconds S           end after S seconds\n"
-            "  --request-seconds S   drop a request not read, or its answer not sent, within S seconds (default 20)\n"
+            "  --seconds S           end after S whole seconds\n"
+            "  --request-seconds S   drop a request not read, or its answer not sent, within S whole seconds\n"
+            "                        (default 20)\n"
             "  --connection-timeout S\n"
             "                        drop a connection that sends nothing for S whole seconds (default %u)\n"
             "  --connections-per-address N\n"
             "                        hold at most N connections from one address at once (default %u)\n"
             "  --workers N           run the forms on N threads (default %u)\n"
             "  --waiting-forms N     let at most N forms wait for a thread, answering 503 past them (default %u)\n"
-            "  --verbose             log every request on the standard error stream\n",
+            "  --registrations-per-address N\n"
+            "                        take at most N new accounts an hour from one address (default %u, 0: no limit)\n"
+            "  --registrations-per-minute N\n"
+            "                        take at most N new accounts a minute in all (default %u, 0: no limit)\n"
+            "  --verbose             log every request on the standard error stream\n"
+            "Every number is a whole number in decimal digits.\n",
             web_service_idle_seconds, web_service_connections_per_address, web_service_workers,
-            web_service_waiting_forms);
+            web_service_waiting_forms, web_service_registrations_per_address, web_service_registrations_per_minute);
     for (const WebServiceFormGroup* group : k_groups)
         for (const auto& option : group->options)
         {
@@ -61,16 +69,6 @@ bool IsFormOption(const std::string& name)
         for (const auto& option : group->options)
             if (name == option.first) return true;
     return false;
-}
-
-bool ParseNumber(const char* text, double minimum, double maximum, double* out)
-{
-    char* end = nullptr;
-    errno = 0;
-    double value = strtod(text, &end);
-    if (errno || end == text || *end || value < minimum || value > maximum) return false;
-    *out = value;
-    return true;
 }
 
 // 0: run, 1: help shown, -1: error shown.
@@ -97,30 +95,29 @@ int ParseOptions(int argc, char** argv, WebServiceOptions* options)
         }
         std::string name = arg.substr(2);
         const char* value = argv[++i];
-        double number = 0;
         unsigned long whole = 0;
         bool ok = true;
         if (name == "address")
             options->address = value;
         else if (name == "port")
         {
-            ok = ParseNumber(value, 0, 65535, &number);
-            options->port = (int)number;
+            ok = ToolWholeNumber(value, 0, 65535, &whole);
+            options->port = (int)whole;
         }
         else if (name == "max-requests")
         {
-            ok = ParseNumber(value, 1, 1e9, &number);
-            options->max_requests = (long)number;
+            ok = ToolWholeNumber(value, 1, 1000000000, &whole);
+            options->max_requests = (long)whole;
         }
         else if (name == "seconds")
         {
-            ok = ParseNumber(value, 0.001, 1e7, &number);
-            options->seconds = number;
+            ok = ToolWholeNumber(value, 1, 10000000, &whole);
+            options->seconds = (double)whole;
         }
         else if (name == "request-seconds")
         {
-            ok = ParseNumber(value, 0.1, 3600, &number);
-            options->request_seconds = number;
+            ok = ToolWholeNumber(value, 1, 3600, &whole);
+            options->request_seconds = (double)whole;
         }
         else if (name == "connection-timeout")
         {
@@ -142,6 +139,16 @@ int ParseOptions(int argc, char** argv, WebServiceOptions* options)
             ok = ToolWholeNumber(value, 1, 1000000, &whole);
             options->waiting_forms = (unsigned)whole;
         }
+        else if (name == "registrations-per-address")
+        {
+            ok = ToolWholeNumber(value, 0, 1000000, &whole);
+            options->registrations_per_address = (unsigned)whole;
+        }
+        else if (name == "registrations-per-minute")
+        {
+            ok = ToolWholeNumber(value, 0, 1000000, &whole);
+            options->registrations_per_minute = (unsigned)whole;
+        }
         else if (IsFormOption(name))
             options->values[name] = value;
         else
@@ -152,7 +159,8 @@ int ParseOptions(int argc, char** argv, WebServiceOptions* options)
         }
         if (!ok)
         {
-            fprintf(stderr, "cribbage-webservice: bad value for %s: %s\n", arg.c_str(), value);
+            fprintf(stderr, "cribbage-webservice: bad value for %s: %s (a whole number in decimal digits)\n",
+                    arg.c_str(), value);
             return -1;
         }
     }
@@ -174,6 +182,18 @@ int main(int argc, char** argv)
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+
+    // Every connection is a descriptor: the soft limit, often 1,024, is
+    // raised to the hard one, which only the system's owner may lower.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max)
+    {
+        const rlim_t found = files.rlim_cur;
+        files.rlim_cur = files.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &files) != 0)
+            fprintf(stderr, "cribbage-webservice: cannot raise the descriptor limit past %llu: %s\n",
+                    (unsigned long long)found, strerror(errno));
+    }
 
     // Requests larger than any form takes are refused before a form sees them.
     WebServiceLimits limits;
@@ -218,6 +238,9 @@ int main(int argc, char** argv)
         fprintf(stderr, "cribbage-webservice: %s\n", error.c_str());
         return 1;
     }
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0)
+        printf("cribbage-webservice holds at most %u connections (descriptor limit %llu)\n", server.ConnectionLimit(),
+               (unsigned long long)files.rlim_cur);
     printf("cribbage-webservice listening on %s:%d\n", options.address.c_str(), server.Port());
     fflush(stdout);
 

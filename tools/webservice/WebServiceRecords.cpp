@@ -895,6 +895,22 @@ bool WebServiceRecords::TakeConfirmation(const std::string& token, WebServiceCon
     return Sql(*this, "DELETE FROM confirmations WHERE token = ?").Bind(token).Run();
 }
 
+bool WebServiceRecords::RemoveUnactivated(const std::string& token)
+{
+    long long account = 0;
+    {
+        Sql find(*this, "SELECT a.id FROM confirmations c JOIN accounts a ON a.id = c.account WHERE c.token = ? AND "
+                        "c.kind = 'activate' AND a.status = 0 AND "
+                        "NOT EXISTS(SELECT 1 FROM game_players g WHERE g.user_name = a.name)");
+        find.Bind(token);
+        if (!find.Row()) return false;
+        account = find.Number(0);
+    }
+    return Sql(*this, "DELETE FROM confirmations WHERE account = ?").Bind(account).Run() &&
+           Sql(*this, "DELETE FROM account_programs WHERE account = ?").Bind(account).Run() &&
+           Sql(*this, "DELETE FROM accounts WHERE id = ?").Bind(account).Run();
+}
+
 bool WebServiceRecords::SetDetail(const std::string& who, const std::string& tag, const std::string& value)
 {
     return Sql(*this, "INSERT OR REPLACE INTO details(who, tag, value) VALUES(?, ?, ?)")

@@ -135,6 +135,10 @@ class WebServiceRecords
     bool AddConfirmation(const std::string& token, const WebServiceConfirmation& what);
     // Finds and forgets a confirmation.
     bool TakeConfirmation(const std::string& token, WebServiceConfirmation* what);
+    // Removes the account made with this activation token, with its
+    // confirmations, when it was never activated and has played no game;
+    // false when there is none such (or on a failure).
+    bool RemoveUnactivated(const std::string& token);
     bool SetDetail(const std::string& who, const std::string& tag, const std::string& value);
 
     // A player's rating; false when there is none.

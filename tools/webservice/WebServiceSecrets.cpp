@@ -4,6 +4,21 @@
 
 #include <tomcrypt.h>
 
+namespace
+{
+thread_local bool t_may_stretch = true;
+} // namespace
+
+void WebServiceMayStretch(bool allowed)
+{
+    t_may_stretch = allowed;
+}
+
+void WebServiceBeforeStretch()
+{
+    if (!t_may_stretch) throw WebServiceStretchElsewhere();
+}
+
 std::string WebServiceHex(const std::string& bytes)
 {
     static const char digits[] = "0123456789abcdef";
@@ -31,6 +46,7 @@ std::string WebServiceRandomBytes(size_t count)
 
 std::string WebServiceStretch(const std::string& secret, const std::string& salt, int iterations)
 {
+    WebServiceBeforeStretch();
     static const int sha256 = register_hash(&sha256_desc);
     unsigned char out[32];
     unsigned long size = sizeof(out);

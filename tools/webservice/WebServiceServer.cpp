@@ -1,5 +1,7 @@
 #include "WebServiceServer.h"
 
+#include "WebServiceSecrets.h"
+
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netdb.h>
@@ -98,6 +100,7 @@ void LogCB(void*, const char* format, va_list args)
 struct WebServiceServer::Link
 {
     int fd = -1;
+    // The client's address as its connections are counted (IPv6: its /64).
     std::string address;
     // Where the client reached the service, taken once for the connection.
     std::string local_address;
@@ -118,6 +121,8 @@ struct WebServiceServer::Exchange
 
     WebRequest request;
     WebResponse response;
+    // The client's address as its forms wait in turn (IPv6: its /64).
+    std::string key;
     bool started = false;
     bool answered = false;
     // Refused while its body comes: what comes is dropped.
@@ -220,7 +225,10 @@ bool WebServiceServer::Start(const std::string& address, int port, std::string* 
         usable = std::min(usable, files.rlim_cur > reserve + 8 ? files.rlim_cur - reserve : (rlim_t)8);
     m_connection_limit = (unsigned)usable;
 
-    m_workers.Start(m_limits.workers, m_limits.waiting_forms);
+    // Half the workers stretch passwords, and only they: the forms that
+    // stretch nothing always have the other half.
+    m_workers.Start(m_limits.workers, m_limits.waiting_forms, m_limits.workers / 2,
+                    [](bool heavy) { WebServiceMayStretch(heavy); });
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
     if (m_family == AF_INET6) flags |= MHD_USE_IPv6;
     if (m_limits.verbose) flags |= MHD_USE_ERROR_LOG;
@@ -248,14 +256,21 @@ bool WebServiceServer::Start(const std::string& address, int port, std::string* 
 
 void WebServiceServer::Stop()
 {
+    // No connection is taken from here on, and every answer closes its
+    // connection, so that clients go instead of asking again.
+    MHD_socket listening = MHD_INVALID_SOCKET;
+    if (m_daemon) listening = MHD_quiesce_daemon(m_daemon);
+    m_closing = true;
     // The forms running finish and the waiting ones are turned away, each
     // handing its connection back: the library ends no suspended connection.
     m_workers.Stop();
     if (m_daemon)
     {
-        // The library closes the listening socket with the rest.
         MHD_stop_daemon(m_daemon);
         m_daemon = nullptr;
+        // The library closes the listening socket with the rest, unless it
+        // was handed back by the quiescing.
+        if (listening != MHD_INVALID_SOCKET) close(listening);
         m_listen = -1;
     }
     // Taken but never served.
@@ -311,6 +326,7 @@ void WebServiceServer::Notify(MHD_Connection* connection, void** context, int co
         const MHD_ConnectionInfo* client = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
         int port = 0;
         if (client) Address(client->client_addr, &link->address, &port);
+        link->address = WebAddressKey(link->address);
         sockaddr_storage local{};
         socklen_t length = sizeof(local);
         if (link->fd >= 0 && getsockname(link->fd, (sockaddr*)&local, &length) == 0)
@@ -349,9 +365,10 @@ bool WebServiceServer::Admit(const sockaddr* address)
     std::string ip;
     int port = 0;
     Address(address, &ip, &port);
+    const std::string key = WebAddressKey(ip);
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_links.size() >= m_connection_limit) return false;
-    auto same = m_by_address.find(ip);
+    auto same = m_by_address.find(key);
     if (same == m_by_address.end() || same->second.size() < m_limits.connections_per_address) return true;
     // At its limit: the connections whose client has closed its end are
     // over, and only wait for a polling thread to see it. Under the lock,
@@ -404,7 +421,7 @@ int WebServiceServer::Answer(MHD_Connection* connection, Exchange* exchange, int
     if (!answer.content_type.empty())
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.content_type.c_str());
     // A refused request may have more on its way that nobody reads.
-    if (status == 400 || status == 413 || status == 414 || status == 415)
+    if (status == 400 || status == 413 || status == 414 || status == 415 || m_closing)
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
     if (status == 503) MHD_add_response_header(response, MHD_HTTP_HEADER_RETRY_AFTER, k_retry_after);
     const MHD_Result queued = MHD_queue_response(connection, (unsigned)status, response);
@@ -484,7 +501,9 @@ bool WebServiceServer::Hold(Exchange* exchange, size_t capacity)
 }
 
 // On a worker: the form answers the request, and its body is given back.
-void WebServiceServer::RunForm(Exchange* exchange)
+// False when the form came to a stretch this worker may not run: it has only
+// read, and runs again from its start on a worker that may.
+bool WebServiceServer::RunForm(Exchange* exchange)
 {
     WebRequest& request = exchange->request;
     WebResponse& response = exchange->response;
@@ -497,6 +516,11 @@ void WebServiceServer::RunForm(Exchange* exchange)
         else if (response.status == -1)
             response.status = 200;
     }
+    catch (const WebServiceStretchElsewhere&)
+    {
+        response = WebResponse();
+        return false;
+    }
     catch (...)
     {
         // An exception's text stays in the service: nothing of it goes to the client.
@@ -505,6 +529,26 @@ void WebServiceServer::RunForm(Exchange* exchange)
         response.content_type = "text/plain";
     }
     exchange->Release();
+    return true;
+}
+
+// Hands a suspended form to the pool, in its address's turn; a heavy one to
+// the workers that stretch.
+void WebServiceServer::Queue(MHD_Connection* connection, Exchange* exchange, bool heavy)
+{
+    const bool queued = m_workers.Submit(
+        exchange->key,
+        [this, connection, exchange](bool run)
+        {
+            if (!run) return TurnAway(connection, exchange);
+            if (!RunForm(exchange)) return Queue(connection, exchange, true);
+            exchange->form = Exchange::Form::ran;
+            MHD_resume_connection(connection);
+        },
+        heavy);
+    // Every worker busy and the queue full, or the address's share of it
+    // taken: the client asks again later.
+    if (!queued) TurnAway(connection, exchange);
 }
 
 int WebServiceServer::Access(MHD_Connection* connection, const char* method, const char* upload, size_t* upload_size,
@@ -522,6 +566,7 @@ int WebServiceServer::Access(MHD_Connection* connection, const char* method, con
         MHD_get_connection_values(connection, MHD_HEADER_KIND, &AddHeader, &request);
         const MHD_ConnectionInfo* client = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
         if (client) Address(client->client_addr, &request.remote_addr, &request.remote_port);
+        exchange->key = WebAddressKey(request.remote_addr);
         if (const Link* link = LinkOf(connection))
         {
             request.local_addr = link->local_address;
@@ -585,16 +630,7 @@ int WebServiceServer::Access(MHD_Connection* connection, const char* method, con
     // is done outside the pool's lock.
     exchange->form = Exchange::Form::queued;
     MHD_suspend_connection(connection);
-    const bool queued = m_workers.Submit(
-        [this, connection, exchange](bool run)
-        {
-            if (!run) return TurnAway(connection, exchange);
-            RunForm(exchange);
-            exchange->form = Exchange::Form::ran;
-            MHD_resume_connection(connection);
-        });
-    // Every worker busy and the queue full: the client asks again later.
-    if (!queued) TurnAway(connection, exchange);
+    Queue(connection, exchange, false);
     return 1;
 }
 

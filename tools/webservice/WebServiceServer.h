@@ -9,9 +9,13 @@
 // - a request's line and headers together by the per-connection memory
 //   (the library answers 414 or 431 and closes);
 // - the connections held at once, from the file-descriptor limit, and the
-//   connections one address may hold: one past either is closed as soon as
-//   it is accepted. A connection its client has already closed, which the
-//   library has not yet ended, does not count against its address;
+//   connections one address (IPv6: its /64) may hold: one past either is
+//   closed as soon as it is accepted. A connection its client has already
+//   closed, which the library has not yet ended, does not count against its
+//   address;
+// - the forms waiting for a worker, in turns by address, each address holding
+//   at most its share of the queue (WebServiceWorkers); a form that comes to
+//   a password's stretch runs on the half of the workers that stretch;
 // - how long a connection may stay idle;
 // - a whole request: not read within the request time from the connection's
 //   start or its last answer, or its answer not sent within as long again,
@@ -105,7 +109,8 @@ class WebServiceServer
     int Refuse(struct MHD_Connection* connection, Exchange* exchange, int status);
     int HeadStatus(WebRequest& request) const;
     bool Hold(Exchange* exchange, size_t capacity);
-    void RunForm(Exchange* exchange);
+    bool RunForm(Exchange* exchange);
+    void Queue(struct MHD_Connection* connection, Exchange* exchange, bool heavy);
     void TurnAway(struct MHD_Connection* connection, Exchange* exchange);
     void Refresh(struct MHD_Connection* connection, double seconds = 0);
     void Sweep();
@@ -121,6 +126,8 @@ class WebServiceServer
     WebServiceWorkers m_workers;
     // The bytes of the bodies held now, as allotted to their buffers.
     std::atomic<size_t> m_held{0};
+    // Stopping: every answer closes its connection.
+    std::atomic<bool> m_closing{false};
 
     // The open connections and their deadlines, which the sweeper holds them to.
     std::mutex m_lock;

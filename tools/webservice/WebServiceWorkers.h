@@ -13,6 +13,14 @@
 // A job goes to the worker that went idle last: its caches are the warmest,
 // and the others sleep on. A worker that finishes a form takes the next one
 // waiting without sleeping.
+//
+// Jobs wait by the key they are given (a client's address): the keys take
+// turns, so a job waits behind at most one job of each other key, and a key
+// holds no more waiting jobs than there are free places left, so that a few
+// keys never fill the queue. A heavy job waits in a line of its own that only
+// the heavy workers (half of them) serve, first; they serve the other line
+// when it is empty, the rest serve only the other line, so that light jobs
+// never wait behind heavy ones.
 #include <pthread.h>
 #include <semaphore.h>
 
@@ -21,7 +29,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 class WebServiceWorkers
@@ -36,10 +46,14 @@ class WebServiceWorkers
     WebServiceWorkers(const WebServiceWorkers&) = delete;
     WebServiceWorkers& operator=(const WebServiceWorkers&) = delete;
 
-    void Start(unsigned workers, size_t waiting);
-    // Queues a job; false, with nothing called, when as many jobs wait as the
-    // pool takes or it has stopped.
-    bool Submit(Job job);
+    // heavy: the workers that also run heavy jobs (at least one); started:
+    // called first on each worker's thread, saying whether it is heavy.
+    void Start(unsigned workers, size_t waiting, unsigned heavy = 0, std::function<void(bool heavy)> started = nullptr);
+    // Queues a job under its key; false, with nothing called, when the line
+    // is full, the key holds its share of it, or the pool has stopped. The
+    // empty key has no share of its own: only the line's bound holds it.
+    bool Submit(const std::string& key, Job job, bool heavy = false);
+    bool Submit(Job job) { return Submit(std::string(), std::move(job)); }
     // Lets the running jobs finish, turns the waiting ones away, and ends the
     // workers; Submit refuses from then on.
     void Stop();
@@ -59,6 +73,20 @@ class WebServiceWorkers
         pthread_mutex_t m_mutex;
     };
 
+    // The jobs waiting, each key's in order, the keys in turn.
+    class Line
+    {
+      public:
+        bool Add(const std::string& key, Job& job, size_t limit);
+        bool Take(Job* job);
+        void Drain(std::vector<Job>* out);
+
+      private:
+        std::unordered_map<std::string, std::deque<Job>> m_by_key;
+        std::deque<std::string> m_turns;
+        size_t m_size = 0;
+    };
+
     struct Worker
     {
         Worker() { sem_init(&wake, 0, 0); }
@@ -66,6 +94,7 @@ class WebServiceWorkers
         sem_t wake;
         // Handed over with the wake, or empty when the pool stops.
         Job job;
+        bool heavy = false;
     };
 
     void Work(Worker* self);
@@ -73,9 +102,10 @@ class WebServiceWorkers
     void Run(std::unique_lock<Lock>& guard, Job job);
 
     Lock m_lock;
-    std::deque<Job> m_jobs;
+    Line m_light, m_heavy;
     // Sleeping workers, the last to sleep at the back.
-    std::vector<Worker*> m_idle;
+    std::vector<Worker*> m_idle_light, m_idle_heavy;
+    std::function<void(bool heavy)> m_started;
     std::vector<std::unique_ptr<Worker>> m_workers;
     std::vector<std::thread> m_threads;
     size_t m_waiting_limit = 0;
