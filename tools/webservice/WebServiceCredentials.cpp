@@ -302,7 +302,11 @@ void WebServiceSetSignInLimits(const WebServiceSignInLimits& limits)
 WebServiceProof WebServiceProve(WebServiceRecords& records, const WebServiceAccount& account,
                                 const std::string& credential, const std::string& address)
 {
-    if (account.id == 0 || credential.empty()) return WebServiceProof::wrong;
+    // A credential that is not even a password hash costs nothing to refuse
+    // and spends no budget.
+    std::string digest;
+    if (account.id == 0 || credential.empty() || (account.HasPassword() && !Digest(credential, &digest)))
+        return WebServiceProof::wrong;
     Memory& memory = TheMemory();
     const std::string mark = memory.Mark(account, credential);
     const std::string key = WebAddressKey(address);
