@@ -1298,6 +1298,11 @@ TEST_F(WebServiceRecordsTest, ACountedGameNeverCountsAgainAfterItsPairingWindow)
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
     ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
     const std::string ann = Hash("secret1"), ben = Hash("secret2");
+    // Signed in first, as the players are before they play: the service
+    // keeps where they proved their passwords then, not between a pair's
+    // reports, whose window here is short.
+    ASSERT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=2&un=" + Coded("Ann") + Member(ann)), "Y 0");
+    ASSERT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=2&un=" + Coded("Ben") + Member(ben)), "Y 0");
     // Two games of other scores: the same players' game of the same scores
     // would be one game sent again.
     const std::string earlier = Start(-600), later = Start(-60);
