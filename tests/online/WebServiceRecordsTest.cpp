@@ -151,7 +151,8 @@ class WebServiceRecordsTest : public ::testing::Test
     // A sign-in from an address, as the game sends it.
     std::string SignInFrom(const std::string& from, const std::string& name, const std::string& password)
     {
-        return GetFrom(from, "/cgi-bin/network/AccountsLogin.cgi?ac=2&un=" + Coded(name) + Member(Hash(password.c_str())));
+        return GetFrom(from,
+                       "/cgi-bin/network/AccountsLogin.cgi?ac=2&un=" + Coded(name) + Member(Hash(password.c_str())));
     }
     std::string RegisterFrom(const std::string& from, const std::string& name, const std::string& password)
     {
@@ -593,13 +594,13 @@ TEST_F(WebServiceRecordsTest, APausedAccountLeftAloneTakesItsPasswordAgainFromAN
     std::vector<std::string> answers(20);
     std::vector<std::thread> guesses;
     for (size_t i = 0; i < answers.size(); i++)
-        guesses.emplace_back([&, i]
-                             { answers[i] = SignInFrom("127.0.1." + std::to_string(10 + i), "Ann", "wrong"); });
+        guesses.emplace_back([&, i] { answers[i] = SignInFrom("127.0.1." + std::to_string(10 + i), "Ann", "wrong"); });
     for (std::thread& guess : guesses)
         guess.join();
     EXPECT_LE(std::count(answers.begin(), answers.end(), "X PWBD"), 10);
     EXPECT_GE(std::count(answers.begin(), answers.end(), "X PWTM"), 1);
-    EXPECT_EQ(std::count(answers.begin(), answers.end(), "X PWBD") + std::count(answers.begin(), answers.end(), "X PWTM"),
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), "X PWBD") +
+                  std::count(answers.begin(), answers.end(), "X PWTM"),
               20);
     // Asked again and again from new addresses: paused, until a failure has
     // drained.
@@ -1308,9 +1309,10 @@ TEST_F(WebServiceRecordsTest, ACountedGameNeverCountsAgainAfterItsPairingWindow)
     const std::string earlier = Start(-600), later = Start(-60);
     auto game = [](const std::string& start, int lost_with = 0)
     {
-        nlohmann::json report = {{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
-                                 {"ru", "00"},  {"u1", "Ann"},      {"s1", 121}, {"c1", 1},
-                                 {"u2", "Ben"}, {"s2", start.empty() ? 95 : 96 + lost_with}, {"c2", 1}};
+        nlohmann::json report = {
+            {"vr", 1.1},   {"pr", "Cribbage"}, {"rn", ""}, {"gt", 2},     {"ru", "00"},
+            {"u1", "Ann"}, {"s1", 121},        {"c1", 1},  {"u2", "Ben"}, {"s2", start.empty() ? 95 : 96 + lost_with},
+            {"c2", 1}};
         if (!start.empty()) report["gs"] = start;
         return report;
     };

@@ -111,10 +111,7 @@ struct Bucket
     }
     // Whether no whole failure of a budget is left: one more comes back a
     // whole drain period after the budget was spent.
-    bool Spent(double now, double drain_seconds, int budget) const
-    {
-        return Now(now, drain_seconds) > budget - 1;
-    }
+    bool Spent(double now, double drain_seconds, int budget) const { return Now(now, drain_seconds) > budget - 1; }
 };
 
 class Memory
