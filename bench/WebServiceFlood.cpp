@@ -133,7 +133,7 @@ void Flood(benchmark::State& state)
                             const std::string answer =
                                 AskFrom(port, from.c_str(),
                                         "/cgi-bin/network/AccountsLogin.cgi?ac=5&un=" + Coded(victim) + "&ph=" + wrong);
-                            if (answer.find("X PWBD") != std::string::npos) refused++;
+                            if (answer.find("X PW") != std::string::npos) refused++;
                         }
                     });
         // Measured once the flood is under way and its checks are refused.

@@ -62,9 +62,12 @@ void Reports(benchmark::State& state)
         {
             const int a = rand() % k_players, b = (a + 1 + rand() % (k_players - 1)) % k_players;
             const int lost_with = 60 + rand() % 60;
-            const nlohmann::json report = {{"vr", 1.1},     {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
-                                           {"ru", "00"},    {"u1", Name(a)},    {"s1", 121}, {"c1", 1},
-                                           {"u2", Name(b)}, {"s2", lost_with},  {"c2", 1}};
+            // Each game its own rules text: the same players and scores are
+            // otherwise one game sent again, which counts once.
+            const nlohmann::json report = {
+                {"vr", 1.1},     {"pr", "Cribbage"}, {"rn", ""}, {"gt", 2},       {"ru", std::to_string(game)},
+                {"u1", Name(a)}, {"s1", 121},        {"c1", 1},  {"u2", Name(b)}, {"s2", lost_with},
+                {"c2", 1}};
             for (int side : {a, b})
             {
                 nlohmann::json sent = report;

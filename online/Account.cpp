@@ -68,6 +68,9 @@ const char* const k_email_script = "/cgi-bin/network/ChangeEmail.cgi";
 const char* const k_report_script = "/cgi-bin/network/UpdateStatsIG.cgi";
 const char* const k_ratings_script = "/cgi-bin/network/GetRatings.cgi";
 const char* const k_games_script = "/cgi-bin/network/GetGames.cgi";
+// What a player sees while the service has paused sign-ins to her account
+// after many wrong passwords ("X PWTM"): not her password's fault.
+const char* const k_paused_text = "Too many sign-in attempts for this account. Please try again in a few minutes.";
 // The account script answers a text of at most 1024 bytes, the details,
 // e-mail and report scripts at most 16 bytes; the transfer's cap counts the
 // terminating zero.
@@ -406,6 +409,7 @@ bool Account_RegisterNewUser(int type, const char* user_name, const char* passwo
         {"X bad_uname", "That user name is not acceptable."},
         {"X NODB", "Could not connect to server."},
         {"X PWBD", "The name or password entered was not correct."},
+        {"X PWTM", k_paused_text},
         {"X UNUN", "The name or password entered was not correct."},
     };
     const char* text = nullptr;
@@ -462,6 +466,8 @@ bool Account_CheckUserAndPassword(MWin* mwin, const char* name, const char* pass
     }
     else if (exchange.Is("X PWBD"))
         text = "The password entered was not correct.";
+    else if (exchange.Is("X PWTM"))
+        text = k_paused_text;
     else if (exchange.Is("X NODB"))
         text = "Could not connect to server.";
     else if (exchange.Is("X UNUN"))

@@ -254,6 +254,7 @@ TEST_F(AccountRequestTest, RegistrationSendsTheHashAndShowsEachRefusal)
         {"X NODB", "Could not connect to server."},
         {"X PWBD", "The name or password entered was not correct."},
         {"X UNUN", "The name or password entered was not correct."},
+        {"X PWTM", "Too many sign-in attempts for this account. Please try again in a few minutes."},
         {"Y 1", "Problem reading data from the server."},
         {"", "No data received from server."},
     };
@@ -318,6 +319,7 @@ TEST_F(AccountRequestTest, SignInReadsTheStatusDigitAndEveryOtherAnswer)
         {"Y 12", "Incorrect data returned from the server."},
         {"Y x", "Incorrect data returned from the server."},
         {"X PWBD", "The password entered was not correct."},
+        {"X PWTM", "Too many sign-in attempts for this account. Please try again in a few minutes."},
         {"X NODB", "Could not connect to server."},
         {"X UNUN", "The name or email entered is not associated with an account."},
         {"Y", "Problem reading data from the server."},

@@ -19,11 +19,13 @@
 #include <thread>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <tuple>
 #include <vector>
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -61,6 +63,17 @@ std::string Sealed(const char* key, const std::string& text)
     std::string envelope;
     EXPECT_TRUE(webcodec::Seal(key, text + std::string(1, '\0'), &envelope));
     return envelope;
+}
+
+// A game's start as the program writes it, seconds from now.
+std::string Start(long long from_now)
+{
+    const time_t at = time(nullptr) + (time_t)from_now;
+    struct tm day;
+    gmtime_r(&at, &day);
+    char text[32];
+    strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &day);
+    return text;
 }
 
 class WebServiceRecordsTest : public ::testing::Test
@@ -129,6 +142,33 @@ class WebServiceRecordsTest : public ::testing::Test
         return Get("/cgi-bin/network/SubmitChatTexts.cgi?c=" + Sealed("HQT_WLD_58", record) + Member(credential));
     }
     static std::string Member(const std::string& credential) { return credential.empty() ? "" : "&ph=" + credential; }
+    // A request from another loopback address: the answer's body.
+    std::string GetFrom(const std::string& from, const std::string& target)
+    {
+        const std::string answer = LoopbackAsk(server.Port(), from.c_str(), target);
+        const size_t body = answer.find("\r\n\r\n");
+        return body == std::string::npos ? "<no answer>" : answer.substr(body + 4);
+    }
+    // A sign-in from an address, as the game sends it.
+    std::string SignInFrom(const std::string& from, const std::string& name, const std::string& password)
+    {
+        return GetFrom(from,
+                       "/cgi-bin/network/AccountsLogin.cgi?ac=2&un=" + Coded(name) + Member(Hash(password.c_str())));
+    }
+    std::string RegisterFrom(const std::string& from, const std::string& name, const std::string& password)
+    {
+        return GetFrom(from, "/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + Coded(name) +
+                                 "&ph=" + Hash(password.c_str()) + "&em=" + Coded(name + "@example.org") + "&cc=GB");
+    }
+    // The service started again on its records: nothing it remembered in
+    // memory is left.
+    void Restart(std::vector<std::string> more = {})
+    {
+        server.Stop();
+        std::vector<std::string> arguments = {"--data", folder, "--seconds", "300"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        ASSERT_TRUE(server.Start("cribbage-webservice", arguments)) << server.Error();
+    }
     // The deck designer's three steps for one deck packet.
     std::string PublishDeck(const std::string& packet)
     {
@@ -439,14 +479,18 @@ TEST_F(WebServiceRecordsTest, WrongCredentialsAreLimitedPerAccountAndPerAddressA
     EXPECT_EQ(own("Cy"), "Y {");
 }
 
-// Eight addresses keep 256 connections busy with wrong credentials, each
-// of which would cost a password's stretching; meanwhile a player's details,
-// a sign-in and a form that writes, from another address, are answered as
-// ever and at once: the failed checks past the limits cost no stretching.
+// Eight addresses keep 256 connections busy with wrong credentials spread
+// over 64 accounts, each of which would cost a password's stretching;
+// meanwhile a player's details, a sign-in and a form that writes, from
+// another address, are answered as ever and at once: the failed checks past
+// the limits cost no stretching. Each address's budget bounds the stretches,
+// far below the accounts' budgets together.
 TEST_F(WebServiceRecordsTest, AWrongCredentialFloodHoldsUpNoOtherPlayer)
 {
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
-    ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
+    const int victims = 64;
+    for (int i = 0; i < victims; i++)
+        ASSERT_EQ(RegisterFrom("127.0.8." + std::to_string(1 + i), "Victim" + std::to_string(i), "secret"), "Y");
     const std::string ann = Hash("secret1");
     const std::string details = "/cgi-bin/network/AccountsLogin.cgi?ac=5&un=" + Coded("Ann") + Member(ann);
     // Proven before the flood, as a player signed in already.
@@ -455,7 +499,7 @@ TEST_F(WebServiceRecordsTest, AWrongCredentialFloodHoldsUpNoOtherPlayer)
     for (int i = 0; i < 64; i++)
         guesses.push_back(Hash(("guess" + std::to_string(i)).c_str()));
     std::atomic<bool> stop{false};
-    std::atomic<long> refused{0};
+    std::atomic<long> refused{0}, stretched{0};
     std::vector<std::thread> flood;
     for (int a = 0; a < 8; a++)
         for (int c = 0; c < 32; c++)
@@ -465,13 +509,13 @@ TEST_F(WebServiceRecordsTest, AWrongCredentialFloodHoldsUpNoOtherPlayer)
                     const std::string from = "127.0.0." + std::to_string(11 + a);
                     for (int i = 0; !stop; i++)
                     {
-                        const std::string victim = "Victim" + std::to_string((a * 32 + c + i) % 40);
+                        const std::string victim = "Victim" + std::to_string((a * 32 + c + i) % victims);
                         const std::string& wrong = guesses[(size_t)(c + i) % guesses.size()];
                         const std::string answer =
                             LoopbackAsk(server.Port(), from.c_str(),
-                                        "/cgi-bin/network/AccountsLogin.cgi?ac=5&un=" + Coded(i % 2 ? victim : "Ben") +
-                                            "&ph=" + wrong);
-                        if (answer.find("X PWBD") != std::string::npos) refused++;
+                                        "/cgi-bin/network/AccountsLogin.cgi?ac=5&un=" + Coded(victim) + "&ph=" + wrong);
+                        if (answer.find("X PWTM") != std::string::npos) refused++;
+                        if (answer.find("X PWBD") != std::string::npos) stretched++;
                     }
                 });
     // The flood under way: its wrong credentials are being refused.
@@ -493,6 +537,122 @@ TEST_F(WebServiceRecordsTest, AWrongCredentialFloodHoldsUpNoOtherPlayer)
         thread.join();
     std::sort(seconds.begin(), seconds.end());
     EXPECT_LT(seconds[seconds.size() / 2], 1.0) << "the median form took " << seconds[seconds.size() / 2] << " s";
+    // Thirty an address, of the accounts' 640 together.
+    EXPECT_LE(stretched, 8 * 30);
+}
+
+// An account under wrong guesses from anywhere else still takes its owner's
+// password from an address she proved it from, after a restart too, and a
+// shared address whose failures on other accounts have spent its budget
+// still checks an account proven there. Elsewhere the account is paused with
+// a refusal of its own, never answered as a wrong password.
+TEST_F(WebServiceRecordsTest, WrongGuessesElsewhereNeverShutAnOwnerOutWhereSheProvedHerPassword)
+{
+    for (const char* name : {"Ann", "Ben", "Cy", "Dot", "Eve", "Fay"})
+        ASSERT_EQ(Register(name, std::string(name) + "@example.org", std::string("secret-") + name), "Y") << name;
+    const std::string home = "127.0.0.2", shared = "127.0.0.3";
+    ASSERT_EQ(SignInFrom(home, "Ann", "secret-Ann"), "Y 0");
+    ASSERT_EQ(SignInFrom(shared, "Ben", "secret-Ben"), "Y 0");
+    // Nothing remembered in memory from here on: each check is the records'.
+    Restart();
+    std::string answers;
+    for (int i = 0; i < 12; i++)
+        answers += SignInFrom("127.0.1." + std::to_string(10 + i), "Ann", "wrong" + std::to_string(i)) + "|";
+    EXPECT_EQ(answers, "X PWBD|X PWBD|X PWBD|X PWBD|X PWBD|X PWBD|X PWBD|X PWBD|X PWBD|X PWBD|X PWTM|X PWTM|");
+    // Shared: wrong guesses at three accounts past the address's budget.
+    for (const char* name : {"Cy", "Dot", "Eve"})
+        for (int i = 0; i < 10; i++)
+            SignInFrom(shared, name, "wrong" + std::to_string(i));
+    const struct
+    {
+        const char* what;
+        std::string from;
+        const char* name;
+        bool restart;
+        const char* answer;
+    } rows[] = {
+        {"the owner, from a new address", "127.0.2.1", "Ann", false, "X PWTM"},
+        {"the owner, from home", home, "Ann", false, "Y 0"},
+        {"an account proven at the shared address", shared, "Ben", false, "Y 0"},
+        {"one never proven there", shared, "Fay", false, "X PWTM"},
+        {"the same from another address", "127.0.2.2", "Fay", false, "Y 0"},
+        {"the owner, from home after a restart", home, "Ann", true, "Y 0"},
+    };
+    for (const auto& row : rows)
+    {
+        if (row.restart) Restart();
+        EXPECT_EQ(SignInFrom(row.from, row.name, std::string("secret-") + row.name), row.answer) << row.what;
+    }
+}
+
+// A paused account takes its owner's password again, from an address it has
+// never seen, once it has been left alone a while: no failure lasts.
+// Twenty guesses at once take no more than the budget's stretches.
+TEST_F(WebServiceRecordsTest, APausedAccountLeftAloneTakesItsPasswordAgainFromANewAddress)
+{
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    Restart({"--sign-in-drain-seconds", "5"});
+    std::vector<std::string> answers(20);
+    std::vector<std::thread> guesses;
+    for (size_t i = 0; i < answers.size(); i++)
+        guesses.emplace_back([&, i] { answers[i] = SignInFrom("127.0.1." + std::to_string(10 + i), "Ann", "wrong"); });
+    for (std::thread& guess : guesses)
+        guess.join();
+    EXPECT_LE(std::count(answers.begin(), answers.end(), "X PWBD"), 10);
+    EXPECT_GE(std::count(answers.begin(), answers.end(), "X PWTM"), 1);
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), "X PWBD") +
+                  std::count(answers.begin(), answers.end(), "X PWTM"),
+              20);
+    // Asked again and again from new addresses: paused, until a failure has
+    // drained.
+    std::string answer;
+    for (int i = 0; i < 600 && answer != "Y 0"; i++)
+    {
+        answer = SignInFrom("127.0.2." + std::to_string(1 + i % 250), "Ann", "secret1");
+        ASSERT_TRUE(answer == "Y 0" || answer == "X PWTM") << answer;
+        if (answer != "Y 0") usleep(100 * 1000);
+    }
+    EXPECT_EQ(answer, "Y 0");
+}
+
+// With the failed addresses and the remembered proofs full, an account
+// still takes no more than its budget of stretched wrong guesses, and a
+// player's recent proof is still remembered: the tables forget the entries
+// used longest ago, one at a time.
+TEST_F(WebServiceRecordsTest, FullTablesNeitherLiftABudgetNorForgetARecentProof)
+{
+    Restart({"--failed-addresses", "8", "--remembered-proofs", "8"});
+    ASSERT_EQ(RegisterFrom("127.0.3.1", "Ann", "secret1"), "Y");
+    ASSERT_EQ(RegisterFrom("127.0.3.2", "Vic", "secret2"), "Y");
+    auto social = [&](int i)
+    {
+        const std::string name = "Soc" + std::to_string(i);
+        return GetFrom("127.0.4." + std::to_string(i), "/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + Coded(name) +
+                                                           "&fb=" + Coded("G_" + std::to_string(1000 + i)) +
+                                                           "&em=" + Coded(name + "@example.org") + "&cc=GB");
+    };
+    // Twenty social accounts, each proven on sign-up, then a wrong guess at
+    // each from an address of its own.
+    for (int i = 1; i <= 20; i++)
+        ASSERT_EQ(social(i), "Y") << i;
+    for (int i = 1; i <= 20; i++)
+        EXPECT_EQ(SignInFrom("127.0.5." + std::to_string(i), "Soc" + std::to_string(i), "wrong"), "X PWBD") << i;
+    // Ann proves her password, then five more sign up after her.
+    ASSERT_EQ(SignInFrom("127.0.3.1", "Ann", "secret1"), "Y 0");
+    for (int i = 21; i <= 25; i++)
+        ASSERT_EQ(social(i), "Y") << i;
+    // Twenty-five wrong guesses at Vic from as many addresses.
+    std::map<std::string, int> answers;
+    for (int i = 1; i <= 25; i++)
+        answers[SignInFrom("127.0.6." + std::to_string(i), "Vic", "wrong" + std::to_string(i))]++;
+    EXPECT_EQ(answers["X PWBD"], 10);
+    EXPECT_EQ(answers["X PWTM"], 15);
+    // Ann's budget elsewhere spent: her password from a new address passes on
+    // the proof remembered.
+    for (int i = 1; i <= 12; i++)
+        SignInFrom("127.0.7." + std::to_string(i), "Ann", "wrong" + std::to_string(i));
+    EXPECT_EQ(SignInFrom("127.0.7.100", "Ann", "wrong"), "X PWTM");
+    EXPECT_EQ(SignInFrom("127.0.7.101", "Ann", "secret1"), "Y 0");
 }
 
 TEST_F(WebServiceRecordsTest, ASocialSignInNeverTakesAnAccountItDidNotMake)
@@ -1140,19 +1300,28 @@ TEST_F(WebServiceRecordsTest, ACountedGameNeverCountsAgainAfterItsPairingWindow)
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
     ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
     const std::string ann = Hash("secret1"), ben = Hash("secret2");
-    auto game = [](const char* start)
+    // Signed in first, as the players are before they play: the service
+    // keeps where they proved their passwords then, not between a pair's
+    // reports, whose window here is short.
+    ASSERT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=2&un=" + Coded("Ann") + Member(ann)), "Y 0");
+    ASSERT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=2&un=" + Coded("Ben") + Member(ben)), "Y 0");
+    // Two games of other scores: the same players' game of the same scores
+    // would be one game sent again.
+    const std::string earlier = Start(-600), later = Start(-60);
+    auto game = [](const std::string& start, int lost_with = 0)
     {
-        nlohmann::json report = {{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
-                                 {"ru", "00"},  {"u1", "Ann"},      {"s1", 121}, {"c1", 1},
-                                 {"u2", "Ben"}, {"s2", 95},         {"c2", 1}};
-        if (start) report["gs"] = start;
+        nlohmann::json report = {
+            {"vr", 1.1},   {"pr", "Cribbage"}, {"rn", ""}, {"gt", 2},     {"ru", "00"},
+            {"u1", "Ann"}, {"s1", 121},        {"c1", 1},  {"u2", "Ben"}, {"s2", start.empty() ? 95 : 96 + lost_with},
+            {"c2", 1}};
+        if (!start.empty()) report["gs"] = start;
         return report;
     };
     const nlohmann::json asked = {{"program", "Cribbage"}, {"room_name", ""}, {"game_type", 2}, {"user_name", "Ann"}};
     auto past_the_window = [] { usleep(2500 * 1000); };
-    for (const char* start : {(const char*)nullptr, "20261216T070000Z"})
+    for (const std::string& start : {std::string(), earlier})
     {
-        const std::string what = start ? start : "no start";
+        const std::string what = !start.empty() ? start : "no start";
         const std::string before =
             Query(this, "/cgi-bin/network/GetRatings.cgi", "PLW_SOMBERLY_37", asked)["rows"].dump();
         ASSERT_EQ(SubmitGame(game(start), ann), "Y") << what;
@@ -1172,10 +1341,69 @@ TEST_F(WebServiceRecordsTest, ACountedGameNeverCountsAgainAfterItsPairingWindow)
             << what;
     }
     EXPECT_EQ(Query(this, "/cgi-bin/network/GetGames.cgi", "QZT_HOLVER_82", asked)["rows"].size(), 2u);
-    // Another game of the same players and scores has another start, and counts.
-    ASSERT_EQ(SubmitGame(game("20261216T080000Z"), ben), "Y");
-    EXPECT_EQ(SubmitGame(game("20261216T080000Z"), ann).compare(0, 2, "Y "), 0);
+    // Another game of the same players has another start, and counts.
+    ASSERT_EQ(SubmitGame(game(later, 1), ben), "Y");
+    EXPECT_EQ(SubmitGame(game(later, 1), ann).compare(0, 2, "Y "), 0);
     EXPECT_EQ(Query(this, "/cgi-bin/network/GetGames.cgi", "QZT_HOLVER_82", asked)["rows"].size(), 3u);
+}
+
+// A game's start is taken only as the program writes it, a time from a day
+// before the report to a few minutes after; and a pair of reports sent again
+// at once with another start, or none, counts nothing: no game is that short.
+TEST_F(WebServiceRecordsTest, AGamesStartIsATimeNearTheReportAndAGameSentAgainWithAnotherStartCountsNothing)
+{
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
+    const std::string ann = Hash("secret1"), ben = Hash("secret2");
+    auto game = [](const std::string& room, const nlohmann::json& start)
+    {
+        nlohmann::json report = {{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", room}, {"gt", 2},
+                                 {"ru", "00"},  {"u1", "Ann"},      {"s1", 121},  {"c1", 1},
+                                 {"u2", "Ben"}, {"s2", 95},         {"c2", 1},    {"sn", "Ann"}};
+        if (!start.is_null()) report["gs"] = start;
+        return report;
+    };
+    const struct
+    {
+        const char* what;
+        nlohmann::json start;
+        const char* answer;
+    } starts[] = {
+        {"a minute ago", Start(-60), "Y"},
+        {"23 hours ago", Start(-23 * 3600), "Y"},
+        {"a minute ahead", Start(60), "Y"},
+        {"none known to the program", "", "Y"},
+        {"no start, from an older program", nullptr, "Y"},
+        {"not a time", "yesterday evening", "N Bad game"},
+        {"another way of writing a time", "20261216T070000Z", "N Bad game"},
+        {"a day the calendar lacks", "2026-02-30 10:00:00", "N Bad game"},
+        {"a time with a blank too many", Start(-60) + " ", "N Bad game"},
+        {"an hour ahead", Start(3600), "N Bad game"},
+        {"two days old", Start(-2 * 86400), "N Bad game"},
+        {"a number", 1765868400, "N Bad game"},
+    };
+    for (const auto& c : starts)
+        EXPECT_EQ(SubmitGame(game(c.what, c.start), ann), c.answer) << c.what;
+
+    auto level = [&](const char* player)
+    {
+        const nlohmann::json asked = {
+            {"program", "Cribbage"}, {"room_name", "Snug"}, {"game_type", 2}, {"user_name", player}};
+        return Query(this, "/cgi-bin/network/GetRatings.cgi", "PLW_SOMBERLY_37", asked)["rows"].dump();
+    };
+    auto pair = [&](const nlohmann::json& start)
+    {
+        nlohmann::json first = game("Snug", start), second = first;
+        second["sn"] = "Ben";
+        const std::string answer = SubmitGame(first, ann);
+        return answer + "|" + SubmitGame(second, ben);
+    };
+    EXPECT_EQ(pair(Start(-900)), "Y|Y 1516 1484");
+    const std::string counted = level("Ann") + level("Ben");
+    // Sent again at once with another start, or with none: the levels as they are.
+    EXPECT_EQ(pair(Start(-600)), "Y 1516 1484|Y 1516 1484");
+    EXPECT_EQ(pair(nullptr), "Y 1516 1484|Y 1516 1484");
+    EXPECT_EQ(level("Ann") + level("Ben"), counted);
 }
 
 // The rankings form's answer for a table of seeded players, worked out here
@@ -1336,7 +1564,7 @@ TEST(WebServiceMigrationTest, ARecordsFileOfTheFirstLayoutComesThroughWithEveryR
     ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300"})) << server.Error();
     {
         service_records::Db db(folder);
-        EXPECT_EQ(db.Rows("PRAGMA user_version"), nlohmann::json::parse("[[3]]"));
+        EXPECT_EQ(db.Rows("PRAGMA user_version"), nlohmann::json::parse("[[4]]"));
         // Each table's count of rated players, which the rankings read, is
         // the sum of its levels' counts.
         EXPECT_EQ(db.Rows("SELECT program, room, game_type, players FROM rating_totals ORDER BY 1, 2, 3"),

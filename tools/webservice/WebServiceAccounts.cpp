@@ -125,9 +125,10 @@ const size_t k_unactivated_per_sweep = 1000;
 bool ValidAvatarName(const std::string& name);
 
 // The credential a form carries: "ph", as the sign-in sends it.
-bool Owner(const WebRequest& request, const WebServiceAccount& account)
+WebServiceProof Owner(WebServiceRecords& records, const WebRequest& request, const WebServiceAccount& account)
 {
-    return request.has_param("ph") && WebServiceIsOwn(account, request.get_param_value("ph"), request.remote_addr);
+    if (!request.has_param("ph")) return WebServiceProof::wrong;
+    return WebServiceProve(records, account, request.get_param_value("ph"), request.remote_addr);
 }
 
 std::string KeySetting(const char* name, const char* fallback)
@@ -345,15 +346,14 @@ std::string Login(const Context& context, const WebRequest& request)
     const int status = std::min(9, std::max(0, account.status));
     // What reads or changes an account, or mails its owner, is the owner's
     // alone: the request carries the account's credential as the sign-in does.
-    if ((action == "3" || action == "5" || action == "6" || action == "7" || action == "8") && !Owner(request, account))
-        return "X PWBD";
-    if (action == "2")
+    if (action == "2" || action == "3" || action == "5" || action == "6" || action == "7" || action == "8")
     {
-        // An account without a password says so, but only to its owner, as
-        // every read of an account does: its credential is its identifier.
-        if (!Owner(request, account)) return "X PWBD";
-        return "Y " + std::to_string(status) + (account.HasPassword() ? "" : " ");
+        const WebServiceProof proof = Owner(*records, request, account);
+        if (proof != WebServiceProof::own) return WebServiceRefusal(proof);
     }
+    // An account without a password says so, but only to its owner, as every
+    // read of an account does: its credential is its identifier.
+    if (action == "2") return "Y " + std::to_string(status) + (account.HasPassword() ? "" : " ");
     if (action == "3" || (action == "6" && status == 0))
     {
         Mail mail(context, request, account.email, "Activate your account", "Welcome, " + account.name + ".");
@@ -536,7 +536,7 @@ std::string ChangeEmail(const Context& context, const WebRequest& request, const
     WebServiceAccount account, holder;
     if (!records || !records->FindAccount(user_name, &account) ||
         WebServiceFold(account.email) != WebServiceFold(old_email) ||
-        !WebServiceIsOwn(account, Text(change, "ph"), request.remote_addr))
+        !WebServiceIsOwn(*records, account, Text(change, "ph"), request.remote_addr))
         return "N ";
     Mail mail(context, request, new_email, "Confirm your new e-mail address",
               "Your account " + account.name + " asked to use this address.");
@@ -609,7 +609,8 @@ std::string StoreAvatar(const Context& context, const WebRequest& request, const
     if (!records) return "X NODB";
     WebServiceAccount account;
     if (!records->FindAccount(name, &account)) return "X UNUN";
-    if (!WebServiceIsOwn(account, credential, request.remote_addr)) return "X PWBD";
+    const WebServiceProof proof = WebServiceProve(*records, account, credential, request.remote_addr);
+    if (proof != WebServiceProof::own) return WebServiceRefusal(proof);
     const std::string folder = context.folder + "/avatars";
     mkdir(folder.c_str(), 0700);
     if (!WebServiceWriteFile(folder + "/" + account.name + "." + extension, picture)) return "X NODB";
@@ -637,14 +638,18 @@ std::string KeepQuitter(const Context& context, const WebRequest& request, const
     WebServiceRecords* records = WebServiceRecords::Here(context.folder);
     if (!records) return "X NODB";
     std::string sender;
+    WebServiceProof refused = WebServiceProof::wrong;
     for (const std::string& name : {quitter, reporter})
     {
         WebServiceAccount account;
-        if (!name.empty() && records->FindAccount(name, &account) &&
-            WebServiceIsOwn(account, credential, request.remote_addr))
+        if (name.empty() || !records->FindAccount(name, &account)) continue;
+        const WebServiceProof proof = WebServiceProve(*records, account, credential, request.remote_addr);
+        if (proof == WebServiceProof::own)
             sender = WebServiceFold(account.name);
+        else if (proof == WebServiceProof::limited)
+            refused = proof;
     }
-    if (sender.empty()) return "X PWBD";
+    if (sender.empty()) return WebServiceRefusal(refused);
     if (!WebServiceMayReport("quitter " + sender)) return "N ";
     WebServiceRecords::Transaction transaction(*records);
     if (!transaction.IsOpen() || !records->AddEntry("quitters", sender, report) || !transaction.Commit())

@@ -2,12 +2,17 @@
 
 #include <tomcrypt.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <list>
 #include <mutex>
 #include <unordered_map>
 
 #include "WebServiceCodec.h"
+#include "WebServiceHttp.h"
 #include "WebServiceSecrets.h"
 
 namespace
@@ -16,11 +21,17 @@ using Clock = std::chrono::steady_clock;
 
 const int k_hash_iterations = 20000;
 const size_t k_salt_bytes = 16;
-// The failure counters held at once; beyond, a new address or account is not
-// counted until old counts expire.
-const size_t k_max_counters = 100000;
-// How long a failure counts against its address and its account.
-const std::chrono::seconds k_failure_window(web_service_failure_seconds);
+// A paused account is logged at most this often.
+const double k_log_seconds = 60;
+const size_t k_logged_accounts = 4096;
+
+// Seconds since 1970: budgets kept in the records outlive the process.
+double WallSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
+}
 
 // The SHA-256 digest inside a hash the game sends: bytes 2 to 33 of its 36.
 bool Digest(const std::string& sent, std::string* digest)
@@ -40,10 +51,91 @@ bool SameText(const std::string& a, const std::string& b)
     return difference == 0;
 }
 
+// A bounded table that, when full, forgets the entry used longest ago.
+template <typename Value> class RecentTable
+{
+  public:
+    explicit RecentTable(size_t capacity) : m_capacity(std::max<size_t>(1, capacity)) {}
+    void SetCapacity(size_t capacity)
+    {
+        m_capacity = std::max<size_t>(1, capacity);
+        Trim();
+    }
+    // The entry, now the latest used; null when there is none.
+    Value* Find(const std::string& key)
+    {
+        auto found = m_index.find(key);
+        if (found == m_index.end()) return nullptr;
+        m_order.splice(m_order.begin(), m_order, found->second);
+        return &found->second->second;
+    }
+    // The entry, made with `fresh` when there is none.
+    Value& Take(const std::string& key, const Value& fresh)
+    {
+        if (Value* value = Find(key)) return *value;
+        m_order.emplace_front(key, fresh);
+        m_index[key] = m_order.begin();
+        Trim();
+        return m_order.front().second;
+    }
+    void Erase(const std::string& key)
+    {
+        auto found = m_index.find(key);
+        if (found == m_index.end()) return;
+        m_order.erase(found->second);
+        m_index.erase(found);
+    }
+
+  private:
+    void Trim()
+    {
+        while (m_order.size() > m_capacity)
+        {
+            m_index.erase(m_order.back().first);
+            m_order.pop_back();
+        }
+    }
+    using Entry = std::pair<std::string, Value>;
+    size_t m_capacity;
+    std::list<Entry> m_order; // the latest used first
+    std::unordered_map<std::string, typename std::list<Entry>::iterator> m_index;
+};
+
+// Failures that drain by one every drain period.
+struct Bucket
+{
+    double failures = 0, since = 0;
+    double Now(double now, double drain_seconds) const
+    {
+        return std::max(0.0, failures - std::max(0.0, now - since) / drain_seconds);
+    }
+    // Whether no whole failure of a budget is left: one more comes back a
+    // whole drain period after the budget was spent.
+    bool Spent(double now, double drain_seconds, int budget) const { return Now(now, drain_seconds) > budget - 1; }
+};
+
 class Memory
 {
   public:
-    Memory() : m_key(WebServiceRandomBytes(32)) {}
+    Memory()
+        : m_key(WebServiceRandomBytes(32)), m_proofs(m_limits.proofs), m_addresses(m_limits.address_counters),
+          m_logged(k_logged_accounts)
+    {
+    }
+
+    void SetLimits(const WebServiceSignInLimits& limits)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_limits = limits;
+        m_proofs.SetCapacity(limits.proofs);
+        m_addresses.SetCapacity(limits.address_counters);
+    }
+
+    double DrainSeconds()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_limits.drain_seconds;
+    }
 
     // The keyed hash that stands for a proof: no credential is kept. Of a
     // password hash only the digest inside counts: the game wraps it in
@@ -63,72 +155,85 @@ class Memory
         return std::string((const char*)out, size);
     }
 
-    bool Proven(const std::string& mark)
+    // Whether a proof is remembered; `new_place` tells whether it is used
+    // from another address than the one it was last used from, which the
+    // records are then to keep as a place the account was proven at.
+    bool Proven(const std::string& mark, const std::string& address, bool* new_place)
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        auto found = m_proofs.find(mark);
-        return found != m_proofs.end() && found->second > Clock::now();
+        Proof* proof = m_proofs.Find(mark);
+        if (!proof) return false;
+        if (proof->until <= Clock::now())
+        {
+            m_proofs.Erase(mark);
+            return false;
+        }
+        *new_place = proof->address != address;
+        proof->address = address;
+        return true;
     }
 
-    void Remember(const std::string& mark)
+    // A proof from an address ("" when none is known yet).
+    void Remember(const std::string& mark, const std::string& address)
     {
-        const Clock::time_point now = Clock::now();
         std::lock_guard<std::mutex> guard(m_lock);
-        if (m_proofs.size() >= web_service_proofs)
-            for (auto entry = m_proofs.begin(); entry != m_proofs.end();)
-                entry = entry->second <= now ? m_proofs.erase(entry) : std::next(entry);
-        // Still full of live proofs: all are forgotten, each proven again once.
-        if (m_proofs.size() >= web_service_proofs) m_proofs.clear();
-        m_proofs[mark] = now + std::chrono::seconds(web_service_proof_seconds);
+        m_proofs.Take(mark, Proof()) = Proof{Clock::now() + std::chrono::seconds(web_service_proof_seconds), address};
     }
 
-    bool Limited(const std::string& address, long long account)
+    // Whether an address has spent its budget on accounts not proven there,
+    // with `others` of its checks under way.
+    bool AddressSpent(const std::string& address, double now, int others)
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        return Count(m_addresses, address, false) >= web_service_failures_per_address ||
-               Count(m_accounts, std::to_string(account), false) >= web_service_failures_per_account;
+        const Bucket* bucket = m_addresses.Find(address);
+        return (bucket ? *bucket : Bucket()).Spent(now, m_limits.drain_seconds, web_service_address_budget - others);
     }
 
-    void Failed(const std::string& address, long long account)
+    void AddressFailed(const std::string& address, double now)
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        Count(m_addresses, address, true);
-        Count(m_accounts, std::to_string(account), true);
+        Bucket& bucket = m_addresses.Take(address, Bucket());
+        bucket.failures = bucket.Now(now, m_limits.drain_seconds) + 1;
+        bucket.since = now;
+    }
+
+    // A check starting at an account's place: the checks of it under way
+    // already, which may each yet count a failure.
+    int Begin(const std::string& place)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_checking[place]++;
+    }
+    void End(const std::string& place)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto found = m_checking.find(place);
+        if (found != m_checking.end() && --found->second <= 0) m_checking.erase(found);
+    }
+
+    // True when a pause of the account is to be logged: once a minute at most.
+    bool LogPause(long long account, double now)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        double& logged = m_logged.Take(std::to_string(account), -k_log_seconds);
+        if (now - logged < k_log_seconds) return false;
+        logged = now;
+        return true;
     }
 
   private:
-    struct Counter
+    struct Proof
     {
-        Clock::time_point start;
-        int failures = 0;
+        Clock::time_point until;
+        std::string address;
     };
-
-    // The failures within the current window, one more when adding.
-    int Count(std::unordered_map<std::string, Counter>& counters, const std::string& key, bool add)
-    {
-        const Clock::time_point now = Clock::now();
-        auto found = counters.find(key);
-        if (found != counters.end() && now - found->second.start >= k_failure_window)
-        {
-            counters.erase(found);
-            found = counters.end();
-        }
-        if (!add) return found == counters.end() ? 0 : found->second.failures;
-        if (found == counters.end())
-        {
-            if (counters.size() >= k_max_counters)
-                for (auto entry = counters.begin(); entry != counters.end();)
-                    entry = now - entry->second.start >= k_failure_window ? counters.erase(entry) : std::next(entry);
-            if (counters.size() >= k_max_counters) return 0;
-            found = counters.emplace(key, Counter{now, 0}).first;
-        }
-        return ++found->second.failures;
-    }
-
     const std::string m_key;
     std::mutex m_lock;
-    std::unordered_map<std::string, Clock::time_point> m_proofs;
-    std::unordered_map<std::string, Counter> m_addresses, m_accounts;
+    WebServiceSignInLimits m_limits;
+    RecentTable<Proof> m_proofs;
+    RecentTable<Bucket> m_addresses;
+    RecentTable<double> m_logged;
+    std::unordered_map<std::string, int> m_checking;
 };
 
 Memory& TheMemory()
@@ -136,6 +241,25 @@ Memory& TheMemory()
     static Memory memory;
     return memory;
 }
+
+// A check counted as under way while it lasts: at an account's place (its
+// id, a unit separator and the place) and at its address.
+class Checking
+{
+  public:
+    Checking(Memory& memory, const std::string& place) : m_memory(memory), m_place(place), m_others(memory.Begin(place))
+    {
+    }
+    ~Checking() { m_memory.End(m_place); }
+    Checking(const Checking&) = delete;
+    Checking& operator=(const Checking&) = delete;
+    int Others() const { return m_others; }
+
+  private:
+    Memory& m_memory;
+    const std::string m_place;
+    const int m_others;
+};
 
 bool PasswordMatches(const WebServiceAccount& account, const std::string& credential)
 {
@@ -156,38 +280,86 @@ bool Matches(const WebServiceAccount& account, const std::string& credential)
 }
 } // namespace
 
-WebServiceProof WebServiceProve(const WebServiceAccount& account, const std::string& credential,
-                                const std::string& address)
+namespace
 {
-    if (account.id == 0 || credential.empty()) return WebServiceProof::wrong;
+// The records keep an address as one the account has proven its credential from.
+void ProvenAt(WebServiceRecords& records, long long account, const std::string& address, double now,
+              double proven_since)
+{
+    WebServiceRecords::Transaction transaction(records);
+    if (transaction.IsOpen() && records.ProveSignInPlace(account, address, now, proven_since)) transaction.Commit();
+}
+} // namespace
+
+void WebServiceSetSignInLimits(const WebServiceSignInLimits& limits)
+{
+    TheMemory().SetLimits(limits);
+}
+
+WebServiceProof WebServiceProve(WebServiceRecords& records, const WebServiceAccount& account,
+                                const std::string& credential, const std::string& address)
+{
+    // A credential that is not even a password hash costs nothing to refuse
+    // and spends no budget.
+    std::string digest;
+    if (account.id == 0 || credential.empty() || (account.HasPassword() && !Digest(credential, &digest)))
+        return WebServiceProof::wrong;
     Memory& memory = TheMemory();
     const std::string mark = memory.Mark(account, credential);
-    if (!mark.empty() && memory.Proven(mark)) return WebServiceProof::own;
-    if (memory.Limited(address, account.id)) return WebServiceProof::limited;
+    const std::string key = WebAddressKey(address);
+    const double now = WallSeconds(), drain = memory.DrainSeconds();
+    const double proven_since = now - web_service_proven_days * 86400.0;
+    bool new_place = false;
+    if (!mark.empty() && memory.Proven(mark, key, &new_place))
+    {
+        if (new_place) ProvenAt(records, account.id, key, now, proven_since);
+        return WebServiceProof::own;
+    }
+    // The place first, then the checks under way there, then its failures
+    // again: a check that ends after this one began is either still counted
+    // as under way or has written its failure before this reads it.
+    WebServiceSignIn place;
+    if (!records.SignInPlace(account.id, key, proven_since, &place)) return WebServiceProof::limited;
+    Checking checking(memory, std::to_string(account.id) + '\x1f' + place.address);
+    Checking from(memory, key);
+    if (!records.SignInPlace(account.id, key, proven_since, &place)) return WebServiceProof::limited;
+    const Bucket spent{place.failures, place.since};
+    if ((!place.proven && memory.AddressSpent(key, now, from.Others())) ||
+        spent.Spent(now, drain, web_service_sign_in_budget - checking.Others()))
+    {
+        if (memory.LogPause(account.id, now))
+            fprintf(stderr, "cribbage-webservice: sign-ins to account %lld paused at %s: too many wrong credentials\n",
+                    account.id, place.proven ? key.c_str() : "addresses it has not proven");
+        return WebServiceProof::limited;
+    }
     if (!Matches(account, credential))
     {
-        memory.Failed(address, account.id);
+        memory.AddressFailed(key, now);
+        WebServiceRecords::Transaction transaction(records);
+        if (transaction.IsOpen() && records.AddSignInFailure(account.id, place.address, now, drain))
+            transaction.Commit();
         return WebServiceProof::wrong;
     }
-    if (!mark.empty()) memory.Remember(mark);
+    if (!mark.empty()) memory.Remember(mark, key);
+    ProvenAt(records, account.id, key, now, proven_since);
     return WebServiceProof::own;
 }
 
-bool WebServiceIsOwn(const WebServiceAccount& account, const std::string& credential, const std::string& address)
+bool WebServiceIsOwn(WebServiceRecords& records, const WebServiceAccount& account, const std::string& credential,
+                     const std::string& address)
 {
-    return WebServiceProve(account, credential, address) == WebServiceProof::own;
+    return WebServiceProve(records, account, credential, address) == WebServiceProof::own;
 }
 
-bool WebServiceIsOwnPassword(const WebServiceAccount& account, const std::string& credential,
-                             const std::string& address)
+std::string WebServiceRefusal(WebServiceProof proof)
 {
-    return account.HasPassword() && WebServiceIsOwn(account, credential, address);
+    return proof == WebServiceProof::limited ? "X PWTM" : "X PWBD";
 }
 
 void WebServiceRemember(const WebServiceAccount& account, const std::string& credential)
 {
     const std::string mark = TheMemory().Mark(account, credential);
-    if (!mark.empty()) TheMemory().Remember(mark);
+    if (!mark.empty()) TheMemory().Remember(mark, "");
 }
 
 bool WebServiceNewPassword(const std::string& sent, WebServiceAccount* account)

@@ -5,38 +5,60 @@
 // sign-in. The stretching is slow on purpose, so it runs outside any
 // transaction, and:
 // - a credential proven once is remembered for web_service_proof_seconds,
-//   under a keyed hash of the account, its stored secret and the
-//   credential (at most web_service_proofs of them), so a player's later
-//   forms do not pay the stretching again;
-// - failed checks are counted per address and per account for
-//   web_service_failure_seconds from the first; past
-//   web_service_failures_per_address or web_service_failures_per_account a
-//   check that is not remembered fails at once, without stretching.
+//   under a keyed hash of the account, its stored secret and the credential,
+//   so a player's later forms do not pay the stretching again; the memory
+//   holds a bounded number of proofs and, when full, forgets the one used
+//   longest ago;
+// - an account's failed checks are counted in its records at the place they
+//   came from: each address (an IPv6 address's /64) from which it proved its
+//   credential in the last web_service_proven_days is a place of its own,
+//   every other address together one more. A place takes a budget of checks
+//   (web_service_sign_in_budget failures) that refills by one every drain
+//   period; past it a check that is not remembered is refused at once
+//   without stretching, as limited, and the owner is told to try again in a
+//   few minutes. So a stranger's guesses never refuse the owner at an
+//   address she proved her credential from, and no trickle of guesses keeps
+//   an account shut for good;
+// - an address's failures on any account are counted in memory (a bounded
+//   table, the address used longest ago forgotten first): past
+//   web_service_address_budget, again refilling, the address's checks are
+//   refused at once, but for accounts proven from that very address.
+#include <cstddef>
 #include <string>
 
 #include "WebServiceRecords.h"
 
 const int web_service_proof_seconds = 15 * 60;
-const size_t web_service_proofs = 10000;
-const int web_service_failures_per_address = 30;
-const int web_service_failures_per_account = 10;
-const int web_service_failure_seconds = 10 * 60;
+const int web_service_proven_days = 30;
+const int web_service_sign_in_budget = 10;
+const int web_service_address_budget = 30;
+
+struct WebServiceSignInLimits
+{
+    // One failure drains from every budget in this time.
+    double drain_seconds = 60;
+    // The addresses counted, and the proofs remembered, at once.
+    size_t address_counters = 100000;
+    size_t proofs = 10000;
+};
+// Set at start, before any form runs.
+void WebServiceSetSignInLimits(const WebServiceSignInLimits& limits);
 
 enum class WebServiceProof
 {
     own,     // the account's own credential
     wrong,   // not the account's
-    limited, // not checked: too many failures from the address or on the account
+    limited, // not checked: the place's budget is spent; try again later
 };
 
-WebServiceProof WebServiceProve(const WebServiceAccount& account, const std::string& credential,
-                                const std::string& address);
+WebServiceProof WebServiceProve(WebServiceRecords& records, const WebServiceAccount& account,
+                                const std::string& credential, const std::string& address);
 // True only for the account's own credential.
-bool WebServiceIsOwn(const WebServiceAccount& account, const std::string& credential, const std::string& address);
-// Whether a credential is the account's password: the sign-in's own check,
-// which a social identifier never passes.
-bool WebServiceIsOwnPassword(const WebServiceAccount& account, const std::string& credential,
-                             const std::string& address);
+bool WebServiceIsOwn(WebServiceRecords& records, const WebServiceAccount& account, const std::string& credential,
+                     const std::string& address);
+// The answer of an account form that a check refused: "X PWTM" (too many
+// failed checks: wait) when it was limited, "X PWBD" (wrong) otherwise.
+std::string WebServiceRefusal(WebServiceProof proof);
 // The stored form of a new password (the digest inside the hash the game
 // sends); false when the hash does not hold a digest.
 bool WebServiceNewPassword(const std::string& sent, WebServiceAccount* account);

@@ -1,6 +1,7 @@
 // The account forms the game sends to the web site, kept in the data folder.
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "WebService.h"
@@ -57,7 +58,8 @@ std::string UpdateDetails(const std::string& folder, const std::string& who, con
     if (!records) return "X NODB";
     WebServiceAccount account;
     if (!records->FindAccount(who.substr(who.find(':') + 1), &account)) return "X UNUN";
-    if (!WebServiceIsOwn(account, credential, address)) return "X PWBD";
+    const WebServiceProof proof = WebServiceProve(*records, account, credential, address);
+    if (proof != WebServiceProof::own) return WebServiceRefusal(proof);
     if (tag == "social_id") return !account.HasPassword() && account.social_id == value ? "Y " : "X PWBD";
     WebServiceRecords::Transaction transaction(*records);
     WebServiceAccount now;
@@ -84,6 +86,30 @@ bool AddNetworkForms(WebRouter& server, const WebServiceOptions& options)
         }
         WebServiceRecords::FailAfterWrites((int)writes);
     }
+    // The sign-in budgets' pace and the tables kept in memory.
+    WebServiceSignInLimits limits;
+    const struct
+    {
+        const char* name;
+        unsigned long most;
+        std::function<void(unsigned long)> set;
+    } limit_options[] = {
+        {"sign-in-drain-seconds", 86400, [&](unsigned long value) { limits.drain_seconds = (double)value; }},
+        {"failed-addresses", 100000000, [&](unsigned long value) { limits.address_counters = value; }},
+        {"remembered-proofs", 100000000, [&](unsigned long value) { limits.proofs = value; }},
+    };
+    for (const auto& option : limit_options)
+    {
+        unsigned long value = 0;
+        if (!options.Has(option.name)) continue;
+        if (!ToolWholeNumber(options.Get(option.name).c_str(), 1, option.most, &value))
+        {
+            fprintf(stderr, "cribbage-webservice: bad --%s %s\n", option.name, options.Get(option.name).c_str());
+            return false;
+        }
+        option.set(value);
+    }
+    WebServiceSetSignInLimits(limits);
     const std::string details_key = KeySetting("CRIBBAGE_DETAILS_KEY", "KTX_WORLF_58");
     server.Get("/cgi-bin/network/UpdateDetailsIG.cgi",
                [=](const WebRequest& request, WebResponse& response)
@@ -113,6 +139,9 @@ bool AddNetworkForms(WebRouter& server, const WebServiceOptions& options)
 const WebServiceFormGroup web_service_network_forms = {
     "network",
     {{"data", "FOLDER keep the service's records in FOLDER/records.db (JSON files there from before are imported)"},
-     {"fail-after-writes", "N  (tests) fail every form's transaction after its Nth write"}},
+     {"fail-after-writes", "N  (tests) fail every form's transaction after its Nth write"},
+     {"sign-in-drain-seconds", "S  return one failed sign-in to each budget every S seconds (default 60)"},
+     {"failed-addresses", "N   count failed sign-ins of at most N addresses at once (default 100000)"},
+     {"remembered-proofs", "N  remember at most N proven credentials at once (default 10000)"}},
     AddNetworkForms,
 };

@@ -244,7 +244,19 @@ CREATE TRIGGER rating_levels_removed AFTER DELETE ON rating_levels BEGIN
 END;
 )";
 
-const char* const k_migrations[] = {k_version_1, k_version_2, k_version_3};
+// Layout 4: where each account has proven its credential (an address, or an
+// IPv6 address's /64, in the last 30 days) and the failed checks each such
+// place has taken, with a row of address '' for every other place; and the
+// games counted in the last few minutes by what they are without their start,
+// so that a pair of reports sent again with another start counts nothing.
+const char k_version_4[] = R"(
+CREATE TABLE sign_ins(account INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, address TEXT NOT NULL,
+  proven REAL NOT NULL, failures REAL NOT NULL, since REAL NOT NULL, PRIMARY KEY(account, address)) WITHOUT ROWID;
+CREATE TABLE recent_games(game TEXT PRIMARY KEY, time INTEGER NOT NULL) WITHOUT ROWID;
+CREATE INDEX recent_games_time ON recent_games(time);
+)";
+
+const char* const k_migrations[] = {k_version_1, k_version_2, k_version_3, k_version_4};
 const int k_version = (int)(sizeof(k_migrations) / sizeof(k_migrations[0]));
 
 // How long a form's writer waits for another's.
@@ -691,6 +703,11 @@ class WebServiceRecords::Sql
         m_ok = m_ok && sqlite3_bind_int64(m_statement, m_next++, number) == SQLITE_OK;
         return *this;
     }
+    Sql& Bind(double number)
+    {
+        m_ok = m_ok && sqlite3_bind_double(m_statement, m_next++, number) == SQLITE_OK;
+        return *this;
+    }
     // A text, or NULL when it is empty.
     Sql& BindOptional(const std::string& text)
     {
@@ -729,6 +746,7 @@ class WebServiceRecords::Sql
         return text ? std::string((const char*)text, (size_t)sqlite3_column_bytes(m_statement, column)) : std::string();
     }
     long long Number(int column) const { return sqlite3_column_int64(m_statement, column); }
+    double Real(int column) const { return sqlite3_column_double(m_statement, column); }
 
   private:
     bool Failed()
@@ -1233,6 +1251,63 @@ bool WebServiceRecords::ChallengeLines(const std::string& period, std::string* l
     lines->clear();
     if (find.Row()) *lines = find.Text(0);
     return find.Ok() || !lines->empty();
+}
+
+bool WebServiceRecords::SignInPlace(long long account, const std::string& address, double proven_since,
+                                    WebServiceSignIn* place)
+{
+    Sql find(*this, "SELECT address, proven, failures, since FROM sign_ins WHERE account = ?1 AND "
+                    "(address = '' OR (address = ?2 AND proven >= ?3)) ORDER BY address DESC LIMIT 1");
+    find.Bind(account).Bind(address).Bind(proven_since);
+    *place = WebServiceSignIn();
+    if (!find.Row()) return find.Ok();
+    place->address = find.Text(0);
+    place->proven = !place->address.empty();
+    place->failures = find.Real(2);
+    place->since = find.Real(3);
+    return true;
+}
+
+bool WebServiceRecords::AddSignInFailure(long long account, const std::string& address, double now,
+                                         double drain_seconds)
+{
+    return Sql(*this, "INSERT INTO sign_ins(account, address, proven, failures, since) VALUES(?1, ?2, 0, 1, ?3) "
+                      "ON CONFLICT(account, address) DO UPDATE SET "
+                      "failures = max(0, failures - max(0, ?3 - since) / ?4) + 1, since = ?3")
+        .Bind(account)
+        .Bind(address)
+        .Bind(now)
+        .Bind(drain_seconds)
+        .Run();
+}
+
+bool WebServiceRecords::ProveSignInPlace(long long account, const std::string& address, double now,
+                                         double forget_before)
+{
+    return Sql(*this, "DELETE FROM sign_ins WHERE account = ? AND address <> '' AND proven < ?")
+               .Bind(account)
+               .Bind(forget_before)
+               .Run() &&
+           Sql(*this, "INSERT INTO sign_ins(account, address, proven, failures, since) VALUES(?1, ?2, ?3, 0, ?3) "
+                      "ON CONFLICT(account, address) DO UPDATE SET proven = ?3")
+               .Bind(account)
+               .Bind(address)
+               .Bind(now)
+               .Run();
+}
+
+bool WebServiceRecords::CountedLately(const std::string& game, long long since, bool* counted)
+{
+    Sql find(*this, "SELECT 1 FROM recent_games WHERE game = ? AND time >= ?");
+    find.Bind(game).Bind(since);
+    *counted = find.Row();
+    return find.Ok() || *counted;
+}
+
+bool WebServiceRecords::AddCountedLately(const std::string& game, long long time, long long forget_before)
+{
+    return Sql(*this, "DELETE FROM recent_games WHERE time < ?").Bind(forget_before).Run() &&
+           Sql(*this, "INSERT OR REPLACE INTO recent_games(game, time) VALUES(?, ?)").Bind(game).Bind(time).Run();
 }
 
 WebServiceFirstLayout::WebServiceFirstLayout(const std::string& folder) : m_folder(folder) {}

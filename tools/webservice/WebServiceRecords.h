@@ -81,6 +81,16 @@ struct WebServiceTour
     int iterations = 0;
 };
 
+// An account's failed credential checks at one place: an address key it has
+// proven its credential from, or "" for every other address. The failures
+// drain with time from `since`.
+struct WebServiceSignIn
+{
+    std::string address;
+    bool proven = false;
+    double failures = 0, since = 0;
+};
+
 class WebServiceRecords
 {
   public:
@@ -188,6 +198,22 @@ class WebServiceRecords
     bool ToursOf(const std::string& program, std::vector<WebServiceTour>* tours);
 
     bool ChallengeLines(const std::string& period, std::string* lines);
+
+    // Sign-ins. The place a check from an address counts at: the address's
+    // own when the account proved its credential there since proven_since,
+    // else "" (the rest of the world). Times are seconds since 1970.
+    bool SignInPlace(long long account, const std::string& address, double proven_since, WebServiceSignIn* place);
+    // One more failure at a place, the earlier ones drained by one every
+    // drain_seconds.
+    bool AddSignInFailure(long long account, const std::string& address, double now, double drain_seconds);
+    // The account proven from an address now; its places proven before
+    // forget_before forgotten.
+    bool ProveSignInPlace(long long account, const std::string& address, double now, double forget_before);
+    // Games counted lately, by what they are without their start: whether
+    // one was counted since a time, and one more (those counted before
+    // forget_before forgotten).
+    bool CountedLately(const std::string& game, long long since, bool* counted);
+    bool AddCountedLately(const std::string& game, long long time, long long forget_before);
 
   private:
     class Sql;

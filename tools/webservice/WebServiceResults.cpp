@@ -45,8 +45,15 @@ const size_t k_max_name_bytes = 3 * 63;
 const size_t k_max_field_bytes = 3 * 63;
 const size_t k_max_account_bytes = 19;
 const size_t k_max_players = 11;
-// The game's start as both programs' reports carry it.
+// The game's start as both programs' reports carry it: "YYYY-MM-DD
+// HH:MM:SS", UTC, taken from a day before the report to a few minutes after
+// it (the programs' clocks differ).
 const size_t k_max_start_bytes = 64;
+const long long k_start_behind_seconds = 86400;
+const long long k_start_ahead_seconds = 300;
+// No game is shorter: a game of the same players, scores, rules, room and
+// type counted again within this time is the same game sent again.
+const long long k_shortest_game_seconds = 180;
 // What one account may keep waiting: reports of games whose other side has
 // not reported, and chats within an hour.
 const long long k_max_pending_reports = 20;
@@ -65,17 +72,22 @@ json GamePlayers(const json& game)
     return players;
 }
 
-// The account, among the named players, whose credential the form carries;
-// false when it is none of theirs.
-bool Sender(WebServiceRecords& records, const json& players, const std::string& credential, const std::string& address,
-            WebServiceAccount* sender)
+// The account, among the named players, whose credential the form carries:
+// own, or why it is none of theirs.
+WebServiceProof Sender(WebServiceRecords& records, const json& players, const std::string& credential,
+                       const std::string& address, WebServiceAccount* sender)
 {
-    if (credential.empty() || !players.is_array()) return false;
+    WebServiceProof refused = WebServiceProof::wrong;
+    if (credential.empty() || !players.is_array()) return refused;
     for (const json& name : players)
         if (name.is_string() && name.get<std::string>().size() <= k_max_account_bytes &&
-            records.FindAccount(name.get<std::string>(), sender) && WebServiceIsOwn(*sender, credential, address))
-            return true;
-    return false;
+            records.FindAccount(name.get<std::string>(), sender))
+        {
+            const WebServiceProof proof = WebServiceProve(records, *sender, credential, address);
+            if (proof == WebServiceProof::own) return proof;
+            if (proof == WebServiceProof::limited) refused = proof;
+        }
+    return refused;
 }
 
 // A new player's level, and how far one game moves it.
@@ -159,11 +171,41 @@ bool AddGame(WebServiceRecords& records, const json& game, const json& players)
     return records.AddGame(TableOf(game), record);
 }
 
+// The seconds since 1970 of a game's start as the program writes it; false
+// for any other text.
+bool StartTime(const std::string& text, long long* seconds)
+{
+    if (text.size() != 19) return false;
+    for (size_t i = 0; i < text.size(); i++)
+    {
+        const char want = i == 4 || i == 7 ? '-' : i == 10 ? ' ' : i == 13 || i == 16 ? ':' : '0';
+        if (want == '0' ? (text[i] < '0' || text[i] > '9') : text[i] != want) return false;
+    }
+    struct tm when = {};
+    when.tm_year = atoi(text.substr(0, 4).c_str()) - 1900;
+    when.tm_mon = atoi(text.substr(5, 2).c_str()) - 1;
+    when.tm_mday = atoi(text.substr(8, 2).c_str());
+    when.tm_hour = atoi(text.substr(11, 2).c_str());
+    when.tm_min = atoi(text.substr(14, 2).c_str());
+    when.tm_sec = atoi(text.substr(17, 2).c_str());
+    const struct tm asked = when;
+    const time_t at = timegm(&when);
+    // A day or an hour the calendar does not have comes back as another.
+    struct tm back;
+    if (at == (time_t)-1 || !gmtime_r(&at, &back) || back.tm_year != asked.tm_year || back.tm_mon != asked.tm_mon ||
+        back.tm_mday != asked.tm_mday || back.tm_hour != asked.tm_hour || back.tm_min != asked.tm_min ||
+        back.tm_sec != asked.tm_sec)
+        return false;
+    *seconds = (long long)at;
+    return true;
+}
+
 // A game's identity: what both reports of one game must agree on, and what
 // makes a counted game known for good. The program, the room, the game type,
 // the rules, each player with its score and, from programs that send it, the
-// game's start. Fields are joined by a byte no text of the game holds.
-std::string Identity(const json& game, const json& players)
+// game's start (left out for the game as it is without it). Fields are joined
+// by a byte no text of the game holds.
+std::string Identity(const json& game, const json& players, bool with_start = true)
 {
     std::vector<std::string> sides;
     for (size_t i = 0; i < players.size(); i++)
@@ -174,13 +216,14 @@ std::string Identity(const json& game, const json& players)
                       '\x1e' + String(game, "ru");
     for (const std::string& side : sides)
         key += '\x1e' + side;
-    if (game.contains("gs")) key += std::string("\x1e\x1dstart\x1f") + String(game, "gs");
+    if (with_start && game.contains("gs")) key += std::string("\x1e\x1dstart\x1f") + String(game, "gs");
     return key;
 }
 
 // Whether a report holds what a rated game's report holds, within the game's
-// own field sizes.
-bool SoundGame(const json& game, const json& players)
+// own field sizes, its start (when it has one) a time near `now`. A program
+// whose host told it no start sends an empty one.
+bool SoundGame(const json& game, const json& players, long long now)
 {
     if (players.size() != 2 || String(game, "pr").empty() || String(game, "pr").size() > k_max_field_bytes ||
         String(game, "rn").size() > k_max_field_bytes || String(game, "ru").size() > k_max_field_bytes)
@@ -200,6 +243,11 @@ bool SoundGame(const json& game, const json& players)
         if (value != game.end() && (!value->is_string() || value->get<std::string>().size() > k_max_start_bytes))
             return false;
     }
+    const std::string start = String(game, "gs");
+    long long started = 0;
+    if (!start.empty() && (!StartTime(start, &started) || started < now - k_start_behind_seconds ||
+                           started > now + k_start_ahead_seconds))
+        return false;
     return true;
 }
 
@@ -242,7 +290,8 @@ std::string KeepGame(const std::string& folder, long long pair_seconds, const js
     if (players.empty() || String(game, "pr").size() > k_max_field_bytes ||
         String(game, "rn").size() > k_max_field_bytes || String(game, "ru").size() > k_max_field_bytes)
         return "N Bad game";
-    if (players.size() != 2 || !SoundGame(game, players)) return "N Bad game";
+    const long long time_now = (long long)time(nullptr);
+    if (players.size() != 2 || !SoundGame(game, players, time_now)) return "N Bad game";
     // Both players are accounts, named exactly.
     WebServiceAccount accounts[2];
     for (size_t i = 0; i < 2; i++)
@@ -261,21 +310,30 @@ std::string KeepGame(const std::string& folder, long long pair_seconds, const js
         for (int i = 0; i < 2; i++)
             if (named == accounts[i].name) sender = i;
         if (sender < 0) return "N Bad game";
-        if (!WebServiceIsOwn(accounts[sender], credential, address)) return "X PWBD";
+        const WebServiceProof proof = WebServiceProve(*records, accounts[sender], credential, address);
+        if (proof != WebServiceProof::own) return WebServiceRefusal(proof);
     }
     else
     {
         int proven = 0;
+        WebServiceProof refused = WebServiceProof::wrong;
         for (int i = 0; i < 2; i++)
-            if (WebServiceIsOwn(accounts[i], credential, address))
+        {
+            const WebServiceProof proof = WebServiceProve(*records, accounts[i], credential, address);
+            if (proof == WebServiceProof::own)
             {
                 sender = i;
                 proven++;
             }
+            else if (proof == WebServiceProof::limited)
+                refused = proof;
+        }
+        if (proven == 0) return WebServiceRefusal(refused);
         if (proven != 1) return "X PWBD";
     }
     const std::string sender_key = WebServiceFold(accounts[sender].name);
     const std::string identity = Identity(game, players);
+    const std::string without_start = Identity(game, players, false);
 
     WebServiceRecords::Transaction transaction(*records);
     WebServiceAccount now;
@@ -284,7 +342,10 @@ std::string KeepGame(const std::string& folder, long long pair_seconds, const js
         !WebServiceSameSecret(accounts[sender], now) || !records->GameCounted(identity, &counted))
         return "X NODB";
     if (counted) return Levels(*records, game, players);
-    const long long time_now = (long long)time(nullptr);
+    // The same game sent again with another start (or none).
+    bool lately = false;
+    if (!records->CountedLately(without_start, time_now - k_shortest_game_seconds, &lately)) return "X NODB";
+    if (lately) return Levels(*records, game, players);
     std::vector<std::string> senders;
     // Reports older than the pairing window can pair with nothing any more.
     if (!records->ForgetPendingReports(time_now - pair_seconds) ||
@@ -297,7 +358,9 @@ std::string KeepGame(const std::string& folder, long long pair_seconds, const js
     if (pairs)
     {
         answer = Rate(*records, game, players);
-        if (answer.empty() || !AddGame(*records, game, players) || !records->CountGame(identity)) return "X NODB";
+        if (answer.empty() || !AddGame(*records, game, players) || !records->CountGame(identity) ||
+            !records->AddCountedLately(without_start, time_now, time_now - k_shortest_game_seconds))
+            return "X NODB";
     }
     else
     {
@@ -358,7 +421,8 @@ std::string KeepChat(const std::string& folder, const json& chat, const std::str
     WebServiceRecords* records = WebServiceRecords::Here(folder);
     if (!records) return "X NODB";
     WebServiceAccount sender;
-    if (!Sender(*records, chat["players"], credential, address, &sender)) return "X PWBD";
+    const WebServiceProof proof = Sender(*records, chat["players"], credential, address, &sender);
+    if (proof != WebServiceProof::own) return WebServiceRefusal(proof);
     const std::string sender_key = WebServiceFold(sender.name);
     WebServiceRecords::Transaction transaction(*records);
     long long recent = 0;
@@ -396,9 +460,9 @@ std::string KeepReport(const std::string& folder, const json& sent, const std::s
     WebServiceRecords* records = WebServiceRecords::Here(folder);
     if (!records) return "X NODB";
     WebServiceAccount account;
-    if (reporter.size() > k_max_account_bytes || !records->FindAccount(reporter, &account) ||
-        !WebServiceIsOwn(account, credential, address))
-        return "X PWBD";
+    if (reporter.size() > k_max_account_bytes || !records->FindAccount(reporter, &account)) return "X PWBD";
+    const WebServiceProof proof = WebServiceProve(*records, account, credential, address);
+    if (proof != WebServiceProof::own) return WebServiceRefusal(proof);
     const std::string sender = WebServiceFold(account.name);
     if (!WebServiceMayReport("player " + sender)) return "M You cannot make another report at this time.";
     WebServiceRecords::Transaction transaction(*records);
