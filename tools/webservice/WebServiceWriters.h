@@ -6,9 +6,10 @@
 // its back-off (1, 2, 5, 10 ... 100 ms a try) whatever the time the holder
 // needs, and a later writer may take the lock before an earlier one: a few
 // forms wait hundreds of times the median. Here a waiting writer sleeps on a
-// condition and is woken when its turn comes.
+// condition of its own and is woken, alone, when its turn comes.
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -29,12 +30,12 @@ class WebServiceWriterTurns
 
   private:
     std::mutex m_lock;
-    std::condition_variable m_changed;
     // Tickets in the order asked: the one being served holds the turn.
     unsigned long long m_next = 0;
     unsigned long long m_serving = 0;
+    // The waiting writers' conditions by ticket, and the tickets given up.
+    std::map<unsigned long long, std::condition_variable*> m_waiters;
     std::set<unsigned long long> m_gave_up;
-    unsigned m_waiting = 0;
 };
 
 // The process's writers' turns (the service keeps one records database).
