@@ -95,7 +95,8 @@ TEST(WebServiceWriterTurns, ManyWritersAtOnceAreAllServedWithoutSQLitesBackOff)
         std::string envelope;
         EXPECT_TRUE(webcodec::Seal("KTX_WORLF_58", "_UN_:" + name(i) + "_CC_:" + country + "_#_" + std::string(1, '\0'),
                                    &envelope));
-        auto result = client.Get(("/cgi-bin/network/UpdateDetailsIG.cgi?b=" + envelope + "&ph=" + credential(i)).c_str());
+        auto result =
+            client.Get(("/cgi-bin/network/UpdateDetailsIG.cgi?b=" + envelope + "&ph=" + credential(i)).c_str());
         return result ? result->body : "<no answer>";
     };
     {
@@ -103,11 +104,11 @@ TEST(WebServiceWriterTurns, ManyWritersAtOnceAreAllServedWithoutSQLitesBackOff)
         client.set_read_timeout(60);
         for (int i = 0; i < clients; i++)
         {
-            auto result = client.Get(("/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" +
-                                      webcodec::Base64UrlEncode(name(i)) + "&fb=" +
-                                      webcodec::Base64UrlEncode(credential(i)) + "&em=" +
-                                      webcodec::Base64UrlEncode(name(i) + "@example.org") + "&cc=GB")
-                                         .c_str());
+            auto result =
+                client.Get(("/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + webcodec::Base64UrlEncode(name(i)) +
+                            "&fb=" + webcodec::Base64UrlEncode(credential(i)) +
+                            "&em=" + webcodec::Base64UrlEncode(name(i) + "@example.org") + "&cc=GB")
+                               .c_str());
             ASSERT_TRUE(result && result->body == "Y") << i;
         }
     }

@@ -136,8 +136,7 @@ bool AddDeckForms(WebRouter& server, const WebServiceOptions& options)
                 [forms](const WebRequest& request, WebResponse& response)
                 {
                     std::string deck, reason;
-                    if (!WebServiceReadDeckPacket(request.body, &deck, &reason))
-                        return Answer(response, "N " + reason);
+                    if (!WebServiceReadDeckPacket(request.body, &deck, &reason)) return Answer(response, "N " + reason);
                     std::lock_guard<std::mutex> guard(forms->lock);
                     auto caller = forms->callers.find(request.remote_addr);
                     if (caller == forms->callers.end()) return Answer(response, "N No check was made.");
