@@ -13,7 +13,9 @@
 // bare server for the reads, bare SQLite for the writes), the median of the
 // rounds' ratios ("ratio"), the service's own CPU time a form ("cpu_us"), the
 // answers that were not the form's success ("failed"), and for the writes the
-// median request's time over the floor's median transaction's ("cost").
+// median request's time over the floor's median transaction's ("cost") and
+// the 99th percentile's time and its ratio to the median ("p99_ms",
+// "p99_over_median").
 // Last, one table's rankings at 10 rated players and with 100,000 more: the
 // median times and their ratio.
 #include <benchmark/benchmark.h>
@@ -85,11 +87,17 @@ struct Outcome
     std::vector<double> times;
 };
 
-double Median(std::vector<double> values)
+// The value that a fraction of the values lie below.
+double Percentile(std::vector<double> values, double fraction)
 {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return values[std::min(values.size() - 1, (size_t)((double)values.size() * fraction))];
+}
+
+double Median(const std::vector<double>& values)
+{
+    return Percentile(values, 0.5);
 }
 
 // The CPU time a process has had, user and system, in seconds.
@@ -483,6 +491,9 @@ void Form(benchmark::State& state, const std::string& name)
             state.counters["median_ms"] = Median(times) * 1e3;
             state.counters["floor_median_ms"] = Median(floor_times) * 1e3;
             state.counters["cost"] = Median(times) / Median(floor_times);
+            // How long the slowest requests waited, beside the median's.
+            state.counters["p99_ms"] = Percentile(times, 0.99) * 1e3;
+            state.counters["p99_over_median"] = Percentile(times, 0.99) / Median(times);
         }
     }
 }

@@ -163,6 +163,12 @@ bool NetPeerEnet::IsActive()
     return m_host != nullptr;
 }
 
+size_t NetPeerEnet::EnetSlots()
+{
+    CallerLock guard(this);
+    return m_host ? m_host->peerCount : 0;
+}
+
 void NetPeerEnet::SetMaximumConnectionsPerAddress(unsigned count)
 {
     CallerLock guard(this);

@@ -73,6 +73,9 @@ class NetPeerEnet : public NetPeerCommon
     // Test support: a paused peer neither receives nor acknowledges, as a
     // program that has hung.
     void PauseServiceForTests(bool paused) { m_paused = paused; }
+    // The slots of the ENet host (ENet walks every one on each service
+    // call); 0 before Startup.
+    size_t EnetSlots();
 
   private:
     enum ConnState

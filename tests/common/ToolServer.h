@@ -157,6 +157,17 @@ class ToolServer
         }
         if (m_out >= 0)
         {
+            // What it wrote after its ready line, all in the pipe now that it
+            // has ended (a child it left holding the pipe is not waited for).
+            char piece[4096];
+            for (;;)
+            {
+                pollfd entry{m_out, POLLIN, 0};
+                if (poll(&entry, 1, 0) <= 0) break;
+                const ssize_t got = read(m_out, piece, sizeof(piece));
+                if (got <= 0) break;
+                m_output.append(piece, (size_t)got);
+            }
             close(m_out);
             m_out = -1;
         }
@@ -189,7 +200,8 @@ class ToolServer
     const std::string& Error() const { return m_error; }
     // The standard error stream too, from the next Start on.
     void CaptureErrors(bool on) { m_capture_errors = on; }
-    // What the program wrote before it said where it listens, or before it ended.
+    // What the program wrote before it said where it listens, or before it
+    // ended; once stopped, all it wrote.
     const std::string& Output() const { return m_output; }
     // The exit status of a program whose start failed (as Stop gives it).
     int FailedStatus() const { return m_failed_status; }

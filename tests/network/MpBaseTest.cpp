@@ -260,6 +260,10 @@ TEST_F(MpBaseTest, PeersAreSetUpOnceAndDestroyedSafely)
     ASSERT_TRUE(MpBaseSetupHost(&host, 0, 3));
     EXPECT_TRUE(MpBaseIsHostOk(&host));
     EXPECT_EQ(3u, host.peer->GetMaximumIncomingConnections());
+    // Its ENet table: the three and room for attempts, no more.
+    NetPeerEnet* enet = dynamic_cast<NetPeerEnet*>(host.peer);
+    ASSERT_NE(nullptr, enet);
+    EXPECT_EQ(19u, enet->EnetSlots());
     EXPECT_TRUE(MpBaseSafelyDestroyHost(&host));
     EXPECT_FALSE(MpBaseIsHostOk(&host));
 }

@@ -457,6 +457,27 @@ TEST(NetPeerEnet, StartupResults)
     EXPECT_NE(~(uint64_t)0, guid.g);
 }
 
+// A peer's ENet table is sized by its own connections (as many again for
+// attempts, at least 16 more), not ENet's 4,095 slots: ENet walks every slot
+// on each service call, so a table of two players would otherwise pay for
+// thousands. The game's hosts: a direct game (16), the lobby's peer that goes
+// on to host the table's game (64).
+TEST(NetPeerEnet, AHostsEnetTableIsAsSmallAsItsConnections)
+{
+    const struct
+    {
+        unsigned connections;
+        size_t slots;
+    } cases[] = {{1, 17}, {2, 18}, {16, 32}, {64, 128}, {3000, 4095}};
+    for (const auto& c : cases)
+    {
+        NetPeerEnet net(TestOptions());
+        EXPECT_EQ(0u, net.EnetSlots());
+        ASSERT_EQ(NET_STARTED, net.Startup(c.connections, 0, "127.0.0.1")) << c.connections;
+        EXPECT_EQ(c.slots, net.EnetSlots()) << c.connections << " connections";
+    }
+}
+
 TEST(NetPeer, AddressTextsAndTheLanTest)
 {
     struct Case

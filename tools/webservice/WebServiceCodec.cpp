@@ -32,6 +32,8 @@ struct ThreadCodec
     bool deflater_ready = false;
     z_stream inflater{};
     bool inflater_ready = false;
+    // Every byte this thread's inflates have made.
+    unsigned long long inflated = 0;
 
     ~ThreadCodec()
     {
@@ -193,7 +195,13 @@ bool InflatePieces(const std::string& packed, const std::function<bool(const cha
         }
         if (result == Z_OK && got == 0 && stream.avail_in == 0) break; // truncated
     }
+    Mine().inflated += stream.total_out;
     return result == Z_STREAM_END;
+}
+
+unsigned long long InflatedOnThisThread()
+{
+    return Mine().inflated;
 }
 
 bool Inflate(const std::string& packed, std::string* bytes, size_t max, bool* too_large)

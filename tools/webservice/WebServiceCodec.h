@@ -29,6 +29,9 @@ bool Inflate(const std::string& packed, std::string* bytes, size_t max = max_inf
 // none: take answers false to stop at once. True when the stream ended whole
 // and take took every piece.
 bool InflatePieces(const std::string& packed, const std::function<bool(const char*, size_t)>& take);
+// The bytes the calling thread's inflates have made, all told: what a reader
+// that stops early spared shows here.
+unsigned long long InflatedOnThisThread();
 
 bool Pack(const std::string& key, const std::string& plain, std::string* packed);
 bool Unpack(const std::string& key, const std::string& packed, std::string* plain, size_t max = max_inflated,

@@ -1,5 +1,8 @@
 #include "WebServiceRecords.h"
 
+#include "WebServiceWriters.h"
+
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -259,7 +262,8 @@ CREATE INDEX recent_games_time ON recent_games(time);
 const char* const k_migrations[] = {k_version_1, k_version_2, k_version_3, k_version_4};
 const int k_version = (int)(sizeof(k_migrations) / sizeof(k_migrations[0]));
 
-// How long a form's writer waits for another's.
+// How long a form's writer waits for its turn, and then for a writer of
+// another process.
 const int k_busy_milliseconds = 10000;
 
 std::mutex g_opened_lock;
@@ -429,13 +433,48 @@ void SayWhatIsSetAside(sqlite3* db, const std::string& path)
     sqlite3_finalize(statement);
 }
 
+// SQLite's own back-off (as sqlite3_busy_timeout sets it), saying that it
+// waits: the service's writers take their turns before they ask for the
+// write lock, so a wait here is for another program holding it (the sqlite3
+// tool, a copy being taken), and the operator should know.
+int BusyWait(void*, int count)
+{
+    static const int delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    static const int totals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
+    const int last = (int)(sizeof(delays) / sizeof(delays[0])) - 1;
+    int delay = delays[count < last ? count : last];
+    const int prior = count <= last ? totals[count] : totals[last] + delays[last] * (count - last);
+    if (prior + delay > k_busy_milliseconds) delay = k_busy_milliseconds - prior;
+    if (count == 0)
+        fprintf(stderr, "cribbage-webservice: records: records.db is locked by another connection; waiting for it\n");
+    if (delay <= 0)
+    {
+        fprintf(stderr, "cribbage-webservice: records: records.db stayed locked by another connection for %d s\n",
+                k_busy_milliseconds / 1000);
+        return 0;
+    }
+    sqlite3_sleep(delay);
+    return 1;
+}
+
+// Every write's statement journal is SQLite memory freed at the top of the
+// worker's heap; with glibc's own trim threshold that top goes back to the
+// kernel after each rating update (an madvise, and the pages faulted in
+// again by the next form). The service keeps the memory its workers grew to.
+void KeepFreedMemory()
+{
+    static const int kept = mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    (void)kept;
+}
+
 sqlite3* Connect(const std::string& folder, bool create)
 {
+    KeepFreedMemory();
     sqlite3* db = nullptr;
     const std::string path = folder + "/records.db";
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK ||
-        sqlite3_busy_timeout(db, k_busy_milliseconds) != SQLITE_OK ||
+        sqlite3_busy_handler(db, BusyWait, nullptr) != SQLITE_OK ||
         !Run(db, "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON"))
     {
         fprintf(stderr, "cribbage-webservice: cannot open %s: %s\n", path.c_str(),
@@ -761,9 +800,23 @@ class WebServiceRecords::Sql
     bool m_ok;
 };
 
+// The writer's turn is taken before the write lock is asked for and given
+// back once the lock is let go, so that the workers meet in the process, in
+// the order they came, and never in SQLite's back-off.
 WebServiceRecords::Transaction::Transaction(WebServiceRecords& records) : m_records(records), m_open(false)
 {
-    if (records.m_in_form || !records.Exec("BEGIN IMMEDIATE")) return;
+    if (records.m_in_form) return;
+    if (!WebServiceWriters().Take(std::chrono::milliseconds(k_busy_milliseconds)))
+    {
+        fprintf(stderr, "cribbage-webservice: records: a form waited %d s for its turn to write and gave up\n",
+                k_busy_milliseconds / 1000);
+        return;
+    }
+    if (!records.Exec("BEGIN IMMEDIATE"))
+    {
+        WebServiceWriters().Give();
+        return;
+    }
     records.m_failed = false;
     records.m_writes = 0;
     records.m_in_form = true;
@@ -775,6 +828,7 @@ WebServiceRecords::Transaction::~Transaction()
     if (!m_open) return;
     m_records.Exec("ROLLBACK");
     m_records.m_in_form = false;
+    WebServiceWriters().Give();
 }
 
 bool WebServiceRecords::Transaction::Commit()
@@ -784,6 +838,7 @@ bool WebServiceRecords::Transaction::Commit()
     const bool ok = !m_records.m_failed && m_records.Exec("COMMIT");
     if (!ok) m_records.Exec("ROLLBACK");
     m_records.m_in_form = false;
+    WebServiceWriters().Give();
     return ok;
 }
 

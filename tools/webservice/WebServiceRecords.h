@@ -5,8 +5,9 @@
 // thread that runs forms has a connection of its own, opened on first use,
 // with every statement prepared once for that connection. The database is in
 // write-ahead-log mode, so a reader never waits for a writer; a form that
-// writes takes the write lock at its start (BEGIN IMMEDIATE), waiting at most
-// a few seconds for another writer, and nothing process-wide is held.
+// writes waits for its turn among the process's writers (WebServiceWriters.h)
+// and then takes the write lock (BEGIN IMMEDIATE), each wait at most a few
+// seconds.
 //
 // The layout is versioned by "PRAGMA user_version": at start each migration
 // the database has not had yet runs in a transaction of its own. Version 1 is
