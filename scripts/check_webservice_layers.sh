@@ -2,7 +2,7 @@
 # The web service's own rules (tools/webservice), beside the tree's layering.
 # Its files stand in floors, lowest first:
 #   ground:  WebServiceHttp, WebServiceCodec, WebServiceText, WebServiceSecrets,
-#            WebServiceData
+#            WebServiceData, WebServiceWriters, WebServiceDeckPacket
 #   records: WebServiceRecords
 #   import:  WebServiceImport, beside the records and through them
 #   front:   WebServiceServer, WebServiceWorkers, WebService (the form groups)
@@ -16,7 +16,8 @@
 # includes no other form's header (what two forms share lives in the records
 # or the helpers); SQL (SQLite's calls and statements' texts) is written only
 # in the records room, WebServiceRecords.cpp (its header names SQLite's types).
-# Prints each breach and fails when there is one.
+# A file of the service that stands in no floor is a breach too, so that a new
+# room is placed before it is used. Prints each breach and fails when there is one.
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root/tools/webservice"
@@ -24,6 +25,7 @@ status=0
 
 declare -A floor_of=(
     [WebServiceHttp]=0 [WebServiceCodec]=0 [WebServiceText]=0 [WebServiceSecrets]=0 [WebServiceData]=0
+    [WebServiceWriters]=0 [WebServiceDeckPacket]=0
     [WebServiceRecords]=1 [WebServiceImport]=2
     [WebServiceServer]=3 [WebServiceWorkers]=3 [WebService]=3
     [WebServiceCredentials]=4 [WebServiceSenders]=4
@@ -33,6 +35,12 @@ declare -A floor_of=(
 )
 floor_names=(ground records import front helpers forms entry)
 forms=5
+
+for file in *.h *.cpp; do
+    [ -n "${floor_of[${file%.*}]:-}" ] && continue
+    echo "tools/webservice/$file: stands in no floor of the service"
+    status=1
+done
 
 # One pass over every include line, then one over every line that may be SQL.
 while IFS=: read -r file number text; do

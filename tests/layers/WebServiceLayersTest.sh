@@ -42,4 +42,12 @@ WebServiceTours.cpp|const char* q = "SELECT 1 FROM tours";|SQL outside the recor
 WebServiceImport.cpp|const char* q = " INSERT INTO users VALUES(1)";|SQL outside the records room
 WebServiceServer.cpp|const char* q = "BEGIN IMMEDIATE";|SQL outside the records room
 CASES
+
+# A new file that stands in no floor.
+printf '#include "WebServiceHttp.h"\n' >"$scratch/tree/tools/webservice/WebServiceNew.cpp"
+if out=$(check); then
+    echo "not caught: a file in no floor"; failures=1
+elif ! grep -qF "WebServiceNew.cpp: stands in no floor" <<<"$out"; then
+    echo "caught without naming the file in no floor: $out"; failures=1
+fi
 exit $failures
