@@ -487,6 +487,8 @@ TEST_F(WebServiceRecordsTest, WrongCredentialsAreLimitedPerAccountAndPerAddressA
 // far below the accounts' budgets together.
 TEST_F(WebServiceRecordsTest, AWrongCredentialFloodHoldsUpNoOtherPlayer)
 {
+    // Its 65 accounts are made within a minute: past the service's pace.
+    Restart({"--registrations-per-minute", "0"});
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
     const int victims = 64;
     for (int i = 0; i < victims; i++)

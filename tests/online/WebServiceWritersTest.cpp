@@ -86,7 +86,10 @@ TEST(WebServiceWriterTurns, ManyWritersAtOnceAreAllServedWithoutSQLitesBackOff)
     const std::string folder = pattern;
     ToolServer server;
     server.CaptureErrors(true);
-    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "600"})) << server.Error();
+    // Its sixteen writers sign up from one address: past an address's bound.
+    ASSERT_TRUE(server.Start("cribbage-webservice",
+                             {"--data", folder, "--seconds", "600", "--registrations-per-address", "0"}))
+        << server.Error();
     const int clients = 16, forms = 25;
     auto name = [](int i) { return "Writer" + std::to_string(i); };
     auto credential = [](int i) { return "G_" + std::to_string(200000 + i); };
