@@ -556,11 +556,13 @@ bool MpPreGameControl::IncomingMessageForClient(const MpBasePeerID* sender, int 
         return true;
     }
     case START_GAME_C:
+        // The host stamped its own when it sent this. A player that takes it
+        // before it knows everybody pressed Start starts on the host's first
+        // game message instead: its report names the same game all the same.
+        if (!hosting) StampGameStart(b, size);
         if (startState == 1 || (startState == 0 && startTime > 0) || preGameState == 8)
         {
             Note("Client> START_GAME:");
-            // The host stamped its own when it sent this.
-            if (!hosting) StampGameStart(b, size);
             startState = 2;
             return true;
         }

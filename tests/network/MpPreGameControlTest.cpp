@@ -533,6 +533,12 @@ TEST_F(MpPreGameControlTest, BothPlayersPressStartAndTheirGamesStart)
     StartTwo();
     ASSERT_TRUE(Ready());
     EXPECT_EQ(sides[0]->session->GetPreGameState(), 9);
+    // A start that comes before the player knows everybody pressed Start is
+    // refused, but the game it starts on the host's first move carries its stamp.
+    const char early[] = "2026-01-02 03:04:05";
+    EXPECT_FALSE(sides[1]->session->IncomingMessageForClient(&sides[1]->session->GetOwnPeerID(), 0, START_GAME_C, early,
+                                                             sizeof(early)));
+    EXPECT_EQ(sides[1]->session->GetGameStart(), std::string(early));
     StartGames();
     for (auto& side : sides)
         EXPECT_EQ(side->calls.order.back(), "start");
