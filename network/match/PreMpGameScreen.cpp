@@ -301,7 +301,13 @@ void PreMpGameCC::StartingCB(void*)
 void PreMpGameCC::TickCB()
 {
     MpPreGameControl* session = PreMpGameSession(m_game);
-    if (session) session->OnTickCB();
+    if (!session) return;
+    session->OnTickCB();
+    // A side whose report was answered before the other's came in asks for
+    // the new levels again once every player's details are in: every
+    // program is back at the match then, so every report has gone out.
+    if (session->HaveAllDetails())
+        if (Mp* mp = GetMp()) mp->ResendGameReportForLevels();
 }
 
 void PreMpGameCC::RenderCB(_MWinRenderStage) {}
@@ -797,11 +803,6 @@ void PreMpGameCC::ReturnToScreenCB(MpPreGameControl* session, void* context)
         return;
     }
     DebugNoteWithCaller(ENG_FN, "Returning to mp pmg screen...");
-    // A side whose report was answered before the other's came in asks for
-    // the new levels again: the host hands out the players' levels with their
-    // details, which the players ask for again from here on, and a guest
-    // keeps its own.
-    if (Mp* mp = self->GetMp()) mp->ResendGameReportForLevels();
     self->DeleteSavedGame();
     self->EndMatch(session);
     session->ResetForRestartingAfterGameEnd();

@@ -174,10 +174,10 @@ class Mp
     bool SubmitGameChatTextsToServer(int minimumLines, EngUInt16 unused1, EngUInt16 unused2);
     // The web site counts a rated game once both players have reported it,
     // and only the later report is answered with the new levels. A side that
-    // reported first sends the very same report once more on the way back to
-    // the match, when the other's is in: a repeat of its own report, never
-    // another's. True when levels came back; a no-op without a report
-    // waiting for them.
+    // reported first sends the very same report once more when it is back at
+    // the match with every player's details, so the other's is in: a repeat
+    // of its own report, never another's. True when levels came back; a
+    // no-op without a report waiting for them.
     bool ResendGameReportForLevels();
     bool NetworkGameHasBeenFinished();
 

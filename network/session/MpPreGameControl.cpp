@@ -197,6 +197,7 @@ void MpPreGameControl::FullReset(bool firstTime)
     avatarRebuildRequest = 0;
     allPressedStart = 0;
     nextDetailsCheck = 0;
+    levelsTaken = 0;
     memset(logFlags, 0, sizeof(logFlags));
     memset(logThrottles, 0, sizeof(logThrottles));
     memset(serverPlayerInfo, 0, sizeof(serverPlayerInfo));

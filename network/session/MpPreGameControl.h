@@ -607,6 +607,9 @@ class MpPreGameControl
     bool LocalPlayerSettingsUpdated(char send);
     bool SendLocalPlayerSettingsToServer();
     bool UpdateExtraPlayerDetailsOnServer(int player);
+    // A player's record takes the levels of the host's details, unless this
+    // program took newer ones from its own report; true when they changed.
+    bool TakeHostsLevels(int player, const _MpPgPlayerDetails& incoming);
     // Chat: the host relays every line to all players and keeps it.
     bool SendChatTextToAllPlayers(char system, int target, int excluded, const char* text);
     bool ProcessServerChatMessage(const void* data, EngUInt32 size);
@@ -784,6 +787,10 @@ class MpPreGameControl
     // "No client anymore." was logged and the peer has not come back since:
     // a session left without its peer says so once, not at every tick.
     char noPeerLogged = 0;
+    // This program's own report of the last game was answered with the
+    // players' levels (in serverPlayerInfo): a player keeps them over the
+    // host's until the next game starts.
+    char levelsTaken = 0;
     _MpPgScreenCallbacks screenCallbacks;
     MpPgSetupResultCB setupResultCB;
     void* setupResultContext;

@@ -556,11 +556,13 @@ bool MpPreGameControl::IncomingMessageForClient(const MpBasePeerID* sender, int 
         return true;
     }
     case START_GAME_C:
+        // The host stamped its own when it sent this. A player that takes it
+        // before it knows everybody pressed Start starts on the host's first
+        // game message instead: its report names the same game all the same.
+        if (!hosting) StampGameStart(b, size);
         if (startState == 1 || (startState == 0 && startTime > 0) || preGameState == 8)
         {
             Note("Client> START_GAME:");
-            // The host stamped its own when it sent this.
-            if (!hosting) StampGameStart(b, size);
             startState = 2;
             return true;
         }
@@ -664,6 +666,23 @@ bool MpPreGameControl::UpdateExtraPlayerDetailsOnServer(int player)
     return true;
 }
 
+bool MpPreGameControl::TakeHostsLevels(int player, const _MpPgPlayerDetails& incoming)
+{
+    // Levels this program took from its own report of the last game are
+    // news the host may not have yet: they stay.
+    _MpPgPlayerDetails& stored = playerDetails[player];
+    if (levelsTaken)
+    {
+        stored.rating = serverPlayerInfo[player].rating;
+        stored.previousRating = serverPlayerInfo[player].previousRating;
+        return false;
+    }
+    if (stored.rating == incoming.rating && stored.previousRating == incoming.previousRating) return false;
+    stored.rating = incoming.rating;
+    stored.previousRating = incoming.previousRating;
+    return true;
+}
+
 bool MpPreGameControl::MessagesProcessIncomingPlayerDetailsMessage(const EngUInt8* message, char atHost)
 {
     if (!message)
@@ -685,6 +704,8 @@ bool MpPreGameControl::MessagesProcessIncomingPlayerDetailsMessage(const EngUInt
     if (playerDetails[player].state > MPPG_DETAILS_RECEIVED)
     {
         Note("MPPG> Already have details for player %d (filled:%d).", player, (int)playerDetails[player].state);
+        // Levels move between games: a player takes the host's news of them.
+        if (!atHost && !hosting && TakeHostsLevels(player, incoming)) RequestScreenButtonsUpdate();
         return true;
     }
     if (!Lock()) return false;
@@ -697,12 +718,20 @@ bool MpPreGameControl::MessagesProcessIncomingPlayerDetailsMessage(const EngUInt
         EngUInt8 state = stored.state;
         stored = incoming;
         stored.state = state;
-        if (atHost) UpdateExtraPlayerDetailsOnServer(player);
-        // The relayed copy carries what the host adds.
+        if (atHost)
+            UpdateExtraPlayerDetailsOnServer(player);
+        else if (!hosting)
+            TakeHostsLevels(player, incoming);
+        stored.state = MPPG_DETAILS_RECEIVED;
+    }
+    // The relayed copy carries what the host keeps, never the sender's own
+    // record: a player does not know its levels, and a second copy of its
+    // details would hand out none.
+    if (atHost)
+    {
         EngUInt8 wire[MPPG_PLAYER_DETAILS_SIZE];
         MpPgPlayerDetailsWrite(&stored, wire);
         memcpy(copy + 4 + 4, wire + 4, 180);
-        stored.state = MPPG_DETAILS_RECEIVED;
     }
     // The GUID text names the player's peer when it has none yet.
     char* end = nullptr;

@@ -681,6 +681,8 @@ bool MpPreGameControl::StartGame()
     if (ok)
     {
         startState = 10;
+        // The next levels come with this game's report.
+        levelsTaken = 0;
         AvatarsFreeData();
         if (screenCallbacks.waitedOn) screenCallbacks.waitedOn(this, 1, screenCallbacks.context);
         if (Mp* owner = game ? NetworkView(game)->GetMp(1) : nullptr) owner->NewGameStarted();
@@ -761,13 +763,38 @@ bool MpPreGameControl::UpdatePlayersRatings(int count, const EngUInt16* ratings)
     }
     for (int i = 0; i < count; i++)
     {
-        serverPlayerInfo[i].previousRating = serverPlayerInfo[i].rating;
-        serverPlayerInfo[i].rating = ratings[i];
-        UpdateExtraPlayerDetailsOnServer(i);
-        Note("MPPG> Ratings for %s: %u (%u)", playerDetails[i].name, (unsigned)serverPlayerInfo[i].rating,
-             (unsigned)serverPlayerInfo[i].previousRating);
+        _MpPgServerPlayerInfo& info = serverPlayerInfo[i];
+        const _MpPgPlayerDetails& shown = playerDetails[i];
+        if (hosting || !shown.rating)
+            info.previousRating = info.rating;
+        else
+            // A player knows the levels its screen shows, which the host
+            // sent: the level before this game, or this game's already.
+            info.previousRating = shown.rating == ratings[i] ? shown.previousRating : shown.rating;
+        info.rating = ratings[i];
+        if (hosting)
+            UpdateExtraPlayerDetailsOnServer(i);
+        else
+        {
+            playerDetails[i].rating = info.rating;
+            playerDetails[i].previousRating = info.previousRating;
+        }
+        Note("MPPG> Ratings for %s: %u (%u)", playerDetails[i].name, (unsigned)info.rating,
+             (unsigned)info.previousRating);
     }
+    levelsTaken = 1;
     Note("MPPG> Updated all players ratings.");
+    // The host hands the new levels to players who have its details already.
+    if (hosting && MpBaseIsPeerOk(&peer))
+        for (int i = 0; i < count; i++)
+        {
+            if (playerDetails[i].state < MPPG_DETAILS_COMPLETE) continue;
+            _MpPgPlayerDetails copy = playerDetails[i];
+            copy.state = 0;
+            EngUInt8 message[MPPG_MSG_PLAYER_DETAILS_SIZE];
+            MpPgMsgPlayerDetailsWrite(i, &copy, message);
+            MessagesSendMessageFromServerToOtherPlayers(localPlayerNum, PLAYER_DETAILS_C, message, sizeof(message));
+        }
     return true;
 }
 

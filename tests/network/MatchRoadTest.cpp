@@ -74,6 +74,13 @@ class ReportsInOrder
         }
         return true;
     }
+    // The next game's reports are held in the same order.
+    void Again()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        first_in = false;
+        held = httplib::Request();
+    }
     ServiceRelay host_side, guest_side;
 
   private:
@@ -172,8 +179,13 @@ class MatchRoadTest : public ::testing::Test
         ASSERT_TRUE(host->Ok("lobby accept")) << host->Failure();
         ASSERT_TRUE(Both(*host, *guest, UntilCommand("seated", "2"))) << host->Failure() << guest->Failure();
         ASSERT_TRUE(host->Ok("lobby start")) << host->Failure();
+        PlayTheNextGame();
+    }
 
-        // Both on the pre-game screen with the host's record; each presses its Start.
+    // Both on the pre-game screen with the host's record; each presses its
+    // Start and plays the game to its end.
+    void PlayTheNextGame()
+    {
         ASSERT_TRUE(Both(*host, *guest, UntilCommand("pregame", "details"))) << host->Failure() << guest->Failure();
         ASSERT_TRUE(Both(*host, *guest, UntilCommand("screen", "PRMP"))) << host->Failure() << guest->Failure();
         ASSERT_TRUE(Both(*host, *guest, UntilCommand("button Start", "shown active Start")))
@@ -194,8 +206,8 @@ class MatchRoadTest : public ::testing::Test
     }
 
     // The menu key at the table of the finished game goes back to the match,
-    // where both show the tallies: the host is player 0, and a win by more
-    // than 30 points counts twice.
+    // where both show the match's tallies: the host is player 0, and a win by
+    // more than 30 points counts twice.
     void BackToThePreGameScreen()
     {
         ASSERT_TRUE(Both(*host, *guest, "autoplay off")) << host->Failure() << guest->Failure();
@@ -204,10 +216,10 @@ class MatchRoadTest : public ::testing::Test
         ASSERT_TRUE(Both(*host, *guest, "keyup 27")) << host->Failure() << guest->Failure();
         ASSERT_TRUE(Both(*host, *guest, UntilCommand("screen", "PRMP"))) << host->Failure() << guest->Failure();
         const int winner_games = std::max(own, opp) > std::min(own, opp) + 30 ? 2 : 1;
-        const int winner_skunks = winner_games - 1;
-        const std::string tallies = host_won
-                                        ? std::to_string(winner_games) + " " + std::to_string(winner_skunks) + " 0 0"
-                                        : "0 0 " + std::to_string(winner_games) + " " + std::to_string(winner_skunks);
+        won_games[host_won ? 0 : 1] += winner_games;
+        won_skunks[host_won ? 0 : 1] += winner_games - 1;
+        const std::string tallies = std::to_string(won_games[0]) + " " + std::to_string(won_skunks[0]) + " " +
+                                    std::to_string(won_games[1]) + " " + std::to_string(won_skunks[1]);
         ASSERT_TRUE(Both(*host, *guest, UntilCommand("tallies", tallies))) << host->Failure() << guest->Failure();
         ASSERT_TRUE(Both(*host, *guest, UntilCommand("pregame", "details"))) << host->Failure() << guest->Failure();
         // The panels show the tallies once the players' settings are in again.
@@ -220,6 +232,7 @@ class MatchRoadTest : public ::testing::Test
     std::unique_ptr<DrivenProgram> host, guest;
     int own = -1, opp = -1;
     bool host_won = false;
+    int won_games[2] = {0, 0}, won_skunks[2] = {0, 0}; // the host's and the guest's in this match
 
     static std::string folder;
     static ToolServer* lobby;
@@ -271,7 +284,7 @@ TEST_F(MatchRoadTest, AGamePlayedFromThePreGameScreenReturnsThereTalliedAndRepor
 // winner gains 16, the loser loses 16) and keeps the game once in both
 // players' recent games, as each player's profile fetches them. Whichever
 // report reached the service first, both pre-game screens show both players'
-// new levels once back at the match.
+// new levels once back at the match, and again after the match's second game.
 void MatchRoadTest::RatedGameWithTheReportsInOrder(bool host_first, const std::string& host_name,
                                                    const std::string& guest_name)
 {
@@ -301,7 +314,30 @@ void MatchRoadTest::RatedGameWithTheReportsInOrder(bool host_first, const std::s
     EXPECT_EQ(first->Get("log No ratings returned."), "1") << first->Player();
     for (DrivenProgram* p : {host.get(), guest.get()})
         EXPECT_EQ(p->Get("log MPPG> Updated all players ratings."), "1") << p->Player();
-    // Neither report was refused: the service took each with its sender's credential.
+
+    // The match's second game, its reports in the same order: both screens
+    // show the levels the service now holds for both players.
+    relays.Again();
+    PlayTheNextGame();
+    if (HasFatalFailure()) return;
+    BackToThePreGameScreen();
+    if (HasFatalFailure()) return;
+    // Each side takes the levels once more, the first side when it asks again.
+    for (DrivenProgram* p : {host.get(), guest.get()})
+        EXPECT_TRUE(p->Until("log MPPG> Updated all players ratings.", "2", 60)) << p->Player();
+    EXPECT_EQ(first->Get("log No ratings returned."), "2") << first->Player();
+    std::string second;
+    for (DrivenProgram* p : {host.get(), guest.get()})
+    {
+        std::istringstream rating(p->Get("rating"));
+        std::string level, played;
+        rating >> level >> played;
+        EXPECT_EQ(played, "2") << p->Player() << ": " << p->Get("rating") << "\n" << p->LogTail(150);
+        second += (second.empty() ? "" : " ") + level;
+    }
+    for (DrivenProgram* p : {host.get(), guest.get()})
+        EXPECT_TRUE(p->Until("levels", second, 60)) << p->Player() << ": " << p->Get("levels");
+    // Neither side's reports were refused: the service took each with its sender's credential.
     for (DrivenProgram* p : {host.get(), guest.get()})
     {
         EXPECT_EQ(p->Get("popupsseen Could not submit games results."), "0") << p->Player();

@@ -533,6 +533,12 @@ TEST_F(MpPreGameControlTest, BothPlayersPressStartAndTheirGamesStart)
     StartTwo();
     ASSERT_TRUE(Ready());
     EXPECT_EQ(sides[0]->session->GetPreGameState(), 9);
+    // A start that comes before the player knows everybody pressed Start is
+    // refused, but the game it starts on the host's first move carries its stamp.
+    const char early[] = "2026-01-02 03:04:05";
+    EXPECT_FALSE(sides[1]->session->IncomingMessageForClient(&sides[1]->session->GetOwnPeerID(), 0, START_GAME_C, early,
+                                                             sizeof(early)));
+    EXPECT_EQ(sides[1]->session->GetGameStart(), std::string(early));
     StartGames();
     for (auto& side : sides)
         EXPECT_EQ(side->calls.order.back(), "start");
@@ -943,6 +949,86 @@ TEST_F(MpPreGameControlTest, ThePlayersListsShowNamesLevelsAndChanges)
     ASSERT_TRUE(TickUntil([&] { return host.GetPlayersTabPanelCellColour(-1, 1, 1) != nullptr; }));
     const float* gone = host.GetPlayersTabPanelCellColour(-1, 1, 1);
     EXPECT_FLOAT_EQ(gone[3], 0.3f);
+}
+
+// After a rated game each program takes the players' new levels when its own
+// report is answered (at the game's end, or when it asks again on its way
+// back), while both come back to the match and take the players' details
+// again, in either order and at any time in between. Every order ends with
+// both screens' Level cells showing both new levels, one risen and one fallen.
+TEST_F(MpPreGameControlTest, NewLevelsReachBothScreensWhateverTheOrderOfArrivals)
+{
+    // H and G: the host and the guest take the levels; "H back" and "G back":
+    // each comes back to the match; "tick": one round of both ticks; "in":
+    // both have all details again.
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> steps;
+    } cases[] = {
+        {"guest's report first, the host back first", {"H", "H back", "tick", "G", "G back", "in"}},
+        {"guest's report first, the guest back first", {"H", "G", "G back", "tick", "H back", "in"}},
+        {"guest's report first, both back at once", {"H", "G", "G back", "H back", "in"}},
+        {"guest's report first, its answer while the details travel", {"H", "H back", "G back", "tick", "G", "in"}},
+        {"guest's report first, the guest asks while the host takes its own",
+         {"H", "H back", "H tick", "pump", "G", "G back", "G tick", "pump", "in"}},
+        {"host's report first, the host back first", {"G", "H back", "tick", "G back", "in", "H"}},
+        {"host's report first, the guest back first", {"G", "G back", "tick", "H back", "in", "H"}},
+        {"host's report first, both back at once", {"G", "H back", "G back", "in", "H"}},
+        {"host's report first, its answer while the details travel", {"G", "H back", "G back", "tick", "H", "in"}},
+        {"only the host hears, once the details are in", {"H back", "G back", "in", "H"}},
+        {"only the host hears, before the guest is back", {"H back", "tick", "H", "G back", "in"}},
+    };
+    const EngUInt16 levels[2] = {52, 29}; // from 40 and 41: a rise and a fall
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (auto& side : sides)
+            side->session.reset();
+        sides.clear();
+        UseMemoryNetwork();
+        StartTwo();
+        ASSERT_TRUE(Ready());
+        StartGames();
+        Side& host = *sides[0];
+        Side& guest = *sides[1];
+        for (const std::string& step : c.steps)
+        {
+            if (step == "H" || step == "G")
+                ASSERT_TRUE((step == "H" ? host : guest).session->UpdatePlayersRatings(2, levels));
+            else if (step == "H back" || step == "G back")
+            {
+                Side& side = step == "H back" ? host : guest;
+                ReturnToScreenCB(side.session.get(), &side.calls);
+            }
+            else if (step == "tick")
+                Tick(0.05);
+            else if (step == "pump")
+                Pump();
+            else if (step == "H tick" || step == "G tick")
+            {
+                // One side's own details check, due now; nobody takes messages.
+                memory->Advance(MPPG_PRE_START_INTERVAL);
+                eng_main_time = PlatClockNowSeconds();
+                (step == "H tick" ? host : guest).session->OnTickCB();
+            }
+            else
+                ASSERT_TRUE(
+                    TickUntil([&] { return host.session->HaveAllDetails() && guest.session->HaveAllDetails(); }));
+        }
+        Tick(1.0);
+        for (Side* side : {&host, &guest})
+        {
+            MpPreGameControl& s = *side->session;
+            const char* who = side == &host ? "host" : "guest";
+            EXPECT_STREQ(s.GetPlayersTabPanelCellText(0, 0, 2), "52") << who;
+            EXPECT_STREQ(s.GetPlayersTabPanelCellText(1, 0, 2), "29") << who;
+            const float* rise = s.GetPlayersTabPanelCellColour(0, 0, 2);
+            const float* fall = s.GetPlayersTabPanelCellColour(1, 0, 2);
+            EXPECT_TRUE(rise && rise[0] < 0.5f) << who << ": the host's level rose";
+            EXPECT_TRUE(fall && fall[0] == 1.0f) << who << ": the guest's level fell";
+        }
+    }
 }
 
 TEST_F(MpPreGameControlTest, ChatLinesAreCheckedAndARepeatedSystemLineShowsOnce)

@@ -87,8 +87,8 @@ TEST(WebServiceWriterTurns, ManyWritersAtOnceAreAllServedWithoutSQLitesBackOff)
     ToolServer server;
     server.CaptureErrors(true);
     // Its sixteen writers sign up from one address: past an address's bound.
-    ASSERT_TRUE(server.Start("cribbage-webservice",
-                             {"--data", folder, "--seconds", "600", "--registrations-per-address", "0"}))
+    ASSERT_TRUE(
+        server.Start("cribbage-webservice", {"--data", folder, "--seconds", "600", "--registrations-per-address", "0"}))
         << server.Error();
     const int clients = 16, forms = 25;
     auto name = [](int i) { return "Writer" + std::to_string(i); };
