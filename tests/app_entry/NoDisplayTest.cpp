@@ -1,6 +1,7 @@
 // The program started where no window can be shown, or whose display goes
 // away after its check at start: it says so on standard error and ends with a
-// failure instead of waiting for ever on an unseen start-up dialog.
+// failure instead of waiting for ever on an unseen start-up dialog, with one
+// status, however far it got.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -88,20 +89,33 @@ TEST(NoDisplayTest, WithoutADisplayTheProgramSaysSoAndEndsWithAFailure)
     // is given more, but never the for ever it waited before.
     const int status = RunProgram(environment, 60, &errors);
     EXPECT_NE(status, -1) << "still running after 60 s";
-    EXPECT_NE(status, 0);
+    EXPECT_EQ(status, 1);
     EXPECT_NE(errors.find("Could not open a window: "), std::string::npos) << errors;
     EXPECT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
 }
+
+void StartWithDisplayGoneAfterCheck(const char* xvfb);
 
 // A display that is there for the check at start and gone for the first
 // window: an X server that ends when its first client leaves (as a server
 // that resets then does), the check being that client. SDL then falls back to
 // its offscreen driver without a word, where the start-up dialog would wait
 // unseen for ever.
-TEST(NoDisplayTest, ADisplayGoneAfterTheCheckEndsTheProgramWithTheSameMessage)
+TEST(NoDisplayTest, ADisplayGoneAfterTheCheckEndsTheProgramWithTheSameMessageAndStatus)
 {
     const char* xvfb = "/usr/bin/Xvfb";
     if (access(xvfb, X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+    // Where the program finds the display gone (the start-up dialog, or the
+    // server still ending as the dialog connects) varies from start to start.
+    for (int start = 0; start < 3; start++)
+    {
+        SCOPED_TRACE(start);
+        ASSERT_NO_FATAL_FAILURE(StartWithDisplayGoneAfterCheck(xvfb));
+    }
+}
+
+void StartWithDisplayGoneAfterCheck(const char* xvfb)
+{
     char pattern[] = "/tmp/cribbage-gonedisplay-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string home = pattern;
@@ -149,8 +163,8 @@ TEST(NoDisplayTest, ADisplayGoneAfterTheCheckEndsTheProgramWithTheSameMessage)
     std::string errors;
     const int status = RunProgram(environment, 120, &errors);
     EXPECT_NE(status, -1) << "still running after 120 s: a window nobody sees";
-    EXPECT_NE(status, 0);
-    EXPECT_NE(errors.find("Could not open a window: no display could be reached"), std::string::npos) << errors;
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(errors.find("Could not open a window: "), std::string::npos) << errors;
 
     kill(server, SIGKILL);
     waitpid(server, nullptr, 0);
