@@ -37,17 +37,11 @@ std::set<std::string> Windows()
     return ids;
 }
 
-// Ends a box process left showing its box: SIGTERM ends its box with it;
-// SIGKILL, should that fail, leaves the box to go with the X server.
-void EndBoxProcess(pid_t child)
+// Ends a box process left showing its box; its box, in a process group of
+// its own, goes with the X server.
+void KillBoxProcess(pid_t child)
 {
     int status = 0;
-    kill(child, SIGTERM);
-    for (int i = 0; i < 600; i++)
-    {
-        if (waitpid(child, &status, WNOHANG) == child) return;
-        usleep(100 * 1000);
-    }
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
 }
@@ -97,7 +91,7 @@ TEST(MessageBoxOnXTest, AHelpBoxShowsOnABareXServer)
     pid_t child = -1;
     int status = 0;
     const bool shown = StartBoxProcess("MessageBoxOnXTest.ShowsOneBoxWhenAskedTo", &child, &status);
-    if (shown) EndBoxProcess(child);
+    if (shown) KillBoxProcess(child);
     EXPECT_TRUE(shown) << "the message box failed and returned at once";
 }
 
@@ -136,7 +130,7 @@ TEST(MessageBoxOnXTest, ASignalEndsTheExitBox)
         if (!ended) usleep(20 * 1000);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
-    if (!ended) EndBoxProcess(child);
+    if (!ended) KillBoxProcess(child);
     ASSERT_TRUE(ended) << "still showing its exit box a minute after SIGTERM";
     printf("ended %.2f s after SIGTERM\n", seconds);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
