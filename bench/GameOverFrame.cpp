@@ -6,6 +6,8 @@
 // process CPU time of one iteration is the share of a core the screen takes
 // at sixty frames a second; the table's idle sleep is not counted.
 //   busy:1 - the player has just moved the mouse; busy:0 - left alone.
+// BM_DealtTableSecond is the same second of the dealt table before the game
+// is over, left alone: only its game time and clock turn over.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -60,6 +62,27 @@ Session* TheSession()
     return g_started ? &g_session : nullptr;
 }
 } // namespace
+
+// Comes first: the game-over case leaves the effect running.
+static void BM_DealtTableSecond(benchmark::State& state)
+{
+    Session* session = TheSession();
+    if (!session)
+    {
+        state.SkipWithError("the program did not reach its main menu");
+        return;
+    }
+    if (session->over || !session->DealTable())
+    {
+        state.SkipWithError("the program did not reach a dealt table");
+        return;
+    }
+    session->Second(false);
+    session->Second(false);
+    for (auto _ : state)
+        session->Second(false);
+}
+BENCHMARK(BM_DealtTableSecond)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime()->MeasureProcessCPUTime();
 
 static void BM_GameOverSecond(benchmark::State& state)
 {
