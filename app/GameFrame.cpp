@@ -23,6 +23,7 @@
 #include "EngMath.h"
 #include "EngMemory.h"
 #include "EngMisc.h"
+#include "EngRenderAccess.h"
 #include "EngWindow.h"
 #include "GenClass.h"
 #include "Game.h"
@@ -493,6 +494,9 @@ void Game::RenderScene(char board_only)
     if (m_cribbage) m_cribbage->SceneButtonsRender();
     if (m_cards) m_cards->RenderEnd();
     if (m_cribbage) m_cribbage->RenderOverlay();
+    // The table above stays still while the player leaves it alone; the
+    // clock, the game time and the game-over effects below move over it.
+    EngRenderMarkStillEnd();
     if (m_game_misc) m_game_misc->Render();
     if (m_cribbage && m_cribbage->GetEffects()) m_cribbage->GetEffects()->Render();
     if (m_mp) m_mp->Render();

@@ -53,7 +53,7 @@ char MainCreateAndInitMainProgram(void* instance, char* command_line, int* exit_
             fprintf(stderr, "Could not open a window: %s\n", reason);
             DebugError(ENG_FN, "Could not open a window: %s", reason);
             engine_services_ready = false;
-            if (exit_code) *exit_code = 1;
+            if (exit_code) *exit_code = PLAT_DISPLAY_NONE_STATUS;
             return 0;
         }
         // The objects of the whole run exist before the program object.
@@ -77,7 +77,8 @@ char MainCreateAndInitMainProgram(void* instance, char* command_line, int* exit_
     if (result == 0)
     {
         DebugError(ENG_FN, "Init Failed");
-        if (exit_code) *exit_code = -1;
+        // The display gone by the start-up dialog ends as it does at the check.
+        if (exit_code) *exit_code = PlatDisplayNoWindowReported() ? PLAT_DISPLAY_NONE_STATUS : -1;
     }
     else if (exit_code)
         *exit_code = 0; // a quiet stop

@@ -1,5 +1,6 @@
 #include "PlatAudio.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +32,9 @@ const EngUInt32 k_max_rate = 192000;
 const int k_default_rate = 44100;
 const int k_default_channels = 2;
 
+// How long the device plays silence before it is paused.
+const Uint32 k_pause_after_ms = 500;
+
 struct Device
 {
     bool started = false;
@@ -38,13 +42,35 @@ struct Device
     int rate = k_default_rate;
     int channels = k_default_channels;
     PlatAudioMixer mixer;
+    // Paused: the pausing thread holds the device's lock, on which the
+    // audio thread then waits (a paused SDL device alone still wakes its
+    // thread for every buffer of silence).
+    bool paused = false;
+    SDL_threadID holder = 0;
+    Uint32 silent_since = 0; // 0: a voice was playing at the last look
 };
 Device g_device;
 int g_device_opens = 0;
+// Another thread waits for the lock of the paused device.
+std::atomic<bool> g_resume_wanted{false};
+
+void Resume()
+{
+    if (!g_device.paused) return;
+    SDL_PauseAudioDevice(g_device.id, 0);
+    g_device.paused = false;
+    g_device.silent_since = 0;
+    g_resume_wanted = false;
+    SDL_UnlockAudioDevice(g_device.id);
+}
 
 void Lock(const PlatAudioMixer* mixer)
 {
-    if (mixer && mixer->device) SDL_LockAudioDevice(mixer->device);
+    if (!mixer || !mixer->device) return;
+    // The pausing thread holds the lock already (it is recursive); any other
+    // waits until that thread's next look gives the device back.
+    if (g_device.paused && mixer->device == g_device.id && SDL_ThreadID() != g_device.holder) g_resume_wanted = true;
+    SDL_LockAudioDevice(mixer->device);
 }
 void Unlock(const PlatAudioMixer* mixer)
 {
@@ -88,6 +114,8 @@ PlatAudioResult OpenDevice(int rate, int channels, char* error, size_t error_siz
 
 void CloseDevice()
 {
+    // The audio thread must be free to end.
+    Resume();
     if (g_device.id) SDL_CloseAudioDevice(g_device.id);
     g_device.id = 0;
     g_device.mixer.device = 0;
@@ -236,6 +264,8 @@ void PlatAudioVoiceDestroy(PlatAudioVoice* voice)
 void PlatAudioVoicePlay(PlatAudioVoice* voice)
 {
     if (!voice) return;
+    if (g_device.paused && voice->mixer && voice->mixer->device == g_device.id && SDL_ThreadID() == g_device.holder)
+        Resume();
     Lock(voice->mixer);
     voice->position = 0;
     voice->playing = voice->frames > 0;
@@ -348,6 +378,41 @@ void PlatAudioStop()
     g_device.started = false;
     g_device.rate = k_default_rate;
     g_device.channels = k_default_channels;
+}
+
+void PlatAudioPauseWhenSilent()
+{
+    if (!g_device.started || !g_device.id) return;
+    if (g_device.paused)
+    {
+        if (g_resume_wanted && SDL_ThreadID() == g_device.holder) Resume();
+        return;
+    }
+    SDL_LockAudioDevice(g_device.id);
+    bool playing = false;
+    for (const PlatAudioVoice* v = g_device.mixer.voices; v && !playing; v = v->next)
+        playing = v->playing != 0;
+    const Uint32 now = SDL_GetTicks();
+    if (playing || g_device.silent_since == 0)
+    {
+        g_device.silent_since = playing ? 0 : (now ? now : 1);
+        SDL_UnlockAudioDevice(g_device.id);
+        return;
+    }
+    if (now - g_device.silent_since < k_pause_after_ms)
+    {
+        SDL_UnlockAudioDevice(g_device.id);
+        return;
+    }
+    // The lock stays held until a sound plays.
+    SDL_PauseAudioDevice(g_device.id, 1);
+    g_device.paused = true;
+    g_device.holder = SDL_ThreadID();
+}
+
+bool PlatAudioIsPaused()
+{
+    return g_device.paused;
 }
 
 bool PlatAudioIsStarted()

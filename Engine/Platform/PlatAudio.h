@@ -111,6 +111,13 @@ PlatAudioResult PlatAudioSetFormat(int rate, int channels, char* error, size_t e
 // not freed: their owners free them.
 void PlatAudioStop();
 bool PlatAudioIsStarted();
+// Called by the thread that plays the sounds, at every pass of its loop: once
+// no voice has played for half a second the device is paused, and its audio
+// thread sleeps instead of waking for every buffer of silence. The next
+// sound played from this thread goes on at once; another thread that plays
+// one (or changes a voice) waits until this thread's next call.
+void PlatAudioPauseWhenSilent();
+bool PlatAudioIsPaused();
 // How many times a device was opened since the process began.
 int PlatAudioGetDeviceOpensForTests();
 // The device's mixer (null when not started).

@@ -80,8 +80,19 @@ bool PlatDisplayDriverShowsWindows(char* reason, int reason_size)
     return false;
 }
 
+namespace
+{
+bool g_no_window_reported = false;
+}
+
+bool PlatDisplayNoWindowReported()
+{
+    return g_no_window_reported;
+}
+
 void PlatDisplayFormatNoWindow(const char* reason, char* text, int text_size)
 {
+    g_no_window_reported = true;
     if (text && text_size > 0) snprintf(text, (size_t)text_size, "Could not open a window: %s", reason ? reason : "");
 }
 

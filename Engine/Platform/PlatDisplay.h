@@ -42,6 +42,12 @@ bool PlatDisplayDriverShowsWindows(char* reason, int reason_size);
 // write it alike.
 void PlatDisplayFormatNoWindow(const char* reason, char* text, int text_size);
 
+// Whether a window of this run refused to open for want of a display (its
+// line was made). A start that ends so ends with the status of a start
+// without a display, PLAT_DISPLAY_NONE_STATUS, wherever it found out.
+bool PlatDisplayNoWindowReported();
+#define PLAT_DISPLAY_NONE_STATUS 1
+
 // Test support: the video driver taken as SDL's choice, and whether it was
 // asked for, in place of SDL's own answer and the environment (null brings
 // them back).

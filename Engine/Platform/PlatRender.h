@@ -178,6 +178,17 @@ class PlatRenderBackend
     // The screen may no longer show the last frame (the window was uncovered):
     // the next frame is drawn whatever it holds.
     virtual void ForgetShownFrame() {}
+    // In a frame at rest, the still part of the picture (the scene) ends here
+    // and what moves over it (an effect, a clock) follows. A frame whose still
+    // part repeats the one last drawn is not drawn from its calls again: the
+    // picture kept of it covers the back buffer and only the rest is drawn.
+    // Only the first mark of a frame counts.
+    virtual void MarkStillEnd() {}
+    // What a back-end beneath the rest frames offers for that: a copy of the
+    // back buffer as drawn so far, and the back buffer covered by that copy
+    // (colour only; depth is left as it is). False when it cannot.
+    virtual bool SaveStill() { return false; }
+    virtual bool DrawStill() { return false; }
 };
 
 enum PlatRenderKind : int
@@ -211,6 +222,8 @@ struct PlatNullRenderRecord
     bool alpha_modulation = false;
     EngUInt32 last_clear = 0;
     int clears = 0, scenes = 0, draws = 0, presents = 0, syncs = 0;
+    // The still pictures kept of a frame at rest and drawn in place of its calls.
+    int still_saves = 0, still_draws = 0;
     // What the "driver" offers: the multisample counts a window can be made
     // with, and the most samples a device creation accepts.
     std::vector<int> sample_counts = {2, 4, 8};

@@ -143,6 +143,9 @@ class OpenGLBackend : public PlatRenderBackend
         for (const TextureInfo& texture : m_textures)
             glDeleteTextures(1, &texture.name);
         m_textures.clear();
+        if (m_still) glDeleteTextures(1, &m_still);
+        m_still = 0;
+        m_still_width = m_still_height = 0;
         SDL_GL_DeleteContext(m_context);
         m_context = nullptr;
     }
@@ -507,6 +510,72 @@ class OpenGLBackend : public PlatRenderBackend
     }
     void ReleaseSync() override {}
 
+    // The still picture is a texture as large as the back buffer, filled
+    // from it and drawn back over it texel for pixel, without blending.
+    bool SaveStill() override
+    {
+        if (!m_context || m_width < 1 || m_height < 1) return false;
+        if (!m_still || m_still_width != m_width || m_still_height != m_height)
+        {
+            if (!m_still) glGenTextures(1, &m_still);
+            glBindTexture(GL_TEXTURE_2D, m_still);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m_width, m_height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                         nullptr);
+            m_still_width = m_width;
+            m_still_height = m_height;
+        }
+        else
+            glBindTexture(GL_TEXTURE_2D, m_still);
+        glReadBuffer(GL_BACK);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, m_width, m_height);
+        glBindTexture(GL_TEXTURE_2D, m_bound);
+        if (glGetError() == GL_NO_ERROR) return true;
+        glDeleteTextures(1, &m_still);
+        m_still = 0;
+        m_still_width = m_still_height = 0;
+        return false;
+    }
+    bool DrawStill() override
+    {
+        if (!m_context || !m_still || m_still_width != m_width || m_still_height != m_height) return false;
+        // Everything that could change a pixel on its way is off; the
+        // settings come back through the setters afterwards.
+        for (Cap cap : {CAP_LIGHTING, CAP_DEPTH_TEST, CAP_BLEND, CAP_CULL_FACE, CAP_SCISSOR_TEST})
+            Enable(cap, false);
+        Enable(CAP_TEXTURE_2D, true);
+        UseColourMaterial(false);
+        const signed char modulation = m_modulation;
+        SetAlphaModulation(true);
+        glViewport(0, 0, m_width, m_height);
+        m_viewport_sent = false;
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0.0, (double)m_width, 0.0, (double)m_height, -1.0, 1.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        m_pixel_space = false;
+        m_pixel_space_dirty = m_projection_dirty = m_model_view_dirty = true;
+        glBindTexture(GL_TEXTURE_2D, m_still);
+        m_bound = m_still;
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        glBegin(GL_TRIANGLE_STRIP);
+        glTexCoord2f(0.0f, 0.0f);
+        glVertex2f(0.0f, 0.0f);
+        glTexCoord2f(1.0f, 0.0f);
+        glVertex2f((float)m_width, 0.0f);
+        glTexCoord2f(0.0f, 1.0f);
+        glVertex2f(0.0f, (float)m_height);
+        glTexCoord2f(1.0f, 1.0f);
+        glVertex2f((float)m_width, (float)m_height);
+        glEnd();
+        if (modulation >= 0) SetAlphaModulation(modulation != 0);
+        return glGetError() == GL_NO_ERROR;
+    }
+
     bool ReadPixel(int x, int y, EngUInt8 rgba[4]) override
     {
         if (!m_context || x < 0 || y < 0 || x >= m_width || y >= m_height) return false;
@@ -775,6 +844,8 @@ class OpenGLBackend : public PlatRenderBackend
     bool m_bgra_arrays = false;
     std::vector<float> m_positions;
     std::vector<GLubyte> m_colours;
+    GLuint m_still = 0; // the still picture kept of a frame at rest
+    int m_still_width = 0, m_still_height = 0;
 };
 } // namespace
 

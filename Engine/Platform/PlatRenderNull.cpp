@@ -222,6 +222,19 @@ class NullBackend : public PlatRenderBackend
         return !g_record.fail_sync;
     }
     void ReleaseSync() override { Call("ReleaseSync"); }
+    // The kept picture is only counted: nothing is drawn here.
+    bool SaveStill() override
+    {
+        Call("SaveStill");
+        g_record.still_saves++;
+        return true;
+    }
+    bool DrawStill() override
+    {
+        Call("DrawStill");
+        g_record.still_draws++;
+        return true;
+    }
     bool ReadPixel(int, int, EngUInt8 rgba[4]) override
     {
         rgba[0] = (EngUInt8)(g_record.last_clear >> 16);

@@ -12,6 +12,16 @@
 // setting that passes is followed, and a kept frame starts with the settings
 // in force when it began. Textures are the other input the calls do not show:
 // making, replacing or dropping one forgets the frame on screen.
+//
+// A still picture with something small moving over it (the game-over
+// sparkles, the clock over the table) differs from the frame on screen at
+// every step, and drawing it again from its calls costs as much as any other
+// frame. The program marks where its still part ends; when a frame is drawn,
+// the back buffer as it stands at the mark is copied aside (by the back-end
+// beneath), and a later frame whose calls up to the mark are the same bytes
+// covers the back buffer with that copy and draws only its calls after the
+// mark, from the settings in force at the mark. The calls after the mark must
+// leave depth alone (no depth-tested draw), since the copy holds colour only.
 #include <cstring>
 #include <vector>
 
@@ -39,6 +49,7 @@ enum Op : EngUInt32
     OP_TEXTURE,
     OP_CLEAR,
     OP_DRAW,
+    OP_MARK, // followed by the settings in force there
 };
 
 struct Scissor
@@ -246,8 +257,16 @@ class RestBackend : public PlatRenderBackend
     {
         m_keeping = true;
         m_kept.clear();
+        m_mark_at = 0;
         m_drawn_valid = false;
         Put(m_settings);
+    }
+    void MarkStillEnd() override
+    {
+        if (!Keeping() || m_mark_at) return;
+        Put(OP_MARK);
+        Put(m_settings);
+        m_mark_at = m_kept.size();
     }
     bool EndRestFrame() override
     {
@@ -261,7 +280,21 @@ class RestBackend : public PlatRenderBackend
         if (m_shown_valid && m_kept.size() == m_shown.size() &&
             memcmp(m_kept.data(), m_shown.data(), m_kept.size()) == 0)
             return true;
-        Replay();
+        const bool still_usable = m_mark_at && TailLeavesDepthAlone();
+        if (still_usable && m_still_valid && m_still.size() == m_mark_at &&
+            memcmp(m_kept.data(), m_still.data(), m_mark_at) == 0 && m_inner->DrawStill())
+        {
+            Settings at_mark;
+            memcpy(&at_mark, m_kept.data() + m_mark_at - sizeof(Settings), sizeof(Settings));
+            Apply(at_mark);
+            Replay(m_mark_at);
+        }
+        else
+        {
+            m_save_at_mark = still_usable;
+            Replay(sizeof(Settings));
+            m_save_at_mark = false;
+        }
         m_drawn.swap(m_kept);
         m_drawn_valid = true;
         return false;
@@ -279,7 +312,113 @@ class RestBackend : public PlatRenderBackend
         Put((EngInt32)(on ? 1 : 0));
     }
 
-    void Forget() { m_shown_valid = m_drawn_valid = false; }
+    void Forget() { m_shown_valid = m_drawn_valid = m_still_valid = false; }
+
+    // Whether the kept calls after the mark draw nothing with the depth test on.
+    bool TailLeavesDepthAlone() const
+    {
+        Settings at_mark;
+        memcpy(&at_mark, m_kept.data() + m_mark_at - sizeof(Settings), sizeof(Settings));
+        bool depth = at_mark.depth_test != 0;
+        size_t at = m_mark_at;
+        while (at < m_kept.size())
+        {
+            const EngUInt32 op = Take<EngUInt32>(&at);
+            switch (op)
+            {
+            case OP_DEPTH_TEST:
+                depth = Take<EngInt32>(&at) != 0;
+                break;
+            case OP_DRAW:
+            {
+                if (depth) return false;
+                at += 3 * sizeof(EngInt32);
+                const EngInt32 n = Take<EngInt32>(&at);
+                if (n > 0) at += sizeof(PlatVertex) * (size_t)n;
+                break;
+            }
+            default:
+                if (!Skip(op, &at)) return false;
+                break;
+            }
+        }
+        return true;
+    }
+
+    // Steps over the arguments of a call other than a draw; false for one not known.
+    static bool Skip(EngUInt32 op, size_t* at)
+    {
+        size_t size;
+        switch (op)
+        {
+        case OP_VIEWPORT:
+            size = sizeof(PlatViewport);
+            break;
+        case OP_TRANSFORM:
+            size = sizeof(EngInt32) + sizeof(PlatMatrix);
+            break;
+        case OP_LIGHTING:
+        case OP_DEPTH_TEST:
+        case OP_BLENDING:
+        case OP_CULL:
+        case OP_SPECULAR:
+        case OP_MULTISAMPLE:
+        case OP_ALPHA_MODULATION:
+        case OP_TEXTURE_FILTER:
+            size = sizeof(EngInt32);
+            break;
+        case OP_BLEND_FACTORS:
+            size = 2 * sizeof(EngInt32);
+            break;
+        case OP_SCISSOR:
+            size = sizeof(Scissor);
+            break;
+        case OP_MATERIAL:
+            size = sizeof(PlatMaterial);
+            break;
+        case OP_AMBIENT:
+            size = sizeof(EngUInt32);
+            break;
+        case OP_TEXTURE:
+            size = sizeof(PlatTextureHandle);
+            break;
+        case OP_CLEAR:
+            size = 2 * sizeof(EngInt32) + sizeof(float);
+            break;
+        case OP_MARK:
+            size = sizeof(Settings);
+            break;
+        default:
+            return false;
+        }
+        *at += size;
+        return true;
+    }
+
+    // Every setting sent again: after the still picture was drawn the
+    // back-end beneath stands wherever the last frame left it.
+    void Apply(const Settings& s)
+    {
+        PlatRenderBackend* out = m_inner;
+        out->SetViewport(s.viewport);
+        for (int i = 0; i < 3; i++)
+            out->SetTransform((PlatTransform)i, s.transforms[i]);
+        out->SetLighting(s.lighting != 0);
+        out->SetDepthTest(s.depth_test != 0);
+        out->SetBlending(s.blending != 0);
+        out->SetBlendFactors(s.blend_source, s.blend_destination);
+        out->SetCullMode(s.cull);
+        out->SetScissor(s.scissor.v[0] != 0, s.scissor.v[1], s.scissor.v[2], s.scissor.v[3], s.scissor.v[4]);
+        out->SetSpecular((s.specular & 1) != 0, (s.specular & 2) != 0);
+        out->SetMaterial(s.material);
+        out->SetAmbient(s.ambient);
+        for (int i = 0; i < 8; i++)
+            out->SetLight(i, s.light_on[i] ? &s.lights[i] : nullptr);
+        out->SetMultisample(s.multisample != 0);
+        out->SetAlphaModulation(s.alpha_modulation != 0);
+        out->SetTextureFilter(s.texture_filter != 0);
+        out->SetTexture(s.texture);
+    }
 
     void TexturesChange()
     {
@@ -292,7 +431,7 @@ class RestBackend : public PlatRenderBackend
     void DrawKept()
     {
         m_keeping = false;
-        Replay();
+        Replay(sizeof(Settings));
         m_kept.clear();
         m_drawn_valid = false;
     }
@@ -327,10 +466,11 @@ class RestBackend : public PlatRenderBackend
         return value;
     }
 
-    void Replay()
+    // From the given place in the kept calls (past the settings the frame
+    // started from, or past the mark).
+    void Replay(size_t at)
     {
         PlatRenderBackend* out = m_inner;
-        size_t at = sizeof(Settings); // the settings the frame started from
         std::vector<PlatVertex>& vertices = m_vertices;
         while (at < m_kept.size())
         {
@@ -431,6 +571,14 @@ class RestBackend : public PlatRenderBackend
                 out->DrawPrimitive(type, count, vertices.data(), format);
                 break;
             }
+            case OP_MARK:
+                at += sizeof(Settings);
+                if (m_save_at_mark && at == m_mark_at)
+                {
+                    m_still_valid = m_inner->SaveStill();
+                    if (m_still_valid) m_still.assign(m_kept.begin(), m_kept.begin() + (long)m_mark_at);
+                }
+                break;
             default:
                 return; // cannot happen: only this file writes the calls
             }
@@ -443,7 +591,13 @@ class RestBackend : public PlatRenderBackend
     std::vector<unsigned char> m_drawn; // the calls drawn for the frame to be presented
     std::vector<unsigned char> m_shown; // the calls of the frame on screen
     bool m_drawn_valid = false, m_shown_valid = false;
-    Settings m_settings; // as the calls so far left them
+    size_t m_mark_at = 0; // where the calls after the mark begin in m_kept; 0: no mark
+    // The calls up to the mark of the frame whose still picture the back-end
+    // beneath keeps, and whether it keeps one.
+    std::vector<unsigned char> m_still;
+    bool m_still_valid = false;
+    bool m_save_at_mark = false; // the replay copies the picture at the mark
+    Settings m_settings;         // as the calls so far left them
     std::vector<PlatVertex> m_vertices;
 };
 } // namespace

@@ -6,6 +6,7 @@
 #include "EngDebug.h"
 #include "EngMain.h"
 #include "EngProgram.h"
+#include "PlatDisplay.h"
 #include "PlatSignal.h"
 
 char EngMainCreateMainWindowAndDevice()
@@ -58,7 +59,8 @@ int WinMain(void* instance, void*, char* command_line, int)
         DebugError(ENG_FN, "Could not open a window: the game's window or its graphics device could not be made");
         EngMainShowPrematureExitMessage();
         MainDeleteMainProgram();
-        return -1;
+        // The display gone by the game's window ends as it does at the check.
+        return PlatDisplayNoWindowReported() ? PLAT_DISPLAY_NONE_STATUS : -1;
     }
     eng_main_program->RunMainLoop();
     MainDeleteMainProgram();

@@ -13,6 +13,7 @@
 #include "EngMisc.h"
 #include "EngRenderAccess.h"
 #include "EngWindow.h"
+#include "PlatAudio.h"
 #include "PlatClock.h"
 #include "PlatPower.h"
 #include "PlatSignal.h"
@@ -324,6 +325,8 @@ char EngProgram::DoConstantFrameRateTick()
             DebugNote("Exiting as no eng_main_program.");
             return 0;
         }
+        // The sounds are played from this loop; between them the device rests.
+        PlatAudioPauseWhenSilent();
     }
 
     EngMainUpdateTime();

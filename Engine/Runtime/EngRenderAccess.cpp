@@ -14,3 +14,8 @@ bool EngRenderIsDX9()
 {
     return eng_main_program && eng_main_program->GetMainDeviceType() == ENG_DEVICE_DX9;
 }
+
+void EngRenderMarkStillEnd()
+{
+    if (PlatRenderBackend* backend = EngRenderGetBackend()) backend->MarkStillEnd();
+}

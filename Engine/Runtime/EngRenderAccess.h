@@ -8,3 +8,6 @@
 PlatRenderBackend* EngRenderGetBackend();
 // The renderer kind is Direct3D 9 (kind 1), the only one with an implementation.
 bool EngRenderIsDX9();
+// The still part of the frame being drawn ends here (see
+// PlatRenderBackend::MarkStillEnd); nothing happens without a device.
+void EngRenderMarkStillEnd();

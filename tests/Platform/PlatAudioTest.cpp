@@ -1,8 +1,13 @@
-// The mixer beneath the sounds, run on mixers of the test's own (no device thread), and the conversion of samples for
-// the device.
+// The mixer beneath the sounds, run on mixers of the test's own (no device thread), the conversion of samples for
+// the device, and the device's rest between sounds.
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
 #include <malloc.h>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -133,4 +138,84 @@ TEST(PlatAudioConvert, ALowRateSoundTakesRoomForItsFramesOnlyAndATooLongOneIsRef
               PLAT_AUDIO_TOO_LARGE);
     EXPECT_EQ(samples, nullptr);
     EXPECT_EQ(frames, 0u);
+}
+
+namespace
+{
+// How often the device's audio thread has given up the processor, or -1 when
+// it is not found: each wake for a buffer of sound counts once.
+long AudioThreadWakes()
+{
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return -1;
+    long wakes = -1;
+    while (dirent* entry = readdir(tasks))
+    {
+        if (entry->d_name[0] == '.') continue;
+        const std::string task = std::string("/proc/self/task/") + entry->d_name;
+        std::ifstream comm(task + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind("SDLAudio", 0) != 0) continue;
+        std::ifstream status(task + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) wakes = atol(line.c_str() + 24);
+    }
+    closedir(tasks);
+    return wakes;
+}
+
+double Seconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+// Between sounds the device is paused and its thread sleeps, where SDL's
+// paused device alone would still wake it for every buffer of silence; the
+// next sound plays at once.
+TEST(PlatAudioDevice, TheDeviceRestsWhileNoSoundPlaysAndASoundWakesIt)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    char error[256] = "";
+    if (PlatAudioStart(error, sizeof(error)) != PLAT_AUDIO_OK) GTEST_SKIP() << "no audio device: " << error;
+    int rate = 0, channels = 0;
+    PlatAudioGetDeviceFormat(&rate, &channels);
+    // A tenth of a second of sound.
+    std::vector<EngInt16> samples((size_t)rate / 10 * channels, 1000);
+    PlatAudioMixer* mixer = PlatAudioGetMixer();
+    PlatAudioVoice* voice = MakeVoice(mixer, samples);
+    PlatAudioVoicePlay(voice);
+    // The loop's calls: no pause while the sound plays.
+    const double start = Seconds();
+    while (!PlatAudioIsPaused() && Seconds() - start < 60.0)
+    {
+        const bool playing = PlatAudioVoiceIsPlaying(voice);
+        PlatAudioPauseWhenSilent();
+        if (playing)
+        {
+            EXPECT_FALSE(PlatAudioIsPaused());
+        }
+        usleep(10 * 1000);
+    }
+    ASSERT_TRUE(PlatAudioIsPaused());
+    EXPECT_FALSE(PlatAudioVoiceIsPlaying(voice));
+    const long before = AudioThreadWakes();
+    ASSERT_GE(before, 0) << "the audio thread was not found";
+    // Half a second of the loop going on: some twenty buffers' worth.
+    for (int i = 0; i < 50; i++)
+    {
+        PlatAudioPauseWhenSilent();
+        usleep(10 * 1000);
+    }
+    EXPECT_LE(AudioThreadWakes() - before, 2);
+    PlatAudioVoicePlay(voice);
+    EXPECT_FALSE(PlatAudioIsPaused());
+    const double played = Seconds();
+    while (PlatAudioVoiceIsPlaying(voice) && Seconds() - played < 60.0)
+        usleep(10 * 1000);
+    EXPECT_FALSE(PlatAudioVoiceIsPlaying(voice)) << "the sound did not play to its end";
+    PlatAudioVoiceDestroy(voice);
+    PlatAudioStop();
 }

@@ -3,6 +3,7 @@
 // the calls that are drawn reach the back-end as the engine made them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -160,5 +161,63 @@ TEST_F(RestFrameTest, KeptCallsReachTheBackEndInTheirOrder)
           });
     EXPECT_EQ(drawn_at_read, 1);
     EXPECT_EQ(PlatNullRenderGetRecord()->draws, 2);
+}
+
+// A still scene with one quad moving over it: drawn whole once, its picture
+// kept at the mark; then each step covers the back buffer with that picture
+// and draws only the moving quad, from the settings the scene left.
+TEST_F(RestFrameTest, AStillSceneIsDrawnOnceAndOnlyWhatMovesOverItAfter)
+{
+    PlatNullRenderRecord* record = PlatNullRenderGetRecord();
+    auto step = [&](float moving_x, bool depth_tested = false)
+    {
+        return Frame(0.0f, true,
+                     [&]
+                     {
+                         backend->MarkStillEnd();
+                         backend->SetDepthTest(depth_tested);
+                         Quad(moving_x);
+                         backend->SetDepthTest(false);
+                     });
+    };
+    // The first frame starts from other settings than the next (see above).
+    step(300.0f);
+    step(300.0f);
+    EXPECT_EQ(record->still_saves, 2);
+    EXPECT_EQ(record->draws, 6);
+    for (int i = 1; i <= 3; i++)
+    {
+        const int draws = record->draws;
+        record->calls.clear();
+        EXPECT_FALSE(step(300.0f + i)) << i;
+        EXPECT_EQ(record->still_draws, i);
+        // The moving quad and the quad drawn after it, not the scene's.
+        EXPECT_EQ(record->draws, draws + 2) << i;
+        EXPECT_EQ(record->drawn.back()[0].x, 100.0f);
+        EXPECT_EQ(record->drawn[record->drawn.size() - 2][0].x, 300.0f + i);
+        // The settings at the mark come first: blending, left on by the scene.
+        const std::vector<std::string> lines = Drawing();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), "DrawStill");
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "SetBlending 1"), lines.end());
+    }
+    EXPECT_EQ(record->still_saves, 2);
+    // Nothing moved: left out as before.
+    EXPECT_TRUE(step(303.0f));
+    // Something drawn over the scene with the depth test on needs the
+    // scene's depth, which the picture does not keep: the whole frame draws.
+    const int draws = record->draws;
+    EXPECT_FALSE(step(304.0f, true));
+    EXPECT_EQ(record->draws, draws + 3);
+    EXPECT_EQ(record->still_draws, 3);
+    // A scene that changed is drawn whole and kept anew.
+    EXPECT_FALSE(Frame(1.0f, true, [&] { backend->MarkStillEnd(); }));
+    EXPECT_EQ(record->still_saves, 3);
+    // A texture replaced may have changed the scene's picture.
+    const EngUInt32 white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    backend->UpdateTexture(texture, 2, 2, white);
+    EXPECT_FALSE(Frame(1.0f, true, [&] { backend->MarkStillEnd(); }));
+    EXPECT_EQ(record->still_draws, 3);
+    EXPECT_EQ(record->still_saves, 4);
 }
 } // namespace

@@ -1,7 +1,9 @@
 // The dealt table at rest in the program's own main loop: once nothing has
 // moved and no input came for the idle time, frames that would show the same
 // picture are neither drawn nor presented; a pointer moved over a scene
-// button draws its hover in the very next pass.
+// button draws its hover in the very next pass. What moves over a still table
+// (the game time, the game-over sparkles) is drawn over the table's kept
+// picture, not with the table drawn again.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -13,6 +15,7 @@
 #include "Cards.h"
 #include "CribScreens.h"
 #include "Cribbage.h"
+#include "Effects.h"
 #include "EngDevice.h"
 #include "EngMain.h"
 #include "EngWindow.h"
@@ -108,6 +111,27 @@ class TableRestTest : public ::testing::Test
         return true;
     }
 
+    // A new game up to the dealt hand waiting for the player's discard, the
+    // computer's two cards laid away.
+    void DealAndWait(Cribbage* cribbage)
+    {
+        game->GetScreens()->GetMainCC()->StartNewGame(77);
+        _GameVars* vars = cribbage->GetGameVars();
+        // The player's cuts are taken with the Enter key until the hand is dealt.
+        for (int i = 0; i < 3000 && !(vars->GameState == GS_DISCARD && vars->DiscardStep == 3 && vars->HandInput[0]);
+             i++)
+        {
+            Passes(1);
+            if (!game->GetCards()->AnimIsAnyOn() &&
+                (vars->GameState == GS_CUT_FOR_DEALER || vars->GameState == GS_CUT_DECK))
+                cribbage->KeyPressed(13);
+        }
+        ASSERT_EQ(vars->GameState, GS_DISCARD);
+        for (int i = 0; i < 3000 && (vars->DiscardsDone[1] < 2 || game->GetCards()->AnimIsAnyOn()); i++)
+            Passes(1);
+        ASSERT_EQ(vars->DiscardsDone[1], 2);
+    }
+
     std::string home_dir;
     std::unique_ptr<ProgramHome> home;
     std::unique_ptr<Program> program;
@@ -116,28 +140,16 @@ class TableRestTest : public ::testing::Test
 
 TEST_F(TableRestTest, TheTableAtRestIsNotDrawnAgainAndAHoverDrawsAtOnce)
 {
-    game->GetScreens()->GetMainCC()->StartNewGame(77);
     Cribbage* cribbage = game->GetCribbage();
     _GameVars* vars = cribbage->GetGameVars();
-    // The player's cuts are taken with the Enter key until the hand is dealt.
-    for (int i = 0; i < 3000 && !(vars->GameState == GS_DISCARD && vars->DiscardStep == 3 && vars->HandInput[0]); i++)
-    {
-        Passes(1);
-        if (!game->GetCards()->AnimIsAnyOn() &&
-            (vars->GameState == GS_CUT_FOR_DEALER || vars->GameState == GS_CUT_DECK))
-            cribbage->KeyPressed(13);
-    }
-    ASSERT_EQ(vars->GameState, GS_DISCARD);
+    ASSERT_NO_FATAL_FAILURE(DealAndWait(cribbage));
     _SceneButton* discard = nullptr;
     for (int i = 0; i < cribbage->SceneButtonsGetCount(); i++)
         if (cribbage->SceneButtonsGetButton(i)->action == 7) discard = cribbage->SceneButtonsGetButton(i);
     ASSERT_NE(discard, nullptr);
 
-    // The computer lays its two cards away; then two seconds untouched: the
-    // table is at rest, and the passes go on ticking without drawing.
-    for (int i = 0; i < 3000 && (vars->DiscardsDone[1] < 2 || game->GetCards()->AnimIsAnyOn()); i++)
-        Passes(1);
-    ASSERT_EQ(vars->DiscardsDone[1], 2);
+    // Two seconds untouched: the table is at rest, and the passes go on
+    // ticking without drawing.
     Passes(120);
     ASSERT_TRUE(program->IsAtRest());
     PlatNullRenderRecord* record = PlatNullRenderGetRecord();
@@ -159,5 +171,56 @@ TEST_F(TableRestTest, TheTableAtRestIsNotDrawnAgainAndAHoverDrawsAtOnce)
     EXPECT_FALSE(program->IsAtRest());
     EXPECT_EQ(record->presents, presents + 1);
     EXPECT_FALSE(record->drawn.empty());
+}
+
+TEST_F(TableRestTest, OverAStillTableOnlyTheGameTimeAndTheSparklesAreDrawn)
+{
+    Cribbage* cribbage = game->GetCribbage();
+    ASSERT_NO_FATAL_FAILURE(DealAndWait(cribbage));
+    PlatNullRenderRecord* record = PlatNullRenderGetRecord();
+    // Each frame drawn in the given passes shows the table's kept picture
+    // with fewer draws than the whole frame takes; how many were drawn.
+    auto drawn_over_still = [&](int passes, int whole_frame_draws)
+    {
+        int frames = 0;
+        const int saves = record->still_saves;
+        for (int i = 0; i < passes; i++)
+        {
+            const int presents = record->presents, draws = record->draws, stills = record->still_draws;
+            Passes(1);
+            if (record->presents == presents) continue;
+            frames++;
+            EXPECT_EQ(record->still_draws, stills + 1) << "pass " << i << ": the table was drawn again";
+            EXPECT_LT(record->draws - draws, whole_frame_draws) << "pass " << i;
+        }
+        EXPECT_EQ(record->still_saves, saves) << "the table's picture was made again";
+        return frames;
+    };
+    // The whole frame, drawn once more when the window needs it.
+    auto whole_frame = [&]
+    {
+        const int draws = record->draws, saves = record->still_saves;
+        program->WindowNeedsPaint();
+        Passes(1);
+        EXPECT_EQ(record->still_saves, saves + 1);
+        return record->draws - draws;
+    };
+
+    // The game time turns over once a second.
+    game->GetUserOptions()->ShowTime = 1;
+    Passes(120);
+    ASSERT_TRUE(program->IsAtRest());
+    int whole = whole_frame();
+    EXPECT_GE(drawn_over_still(300, whole), 3);
+
+    // The game is over with the player's win: the sparkles step a few times a
+    // second over the table, which stays as it is.
+    game->GetUserOptions()->ShowTime = 0;
+    cribbage->GetEffects()->Start(1);
+    Passes(120);
+    ASSERT_TRUE(program->IsAtRest());
+    ASSERT_TRUE(cribbage->GetEffects()->GetWinEffect()->IsRunning());
+    whole = whole_frame();
+    EXPECT_GE(drawn_over_still(120, whole), 8);
 }
 } // namespace

@@ -1,12 +1,15 @@
 // The program started where no window can be shown, or whose display goes
 // away after its check at start: it says so on standard error and ends with a
-// failure instead of waiting for ever on an unseen start-up dialog.
+// failure instead of waiting for ever on an unseen start-up dialog, with one
+// status, however far it got.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -20,11 +23,23 @@ namespace
 {
 // Runs the program with the environment given; its exit status, and what it
 // wrote on standard error. Gives up (status -1, child killed) after
-// max_seconds: the program must not wait for a window nobody sees.
-int RunProgram(const std::vector<std::string>& environment, int max_seconds, std::string* errors)
+// max_seconds: the program must not wait for a window nobody sees. With
+// hold, standard error has room for one line when the program starts, and
+// is read only once hold has returned: the program's second line (the video
+// system's note as the start-up dialog opens, after the one as the display
+// is checked) waits until then.
+int RunProgram(const std::vector<std::string>& environment, int max_seconds, std::string* errors,
+               const std::function<void()>& hold = nullptr)
 {
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0) return -2;
+    if (hold)
+    {
+        const int room = (int)strlen("error: XDG_RUNTIME_DIR is invalid or not set in the environment.\n") + 10;
+        const int size = fcntl(pipe_fds[1], F_GETPIPE_SZ);
+        const std::string filler(size > room ? (size_t)(size - room) : 0, '#');
+        if (size <= room || write(pipe_fds[1], filler.data(), filler.size()) != (ssize_t)filler.size()) return -2;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
@@ -42,6 +57,7 @@ int RunProgram(const std::vector<std::string>& environment, int max_seconds, std
         close(pipe_fds[0]);
         return -2;
     }
+    if (hold) hold();
     // Standard error closes when the program ends: read until then, or until
     // the time is up.
     pollfd entry{pipe_fds[0], POLLIN, 0};
@@ -88,20 +104,35 @@ TEST(NoDisplayTest, WithoutADisplayTheProgramSaysSoAndEndsWithAFailure)
     // is given more, but never the for ever it waited before.
     const int status = RunProgram(environment, 60, &errors);
     EXPECT_NE(status, -1) << "still running after 60 s";
-    EXPECT_NE(status, 0);
+    EXPECT_EQ(status, 1);
     EXPECT_NE(errors.find("Could not open a window: "), std::string::npos) << errors;
     EXPECT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
 }
+
+void StartWithDisplayGoneAfterCheck(const char* xvfb, bool held);
 
 // A display that is there for the check at start and gone for the first
 // window: an X server that ends when its first client leaves (as a server
 // that resets then does), the check being that client. SDL then falls back to
 // its offscreen driver without a word, where the start-up dialog would wait
 // unseen for ever.
-TEST(NoDisplayTest, ADisplayGoneAfterTheCheckEndsTheProgramWithTheSameMessage)
+TEST(NoDisplayTest, ADisplayGoneAfterTheCheckEndsTheProgramWithTheSameMessageAndStatus)
 {
     const char* xvfb = "/usr/bin/Xvfb";
     if (access(xvfb, X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+    // The program finds the display gone at its check at start or, when the
+    // server ends only after the check, as its start-up dialog opens: the
+    // second is made sure of by holding the program back until the server
+    // has ended.
+    for (bool held : {false, true})
+    {
+        SCOPED_TRACE(held ? "the dialog finds the display gone" : "unheld");
+        ASSERT_NO_FATAL_FAILURE(StartWithDisplayGoneAfterCheck(xvfb, held));
+    }
+}
+
+void StartWithDisplayGoneAfterCheck(const char* xvfb, bool held)
+{
     char pattern[] = "/tmp/cribbage-gonedisplay-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string home = pattern;
@@ -145,14 +176,31 @@ TEST(NoDisplayTest, ADisplayGoneAfterTheCheckEndsTheProgramWithTheSameMessage)
     std::vector<std::string> environment = {"HOME=" + home,          "USER=Anna",
                                             "DISPLAY=" + display,    "PATH=/usr/bin:/bin",
                                             "SDL_AUDIODRIVER=dummy", "CRIBBAGE_RENDERER=null"};
-    if (const char* asan = getenv("ASAN_OPTIONS")) environment.push_back(std::string("ASAN_OPTIONS=") + asan);
+    // The status is the program's own: the sanitizer's leak report (SDL's
+    // D-Bus library leaves a buffer behind on this way out) would end it
+    // with status 1 whatever the program returned.
+    const char* asan = getenv("ASAN_OPTIONS");
+    environment.push_back(std::string("ASAN_OPTIONS=") + (asan && asan[0] ? std::string(asan) + ":" : "") +
+                          "detect_leaks=0");
     std::string errors;
-    const int status = RunProgram(environment, 120, &errors);
+    bool server_ended = false;
+    const int status = RunProgram(environment, 120, &errors,
+                                  held ? std::function<void()>(
+                                             [&]
+                                             {
+                                                 server_ended = waitpid(server, nullptr, 0) == server;
+                                                 if (server_ended) server = -1;
+                                             })
+                                       : nullptr);
+    if (held) EXPECT_TRUE(server_ended);
     EXPECT_NE(status, -1) << "still running after 120 s: a window nobody sees";
-    EXPECT_NE(status, 0);
-    EXPECT_NE(errors.find("Could not open a window: no display could be reached"), std::string::npos) << errors;
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(errors.find("Could not open a window: "), std::string::npos) << errors;
 
-    kill(server, SIGKILL);
-    waitpid(server, nullptr, 0);
+    if (server > 0)
+    {
+        kill(server, SIGKILL);
+        waitpid(server, nullptr, 0);
+    }
     EXPECT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
 }
