@@ -141,7 +141,6 @@ class TableRestTest : public ::testing::Test
 TEST_F(TableRestTest, TheTableAtRestIsNotDrawnAgainAndAHoverDrawsAtOnce)
 {
     Cribbage* cribbage = game->GetCribbage();
-    _GameVars* vars = cribbage->GetGameVars();
     ASSERT_NO_FATAL_FAILURE(DealAndWait(cribbage));
     _SceneButton* discard = nullptr;
     for (int i = 0; i < cribbage->SceneButtonsGetCount(); i++)

@@ -192,7 +192,10 @@ void StartWithDisplayGoneAfterCheck(const char* xvfb, bool held)
                                                  if (server_ended) server = -1;
                                              })
                                        : nullptr);
-    if (held) EXPECT_TRUE(server_ended);
+    if (held)
+    {
+        EXPECT_TRUE(server_ended);
+    }
     EXPECT_NE(status, -1) << "still running after 120 s: a window nobody sees";
     EXPECT_EQ(status, 1);
     EXPECT_NE(errors.find("Could not open a window: "), std::string::npos) << errors;

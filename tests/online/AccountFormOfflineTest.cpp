@@ -65,7 +65,10 @@ class AccountFormOfflineTest : public ::testing::Test
         if (hooked) EngFrameSetHooks(&g_program_hooks);
         g_mwin = nullptr;
         if (running) run.End();
-        if (running) EXPECT_EQ(0, RemoveTempHome(run.home));
+        if (running)
+        {
+            EXPECT_EQ(0, RemoveTempHome(run.home));
+        }
     }
     void MakePlayer(const char* name)
     {
