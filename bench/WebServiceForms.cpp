@@ -369,12 +369,15 @@ struct Service : BenchService
     }
 
     // One player's report of a game between a and b, told apart from every
-    // other game by its rules field.
+    // other game by its rules field, naming its sender as the game does (a
+    // report without one, from an older program, has its credential tried on
+    // both players, and the other's failure written).
     static bool Report(httplib::Client& client, int a, int b, int side, const std::string& rules)
     {
-        const nlohmann::json report = {{"vr", 1.1},     {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
-                                       {"ru", rules},   {"u1", Name(a)},    {"s1", 121}, {"c1", 1},
-                                       {"u2", Name(b)}, {"s2", 95},         {"c2", 1},   {"ph", Credential(side)}};
+        const nlohmann::json report = {{"vr", 1.1},       {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
+                                       {"ru", rules},     {"u1", Name(a)},    {"s1", 121}, {"c1", 1},
+                                       {"u2", Name(b)},   {"s2", 95},         {"c2", 1},   {"ph", Credential(side)},
+                                       {"sn", Name(side)}};
         auto result = client.Post("/cgi-bin/network/SubmitGameIG.cgi", Sealed("KPV_RM_736", report.dump()),
                                   "application/octet-stream");
         return result && result->body.compare(0, 1, "Y") == 0;

@@ -72,6 +72,7 @@ void Reports(benchmark::State& state)
             {
                 nlohmann::json sent = report;
                 sent["ph"] = Credential(side);
+                sent["sn"] = Name(side);
                 const std::string body = Sealed("KPV_RM_736", sent.dump());
                 const Clock::time_point start = Clock::now();
                 auto result = client.Post("/cgi-bin/network/SubmitGameIG.cgi", body, "application/octet-stream");
