@@ -587,6 +587,51 @@ TEST_F(WebServiceRecordsTest, WrongGuessesElsewhereNeverShutAnOwnerOutWhereShePr
     }
 }
 
+// An older program's report or chat names no sender, so its credential is
+// tried on each player it names; the player it fits sends as often as she
+// plays, and that spends nothing of the other player's budget: he still
+// signs in from an address he has never used.
+TEST_F(WebServiceRecordsTest, FormsThatNameNoSenderSpendNoOtherPlayersBudget)
+{
+    const struct
+    {
+        const char* what;
+        const char* sender;
+        const char* other;
+    } rows[] = {{"reports", "Ann", "Ben"}, {"chats", "Cy", "Dot"}};
+    int row_number = 0;
+    for (const auto& row : rows)
+    {
+        const std::string sender = row.sender, other = row.other;
+        ASSERT_EQ(Register(sender, sender + "@example.org", "secret-" + sender), "Y");
+        // He signs up elsewhere: where the forms come from is no place of his.
+        ASSERT_EQ(RegisterFrom("127.0.4." + std::to_string(1 + row_number), other, "secret-" + other), "Y");
+        // Nothing remembered in memory: his sign-in below is checked.
+        Restart();
+        const std::string credential = Hash(("secret-" + sender).c_str());
+        for (int i = 0; i < 12; i++)
+        {
+            // The other player named first: his account is tried first.
+            if (row_number == 0)
+            {
+                const nlohmann::json game = {{"vr", 1.1}, {"pr", "Cribbage"}, {"rn", "R" + std::to_string(i)},
+                                             {"gt", 2},   {"ru", "00"},       {"u1", other},
+                                             {"s1", 121}, {"c1", 1},          {"u2", sender},
+                                             {"s2", 90},  {"c2", 1}};
+                ASSERT_EQ(SubmitGame(game, credential), "Y") << i;
+            }
+            else
+                ASSERT_EQ(SubmitChat("#VER:1.000#PR:Cribbage#RO:Snug#GT:2#UN1:" + other + "#UN2:" + sender +
+                                         "_#P_0_#T_hello##",
+                                     credential),
+                          "Y")
+                    << i;
+        }
+        EXPECT_EQ(SignInFrom("127.0.3." + std::to_string(1 + row_number), other, "secret-" + other), "Y 0") << row.what;
+        row_number++;
+    }
+}
+
 // A paused account takes its owner's password again, from an address it has
 // never seen, once it has been left alone a while: no failure lasts.
 // Twenty guesses at once take no more than the budget's stretches.

@@ -289,6 +289,18 @@ void ProvenAt(WebServiceRecords& records, long long account, const std::string& 
     WebServiceRecords::Transaction transaction(records);
     if (transaction.IsOpen() && records.ProveSignInPlace(account, address, now, proven_since)) transaction.Commit();
 }
+
+// A failed check counted: in memory against its address, in the records
+// against the account's place.
+void CountFailure(WebServiceRecords& records, const WebServiceFailure& failure)
+{
+    Memory& memory = TheMemory();
+    const double now = WallSeconds();
+    memory.AddressFailed(failure.key, now);
+    WebServiceRecords::Transaction transaction(records);
+    if (transaction.IsOpen() && records.AddSignInFailure(failure.account, failure.place, now, memory.DrainSeconds()))
+        transaction.Commit();
+}
 } // namespace
 
 void WebServiceSetSignInLimits(const WebServiceSignInLimits& limits)
@@ -297,7 +309,8 @@ void WebServiceSetSignInLimits(const WebServiceSignInLimits& limits)
 }
 
 WebServiceProof WebServiceProve(WebServiceRecords& records, const WebServiceAccount& account,
-                                const std::string& credential, const std::string& address)
+                                const std::string& credential, const std::string& address,
+                                std::vector<WebServiceFailure>* held)
 {
     // A credential that is not even a password hash costs nothing to refuse
     // and spends no budget.
@@ -334,10 +347,11 @@ WebServiceProof WebServiceProve(WebServiceRecords& records, const WebServiceAcco
     }
     if (!Matches(account, credential))
     {
-        memory.AddressFailed(key, now);
-        WebServiceRecords::Transaction transaction(records);
-        if (transaction.IsOpen() && records.AddSignInFailure(account.id, place.address, now, drain))
-            transaction.Commit();
+        const WebServiceFailure failure{account.id, key, place.address};
+        if (held)
+            held->push_back(failure);
+        else
+            CountFailure(records, failure);
         return WebServiceProof::wrong;
     }
     if (!mark.empty()) memory.Remember(mark, key);
@@ -349,6 +363,12 @@ bool WebServiceIsOwn(WebServiceRecords& records, const WebServiceAccount& accoun
                      const std::string& address)
 {
     return WebServiceProve(records, account, credential, address) == WebServiceProof::own;
+}
+
+void WebServiceCountFailures(WebServiceRecords& records, const std::vector<WebServiceFailure>& failures)
+{
+    for (const WebServiceFailure& failure : failures)
+        CountFailure(records, failure);
 }
 
 std::string WebServiceRefusal(WebServiceProof proof)

@@ -25,6 +25,7 @@
 //   refused at once, but for accounts proven from that very address.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "WebServiceRecords.h"
 
@@ -51,8 +52,22 @@ enum class WebServiceProof
     limited, // not checked: the place's budget is spent; try again later
 };
 
+// A failed check not counted yet. A form that tries one credential on each
+// player it names (an older program's report or chat names no sender) holds
+// its failures until it knows the credential fits none of them: a player's
+// own form never spends another player's budget.
+struct WebServiceFailure
+{
+    long long account = 0;
+    std::string key, place;
+};
+
+// With `held`, a failure is added there instead of counted.
 WebServiceProof WebServiceProve(WebServiceRecords& records, const WebServiceAccount& account,
-                                const std::string& credential, const std::string& address);
+                                const std::string& credential, const std::string& address,
+                                std::vector<WebServiceFailure>* held = nullptr);
+// Counts failures held by WebServiceProve.
+void WebServiceCountFailures(WebServiceRecords& records, const std::vector<WebServiceFailure>& failures);
 // True only for the account's own credential.
 bool WebServiceIsOwn(WebServiceRecords& records, const WebServiceAccount& account, const std::string& credential,
                      const std::string& address);

@@ -79,14 +79,16 @@ WebServiceProof Sender(WebServiceRecords& records, const json& players, const st
 {
     WebServiceProof refused = WebServiceProof::wrong;
     if (credential.empty() || !players.is_array()) return refused;
+    std::vector<WebServiceFailure> failures;
     for (const json& name : players)
         if (name.is_string() && name.get<std::string>().size() <= k_max_account_bytes &&
             records.FindAccount(name.get<std::string>(), sender))
         {
-            const WebServiceProof proof = WebServiceProve(records, *sender, credential, address);
+            const WebServiceProof proof = WebServiceProve(records, *sender, credential, address, &failures);
             if (proof == WebServiceProof::own) return proof;
             if (proof == WebServiceProof::limited) refused = proof;
         }
+    WebServiceCountFailures(records, failures);
     return refused;
 }
 
@@ -317,9 +319,10 @@ std::string KeepGame(const std::string& folder, long long pair_seconds, const js
     {
         int proven = 0;
         WebServiceProof refused = WebServiceProof::wrong;
+        std::vector<WebServiceFailure> failures;
         for (int i = 0; i < 2; i++)
         {
-            const WebServiceProof proof = WebServiceProve(*records, accounts[i], credential, address);
+            const WebServiceProof proof = WebServiceProve(*records, accounts[i], credential, address, &failures);
             if (proof == WebServiceProof::own)
             {
                 sender = i;
@@ -328,7 +331,11 @@ std::string KeepGame(const std::string& folder, long long pair_seconds, const js
             else if (proof == WebServiceProof::limited)
                 refused = proof;
         }
-        if (proven == 0) return WebServiceRefusal(refused);
+        if (proven == 0)
+        {
+            WebServiceCountFailures(*records, failures);
+            return WebServiceRefusal(refused);
+        }
         if (proven != 1) return "X PWBD";
     }
     const std::string sender_key = WebServiceFold(accounts[sender].name);
