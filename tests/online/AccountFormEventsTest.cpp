@@ -28,6 +28,7 @@
 #include "ScreenFrame.h"
 #include "ToolServer.h"
 #include "UserClass.h"
+#include "WindowInput.h"
 
 namespace
 {
@@ -70,66 +71,13 @@ class AccountFormEventsTest : public ::testing::Test
         EXPECT_EQ(0, RemoveTempHome(run.home));
     }
 
-    // Frames as the main loop runs them, the window's events first.
-    void Frames(int n)
-    {
-        for (int i = 0; i < n; i++)
-        {
-            for (int e = 0; e < 1000 && eng_main_window && window->ProcessOneMessage_PC() == 2; e++)
-            {
-            }
-            RunFrames(run.Get().program, 1);
-        }
-    }
-    // Frames until done() holds, at most `limit` of them.
-    template <typename Done> bool FramesUntil(Done done, int limit = 600)
-    {
-        for (int i = 0; i < limit; i++)
-        {
-            if (done()) return true;
-            Frames(1);
-        }
-        return done();
-    }
-    void Push(SDL_Event event) { SDL_PushEvent(&event); }
-    // A press and release of the left button in the middle of a button, as
-    // the window reports them in its pixels (the layout's 640 x 480).
-    void Click(MWinButton* button)
-    {
-        ASSERT_NE(button, nullptr);
-        const _Dimension* drawn = button->GetDrawnAreaP();
-        const int x = (int)(drawn->x + drawn->w / 2), y = (int)(drawn->y + drawn->h / 2);
-        SDL_Event motion{};
-        motion.type = SDL_MOUSEMOTION;
-        motion.motion.x = x;
-        motion.motion.y = y;
-        Push(motion);
-        Frames(1);
-        for (bool down : {true, false})
-        {
-            SDL_Event press{};
-            press.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-            press.button.button = SDL_BUTTON_LEFT;
-            press.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-            press.button.clicks = 1;
-            press.button.x = x;
-            press.button.y = y;
-            Push(press);
-            Frames(1);
-        }
-    }
-    // Each character as the window's text input reports it, a frame apart.
-    void Type(const char* text)
-    {
-        for (const char* c = text; *c; c++)
-        {
-            SDL_Event typed{};
-            typed.type = SDL_TEXTINPUT;
-            typed.text.text[0] = *c;
-            Push(typed);
-            Frames(1);
-        }
-    }
+    // The window driven as the player drives it.
+    WindowInput Input() { return WindowInput(run.Get().program, window); }
+    void Frames(int n) { Input().Frames(n); }
+    template <typename Done> bool FramesUntil(Done done, int limit = 600) { return Input().FramesUntil(done, limit); }
+    void Push(SDL_Event event) { Input().Push(event); }
+    void Click(MWinButton* button) { ASSERT_TRUE(Input().Click(button)); }
+    void Type(const char* text) { Input().Type(text); }
     void Key(SDL_Keycode key)
     {
         for (bool down : {true, false})
