@@ -1,8 +1,8 @@
 #pragma once
 // A whole program's window driven as its player drives it, through the
 // window's own event queue: frames as the main loop runs them (the window's
-// events first), a click in the middle of a button, and characters typed a
-// frame apart.
+// events first), a click in the middle of a button, keys, and characters
+// typed a frame apart.
 #include <SDL.h>
 
 #include "EngProgram.h"
@@ -74,6 +74,22 @@ class WindowInput
             typed.type = SDL_TEXTINPUT;
             typed.text.text[0] = *c;
             Push(typed);
+            Frames(1);
+        }
+    }
+
+    // A press and release of a key, sent to the window.
+    void Key(SDL_Keycode key)
+    {
+        for (bool down : {true, false})
+        {
+            SDL_Event event{};
+            event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+            event.key.keysym.sym = key;
+            event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+            event.key.windowID = SDL_GetWindowID(EngWindowGetSDLWindow_PC(m_window));
+            Push(event);
             Frames(1);
         }
     }

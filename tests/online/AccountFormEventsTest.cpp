@@ -78,20 +78,7 @@ class AccountFormEventsTest : public ::testing::Test
     void Push(SDL_Event event) { Input().Push(event); }
     void Click(MWinButton* button) { ASSERT_TRUE(Input().Click(button)); }
     void Type(const char* text) { Input().Type(text); }
-    void Key(SDL_Keycode key)
-    {
-        for (bool down : {true, false})
-        {
-            SDL_Event event{};
-            event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-            event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-            event.key.keysym.sym = key;
-            event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-            event.key.windowID = SDL_GetWindowID(EngWindowGetSDLWindow_PC(window));
-            Push(event);
-            Frames(1);
-        }
-    }
+    void Key(SDL_Keycode key) { Input().Key(key); }
     // The offline player's account form, as the players' screen's Connect
     // and the account choice's Create open it.
     void OpenForm(const char* player)

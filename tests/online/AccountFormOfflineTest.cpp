@@ -85,20 +85,7 @@ class AccountFormOfflineTest : public ::testing::Test
     void Push(SDL_Event event) { Input().Push(event); }
     void Click(MWinButton* button) { ASSERT_TRUE(Input().Click(button)); }
     void Type(const char* text) { Input().Type(text); }
-    void Return()
-    {
-        for (bool down : {true, false})
-        {
-            SDL_Event event{};
-            event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-            event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-            event.key.keysym.sym = SDLK_RETURN;
-            event.key.keysym.scancode = SDL_SCANCODE_RETURN;
-            event.key.windowID = SDL_GetWindowID(EngWindowGetSDLWindow_PC(window));
-            Push(event);
-            Frames(1);
-        }
-    }
+    void Return() { Input().Key(SDLK_RETURN); }
     void OpenForm(const char* player)
     {
         ASSERT_TRUE(UserConnectToOnlineAccount(game, player));
