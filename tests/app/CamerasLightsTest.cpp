@@ -33,6 +33,7 @@
 #include "Program.h"
 #include "ProgramStart.h"
 #include "ProgramWindow.h"
+#include "TableFrame.h"
 #include "UserClass.h"
 #include "UserInfoRecords.h"
 
@@ -192,19 +193,10 @@ struct TablePicture
     }
 };
 
-// A point of the scene as the device projects it: x, y across the picture
-// (-1 to 1), z through the depth range (0 to 1), w the depth.
+// A point of the scene as the device projects it.
 std::array<double, 4> Project(const PlatMatrix& view, const PlatMatrix& projection, double x, double y, double z)
 {
-    const double p[4] = {x, y, z, 1};
-    double v[4] = {0, 0, 0, 0}, c[4] = {0, 0, 0, 0};
-    for (int j = 0; j < 4; j++)
-        for (int i = 0; i < 4; i++)
-            v[j] += p[i] * view.m[i][j];
-    for (int j = 0; j < 4; j++)
-        for (int i = 0; i < 4; i++)
-            c[j] += v[i] * projection.m[i][j];
-    return {c[0] / c[3], c[1] / c[3], c[2] / c[3], c[3]};
+    return SceneProjected(view, projection, x, y, z);
 }
 
 TablePicture ThePicture(const _GameLayoutValues* layout, float card_w, float card_h, float deck_height)

@@ -278,10 +278,7 @@ bool Matches(const WebServiceAccount& account, const std::string& credential)
     if (account.HasPassword()) return PasswordMatches(account, credential);
     return !account.social_id.empty() && SameText(account.social_id, credential);
 }
-} // namespace
 
-namespace
-{
 // The records keep an address as one the account has proven its credential from.
 void ProvenAt(WebServiceRecords& records, long long account, const std::string& address, double now,
               double proven_since)
