@@ -72,24 +72,48 @@ json GamePlayers(const json& game)
     return players;
 }
 
+// Tries a credential on accounts in order, on all of them or up to the first
+// it fits, and adds the ones it fits to `fits`. A failure on an account it
+// does not fit is counted only when it fits none: a player's own form, which
+// names other players, spends none of their budgets. Own when it fits one,
+// or why it fits none.
+WebServiceProof ProveOnEach(WebServiceRecords& records, const std::vector<WebServiceAccount>& accounts,
+                            const std::string& credential, const std::string& address, bool first_only,
+                            std::vector<size_t>* fits)
+{
+    WebServiceProof refused = WebServiceProof::wrong;
+    std::vector<WebServiceFailure> failures;
+    for (size_t i = 0; i < accounts.size(); i++)
+    {
+        const WebServiceProof proof = WebServiceProve(records, accounts[i], credential, address, &failures);
+        if (proof == WebServiceProof::own)
+        {
+            fits->push_back(i);
+            if (first_only) break;
+        }
+        else if (proof == WebServiceProof::limited)
+            refused = proof;
+    }
+    if (!fits->empty()) return WebServiceProof::own;
+    WebServiceCountFailures(records, failures);
+    return refused;
+}
+
 // The account, among the named players, whose credential the form carries:
 // own, or why it is none of theirs.
 WebServiceProof Sender(WebServiceRecords& records, const json& players, const std::string& credential,
                        const std::string& address, WebServiceAccount* sender)
 {
-    WebServiceProof refused = WebServiceProof::wrong;
-    if (credential.empty() || !players.is_array()) return refused;
-    std::vector<WebServiceFailure> failures;
+    if (credential.empty() || !players.is_array()) return WebServiceProof::wrong;
+    std::vector<WebServiceAccount> named;
     for (const json& name : players)
         if (name.is_string() && name.get<std::string>().size() <= k_max_account_bytes &&
             records.FindAccount(name.get<std::string>(), sender))
-        {
-            const WebServiceProof proof = WebServiceProve(records, *sender, credential, address, &failures);
-            if (proof == WebServiceProof::own) return proof;
-            if (proof == WebServiceProof::limited) refused = proof;
-        }
-    WebServiceCountFailures(records, failures);
-    return refused;
+            named.push_back(*sender);
+    std::vector<size_t> fits;
+    const WebServiceProof proof = ProveOnEach(records, named, credential, address, true, &fits);
+    if (proof == WebServiceProof::own) *sender = named[fits.front()];
+    return proof;
 }
 
 // A new player's level, and how far one game moves it.
@@ -317,26 +341,13 @@ std::string KeepGame(const std::string& folder, long long pair_seconds, const js
     }
     else
     {
-        int proven = 0;
-        WebServiceProof refused = WebServiceProof::wrong;
-        std::vector<WebServiceFailure> failures;
-        for (int i = 0; i < 2; i++)
-        {
-            const WebServiceProof proof = WebServiceProve(*records, accounts[i], credential, address, &failures);
-            if (proof == WebServiceProof::own)
-            {
-                sender = i;
-                proven++;
-            }
-            else if (proof == WebServiceProof::limited)
-                refused = proof;
-        }
-        if (proven == 0)
-        {
-            WebServiceCountFailures(*records, failures);
-            return WebServiceRefusal(refused);
-        }
-        if (proven != 1) return "X PWBD";
+        std::vector<size_t> fits;
+        const WebServiceProof proof =
+            ProveOnEach(*records, {accounts[0], accounts[1]}, credential, address, false, &fits);
+        if (proof != WebServiceProof::own) return WebServiceRefusal(proof);
+        // One password on both accounts tells no sender.
+        if (fits.size() != 1) return "X PWBD";
+        sender = (int)fits.front();
     }
     const std::string sender_key = WebServiceFold(accounts[sender].name);
     const std::string identity = Identity(game, players);
