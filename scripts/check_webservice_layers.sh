@@ -3,7 +3,8 @@
 # Its files stand in floors, lowest first:
 #   ground:  WebServiceHttp, WebServiceCodec, WebServiceText, WebServiceSecrets,
 #            WebServiceData, WebServiceWriters, WebServiceDeckPacket
-#   records: WebServiceRecords
+#   records: WebServiceRecords, WebServiceRecordsStart (the start: check,
+#            layouts, migrations) and WebServiceRecordsSql.h, what the two share
 #   import:  WebServiceImport, beside the records and through them
 #   front:   WebServiceServer, WebServiceWorkers, WebService (the form groups)
 #   helpers: WebServiceCredentials, WebServiceSenders (what forms share
@@ -15,7 +16,8 @@
 # A file includes headers of its own floor and of lower ones only; a form
 # includes no other form's header (what two forms share lives in the records
 # or the helpers); SQL (SQLite's calls and statements' texts) is written only
-# in the records room, WebServiceRecords.cpp (its header names SQLite's types).
+# in the records room, WebServiceRecords.cpp, WebServiceRecordsStart.cpp and
+# WebServiceRecordsSql.h (the records' header names SQLite's types).
 # A file of the service that stands in no floor is a breach too, so that a new
 # room is placed before it is used. Prints each breach and fails when there is one.
 set -euo pipefail
@@ -26,7 +28,7 @@ status=0
 declare -A floor_of=(
     [WebServiceHttp]=0 [WebServiceCodec]=0 [WebServiceText]=0 [WebServiceSecrets]=0 [WebServiceData]=0
     [WebServiceWriters]=0 [WebServiceDeckPacket]=0
-    [WebServiceRecords]=1 [WebServiceImport]=2
+    [WebServiceRecords]=1 [WebServiceRecordsStart]=1 [WebServiceRecordsSql]=1 [WebServiceImport]=2
     [WebServiceServer]=3 [WebServiceWorkers]=3 [WebService]=3
     [WebServiceCredentials]=4 [WebServiceSenders]=4
     [WebServiceAccounts]=5 [WebServiceResults]=5 [WebServiceDecks]=5 [WebServiceTours]=5
@@ -60,7 +62,7 @@ while IFS=: read -r file number text; do
 done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' /dev/null *.h *.cpp || true)
 # SQLite's calls, and a text that opens with a statement's first word.
 while IFS=: read -r file number text; do
-    [ "$file" = WebServiceRecords.cpp ] && continue
+    case "$file" in WebServiceRecords.cpp | WebServiceRecordsStart.cpp | WebServiceRecordsSql.h) continue ;; esac
     [[ "$text" =~ ^[[:space:]]*// ]] && continue
     echo "tools/webservice/$file:$number: SQL outside the records room: ${text#"${text%%[![:space:]]*}"}"
     status=1

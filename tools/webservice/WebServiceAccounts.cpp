@@ -280,129 +280,191 @@ void RemoveUnactivated(const Context& context, WebServiceRecords& records)
         unlink(path.c_str());
 }
 
+// What every action of the account form reads before it runs: the account
+// the request names, when it names one that is there.
+struct LoginAsk
+{
+    const Context& context;
+    const WebRequest& request;
+    WebServiceRecords& records;
+    std::string name, email;
+    bool by_name = false, by_email = false, found = false;
+    WebServiceAccount account;
+    // The account's status as the game reads it, one digit.
+    int status = 0;
+};
+
+// Action 0: whether a name or address is free.
+std::string LoginNameFree(LoginAsk& ask)
+{
+    if (!ask.by_name && !ask.by_email) return "X bad_data";
+    return ask.found ? "N" : "Y";
+}
+
+// Action 1: a registration.
+std::string LoginRegister(LoginAsk& ask)
+{
+    const Context& context = ask.context;
+    const WebRequest& request = ask.request;
+    WebServiceRecords* records = &ask.records;
+    const std::string& name = ask.name;
+    const std::string& email = ask.email;
+    // Two letters, or "??" from a computer whose locale names no country:
+    // such a player still signs up and picks a country later.
+    const std::string country_sent = request.has_param("cc") ? request.get_param_value("cc") : "";
+    std::string social_id;
+    const bool has_password = request.has_param("ph");
+    const bool has_social = Decoded(request, "fb", &social_id);
+    if (!ask.by_email || !ValidEmail(email)) return "X bad_email";
+    if (!ask.by_name || !ValidUserName(name)) return "X bad_uname";
+    if (has_password == has_social || country_sent.size() != 2) return "X bad_data";
+    if (has_social && !ValidSocialId(social_id)) return "X bad_data";
+    WebServiceAccount holder;
+    if (records->FindAccount(email, &holder)) return "X email";
+    if (records->FindAccount(name, &holder)) return "X uname";
+    // Counted where the stretch will run, and before it: past its bounds
+    // a registration costs only the reads above.
+    if (has_password) WebServiceBeforeStretch();
+    if (!context.registrations.Take(request.remote_addr)) return "X too_many";
+    WebServiceAccount made;
+    made.name = name;
+    made.email = email;
+    made.country = WebServiceFromGameText(country_sent);
+    // Made by a social sign-in: its identifier is its credential, for good.
+    if (has_social) made.social_id = social_id;
+    // The password is stretched before the transaction.
+    if (has_password && !WebServiceNewPassword(request.get_param_value("ph"), &made)) return "X bad_data";
+    Mail mail(context, request, email, "Activate your account", "Welcome, " + name + ".");
+    if (!mail.Written()) return "X NODB";
+    WebServiceRecords::Transaction transaction(*records);
+    if (!transaction.IsOpen()) return "X NODB";
+    if (records->FindAccount(email, &holder)) return "X email";
+    if (records->FindAccount(name, &holder)) return "X uname";
+    if (has_social && records->SocialIdTaken(social_id)) return "X bad_data";
+    if (!records->AddAccount(&made) || !records->AddConfirmation(mail.token, {made.id, "activate", ""}) ||
+        !transaction.Commit())
+        return "X NODB";
+    mail.Keep();
+    WebServiceRemember(made, has_password ? request.get_param_value("ph") : social_id);
+    RemoveUnactivated(context, *records);
+    return "Y";
+}
+
+// Action 2: the account's status. An account without a password says so,
+// but only to its owner, as every read of an account does: its credential is
+// its identifier.
+std::string LoginStatus(LoginAsk& ask)
+{
+    return "Y " + std::to_string(ask.status) + (ask.account.HasPassword() ? "" : " ");
+}
+
+// The activation mail again, for action 3 and for action 6 of an account not
+// yet activated.
+std::string SendActivation(LoginAsk& ask, const char* sent)
+{
+    const WebServiceAccount& account = ask.account;
+    Mail mail(ask.context, ask.request, account.email, "Activate your account", "Welcome, " + account.name + ".");
+    if (!mail.Written()) return "X NODB";
+    WebServiceRecords::Transaction transaction(ask.records);
+    WebServiceAccount now;
+    if (!transaction.IsOpen() || !Unchanged(ask.records, account, &now)) return "X NODB";
+    if (!ask.records.AddConfirmation(mail.token, {account.id, "activate", ""}) || !transaction.Commit())
+        return "X NODB";
+    mail.Keep();
+    return sent;
+}
+
+// Action 3: the activation mail sent again.
+std::string LoginResendActivation(LoginAsk& ask)
+{
+    return SendActivation(ask, "Y");
+}
+
+// Action 6: the status, with the activation mail sent again while it is 0.
+std::string LoginStatusOrActivate(LoginAsk& ask)
+{
+    if (ask.status == 0) return SendActivation(ask, "Y 0");
+    return "Y " + std::to_string(ask.status);
+}
+
+// Action 5: the account's details.
+std::string LoginDetails(LoginAsk& ask)
+{
+    const WebServiceAccount& account = ask.account;
+    const json info = {{"un", account.name}, {"em", account.email}, {"cc", account.country}, {"ave", account.avatar}};
+    return "Y " + ForGame(info);
+}
+
+// Action 7: a program the player uses, recorded.
+std::string LoginAddProgram(LoginAsk& ask)
+{
+    const std::string program = Plain(ask.request, "pr");
+    if (program.empty() || ask.request.get_param_value("pr").size() > 64 || !ask.by_email) return "X bad_data";
+    WebServiceRecords::Transaction transaction(ask.records);
+    WebServiceAccount now;
+    std::vector<std::string> programs;
+    if (!transaction.IsOpen() || !Unchanged(ask.records, ask.account, &now) ||
+        !ask.records.AccountPrograms(ask.account.id, &programs))
+        return "X NODB";
+    if (std::find(programs.begin(), programs.end(), program) != programs.end()) return "Y";
+    // A record of the programs the player uses, not a list anyone can grow.
+    if (programs.size() >= k_max_programs) return "X bad_data";
+    return ask.records.AddAccountProgram(ask.account.id, program) && transaction.Commit() ? "Y" : "X NODB";
+}
+
+// Action 8: the account's one change of name.
+std::string LoginRename(LoginAsk& ask)
+{
+    std::string new_name;
+    if (!ask.by_name || !Decoded(ask.request, "nun", &new_name) || !ValidUserName(new_name)) return "X bad_uname";
+    WebServiceRecords::Transaction transaction(ask.records);
+    WebServiceAccount now, holder;
+    if (!transaction.IsOpen() || !Unchanged(ask.records, ask.account, &now)) return "X NODB";
+    if (now.renamed) return "X UNCB";
+    if (ask.records.FindAccount(new_name, &holder)) return "X NUNE";
+    // A pending confirmation names the account, and so follows it.
+    now.name = new_name;
+    now.renamed = true;
+    return ask.records.SaveAccount(now) && transaction.Commit() ? "Y" : "X NODB";
+}
+
+// The account form's actions ("ac"). What reads or changes an account, or
+// mails its owner, is the owner's alone: the request carries the account's
+// credential as the sign-in does.
+struct LoginAction
+{
+    const char* code;
+    std::string (*run)(LoginAsk&);
+    bool owner_only;
+};
+const LoginAction k_login_actions[] = {
+    {"0", LoginNameFree, false},        {"1", LoginRegister, false}, {"2", LoginStatus, true},
+    {"3", LoginResendActivation, true}, {"5", LoginDetails, true},   {"6", LoginStatusOrActivate, true},
+    {"7", LoginAddProgram, true},       {"8", LoginRename, true},
+};
+
 std::string Login(const Context& context, const WebRequest& request)
 {
-    const std::string action = request.has_param("ac") ? request.get_param_value("ac") : "";
-    std::string name, email, other;
-    const bool by_email = Decoded(request, "em", &email);
-    const bool by_name = Decoded(request, "un", &name);
-    const std::string who = by_name ? name : email;
+    const std::string code = request.has_param("ac") ? request.get_param_value("ac") : "";
     WebServiceRecords* records = WebServiceRecords::Here(context.folder);
     if (!records) return "X NODB";
+    LoginAsk ask{context, request, *records};
+    ask.by_email = Decoded(request, "em", &ask.email);
+    ask.by_name = Decoded(request, "un", &ask.name);
     // Nothing longer than the game's own fields is looked up.
-    if ((by_name && name.size() > k_max_name_bytes) || (by_email && email.size() > k_max_email_bytes))
-        return action == "1" ? "X bad_data" : "X UNUN";
-    WebServiceAccount account;
-    const bool found = (by_name || by_email) && records->FindAccount(who, &account);
-
-    if (action == "0")
-    {
-        if (!by_name && !by_email) return "X bad_data";
-        return found ? "N" : "Y";
-    }
-    if (action == "1")
-    {
-        // Two letters, or "??" from a computer whose locale names no country:
-        // such a player still signs up and picks a country later.
-        const std::string country_sent = request.has_param("cc") ? request.get_param_value("cc") : "";
-        std::string social_id;
-        const bool has_password = request.has_param("ph");
-        const bool has_social = Decoded(request, "fb", &social_id);
-        if (!by_email || !ValidEmail(email)) return "X bad_email";
-        if (!by_name || !ValidUserName(name)) return "X bad_uname";
-        if (has_password == has_social || country_sent.size() != 2) return "X bad_data";
-        if (has_social && !ValidSocialId(social_id)) return "X bad_data";
-        WebServiceAccount holder;
-        if (records->FindAccount(email, &holder)) return "X email";
-        if (records->FindAccount(name, &holder)) return "X uname";
-        // Counted where the stretch will run, and before it: past its bounds
-        // a registration costs only the reads above.
-        if (has_password) WebServiceBeforeStretch();
-        if (!context.registrations.Take(request.remote_addr)) return "X too_many";
-        WebServiceAccount made;
-        made.name = name;
-        made.email = email;
-        made.country = WebServiceFromGameText(country_sent);
-        // Made by a social sign-in: its identifier is its credential, for good.
-        if (has_social) made.social_id = social_id;
-        // The password is stretched before the transaction.
-        if (has_password && !WebServiceNewPassword(request.get_param_value("ph"), &made)) return "X bad_data";
-        Mail mail(context, request, email, "Activate your account", "Welcome, " + name + ".");
-        if (!mail.Written()) return "X NODB";
-        WebServiceRecords::Transaction transaction(*records);
-        if (!transaction.IsOpen()) return "X NODB";
-        if (records->FindAccount(email, &holder)) return "X email";
-        if (records->FindAccount(name, &holder)) return "X uname";
-        if (has_social && records->SocialIdTaken(social_id)) return "X bad_data";
-        if (!records->AddAccount(&made) || !records->AddConfirmation(mail.token, {made.id, "activate", ""}) ||
-            !transaction.Commit())
-            return "X NODB";
-        mail.Keep();
-        WebServiceRemember(made, has_password ? request.get_param_value("ph") : social_id);
-        RemoveUnactivated(context, *records);
-        return "Y";
-    }
-    if (!found) return (by_name || by_email) ? "X UNUN" : "X bad_data";
-    const int status = std::min(9, std::max(0, account.status));
-    // What reads or changes an account, or mails its owner, is the owner's
-    // alone: the request carries the account's credential as the sign-in does.
-    if (action == "2" || action == "3" || action == "5" || action == "6" || action == "7" || action == "8")
-    {
-        const WebServiceProof proof = Owner(*records, request, account);
-        if (proof != WebServiceProof::own) return WebServiceRefusal(proof);
-    }
-    // An account without a password says so, but only to its owner, as every
-    // read of an account does: its credential is its identifier.
-    if (action == "2") return "Y " + std::to_string(status) + (account.HasPassword() ? "" : " ");
-    if (action == "3" || (action == "6" && status == 0))
-    {
-        Mail mail(context, request, account.email, "Activate your account", "Welcome, " + account.name + ".");
-        if (!mail.Written()) return "X NODB";
-        WebServiceRecords::Transaction transaction(*records);
-        WebServiceAccount now;
-        if (!transaction.IsOpen() || !Unchanged(*records, account, &now)) return "X NODB";
-        if (!records->AddConfirmation(mail.token, {account.id, "activate", ""}) || !transaction.Commit())
-            return "X NODB";
-        mail.Keep();
-        return action == "3" ? "Y" : "Y 0";
-    }
-    if (action == "6") return "Y " + std::to_string(status);
-    if (action == "5")
-    {
-        const json info = {
-            {"un", account.name}, {"em", account.email}, {"cc", account.country}, {"ave", account.avatar}};
-        return "Y " + ForGame(info);
-    }
-    if (action == "7")
-    {
-        const std::string program = Plain(request, "pr");
-        if (program.empty() || request.get_param_value("pr").size() > 64 || !by_email) return "X bad_data";
-        WebServiceRecords::Transaction transaction(*records);
-        WebServiceAccount now;
-        std::vector<std::string> programs;
-        if (!transaction.IsOpen() || !Unchanged(*records, account, &now) ||
-            !records->AccountPrograms(account.id, &programs))
-            return "X NODB";
-        if (std::find(programs.begin(), programs.end(), program) != programs.end()) return "Y";
-        // A record of the programs the player uses, not a list anyone can grow.
-        if (programs.size() >= k_max_programs) return "X bad_data";
-        return records->AddAccountProgram(account.id, program) && transaction.Commit() ? "Y" : "X NODB";
-    }
-    if (action == "8")
-    {
-        std::string new_name;
-        if (!by_name || !Decoded(request, "nun", &new_name) || !ValidUserName(new_name)) return "X bad_uname";
-        WebServiceRecords::Transaction transaction(*records);
-        WebServiceAccount now, holder;
-        if (!transaction.IsOpen() || !Unchanged(*records, account, &now)) return "X NODB";
-        if (now.renamed) return "X UNCB";
-        if (records->FindAccount(new_name, &holder)) return "X NUNE";
-        // A pending confirmation names the account, and so follows it.
-        now.name = new_name;
-        now.renamed = true;
-        return records->SaveAccount(now) && transaction.Commit() ? "Y" : "X NODB";
-    }
-    return "X bad_data";
+    if ((ask.by_name && ask.name.size() > k_max_name_bytes) || (ask.by_email && ask.email.size() > k_max_email_bytes))
+        return code == "1" ? "X bad_data" : "X UNUN";
+    ask.found = (ask.by_name || ask.by_email) && records->FindAccount(ask.by_name ? ask.name : ask.email, &ask.account);
+    const LoginAction* action = nullptr;
+    for (const LoginAction& each : k_login_actions)
+        if (code == each.code) action = &each;
+    if (action && !action->owner_only) return action->run(ask);
+    if (!ask.found) return (ask.by_name || ask.by_email) ? "X UNUN" : "X bad_data";
+    if (!action) return "X bad_data";
+    ask.status = std::min(9, std::max(0, ask.account.status));
+    const WebServiceProof proof = Owner(*records, request, ask.account);
+    if (proof != WebServiceProof::own) return WebServiceRefusal(proof);
+    return action->run(ask);
 }
 
 // A POSTed envelope under the key as a JSON object; the zero byte that ends

@@ -1,6 +1,9 @@
 #pragma once
 // The web service's records: one SQLite database, "records.db", in the data
-// folder (--data). This is the only file that speaks SQL. The forms call its
+// folder (--data). Its two files are the only ones that speak SQL:
+// WebServiceRecords.cpp the statements the forms call, and
+// WebServiceRecordsStart.cpp the start (the check, the import's writes, the
+// layouts and their migrations). The forms call its
 // typed functions through the records of their own thread (Here): every
 // thread that runs forms has a connection of its own, opened on first use,
 // with every statement prepared once for that connection. The database is in
