@@ -284,6 +284,10 @@ void RemoveUnactivated(const Context& context, WebServiceRecords& records)
 // the request names, when it names one that is there.
 struct LoginAsk
 {
+    LoginAsk(const Context& context_, const WebRequest& request_, WebServiceRecords& records_)
+        : context(context_), request(request_), records(records_)
+    {
+    }
     const Context& context;
     const WebRequest& request;
     WebServiceRecords& records;
@@ -448,7 +452,7 @@ std::string Login(const Context& context, const WebRequest& request)
     const std::string code = request.has_param("ac") ? request.get_param_value("ac") : "";
     WebServiceRecords* records = WebServiceRecords::Here(context.folder);
     if (!records) return "X NODB";
-    LoginAsk ask{context, request, *records};
+    LoginAsk ask(context, request, *records);
     ask.by_email = Decoded(request, "em", &ask.email);
     ask.by_name = Decoded(request, "un", &ask.name);
     // Nothing longer than the game's own fields is looked up.
