@@ -596,9 +596,9 @@ TEST_F(WebServiceRecordsTest, WrongGuessesElsewhereNeverShutAnOwnerOutWhereShePr
     }
 }
 
-// Registrations that a check refuses take no place of any bound: sixty from
-// six addresses, each a network of its own, leave a newcomer elsewhere her
-// place at once and each of the six its own ten. Those six then fill the
+// Registrations that a check refuses, or that cannot be made, take no place
+// of any bound: sixty from six addresses, each a network of its own, leave a
+// newcomer elsewhere her place at once and each of the six its own ten. Those six then fill the
 // minute with accounts made: a network with none of them still makes one,
 // while another address of a network that made its share waits.
 TEST_F(WebServiceRecordsTest, RefusedRegistrationsTakeNoPlaceAndAFewNetworksNeverFillTheMinuteForOthers)
@@ -627,6 +627,14 @@ TEST_F(WebServiceRecordsTest, RefusedRegistrationsTakeNoPlaceAndAFewNetworksNeve
     const int networks = 6;
     auto from = [](int network, int host)
     { return "127.0." + std::to_string(20 + network) + "." + std::to_string(host); };
+    // Accounts that pass every check but cannot be made (their mail cannot
+    // be written) give their places back.
+    ASSERT_EQ(rename((folder + "/mail").c_str(), (folder + "/mail.away").c_str()), 0);
+    std::ofstream(folder + "/mail") << "not a folder";
+    for (int i = 0; i < 10; i++)
+        EXPECT_EQ(RegisterFrom(from(0, 1), "Unmade" + std::to_string(i), "secret"), "X NODB") << i;
+    ASSERT_EQ(remove((folder + "/mail").c_str()), 0);
+    ASSERT_EQ(rename((folder + "/mail.away").c_str(), (folder + "/mail").c_str()), 0);
     for (int n = 0; n < networks; n++)
         for (int i = 0; i < 10; i++)
         {
