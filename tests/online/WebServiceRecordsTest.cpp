@@ -644,8 +644,10 @@ TEST_F(WebServiceRecordsTest, RefusedRegistrationsTakeNoPlaceAndAFewNetworksNeve
     EXPECT_EQ(RegisterFrom(from(networks, 1), "Newcomer", "secret"), "Y");
     // The six fill the minute's sixty places beside Taken's and the
     // newcomer's, each address up to its own ten (social accounts: nothing to
-    // stretch, so the minute is not over meanwhile).
+    // stretch, so the minute is hardly begun). Network 0, its share of ten
+    // made, takes no more at another address while the minute has room.
     const auto filled = std::chrono::steady_clock::now();
+    std::string past_share;
     int all = 0;
     for (int n = 0; n < networks; n++)
     {
@@ -656,13 +658,21 @@ TEST_F(WebServiceRecordsTest, RefusedRegistrationsTakeNoPlaceAndAFewNetworksNeve
             made += sign_up(from(n, 1), name, "&fb=" + Coded("G_" + std::to_string(1000 + 10 * n + i)),
                             name + "@example.org") == "Y";
         }
+        if (n == 0) past_share = RegisterFrom(from(0, 2), "PastShare", "secret");
         EXPECT_GE(made, 8) << "network " << n;
         all += made;
     }
-    EXPECT_GE(all, 58);
+    // A network with no place in the minute still makes one.
     EXPECT_EQ(RegisterFrom(from(networks + 1, 1), "Later", "secret"), "Y");
-    const std::string waits = RegisterFrom(from(0, 2), "Waits", "secret");
-    if (std::chrono::steady_clock::now() - filled < std::chrono::seconds(50)) EXPECT_EQ(waits, "X too_many");
+    EXPECT_GE(all, 58);
+    // Within the minute (unless a slow machine let it pass), the rest of it
+    // was refused: a network's share, and the minute whole.
+    if (std::chrono::steady_clock::now() - filled < std::chrono::seconds(50))
+    {
+        EXPECT_EQ(past_share, "X too_many");
+        EXPECT_EQ(all, 58);
+        EXPECT_EQ(RegisterFrom(from(5, 2), "Waits", "secret"), "X too_many");
+    }
 }
 
 // An account keeps a bounded number of places. Signed in from forty
