@@ -801,7 +801,8 @@ TEST_F(WebServiceRecordsTest, APausedAccountLeftAloneTakesItsPasswordAgainFromAN
 // used longest ago, one at a time.
 TEST_F(WebServiceRecordsTest, FullTablesNeitherLiftABudgetNorForgetARecentProof)
 {
-    Restart({"--failed-addresses", "8", "--remembered-proofs", "8"});
+    // Its 27 accounts are made from one network within a minute: past its share.
+    Restart({"--failed-addresses", "8", "--remembered-proofs", "8", "--registrations-per-minute", "0"});
     ASSERT_EQ(RegisterFrom("127.0.3.1", "Ann", "secret1"), "Y");
     ASSERT_EQ(RegisterFrom("127.0.3.2", "Vic", "secret2"), "Y");
     auto social = [&](int i)
