@@ -86,10 +86,9 @@ class Registrations
             if (holds >= share || (holds > 0 && m_minute.size() >= per_minute) || m_minute.size() >= k_max_minute)
                 return false;
         }
-        auto found = m_addresses.end();
         if (per_address)
         {
-            found = m_addresses.find(key);
+            auto found = m_addresses.find(key);
             if (found != m_addresses.end() && now - found->second.start >= hours(1))
             {
                 m_addresses.erase(found);
