@@ -411,6 +411,7 @@ bool Account_RegisterNewUser(int type, const char* user_name, const char* passwo
         {"X PWBD", "The name or password entered was not correct."},
         {"X PWTM", k_paused_text},
         {"X UNUN", "The name or password entered was not correct."},
+        {"X too_many", "Too many new accounts were made from your network. Please try again later."},
     };
     const char* text = nullptr;
     if (exchange.state == Exchange::ANSWERED && !exchange.reply.empty())

@@ -255,6 +255,7 @@ TEST_F(AccountRequestTest, RegistrationSendsTheHashAndShowsEachRefusal)
         {"X PWBD", "The name or password entered was not correct."},
         {"X UNUN", "The name or password entered was not correct."},
         {"X PWTM", "Too many sign-in attempts for this account. Please try again in a few minutes."},
+        {"X too_many", "Too many new accounts were made from your network. Please try again later."},
         {"Y 1", "Problem reading data from the server."},
         {"", "No data received from server."},
     };

@@ -162,21 +162,27 @@ TEST(WebServiceHttp, OverLongPathsOnEveryRouteAreAnsweredAndTheServiceLives)
     EXPECT_EQ(server.Stop(), 0);
 }
 
-TEST(WebServiceHttp, AnAddressIsCountedByItsIpv4AddressOrItsIpv6Network)
+TEST(WebServiceHttp, AnAddressIsCountedByItsIpv4AddressOrItsIpv6NetworkAndSharesBoundsWithItsWiderNetwork)
 {
     const struct
     {
         const char* address;
         const char* key;
+        const char* network;
     } cases[] = {
-        {"127.0.0.1", "127.0.0.1"},
-        {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
-        {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
-        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
-        {"::ffff:10.0.0.7", "10.0.0.7"},
-        {"::1", "::/64"},
-        {"not an address", "not an address"},
+        {"127.0.0.1", "127.0.0.1", "127.0.0.0/24"},
+        {"192.0.2.255", "192.0.2.255", "192.0.2.0/24"},
+        {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64", "2001:db8:1::/48"},
+        {"2001:db8:1:2::1", "2001:db8:1:2::/64", "2001:db8:1::/48"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64", "2001:db8:1::/48"},
+        {"2001:db8:2:3::1", "2001:db8:2:3::/64", "2001:db8:2::/48"},
+        {"::ffff:10.0.0.7", "10.0.0.7", "10.0.0.0/24"},
+        {"::1", "::/64", "::/48"},
+        {"not an address", "not an address", "not an address"},
     };
     for (const auto& c : cases)
+    {
         EXPECT_EQ(WebAddressKey(c.address), c.key) << c.address;
+        EXPECT_EQ(WebNetworkKey(c.address), c.network) << c.address;
+    }
 }

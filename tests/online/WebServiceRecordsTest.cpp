@@ -453,8 +453,9 @@ TEST_F(WebServiceRecordsTest, NumbersPastTheirRangeInAFormAreNoNumbers)
 TEST_F(WebServiceRecordsTest, WrongCredentialsAreLimitedPerAccountAndPerAddressAndAProvenOneIsRemembered)
 {
     const char* const names[] = {"Ann", "Ben", "Cy", "Dot", "Eve", "Fay"};
+    // Registered elsewhere: the address below is no place of theirs.
     for (const char* name : names)
-        ASSERT_EQ(Register(name, std::string(name) + "@example.org", std::string("secret-") + name), "Y") << name;
+        ASSERT_EQ(RegisterFrom("127.0.9.1", name, std::string("secret-") + name), "Y") << name;
     // A service that has proven none of them yet.
     server.Stop();
     ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300"})) << server.Error();
@@ -552,15 +553,21 @@ TEST_F(WebServiceRecordsTest, WrongGuessesElsewhereNeverShutAnOwnerOutWhereShePr
 {
     for (const char* name : {"Ann", "Ben", "Cy", "Dot", "Eve", "Fay"})
         ASSERT_EQ(Register(name, std::string(name) + "@example.org", std::string("secret-") + name), "Y") << name;
-    const std::string home = "127.0.0.2", shared = "127.0.0.3";
+    const std::string home = "127.0.0.2", shared = "127.0.0.3", registered = "127.0.0.4";
     ASSERT_EQ(SignInFrom(home, "Ann", "secret-Ann"), "Y 0");
     ASSERT_EQ(SignInFrom(shared, "Ben", "secret-Ben"), "Y 0");
+    // Gus has never signed in: where he registered is his place.
+    ASSERT_EQ(RegisterFrom(registered, "Gus", "secret-Gus"), "Y");
     // Nothing remembered in memory from here on: each check is the records'.
     Restart();
-    std::string answers;
-    for (int i = 0; i < 12; i++)
-        answers += SignInFrom("127.0.1." + std::to_string(10 + i), "Ann", "wrong" + std::to_string(i)) + "|";
-    EXPECT_EQ(answers, "X PWBD|X PWBD|X PWBD|X PWBD|X PWBD|X PWBD|X PWBD|X PWBD|X PWBD|X PWBD|X PWTM|X PWTM|");
+    for (const char* name : {"Ann", "Gus"})
+    {
+        std::string answers;
+        for (int i = 0; i < 12; i++)
+            answers += SignInFrom("127.0.1." + std::to_string(10 + i), name, "wrong" + std::to_string(i)) + "|";
+        EXPECT_EQ(answers, "X PWBD|X PWBD|X PWBD|X PWBD|X PWBD|X PWBD|X PWBD|X PWBD|X PWBD|X PWBD|X PWTM|X PWTM|")
+            << name;
+    }
     // Shared: wrong guesses at three accounts past the address's budget.
     for (const char* name : {"Cy", "Dot", "Eve"})
         for (int i = 0; i < 10; i++)
@@ -575,6 +582,8 @@ TEST_F(WebServiceRecordsTest, WrongGuessesElsewhereNeverShutAnOwnerOutWhereShePr
     } rows[] = {
         {"the owner, from a new address", "127.0.2.1", "Ann", false, "X PWTM"},
         {"the owner, from home", home, "Ann", false, "Y 0"},
+        {"an owner never signed in, from a new address", "127.0.2.3", "Gus", false, "X PWTM"},
+        {"the same, from where he registered", registered, "Gus", false, "Y 0"},
         {"an account proven at the shared address", shared, "Ben", false, "Y 0"},
         {"one never proven there", shared, "Fay", false, "X PWTM"},
         {"the same from another address", "127.0.2.2", "Fay", false, "Y 0"},
@@ -585,6 +594,130 @@ TEST_F(WebServiceRecordsTest, WrongGuessesElsewhereNeverShutAnOwnerOutWhereShePr
         if (row.restart) Restart();
         EXPECT_EQ(SignInFrom(row.from, row.name, std::string("secret-") + row.name), row.answer) << row.what;
     }
+}
+
+// Registrations that a check refuses, or that cannot be made, take no place
+// of any bound: sixty from six addresses, each a network of its own, leave a
+// newcomer elsewhere her place at once and each of the six its own ten. Those six then fill the
+// minute with accounts made: a network with none of them still makes one,
+// while another address of a network that made its share waits.
+TEST_F(WebServiceRecordsTest, RefusedRegistrationsTakeNoPlaceAndAFewNetworksNeverFillTheMinuteForOthers)
+{
+    ASSERT_EQ(Register("Taken", "taken@example.org", "secret"), "Y");
+    auto sign_up =
+        [&](const std::string& from, const std::string& name, const std::string& credential, const std::string& email)
+    {
+        return GetFrom(from, "/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + Coded(name) + credential +
+                                 "&em=" + Coded(email) + "&cc=GB");
+    };
+    const std::string hash = "&ph=" + Hash("secret");
+    const struct
+    {
+        const char* what;
+        const char* name;
+        std::string credential;
+        const char* email;
+        const char* answer;
+    } refused[] = {
+        {"a password field that is no hash", "NoHash", "&ph=" + Coded("not a hash"), "nohash@example.org",
+         "X bad_data"},
+        {"a name taken", "Taken", hash, "other@example.org", "X uname"},
+        {"an address that is none", "BadMail", hash, "not an address", "X bad_email"},
+    };
+    const int networks = 6;
+    auto from = [](int network, int host)
+    { return "127.0." + std::to_string(20 + network) + "." + std::to_string(host); };
+    // Accounts that pass every check but cannot be made (their mail cannot
+    // be written) give their places back.
+    ASSERT_EQ(rename((folder + "/mail").c_str(), (folder + "/mail.away").c_str()), 0);
+    std::ofstream(folder + "/mail") << "not a folder";
+    for (int i = 0; i < 10; i++)
+        EXPECT_EQ(RegisterFrom(from(0, 1), "Unmade" + std::to_string(i), "secret"), "X NODB") << i;
+    ASSERT_EQ(remove((folder + "/mail").c_str()), 0);
+    ASSERT_EQ(rename((folder + "/mail.away").c_str(), (folder + "/mail").c_str()), 0);
+    for (int n = 0; n < networks; n++)
+        for (int i = 0; i < 10; i++)
+        {
+            const auto& row = refused[i % 3];
+            EXPECT_EQ(sign_up(from(n, 1), row.name, row.credential, row.email), row.answer) << row.what << " " << n;
+        }
+    EXPECT_EQ(RegisterFrom(from(networks, 1), "Newcomer", "secret"), "Y");
+    // The six fill the minute's sixty places beside Taken's and the
+    // newcomer's, each address up to its own ten (social accounts: nothing to
+    // stretch, so the minute is hardly begun). Network 0, its share of ten
+    // made, takes no more at another address while the minute has room.
+    const auto filled = std::chrono::steady_clock::now();
+    std::string past_share;
+    int all = 0;
+    for (int n = 0; n < networks; n++)
+    {
+        int made = 0;
+        for (int i = 0; i < 10; i++)
+        {
+            const std::string name = "N" + std::to_string(n) + "x" + std::to_string(i);
+            made += sign_up(from(n, 1), name, "&fb=" + Coded("G_" + std::to_string(1000 + 10 * n + i)),
+                            name + "@example.org") == "Y";
+        }
+        if (n == 0) past_share = RegisterFrom(from(0, 2), "PastShare", "secret");
+        EXPECT_GE(made, 8) << "network " << n;
+        all += made;
+    }
+    // A network with no place in the minute still makes one.
+    EXPECT_EQ(RegisterFrom(from(networks + 1, 1), "Later", "secret"), "Y");
+    EXPECT_GE(all, 58);
+    // Within the minute (unless a slow machine let it pass), the rest of it
+    // was refused: a network's share, and the minute whole.
+    if (std::chrono::steady_clock::now() - filled < std::chrono::seconds(50))
+    {
+        EXPECT_EQ(past_share, "X too_many");
+        EXPECT_EQ(all, 58);
+        EXPECT_EQ(RegisterFrom(from(5, 2), "Waits", "secret"), "X too_many");
+    }
+}
+
+// An account keeps a bounded number of places. Signed in from forty
+// addresses within the day it keeps the one it registered from and the first
+// thirty-one: none proven within the day is forgotten. Once some are two days
+// old, new addresses forget those proven longest ago first.
+TEST_F(WebServiceRecordsTest, AnAccountKeepsABoundedNumberOfPlacesAndEveryOneProvenWithinTheDay)
+{
+    ASSERT_EQ(RegisterFrom("127.0.3.1", "Ann", "secret1"), "Y");
+    auto at = [](int network, int host) { return "127.0." + std::to_string(network) + "." + std::to_string(host); };
+    for (int i = 1; i <= 40; i++)
+        ASSERT_EQ(SignInFrom(at(9, i), "Ann", "secret1"), "Y 0") << i;
+    auto places = [&]
+    {
+        std::vector<std::string> addresses;
+        service_records::Db db(folder);
+        for (const nlohmann::json& row : db.Rows("SELECT address FROM sign_ins WHERE address <> '' ORDER BY proven"))
+            addresses.push_back(row[0].get<std::string>());
+        return addresses;
+    };
+    std::vector<std::string> expected = {at(3, 1)};
+    for (int i = 1; i <= 31; i++)
+        expected.push_back(at(9, i));
+    EXPECT_EQ(places(), expected);
+    // Ten of them proven two days ago, the first longest ago.
+    server.Stop();
+    {
+        service_records::Db db(folder);
+        for (int i = 1; i <= 10; i++)
+            ASSERT_TRUE(db.Run(("UPDATE sign_ins SET proven = proven - 172800 - " + std::to_string(100 - i) +
+                                " WHERE address = '" + at(9, i) + "'")
+                                   .c_str()));
+    }
+    Restart();
+    for (int i = 1; i <= 5; i++)
+        ASSERT_EQ(SignInFrom(at(10, i), "Ann", "secret1"), "Y 0") << i;
+    expected = {};
+    for (int i = 6; i <= 10; i++)
+        expected.push_back(at(9, i));
+    expected.push_back(at(3, 1));
+    for (int i = 11; i <= 31; i++)
+        expected.push_back(at(9, i));
+    for (int i = 1; i <= 5; i++)
+        expected.push_back(at(10, i));
+    EXPECT_EQ(places(), expected);
 }
 
 // An older program's report or chat names no sender, so its credential is
@@ -668,7 +801,8 @@ TEST_F(WebServiceRecordsTest, APausedAccountLeftAloneTakesItsPasswordAgainFromAN
 // used longest ago, one at a time.
 TEST_F(WebServiceRecordsTest, FullTablesNeitherLiftABudgetNorForgetARecentProof)
 {
-    Restart({"--failed-addresses", "8", "--remembered-proofs", "8"});
+    // Its 27 accounts are made from one network within a minute: past its share.
+    Restart({"--failed-addresses", "8", "--remembered-proofs", "8", "--registrations-per-minute", "0"});
     ASSERT_EQ(RegisterFrom("127.0.3.1", "Ann", "secret1"), "Y");
     ASSERT_EQ(RegisterFrom("127.0.3.2", "Vic", "secret2"), "Y");
     auto social = [&](int i)

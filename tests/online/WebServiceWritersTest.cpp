@@ -86,9 +86,11 @@ TEST(WebServiceWriterTurns, ManyWritersAtOnceAreAllServedWithoutSQLitesBackOff)
     const std::string folder = pattern;
     ToolServer server;
     server.CaptureErrors(true);
-    // Its sixteen writers sign up from one address: past an address's bound.
+    // Its sixteen writers sign up from one address at once: past an
+    // address's bound and its network's share of the minute.
     ASSERT_TRUE(
-        server.Start("cribbage-webservice", {"--data", folder, "--seconds", "600", "--registrations-per-address", "0"}))
+        server.Start("cribbage-webservice", {"--data", folder, "--seconds", "600", "--registrations-per-address", "0",
+                                             "--registrations-per-minute", "0"}))
         << server.Error();
     const int clients = 16, forms = 25;
     auto name = [](int i) { return "Writer" + std::to_string(i); };

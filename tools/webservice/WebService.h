@@ -16,8 +16,9 @@ const unsigned web_service_idle_seconds = 10;
 // The threads that run the forms, and the forms that may wait for one.
 const unsigned web_service_workers = 16;
 const unsigned web_service_waiting_forms = 256;
-// New accounts taken from one address (IPv6: its /64) an hour, and in all a
-// minute, unless the command line says otherwise (0: no limit).
+// New accounts taken from one address (IPv6: its /64) an hour, and in a
+// sliding minute shared by networks, unless the command line says otherwise
+// (0: no limit).
 const unsigned web_service_registrations_per_address = 10;
 const unsigned web_service_registrations_per_minute = 60;
 

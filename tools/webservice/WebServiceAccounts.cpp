@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -19,6 +20,7 @@
 
 #include "WebServiceCodec.h"
 #include "WebServiceCredentials.h"
+#include "WebServiceHttp.h"
 #include "WebServiceRecords.h"
 #include "WebServiceSecrets.h"
 #include "WebServiceSenders.h"
@@ -40,25 +42,52 @@ const size_t k_max_programs = 16;
 // three bytes once it is UTF-8.
 const size_t k_max_field_bytes = 3 * 63;
 
-// The new accounts taken from each address (IPv6: its /64) within an hour of
-// its first, and from all within the current minute; a bound of 0 lifts it.
+// New accounts. Each address (IPv6: its /64) makes at most per_address
+// within an hour of its first. The last minute holds per_minute places shared
+// by networks (IPv4 /24, IPv6 /48): a network holds at most a sixth of them,
+// and once they are all taken only a network with none of them takes one
+// more, so neither one network nor a few spend the minute for a newcomer
+// elsewhere. A bound of 0 lifts it. A place is taken only by a registration
+// that passed every check, and given back when the account is not made.
 class Registrations
 {
+    using Clock = std::chrono::steady_clock;
+
   public:
     unsigned per_address = 0;
     unsigned per_minute = 0;
 
-    // Takes a place for one more, or false when either bound is reached.
-    bool Take(const std::string& address)
+    // What a registration took, to be given back.
+    struct Ticket
+    {
+        bool taken = false;
+        std::string address, network;
+        Clock::time_point address_start, at;
+    };
+
+    // Takes a place for one more, or false when a bound is reached.
+    bool Take(const std::string& address, Ticket* ticket)
     {
         using namespace std::chrono;
         const Clock::time_point now = Clock::now();
+        const std::string key = WebAddressKey(address), network = WebNetworkKey(address);
         std::lock_guard<std::mutex> guard(m_lock);
-        if (now - m_minute_start >= minutes(1)) m_minute_start = now, m_minute_count = 0;
-        if (per_minute && m_minute_count >= per_minute) return false;
+        while (!m_minute.empty() && now - m_minute.front().first >= minutes(1))
+        {
+            auto held = m_networks.find(m_minute.front().second);
+            if (held != m_networks.end() && --held->second == 0) m_networks.erase(held);
+            m_minute.pop_front();
+        }
+        if (per_minute)
+        {
+            auto held = m_networks.find(network);
+            const unsigned holds = held == m_networks.end() ? 0 : held->second;
+            const unsigned share = std::max(1u, per_minute / k_network_shares);
+            if (holds >= share || (holds > 0 && m_minute.size() >= per_minute) || m_minute.size() >= k_max_minute)
+                return false;
+        }
         if (per_address)
         {
-            const std::string key = WebAddressKey(address);
             auto found = m_addresses.find(key);
             if (found != m_addresses.end() && now - found->second.start >= hours(1))
             {
@@ -72,13 +101,38 @@ class Registrations
             }
             if (found->second.taken >= per_address) return false;
             found->second.taken++;
+            ticket->address_start = found->second.start;
         }
-        m_minute_count++;
+        if (per_minute)
+        {
+            m_minute.emplace_back(now, network);
+            m_networks[network]++;
+        }
+        ticket->taken = true;
+        ticket->address = key;
+        ticket->network = network;
+        ticket->at = now;
         return true;
     }
 
+    void GiveBack(const Ticket& ticket)
+    {
+        if (!ticket.taken) return;
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto found = m_addresses.find(ticket.address);
+        if (found != m_addresses.end() && found->second.start == ticket.address_start && found->second.taken > 0)
+            found->second.taken--;
+        for (auto entry = m_minute.rbegin(); entry != m_minute.rend(); ++entry)
+            if (entry->first == ticket.at && entry->second == ticket.network)
+            {
+                m_minute.erase(std::next(entry).base());
+                auto held = m_networks.find(ticket.network);
+                if (held != m_networks.end() && --held->second == 0) m_networks.erase(held);
+                break;
+            }
+    }
+
   private:
-    using Clock = std::chrono::steady_clock;
     struct Count
     {
         Clock::time_point start;
@@ -97,10 +151,37 @@ class Registrations
     }
 
     static const size_t k_max_addresses = 100000;
+    // The places of the minute held at most, however many networks ask.
+    static const size_t k_max_minute = 100000;
+    static const unsigned k_network_shares = 6;
     std::mutex m_lock;
     std::unordered_map<std::string, Count> m_addresses;
-    Clock::time_point m_minute_start;
-    unsigned m_minute_count = 0;
+    // The places taken in the last minute, oldest first, and each network's count of them.
+    std::deque<std::pair<Clock::time_point, std::string>> m_minute;
+    std::unordered_map<std::string, unsigned> m_networks;
+};
+
+// A place of the bounds on new accounts, given back unless the account is made.
+class RegistrationPlace
+{
+  public:
+    RegistrationPlace(Registrations& registrations, const std::string& address) : m_registrations(registrations)
+    {
+        m_registrations.Take(address, &m_ticket);
+    }
+    ~RegistrationPlace()
+    {
+        if (!m_kept) m_registrations.GiveBack(m_ticket);
+    }
+    RegistrationPlace(const RegistrationPlace&) = delete;
+    RegistrationPlace& operator=(const RegistrationPlace&) = delete;
+    bool Taken() const { return m_ticket.taken; }
+    void Keep() { m_kept = true; }
+
+  private:
+    Registrations& m_registrations;
+    Registrations::Ticket m_ticket;
+    bool m_kept = false;
 };
 
 struct Context
@@ -323,13 +404,17 @@ std::string LoginRegister(LoginAsk& ask)
     if (!ask.by_name || !ValidUserName(name)) return "X bad_uname";
     if (has_password == has_social || country_sent.size() != 2) return "X bad_data";
     if (has_social && !ValidSocialId(social_id)) return "X bad_data";
+    if (has_password && !WebServicePasswordHashWellFormed(request.get_param_value("ph"))) return "X bad_data";
     WebServiceAccount holder;
     if (records->FindAccount(email, &holder)) return "X email";
     if (records->FindAccount(name, &holder)) return "X uname";
-    // Counted where the stretch will run, and before it: past its bounds
-    // a registration costs only the reads above.
+    if (has_social && records->SocialIdTaken(social_id)) return "X bad_data";
+    // Every check passed: only now a place of the bounds is taken, where the
+    // stretch will run, and before it: past its bounds a registration costs
+    // only the reads above.
     if (has_password) WebServiceBeforeStretch();
-    if (!context.registrations.Take(request.remote_addr)) return "X too_many";
+    RegistrationPlace place(context.registrations, request.remote_addr);
+    if (!place.Taken()) return "X too_many";
     WebServiceAccount made;
     made.name = name;
     made.email = email;
@@ -345,11 +430,13 @@ std::string LoginRegister(LoginAsk& ask)
     if (records->FindAccount(email, &holder)) return "X email";
     if (records->FindAccount(name, &holder)) return "X uname";
     if (has_social && records->SocialIdTaken(social_id)) return "X bad_data";
+    // The address it is made from is a place its credential is proven at.
     if (!records->AddAccount(&made) || !records->AddConfirmation(mail.token, {made.id, "activate", ""}) ||
-        !transaction.Commit())
+        !WebServiceProvenOnRegistration(*records, made.id, request.remote_addr) || !transaction.Commit())
         return "X NODB";
     mail.Keep();
-    WebServiceRemember(made, has_password ? request.get_param_value("ph") : social_id);
+    place.Keep();
+    WebServiceRemember(made, has_password ? request.get_param_value("ph") : social_id, request.remote_addr);
     RemoveUnactivated(context, *records);
     return "Y";
 }

@@ -284,7 +284,10 @@ void ProvenAt(WebServiceRecords& records, long long account, const std::string& 
               double proven_since)
 {
     WebServiceRecords::Transaction transaction(records);
-    if (transaction.IsOpen() && records.ProveSignInPlace(account, address, now, proven_since)) transaction.Commit();
+    if (transaction.IsOpen() &&
+        records.ProveSignInPlace(account, address, now, proven_since, now - web_service_kept_places_seconds,
+                                 web_service_proven_places))
+        transaction.Commit();
 }
 
 // A failed check counted: in memory against its address, in the records
@@ -373,10 +376,23 @@ std::string WebServiceRefusal(WebServiceProof proof)
     return proof == WebServiceProof::limited ? "X PWTM" : "X PWBD";
 }
 
-void WebServiceRemember(const WebServiceAccount& account, const std::string& credential)
+void WebServiceRemember(const WebServiceAccount& account, const std::string& credential, const std::string& address)
 {
     const std::string mark = TheMemory().Mark(account, credential);
-    if (!mark.empty()) TheMemory().Remember(mark, "");
+    if (!mark.empty()) TheMemory().Remember(mark, WebAddressKey(address));
+}
+
+bool WebServiceProvenOnRegistration(WebServiceRecords& records, long long account, const std::string& address)
+{
+    const double now = WallSeconds();
+    return records.ProveSignInPlace(account, WebAddressKey(address), now, now - web_service_proven_days * 86400.0,
+                                    now - web_service_kept_places_seconds, web_service_proven_places);
+}
+
+bool WebServicePasswordHashWellFormed(const std::string& sent)
+{
+    std::string digest;
+    return Digest(sent, &digest);
 }
 
 bool WebServiceNewPassword(const std::string& sent, WebServiceAccount* account)

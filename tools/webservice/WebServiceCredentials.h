@@ -11,8 +11,12 @@
 //   longest ago;
 // - an account's failed checks are counted in its records at the place they
 //   came from: each address (an IPv6 address's /64) from which it proved its
-//   credential in the last web_service_proven_days is a place of its own,
-//   every other address together one more. A place takes a budget of checks
+//   credential in the last web_service_proven_days (or was registered from)
+//   is a place of its own, every other address together one more. An
+//   account keeps at most web_service_proven_places places: a new one
+//   forgets the place proven longest ago, but never one proven within
+//   web_service_kept_places_seconds (while all are that recent, a new
+//   address stays with the rest of the world). A place takes a budget of checks
 //   (web_service_sign_in_budget failures) that refills by one every drain
 //   period; past it a check that is not remembered is refused at once
 //   without stretching, as limited, and the owner is told to try again in a
@@ -31,6 +35,8 @@
 
 const int web_service_proof_seconds = 15 * 60;
 const int web_service_proven_days = 30;
+const int web_service_proven_places = 32;
+const double web_service_kept_places_seconds = 24 * 3600.0;
 const int web_service_sign_in_budget = 10;
 const int web_service_address_budget = 30;
 
@@ -77,8 +83,16 @@ std::string WebServiceRefusal(WebServiceProof proof);
 // The stored form of a new password (the digest inside the hash the game
 // sends); false when the hash does not hold a digest.
 bool WebServiceNewPassword(const std::string& sent, WebServiceAccount* account);
-// Remembers a credential just made an account's own, as if proven.
-void WebServiceRemember(const WebServiceAccount& account, const std::string& credential);
+// Whether a password hash as the game sends it holds a digest: checked
+// without stretching anything.
+bool WebServicePasswordHashWellFormed(const std::string& sent);
+// Remembers a credential just made an account's own, as if proven from an
+// address.
+void WebServiceRemember(const WebServiceAccount& account, const std::string& credential, const std::string& address);
+// Inside the caller's transaction: the address a new account was made from
+// kept as a place it has proven its credential at, as a sign-in from there
+// would keep it.
+bool WebServiceProvenOnRegistration(WebServiceRecords& records, long long account, const std::string& address);
 // The same secrets, unchanged since a check: a form that checked outside its
 // transaction reads the account again inside it.
 bool WebServiceSameSecret(const WebServiceAccount& checked, const WebServiceAccount& now);

@@ -244,3 +244,21 @@ std::string WebAddressKey(const std::string& address)
     if (!inet_ntop(AF_INET6, &six, text, sizeof(text))) return address;
     return std::string(text) + "/64";
 }
+
+std::string WebNetworkKey(const std::string& address)
+{
+    in6_addr six{};
+    in_addr four{};
+    char text[INET6_ADDRSTRLEN] = {};
+    static const unsigned char k_mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    if (address.find(':') != std::string::npos && inet_pton(AF_INET6, address.c_str(), &six) == 1 &&
+        memcmp(six.s6_addr, k_mapped, sizeof(k_mapped)) != 0)
+    {
+        memset(six.s6_addr + 6, 0, 10);
+        return inet_ntop(AF_INET6, &six, text, sizeof(text)) ? std::string(text) + "/48" : address;
+    }
+    const std::string plain = address.find(':') != std::string::npos ? WebAddressKey(address) : address;
+    if (inet_pton(AF_INET, plain.c_str(), &four) != 1) return address;
+    reinterpret_cast<unsigned char*>(&four.s_addr)[3] = 0;
+    return inet_ntop(AF_INET, &four, text, sizeof(text)) ? std::string(text) + "/24" : address;
+}

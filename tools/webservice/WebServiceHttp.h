@@ -96,3 +96,8 @@ bool WebParseTarget(const std::string& target, WebRequest* request);
 // address of it escapes no limit; an IPv4-mapped IPv6 address as its IPv4
 // address. Text that is no address is its own key.
 std::string WebAddressKey(const std::string& address);
+// The network an address is in, for the bounds shared by networks: an IPv4
+// address's /24 ("192.0.2.0/24"), an IPv6 address's /48, which a provider
+// usually gives one customer whole; an IPv4-mapped address as its IPv4
+// address. Text that is no address is its own key.
+std::string WebNetworkKey(const std::string& address);

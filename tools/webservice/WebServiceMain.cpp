@@ -46,7 +46,9 @@ void Usage(FILE* out)
             "  --registrations-per-address N\n"
             "                        take at most N new accounts an hour from one address (default %u, 0: no limit)\n"
             "  --registrations-per-minute N\n"
-            "                        take at most N new accounts a minute in all (default %u, 0: no limit)\n"
+            "                        take N new accounts in a sliding minute, shared by networks (IPv4 /24, IPv6\n"
+            "                        /48): a network at most a sixth, past N only one with none (default %u, 0: no\n"
+            "                        limit)\n"
             "  --verbose             log every request on the standard error stream\n"
             "Every number is a whole number in decimal digits.\n",
             web_service_idle_seconds, web_service_connections_per_address, web_service_workers,

@@ -620,17 +620,28 @@ bool WebServiceRecords::AddSignInFailure(long long account, const std::string& a
 }
 
 bool WebServiceRecords::ProveSignInPlace(long long account, const std::string& address, double now,
-                                         double forget_before)
+                                         double forget_before, double keep_since, int max_places)
 {
     return Sql(*this, "DELETE FROM sign_ins WHERE account = ? AND address <> '' AND proven < ?")
                .Bind(account)
                .Bind(forget_before)
                .Run() &&
-           Sql(*this, "INSERT INTO sign_ins(account, address, proven, failures, since) VALUES(?1, ?2, ?3, 0, ?3) "
+           Sql(*this, "DELETE FROM sign_ins WHERE account = ?1 AND address NOT IN ('', ?2) AND proven < ?3 AND "
+                      "address NOT IN (SELECT address FROM sign_ins WHERE account = ?1 AND address NOT IN ('', ?2) "
+                      "ORDER BY proven DESC LIMIT ?4)")
+               .Bind(account)
+               .Bind(address)
+               .Bind(keep_since)
+               .Bind((long long)max_places - 1)
+               .Run() &&
+           Sql(*this, "INSERT INTO sign_ins(account, address, proven, failures, since) SELECT ?1, ?2, ?3, 0, ?3 "
+                      "WHERE EXISTS(SELECT 1 FROM sign_ins WHERE account = ?1 AND address = ?2) OR "
+                      "(SELECT count(*) FROM sign_ins WHERE account = ?1 AND address NOT IN ('', ?2)) < ?4 "
                       "ON CONFLICT(account, address) DO UPDATE SET proven = ?3")
                .Bind(account)
                .Bind(address)
                .Bind(now)
+               .Bind((long long)max_places)
                .Run();
 }
 

@@ -211,8 +211,11 @@ class WebServiceRecords
     // drain_seconds.
     bool AddSignInFailure(long long account, const std::string& address, double now, double drain_seconds);
     // The account proven from an address now; its places proven before
-    // forget_before forgotten.
-    bool ProveSignInPlace(long long account, const std::string& address, double now, double forget_before);
+    // forget_before forgotten. It keeps at most max_places places: the ones
+    // proven longest ago go first, but none proven since keep_since; a new
+    // place finds no room while every place is that recent, and is not kept.
+    bool ProveSignInPlace(long long account, const std::string& address, double now, double forget_before,
+                          double keep_since, int max_places);
     // Games counted lately, by what they are without their start: whether
     // one was counted since a time, and one more (those counted before
     // forget_before forgotten).
