@@ -112,6 +112,8 @@
 //   startstate, netgame (1 during a match), messages ("SENT TAKEN" game
 //   messages of the match), chat TEXT (how many of the match chat's lines,
 //   "NAME: TEXT", hold TEXT), chatdrawn (1 when it draws itself).
+//   keptreports (DrivenMatch.cpp): the game reports the player's file keeps
+//   to send again.
 //   rating (DrivenMatch.cpp): the account's "LEVEL PLAYED WON LOST GAMES" in
 //   the session's room and game type, then its recent games, fetched from
 //   the web site as the profile's Update fetches them.
