@@ -58,8 +58,8 @@ struct KeptReports
 {
     std::string player; // whose file the reports below were read from
     std::vector<std::string> reports;
-    int sends = 0;      // sends this run that got no answer, since the last answer
-    double next = 0.0;  // the clock's time of the next send
+    int sends = 0;     // sends this run that got no answer, since the last answer
+    double next = 0.0; // the clock's time of the next send
     ReportSender* sender = nullptr;
 } g_kept;
 
@@ -123,8 +123,8 @@ bool WriteReports(const char* player, const std::vector<std::string>& reports)
         text += report + "\n";
     EngFile file;
     // A report carries its sender's credential: the file is the player's alone.
-    const bool written =
-        file.CreateForReplacing(path, 0, 0600) && file.Write(text.data(), (EngUInt32)text.size()) && file.FinishReplacing();
+    const bool written = file.CreateForReplacing(path, 0, 0600) && file.Write(text.data(), (EngUInt32)text.size()) &&
+                         file.FinishReplacing();
     if (!written) DebugError(ENG_FN, "Could not write the kept reports file.");
     return written;
 }
@@ -163,8 +163,7 @@ void TakeAnswer()
     if (sent == MpReportSent::ANSWERED)
     {
         DebugNote("MP> A kept game report was answered: <%.40s>", answer.c_str());
-        g_kept.reports.erase(std::remove(g_kept.reports.begin(), g_kept.reports.end(), envelope),
-                             g_kept.reports.end());
+        g_kept.reports.erase(std::remove(g_kept.reports.begin(), g_kept.reports.end(), envelope), g_kept.reports.end());
         WriteReports(g_kept.player.c_str(), g_kept.reports);
         g_kept.sends = 0;
         g_kept.next = now;

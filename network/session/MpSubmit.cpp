@@ -190,7 +190,8 @@ bool Mp::SubmitGameToServer(const char* rulesText, const EngInt16* scores, EngUI
     if (sent == Sent::NO_SITE) return false;
     if (sent == Sent::NO_CONNECTION || answer.empty())
     {
-        DebugError(ENG_FN, sent == Sent::NO_CONNECTION ? "Could not connect to server." : "No data received from server.");
+        DebugError(ENG_FN,
+                   sent == Sent::NO_CONNECTION ? "Could not connect to server." : "No data received from server.");
         // A report that got no answer may never have arrived: it is kept
         // and sent again until the site answers it. A refusal is final.
         _UserInfo* player = game && game->IsUserLoaded() ? game->GetUserInfo(1) : nullptr;
