@@ -165,6 +165,9 @@ class DrivenProgram
         m_home = pattern;
         return Spawn();
     }
+    // Later launches start the program with its home as its working folder
+    // (by default the test's own, the build folder beside its data).
+    void StartInHome() { m_in_home = true; }
 
     // The program dies at once (nothing is said to its peers, nothing saved
     // on the way out), as in a crash, and a new one starts in the same home.
@@ -215,6 +218,7 @@ class DrivenProgram
         char* argv[] = {&arg0[0], nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        if (m_in_home) posix_spawn_file_actions_addchdir_np(&actions, m_home.c_str());
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -394,6 +398,7 @@ class DrivenProgram
     std::string m_player;
     std::vector<std::pair<std::string, std::string>> m_settings;
     std::string m_home;
+    bool m_in_home = false;
     pid_t m_pid = -1;
     int m_in = -1;
     int m_out = -1;
