@@ -26,6 +26,7 @@
 #include "MWinDesktop.h"
 #include "MWinScreens.h"
 #include "MWinWindow.h"
+#include "MpKeptReports.h"
 #include "MpScreens.h"
 #include "NetworkControl.h"
 #include "NetworkGame.h"
@@ -323,6 +324,8 @@ char MainCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
 void MainCC::TickCB()
 {
     TellOfRename();
+    // Game reports kept from an earlier run go out again from the menu.
+    MpKeptReportsTick(m_game);
     // A help page closed by the player (its window's close button or Escape),
     // or a browser that ended by itself: the browser stops, the game gets its
     // display mode back and the program is reaped.

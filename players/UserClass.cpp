@@ -468,7 +468,7 @@ void UserClass::StampGameVersion()
     snprintf(m_info->GameVersion, USER_GAME_VERSION_SIZE, "%d", (int)lroundf(version * 1000.0f));
 }
 
-const char* const user_file_extensions[6] = {"usr", "png", "sta", "cha", "acc", "acr"};
+const char* const user_file_extensions[7] = {"usr", "png", "sta", "cha", "acc", "acr", "rep"};
 
 namespace
 {
@@ -478,7 +478,7 @@ const EngUInt32 k_account_select_screen = ENG_FOURCC('a', 'N', 'S', 'L');
 // The parameter the account screen starts with; it outlives the call.
 char g_account_screen_name[USER_NAME_SIZE];
 
-// The player's own files: exactly name + "." + one of the six extensions.
+// The player's own files: exactly name + "." + one of the seven extensions.
 // "Ann.B.usr" is another player's and "Anna_3_Bob.sta" the statistics of a
 // game against a network opponent.
 const char* PlayerFileExtension(const char* file, const char* name)

@@ -92,7 +92,7 @@ char* UserGetUserFileName(const char* name, char* buffer, const char* extension)
 
 // A player's files are its name, a dot and one of these extensions; renaming
 // and deleting a player touch these and nothing else.
-extern const char* const user_file_extensions[6];
+extern const char* const user_file_extensions[7];
 
 // Moves the old player's files to the new name; false when either name is
 // empty, they are the same, the old player is missing or the new one exists.

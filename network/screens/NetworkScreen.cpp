@@ -10,6 +10,7 @@
 #include "MWinTabPanel.h"
 #include "MWinWindow.h"
 #include "Mp.h"
+#include "MpKeptReports.h"
 #include "NetworkRegistry.h"
 
 namespace
@@ -169,6 +170,7 @@ void NetworkCC::StartingCB(void*)
 void NetworkCC::TickCB()
 {
     if (NetworkControl* control = Control()) control->TickInfoMessages();
+    MpKeptReportsTick(m_game);
 }
 
 char NetworkCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info)

@@ -10,6 +10,7 @@
 #include "EngMiscDate.h"
 #include "Mp.h"
 #include "MpBase.h"
+#include "MpKeptReports.h"
 #include "MpPreGameControl.h"
 #include "MpSystem.h"
 #include "NetworkRegistry.h"
@@ -305,4 +306,5 @@ void MpFinalExit(char removeMappings)
     PortMappingThreadedDestroy();
     PortMappingThreadedFinalExit(removeMappings);
     FreeSavedPlayers();
+    MpKeptReportsStop();
 }

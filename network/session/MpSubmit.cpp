@@ -18,10 +18,13 @@
 #include "EngMemory.h"
 #include "EngMisc.h"
 #include "EngZlib.h"
+#include "GameRegistry.h"
 #include "Mp.h"
+#include "MpKeptReports.h"
 #include "MpPreGameControl.h"
 #include "MpSystem.h"
 #include "MpSystemGetIp.h"
+#include "UserInfoRecords.h"
 
 namespace
 {
@@ -185,14 +188,14 @@ bool Mp::SubmitGameToServer(const char* rulesText, const EngInt16* scores, EngUI
     const std::string sentReport = envelope;
     EngFree(envelope, 0, ENG_FN);
     if (sent == Sent::NO_SITE) return false;
-    if (sent == Sent::NO_CONNECTION)
+    if (sent == Sent::NO_CONNECTION || answer.empty())
     {
-        DebugError(ENG_FN, "Could not connect to server.");
-        return false;
-    }
-    if (answer.empty())
-    {
-        DebugError(ENG_FN, "No data received from server.");
+        DebugError(ENG_FN,
+                   sent == Sent::NO_CONNECTION ? "Could not connect to server." : "No data received from server.");
+        // A report that got no answer may never have arrived: it is kept
+        // and sent again until the site answers it. A refusal is final.
+        _UserInfo* player = game && game->IsUserLoaded() ? game->GetUserInfo(1) : nullptr;
+        if (player) MpKeptReportsKeep(player->Name, sentReport.c_str());
         return false;
     }
     if (answer[0] != 'Y')
@@ -207,6 +210,14 @@ bool Mp::SubmitGameToServer(const char* rulesText, const EngInt16* scores, EngUI
         return true;
     }
     return TakeReportedLevels(answer);
+}
+
+MpReportSent MpSendGameReport(const char* envelope, std::string* answer)
+{
+    answer->clear();
+    const Sent sent = envelope ? Request(k_submit_game_script, nullptr, envelope, answer) : Sent::NO_CONNECTION;
+    if (sent == Sent::NO_SITE) return MpReportSent::NO_SITE;
+    return sent == Sent::NO_CONNECTION || answer->empty() ? MpReportSent::NO_ANSWER : MpReportSent::ANSWERED;
 }
 
 bool Mp::ResendGameReportForLevels()

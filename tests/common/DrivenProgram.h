@@ -112,6 +112,8 @@
 //   startstate, netgame (1 during a match), messages ("SENT TAKEN" game
 //   messages of the match), chat TEXT (how many of the match chat's lines,
 //   "NAME: TEXT", hold TEXT), chatdrawn (1 when it draws itself).
+//   keptreports (DrivenMatch.cpp): the game reports the player's file keeps
+//   to send again.
 //   rating (DrivenMatch.cpp): the account's "LEVEL PLAYED WON LOST GAMES" in
 //   the session's room and game type, then its recent games, fetched from
 //   the web site as the profile's Update fetches them.
@@ -163,6 +165,9 @@ class DrivenProgram
         m_home = pattern;
         return Spawn();
     }
+    // Later launches start the program with its home as its working folder
+    // (by default the test's own, the build folder beside its data).
+    void StartInHome() { m_in_home = true; }
 
     // The program dies at once (nothing is said to its peers, nothing saved
     // on the way out), as in a crash, and a new one starts in the same home.
@@ -213,6 +218,7 @@ class DrivenProgram
         char* argv[] = {&arg0[0], nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        if (m_in_home) posix_spawn_file_actions_addchdir_np(&actions, m_home.c_str());
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -392,6 +398,7 @@ class DrivenProgram
     std::string m_player;
     std::vector<std::pair<std::string, std::string>> m_settings;
     std::string m_home;
+    bool m_in_home = false;
     pid_t m_pid = -1;
     int m_in = -1;
     int m_out = -1;

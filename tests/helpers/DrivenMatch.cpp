@@ -12,6 +12,7 @@
 #include "EngWindow.h"
 #include "Game.h"
 #include "Mp.h"
+#include "MpKeptReports.h"
 #include "MpSystem.h"
 #include "NetworkControl.h"
 #include "Program.h"
@@ -74,6 +75,14 @@ DRIVEN_QUERY(tallies)
     const _MpGameVars& v = pre_game->GetGameVars();
     return std::to_string(v.GamesWon[0]) + " " + std::to_string(v.Skunks[0]) + " " + std::to_string(v.GamesWon[1]) +
            " " + std::to_string(v.Skunks[1]);
+}
+
+// How many game reports the player's file keeps to send again; "-" without a player.
+DRIVEN_QUERY(keptreports)
+{
+    (void)arg;
+    _UserInfo* info = TheGame() && TheGame()->IsUserLoaded() ? TheGame()->GetUserInfo(1) : nullptr;
+    return info ? std::to_string(MpKeptReportsCount(info->Name)) : std::string("-");
 }
 
 // The lobby client asks to join the first table it lists, as the Network

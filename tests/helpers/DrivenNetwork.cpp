@@ -6,8 +6,11 @@
 #include <string>
 
 #include "CribMpGame.h"
+#include "Country.h"
 #include "Cribbage.h"
 #include "DrivenCommands.h"
+#include "EngTexture.h"
+#include "EngTextureDX9.h"
 #include "EngWindow.h"
 #include "Game.h"
 #include "Mp.h"
@@ -17,6 +20,7 @@
 #include "MpSystemInterface.h"
 #include "NetworkControl.h"
 #include "NetworkGame.h"
+#include "PlatRender.h"
 #include "UserInfoRecords.h"
 
 using namespace driven;
@@ -279,4 +283,20 @@ DRIVEN_QUERY(netgame)
     (void)arg;
     Cribbage* cribbage = TheGame() ? TheGame()->GetCribbage(1) : nullptr;
     return std::string(cribbage && cribbage->MpIsNetworkGame() ? "1" : "0");
+}
+
+// The players' flags: "LOADED DRAWN", 1 when the flags sheet is loaded and
+// when the frame on screen drew with it (the null renderer's record).
+DRIVEN_QUERY(flags)
+{
+    (void)arg;
+    EngTexture* flags = CountryGetFlagsTexture();
+    const bool loaded = flags->IsCreated() && flags->GetDX9();
+    const PlatTextureHandle handle =
+        loaded ? EngTextureDX9_GetDeviceTexture(flags->GetDX9()->GetDeviceTextureSerial()) : 0;
+    bool drawn = false;
+    if (PlatNullRenderRecord* record = handle ? PlatNullRenderGetRecord() : nullptr)
+        for (PlatTextureHandle texture : record->drawn_textures)
+            drawn = drawn || texture == handle;
+    return std::string(loaded ? "1" : "0") + (drawn ? " 1" : " 0");
 }

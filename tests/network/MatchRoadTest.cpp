@@ -26,6 +26,7 @@
 #include "EngMemory.h"
 #include "EngZlib.h"
 #include "DrivenProgram.h"
+#include "DroppingRelay.h"
 #include "LocalWebServer.h"
 #include "ServiceRecords.h"
 #include "ServiceRelay.h"
@@ -128,8 +129,13 @@ class MatchRoadTest : public ::testing::Test
     void PlayOneGame(const std::string& host_name, const std::string& guest_name, ServiceRelay* host_site = nullptr,
                      ServiceRelay* guest_site = nullptr)
     {
-        host = Program(host_name.c_str(), host_site ? host_site->Port() : site->Port());
-        guest = Program(guest_name.c_str(), guest_site ? guest_site->Port() : site->Port());
+        PlayOneGameThrough(host_name, guest_name, host_site ? host_site->Port() : site->Port(),
+                           guest_site ? guest_site->Port() : site->Port());
+    }
+    void PlayOneGameThrough(const std::string& host_name, const std::string& guest_name, int host_port, int guest_port)
+    {
+        host = Program(host_name.c_str(), host_port);
+        guest = Program(guest_name.c_str(), guest_port);
         // Both players' accounts at the web site, which takes a game's result
         // only from one of its players.
         for (const std::string& name : {host_name, guest_name})
@@ -225,6 +231,16 @@ class MatchRoadTest : public ::testing::Test
         // The panels show the tallies once the players' settings are in again.
         EXPECT_TRUE(host->Until("button P1Wins", "shown active " + tallies.substr(0, 1), 60)) << host->Failure();
         EXPECT_TRUE(guest->Until("button P2Wins", "shown active " + tallies.substr(4, 1), 60)) << guest->Failure();
+    }
+
+    // A player's rating after this one game, as the "rating" query gives it.
+    std::string Rated(bool winner, const std::string& host_account, const std::string& guest_account) const
+    {
+        const std::string won_by = host_won ? host_account : guest_account;
+        const std::string lost_by = host_won ? guest_account : host_account;
+        const std::string game = " " + won_by + ":" + std::to_string(std::max(own, opp)) + "," + lost_by + ":" +
+                                 std::to_string(std::min(own, opp));
+        return (winner ? "1516 1 1 0 1" : "1484 1 0 1 1") + game;
     }
 
     void RatedGameWithTheReportsInOrder(bool host_first, const std::string& host_name, const std::string& guest_name);
@@ -370,4 +386,51 @@ TEST_F(MatchRoadTest, AReportTheServiceRefusesIsShownAndTheMatchGoesOn)
         EXPECT_EQ(p->Get("log Could not submit games to server."), "1") << p->Player();
     }
     BackToThePreGameScreen();
+}
+
+// A finished game's report that got no answer is kept and sent again until
+// the service answers it, and the service counts the game once: here the
+// guest's first request reaches nothing (its connection closes unanswered,
+// as a dropped request does), the player is told once, and the guest's
+// program sends the report again from the match, so both ratings move once.
+TEST_F(MatchRoadTest, AReportTheServiceNeverGotIsSentAgainAndTheGameRatedOnce)
+{
+    DroppingRelay dropping;
+    ASSERT_TRUE(dropping.Start(site->Port(), "/cgi-bin/network/SubmitGameIG.cgi", 1));
+    PlayOneGameThrough("Hubert", "Gisela", site->Port(), dropping.Port());
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(guest->Until("log Could not submit games to server.", "1", 60)) << guest->LogTail(30);
+    EXPECT_EQ(dropping.Dropped(), 1);
+    EXPECT_EQ(guest->Get("keptreports"), "1");
+    BackToThePreGameScreen();
+    if (HasFatalFailure()) return;
+    const std::string won = Rated(true, "Hubert Net", "Gisela Net"), lost = Rated(false, "Hubert Net", "Gisela Net");
+    // The guest's program sends its kept report again from the match, and
+    // the service pairs it with the host's: one game, both levels moved once.
+    EXPECT_TRUE(guest->Until("keptreports", "0", 120)) << guest->LogTail(30);
+    EXPECT_TRUE(host->Until("rating", host_won ? won : lost, 120)) << host->Get("rating");
+    EXPECT_TRUE(guest->Until("rating", host_won ? lost : won, 60)) << guest->Get("rating");
+    EXPECT_EQ(guest->Get("log A kept game report was answered"), "1") << guest->LogTail(30);
+    EXPECT_EQ(guest->Get("popupsseen Could not submit games results."), "1") << guest->Get("popupsseen");
+    EXPECT_EQ(host->Get("popupsseen Could not submit games results."), "0") << host->Get("popupsseen");
+}
+
+// The kept report outlives its program: the guest's program is killed at the
+// game over, its report never answered, and at its next start it sends the
+// report from the menu, which the service pairs with the host's.
+TEST_F(MatchRoadTest, AKeptReportIsSentAgainAtTheNextStart)
+{
+    DroppingRelay dropping;
+    ASSERT_TRUE(dropping.Start(site->Port(), "/cgi-bin/network/SubmitGameIG.cgi", 1000000));
+    PlayOneGameThrough("Horace", "Gwendolen", site->Port(), dropping.Port());
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(guest->Until("log Could not submit games to server.", "1", 60)) << guest->LogTail(30);
+    ASSERT_EQ(guest->Get("keptreports"), "1");
+    dropping.SetDrops(0);
+    ASSERT_TRUE(guest->CrashAndRelaunch()) << guest->Failure();
+    ASSERT_TRUE(guest->Ok("start")) << guest->Failure();
+    EXPECT_TRUE(guest->Until("keptreports", "0", 120)) << guest->LogTail(30);
+    EXPECT_EQ(guest->Get("log A kept game report was answered"), "1") << guest->LogTail(30);
+    const bool host_winner = host_won;
+    EXPECT_TRUE(host->Until("rating", Rated(host_winner, "Horace Net", "Gwendolen Net"), 120)) << host->Get("rating");
 }

@@ -78,3 +78,33 @@ TEST_F(NetworkScreenMatchTest, TwoPlayersMeetOnTheNetworkScreenAndPlayTheMatchTo
     EXPECT_TRUE((hostWinner == "0" && guestWinner == "1") || (hostWinner == "1" && guestWinner == "0"))
         << hostWinner << " / " << guestWinner;
 }
+
+// The players' flags are found beside the program, whatever folder it was
+// started from: two programs started in their own homes show them on the
+// Network screen's list and on the pre-game screen's player panels.
+TEST_F(NetworkScreenMatchTest, FlagsShowOnTheLobbyAndThePreGameScreenOfAProgramStartedElsewhere)
+{
+    auto host = Program("Hermia");
+    auto guest = Program("Gaspard");
+    for (DrivenProgram* p : {host.get(), guest.get()})
+    {
+        p->StartInHome();
+        ASSERT_NO_FATAL_FAILURE(LaunchForMatch(p));
+        ASSERT_TRUE(p->Ok("net setup 10 1 Flag Room")) << p->Failure();
+    }
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("screen", "mpNW"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("players", "2"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("flags", "1 1", 60))) << host->Get("flags") << guest->Get("flags");
+    ASSERT_TRUE(host->Ok("press CreateGame")) << host->Failure();
+    ASSERT_TRUE(guest->Until("tables", "1", 60)) << guest->Failure();
+    ASSERT_TRUE(guest->Ok("press JoinGame")) << guest->Failure();
+    ASSERT_TRUE(host->Until("request", "1", 60)) << host->Failure();
+    ASSERT_TRUE(host->Ok("lobby accept")) << host->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("seated", "2"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(host->Ok("press GameStart")) << host->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("screen", "PRMP"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("pregame", "details"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("flags", "1 1", 60))) << host->Get("flags") << guest->Get("flags");
+    for (DrivenProgram* p : {host.get(), guest.get()})
+        EXPECT_EQ(p->Get("log Flags texture file does not exist"), "0") << p->Player();
+}

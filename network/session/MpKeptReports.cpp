@@ -1,0 +1,239 @@
+// Game reports the web site never answered, kept and sent again.
+#include "MpKeptReports.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "EngDebug.h"
+#include "EngFile.h"
+#include "EngThread.h"
+#include "GameRegistry.h"
+#include "PlatClock.h"
+#include "UserClass.h"
+#include "UserInfoRecords.h"
+
+namespace
+{
+const char* const k_heading = "Kept game reports 1";
+const char* const k_extension = ".rep";
+// The pauses before each send again within a run, counted from the last
+// send that got no answer. The web site pairs the two sides' reports of a
+// game for ten minutes: the sends of one run fall within them.
+const double k_pauses[] = {5.0, 15.0, 45.0, 135.0, 405.0};
+const int k_sends_a_run = (int)(sizeof(k_pauses) / sizeof(k_pauses[0]));
+const double k_next_start = 1e300;
+
+// One send on a worker of its own, so that a site that does not answer
+// holds up no frame.
+class ReportSender : public EngThread
+{
+  public:
+    explicit ReportSender(const std::string& envelope) : EngThread("KeptReport", 0, 0), envelope(envelope) {}
+    ~ReportSender() override { Destroy(1); }
+
+    char TickCB() override
+    {
+        std::string got;
+        const MpReportSent sent = MpSendGameReport(envelope.c_str(), &got);
+        answer = got;
+        result = (int)sent;
+        done = true;
+        return 0; // one send, then the worker ends
+    }
+    // The owner gives the worker up; false when it had already ended.
+    bool LetGo() { return Abandon(); }
+
+    const std::string envelope;
+    // Written by the worker before done is set; read by the owner after.
+    std::string answer;
+    std::atomic<int> result{0};
+    std::atomic<bool> done{false};
+};
+
+struct KeptReports
+{
+    std::string player; // whose file the reports below were read from
+    std::vector<std::string> reports;
+    int sends = 0;     // sends this run that got no answer, since the last answer
+    double next = 0.0; // the clock's time of the next send
+    ReportSender* sender = nullptr;
+} g_kept;
+
+bool FilePath(const char* player, char* path)
+{
+    return player && player[0] && UserGetUserFileName(player, path, k_extension) && path[0];
+}
+
+// An envelope as the game writes it: printable ASCII without blanks.
+bool SoundEnvelope(const std::string& line)
+{
+    if (line.empty() || line.size() > MP_KEPT_REPORT_SIZE) return false;
+    for (char c : line)
+        if (c < 0x21 || c > 0x7E) return false;
+    return true;
+}
+
+std::vector<std::string> ReadReports(const char* player)
+{
+    std::vector<std::string> reports;
+    char path[USER_FILE_NAME_SIZE];
+    if (!FilePath(player, path) || !EngFileExists(path, 0)) return reports;
+    const EngUInt32 limit = (EngUInt32)(strlen(k_heading) + 1 + MP_KEPT_REPORTS_MAX * (MP_KEPT_REPORT_SIZE + 2));
+    EngFile file;
+    const EngUInt32 size = file.OpenForReading(path, 0, 1) ? file.GetSize() : 0;
+    if (size == 0 || size > limit)
+    {
+        DebugError(ENG_FN, "Kept reports file of %u bytes left alone.", (unsigned)size);
+        return reports;
+    }
+    std::string text(size, '\0');
+    if (!file.Read(&text[0], size, 1)) return reports;
+    size_t at = text.find('\n');
+    if (at == std::string::npos || text.compare(0, at, k_heading) != 0)
+    {
+        DebugError(ENG_FN, "Not a kept reports file; left alone.");
+        return reports;
+    }
+    while (++at < text.size() && (int)reports.size() < MP_KEPT_REPORTS_MAX)
+    {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        if (SoundEnvelope(line))
+            reports.push_back(line);
+        else if (!line.empty())
+            DebugError(ENG_FN, "A kept report of %u bytes is not one; left out.", (unsigned)line.size());
+        at = end;
+    }
+    return reports;
+}
+
+// The player's file as the list stands; no file for an empty list.
+bool WriteReports(const char* player, const std::vector<std::string>& reports)
+{
+    char path[USER_FILE_NAME_SIZE];
+    if (!FilePath(player, path)) return false;
+    if (reports.empty()) return !EngFileExists(path, 0) || EngFileDelete(path, 1);
+    std::string text = std::string(k_heading) + "\n";
+    for (const std::string& report : reports)
+        text += report + "\n";
+    EngFile file;
+    // A report carries its sender's credential: the file is the player's alone.
+    const bool written = file.CreateForReplacing(path, 0, 0600) && file.Write(text.data(), (EngUInt32)text.size()) &&
+                         file.FinishReplacing();
+    if (!written) DebugError(ENG_FN, "Could not write the kept reports file.");
+    return written;
+}
+
+void LetTheSenderGo()
+{
+    ReportSender* sender = g_kept.sender;
+    g_kept.sender = nullptr;
+    if (!sender) return;
+    // A send still under way ends on its own within its time-out, and its
+    // worker then frees it.
+    if (sender->done.load() || !sender->LetGo()) delete sender;
+}
+
+// The list of this player, read from the file when another player's (or
+// none) was held.
+void TakePlayer(const char* player)
+{
+    if (g_kept.player == player) return;
+    LetTheSenderGo();
+    g_kept.player = player;
+    g_kept.reports = ReadReports(player);
+    g_kept.sends = 0;
+    // At a start, kept reports go out at once.
+    g_kept.next = PlatClockNowSeconds();
+}
+
+void TakeAnswer()
+{
+    ReportSender* sender = g_kept.sender;
+    g_kept.sender = nullptr;
+    const MpReportSent sent = (MpReportSent)sender->result.load();
+    const std::string envelope = sender->envelope, answer = sender->answer;
+    delete sender;
+    const double now = PlatClockNowSeconds();
+    if (sent == MpReportSent::ANSWERED)
+    {
+        DebugNote("MP> A kept game report was answered: <%.40s>", answer.c_str());
+        g_kept.reports.erase(std::remove(g_kept.reports.begin(), g_kept.reports.end(), envelope), g_kept.reports.end());
+        WriteReports(g_kept.player.c_str(), g_kept.reports);
+        g_kept.sends = 0;
+        g_kept.next = now;
+        return;
+    }
+    if (sent == MpReportSent::NO_SITE)
+    {
+        g_kept.next = k_next_start;
+        return;
+    }
+    g_kept.sends++;
+    DebugNote("MP> A kept game report got no answer again (%d).", g_kept.sends);
+    g_kept.next = g_kept.sends < k_sends_a_run ? now + k_pauses[g_kept.sends] : k_next_start;
+}
+} // namespace
+
+bool MpKeptReportsKeep(const char* player, const char* envelope)
+{
+    if (!player || !player[0] || !envelope || !SoundEnvelope(envelope))
+    {
+        DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
+        return false;
+    }
+    TakePlayer(player);
+    std::vector<std::string>& reports = g_kept.reports;
+    if (std::find(reports.begin(), reports.end(), envelope) == reports.end()) reports.push_back(envelope);
+    // The oldest goes first: later games are the likelier to be paired still.
+    while ((int)reports.size() > MP_KEPT_REPORTS_MAX)
+        reports.erase(reports.begin());
+    if (!WriteReports(player, reports)) return false;
+    DebugNote("MP> The game report is kept, to be sent again.");
+    // The report's own send was the first.
+    g_kept.sends = 0;
+    if (!g_kept.sender) g_kept.next = PlatClockNowSeconds() + k_pauses[0];
+    return true;
+}
+
+void MpKeptReportsTick(const char* player)
+{
+    if (!player || !player[0]) return;
+    TakePlayer(player);
+    if (g_kept.sender)
+    {
+        if (!g_kept.sender->done.load()) return;
+        TakeAnswer();
+    }
+    if (g_kept.reports.empty() || PlatClockNowSeconds() < g_kept.next) return;
+    ReportSender* sender = new (std::nothrow) ReportSender(g_kept.reports.front());
+    if (!sender || !sender->Create("KeptReport"))
+    {
+        delete sender;
+        g_kept.next = k_next_start;
+        return;
+    }
+    g_kept.sender = sender;
+}
+
+void MpKeptReportsTick(GameRegistry* game)
+{
+    _UserInfo* player = game && game->IsUserLoaded() ? game->GetUserInfo(1) : nullptr;
+    if (player) MpKeptReportsTick(player->Name);
+}
+
+void MpKeptReportsStop()
+{
+    LetTheSenderGo();
+    g_kept = KeptReports();
+}
+
+int MpKeptReportsCount(const char* player)
+{
+    return (int)ReadReports(player).size();
+}

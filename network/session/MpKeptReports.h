@@ -1,0 +1,46 @@
+#pragma once
+// A finished rated game's report that the web site never answered (no
+// connection, an empty reply, a time-out) is kept in the player's file
+// "<name>.rep" in the Users folder and sent again, exactly as it was first
+// sent, until the site answers it: a few times a run with growing pauses
+// while the player is in the menus, the lobby or between a match's games,
+// and again at each later start. An answer of any kind ends it; a refusal is
+// as final as an acceptance. The site counts a program's report once however
+// often it comes, so a repeat of a report it did take counts nothing twice.
+//
+// The file holds the reports' envelopes (the enciphered text the game
+// posts), one a line under a heading line; it is replaced whole through the
+// file layer, holds at most MP_KEPT_REPORTS_MAX of them (the oldest goes
+// first), and is checked line by line when read back.
+#include <string>
+
+#define MP_KEPT_REPORTS_MAX 8
+// The longest envelope kept; a game report's is well under 2,000 bytes.
+#define MP_KEPT_REPORT_SIZE 8192
+
+// What became of one send of a game report's envelope.
+enum class MpReportSent
+{
+    NO_SITE,   // no web site is set: nothing was sent
+    NO_ANSWER, // no connection, no reply, an empty one or a time-out
+    ANSWERED,  // the site answered (answer holds it)
+};
+// One synchronous send on the calling thread (15 s at most).
+MpReportSent MpSendGameReport(const char* envelope, std::string* answer);
+
+// Keeps a report that got no answer in the player's file; false when it
+// could not be written (logged).
+bool MpKeptReportsKeep(const char* player, const char* envelope);
+// Called on every frame of the screens that send kept reports: starts the
+// next due send on a worker thread and takes the last one's answer. Nothing
+// happens without a player or without a web site.
+void MpKeptReportsTick(const char* player);
+// The same for the game's loaded player, if any.
+class GameRegistry;
+void MpKeptReportsTick(GameRegistry* game);
+// The worker is let go (it ends on its own within the request's time-out)
+// and the schedule forgotten: when the player is unloaded and at shut-down.
+void MpKeptReportsStop();
+
+// For tests: how many reports the player's file holds as read back now.
+int MpKeptReportsCount(const char* player);
