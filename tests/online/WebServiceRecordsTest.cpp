@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -2059,6 +2060,74 @@ TEST(WebServiceStartTest, CommitsInAnIntactLogAndALayoutMovedBeforeRowsWereKeptA
     ToolServer server;
     ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "300"})) << server.Error();
     EXPECT_EQ(server.Stop(), 0);
+}
+
+// The schema of a records file: every entry of sqlite_master but its pages,
+// a paragraph each, in a fixed order.
+std::string Schema(sqlite3* db)
+{
+    std::string schema;
+    sqlite3_stmt* rows = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name", -1,
+                                 &rows, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(rows) == SQLITE_ROW)
+    {
+        for (int column = 0; column < 4; column++)
+        {
+            const unsigned char* text = sqlite3_column_text(rows, column);
+            schema += text ? (const char*)text : "(none)";
+            schema += column < 3 ? "\n" : "\n\n";
+        }
+    }
+    sqlite3_finalize(rows);
+    return schema;
+}
+
+// A layout once released is never edited: the schema each migration leaves,
+// from a new file through every layout in turn, is the copy stored for that
+// layout in tests/fixtures/webservice-layouts (layout-N.txt). A layout with no
+// copy fails, named; CRIBBAGE_WRITE_LAYOUTS=1 writes the missing copies and
+// never touches one that is there (that folder's README.md says when).
+TEST(WebServiceMigrationTest, EachLayoutLeavesTheSchemaStoredForIt)
+{
+    const char* fixtures = getenv("CRIBBAGE_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    const std::string stored = std::string(fixtures) + "/webservice-layouts/layout-";
+    const char* asked = getenv("CRIBBAGE_WRITE_LAYOUTS");
+    const bool write_missing = asked && std::string(asked) == "1";
+    Folder folder;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(folder.db().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
+    for (int layout = 1; layout <= WebServiceRecords::Layouts(); layout++)
+    {
+        ASSERT_TRUE(WebServiceRecords::TakeLayout(db, layout)) << "layout " << layout;
+        const std::string schema = Schema(db);
+        const std::string path = stored + std::to_string(layout) + ".txt";
+        if (access(path.c_str(), F_OK) != 0 && write_missing)
+        {
+            // O_EXCL: a copy written meanwhile is never replaced.
+            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            ASSERT_GE(fd, 0) << path << ": " << strerror(errno);
+            EXPECT_EQ(write(fd, schema.data(), schema.size()), (ssize_t)schema.size()) << path;
+            close(fd);
+            printf("wrote the stored schema of layout %d: %s\n", layout, path.c_str());
+        }
+        if (access(path.c_str(), F_OK) != 0)
+        {
+            ADD_FAILURE() << "layout " << layout << " has no stored schema (" << path
+                          << "); once its migration is final, run this test with CRIBBAGE_WRITE_LAYOUTS=1 to "
+                             "write the missing copies";
+            continue;
+        }
+        EXPECT_EQ(schema, ReadFile(path)) << "layout " << layout << " leaves another schema than its stored copy "
+                                          << path << ": a released layout is never edited, a change is a new layout";
+    }
+    sqlite3_close(db);
+    // A copy past the last layout is one whose layout was renumbered or lost.
+    const std::string next = stored + std::to_string(WebServiceRecords::Layouts() + 1) + ".txt";
+    EXPECT_NE(access(next.c_str(), F_OK), 0) << next << " is the stored schema of a layout this service has not";
 }
 
 // A file of the first layout as doctored by hand or by an older service's
