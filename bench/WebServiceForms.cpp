@@ -15,7 +15,8 @@
 // answers that were not the form's success ("failed"), and for the writes the
 // median request's time over the floor's median transaction's ("cost") and
 // the 99th percentile's time and its ratio to the median ("p99_ms",
-// "p99_over_median").
+// "p99_over_median"), and the pages faulted in a write form ("faults_per_form")
+// beside those of a floor transaction ("floor_faults_per_write").
 // Last, one table's rankings at 10 rated players and with 100,000 more: the
 // median times and their ratio.
 #include <benchmark/benchmark.h>
@@ -101,6 +102,22 @@ double Median(const std::vector<double>& values)
 }
 
 // The CPU time a process has had, user and system, in seconds.
+// A process's minor page faults so far (field 10 of its stat file): pages
+// it touched that were not mapped, memory handed back and taken again among
+// them.
+double MinorFaults(const std::string& process)
+{
+    std::ifstream stat("/proc/" + process + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t name_end = text.rfind(')');
+    if (name_end == std::string::npos) return 0;
+    std::istringstream fields(text.substr(name_end + 2));
+    std::string field;
+    for (int i = 3; i <= 10 && fields >> field; i++)
+        if (i == 10) return atof(field.c_str());
+    return 0;
+}
+
 double CpuSeconds(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -458,10 +475,11 @@ void Form(benchmark::State& state, const std::string& name)
         if (!writes && (!g_bare || !g_bare->Port())) return state.SkipWithError("the bare server did not start");
         if (writes && !g_sqlite_error.empty()) return state.SkipWithError(g_sqlite_error.c_str());
         std::vector<double> rates, floors, ratios, times, floor_times;
-        long failed = 0, done = 0;
-        double cpu = 0;
+        long failed = 0, done = 0, floor_done = 0;
+        double cpu = 0, faults = 0, floor_faults = 0;
         for (int round = 0; round < k_rounds; round++)
         {
+            const double floor_faults_before = MinorFaults("self");
             const Outcome floor = writes ? g_sqlite->Run(clients, k_round_seconds)
                                          : Drive(
                                                g_bare->Port(), clients,
@@ -471,10 +489,15 @@ void Form(benchmark::State& state, const std::string& name)
                                                    return result && result->status == 200;
                                                },
                                                k_round_seconds);
+            floor_faults += MinorFaults("self") - floor_faults_before;
+            floor_done += floor.done;
             g_round++;
+            const std::string service = std::to_string(g_service->server.Pid());
             const double cpu_before = CpuSeconds(g_service->server.Pid());
+            const double faults_before = MinorFaults(service);
             const Outcome outcome = Drive(g_service->server.Port(), clients, form.second, k_round_seconds);
             cpu += CpuSeconds(g_service->server.Pid()) - cpu_before;
+            faults += MinorFaults(service) - faults_before;
             rates.push_back(outcome.per_second);
             floors.push_back(floor.per_second);
             if (floor.per_second > 0) ratios.push_back(outcome.per_second / floor.per_second);
@@ -491,6 +514,12 @@ void Form(benchmark::State& state, const std::string& name)
         if (done) state.counters["cpu_us"] = cpu * 1e6 / (double)done;
         if (writes && Median(floor_times) > 0)
         {
+            // Pages faulted in a write: the service keeps the memory its
+            // workers grew to (glibc's trim threshold raised), where the bare
+            // SQLite floor, in this process, runs with glibc's own threshold
+            // and hands the top of its heap back after a write.
+            if (done) state.counters["faults_per_form"] = faults / (double)done;
+            if (floor_done) state.counters["floor_faults_per_write"] = floor_faults / (double)floor_done;
             state.counters["median_ms"] = Median(times) * 1e3;
             state.counters["floor_median_ms"] = Median(floor_times) * 1e3;
             state.counters["cost"] = Median(times) / Median(floor_times);

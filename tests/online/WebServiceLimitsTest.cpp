@@ -452,8 +452,9 @@ TEST(WebServiceLimits, ARefusedBodyIsNeverAskedFor)
 
 // Connections that trickle a byte every 3 s, or that send nothing at all,
 // cost the service a socket each: ordinary requests are answered while they
-// are all still held, at a median under a second. The test waits for the
-// answers themselves (a generous while), then holds their median to that.
+// are all still held, at a median under a second. The test waits for events
+// (the service's sockets, each answer or refusal, a generous while each),
+// then holds the answers' median to that.
 TEST(WebServiceLimits, OrdinaryRequestsAreAnsweredBesideSlowAndIdleConnections)
 {
     ToolServer server;
@@ -473,13 +474,30 @@ TEST(WebServiceLimits, OrdinaryRequestsAreAnsweredBesideSlowAndIdleConnections)
         slow.push_back(sock);
     }
     EXPECT_TRUE(WaitForSockets(server.Pid(), base + 64));
-    // The address's 65th is turned away at once.
-    const int extra = LoopbackConnect(server.Port(), "127.0.0.2");
-    ASSERT_GE(extra, 0);
-    pollfd turned{extra, POLLIN, 0};
-    char byte;
-    EXPECT_TRUE(poll(&turned, 1, 60000) == 1 && recv(extra, &byte, 1, 0) <= 0);
-    close(extra);
+    // Past them the address is turned away at once. A connection is counted
+    // by the polling thread that accepted it a moment after its socket is
+    // there, so one asked meanwhile can still be admitted by another thread:
+    // fewer than the four polling threads at most. Each extra one asks for
+    // the address, which an admitted one answers and a turned-away one never
+    // reads; an admitted one stays, counted, and the next is asked.
+    std::vector<int> admitted;
+    bool turned_away = false;
+    while (!turned_away && admitted.size() < 4)
+    {
+        const int extra = AskWithoutWaiting(server.Port(), "/cgi-bin/common/GetIPAddress.cgi", "127.0.0.2");
+        ASSERT_GE(extra, 0);
+        const std::string answer = ReadAnswer(extra);
+        ASSERT_NE(answer, "<none>") << "an extra connection neither answered nor turned away";
+        turned_away = answer.empty();
+        if (turned_away)
+            close(extra);
+        else
+            admitted.push_back(extra);
+    }
+    EXPECT_TRUE(turned_away) << admitted.size() << " connections admitted past the address's 64";
+    EXPECT_LT(admitted.size(), 4u);
+    for (int sock : admitted)
+        close(sock);
 
     // They trickle at their pace, a byte every 3 s, before and while the
     // ordinary request is asked.
@@ -956,6 +974,53 @@ TEST(WebServiceLimits, RegistrationsPastAnAddressBoundAreRefusedWhileOthersAreAn
     std::sort(seconds.begin(), seconds.end());
     printf("[ measured ] the other player's forms beside the flood: median %.4f s, slowest %.4f s\n",
            seconds[seconds.size() / 2], seconds.back());
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+// Password stretches run on half of the workers only, so that forms that
+// stretch nothing always have the other half. With four workers and the
+// records held by another program, twelve sign-ups from twelve addresses
+// stretch their passwords and then wait for the records: only the two
+// workers that stretch take them, the rest wait in their line, and a form
+// that stretches nothing is answered on another worker while every sign-up
+// still waits. Once the records are free each sign-up is made.
+TEST(WebServiceLimits, FormsThatStretchNothingAreAnsweredWhileEveryStretchingWorkerWaits)
+{
+    DataFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    ToolServer server;
+    ASSERT_TRUE(
+        server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "600", "--workers", "4",
+                                             "--registrations-per-address", "0", "--registrations-per-minute", "0"}))
+        << server.Error();
+    const int base = OpenSockets(server.Pid());
+    ASSERT_GT(base, 0);
+    RecordsHeld held(folder.path);
+    ASSERT_TRUE(held.Held());
+    const int k_sign_ups = 12;
+    std::vector<int> waiting;
+    for (int i = 0; i < k_sign_ups; i++)
+    {
+        const std::string from = "127.0.3." + std::to_string(1 + i);
+        const int sock = AskWithoutWaiting(
+            server.Port(), PasswordSignUp("Stretch" + std::to_string(i), (char)('a' + i)), from.c_str());
+        ASSERT_GE(sock, 0);
+        waiting.push_back(sock);
+    }
+    // Every sign-up's connection held, its request sent with it.
+    EXPECT_TRUE(WaitForSockets(server.Pid(), base + k_sign_ups));
+    const auto ordinary = TimedAsk(server.Port());
+    EXPECT_EQ(ordinary.first, "127.0.0.1");
+    size_t answered = 0;
+    for (int sock : waiting)
+        answered += Closed(sock);
+    EXPECT_EQ(answered, 0u) << "the form that stretches nothing waited for a worker a sign-up held";
+    held.Release();
+    for (int sock : waiting)
+    {
+        EXPECT_EQ(BodyOf(ReadAnswer(sock)), "Y");
+        close(sock);
+    }
     EXPECT_EQ(server.Stop(), 0);
 }
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <dirent.h>
+#include <malloc.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -1999,17 +2002,88 @@ class Starting
     size_t m_read = 0;
 };
 
+// Every file of a folder (not its folders), by name, byte for byte.
+std::map<std::string, std::string> Files(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    DIR* dir = opendir(folder.c_str());
+    while (dir)
+    {
+        const dirent* entry = readdir(dir);
+        if (!entry) break;
+        const std::string path = folder + "/" + entry->d_name;
+        struct stat status = {};
+        if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) files[entry->d_name] = ReadFile(path);
+    }
+    if (dir) closedir(dir);
+    return files;
+}
+
+// A new records file taken through the service's layouts up to the given one,
+// then changed by the statements.
+void MakeLayout(const std::string& file, int layout, const std::string& sql = "")
+{
+    unlink(file.c_str());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+    for (int step = 1; step <= layout; step++)
+        EXPECT_TRUE(WebServiceRecords::TakeLayout(db, step)) << step;
+    sqlite3_close(db);
+    if (!sql.empty())
+    {
+        EXPECT_TRUE(Exec(file, sql));
+    }
+}
+
+// The fixture's records with chat entries committed after its last
+// checkpoint: records.db and records.db-wal as a process killed then leaves
+// them (copied while the writer's connection is open, before its close folds
+// the log into the file).
+void WithCommitsInItsLog(const Folder& folder, int entries)
+{
+    Folder writer("webservice-records");
+    ASSERT_TRUE(writer.copied);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(writer.db().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const std::string add = "INSERT INTO entries(kind, record) VALUES('logged', '{}')";
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int i = 0; i < entries; i++)
+        EXPECT_EQ(sqlite3_exec(db, add.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const char* suffix : {"", "-wal"})
+        std::ofstream(folder.db() + suffix, std::ios::binary | std::ios::trunc) << ReadFile(writer.db() + suffix);
+    sqlite3_close(db);
+}
+
+// The log's bytes at an offset changed, as a damaged disk or another program
+// would leave them.
+void SpoilLog(const Folder& folder, long at, char mask)
+{
+    WithCommitsInItsLog(folder, 20);
+    std::fstream file(folder.db() + "-wal", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(at);
+    char byte = 0;
+    file.read(&byte, 1);
+    byte ^= mask;
+    file.seekp(at);
+    file.write(&byte, 1);
+}
+
 // Records files the service must not start on: each is refused before it
 // listens, with a message naming the file and what is wrong, a status other
-// than 0, and the file left byte for byte as it was.
+// than 0, and every file of the folder left byte for byte as it was. Among
+// them a write-ahead log whose header does not check, which SQLite would drop
+// with the commits it holds, and another program's SQLite file at each layout
+// number the service knows, which a migration or the forms would change.
 TEST(WebServiceStartTest, ARecordsFileItCannotKeepIsRefusedBeforeListeningAndLeftAsItWas)
 {
-    const struct
+    struct Case
     {
-        const char* what;
+        std::string what;
         std::function<void(const Folder&)> spoil;
-        const char* message;
-    } cases[] = {
+        std::string message;
+        const char* file;
+    };
+    std::vector<Case> cases = {
         {"random bytes in a page",
          [](const Folder& folder)
          {
@@ -2022,37 +2096,173 @@ TEST(WebServiceStartTest, ARecordsFileItCannotKeepIsRefusedBeforeListeningAndLef
              file.seekp(19 * 4096);
              file.write(page.data(), (std::streamsize)page.size());
          },
-         "is damaged"},
-        {"a read-only file", [](const Folder& folder) { chmod(folder.db().c_str(), 0444); }, "is read-only"},
+         "is damaged", "records.db"},
+        {"a read-only file", [](const Folder& folder) { chmod(folder.db().c_str(), 0444); }, "is read-only",
+         "records.db"},
         {"a read-only folder", [](const Folder& folder) { chmod(folder.path.c_str(), 0555); },
-         "cannot be kept: its folder"},
+         "cannot be kept: its folder", "records.db"},
         {"a file cut short", [](const Folder& folder) { ASSERT_EQ(truncate(folder.db().c_str(), 10 * 4096), 0); },
-         "is damaged"},
+         "is damaged", "records.db"},
         {"a file that is no database",
          [](const Folder& folder) { std::ofstream(folder.db(), std::ios::trunc) << std::string(8192, 'x'); },
-         "is not a records database"},
-        {"an empty file", [](const Folder& folder) { std::ofstream(folder.db(), std::ios::trunc); }, "is empty"},
+         "is not a records database", "records.db"},
+        {"an empty file", [](const Folder& folder) { std::ofstream(folder.db(), std::ios::trunc); }, "is empty",
+         "records.db"},
         {"a newer layout", [](const Folder& folder) { Exec(folder.db(), "PRAGMA user_version = 99"); },
-         "is of layout 99, newer than this service's"},
+         "is of layout 99, newer than this service's", "records.db"},
         {"another program's database",
          [](const Folder& folder) { Exec(folder.db(), "CREATE TABLE photos(id INTEGER PRIMARY KEY, data BLOB)"); },
-         "is of no layout this service knows: it holds a table \"photos\""},
+         "is of no layout this service knows: it holds a table \"photos\"", "records.db"},
+        {"a table of the first layout's name with other columns and no layout number",
+         [](const Folder& folder)
+         { Exec(folder.db(), "DROP TABLE users; CREATE TABLE users(id INTEGER PRIMARY KEY, photo BLOB)"); },
+         "is of no layout this service knows: its table \"users\" has other columns than the first layout's",
+         "records.db"},
+        {"a layout lacking one of its tables",
+         [](const Folder& folder) { MakeLayout(folder.db(), 3, "DROP TABLE rating_totals"); },
+         "is of no layout this service knows: it lacks the table \"rating_totals\" of its layout 3", "records.db"},
+        {"a layout with a table of other columns",
+         [](const Folder& folder) { MakeLayout(folder.db(), 4, "ALTER TABLE recent_games ADD COLUMN note TEXT"); },
+         "is of no layout this service knows: its table \"recent_games\" has other columns than its layout 4's",
+         "records.db"},
+        {"a log whose magic number is damaged", [](const Folder& folder) { SpoilLog(folder, 1, 0x10); },
+         "has a damaged header: its magic number", "records.db-wal"},
+        {"a log of another format", [](const Folder& folder) { SpoilLog(folder, 7, 0x01); },
+         "has a damaged header: its format", "records.db-wal"},
+        {"a log whose header's checksum does not match", [](const Folder& folder) { SpoilLog(folder, 16, 0x01); },
+         "has a damaged header: its checksum", "records.db-wal"},
+        {"a log cut inside its header",
+         [](const Folder& folder)
+         {
+             WithCommitsInItsLog(folder, 20);
+             ASSERT_EQ(truncate((folder.db() + "-wal").c_str(), 20), 0);
+         },
+         "is cut short", "records.db-wal"},
     };
+    // Another program's file at each layout number the service knows.
+    for (int layout = 1; layout <= WebServiceRecords::Layouts(); layout++)
+        cases.push_back({"another program's database at layout " + std::to_string(layout),
+                         [layout](const Folder& folder)
+                         {
+                             unlink(folder.db().c_str());
+                             std::ofstream(folder.db(), std::ios::trunc);
+                             Exec(folder.db(), "CREATE TABLE photos(id INTEGER PRIMARY KEY, data BLOB); "
+                                               "PRAGMA user_version = " +
+                                                   std::to_string(layout));
+                         },
+                         "is of no layout this service knows: it holds a table \"photos\" that its layout " +
+                             std::to_string(layout) + " has not",
+                         "records.db"});
     for (const auto& c : cases)
     {
         Folder folder("webservice-records");
         ASSERT_TRUE(folder.copied);
         c.spoil(folder);
-        const std::string before = ReadFile(folder.db());
+        const std::map<std::string, std::string> before = Files(folder.path);
         ToolServer server;
         server.CaptureErrors(true);
         EXPECT_FALSE(server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "300"})) << c.what;
         EXPECT_NE(server.FailedStatus(), 0) << c.what;
         EXPECT_EQ(server.Output().find("listening"), std::string::npos) << c.what << ": " << server.Output();
-        EXPECT_NE(server.Output().find(folder.db() + " " + c.message), std::string::npos)
+        EXPECT_NE(server.Output().find(folder.path + "/" + c.file + " " + c.message), std::string::npos)
             << c.what << ": " << server.Output();
-        EXPECT_TRUE(ReadFile(folder.db()) == before) << c.what << ": the file was changed";
+        const std::map<std::string, std::string> after = Files(folder.path);
+        EXPECT_EQ(after.size(), before.size()) << c.what << ": files were added or removed";
+        for (const auto& file : before)
+            EXPECT_TRUE(after.count(file.first) && after.at(file.first) == file.second)
+                << c.what << ": " << file.first << " was changed";
     }
+}
+
+// What the checks must not refuse: commits still in an intact log are
+// served, and a file moved to a later layout by the first release of the
+// move to layout 2 (which kept nothing aside, so has no set_aside) starts.
+TEST(WebServiceStartTest, CommitsInAnIntactLogAndALayoutMovedBeforeRowsWereKeptAsideAreTaken)
+{
+    {
+        Folder folder("webservice-records");
+        ASSERT_TRUE(folder.copied);
+        WithCommitsInItsLog(folder, 20);
+        ASSERT_GT(ReadFile(folder.db() + "-wal").size(), 32u);
+        ToolServer server;
+        ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "300"})) << server.Error();
+        EXPECT_EQ(service_records::Db(folder.path).Rows("SELECT COUNT(*) FROM entries WHERE kind = 'logged'"),
+                  nlohmann::json::parse("[[20]]"));
+        EXPECT_EQ(server.Stop(), 0);
+    }
+    Folder folder;
+    MakeLayout(folder.db(), WebServiceRecords::Layouts(), "DROP TABLE set_aside");
+    ToolServer server;
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "300"})) << server.Error();
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+// The schema of a records file: every entry of sqlite_master but its pages,
+// a paragraph each, in a fixed order.
+std::string Schema(sqlite3* db)
+{
+    std::string schema;
+    sqlite3_stmt* rows = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name", -1,
+                                 &rows, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(rows) == SQLITE_ROW)
+    {
+        for (int column = 0; column < 4; column++)
+        {
+            const unsigned char* text = sqlite3_column_text(rows, column);
+            schema += text ? (const char*)text : "(none)";
+            schema += column < 3 ? "\n" : "\n\n";
+        }
+    }
+    sqlite3_finalize(rows);
+    return schema;
+}
+
+// A layout once released is never edited: the schema each migration leaves,
+// from a new file through every layout in turn, is the copy stored for that
+// layout in tests/fixtures/webservice-layouts (layout-N.txt). A layout with no
+// copy fails, named; CRIBBAGE_WRITE_LAYOUTS=1 writes the missing copies and
+// never touches one that is there (that folder's README.md says when).
+TEST(WebServiceMigrationTest, EachLayoutLeavesTheSchemaStoredForIt)
+{
+    const char* fixtures = getenv("CRIBBAGE_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    const std::string stored = std::string(fixtures) + "/webservice-layouts/layout-";
+    const char* asked = getenv("CRIBBAGE_WRITE_LAYOUTS");
+    const bool write_missing = asked && std::string(asked) == "1";
+    Folder folder;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(folder.db().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
+    for (int layout = 1; layout <= WebServiceRecords::Layouts(); layout++)
+    {
+        ASSERT_TRUE(WebServiceRecords::TakeLayout(db, layout)) << "layout " << layout;
+        const std::string schema = Schema(db);
+        const std::string path = stored + std::to_string(layout) + ".txt";
+        if (access(path.c_str(), F_OK) != 0 && write_missing)
+        {
+            // O_EXCL: a copy written meanwhile is never replaced.
+            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            ASSERT_GE(fd, 0) << path << ": " << strerror(errno);
+            EXPECT_EQ(write(fd, schema.data(), schema.size()), (ssize_t)schema.size()) << path;
+            close(fd);
+            printf("wrote the stored schema of layout %d: %s\n", layout, path.c_str());
+        }
+        if (access(path.c_str(), F_OK) != 0)
+        {
+            ADD_FAILURE() << "layout " << layout << " has no stored schema (" << path
+                          << "); once its migration is final, run this test with CRIBBAGE_WRITE_LAYOUTS=1 to "
+                             "write the missing copies";
+            continue;
+        }
+        EXPECT_EQ(schema, ReadFile(path)) << "layout " << layout << " leaves another schema than its stored copy "
+                                          << path << ": a released layout is never edited, a change is a new layout";
+    }
+    sqlite3_close(db);
+    // A copy past the last layout is one whose layout was renumbered or lost.
+    const std::string next = stored + std::to_string(WebServiceRecords::Layouts() + 1) + ".txt";
+    EXPECT_NE(access(next.c_str(), F_OK), 0) << next << " is the stored schema of a layout this service has not";
 }
 
 // A file of the first layout as doctored by hand or by an older service's
@@ -2233,5 +2443,31 @@ TEST(WebServiceRecordsGuardTest, AWriteOutsideAFormsTransactionIsRefusedAndLogge
         EXPECT_TRUE(transaction.Commit());
     }
     EXPECT_TRUE(records->FindAccount("Ann", &found));
+}
+
+// The records keep the memory their workers grew to: once they are opened,
+// a block freed at the top of the heap stays there (mallinfo2's keepcost, the
+// top chunk's size), where glibc's own trim threshold (128 KB) would hand it
+// back to the kernel and the next form would fault its pages in again.
+// 16 MB in blocks below the mmap threshold, freed from the top down: most of
+// it stays (some blocks may have come from free space lower down).
+TEST(WebServiceRecordsMemoryTest, MemoryFreedAtTheTopOfTheHeapIsKept)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator takes no mallopt: run in a build without sanitizers";
+#else
+    Folder folder;
+    ASSERT_TRUE(WebServiceRecords::Open(folder.path));
+    std::vector<char*> blocks;
+    for (int i = 0; i < 256; i++)
+    {
+        blocks.push_back((char*)malloc(64 << 10));
+        ASSERT_NE(blocks.back(), nullptr);
+        memset(blocks.back(), i, 64 << 10);
+    }
+    for (auto block = blocks.rbegin(); block != blocks.rend(); ++block)
+        free(*block);
+    EXPECT_GE(mallinfo2().keepcost, (size_t)(8 << 20)) << "the freed top of the heap was handed back";
+#endif
 }
 } // namespace

@@ -99,11 +99,19 @@ class WebServiceRecords
 {
   public:
     // Checks the folder's database before anything writes it: the file and
-    // its folder writable, a database of a layout this service knows, no
-    // damaged page (PRAGMA quick_check). A new folder or database passes.
+    // its folder writable, the header of its write-ahead log intact, a
+    // database of a layout this service knows (its tables and their columns
+    // those of the layout its number names), no damaged page (PRAGMA
+    // quick_check). A new folder or database passes.
     // False, with what is wrong on the standard error stream, the file left
     // as it was.
     static bool Check(const std::string& folder);
+    // The layouts this service knows, 1 to Layouts(): a database of layout
+    // n - 1 (0: a new one) takes layout n by TakeLayout, its migration and
+    // its number in one transaction, as the start moves it. A layout once
+    // released is never edited; a change is a new layout.
+    static int Layouts();
+    static bool TakeLayout(sqlite3* db, int layout);
     // Opens the folder's database for the process at start: made when new,
     // checked when Check has not, the migrations run. False (with a reason
     // on the standard error stream) when it cannot.

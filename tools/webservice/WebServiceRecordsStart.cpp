@@ -7,12 +7,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <map>
 #include <set>
+#include <vector>
 
 using nlohmann::json;
 
@@ -390,18 +393,12 @@ bool Migrate(sqlite3* db, const std::string& path)
     }
     for (; version < k_version; version++)
     {
-        const std::string stamp = "PRAGMA user_version = " + std::to_string(version + 1);
         Doing(path, "moving the records to layout " + std::to_string(version + 1));
         const double began = g_step.began;
         if (version > 0 && fresh < 0)
             fprintf(stderr, "cribbage-webservice: %s: %s\n", path.c_str(), g_step.what.c_str());
-        if (!Run(db, "BEGIN IMMEDIATE")) return StepFailed("a migration");
-        const bool ok = Run(db, k_migrations[version]) && Run(db, stamp.c_str()) && Run(db, "COMMIT");
-        if (!ok)
-        {
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!WebServiceRecords::TakeLayout(db, version + 1))
             return StepFailed(("the move to layout " + std::to_string(version + 1)).c_str());
-        }
         if (version > 0 && fresh < 0)
             fprintf(stderr, "cribbage-webservice: %s moved to layout %d in %.1f s\n", path.c_str(), version + 1,
                     Now() - began);
@@ -425,6 +422,148 @@ void SayWhatIsSetAside(sqlite3* db, const std::string& path)
         fprintf(stderr, "cribbage-webservice: %s: kept aside in its table set_aside: %lld x %s\n", path.c_str(),
                 (long long)sqlite3_column_int64(statement, 1), (const char*)sqlite3_column_text(statement, 0));
     sqlite3_finalize(statement);
+}
+
+// What is wrong with the header of the write-ahead log beside records.db, or
+// "" when it checks or there is none (or it is empty). SQLite takes a log
+// whose header does not check (its magic number, format 3007000, a page size,
+// the checksum of its first 24 bytes, as SQLite's file format gives them) for
+// an empty one and starts it again: every commit still in it would be lost
+// without a word. The log is read only.
+std::string WalHeaderFault(const std::string& wal)
+{
+    FILE* file = fopen(wal.c_str(), "rb");
+    if (!file) return errno == ENOENT ? "" : std::string("cannot be read: ") + strerror(errno);
+    unsigned char header[32];
+    const size_t got = fread(header, 1, sizeof(header), file);
+    fclose(file);
+    if (got == 0) return "";
+    if (got < sizeof(header))
+        return "is cut short: " + std::to_string(got) + " bytes, less than a write-ahead log's header";
+    auto big = [&](int at)
+    {
+        return (uint32_t)header[at] << 24 | (uint32_t)header[at + 1] << 16 | (uint32_t)header[at + 2] << 8 |
+               (uint32_t)header[at + 3];
+    };
+    const uint32_t magic = big(0);
+    if (magic != 0x377f0682 && magic != 0x377f0683)
+        return "has a damaged header: its magic number is not a write-ahead log's";
+    if (big(4) != 3007000) return "has a damaged header: its format is not 3007000";
+    const uint32_t page = big(8);
+    if (page < 512 || page > 65536 || (page & (page - 1)) != 0)
+        return "has a damaged header: its page size " + std::to_string(page) + " is none";
+    // The magic number's low bit gives the byte order of the checksum's words.
+    uint32_t first = 0, second = 0;
+    for (int at = 0; at < 24; at += 8)
+    {
+        uint32_t words[2];
+        for (int i = 0; i < 2; i++)
+        {
+            const unsigned char* b = header + at + 4 * i;
+            words[i] = (magic & 1) ? big(at + 4 * i)
+                                   : (uint32_t)b[3] << 24 | (uint32_t)b[2] << 16 | (uint32_t)b[1] << 8 | b[0];
+        }
+        first += words[0] + second;
+        second += words[1] + first;
+    }
+    if (first != big(24) || second != big(28)) return "has a damaged header: its checksum does not match it";
+    return "";
+}
+
+// A layout's shape: each table (but SQLite's own) with its columns as PRAGMA
+// table_xinfo gives them (name, type, NOT NULL, default, key, generated).
+typedef std::map<std::string, std::string> Shape;
+
+bool ShapeOf(sqlite3* db, Shape* shape)
+{
+    sqlite3_stmt* tables = nullptr;
+    sqlite3_stmt* columns = nullptr;
+    bool ok = sqlite3_prepare_v2(db,
+                                 "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                                 "ESCAPE '\\' ORDER BY name",
+                                 -1, &tables, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db,
+                                 "SELECT name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?) "
+                                 "ORDER BY cid",
+                                 -1, &columns, nullptr) == SQLITE_OK;
+    int result = SQLITE_DONE;
+    while (ok && (result = sqlite3_step(tables)) == SQLITE_ROW)
+    {
+        const std::string table = (const char*)sqlite3_column_text(tables, 0);
+        std::string& described = (*shape)[table];
+        sqlite3_bind_text(columns, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(columns) == SQLITE_ROW)
+        {
+            for (int i = 0; i < 6; i++)
+            {
+                const unsigned char* text = sqlite3_column_text(columns, i);
+                described += text ? (const char*)text : "NULL";
+                described += i < 5 ? " " : ", ";
+            }
+        }
+        ok = sqlite3_reset(columns) == SQLITE_OK;
+    }
+    ok = ok && result == SQLITE_DONE;
+    sqlite3_finalize(tables);
+    sqlite3_finalize(columns);
+    return ok;
+}
+
+// Each layout's shape as its migrations leave it, the first layout's first,
+// made once on a database in memory: so every layout this service knows is
+// checked as its migrations make it.
+const std::vector<Shape>* LayoutShapes()
+{
+    static std::vector<Shape> shapes;
+    static bool made = false;
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    if (made) return &shapes;
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) == SQLITE_OK;
+    for (int layout = 1; ok && layout <= k_version; layout++)
+    {
+        Shape shape;
+        ok = WebServiceRecords::TakeLayout(db, layout) && ShapeOf(db, &shape);
+        shapes.push_back(shape);
+    }
+    sqlite3_close(db);
+    if (!ok) return nullptr;
+    made = true;
+    return &shapes;
+}
+
+// A table the move to layout 2 made only from its second release on: files
+// moved by the first lack it, and are the service's all the same.
+const char k_added_to_layout_2[] = "set_aside";
+
+// Why a database of the given layout number is not of that layout (another
+// program's file), or "" when its tables and their columns are that layout's.
+// A file without a number (made before layouts had numbers) may lack tables
+// of the first layout, which its move makes.
+std::string ShapeFault(sqlite3* db, int version)
+{
+    const std::vector<Shape>* shapes = LayoutShapes();
+    Shape found;
+    if (!shapes || !ShapeOf(db, &found)) return std::string("cannot be read: ") + sqlite3_errmsg(db);
+    const Shape& expected = (*shapes)[version > 0 ? version - 1 : 0];
+    const std::string layout = version > 0 ? "its layout " + std::to_string(version) : "the first layout";
+    for (const auto& table : found)
+        if (!expected.count(table.first))
+            return "it holds a table \"" + table.first + "\" that " + layout + " has not" +
+                   (version > 0 ? "" : ", and no layout number");
+    for (const auto& table : expected)
+    {
+        auto there = found.find(table.first);
+        if (there == found.end())
+        {
+            if (version == 0 || (version >= 2 && table.first == k_added_to_layout_2)) continue;
+            return "it lacks the table \"" + table.first + "\" of " + layout;
+        }
+        if (there->second != table.second)
+            return "its table \"" + table.first + "\" has other columns than " + layout + "'s";
+    }
+    return "";
 }
 
 // SQLite's own back-off (as sqlite3_busy_timeout sets it), saying that it
@@ -519,7 +658,18 @@ bool WebServiceRecords::Check(const std::string& folder)
         return errno == ENOENT ? true : refuse(std::string("cannot be reached: ") + strerror(errno));
     if (!S_ISREG(status.st_mode)) return refuse("is not a file");
     if (!Writable(path, status)) return refuse("is read-only: the service must be able to write its records");
-    if (status.st_size == 0 && access((path + "-wal").c_str(), F_OK) != 0)
+    // Before SQLite sees the log: it would take a damaged one for none.
+    const std::string wal = path + "-wal";
+    const std::string wal_fault = WalHeaderFault(wal);
+    if (!wal_fault.empty())
+    {
+        fprintf(stderr,
+                "cribbage-webservice: %s %s (SQLite would drop it and the commits it holds); the service does not "
+                "start on it\n",
+                wal.c_str(), wal_fault.c_str());
+        return false;
+    }
+    if (status.st_size == 0 && access(wal.c_str(), F_OK) != 0)
         return refuse("is empty: it holds no records, not even their layout (remove it to start with none)");
     // Read only: whatever is wrong, the file is left as it was.
     sqlite3* db = nullptr;
@@ -543,20 +693,15 @@ bool WebServiceRecords::Check(const std::string& folder)
         damage = std::string("is not a records database: ") + sqlite3_errmsg(db);
     sqlite3_finalize(statement);
     statement = nullptr;
-    // A file without a layout number is taken for the first layout (made
-    // before layouts had numbers) only when every table is one of it.
-    if (damage.empty() && version == 0 &&
-        sqlite3_prepare_v2(db,
-                           "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
-                           "ESCAPE '\\' AND name NOT IN ('users', 'confirmations', 'ratings', 'games', "
-                           "'game_players', 'entries', 'details', 'decks', 'tours', 'challenges', 'game_reports', "
-                           "'imported') ORDER BY name LIMIT 1",
-                           -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW)
-        damage = std::string("is of no layout this service knows: it holds a table \"") +
-                 (const char*)sqlite3_column_text(statement, 0) + "\" and no layout number";
-    sqlite3_finalize(statement);
-    statement = nullptr;
+    // Its tables and their columns those of the layout its number names, read
+    // before anything writes it: another program's file is left as it was. A
+    // file without a layout number is taken for the first layout (made before
+    // layouts had numbers) only when every table is one of it.
+    if (damage.empty() && version >= 0 && version <= k_version)
+    {
+        const std::string fault = ShapeFault(db, version);
+        if (!fault.empty()) damage = "is of no layout this service knows: " + fault;
+    }
     if (damage.empty() && version > k_version)
         damage = "is of layout " + std::to_string(version) + ", newer than this service's " +
                  std::to_string(k_version) + ": a newer service wrote it";
@@ -588,6 +733,22 @@ bool WebServiceRecords::Check(const std::string& folder)
     std::lock_guard<std::mutex> guard(g_opened_lock);
     g_checked.insert(folder);
     return true;
+}
+
+int WebServiceRecords::Layouts()
+{
+    return k_version;
+}
+
+bool WebServiceRecords::TakeLayout(sqlite3* db, int layout)
+{
+    if (layout < 1 || layout > k_version) return false;
+    sqlite3_create_function(db, "fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FoldFunction, nullptr, nullptr);
+    if (!Run(db, "BEGIN IMMEDIATE")) return false;
+    const std::string stamp = "PRAGMA user_version = " + std::to_string(layout);
+    if (Run(db, k_migrations[layout - 1]) && Run(db, stamp.c_str()) && Run(db, "COMMIT")) return true;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
 }
 
 bool WebServiceRecords::Open(const std::string& folder)
