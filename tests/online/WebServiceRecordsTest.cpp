@@ -1601,6 +1601,78 @@ TEST_F(WebServiceRecordsTest, RankingsAreRightAtTenAndAtAHundredThousandRatedPla
     }
 }
 
+// A player's place is the count of the players ahead (a better level, then
+// more games, then the name) by hand, for every player of a table whose
+// levels sit on both sides of the spans the places are summed over (0, 1023
+// and 1024, 32767 and 32768, 65535) and tie, and again after each change the
+// ratings see: levels moved a little and across the table, a tie made, a
+// rating added, removed, moved to another table and left without a name.
+TEST_F(WebServiceRecordsTest, APlaceOnTheRankingsIsTheCountOfThePlayersAheadAsRatingsChange)
+{
+    std::map<std::string, std::pair<long long, long long>> table; // name: level, games
+    const long long levels[] = {0,     1,    1023, 1024,  1024,  1024,  1500,  1500,  1516,  1516,
+                                1484,  2047, 2048, 32767, 32767, 32768, 32768, 40000, 65534, 65535,
+                                65535, 1500, 1024, 0,     777,   1500,  1500,  2048,  1,     9};
+    service_records::Db db(folder);
+    for (size_t i = 0; i < sizeof(levels) / sizeof(levels[0]); i++)
+    {
+        char name[8];
+        snprintf(name, sizeof(name), "P%02zu", i);
+        const long long games = i % 3 == 0 ? 5 : 1;
+        table[name] = {levels[i], games};
+        ASSERT_TRUE(db.Run(("INSERT INTO ratings(program, room, game_type, user_name, level, played, won, lost) "
+                            "VALUES('Cribbage', 'Moves', 2, ?, " +
+                            std::to_string(levels[i]) + ", " + std::to_string(games) + ", 0, 0)")
+                               .c_str(),
+                           name));
+    }
+    auto places_agree = [&](const std::string& after)
+    {
+        for (const auto& player : table)
+        {
+            long long ahead = 0;
+            for (const auto& other : table)
+                ahead += other.second.first > player.second.first ||
+                         (other.second.first == player.second.first &&
+                          (other.second.second > player.second.second ||
+                           (other.second.second == player.second.second && other.first < player.first)));
+            const nlohmann::json asked = {
+                {"program", "Cribbage"}, {"room_name", "Moves"}, {"game_type", 2}, {"user_name", player.first}};
+            const nlohmann::json answer = Query(this, "/cgi-bin/network/GetRatingsIG.fcgi", "TOLM_VAN_473", asked);
+            EXPECT_EQ(answer["range"][2], ahead) << player.first << " after " << after;
+        }
+    };
+    places_agree("the start");
+    const struct
+    {
+        const char* what;
+        const char* sql;
+        const char* name;
+        long long level, games; // -1: no longer in the table
+    } changes[] = {
+        {"a level up a little", "UPDATE ratings SET level = 1531, played = 2 WHERE user_name = ?", "P07", 1531, 2},
+        {"a level down across spans", "UPDATE ratings SET level = 1023 WHERE user_name = ?", "P15", 1023, 5},
+        {"a level to the top", "UPDATE ratings SET level = 65535, played = 6 WHERE user_name = ?", "P23", 65535, 6},
+        {"a tie made", "UPDATE ratings SET level = 1024, played = 5 WHERE user_name = ?", "P04", 1024, 5},
+        {"a rating added",
+         "INSERT INTO ratings(program, room, game_type, user_name, level, played, won, lost) "
+         "VALUES('Cribbage', 'Moves', 2, ?, 32768, 1, 0, 0)",
+         "P30", 32768, 1},
+        {"a rating removed", "DELETE FROM ratings WHERE user_name = ?", "P19", -1, 0},
+        {"a rating moved to another table", "UPDATE ratings SET room = 'Elsewhere' WHERE user_name = ?", "P13", -1, 0},
+        {"a rating left without a name", "UPDATE ratings SET user_name = '' WHERE user_name = ?", "P20", -1, 0},
+    };
+    for (const auto& change : changes)
+    {
+        ASSERT_TRUE(db.Run(change.sql, change.name)) << change.what;
+        if (change.level < 0)
+            table.erase(change.name);
+        else
+            table[change.name] = {change.level, change.games};
+        places_agree(change.what);
+    }
+}
+
 // Every row of every table of the service's records.
 std::string AllRecords(const std::string& folder)
 {
