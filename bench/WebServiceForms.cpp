@@ -18,7 +18,8 @@
 // "p99_over_median").
 // Last, one table's rankings at 10 rated players and with 100,000 more: the
 // median times, their ratio ("ratio") and each over the bare server's median
-// in the same run ("over_floor_10", "over_floor_100010").
+// in the same run ("over_floor_10", "over_floor_100010"), and the service's
+// own CPU time a form at each size and their ratio ("cpu_ratio").
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <microhttpd.h>
@@ -571,9 +572,12 @@ void RankingsBySize(benchmark::State& state)
         };
         // Each round the bare server's fixed body first, then the form.
         std::vector<double> floor_times;
-        auto measure = [&](long* failed)
+        // The median request's time, and the service's own CPU time a form.
+        auto measure = [&](long* failed, double* cpu_us)
         {
             std::vector<double> times;
+            double cpu = 0;
+            long done = 0;
             for (int round = 0; round < k_rounds; round++)
             {
                 if (g_bare && g_bare->Port())
@@ -588,20 +592,28 @@ void RankingsBySize(benchmark::State& state)
                         k_round_seconds);
                     floor_times.insert(floor_times.end(), floor.times.begin(), floor.times.end());
                 }
+                const double cpu_before = CpuSeconds(g_service->server.Pid());
                 const Outcome outcome = Drive(g_service->server.Port(), 1, ask, k_round_seconds);
+                cpu += CpuSeconds(g_service->server.Pid()) - cpu_before;
+                done += outcome.done;
                 times.insert(times.end(), outcome.times.begin(), outcome.times.end());
                 *failed += outcome.failed;
             }
+            *cpu_us = done ? cpu * 1e6 / (double)done : 0;
             return Median(times);
         };
         long failed = 0;
         if (!AddRatings(g_service->folder, room, 1, 10)) return state.SkipWithError("the ratings were not added");
-        const double few = measure(&failed);
+        double few_cpu = 0, many_cpu = 0;
+        const double few = measure(&failed, &few_cpu);
         if (!AddRatings(g_service->folder, room, 11, 100000)) return state.SkipWithError("the ratings were not added");
-        const double many = measure(&failed);
+        const double many = measure(&failed, &many_cpu);
         state.counters["median_ms_10"] = few * 1e3;
         state.counters["median_ms_100010"] = many * 1e3;
         state.counters["ratio"] = few > 0 ? many / few : 0;
+        state.counters["cpu_us_10"] = few_cpu;
+        state.counters["cpu_us_100010"] = many_cpu;
+        state.counters["cpu_ratio"] = few_cpu > 0 ? many_cpu / few_cpu : 0;
         // Each size's median over the bare server's, one request at a time.
         const double floor = Median(floor_times);
         if (floor > 0)
