@@ -18,7 +18,9 @@
 // "p99_over_median"), and the pages faulted in a write form ("faults_per_form")
 // beside those of a floor transaction ("floor_faults_per_write").
 // Last, one table's rankings at 10 rated players and with 100,000 more: the
-// median times and their ratio.
+// median times, their ratio ("ratio") and each over the bare server's median
+// in the same run ("over_floor_10", "over_floor_100010"), and the service's
+// own CPU time a form at each size and their ratio ("cpu_ratio").
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <microhttpd.h>
@@ -247,7 +249,8 @@ class BareServer
 // with the service's pragmas, writing in one transaction the rows a game
 // report writes there: every other one a pending report and its copy, the
 // others the pair's completion (the two ratings, the game and its two
-// players, the counted game, the pending report gone, and its copy).
+// players, the counted game and its start, the pending report gone, and its
+// copy).
 class SqliteFloor
 {
   public:
@@ -307,6 +310,9 @@ class SqliteFloor
             "VALUES(?, ?, ?, ?, 'Cribbage', '', 2)",
             "INSERT INTO counted_games(identity, time) VALUES(?, CAST(strftime('%s', 'now') AS INTEGER))",
             "DELETE FROM pending_reports WHERE pair = ?",
+            "DELETE FROM counted_starts WHERE time < CAST(strftime('%s', 'now') AS INTEGER) - 86880",
+            "INSERT INTO counted_starts(players, game, start, time) VALUES(?, ?, ?, CAST(strftime('%s', 'now') AS "
+            "INTEGER))",
         };
         std::vector<sqlite3_stmt*> statements;
         for (const char* text : sql)
@@ -345,7 +351,8 @@ class SqliteFloor
                 ok = ok && run(4, {up, played, played, "0", a}) && run(4, {down, played, "0", played, b}) && run(5, {});
                 const std::string game = std::to_string(sqlite3_last_insert_rowid(db));
                 ok = ok && run(6, {game, "0", a, "121"}) && run(6, {game, "1", b, "95"}) && run(7, {pair}) &&
-                     run(8, {pair});
+                     run(8, {pair}) && run(9, {}) &&
+                     run(10, {"Cribbage\x1e" + a + "\x1e" + b, pair, std::to_string((long long)time(nullptr) - 600)});
             }
             else
                 ok = ok && run(2, {pair, sender, std::to_string((long long)time(nullptr))});
@@ -378,23 +385,32 @@ struct Service : BenchService
         client.set_keep_alive(true);
         client.set_read_timeout(60);
         if (!BenchSignUpPlayers(client, k_players)) return Fail("an account was refused");
-        // One game for each player, so that every one is ranked.
+        // One game for each player, so that every one is ranked, started
+        // before any game the forms report.
         for (int i = 0; i < k_players; i += 2)
             for (int side : {i, i + 1})
-                if (!Report(client, i, i + 1, side, "seed")) return Fail("a game was refused");
+                if (!Report(client, i, i + 1, side, -2)) return Fail("a game was refused");
         return true;
     }
 
-    // One player's report of a game between a and b, told apart from every
-    // other game by its rules field, naming its sender as the game does (a
-    // report without one, from an older program, has its credential tried on
-    // both players, and the other's failure written).
-    static bool Report(httplib::Client& client, int a, int b, int side, const std::string& rules)
+    // One player's report of a game between a and b, told apart from the
+    // other games of its players by its start (a slot of a few minutes
+    // within the day before now, as the service takes no two games of two
+    // players starting closer), naming its sender as the game does (a report
+    // without one, from an older program, has its credential tried on both
+    // players, and the other's failure written).
+    static bool Report(httplib::Client& client, int a, int b, int side, long slot)
     {
-        const nlohmann::json report = {{"vr", 1.1},       {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
-                                       {"ru", rules},     {"u1", Name(a)},    {"s1", 121}, {"c1", 1},
-                                       {"u2", Name(b)},   {"s2", 95},         {"c2", 1},   {"ph", Credential(side)},
-                                       {"sn", Name(side)}};
+        static const time_t first = time(nullptr) - 85000;
+        const time_t at = first + (time_t)(slot * 181);
+        struct tm day;
+        gmtime_r(&at, &day);
+        char start[32];
+        strftime(start, sizeof(start), "%Y-%m-%d %H:%M:%S", &day);
+        const nlohmann::json report = {{"vr", 1.1},        {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
+                                       {"ru", "00"},       {"u1", Name(a)},    {"s1", 121}, {"c1", 1},
+                                       {"u2", Name(b)},    {"s2", 95},         {"c2", 1},   {"ph", Credential(side)},
+                                       {"sn", Name(side)}, {"gs", start}};
         auto result = client.Post("/cgi-bin/network/SubmitGameIG.cgi", Sealed("KPV_RM_736", report.dump()),
                                   "application/octet-stream");
         return result && result->body.compare(0, 1, "Y") == 0;
@@ -406,6 +422,13 @@ BareServer* g_bare = nullptr;
 SqliteFloor* g_sqlite = nullptr;
 // Counts the rounds, so that no round's games are an earlier round's.
 std::atomic<int> g_round{0};
+// The games the report form has begun, and each client's game under way:
+// game k is between a pair of players (k modulo the pairs) in a start slot
+// of its own (k over the pairs), so that no two games of one pair start
+// within minutes of each other.
+std::atomic<long> g_games{0};
+long g_client_game[64];
+const int k_pair_gaps = k_players / 2 - 1;
 std::string g_sqlite_error;
 
 const std::map<std::string, std::pair<const char*, Ask>>& Forms()
@@ -426,11 +449,14 @@ const std::map<std::string, std::pair<const char*, Ask>>& Forms()
          {"sqlite",
           [](httplib::Client& client, int who, long n)
           {
-              // Each client plays one pair of accounts, both sides in turn; a
-              // new game in every round.
-              const int a = (2 * who) % k_players, b = a + 1;
-              return Service::Report(client, a, b, n % 2 ? b : a,
-                                     std::to_string(g_round) + "-" + std::to_string(who) + "-" + std::to_string(n / 2));
+              // Each client reports both sides of a game in turn, each game
+              // between another pair: a and a player 1 to 127 places after
+              // it, so that no pair comes twice in a slot.
+              if (n % 2 == 0) g_client_game[who] = g_games++;
+              const long game = g_client_game[who];
+              const long pairs = (long)k_players * k_pair_gaps;
+              const int a = (int)(game % k_players), b = (int)((a + 1 + (game / k_players) % k_pair_gaps) % k_players);
+              return Service::Report(client, a, b, n % 2 ? b : a, game / pairs);
           }}},
         {"update",
          {"sqlite",
@@ -573,25 +599,58 @@ void RankingsBySize(benchmark::State& state)
                                       "application/octet-stream");
             return result && result->body.compare(0, 2, "Y ") == 0;
         };
-        auto measure = [&](long* failed)
+        // Each round the bare server's fixed body first, then the form.
+        std::vector<double> floor_times;
+        // The median request's time, and the service's own CPU time a form.
+        auto measure = [&](long* failed, double* cpu_us)
         {
             std::vector<double> times;
+            double cpu = 0;
+            long done = 0;
             for (int round = 0; round < k_rounds; round++)
             {
+                if (g_bare && g_bare->Port())
+                {
+                    const Outcome floor = Drive(
+                        g_bare->Port(), 1,
+                        [](httplib::Client& client, int, long)
+                        {
+                            auto result = client.Get("/fixed");
+                            return result && result->status == 200;
+                        },
+                        k_round_seconds);
+                    floor_times.insert(floor_times.end(), floor.times.begin(), floor.times.end());
+                }
+                const double cpu_before = CpuSeconds(g_service->server.Pid());
                 const Outcome outcome = Drive(g_service->server.Port(), 1, ask, k_round_seconds);
+                cpu += CpuSeconds(g_service->server.Pid()) - cpu_before;
+                done += outcome.done;
                 times.insert(times.end(), outcome.times.begin(), outcome.times.end());
                 *failed += outcome.failed;
             }
+            *cpu_us = done ? cpu * 1e6 / (double)done : 0;
             return Median(times);
         };
         long failed = 0;
         if (!AddRatings(g_service->folder, room, 1, 10)) return state.SkipWithError("the ratings were not added");
-        const double few = measure(&failed);
+        double few_cpu = 0, many_cpu = 0;
+        const double few = measure(&failed, &few_cpu);
         if (!AddRatings(g_service->folder, room, 11, 100000)) return state.SkipWithError("the ratings were not added");
-        const double many = measure(&failed);
+        const double many = measure(&failed, &many_cpu);
         state.counters["median_ms_10"] = few * 1e3;
         state.counters["median_ms_100010"] = many * 1e3;
         state.counters["ratio"] = few > 0 ? many / few : 0;
+        state.counters["cpu_us_10"] = few_cpu;
+        state.counters["cpu_us_100010"] = many_cpu;
+        state.counters["cpu_ratio"] = few_cpu > 0 ? many_cpu / few_cpu : 0;
+        // Each size's median over the bare server's, one request at a time.
+        const double floor = Median(floor_times);
+        if (floor > 0)
+        {
+            state.counters["floor_median_ms"] = floor * 1e3;
+            state.counters["over_floor_10"] = few / floor;
+            state.counters["over_floor_100010"] = many / floor;
+        }
         state.counters["failed"] = (double)failed;
     }
 }

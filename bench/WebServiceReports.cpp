@@ -7,7 +7,10 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <map>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -58,16 +61,23 @@ void Reports(benchmark::State& state)
         std::vector<double> took;
         took.reserve(k_reports);
         srand(7);
+        // Each pair's games start a few minutes apart within the day before
+        // now: two games of two players that start closer are one game sent
+        // again, which counts once.
+        std::map<std::pair<int, int>, int> played;
+        const time_t earliest = time(nullptr) - 85000;
         for (int game = 0; game < k_reports / 2; game++)
         {
             const int a = rand() % k_players, b = (a + 1 + rand() % (k_players - 1)) % k_players;
             const int lost_with = 60 + rand() % 60;
-            // Each game its own rules text: the same players and scores are
-            // otherwise one game sent again, which counts once.
-            const nlohmann::json report = {
-                {"vr", 1.1},     {"pr", "Cribbage"}, {"rn", ""}, {"gt", 2},       {"ru", std::to_string(game)},
-                {"u1", Name(a)}, {"s1", 121},        {"c1", 1},  {"u2", Name(b)}, {"s2", lost_with},
-                {"c2", 1}};
+            const time_t at = earliest + 181 * played[{std::min(a, b), std::max(a, b)}]++;
+            struct tm day;
+            gmtime_r(&at, &day);
+            char start[32];
+            strftime(start, sizeof(start), "%Y-%m-%d %H:%M:%S", &day);
+            const nlohmann::json report = {{"vr", 1.1},     {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
+                                           {"ru", "00"},    {"u1", Name(a)},    {"s1", 121}, {"c1", 1},
+                                           {"u2", Name(b)}, {"s2", lost_with},  {"c2", 1},   {"gs", start}};
             for (int side : {a, b})
             {
                 nlohmann::json sent = report;

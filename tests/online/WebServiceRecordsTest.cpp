@@ -1584,10 +1584,81 @@ TEST_F(WebServiceRecordsTest, AGamesStartIsATimeNearTheReportAndAGameSentAgainWi
     };
     EXPECT_EQ(pair(Start(-900)), "Y|Y 1516 1484");
     const std::string counted = level("Ann") + level("Ben");
-    // Sent again at once with another start, or with none: the levels as they are.
-    EXPECT_EQ(pair(Start(-600)), "Y 1516 1484|Y 1516 1484");
+    // Sent again at once with a start near its own, or with none: the levels as they are.
+    EXPECT_EQ(pair(Start(-800)), "Y 1516 1484|Y 1516 1484");
     EXPECT_EQ(pair(nullptr), "Y 1516 1484|Y 1516 1484");
     EXPECT_EQ(level("Ann") + level("Ben"), counted);
+}
+
+// A counted game is its players' game of its start: sent again with other
+// rules it counts nothing (rules the game never writes are a bad game), nor
+// does a game whose start lies within three minutes of its start; a game of
+// the same players and scores that started 25 minutes later is a game of its
+// own, however soon after the first it is counted (as when the first pair was
+// counted late).
+TEST_F(WebServiceRecordsTest, AGameCountsOnceByItsStartAndGamesStartedApartCountEach)
+{
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
+    const std::string ann = Hash("secret1"), ben = Hash("secret2");
+    const time_t now = time(nullptr);
+    auto at = [&](long long seconds)
+    {
+        const time_t when = now + (time_t)seconds;
+        struct tm day;
+        gmtime_r(&when, &day);
+        char text[32];
+        strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &day);
+        return std::string(text);
+    };
+    auto pair = [&](const nlohmann::json& start, const nlohmann::json& rules, int lost_with = 95)
+    {
+        nlohmann::json report = {{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
+                                 {"ru", rules}, {"u1", "Ann"},      {"s1", 121}, {"c1", 1},
+                                 {"u2", "Ben"}, {"s2", lost_with},  {"c2", 1},   {"sn", "Ann"}};
+        if (!start.is_null()) report["gs"] = start;
+        const std::string first = SubmitGame(report, ann);
+        report["sn"] = "Ben";
+        return first + "|" + SubmitGame(report, ben);
+    };
+    auto games = [&]
+    {
+        const nlohmann::json asked = {
+            {"program", "Cribbage"}, {"room_name", ""}, {"game_type", 2}, {"user_name", "Ann"}};
+        return Query(this, "/cgi-bin/network/GetGames.cgi", "QZT_HOLVER_82", asked)["rows"].size();
+    };
+    const std::string start = at(-1800);
+    ASSERT_EQ(pair(start, "00"), "Y|Y 1516 1484");
+    const std::string levels = "Y 1516 1484|Y 1516 1484", bad = "N Bad game|N Bad game";
+    const struct
+    {
+        const char* what;
+        nlohmann::json start, rules;
+        int lost_with;
+        std::string answer;
+    } resent[] = {
+        {"other rules", start, "11", 95, levels},
+        {"the rules the other way", start, "01", 95, levels},
+        {"a blank after the rules", start, "10 ", 95, bad},
+        {"one digit", start, "1", 95, bad},
+        {"no rules", start, "", 95, bad},
+        {"a letter", start, "1x", 95, bad},
+        {"rules as a number", start, 11, 95, bad},
+        {"other rules and no start", nullptr, "11", 95, levels},
+        {"other scores, started 179 s later", at(-1800 + 179), "00", 90, levels},
+        {"other scores, started 179 s earlier", at(-1800 - 179), "11", 90, levels},
+    };
+    for (const auto& c : resent)
+    {
+        EXPECT_EQ(pair(c.start, c.rules, c.lost_with), c.answer) << c.what;
+        EXPECT_EQ(games(), 1u) << c.what;
+    }
+    // Started 25 minutes later, the same scores: counted at once after the first.
+    EXPECT_EQ(pair(at(-300), "00"), "Y|Y 1531 1469");
+    EXPECT_EQ(games(), 2u);
+    // Three minutes after the first's start is another game too.
+    EXPECT_EQ(pair(at(-1800 + 180), "00", 90).compare(0, 4, "Y|Y "), 0);
+    EXPECT_EQ(games(), 3u);
 }
 
 // The rankings form's answer for a table of seeded players, worked out here
@@ -1664,6 +1735,78 @@ TEST_F(WebServiceRecordsTest, RankingsAreRightAtTenAndAtAHundredThousandRatedPla
                       ExpectedRankings(ranked, asker))
                 << players << " players, " << asker;
         }
+    }
+}
+
+// A player's place is the count of the players ahead (a better level, then
+// more games, then the name) by hand, for every player of a table whose
+// levels sit on both sides of the spans the places are summed over (0, 1023
+// and 1024, 32767 and 32768, 65535) and tie, and again after each change the
+// ratings see: levels moved a little and across the table, a tie made, a
+// rating added, removed, moved to another table and left without a name.
+TEST_F(WebServiceRecordsTest, APlaceOnTheRankingsIsTheCountOfThePlayersAheadAsRatingsChange)
+{
+    std::map<std::string, std::pair<long long, long long>> table; // name: level, games
+    const long long levels[] = {0,     1,    1023, 1024,  1024,  1024,  1500,  1500,  1516,  1516,
+                                1484,  2047, 2048, 32767, 32767, 32768, 32768, 40000, 65534, 65535,
+                                65535, 1500, 1024, 0,     777,   1500,  1500,  2048,  1,     9};
+    service_records::Db db(folder);
+    for (size_t i = 0; i < sizeof(levels) / sizeof(levels[0]); i++)
+    {
+        char name[8];
+        snprintf(name, sizeof(name), "P%02zu", i);
+        const long long games = i % 3 == 0 ? 5 : 1;
+        table[name] = {levels[i], games};
+        ASSERT_TRUE(db.Run(("INSERT INTO ratings(program, room, game_type, user_name, level, played, won, lost) "
+                            "VALUES('Cribbage', 'Moves', 2, ?, " +
+                            std::to_string(levels[i]) + ", " + std::to_string(games) + ", 0, 0)")
+                               .c_str(),
+                           name));
+    }
+    auto places_agree = [&](const std::string& after)
+    {
+        for (const auto& player : table)
+        {
+            long long ahead = 0;
+            for (const auto& other : table)
+                ahead += other.second.first > player.second.first ||
+                         (other.second.first == player.second.first &&
+                          (other.second.second > player.second.second ||
+                           (other.second.second == player.second.second && other.first < player.first)));
+            const nlohmann::json asked = {
+                {"program", "Cribbage"}, {"room_name", "Moves"}, {"game_type", 2}, {"user_name", player.first}};
+            const nlohmann::json answer = Query(this, "/cgi-bin/network/GetRatingsIG.fcgi", "TOLM_VAN_473", asked);
+            EXPECT_EQ(answer["range"][2], ahead) << player.first << " after " << after;
+        }
+    };
+    places_agree("the start");
+    const struct
+    {
+        const char* what;
+        const char* sql;
+        const char* name;
+        long long level, games; // -1: no longer in the table
+    } changes[] = {
+        {"a level up a little", "UPDATE ratings SET level = 1531, played = 2 WHERE user_name = ?", "P07", 1531, 2},
+        {"a level down across spans", "UPDATE ratings SET level = 1023 WHERE user_name = ?", "P15", 1023, 5},
+        {"a level to the top", "UPDATE ratings SET level = 65535, played = 6 WHERE user_name = ?", "P23", 65535, 6},
+        {"a tie made", "UPDATE ratings SET level = 1024, played = 5 WHERE user_name = ?", "P04", 1024, 5},
+        {"a rating added",
+         "INSERT INTO ratings(program, room, game_type, user_name, level, played, won, lost) "
+         "VALUES('Cribbage', 'Moves', 2, ?, 32768, 1, 0, 0)",
+         "P30", 32768, 1},
+        {"a rating removed", "DELETE FROM ratings WHERE user_name = ?", "P19", -1, 0},
+        {"a rating moved to another table", "UPDATE ratings SET room = 'Elsewhere' WHERE user_name = ?", "P13", -1, 0},
+        {"a rating left without a name", "UPDATE ratings SET user_name = '' WHERE user_name = ?", "P20", -1, 0},
+    };
+    for (const auto& change : changes)
+    {
+        ASSERT_TRUE(db.Run(change.sql, change.name)) << change.what;
+        if (change.level < 0)
+            table.erase(change.name);
+        else
+            table[change.name] = {change.level, change.games};
+        places_agree(change.what);
     }
 }
 
@@ -1748,13 +1891,17 @@ TEST(WebServiceMigrationTest, ARecordsFileOfTheFirstLayoutComesThroughWithEveryR
     ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300"})) << server.Error();
     {
         service_records::Db db(folder);
-        EXPECT_EQ(db.Rows("PRAGMA user_version"), nlohmann::json::parse("[[4]]"));
+        EXPECT_EQ(db.Rows("PRAGMA user_version"), nlohmann::json::parse("[[5]]"));
         // Each table's count of rated players, which the rankings read, is
         // the sum of its levels' counts.
         EXPECT_EQ(db.Rows("SELECT program, room, game_type, players FROM rating_totals ORDER BY 1, 2, 3"),
                   db.Rows("SELECT program, room, game_type, SUM(players) FROM rating_levels GROUP BY 1, 2, 3 "
                           "ORDER BY 1, 2, 3"));
         EXPECT_FALSE(db.Rows("SELECT * FROM rating_totals").empty());
+        // And each span of levels the places sum holds its rated players.
+        EXPECT_EQ(db.Rows("SELECT program, room, game_type, span, players FROM rating_spans ORDER BY 1, 2, 3, 4"),
+                  db.Rows("SELECT r.program, r.room, r.game_type, (65536 + r.level) >> d.depth, COUNT(*) FROM ratings "
+                          "r, rating_depths d WHERE r.user_name <> '' GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4"));
         // The report waiting for its other side is still waiting.
         EXPECT_EQ(db.Rows("SELECT sender FROM pending_reports"), nlohmann::json::parse(R"([["ann"]])"));
     }

@@ -355,10 +355,12 @@ bool WebServiceRecords::RatingPlace(const WebServiceTable& table, const std::str
     find.Bind(table).Bind(player);
     if (!find.Row()) return find.Ok();
     *rating = ReadRating(find);
-    // The players of better levels, from the count at each level; then those
-    // ahead at the same level, through the index.
-    Sql better(*this, "SELECT COALESCE(SUM(players), 0) FROM rating_levels WHERE program = ? AND room = ? AND "
-                      "game_type = ? AND level > ?");
+    // The players of better levels, from the counts of at most 16 spans of
+    // levels (the right neighbours of the level's own span at each depth);
+    // then those ahead at the same level, through the index.
+    Sql better(*this, "SELECT COALESCE(SUM(players), 0) FROM rating_spans WHERE program = ? AND room = ? AND "
+                      "game_type = ? AND span IN (SELECT ((65536 + ?4) >> depth) + 1 FROM rating_depths WHERE "
+                      "((65536 + ?4) >> depth) & 1 = 0)");
     better.Bind(table).Bind(rating->level);
     Sql level(*this, "SELECT COUNT(*) FROM ratings WHERE program = ? AND room = ? AND game_type = ? AND standing >= ? "
                      "AND (standing, user_name) < (?, ?) AND user_name <> ''");
@@ -645,16 +647,31 @@ bool WebServiceRecords::ProveSignInPlace(long long account, const std::string& a
                .Run();
 }
 
-bool WebServiceRecords::CountedLately(const std::string& game, long long since, bool* counted)
+bool WebServiceRecords::CountedNear(const std::string& players, const std::string& game, bool has_start,
+                                    long long start, long long now, long long window, bool* counted)
 {
-    Sql find(*this, "SELECT 1 FROM recent_games WHERE game = ? AND time >= ?");
-    find.Bind(game).Bind(since);
+    // A game with a start is near a game of its players whose start lies
+    // within the window of its own, or the same game counted without a start
+    // within it; a game without a start, the same game counted within it.
+    Sql find(*this, has_start
+                        ? "SELECT 1 FROM counted_starts WHERE players = ?1 AND start > ?3 - ?5 AND start < ?3 + ?5 "
+                          "UNION ALL SELECT 1 FROM counted_starts WHERE game = ?2 AND start IS NULL AND "
+                          "time > ?4 - ?5 LIMIT 1"
+                        : "SELECT 1 FROM counted_starts WHERE game = ?2 AND time > ?4 - ?5 LIMIT 1");
+    find.Bind(players).Bind(game).Bind(start).Bind(now).Bind(window);
     *counted = find.Row();
     return find.Ok() || *counted;
 }
 
-bool WebServiceRecords::AddCountedLately(const std::string& game, long long time, long long forget_before)
+bool WebServiceRecords::AddCountedStart(const std::string& players, const std::string& game, bool has_start,
+                                        long long start, long long now, long long forget_before)
 {
-    return Sql(*this, "DELETE FROM recent_games WHERE time < ?").Bind(forget_before).Run() &&
-           Sql(*this, "INSERT OR REPLACE INTO recent_games(game, time) VALUES(?, ?)").Bind(game).Bind(time).Run();
+    if (!Sql(*this, "DELETE FROM counted_starts WHERE time < ?").Bind(forget_before).Run()) return false;
+    Sql add(*this, "INSERT INTO counted_starts(players, game, start, time) VALUES(?, ?, ?, ?)");
+    add.Bind(players).Bind(game);
+    if (has_start)
+        add.Bind(start);
+    else
+        add.BindOptional(std::string());
+    return add.Bind(now).Run();
 }

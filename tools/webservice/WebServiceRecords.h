@@ -224,11 +224,17 @@ class WebServiceRecords
     // place finds no room while every place is that recent, and is not kept.
     bool ProveSignInPlace(long long account, const std::string& address, double now, double forget_before,
                           double keep_since, int max_places);
-    // Games counted lately, by what they are without their start: whether
-    // one was counted since a time, and one more (those counted before
+    // Counted games by their players (the program and the two names) and
+    // by what they are without their rules and start, each with its start or
+    // none and when it was counted: whether one is near a game now (a game
+    // cannot start within `window` seconds of its players' counted game's
+    // start; a game without a start, or one counted without, is near one of
+    // the same kind counted within them), and one more (those counted before
     // forget_before forgotten).
-    bool CountedLately(const std::string& game, long long since, bool* counted);
-    bool AddCountedLately(const std::string& game, long long time, long long forget_before);
+    bool CountedNear(const std::string& players, const std::string& game, bool has_start, long long start,
+                     long long now, long long window, bool* counted);
+    bool AddCountedStart(const std::string& players, const std::string& game, bool has_start, long long start,
+                         long long now, long long forget_before);
 
   private:
     class Sql;

@@ -261,7 +261,58 @@ CREATE TABLE recent_games(game TEXT PRIMARY KEY, time INTEGER NOT NULL) WITHOUT 
 CREATE INDEX recent_games_time ON recent_games(time);
 )";
 
-const char* const k_migrations[] = {k_version_1, k_version_2, k_version_3, k_version_4};
+// Layout 5: a player's place without counting the players above. Each
+// table keeps the count of its rated players in every span of levels that
+// halving 0..65535 makes, 16 times over: a span is numbered as in a binary
+// heap, level L's at depth d being (65536 + L) >> d, so that the players of
+// levels above L are the sum of at most 16 spans (the right neighbours of
+// L's own). The ratings' own triggers keep the spans, as they keep the
+// levels' counts, each move writing only the spans it leaves or enters. And
+// the games counted, by their program and two players with their starts,
+// and by what they are without their rules and start with the time of the
+// count: a start within a few minutes of a counted game's start is that game
+// again, whatever else its reports say, and the same game without a start
+// (or counted without one) a few minutes after its count. The table of games
+// counted lately by what they were without their start goes: its window ran
+// from the counts, so that two games whose first was counted late were one.
+const char k_version_5[] = R"(
+CREATE TABLE rating_depths(depth INTEGER PRIMARY KEY);
+INSERT INTO rating_depths(depth) VALUES(0), (1), (2), (3), (4), (5), (6), (7), (8), (9), (10), (11), (12), (13), (14),
+  (15);
+CREATE TABLE rating_spans(program TEXT NOT NULL, room TEXT NOT NULL, game_type INTEGER NOT NULL, span INTEGER NOT NULL,
+  players INTEGER NOT NULL, PRIMARY KEY(program, room, game_type, span)) WITHOUT ROWID;
+INSERT INTO rating_spans(program, room, game_type, span, players)
+  SELECT l.program, l.room, l.game_type, (65536 + l.level) >> d.depth, SUM(l.players) FROM rating_levels l,
+    rating_depths d GROUP BY 1, 2, 3, 4;
+CREATE TRIGGER ratings_spans_added AFTER INSERT ON ratings WHEN new.user_name <> '' BEGIN
+  INSERT INTO rating_spans SELECT new.program, new.room, new.game_type, (65536 + new.level) >> depth, 1
+    FROM rating_depths WHERE true ON CONFLICT(program, room, game_type, span) DO UPDATE SET players = players + 1;
+END;
+CREATE TRIGGER ratings_spans_removed AFTER DELETE ON ratings WHEN old.user_name <> '' BEGIN
+  UPDATE rating_spans SET players = players - 1 WHERE program = old.program AND room = old.room
+    AND game_type = old.game_type AND span IN (SELECT (65536 + old.level) >> depth FROM rating_depths);
+END;
+CREATE TRIGGER ratings_spans_moved AFTER UPDATE OF program, room, game_type, user_name, level ON ratings BEGIN
+  UPDATE rating_spans SET players = players - 1 WHERE old.user_name <> '' AND program = old.program
+    AND room = old.room AND game_type = old.game_type AND span IN (SELECT (65536 + old.level) >> depth
+      FROM rating_depths WHERE NOT (new.user_name <> '' AND new.program = old.program AND new.room = old.room
+        AND new.game_type = old.game_type AND (65536 + new.level) >> depth = (65536 + old.level) >> depth));
+  INSERT INTO rating_spans SELECT new.program, new.room, new.game_type, (65536 + new.level) >> depth, 1
+    FROM rating_depths WHERE new.user_name <> '' AND NOT (old.user_name <> '' AND new.program = old.program
+      AND new.room = old.room AND new.game_type = old.game_type
+      AND (65536 + new.level) >> depth = (65536 + old.level) >> depth)
+    ON CONFLICT(program, room, game_type, span) DO UPDATE SET players = players + 1;
+END;
+
+DROP TABLE recent_games;
+CREATE TABLE counted_starts(id INTEGER PRIMARY KEY, players TEXT NOT NULL, game TEXT NOT NULL, start INTEGER,
+  time INTEGER NOT NULL);
+CREATE INDEX counted_starts_players ON counted_starts(players, start);
+CREATE INDEX counted_starts_game ON counted_starts(game, time);
+CREATE INDEX counted_starts_time ON counted_starts(time);
+)";
+
+const char* const k_migrations[] = {k_version_1, k_version_2, k_version_3, k_version_4, k_version_5};
 const int k_version = (int)(sizeof(k_migrations) / sizeof(k_migrations[0]));
 
 std::mutex g_opened_lock;

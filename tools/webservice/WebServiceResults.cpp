@@ -51,9 +51,12 @@ const size_t k_max_players = 11;
 const size_t k_max_start_bytes = 64;
 const long long k_start_behind_seconds = 86400;
 const long long k_start_ahead_seconds = 300;
-// No game is shorter: a game of the same players, scores, rules, room and
-// type counted again within this time is the same game sent again.
+// No game is shorter: a game of the same two players that starts within
+// this time of a counted game's start (or, without a start, is counted
+// within it of another's count) is that game sent again.
 const long long k_shortest_game_seconds = 180;
+// How long a counted game's start is kept: while a start near it is taken.
+const long long k_keep_start_seconds = k_start_behind_seconds + k_start_ahead_seconds + k_shortest_game_seconds;
 // What one account may keep waiting: reports of games whose other side has
 // not reported, and chats within an hour.
 const long long k_max_pending_reports = 20;
@@ -229,21 +232,46 @@ bool StartTime(const std::string& text, long long* seconds)
 // A game's identity: what both reports of one game must agree on, and what
 // makes a counted game known for good. The program, the room, the game type,
 // the rules, each player with its score and, from programs that send it, the
-// game's start (left out for the game as it is without it). Fields are joined
-// by a byte no text of the game holds.
-std::string Identity(const json& game, const json& players, bool with_start = true)
+// game's start; or, not whole, without the rules and the start: what a game
+// sent again with another of those still is. Fields are joined by a byte no
+// text of the game holds.
+std::string Identity(const json& game, const json& players, bool whole = true)
 {
     std::vector<std::string> sides;
     for (size_t i = 0; i < players.size(); i++)
         sides.push_back(players[i].get<std::string>() + '\x1f' +
                         std::to_string(Number(game, ("s" + std::to_string(i + 1)).c_str(), -1)));
     std::sort(sides.begin(), sides.end());
-    std::string key = String(game, "pr") + '\x1e' + String(game, "rn") + '\x1e' + std::to_string(Number(game, "gt")) +
-                      '\x1e' + String(game, "ru");
+    std::string key = String(game, "pr") + '\x1e' + String(game, "rn") + '\x1e' + std::to_string(Number(game, "gt"));
+    if (whole) key += '\x1e' + String(game, "ru");
     for (const std::string& side : sides)
         key += '\x1e' + side;
-    if (with_start && game.contains("gs")) key += std::string("\x1e\x1dstart\x1f") + String(game, "gs");
+    if (whole && game.contains("gs")) key += std::string("\x1e\x1dstart\x1f") + String(game, "gs");
     return key;
+}
+
+// The game's players as a counted game's start is kept: the program and the
+// two names, in either order.
+std::string Players(const json& game, const json& players)
+{
+    std::vector<std::string> names;
+    for (const json& player : players)
+        names.push_back(player.get<std::string>());
+    std::sort(names.begin(), names.end());
+    std::string key = String(game, "pr");
+    for (const std::string& name : names)
+        key += '\x1e' + name;
+    return key;
+}
+
+// The rules as the game writes them: two digits, the game's length and
+// muggins.
+bool SoundRules(const json& game)
+{
+    auto rules = game.find("ru");
+    if (rules == game.end() || !rules->is_string()) return false;
+    const std::string text = rules->get<std::string>();
+    return text.size() == 2 && text[0] >= '0' && text[0] <= '9' && text[1] >= '0' && text[1] <= '9';
 }
 
 // Whether a report holds what a rated game's report holds, within the game's
@@ -251,6 +279,7 @@ std::string Identity(const json& game, const json& players, bool with_start = tr
 // whose host told it no start sends an empty one.
 bool SoundGame(const json& game, const json& players, long long now)
 {
+    if (!SoundRules(game)) return false;
     if (players.size() != 2 || String(game, "pr").empty() || String(game, "pr").size() > k_max_field_bytes ||
         String(game, "rn").size() > k_max_field_bytes || String(game, "ru").size() > k_max_field_bytes)
         return false;
@@ -304,7 +333,11 @@ json KeptGame(const json& game, size_t players)
 // answered so again; the report of the other side moves both levels once and
 // is answered with the new levels. A counted game is known for good: any
 // later report of it changes nothing and is answered with the players'
-// levels now, in the report's order.
+// levels now, in the report's order. So is a report of the same two players
+// whose start lies within a few minutes of a counted game's start (whatever
+// its rules, scores, room or type: no game is that short), and, within a few
+// minutes of the count of a game of theirs of the same scores, room and type,
+// one without a start, or with one when that game had none.
 std::string KeepGame(const std::string& folder, long long pair_seconds, const json& game, const std::string& credential,
                      const std::string& address)
 {
@@ -351,7 +384,9 @@ std::string KeepGame(const std::string& folder, long long pair_seconds, const js
     }
     const std::string sender_key = WebServiceFold(accounts[sender].name);
     const std::string identity = Identity(game, players);
-    const std::string without_start = Identity(game, players, false);
+    const std::string pair = Players(game, players), resent = Identity(game, players, false);
+    long long start = 0;
+    const bool has_start = StartTime(String(game, "gs"), &start);
 
     WebServiceRecords::Transaction transaction(*records);
     WebServiceAccount now;
@@ -360,10 +395,12 @@ std::string KeepGame(const std::string& folder, long long pair_seconds, const js
         !WebServiceSameSecret(accounts[sender], now) || !records->GameCounted(identity, &counted))
         return "X NODB";
     if (counted) return Levels(*records, game, players);
-    // The same game sent again with another start (or none).
-    bool lately = false;
-    if (!records->CountedLately(without_start, time_now - k_shortest_game_seconds, &lately)) return "X NODB";
-    if (lately) return Levels(*records, game, players);
+    // The same game sent again with another start (or none), or other rules
+    // (with a start near its own, whatever else its reports say).
+    bool near = false;
+    if (!records->CountedNear(pair, resent, has_start, start, time_now, k_shortest_game_seconds, &near))
+        return "X NODB";
+    if (near) return Levels(*records, game, players);
     std::vector<std::string> senders;
     // Reports older than the pairing window can pair with nothing any more.
     if (!records->ForgetPendingReports(time_now - pair_seconds) ||
@@ -377,7 +414,7 @@ std::string KeepGame(const std::string& folder, long long pair_seconds, const js
     {
         answer = Rate(*records, game, players);
         if (answer.empty() || !AddGame(*records, game, players) || !records->CountGame(identity) ||
-            !records->AddCountedLately(without_start, time_now, time_now - k_shortest_game_seconds))
+            !records->AddCountedStart(pair, resent, has_start, start, time_now, time_now - k_keep_start_seconds))
             return "X NODB";
     }
     else
