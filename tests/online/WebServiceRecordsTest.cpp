@@ -1592,7 +1592,7 @@ TEST_F(WebServiceRecordsTest, AGamesStartIsATimeNearTheReportAndAGameSentAgainWi
 
 // A counted game is its players' game of its start: sent again with other
 // rules it counts nothing (rules the game never writes are a bad game), nor
-// does a game whose start lies within three minutes of its start; a game of
+// does the same game whose start lies within three minutes of its start; a game of
 // the same players and scores that started 25 minutes later is a game of its
 // own, however soon after the first it is counted (as when the first pair was
 // counted late).
@@ -1645,8 +1645,8 @@ TEST_F(WebServiceRecordsTest, AGameCountsOnceByItsStartAndGamesStartedApartCount
         {"a letter", start, "1x", 95, bad},
         {"rules as a number", start, 11, 95, bad},
         {"other rules and no start", nullptr, "11", 95, levels},
-        {"other scores, started 179 s later", at(-1800 + 179), "00", 90, levels},
-        {"other scores, started 179 s earlier", at(-1800 - 179), "11", 90, levels},
+        {"started 179 s later", at(-1800 + 179), "00", 95, levels},
+        {"other rules, started 179 s earlier", at(-1800 - 179), "11", 95, levels},
     };
     for (const auto& c : resent)
     {
@@ -1659,6 +1659,10 @@ TEST_F(WebServiceRecordsTest, AGameCountsOnceByItsStartAndGamesStartedApartCount
     // Three minutes after the first's start is another game too.
     EXPECT_EQ(pair(at(-1800 + 180), "00", 90).compare(0, 4, "Y|Y "), 0);
     EXPECT_EQ(games(), 3u);
+    // Other scores are another game, however near its start: a game sent
+    // again keeps its scores.
+    EXPECT_EQ(pair(at(-1800 + 60), "00", 80).compare(0, 4, "Y|Y "), 0);
+    EXPECT_EQ(games(), 4u);
 }
 
 // The rankings form's answer for a table of seeded players, worked out here

@@ -650,11 +650,13 @@ bool WebServiceRecords::ProveSignInPlace(long long account, const std::string& a
 bool WebServiceRecords::CountedNear(const std::string& players, const std::string& game, bool has_start,
                                     long long start, long long now, long long window, bool* counted)
 {
-    // A game with a start is near a game of its players whose start lies
-    // within the window of its own, or the same game counted without a start
-    // within it; a game without a start, the same game counted within it.
+    // A game with a start is near the same game (its players, scores, room
+    // and type) whose start lies within the window of its own, or the same
+    // game counted without a start within it; a game without a start, the
+    // same game counted within it. Two games of the same players with other
+    // scores are two games, however close their starts.
     Sql find(*this, has_start
-                        ? "SELECT 1 FROM counted_starts WHERE players = ?1 AND start > ?3 - ?5 AND start < ?3 + ?5 "
+                        ? "SELECT 1 FROM counted_starts WHERE game = ?2 AND start > ?3 - ?5 AND start < ?3 + ?5 "
                           "UNION ALL SELECT 1 FROM counted_starts WHERE game = ?2 AND start IS NULL AND "
                           "time > ?4 - ?5 LIMIT 1"
                         : "SELECT 1 FROM counted_starts WHERE game = ?2 AND time > ?4 - ?5 LIMIT 1");

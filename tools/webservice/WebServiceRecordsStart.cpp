@@ -268,10 +268,11 @@ CREATE INDEX recent_games_time ON recent_games(time);
 // levels above L are the sum of at most 16 spans (the right neighbours of
 // L's own). The ratings' own triggers keep the spans, as they keep the
 // levels' counts, each move writing only the spans it leaves or enters. And
-// the games counted, by their program and two players with their starts,
-// and by what they are without their rules and start with the time of the
-// count: a start within a few minutes of a counted game's start is that game
-// again, whatever else its reports say, and the same game without a start
+// the games counted, by their program and two players, and by what they are
+// without their rules and start, with their starts and the time of the
+// count: the same game (players, scores, room and type) with a start within a
+// few minutes of a counted one's start is that game again, whatever its
+// rules, and the same game without a start
 // (or counted without one) a few minutes after its count. The table of games
 // counted lately by what they were without their start goes: its window ran
 // from the counts, so that two games whose first was counted late were one.
@@ -307,7 +308,6 @@ END;
 DROP TABLE recent_games;
 CREATE TABLE counted_starts(id INTEGER PRIMARY KEY, players TEXT NOT NULL, game TEXT NOT NULL, start INTEGER,
   time INTEGER NOT NULL);
-CREATE INDEX counted_starts_players ON counted_starts(players, start);
 CREATE INDEX counted_starts_game ON counted_starts(game, time);
 CREATE INDEX counted_starts_time ON counted_starts(time);
 )";

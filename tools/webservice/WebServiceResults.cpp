@@ -51,9 +51,9 @@ const size_t k_max_players = 11;
 const size_t k_max_start_bytes = 64;
 const long long k_start_behind_seconds = 86400;
 const long long k_start_ahead_seconds = 300;
-// No game is shorter: a game of the same two players that starts within
-// this time of a counted game's start (or, without a start, is counted
-// within it of another's count) is that game sent again.
+// No game is shorter: the same game (players, scores, room, type) with a
+// start within this time of a counted one's start (or, without a start,
+// counted within it of its count) is that game sent again.
 const long long k_shortest_game_seconds = 180;
 // How long a counted game's start is kept: while a start near it is taken.
 const long long k_keep_start_seconds = k_start_behind_seconds + k_start_ahead_seconds + k_shortest_game_seconds;
@@ -395,8 +395,8 @@ std::string KeepGame(const std::string& folder, long long pair_seconds, const js
         !WebServiceSameSecret(accounts[sender], now) || !records->GameCounted(identity, &counted))
         return "X NODB";
     if (counted) return Levels(*records, game, players);
-    // The same game sent again with another start (or none), or other rules
-    // (with a start near its own, whatever else its reports say).
+    // The same game (players, scores, room, type) sent again with another
+    // start near its own (or none), or with other rules.
     bool near = false;
     if (!records->CountedNear(pair, resent, has_start, start, time_now, k_shortest_game_seconds, &near))
         return "X NODB";
