@@ -655,11 +655,10 @@ bool WebServiceRecords::CountedNear(const std::string& players, const std::strin
     // game counted without a start within it; a game without a start, the
     // same game counted within it. Two games of the same players with other
     // scores are two games, however close their starts.
-    Sql find(*this, has_start
-                        ? "SELECT 1 FROM counted_starts WHERE game = ?2 AND start > ?3 - ?5 AND start < ?3 + ?5 "
-                          "UNION ALL SELECT 1 FROM counted_starts WHERE game = ?2 AND start IS NULL AND "
-                          "time > ?4 - ?5 LIMIT 1"
-                        : "SELECT 1 FROM counted_starts WHERE game = ?2 AND time > ?4 - ?5 LIMIT 1");
+    Sql find(*this, has_start ? "SELECT 1 FROM counted_starts WHERE game = ?2 AND start > ?3 - ?5 AND start < ?3 + ?5 "
+                                "UNION ALL SELECT 1 FROM counted_starts WHERE game = ?2 AND start IS NULL AND "
+                                "time > ?4 - ?5 LIMIT 1"
+                              : "SELECT 1 FROM counted_starts WHERE game = ?2 AND time > ?4 - ?5 LIMIT 1");
     find.Bind(players).Bind(game).Bind(start).Bind(now).Bind(window);
     *counted = find.Row();
     return find.Ok() || *counted;
