@@ -175,7 +175,7 @@ class Game : public OnlineRegistry
     void ClearPendingEscape();
 
     // The player.
-    void SaveUser(char log_when_not_loaded);
+    void SaveUser(char log_when_not_loaded) override;
     // Called by the player object once a player is loaded.
     void AfterUserLoaded(char flag, char unload_sounds);
     void UserIsBeingUnloaded();

@@ -137,6 +137,10 @@ void GameMenu::LeaveTableForMenus()
     {
         if (GameTime* game_time = m_game->GetGameTime(1)) game_time->Update(1);
         if (m_gen_class) m_gen_class->SaveGame(0, 0);
+        // The game's time is kept in the player's file: it is written with
+        // the game, so a program that dies after this resumes the game with
+        // the time it was left at.
+        m_game->SaveUser(0);
     }
     // No network game is being set up or played from here on; the network
     // game object takes note of it when it exists.

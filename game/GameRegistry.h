@@ -56,6 +56,9 @@ class GameRegistry : public CardsRegistry, public MWinHost
     // A finished network match goes back to the menus; the shell does it
     // (nothing without one).
     virtual void ReturnToMainMenu() {}
+    // The player's file written, with the display settings that name her;
+    // the shell does it (nothing without one).
+    virtual void SaveUser(char log_when_not_loaded) { (void)log_when_not_loaded; }
     virtual bool IsNetworkGame() = 0;
     virtual EngInt8 GetScreenMode() const = 0;
     virtual void SetScreenMode(EngInt8 mode) = 0;

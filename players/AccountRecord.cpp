@@ -576,6 +576,14 @@ bool Account::SaveToFile(const char* path)
     m_details.Version = ACCOUNT_DETAILS_VERSION;
     EngUInt8 image[ACCOUNT_DETAILS_SIZE];
     AccountDetailsWrite(&m_details, image);
+    // A file that holds these details already is left as it is.
+    const void* records[] = {image};
+    const EngUInt32 size = ACCOUNT_DETAILS_SIZE;
+    if (EngEncryptionFileHolds(path, 1, records, &size))
+    {
+        memset(image, 0, sizeof(image));
+        return true;
+    }
     // The details hold a password hash: the file is the user's alone.
     EngFile file;
     const bool written = file.CreateForReplacing(path, 0, 0600) &&
@@ -623,44 +631,41 @@ bool Account::SaveRatingsToFile(const char* path)
         DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
         return false;
     }
-    EngUInt8 block[4];
-    EngFile file;
-    if (!file.CreateForReplacing(path, 0, 0600)) return false;
-    EngBytesPutInt32(block, 0, ACCOUNT_RATINGS_VERSION);
-    if (!EngEncryptionEncryptAndWriteToOpenFile(&file, block, 4))
-    {
-        DebugError(ENG_FN, "Could not save account options to file.");
-        return false;
-    }
-    int count = 0;
+    // The file's records in order: the version, the count, then each rating.
+    std::vector<std::vector<EngUInt8>> records;
+    records.emplace_back(4);
+    EngBytesPutInt32(records.back().data(), 0, ACCOUNT_RATINGS_VERSION);
+    records.emplace_back(4);
     for (int i = 0; i < GetNumRatings(); i++)
     {
         const _AccountRating* rating = GetRating(i);
-        if (rating && rating->GameType >= 0 && rating->NeedsRefresh >= 0) count++;
-    }
-    EngBytesPutInt32(block, 0, count);
-    if (!EngEncryptionEncryptAndWriteToOpenFile(&file, block, 4))
-    {
-        DebugError(ENG_FN, "Could not save account options to file.");
-        return false;
-    }
-    EngUInt8* image = (EngUInt8*)EngMalloc(ACCOUNT_RATING_SIZE, ENG_FN, 1);
-    if (!image) return false;
-    bool ok = true;
-    for (int i = 0; i < GetNumRatings() && ok; i++)
-    {
-        const _AccountRating* rating = GetRating(i);
         if (!rating || rating->GameType < 0 || rating->NeedsRefresh < 0) continue;
-        AccountRatingWrite(rating, image);
-        if (!EngEncryptionEncryptAndWriteToOpenFile(&file, image, ACCOUNT_RATING_SIZE))
-        {
-            DebugError(ENG_FN, "Could not save account rating %d to file.", i);
-            ok = false;
-        }
+        records.emplace_back(ACCOUNT_RATING_SIZE);
+        AccountRatingWrite(rating, records.back().data());
     }
-    EngFree(image, 0, ENG_FN);
-    // An unfinished replacement leaves the old file as it was.
-    return ok && file.FinishReplacing();
+    EngBytesPutInt32(records[1].data(), 0, (EngInt32)(records.size() - 2));
+    std::vector<const void*> data;
+    std::vector<EngUInt32> sizes;
+    for (const std::vector<EngUInt8>& record : records)
+    {
+        data.push_back(record.data());
+        sizes.push_back((EngUInt32)record.size());
+    }
+    // A file that holds these ratings already is left as it is.
+    if (EngEncryptionFileHolds(path, (int)records.size(), data.data(), sizes.data())) return true;
+    EngFile file;
+    if (!file.CreateForReplacing(path, 0, 0600)) return false;
+    for (size_t i = 0; i < records.size(); i++)
+        if (!EngEncryptionEncryptAndWriteToOpenFile(&file, data[i], sizes[i]))
+        {
+            if (i < 2)
+                DebugError(ENG_FN, "Could not save account options to file.");
+            else
+                DebugError(ENG_FN, "Could not save account rating %d to file.", (int)(i - 2));
+            // An unfinished replacement leaves the old file as it was.
+            return false;
+        }
+    return file.FinishReplacing();
 }
 
 bool Account::LoadRatingsFromFile(const char* path)

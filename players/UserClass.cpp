@@ -33,6 +33,22 @@ UserHooks g_hooks;
 
 // The file cipher adds its 16-byte counter block in front of the record.
 const EngUInt32 enciphered_size = USER_RECORD_SIZE + ENG_ENCRYPTION_IV_SIZE;
+
+// Whether the file holds this record already, in the form a save of this file
+// mode writes (an enciphered file deciphers to it; mode 0 a plain file).
+bool FileHoldsRecord(const char* path, char file_mode, const EngUInt8* image)
+{
+    const EngUInt32 size = USER_RECORD_SIZE;
+    if (file_mode != 0)
+    {
+        const void* records[] = {image};
+        return EngEncryptionFileHolds(path, 1, records, &size);
+    }
+    EngFile file;
+    if (!file.TryOpenForReading(path, 0) || file.GetSize() != size) return false;
+    std::vector<EngUInt8> held(size);
+    return file.Read(held.data(), size, 0) && memcmp(held.data(), image, size) == 0;
+}
 } // namespace
 
 void UserSetHooks(const UserHooks* hooks)
@@ -197,13 +213,12 @@ bool UserClass::LoadUser(const char* name, char check_only, char* always_load, c
         m_account = new (std::nothrow) Account(m_game, m_program_name);
         if (m_account) m_account->LoadFromUserFileIfExists(m_info->Name);
         Save(0);
+        // The loaded player is no longer the last one until her next save. The
+        // display settings keep their file's name meanwhile: a start writes
+        // nothing on the way to the menu, and the next save names her again.
         int size = 0;
         char* last = g_hooks.last_player_field ? g_hooks.last_player_field(&size) : nullptr;
-        if (last && size > 0)
-        {
-            memset(last, 0, (size_t)size);
-            if (g_hooks.save_display_settings) g_hooks.save_display_settings();
-        }
+        if (last && size > 0) memset(last, 0, (size_t)size);
     }
     if (image) EngFree(image, 0, ENG_FN);
     delete read;
@@ -254,7 +269,11 @@ bool UserClass::Save(char stamp_version)
     if (!image) return false;
     UserInfoWriteRecord(m_info, image);
     bool written = false;
-    if (m_file_mode != 0)
+    // A file that holds this record already is left as it is: a load, a start
+    // and the end's saves replace only what changed.
+    if (FileHoldsRecord(path, m_file_mode, image))
+        written = true;
+    else if (m_file_mode != 0)
     {
         written = EngEncryptionEncryptAndWriteToFile(path, image, USER_RECORD_SIZE);
         if (!written) DebugError(ENG_FN, "Error writing to user file");

@@ -33,11 +33,13 @@ class UserClass
     bool CreateNewUser(const char* name, const char* country, char unused);
     // Reads the player file of that name. Check-only reads it, hands out its
     // always-load byte and country (3 bytes) and changes nothing; otherwise
-    // the player is loaded, saved and the last player forgotten. A file that
-    // fails leaves this object as it was and the file untouched.
+    // the player is loaded, saved and the last player forgotten (in memory:
+    // the display settings' file keeps her name). A file that fails leaves
+    // this object as it was and the file untouched.
     bool LoadUser(const char* name, char check_only, char* always_load, char* country);
     // Writes the loaded player's file (stamp_version: the running program's
-    // version goes into the record first) and its account files.
+    // version goes into the record first) and its account files. A file that
+    // holds the record already is not written again.
     bool Save(char stamp_version);
     // After a load or creation: a new player is saved and, unless
     // keep_stats, loses the statistics files left under its name; then the

@@ -264,6 +264,30 @@ bool EngEncryptionReadFromOpenFileAndDecrypt(EngFile* file, void* target, EngUIn
     return ReadAndDecipher(ENG_FN, file, target, n);
 }
 
+bool EngEncryptionFileHolds(const char* path, int count, const void* const* records, const EngUInt32* sizes)
+{
+    if (!path || !path[0] || count < 1 || !records || !sizes) return false;
+    EngFile file;
+    if (!file.TryOpenForReading(path, 0)) return false;
+    uint64_t total = 0;
+    for (int i = 0; i < count; i++)
+        total += (uint64_t)sizes[i] + ENG_ENCRYPTION_IV_SIZE;
+    if ((uint64_t)file.GetSize() != total) return false;
+    bool same = true;
+    for (int i = 0; i < count && same; i++)
+    {
+        const EngUInt32 n = sizes[i];
+        if (!records[i] || n == 0 || n > 0xFFFFFFFFu - ENG_ENCRYPTION_IV_SIZE - 1) return false;
+        unsigned char* buffer = (unsigned char*)EngMalloc(n + ENG_ENCRYPTION_IV_SIZE + 1, ENG_FN, 0);
+        if (!buffer) return false;
+        same = file.Read(buffer, n + ENG_ENCRYPTION_IV_SIZE, 0) && EngEncryptionDecrypt(buffer, n) &&
+               memcmp(buffer, records[i], n) == 0;
+        EngZeroMemory(buffer, n + ENG_ENCRYPTION_IV_SIZE + 1);
+        EngFree(buffer, 0, ENG_FN);
+    }
+    return same;
+}
+
 bool EngEncryptionReadFromFileAndDecrypt(const char* path, void* target, EngUInt32 n)
 {
     if (!path || !path[0])

@@ -25,6 +25,10 @@ bool EngEncryptionReadFromFileAndDecrypt(const char* path, void* target, EngUInt
 bool EngEncryptionReadFromOpenFileAndDecrypt(EngFile* file, void* target, EngUInt32 n);
 bool EngEncryptionIsFileSizeOk(const char* path, EngUInt32 n);
 bool EngEncryptionIsOpenFileSizeOk(EngFile* file, EngUInt32 n);
+// Whether the file is exactly these records one after the other, each
+// enciphered as the writers above write it: a save that would change nothing
+// can leave the file as it is. False for a missing or unreadable file.
+bool EngEncryptionFileHolds(const char* path, int count, const void* const* records, const EngUInt32* sizes);
 
 // Blowfish in electronic-codebook mode, in place; the last n mod 8 bytes stay
 // as they are. Data of at least 8 bytes, a key of 8 to 56 characters.

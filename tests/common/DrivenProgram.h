@@ -24,6 +24,12 @@
 //                        unless another) is laid down as the last player, the
 //                        start screen loads her, the main menu shows and the
 //                        first-run question is set aside. Answers the screen.
+//   warm [-- COMMAND LINE]
+//                        the program's start in its home as an earlier run
+//                        left it ("start", "settings save", "quit", then
+//                        Relaunch): its own display settings file and player
+//                        files, nothing laid down; up to the main menu with
+//                        the last player loaded. Answers the screen.
 //   open fresh|saved [-- COMMAND LINE]
 //                        the program's start up to its start screen, in a
 //                        fresh home or with the player saved as "start" lays
@@ -93,7 +99,9 @@
 //   winner (0 the local player), gametime (the game clock's text), status (the
 //   table's status line), gamestate,
 //   moves (the autoplayer's),
-//   option NAME, cards hand|opp|crib|deck ("SUIT:RANK" words).
+//   option NAME, cards hand|opp|crib|deck ("SUIT:RANK" words),
+//   gameseconds [N] (the game clock's seconds in the player's record; with N,
+//   1 once they are N or more, else 0).
 // The network game (DrivenNetwork.cpp):
 //   net port N           the player's game port.
 //   net setup TYPE TO_LOBBY [ROOM]
@@ -184,6 +192,28 @@ class DrivenProgram
         m_in = m_out = -1;
         m_buffer.clear();
         if (m_home.empty()) return Fail("never launched");
+        return Spawn();
+    }
+
+    // The driver ends as "quit" ends it (the program shut down in order) and
+    // a new one starts in the same home.
+    bool Relaunch(double seconds = 60)
+    {
+        if (m_home.empty()) return Fail("never launched");
+        if (m_pid > 0)
+        {
+            if (m_in >= 0) Send("quit");
+            const double end = PlatClockNowSeconds() + seconds;
+            pid_t done = 0;
+            while ((done = waitpid(m_pid, nullptr, WNOHANG)) == 0 && PlatClockNowSeconds() < end)
+                usleep(10000);
+            if (done == 0) return Fail("the driver did not end");
+            m_pid = -1;
+        }
+        if (m_in >= 0) close(m_in);
+        if (m_out >= 0) close(m_out);
+        m_in = m_out = -1;
+        m_buffer.clear();
         return Spawn();
     }
 

@@ -212,7 +212,8 @@ void Handle(const std::string& raw)
         Answer(Error("no command " + name));
         return;
     }
-    if (name != "start" && name != "open" && name != "quit" && name != "help" && name != "get" && !g_program)
+    if (name != "start" && name != "warm" && name != "open" && name != "quit" && name != "help" && name != "get" &&
+        !g_program)
     {
         Answer(Error("not started"));
         return;
@@ -240,18 +241,28 @@ MWinButton* FindButton(const std::string& name)
     return hidden;
 }
 
+// How the home is when the program starts in it.
+enum class Home
+{
+    fresh,  // nothing of the program's
+    player, // the player laid down as an earlier run of hers leaves her
+    as_left // the program's own files as an earlier run left them, untouched
+};
+
 // The program started up to its window. With a player she is laid down as an
 // earlier run of hers leaves her, so that the start screen loads her; without
-// one the home is a fresh one.
-bool OpenProgram(const std::string& command_line, bool with_player, std::string* why)
+// one the home is a fresh one. A home as left is read as the program itself
+// reads it: its display settings file, nothing laid down.
+bool OpenProgram(const std::string& command_line, Home home, std::string* why)
 {
     FreshPrefFolder();
     ResetProgramModules();
     // The log goes where the program keeps it, in the player's own home.
     PrefFolderSetupLogFile(nullptr);
     ResolutionSetup(4, 0, MainGetGameVersion(), MainGetFileVersion(), MainGetWebPageUrl, 0, 0, 1, 1, 1);
+    if (home == Home::as_left) ResolutionUseFileForTests();
     // The start reads the display settings: the player is laid down then.
-    if (with_player)
+    if (home == Home::player)
         ResolutionSetLoadHookForTests(
             []
             {
@@ -281,9 +292,9 @@ bool OpenProgram(const std::string& command_line, bool with_player, std::string*
     return true;
 }
 
-bool StartProgram(const std::string& command_line, std::string* why)
+bool StartProgram(const std::string& command_line, std::string* why, Home home = Home::player)
 {
-    if (!OpenProgram(command_line, true, why)) return false;
+    if (!OpenProgram(command_line, home, why)) return false;
     const double end = FastClock::Real() + 60;
     while (g_game->GetMWin()->GetCurrentScreen() != GAME_MAIN_SCREEN_ID || !g_game->IsUserLoaded())
     {
@@ -294,7 +305,8 @@ bool StartProgram(const std::string& command_line, std::string* why)
         }
         Frame();
     }
-    SkipPlayerTypeQuestion(g_game);
+    // A home as left has the question answered by its earlier run, or it shows.
+    if (home == Home::player) SkipPlayerTypeQuestion(g_game);
     return true;
 }
 
@@ -392,6 +404,17 @@ DRIVEN_COMMAND(start, "start [player] [-- command line]: the program up to its m
     return Ok(FourccText(g_game->GetMWin()->GetCurrentScreen()));
 }
 
+DRIVEN_COMMAND(warm, "warm [-- command line]: the program started in its home as an earlier run left it (its own "
+                     "display settings file, nothing laid down), up to its main menu with the last player loaded")
+{
+    if (g_program) return Error("already started");
+    const std::string command_line = args.compare(0, 2, "--") == 0 ? Trim(args.substr(2)) : "";
+    if (getenv("USER") && getenv("USER")[0]) g_player = getenv("USER");
+    std::string why;
+    if (!StartProgram(command_line, &why, Home::as_left)) return Error(why);
+    return Ok(FourccText(g_game->GetMWin()->GetCurrentScreen()));
+}
+
 DRIVEN_COMMAND(open, "open fresh|saved [-- command line]: the program started up to its start screen, in a fresh "
                      "home or with the player saved as an earlier run leaves her")
 {
@@ -402,7 +425,7 @@ DRIVEN_COMMAND(open, "open fresh|saved [-- command line]: the program started up
     const std::string command_line = rest.compare(0, 2, "--") == 0 ? Trim(rest.substr(2)) : "";
     if (getenv("USER") && getenv("USER")[0]) g_player = getenv("USER");
     std::string why;
-    if (!OpenProgram(command_line, home == "saved", &why)) return Error(why);
+    if (!OpenProgram(command_line, home == "saved" ? Home::player : Home::fresh, &why)) return Error(why);
     return Ok(FourccText(g_game->GetMWin()->GetCurrentScreen()));
 }
 

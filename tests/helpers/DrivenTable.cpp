@@ -290,6 +290,17 @@ DRIVEN_QUERY(gametime)
     return clock ? std::string(clock->GetText()) : std::string("-");
 }
 
+// The game clock's seconds as the player's record keeps them; with N, "1"
+// once they are N or more, else "0".
+DRIVEN_QUERY(gameseconds)
+{
+    _UserInfo* info = TheGame() ? TheGame()->GetUserInfo(1) : nullptr;
+    if (!info) return std::string("-");
+    const EngUInt32 seconds = UserInfoGetGameSeconds(info);
+    if (arg.empty()) return std::to_string(seconds);
+    return std::string(seconds >= (EngUInt32)atol(arg.c_str()) ? "1" : "0");
+}
+
 // The table's status line.
 DRIVEN_QUERY(status)
 {

@@ -354,6 +354,25 @@ TEST_F(AccountTest, RatingsAreOnePerRoomAndTypeAndOnlySoundOnesAreSaved)
     ASSERT_EQ(read.GetNumRatings(), 2);
     EXPECT_STREQ(read.GetRating(0)->RoomName, "room");
     EXPECT_EQ(read.GetRating(1)->GameType, 2);
+
+    // A save that changes nothing replaces neither file (each keeps its
+    // inode); a changed rating replaces the ratings alone.
+    auto inode = [this](const char* file)
+    {
+        struct stat st;
+        return stat(Path(file).c_str(), &st) == 0 ? st.st_ino : (ino_t)0;
+    };
+    const ino_t details = inode("Anna.acc"), ratings = inode("Anna.acr");
+    ASSERT_TRUE(read.SaveToUserFile("Anna"));
+    EXPECT_EQ(inode("Anna.acc"), details);
+    EXPECT_EQ(inode("Anna.acr"), ratings);
+    read.GetRating(1)->GamesWon++;
+    ASSERT_TRUE(read.SaveToUserFile("Anna"));
+    EXPECT_EQ(inode("Anna.acc"), details);
+    EXPECT_NE(inode("Anna.acr"), ratings);
+    Account again(nullptr, "Cribbage");
+    ASSERT_TRUE(again.LoadFromUserFileIfExists("Anna"));
+    EXPECT_EQ(again.GetRating(1)->GamesWon, read.GetRating(1)->GamesWon);
 }
 
 TEST_F(AccountTest, SigningInKeepsTheAvatarAndSigningOutLeavesTheRatingsAndClosesTheNetwork)
