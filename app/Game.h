@@ -161,6 +161,9 @@ class Game : public OnlineRegistry
 
     // A chat panel of the network session has the keyboard.
     bool IsChatActive();
+    // The table is on top and takes the keys: at the table, with no screen,
+    // popup or chat over it.
+    bool TableHasKeys();
     // The lobby is asleep: nothing is drawn and input is dropped.
     bool IsNetworkAsleep();
 
@@ -217,6 +220,8 @@ class Game : public OnlineRegistry
     bool ScreensAreOn();
     EngUInt32 CurrentScreenId();
     void TickVolumeSteps();
+    void NoteKeyOwner(int kind, int key);
+    void ForgetKeysPressedAway();
     static void AnimEndedCB(int slot, char on, char ended, void* user);
 
     char m_name[GAME_NAME_SIZE];
@@ -250,6 +255,8 @@ class Game : public OnlineRegistry
     // The screen size the table was last laid out for.
     int m_table_layout_size[2];
     double m_last_activity;
+    // The keys whose last key-down went to a window over the table.
+    char m_keys_pressed_away[256] = {};
     float m_window_pointer[2];
     EngInt8 m_screen_mode;
     EngTexture m_menu_button_texture;

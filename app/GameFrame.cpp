@@ -404,6 +404,35 @@ bool Game::IsChatActive()
     return m_mp && m_mp->IsChatActive();
 }
 
+bool Game::TableHasKeys()
+{
+    if (m_screen_mode != GAME_MODE_TABLE || ScreensAreOn()) return false;
+    if (m_mwin && m_mwin->IsPopupOn()) return false;
+    return !IsChatActive();
+}
+
+// A key that went down while a window over the table had the keys stays that
+// window's: once the table is on top again, its byte in the key-state table is
+// cleared, so that a key still held (a letter typed into a name, the Return or
+// Escape that closed the box) fires no shortcut and counts as held nowhere at
+// the table. Shift, Control and Alt keep their bytes: alone they do nothing,
+// and a later key with them held must not lose them.
+void Game::NoteKeyOwner(int kind, int key)
+{
+    if (key < 0 || key >= (int)sizeof(m_keys_pressed_away)) return;
+    m_keys_pressed_away[key] = kind == ENG_INPUT_KEY_DOWN && !TableHasKeys() ? 1 : 0;
+}
+
+void Game::ForgetKeysPressedAway()
+{
+    for (int key = 0; key < (int)sizeof(m_keys_pressed_away); key++)
+    {
+        if (!m_keys_pressed_away[key]) continue;
+        m_keys_pressed_away[key] = 0;
+        if (key != 16 && key != 17 && key != 18) eng_key_states[key] = 0;
+    }
+}
+
 bool Game::Tick()
 {
     // While the lobby sleeps the rest of the frame is skipped.
@@ -422,7 +451,12 @@ bool Game::Tick()
     if (m_game_misc) m_game_misc->Tick(0);
     if (m_screen_mode == GAME_MODE_TABLE)
     {
-        if (m_game_menu && !IsChatActive()) m_game_menu->HandleAccelerators();
+        // The shortcuts are the table's only while it is on top.
+        if (TableHasKeys())
+        {
+            ForgetKeysPressedAway();
+            if (m_game_menu) m_game_menu->HandleAccelerators();
+        }
         if (m_game_time) m_game_time->Tick();
         if (m_cribbage) m_cribbage->Tick();
         IdleSleep();
@@ -514,6 +548,7 @@ void Game::DrawMenuButton(const float* rect, float alpha, char highlighted)
 
 char Game::InputEvent(int kind, int a, int b)
 {
+    if (kind == ENG_INPUT_KEY_DOWN || kind == ENG_INPUT_KEY_UP) NoteKeyOwner(kind, a);
     if (IsNetworkAsleep() || !eng_main_window) return 0;
     // The session's chat and lobby panels come before the screens, except
     // over the advertisement.
@@ -594,6 +629,10 @@ char Game::KeyDown(int key)
         m_mwin->PopupSetButtonTexts(EngLanguagesGetString("Main_ExitOrWindowedButtons", 0), nullptr);
         m_mwin->PopupOkCancel(nullptr, EngLanguagesGetString("Main_ExitMsg", 0), ExitQuestionWindowedCB, this);
     }
+    // A key that a window over the table (a screen, a popup, a box in them)
+    // did not use is not the table's either: a letter typed into a name
+    // would choose or play a card.
+    if (!TableHasKeys()) return 0;
     return m_cribbage && m_cribbage->KeyPressed(key) ? 1 : 0;
 }
 

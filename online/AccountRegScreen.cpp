@@ -574,10 +574,10 @@ char AccRegCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info
                 if (m_focus_step == edit.from)
                     m_focus_step = edit.to;
                 else
-                {
                     m_clicked_member = -1;
-                    UpdateButtons();
-                }
+                // The buttons follow what the fields hold at once: the
+                // click that ended this editing may be on Create.
+                UpdateButtons();
             }
             return 1;
         }
@@ -720,6 +720,15 @@ void AccRegCC::CreateCB()
         m_mwinp->PopupError(refusal.c_str());
         return;
     }
+    // The click on Create may be the one that ended the last field's
+    // editing, so the form's own check of that field may have refused it
+    // just before: the checks made here need no service.
+    if (!Account_IsEmailValid(m_email))
+    {
+        ShowProblem("The email entered is not valid.", 2.0);
+        return;
+    }
+    if (!CheckPassword()) return;
     const char* code = SelectedCountryCode();
     if (!code && m_game && m_game->GetUserInfo(1)) code = m_game->GetUserInfo()->CountryCode;
     char country[ACCOUNT_COUNTRY_CODE_SIZE] = "";

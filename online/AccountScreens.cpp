@@ -319,6 +319,10 @@ void AccLoginCC::TickCB()
         break;
     case 7:
         m_focus_step = 8;
+        // After Return the pointer goes on to Sign in. A click that ended the
+        // editing is the player's own way on: moving the pointer would lift
+        // that press (on Sign in itself too) before its release.
+        if (!m_password_returned) break;
         if (MWinButton* login = GetButton(ACCLOGIN_LOGIN)) login->MoveCursorToButton();
         break;
     default:
@@ -326,7 +330,7 @@ void AccLoginCC::TickCB()
     }
 }
 
-char AccLoginCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
+char AccLoginCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info)
 {
     if (!button) return 0;
     if (button == GetButton(ACCLOGIN_NAME_OR_EMAIL))
@@ -338,6 +342,7 @@ char AccLoginCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo*)
     if (button == GetButton(ACCLOGIN_PASSWORD))
     {
         if (m_focus_step == 5) m_focus_step = 6;
+        m_password_returned = info && info->text_edit_result == 1;
         UpdateButtons();
         return 1;
     }

@@ -110,6 +110,9 @@ class AccLoginCC : public AccLoginCollectionController
     // edits another field.
     void StartEditing(int member);
     int m_focus_step = 0;
+    // The password's editing was ended by Return, not by a click: only then
+    // is the pointer led on to Sign in.
+    bool m_password_returned = false;
     char m_player_name[ACCOUNT_USER_NAME_SIZE] = "";
     char m_name_or_email[ACCOUNT_EMAIL_SIZE] = "";
     char m_password[ACCLOGIN_PASSWORD_SIZE] = "";

@@ -1,6 +1,7 @@
 // The table under the window's own events: a resize moves the cards, the
-// groups and the in-scene buttons to the new layout, and the editor shortcuts
-// arrive as real key events of the window.
+// groups and the in-scene buttons to the new layout, the editor shortcuts
+// arrive as real key events of the window, and keys typed into a box over the
+// table stay that box's.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -14,9 +15,11 @@
 
 #include "CardGroup.h"
 #include "Cards.h"
+#include "CardsScreens.h"
 #include "CribScreens.h"
 #include "Cribbage.h"
 #include "DecksManage.h"
+#include "DecksScreen.h"
 #include "EngDebug.h"
 #include "EngDevice.h"
 #include "EngLogProbe.h"
@@ -29,11 +32,15 @@
 #include "MWin.h"
 #include "MWinDesktop.h"
 #include "MWinScreens.h"
+#include "MWinWindow.h"
 #include "MainScreen.h"
+#include "ModulesScreens.h"
+#include "OptionsScreen.h"
 #include "Program.h"
 #include "ProgramStart.h"
 #include "ProgramWindow.h"
 #include "Sets.h"
+#include "SetsScreen.h"
 #include "TableFrame.h"
 #include "UserInfo.h"
 
@@ -139,6 +146,29 @@ class TableWindowEventsTest : public ::testing::Test
         Key(SDLK_LSHIFT, false, KMOD_NONE);
         Frames(1);
     }
+    // A key pressed and released, a frame after each.
+    void Press(SDL_Keycode key)
+    {
+        Key(key, true, KMOD_NONE);
+        Frames(1);
+        Key(key, false, KMOD_NONE);
+        Frames(1);
+    }
+    // A letter as the keyboard gives it: its key goes down, its character
+    // comes, then (unless held) the key goes up, a frame after each.
+    void TypeLetter(char letter, bool release = true)
+    {
+        Key((SDL_Keycode)letter, true, KMOD_NONE);
+        SDL_Event typed{};
+        typed.type = SDL_TEXTINPUT;
+        typed.text.windowID = SDL_GetWindowID(EngWindowGetSDLWindow_PC(window));
+        typed.text.text[0] = letter;
+        Push(typed);
+        Frames(1);
+        if (!release) return;
+        Key((SDL_Keycode)letter, false, KMOD_NONE);
+        Frames(1);
+    }
     void ClickScreen(int x, int y)
     {
         SDL_Event motion{};
@@ -208,6 +238,46 @@ class TableWindowEventsTest : public ::testing::Test
         ASSERT_EQ(vars->GameState, GS_DISCARD) << EngLogErrorRecords();
         ASSERT_EQ(vars->DiscardStep, 3);
     }
+    // From the discard to the play, at the player's turn with every card at rest.
+    void DiscardToThePlay()
+    {
+        Cribbage* cribbage = game->GetCribbage();
+        _GameVars* vars = cribbage->GetGameVars();
+        for (int key : {81, 87, 13})
+            cribbage->KeyPressed(key);
+        Cards* cards = game->GetCards();
+        auto turn = [&]
+        { return vars->GameState == GS_PLAY && vars->PlayStep == 2 && vars->HandInput[0] && !cards->AnimIsAnyOn(); };
+        for (int i = 0; i < 6000 && !turn(); i++)
+        {
+            Frames(1);
+            if (vars->GameState == GS_CUT_STARTER) cribbage->KeyPressed(13);
+        }
+        ASSERT_EQ(vars->GameState, GS_PLAY) << EngLogErrorRecords();
+        ASSERT_EQ(vars->PlayStep, 2);
+        ASSERT_TRUE(vars->HandInput[0]);
+    }
+    // What the keys at the table could change: the player's hand with its
+    // chosen cards, the cards played and the crib.
+    std::vector<int> TableState()
+    {
+        std::vector<int> state;
+        for (_GenGroup g : {GEN_GROUP_H_HAND, GEN_GROUP_RUN_PILE, GEN_GROUP_CRIB, GEN_GROUP_H_DISCARD})
+        {
+            const CardGroup* group = game->GetGenClass()->GetGroup(g);
+            state.push_back(-1);
+            for (int i = 0; i < group->num_cards; i++)
+            {
+                state.push_back(group->cards[i].render_num);
+                state.push_back(group->cards[i].selected);
+            }
+        }
+        _GameVars* vars = game->GetCribbage()->GetGameVars();
+        for (int value : {(int)vars->GameState, (int)vars->DiscardStep, (int)vars->PlayStep})
+            state.push_back(value);
+        return state;
+    }
+
     // Every corner of every card of the table's groups, as drawn now.
     std::vector<std::array<int, 2>> CardCorners()
     {
@@ -347,5 +417,80 @@ TEST_F(TableWindowEventsTest, ShiftDAndShiftBReachTheEditorsThroughTheWindow)
         screens->GetRegistry()->RemoveScreen(index);
         if (replaced[i]) screens->AddScreen(editor_ids[i], replaced[i]);
     }
+}
+
+// The options opened by O at the table, and a box of theirs that takes text:
+// the name of a new deck or board (a box over the page) or the page's own
+// network port field. Each letter of the hand's keys is typed into the box,
+// and Escape leaves the box and then the options while an O typed last is
+// still held: neither the hand nor the play changes, and the held O opens
+// nothing once the table is back.
+TEST_F(TableWindowEventsTest, KeysTypedIntoABoxOverTheTableSelectAndPlayNothing)
+{
+    const struct
+    {
+        const char* box;
+        int page;
+    } boxes[] = {{"new deck's name", 2}, {"new board's name", 3}, {"network port", 9}};
+    CribScreens* screens = game->GetScreens();
+    for (bool play : {false, true})
+        for (const auto& box : boxes)
+        {
+            SCOPED_TRACE(std::string(box.box) + (play ? " during the play" : " during the discard"));
+            ASSERT_NO_FATAL_FAILURE(DealToTheDiscard());
+            if (play)
+            {
+                ASSERT_NO_FATAL_FAILURE(DiscardToThePlay());
+            }
+            const std::vector<int> before = TableState();
+            game->GetUserOptions()->OptionsPage = (EngUInt8)box.page;
+            Press(SDLK_o);
+            ASSERT_EQ(game->GetMWin()->GetCurrentScreen(), (EngUInt32)OPTIONS_SCREEN_ID) << EngLogErrorRecords();
+            MWinButton* edit = nullptr;
+            if (box.page == 2)
+            {
+                DecksCC* decks = screens->GetCardsScreens()->GetDecksCC();
+                decks->ButtonsCallback(decks->GetButton(DECKS_NEW), nullptr);
+            }
+            else if (box.page == 3)
+            {
+                SetsCC* sets = screens->GetModulesScreens()->GetSetsCC();
+                sets->ButtonsCallback(sets->GetButton(SetsCC::M_CREATE), nullptr);
+            }
+            else
+            {
+                edit = screens->GetOptionsCC()->GetWindow()->GetButtonFromID("Port", 0);
+                ASSERT_NE(edit, nullptr);
+                edit->TextEditMoveCursorToButtonAndTurnOnEditing();
+            }
+            if (!edit)
+            {
+                ASSERT_TRUE(game->GetMWin()->IsPopupOn());
+                edit = game->GetMWin()->PopupGetWindow()->GetButtonFromID("TEXTEDIT", 0);
+            }
+            ASSERT_NE(edit, nullptr);
+            Frames(1);
+            ASSERT_TRUE(edit->TextEditIsEditing());
+            for (char letter : std::string("qwertyqwerty"))
+                TypeLetter(letter);
+            EXPECT_EQ(TableState(), before) << "letters typed into the box";
+            TypeLetter('o', false);
+            // Escape ends the typing, a second one closes a box over the page.
+            Press(SDLK_ESCAPE);
+            if (game->GetMWin()->IsPopupOn()) Press(SDLK_ESCAPE);
+            ASSERT_FALSE(game->GetMWin()->IsPopupOn());
+            Press(SDLK_ESCAPE);
+            Frames(3);
+            MWinScreens* on = game->GetMWin()->PeekScreens();
+            ASSERT_FALSE(on->IsOn()) << "Escape leaves the options, and the O held since the box opens them no more";
+            ASSERT_EQ(game->GetScreenMode(), GAME_MODE_TABLE);
+            Key(SDLK_o, false, KMOD_NONE);
+            // A card played would be on its way to the run pile.
+            for (int i = 0; i < 600 && (i < 2 || game->GetCards()->AnimIsAnyOn()); i++)
+                Frames(1);
+            EXPECT_EQ(TableState(), before) << "back at the table";
+            if (on->IsOn()) on->End(0);
+            game->SetScreenMode(GAME_MODE_TABLE);
+        }
 }
 } // namespace

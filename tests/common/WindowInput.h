@@ -38,9 +38,10 @@ class WindowInput
     }
     void Push(SDL_Event event) { SDL_PushEvent(&event); }
     // A press and release of the left button in the middle of a button, as
-    // the window reports them in its pixels (the layout's 640 x 480). False
+    // the window reports them in its pixels (the layout's 640 x 480), the
+    // button held down for held_frames more frames as a hand holds it. False
     // when there is no button.
-    bool Click(MWinButton* button)
+    bool Click(MWinButton* button, int held_frames = 0)
     {
         if (!button) return false;
         const _Dimension* drawn = button->GetDrawnAreaP();
@@ -61,7 +62,7 @@ class WindowInput
             press.button.x = x;
             press.button.y = y;
             Push(press);
-            Frames(1);
+            Frames(down ? 1 + held_frames : 1);
         }
         return true;
     }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "Account.h"
 #include "AccountScreens.h"
 #include "CribScreens.h"
 #include "EngLogProbe.h"
@@ -32,6 +33,10 @@
 
 namespace
 {
+// A hand holds a click down for about a tenth of a second: the form's ticks
+// run while the button is down.
+const int k_held = 6;
+
 class AccountFormEventsTest : public ::testing::Test
 {
   protected:
@@ -76,7 +81,7 @@ class AccountFormEventsTest : public ::testing::Test
     void Frames(int n) { Input().Frames(n); }
     template <typename Done> bool FramesUntil(Done done, int limit = 600) { return Input().FramesUntil(done, limit); }
     void Push(SDL_Event event) { Input().Push(event); }
-    void Click(MWinButton* button) { ASSERT_TRUE(Input().Click(button)); }
+    void Click(MWinButton* button, int held_frames = 0) { ASSERT_TRUE(Input().Click(button, held_frames)); }
     void Type(const char* text) { Input().Type(text); }
     void Key(SDL_Keycode key) { Input().Key(key); }
     // The offline player's account form, as the players' screen's Connect
@@ -145,4 +150,53 @@ TEST_F(AccountFormEventsTest, AClickOnPasswordAfterTheAddressTakesThePasswordMas
         EXPECT_STREQ(Edit(member)->TextEditGetTextOrEmpty(), "") << member;
     const Frame next = Grab("account_form_next_player");
     EXPECT_LT(Spread(next, 270, 190, 120, 16), 5.0) << "the password's row is empty";
+}
+
+// The player types the form through to the password, then clicks Create
+// once, as a hand clicks: that click ends the password's editing and presses
+// Create, and the account is made with the service.
+TEST_F(AccountFormEventsTest, OneClickOnCreateAfterThePasswordRegisters)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenForm("Dora"));
+    ASSERT_TRUE(FramesUntil([&] { return Edit(ACCREG_EMAIL)->TextEditIsEditing() != 0; }));
+    Type("dora.once@example.org");
+    Key(SDLK_RETURN);
+    // The address is checked with the service; the offered user name takes the edit.
+    ASSERT_TRUE(FramesUntil([&] { return Edit(ACCREG_USER_NAME)->TextEditIsEditing() != 0; })) << EngLogErrorRecords();
+    Key(SDLK_RETURN);
+    ASSERT_TRUE(FramesUntil([&] { return Edit(ACCREG_PASSWORD)->TextEditIsEditing() != 0; })) << EngLogErrorRecords();
+    Type("s3cretpw");
+    Click(reg->GetButton(ACCREG_CREATE), k_held);
+    EXPECT_TRUE(FramesUntil([&] { return game->GetMWin()->GetCurrentScreen() != (EngUInt32)ACCOUNT_SCREEN_REGISTER; }))
+        << "one click leaves the form" << EngLogErrorRecords();
+    EXPECT_EQ(Account_IsEmailAvaliable("dora.once@example.org"), 0) << "the account is made";
+}
+
+// The same on the sign-in form: one click on Sign in right after the
+// password signs the player in.
+TEST_F(AccountFormEventsTest, OneClickOnSignInAfterThePasswordSignsIn)
+{
+    ASSERT_TRUE(Account_RegisterNewUser(ACCOUNT_TYPE_OWN, "Edith", "p4ssword", nullptr, nullptr, "edith@example.org",
+                                        "GB", nullptr, nullptr, 0));
+    ASSERT_TRUE(UserConnectToOnlineAccount(game, "Edith"));
+    Frames(2);
+    ASSERT_EQ(game->GetMWin()->GetCurrentScreen(), (EngUInt32)ACCOUNT_SCREEN_NEW_SELECT);
+    AccountScreens* group = game->GetScreens()->GetAccountScreens();
+    Click(group->GetNewSelCC()->GetButton(ACCNEWSEL_LOGIN));
+    ASSERT_TRUE(FramesUntil([&] { return game->GetMWin()->GetCurrentScreen() == ACCOUNT_SCREEN_LOGIN; }));
+    AccLoginCC* login = group->GetLoginCC();
+    ASSERT_TRUE(FramesUntil([&] { return login->GetButton(ACCLOGIN_NAME_OR_EMAIL)->TextEditIsEditing() != 0; }));
+    Type("Edith");
+    Key(SDLK_RETURN);
+    ASSERT_TRUE(FramesUntil([&] { return login->GetButton(ACCLOGIN_PASSWORD)->TextEditIsEditing() != 0; }))
+        << EngLogErrorRecords();
+    Type("p4ssword");
+    Click(login->GetButton(ACCLOGIN_LOGIN), k_held);
+    EXPECT_TRUE(FramesUntil([&] { return game->GetMWin()->GetCurrentScreen() != (EngUInt32)ACCOUNT_SCREEN_LOGIN; }))
+        << "one click leaves the form" << EngLogErrorRecords();
+    UserClass* user = game->GetUser();
+    ASSERT_TRUE(user->IsLoaded());
+    EXPECT_STREQ(user->GetInfo()->Name, "Edith");
+    ASSERT_NE(user->GetAccount(), nullptr);
+    EXPECT_TRUE(user->GetAccount()->IsSetup()) << "signed in";
 }
