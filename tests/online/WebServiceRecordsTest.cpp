@@ -316,7 +316,8 @@ TEST_F(WebServiceRecordsTest, AnAccountIsReadAndChangedOnlyWithItsOwnCredential)
     } actions[] = {
         {"status", "ac=6&un=" + Coded("Ann"), "Y 0"},
         {"user info", "ac=5&em=" + Coded("ann@example.org"), "Y {"},
-        {"activation mail", "ac=3&un=" + Coded("Ann"), "Y"},
+        // Mailed at her registration a moment ago: not again yet.
+        {"activation mail", "ac=3&un=" + Coded("Ann"), "X MLTM"},
         {"program record", "ac=7&pr=Cribbage&em=" + Coded("ann@example.org"), "Y"},
         {"rename", "ac=8&un=" + Coded("Ann") + "&nun=" + Coded("Anna"), "Y"},
     };
@@ -332,8 +333,9 @@ TEST_F(WebServiceRecordsTest, AnAccountIsReadAndChangedOnlyWithItsOwnCredential)
     EXPECT_EQ(users["users"]["anna"]["un"], "Anna");
     EXPECT_FALSE(users["users"].contains("ann"));
     EXPECT_EQ(users["users"]["anna"]["programs"], nlohmann::json::array({"Cribbage"}));
-    // An unconfirmed account's status and the re-sent mail each mailed her once, nothing else.
-    EXPECT_EQ(system(("test $(ls '" + folder + "/mail' | wc -l) -eq 5").c_str()), 0);
+    // Neither the status of her unconfirmed account nor the re-send mailed her
+    // again so soon after her registration.
+    EXPECT_EQ(system(("test $(ls '" + folder + "/mail' | wc -l) -eq 3").c_str()), 0);
 
     // The details form and the e-mail change.
     for (const std::string& credential : {std::string(), ben})
@@ -1611,7 +1613,7 @@ TEST(WebServiceMigrationTest, ARecordsFileOfTheFirstLayoutComesThroughWithEveryR
     ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300"})) << server.Error();
     {
         service_records::Db db(folder);
-        EXPECT_EQ(db.Rows("PRAGMA user_version"), nlohmann::json::parse("[[4]]"));
+        EXPECT_EQ(db.Rows("PRAGMA user_version"), nlohmann::json::parse("[[5]]"));
         // Each table's count of rated players, which the rankings read, is
         // the sum of its levels' counts.
         EXPECT_EQ(db.Rows("SELECT program, room, game_type, players FROM rating_totals ORDER BY 1, 2, 3"),

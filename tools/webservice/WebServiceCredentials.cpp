@@ -3,6 +3,7 @@
 #include <tomcrypt.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,12 +26,12 @@ const size_t k_salt_bytes = 16;
 const double k_log_seconds = 60;
 const size_t k_logged_accounts = 4096;
 
+std::atomic<double> g_clock_ahead{0};
+
 // Seconds since 1970: budgets kept in the records outlive the process.
 double WallSeconds()
 {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
+    return WebServiceNow();
 }
 
 // The SHA-256 digest inside a hash the game sends: bytes 2 to 33 of its 36.
@@ -303,6 +304,30 @@ void CountFailure(WebServiceRecords& records, const WebServiceFailure& failure)
 void WebServiceSetSignInLimits(const WebServiceSignInLimits& limits)
 {
     TheMemory().SetLimits(limits);
+}
+
+double WebServiceNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec / 1e9 + g_clock_ahead.load();
+}
+
+void WebServiceSetClockAhead(double seconds)
+{
+    g_clock_ahead = seconds;
+}
+
+bool WebServicePausedAtNewPlace(WebServiceRecords& records, const WebServiceAccount& account,
+                                const std::string& address)
+{
+    const double now = WallSeconds();
+    WebServiceSignIn place;
+    if (account.id == 0 ||
+        !records.SignInPlace(account.id, WebAddressKey(address), now - web_service_proven_days * 86400.0, &place) ||
+        place.proven)
+        return false;
+    return Bucket{place.failures, place.since}.Spent(now, TheMemory().DrainSeconds(), web_service_sign_in_budget);
 }
 
 WebServiceProof WebServiceProve(WebServiceRecords& records, const WebServiceAccount& account,

@@ -45,6 +45,12 @@ struct WebServiceSignInLimits
 // Set at start, before any form runs.
 void WebServiceSetSignInLimits(const WebServiceSignInLimits& limits);
 
+// The clock of the accounts' times (sign-ins, mails, activations): seconds
+// since 1970, the machine's clock run ahead by the seconds set at start, so
+// that a test can see what days or weeks later bring.
+double WebServiceNow();
+void WebServiceSetClockAhead(double seconds);
+
 enum class WebServiceProof
 {
     own,     // the account's own credential
@@ -68,6 +74,10 @@ WebServiceProof WebServiceProve(WebServiceRecords& records, const WebServiceAcco
                                 std::vector<WebServiceFailure>* held = nullptr);
 // Counts failures held by WebServiceProve.
 void WebServiceCountFailures(WebServiceRecords& records, const std::vector<WebServiceFailure>& failures);
+// Whether a check of the account from this address is paused for the
+// budget that every address it has not proven shares.
+bool WebServicePausedAtNewPlace(WebServiceRecords& records, const WebServiceAccount& account,
+                                const std::string& address);
 // True only for the account's own credential.
 bool WebServiceIsOwn(WebServiceRecords& records, const WebServiceAccount& account, const std::string& credential,
                      const std::string& address);
