@@ -548,27 +548,29 @@ const LoginAction k_login_actions[] = {
 // An owner paused at an address her account has not proven (strangers'
 // wrong guesses spent the budget all such addresses share) is mailed, once an
 // hour at most, a link that makes that address one of her account's own when
-// it is opened from there within the hour. Anyone may be the one refused, so
-// the mail only says where and when, and the link is worth nothing elsewhere.
+// it is opened from there within the hour. Only a refusal that carried her
+// own credential mails her (checked once an hour at most at each address),
+// so strangers' guesses never spend the hour's mail; the answer is the
+// refusal all the same, and the link is worth nothing but from that address.
 void MailNewPlace(const Context& context, WebServiceRecords& records, const WebRequest& request,
-                  const WebServiceAccount& account)
+                  const WebServiceAccount& account, const std::string& credential)
 {
-    if (!WebServicePausedAtNewPlace(records, account, request.remote_addr)) return;
     bool mailed = false;
     const long long now = Now();
-    if (!records.MailedSince(account.id, "place", now - k_place_link_seconds, &mailed) || mailed) return;
+    if (!records.MailedSince(account.id, "place", now - k_place_link_seconds, &mailed) || mailed ||
+        !WebServiceOwnDespitePause(records, account, credential, request.remote_addr))
+        return;
     const time_t at = (time_t)now;
     struct tm day = {};
     char when[64] = "";
     if (gmtime_r(&at, &day)) strftime(when, sizeof(when), "%Y-%m-%d at %H:%M:%S UTC", &day);
     Mail mail(context, request, account.email, "A sign-in to your account from a new address",
-              "Somebody tried to sign in to your account " + account.name + " from the address " + request.remote_addr +
-                  " on " + when +
-                  ". Sign-ins to your account from addresses it has not used lately are paused for a while, after "
-                  "too many wrong passwords.\n\nIf that was you, open the link below from that same computer and "
-                  "network within an hour: that address then becomes one of your account's own, and your password "
-                  "is taken from there again. If it was not you, you need do nothing: the link works only from that "
-                  "address, and a sign-in there still needs your password.");
+              "Your account " + account.name + " was signed in to with its password from the address " +
+                  request.remote_addr + " on " + when +
+                  ", and refused: after too many wrong passwords, sign-ins from addresses your account has not "
+                  "used lately are paused for a while.\n\nIf that was you, open the link below from that same "
+                  "computer and network within an hour: that address then becomes one of your account's own, and "
+                  "you can sign in from it at once. If it was not you, somebody knows your password: change it.");
     if (!mail.Written()) return;
     WebServiceConfirmation link = mail.Link(account.id, "place");
     link.until = mail.sent + k_place_link_seconds;
@@ -600,7 +602,8 @@ std::string Login(const Context& context, const WebRequest& request)
     if (!action) return "X bad_data";
     ask.status = std::min(9, std::max(0, ask.account.status));
     const WebServiceProof proof = Owner(*records, request, ask.account);
-    if (proof == WebServiceProof::limited) MailNewPlace(context, *records, request, ask.account);
+    if (proof == WebServiceProof::limited)
+        MailNewPlace(context, *records, request, ask.account, request.get_param_value("ph"));
     if (proof != WebServiceProof::own) return WebServiceRefusal(proof);
     return action->run(ask);
 }
@@ -898,15 +901,15 @@ bool WebServiceAddAccountForms(WebRouter& server, const WebServiceOptions& optio
     context->rankings_key = KeySetting("CRIBBAGE_RANKINGS_KEY", "TOLM_VAN_473");
     context->registrations.per_address = options.registrations_per_address;
     context->registrations.per_minute = options.registrations_per_minute;
-    if (options.Has("days-ahead"))
+    if (options.Has("minutes-ahead"))
     {
-        unsigned long days = 0;
-        if (!ToolWholeNumber(options.Get("days-ahead").c_str(), 1, 3650, &days))
+        unsigned long minutes = 0;
+        if (!ToolWholeNumber(options.Get("minutes-ahead").c_str(), 1, 10u * 366u * 1440u, &minutes))
         {
-            fprintf(stderr, "cribbage-webservice: bad --days-ahead %s\n", options.Get("days-ahead").c_str());
+            fprintf(stderr, "cribbage-webservice: bad --minutes-ahead %s\n", options.Get("minutes-ahead").c_str());
             return false;
         }
-        WebServiceSetClockAhead(days * 86400.0);
+        WebServiceSetClockAhead(minutes * 60.0);
     }
 
     server.Post("/cgi-bin/network/UploadAvatarIG.cgi",
@@ -1005,6 +1008,6 @@ bool AddAccountForms(WebRouter& server, const WebServiceOptions& options)
 const WebServiceFormGroup web_service_account_forms = {
     "accounts",
     {{"mail", "FOLDER write the account mails as files in FOLDER (default: DATA/mail)"},
-     {"days-ahead", "N  (tests) run the accounts' clock N days ahead"}},
+     {"minutes-ahead", "N  (tests) run the accounts' clock N minutes ahead"}},
     AddAccountForms,
 };

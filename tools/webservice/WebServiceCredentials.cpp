@@ -25,6 +25,10 @@ const size_t k_salt_bytes = 16;
 // A paused account is logged at most this often.
 const double k_log_seconds = 60;
 const size_t k_logged_accounts = 4096;
+// A refused check is tried all the same, to mail its owner a way in, once an
+// hour at most for an account at an address; so many at once are remembered.
+const double k_paused_check_seconds = 3600;
+const size_t k_paused_checks = 100000;
 
 std::atomic<double> g_clock_ahead{0};
 
@@ -120,7 +124,7 @@ class Memory
   public:
     Memory()
         : m_key(WebServiceRandomBytes(32)), m_proofs(m_limits.proofs), m_addresses(m_limits.address_counters),
-          m_logged(k_logged_accounts)
+          m_logged(k_logged_accounts), m_paused_checks(k_paused_checks)
     {
     }
 
@@ -212,6 +216,23 @@ class Memory
         if (found != m_checking.end() && --found->second <= 0) m_checking.erase(found);
     }
 
+    // A refused check tried all the same at an account's place: once an hour
+    // at most (MayCheckPaused looks, TakePausedCheck takes).
+    bool MayCheckPaused(const std::string& check, double now)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const double* last = m_paused_checks.Find(check);
+        return !last || now - *last >= k_paused_check_seconds;
+    }
+    bool TakePausedCheck(const std::string& check, double now)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        double& last = m_paused_checks.Take(check, -k_paused_check_seconds);
+        if (now - last < k_paused_check_seconds) return false;
+        last = now;
+        return true;
+    }
+
     // True when a pause of the account is to be logged: once a minute at most.
     bool LogPause(long long account, double now)
     {
@@ -234,6 +255,7 @@ class Memory
     RecentTable<Proof> m_proofs;
     RecentTable<Bucket> m_addresses;
     RecentTable<double> m_logged;
+    RecentTable<double> m_paused_checks;
     std::unordered_map<std::string, int> m_checking;
 };
 
@@ -318,16 +340,26 @@ void WebServiceSetClockAhead(double seconds)
     g_clock_ahead = seconds;
 }
 
-bool WebServicePausedAtNewPlace(WebServiceRecords& records, const WebServiceAccount& account,
-                                const std::string& address)
+bool WebServiceOwnDespitePause(WebServiceRecords& records, const WebServiceAccount& account,
+                               const std::string& credential, const std::string& address)
 {
+    std::string digest;
+    if (account.id == 0 || credential.empty() || (account.HasPassword() && !Digest(credential, &digest))) return false;
+    Memory& memory = TheMemory();
+    const std::string key = WebAddressKey(address);
+    const std::string check = std::to_string(account.id) + '\x1f' + key;
     const double now = WallSeconds();
     WebServiceSignIn place;
-    if (account.id == 0 ||
-        !records.SignInPlace(account.id, WebAddressKey(address), now - web_service_proven_days * 86400.0, &place) ||
-        place.proven)
+    if (!records.SignInPlace(account.id, key, now - web_service_proven_days * 86400.0, &place) || place.proven ||
+        !Bucket{place.failures, place.since}.Spent(now, memory.DrainSeconds(), web_service_sign_in_budget) ||
+        memory.AddressSpent(key, now, 0) || !memory.MayCheckPaused(check, now))
         return false;
-    return Bucket{place.failures, place.since}.Spent(now, TheMemory().DrainSeconds(), web_service_sign_in_budget);
+    // The stretch may send the form to another worker, to run again from its
+    // start: the check is taken only once it is done.
+    const bool own = Matches(account, credential);
+    if (!memory.TakePausedCheck(check, now)) return false;
+    if (!own) CountFailure(records, {account.id, key, place.address});
+    return own;
 }
 
 WebServiceProof WebServiceProve(WebServiceRecords& records, const WebServiceAccount& account,
