@@ -803,6 +803,10 @@ TEST_F(WebServiceRecordsTest, APausedOwnerSignsInFromANewAddressThroughTheLinkMa
         EXPECT_EQ(SignInFrom(step.from, "Ann", "secret1"), step.answer) << step.what;
     }
     EXPECT_TRUE(place_mails().empty()) << "a used link's mail is removed";
+    // Within its hour that mail was the account's one.
+    Restart({"--sign-in-drain-seconds", "86400"});
+    EXPECT_EQ(SignInFrom(phone, "Ann", "secret1"), "X PWTM");
+    EXPECT_TRUE(place_mails().empty());
 
     // An hour on she is mailed again, for the phone; that link lasts an hour.
     Restart({"--sign-in-drain-seconds", "86400", "--minutes-ahead", "61"});

@@ -755,7 +755,7 @@ std::string ChangeEmail(const Context& context, const WebRequest& request, const
     return "Y ";
 }
 
-// A mail's link opened. An activation's link activates the account and
+// A mail's link opened, once. An activation's link activates the account and
 // takes every activation mail of it along; a new place's link is taken only
 // from the address it names, within its hour, and is left for that address
 // when opened from another (a mail reader that fetches links to look at them).
@@ -772,8 +772,9 @@ std::string Confirm(const Context& context, const WebRequest& request, const std
         if (!transaction.IsOpen() || !records->FindConfirmation(token, &what, &found) || !found) return "";
         const long long now = Now();
         if (what.until && now > what.until) return "";
-        if (what.kind == "place" && WebAddressKey(request.remote_addr) != what.place) return "";
-        if (!records->ForgetConfirmation(token)) return "";
+        if (what.kind == "place" && (what.place.empty() || WebAddressKey(request.remote_addr) != what.place)) return "";
+        // A new place's link, used, still counts as its hour's mail.
+        if (!(what.kind == "place" ? records->SpendConfirmation(token) : records->ForgetConfirmation(token))) return "";
         if (!what.mail.empty()) used.push_back(what.mail);
         WebServiceAccount account, holder;
         if (records->AccountById(what.account, &account))

@@ -262,6 +262,11 @@ bool WebServiceRecords::ForgetConfirmation(const std::string& token)
     return Sql(*this, "DELETE FROM confirmations WHERE token = ?").Bind(token).Run();
 }
 
+bool WebServiceRecords::SpendConfirmation(const std::string& token)
+{
+    return Sql(*this, "UPDATE confirmations SET place = '', mail = '' WHERE token = ?").Bind(token).Run();
+}
+
 bool WebServiceRecords::ForgetConfirmations(long long account, const std::string& kind, std::vector<std::string>* mails)
 {
     {

@@ -165,6 +165,9 @@ class WebServiceRecords
     // *found tells whether there is one; false on a failure.
     bool FindConfirmation(const std::string& token, WebServiceConfirmation* what, bool* found);
     bool ForgetConfirmation(const std::string& token);
+    // A link used that still counts as mailed until it ends: its place and
+    // its mail's file are forgotten, so that it proves nothing any more.
+    bool SpendConfirmation(const std::string& token);
     // Forgets an account's links of one kind, their mails' files added to `mails`.
     bool ForgetConfirmations(long long account, const std::string& kind, std::vector<std::string>* mails);
     // Whether the account was mailed a link of this kind since a time.
