@@ -423,9 +423,7 @@ std::string LoginStatus(LoginAsk& ask)
 }
 
 // Whether the activation mail may be sent again now: not within a few
-// minutes of the last one, nor past a few a day. An account from before the
-// activations were recorded starts its record now, and counts as in use, as
-// nothing removed it before.
+// minutes of the last one, nor past a few a day.
 bool MaySendActivation(const WebServiceActivation& activation, long long now)
 {
     if (now - activation.sent < k_activation_spacing_seconds) return false;
@@ -455,6 +453,8 @@ std::string SendActivation(LoginAsk& ask, const char* sent, const char* bounded)
             !ask.records.FindActivation(account.id, &activation, &found))
             return "X NODB";
         if (now.status != 0 || (found && !MaySendActivation(activation, mail.sent))) return bounded;
+        // An account from before the activations were recorded starts its
+        // record now, in use: nothing ever removed it before.
         if (!found)
         {
             activation = WebServiceActivation();
