@@ -517,7 +517,13 @@ bool Account::ReSendActivationEmail(MWin* mwin, char show_popups)
                                                    CredentialMember(Account_GetAvatarCredential(&m_details)));
     if (exchange.Is("Y")) return true;
     const char* text;
-    if (exchange.Is("X NODB"))
+    if (exchange.Is("X MLTM"))
+        // The service sends an account's activation mail only every few
+        // minutes and a few times a day.
+        text = EngLanguagesGetStringOrDefault(
+            "Account_ActivationSentLately",
+            "An activation email was sent a short while ago. Please check your mail, or try again later.");
+    else if (exchange.Is("X NODB"))
         text = "Server could not connect to the database.";
     else if (exchange.Is("X UNUN"))
     {

@@ -727,11 +727,26 @@ TEST_F(AccountRegProfileTest, VerifyFollowsTheMailedLinkAndDisconnectLeavesTheAc
     screens->GotoScreen(ACCOUNT_SCREEN_PROFILE, nullptr);
     ASSERT_TRUE(Shown(profile, ACCPRO_VERIFY));
 
-    // Not confirmed yet: the explanation with the re-send.
+    // Not confirmed yet: the explanation with the re-send, which the service
+    // refuses so soon after the registration's mail, in words of its own.
     profile->VerifyCB();
     EXPECT_NE(Popup().find("Re-send email"), std::string::npos) << Popup();
-    g_seen.clear();
     Answer(1);
+    EXPECT_NE(Popup().find("An activation email was sent a short while ago. Please check your mail, or try again "
+                           "later."),
+              std::string::npos)
+        << Popup();
+    Answer(1);
+    // A day on, it is sent again.
+    server.Stop();
+    ASSERT_TRUE(
+        server.Start("cribbage-webservice", {"--data", web_folder, "--seconds", "300", "--minutes-ahead", "1440"}))
+        << server.Error();
+    site.reset();
+    site =
+        std::make_unique<ScopedEnv>("CRIBBAGE_WEB_SITE", ("http://127.0.0.1:" + std::to_string(server.Port())).c_str());
+    g_seen.clear();
+    profile->AfterVerifyPopupCB(1);
     EXPECT_NE(g_seen.find("The activation email was re-sent."), std::string::npos) << g_seen;
 
     // The mailed link confirms the account at the service.

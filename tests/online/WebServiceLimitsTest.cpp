@@ -1127,9 +1127,9 @@ TEST(WebServiceLimits, AStopUnderLoadEndsTheServiceSoon)
 }
 
 // An account never activated goes a week after its activation mail, with the
-// mail, when the next registration looks for such accounts; an activated one
-// stays. (The mails' names carry the time they were written: the test moves
-// them a week back, the service stopped.)
+// mail, when the next registration sets the clean-up off; an activated one
+// stays, and its used link's mail goes. (The service's clock is run eight
+// days ahead for the second start.)
 TEST(WebServiceLimits, AnAccountNeverActivatedIsRemovedWithItsMailAfterAWeek)
 {
     DataFolder folder;
@@ -1165,7 +1165,6 @@ TEST(WebServiceLimits, AnAccountNeverActivatedIsRemovedWithItsMailAfterAWeek)
     }
     std::vector<std::string> written = mails();
     ASSERT_EQ(written.size(), 2u);
-    // A week and a day back; the one that names "Active" is confirmed.
     std::string active_token, idle_token;
     for (const std::string& name : written)
     {
@@ -1173,23 +1172,23 @@ TEST(WebServiceLimits, AnAccountNeverActivatedIsRemovedWithItsMailAfterAWeek)
         const std::string body((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
         const std::string token = name.substr(name.find('-') + 1, 32);
         (body.find("Active@example.org") != std::string::npos ? active_token : idle_token) = token;
-        const std::string old = std::to_string(time(nullptr) - 8 * 24 * 3600) + "-" + token + ".txt";
-        ASSERT_EQ(rename((mail + "/" + name).c_str(), (mail + "/" + old).c_str()), 0);
     }
     ASSERT_EQ(active_token.size(), 32u);
     ASSERT_EQ(idle_token.size(), 32u);
     ToolServer server;
-    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "600"})) << server.Error();
+    ASSERT_TRUE(
+        server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "600", "--minutes-ahead", "11520"}))
+        << server.Error();
     const std::string confirmed = ask(server.Port(), "/cgi-bin/network/Confirm.cgi?t=" + active_token);
     ASSERT_EQ(confirmed.find("not valid"), std::string::npos) << confirmed;
     EXPECT_EQ(ask(server.Port(), free_name("Idle")), "N");
     ASSERT_EQ(ask(server.Port(), SignUp("Newer")), "Y");
     EXPECT_EQ(ask(server.Port(), free_name("Idle")), "Y");
     EXPECT_EQ(ask(server.Port(), free_name("Active")), "N");
-    // The active one's mail and the newer one's are left.
+    // Only the newer one's mail is left.
     const std::vector<std::string> left = mails();
-    EXPECT_EQ(left.size(), 2u);
-    for (const std::string& name : left)
-        EXPECT_EQ(name.find(idle_token), std::string::npos) << name;
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].find(idle_token), std::string::npos);
+    EXPECT_EQ(left[0].find(active_token), std::string::npos);
     EXPECT_EQ(server.Stop(), 0);
 }

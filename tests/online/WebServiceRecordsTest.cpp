@@ -5,8 +5,8 @@
 #include <httplib.h>
 
 #include <dirent.h>
-#include <malloc.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -319,7 +319,8 @@ TEST_F(WebServiceRecordsTest, AnAccountIsReadAndChangedOnlyWithItsOwnCredential)
     } actions[] = {
         {"status", "ac=6&un=" + Coded("Ann"), "Y 0"},
         {"user info", "ac=5&em=" + Coded("ann@example.org"), "Y {"},
-        {"activation mail", "ac=3&un=" + Coded("Ann"), "Y"},
+        // Mailed at her registration a moment ago: not again yet.
+        {"activation mail", "ac=3&un=" + Coded("Ann"), "X MLTM"},
         {"program record", "ac=7&pr=Cribbage&em=" + Coded("ann@example.org"), "Y"},
         {"rename", "ac=8&un=" + Coded("Ann") + "&nun=" + Coded("Anna"), "Y"},
     };
@@ -335,8 +336,9 @@ TEST_F(WebServiceRecordsTest, AnAccountIsReadAndChangedOnlyWithItsOwnCredential)
     EXPECT_EQ(users["users"]["anna"]["un"], "Anna");
     EXPECT_FALSE(users["users"].contains("ann"));
     EXPECT_EQ(users["users"]["anna"]["programs"], nlohmann::json::array({"Cribbage"}));
-    // An unconfirmed account's status and the re-sent mail each mailed her once, nothing else.
-    EXPECT_EQ(system(("test $(ls '" + folder + "/mail' | wc -l) -eq 5").c_str()), 0);
+    // Neither the status of her unconfirmed account nor the re-send mailed her
+    // again so soon after her registration.
+    EXPECT_EQ(system(("test $(ls '" + folder + "/mail' | wc -l) -eq 3").c_str()), 0);
 
     // The details form and the e-mail change.
     for (const std::string& credential : {std::string(), ben})
@@ -796,6 +798,255 @@ TEST_F(WebServiceRecordsTest, APausedAccountLeftAloneTakesItsPasswordAgainFromAN
         if (answer != "Y 0") usleep(100 * 1000);
     }
     EXPECT_EQ(answer, "Y 0");
+}
+
+// The mails in the service's mail folder to an address, by file name.
+std::map<std::string, std::string> MailsTo(const std::string& folder, const std::string& address)
+{
+    std::map<std::string, std::string> mails;
+    DIR* dir = opendir((folder + "/mail").c_str());
+    if (!dir) return mails;
+    while (dirent* entry = readdir(dir))
+    {
+        if (entry->d_name[0] == '.') continue;
+        const std::string mail = ReadFile(folder + "/mail/" + entry->d_name);
+        if (mail.compare(0, 4 + address.size(), "To: " + address) == 0) mails[entry->d_name] = mail;
+    }
+    closedir(dir);
+    return mails;
+}
+
+// A mail's link, as a path on the service.
+std::string LinkIn(const std::string& mail)
+{
+    const size_t at = mail.find("/cgi-bin/network/Confirm.cgi?t=");
+    return at == std::string::npos ? "" : mail.substr(at, mail.find('\n', at) - at);
+}
+
+// One account's re-sent activation mails, thousands at once with the status
+// that mails it too: one mail every five minutes at most and five a day, each
+// replacing the one before, file and link; none once it is activated.
+TEST_F(WebServiceRecordsTest, ActivationMailsAreBoundedAndEachReplacesTheOneBefore)
+{
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    const std::string first = LinkIn(MailsTo(folder, "ann@example.org").begin()->second);
+    const std::string login = "/cgi-bin/network/AccountsLogin.cgi?un=" + Coded("Ann") + Member(Hash("secret1"));
+    auto pending = [&]
+    {
+        service_records::Db db(folder);
+        return db.Rows("SELECT COUNT(*) FROM confirmations WHERE kind = 'activate'")[0][0].get<int>();
+    };
+    std::atomic<int> refused{0}, other{0};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 8; t++)
+        senders.emplace_back(
+            [&]
+            {
+                for (int i = 0; i < 625; i++)
+                {
+                    const std::string answer = Get(login + (i % 2 ? "&ac=3" : "&ac=6"));
+                    if (answer == (i % 2 ? "X MLTM" : "Y 0"))
+                        refused++;
+                    else
+                        other++;
+                }
+            });
+    for (std::thread& sender : senders)
+        sender.join();
+    EXPECT_EQ(refused, 5000);
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(MailsTo(folder, "ann@example.org").size(), 1u);
+    EXPECT_EQ(pending(), 1);
+
+    // The clock moved on, minutes past the registration's mail: a re-send
+    // each time the bounds allow, the first of the next day once five were
+    // sent, each mail replacing the one before.
+    const struct
+    {
+        const char* minutes;
+        const char* action;
+        const char* answer;
+        bool mailed;
+    } steps[] = {
+        {"4", "&ac=3", "X MLTM", false}, {"6", "&ac=3", "Y", true},        {"7", "&ac=3", "X MLTM", false},
+        {"12", "&ac=6", "Y 0", true},    {"13", "&ac=3", "X MLTM", false}, {"18", "&ac=3", "Y", true},
+        {"24", "&ac=3", "Y", true},      {"30", "&ac=3", "X MLTM", false}, {"1000", "&ac=3", "X MLTM", false},
+        {"1441", "&ac=3", "Y", true},    {"1442", "&ac=6", "Y 0", false},
+    };
+    std::string link = first;
+    for (const auto& step : steps)
+    {
+        Restart({"--minutes-ahead", step.minutes});
+        EXPECT_EQ(Get(login + step.action), step.answer) << step.minutes;
+        const auto mails = MailsTo(folder, "ann@example.org");
+        ASSERT_EQ(mails.size(), 1u) << step.minutes;
+        EXPECT_EQ(pending(), 1) << step.minutes;
+        EXPECT_EQ(LinkIn(mails.begin()->second) != link, step.mailed) << step.minutes;
+        link = LinkIn(mails.begin()->second);
+    }
+    // Only the latest link activates; then nothing is mailed, and no mail is left.
+    EXPECT_NE(Get(first).find("not valid any more"), std::string::npos);
+    EXPECT_NE(Get(link).find("Your account is active."), std::string::npos);
+    Restart({"--minutes-ahead", "3000"});
+    EXPECT_EQ(Get(login + "&ac=3"), "Y");
+    EXPECT_EQ(Get(login + "&ac=6"), "Y 1");
+    EXPECT_TRUE(MailsTo(folder, "ann@example.org").empty());
+    EXPECT_EQ(pending(), 0);
+}
+
+// Strangers' guesses pause an owner at every address she has not proven (the
+// budget drains by one a day here, so the pause holds throughout). Her
+// sign-in from a new address mails her, once an hour at most, a link that
+// makes that address hers when opened from there within the hour; she then
+// signs in there at once.
+TEST_F(WebServiceRecordsTest, APausedOwnerSignsInFromANewAddressThroughTheLinkMailedToHer)
+{
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    Restart({"--sign-in-drain-seconds", "86400"});
+    for (int i = 0; i < 12; i++)
+        SignInFrom("127.0.1." + std::to_string(10 + i), "Ann", "wrong" + std::to_string(i));
+    auto place_mails = [&]
+    {
+        std::map<std::string, std::string> mails;
+        for (const auto& mail : MailsTo(folder, "ann@example.org"))
+            if (mail.second.find("sign in") != std::string::npos) mails.insert(mail);
+        return mails;
+    };
+    const std::string cafe = "127.0.2.1", phone = "127.0.2.2";
+    EXPECT_EQ(SignInFrom(cafe, "Ann", "secret1"), "X PWTM");
+    auto mails = place_mails();
+    ASSERT_EQ(mails.size(), 1u);
+    const std::string mail = mails.begin()->second, link = LinkIn(mail);
+    EXPECT_NE(mail.find(cafe), std::string::npos) << mail;
+    EXPECT_NE(mail.find(Start(0).substr(0, 10)), std::string::npos) << mail;
+    // Within the hour no other mail, wherever she is refused.
+    EXPECT_EQ(SignInFrom(phone, "Ann", "secret1"), "X PWTM");
+    EXPECT_EQ(place_mails().size(), 1u);
+
+    const struct
+    {
+        const char* what;
+        std::string opened_from, link_answer, from, answer;
+    } steps[] = {
+        {"the link opened elsewhere", "127.0.2.9", "not valid", cafe, "X PWTM"},
+        {"the link opened from the cafe", cafe, "one of your account's own", cafe, "Y 0"},
+        {"the link opened again", cafe, "not valid", cafe, "Y 0"},
+    };
+    for (const auto& step : steps)
+    {
+        EXPECT_NE(GetFrom(step.opened_from, link).find(step.link_answer), std::string::npos) << step.what;
+        EXPECT_EQ(SignInFrom(step.from, "Ann", "secret1"), step.answer) << step.what;
+    }
+    EXPECT_TRUE(place_mails().empty()) << "a used link's mail is removed";
+    // Within its hour that mail was the account's one.
+    Restart({"--sign-in-drain-seconds", "86400"});
+    EXPECT_EQ(SignInFrom(phone, "Ann", "secret1"), "X PWTM");
+    EXPECT_TRUE(place_mails().empty());
+
+    // An hour on she is mailed again, for the phone; that link lasts an hour.
+    Restart({"--sign-in-drain-seconds", "86400", "--minutes-ahead", "61"});
+    EXPECT_EQ(SignInFrom(phone, "Ann", "secret1"), "X PWTM");
+    mails = place_mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_NE(mails.begin()->second.find(phone), std::string::npos);
+    Restart({"--sign-in-drain-seconds", "86400", "--minutes-ahead", "122"});
+    EXPECT_NE(GetFrom(phone, LinkIn(mails.begin()->second)).find("not valid"), std::string::npos);
+    EXPECT_EQ(SignInFrom(cafe, "Ann", "secret1"), "Y 0");
+}
+
+// The clean-up of accounts never activated, a week after their latest
+// activation mail: it removes, in one pass and with their mails, the ten that
+// were never used (one signed in on the day it was made), wherever they stand
+// among three thousand accounts in use whose mails it keeps; and it keeps an
+// account that played and was renamed since, and one proven days later. Mail
+// files no link names are removed too.
+TEST_F(WebServiceRecordsTest, TheCleanUpRemovesEveryDueAccountAndKeepsThoseInUse)
+{
+    Restart({"--registrations-per-address", "0", "--registrations-per-minute", "0"});
+    auto social = [&](const std::string& name) { return "G_" + name; };
+    auto register_social = [&](const std::string& name)
+    {
+        return Get("/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + Coded(name) + "&fb=" + Coded(social(name)) +
+                   "&em=" + Coded(name + "@example.org") + "&cc=GB");
+    };
+    auto in_parallel = [&](int count, const std::function<std::string(int)>& each, const char* expected)
+    {
+        std::atomic<int> next{0}, wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; t++)
+            threads.emplace_back(
+                [&]
+                {
+                    for (int i = next++; i < count; i = next++)
+                        if (each(i).compare(0, strlen(expected), expected) != 0) wrong++;
+                });
+        for (std::thread& thread : threads)
+            thread.join();
+        return wrong.load();
+    };
+    const int fillers = 3000;
+    auto filler = [](int i) { return "Filler" + std::to_string(i); };
+    auto due = [](int i) { return "Due" + std::to_string(i); };
+    // The due accounts among the others, in the order they were made.
+    ASSERT_EQ(in_parallel(
+                  fillers / 2, [&](int i) { return register_social(filler(i)); }, "Y"),
+              0);
+    for (int i = 0; i < 5; i++)
+        ASSERT_EQ(register_social(due(i)), "Y");
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
+    ASSERT_EQ(Register("Dot", "dot@example.org", "secret4"), "Y");
+    ASSERT_EQ(Register("Due5", "due5@example.org", "secret5"), "Y");
+    EXPECT_EQ(SignInFrom("127.0.3.1", "Due5", "secret5"), "Y 0");
+    ASSERT_EQ(in_parallel(
+                  fillers / 2, [&](int i) { return register_social(filler(fillers / 2 + i)); }, "Y"),
+              0);
+    for (int i = 6; i < 10; i++)
+        ASSERT_EQ(register_social(due(i)), "Y");
+    // Ann and Ben play a counted game; Ann takes another name.
+    const nlohmann::json game = {{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
+                                 {"ru", "00"},  {"u1", "Ann"},      {"s1", 121}, {"c1", 1},
+                                 {"u2", "Ben"}, {"s2", 90},         {"c2", 1}};
+    ASSERT_EQ(SubmitGame(game, Hash("secret1")), "Y");
+    ASSERT_EQ(SubmitGame(game, Hash("secret2")), "Y 1516 1484");
+    ASSERT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=8&un=" + Coded("Ann") + "&nun=" + Coded("Anna") +
+                  Member(Hash("secret1"))),
+              "Y");
+    // Mail files no link names, from long ago, and one that is no mail.
+    for (const char* name :
+         {"1000-0123456789abcdef0123456789abcdef.txt", "1000-fedcba9876543210fedcba9876543210.txt", "notes.txt"})
+        ASSERT_TRUE(std::ofstream(folder + "/mail/" + name) << "To: nobody@example.org\n");
+
+    // Two days on, Dot and the others sign in.
+    Restart({"--minutes-ahead", "2880"});
+    EXPECT_EQ(SignInFrom("127.0.3.2", "Dot", "secret4"), "Y 0");
+    ASSERT_EQ(in_parallel(
+                  fillers,
+                  [&](int i) {
+                      return Get("/cgi-bin/network/AccountsLogin.cgi?ac=5&un=" + Coded(filler(i)) +
+                                 Member(social(filler(i))));
+                  },
+                  "Y {"),
+              0);
+    EXPECT_EQ(MailsTo(folder, "").size(), (size_t)fillers + 13 + 3);
+
+    // Eight days on, a registration sets the clean-up off.
+    Restart({"--minutes-ahead", "11520"});
+    ASSERT_EQ(register_social("Newcomer"), "Y");
+    std::string removed, kept;
+    for (int i = 0; i < 10; i++)
+        removed += Get("/cgi-bin/network/AccountsLogin.cgi?ac=0&un=" + Coded(due(i)));
+    EXPECT_EQ(removed, "YYYYYYYYYY");
+    for (const char* name : {"Anna", "Ben", "Dot", "Filler0", "Filler1499", "Filler1500", "Filler2999"})
+        kept += Get("/cgi-bin/network/AccountsLogin.cgi?ac=0&un=" + Coded(name));
+    EXPECT_EQ(kept, "NNNNNNN");
+    for (int i = 0; i < 10; i++)
+        EXPECT_TRUE(MailsTo(folder, due(i) + "@").empty()) << due(i);
+    // The fillers', Anna's, Ben's, Dot's and the newcomer's mails, and the file that is no mail.
+    EXPECT_EQ(MailsTo(folder, "").size(), (size_t)fillers + 5) << "one pass";
+    EXPECT_TRUE(std::ifstream(folder + "/mail/notes.txt").good());
+    service_records::Db db(folder);
+    EXPECT_EQ(db.Rows("SELECT COUNT(*) FROM accounts")[0][0], fillers + 4);
 }
 
 // With the failed addresses and the remembered proofs full, an account
@@ -1895,7 +2146,7 @@ TEST(WebServiceMigrationTest, ARecordsFileOfTheFirstLayoutComesThroughWithEveryR
     ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300"})) << server.Error();
     {
         service_records::Db db(folder);
-        EXPECT_EQ(db.Rows("PRAGMA user_version"), nlohmann::json::parse("[[5]]"));
+        EXPECT_EQ(db.Rows("PRAGMA user_version"), nlohmann::json::parse("[[6]]"));
         // Each table's count of rated players, which the rankings read, is
         // the sum of its levels' counts.
         EXPECT_EQ(db.Rows("SELECT program, room, game_type, players FROM rating_totals ORDER BY 1, 2, 3"),

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ToolNumbers.h"
 #include "WebServiceCodec.h"
 #include "WebServiceCredentials.h"
 #include "WebServiceHttp.h"
@@ -190,16 +191,28 @@ struct Context
     std::string mail_folder;
     std::string email_key, quitter_key, ratings_key, games_key, avatar_key, rankings_key;
     mutable Registrations registrations;
-    // When accounts never activated were last looked for.
+    // When the clean-up last ran.
     mutable std::mutex swept_lock;
-    mutable time_t swept = 0;
+    mutable long long swept = 0;
 };
 
-// An account never activated is removed a week after its activation mail,
-// with the mail; looked for at most once an hour, after a registration.
-const time_t k_unactivated_seconds = 7 * 24 * 3600;
-const time_t k_unactivated_sweep_seconds = 3600;
-const size_t k_unactivated_per_sweep = 1000;
+// An account never activated and not in use is removed a week after its
+// latest activation mail, with its mails; the clean-up runs at most once an
+// hour, after a registration, and removes all that is due, a few accounts a
+// transaction so that no form waits long for its turn to write.
+const long long k_unactivated_seconds = 7 * 24 * 3600;
+const long long k_sweep_seconds = 3600;
+const size_t k_removed_per_transaction = 100;
+// A mail file that no link names any more is removed once it is this old: a
+// mail is written before its link commits.
+const long long k_unlinked_mail_seconds = 3600;
+// Activation mails of one account: one every few minutes at most, and a few
+// a day (its first, at the registration, counted).
+const long long k_activation_spacing_seconds = 5 * 60;
+const long long k_activations_a_day = 5;
+// A link that proves a new address: mailed once an hour an account at most,
+// and taken from that address within the hour.
+const long long k_place_link_seconds = 3600;
 
 // An avatar's file name: a user name, a dot and an extension of 1 to 4
 // letters or digits.
@@ -285,22 +298,26 @@ std::string ConfirmLink(const WebRequest& request, const std::string& token)
     return "http://" + host + ":" + std::to_string(request.local_port) + "/cgi-bin/network/Confirm.cgi?t=" + token;
 }
 
+long long Now()
+{
+    return (long long)WebServiceNow();
+}
+
 // A mail with a confirmation link, written into the mail folder before the
 // form's transaction (a file's sync is slow) and taken back when the
-// transaction does not keep its confirmation.
+// transaction does not keep its confirmation. Its file is "TIME-TOKEN.txt".
 class Mail
 {
   public:
     Mail(const Context& context, const WebRequest& request, const std::string& to, const std::string& subject,
          const std::string& text)
-        : token(WebServiceHex(WebServiceRandomBytes(16)))
+        : token(WebServiceHex(WebServiceRandomBytes(16))), sent(Now())
     {
         mkdir(context.mail_folder.c_str(), 0700);
         const std::string mail = "To: " + to + "\nSubject: " + subject + "\n\n" + text +
                                  "\n\nOpen this link to confirm:\n" + ConfirmLink(request, token) + "\n";
-        char name[64];
-        snprintf(name, sizeof(name), "/%lld-", (long long)time(nullptr));
-        m_path = context.mail_folder + name + token + ".txt";
+        name = std::to_string(sent) + "-" + token + ".txt";
+        m_path = context.mail_folder + "/" + name;
         m_written = WebServiceWriteFile(m_path, mail);
     }
     ~Mail()
@@ -309,13 +326,32 @@ class Mail
     }
     bool Written() const { return m_written; }
     void Keep() { m_kept = true; }
+    // The link's row: what it does, with this mail's time and file.
+    WebServiceConfirmation Link(long long account, const std::string& kind) const
+    {
+        WebServiceConfirmation link;
+        link.account = account;
+        link.kind = kind;
+        link.sent = sent;
+        link.mail = name;
+        return link;
+    }
     const std::string token;
+    const long long sent;
+    std::string name;
 
   private:
     std::string m_path;
     bool m_written = false;
     bool m_kept = false;
 };
+
+// Mails nobody will use again, named as in the mail folder.
+void RemoveMails(const Context& context, const std::vector<std::string>& mails)
+{
+    for (const std::string& mail : mails)
+        if (mail.find('/') == std::string::npos) unlink((context.mail_folder + "/" + mail).c_str());
+}
 
 // The account read again inside a form's transaction, its secret as it was
 // when the credential was checked outside it.
@@ -324,41 +360,64 @@ bool Unchanged(WebServiceRecords& records, const WebServiceAccount& checked, Web
     return records.AccountById(checked.id, account) && WebServiceSameSecret(checked, *account);
 }
 
-void RemoveUnactivated(const Context& context, WebServiceRecords& records)
+// The accounts never activated that are due, by the activations in the
+// records, oldest first; then the links past their time; then the mail files
+// no link names (used links' and replaced ones' from before their files were
+// recorded), the folder's files looked up one by one.
+void CleanUp(const Context& context, WebServiceRecords& records)
 {
-    const time_t now = time(nullptr);
+    const long long now = Now();
     {
         std::lock_guard<std::mutex> guard(context.swept_lock);
-        if (context.swept && now - context.swept < k_unactivated_sweep_seconds) return;
+        if (context.swept && now - context.swept < k_sweep_seconds) return;
         context.swept = now;
     }
-    // The mails are "TIME-TOKEN.txt".
-    std::vector<std::pair<std::string, std::string>> old;
-    if (DIR* folder = opendir(context.mail_folder.c_str()))
+    for (bool more = true; more;)
     {
-        while (dirent* entry = readdir(folder))
+        std::vector<long long> due;
+        std::vector<std::string> mails;
         {
-            long long sent = 0;
-            char token[33] = "";
-            int length = 0;
-            if (sscanf(entry->d_name, "%lld-%32[0-9a-f].txt%n", &sent, token, &length) == 2 &&
-                entry->d_name[length] == 0 && strlen(token) == 32 && sent < (long long)(now - k_unactivated_seconds))
-                old.emplace_back(token, context.mail_folder + "/" + entry->d_name);
-            if (old.size() >= k_unactivated_per_sweep) break;
+            WebServiceRecords::Transaction transaction(records);
+            if (!transaction.IsOpen() ||
+                !records.DueActivations(now - k_unactivated_seconds, k_removed_per_transaction, &due))
+                return;
+            for (long long account : due)
+            {
+                bool removed = false;
+                if (!records.RemoveUnactivated(account, &removed, &mails)) return;
+            }
+            if (!transaction.Commit()) return;
         }
-        closedir(folder);
+        RemoveMails(context, mails);
+        more = due.size() >= k_removed_per_transaction;
     }
-    if (old.empty()) return;
-    std::vector<std::string> removed;
+    for (bool more = true; more;)
     {
-        WebServiceRecords::Transaction transaction(records);
-        if (!transaction.IsOpen()) return;
-        for (const auto& mail : old)
-            if (records.RemoveUnactivated(mail.first)) removed.push_back(mail.second);
-        if (!transaction.Commit()) return;
+        std::vector<std::string> mails;
+        {
+            WebServiceRecords::Transaction transaction(records);
+            if (!transaction.IsOpen() || !records.ForgetEndedLinks(now, k_removed_per_transaction, &mails, &more) ||
+                !transaction.Commit())
+                return;
+        }
+        RemoveMails(context, mails);
     }
-    for (const std::string& path : removed)
-        unlink(path.c_str());
+    DIR* folder = opendir(context.mail_folder.c_str());
+    if (!folder) return;
+    while (dirent* entry = readdir(folder))
+    {
+        long long sent = 0;
+        char token[33] = "";
+        int length = 0;
+        if (sscanf(entry->d_name, "%lld-%32[0-9a-f].txt%n", &sent, token, &length) != 2 || entry->d_name[length] != 0 ||
+            strlen(token) != 32 || sent >= now - k_unlinked_mail_seconds)
+            continue;
+        WebServiceConfirmation link;
+        bool linked = true;
+        if (records.FindConfirmation(token, &link, &linked) && !linked)
+            unlink((context.mail_folder + "/" + entry->d_name).c_str());
+    }
+    closedir(folder);
 }
 
 // What every action of the account form reads before it runs: the account
@@ -430,14 +489,19 @@ std::string LoginRegister(LoginAsk& ask)
     if (records->FindAccount(email, &holder)) return "X email";
     if (records->FindAccount(name, &holder)) return "X uname";
     if (has_social && records->SocialIdTaken(social_id)) return "X bad_data";
+    if (!records->AddAccount(&made)) return "X NODB";
+    WebServiceActivation activation;
+    activation.account = made.id;
+    activation.registered = activation.sent = activation.day_start = mail.sent;
+    activation.day_sends = 1;
     // The address it is made from is a place its credential is proven at.
-    if (!records->AddAccount(&made) || !records->AddConfirmation(mail.token, {made.id, "activate", ""}) ||
+    if (!records->AddConfirmation(mail.token, mail.Link(made.id, "activate")) || !records->SaveActivation(activation) ||
         !WebServiceProvenOnRegistration(*records, made.id, request.remote_addr) || !transaction.Commit())
         return "X NODB";
     mail.Keep();
     place.Keep();
     WebServiceRemember(made, has_password ? request.get_param_value("ph") : social_id, request.remote_addr);
-    RemoveUnactivated(context, *records);
+    CleanUp(context, *records);
     return "Y";
 }
 
@@ -449,32 +513,70 @@ std::string LoginStatus(LoginAsk& ask)
     return "Y " + std::to_string(ask.status) + (ask.account.HasPassword() ? "" : " ");
 }
 
+// Whether the activation mail may be sent again now: not within a few
+// minutes of the last one, nor past a few a day.
+bool MaySendActivation(const WebServiceActivation& activation, long long now)
+{
+    if (now - activation.sent < k_activation_spacing_seconds) return false;
+    return now - activation.day_start >= 86400 || activation.day_sends < k_activations_a_day;
+}
+
 // The activation mail again, for action 3 and for action 6 of an account not
-// yet activated.
-std::string SendActivation(LoginAsk& ask, const char* sent)
+// yet activated: it replaces the one before, mail and link. Past its bounds,
+// or for an account activated already, nothing is sent and `bounded` is the
+// answer.
+std::string SendActivation(LoginAsk& ask, const char* sent, const char* bounded)
 {
     const WebServiceAccount& account = ask.account;
+    if (account.status != 0) return bounded;
+    WebServiceActivation activation;
+    bool found = false;
+    // Read before the mail is written: a bounded re-send costs no file.
+    if (!ask.records.FindActivation(account.id, &activation, &found)) return "X NODB";
+    if (found && !MaySendActivation(activation, Now())) return bounded;
     Mail mail(ask.context, ask.request, account.email, "Activate your account", "Welcome, " + account.name + ".");
     if (!mail.Written()) return "X NODB";
-    WebServiceRecords::Transaction transaction(ask.records);
-    WebServiceAccount now;
-    if (!transaction.IsOpen() || !Unchanged(ask.records, account, &now)) return "X NODB";
-    if (!ask.records.AddConfirmation(mail.token, {account.id, "activate", ""}) || !transaction.Commit())
-        return "X NODB";
+    std::vector<std::string> replaced;
+    {
+        WebServiceRecords::Transaction transaction(ask.records);
+        WebServiceAccount now;
+        if (!transaction.IsOpen() || !Unchanged(ask.records, account, &now) ||
+            !ask.records.FindActivation(account.id, &activation, &found))
+            return "X NODB";
+        if (now.status != 0 || (found && !MaySendActivation(activation, mail.sent))) return bounded;
+        // An account from before the activations were recorded starts its
+        // record now, in use: nothing ever removed it before.
+        if (!found)
+        {
+            activation = WebServiceActivation();
+            activation.account = account.id;
+            activation.in_use = true;
+        }
+        if (mail.sent - activation.day_start >= 86400) activation.day_start = mail.sent, activation.day_sends = 0;
+        activation.sent = mail.sent;
+        activation.day_sends++;
+        if (!ask.records.ForgetConfirmations(account.id, "activate", &replaced) ||
+            !ask.records.AddConfirmation(mail.token, mail.Link(account.id, "activate")) ||
+            !ask.records.SaveActivation(activation) || !transaction.Commit())
+            return "X NODB";
+    }
     mail.Keep();
+    RemoveMails(ask.context, replaced);
     return sent;
 }
 
-// Action 3: the activation mail sent again.
+// Action 3: the activation mail sent again; "X MLTM" when one was sent a
+// short while ago (older programs show it as an error of their own).
 std::string LoginResendActivation(LoginAsk& ask)
 {
-    return SendActivation(ask, "Y");
+    return SendActivation(ask, "Y", ask.account.status != 0 ? "Y" : "X MLTM");
 }
 
-// Action 6: the status, with the activation mail sent again while it is 0.
+// Action 6: the status, with the activation mail sent again while it is 0
+// and its bounds allow.
 std::string LoginStatusOrActivate(LoginAsk& ask)
 {
-    if (ask.status == 0) return SendActivation(ask, "Y 0");
+    if (ask.status == 0) return SendActivation(ask, "Y 0", "Y 0");
     return "Y " + std::to_string(ask.status);
 }
 
@@ -534,6 +636,43 @@ const LoginAction k_login_actions[] = {
     {"7", LoginAddProgram, true},       {"8", LoginRename, true},
 };
 
+// An owner paused at an address her account has not proven (strangers'
+// wrong guesses spent the budget all such addresses share) is mailed, once an
+// hour at most, a link that makes that address one of her account's own when
+// it is opened from there within the hour. Only a refusal that carried her
+// own credential mails her (checked once an hour at most at each address),
+// so strangers' guesses never spend the hour's mail; the answer is the
+// refusal all the same, and the link is worth nothing but from that address.
+void MailNewPlace(const Context& context, WebServiceRecords& records, const WebRequest& request,
+                  const WebServiceAccount& account, const std::string& credential)
+{
+    bool mailed = false;
+    const long long now = Now();
+    if (!records.MailedSince(account.id, "place", now - k_place_link_seconds, &mailed) || mailed ||
+        !WebServiceOwnDespitePause(records, account, credential, request.remote_addr))
+        return;
+    const time_t at = (time_t)now;
+    struct tm day = {};
+    char when[64] = "";
+    if (gmtime_r(&at, &day)) strftime(when, sizeof(when), "%Y-%m-%d at %H:%M:%S UTC", &day);
+    Mail mail(context, request, account.email, "A sign-in to your account from a new address",
+              "Your account " + account.name + " was signed in to with its password from the address " +
+                  request.remote_addr + " on " + when +
+                  ", and refused: after too many wrong passwords, sign-ins from addresses your account has not "
+                  "used lately are paused for a while.\n\nIf that was you, open the link below from that same "
+                  "computer and network within an hour: that address then becomes one of your account's own, and "
+                  "you can sign in from it at once. If it was not you, somebody knows your password: change it.");
+    if (!mail.Written()) return;
+    WebServiceConfirmation link = mail.Link(account.id, "place");
+    link.until = mail.sent + k_place_link_seconds;
+    link.place = WebAddressKey(request.remote_addr);
+    WebServiceRecords::Transaction transaction(records);
+    if (!transaction.IsOpen() || !records.MailedSince(account.id, "place", now - k_place_link_seconds, &mailed) ||
+        mailed || !records.AddConfirmation(mail.token, link) || !transaction.Commit())
+        return;
+    mail.Keep();
+}
+
 std::string Login(const Context& context, const WebRequest& request)
 {
     const std::string code = request.has_param("ac") ? request.get_param_value("ac") : "";
@@ -554,6 +693,8 @@ std::string Login(const Context& context, const WebRequest& request)
     if (!action) return "X bad_data";
     ask.status = std::min(9, std::max(0, ask.account.status));
     const WebServiceProof proof = Owner(*records, request, ask.account);
+    if (proof == WebServiceProof::limited)
+        MailNewPlace(context, *records, request, ask.account, request.get_param_value("ph"));
     if (proof != WebServiceProof::own) return WebServiceRefusal(proof);
     return action->run(ask);
 }
@@ -698,35 +839,63 @@ std::string ChangeEmail(const Context& context, const WebRequest& request, const
     WebServiceAccount now;
     if (!transaction.IsOpen() || !Unchanged(*records, account, &now)) return "N ";
     if (records->FindAccount(new_email, &holder) && holder.id != account.id) return "N ";
-    if (!records->AddConfirmation(mail.token, {account.id, "email", new_email}) || !transaction.Commit()) return "N ";
+    WebServiceConfirmation link = mail.Link(account.id, "email");
+    link.email = new_email;
+    if (!records->AddConfirmation(mail.token, link) || !transaction.Commit()) return "N ";
     mail.Keep();
     return "Y ";
 }
 
-std::string Confirm(const Context& context, const std::string& token)
+// A mail's link opened, once. An activation's link activates the account and
+// takes every activation mail of it along; a new place's link is taken only
+// from the address it names, within its hour, and is left for that address
+// when opened from another (a mail reader that fetches links to look at them).
+std::string Confirm(const Context& context, const WebRequest& request, const std::string& token)
 {
     WebServiceRecords* records = WebServiceRecords::Here(context.folder);
     if (!records) return "";
-    WebServiceRecords::Transaction transaction(*records);
-    WebServiceConfirmation what;
-    if (!transaction.IsOpen() || !records->TakeConfirmation(token, &what)) return "";
-    WebServiceAccount account, holder;
+    std::vector<std::string> used;
     std::string said;
-    if (records->AccountById(what.account, &account))
     {
-        if (what.kind == "activate")
+        WebServiceRecords::Transaction transaction(*records);
+        WebServiceConfirmation what;
+        bool found = false;
+        if (!transaction.IsOpen() || !records->FindConfirmation(token, &what, &found) || !found) return "";
+        const long long now = Now();
+        if (what.until && now > what.until) return "";
+        if (what.kind == "place" && (what.place.empty() || WebAddressKey(request.remote_addr) != what.place)) return "";
+        // A new place's link, used, still counts as its hour's mail.
+        if (!(what.kind == "place" ? records->SpendConfirmation(token) : records->ForgetConfirmation(token))) return "";
+        if (!what.mail.empty()) used.push_back(what.mail);
+        WebServiceAccount account, holder;
+        if (records->AccountById(what.account, &account))
         {
-            account.status = 1;
-            said = "Your account is active.";
+            bool saved = true;
+            if (what.kind == "activate")
+            {
+                account.status = 1;
+                said = "Your account is active.";
+                saved = records->ForgetConfirmations(account.id, "activate", &used) &&
+                        records->ForgetActivation(account.id) && records->SaveAccount(account);
+            }
+            else if (what.kind == "email" && (!records->FindAccount(what.email, &holder) || holder.id == account.id))
+            {
+                account.email = what.email;
+                said = "Your new e-mail address is confirmed.";
+                saved = records->SaveAccount(account);
+            }
+            else if (what.kind == "place")
+            {
+                said = "This address is now one of your account's own: sign in again from it.";
+                saved = records->ProveSignInPlace(
+                    account.id, what.place, (double)now, (double)now - web_service_proven_days * 86400.0,
+                    (double)now - web_service_kept_places_seconds, web_service_proven_places);
+            }
+            if (!saved) return "";
         }
-        else if (what.kind == "email" && (!records->FindAccount(what.email, &holder) || holder.id == account.id))
-        {
-            account.email = what.email;
-            said = "Your new e-mail address is confirmed.";
-        }
-        if (!said.empty() && !records->SaveAccount(account)) return "";
+        if (!transaction.Commit()) return "";
     }
-    if (!transaction.Commit()) return "";
+    RemoveMails(context, used);
     return said;
 }
 
@@ -825,6 +994,16 @@ bool WebServiceAddAccountForms(WebRouter& server, const WebServiceOptions& optio
     context->rankings_key = KeySetting("CRIBBAGE_RANKINGS_KEY", "TOLM_VAN_473");
     context->registrations.per_address = options.registrations_per_address;
     context->registrations.per_minute = options.registrations_per_minute;
+    if (options.Has("minutes-ahead"))
+    {
+        unsigned long minutes = 0;
+        if (!ToolWholeNumber(options.Get("minutes-ahead").c_str(), 1, 10u * 366u * 1440u, &minutes))
+        {
+            fprintf(stderr, "cribbage-webservice: bad --minutes-ahead %s\n", options.Get("minutes-ahead").c_str());
+            return false;
+        }
+        WebServiceSetClockAhead(minutes * 60.0);
+    }
 
     server.Post("/cgi-bin/network/UploadAvatarIG.cgi",
                 [context, open](const WebRequest& request, WebResponse& response)
@@ -856,7 +1035,7 @@ bool WebServiceAddAccountForms(WebRouter& server, const WebServiceOptions& optio
                [context, open](const WebRequest& request, WebResponse& response)
                {
                    const std::string token = request.has_param("t") ? request.get_param_value("t") : "";
-                   const std::string said = token.size() == 32 && open ? Confirm(*context, token) : "";
+                   const std::string said = token.size() == 32 && open ? Confirm(*context, request, token) : "";
                    response.status = said.empty() ? 404 : 200;
                    response.set_content("<!DOCTYPE html><html><body><p>" +
                                             (said.empty() ? std::string("This link is not valid any more.") : said) +
@@ -921,6 +1100,7 @@ bool AddAccountForms(WebRouter& server, const WebServiceOptions& options)
 
 const WebServiceFormGroup web_service_account_forms = {
     "accounts",
-    {{"mail", "FOLDER write the account mails as files in FOLDER (default: DATA/mail)"}},
+    {{"mail", "FOLDER write the account mails as files in FOLDER (default: DATA/mail)"},
+     {"minutes-ahead", "N  (tests) run the accounts' clock N minutes ahead"}},
     AddAccountForms,
 };

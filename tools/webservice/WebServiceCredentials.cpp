@@ -3,6 +3,7 @@
 #include <tomcrypt.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,13 +25,17 @@ const size_t k_salt_bytes = 16;
 // A paused account is logged at most this often.
 const double k_log_seconds = 60;
 const size_t k_logged_accounts = 4096;
+// A refused check is tried all the same, to mail its owner a way in, once an
+// hour at most for an account at an address; so many at once are remembered.
+const double k_paused_check_seconds = 3600;
+const size_t k_paused_checks = 100000;
+
+std::atomic<double> g_clock_ahead{0};
 
 // Seconds since 1970: budgets kept in the records outlive the process.
 double WallSeconds()
 {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
+    return WebServiceNow();
 }
 
 // The SHA-256 digest inside a hash the game sends: bytes 2 to 33 of its 36.
@@ -119,7 +124,7 @@ class Memory
   public:
     Memory()
         : m_key(WebServiceRandomBytes(32)), m_proofs(m_limits.proofs), m_addresses(m_limits.address_counters),
-          m_logged(k_logged_accounts)
+          m_logged(k_logged_accounts), m_paused_checks(k_paused_checks)
     {
     }
 
@@ -211,6 +216,23 @@ class Memory
         if (found != m_checking.end() && --found->second <= 0) m_checking.erase(found);
     }
 
+    // A refused check tried all the same at an account's place: once an hour
+    // at most (MayCheckPaused looks, TakePausedCheck takes).
+    bool MayCheckPaused(const std::string& check, double now)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const double* last = m_paused_checks.Find(check);
+        return !last || now - *last >= k_paused_check_seconds;
+    }
+    bool TakePausedCheck(const std::string& check, double now)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        double& last = m_paused_checks.Take(check, -k_paused_check_seconds);
+        if (now - last < k_paused_check_seconds) return false;
+        last = now;
+        return true;
+    }
+
     // True when a pause of the account is to be logged: once a minute at most.
     bool LogPause(long long account, double now)
     {
@@ -233,6 +255,7 @@ class Memory
     RecentTable<Proof> m_proofs;
     RecentTable<Bucket> m_addresses;
     RecentTable<double> m_logged;
+    RecentTable<double> m_paused_checks;
     std::unordered_map<std::string, int> m_checking;
 };
 
@@ -306,6 +329,40 @@ void CountFailure(WebServiceRecords& records, const WebServiceFailure& failure)
 void WebServiceSetSignInLimits(const WebServiceSignInLimits& limits)
 {
     TheMemory().SetLimits(limits);
+}
+
+double WebServiceNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec / 1e9 + g_clock_ahead.load();
+}
+
+void WebServiceSetClockAhead(double seconds)
+{
+    g_clock_ahead = seconds;
+}
+
+bool WebServiceOwnDespitePause(WebServiceRecords& records, const WebServiceAccount& account,
+                               const std::string& credential, const std::string& address)
+{
+    std::string digest;
+    if (account.id == 0 || credential.empty() || (account.HasPassword() && !Digest(credential, &digest))) return false;
+    Memory& memory = TheMemory();
+    const std::string key = WebAddressKey(address);
+    const std::string check = std::to_string(account.id) + '\x1f' + key;
+    const double now = WallSeconds();
+    WebServiceSignIn place;
+    if (!records.SignInPlace(account.id, key, now - web_service_proven_days * 86400.0, &place) || place.proven ||
+        !Bucket{place.failures, place.since}.Spent(now, memory.DrainSeconds(), web_service_sign_in_budget) ||
+        memory.AddressSpent(key, now, 0) || !memory.MayCheckPaused(check, now))
+        return false;
+    // The stretch may send the form to another worker, to run again from its
+    // start: the check is taken only once it is done.
+    const bool own = Matches(account, credential);
+    if (!memory.TakePausedCheck(check, now)) return false;
+    if (!own) CountFailure(records, {account.id, key, place.address});
+    return own;
 }
 
 WebServiceProof WebServiceProve(WebServiceRecords& records, const WebServiceAccount& account,

@@ -51,6 +51,12 @@ struct WebServiceSignInLimits
 // Set at start, before any form runs.
 void WebServiceSetSignInLimits(const WebServiceSignInLimits& limits);
 
+// The clock of the accounts' times (sign-ins, mails, activations): seconds
+// since 1970, the machine's clock run ahead by the seconds set at start, so
+// that a test can see what days or weeks later bring.
+double WebServiceNow();
+void WebServiceSetClockAhead(double seconds);
+
 enum class WebServiceProof
 {
     own,     // the account's own credential
@@ -74,6 +80,14 @@ WebServiceProof WebServiceProve(WebServiceRecords& records, const WebServiceAcco
                                 std::vector<WebServiceFailure>* held = nullptr);
 // Counts failures held by WebServiceProve.
 void WebServiceCountFailures(WebServiceRecords& records, const std::vector<WebServiceFailure>& failures);
+// A credential refused as limited because the budget that every address the
+// account has not proven shares is spent, checked all the same, only to tell
+// the account's owner (the form's answer stays the refusal, so it tells the
+// sender nothing): once an hour at most for an account at an address, never
+// from an address whose own budget is spent, a wrong one counted as a failure
+// as any. True when it is the account's own.
+bool WebServiceOwnDespitePause(WebServiceRecords& records, const WebServiceAccount& account,
+                               const std::string& credential, const std::string& address);
 // True only for the account's own credential.
 bool WebServiceIsOwn(WebServiceRecords& records, const WebServiceAccount& account, const std::string& credential,
                      const std::string& address);

@@ -230,41 +230,157 @@ bool WebServiceRecords::AddAccountProgram(long long account, const std::string& 
 
 bool WebServiceRecords::AddConfirmation(const std::string& token, const WebServiceConfirmation& what)
 {
-    return Sql(*this, "INSERT INTO confirmations(token, account, kind, email) VALUES(?, ?, ?, ?)")
-        .Bind(token)
-        .Bind(what.account)
-        .Bind(what.kind)
-        .Bind(what.email)
-        .Run();
+    Sql add(*this, "INSERT INTO confirmations(token, account, kind, email, sent, mail, until, place) "
+                   "VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+    add.Bind(token).Bind(what.account).Bind(what.kind).Bind(what.email).Bind(what.sent).Bind(what.mail);
+    if (what.until)
+        add.Bind(what.until);
+    else
+        add.BindOptional("");
+    return add.Bind(what.place).Run();
 }
 
-bool WebServiceRecords::TakeConfirmation(const std::string& token, WebServiceConfirmation* what)
+bool WebServiceRecords::FindConfirmation(const std::string& token, WebServiceConfirmation* what, bool* found)
 {
-    {
-        Sql find(*this, "SELECT account, kind, email FROM confirmations WHERE token = ?");
-        find.Bind(token);
-        if (!find.Row()) return false;
-        what->account = find.Number(0);
-        what->kind = find.Text(1);
-        what->email = find.Text(2);
-    }
+    Sql find(*this, "SELECT account, kind, email, sent, mail, COALESCE(until, 0), place FROM confirmations WHERE "
+                    "token = ?");
+    find.Bind(token);
+    *found = find.Row();
+    if (!*found) return find.Ok();
+    what->account = find.Number(0);
+    what->kind = find.Text(1);
+    what->email = find.Text(2);
+    what->sent = find.Number(3);
+    what->mail = find.Text(4);
+    what->until = find.Number(5);
+    what->place = find.Text(6);
+    return true;
+}
+
+bool WebServiceRecords::ForgetConfirmation(const std::string& token)
+{
     return Sql(*this, "DELETE FROM confirmations WHERE token = ?").Bind(token).Run();
 }
 
-bool WebServiceRecords::RemoveUnactivated(const std::string& token)
+bool WebServiceRecords::SpendConfirmation(const std::string& token)
 {
-    long long account = 0;
+    return Sql(*this, "UPDATE confirmations SET place = '', mail = '' WHERE token = ?").Bind(token).Run();
+}
+
+bool WebServiceRecords::ForgetConfirmations(long long account, const std::string& kind, std::vector<std::string>* mails)
+{
     {
-        Sql find(*this, "SELECT a.id FROM confirmations c JOIN accounts a ON a.id = c.account WHERE c.token = ? AND "
-                        "c.kind = 'activate' AND a.status = 0 AND "
-                        "NOT EXISTS(SELECT 1 FROM game_players g WHERE g.user_name = a.name)");
-        find.Bind(token);
-        if (!find.Row()) return false;
-        account = find.Number(0);
+        Sql find(*this, "SELECT mail FROM confirmations WHERE account = ? AND kind = ? AND mail <> ''");
+        find.Bind(account).Bind(kind);
+        while (find.Row())
+            mails->push_back(find.Text(0));
+        if (!find.Ok()) return false;
     }
-    return Sql(*this, "DELETE FROM confirmations WHERE account = ?").Bind(account).Run() &&
-           Sql(*this, "DELETE FROM account_programs WHERE account = ?").Bind(account).Run() &&
-           Sql(*this, "DELETE FROM accounts WHERE id = ?").Bind(account).Run();
+    return Sql(*this, "DELETE FROM confirmations WHERE account = ? AND kind = ?").Bind(account).Bind(kind).Run();
+}
+
+bool WebServiceRecords::MailedSince(long long account, const std::string& kind, long long since, bool* mailed)
+{
+    Sql find(*this, "SELECT 1 FROM confirmations WHERE account = ? AND kind = ? AND sent >= ? LIMIT 1");
+    find.Bind(account).Bind(kind).Bind(since);
+    *mailed = find.Row();
+    return find.Ok() || *mailed;
+}
+
+bool WebServiceRecords::ForgetEndedLinks(long long before, size_t limit, std::vector<std::string>* mails, bool* more)
+{
+    std::vector<std::string> tokens;
+    {
+        Sql find(*this, "SELECT token, mail FROM confirmations WHERE until IS NOT NULL AND until < ? ORDER BY until "
+                        "LIMIT ?");
+        find.Bind(before).Bind((long long)limit);
+        while (find.Row())
+        {
+            tokens.push_back(find.Text(0));
+            if (!find.Text(1).empty()) mails->push_back(find.Text(1));
+        }
+        if (!find.Ok()) return false;
+    }
+    *more = tokens.size() >= limit;
+    for (const std::string& token : tokens)
+        if (!ForgetConfirmation(token)) return false;
+    return true;
+}
+
+bool WebServiceRecords::FindActivation(long long account, WebServiceActivation* activation, bool* found)
+{
+    Sql find(*this, "SELECT COALESCE(registered, 0), sent, day_start, day_sends, in_use FROM activations WHERE "
+                    "account = ?");
+    find.Bind(account);
+    *found = find.Row();
+    if (!*found) return find.Ok();
+    activation->account = account;
+    activation->registered = find.Number(0);
+    activation->sent = find.Number(1);
+    activation->day_start = find.Number(2);
+    activation->day_sends = find.Number(3);
+    activation->in_use = find.Number(4) != 0;
+    return true;
+}
+
+bool WebServiceRecords::SaveActivation(const WebServiceActivation& activation)
+{
+    Sql save(*this, "INSERT OR REPLACE INTO activations(account, registered, sent, day_start, day_sends, in_use) "
+                    "VALUES(?, ?, ?, ?, ?, ?)");
+    save.Bind(activation.account);
+    if (activation.registered)
+        save.Bind(activation.registered);
+    else
+        save.BindOptional("");
+    return save.Bind(activation.sent)
+        .Bind(activation.day_start)
+        .Bind(activation.day_sends)
+        .Bind(activation.in_use ? 1LL : 0LL)
+        .Run();
+}
+
+bool WebServiceRecords::ForgetActivation(long long account)
+{
+    return Sql(*this, "DELETE FROM activations WHERE account = ?").Bind(account).Run();
+}
+
+bool WebServiceRecords::DueActivations(long long before, size_t limit, std::vector<long long>* accounts)
+{
+    Sql find(*this, "SELECT account FROM activations WHERE in_use = 0 AND sent < ? ORDER BY sent LIMIT ?");
+    find.Bind(before).Bind((long long)limit);
+    while (find.Row())
+        accounts->push_back(find.Number(0));
+    return find.Ok();
+}
+
+bool WebServiceRecords::RemoveUnactivated(long long account, bool* removed, std::vector<std::string>* mails)
+{
+    *removed = false;
+    bool due = false;
+    {
+        // Beside the mark kept when an account is proven or plays: a proof
+        // from a day after it was made, or a game under the name it has now.
+        Sql find(*this, "SELECT 1 FROM activations v JOIN accounts a ON a.id = v.account WHERE v.account = ?1 AND "
+                        "v.in_use = 0 AND a.status = 0 AND NOT EXISTS(SELECT 1 FROM sign_ins s WHERE "
+                        "s.account = ?1 AND s.address <> '' AND (v.registered IS NULL OR "
+                        "s.proven >= v.registered + 86400)) AND "
+                        "NOT EXISTS(SELECT 1 FROM game_players g WHERE g.user_name = a.name)");
+        find.Bind(account);
+        due = find.Row();
+        if (!find.Ok() && !due) return false;
+    }
+    if (!due) return Sql(*this, "UPDATE activations SET in_use = 1 WHERE account = ?").Bind(account).Run();
+    {
+        Sql find(*this, "SELECT mail FROM confirmations WHERE account = ? AND mail <> ''");
+        find.Bind(account);
+        while (find.Row())
+            mails->push_back(find.Text(0));
+        if (!find.Ok()) return false;
+    }
+    *removed = Sql(*this, "DELETE FROM confirmations WHERE account = ?").Bind(account).Run() &&
+               Sql(*this, "DELETE FROM account_programs WHERE account = ?").Bind(account).Run() &&
+               Sql(*this, "DELETE FROM accounts WHERE id = ?").Bind(account).Run();
+    return *removed;
 }
 
 bool WebServiceRecords::SetDetail(const std::string& who, const std::string& tag, const std::string& value)
@@ -407,6 +523,13 @@ bool WebServiceRecords::AddGame(const WebServiceTable& table, const WebServiceGa
                  .Bind(game.players[seat])
                  .Bind(seat < game.scores.size() ? game.scores[seat] : 0)
                  .Bind(table)
+                 .Run())
+            return false;
+    // Found by the name each player has now: a rename later keeps the mark.
+    for (const std::string& player : game.players)
+        if (!Sql(*this, "UPDATE activations SET in_use = 1 WHERE in_use = 0 AND account = (SELECT id FROM accounts "
+                        "WHERE name_key = ?)")
+                 .Bind(WebServiceFold(player))
                  .Run())
             return false;
     return true;
@@ -635,6 +758,11 @@ bool WebServiceRecords::ProveSignInPlace(long long account, const std::string& a
                .Bind(address)
                .Bind(keep_since)
                .Bind((long long)max_places - 1)
+               .Run() &&
+           Sql(*this, "UPDATE activations SET in_use = 1 WHERE account = ? AND in_use = 0 AND (registered IS NULL "
+                      "OR ? >= registered + 86400)")
+               .Bind(account)
+               .Bind(now)
                .Run() &&
            Sql(*this, "INSERT INTO sign_ins(account, address, proven, failures, since) SELECT ?1, ?2, ?3, 0, ?3 "
                       "WHERE EXISTS(SELECT 1 FROM sign_ins WHERE account = ?1 AND address = ?2) OR "

@@ -71,10 +71,25 @@ struct WebServiceGame
     long long mask = 0;
 };
 
+// A mail's link: what opening it does ("activate", "email": a new address,
+// "place": an address made one of the account's places), when its mail was
+// written (seconds since 1970) and its file in the mail folder ("" when not
+// known), and when it ends (0: never).
 struct WebServiceConfirmation
 {
     long long account = 0;
     std::string kind, email;
+    long long sent = 0, until = 0;
+    std::string mail, place;
+};
+
+// An account not yet activated: when it was made (0 when not known), its
+// latest activation mail, the mails sent since the current day's start, and
+// whether it is in use (which keeps it for good).
+struct WebServiceActivation
+{
+    long long account = 0, registered = 0, sent = 0, day_start = 0, day_sends = 0;
+    bool in_use = false;
 };
 
 struct WebServiceTour
@@ -155,12 +170,32 @@ class WebServiceRecords
     bool AccountPrograms(long long account, std::vector<std::string>* programs);
     bool AddAccountProgram(long long account, const std::string& program);
     bool AddConfirmation(const std::string& token, const WebServiceConfirmation& what);
-    // Finds and forgets a confirmation.
-    bool TakeConfirmation(const std::string& token, WebServiceConfirmation* what);
-    // Removes the account made with this activation token, with its
-    // confirmations, when it was never activated and has played no game;
-    // false when there is none such (or on a failure).
-    bool RemoveUnactivated(const std::string& token);
+    // *found tells whether there is one; false on a failure.
+    bool FindConfirmation(const std::string& token, WebServiceConfirmation* what, bool* found);
+    bool ForgetConfirmation(const std::string& token);
+    // A link used that still counts as mailed until it ends: its place and
+    // its mail's file are forgotten, so that it proves nothing any more.
+    bool SpendConfirmation(const std::string& token);
+    // Forgets an account's links of one kind, their mails' files added to `mails`.
+    bool ForgetConfirmations(long long account, const std::string& kind, std::vector<std::string>* mails);
+    // Whether the account was mailed a link of this kind since a time.
+    bool MailedSince(long long account, const std::string& kind, long long since, bool* mailed);
+    // Links that ended before a time, at most `limit`, forgotten; their
+    // mails' files added to `mails`. *more when there may be others.
+    bool ForgetEndedLinks(long long before, size_t limit, std::vector<std::string>* mails, bool* more);
+    // An account's activation; *found false when it has none.
+    bool FindActivation(long long account, WebServiceActivation* activation, bool* found);
+    bool SaveActivation(const WebServiceActivation& activation);
+    bool ForgetActivation(long long account);
+    // Accounts whose activation is not in use and whose latest activation
+    // mail was written before a time, the oldest first, at most `limit`.
+    bool DueActivations(long long before, size_t limit, std::vector<long long>* accounts);
+    // Removes an account found due, with its links and the rest of its rows,
+    // when it is still never activated, never proven its credential a day or
+    // more after it was made and named in no game; otherwise marks its
+    // activation in use. *removed tells which; its mails' files are added to
+    // `mails`.
+    bool RemoveUnactivated(long long account, bool* removed, std::vector<std::string>* mails);
     bool SetDetail(const std::string& who, const std::string& tag, const std::string& value);
 
     // A player's rating; false when there is none.
@@ -180,6 +215,7 @@ class WebServiceRecords
     bool RatingsAround(const WebServiceTable& table, const WebServiceRating& from, long long before, long long after,
                        std::vector<WebServiceRating>* rows);
 
+    // A counted game; a player's account not yet activated is in use from then on.
     bool AddGame(const WebServiceTable& table, const WebServiceGame& game);
     // A player's newest games of a table, newest first.
     bool RecentGames(const WebServiceTable& table, const std::string& player, size_t limit,
@@ -222,6 +258,8 @@ class WebServiceRecords
     // forget_before forgotten. It keeps at most max_places places: the ones
     // proven longest ago go first, but none proven since keep_since; a new
     // place finds no room while every place is that recent, and is not kept.
+    // An account not yet activated proven a day or more after it was made is
+    // in use from then on.
     bool ProveSignInPlace(long long account, const std::string& address, double now, double forget_before,
                           double keep_since, int max_places);
     // Counted games by their players (the program and the two names) and

@@ -312,7 +312,37 @@ CREATE INDEX counted_starts_game ON counted_starts(game, time);
 CREATE INDEX counted_starts_time ON counted_starts(time);
 )";
 
-const char* const k_migrations[] = {k_version_1, k_version_2, k_version_3, k_version_4, k_version_5};
+// Layout 6: the mails' links and the accounts not yet activated. Each link
+// keeps when its mail was written, the mail's file in the mail folder (so a
+// used or replaced link takes its file with it), when it ends (NULL: never)
+// and, for a link that proves an address, that address. An account not yet
+// activated has one row of its activation: when it was made, its latest
+// activation mail, the mails of the current day, and whether it is in use
+// (proven a day or more after it was made, or named in a counted game), which
+// keeps it for good. Links from before have no file known (the clean-up finds
+// those by their token) and count from this move; an account from before is
+// taken as in use when it has proven its credential anywhere or a game names
+// it, since when it was made is not known.
+const char k_version_6[] = R"(
+ALTER TABLE confirmations ADD COLUMN sent INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE confirmations ADD COLUMN mail TEXT NOT NULL DEFAULT '';
+ALTER TABLE confirmations ADD COLUMN until INTEGER;
+ALTER TABLE confirmations ADD COLUMN place TEXT NOT NULL DEFAULT '';
+UPDATE confirmations SET sent = CAST(strftime('%s', 'now') AS INTEGER);
+CREATE INDEX confirmations_until ON confirmations(until) WHERE until IS NOT NULL;
+CREATE TABLE activations(account INTEGER PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+  registered INTEGER, sent INTEGER NOT NULL, day_start INTEGER NOT NULL, day_sends INTEGER NOT NULL,
+  in_use INTEGER NOT NULL);
+CREATE INDEX activations_due ON activations(in_use, sent);
+INSERT INTO activations(account, registered, sent, day_start, day_sends, in_use)
+SELECT a.id, NULL, CAST(strftime('%s', 'now') AS INTEGER), 0, 0,
+  EXISTS(SELECT 1 FROM sign_ins s WHERE s.account = a.id AND s.address <> '') OR
+  a.name_key IN (SELECT fold(user_name) FROM game_players)
+FROM accounts a WHERE a.status = 0 AND EXISTS(SELECT 1 FROM confirmations c WHERE c.account = a.id AND
+  c.kind = 'activate') ORDER BY a.id;
+)";
+
+const char* const k_migrations[] = {k_version_1, k_version_2, k_version_3, k_version_4, k_version_5, k_version_6};
 const int k_version = (int)(sizeof(k_migrations) / sizeof(k_migrations[0]));
 
 std::mutex g_opened_lock;
