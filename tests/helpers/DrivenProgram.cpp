@@ -29,6 +29,7 @@
 #include "PrefFolder.h"
 #include "EngMain.h"
 #include "EngMemory.h"
+#include "EngProgram.h"
 #include "EngWindow.h"
 #include "CribScreens.h"
 #include "Game.h"
@@ -673,6 +674,22 @@ DRIVEN_QUERY(wakeups)
     return std::to_string(g_program ? g_program->GetWaitWakeups() : 0) + " " + std::to_string(g_frames);
 }
 
+// The main thread's voluntary context switches so far: each time it gives up
+// the core (its wait between frames, a sleep) the system counts one.
+DRIVEN_QUERY(switches)
+{
+    (void)arg;
+    // Asked on the main thread: its own counts.
+    FILE* status = fopen("/proc/thread-self/status", "r");
+    if (!status) return std::string("-1");
+    char line[256];
+    std::string count = "-1";
+    while (fgets(line, sizeof(line), status))
+        if (strncmp(line, "voluntary_ctxt_switches:", 24) == 0) count = Trim(line + 24);
+    fclose(status);
+    return count;
+}
+
 // Frames presented and frames left out at rest so far: "DRAWN LEFTOUT".
 DRIVEN_QUERY(rest)
 {
@@ -767,24 +784,45 @@ int main(int argc, char** argv)
     g_answers = dup(1);
     dup2(2, 1);
     std::string pending;
-    char buffer[4096];
     bool input_open = true;
+    // Commands are read on a thread of their own, which wakes the main loop
+    // resting on a still screen: a command is answered after the next frame.
+    std::mutex input_lock;
+    std::string arrived;
+    bool arrived_end = false;
+    std::thread(
+        [&]
+        {
+            char chunk[4096];
+            for (;;)
+            {
+                const ssize_t n = read(0, chunk, sizeof(chunk));
+                if (n < 0 && errno == EINTR) continue;
+                {
+                    std::lock_guard<std::mutex> guard(input_lock);
+                    if (n <= 0)
+                        arrived_end = true;
+                    else
+                        arrived.append(chunk, (size_t)n);
+                }
+                EngProgramWakeMainLoop();
+                if (n <= 0) return;
+            }
+        })
+        .detach();
     while (!g_quit)
     {
         // A wait takes no new command until it is answered.
         if (!g_wait.active && input_open)
         {
             const bool frames = g_program && g_running;
-            pollfd entry{0, POLLIN, 0};
-            const int ready = poll(&entry, 1, frames ? 0 : 200);
-            if (ready > 0)
             {
-                const ssize_t n = read(0, buffer, sizeof(buffer));
-                if (n <= 0)
-                    input_open = false;
-                else
-                    pending.append(buffer, (size_t)n);
+                std::lock_guard<std::mutex> guard(input_lock);
+                pending += arrived;
+                arrived.clear();
+                if (arrived_end && pending.find('\n') == std::string::npos) input_open = false;
             }
+            if (!frames && pending.find('\n') == std::string::npos && input_open) usleep(10 * 1000);
             size_t end;
             while (!g_wait.active && !g_quit && (end = pending.find('\n')) != std::string::npos)
             {
