@@ -202,7 +202,7 @@ TEST(DrivenProgramTest, TheStartScreenComesToRest)
         {
             ASSERT_TRUE(ann.Ok(c.hold)) << ann.Failure();
         }
-        EXPECT_TRUE(ann.Until("still 30", "1", 60))
+        EXPECT_TRUE(ann.Until("still 2", "1", 60))
             << ann.Failure() << " frames drawn and left out: " << ann.Get("rest");
         EXPECT_EQ(ann.Get("errors"), "0") << ann.Failure();
     }
@@ -240,16 +240,21 @@ TEST(DrivenProgramTest, AStillScreenWakesTheMainThreadAFewTimesASecond)
             ASSERT_TRUE(eve.Until("button Start", "shown active Start", 60)) << eve.Failure();
             ASSERT_TRUE(eve.Ok("press Start")) << eve.Failure();
             ASSERT_TRUE(eve.Until("mode", "3", 60)) << eve.Failure();
-            // The cuts taken with Return (the second only when the computer deals).
+            // The cuts taken with Return (the second only when the computer
+            // deals), each once the table stands waiting for it.
             for (int i = 0; i < 4 && eve.Get("gamestate") != "4"; i++)
             {
+                ASSERT_TRUE(eve.Until("still 0.5", "1", 60)) << eve.Failure();
+                if (eve.Get("gamestate") == "4") break;
                 ASSERT_TRUE(eve.Ok("key 13")) << eve.Failure();
-                eve.Until("gamestate", "4", 30);
             }
+            ASSERT_TRUE(eve.Until("gamestate", "4", 60)) << eve.Failure();
             ASSERT_EQ(eve.Get("gamestate"), "4") << eve.Failure();
+            // The computer's two cards laid away, which move over the table.
+            ASSERT_TRUE(eve.Until("discards", "0 2", 60)) << eve.Failure();
         }
         // Left alone until nothing on screen changes.
-        ASSERT_TRUE(eve.Until("still 3", "1", 60)) << eve.Failure() << " frames: " << eve.Get("rest");
+        ASSERT_TRUE(eve.Until("still 0.5", "1", 60)) << eve.Failure() << " frames: " << eve.Get("rest");
         const double start = Pair(eve.Get("clock")).first;
         const long long before = atoll(eve.Get("switches").c_str());
         sleep(4);

@@ -166,8 +166,11 @@ std::string QueryValue(const std::string& line)
 }
 
 long long g_frames = 0;
-// The frames left out at rest one after the other, up to the last one.
+// The frames left out at rest one after the other, up to the last one, and
+// the program's time from the start of the first of them to the end of the
+// last.
 long long g_still_frames = 0;
+double g_still_from = 0.0, g_still_to = 0.0;
 
 // One frame as the main loop runs it, then the frame hooks.
 void Frame()
@@ -175,9 +178,15 @@ void Frame()
     if (!g_program) return;
     g_frames++;
     const long long left_out = g_program->GetFramesLeftOut();
+    const double start = eng_main_time;
     g_program->DoConstantFrameRateTick();
     // A frame the program has not ended meanwhile.
-    if (g_program) g_still_frames = g_program->GetFramesLeftOut() > left_out ? g_still_frames + 1 : 0;
+    if (g_program)
+    {
+        g_still_frames = g_program->GetFramesLeftOut() > left_out ? g_still_frames + 1 : 0;
+        if (g_still_frames == 1) g_still_from = start;
+        g_still_to = eng_main_time;
+    }
     for (auto& hook : FrameHooks())
         hook.second();
 }
@@ -698,12 +707,14 @@ DRIVEN_QUERY(rest)
     return std::to_string(g_program->GetFramesDrawn()) + " " + std::to_string(g_program->GetFramesLeftOut());
 }
 
-// "1" once the last N frames (30 unless given) were all left out at rest: the
-// picture stood still and nothing was drawn or presented; else "0".
+// "1" once the frames of the last SECONDS of the program's time (half a
+// second unless given), two at least, were all left out at rest: the picture
+// stood still that long and nothing was drawn or presented; else "0". A span,
+// not a number of frames: frames at rest are far apart.
 DRIVEN_QUERY(still)
 {
-    const long long n = arg.empty() ? 30 : atoll(arg.c_str());
-    return std::string(g_still_frames >= n ? "1" : "0");
+    const double seconds = arg.empty() ? 0.5 : atof(arg.c_str());
+    return std::string(g_still_frames >= 2 && g_still_to - g_still_from >= seconds ? "1" : "0");
 }
 
 // A pointer move put in the window system's event queue from another thread
