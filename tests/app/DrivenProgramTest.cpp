@@ -241,12 +241,14 @@ TEST(DrivenProgramTest, AStillScreenWakesTheMainThreadAFewTimesASecond)
             ASSERT_TRUE(eve.Ok("press Start")) << eve.Failure();
             ASSERT_TRUE(eve.Until("mode", "3", 60)) << eve.Failure();
             // The cuts taken with Return (the second only when the computer
-            // deals), each once the table stands waiting for it.
-            for (int i = 0; i < 4 && eve.Get("gamestate") != "4"; i++)
+            // deals), each once the table stands waiting for it; the frames
+            // after the key take it (a key that came too early moves nothing).
+            for (int i = 0; i < 8 && eve.Get("gamestate") != "4"; i++)
             {
                 ASSERT_TRUE(eve.Until("still 0.5", "1", 60)) << eve.Failure();
                 if (eve.Get("gamestate") == "4") break;
                 ASSERT_TRUE(eve.Ok("key 13")) << eve.Failure();
+                ASSERT_TRUE(eve.Ok("frames 2")) << eve.Failure();
             }
             ASSERT_TRUE(eve.Until("gamestate", "4", 60)) << eve.Failure();
             ASSERT_EQ(eve.Get("gamestate"), "4") << eve.Failure();
