@@ -190,6 +190,7 @@ class Game : public OnlineRegistry
     void MarkActivity() override;
     double GetLastActivity() const { return m_last_activity; }
     void IdleSleep();
+    bool IsNetworkLive();
     void RenderScene(char board_only) override;
     // A rectangle of the layout space (x, y, w, h) in the menu button's look.
     void DrawMenuButton(const float* rect, float alpha, char highlighted) override;

@@ -1,6 +1,7 @@
 // The game's frame: the device hooks, one tick and one frame of drawing, the
 // input, the table's idle sleep, the exit question and the player's load and
 // unload.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -40,6 +41,8 @@
 #include "MainConstants.h"
 #include "Modules.h"
 #include "Mp.h"
+#include "MpPreGameControl.h"
+#include "NetworkControl.h"
 #include "NetworkGame.h"
 #include "PlatClock.h"
 #include "Program.h"
@@ -374,7 +377,9 @@ void Game::IdleSleep()
     }
     if (m_last_activity == 0.0)
     {
-        EngMiscSleep(GAME_IDLE_SLEEP_SECONDS);
+        // The pass lasts that much longer, waiting as the frame waits, so
+        // that input still ends it at once.
+        if (m_program) m_program->WaitAtLeast(GAME_IDLE_SLEEP_SECONDS);
         return;
     }
     if (m_last_activity + GAME_IDLE_AFTER_SECONDS < (double)eng_main_time) m_last_activity = 0.0;
@@ -397,6 +402,15 @@ void Game::TickVolumeSteps()
     options->CardSoundsVol = stored;
     m_volume_steps_left--;
     m_next_volume_step += volume_step_seconds;
+}
+
+bool Game::IsNetworkLive()
+{
+    if (IsNetworkGame()) return true;
+    MpPreGameControl* pre_game = m_mp ? m_mp->GetMpPreGameControl(1) : nullptr;
+    if (pre_game && pre_game->IsSetup()) return true;
+    NetworkControl* control = m_mp ? m_mp->GetNetworkControl(1) : nullptr;
+    return control && control->IsUserLoggedIn();
 }
 
 bool Game::IsChatActive()
@@ -437,6 +451,10 @@ bool Game::Tick()
 {
     // While the lobby sleeps the rest of the frame is skipped.
     if (m_network_game && m_network_game->Tick()) return true;
+    // The network's messages are polled here: while a session or the lobby
+    // is on, a still screen wakes at least twenty times a second for them.
+    if (IsNetworkLive() && eng_main_program)
+        eng_main_program->WakeBy((floor((double)eng_main_time * 20.0) + 1.0) / 20.0);
     TickVolumeSteps();
     MWinScreens* screens = ScreensIfAny();
     if (screens && screens->IsOn())

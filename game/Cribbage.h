@@ -13,6 +13,8 @@
 #include "CribMpMessages.h"
 #include "CribbageTypes.h"
 #include "EngDebug.h"
+#include "EngMain.h"
+#include "EngProgram.h"
 #include "EngTexture.h"
 #include "EngTypes.h"
 #include "GenClass.h"
@@ -108,6 +110,13 @@ static_assert(offsetof(_CribbageMpVars, OppCutCard) == 28 && offsetof(_CribbageM
 // leaves its keys alone. The application installs it (default: never).
 typedef bool (*CribbageChatActiveProbe)(GameRegistry* game);
 void CribbageSetChatActiveProbe(CribbageChatActiveProbe probe);
+
+// The game's timers say when they are due, so that the main loop, resting on
+// a still table, wakes for the computer's next move, the next count step...
+inline void CribbageDueAt(double when)
+{
+    if (eng_main_program) eng_main_program->WakeBy(when);
+}
 
 class Cribbage : public CribTable
 {

@@ -451,6 +451,7 @@ bool Cribbage::CountShowLines(_CountLine* source, EngInt8* source_count, EngInt3
     switch (v->CountStep)
     {
     case 0:
+        CribbageDueAt(m_count_timer + m_count_delay);
         if (eng_main_time >= m_count_timer + m_count_delay) v->CountStep = 1;
         return true;
     case 1:
@@ -513,10 +514,12 @@ bool Cribbage::CountShowLines(_CountLine* source, EngInt8* source_count, EngInt3
         return true;
     }
     case 2:
+        CribbageDueAt(m_count_timer + t[1] * f);
         if (eng_main_time >= m_count_timer + t[1] * f) v->CountStep = 1;
         return true;
     case 3:
     {
+        CribbageDueAt(m_count_timer + t[2] * f);
         if (eng_main_time < m_count_timer + t[2] * f) return true;
         for (int i = 0; i < SceneButtonsGetCount(); i++)
             SceneButtonsSetState(i, 0);
@@ -539,6 +542,7 @@ bool Cribbage::CountShowLines(_CountLine* source, EngInt8* source_count, EngInt3
         return true;
     }
     case 4:
+        CribbageDueAt(m_count_timer + t[3] * f);
         if (eng_main_time < m_count_timer + t[3] * f) return true;
         CountUnselectCards(group);
         m_count_timer = eng_main_time;
@@ -884,6 +888,7 @@ char Cribbage::CountTick()
         break;
     }
     case CS_PLAYER_MUGGINS2:
+        CribbageDueAt(m_muggins_window_start + t[6]);
         if (eng_main_time < m_muggins_window_start + t[6]) break;
         SceneButtonsRemoveAll(1);
         CountSetState(IsNetworkGame() ? CS_PLAYER_MUGGINS4X_MP : CS_PLAYER_MUGGINS3);
@@ -922,6 +927,7 @@ char Cribbage::CountTick()
         CountSetState(CS_COMP_MUGGINS_2);
         break;
     case CS_COMP_MUGGINS_2:
+        CribbageDueAt(m_count_timer + t[5]);
         if (eng_main_time < m_count_timer + t[5]) break;
         if (!CompFindMissedLines(v->CountingCrib))
         {
@@ -955,6 +961,7 @@ char Cribbage::CountTick()
         CountSetState(CS_COMP_MUGGINS_5);
         break;
     case CS_COMP_MUGGINS_5:
+        CribbageDueAt(m_count_timer + 2.0 * t[5]);
         if (ScoreIsBusy() || eng_main_time < m_count_timer + 2.0 * t[5]) break;
         if (IsNetworkGame())
         {

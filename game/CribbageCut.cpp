@@ -426,6 +426,7 @@ bool Cribbage::CutDeckTick()
 {
     _GameVars* v = m_vars;
     if (v->CutDeckStep != 0) return false;
+    CribbageDueAt(m_cut_time);
     if (!CutUpdateCut() || eng_main_time < m_cut_time) return false;
     if (IsNetworkGame() && CutWhoCuts() == 0)
     {
@@ -564,6 +565,7 @@ bool Cribbage::CutForDealerTick()
         break;
     case 5:
     case 12:
+        CribbageDueAt(m_cut_reveal_time);
         if (eng_main_time >= m_cut_reveal_time)
         {
             DebugNoteWithCaller(ENG_FN, "CUT:FD> Deck 2.");
@@ -616,6 +618,7 @@ bool Cribbage::CutForDealerTick()
         }
         break;
     case 14:
+        CribbageDueAt(m_cut_reveal_time);
         if (eng_main_time >= m_cut_reveal_time) v->CutForDealerStep = 0;
         break;
     default:
@@ -695,6 +698,7 @@ bool Cribbage::CutStarterTick()
         }
         break;
     case 5:
+        CribbageDueAt(m_cut_starter_time);
         if (eng_main_time >= m_cut_starter_time)
         {
             const int n = pile->num_cards;

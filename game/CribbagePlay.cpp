@@ -145,6 +145,7 @@ bool Cribbage::PlayDiscardTick()
             switch (v->CompDiscardStep)
             {
             case 0:
+                CribbageDueAt(m_discard_timer + m_discard_delay[0]);
                 if (eng_main_time > m_discard_timer + m_discard_delay[0] && !animating)
                 {
                     m_crib->Sync();
@@ -160,6 +161,7 @@ bool Cribbage::PlayDiscardTick()
                 m_discard_timer = eng_main_time;
                 break;
             case 3:
+                CribbageDueAt(m_discard_timer + m_discard_delay[1]);
                 if (!animating && eng_main_time > m_discard_timer + m_discard_delay[1] &&
                     PlayDiscardMoveCardToCrib(1, *m_crib->GetComputerDiscard(1)))
                     v->CompDiscardStep++;
@@ -648,6 +650,7 @@ bool Cribbage::PlayRunTick()
                     EngMiscRandDoubleInRange(m_timings.CompPlayFirst[0] / s, m_timings.CompPlayFirst[1] / s, 0);
             m_comp_delay_chosen = 1;
         }
+        CribbageDueAt(m_play_timer + m_comp_play_delay);
         if (eng_main_time <= m_play_timer + m_comp_play_delay) return false;
         m_crib->Sync();
         _CribCard* choice = m_crib->ChooseCardToPlay();
@@ -662,6 +665,7 @@ bool Cribbage::PlayRunTick()
         return false;
     }
     case 4:
+        CribbageDueAt(m_play_timer + m_timings.CannotPlayPause / s);
         if (eng_main_time > m_play_timer + m_timings.CannotPlayPause / s)
         {
             m_play_timer = 0.0;
@@ -694,6 +698,7 @@ bool Cribbage::PlayRunTick()
         m_play_timer = eng_main_time;
         return false;
     case 8:
+        CribbageDueAt(m_play_timer + m_timings.AfterPushPause / s);
         if (eng_main_time <= m_play_timer + m_timings.AfterPushPause / s) return false;
         if (m_crib->IsRoundOver())
         {

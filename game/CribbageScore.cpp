@@ -188,6 +188,7 @@ void Cribbage::ScoreDisplayStep()
         v->ScoreTextAlpha = 0.0f;
         break;
     case 2:
+        CribbageDueAt(m_score_step_time);
         if (eng_main_time <= m_score_step_time) break;
         if (m_sounds) m_sounds->Play(15 + player);
         v->PegProgress = 0.0f;
@@ -225,6 +226,7 @@ bool Cribbage::ScoreTick()
     ScoreProcessQueue();
     _GameVars* v = m_vars;
     if (v->ScoresPending == 0) return false;
+    CribbageDueAt(m_scores_pause_end);
     if (v->ScoresPending == 2 && eng_main_time >= m_scores_pause_end)
     {
         v->ScoresPending = 0;
@@ -345,6 +347,7 @@ void Cribbage::ErrorMessageTick()
         }
         break;
     case 2:
+        CribbageDueAt(m_error_hold_end);
         if (eng_main_time >= m_error_hold_end) m_error_state = 3;
         break;
     case 3:

@@ -103,6 +103,7 @@ char GameOverEffect::CreateSystem(char advance, char replace)
     }
     m_running_time = 0.0f;
     m_held_time = 0.0f;
+    m_rest_from = -1.0;
     m_released = 0;
     if (advance)
     {
@@ -117,7 +118,22 @@ void GameOverEffect::Tick(char)
 {
     if (!IsRunning()) return;
     m_held_time += eng_frame_time;
-    if (m_held_time < k_rest_step_seconds && ProgramAtRest()) return;
+    if (ProgramAtRest())
+    {
+        // Measured on the clock: the main loop sleeps until the next step.
+        if (m_rest_from < 0.0) m_rest_from = eng_main_time - m_held_time;
+        const double held = eng_main_time - m_rest_from;
+        if (held < k_rest_step_seconds)
+        {
+            eng_main_program->WakeBy(m_rest_from + k_rest_step_seconds);
+            return;
+        }
+        // A table hidden meanwhile (a screen over it) did not run the effect.
+        m_held_time = held < 4.0 * k_rest_step_seconds ? (float)held : k_rest_step_seconds;
+        m_rest_from = eng_main_time;
+    }
+    else
+        m_rest_from = -1.0;
     m_running_time += m_held_time;
     m_held_time = 0.0f;
     const char alive = m_system->Update(m_running_time, m_released ? 0 : 1);

@@ -58,6 +58,9 @@ class GameOverEffect
     // changes the effect moves in a few steps a second, and the frames between
     // repeat the one on screen.
     float m_held_time = 0.0f;
+    // At rest: when the held time began (the frames between steps are far
+    // apart then, and each counts one frame's time); below 0 when not at rest.
+    double m_rest_from = -1.0;
     int m_count;
     // The first update of a new system releases its opening burst.
     char m_released;

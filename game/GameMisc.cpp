@@ -4,6 +4,7 @@
 
 #include "BatteryGauge.h"
 #include "EngDebug.h"
+#include "EngProgram.h"
 #include "EngDevice.h"
 #include "EngFont.h"
 #include "EngFrameHooks.h"
@@ -171,6 +172,7 @@ const char* GameMisc::GetClockText()
         snprintf(m_clock_text, sizeof(m_clock_text), "%d:%02d", hour, minute);
         m_clock_built = now;
     }
+    if (eng_main_program) eng_main_program->WakeBy(m_clock_built + clock_rebuild_seconds);
     return m_clock_text;
 }
 

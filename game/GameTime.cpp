@@ -1,11 +1,14 @@
 #include "GameTime.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "Cards.h"
 #include "EngDebug.h"
 #include "EngFrameHooks.h"
+#include "EngMain.h"
 #include "EngMemory.h"
+#include "EngProgram.h"
 #include "GameRegistry.h"
 #include "UserInfoRecords.h"
 
@@ -131,6 +134,8 @@ const char* GameTime::GetText()
         }
         Update(0);
         if (!m_text[0]) FormatText(GetStoredSeconds(), MinutesFormat(), m_text, sizeof(m_text));
+        // The text turns over at the next whole second.
+        if (!m_stopped && eng_main_program) eng_main_program->WakeBy(m_start + floor(m_last_elapsed) + 1.0);
     }
     return m_text;
 }

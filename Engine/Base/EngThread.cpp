@@ -474,8 +474,13 @@ void EngThread::DoThreadMain()
                 bool abandoned = m_abandoned.load() != 0;
                 DoneWithMutex();
                 // The owner may destroy the object from here on, unless it gave it
-                // up: then this worker is its last user and frees it.
-                if (abandoned) delete this;
+                // up: then this worker is its last user and frees it. An owner
+                // still waiting for the result looks at once, also from a main
+                // loop resting on a still screen.
+                if (abandoned)
+                    delete this;
+                else
+                    PlatClockWakeWaiter();
                 return;
             }
             if (HasMutex()) DoneWithMutex();

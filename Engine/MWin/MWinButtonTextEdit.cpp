@@ -7,6 +7,7 @@
 #include <string>
 
 #include "EngDebug.h"
+#include "EngProgram.h"
 #include "EngFont.h"
 #include "EngMain.h"
 #include "EngMemory.h"
@@ -297,6 +298,8 @@ char MWinButton::TextEditTick()
         TextEditUpdateCursor();
         g_text_edit_blink_time = now;
     }
+    // The next blink is due then, whatever else is still.
+    if (eng_main_program) eng_main_program->WakeBy(g_text_edit_blink_time + k_blink_seconds);
     return 1;
 }
 

@@ -1,4 +1,5 @@
 #include "PlatAudio.h"
+#include "PlatClock.h"
 
 #include <atomic>
 #include <cmath>
@@ -69,7 +70,12 @@ void Lock(const PlatAudioMixer* mixer)
     if (!mixer || !mixer->device) return;
     // The pausing thread holds the lock already (it is recursive); any other
     // waits until that thread's next look gives the device back.
-    if (g_device.paused && mixer->device == g_device.id && SDL_ThreadID() != g_device.holder) g_resume_wanted = true;
+    if (g_device.paused && mixer->device == g_device.id && SDL_ThreadID() != g_device.holder)
+    {
+        g_resume_wanted = true;
+        // The pausing thread may be resting until its next frame is due.
+        PlatClockWakeWaiter();
+    }
     SDL_LockAudioDevice(mixer->device);
 }
 void Unlock(const PlatAudioMixer* mixer)

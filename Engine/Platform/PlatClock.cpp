@@ -7,6 +7,8 @@
 #include <ctime>
 #include <unistd.h>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <SDL.h>
@@ -15,6 +17,61 @@ namespace
 {
 PlatClockSource g_source = {nullptr, nullptr, nullptr};
 std::atomic<bool> g_injected{false};
+
+// The wake of a wait on the event queue, asked from any thread.
+std::atomic<bool> g_wake{false};
+// Drivers without a wait of their own (offscreen, dummy): SDL would look at
+// its queue every millisecond. There the wait sleeps on this condition, which
+// every event put in the queue (SDL calls the watch as it adds one) and every
+// wake signal.
+std::mutex g_wait_lock;
+std::condition_variable g_wait_cond;
+bool g_wait_signalled = false;
+std::once_flag g_watch_once;
+
+int SignalWaiter(void*, SDL_Event*)
+{
+    {
+        std::lock_guard<std::mutex> guard(g_wait_lock);
+        g_wait_signalled = true;
+    }
+    g_wait_cond.notify_all();
+    return 1;
+}
+
+Uint32 WakeEventType()
+{
+    static const Uint32 type = SDL_RegisterEvents(1);
+    return type;
+}
+
+bool DriverWaitsItself()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0;
+}
+
+// With events, the queue is looked at first; without a video system there is
+// no queue, only the wake.
+bool WaitOnCondition(int milliseconds, bool events)
+{
+    if (events) std::call_once(g_watch_once, [] { SDL_AddEventWatch(SignalWaiter, nullptr); });
+    {
+        std::lock_guard<std::mutex> guard(g_wait_lock);
+        g_wait_signalled = false;
+    }
+    if (g_wake.load()) return true;
+    // What arrived before the flag was cleared is in the queue already.
+    if (events)
+    {
+        SDL_PumpEvents();
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+    }
+    std::unique_lock<std::mutex> lock(g_wait_lock);
+    g_wait_cond.wait_for(lock, std::chrono::milliseconds(milliseconds > 0 ? milliseconds : 0),
+                         [] { return g_wait_signalled; });
+    return g_wait_signalled;
+}
 
 double RealNow()
 {
@@ -41,14 +98,40 @@ void PlatClockSleepMs(int milliseconds)
 
 bool PlatClockWaitForEventMs(int milliseconds)
 {
-    if ((g_injected.load() && g_source.sleep_ms) || !SDL_WasInit(SDL_INIT_VIDEO))
+    if (g_injected.load() && g_source.sleep_ms)
     {
         PlatClockSleepMs(milliseconds);
         return false;
     }
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return WaitOnCondition(milliseconds, false);
+    if (!DriverWaitsItself()) return WaitOnCondition(milliseconds, true);
     // A null event leaves the one found in the queue. On a display connection
-    // this sleeps in the system until the connection has something for us.
+    // this sleeps in the system until the connection has something for us,
+    // or until another thread puts an event in the queue.
     return SDL_WaitEventTimeout(nullptr, milliseconds > 0 ? milliseconds : 0) == 1;
+}
+
+void PlatClockWakeWaiter()
+{
+    g_wake = true;
+    {
+        std::lock_guard<std::mutex> guard(g_wait_lock);
+        g_wait_signalled = true;
+    }
+    g_wait_cond.notify_all();
+    // An event of no kind the window knows ends a wait on the display's queue.
+    if (SDL_WasInit(SDL_INIT_EVENTS))
+    {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = WakeEventType();
+        if (event.type != (Uint32)-1) SDL_PushEvent(&event);
+    }
+}
+
+bool PlatClockTakeWake()
+{
+    return g_wake.exchange(false);
 }
 
 double PlatClockSecondsSinceProcessStart()

@@ -9,6 +9,12 @@ void PlatClockSleepMs(int milliseconds);
 // one is waiting. Without a window system it sleeps the time; a test's clock
 // sleeps it on that clock.
 bool PlatClockWaitForEventMs(int milliseconds);
+// From any thread: ends the wait above that is running, or the next one, at
+// once (something the main loop must see has happened: a network message, a
+// worker's result, a sound wanted). PlatClockTakeWake tells whether a wake
+// came since it was last asked, and forgets it.
+void PlatClockWakeWaiter();
+bool PlatClockTakeWake();
 unsigned int PlatClockMilliseconds(); // wrapping millisecond count, as the multimedia timer gives
 // Seconds since the kernel started this process (to about 0.01 s), or -1 when
 // the system does not tell. Always the real clock.

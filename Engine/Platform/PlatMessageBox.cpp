@@ -21,8 +21,8 @@ PlatMessageBoxRecord g_record = {0, "", "", 0};
 
 // How the box process tells its parent what became of the box: a button's
 // number plus k_box_button, or one of the two others. Any other ending (a
-// display library that ends the process with its own status) counts as a
-// box that could not be shown.
+// display library that ends the process with its own status, as Xlib does
+// when the display goes away) counts as a box that could not be shown.
 const int k_box_button = 10;
 const int k_box_closed = 100; // closed without a button
 const int k_box_failed = 101; // could not be shown
@@ -180,9 +180,13 @@ int PlatShowMessageBox(const char* title, const char* text, PlatMessageBoxIcon i
     }
     if (pressed == k_box_failed)
     {
-        // No display to show it on: keep the text where the player can find it.
+        // No display to show it on, or the display went away while it
+        // showed (the display library then ends the box's process): keep the
+        // text where the player can find it. Nobody answered, so the box
+        // counts as closed, as by its Escape key: a Yes here would open the
+        // log file for nobody.
         fprintf(stderr, "%s: %s\n", title, text);
-        return default_result;
+        return ClosedAnswer(buttons);
     }
     if (pressed == k_box_closed) return ClosedAnswer(buttons);
     return pressed;

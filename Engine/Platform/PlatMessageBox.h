@@ -24,7 +24,10 @@ enum PlatMessageBoxResult
 };
 
 bool PlatIsHeadless();
-// Texts are the program's 8-bit texts. default_result is what a headless run answers.
+// Texts are the program's 8-bit texts. default_result is what a headless run answers
+// (and Return's button); a box closed, ended by a signal, or that no display
+// showed (none, or one that went away while it showed) answers as Escape does:
+// No, or OK.
 int PlatShowMessageBox(const char* title, const char* text, PlatMessageBoxIcon icon, PlatMessageBoxButtons buttons,
                        PlatMessageBoxResult default_result);
 

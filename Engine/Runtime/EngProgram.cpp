@@ -267,6 +267,7 @@ void EngProgram::Render()
     // A frame that repeats the one on screen leaves it there.
     if (rest && rest == EngRenderGetBackend() && rest->EndRestFrame())
     {
+        m_frame_left_out = true;
         CountFrameTime(false, start);
         return;
     }
@@ -303,7 +304,11 @@ char EngProgram::DoConstantFrameRateTick()
 {
     EngMainUpdateTime();
     const double pass_start = eng_main_time;
-    const double deadline = pass_start + 1.0 / m_target_frame_rate;
+    double deadline = pass_start + 1.0 / m_target_frame_rate;
+    for (size_t i = m_due.size(); i-- > 0;)
+        if (m_due[i] <= pass_start) m_due.erase(m_due.begin() + (long)i);
+    m_wait_at_least_until = 0.0;
+    m_frame_left_out = false;
 
     ProcessMessages();
     if (eng_main_program != this)
@@ -329,17 +334,32 @@ char EngProgram::DoConstantFrameRateTick()
         PlatAudioPauseWhenSilent();
     }
 
+    // A still screen at rest waits for what is due next, not for the next
+    // frame; what moves keeps the constant rate.
+    const double frame_deadline = deadline;
+    if (m_frame_left_out && IsAtRest() && !m_quit && !m_suspended && !m_input_arrived)
+    {
+        double rest_until = pass_start + ENG_PROGRAM_LONGEST_REST;
+        for (double due : m_due)
+            if (due < rest_until) rest_until = due;
+        if (rest_until > deadline) deadline = rest_until;
+    }
+    if (m_wait_at_least_until > deadline) deadline = m_wait_at_least_until;
     EngMainUpdateTime();
     int sleeps = 0;
+    // A wake ends the wait, but not before the frame's time.
+    bool woken = false;
     while (true)
     {
+        if (PlatClockTakeWake()) woken = true;
+        if (woken && eng_main_time >= frame_deadline) break;
         if (m_pump_while_waiting && m_input_arrived) break;
         if (eng_main_time >= deadline && (m_minimum_wait_passes == 0 || sleeps >= m_minimum_wait_passes)) break;
         if (m_quit) break;
         // One wait until the frame is due, not a sleep a millisecond: the
         // thread stays asleep unless the event queue has something, which
         // is then handled at once (one message per wake, as before).
-        const int due_ms = (int)ceil((deadline - eng_main_time) * 1000.0);
+        const int due_ms = (int)ceil(((woken ? frame_deadline : deadline) - eng_main_time) * 1000.0);
         const int wait_ms = due_ms > 0 ? due_ms : (m_long_sleeps ? 10 : 1);
         if (m_pump_while_waiting && m_window)
         {
@@ -354,8 +374,47 @@ char EngProgram::DoConstantFrameRateTick()
         sleeps++;
     }
     m_input_arrived = 0;
+    // The time waited at rest moved nothing: the next pass counts one frame,
+    // so that what starts moving in it starts from its beginning.
+    const bool rested = eng_main_time > frame_deadline + 0.5 / m_target_frame_rate && deadline > frame_deadline;
+    if (rested)
+    {
+        m_rest_waits++;
+        eng_frame_time = 1.0f / m_target_frame_rate;
+        eng_frames_per_second = m_target_frame_rate;
+        return 1;
+    }
     UpdateFrameStatistics(pass_start);
     return 1;
+}
+
+void EngProgram::WakeBy(double when)
+{
+    if (when <= eng_main_time) return;
+    size_t latest = 0;
+    for (size_t i = 0; i < m_due.size(); i++)
+    {
+        if (m_due[i] == when) return;
+        if (m_due[i] > m_due[latest]) latest = i;
+    }
+    // Full: the latest time is forgotten; the rest's longest wait covers it.
+    if (m_due.size() >= 32)
+    {
+        if (when >= m_due[latest]) return;
+        m_due.erase(m_due.begin() + (long)latest);
+    }
+    m_due.push_back(when);
+}
+
+void EngProgram::WaitAtLeast(double seconds)
+{
+    const double until = eng_main_time + seconds;
+    if (until > m_wait_at_least_until) m_wait_at_least_until = until;
+}
+
+void EngProgramWakeMainLoop()
+{
+    PlatClockWakeWaiter();
 }
 
 void EngProgram::UpdateFrameStatistics(double pass_start)

@@ -2,6 +2,7 @@
 // The program frame: base of the application object, owner of the one main
 // window, the constant-rate main loop and every way out of the program.
 #include <atomic>
+#include <vector>
 
 #include "EngTypes.h"
 
@@ -83,6 +84,24 @@ class EngProgram
     // itself may then move less often.
     void SetRestAfterSeconds(float seconds) { m_rest_after = seconds; }
     bool IsAtRest() const;
+    // At rest, a pass whose frame was left out (nothing on screen changed)
+    // waits on until the next thing is due instead of the next frame: the
+    // earliest time still ahead of those given to WakeBy, at most
+    // ENG_PROGRAM_LONGEST_REST seconds after the pass began; input and
+    // EngProgramWakeMainLoop end that wait at once. Whatever runs in the
+    // passes and must act at a given time, with nothing on screen moving
+    // until then (a timer, a clock's next second, an effect's next step),
+    // says so here, as it sets the time or as it checks it; a time is kept
+    // until it has passed (a few dozen at most; one given again counts
+    // once). The time waited at rest is not animation time: the pass after
+    // such a wait counts one frame's time.
+    void WakeBy(double when);
+    // The pass waits at least this long from now before the next one
+    // begins (input ends the wait as any other).
+    void WaitAtLeast(double seconds);
+    double GetWaitAtLeastUntil() const { return m_wait_at_least_until; }
+    // Passes that waited on at rest past their frame's time, so far.
+    long long GetRestWaits() const { return m_rest_waits; }
     // Once a second, a log line with the frames drawn, those left out at
     // rest, and the mean and worst time of drawing one.
     void SetFrameTimeLog(bool on) { m_frame_time_log = on; }
@@ -144,6 +163,10 @@ class EngProgram
     float m_rest_after = 0.0f;
     double m_last_input = 0.0;
     bool m_frame_time_log = false;
+    bool m_frame_left_out = false;
+    std::vector<double> m_due;          // times given to WakeBy, still ahead
+    double m_wait_at_least_until = 0.0; // 0: none
+    long long m_rest_waits = 0;
     double m_log_start = -1.0, m_drawing_sum = 0.0, m_drawing_worst = 0.0;
     int m_frames_drawn = 0, m_frames_at_rest = 0;
 };
@@ -151,3 +174,9 @@ class EngProgram
 // What the main loop does once SIGINT or SIGTERM has arrived: as the window's
 // close button, it ends the loop so that the orderly shut-down follows.
 void EngProgramHandleSignal(int signal_number);
+// From any thread: the main loop's wait between passes ends at once, so that
+// the next pass sees what happened (a network message, a worker's result).
+void EngProgramWakeMainLoop();
+// The longest a pass at rest waits for what is due: a still screen wakes the
+// main thread about four times a second.
+#define ENG_PROGRAM_LONGEST_REST 0.25

@@ -155,8 +155,12 @@ void NetworkControl::UnlockMutex()
 
 void NetworkControl::Post(Event event)
 {
-    std::lock_guard<std::mutex> guard(eventsLock);
-    events.push_back(std::move(event));
+    {
+        std::lock_guard<std::mutex> guard(eventsLock);
+        events.push_back(std::move(event));
+    }
+    // The main loop may be resting on a still screen: it takes the event now.
+    EngProgramWakeMainLoop();
 }
 
 void NetworkControl::UserLoggedInOrOutFromThread(int loggedOut)

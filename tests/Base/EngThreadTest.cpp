@@ -8,6 +8,7 @@
 #include "EngMain.h"
 #include "EngMisc.h"
 #include "EngThread.h"
+#include "PlatClock.h"
 
 namespace
 {
@@ -130,12 +131,15 @@ TEST_F(ThreadTest, TickReturningZeroEndsTheWorker)
 {
     CountingThread thread(1, 3);
     thread.SetTickInterval(0.0);
+    PlatClockTakeWake();
     ASSERT_TRUE(thread.Create("Ticker"));
     EXPECT_STREQ(thread.GetName(), "Ticker");
     ASSERT_TRUE(WaitUntil([&] { return !thread.IsRunning(); }));
     EXPECT_EQ(thread.ticks, 3);
     EXPECT_EQ(thread.exits, 1);
     EXPECT_EQ(thread.exit_requested, 0);
+    // Its end wakes a main loop resting on a still screen, which looks at once.
+    EXPECT_TRUE(WaitUntil([] { return PlatClockTakeWake(); }));
 
     // A reset object runs again.
     ASSERT_TRUE(thread.Create(nullptr));

@@ -1,13 +1,15 @@
 // The start-up dialog's help boxes are native message boxes. On a bare X
 // server (xvfb-run, no desktop) a box must show rather than fail and leave
 // its text on standard error; and a program showing its exit box still ends
-// on SIGTERM, as it does at any other time. Without an X server or xdotool
+// on SIGTERM, as it does at any other time, and counts as closed when its
+// display goes away. Without an X server (or Xvfb) or xdotool
 // this says skipped.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <set>
 #include <signal.h>
 #include <string>
@@ -44,6 +46,34 @@ void KillBoxProcess(pid_t child)
     int status = 0;
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
+}
+
+// Starts an X server of its own on the first free display, which it names
+// itself; its display number, or -1 when it did not start.
+int StartXServer(pid_t* server)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    *server = fork();
+    if (*server < 0) return -1;
+    if (*server == 0)
+    {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        const int null_fd = open("/dev/null", O_WRONLY);
+        if (null_fd >= 0) dup2(null_fd, 2);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
+               (char*)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    // The server writes its number once it takes connections, or ends.
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    return number.empty() ? -1 : atoi(number.c_str());
 }
 
 // Runs this test program again as a process of its own with the given case
@@ -138,4 +168,51 @@ TEST(MessageBoxOnXTest, ASignalEndsTheExitBox)
     for (int i = 0; i < 600 && Windows() != before; i++)
         usleep(100 * 1000);
     EXPECT_EQ(Windows(), before) << "the box is still on the screen";
+}
+
+// Run again by the test below: the exit box, until its display goes away.
+TEST(MessageBoxOnXTest, ShowsTheExitBoxUntilItsDisplayGoes)
+{
+    if (!getenv("CRIBBAGE_TEST_SHOW_BOX")) GTEST_SKIP() << "run by ADisplayThatGoesClosesTheExitBox";
+    const int answer = PlatShowMessageBox(
+        "Error Running Program", "The program had to terminate prematurely.\n\nDo you wish to see the log file ?",
+        PLAT_ICON_ERROR, PLAT_BUTTONS_YES_NO, PLAT_RESULT_YES);
+    // Yes would open the log file for nobody.
+    exit(answer == PLAT_RESULT_NO ? 0 : answer == PLAT_RESULT_YES ? 2 : 1);
+}
+
+// The display goes away while the exit box shows (the X server ends): nobody
+// answered the box, which counts as closed, as by its Escape key.
+TEST(MessageBoxOnXTest, ADisplayThatGoesClosesTheExitBox)
+{
+    if (getenv("CRIBBAGE_TEST_SHOW_BOX")) GTEST_SKIP();
+    if (!HaveCommand("Xvfb") || !HaveCommand("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+    pid_t server = -1;
+    const int display = StartXServer(&server);
+    ASSERT_GE(display, 0) << "Xvfb did not start";
+    const char* old = getenv("DISPLAY");
+    const std::string saved = old ? old : "";
+    setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+    pid_t child = -1;
+    int status = 0;
+    const bool shown = StartBoxProcess("MessageBoxOnXTest.ShowsTheExitBoxUntilItsDisplayGoes", &child, &status);
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    if (old)
+        setenv("DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    ASSERT_TRUE(shown) << "the exit box did not show";
+    // The box process ends with its display; a minute is far more than it needs.
+    bool ended = false;
+    for (int i = 0; i < 600 && !ended; i++)
+    {
+        ended = waitpid(child, &status, WNOHANG) == child;
+        if (!ended) usleep(100 * 1000);
+    }
+    if (!ended) KillBoxProcess(child);
+    ASSERT_TRUE(ended) << "still waiting a minute after its display went";
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 2 ? "answered Yes: the log would be opened"
+                                                                   : "no answer");
 }

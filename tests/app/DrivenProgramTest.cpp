@@ -202,8 +202,71 @@ TEST(DrivenProgramTest, TheStartScreenComesToRest)
         {
             ASSERT_TRUE(ann.Ok(c.hold)) << ann.Failure();
         }
-        EXPECT_TRUE(ann.Until("still 30", "1", 60))
+        EXPECT_TRUE(ann.Until("still 2", "1", 60))
             << ann.Failure() << " frames drawn and left out: " << ann.Get("rest");
         EXPECT_EQ(ann.Get("errors"), "0") << ann.Failure();
+    }
+}
+
+// A still screen at rest: the main thread wakes a few times a second (for
+// what may be due), not at every frame. Counted by the system over a few
+// seconds of the whole program left alone: the main thread's voluntary
+// context switches (each wait that ends, each sleep).
+TEST(DrivenProgramTest, AStillScreenWakesTheMainThreadAFewTimesASecond)
+{
+    const struct
+    {
+        const char* name;
+        double most_per_second;
+    } cases[] = {{"start screen", 5}, {"main menu", 5}, {"dealt table", 10}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DrivenProgram eve("Eve");
+        ASSERT_TRUE(eve.Launch()) << eve.Failure();
+        const std::string name = c.name;
+        if (name == "start screen")
+        {
+            ASSERT_TRUE(eve.Ok("open fresh")) << eve.Failure();
+            ASSERT_TRUE(eve.Until("screen", "uUSR", 60)) << eve.Failure();
+        }
+        else
+        {
+            ASSERT_EQ(eve.Ask("start"), "ok MAIN") << eve.Failure();
+        }
+        if (name == "dealt table")
+        {
+            ASSERT_TRUE(eve.Ok("press New Game")) << eve.Failure();
+            ASSERT_TRUE(eve.Until("button Start", "shown active Start", 60)) << eve.Failure();
+            ASSERT_TRUE(eve.Ok("press Start")) << eve.Failure();
+            ASSERT_TRUE(eve.Until("mode", "3", 60)) << eve.Failure();
+            // The cuts taken with Return (the second only when the computer
+            // deals), each once the table stands waiting for it; the frames
+            // after the key take it (a key that came too early moves nothing).
+            for (int i = 0; i < 8 && eve.Get("gamestate") != "4"; i++)
+            {
+                ASSERT_TRUE(eve.Until("still 0.5", "1", 60)) << eve.Failure();
+                if (eve.Get("gamestate") == "4") break;
+                ASSERT_TRUE(eve.Ok("key 13")) << eve.Failure();
+                ASSERT_TRUE(eve.Ok("frames 2")) << eve.Failure();
+            }
+            ASSERT_TRUE(eve.Until("gamestate", "4", 60)) << eve.Failure();
+            ASSERT_EQ(eve.Get("gamestate"), "4") << eve.Failure();
+            // The computer's two cards laid away, which move over the table.
+            ASSERT_TRUE(eve.Until("discards", "0 2", 60)) << eve.Failure();
+        }
+        // Left alone until nothing on screen changes.
+        ASSERT_TRUE(eve.Until("still 0.5", "1", 60)) << eve.Failure() << " frames: " << eve.Get("rest");
+        const double start = Pair(eve.Get("clock")).first;
+        const long long before = atoll(eve.Get("switches").c_str());
+        sleep(4);
+        const long long after = atoll(eve.Get("switches").c_str());
+        const double seconds = Pair(eve.Get("clock")).first - start;
+        ASSERT_GE(before, 0);
+        ASSERT_GT(seconds, 3.0);
+        const double per_second = (double)(after - before) / seconds;
+        printf("%s: %.1f wake-ups a second\n", c.name, per_second);
+        EXPECT_LE(per_second, c.most_per_second) << after - before << " in " << seconds << " s";
+        EXPECT_EQ(eve.Get("errors"), "0") << eve.Failure();
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -108,16 +109,25 @@ TEST(EffectsScreenshotTest, OneSecondOfAWinBySkunkShowsSparklesOverTheTableAndTh
         ASSERT_NE(effects, nullptr);
         effects->Start(1);
         effects->StartSkunk(1);
-        // One second of the effect on the program's own clock.
-        for (int i = 0; i < 600 && effects->GetWinEffect()->GetRunningTime() < 1.1f; i++)
-            RunFrames(program, 1);
-        ran = effects->GetWinEffect()->GetRunningTime();
+        // Passes until the effect has run that long on the program's own
+        // clock, which each pass moves on as the main loop does (left alone,
+        // the effect steps by that clock); a minute at most.
+        auto run_effect = [&](GameOverEffect* effect, float seconds)
+        {
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (effect->GetRunningTime() < seconds && std::chrono::steady_clock::now() < give_up)
+            {
+                EngMainUpdateTime();
+                RunFrames(program, 1);
+            }
+            return effect->GetRunningTime();
+        };
+        // One second of the effect.
+        ran = run_effect(effects->GetWinEffect(), 1.1f);
         effect_frame = Grab("effects_win_one_second");
         // The loss in its place: drops falling from the top.
         effects->Start(0);
-        for (int i = 0; i < 600 && effects->GetLoseEffect()->GetRunningTime() < 1.6f; i++)
-            RunFrames(program, 1);
-        loss_ran = effects->GetLoseEffect()->GetRunningTime();
+        loss_ran = run_effect(effects->GetLoseEffect(), 1.6f);
         loss_frame = Grab("effects_loss");
         program.Shutdown();
     }

@@ -321,43 +321,47 @@ TEST_F(GameFrameTest, TheTableSleepsWhenLeftAloneAndNotInMenus)
 {
     ASSERT_TRUE(game->GetUser()->CreateNewUser("Anna", "GB", 0));
     game->SetScreenMode(GAME_MODE_TABLE);
+    // Each pass left alone lasts 20 ms at least: the frame's wait, which
+    // input ends, not a sleep in the tick.
+    auto rested = [&] { return program->GetWaitAtLeastUntil() == clock.now + GAME_IDLE_SLEEP_SECONDS; };
     At(1000.0);
 
     // No activity yet: 20 ms per tick.
     game->Tick();
-    game->Tick();
-    EXPECT_EQ(clock.sleeps, (std::vector<int>{20, 20}));
+    EXPECT_TRUE(rested());
+    EXPECT_TRUE(clock.sleeps.empty());
 
-    clock.sleeps.clear();
     At(1000.0);
     game->MarkActivity();
     At(1001.4);
     game->Tick();
-    At(1001.6); // 1.5 s passed: the next ticks sleep
+    EXPECT_FALSE(rested());
+    At(1001.6); // 1.5 s passed: the next ticks rest
     game->Tick();
-    EXPECT_TRUE(clock.sleeps.empty());
+    EXPECT_FALSE(rested());
     game->Tick();
-    EXPECT_EQ(clock.sleeps, (std::vector<int>{20}));
+    EXPECT_TRUE(rested());
 
     // A moving card keeps the table awake, also from the idle state.
-    clock.sleeps.clear();
     g_animating = true;
     At(1010.0);
     game->Tick();
-    EXPECT_TRUE(clock.sleeps.empty());
     EXPECT_EQ(game->GetLastActivity(), 1010.0);
+    EXPECT_FALSE(rested());
     At(1020.0);
     game->Tick();
-    EXPECT_TRUE(clock.sleeps.empty());
+    EXPECT_FALSE(rested());
     g_animating = false;
 
     // In the menus the frame never rests.
     At(1030.0);
     game->Tick();
     game->Tick();
-    clock.sleeps.clear();
+    EXPECT_TRUE(rested());
+    At(1031.0);
     game->SetScreenMode(GAME_MODE_MENUS);
     game->Tick();
+    EXPECT_FALSE(rested());
     EXPECT_TRUE(clock.sleeps.empty());
 }
 

@@ -177,25 +177,8 @@ TEST_F(TableRestTest, OverAStillTableOnlyTheGameTimeAndTheSparklesAreDrawn)
     Cribbage* cribbage = game->GetCribbage();
     ASSERT_NO_FATAL_FAILURE(DealAndWait(cribbage));
     PlatNullRenderRecord* record = PlatNullRenderGetRecord();
-    // Each frame drawn in the given passes shows the table's kept picture
-    // with fewer draws than the whole frame takes; how many were drawn.
-    auto drawn_over_still = [&](int passes, int whole_frame_draws)
-    {
-        int frames = 0;
-        const int saves = record->still_saves;
-        for (int i = 0; i < passes; i++)
-        {
-            const int presents = record->presents, draws = record->draws, stills = record->still_draws;
-            Passes(1);
-            if (record->presents == presents) continue;
-            frames++;
-            EXPECT_EQ(record->still_draws, stills + 1) << "pass " << i << ": the table was drawn again";
-            EXPECT_LT(record->draws - draws, whole_frame_draws) << "pass " << i;
-        }
-        EXPECT_EQ(record->still_saves, saves) << "the table's picture was made again";
-        return frames;
-    };
-    // The whole frame, drawn once more when the window needs it.
+    // The whole frame, drawn once more when the window needs it: at rest this
+    // pass moves nothing on the table (the next step is not due yet).
     auto whole_frame = [&]
     {
         const int draws = record->draws, saves = record->still_saves;
@@ -204,13 +187,32 @@ TEST_F(TableRestTest, OverAStillTableOnlyTheGameTimeAndTheSparklesAreDrawn)
         EXPECT_EQ(record->still_saves, saves + 1);
         return record->draws - draws;
     };
+    // Each frame drawn in the given passes shows the table's kept picture,
+    // which is neither drawn again nor made again, with fewer draws than the
+    // whole frame of that same moment takes; how many were drawn.
+    auto drawn_over_still = [&](int passes)
+    {
+        int frames = 0;
+        for (int i = 0; i < passes; i++)
+        {
+            const int presents = record->presents, draws = record->draws, stills = record->still_draws;
+            const int saves = record->still_saves;
+            Passes(1);
+            if (record->presents == presents) continue;
+            frames++;
+            EXPECT_EQ(record->still_draws, stills + 1) << "pass " << i << ": the table was drawn again";
+            EXPECT_EQ(record->still_saves, saves) << "pass " << i << ": the table's picture was made again";
+            const int over_still = record->draws - draws;
+            EXPECT_LT(over_still, whole_frame()) << "pass " << i;
+        }
+        return frames;
+    };
 
     // The game time turns over once a second.
     game->GetUserOptions()->ShowTime = 1;
     Passes(120);
     ASSERT_TRUE(program->IsAtRest());
-    int whole = whole_frame();
-    EXPECT_GE(drawn_over_still(300, whole), 3);
+    EXPECT_GE(drawn_over_still(300), 3);
 
     // The game is over with the player's win: the sparkles step a few times a
     // second over the table, which stays as it is.
@@ -219,7 +221,6 @@ TEST_F(TableRestTest, OverAStillTableOnlyTheGameTimeAndTheSparklesAreDrawn)
     Passes(120);
     ASSERT_TRUE(program->IsAtRest());
     ASSERT_TRUE(cribbage->GetEffects()->GetWinEffect()->IsRunning());
-    whole = whole_frame();
-    EXPECT_GE(drawn_over_still(120, whole), 8);
+    EXPECT_GE(drawn_over_still(120), 8);
 }
 } // namespace

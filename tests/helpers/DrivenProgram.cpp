@@ -29,6 +29,7 @@
 #include "PrefFolder.h"
 #include "EngMain.h"
 #include "EngMemory.h"
+#include "EngProgram.h"
 #include "EngWindow.h"
 #include "CribScreens.h"
 #include "Game.h"
@@ -165,8 +166,11 @@ std::string QueryValue(const std::string& line)
 }
 
 long long g_frames = 0;
-// The frames left out at rest one after the other, up to the last one.
+// The frames left out at rest one after the other, up to the last one, and
+// the program's time from the start of the first of them to the end of the
+// last.
 long long g_still_frames = 0;
+double g_still_from = 0.0, g_still_to = 0.0;
 
 // One frame as the main loop runs it, then the frame hooks.
 void Frame()
@@ -174,9 +178,15 @@ void Frame()
     if (!g_program) return;
     g_frames++;
     const long long left_out = g_program->GetFramesLeftOut();
+    const double start = eng_main_time;
     g_program->DoConstantFrameRateTick();
     // A frame the program has not ended meanwhile.
-    if (g_program) g_still_frames = g_program->GetFramesLeftOut() > left_out ? g_still_frames + 1 : 0;
+    if (g_program)
+    {
+        g_still_frames = g_program->GetFramesLeftOut() > left_out ? g_still_frames + 1 : 0;
+        if (g_still_frames == 1) g_still_from = start;
+        g_still_to = eng_main_time;
+    }
     for (auto& hook : FrameHooks())
         hook.second();
 }
@@ -696,6 +706,22 @@ DRIVEN_QUERY(wakeups)
     return std::to_string(g_program ? g_program->GetWaitWakeups() : 0) + " " + std::to_string(g_frames);
 }
 
+// The main thread's voluntary context switches so far: each time it gives up
+// the core (its wait between frames, a sleep) the system counts one.
+DRIVEN_QUERY(switches)
+{
+    (void)arg;
+    // Asked on the main thread: its own counts.
+    FILE* status = fopen("/proc/thread-self/status", "r");
+    if (!status) return std::string("-1");
+    char line[256];
+    std::string count = "-1";
+    while (fgets(line, sizeof(line), status))
+        if (strncmp(line, "voluntary_ctxt_switches:", 24) == 0) count = Trim(line + 24);
+    fclose(status);
+    return count;
+}
+
 // Frames presented and frames left out at rest so far: "DRAWN LEFTOUT".
 DRIVEN_QUERY(rest)
 {
@@ -704,12 +730,14 @@ DRIVEN_QUERY(rest)
     return std::to_string(g_program->GetFramesDrawn()) + " " + std::to_string(g_program->GetFramesLeftOut());
 }
 
-// "1" once the last N frames (30 unless given) were all left out at rest: the
-// picture stood still and nothing was drawn or presented; else "0".
+// "1" once the frames of the last SECONDS of the program's time (half a
+// second unless given), two at least, were all left out at rest: the picture
+// stood still that long and nothing was drawn or presented; else "0". A span,
+// not a number of frames: frames at rest are far apart.
 DRIVEN_QUERY(still)
 {
-    const long long n = arg.empty() ? 30 : atoll(arg.c_str());
-    return std::string(g_still_frames >= n ? "1" : "0");
+    const double seconds = arg.empty() ? 0.5 : atof(arg.c_str());
+    return std::string(g_still_frames >= 2 && g_still_to - g_still_from >= seconds ? "1" : "0");
 }
 
 // A pointer move put in the window system's event queue from another thread
@@ -790,24 +818,45 @@ int main(int argc, char** argv)
     g_answers = dup(1);
     dup2(2, 1);
     std::string pending;
-    char buffer[4096];
     bool input_open = true;
+    // Commands are read on a thread of their own, which wakes the main loop
+    // resting on a still screen: a command is answered after the next frame.
+    std::mutex input_lock;
+    std::string arrived;
+    bool arrived_end = false;
+    std::thread(
+        [&]
+        {
+            char chunk[4096];
+            for (;;)
+            {
+                const ssize_t n = read(0, chunk, sizeof(chunk));
+                if (n < 0 && errno == EINTR) continue;
+                {
+                    std::lock_guard<std::mutex> guard(input_lock);
+                    if (n <= 0)
+                        arrived_end = true;
+                    else
+                        arrived.append(chunk, (size_t)n);
+                }
+                EngProgramWakeMainLoop();
+                if (n <= 0) return;
+            }
+        })
+        .detach();
     while (!g_quit)
     {
         // A wait takes no new command until it is answered.
         if (!g_wait.active && input_open)
         {
             const bool frames = g_program && g_running;
-            pollfd entry{0, POLLIN, 0};
-            const int ready = poll(&entry, 1, frames ? 0 : 200);
-            if (ready > 0)
             {
-                const ssize_t n = read(0, buffer, sizeof(buffer));
-                if (n <= 0)
-                    input_open = false;
-                else
-                    pending.append(buffer, (size_t)n);
+                std::lock_guard<std::mutex> guard(input_lock);
+                pending += arrived;
+                arrived.clear();
+                if (arrived_end && pending.find('\n') == std::string::npos) input_open = false;
             }
+            if (!frames && pending.find('\n') == std::string::npos && input_open) usleep(10 * 1000);
             size_t end;
             while (!g_wait.active && !g_quit && (end = pending.find('\n')) != std::string::npos)
             {

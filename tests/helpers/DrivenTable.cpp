@@ -318,6 +318,15 @@ DRIVEN_QUERY(gamestate)
     return v ? std::to_string(v->GameState) : std::string("-");
 }
 
+// The cards each side has laid away to the crib this deal: "OWN OPPONENT".
+DRIVEN_QUERY(discards)
+{
+    (void)arg;
+    Cribbage* cribbage = TheCribbage();
+    _GameVars* v = cribbage ? cribbage->GetGameVars() : nullptr;
+    return v ? std::to_string(v->DiscardsDone[0]) + " " + std::to_string(v->DiscardsDone[1]) : std::string("-");
+}
+
 // The deals played in the running game.
 DRIVEN_QUERY(deals)
 {

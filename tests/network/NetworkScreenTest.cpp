@@ -422,7 +422,10 @@ TEST_F(NetworkScreenTest, MinimisingInTheLobbySleepsAndRestoringWakesWithoutASec
     WindowEvent(SDL_WINDOWEVENT_MINIMIZED);
     ASSERT_TRUE(control->IsAsleep());
     DebugResetForTests();
+    PlatClockTakeWake();
     control->WakeUpIfAsleepFromThread();
+    // What the network's thread brings ends the main loop's rest at once.
+    EXPECT_TRUE(PlatClockTakeWake());
     ASSERT_TRUE(FramesUntil([&] { return !control->IsAsleepFlag(); }));
     EXPECT_TRUE(LogHas("NC> Waking up."));
     EXPECT_TRUE(EngLogHasError("Not minimized")) << "the window was asked to come back";
