@@ -5,11 +5,22 @@
 #include <httplib.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "ToolServer.h"
 #include "WebServiceCodec.h"
+
+// A game's start as the game writes it in its report: UTC, to the second.
+inline std::string BenchGameStart(time_t at)
+{
+    struct tm day;
+    gmtime_r(&at, &day);
+    char start[32];
+    strftime(start, sizeof(start), "%Y-%m-%d %H:%M:%S", &day);
+    return start;
+}
 
 inline std::string BenchPlayerName(int player)
 {

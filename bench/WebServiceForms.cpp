@@ -402,11 +402,7 @@ struct Service : BenchService
     static bool Report(httplib::Client& client, int a, int b, int side, long slot)
     {
         static const time_t first = time(nullptr) - 85000;
-        const time_t at = first + (time_t)(slot * 181);
-        struct tm day;
-        gmtime_r(&at, &day);
-        char start[32];
-        strftime(start, sizeof(start), "%Y-%m-%d %H:%M:%S", &day);
+        const std::string start = BenchGameStart(first + (time_t)(slot * 181));
         const nlohmann::json report = {{"vr", 1.1},        {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
                                        {"ru", "00"},       {"u1", Name(a)},    {"s1", 121}, {"c1", 1},
                                        {"u2", Name(b)},    {"s2", 95},         {"c2", 1},   {"ph", Credential(side)},

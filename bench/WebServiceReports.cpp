@@ -70,11 +70,7 @@ void Reports(benchmark::State& state)
         {
             const int a = rand() % k_players, b = (a + 1 + rand() % (k_players - 1)) % k_players;
             const int lost_with = 60 + rand() % 60;
-            const time_t at = earliest + 181 * played[{std::min(a, b), std::max(a, b)}]++;
-            struct tm day;
-            gmtime_r(&at, &day);
-            char start[32];
-            strftime(start, sizeof(start), "%Y-%m-%d %H:%M:%S", &day);
+            const std::string start = BenchGameStart(earliest + 181 * played[{std::min(a, b), std::max(a, b)}]++);
             const nlohmann::json report = {{"vr", 1.1},     {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
                                            {"ru", "00"},    {"u1", Name(a)},    {"s1", 121}, {"c1", 1},
                                            {"u2", Name(b)}, {"s2", lost_with},  {"c2", 1},   {"gs", start}};
