@@ -1213,15 +1213,18 @@ TEST_F(WebServiceRecordsTest, AnAccountKeepsABoundedNumberOfChatsAndPendingRepor
                               {"s2", 95},    {"c2", 1},          {"sn", "Ann"},
                               {"junk", junk}};
     };
-    // Games whose other side never reports: twenty wait, the next is refused.
-    for (int room = 0; room < 20; room++)
+    // Games whose other side never reports: twenty wait, and the next takes
+    // the place of the one that waited longest.
+    for (int room = 0; room < 21; room++)
         ASSERT_EQ(SubmitGame(game(room), ann), "Y") << room;
-    EXPECT_EQ(SubmitGame(game(20), ann), "N Too many reports");
-    // One that counts makes room.
+    EXPECT_EQ(service_records::Db(folder).Rows("SELECT COUNT(*) FROM pending_reports"),
+              nlohmann::json::parse("[[20]]"));
     nlohmann::json other = game(0);
     other["sn"] = "Ben";
+    EXPECT_EQ(SubmitGame(other, ben), "Y") << "the oldest report was forgotten: Ben's waits";
+    other = game(20);
+    other["sn"] = "Ben";
     EXPECT_EQ(SubmitGame(other, ben), "Y 1516 1484");
-    EXPECT_EQ(SubmitGame(game(20), ann), "Y");
     const std::string chat =
         "#VER:1.000#PR:Cribbage#RO:Snug#GT:2#UN1:Ann#UN2:Ben_#P_0_#T_" + std::string(1000, 'c') + "##";
     for (int i = 0; i < 60; i++)

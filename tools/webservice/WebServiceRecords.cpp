@@ -607,6 +607,14 @@ bool WebServiceRecords::AddPendingReport(const std::string& pair, const std::str
         .Run();
 }
 
+bool WebServiceRecords::ForgetOldestPendingReportOf(const std::string& sender)
+{
+    return Sql(*this, "DELETE FROM pending_reports WHERE id = (SELECT id FROM pending_reports WHERE sender = ? "
+                      "ORDER BY time, id LIMIT 1)")
+        .Bind(sender)
+        .Run();
+}
+
 bool WebServiceRecords::PendingReportsOf(const std::string& sender, long long* count)
 {
     Sql find(*this, "SELECT COUNT(*) FROM pending_reports WHERE sender = ?");

@@ -230,6 +230,8 @@ class WebServiceRecords
     // The senders of a pair's pending reports since a time.
     bool PendingSenders(const std::string& pair, long long since, std::vector<std::string>* senders);
     bool AddPendingReport(const std::string& pair, const std::string& sender, long long time);
+    // The sender's report that has waited longest for its other side, forgotten.
+    bool ForgetOldestPendingReportOf(const std::string& sender);
     bool PendingReportsOf(const std::string& sender, long long* count);
 
     // The kept records of one kind ("submitted_games", "chat_texts",

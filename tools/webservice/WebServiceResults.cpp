@@ -58,7 +58,7 @@ const long long k_shortest_game_seconds = 180;
 // How long a counted game's start is kept: while a start near it is taken.
 const long long k_keep_start_seconds = k_start_behind_seconds + k_start_ahead_seconds + k_shortest_game_seconds;
 // What one account may keep waiting: reports of games whose other side has
-// not reported, and chats within an hour.
+// not reported (the newest), and chats within an hour.
 const long long k_max_pending_reports = 20;
 const long long k_max_chats_an_hour = 60;
 
@@ -421,7 +421,10 @@ std::string KeepGame(const std::string& folder, long long pair_seconds, const js
     {
         long long pending = 0;
         if (!records->PendingReportsOf(sender_key, &pending)) return "X NODB";
-        if (pending >= k_max_pending_reports) return "N Too many reports";
+        // A player's reports wait a day for their other sides: past the
+        // bound the one that waited longest makes room, so that no report
+        // of a real game is refused for opponents that never reported.
+        if (pending >= k_max_pending_reports && !records->ForgetOldestPendingReportOf(sender_key)) return "X NODB";
         if (!records->AddPendingReport(identity, sender_key, time_now)) return "X NODB";
     }
     if (!records->AddEntry("submitted_games", sender_key, KeptGame(game, players.size())) || !transaction.Commit())
@@ -592,6 +595,6 @@ bool AddResultForms(WebRouter& server, const WebServiceOptions& options)
 
 const WebServiceFormGroup web_service_result_forms = {
     "results",
-    {{"pair-seconds", "S    take a game's second report within S seconds of its first (default 600)"}},
+    {{"pair-seconds", "S    take a game's second report within S seconds of its first (default 86400, a day)"}},
     AddResultForms,
 };

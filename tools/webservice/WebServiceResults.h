@@ -7,7 +7,9 @@
 
 #include "WebService.h"
 
-// The pairing window unless the command line says otherwise.
-const long long web_service_pair_seconds = 600;
+// The pairing window unless the command line says otherwise: a day, as long
+// as a game's start is taken, so that a program whose report got no answer
+// and sends it again at its next start still meets its opponent's report.
+const long long web_service_pair_seconds = 86400;
 
 void WebServiceAddResultForms(WebRouter& server, const std::string& folder, long long pair_seconds);
