@@ -1730,6 +1730,41 @@ TEST_F(WebServiceRecordsTest, ARatingMovesOnlyOnBothPlayersAgreeingReportsAndOnl
     EXPECT_EQ(SubmitGame(game("N", "Dot", "Ann", 95), ann), "Y 1516 1484");
 }
 
+// A program whose report got no answer sends it again at its next start,
+// hours later: it still pairs with the other side's report within a day, and
+// not after.
+TEST_F(WebServiceRecordsTest, AReportSentAgainHoursLaterStillPairsWithinADay)
+{
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
+    const std::string ann = Hash("secret1"), ben = Hash("secret2");
+    auto report = [](const char* sender, int lost_with, const std::string& start)
+    {
+        return nlohmann::json{{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", ""},   {"gt", 2},     {"ru", "00"},
+                              {"u1", "Ann"}, {"s1", 121},        {"c1", 1},    {"u2", "Ben"}, {"s2", lost_with},
+                              {"c2", 1},     {"sn", sender},     {"gs", start}};
+    };
+    const struct
+    {
+        long long waited;
+        int lost_with;
+        std::string answer;
+    } cases[] = {{3 * 3600, 90, "Y 1516 1484"}, {2 * 86400, 80, "Y"}};
+    for (const auto& c : cases)
+    {
+        const std::string start = Start(-4 * 3600 + c.lost_with);
+        ASSERT_EQ(SubmitGame(report("Ann", c.lost_with, start), ann), "Y");
+        // Ann's report has waited this long when Ben's comes.
+        server.Stop();
+        {
+            service_records::Db db(folder);
+            ASSERT_TRUE(db.Run(("UPDATE pending_reports SET time = time - " + std::to_string(c.waited)).c_str()));
+        }
+        Restart();
+        EXPECT_EQ(SubmitGame(report("Ben", c.lost_with, start), ben), c.answer) << c.waited;
+    }
+}
+
 TEST_F(WebServiceRecordsTest, ACountedGameNeverCountsAgainAfterItsPairingWindow)
 {
     server.Stop();
