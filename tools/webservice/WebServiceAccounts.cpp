@@ -496,7 +496,8 @@ std::string LoginRegister(LoginAsk& ask)
     activation.day_sends = 1;
     // The address it is made from is a place its credential is proven at.
     if (!records->AddConfirmation(mail.token, mail.Link(made.id, "activate")) || !records->SaveActivation(activation) ||
-        !WebServiceProvenOnRegistration(*records, made.id, request.remote_addr) || !transaction.Commit())
+        !WebServiceProvePlace(*records, made.id, WebAddressKey(request.remote_addr), WebServiceNow()) ||
+        !transaction.Commit())
         return "X NODB";
     mail.Keep();
     place.Keep();
@@ -887,9 +888,7 @@ std::string Confirm(const Context& context, const WebRequest& request, const std
             else if (what.kind == "place")
             {
                 said = "This address is now one of your account's own: sign in again from it.";
-                saved = records->ProveSignInPlace(
-                    account.id, what.place, (double)now, (double)now - web_service_proven_days * 86400.0,
-                    (double)now - web_service_kept_places_seconds, web_service_proven_places);
+                saved = WebServiceProvePlace(*records, account.id, what.place, (double)now);
             }
             if (!saved) return "";
         }

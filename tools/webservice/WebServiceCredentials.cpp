@@ -32,12 +32,6 @@ const size_t k_paused_checks = 100000;
 
 std::atomic<double> g_clock_ahead{0};
 
-// Seconds since 1970: budgets kept in the records outlive the process.
-double WallSeconds()
-{
-    return WebServiceNow();
-}
-
 // The SHA-256 digest inside a hash the game sends: bytes 2 to 33 of its 36.
 bool Digest(const std::string& sent, std::string* digest)
 {
@@ -303,14 +297,10 @@ bool Matches(const WebServiceAccount& account, const std::string& credential)
 }
 
 // The records keep an address as one the account has proven its credential from.
-void ProvenAt(WebServiceRecords& records, long long account, const std::string& address, double now,
-              double proven_since)
+void ProvenAt(WebServiceRecords& records, long long account, const std::string& address, double now)
 {
     WebServiceRecords::Transaction transaction(records);
-    if (transaction.IsOpen() &&
-        records.ProveSignInPlace(account, address, now, proven_since, now - web_service_kept_places_seconds,
-                                 web_service_proven_places))
-        transaction.Commit();
+    if (transaction.IsOpen() && WebServiceProvePlace(records, account, address, now)) transaction.Commit();
 }
 
 // A failed check counted: in memory against its address, in the records
@@ -318,7 +308,7 @@ void ProvenAt(WebServiceRecords& records, long long account, const std::string& 
 void CountFailure(WebServiceRecords& records, const WebServiceFailure& failure)
 {
     Memory& memory = TheMemory();
-    const double now = WallSeconds();
+    const double now = WebServiceNow();
     memory.AddressFailed(failure.key, now);
     WebServiceRecords::Transaction transaction(records);
     if (transaction.IsOpen() && records.AddSignInFailure(failure.account, failure.place, now, memory.DrainSeconds()))
@@ -351,7 +341,7 @@ bool WebServiceOwnDespitePause(WebServiceRecords& records, const WebServiceAccou
     Memory& memory = TheMemory();
     const std::string key = WebAddressKey(address);
     const std::string check = std::to_string(account.id) + '\x1f' + key;
-    const double now = WallSeconds();
+    const double now = WebServiceNow();
     WebServiceSignIn place;
     if (!records.SignInPlace(account.id, key, now - web_service_proven_days * 86400.0, &place) || place.proven ||
         !Bucket{place.failures, place.since}.Spent(now, memory.DrainSeconds(), web_service_sign_in_budget) ||
@@ -377,12 +367,12 @@ WebServiceProof WebServiceProve(WebServiceRecords& records, const WebServiceAcco
     Memory& memory = TheMemory();
     const std::string mark = memory.Mark(account, credential);
     const std::string key = WebAddressKey(address);
-    const double now = WallSeconds(), drain = memory.DrainSeconds();
+    const double now = WebServiceNow(), drain = memory.DrainSeconds();
     const double proven_since = now - web_service_proven_days * 86400.0;
     bool new_place = false;
     if (!mark.empty() && memory.Proven(mark, key, &new_place))
     {
-        if (new_place) ProvenAt(records, account.id, key, now, proven_since);
+        if (new_place) ProvenAt(records, account.id, key, now);
         return WebServiceProof::own;
     }
     // The place first, then the checks under way there, then its failures
@@ -412,7 +402,7 @@ WebServiceProof WebServiceProve(WebServiceRecords& records, const WebServiceAcco
         return WebServiceProof::wrong;
     }
     if (!mark.empty()) memory.Remember(mark, key);
-    ProvenAt(records, account.id, key, now, proven_since);
+    ProvenAt(records, account.id, key, now);
     return WebServiceProof::own;
 }
 
@@ -439,10 +429,9 @@ void WebServiceRemember(const WebServiceAccount& account, const std::string& cre
     if (!mark.empty()) TheMemory().Remember(mark, WebAddressKey(address));
 }
 
-bool WebServiceProvenOnRegistration(WebServiceRecords& records, long long account, const std::string& address)
+bool WebServiceProvePlace(WebServiceRecords& records, long long account, const std::string& address_key, double now)
 {
-    const double now = WallSeconds();
-    return records.ProveSignInPlace(account, WebAddressKey(address), now, now - web_service_proven_days * 86400.0,
+    return records.ProveSignInPlace(account, address_key, now, now - web_service_proven_days * 86400.0,
                                     now - web_service_kept_places_seconds, web_service_proven_places);
 }
 

@@ -103,10 +103,11 @@ bool WebServicePasswordHashWellFormed(const std::string& sent);
 // Remembers a credential just made an account's own, as if proven from an
 // address.
 void WebServiceRemember(const WebServiceAccount& account, const std::string& credential, const std::string& address);
-// Inside the caller's transaction: the address a new account was made from
-// kept as a place it has proven its credential at, as a sign-in from there
-// would keep it.
-bool WebServiceProvenOnRegistration(WebServiceRecords& records, long long account, const std::string& address);
+// Inside the caller's transaction: an address key (WebAddressKey) kept as a
+// place the account proved its credential at now, as a sign-in from there
+// keeps it, within the account's bound of places (a new account's address, a
+// mailed link's).
+bool WebServiceProvePlace(WebServiceRecords& records, long long account, const std::string& address_key, double now);
 // The same secrets, unchanged since a check: a form that checked outside its
 // transaction reads the account again inside it.
 bool WebServiceSameSecret(const WebServiceAccount& checked, const WebServiceAccount& now);
