@@ -101,7 +101,12 @@ class MatchRoadTest : public ::testing::Test
         lobby = new ToolServer;
         site = new ToolServer;
         started = lobby->Start("cribbage-lobby", {"--port", "0", "--facilitator-port", "0", "--seconds", "600"}) &&
-                  lobby->Ports().size() == 2 && site->Start("cribbage-webservice", {"--data", folder});
+                  lobby->Ports().size() == 2 &&
+                  // The games here run ten times as fast as a player's: a
+                  // match's next game starts well within the few minutes no
+                  // real game is shorter than, and may end with the same
+                  // scores as the one before.
+                  site->Start("cribbage-webservice", {"--data", folder, "--shortest-game", "5"});
     }
     static void TearDownTestSuite()
     {

@@ -33,6 +33,7 @@ TEST(ServerOptions, EveryNumericOptionRefusesFractionsHexAndExponents)
         {"cribbage-webservice", &web, "--registrations-per-address", ""},
         {"cribbage-webservice", &web, "--registrations-per-minute", ""},
         {"cribbage-webservice", &web, "--pair-seconds", ""},
+        {"cribbage-webservice", &web, "--shortest-game", ""},
         {"cribbage-webservice", &web, "--fail-after-writes", ""},
         {"cribbage-webservice", &web, "--decks-version", ""},
         {"cribbage-lobby", &lobby, "--max-clients", ""},

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ToolNumbers.h"
@@ -51,12 +52,6 @@ const size_t k_max_players = 11;
 const size_t k_max_start_bytes = 64;
 const long long k_start_behind_seconds = 86400;
 const long long k_start_ahead_seconds = 300;
-// No game is shorter: the same game (players, scores, room, type) with a
-// start within this time of a counted one's start (or, without a start,
-// counted within it of its count) is that game sent again.
-const long long k_shortest_game_seconds = 180;
-// How long a counted game's start is kept: while a start near it is taken.
-const long long k_keep_start_seconds = k_start_behind_seconds + k_start_ahead_seconds + k_shortest_game_seconds;
 // What one account may keep waiting: reports of games whose other side has
 // not reported (the newest), and chats within an hour.
 const long long k_max_pending_reports = 20;
@@ -333,13 +328,13 @@ json KeptGame(const json& game, size_t players)
 // answered so again; the report of the other side moves both levels once and
 // is answered with the new levels. A counted game is known for good: any
 // later report of it changes nothing and is answered with the players'
-// levels now, in the report's order. So is a report of the same two players
-// whose start lies within a few minutes of a counted game's start (whatever
-// its rules, scores, room or type: no game is that short), and, within a few
-// minutes of the count of a game of theirs of the same scores, room and type,
-// one without a start, or with one when that game had none.
-std::string KeepGame(const std::string& folder, long long pair_seconds, const json& game, const std::string& credential,
-                     const std::string& address)
+// levels now, in the report's order. So is a report of the same game (its
+// players, scores, room and type, whatever its rules) whose start lies
+// within the shortest game's time of a counted one's start, and, within that
+// time of the count of such a game, one without a start, or with one when
+// that game had none.
+std::string KeepGame(const std::string& folder, const WebServiceResultTimes& times, const json& game,
+                     const std::string& credential, const std::string& address)
 {
     WebServiceRecords* records = WebServiceRecords::Here(folder);
     if (!records) return "X NODB";
@@ -398,13 +393,13 @@ std::string KeepGame(const std::string& folder, long long pair_seconds, const js
     // The same game (players, scores, room, type) sent again with another
     // start near its own (or none), or with other rules.
     bool near = false;
-    if (!records->CountedNear(pair, resent, has_start, start, time_now, k_shortest_game_seconds, &near))
+    if (!records->CountedNear(pair, resent, has_start, start, time_now, times.shortest_game_seconds, &near))
         return "X NODB";
     if (near) return Levels(*records, game, players);
     std::vector<std::string> senders;
     // Reports older than the pairing window can pair with nothing any more.
-    if (!records->ForgetPendingReports(time_now - pair_seconds) ||
-        !records->PendingSenders(identity, time_now - pair_seconds, &senders))
+    if (!records->ForgetPendingReports(time_now - times.pair_seconds) ||
+        !records->PendingSenders(identity, time_now - times.pair_seconds, &senders))
         return "X NODB";
     if (std::find(senders.begin(), senders.end(), sender_key) != senders.end()) return "Y";
     const bool pairs =
@@ -412,9 +407,12 @@ std::string KeepGame(const std::string& folder, long long pair_seconds, const js
     std::string answer = "Y";
     if (pairs)
     {
+        // A counted game's start is kept while a start near it is taken.
+        const long long keep_start_seconds =
+            k_start_behind_seconds + k_start_ahead_seconds + times.shortest_game_seconds;
         answer = Rate(*records, game, players);
         if (answer.empty() || !AddGame(*records, game, players) || !records->CountGame(identity) ||
-            !records->AddCountedStart(pair, resent, has_start, start, time_now, time_now - k_keep_start_seconds))
+            !records->AddCountedStart(pair, resent, has_start, start, time_now, time_now - keep_start_seconds))
             return "X NODB";
     }
     else
@@ -530,7 +528,7 @@ std::string KeepReport(const std::string& folder, const json& sent, const std::s
 }
 } // namespace
 
-void WebServiceAddResultForms(WebRouter& server, const std::string& folder, long long pair_seconds)
+void WebServiceAddResultForms(WebRouter& server, const std::string& folder, const WebServiceResultTimes& times)
 {
     const std::string game_key = KeySetting("CRIBBAGE_SUBMIT_GAME_KEY", "KPV_RM_736");
     const std::string chat_key = KeySetting("CRIBBAGE_SUBMIT_CHAT_KEY", "HQT_WLD_58");
@@ -547,8 +545,7 @@ void WebServiceAddResultForms(WebRouter& server, const std::string& folder, long
                     const std::string credential =
                         game.contains("ph") && game["ph"].is_string() ? game["ph"].get<std::string>() : "";
                     game.erase("ph");
-                    response.set_content(KeepGame(folder, pair_seconds, game, credential, request.remote_addr),
-                                         "text/plain");
+                    response.set_content(KeepGame(folder, times, game, credential, request.remote_addr), "text/plain");
                 });
     server.Get("/cgi-bin/network/SubmitChatTexts.cgi",
                [=](const WebRequest& request, WebResponse& response)
@@ -579,22 +576,29 @@ namespace
 {
 bool AddResultForms(WebRouter& server, const WebServiceOptions& options)
 {
-    unsigned long pair_seconds = web_service_pair_seconds;
-    if (options.Has("pair-seconds") && !ToolWholeNumber(options.Get("pair-seconds").c_str(), 1, 86400, &pair_seconds))
+    WebServiceResultTimes times;
+    for (auto [option, seconds, most] : {std::make_tuple("pair-seconds", &times.pair_seconds, 86400L),
+                                         std::make_tuple("shortest-game", &times.shortest_game_seconds, 3600L)})
     {
-        fprintf(stderr, "cribbage-webservice: bad --pair-seconds %s\n", options.Get("pair-seconds").c_str());
-        return false;
+        unsigned long value = 0;
+        if (!options.Has(option)) continue;
+        if (!ToolWholeNumber(options.Get(option).c_str(), 1, (unsigned long)most, &value))
+        {
+            fprintf(stderr, "cribbage-webservice: bad --%s %s\n", option, options.Get(option).c_str());
+            return false;
+        }
+        *seconds = (long long)value;
     }
     // Records that cannot be opened leave the forms answering that they are not there.
     const std::string folder = options.Get("data");
-    WebServiceAddResultForms(server, !folder.empty() && WebServiceRecords::Open(folder) ? folder : "",
-                             (long long)pair_seconds);
+    WebServiceAddResultForms(server, !folder.empty() && WebServiceRecords::Open(folder) ? folder : "", times);
     return true;
 }
 } // namespace
 
 const WebServiceFormGroup web_service_result_forms = {
     "results",
-    {{"pair-seconds", "S    take a game's second report within S seconds of its first (default 86400, a day)"}},
+    {{"pair-seconds", "S    take a game's second report within S seconds of its first (default 86400, a day)"},
+     {"shortest-game", "S   (tests) no game is shorter than S seconds (default 180)"}},
     AddResultForms,
 };
