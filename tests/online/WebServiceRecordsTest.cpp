@@ -1952,6 +1952,16 @@ TEST_F(WebServiceRecordsTest, AGameCountsOnceByItsStartAndGamesStartedApartCount
     // again keeps its scores.
     EXPECT_EQ(pair(at(-1800 + 60), "00", 80).compare(0, 4, "Y|Y "), 0);
     EXPECT_EQ(games(), 4u);
+    // A service told that no game is shorter than 5 s (for games played many
+    // times as fast as a player's): the same game started 20 s after the
+    // first is another game, one started 4 s after it the first sent again.
+    Restart({"--shortest-game", "5"});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(pair(at(-1800 + 20), "00").compare(0, 4, "Y|Y "), 0);
+    EXPECT_EQ(games(), 5u);
+    const std::string now_levels = pair(at(-1800 + 4), "00");
+    EXPECT_EQ(now_levels.substr(0, 2), "Y ") << now_levels;
+    EXPECT_EQ(games(), 5u);
 }
 
 // The rankings form's answer for a table of seeded players, worked out here
