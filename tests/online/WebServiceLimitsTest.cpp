@@ -660,14 +660,29 @@ TEST(WebServiceLimits, AFormPastAFullQueueIsAnsweredBusyAtOnce)
     // Stopped while one form runs and one waits: the running one finishes,
     // the waiting one is turned away, each is answered and the service ends
     // cleanly (its connections are all handed back before it closes them).
+    // A third form is turned away once the other two hold the worker and the
+    // waiting place: only then has the service read them all.
     RecordsHeld again(folder.path);
     ASSERT_TRUE(again.Held());
     std::vector<int> last;
-    for (int i = 0; i < 2; i++)
+    for (int i = 0; i < 3; i++)
     {
         last.push_back(AskWithoutWaiting(server.Port(), SignUp("Stopped" + std::to_string(i))));
         ASSERT_GE(last.back(), 0);
     }
+    std::vector<pollfd> waiting;
+    for (int sock : last)
+        waiting.push_back(pollfd{sock, POLLIN, 0});
+    ASSERT_GE(poll(waiting.data(), waiting.size(), 60000), 1);
+    for (size_t i = 0; i < waiting.size(); i++)
+        if (waiting[i].revents & POLLIN)
+        {
+            const std::string answer = ReadAnswer(last[i]);
+            EXPECT_TRUE(is_refusal(answer)) << i << ": [" << answer << "]";
+            close(last[i]);
+            last[i] = -1;
+        }
+    last.erase(std::remove(last.begin(), last.end(), -1), last.end());
     auto stopped = std::async(std::launch::async, [&] { return server.Stop(); });
     sleep(1);
     again.Release();

@@ -117,7 +117,11 @@ struct WebServiceServer::Link
 // One request from its line to its answer.
 struct WebServiceServer::Exchange
 {
-    ~Exchange() { Release(); }
+    ~Exchange()
+    {
+        Release();
+        if (owed_by) owed_by->Settle();
+    }
 
     WebRequest request;
     WebResponse response;
@@ -138,6 +142,9 @@ struct WebServiceServer::Exchange
     // The bytes its body's buffer holds, counted in the server's total.
     std::atomic<size_t>* held_total = nullptr;
     size_t held = 0;
+    // Handed to a worker: the server owes its client an answer until the
+    // exchange ends, sent or not.
+    WebServiceServer* owed_by = nullptr;
 
     // The body dropped and its bytes given back to the total.
     void Release()
@@ -256,21 +263,27 @@ bool WebServiceServer::Start(const std::string& address, int port, std::string* 
 
 void WebServiceServer::Stop()
 {
-    // No connection is taken from here on, and every answer closes its
-    // connection, so that clients go instead of asking again.
-    MHD_socket listening = MHD_INVALID_SOCKET;
-    if (m_daemon) listening = MHD_quiesce_daemon(m_daemon);
+    // No connection is served from here on (one accepted now is closed at
+    // once), and every answer closes its connection, so that clients go
+    // instead of asking again. The library's own quiescing is not used: on
+    // its epoll loop it races the polling threads for the listening socket,
+    // and the loser aborts the process.
     m_closing = true;
     // The forms running finish and the waiting ones are turned away, each
     // handing its connection back: the library ends no suspended connection.
     m_workers.Stop();
+    // Their answers are sent before the library closes the connections; a
+    // client that does not read its answer is cut at its deadline.
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_settled.wait_for(guard, std::chrono::milliseconds((long long)(m_limits.request_seconds * 1000) + 1000),
+                           [this] { return m_owed == 0; });
+    }
     if (m_daemon)
     {
+        // The library closes the listening socket with the rest.
         MHD_stop_daemon(m_daemon);
         m_daemon = nullptr;
-        // The library closes the listening socket with the rest, unless it
-        // was handed back by the quiescing.
-        if (listening != MHD_INVALID_SOCKET) close(listening);
         m_listen = -1;
     }
     // Taken but never served.
@@ -366,6 +379,7 @@ bool WebServiceServer::Admit(const sockaddr* address)
     int port = 0;
     Address(address, &ip, &port);
     const std::string key = WebAddressKey(ip);
+    if (m_closing) return false;
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_links.size() >= m_connection_limit) return false;
     auto same = m_by_address.find(key);
@@ -629,9 +643,20 @@ int WebServiceServer::Access(MHD_Connection* connection, const char* method, con
     // back a connection not yet handed over; the library's own work for it
     // is done outside the pool's lock.
     exchange->form = Exchange::Form::queued;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_owed++;
+    }
+    exchange->owed_by = this;
     MHD_suspend_connection(connection);
     Queue(connection, exchange, false);
     return 1;
+}
+
+void WebServiceServer::Settle()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_owed > 0 && --m_owed == 0) m_settled.notify_all();
 }
 
 // A suspended form no worker will run: answered busy, told so as soon as its

@@ -112,6 +112,8 @@ class WebServiceServer
     bool RunForm(Exchange* exchange);
     void Queue(struct MHD_Connection* connection, Exchange* exchange, bool heavy);
     void TurnAway(struct MHD_Connection* connection, Exchange* exchange);
+    // An exchange handed to a worker has ended, its answer sent or not.
+    void Settle();
     void Refresh(struct MHD_Connection* connection, double seconds = 0);
     void Sweep();
 
@@ -136,4 +138,8 @@ class WebServiceServer
     std::map<std::string, std::set<Link*>> m_by_address;
     bool m_stopping = false;
     std::thread m_sweeper;
+    // The forms handed to the workers whose exchanges have not ended: a stop
+    // waits for their answers to go.
+    size_t m_owed = 0;
+    std::condition_variable m_settled;
 };
