@@ -89,6 +89,18 @@ bool MpSystem::LobbyStartGameCB()
         }
         return false;
     }
+    // The players' addresses come from the list of players online, which is
+    // emptied while it is fetched again. A start that comes meanwhile is left
+    // for the host's next start message (or the host's next press), and
+    // nobody loses a seat over it.
+    if (!m_listFetched)
+        for (int k = 0; k < m_lobbyGame.numPlayers; k++)
+        {
+            const _MpSystemLobbyGamePlayer& gp = m_lobbyGame.players[k];
+            if (gp.userId && GetPlayerFromIDs(gp.tableId, gp.userId, 1, false)) continue;
+            MPS_LOBBY_NOTE("%s: Start > Player %d is not listed while the list is fetched again: not yet.", m_name, k);
+            return false;
+        }
     MPS_LOBBY_NOTE("%s: Start > Starting game...", m_name);
     if (!getConnectedGameForStartingCB.function)
     {

@@ -187,6 +187,63 @@ TEST_F(MpSystemLobbyStartTest, TheHostWaitsForItsPlayersAndThePeerOutlivesTheLob
         MpBaseSafelyDestroyPeer(&game->peer);
 }
 
+// The host's start message can come while the joined program's list of
+// players is being fetched again, without her own entry yet: her start waits
+// for the host's next message, and she keeps her seat and starts with it.
+TEST_F(MpSystemLobbyStartTest, AStartWhileTheListIsFetchedAgainWaitsForTheHostsNextMessage)
+{
+    StartLobby();
+    LobbyClient& otto = LogIn(202, 3002, "Otto");
+    LobbyClient& mabel = LogIn(101, 3001, "Mabel Brindle");
+    ASSERT_TRUE(AllListed());
+    Seat(otto, mabel);
+    const NetGUID ottoGuid = otto.Guid();
+    const std::vector<_MpSystemPlayerList> listed = mabel->GetPlayersCopy();
+    ASSERT_EQ(2u, listed.size());
+    std::vector<_MpSystemPlayerList> partial;
+    for (const _MpSystemPlayerList& entry : listed)
+        if (!entry.ourselves) partial.push_back(entry);
+    ASSERT_EQ(1u, partial.size());
+    // The list is to be fetched again a minute from now, and so far holds only Otto.
+    mabel->RequestListsAgain(60);
+    mabel->ControlTick();
+    mabel->SetPlayersForTests(partial.data(), (int)partial.size());
+
+    DebugResetForTests();
+    RecordStandIn ottoRecord, mabelRecord;
+    ottoRecord.Install(*otto);
+    mabelRecord.Install(*mabel);
+    mabelRecord.onStarted = [&](_MpSystemConnectedGame* game) { SendSession(game->peer.peer, ottoGuid, 'G'); };
+    bool putOff = false;
+    const int ticker = world->network.AddTicker(
+        [&](double)
+        {
+            if (mabelRecord.started) return;
+            mabel->DoMessagesTick();
+            // The list comes back whole after the first start message.
+            if (!putOff && LobbyLogHas("Mabel: Start > Player 1 is not listed while the list is fetched again"))
+            {
+                putOff = true;
+                mabel->SetPlayersForTests(listed.data(), (int)listed.size());
+            }
+        });
+    otto->LobbyRequestStartGame();
+    for (int i = 0; i < 100 && !ottoRecord.started; i++)
+        otto->ControlTick();
+    world->network.RemoveTicker(ticker);
+    EXPECT_TRUE(putOff);
+    ASSERT_EQ(1, ottoRecord.started);
+    ASSERT_EQ(1, mabelRecord.started);
+    EXPECT_EQ(0, ottoRecord.released + mabelRecord.released);
+    EXPECT_TRUE(LobbyLogHas("Otto: Start > All players are ready."));
+    EXPECT_EQ(1, mabelRecord.game->localPlayerNum);
+    EXPECT_EQ(MPS_GP_CONNECTED, StatusOf(otto.Table(), 101));
+    otto->LobbyGameHasStarted(true);
+    mabel->LobbyGameHasStarted(true);
+    for (_MpSystemConnectedGame* game : {ottoRecord.game, mabelRecord.game})
+        MpBaseSafelyDestroyPeer(&game->peer);
+}
+
 TEST_F(MpSystemLobbyStartTest, TheHostGoesOnAfterFifteenSecondsWithoutItsPlayers)
 {
     StartLobby();
