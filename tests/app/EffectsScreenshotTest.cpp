@@ -50,16 +50,22 @@ int GoldPixels(const Frame& frame, int x, int y, int w, int h)
     return n;
 }
 
-// Pixels of a drop's grey: lit, with its three channels close together.
-int GreyPixels(const Frame& frame, int x, int y, int w, int h)
+// A drop's grey: lit, with its three channels close together.
+bool Grey(const Frame& frame, int i, int j)
+{
+    const unsigned char* p = &frame[(j * 640 + i) * 4];
+    return p[0] > 70 && std::abs(p[0] - p[1]) < 25 && std::abs(p[1] - p[2]) < 25;
+}
+
+// Pixels grey in one frame that were not in the one before. The table's own
+// grey and the white cards, which the game moves on meanwhile, count for
+// nothing.
+int NewlyGreyPixels(const Frame& before, const Frame& after, int x, int y, int w, int h)
 {
     int n = 0;
     for (int j = y; j < y + h; j++)
         for (int i = x; i < x + w; i++)
-        {
-            const unsigned char* p = &frame[(j * 640 + i) * 4];
-            if (p[0] > 70 && std::abs(p[0] - p[1]) < 25 && std::abs(p[1] - p[2]) < 25) n++;
-        }
+            n += Grey(after, i, j) && !Grey(before, i, j);
     return n;
 }
 
@@ -145,10 +151,9 @@ TEST(EffectsScreenshotTest, OneSecondOfAWinBySkunkShowsSparklesOverTheTableAndTh
     const double red_gain = Channel(effect_frame, 0, 600, 440, 30, 30) - Channel(table_frame, 0, 600, 440, 30, 30);
     EXPECT_GT(green_gain, 15.0);
     EXPECT_GT(green_gain, red_gain);
-    // The loss: grey drops over the table's upper half, no sparkles left.
+    // The loss: grey drops over the top of the table (right of the board,
+    // above the cards), no sparkles left.
     EXPECT_GE(loss_ran, 1.6f);
-    const int grey_before = GreyPixels(table_frame, 80, 40, 480, 200);
-    const int grey_after = GreyPixels(loss_frame, 80, 40, 480, 200);
-    EXPECT_GT(grey_after, grey_before + 100) << grey_before << " grey pixels before, " << grey_after << " after";
+    EXPECT_GT(NewlyGreyPixels(table_frame, loss_frame, 140, 30, 480, 130), 50);
     EXPECT_LT(GoldPixels(loss_frame, 0, 0, 640, 480), after / 10);
 }
