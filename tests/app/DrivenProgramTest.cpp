@@ -243,7 +243,10 @@ TEST(DrivenProgramTest, AStillScreenWakesTheMainThreadAFewTimesASecond)
             // The cuts taken with Return (the second only when the computer
             // deals), each once the table stands waiting for it; the frames
             // after the key take it (a key that came too early moves nothing).
-            for (int i = 0; i < 8 && eve.Get("gamestate") != "4"; i++)
+            // Each try waits half a second of the program's time still, and
+            // the table can stand still longer than a few of them while the
+            // computer takes its turn: tries for twenty seconds at least.
+            for (int i = 0; i < 40 && eve.Get("gamestate") != "4"; i++)
             {
                 ASSERT_TRUE(eve.Until("still 0.5", "1", 60)) << eve.Failure();
                 if (eve.Get("gamestate") == "4") break;
