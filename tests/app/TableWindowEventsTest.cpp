@@ -237,6 +237,16 @@ class TableWindowEventsTest : public ::testing::Test
         }
         ASSERT_EQ(vars->GameState, GS_DISCARD) << EngLogErrorRecords();
         ASSERT_EQ(vars->DiscardStep, 3);
+        // The computer's two cards laid away and every card at rest: they
+        // pass through the crib's group on their way to the crib.
+        Cards* cards = game->GetCards();
+        for (int i = 0, rest = 0; i < 6000 && rest < 30; i++)
+        {
+            Frames(1);
+            rest = vars->DiscardsDone[1] == 2 && !cards->AnimIsAnyOn() ? rest + 1 : 0;
+        }
+        ASSERT_EQ(vars->DiscardsDone[1], 2);
+        ASSERT_FALSE(cards->AnimIsAnyOn());
     }
     // From the discard to the play, at the player's turn with every card at rest.
     void DiscardToThePlay()
