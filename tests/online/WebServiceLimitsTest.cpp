@@ -619,27 +619,32 @@ TEST(WebServiceLimits, AFormPastAFullQueueIsAnsweredBusyAtOnce)
     // One runs and one waits; which is turned away depends on the order in
     // which the polling threads read them, and on whether the worker has
     // taken one yet.
-    std::vector<int> asked;
-    for (int i = 0; i < 3; i++)
-    {
-        const int sock = AskWithoutWaiting(server.Port(), SignUp("Queued" + std::to_string(i)));
-        ASSERT_GE(sock, 0);
-        asked.push_back(sock);
-    }
-    // The first answers to come are refusals, while the worker's form waits.
-    std::vector<pollfd> entries;
-    for (int sock : asked)
-        entries.push_back(pollfd{sock, POLLIN, 0});
-    ASSERT_GE(poll(entries.data(), entries.size(), 60000), 1);
     auto is_refusal = [](const std::string& answer)
     { return answer.compare(0, 12, "HTTP/1.1 503") == 0 && answer.find("\r\nRetry-After: ") != std::string::npos; };
-    std::vector<std::string> answers(asked.size());
-    for (size_t i = 0; i < asked.size(); i++)
-        if (entries[i].revents & POLLIN)
+    // Three sign-ups sent without waiting, and the answers that come first
+    // (the others left empty): refusals, while the worker's form waits.
+    auto ask_three = [&](const std::string& name, std::vector<int>* socks, std::vector<std::string>* first)
+    {
+        for (int i = 0; i < 3; i++)
         {
-            answers[i] = ReadAnswer(asked[i]);
-            EXPECT_TRUE(is_refusal(answers[i])) << i << ": [" << answers[i] << "]";
+            socks->push_back(AskWithoutWaiting(server.Port(), SignUp(name + std::to_string(i))));
+            ASSERT_GE(socks->back(), 0);
         }
+        std::vector<pollfd> entries;
+        for (int sock : *socks)
+            entries.push_back(pollfd{sock, POLLIN, 0});
+        ASSERT_GE(poll(entries.data(), entries.size(), 60000), 1);
+        first->assign(socks->size(), std::string());
+        for (size_t i = 0; i < socks->size(); i++)
+            if (entries[i].revents & POLLIN)
+            {
+                (*first)[i] = ReadAnswer((*socks)[i]);
+                EXPECT_TRUE(is_refusal((*first)[i])) << i << ": [" << (*first)[i] << "]";
+            }
+    };
+    std::vector<int> asked;
+    std::vector<std::string> answers;
+    ASSERT_NO_FATAL_FAILURE(ask_three("Queued", &asked, &answers));
     // The rest once the records are free: the form that waited for them is
     // answered (a second refusal may have come a moment late).
     held.Release();
@@ -664,25 +669,14 @@ TEST(WebServiceLimits, AFormPastAFullQueueIsAnsweredBusyAtOnce)
     // waiting place: only then has the service read them all.
     RecordsHeld again(folder.path);
     ASSERT_TRUE(again.Held());
-    std::vector<int> last;
-    for (int i = 0; i < 3; i++)
-    {
-        last.push_back(AskWithoutWaiting(server.Port(), SignUp("Stopped" + std::to_string(i))));
-        ASSERT_GE(last.back(), 0);
-    }
-    std::vector<pollfd> waiting;
-    for (int sock : last)
-        waiting.push_back(pollfd{sock, POLLIN, 0});
-    ASSERT_GE(poll(waiting.data(), waiting.size(), 60000), 1);
-    for (size_t i = 0; i < waiting.size(); i++)
-        if (waiting[i].revents & POLLIN)
-        {
-            const std::string answer = ReadAnswer(last[i]);
-            EXPECT_TRUE(is_refusal(answer)) << i << ": [" << answer << "]";
-            close(last[i]);
-            last[i] = -1;
-        }
-    last.erase(std::remove(last.begin(), last.end(), -1), last.end());
+    std::vector<int> sent, last;
+    std::vector<std::string> refused;
+    ASSERT_NO_FATAL_FAILURE(ask_three("Stopped", &sent, &refused));
+    for (size_t i = 0; i < sent.size(); i++)
+        if (refused[i].empty())
+            last.push_back(sent[i]);
+        else
+            close(sent[i]);
     auto stopped = std::async(std::launch::async, [&] { return server.Stop(); });
     sleep(1);
     again.Release();
