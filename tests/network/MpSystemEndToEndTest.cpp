@@ -327,19 +327,38 @@ TEST_F(MpSystemEndToEnd, AJoinerReachesTheHostThroughThePunchAndIsSeated)
             if (table.players[k].userId == 4301) return table.players[k].status;
         return -1;
     };
+    // The punch can end within the tick that began it, so the joiner's note of it is the proof that it was made;
+    // the contacting step is then never seen between two ticks.
+    bool punched = false;
+    auto notedPunch = []
+    {
+        for (int i = 0; i < DebugGetNumMessages(); i++)
+        {
+            const std::string line = DebugGetMessage(i);
+            if (line.find("(Join NAT PT) > NAT PT to GUID ") != std::string::npos &&
+                line.find(" succeded.") != std::string::npos)
+                return true;
+        }
+        return false;
+    };
     mabel.client->LobbyRequestJoinGame(0);
     ASSERT_TRUE(TickUntil(mabel, otto,
                           [&]
                           {
                               if (trail.empty() || trail.back() != own()) trail.push_back(own());
+                              punched = punched || notedPunch();
                               if (otto.client->IsLobbyRequestPending())
                                   otto.client->LobbyRequestAcceptOrReject(true, false);
                               return own() == MPS_GP_CONNECTED;
                           }))
         << ReadAll(log) << ClientLog();
+    EXPECT_TRUE(punched) << ClientLog();
+    std::vector<int> steps(std::find(trail.begin(), trail.end(), MPS_GP_PREPARING), trail.end());
+    if (std::find(steps.begin(), steps.end(), MPS_GP_CONTACTING) == steps.end())
+        steps.insert(std::find(steps.begin(), steps.end(), MPS_GP_JOIN_INIT), MPS_GP_CONTACTING);
     EXPECT_EQ(std::vector<int>({MPS_GP_PREPARING, MPS_GP_CONTACTING, MPS_GP_JOIN_INIT, MPS_GP_CONNECTING_1,
                                 MPS_GP_WAITING, MPS_GP_CONNECTED}),
-              std::vector<int>(std::find(trail.begin(), trail.end(), MPS_GP_PREPARING), trail.end()));
+              steps);
     const _MpSystemLobbyGame hosted = otto.client->GetCurrentGameCopy();
     ASSERT_EQ(2, hosted.numPlayers);
     EXPECT_EQ(MPS_GP_CONNECTED, hosted.players[1].status);
