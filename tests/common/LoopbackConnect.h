@@ -22,6 +22,12 @@ inline int LoopbackConnect(int port, const char* from = "127.0.0.1")
     address.sin_family = AF_INET;
     address.sin_port = htons((uint16_t)port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // The port is chosen at the connect, not the bind, so that ports of
+    // connections closed a moment ago (waiting out their close) can be
+    // reused: a test of thousands of connections, with others at once,
+    // would otherwise run out of ports.
+    const int late_port = 1;
+    if (sock >= 0) setsockopt(sock, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &late_port, sizeof(late_port));
     if (sock >= 0 && bind(sock, (sockaddr*)&source, sizeof(source)) == 0 &&
         connect(sock, (sockaddr*)&address, sizeof(address)) == 0)
         return sock;

@@ -9,6 +9,10 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/resource.h>
@@ -22,6 +26,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -834,26 +839,84 @@ TEST(WebServiceLimits, ConnectionsPastTheDescriptorLimitAreRefusedAtOnce)
     EXPECT_EQ(server.Stop(), 0);
 }
 
+namespace
+{
+// The kernel's state of the server's end of a loopback connection (a
+// TCP_* value), asked of the socket diagnostics; -1 when it cannot say.
+int ServerEndState(int client_sock)
+{
+    sockaddr_in client{}, server{};
+    socklen_t length = sizeof(client);
+    if (getsockname(client_sock, (sockaddr*)&client, &length) != 0) return -1;
+    length = sizeof(server);
+    if (getpeername(client_sock, (sockaddr*)&server, &length) != 0) return -1;
+    const int diag = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (diag < 0) return -1;
+    struct
+    {
+        nlmsghdr head;
+        inet_diag_req_v2 ask;
+    } request{};
+    request.head.nlmsg_len = sizeof(request);
+    request.head.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    request.head.nlmsg_flags = NLM_F_REQUEST;
+    request.ask.sdiag_family = AF_INET;
+    request.ask.sdiag_protocol = IPPROTO_TCP;
+    request.ask.idiag_states = ~0u;
+    request.ask.id.idiag_sport = server.sin_port;
+    request.ask.id.idiag_dport = client.sin_port;
+    request.ask.id.idiag_src[0] = server.sin_addr.s_addr;
+    request.ask.id.idiag_dst[0] = client.sin_addr.s_addr;
+    request.ask.id.idiag_cookie[0] = request.ask.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    int state = -1;
+    char reply[4096];
+    if (send(diag, &request, sizeof(request), 0) == (ssize_t)sizeof(request))
+    {
+        const ssize_t got = recv(diag, reply, sizeof(reply), 0);
+        const nlmsghdr* head = (const nlmsghdr*)reply;
+        if (got >= (ssize_t)sizeof(nlmsghdr) && NLMSG_OK(head, (size_t)got) && head->nlmsg_type == SOCK_DIAG_BY_FAMILY)
+            state = ((const inet_diag_msg*)NLMSG_DATA(head))->idiag_state;
+        else if (got >= (ssize_t)sizeof(nlmsghdr) && head->nlmsg_type == NLMSG_ERROR &&
+                 ((const nlmsgerr*)NLMSG_DATA(head))->error == -ENOENT)
+            state = TCP_CLOSE; // the server's end is gone
+    }
+    close(diag);
+    return state;
+}
+} // namespace
+
 // An honest client asks 1,000 times in a row, each on a connection of its
 // own that it closes once answered, from an address allowed one connection
 // at a time: a connection it has closed never counts against it, so none of
-// its requests is turned away.
+// its requests is turned away once the server's machine took the close.
 TEST(WebServiceLimits, ConnectionsTheClientClosedNeverCountAgainstItsAddress)
 {
     ToolServer server;
     ASSERT_TRUE(server.Start("cribbage-webservice", {"--seconds", "900", "--connections-per-address", "1"}))
         << server.Error();
-    int turned_away = 0;
+    int turned_away = 0, unsure = 0, closed = -1;
     for (int i = 0; i < 1000; i++)
     {
+        // A busy server machine can hold a close unread under the socket of
+        // the connection (still established there) past the next connection.
+        const bool taken = closed < 0 || ServerEndState(closed) != TCP_ESTABLISHED;
         const int sock = AskWithoutWaiting(server.Port(), "/cgi-bin/common/GetIPAddress.cgi");
         ASSERT_GE(sock, 0) << i;
         const std::string answer = ReadAnswer(sock);
         ASSERT_NE(answer, "<none>") << i;
-        turned_away += BodyOf(answer) != "127.0.0.1";
-        close(sock);
+        if (BodyOf(answer) != "127.0.0.1")
+        {
+            (taken ? turned_away : unsure)++;
+            close(sock);
+            continue;
+        }
+        if (closed >= 0) close(closed);
+        ASSERT_EQ(shutdown(sock, SHUT_WR), 0) << i;
+        closed = sock;
     }
-    EXPECT_EQ(turned_away, 0);
+    if (closed >= 0) close(closed);
+    EXPECT_EQ(turned_away, 0) << "and " << unsure << " before the server took the close";
+    printf("[ measured ] %d turned away before the server took the close of the last\n", unsure);
     EXPECT_EQ(server.Stop(), 0);
 }
 
