@@ -174,6 +174,26 @@ class ToolServer
         return status;
     }
 
+    // Reads what the running server writes until text is in its output;
+    // false when it ended or the time-out passed first.
+    bool WaitForOutput(const std::string& text, int timeout_ms = 60000)
+    {
+        for (int left = timeout_ms; m_output.find(text) == std::string::npos;)
+        {
+            if (m_out < 0 || left <= 0) return false;
+            pollfd entry{m_out, POLLIN, 0};
+            const int ready = poll(&entry, 1, 100);
+            if (ready < 0 && errno != EINTR) return false;
+            left -= 100;
+            if (ready <= 0) continue;
+            char piece[4096];
+            const ssize_t got = read(m_out, piece, sizeof(piece));
+            if (got <= 0) return false;
+            m_output.append(piece, (size_t)got);
+        }
+        return true;
+    }
+
     // Waits until the server ends by itself (a request or run-time limit);
     // returns its exit status, or -1 when it is still running after the time-out.
     int WaitForExit(int timeout_ms)

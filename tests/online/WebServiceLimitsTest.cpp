@@ -1105,17 +1105,22 @@ TEST(WebServiceLimits, AnAddressHoldsOnlyItsShareOfTheWaitingForms)
     DataFolder folder;
     ASSERT_FALSE(folder.path.empty());
     ToolServer server;
+    server.CaptureErrors(true);
     ASSERT_TRUE(server.Start("cribbage-webservice",
                              {"--data", folder.path, "--seconds", "600", "--workers", "1", "--waiting-forms", "16",
                               "--registrations-per-address", "0", "--registrations-per-minute", "0"}))
         << server.Error();
     RecordsHeld held(folder.path);
     ASSERT_TRUE(held.Held());
+    // The first runs: the others come once the worker, having taken it, says
+    // that it waits for the records (until then the first also waits for a
+    // place, and the address's share of them is one less).
     std::vector<int> pushing;
     for (int i = 0; i < 20; i++)
     {
         pushing.push_back(AskWithoutWaiting(server.Port(), SignUp("Pusher" + std::to_string(i)), "127.0.0.2"));
         ASSERT_GE(pushing.back(), 0);
+        if (i == 0) ASSERT_TRUE(server.WaitForOutput("records.db is locked by another connection")) << server.Output();
     }
     // Eleven are turned away as they come (waited for, a generous while
     // within the request time).
