@@ -869,14 +869,16 @@ int ServerEndState(int client_sock)
     request.ask.id.idiag_dst[0] = client.sin_addr.s_addr;
     request.ask.id.idiag_cookie[0] = request.ask.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
     int state = -1;
-    char reply[4096];
-    if (send(diag, &request, sizeof(request), 0) == (ssize_t)sizeof(request))
+    alignas(nlmsghdr) char reply[4096];
+    const nlmsghdr* head = (const nlmsghdr*)reply;
+    const ssize_t got =
+        send(diag, &request, sizeof(request), 0) == (ssize_t)sizeof(request) ? recv(diag, reply, sizeof(reply), 0) : -1;
+    // Each answer is read only as far as the kernel said it wrote.
+    if (got > 0 && NLMSG_OK(head, (size_t)got))
     {
-        const ssize_t got = recv(diag, reply, sizeof(reply), 0);
-        const nlmsghdr* head = (const nlmsghdr*)reply;
-        if (got >= (ssize_t)sizeof(nlmsghdr) && NLMSG_OK(head, (size_t)got) && head->nlmsg_type == SOCK_DIAG_BY_FAMILY)
+        if (head->nlmsg_type == SOCK_DIAG_BY_FAMILY && head->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg)))
             state = ((const inet_diag_msg*)NLMSG_DATA(head))->idiag_state;
-        else if (got >= (ssize_t)sizeof(nlmsghdr) && head->nlmsg_type == NLMSG_ERROR &&
+        else if (head->nlmsg_type == NLMSG_ERROR && head->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr)) &&
                  ((const nlmsgerr*)NLMSG_DATA(head))->error == -ENOENT)
             state = TCP_CLOSE; // the server's end is gone
     }
@@ -1120,7 +1122,10 @@ TEST(WebServiceLimits, AnAddressHoldsOnlyItsShareOfTheWaitingForms)
     {
         pushing.push_back(AskWithoutWaiting(server.Port(), SignUp("Pusher" + std::to_string(i)), "127.0.0.2"));
         ASSERT_GE(pushing.back(), 0);
-        if (i == 0) ASSERT_TRUE(server.WaitForOutput("records.db is locked by another connection")) << server.Output();
+        if (i == 0)
+        {
+            ASSERT_TRUE(server.WaitForOutput("records.db is locked by another connection")) << server.Output();
+        }
     }
     // Eleven are turned away as they come (waited for, a generous while
     // within the request time).
