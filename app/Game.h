@@ -221,7 +221,7 @@ class Game : public OnlineRegistry
     bool ScreensAreOn();
     EngUInt32 CurrentScreenId();
     void TickVolumeSteps();
-    void NoteKeyOwner(int kind, int key);
+    bool NoteKeyOwner(int kind, int key);
     void ForgetKeysPressedAway();
     static void AnimEndedCB(int slot, char on, char ended, void* user);
 
@@ -256,8 +256,9 @@ class Game : public OnlineRegistry
     // The screen size the table was last laid out for.
     int m_table_layout_size[2];
     double m_last_activity;
-    // The keys whose last key-down went to a window over the table.
-    char m_keys_pressed_away[256] = {};
+    // Who each held key belongs to: the table or a window over it, from its
+    // press to its release (a KEY_OWNER_ value).
+    EngUInt8 m_key_owners[256] = {};
     float m_window_pointer[2];
     EngInt8 m_screen_mode;
     EngTexture m_menu_button_texture;

@@ -425,26 +425,49 @@ bool Game::TableHasKeys()
     return !IsChatActive();
 }
 
-// A key that went down while a window over the table had the keys stays that
-// window's: once the table is on top again, its byte in the key-state table is
-// cleared, so that a key still held (a letter typed into a name, the Return or
-// Escape that closed the box) fires no shortcut and counts as held nowhere at
-// the table. Shift, Control and Alt keep their bytes: alone they do nothing,
-// and a later key with them held must not lose them.
-void Game::NoteKeyOwner(int kind, int key)
+namespace
 {
-    if (key < 0 || key >= (int)sizeof(m_keys_pressed_away)) return;
-    m_keys_pressed_away[key] = kind == ENG_INPUT_KEY_DOWN && !TableHasKeys() ? 1 : 0;
+enum
+{
+    KEY_OWNER_NONE,  // not held
+    KEY_OWNER_TABLE, // pressed while the table had the keys
+    KEY_OWNER_AWAY   // pressed while a window over the table had them
+};
+
+bool IsModifierKey(int key)
+{
+    return key == 16 || key == 17 || key == 18;
+}
+} // namespace
+
+// A key belongs to whoever had the keys when it went down, until it comes up:
+// its repeats (further key-downs without a key-up between) keep that owner
+// whatever happened meanwhile. A key pressed while a window was over the table
+// (a letter typed into a name, the Escape or Return that closed the box) stays
+// that window's: once the table is on top again, neither its repeats nor its
+// release reach the table, and its byte in the key-state table is cleared, so
+// that it fires no shortcut and counts as held nowhere at the table. Shift,
+// Control and Alt keep their bytes: alone they do nothing, and a later key
+// with them held must not lose them. True when the event is to reach nothing.
+bool Game::NoteKeyOwner(int kind, int key)
+{
+    if (key < 0 || key >= (int)sizeof(m_key_owners)) return false;
+    EngUInt8& owner = m_key_owners[key];
+    const bool table = TableHasKeys();
+    if (kind == ENG_INPUT_KEY_DOWN && owner == KEY_OWNER_NONE)
+        owner = table ? KEY_OWNER_TABLE : KEY_OWNER_AWAY;
+    const bool away = owner == KEY_OWNER_AWAY;
+    if (kind == ENG_INPUT_KEY_UP) owner = KEY_OWNER_NONE;
+    if (!away || !table) return false;
+    if (!IsModifierKey(key)) eng_key_states[key] = 0;
+    return true;
 }
 
+// The bytes of the keys pressed away and still held, once the table is on top.
 void Game::ForgetKeysPressedAway()
 {
-    for (int key = 0; key < (int)sizeof(m_keys_pressed_away); key++)
-    {
-        if (!m_keys_pressed_away[key]) continue;
-        m_keys_pressed_away[key] = 0;
-        if (key != 16 && key != 17 && key != 18) eng_key_states[key] = 0;
-    }
+    for (int key = 0; key < (int)sizeof(m_key_owners); key++)
+        if (m_key_owners[key] == KEY_OWNER_AWAY && !IsModifierKey(key)) eng_key_states[key] = 0;
 }
 
 bool Game::Tick()
@@ -566,7 +589,7 @@ void Game::DrawMenuButton(const float* rect, float alpha, char highlighted)
 
 char Game::InputEvent(int kind, int a, int b)
 {
-    if (kind == ENG_INPUT_KEY_DOWN || kind == ENG_INPUT_KEY_UP) NoteKeyOwner(kind, a);
+    if ((kind == ENG_INPUT_KEY_DOWN || kind == ENG_INPUT_KEY_UP) && NoteKeyOwner(kind, a)) return 1;
     if (IsNetworkAsleep() || !eng_main_window) return 0;
     // The session's chat and lobby panels come before the screens, except
     // over the advertisement.

@@ -1,7 +1,7 @@
 // The table under the window's own events: a resize moves the cards, the
 // groups and the in-scene buttons to the new layout, the editor shortcuts
 // arrive as real key events of the window, and keys typed into a box over the
-// table stay that box's.
+// table stay that box's, held down or not.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -103,7 +103,8 @@ class TableWindowEventsTest : public ::testing::Test
     {
         for (int i = 0; i < n; i++)
         {
-            eng_frame_time = 1.0f / 60.0f;
+            // A held key repeats 30 times a second, as a keyboard does.
+            if (held && ++held_frames % 2 == 0) KeyAndLetter(held, true);
             eng_main_time += eng_frame_time;
             Pump();
             // The window's own tick: a changed size counts once it settled.
@@ -123,11 +124,12 @@ class TableWindowEventsTest : public ::testing::Test
         SDL_PushEvent(&event);
         Pump();
     }
-    void Key(SDL_Keycode key, bool down, Uint16 mod)
+    void Key(SDL_Keycode key, bool down, Uint16 mod, bool repeat = false)
     {
         SDL_Event event{};
         event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.repeat = repeat ? 1 : 0;
         event.key.keysym.sym = key;
         event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
         event.key.keysym.mod = mod;
@@ -158,16 +160,30 @@ class TableWindowEventsTest : public ::testing::Test
     // comes, then (unless held) the key goes up, a frame after each.
     void TypeLetter(char letter, bool release = true)
     {
-        Key((SDL_Keycode)letter, true, KMOD_NONE);
+        KeyAndLetter(letter, false);
+        Frames(1);
+        if (!release) return;
+        Key((SDL_Keycode)letter, false, KMOD_NONE);
+        Frames(1);
+    }
+    // A letter's key going down (first or again) and the character it types.
+    void KeyAndLetter(char letter, bool repeat)
+    {
+        Key((SDL_Keycode)letter, true, KMOD_NONE, repeat);
         SDL_Event typed{};
         typed.type = SDL_TEXTINPUT;
         typed.text.windowID = SDL_GetWindowID(EngWindowGetSDLWindow_PC(window));
         typed.text.text[0] = letter;
         Push(typed);
-        Frames(1);
-        if (!release) return;
-        Key((SDL_Keycode)letter, false, KMOD_NONE);
-        Frames(1);
+    }
+    // A click in the middle of a button of the toolkit, whose places are
+    // the layout's 640 x 480.
+    void ClickButton(MWinButton* button)
+    {
+        ASSERT_NE(button, nullptr);
+        const _Dimension* area = button->GetDrawnAreaP();
+        ClickScreen((int)((area->x + area->w / 2) * eng_screen_width / 640),
+                    (int)((area->y + area->h / 2) * eng_screen_height / 480));
     }
     void ClickScreen(int x, int y)
     {
@@ -313,6 +329,9 @@ class TableWindowEventsTest : public ::testing::Test
         return corners;
     }
 
+    // The letter held down, repeating at every other frame; 0 for none.
+    char held = 0;
+    int held_frames = 0;
     std::string home;
     std::unique_ptr<ProgramHome> program_home;
     std::unique_ptr<Program> program;
@@ -502,5 +521,105 @@ TEST_F(TableWindowEventsTest, KeysTypedIntoABoxOverTheTableSelectAndPlayNothing)
             if (on->IsOn()) on->End(0);
             game->SetScreenMode(GAME_MODE_TABLE);
         }
+}
+
+// A letter held down in the new deck's name box goes on repeating while the
+// box and then the options close (by the mouse, by Escape, by Return) and for
+// three seconds at the table: its repeats and its release stay the box's,
+// so that neither a held Q (a card's key) chooses or plays a card nor a
+// held O opens the options again.
+TEST_F(TableWindowEventsTest, AKeyHeldInABoxOverTheTableStaysItsWhenTheBoxCloses)
+{
+    enum Closing
+    {
+        BY_MOUSE,
+        BY_ESCAPE,
+        BY_RETURN
+    };
+    const struct
+    {
+        const char* what;
+        char letter;
+        Closing closing;
+        bool play;
+    } cases[] = {
+        {"Q, the options closed by the mouse during the play", 'q', BY_MOUSE, true},
+        {"Q, the options closed by the mouse at the discard", 'q', BY_MOUSE, false},
+        {"O, the options closed by the mouse", 'o', BY_MOUSE, false},
+        {"Q, the box and the options closed by Escape", 'q', BY_ESCAPE, true},
+        {"Q, the box and the options closed by Return", 'q', BY_RETURN, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(DealToTheDiscard());
+        if (c.play)
+        {
+            ASSERT_NO_FATAL_FAILURE(DiscardToThePlay());
+        }
+        const std::vector<int> before = TableState();
+        game->GetUserOptions()->OptionsPage = 2;
+        Press(SDLK_o);
+        ASSERT_EQ(game->GetMWin()->GetCurrentScreen(), (EngUInt32)OPTIONS_SCREEN_ID) << EngLogErrorRecords();
+        DecksCC* decks = game->GetScreens()->GetCardsScreens()->GetDecksCC();
+        ClickButton(decks->GetButton(DECKS_NEW));
+        MWin* mwin = game->GetMWin();
+        ASSERT_TRUE(mwin->IsPopupOn());
+        MWinButton* edit = mwin->PopupGetWindow()->GetButtonFromID("TEXTEDIT", 0);
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->TextEditIsEditing());
+        TypeLetter(c.letter, false);
+        held = c.letter;
+        Frames(30);
+        EXPECT_NE(std::string(edit->GetTextP()).find(std::string(8, c.letter)), std::string::npos)
+            << "the box takes the repeats";
+        if (c.closing == BY_MOUSE)
+        {
+            ClickButton(mwin->PopupGetButton(2));
+            ASSERT_FALSE(mwin->IsPopupOn());
+            ClickButton(game->GetScreens()->GetOptionsCC()->GetWindow()->GetHideButton());
+        }
+        else if (c.closing == BY_ESCAPE)
+        {
+            // The first Escape ends the typing, the second closes the box.
+            Press(SDLK_ESCAPE);
+            if (mwin->IsPopupOn()) Press(SDLK_ESCAPE);
+            ASSERT_FALSE(mwin->IsPopupOn());
+            Press(SDLK_ESCAPE);
+        }
+        else
+        {
+            // Return takes the name: the new deck's designer opens over
+            // the table, and Escape closes it.
+            Press(SDLK_RETURN);
+            ASSERT_FALSE(mwin->IsPopupOn());
+            ASSERT_EQ(mwin->GetCurrentScreen(), (EngUInt32)DECKGEN_SCREEN_ID) << EngLogErrorRecords();
+            Press(SDLK_ESCAPE);
+        }
+        bool closed = false;
+        for (int i = 0; i < 10 && !(closed = !mwin->PeekScreens()->IsOn()); i++)
+            Frames(1);
+        EXPECT_TRUE(closed) << "the options closed, or opened again at once";
+        EXPECT_EQ(game->GetScreenMode(), GAME_MODE_TABLE);
+        // Each frame is looked at: a card's key chooses and leaves a card by
+        // turns at the discard.
+        int reopened = 0, changed = 0;
+        for (int i = 0; i < 180; i++)
+        {
+            Frames(1);
+            reopened += mwin->PeekScreens()->IsOn() ? 1 : 0;
+            changed += TableState() != before ? 1 : 0;
+        }
+        EXPECT_EQ(reopened, 0) << "frames of the three seconds with the options open again";
+        EXPECT_EQ(changed, 0) << "frames of the three seconds with the table changed";
+        held = 0;
+        Key((SDL_Keycode)c.letter, false, KMOD_NONE);
+        // A card played would be on its way to the run pile.
+        for (int i = 0; i < 600 && (i < 2 || game->GetCards()->AnimIsAnyOn()); i++)
+            Frames(1);
+        EXPECT_EQ(TableState(), before) << "the key released";
+        if (mwin->PeekScreens()->IsOn()) mwin->PeekScreens()->End(0);
+        game->SetScreenMode(GAME_MODE_TABLE);
+    }
 }
 } // namespace
