@@ -454,8 +454,7 @@ bool Game::NoteKeyOwner(int kind, int key)
     if (key < 0 || key >= (int)sizeof(m_key_owners)) return false;
     EngUInt8& owner = m_key_owners[key];
     const bool table = TableHasKeys();
-    if (kind == ENG_INPUT_KEY_DOWN && owner == KEY_OWNER_NONE)
-        owner = table ? KEY_OWNER_TABLE : KEY_OWNER_AWAY;
+    if (kind == ENG_INPUT_KEY_DOWN && owner == KEY_OWNER_NONE) owner = table ? KEY_OWNER_TABLE : KEY_OWNER_AWAY;
     const bool away = owner == KEY_OWNER_AWAY;
     if (kind == ENG_INPUT_KEY_UP) owner = KEY_OWNER_NONE;
     if (!away || !table) return false;

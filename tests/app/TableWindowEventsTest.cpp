@@ -524,10 +524,10 @@ TEST_F(TableWindowEventsTest, KeysTypedIntoABoxOverTheTableSelectAndPlayNothing)
 }
 
 // A letter held down in the new deck's name box goes on repeating while the
-// box and then the options close (by the mouse, by Escape, by Return) and for
-// three seconds at the table: its repeats and its release stay the box's,
-// so that neither a held Q (a card's key) chooses or plays a card nor a
-// held O opens the options again.
+// box and then the window under it close (by the mouse, by Escape, by Return)
+// and for three seconds at the table: its repeats and its release stay the
+// box's, so that neither a held Q (a card's key) chooses or plays a card nor
+// a held O opens the options again.
 TEST_F(TableWindowEventsTest, AKeyHeldInABoxOverTheTableStaysItsWhenTheBoxCloses)
 {
     enum Closing
@@ -547,7 +547,7 @@ TEST_F(TableWindowEventsTest, AKeyHeldInABoxOverTheTableStaysItsWhenTheBoxCloses
         {"Q, the options closed by the mouse at the discard", 'q', BY_MOUSE, false},
         {"O, the options closed by the mouse", 'o', BY_MOUSE, false},
         {"Q, the box and the options closed by Escape", 'q', BY_ESCAPE, true},
-        {"Q, the box and the options closed by Return", 'q', BY_RETURN, true},
+        {"Q, the box closed by Return, the deck's designer then by Escape", 'q', BY_RETURN, true},
     };
     for (const auto& c : cases)
     {
