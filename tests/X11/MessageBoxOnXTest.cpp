@@ -1,9 +1,9 @@
 // The start-up dialog's help boxes are native message boxes. On a bare X
-// server (xvfb-run, no desktop) a box must show rather than fail and leave
-// its text on standard error; and a program showing its exit box still ends
-// on SIGTERM, as it does at any other time, and counts as closed when its
-// display goes away. Without an X server (or Xvfb) or xdotool
-// this says skipped.
+// server (Xvfb, no desktop) a box must show rather than fail and leave its
+// text on standard error; and a program showing its exit box still ends on
+// SIGTERM, as it does at any other time, and counts as closed when its
+// display goes away. Each case starts an X server of its own; without Xvfb
+// or xdotool it says skipped.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "OwnXServer.h"
 #include "PlatMessageBox.h"
 #include "PlatSignal.h"
 
@@ -48,33 +49,39 @@ void KillBoxProcess(pid_t child)
     waitpid(child, &status, 0);
 }
 
-// Starts an X server of its own on the first free display, which it names
-// itself; its display number, or -1 when it did not start.
-int StartXServer(pid_t* server)
+// An X server of the case's own, named by DISPLAY for the case and the
+// processes it starts, until the case ends.
+struct CaseDisplay
 {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    *server = fork();
-    if (*server < 0) return -1;
-    if (*server == 0)
+    OwnXServer server;
+    std::string why;
+    bool started = false;
+    std::string saved;
+    bool had = false;
+
+    CaseDisplay()
     {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        const int null_fd = open("/dev/null", O_WRONLY);
-        if (null_fd >= 0) dup2(null_fd, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
-               (char*)nullptr);
-        _exit(127);
+        if (!HaveCommand("xdotool") || !OwnXServer::Available())
+        {
+            why = "needs Xvfb and xdotool";
+            return;
+        }
+        started = server.Start("640x480x24", {}, &why);
+        if (!started) return;
+        const char* old = getenv("DISPLAY");
+        had = old != nullptr;
+        saved = old ? old : "";
+        setenv("DISPLAY", server.Display().c_str(), 1);
     }
-    close(fds[1]);
-    // The server writes its number once it takes connections, or ends.
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    return number.empty() ? -1 : atoi(number.c_str());
-}
+    ~CaseDisplay()
+    {
+        if (!started) return;
+        if (had)
+            setenv("DISPLAY", saved.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+};
 
 // Runs this test program again as a process of its own with the given case
 // and waits until its box shows (true) or the process ends (false).
@@ -117,7 +124,8 @@ TEST(MessageBoxOnXTest, ShowsOneBoxWhenAskedTo)
 TEST(MessageBoxOnXTest, AHelpBoxShowsOnABareXServer)
 {
     if (getenv("CRIBBAGE_TEST_SHOW_BOX")) GTEST_SKIP();
-    if (!getenv("DISPLAY") || !HaveCommand("xdotool")) GTEST_SKIP() << "needs an X server and xdotool";
+    CaseDisplay display;
+    if (!display.started) GTEST_SKIP() << display.why;
     pid_t child = -1;
     int status = 0;
     const bool shown = StartBoxProcess("MessageBoxOnXTest.ShowsOneBoxWhenAskedTo", &child, &status);
@@ -143,7 +151,8 @@ TEST(MessageBoxOnXTest, ShowsTheExitBoxWhenAskedTo)
 TEST(MessageBoxOnXTest, ASignalEndsTheExitBox)
 {
     if (getenv("CRIBBAGE_TEST_SHOW_BOX")) GTEST_SKIP();
-    if (!getenv("DISPLAY") || !HaveCommand("xdotool")) GTEST_SKIP() << "needs an X server and xdotool";
+    CaseDisplay display;
+    if (!display.started) GTEST_SKIP() << display.why;
     const std::set<std::string> before = Windows();
     pid_t child = -1;
     int status = 0;
@@ -186,22 +195,14 @@ TEST(MessageBoxOnXTest, ShowsTheExitBoxUntilItsDisplayGoes)
 TEST(MessageBoxOnXTest, ADisplayThatGoesClosesTheExitBox)
 {
     if (getenv("CRIBBAGE_TEST_SHOW_BOX")) GTEST_SKIP();
-    if (!HaveCommand("Xvfb") || !HaveCommand("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
-    pid_t server = -1;
-    const int display = StartXServer(&server);
-    ASSERT_GE(display, 0) << "Xvfb did not start";
-    const char* old = getenv("DISPLAY");
-    const std::string saved = old ? old : "";
-    setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+    CaseDisplay display;
+    if (!display.started) GTEST_SKIP() << display.why;
     pid_t child = -1;
     int status = 0;
     const bool shown = StartBoxProcess("MessageBoxOnXTest.ShowsTheExitBoxUntilItsDisplayGoes", &child, &status);
-    kill(server, SIGKILL);
-    waitpid(server, nullptr, 0);
-    if (old)
-        setenv("DISPLAY", saved.c_str(), 1);
-    else
-        unsetenv("DISPLAY");
+    // The display goes; its number stays the case's, so the box finds no
+    // other server there should it look again.
+    EXPECT_TRUE(display.server.KillKeepingNumber()) << "another X server took the display's number";
     ASSERT_TRUE(shown) << "the exit box did not show";
     // The box process ends with its display; a minute is far more than it needs.
     bool ended = false;

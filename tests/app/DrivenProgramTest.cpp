@@ -208,10 +208,13 @@ TEST(DrivenProgramTest, TheStartScreenComesToRest)
     }
 }
 
-// A still screen at rest: the main thread wakes a few times a second (for
-// what may be due), not at every frame. Counted by the system over a few
-// seconds of the whole program left alone: the main thread's voluntary
-// context switches (each wait that ends, each sleep).
+// A still screen at rest: the main loop passes a few times a second (for
+// what may be due), not at every frame, and each of its waits lasts until
+// then. Counted by the program itself over a few seconds of its own clock:
+// the loop's passes and its waits that ended. Other load on the machine makes
+// the passes later, never more. What resting costs the system (the main
+// thread's wake-ups as the system counts them, the share of a core) is
+// measured by scripts/idle_cpu.sh.
 TEST(DrivenProgramTest, AStillScreenWakesTheMainThreadAFewTimesASecond)
 {
     const struct
@@ -258,18 +261,23 @@ TEST(DrivenProgramTest, AStillScreenWakesTheMainThreadAFewTimesASecond)
             // The computer's two cards laid away, which move over the table.
             ASSERT_TRUE(eve.Until("discards", "0 2", 60)) << eve.Failure();
         }
-        // Left alone until nothing on screen changes.
+        // Left alone until nothing on screen changes and the program rests.
         ASSERT_TRUE(eve.Until("still 0.5", "1", 60)) << eve.Failure() << " frames: " << eve.Get("rest");
-        const double start = Pair(eve.Get("clock")).first;
-        const long long before = atoll(eve.Get("switches").c_str());
+        ASSERT_TRUE(eve.Until("atrest", "1", 60)) << eve.Failure();
+        std::istringstream before(eve.Get("passes"));
         sleep(4);
-        const long long after = atoll(eve.Get("switches").c_str());
-        const double seconds = Pair(eve.Get("clock")).first - start;
-        ASSERT_GE(before, 0);
+        std::istringstream after(eve.Get("passes"));
+        double passes[2] = {-1, -1}, waits[2] = {-1, -1}, clock[2] = {0, 0};
+        before >> passes[0] >> waits[0] >> clock[0];
+        after >> passes[1] >> waits[1] >> clock[1];
+        const double seconds = clock[1] - clock[0];
+        ASSERT_GE(passes[0], 0);
         ASSERT_GT(seconds, 3.0);
-        const double per_second = (double)(after - before) / seconds;
-        printf("%s: %.1f wake-ups a second\n", c.name, per_second);
-        EXPECT_LE(per_second, c.most_per_second) << after - before << " in " << seconds << " s";
+        const double passes_per_second = (passes[1] - passes[0]) / seconds;
+        const double waits_per_second = (waits[1] - waits[0]) / seconds;
+        printf("%s: %.1f passes and %.1f waits a second\n", c.name, passes_per_second, waits_per_second);
+        EXPECT_LE(passes_per_second, c.most_per_second) << passes[1] - passes[0] << " in " << seconds << " s";
+        EXPECT_LE(waits_per_second, c.most_per_second) << waits[1] - waits[0] << " in " << seconds << " s";
         EXPECT_EQ(eve.Get("errors"), "0") << eve.Failure();
     }
 }

@@ -20,6 +20,7 @@
 #include "EngMain.h"
 #include "EngWindow.h"
 #include "Game.h"
+#include "GameTime.h"
 #include "GenClass.h"
 #include "MWin.h"
 #include "MainScreen.h"
@@ -222,5 +223,33 @@ TEST_F(TableRestTest, OverAStillTableOnlyTheGameTimeAndTheSparklesAreDrawn)
     ASSERT_TRUE(program->IsAtRest());
     ASSERT_TRUE(cribbage->GetEffects()->GetWinEffect()->IsRunning());
     EXPECT_GE(drawn_over_still(120), 8);
+}
+// The game time over a still table turns over at each whole second of its
+// clock: the rest's wait ends then, not at the rest's next quarter second.
+TEST_F(TableRestTest, TheGameTimeTurnsOverOnItsSecond)
+{
+    ASSERT_NO_FATAL_FAILURE(DealAndWait(game->GetCribbage()));
+    Passes(120);
+    ASSERT_TRUE(program->IsAtRest());
+    // Shown from the next pass on, whose drawing starts its clock. At rest
+    // nothing else is drawn: each frame drawn is the time turning over.
+    game->GetUserOptions()->ShowTime = 1;
+    const double start = g_now;
+    Passes(1);
+    ASSERT_FALSE(game->GetGameTime()->IsFresh());
+    long long drawn = program->GetFramesDrawn();
+    int turns = 0;
+    for (int i = 0; i < 200 && turns < 5; i++)
+    {
+        const double began = g_now;
+        Passes(1);
+        if (program->GetFramesDrawn() == drawn) continue;
+        drawn = program->GetFramesDrawn();
+        turns++;
+        // The pass began with the new second (the wait's whole milliseconds
+        // aside).
+        EXPECT_NEAR(began - start, turns, 0.0015) << game->GetGameTime()->GetText();
+    }
+    EXPECT_EQ(turns, 5);
 }
 } // namespace

@@ -16,8 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <atomic>
+#include <thread>
 
-extern char** environ;
+#include "OwnXServer.h"
 
 namespace
 {
@@ -93,11 +95,17 @@ TEST(NoDisplayTest, WithoutADisplayTheProgramSaysSoAndEndsWithAFailure)
     char pattern[] = "/tmp/cribbage-nodisplay-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string home = pattern;
-    // DISPLAY names no server, there is no Wayland, and neither a video
+    // DISPLAY names no server (a number this test holds, so that none can
+    // start there meanwhile), there is no Wayland, and neither a video
     // driver nor a headless run is asked for.
-    std::vector<std::string> environment = {"HOME=" + home,          "USER=Anna",
-                                            "DISPLAY=:59",           "PATH=/usr/bin:/bin",
-                                            "SDL_AUDIODRIVER=dummy", "CRIBBAGE_RENDERER=null"};
+    OwnXServer nobody;
+    ASSERT_TRUE(nobody.TakeNumberWithoutServer());
+    std::vector<std::string> environment = {"HOME=" + home,
+                                            "USER=Anna",
+                                            "DISPLAY=" + nobody.Display(),
+                                            "PATH=/usr/bin:/bin",
+                                            "SDL_AUDIODRIVER=dummy",
+                                            "CRIBBAGE_RENDERER=null"};
     if (const char* asan = getenv("ASAN_OPTIONS")) environment.push_back(std::string("ASAN_OPTIONS=") + asan);
     std::string errors;
     // The program ends within seconds; the sanitizer build on a busy machine
@@ -109,7 +117,7 @@ TEST(NoDisplayTest, WithoutADisplayTheProgramSaysSoAndEndsWithAFailure)
     EXPECT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
 }
 
-void StartWithDisplayGoneAfterCheck(const char* xvfb, bool held);
+bool StartWithDisplayGoneAfterCheck(bool held, std::string* skip);
 
 // A display that is there for the check at start and gone for the first
 // window: an X server that ends when its first client leaves (as a server
@@ -118,8 +126,7 @@ void StartWithDisplayGoneAfterCheck(const char* xvfb, bool held);
 // unseen for ever.
 TEST(NoDisplayTest, ADisplayGoneAfterTheCheckEndsTheProgramWithTheSameMessageAndStatus)
 {
-    const char* xvfb = "/usr/bin/Xvfb";
-    if (access(xvfb, X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+    if (!OwnXServer::Available()) GTEST_SKIP() << "no Xvfb";
     // The program finds the display gone at its check at start or, when the
     // server ends only after the check, as its start-up dialog opens: the
     // second is made sure of by holding the program back until the server
@@ -127,55 +134,40 @@ TEST(NoDisplayTest, ADisplayGoneAfterTheCheckEndsTheProgramWithTheSameMessageAnd
     for (bool held : {false, true})
     {
         SCOPED_TRACE(held ? "the dialog finds the display gone" : "unheld");
-        ASSERT_NO_FATAL_FAILURE(StartWithDisplayGoneAfterCheck(xvfb, held));
+        // The gone display's number is taken by the test the moment its
+        // server has ended; another server starting in that moment spoils
+        // the run, which is then made again.
+        bool kept = false;
+        std::string skip;
+        for (int attempt = 0; attempt < 3 && !kept && skip.empty(); attempt++)
+            kept = StartWithDisplayGoneAfterCheck(held, &skip);
+        if (!skip.empty()) GTEST_SKIP() << skip;
+        EXPECT_TRUE(kept) << "another X server took the gone display's number in each of three runs";
     }
 }
 
-void StartWithDisplayGoneAfterCheck(const char* xvfb, bool held)
+// One run; false when the gone display's number could not be kept. Says why
+// in skip when no X server could be started.
+bool StartWithDisplayGoneAfterCheck(bool held, std::string* skip)
 {
     char pattern[] = "/tmp/cribbage-gonedisplay-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    EXPECT_NE(mkdtemp(pattern), nullptr);
     const std::string home = pattern;
 
-    // The server names its display on a pipe once it listens.
-    int display_fds[2];
-    ASSERT_EQ(pipe(display_fds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, display_fds[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char* server_argv[] = {const_cast<char*>(xvfb),         const_cast<char*>("-displayfd"),
-                           const_cast<char*>("3"),          const_cast<char*>("-terminate"),
-                           const_cast<char*>("-nolisten"),  const_cast<char*>("tcp"),
-                           const_cast<char*>("-screen"),    const_cast<char*>("0"),
-                           const_cast<char*>("800x600x24"), nullptr};
-    pid_t server = -1;
-    const int spawned = posix_spawn(&server, xvfb, &actions, nullptr, server_argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(display_fds[1]);
-    ASSERT_EQ(spawned, 0);
-    std::string display;
-    pollfd entry{display_fds[0], POLLIN, 0};
-    char buffer[64];
-    while (display.find('\n') == std::string::npos && poll(&entry, 1, 60000) > 0)
+    OwnXServer server;
+    if (!server.Start("800x600x24", {"-terminate"}, skip))
     {
-        const ssize_t got = read(display_fds[0], buffer, sizeof(buffer));
-        if (got <= 0) break;
-        display.append(buffer, (size_t)got);
+        if (skip->empty()) *skip = "no X server";
+        EXPECT_EQ(rmdir(home.c_str()), 0);
+        return true;
     }
-    close(display_fds[0]);
-    if (display.find('\n') == std::string::npos)
-    {
-        kill(server, SIGKILL);
-        waitpid(server, nullptr, 0);
-        GTEST_SKIP() << "Xvfb did not start";
-    }
-    display = ":" + display.substr(0, display.find('\n'));
-
     // A fresh home: the start-up dialog is the first window.
-    std::vector<std::string> environment = {"HOME=" + home,          "USER=Anna",
-                                            "DISPLAY=" + display,    "PATH=/usr/bin:/bin",
-                                            "SDL_AUDIODRIVER=dummy", "CRIBBAGE_RENDERER=null"};
+    std::vector<std::string> environment = {"HOME=" + home,
+                                            "USER=Anna",
+                                            "DISPLAY=" + server.Display(),
+                                            "PATH=/usr/bin:/bin",
+                                            "SDL_AUDIODRIVER=dummy",
+                                            "CRIBBAGE_RENDERER=null"};
     // The status is the program's own: the sanitizer's leak report (SDL's
     // D-Bus library leaves a buffer behind on this way out) would end it
     // with status 1 whatever the program returned.
@@ -183,27 +175,32 @@ void StartWithDisplayGoneAfterCheck(const char* xvfb, bool held)
     environment.push_back(std::string("ASAN_OPTIONS=") + (asan && asan[0] ? std::string(asan) + ":" : "") +
                           "detect_leaks=0");
     std::string errors;
-    bool server_ended = false;
-    const int status = RunProgram(environment, 120, &errors,
-                                  held ? std::function<void()>(
-                                             [&]
-                                             {
-                                                 server_ended = waitpid(server, nullptr, 0) == server;
-                                                 if (server_ended) server = -1;
-                                             })
-                                       : nullptr);
-    if (held)
+    // The server ends once the program's check has left it; its number is
+    // then taken at once, while the program goes on.
+    std::atomic<bool> server_ended{false}, kept{false};
+    auto keep = [&]
     {
-        EXPECT_TRUE(server_ended);
+        server_ended = server.WaitForServerEnd(120);
+        kept = server_ended && server.KeepNumber();
+    };
+    int status;
+    if (held)
+        status = RunProgram(environment, 120, &errors, keep);
+    else
+    {
+        std::thread watch(keep);
+        status = RunProgram(environment, 120, &errors);
+        watch.join();
     }
+    EXPECT_TRUE(server_ended);
     EXPECT_NE(status, -1) << "still running after 120 s: a window nobody sees";
+    if (server_ended && !kept)
+    {
+        EXPECT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
+        return false;
+    }
     EXPECT_EQ(status, 1);
     EXPECT_NE(errors.find("Could not open a window: "), std::string::npos) << errors;
-
-    if (server > 0)
-    {
-        kill(server, SIGKILL);
-        waitpid(server, nullptr, 0);
-    }
     EXPECT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
+    return true;
 }

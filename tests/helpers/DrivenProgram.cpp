@@ -706,20 +706,22 @@ DRIVEN_QUERY(wakeups)
     return std::to_string(g_program ? g_program->GetWaitWakeups() : 0) + " " + std::to_string(g_frames);
 }
 
-// The main thread's voluntary context switches so far: each time it gives up
-// the core (its wait between frames, a sleep) the system counts one.
-DRIVEN_QUERY(switches)
+// The main loop's passes and its waits that ended, both counted since the
+// driver started, and the program's clock, at one moment: "PASSES WAITS
+// SECONDS". What the loop itself did, whatever else the machine was doing.
+DRIVEN_QUERY(passes)
 {
     (void)arg;
-    // Asked on the main thread: its own counts.
-    FILE* status = fopen("/proc/thread-self/status", "r");
-    if (!status) return std::string("-1");
-    char line[256];
-    std::string count = "-1";
-    while (fgets(line, sizeof(line), status))
-        if (strncmp(line, "voluntary_ctxt_switches:", 24) == 0) count = Trim(line + 24);
-    fclose(status);
-    return count;
+    return std::to_string(g_frames) + " " + std::to_string(g_program ? g_program->GetWaitWakeups() : 0) + " " +
+           std::to_string(eng_main_time);
+}
+
+// "1" while the program is at rest (left alone long enough that a still
+// screen waits on until what is due next), else "0".
+DRIVEN_QUERY(atrest)
+{
+    (void)arg;
+    return std::string(g_program && g_program->IsAtRest() ? "1" : "0");
 }
 
 // Frames presented and frames left out at rest so far: "DRAWN LEFTOUT".

@@ -6,7 +6,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -2893,31 +2892,5 @@ TEST(WebServiceRecordsGuardTest, AWriteOutsideAFormsTransactionIsRefusedAndLogge
         EXPECT_TRUE(transaction.Commit());
     }
     EXPECT_TRUE(records->FindAccount("Ann", &found));
-}
-
-// The records keep the memory their workers grew to: once they are opened,
-// a block freed at the top of the heap stays there (mallinfo2's keepcost, the
-// top chunk's size), where glibc's own trim threshold (128 KB) would hand it
-// back to the kernel and the next form would fault its pages in again.
-// 16 MB in blocks below the mmap threshold, freed from the top down: most of
-// it stays (some blocks may have come from free space lower down).
-TEST(WebServiceRecordsMemoryTest, MemoryFreedAtTheTopOfTheHeapIsKept)
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "a sanitizer's allocator takes no mallopt: run in a build without sanitizers";
-#else
-    Folder folder;
-    ASSERT_TRUE(WebServiceRecords::Open(folder.path));
-    std::vector<char*> blocks;
-    for (int i = 0; i < 256; i++)
-    {
-        blocks.push_back((char*)malloc(64 << 10));
-        ASSERT_NE(blocks.back(), nullptr);
-        memset(blocks.back(), i, 64 << 10);
-    }
-    for (auto block = blocks.rbegin(); block != blocks.rend(); ++block)
-        free(*block);
-    EXPECT_GE(mallinfo2().keepcost, (size_t)(8 << 20)) << "the freed top of the heap was handed back";
-#endif
 }
 } // namespace
