@@ -212,6 +212,25 @@ bool Mp::SubmitGameToServer(const char* rulesText, const EngInt16* scores, EngUI
     return TakeReportedLevels(answer);
 }
 
+bool MpIsGameReport(const char* envelope)
+{
+    if (!envelope || !envelope[0] || strlen(envelope) > MP_KEPT_REPORT_SIZE) return false;
+    // The envelope opens with the key it was closed with, and holds the
+    // report's own fields: its players, their scores, the rules, the game's
+    // start and its sender.
+    EngUInt32 size = 0;
+    char* text = (char*)EngZlibDecodeDataFromBase64UncompressItAndDecrpytItLimited(
+        Key("CRIBBAGE_SUBMIT_GAME_KEY", "KPV_RM_736"), envelope, MP_KEPT_REPORT_SIZE, &size);
+    if (!text) return false;
+    json::Object object;
+    bool ok = size > 0 && memchr(text, 0, size) && EngJsonReadObjectFromString(&object, text);
+    EngFree(text, 0, ENG_FN);
+    for (const char* field : {"vr", "pr", "rn", "gt", "ru", "u1", "s1", "u2", "s2", "sn", "gs"})
+        ok = ok && EngJsonDoesElementExistInObject(&object, field, 0);
+    char sender[MPPG_NAME_SIZE] = "";
+    return ok && EngJsonGetStringFromObjectElement(&object, "sn", sender, sizeof(sender), 0) && sender[0];
+}
+
 MpReportSent MpSendGameReport(const char* envelope, std::string* answer)
 {
     answer->clear();
