@@ -63,6 +63,9 @@ struct KeptReports
     ReportSender* sender = nullptr;
 } g_kept;
 
+MpKeptReportAnsweredCB g_answeredCB = nullptr;
+void* g_answeredContext = nullptr;
+
 bool FilePath(const char* player, char* path)
 {
     return player && player[0] && UserGetUserFileName(player, path, k_extension) && path[0];
@@ -183,6 +186,7 @@ void TakeAnswer()
         WriteReports(g_kept.player.c_str(), g_kept.reports);
         g_kept.sends = 0;
         g_kept.next = now;
+        if (g_answeredCB) g_answeredCB(envelope, answer, g_answeredContext);
         return;
     }
     if (sent == MpReportSent::NO_SITE)
@@ -242,6 +246,20 @@ bool MpKeptReportsTick(GameRegistry* game)
 {
     _UserInfo* player = game && game->IsUserLoaded() ? game->GetUserInfo(1) : nullptr;
     return player && MpKeptReportsTick(player->Name);
+}
+
+void MpKeptReportsSetAnsweredCB(MpKeptReportAnsweredCB callback, void* context)
+{
+    if (callback)
+    {
+        g_answeredCB = callback;
+        g_answeredContext = context;
+    }
+    else if (g_answeredContext == context)
+    {
+        g_answeredCB = nullptr;
+        g_answeredContext = nullptr;
+    }
 }
 
 void MpKeptReportsStop()

@@ -46,6 +46,13 @@ bool MpKeptReportsTick(const char* player);
 // The same for the game's loaded player, if any.
 class GameRegistry;
 bool MpKeptReportsTick(GameRegistry* game);
+// Told on the main thread, from the tick, of every answer the site gave to a
+// kept report (the envelope as sent, the answer as it came): a match still
+// under way takes the new levels from it. One listener; a null function
+// removes the listener of that context.
+typedef void (*MpKeptReportAnsweredCB)(const std::string& envelope, const std::string& answer, void* context);
+void MpKeptReportsSetAnsweredCB(MpKeptReportAnsweredCB callback, void* context);
+
 // The worker is let go (it ends on its own within the request's time-out)
 // and the schedule forgotten: when the player is unloaded and at shut-down.
 void MpKeptReportsStop();
