@@ -210,21 +210,32 @@ bool CountryGetFlagTextureCoordinates(int position, _Dimension* out)
     return true;
 }
 
-bool CountryDrawFlag(int position, const _Dimension* area)
+namespace
+{
+// One flags sheet serves every flag drawn: each draw sets the colour it
+// needs, and a draw with an alpha of its own puts the sheet back to opaque,
+// so that no fading flag leaves its alpha to the next one drawn.
+bool DrawFlag(int position, const _Dimension* area, float alpha)
 {
     EngTexture* flags = CountryGetFlagsTexture();
     _Dimension cell;
     if (!area || position > COUNTRY_UK_POS || !flags->IsCreated() || !CountryGetFlagTextureCoordinates(position, &cell))
         return false;
     flags->PositionRatioedFromDimension(area);
-    flags->DrawWithTextureCoordinatesFromDimension(&cell);
+    flags->DrawWithTextureCoordinatesFromDimensionAndColour(&cell, 1, 1, 1, alpha);
+    if (alpha != 1) flags->SetColour(1, 1, 1, 1);
     return true;
+}
+} // namespace
+
+bool CountryDrawFlag(int position, const _Dimension* area)
+{
+    return DrawFlag(position, area, 1);
 }
 
 bool CountryDrawFlagWithAlpha(int position, const _Dimension* area, float alpha)
 {
-    CountryGetFlagsTexture()->SetColour(1, 1, 1, alpha);
-    return CountryDrawFlag(position, area);
+    return DrawFlag(position, area, alpha);
 }
 
 void CountryResetFlagColour()

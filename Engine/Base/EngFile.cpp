@@ -449,6 +449,42 @@ bool EngFile::OpenForReading(const char* path, char text, char report)
     return true;
 }
 
+bool EngFile::OpenRegularForReading(const char* path, char report)
+{
+    if (!PrepareToOpen(path, ENG_FN, report)) return false;
+    std::string system_path = SystemPath(path);
+    int descriptor = -1;
+    struct stat info;
+    if (system_path.empty())
+        errno = ENAMETOOLONG;
+    else
+        // Without O_NONBLOCK, opening a FIFO waits for its writer.
+        descriptor = open(system_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // The file opened is the one checked: no name is looked up twice.
+    if (descriptor >= 0 && (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)))
+    {
+        close(descriptor);
+        descriptor = -1;
+        errno = EINVAL;
+    }
+    const int flags = descriptor >= 0 ? fcntl(descriptor, F_GETFL) : -1;
+    FILE* opened =
+        flags >= 0 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(descriptor, "rb") : nullptr;
+    if (!opened)
+    {
+        const int error = errno;
+        if (descriptor >= 0) close(descriptor);
+        if (report) DebugError(ENG_FN, "Could not open file <%s> (%s)", path, ErrnoText(error));
+        errno = error;
+        return false;
+    }
+    stream = opened;
+    is_open = 1;
+    open_for_reading = 1;
+    text_mode = 0;
+    return true;
+}
+
 bool EngFile::TryOpenForReading(const char* path, char text)
 {
     return OpenForReading(path, text, 0);
@@ -729,8 +765,15 @@ bool EngFileExists(const char* path, char report)
         DebugError(ENG_FN, "No filename specified");
         return false;
     }
-    EngFile file;
-    if (file.TryOpenForReading(path, 0)) return true;
+    // A file that can be opened for reading, and not a directory. The open
+    // never waits: a FIFO's would, for a writer.
+    std::string system_path = SystemPath(path);
+    const int descriptor =
+        system_path.empty() ? -1 : open(system_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat info;
+    const bool exists = descriptor >= 0 && fstat(descriptor, &info) == 0 && !S_ISDIR(info.st_mode);
+    if (descriptor >= 0) close(descriptor);
+    if (exists) return true;
     if (report) DebugError(ENG_FN, "File not found: %s", path);
     return false;
 }

@@ -26,6 +26,10 @@ class EngFile
 
     bool OpenForReading(const char* path, char text_mode, char report);
     bool TryOpenForReading(const char* path, char text_mode);
+    // Opens only a regular file, and never waits to do it: a FIFO, a device
+    // or a socket at the path is refused at once (errno EINVAL), where a
+    // plain open would wait on a FIFO for a writer that may never come.
+    bool OpenRegularForReading(const char* path, char report);
     bool CreateForWriting(const char* path, char text_mode);
     bool OpenForWriting(const char* path, char text_mode);
     bool OpenForAppending(const char* path, char text_mode);

@@ -9,6 +9,7 @@
 #include "EngDebug.h"
 #include "MWin.h"
 #include "MpChat.h"
+#include "MpKeptReports.h"
 #include "MpPreGameControl.h"
 #include "MpSounds.h"
 #include "MpSystemGetIp.h"
@@ -42,6 +43,7 @@ Mp::Mp(GameRegistry* gameArg, const _MpSetup& setup)
       logNotes(setup.sessionFlags[0]), networkControl(nullptr), connectedGame(nullptr), threadDestroyed(0),
       preGameSetUp(0), preGameControl(nullptr), startedCB(nullptr), startedContext(nullptr)
 {
+    MpKeptReportsSetAnsweredCB(KeptReportAnswered_Static, this);
     CopyText(programName, setup.programName, sizeof(programName));
     CopyText(roomName, setup.roomName, sizeof(roomName));
     CopyText(userName, setup.userName, sizeof(userName));
@@ -69,6 +71,7 @@ Mp::Mp(GameRegistry* gameArg, const _MpSetup& setup)
 
 Mp::~Mp()
 {
+    MpKeptReportsSetAnsweredCB(nullptr, this);
     if (networkControl)
     {
         networkControl->Exit();

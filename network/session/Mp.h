@@ -174,11 +174,17 @@ class Mp
     bool SubmitGameChatTextsToServer(int minimumLines, EngUInt16 unused1, EngUInt16 unused2);
     // The web site counts a rated game once both players have reported it,
     // and only the later report is answered with the new levels. A side that
-    // reported first sends the very same report once more when it is back at
-    // the match with every player's details, so the other's is in: a repeat
-    // of its own report, never another's. True when levels came back; a
-    // no-op without a report waiting for them.
+    // reported first sends the very same report again when it is back at the
+    // match with every player's details, and then after growing pauses
+    // until levels come back (the other side's report may be one that is
+    // sent again later): a repeat of its own report, never another's. True
+    // when levels came back; a no-op without a report waiting for them, or
+    // before the next ask is due.
     bool ResendGameReportForLevels();
+    // A kept report of this match's last game that the site answered at last
+    // (MpKeptReports): its levels are taken, or, answered without them, it
+    // waits for them as a first report does.
+    void KeptReportAnswered(const std::string& envelope, const std::string& answer);
     bool NetworkGameHasBeenFinished();
 
   private:
@@ -188,6 +194,8 @@ class Mp
     // A "Y LEVEL..." answer to a game report: the levels, in the report's
     // order, go to the players' seats.
     bool TakeReportedLevels(const std::string& answer);
+    // The report was answered without levels: they are asked for again.
+    void WaitForLevels(const std::string& report);
 
     GameRegistry* game;
     EngUInt8 gameType;
@@ -222,4 +230,11 @@ class Mp
     // its players (user id, name) in the report's order.
     std::string waitingReport;
     std::vector<std::pair<EngUInt16, std::string>> reportOrder;
+    // The asks for levels made for the waiting report, and the clock's time
+    // of the next one.
+    int levelAsks = 0;
+    double nextLevelAsk = 0;
+    // The last game's report as it was sent, whatever its answer.
+    std::string lastReport;
+    static void KeptReportAnswered_Static(const std::string& envelope, const std::string& answer, void* context);
 };

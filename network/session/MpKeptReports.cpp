@@ -63,28 +63,41 @@ struct KeptReports
     ReportSender* sender = nullptr;
 } g_kept;
 
+MpKeptReportAnsweredCB g_answeredCB = nullptr;
+void* g_answeredContext = nullptr;
+
 bool FilePath(const char* player, char* path)
 {
     return player && player[0] && UserGetUserFileName(player, path, k_extension) && path[0];
 }
 
-// An envelope as the game writes it: printable ASCII without blanks.
+// A kept report as read back: a line of the file that is a game report.
 bool SoundEnvelope(const std::string& line)
 {
     if (line.empty() || line.size() > MP_KEPT_REPORT_SIZE) return false;
     for (char c : line)
         if (c < 0x21 || c > 0x7E) return false;
-    return true;
+    return MpIsGameReport(line.c_str());
 }
 
-std::vector<std::string> ReadReports(const char* player)
+// The reports of the player's file; dropped tells whether lines that are no
+// reports were left out.
+std::vector<std::string> ReadReports(const char* player, bool* dropped = nullptr)
 {
     std::vector<std::string> reports;
+    if (dropped) *dropped = false;
     char path[USER_FILE_NAME_SIZE];
     if (!FilePath(player, path) || !EngFileExists(path, 0)) return reports;
     const EngUInt32 limit = (EngUInt32)(strlen(k_heading) + 1 + MP_KEPT_REPORTS_MAX * (MP_KEPT_REPORT_SIZE + 2));
     EngFile file;
-    const EngUInt32 size = file.OpenForReading(path, 0, 1) ? file.GetSize() : 0;
+    // A FIFO or a device of that name would hold the reader up: only a
+    // regular file is read.
+    if (!file.OpenRegularForReading(path, 0))
+    {
+        DebugError(ENG_FN, "The kept reports file is not a regular file that can be read; left alone.");
+        return reports;
+    }
+    const EngUInt32 size = file.GetSize();
     if (size == 0 || size > limit)
     {
         DebugError(ENG_FN, "Kept reports file of %u bytes left alone.", (unsigned)size);
@@ -106,7 +119,10 @@ std::vector<std::string> ReadReports(const char* player)
         if (SoundEnvelope(line))
             reports.push_back(line);
         else if (!line.empty())
+        {
             DebugError(ENG_FN, "A kept report of %u bytes is not one; left out.", (unsigned)line.size());
+            if (dropped) *dropped = true;
+        }
         at = end;
     }
     return reports;
@@ -146,7 +162,10 @@ void TakePlayer(const char* player)
     if (g_kept.player == player) return;
     LetTheSenderGo();
     g_kept.player = player;
-    g_kept.reports = ReadReports(player);
+    bool dropped = false;
+    g_kept.reports = ReadReports(player, &dropped);
+    // What is no report is never sent, and does not stay in the file either.
+    if (dropped) WriteReports(player, g_kept.reports);
     g_kept.sends = 0;
     // At a start, kept reports go out at once.
     g_kept.next = PlatClockNowSeconds();
@@ -167,6 +186,7 @@ void TakeAnswer()
         WriteReports(g_kept.player.c_str(), g_kept.reports);
         g_kept.sends = 0;
         g_kept.next = now;
+        if (g_answeredCB) g_answeredCB(envelope, answer, g_answeredContext);
         return;
     }
     if (sent == MpReportSent::NO_SITE)
@@ -201,30 +221,45 @@ bool MpKeptReportsKeep(const char* player, const char* envelope)
     return true;
 }
 
-void MpKeptReportsTick(const char* player)
+bool MpKeptReportsTick(const char* player)
 {
-    if (!player || !player[0]) return;
+    if (!player || !player[0]) return false;
     TakePlayer(player);
     if (g_kept.sender)
     {
-        if (!g_kept.sender->done.load()) return;
+        if (!g_kept.sender->done.load()) return true;
         TakeAnswer();
     }
-    if (g_kept.reports.empty() || PlatClockNowSeconds() < g_kept.next) return;
+    if (g_kept.reports.empty() || PlatClockNowSeconds() < g_kept.next) return false;
     ReportSender* sender = new (std::nothrow) ReportSender(g_kept.reports.front());
     if (!sender || !sender->Create("KeptReport"))
     {
         delete sender;
         g_kept.next = k_next_start;
-        return;
+        return false;
     }
     g_kept.sender = sender;
+    return true;
 }
 
-void MpKeptReportsTick(GameRegistry* game)
+bool MpKeptReportsTick(GameRegistry* game)
 {
     _UserInfo* player = game && game->IsUserLoaded() ? game->GetUserInfo(1) : nullptr;
-    if (player) MpKeptReportsTick(player->Name);
+    return player && MpKeptReportsTick(player->Name);
+}
+
+void MpKeptReportsSetAnsweredCB(MpKeptReportAnsweredCB callback, void* context)
+{
+    if (callback)
+    {
+        g_answeredCB = callback;
+        g_answeredContext = context;
+    }
+    else if (g_answeredContext == context)
+    {
+        g_answeredCB = nullptr;
+        g_answeredContext = nullptr;
+    }
 }
 
 void MpKeptReportsStop()

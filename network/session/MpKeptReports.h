@@ -11,7 +11,9 @@
 // The file holds the reports' envelopes (the enciphered text the game
 // posts), one a line under a heading line; it is replaced whole through the
 // file layer, holds at most MP_KEPT_REPORTS_MAX of them (the oldest goes
-// first), and is checked line by line when read back.
+// first), and is checked line by line when read back. It is read only when
+// it is a regular file (anything else at its name is left alone, and never
+// waited on), and a line that is no game report is dropped from it.
 #include <string>
 
 #define MP_KEPT_REPORTS_MAX 8
@@ -28,16 +30,29 @@ enum class MpReportSent
 // One synchronous send on the calling thread (15 s at most).
 MpReportSent MpSendGameReport(const char* envelope, std::string* answer);
 
+// True when the text is a game report's envelope as the game writes it: it
+// opens with the reports' key into a report with its players, scores, rules,
+// start and sender. Nothing else is kept or sent again.
+bool MpIsGameReport(const char* envelope);
+
 // Keeps a report that got no answer in the player's file; false when it
 // could not be written (logged).
 bool MpKeptReportsKeep(const char* player, const char* envelope);
 // Called on every frame of the screens that send kept reports: starts the
 // next due send on a worker thread and takes the last one's answer. Nothing
-// happens without a player or without a web site.
-void MpKeptReportsTick(const char* player);
+// happens without a player or without a web site. True while a send is under
+// way when it returns.
+bool MpKeptReportsTick(const char* player);
 // The same for the game's loaded player, if any.
 class GameRegistry;
-void MpKeptReportsTick(GameRegistry* game);
+bool MpKeptReportsTick(GameRegistry* game);
+// Told on the main thread, from the tick, of every answer the site gave to a
+// kept report (the envelope as sent, the answer as it came): a match still
+// under way takes the new levels from it. One listener; a null function
+// removes the listener of that context.
+typedef void (*MpKeptReportAnsweredCB)(const std::string& envelope, const std::string& answer, void* context);
+void MpKeptReportsSetAnsweredCB(MpKeptReportAnsweredCB callback, void* context);
+
 // The worker is let go (it ends on its own within the request's time-out)
 // and the schedule forgotten: when the player is unloaded and at shut-down.
 void MpKeptReportsStop();

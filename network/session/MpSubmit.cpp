@@ -24,6 +24,7 @@
 #include "MpPreGameControl.h"
 #include "MpSystem.h"
 #include "MpSystemGetIp.h"
+#include "PlatClock.h"
 #include "UserInfoRecords.h"
 
 namespace
@@ -35,6 +36,10 @@ const EngUInt32 k_answer_cap = 128;
 const int k_timeout_seconds = 15;
 const int k_max_chat_line = 100;
 std::atomic<bool> g_noSiteLogged{false};
+// The asks for a game's levels after its first report was answered without
+// them: when the player is back at the match, then after these pauses.
+const double k_level_ask_pauses[] = {0.0, 5.0, 15.0, 45.0, 135.0, 405.0};
+const int k_level_asks = (int)(sizeof(k_level_ask_pauses) / sizeof(k_level_ask_pauses[0]));
 
 // A key the web site's scripts share: a setting, with the built-in value as its default.
 const char* Key(const char* setting, const char* fallback)
@@ -148,6 +153,7 @@ bool Mp::SubmitGameToServer(const char* rulesText, const EngInt16* scores, EngUI
                          return strcmp(a.name, b.name) < 0;
                      });
     waitingReport.clear();
+    lastReport.clear();
     reportOrder.clear();
     for (const Entry& entry : entries)
         reportOrder.emplace_back(entry.userId, entry.name);
@@ -186,6 +192,7 @@ bool Mp::SubmitGameToServer(const char* rulesText, const EngInt16* scores, EngUI
     std::string answer;
     const Sent sent = Request(k_submit_game_script, nullptr, envelope, &answer);
     const std::string sentReport = envelope;
+    lastReport = sentReport;
     EngFree(envelope, 0, ENG_FN);
     if (sent == Sent::NO_SITE) return false;
     if (sent == Sent::NO_CONNECTION || answer.empty())
@@ -206,10 +213,29 @@ bool Mp::SubmitGameToServer(const char* rulesText, const EngInt16* scores, EngUI
     if (answer.size() < 5)
     {
         DebugNote("No ratings returned.");
-        waitingReport = sentReport;
+        WaitForLevels(sentReport);
         return true;
     }
     return TakeReportedLevels(answer);
+}
+
+bool MpIsGameReport(const char* envelope)
+{
+    if (!envelope || !envelope[0] || strlen(envelope) > MP_KEPT_REPORT_SIZE) return false;
+    // The envelope opens with the key it was closed with, and holds the
+    // report's own fields: its players, their scores, the rules, the game's
+    // start and its sender.
+    EngUInt32 size = 0;
+    char* text = (char*)EngZlibDecodeDataFromBase64UncompressItAndDecrpytItLimited(
+        Key("CRIBBAGE_SUBMIT_GAME_KEY", "KPV_RM_736"), envelope, MP_KEPT_REPORT_SIZE, &size);
+    if (!text) return false;
+    json::Object object;
+    bool ok = size > 0 && memchr(text, 0, size) && EngJsonReadObjectFromString(&object, text);
+    EngFree(text, 0, ENG_FN);
+    for (const char* field : {"vr", "pr", "rn", "gt", "ru", "u1", "s1", "u2", "s2", "sn", "gs"})
+        ok = ok && EngJsonDoesElementExistInObject(&object, field, 0);
+    char sender[MPPG_NAME_SIZE] = "";
+    return ok && EngJsonGetStringFromObjectElement(&object, "sn", sender, sizeof(sender), 0) && sender[0];
 }
 
 MpReportSent MpSendGameReport(const char* envelope, std::string* answer)
@@ -220,20 +246,50 @@ MpReportSent MpSendGameReport(const char* envelope, std::string* answer)
     return sent == Sent::NO_CONNECTION || answer->empty() ? MpReportSent::NO_ANSWER : MpReportSent::ANSWERED;
 }
 
+void Mp::WaitForLevels(const std::string& report)
+{
+    waitingReport = report;
+    levelAsks = 0;
+    nextLevelAsk = 0;
+}
+
 bool Mp::ResendGameReportForLevels()
 {
-    if (waitingReport.empty()) return false;
-    // Once: whatever the answer, this game's report is not sent again.
-    const std::string report = waitingReport;
-    waitingReport.clear();
+    if (waitingReport.empty() || PlatClockNowSeconds() < nextLevelAsk) return false;
     std::string answer;
-    if (Request(k_submit_game_script, nullptr, report.c_str(), &answer) != Sent::ANSWERED || answer.size() < 5 ||
+    if (Request(k_submit_game_script, nullptr, waitingReport.c_str(), &answer) != Sent::ANSWERED || answer.size() < 5 ||
         answer[0] != 'Y')
     {
         DebugNote("No ratings returned again.");
+        // The other side's report may come later: it is kept and sent again
+        // while the site pairs the two (ten minutes), on a like schedule.
+        if (++levelAsks < k_level_asks)
+            nextLevelAsk = PlatClockNowSeconds() + k_level_ask_pauses[levelAsks];
+        else
+            waitingReport.clear();
         return false;
     }
+    waitingReport.clear();
     return TakeReportedLevels(answer);
+}
+
+void Mp::KeptReportAnswered(const std::string& envelope, const std::string& answer)
+{
+    // Only this match's last game: an older game's levels are old news.
+    if (envelope.empty() || envelope != lastReport || !preGameControl || answer.empty() || answer[0] != 'Y') return;
+    if (answer.size() < 5)
+    {
+        DebugNote("No ratings returned to the kept report.");
+        WaitForLevels(envelope);
+        return;
+    }
+    waitingReport.clear();
+    TakeReportedLevels(answer);
+}
+
+void Mp::KeptReportAnswered_Static(const std::string& envelope, const std::string& answer, void* context)
+{
+    if (context) ((Mp*)context)->KeptReportAnswered(envelope, answer);
 }
 
 bool Mp::TakeReportedLevels(const std::string& answer)

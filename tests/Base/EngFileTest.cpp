@@ -4,7 +4,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -217,6 +220,46 @@ TEST_F(EngFileTest, OpenFailuresOnMissingFilesAndPaths)
     EXPECT_EQ(EngLogErrorCount(), 0);
     EXPECT_FALSE(file.OpenForWriting("", 0));
     EXPECT_EQ(EngLogErrorCount(), 1);
+}
+
+// Nothing that only looks for a file waits on a FIFO with no writer: it
+// exists, and a reader of regular files alone is refused it at once. Such
+// a reader reads a regular file as any other.
+TEST_F(EngFileTest, AFifoIsFoundAndRefusedWithoutWaiting)
+{
+    ASSERT_EQ(mkfifo(Posix("pipe").c_str(), 0600), 0);
+    EngFile file;
+    // Each look runs aside; one that waits is let go by a writer that comes and goes.
+    auto without_waiting = [this](const std::function<bool()>& look, bool* result)
+    {
+        auto done = std::async(std::launch::async, look);
+        const bool ready = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        if (!ready)
+        {
+            const int writer = open(Posix("pipe").c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) close(writer);
+        }
+        *result = done.get();
+        return ready;
+    };
+    bool exists = false, opened = true;
+    EXPECT_TRUE(without_waiting([&] { return EngFileExists(Win("pipe").c_str(), 0); }, &exists));
+    EXPECT_TRUE(exists);
+    EXPECT_TRUE(without_waiting([&] { return file.OpenRegularForReading(Win("pipe").c_str(), 1); }, &opened));
+    EXPECT_FALSE(opened);
+    EXPECT_NE(EngLogErrorRecords().find("Could not open file <" + Win("pipe") + "> (Invalid argument)"),
+              std::string::npos)
+        << EngLogErrorRecords();
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_FALSE(file.OpenRegularForReading(dir.c_str(), 0));
+    EXPECT_FALSE(file.OpenRegularForReading(Win("missing").c_str(), 0));
+
+    Put("plain", "abc");
+    ASSERT_TRUE(file.OpenRegularForReading(Win("plain").c_str(), 1));
+    char text[4] = {0, 0, 0, 0};
+    EXPECT_EQ(file.GetSize(), 3u);
+    EXPECT_TRUE(file.Read(text, 3, 1));
+    EXPECT_STREQ(text, "abc");
 }
 
 TEST_F(EngFileTest, TextModeWritesCrLfAndReadsCrLfAndLfAlike)

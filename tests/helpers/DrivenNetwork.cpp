@@ -300,3 +300,33 @@ DRIVEN_QUERY(flags)
             drawn = drawn || texture == handle;
     return std::string(loaded ? "1" : "0") + (drawn ? " 1" : " 0");
 }
+
+// How many players' comings and goings the lobby's status box lists now.
+DRIVEN_QUERY(announced)
+{
+    (void)arg;
+    MpSystemInterface* lobby = TheLobby();
+    return std::to_string(lobby ? lobby->GetListCount() : 0);
+}
+
+// How many flags the frame on screen shows: the draws with the flags sheet
+// at half opacity or more (each flag is one draw of its own).
+DRIVEN_QUERY(flagsshown)
+{
+    (void)arg;
+    EngTexture* flags = CountryGetFlagsTexture();
+    const PlatTextureHandle handle = flags->IsCreated() && flags->GetDX9()
+                                         ? EngTextureDX9_GetDeviceTexture(flags->GetDX9()->GetDeviceTextureSerial())
+                                         : 0;
+    PlatNullRenderRecord* record = handle ? PlatNullRenderGetRecord() : nullptr;
+    int shown = 0;
+    for (size_t i = 0; record && i < record->drawn_textures.size() && i < record->drawn.size(); i++)
+    {
+        if (record->drawn_textures[i] != handle || record->drawn[i].empty()) continue;
+        bool opaque = true;
+        for (const PlatVertex& vertex : record->drawn[i])
+            opaque = opaque && (vertex.diffuse >> 24) >= 128;
+        shown += opaque ? 1 : 0;
+    }
+    return std::to_string(shown);
+}

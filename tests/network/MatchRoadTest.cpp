@@ -420,6 +420,29 @@ TEST_F(MatchRoadTest, AReportTheServiceNeverGotIsSentAgainAndTheGameRatedOnce)
     EXPECT_EQ(host->Get("popupsseen Could not submit games results."), "0") << host->Get("popupsseen");
 }
 
+// When the host's report is the one that got no answer, the guest's report
+// is the first in and is answered without levels; the host's program sends
+// its kept report again from the match and takes the levels from that
+// answer, and both pre-game screens show them.
+TEST_F(MatchRoadTest, AfterTheHostsReportIsSentAgainBothPreGameScreensShowTheNewLevels)
+{
+    DroppingRelay dropping;
+    ASSERT_TRUE(dropping.Start(site->Port(), "/cgi-bin/network/SubmitGameIG.cgi", 1));
+    PlayOneGameThrough("Hamish", "Greta", dropping.Port(), site->Port());
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(host->Until("log Could not submit games to server.", "1", 60)) << host->LogTail(30);
+    EXPECT_EQ(dropping.Dropped(), 1);
+    EXPECT_EQ(host->Get("keptreports"), "1");
+    BackToThePreGameScreen();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(host->Until("keptreports", "0", 120)) << host->LogTail(30);
+    EXPECT_TRUE(host->Until("rating", Rated(host_won, "Hamish Net", "Greta Net"), 60)) << host->Get("rating");
+    const std::string levels = host_won ? "1516 1484" : "1484 1516";
+    for (DrivenProgram* p : {host.get(), guest.get()})
+        EXPECT_TRUE(p->Until("levels", levels, 60)) << p->Player() << ": " << p->Get("levels") << "\n"
+                                                    << p->LogTail(40);
+}
+
 // The kept report outlives its program: the guest's program is killed at the
 // game over, its report never answered, and at its next start it sends the
 // report from the menu, which the service pairs with the host's.

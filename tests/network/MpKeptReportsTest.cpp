@@ -1,22 +1,31 @@
 // The player's file of game reports the web site never answered: bounded in
-// count and size, each line checked as it is read back, and sent again on
-// the schedule's first tick to a web site that answers (here a stand-in).
+// count and size, only game reports taken back from it, read only when it is
+// a regular file, and sent again to a web site (here a stand-in) at once at a
+// start and then on the schedule's pauses.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CurlInterface.h"
 #include "EngFile.h"
+#include "EngMemory.h"
+#include "EngZlib.h"
 #include "LocalWebServer.h"
 #include "MpKeptReports.h"
 #include "MpSystemGetIp.h"
+#include "PlatClock.h"
 #include "PrefFolder.h"
 #include "ProgramStart.h"
 #include "ScopedEnv.h"
@@ -28,6 +37,24 @@ const char* WebSite()
 {
     const char* site = getenv("CRIBBAGE_WEB_SITE");
     return site && site[0] ? site : nullptr;
+}
+
+// A text closed as the game closes its reports, with the key it uses.
+std::string Envelope(const std::string& text, const char* key = "KPV_RM_736")
+{
+    char* closed =
+        EngZlibEncryptCompressAndEncodeToBase64Data(key, text.c_str(), (EngUInt32)text.size() + 1, 0, 0, nullptr);
+    const std::string out = closed ? closed : "";
+    if (closed) EngFree(closed, 0, "test");
+    return out;
+}
+
+// A game's report as the game writes it; games differ in the loser's score.
+std::string Report(int game)
+{
+    return Envelope(R"({"vr":1.1,"pr":"Cribbage","rn":"Room","gt":2,"ru":"00","u1":"Anna Net","s1":61,"c1":1,)"
+                    R"("u2":"Ben Net","s2":)" +
+                    std::to_string(game) + R"(,"c2":1,"sn":"Anna Net","gs":"2026-12-17 05:00:00","ph":"x"})");
 }
 
 class MpKeptReportsTest : public ::testing::Test
@@ -61,21 +88,22 @@ class MpKeptReportsTest : public ::testing::Test
 TEST_F(MpKeptReportsTest, TheFileKeepsTheNewestReportsPrivatelyAndTakesBackOnlySoundLines)
 {
     for (int i = 0; i < MP_KEPT_REPORTS_MAX + 2; i++)
-        ASSERT_TRUE(MpKeptReportsKeep("Anna", ("Report" + std::to_string(i)).c_str()));
+        ASSERT_TRUE(MpKeptReportsKeep("Anna", Report(i).c_str()));
     // The same report twice is kept once.
-    ASSERT_TRUE(MpKeptReportsKeep("Anna", "Report9"));
+    ASSERT_TRUE(MpKeptReportsKeep("Anna", Report(9).c_str()));
     EXPECT_EQ(MpKeptReportsCount("Anna"), MP_KEPT_REPORTS_MAX);
     std::ifstream in(Path());
     std::string first, second;
     std::getline(in, first);
     std::getline(in, second);
-    EXPECT_EQ(second, "Report2") << "the oldest went first";
+    EXPECT_EQ(second, Report(2)) << "the oldest went first";
     struct stat info;
     ASSERT_EQ(stat(Path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    // Read back, only whole envelopes count: no blanks, no control bytes, no
-    // line over the size; a file without the heading, or too large, is no
+    // Read back, only game reports count: no blanks, no control bytes, no
+    // line over the size, nothing but an envelope closed with the reports'
+    // key around a report; a file without the heading, or too large, is no
     // file of kept reports and is left alone.
     struct Case
     {
@@ -83,11 +111,22 @@ TEST_F(MpKeptReportsTest, TheFileKeepsTheNewestReportsPrivatelyAndTakesBackOnlyS
         int count;
     };
     const std::string heading = first + "\n";
+    const std::string a = Report(20), b = Report(21);
     const std::vector<Case> cases = {
-        {heading + "A\nB b\nC\x01\n\nD", 2},
-        {heading + std::string(MP_KEPT_REPORT_SIZE + 1, 'x') + "\nE\n", 1},
-        {"Something else\nA\n", 0},
+        {heading + a + "\n" + b + " b\n" + b + "\x01\n\n" + b, 2},
+        {heading + std::string(MP_KEPT_REPORT_SIZE + 1, 'x') + "\n" + a + "\n", 1},
+        {"Something else\n" + a + "\n", 0},
         {heading + std::string(200000, 'x'), 0},
+        // Printable lines that are no reports of the game's.
+        {heading + "Report1\n" + Envelope(R"({"sn":"Anna Net"})") + "\n" + Report(22).substr(0, Report(22).size() / 2) +
+             "\n" + a + "\n",
+         1},
+        {heading +
+             Envelope(R"({"vr":1.1,"pr":"Cribbage","rn":"Room","gt":2,"ru":"00","u1":"Anna Net","s1":61,)"
+                      R"("u2":"Ben Net","s2":3,"sn":"Anna Net","gs":"x"})",
+                      "another key") +
+             "\n",
+         0},
     };
     for (const Case& c : cases)
     {
@@ -111,7 +150,8 @@ TEST_F(MpKeptReportsTest, AnAnsweredReportLeavesTheFileAndTheFileGoesWithTheLast
                      });
     ASSERT_TRUE(site.Start());
     ScopedEnv web("CRIBBAGE_WEB_SITE", ("http://127.0.0.1:" + std::to_string(site.Port())).c_str());
-    Write("Kept game reports 1\nFirst\nSecond\n");
+    const std::string first = Report(1), second = Report(2);
+    Write("Kept game reports 1\n" + first + "\n" + second + "\n");
     // A refusal is as final as an acceptance: both reports go, in order, and
     // then the file.
     for (int frame = 0; frame < 60000 && MpKeptReportsCount("Anna") > 0; frame++)
@@ -123,5 +163,116 @@ TEST_F(MpKeptReportsTest, AnAnsweredReportLeavesTheFileAndTheFileGoesWithTheLast
     struct stat info;
     EXPECT_NE(stat(Path().c_str(), &info), 0) << "the empty file is removed";
     std::lock_guard<std::mutex> lock(mutex);
-    EXPECT_EQ(bodies, (std::vector<std::string>{"First", "Second"}));
+    EXPECT_EQ(bodies, (std::vector<std::string>{first, second}));
+}
+
+// A clock of the test's own: the schedule's pauses are counted on it. Its
+// sleeps are real and short, for the worker's and the locks' waits.
+struct StillClock
+{
+    std::atomic<double> now{1000.0};
+    static double Now(void* context) { return ((StillClock*)context)->now.load(); }
+    static void Sleep(void*, int milliseconds) { usleep(1000 * (milliseconds > 0 ? milliseconds : 0)); }
+};
+
+// A report that gets no answer is sent again 5, 15, 45, 135 and 405 seconds
+// after the last send that got none (the first counted from its keeping),
+// and no more in this run: not a moment sooner, and at once when due.
+TEST_F(MpKeptReportsTest, AReportWithoutAnswerGoesAgainAfterTheSchedulesPausesAndThenRests)
+{
+    LocalWebServer site;
+    std::atomic<int> sends{0};
+    // An empty reply is no answer.
+    site.server.Post("/cgi-bin/network/SubmitGameIG.cgi",
+                     [&](const httplib::Request&, httplib::Response& response)
+                     {
+                         sends++;
+                         response.set_content("", "text/plain");
+                     });
+    ASSERT_TRUE(site.Start());
+    ScopedEnv web("CRIBBAGE_WEB_SITE", ("http://127.0.0.1:" + std::to_string(site.Port())).c_str());
+    StillClock clock;
+    const PlatClockSource source = {StillClock::Now, StillClock::Sleep, &clock};
+    PlatClockSetSource(&source);
+    // The player's file is read at the first tick, as at a start: nothing yet.
+    EXPECT_FALSE(MpKeptReportsTick("Anna"));
+    ASSERT_TRUE(MpKeptReportsKeep("Anna", Report(1).c_str()));
+    double last = clock.now;
+    const double pauses[] = {5, 15, 45, 135, 405};
+    for (int i = 0; i < 5; i++)
+    {
+        clock.now = last + pauses[i] - 0.1;
+        EXPECT_FALSE(MpKeptReportsTick("Anna"))
+            << "send " << i + 1 << " went " << pauses[i] - 0.1 << " s after the last";
+        clock.now = last + pauses[i];
+        EXPECT_TRUE(MpKeptReportsTick("Anna"))
+            << "send " << i + 1 << " did not go " << pauses[i] << " s after the last";
+        // The send ends (no answer) and its result is taken.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (MpKeptReportsTick("Anna") && std::chrono::steady_clock::now() < end)
+            usleep(1000);
+        EXPECT_EQ(sends.load(), i + 1);
+        last = clock.now;
+    }
+    clock.now = last + 1e6;
+    EXPECT_FALSE(MpKeptReportsTick("Anna")) << "no sixth send in the run";
+    EXPECT_EQ(MpKeptReportsCount("Anna"), 1) << "the report is kept for the next start";
+    PlatClockSetSource(nullptr);
+    // The next start sends it at once.
+    MpKeptReportsStop();
+    EXPECT_TRUE(MpKeptReportsTick("Anna"));
+}
+
+// The file is read only when it is a regular file: a FIFO of its name is
+// never waited on (the menus that tick the reports keep answering), and
+// nothing is sent. A line under the heading that is no report of the game's
+// is not sent, and leaves the file at the first read.
+TEST_F(MpKeptReportsTest, AFifoIsNeverWaitedOnAndAForeignLineNeitherSentNorKept)
+{
+    LocalWebServer site;
+    std::mutex mutex;
+    std::vector<std::string> bodies;
+    site.server.Post("/cgi-bin/network/SubmitGameIG.cgi",
+                     [&](const httplib::Request& request, httplib::Response& response)
+                     {
+                         std::lock_guard<std::mutex> lock(mutex);
+                         bodies.push_back(request.body);
+                         response.set_content("Y", "text/plain");
+                     });
+    ASSERT_TRUE(site.Start());
+    ScopedEnv web("CRIBBAGE_WEB_SITE", ("http://127.0.0.1:" + std::to_string(site.Port())).c_str());
+
+    ASSERT_EQ(mkfifo(Path().c_str(), 0600), 0);
+    auto ticked = std::async(std::launch::async, [] { return MpKeptReportsTick("Anna"); });
+    const bool answered = ticked.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    if (!answered)
+    {
+        // Let the stuck reader go: a writer that comes and goes ends its open.
+        const int writer = open(Path().c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) close(writer);
+    }
+    EXPECT_TRUE(answered) << "the tick waited on the FIFO";
+    EXPECT_FALSE(ticked.get()) << "nothing to send";
+    EXPECT_EQ(MpKeptReportsCount("Anna"), 0);
+    MpKeptReportsStop();
+    unlink(Path().c_str());
+
+    const std::string report = Report(5);
+    Write("Kept game reports 1\nAnything printable\n" + report + "\n");
+    EXPECT_TRUE(MpKeptReportsTick("Anna"));
+    // At once the file holds the report alone.
+    std::ifstream in(Path());
+    std::string heading, line, rest;
+    std::getline(in, heading);
+    std::getline(in, line);
+    EXPECT_EQ(line, report);
+    EXPECT_FALSE(std::getline(in, rest)) << rest;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (MpKeptReportsCount("Anna") > 0 && std::chrono::steady_clock::now() < end)
+    {
+        MpKeptReportsTick("Anna");
+        usleep(1000);
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(bodies, std::vector<std::string>{report});
 }

@@ -503,6 +503,57 @@ TEST_F(MpResultsTest, TheGameGoesToTheServerInScoreOrderAndItsRatingsComeBackToT
     }
 }
 
+// A report answered without levels waits for them: it is sent again when
+// the player is back at the match, then 5, 15, 45, 135 and 405 s after each
+// ask that brought none (the other side's report may be a kept one, sent
+// again later), and no more. The last game's kept report, answered at last,
+// brings its levels as well; an answer to another report changes nothing.
+TEST_F(MpResultsTest, LevelsAreAskedForAgainOnAScheduleAndComeWithTheLastGamesKeptReport)
+{
+    MpPreGameControl* session = HostThree("Snug");
+    ASSERT_NE(session, nullptr);
+    struct Clock
+    {
+        double now = 500;
+        static double Now(void* context) { return ((Clock*)context)->now; }
+        static void Sleep(void*, int milliseconds) { usleep(1000 * (milliseconds > 0 ? milliseconds : 0)); }
+    } clock;
+    const PlatClockSource source = {Clock::Now, Clock::Sleep, &clock};
+    PlatClockSetSource(&source);
+    struct Restore
+    {
+        ~Restore() { PlatClockSetSource(nullptr); }
+    } restore;
+
+    const EngInt16 scores[3] = {121, 97, 97};
+    SetAnswers({{"SubmitGameIG", "Y"}});
+    ASSERT_TRUE(mp->SubmitGameToServer("Standard rules", scores, 0, 0, 0));
+    EXPECT_FALSE(mp->ResendGameReportForLevels());
+    size_t asked = 2;
+    EXPECT_EQ(relay->Bodies("SubmitGameIG").size(), asked) << "asked again at once";
+    for (double pause : {5.0, 15.0, 45.0, 135.0, 405.0})
+    {
+        clock.now += pause - 0.1;
+        EXPECT_FALSE(mp->ResendGameReportForLevels());
+        EXPECT_EQ(relay->Bodies("SubmitGameIG").size(), asked) << "asked " << pause - 0.1 << " s after the last";
+        clock.now += 0.1;
+        EXPECT_FALSE(mp->ResendGameReportForLevels());
+        EXPECT_EQ(relay->Bodies("SubmitGameIG").size(), ++asked) << "not asked " << pause << " s after the last";
+    }
+    clock.now += 1e6;
+    EXPECT_FALSE(mp->ResendGameReportForLevels());
+    std::vector<std::string> bodies = relay->Bodies("SubmitGameIG");
+    ASSERT_EQ(bodies.size(), asked) << "no more asks";
+    for (const std::string& body : bodies)
+        EXPECT_EQ(body, bodies[0]) << "the very same report";
+
+    const std::vector<int> before = Ratings(session);
+    mp->KeptReportAnswered("another report", "Y 1400 1410 1420");
+    EXPECT_EQ(Ratings(session), before);
+    mp->KeptReportAnswered(bodies[0], "Y 1400 1410 1420");
+    EXPECT_EQ(Ratings(session), (std::vector<int>{1400, 1420, 1410}));
+}
+
 TEST_F(MpResultsTest, OnlyAChatOfSixRealLinesIsSentAndThenForgotten)
 {
     MpPreGameControl* session = HostThree("Snug");

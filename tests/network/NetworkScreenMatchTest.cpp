@@ -108,3 +108,35 @@ TEST_F(NetworkScreenMatchTest, FlagsShowOnTheLobbyAndThePreGameScreenOfAProgramS
     for (DrivenProgram* p : {host.get(), guest.get()})
         EXPECT_EQ(p->Get("log Flags texture file does not exist"), "0") << p->Player();
 }
+
+// The Players Online list keeps every player's flag on both programs once a
+// table is made: a player who comes to the lobby then is announced on both
+// programs' status boxes with a flag that fades out, and the list's flags do
+// not fade with it.
+TEST_F(NetworkScreenMatchTest, TheListKeepsEveryFlagOnBothProgramsOnceATableIsMade)
+{
+    auto host = Program("Hanna");
+    auto guest = Program("Gordon");
+    auto latecomer = Program("Lorna");
+    for (DrivenProgram* p : {host.get(), guest.get(), latecomer.get()})
+        ASSERT_NO_FATAL_FAILURE(LaunchForMatch(p));
+    for (DrivenProgram* p : {host.get(), guest.get()})
+        ASSERT_TRUE(p->Ok("net setup 10 1 Table Room")) << p->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("players", "2"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(host->Ok("press CreateGame")) << host->Failure();
+    ASSERT_TRUE(guest->Until("tables", "1", 60)) << guest->Failure();
+    ASSERT_TRUE(guest->Ok("press JoinGame")) << guest->Failure();
+    ASSERT_TRUE(host->Until("request", "1", 60)) << host->Failure();
+    ASSERT_TRUE(host->Ok("lobby accept")) << host->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("seated", "2"))) << host->Failure() << guest->Failure();
+
+    ASSERT_TRUE(latecomer->Ok("net setup 10 1 Table Room")) << latecomer->Failure();
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("announced", "1"))) << host->Failure() << guest->Failure();
+    // Once the announcement has gone, each list shows its three players' flags.
+    ASSERT_TRUE(Both(*host, *guest, UntilCommand("announced", "0"))) << host->Failure() << guest->Failure();
+    for (DrivenProgram* p : {host.get(), guest.get()})
+    {
+        EXPECT_TRUE(p->Until("flagsshown", "3", 60)) << p->Player() << ": " << p->Get("flagsshown");
+        EXPECT_EQ(p->Get("players"), "3");
+    }
+}
