@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -348,19 +349,19 @@ const LoginAction k_login_actions[] = {
 // wrong guesses spent the budget all such addresses share) is mailed, once an
 // hour at most, a link that makes that address one of her account's own when
 // it is opened from there within the hour. Only a refusal that carried her
-// own credential mails her (checked once an hour at most at each address),
-// so strangers' guesses never spend the hour's mail; the answer is the
-// refusal all the same, and the link is worth nothing but from that address.
+// own credential mails her, checked after its answer has gone and only a few
+// times an hour (WebServiceTakePausedCheck), so strangers' guesses never
+// spend the hour's mail and learn nothing from it; the answer is the refusal
+// all the same, and the link is worth nothing but from that address. `at`:
+// when the sign-in was refused.
 void MailNewPlace(const Context& context, WebServiceRecords& records, const WebRequest& request,
-                  const WebServiceAccount& account, const std::string& credential)
+                  const WebServiceAccount& account, long long at)
 {
     bool mailed = false;
     const long long now = Now();
-    if (!records.MailedSince(account.id, "place", now - web_service_place_link_seconds, &mailed) || mailed ||
-        !WebServiceOwnDespitePause(records, account, credential, request.remote_addr))
-        return;
+    if (!records.MailedSince(account.id, "place", now - web_service_place_link_seconds, &mailed) || mailed) return;
     WebServiceMail mail(context.mail_folder, request, account.email,
-                        WebServiceNewPlaceText(account.name, request.remote_addr, now));
+                        WebServiceNewPlaceText(account.name, request.remote_addr, at));
     if (!mail.Written()) return;
     WebServiceConfirmation link = mail.Link(account.id, "place");
     link.until = mail.sent + web_service_place_link_seconds;
@@ -372,7 +373,22 @@ void MailNewPlace(const Context& context, WebServiceRecords& records, const WebR
     mail.Keep();
 }
 
-std::string Login(const Context& context, const WebRequest& request)
+// The check of a refused sign-in taken for a paused account, once its answer
+// has gone: stretched whatever the mail's bounds say, so that the service's
+// work is the same for a right credential and a wrong one.
+void CheckPausedSignIn(const Context& context, const WebRequest& request, const WebServiceAccount& checked,
+                       long long at)
+{
+    WebServiceRecords* records = WebServiceRecords::Here(context.folder);
+    WebServiceAccount account;
+    if (!records || !WebServicePausedCheckIsOwn(checked, request.get_param_value("ph")) ||
+        !Unchanged(*records, checked, &account))
+        return;
+    MailNewPlace(context, *records, request, account, at);
+}
+
+// `later`: set to what is left to do once the answer has gone.
+std::string Login(const Context& context, const WebRequest& request, std::function<void(const Context&)>* later)
 {
     const std::string code = request.has_param("ac") ? request.get_param_value("ac") : "";
     WebServiceRecords* records = WebServiceRecords::Here(context.folder);
@@ -392,8 +408,10 @@ std::string Login(const Context& context, const WebRequest& request)
     if (!action) return "X bad_data";
     ask.status = std::min(9, std::max(0, ask.account.status));
     const WebServiceProof proof = Owner(*records, request, ask.account);
-    if (proof == WebServiceProof::limited)
-        MailNewPlace(context, *records, request, ask.account, request.get_param_value("ph"));
+    if (proof == WebServiceProof::limited &&
+        WebServiceTakePausedCheck(*records, ask.account, request.get_param_value("ph"), request.remote_addr))
+        *later = [request, account = ask.account, at = Now()](const Context& context)
+        { CheckPausedSignIn(context, request, account, at); };
     if (proof != WebServiceProof::own) return WebServiceRefusal(proof);
     return action->run(ask);
 }
@@ -724,8 +742,13 @@ bool WebServiceAddAccountForms(WebRouter& server, const WebServiceOptions& optio
                         response.set_content(picture, "application/octet-stream");
                     });
 
-    server.Get("/cgi-bin/network/AccountsLogin.cgi", [context, open](const WebRequest& request, WebResponse& response)
-               { Answer(response, Login(*context, request)); });
+    server.Get("/cgi-bin/network/AccountsLogin.cgi",
+               [context, open](const WebRequest& request, WebResponse& response)
+               {
+                   std::function<void(const Context&)> later;
+                   Answer(response, Login(*context, request, &later));
+                   if (later) response.after = [context, later] { later(*context); };
+               });
     server.Get("/cgi-bin/network/Confirm.cgi",
                [context, open](const WebRequest& request, WebResponse& response)
                {
