@@ -187,9 +187,12 @@ std::string LoginRegister(LoginAsk& ask)
     if (records->FindAccount(email, &holder)) return "X email";
     if (records->FindAccount(name, &holder)) return "X uname";
     if (has_social && records->SocialIdTaken(social_id)) return "X bad_data";
-    // Every check passed: only now a place of the bounds is taken, where the
-    // stretch will run, and before it: past its bounds a registration costs
-    // only the reads above.
+    // Every check passed. Past its bounds a registration costs only the reads
+    // above: it is refused here, before it waits for a worker that
+    // stretches. Its place is taken only where the stretch will run, and
+    // before it, so that a form that goes on to such a worker takes no place
+    // twice.
+    if (!context.registrations.HasRoom(request.remote_addr)) return "X too_many";
     if (has_password) WebServiceBeforeStretch();
     WebServiceRegistrationPlace place(context.registrations, request.remote_addr);
     if (!place.Taken()) return "X too_many";

@@ -5,7 +5,17 @@
 
 #include "WebServiceHttp.h"
 
+bool WebServiceRegistrations::HasRoom(const std::string& address)
+{
+    return Decide(address, nullptr);
+}
+
 bool WebServiceRegistrations::Take(const std::string& address, Ticket* ticket)
+{
+    return Decide(address, ticket);
+}
+
+bool WebServiceRegistrations::Decide(const std::string& address, Ticket* ticket)
 {
     using namespace std::chrono;
     const Clock::time_point now = Clock::now();
@@ -28,6 +38,9 @@ bool WebServiceRegistrations::Take(const std::string& address, Ticket* ticket)
     if (per_address)
     {
         auto found = m_addresses.find(key);
+        // Only a look: nothing is counted.
+        if (!ticket) return found == m_addresses.end() || now - found->second.start >= hours(1) ||
+                            found->second.taken < per_address;
         if (found != m_addresses.end() && now - found->second.start >= hours(1))
         {
             m_addresses.erase(found);
@@ -42,6 +55,7 @@ bool WebServiceRegistrations::Take(const std::string& address, Ticket* ticket)
         found->second.taken++;
         ticket->address_start = found->second.start;
     }
+    if (!ticket) return true;
     if (per_minute)
     {
         m_minute.emplace_back(now, network);

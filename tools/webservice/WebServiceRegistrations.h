@@ -30,11 +30,16 @@ class WebServiceRegistrations
         Clock::time_point address_start, at;
     };
 
+    // Whether a place for one more is free now, nothing taken: a registration
+    // its bounds refuse is told so before it waits for anything.
+    bool HasRoom(const std::string& address);
     // Takes a place for one more, or false when a bound is reached.
     bool Take(const std::string& address, Ticket* ticket);
     void GiveBack(const Ticket& ticket);
 
   private:
+    // Take, or with no ticket only the look of HasRoom.
+    bool Decide(const std::string& address, Ticket* ticket);
     struct Count
     {
         Clock::time_point start;
