@@ -365,6 +365,10 @@ TEST_F(WebServiceRecordsTest, AnAccountIsReadAndChangedOnlyWithItsOwnCredential)
                                  {"ru", "00"},  {"u1", "Anna"},     {"s1", 121}, {"c1", 1},
                                  {"u2", "Ben"}, {"s2", 90},         {"c2", 1}};
     const std::string chat = "#VER:1.000#PR:Cribbage#RO:Snug#GT:2#UN1:Anna#UN2:Ben_#P_0_#T_hello##";
+    // Taken first: the wrong credentials below, sent from her own address as
+    // all of the above, spend the last of her budget there, and past it her
+    // own is refused too.
+    EXPECT_EQ(SubmitChat(chat, ann), "Y");
     for (const std::string& credential : {std::string(), cy, Coded("not a hash")})
     {
         EXPECT_EQ(SubmitGame(game, credential), "X PWBD");
@@ -372,7 +376,7 @@ TEST_F(WebServiceRecordsTest, AnAccountIsReadAndChangedOnlyWithItsOwnCredential)
     }
     EXPECT_TRUE(ServiceRecords(folder + "/submitted_games.json").empty());
     EXPECT_EQ(SubmitGame(game, ben), "Y");
-    EXPECT_EQ(SubmitChat(chat, ann), "Y");
+    EXPECT_EQ(SubmitChat(chat, ann), "X PWTM");
     const nlohmann::json games = ServiceRecords(folder + "/submitted_games.json");
     ASSERT_EQ(games.size(), 1u);
     EXPECT_FALSE(games[0].contains("ph")) << "a credential is never kept";
