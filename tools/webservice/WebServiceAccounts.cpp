@@ -370,8 +370,9 @@ void MailNewPlace(const Context& context, WebServiceRecords& records, const WebR
     link.until = mail.sent + web_service_place_link_seconds;
     link.place = WebAddressKey(request.remote_addr);
     WebServiceRecords::Transaction transaction(records);
-    if (!transaction.IsOpen() || !records.MailedSince(account.id, "place", now - web_service_place_link_seconds, &mailed) ||
-        mailed || !records.AddConfirmation(mail.token, link) || !transaction.Commit())
+    if (!transaction.IsOpen() ||
+        !records.MailedSince(account.id, "place", now - web_service_place_link_seconds, &mailed) || mailed ||
+        !records.AddConfirmation(mail.token, link) || !transaction.Commit())
         return;
     mail.Keep();
 }

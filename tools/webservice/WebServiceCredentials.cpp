@@ -366,7 +366,8 @@ bool WebServiceTakePausedCheck(WebServiceRecords& records, const WebServiceAccou
 bool WebServicePausedCheckIsOwn(const WebServiceAccount& account, const std::string& credential)
 {
     const bool own = Matches(account, credential);
-    fprintf(stderr, "cribbage-webservice: a refused sign-in to paused account %lld checked for its owner\n", account.id);
+    fprintf(stderr, "cribbage-webservice: a refused sign-in to paused account %lld checked for its owner\n",
+            account.id);
     return own;
 }
 

@@ -39,8 +39,9 @@ bool WebServiceRegistrations::Decide(const std::string& address, Ticket* ticket)
     {
         auto found = m_addresses.find(key);
         // Only a look: nothing is counted.
-        if (!ticket) return found == m_addresses.end() || now - found->second.start >= hours(1) ||
-                            found->second.taken < per_address;
+        if (!ticket)
+            return found == m_addresses.end() || now - found->second.start >= hours(1) ||
+                   found->second.taken < per_address;
         if (found != m_addresses.end() && now - found->second.start >= hours(1))
         {
             m_addresses.erase(found);
