@@ -20,9 +20,10 @@
 //   address stays with the rest of the world). A place takes a budget of checks
 //   (web_service_sign_in_budget failures) that refills by one every drain
 //   period; past it every check is refused at once without stretching, as
-//   limited, and the owner is told to try again in a few minutes. So a stranger's guesses never refuse the owner at an
-//   address she proved her credential from, and no trickle of guesses keeps
-//   an account shut for good;
+//   limited, and the owner is told to try again in a few minutes. So a
+//   stranger's guesses never refuse the owner at an address she proved her
+//   credential from, and no trickle of guesses keeps an account shut for
+//   good;
 // - an address's failures on any account are counted in memory (a bounded
 //   table, the address used longest ago forgotten first): past
 //   web_service_address_budget, again refilling, the address's checks are
@@ -100,7 +101,8 @@ const int web_service_paused_checks_an_hour = 3;
 // checks of the hour is taken.
 bool WebServiceTakePausedCheck(WebServiceRecords& records, const WebServiceAccount& account,
                                const std::string& credential, const std::string& address);
-// Stretches: on a worker that may.
+// Whether a credential taken for a check is the account's own: it stretches,
+// so it runs on a worker that may; the log notes each check.
 bool WebServicePausedCheckIsOwn(const WebServiceAccount& account, const std::string& credential);
 // True only for the account's own credential.
 bool WebServiceIsOwn(WebServiceRecords& records, const WebServiceAccount& account, const std::string& credential,
