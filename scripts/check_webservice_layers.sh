@@ -8,7 +8,10 @@
 #   import:  WebServiceImport, beside the records and through them
 #   front:   WebServiceServer, WebServiceWorkers, WebService (the form groups)
 #   helpers: WebServiceCredentials, WebServiceSenders (what forms share
-#            without SQL)
+#            without SQL), and the accounts' chores in rooms of their own:
+#            WebServiceRegistrations (the bounds on new accounts),
+#            WebServiceMails (the mail files, their texts and bounds),
+#            WebServiceCleanUp (what nobody will use again)
 #   forms:   WebServiceAccounts, WebServiceResults, WebServiceDecks,
 #            WebServiceTours, WebServiceChallenges, WebServiceNetwork,
 #            WebServiceCommon, WebServiceMpSystem
@@ -30,7 +33,8 @@ declare -A floor_of=(
     [WebServiceWriters]=0 [WebServiceDeckPacket]=0
     [WebServiceRecords]=1 [WebServiceRecordsStart]=1 [WebServiceRecordsSql]=1 [WebServiceImport]=2
     [WebServiceServer]=3 [WebServiceWorkers]=3 [WebService]=3
-    [WebServiceCredentials]=4 [WebServiceSenders]=4
+    [WebServiceCredentials]=4 [WebServiceSenders]=4 [WebServiceRegistrations]=4
+    [WebServiceMails]=4 [WebServiceCleanUp]=4
     [WebServiceAccounts]=5 [WebServiceResults]=5 [WebServiceDecks]=5 [WebServiceTours]=5
     [WebServiceChallenges]=5 [WebServiceNetwork]=5 [WebServiceCommon]=5 [WebServiceMpSystem]=5
     [WebServiceMain]=6

@@ -1098,6 +1098,37 @@ TEST(WebServiceLimits, FormsThatStretchNothingAreAnsweredWhileEveryStretchingWor
     EXPECT_EQ(server.Stop(), 0);
 }
 
+// A registration its bounds refuse is refused before it waits for a worker
+// that stretches. With two workers (one of them stretches) and the records
+// held by another program, a sign-up within its bounds stretches and then
+// waits for them on that worker; meanwhile a sign-up from an address that has
+// made its one account of the hour is refused, while the first still waits.
+// Once the records are free the first is made: its place was taken once.
+TEST(WebServiceLimits, ARegistrationPastItsBoundsWaitsForNoWorkerThatStretches)
+{
+    DataFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    ToolServer server;
+    server.CaptureErrors(true);
+    ASSERT_TRUE(
+        server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "600", "--workers", "2",
+                                             "--registrations-per-address", "1", "--registrations-per-minute", "0"}))
+        << server.Error();
+    ASSERT_EQ(BodyOf(LoopbackAsk(server.Port(), "127.0.3.1", PasswordSignUp("Made", 'a'))), "Y");
+    RecordsHeld held(folder.path);
+    ASSERT_TRUE(held.Held());
+    const int waiting = AskWithoutWaiting(server.Port(), PasswordSignUp("Waits", 'b'), "127.0.3.2");
+    ASSERT_GE(waiting, 0);
+    ASSERT_TRUE(server.WaitForOutput("records.db is locked by another connection")) << server.Output();
+    EXPECT_EQ(BodyOf(LoopbackAsk(server.Port(), "127.0.3.1", PasswordSignUp("Refused", 'c'))), "X too_many");
+    EXPECT_FALSE(Closed(waiting)) << "the refusal waited for the worker the sign-up held";
+    held.Release();
+    EXPECT_EQ(BodyOf(ReadAnswer(waiting)), "Y");
+    close(waiting);
+    EXPECT_EQ(BodyOf(LoopbackAsk(server.Port(), "127.0.3.2", PasswordSignUp("Second", 'd'))), "X too_many");
+    EXPECT_EQ(server.Stop(), 0);
+}
+
 // With the one worker held up on the records, an address that sends twenty
 // forms at once has one running and holds only its share of the sixteen
 // waiting places (as many as it leaves free: eight); the rest are answered

@@ -364,6 +364,10 @@ TEST_F(WebServiceRecordsTest, AnAccountIsReadAndChangedOnlyWithItsOwnCredential)
                                  {"ru", "00"},  {"u1", "Anna"},     {"s1", 121}, {"c1", 1},
                                  {"u2", "Ben"}, {"s2", 90},         {"c2", 1}};
     const std::string chat = "#VER:1.000#PR:Cribbage#RO:Snug#GT:2#UN1:Anna#UN2:Ben_#P_0_#T_hello##";
+    // Taken first: the wrong credentials below, sent from her own address as
+    // all of the above, spend the last of her budget there, and past it her
+    // own is refused too.
+    EXPECT_EQ(SubmitChat(chat, ann), "Y");
     for (const std::string& credential : {std::string(), cy, Coded("not a hash")})
     {
         EXPECT_EQ(SubmitGame(game, credential), "X PWBD");
@@ -371,7 +375,7 @@ TEST_F(WebServiceRecordsTest, AnAccountIsReadAndChangedOnlyWithItsOwnCredential)
     }
     EXPECT_TRUE(ServiceRecords(folder + "/submitted_games.json").empty());
     EXPECT_EQ(SubmitGame(game, ben), "Y");
-    EXPECT_EQ(SubmitChat(chat, ann), "Y");
+    EXPECT_EQ(SubmitChat(chat, ann), "X PWTM");
     const nlohmann::json games = ServiceRecords(folder + "/submitted_games.json");
     ASSERT_EQ(games.size(), 1u);
     EXPECT_FALSE(games[0].contains("ph")) << "a credential is never kept";
@@ -893,34 +897,64 @@ TEST_F(WebServiceRecordsTest, ActivationMailsAreBoundedAndEachReplacesTheOneBefo
     EXPECT_EQ(pending(), 0);
 }
 
+// The service's checks of paused accounts' refused credentials so far (its
+// standard error captured), read until there are at least `least` or a minute
+// has passed.
+int PausedChecksIn(const std::string& output)
+{
+    const std::string line = "checked for its owner";
+    int found = 0;
+    for (size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1))
+        found++;
+    return found;
+}
+
+int PausedChecks(ToolServer& server, int least)
+{
+    for (int waited = 0; PausedChecksIn(server.Output()) < least && waited < 600 && server.IsRunning(); waited++)
+        server.WaitForOutput("\x01 never written", 100);
+    return PausedChecksIn(server.Output());
+}
+
+// The mails of a new place to an address, waited for a minute at most until
+// there are `least`.
+std::map<std::string, std::string> PlaceMails(const std::string& folder, const std::string& address, size_t least = 0)
+{
+    std::map<std::string, std::string> mails;
+    for (int waited = 0; waited < 600; waited++)
+    {
+        mails.clear();
+        for (const auto& mail : MailsTo(folder, address))
+            if (mail.second.find("sign in") != std::string::npos) mails.insert(mail);
+        if (mails.size() >= least) break;
+        usleep(100 * 1000);
+    }
+    return mails;
+}
+
 // Strangers' guesses pause an owner at every address she has not proven (the
 // budget drains by one a day here, so the pause holds throughout). Her
-// sign-in from a new address mails her, once an hour at most, a link that
-// makes that address hers when opened from there within the hour; she then
-// signs in there at once.
+// sign-in from a new address mails her, once its answer has gone and once an
+// hour at most, a link that makes that address hers when opened from there
+// within the hour; she then signs in there at once.
 TEST_F(WebServiceRecordsTest, APausedOwnerSignsInFromANewAddressThroughTheLinkMailedToHer)
 {
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    server.CaptureErrors(true);
     Restart({"--sign-in-drain-seconds", "86400"});
-    for (int i = 0; i < 12; i++)
-        SignInFrom("127.0.1." + std::to_string(10 + i), "Ann", "wrong" + std::to_string(i));
-    auto place_mails = [&]
-    {
-        std::map<std::string, std::string> mails;
-        for (const auto& mail : MailsTo(folder, "ann@example.org"))
-            if (mail.second.find("sign in") != std::string::npos) mails.insert(mail);
-        return mails;
-    };
+    for (int i = 0; i < 10; i++)
+        ASSERT_EQ(SignInFrom("127.0.1." + std::to_string(10 + i), "Ann", "wrong" + std::to_string(i)), "X PWBD");
     const std::string cafe = "127.0.2.1", phone = "127.0.2.2";
     EXPECT_EQ(SignInFrom(cafe, "Ann", "secret1"), "X PWTM");
-    auto mails = place_mails();
+    auto mails = PlaceMails(folder, "ann@example.org", 1);
     ASSERT_EQ(mails.size(), 1u);
     const std::string mail = mails.begin()->second, link = LinkIn(mail);
     EXPECT_NE(mail.find(cafe), std::string::npos) << mail;
     EXPECT_NE(mail.find(Start(0).substr(0, 10)), std::string::npos) << mail;
     // Within the hour no other mail, wherever she is refused.
     EXPECT_EQ(SignInFrom(phone, "Ann", "secret1"), "X PWTM");
-    EXPECT_EQ(place_mails().size(), 1u);
+    EXPECT_EQ(PausedChecks(server, 2), 2);
+    EXPECT_EQ(PlaceMails(folder, "ann@example.org").size(), 1u);
 
     const struct
     {
@@ -936,21 +970,71 @@ TEST_F(WebServiceRecordsTest, APausedOwnerSignsInFromANewAddressThroughTheLinkMa
         EXPECT_NE(GetFrom(step.opened_from, link).find(step.link_answer), std::string::npos) << step.what;
         EXPECT_EQ(SignInFrom(step.from, "Ann", "secret1"), step.answer) << step.what;
     }
-    EXPECT_TRUE(place_mails().empty()) << "a used link's mail is removed";
+    EXPECT_TRUE(PlaceMails(folder, "ann@example.org").empty()) << "a used link's mail is removed";
     // Within its hour that mail was the account's one.
     Restart({"--sign-in-drain-seconds", "86400"});
     EXPECT_EQ(SignInFrom(phone, "Ann", "secret1"), "X PWTM");
-    EXPECT_TRUE(place_mails().empty());
+    EXPECT_EQ(PausedChecks(server, 1), 1);
+    EXPECT_TRUE(PlaceMails(folder, "ann@example.org").empty());
 
     // An hour on she is mailed again, for the phone; that link lasts an hour.
     Restart({"--sign-in-drain-seconds", "86400", "--minutes-ahead", "61"});
     EXPECT_EQ(SignInFrom(phone, "Ann", "secret1"), "X PWTM");
-    mails = place_mails();
+    mails = PlaceMails(folder, "ann@example.org", 1);
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_NE(mails.begin()->second.find(phone), std::string::npos);
     Restart({"--sign-in-drain-seconds", "86400", "--minutes-ahead", "122"});
     EXPECT_NE(GetFrom(phone, LinkIn(mails.begin()->second)).find("not valid"), std::string::npos);
     EXPECT_EQ(SignInFrom(cafe, "Ann", "secret1"), "Y 0");
+}
+
+// A paused account's refused credentials are checked for its owner a few
+// times an hour, from all addresses together, and only once the answer has
+// gone, so that a guesser learns nothing: two hundred guesses from as many
+// fresh addresses, the password the hundredth, are all refused alike, the
+// answers after it as quick as those before, and only the first few are
+// checked (the password is not, so nobody is mailed). Once strangers spend
+// none of them, the owner's refused sign-in mails her. Each guess is timed
+// against a form that never stretches, asked next from the same address, so
+// that the machine's load as it changes from one half to the other does not
+// count.
+TEST_F(WebServiceRecordsTest, APausedAccountIsCheckedAFewTimesAnHourAndTellsAGuesserNothing)
+{
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    server.CaptureErrors(true);
+    Restart({"--sign-in-drain-seconds", "86400"});
+    for (int i = 0; i < 10; i++)
+        ASSERT_EQ(SignInFrom("127.0.1." + std::to_string(10 + i), "Ann", "wrong" + std::to_string(i)), "X PWBD");
+    auto seconds = [](const std::function<std::string()>& ask, std::string* answer)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        *answer = ask();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> before, after;
+    for (int i = 0; i < 199; i++)
+    {
+        const std::string from = "127.0.2." + std::to_string(1 + i);
+        std::string answer, plain;
+        const double guess = seconds(
+            [&] { return SignInFrom(from, "Ann", i == 99 ? "secret1" : "guess" + std::to_string(i)); }, &answer);
+        const double control = seconds([&] { return SignInFrom(from, "Nobody", "guess"); }, &plain);
+        EXPECT_EQ(answer, "X PWTM") << i;
+        EXPECT_EQ(plain, "X UNUN") << i;
+        if (i != 99) (i < 99 ? before : after).push_back(guess / control);
+    }
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    const double median_before = before[before.size() / 2], median_after = after[after.size() / 2];
+    EXPECT_LT(median_before, 2 * median_after) << median_before << " before, " << median_after << " after";
+    EXPECT_LT(median_after, 2 * median_before) << median_before << " before, " << median_after << " after";
+    EXPECT_GE(PausedChecks(server, 3), 3);
+    server.Stop();
+    EXPECT_EQ(PausedChecksIn(server.Output()), 3);
+    Restart({"--sign-in-drain-seconds", "86400"});
+    EXPECT_TRUE(PlaceMails(folder, "ann@example.org").empty());
+    EXPECT_EQ(SignInFrom("127.0.3.1", "Ann", "secret1"), "X PWTM");
+    EXPECT_EQ(PlaceMails(folder, "ann@example.org", 1).size(), 1u);
 }
 
 // The clean-up of accounts never activated, a week after their latest
@@ -1081,12 +1165,64 @@ TEST_F(WebServiceRecordsTest, FullTablesNeitherLiftABudgetNorForgetARecentProof)
         answers[SignInFrom("127.0.6." + std::to_string(i), "Vic", "wrong" + std::to_string(i))]++;
     EXPECT_EQ(answers["X PWBD"], 10);
     EXPECT_EQ(answers["X PWTM"], 15);
-    // Ann's budget elsewhere spent: her password from a new address passes on
-    // the proof remembered.
+    // Ann's budget elsewhere spent: her proof, still remembered, passes
+    // where she proved it, and only there.
     for (int i = 1; i <= 12; i++)
         SignInFrom("127.0.7." + std::to_string(i), "Ann", "wrong" + std::to_string(i));
     EXPECT_EQ(SignInFrom("127.0.7.100", "Ann", "wrong"), "X PWTM");
-    EXPECT_EQ(SignInFrom("127.0.7.101", "Ann", "secret1"), "Y 0");
+    EXPECT_EQ(SignInFrom("127.0.7.101", "Ann", "secret1"), "X PWTM");
+    EXPECT_EQ(SignInFrom("127.0.3.1", "Ann", "secret1"), "Y 0");
+}
+
+// A remembered proof only spares the stretch. The owner signs in at home and
+// on her phone a moment before strangers spend the budget of every address
+// she has not proven, and her phone's, and guess on (two thousand at once,
+// each refused without a stretch): her password is refused wherever a budget
+// is spent, proven a moment ago or not, and makes no such address hers; at
+// home it is taken at once.
+TEST_F(WebServiceRecordsTest, ARememberedProofNeverAnswersWhereABudgetIsSpent)
+{
+    const std::string home = "127.0.0.1", phone = "127.0.0.2", stranger = "127.0.0.9";
+    ASSERT_EQ(RegisterFrom(home, "Ann", "secret1"), "Y");
+    // The budgets drain by one a day: the pause holds throughout.
+    Restart({"--sign-in-drain-seconds", "86400"});
+    ASSERT_EQ(SignInFrom(home, "Ann", "secret1"), "Y 0");
+    ASSERT_EQ(SignInFrom(phone, "Ann", "secret1"), "Y 0");
+    for (int i = 0; i < 10; i++)
+    {
+        ASSERT_EQ(SignInFrom(phone, "Ann", "wrong" + std::to_string(i)), "X PWBD") << i;
+        ASSERT_EQ(SignInFrom("127.0.1." + std::to_string(10 + i), "Ann", "wrong" + std::to_string(i)), "X PWBD") << i;
+    }
+    std::atomic<int> refused{0};
+    std::vector<std::thread> guessers;
+    for (int t = 0; t < 8; t++)
+        guessers.emplace_back(
+            [&, t]
+            {
+                for (int i = 0; i < 250; i++)
+                    refused += SignInFrom(stranger, "Ann", "guess" + std::to_string(t * 250 + i)) == "X PWTM";
+            });
+    for (std::thread& guesser : guessers)
+        guesser.join();
+    EXPECT_EQ(refused, 2000);
+    const struct
+    {
+        const char* what;
+        std::string from;
+        const char* answer;
+    } rows[] = {
+        {"the guesser's address", stranger, "X PWTM"},
+        {"an address never used", "127.0.0.77", "X PWTM"},
+        {"her phone, its own budget spent", phone, "X PWTM"},
+        {"home", home, "Y 0"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(SignInFrom(row.from, "Ann", "secret1"), row.answer) << row.what;
+    service_records::Db db(folder);
+    std::vector<std::string> places;
+    for (const nlohmann::json& row : db.Rows("SELECT address FROM sign_ins WHERE address <> '' ORDER BY address"))
+        places.push_back(row[0].get<std::string>());
+    EXPECT_EQ(places, (std::vector<std::string>{home, phone}));
 }
 
 TEST_F(WebServiceRecordsTest, ASocialSignInNeverTakesAnAccountItDidNotMake)

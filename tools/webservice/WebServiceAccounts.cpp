@@ -1,28 +1,25 @@
 #include "WebServiceAccounts.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <deque>
-#include <mutex>
+#include <functional>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "ToolNumbers.h"
+#include "WebServiceCleanUp.h"
 #include "WebServiceCodec.h"
 #include "WebServiceCredentials.h"
+#include "WebServiceData.h"
 #include "WebServiceHttp.h"
+#include "WebServiceMails.h"
 #include "WebServiceRecords.h"
+#include "WebServiceRegistrations.h"
 #include "WebServiceSecrets.h"
 #include "WebServiceSenders.h"
 #include "WebServiceText.h"
@@ -43,176 +40,15 @@ const size_t k_max_programs = 16;
 // three bytes once it is UTF-8.
 const size_t k_max_field_bytes = 3 * 63;
 
-// New accounts. Each address (IPv6: its /64) makes at most per_address
-// within an hour of its first. The last minute holds per_minute places shared
-// by networks (IPv4 /24, IPv6 /48): a network holds at most a sixth of them,
-// and once they are all taken only a network with none of them takes one
-// more, so neither one network nor a few spend the minute for a newcomer
-// elsewhere. A bound of 0 lifts it. A place is taken only by a registration
-// that passed every check, and given back when the account is not made.
-class Registrations
-{
-    using Clock = std::chrono::steady_clock;
-
-  public:
-    unsigned per_address = 0;
-    unsigned per_minute = 0;
-
-    // What a registration took, to be given back.
-    struct Ticket
-    {
-        bool taken = false;
-        std::string address, network;
-        Clock::time_point address_start, at;
-    };
-
-    // Takes a place for one more, or false when a bound is reached.
-    bool Take(const std::string& address, Ticket* ticket)
-    {
-        using namespace std::chrono;
-        const Clock::time_point now = Clock::now();
-        const std::string key = WebAddressKey(address), network = WebNetworkKey(address);
-        std::lock_guard<std::mutex> guard(m_lock);
-        while (!m_minute.empty() && now - m_minute.front().first >= minutes(1))
-        {
-            auto held = m_networks.find(m_minute.front().second);
-            if (held != m_networks.end() && --held->second == 0) m_networks.erase(held);
-            m_minute.pop_front();
-        }
-        if (per_minute)
-        {
-            auto held = m_networks.find(network);
-            const unsigned holds = held == m_networks.end() ? 0 : held->second;
-            const unsigned share = std::max(1u, per_minute / k_network_shares);
-            if (holds >= share || (holds > 0 && m_minute.size() >= per_minute) || m_minute.size() >= k_max_minute)
-                return false;
-        }
-        if (per_address)
-        {
-            auto found = m_addresses.find(key);
-            if (found != m_addresses.end() && now - found->second.start >= hours(1))
-            {
-                m_addresses.erase(found);
-                found = m_addresses.end();
-            }
-            if (found == m_addresses.end())
-            {
-                Room(now);
-                found = m_addresses.emplace(key, Count{now, 0}).first;
-            }
-            if (found->second.taken >= per_address) return false;
-            found->second.taken++;
-            ticket->address_start = found->second.start;
-        }
-        if (per_minute)
-        {
-            m_minute.emplace_back(now, network);
-            m_networks[network]++;
-        }
-        ticket->taken = true;
-        ticket->address = key;
-        ticket->network = network;
-        ticket->at = now;
-        return true;
-    }
-
-    void GiveBack(const Ticket& ticket)
-    {
-        if (!ticket.taken) return;
-        std::lock_guard<std::mutex> guard(m_lock);
-        auto found = m_addresses.find(ticket.address);
-        if (found != m_addresses.end() && found->second.start == ticket.address_start && found->second.taken > 0)
-            found->second.taken--;
-        for (auto entry = m_minute.rbegin(); entry != m_minute.rend(); ++entry)
-            if (entry->first == ticket.at && entry->second == ticket.network)
-            {
-                m_minute.erase(std::next(entry).base());
-                auto held = m_networks.find(ticket.network);
-                if (held != m_networks.end() && --held->second == 0) m_networks.erase(held);
-                break;
-            }
-    }
-
-  private:
-    struct Count
-    {
-        Clock::time_point start;
-        unsigned taken;
-    };
-    // The counts held stay bounded: the spent ones go first, then the oldest.
-    void Room(Clock::time_point now)
-    {
-        if (m_addresses.size() < k_max_addresses) return;
-        for (auto entry = m_addresses.begin(); entry != m_addresses.end();)
-            entry = now - entry->second.start >= std::chrono::hours(1) ? m_addresses.erase(entry) : std::next(entry);
-        while (m_addresses.size() >= k_max_addresses)
-            m_addresses.erase(std::min_element(m_addresses.begin(), m_addresses.end(),
-                                               [](const auto& a, const auto& b)
-                                               { return a.second.start < b.second.start; }));
-    }
-
-    static const size_t k_max_addresses = 100000;
-    // The places of the minute held at most, however many networks ask.
-    static const size_t k_max_minute = 100000;
-    static const unsigned k_network_shares = 6;
-    std::mutex m_lock;
-    std::unordered_map<std::string, Count> m_addresses;
-    // The places taken in the last minute, oldest first, and each network's count of them.
-    std::deque<std::pair<Clock::time_point, std::string>> m_minute;
-    std::unordered_map<std::string, unsigned> m_networks;
-};
-
-// A place of the bounds on new accounts, given back unless the account is made.
-class RegistrationPlace
-{
-  public:
-    RegistrationPlace(Registrations& registrations, const std::string& address) : m_registrations(registrations)
-    {
-        m_registrations.Take(address, &m_ticket);
-    }
-    ~RegistrationPlace()
-    {
-        if (!m_kept) m_registrations.GiveBack(m_ticket);
-    }
-    RegistrationPlace(const RegistrationPlace&) = delete;
-    RegistrationPlace& operator=(const RegistrationPlace&) = delete;
-    bool Taken() const { return m_ticket.taken; }
-    void Keep() { m_kept = true; }
-
-  private:
-    Registrations& m_registrations;
-    Registrations::Ticket m_ticket;
-    bool m_kept = false;
-};
-
 struct Context
 {
+    explicit Context(const std::string& mails) : mail_folder(mails), clean_up(mails) {}
     std::string folder;
-    std::string mail_folder;
+    const std::string mail_folder;
     std::string email_key, quitter_key, ratings_key, games_key, avatar_key, rankings_key;
-    mutable Registrations registrations;
-    // When the clean-up last ran.
-    mutable std::mutex swept_lock;
-    mutable long long swept = 0;
+    mutable WebServiceRegistrations registrations;
+    mutable WebServiceCleanUp clean_up;
 };
-
-// An account never activated and not in use is removed a week after its
-// latest activation mail, with its mails; the clean-up runs at most once an
-// hour, after a registration, and removes all that is due, a few accounts a
-// transaction so that no form waits long for its turn to write.
-const long long k_unactivated_seconds = 7 * 24 * 3600;
-const long long k_sweep_seconds = 3600;
-const size_t k_removed_per_transaction = 100;
-// A mail file that no link names any more is removed once it is this old: a
-// mail is written before its link commits.
-const long long k_unlinked_mail_seconds = 3600;
-// Activation mails of one account: one every few minutes at most, and a few
-// a day (its first, at the registration, counted).
-const long long k_activation_spacing_seconds = 5 * 60;
-const long long k_activations_a_day = 5;
-// A link that proves a new address: mailed once an hour an account at most,
-// and taken from that address within the hour.
-const long long k_place_link_seconds = 3600;
 
 // An avatar's file name: a user name, a dot and an extension of 1 to 4
 // letters or digits.
@@ -291,66 +127,9 @@ bool ValidEmail(const std::string& email)
     return true;
 }
 
-std::string ConfirmLink(const WebRequest& request, const std::string& token)
-{
-    std::string host =
-        request.local_addr.find(':') != std::string::npos ? "[" + request.local_addr + "]" : request.local_addr;
-    return "http://" + host + ":" + std::to_string(request.local_port) + "/cgi-bin/network/Confirm.cgi?t=" + token;
-}
-
 long long Now()
 {
     return (long long)WebServiceNow();
-}
-
-// A mail with a confirmation link, written into the mail folder before the
-// form's transaction (a file's sync is slow) and taken back when the
-// transaction does not keep its confirmation. Its file is "TIME-TOKEN.txt".
-class Mail
-{
-  public:
-    Mail(const Context& context, const WebRequest& request, const std::string& to, const std::string& subject,
-         const std::string& text)
-        : token(WebServiceHex(WebServiceRandomBytes(16))), sent(Now())
-    {
-        mkdir(context.mail_folder.c_str(), 0700);
-        const std::string mail = "To: " + to + "\nSubject: " + subject + "\n\n" + text +
-                                 "\n\nOpen this link to confirm:\n" + ConfirmLink(request, token) + "\n";
-        name = std::to_string(sent) + "-" + token + ".txt";
-        m_path = context.mail_folder + "/" + name;
-        m_written = WebServiceWriteFile(m_path, mail);
-    }
-    ~Mail()
-    {
-        if (m_written && !m_kept) unlink(m_path.c_str());
-    }
-    bool Written() const { return m_written; }
-    void Keep() { m_kept = true; }
-    // The link's row: what it does, with this mail's time and file.
-    WebServiceConfirmation Link(long long account, const std::string& kind) const
-    {
-        WebServiceConfirmation link;
-        link.account = account;
-        link.kind = kind;
-        link.sent = sent;
-        link.mail = name;
-        return link;
-    }
-    const std::string token;
-    const long long sent;
-    std::string name;
-
-  private:
-    std::string m_path;
-    bool m_written = false;
-    bool m_kept = false;
-};
-
-// Mails nobody will use again, named as in the mail folder.
-void RemoveMails(const Context& context, const std::vector<std::string>& mails)
-{
-    for (const std::string& mail : mails)
-        if (mail.find('/') == std::string::npos) unlink((context.mail_folder + "/" + mail).c_str());
 }
 
 // The account read again inside a form's transaction, its secret as it was
@@ -358,66 +137,6 @@ void RemoveMails(const Context& context, const std::vector<std::string>& mails)
 bool Unchanged(WebServiceRecords& records, const WebServiceAccount& checked, WebServiceAccount* account)
 {
     return records.AccountById(checked.id, account) && WebServiceSameSecret(checked, *account);
-}
-
-// The accounts never activated that are due, by the activations in the
-// records, oldest first; then the links past their time; then the mail files
-// no link names (used links' and replaced ones' from before their files were
-// recorded), the folder's files looked up one by one.
-void CleanUp(const Context& context, WebServiceRecords& records)
-{
-    const long long now = Now();
-    {
-        std::lock_guard<std::mutex> guard(context.swept_lock);
-        if (context.swept && now - context.swept < k_sweep_seconds) return;
-        context.swept = now;
-    }
-    for (bool more = true; more;)
-    {
-        std::vector<long long> due;
-        std::vector<std::string> mails;
-        {
-            WebServiceRecords::Transaction transaction(records);
-            if (!transaction.IsOpen() ||
-                !records.DueActivations(now - k_unactivated_seconds, k_removed_per_transaction, &due))
-                return;
-            for (long long account : due)
-            {
-                bool removed = false;
-                if (!records.RemoveUnactivated(account, &removed, &mails)) return;
-            }
-            if (!transaction.Commit()) return;
-        }
-        RemoveMails(context, mails);
-        more = due.size() >= k_removed_per_transaction;
-    }
-    for (bool more = true; more;)
-    {
-        std::vector<std::string> mails;
-        {
-            WebServiceRecords::Transaction transaction(records);
-            if (!transaction.IsOpen() || !records.ForgetEndedLinks(now, k_removed_per_transaction, &mails, &more) ||
-                !transaction.Commit())
-                return;
-        }
-        RemoveMails(context, mails);
-    }
-    DIR* folder = opendir(context.mail_folder.c_str());
-    if (!folder) return;
-    while (dirent* entry = readdir(folder))
-    {
-        long long sent = 0;
-        char token[33] = "";
-        int length = 0;
-        if (sscanf(entry->d_name, "%lld-%32[0-9a-f].txt%n", &sent, token, &length) != 2 || entry->d_name[length] != 0 ||
-            strlen(token) != 32 || sent >= now - k_unlinked_mail_seconds)
-            continue;
-        WebServiceConfirmation link;
-        bool linked = true;
-        if (records.FindConfirmation(token, &link, &linked) && !linked)
-            unlink((context.mail_folder + "/" + entry->d_name).c_str());
-    }
-    closedir(folder);
 }
 
 // What every action of the account form reads before it runs: the account
@@ -468,11 +187,14 @@ std::string LoginRegister(LoginAsk& ask)
     if (records->FindAccount(email, &holder)) return "X email";
     if (records->FindAccount(name, &holder)) return "X uname";
     if (has_social && records->SocialIdTaken(social_id)) return "X bad_data";
-    // Every check passed: only now a place of the bounds is taken, where the
-    // stretch will run, and before it: past its bounds a registration costs
-    // only the reads above.
+    // Every check passed. Past its bounds a registration costs only the reads
+    // above: it is refused here, before it waits for a worker that
+    // stretches. Its place is taken only where the stretch will run, and
+    // before it, so that a form that goes on to such a worker takes no place
+    // twice.
+    if (!context.registrations.HasRoom(request.remote_addr)) return "X too_many";
     if (has_password) WebServiceBeforeStretch();
-    RegistrationPlace place(context.registrations, request.remote_addr);
+    WebServiceRegistrationPlace place(context.registrations, request.remote_addr);
     if (!place.Taken()) return "X too_many";
     WebServiceAccount made;
     made.name = name;
@@ -482,7 +204,7 @@ std::string LoginRegister(LoginAsk& ask)
     if (has_social) made.social_id = social_id;
     // The password is stretched before the transaction.
     if (has_password && !WebServiceNewPassword(request.get_param_value("ph"), &made)) return "X bad_data";
-    Mail mail(context, request, email, "Activate your account", "Welcome, " + name + ".");
+    WebServiceMail mail(context.mail_folder, request, email, WebServiceActivationText(name));
     if (!mail.Written()) return "X NODB";
     WebServiceRecords::Transaction transaction(*records);
     if (!transaction.IsOpen()) return "X NODB";
@@ -502,7 +224,7 @@ std::string LoginRegister(LoginAsk& ask)
     mail.Keep();
     place.Keep();
     WebServiceRemember(made, has_password ? request.get_param_value("ph") : social_id, request.remote_addr);
-    CleanUp(context, *records);
+    context.clean_up.Run(*records);
     return "Y";
 }
 
@@ -514,14 +236,6 @@ std::string LoginStatus(LoginAsk& ask)
     return "Y " + std::to_string(ask.status) + (ask.account.HasPassword() ? "" : " ");
 }
 
-// Whether the activation mail may be sent again now: not within a few
-// minutes of the last one, nor past a few a day.
-bool MaySendActivation(const WebServiceActivation& activation, long long now)
-{
-    if (now - activation.sent < k_activation_spacing_seconds) return false;
-    return now - activation.day_start >= 86400 || activation.day_sends < k_activations_a_day;
-}
-
 // The activation mail again, for action 3 and for action 6 of an account not
 // yet activated: it replaces the one before, mail and link. Past its bounds,
 // or for an account activated already, nothing is sent and `bounded` is the
@@ -529,13 +243,12 @@ bool MaySendActivation(const WebServiceActivation& activation, long long now)
 std::string SendActivation(LoginAsk& ask, const char* sent, const char* bounded)
 {
     const WebServiceAccount& account = ask.account;
-    if (account.status != 0) return bounded;
     WebServiceActivation activation;
     bool found = false;
     // Read before the mail is written: a bounded re-send costs no file.
     if (!ask.records.FindActivation(account.id, &activation, &found)) return "X NODB";
-    if (found && !MaySendActivation(activation, Now())) return bounded;
-    Mail mail(ask.context, ask.request, account.email, "Activate your account", "Welcome, " + account.name + ".");
+    if (!WebServiceMaySendActivation(account.status, found ? &activation : nullptr, Now())) return bounded;
+    WebServiceMail mail(ask.context.mail_folder, ask.request, account.email, WebServiceActivationText(account.name));
     if (!mail.Written()) return "X NODB";
     std::vector<std::string> replaced;
     {
@@ -544,7 +257,7 @@ std::string SendActivation(LoginAsk& ask, const char* sent, const char* bounded)
         if (!transaction.IsOpen() || !Unchanged(ask.records, account, &now) ||
             !ask.records.FindActivation(account.id, &activation, &found))
             return "X NODB";
-        if (now.status != 0 || (found && !MaySendActivation(activation, mail.sent))) return bounded;
+        if (!WebServiceMaySendActivation(now.status, found ? &activation : nullptr, mail.sent)) return bounded;
         // An account from before the activations were recorded starts its
         // record now, in use: nothing ever removed it before.
         if (!found)
@@ -553,16 +266,14 @@ std::string SendActivation(LoginAsk& ask, const char* sent, const char* bounded)
             activation.account = account.id;
             activation.in_use = true;
         }
-        if (mail.sent - activation.day_start >= 86400) activation.day_start = mail.sent, activation.day_sends = 0;
-        activation.sent = mail.sent;
-        activation.day_sends++;
+        WebServiceCountActivation(&activation, mail.sent);
         if (!ask.records.ForgetConfirmations(account.id, "activate", &replaced) ||
             !ask.records.AddConfirmation(mail.token, mail.Link(account.id, "activate")) ||
             !ask.records.SaveActivation(activation) || !transaction.Commit())
             return "X NODB";
     }
     mail.Keep();
-    RemoveMails(ask.context, replaced);
+    WebServiceRemoveMails(ask.context.mail_folder, replaced);
     return sent;
 }
 
@@ -641,40 +352,47 @@ const LoginAction k_login_actions[] = {
 // wrong guesses spent the budget all such addresses share) is mailed, once an
 // hour at most, a link that makes that address one of her account's own when
 // it is opened from there within the hour. Only a refusal that carried her
-// own credential mails her (checked once an hour at most at each address),
-// so strangers' guesses never spend the hour's mail; the answer is the
-// refusal all the same, and the link is worth nothing but from that address.
+// own credential mails her, checked after its answer has gone and only a few
+// times an hour (WebServiceTakePausedCheck), so strangers' guesses never
+// spend the hour's mail and learn nothing from it; the answer is the refusal
+// all the same, and the link is worth nothing but from that address. `at`:
+// when the sign-in was refused.
 void MailNewPlace(const Context& context, WebServiceRecords& records, const WebRequest& request,
-                  const WebServiceAccount& account, const std::string& credential)
+                  const WebServiceAccount& account, long long at)
 {
     bool mailed = false;
     const long long now = Now();
-    if (!records.MailedSince(account.id, "place", now - k_place_link_seconds, &mailed) || mailed ||
-        !WebServiceOwnDespitePause(records, account, credential, request.remote_addr))
-        return;
-    const time_t at = (time_t)now;
-    struct tm day = {};
-    char when[64] = "";
-    if (gmtime_r(&at, &day)) strftime(when, sizeof(when), "%Y-%m-%d at %H:%M:%S UTC", &day);
-    Mail mail(context, request, account.email, "A sign-in to your account from a new address",
-              "Your account " + account.name + " was signed in to with its password from the address " +
-                  request.remote_addr + " on " + when +
-                  ", and refused: after too many wrong passwords, sign-ins from addresses your account has not "
-                  "used lately are paused for a while.\n\nIf that was you, open the link below from that same "
-                  "computer and network within an hour: that address then becomes one of your account's own, and "
-                  "you can sign in from it at once. If it was not you, somebody knows your password: change it.");
+    if (!records.MailedSince(account.id, "place", now - web_service_place_link_seconds, &mailed) || mailed) return;
+    WebServiceMail mail(context.mail_folder, request, account.email,
+                        WebServiceNewPlaceText(account.name, request.remote_addr, at));
     if (!mail.Written()) return;
     WebServiceConfirmation link = mail.Link(account.id, "place");
-    link.until = mail.sent + k_place_link_seconds;
+    link.until = mail.sent + web_service_place_link_seconds;
     link.place = WebAddressKey(request.remote_addr);
     WebServiceRecords::Transaction transaction(records);
-    if (!transaction.IsOpen() || !records.MailedSince(account.id, "place", now - k_place_link_seconds, &mailed) ||
-        mailed || !records.AddConfirmation(mail.token, link) || !transaction.Commit())
+    if (!transaction.IsOpen() ||
+        !records.MailedSince(account.id, "place", now - web_service_place_link_seconds, &mailed) || mailed ||
+        !records.AddConfirmation(mail.token, link) || !transaction.Commit())
         return;
     mail.Keep();
 }
 
-std::string Login(const Context& context, const WebRequest& request)
+// The check of a refused sign-in taken for a paused account, once its answer
+// has gone: stretched whatever the mail's bounds say, so that the service's
+// work is the same for a right credential and a wrong one.
+void CheckPausedSignIn(const Context& context, const WebRequest& request, const WebServiceAccount& checked,
+                       long long at)
+{
+    WebServiceRecords* records = WebServiceRecords::Here(context.folder);
+    WebServiceAccount account;
+    if (!records || !WebServicePausedCheckIsOwn(checked, request.get_param_value("ph")) ||
+        !Unchanged(*records, checked, &account))
+        return;
+    MailNewPlace(context, *records, request, account, at);
+}
+
+// `later`: set to what is left to do once the answer has gone.
+std::string Login(const Context& context, const WebRequest& request, std::function<void(const Context&)>* later)
 {
     const std::string code = request.has_param("ac") ? request.get_param_value("ac") : "";
     WebServiceRecords* records = WebServiceRecords::Here(context.folder);
@@ -694,8 +412,10 @@ std::string Login(const Context& context, const WebRequest& request)
     if (!action) return "X bad_data";
     ask.status = std::min(9, std::max(0, ask.account.status));
     const WebServiceProof proof = Owner(*records, request, ask.account);
-    if (proof == WebServiceProof::limited)
-        MailNewPlace(context, *records, request, ask.account, request.get_param_value("ph"));
+    if (proof == WebServiceProof::limited &&
+        WebServiceTakePausedCheck(*records, ask.account, request.get_param_value("ph"), request.remote_addr))
+        *later = [request, account = ask.account, at = Now()](const Context& context)
+        { CheckPausedSignIn(context, request, account, at); };
     if (proof != WebServiceProof::own) return WebServiceRefusal(proof);
     return action->run(ask);
 }
@@ -833,8 +553,7 @@ std::string ChangeEmail(const Context& context, const WebRequest& request, const
         WebServiceFold(account.email) != WebServiceFold(old_email) ||
         !WebServiceIsOwn(*records, account, Text(change, "ph"), request.remote_addr))
         return "N ";
-    Mail mail(context, request, new_email, "Confirm your new e-mail address",
-              "Your account " + account.name + " asked to use this address.");
+    WebServiceMail mail(context.mail_folder, request, new_email, WebServiceNewAddressText(account.name));
     if (!mail.Written()) return "N ";
     WebServiceRecords::Transaction transaction(*records);
     WebServiceAccount now;
@@ -894,7 +613,7 @@ std::string Confirm(const Context& context, const WebRequest& request, const std
         }
         if (!transaction.Commit()) return "";
     }
-    RemoveMails(context, used);
+    WebServiceRemoveMails(context.mail_folder, used);
     return said;
 }
 
@@ -981,10 +700,9 @@ std::string KeepQuitter(const Context& context, const WebRequest& request, const
 
 bool WebServiceAddAccountForms(WebRouter& server, const WebServiceOptions& options, const std::string& folder)
 {
-    auto context = std::make_shared<Context>();
-    context->folder = folder;
     const bool open = !folder.empty();
-    context->mail_folder = options.Get("mail", open ? folder + "/mail" : "");
+    auto context = std::make_shared<Context>(options.Get("mail", open ? folder + "/mail" : ""));
+    context->folder = folder;
     context->email_key = KeySetting("CRIBBAGE_EMAIL_KEY", "VRQ_J_PLOVU_73");
     context->quitter_key = KeySetting("CRIBBAGE_QUITTER_KEY", "TWD_HAK_SM_64");
     context->ratings_key = KeySetting("CRIBBAGE_RATINGS_KEY", "PLW_SOMBERLY_37");
@@ -1028,8 +746,13 @@ bool WebServiceAddAccountForms(WebRouter& server, const WebServiceOptions& optio
                         response.set_content(picture, "application/octet-stream");
                     });
 
-    server.Get("/cgi-bin/network/AccountsLogin.cgi", [context, open](const WebRequest& request, WebResponse& response)
-               { Answer(response, Login(*context, request)); });
+    server.Get("/cgi-bin/network/AccountsLogin.cgi",
+               [context, open](const WebRequest& request, WebResponse& response)
+               {
+                   std::function<void(const Context&)> later;
+                   Answer(response, Login(*context, request, &later));
+                   if (later) response.after = [context, later] { later(*context); };
+               });
     server.Get("/cgi-bin/network/Confirm.cgi",
                [context, open](const WebRequest& request, WebResponse& response)
                {

@@ -25,10 +25,10 @@ const size_t k_salt_bytes = 16;
 // A paused account is logged at most this often.
 const double k_log_seconds = 60;
 const size_t k_logged_accounts = 4096;
-// A refused check is tried all the same, to mail its owner a way in, once an
-// hour at most for an account at an address; so many at once are remembered.
+// The accounts whose hour of checks of refused credentials is remembered at
+// once.
 const double k_paused_check_seconds = 3600;
-const size_t k_paused_checks = 100000;
+const size_t k_paused_accounts = 100000;
 
 std::atomic<double> g_clock_ahead{0};
 
@@ -118,7 +118,7 @@ class Memory
   public:
     Memory()
         : m_key(WebServiceRandomBytes(32)), m_proofs(m_limits.proofs), m_addresses(m_limits.address_counters),
-          m_logged(k_logged_accounts), m_paused_checks(k_paused_checks)
+          m_logged(k_logged_accounts), m_paused_checks(k_paused_accounts)
     {
     }
 
@@ -210,20 +210,15 @@ class Memory
         if (found != m_checking.end() && --found->second <= 0) m_checking.erase(found);
     }
 
-    // A refused check tried all the same at an account's place: once an hour
-    // at most (MayCheckPaused looks, TakePausedCheck takes).
-    bool MayCheckPaused(const std::string& check, double now)
+    // One of an account's few checks of refused credentials an hour, from
+    // whatever address: false when the hour's are taken.
+    bool TakePausedCheck(long long account, double now)
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        const double* last = m_paused_checks.Find(check);
-        return !last || now - *last >= k_paused_check_seconds;
-    }
-    bool TakePausedCheck(const std::string& check, double now)
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        double& last = m_paused_checks.Take(check, -k_paused_check_seconds);
-        if (now - last < k_paused_check_seconds) return false;
-        last = now;
+        Hour& hour = m_paused_checks.Take(std::to_string(account), Hour{-k_paused_check_seconds, 0});
+        if (now - hour.start >= k_paused_check_seconds) hour = Hour{now, 0};
+        if (hour.taken >= web_service_paused_checks_an_hour) return false;
+        hour.taken++;
         return true;
     }
 
@@ -243,13 +238,18 @@ class Memory
         Clock::time_point until;
         std::string address;
     };
+    struct Hour
+    {
+        double start;
+        int taken;
+    };
     const std::string m_key;
     std::mutex m_lock;
     WebServiceSignInLimits m_limits;
     RecentTable<Proof> m_proofs;
     RecentTable<Bucket> m_addresses;
     RecentTable<double> m_logged;
-    RecentTable<double> m_paused_checks;
+    RecentTable<Hour> m_paused_checks;
     std::unordered_map<std::string, int> m_checking;
 };
 
@@ -314,6 +314,22 @@ void CountFailure(WebServiceRecords& records, const WebServiceFailure& failure)
     if (transaction.IsOpen() && records.AddSignInFailure(failure.account, failure.place, now, memory.DrainSeconds()))
         transaction.Commit();
 }
+// Whether a check at an account's place is refused at once, with `at_place`
+// and `from_address` checks under way there and from its address: the
+// place's budget is spent, or, at a place the account has not proven, the
+// address's own. A pause is logged once a minute an account at most.
+bool Paused(Memory& memory, long long account, const std::string& key, const WebServiceSignIn& place, double now,
+            int at_place, int from_address)
+{
+    const Bucket spent{place.failures, place.since};
+    if (!(!place.proven && memory.AddressSpent(key, now, from_address)) &&
+        !spent.Spent(now, memory.DrainSeconds(), web_service_sign_in_budget - at_place))
+        return false;
+    if (memory.LogPause(account, now))
+        fprintf(stderr, "cribbage-webservice: sign-ins to account %lld paused at %s: too many wrong credentials\n",
+                account, place.proven ? key.c_str() : "addresses it has not proven");
+    return true;
+}
 } // namespace
 
 void WebServiceSetSignInLimits(const WebServiceSignInLimits& limits)
@@ -333,25 +349,25 @@ void WebServiceSetClockAhead(double seconds)
     g_clock_ahead = seconds;
 }
 
-bool WebServiceOwnDespitePause(WebServiceRecords& records, const WebServiceAccount& account,
+bool WebServiceTakePausedCheck(WebServiceRecords& records, const WebServiceAccount& account,
                                const std::string& credential, const std::string& address)
 {
     std::string digest;
     if (account.id == 0 || credential.empty() || (account.HasPassword() && !Digest(credential, &digest))) return false;
     Memory& memory = TheMemory();
     const std::string key = WebAddressKey(address);
-    const std::string check = std::to_string(account.id) + '\x1f' + key;
     const double now = WebServiceNow();
     WebServiceSignIn place;
-    if (!records.SignInPlace(account.id, key, now - web_service_proven_days * 86400.0, &place) || place.proven ||
-        !Bucket{place.failures, place.since}.Spent(now, memory.DrainSeconds(), web_service_sign_in_budget) ||
-        memory.AddressSpent(key, now, 0) || !memory.MayCheckPaused(check, now))
-        return false;
-    // The stretch may send the form to another worker, to run again from its
-    // start: the check is taken only once it is done.
+    return records.SignInPlace(account.id, key, now - web_service_proven_days * 86400.0, &place) && !place.proven &&
+           Bucket{place.failures, place.since}.Spent(now, memory.DrainSeconds(), web_service_sign_in_budget) &&
+           !memory.AddressSpent(key, now, 0) && memory.TakePausedCheck(account.id, now);
+}
+
+bool WebServicePausedCheckIsOwn(const WebServiceAccount& account, const std::string& credential)
+{
     const bool own = Matches(account, credential);
-    if (!memory.TakePausedCheck(check, now)) return false;
-    if (!own) CountFailure(records, {account.id, key, place.address});
+    fprintf(stderr, "cribbage-webservice: a refused sign-in to paused account %lld checked for its owner\n",
+            account.id);
     return own;
 }
 
@@ -367,31 +383,28 @@ WebServiceProof WebServiceProve(WebServiceRecords& records, const WebServiceAcco
     Memory& memory = TheMemory();
     const std::string mark = memory.Mark(account, credential);
     const std::string key = WebAddressKey(address);
-    const double now = WebServiceNow(), drain = memory.DrainSeconds();
+    const double now = WebServiceNow();
     const double proven_since = now - web_service_proven_days * 86400.0;
+    // Where a budget is spent every credential is refused, a remembered one
+    // too: a proof only spares the stretch. Otherwise a stranger who learnt
+    // the password would pass a pause on the owner's proof of a moment ago,
+    // and every guess before it would go unbounded.
+    WebServiceSignIn place;
+    if (!records.SignInPlace(account.id, key, proven_since, &place)) return WebServiceProof::limited;
+    if (Paused(memory, account.id, key, place, now, 0, 0)) return WebServiceProof::limited;
     bool new_place = false;
     if (!mark.empty() && memory.Proven(mark, key, &new_place))
     {
         if (new_place) ProvenAt(records, account.id, key, now);
         return WebServiceProof::own;
     }
-    // The place first, then the checks under way there, then its failures
-    // again: a check that ends after this one began is either still counted
-    // as under way or has written its failure before this reads it.
-    WebServiceSignIn place;
-    if (!records.SignInPlace(account.id, key, proven_since, &place)) return WebServiceProof::limited;
+    // The checks under way at the place, then its failures again: a check
+    // that ends after this one began is either still counted as under way or
+    // has written its failure before this reads it.
     Checking checking(memory, std::to_string(account.id) + '\x1f' + place.address);
     Checking from(memory, key);
     if (!records.SignInPlace(account.id, key, proven_since, &place)) return WebServiceProof::limited;
-    const Bucket spent{place.failures, place.since};
-    if ((!place.proven && memory.AddressSpent(key, now, from.Others())) ||
-        spent.Spent(now, drain, web_service_sign_in_budget - checking.Others()))
-    {
-        if (memory.LogPause(account.id, now))
-            fprintf(stderr, "cribbage-webservice: sign-ins to account %lld paused at %s: too many wrong credentials\n",
-                    account.id, place.proven ? key.c_str() : "addresses it has not proven");
-        return WebServiceProof::limited;
-    }
+    if (Paused(memory, account.id, key, place, now, checking.Others(), from.Others())) return WebServiceProof::limited;
     if (!Matches(account, credential))
     {
         const WebServiceFailure failure{account.id, key, place.address};

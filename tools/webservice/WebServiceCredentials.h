@@ -8,7 +8,8 @@
 //   under a keyed hash of the account, its stored secret and the credential,
 //   so a player's later forms do not pay the stretching again; the memory
 //   holds a bounded number of proofs and, when full, forgets the one used
-//   longest ago;
+//   longest ago. A proof only spares the stretch: where a budget below is
+//   spent, a remembered credential is refused as any other;
 // - an account's failed checks are counted in its records at the place they
 //   came from: each address (an IPv6 address's /64) from which it proved its
 //   credential in the last web_service_proven_days (or was registered from)
@@ -18,11 +19,11 @@
 //   web_service_kept_places_seconds (while all are that recent, a new
 //   address stays with the rest of the world). A place takes a budget of checks
 //   (web_service_sign_in_budget failures) that refills by one every drain
-//   period; past it a check that is not remembered is refused at once
-//   without stretching, as limited, and the owner is told to try again in a
-//   few minutes. So a stranger's guesses never refuse the owner at an
-//   address she proved her credential from, and no trickle of guesses keeps
-//   an account shut for good;
+//   period; past it every check is refused at once without stretching, as
+//   limited, and the owner is told to try again in a few minutes. So a
+//   stranger's guesses never refuse the owner at an address she proved her
+//   credential from, and no trickle of guesses keeps an account shut for
+//   good;
 // - an address's failures on any account are counted in memory (a bounded
 //   table, the address used longest ago forgotten first): past
 //   web_service_address_budget, again refilling, the address's checks are
@@ -80,14 +81,29 @@ WebServiceProof WebServiceProve(WebServiceRecords& records, const WebServiceAcco
                                 std::vector<WebServiceFailure>* held = nullptr);
 // Counts failures held by WebServiceProve.
 void WebServiceCountFailures(WebServiceRecords& records, const std::vector<WebServiceFailure>& failures);
-// A credential refused as limited because the budget that every address the
-// account has not proven shares is spent, checked all the same, only to tell
-// the account's owner (the form's answer stays the refusal, so it tells the
-// sender nothing): once an hour at most for an account at an address, never
-// from an address whose own budget is spent, a wrong one counted as a failure
-// as any. True when it is the account's own.
-bool WebServiceOwnDespitePause(WebServiceRecords& records, const WebServiceAccount& account,
+// A paused owner's way in. A credential refused as limited because the
+// budget that every address the account has not proven shares is spent may
+// yet be checked, only to mail the account's owner a link (the answer stays
+// the refusal). So that this is no way around the budget:
+// - whether it is checked is decided on the form's path without looking at
+//   the credential past its form (WebServiceTakePausedCheck): an account has
+//   web_service_paused_checks_an_hour of them an hour, all addresses
+//   together, none from an address past its own budget, the first refused
+//   credentials of the hour taking them;
+// - the check itself (WebServicePausedCheckIsOwn) runs once the answer has
+//   gone, on a worker that may stretch, and what it finds changes nothing a
+//   sender sees: a wrong one counts as no failure (the length of the pause
+//   would tell it from the owner's), and a right one only mails the owner.
+// Strangers who keep guessing may so spend an hour's checks before the owner
+// comes (she is mailed nothing that hour), never make an address hers.
+const int web_service_paused_checks_an_hour = 3;
+// True when the credential is to be checked later: one of the account's
+// checks of the hour is taken.
+bool WebServiceTakePausedCheck(WebServiceRecords& records, const WebServiceAccount& account,
                                const std::string& credential, const std::string& address);
+// Whether a credential taken for a check is the account's own: it stretches,
+// so it runs on a worker that may; the log notes each check.
+bool WebServicePausedCheckIsOwn(const WebServiceAccount& account, const std::string& credential);
 // True only for the account's own credential.
 bool WebServiceIsOwn(WebServiceRecords& records, const WebServiceAccount& account, const std::string& credential,
                      const std::string& address);

@@ -45,6 +45,10 @@ struct WebResponse
     int status = -1;
     std::string body;
     std::string content_type;
+    // Work of the form's own for once its answer has gone (nothing the client
+    // waits for or could time): run on a worker that may stretch, or dropped
+    // when the workers' line has no room for it or the service stops.
+    std::function<void()> after;
 
     void set_content(const std::string& content, const std::string& type)
     {

@@ -346,30 +346,16 @@ bool WebServiceRecords::ForgetActivation(long long account)
 
 bool WebServiceRecords::DueActivations(long long before, size_t limit, std::vector<long long>* accounts)
 {
-    Sql find(*this, "SELECT account FROM activations WHERE in_use = 0 AND sent < ? ORDER BY sent LIMIT ?");
+    Sql find(*this, "SELECT v.account FROM activations v JOIN accounts a ON a.id = v.account WHERE v.in_use = 0 AND "
+                    "v.sent < ? AND a.status = 0 ORDER BY v.sent LIMIT ?");
     find.Bind(before).Bind((long long)limit);
     while (find.Row())
         accounts->push_back(find.Number(0));
     return find.Ok();
 }
 
-bool WebServiceRecords::RemoveUnactivated(long long account, bool* removed, std::vector<std::string>* mails)
+bool WebServiceRecords::RemoveUnactivated(long long account, std::vector<std::string>* mails)
 {
-    *removed = false;
-    bool due = false;
-    {
-        // Beside the mark kept when an account is proven or plays: a proof
-        // from a day after it was made, or a game under the name it has now.
-        Sql find(*this, "SELECT 1 FROM activations v JOIN accounts a ON a.id = v.account WHERE v.account = ?1 AND "
-                        "v.in_use = 0 AND a.status = 0 AND NOT EXISTS(SELECT 1 FROM sign_ins s WHERE "
-                        "s.account = ?1 AND s.address <> '' AND (v.registered IS NULL OR "
-                        "s.proven >= v.registered + 86400)) AND "
-                        "NOT EXISTS(SELECT 1 FROM game_players g WHERE g.user_name = a.name)");
-        find.Bind(account);
-        due = find.Row();
-        if (!find.Ok() && !due) return false;
-    }
-    if (!due) return Sql(*this, "UPDATE activations SET in_use = 1 WHERE account = ?").Bind(account).Run();
     {
         Sql find(*this, "SELECT mail FROM confirmations WHERE account = ? AND mail <> ''");
         find.Bind(account);
@@ -377,10 +363,9 @@ bool WebServiceRecords::RemoveUnactivated(long long account, bool* removed, std:
             mails->push_back(find.Text(0));
         if (!find.Ok()) return false;
     }
-    *removed = Sql(*this, "DELETE FROM confirmations WHERE account = ?").Bind(account).Run() &&
-               Sql(*this, "DELETE FROM account_programs WHERE account = ?").Bind(account).Run() &&
-               Sql(*this, "DELETE FROM accounts WHERE id = ?").Bind(account).Run();
-    return *removed;
+    return Sql(*this, "DELETE FROM confirmations WHERE account = ?").Bind(account).Run() &&
+           Sql(*this, "DELETE FROM account_programs WHERE account = ?").Bind(account).Run() &&
+           Sql(*this, "DELETE FROM accounts WHERE id = ?").Bind(account).Run();
 }
 
 bool WebServiceRecords::SetDetail(const std::string& who, const std::string& tag, const std::string& value)

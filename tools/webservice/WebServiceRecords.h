@@ -187,15 +187,15 @@ class WebServiceRecords
     bool FindActivation(long long account, WebServiceActivation* activation, bool* found);
     bool SaveActivation(const WebServiceActivation& activation);
     bool ForgetActivation(long long account);
-    // Accounts whose activation is not in use and whose latest activation
-    // mail was written before a time, the oldest first, at most `limit`.
+    // Accounts never activated whose activation is not in use and whose
+    // latest activation mail was written before a time, the oldest first, at
+    // most `limit`. An activation is marked in use where the use is seen, for
+    // good (ProveSignInPlace, AddGame): an account in use is never looked at
+    // again, whatever it does later.
     bool DueActivations(long long before, size_t limit, std::vector<long long>* accounts);
-    // Removes an account found due, with its links and the rest of its rows,
-    // when it is still never activated, never proven its credential a day or
-    // more after it was made and named in no game; otherwise marks its
-    // activation in use. *removed tells which; its mails' files are added to
-    // `mails`.
-    bool RemoveUnactivated(long long account, bool* removed, std::vector<std::string>* mails);
+    // Removes an account found due, with its links and the rest of its rows;
+    // its mails' files are added to `mails`.
+    bool RemoveUnactivated(long long account, std::vector<std::string>* mails);
     bool SetDetail(const std::string& who, const std::string& tag, const std::string& value);
 
     // A player's rating; false when there is none.

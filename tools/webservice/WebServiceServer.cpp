@@ -565,6 +565,27 @@ void WebServiceServer::Queue(MHD_Connection* connection, Exchange* exchange, boo
     if (!queued) TurnAway(connection, exchange);
 }
 
+// A form's work for after its answer, in its address's turn among the
+// forms that stretch.
+void WebServiceServer::After(const std::string& key, std::function<void()> work)
+{
+    m_workers.Submit(
+        key,
+        [work = std::move(work)](bool run)
+        {
+            if (!run) return;
+            try
+            {
+                work();
+            }
+            catch (...)
+            {
+                // Nobody waits for it: what failed is left undone.
+            }
+        },
+        true);
+}
+
 int WebServiceServer::Access(MHD_Connection* connection, const char* method, const char* upload, size_t* upload_size,
                              void** context)
 {
@@ -682,5 +703,7 @@ void WebServiceServer::Completed(MHD_Connection* connection, void** context, int
         Refresh(connection);
         if (m_logger) m_logger(exchange->request, exchange->response);
     }
+    if (exchange->form == Exchange::Form::ran && exchange->response.after)
+        After(exchange->key, std::move(exchange->response.after));
     delete exchange;
 }

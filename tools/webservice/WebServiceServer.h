@@ -27,6 +27,8 @@
 //   that the connection's end does not reset the refusal away;
 // - the bodies held at once across all connections, counted as they grow:
 //   one that would pass the total is refused as above, with 503.
+// A form's work for after its answer (WebResponse::after) goes to the
+// workers that stretch once the exchange has ended, in the address's turn.
 // Bodies in a content coding are refused (415) from the headers: the forms
 // take none, and inflating one would pass every cap. A request with both a
 // length and a transfer coding is refused (400): the two disagree on where
@@ -112,6 +114,7 @@ class WebServiceServer
     bool RunForm(Exchange* exchange);
     void Queue(struct MHD_Connection* connection, Exchange* exchange, bool heavy);
     void TurnAway(struct MHD_Connection* connection, Exchange* exchange);
+    void After(const std::string& key, std::function<void()> work);
     // An exchange handed to a worker has ended, its answer sent or not.
     void Settle();
     void Refresh(struct MHD_Connection* connection, double seconds = 0);
