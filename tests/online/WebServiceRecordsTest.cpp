@@ -955,11 +955,13 @@ TEST_F(WebServiceRecordsTest, APausedOwnerSignsInFromANewAddressThroughTheLinkMa
 }
 
 // The clean-up of accounts never activated, a week after their latest
-// activation mail: it removes, in one pass and with their mails, the ten that
+// activation mail, on the service's own clock (a pass when it starts, then
+// every hour): it removes, in one pass and with their mails, the ten that
 // were never used (one signed in on the day it was made), wherever they stand
 // among three thousand accounts in use whose mails it keeps; and it keeps an
-// account that played and was renamed since, and one proven days later. Mail
-// files no link names are removed too.
+// account that played and was renamed since, and one proven days later. An
+// account in use is never looked at again: a pass a week later keeps them all.
+// Mail files no link names are removed too.
 TEST_F(WebServiceRecordsTest, TheCleanUpRemovesEveryDueAccountAndKeepsThoseInUse)
 {
     Restart({"--registrations-per-address", "0", "--registrations-per-minute", "0"});
@@ -1012,12 +1014,8 @@ TEST_F(WebServiceRecordsTest, TheCleanUpRemovesEveryDueAccountAndKeepsThoseInUse
     ASSERT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=8&un=" + Coded("Ann") + "&nun=" + Coded("Anna") +
                   Member(Hash("secret1"))),
               "Y");
-    // Mail files no link names, from long ago, and one that is no mail.
-    for (const char* name :
-         {"1000-0123456789abcdef0123456789abcdef.txt", "1000-fedcba9876543210fedcba9876543210.txt", "notes.txt"})
-        ASSERT_TRUE(std::ofstream(folder + "/mail/" + name) << "To: nobody@example.org\n");
 
-    // Two days on, Dot and the others sign in.
+    // Two days on, Dot and the others sign in; the day's pass removes nothing.
     Restart({"--minutes-ahead", "2880"});
     EXPECT_EQ(SignInFrom("127.0.3.2", "Dot", "secret4"), "Y 0");
     ASSERT_EQ(in_parallel(
@@ -1028,25 +1026,93 @@ TEST_F(WebServiceRecordsTest, TheCleanUpRemovesEveryDueAccountAndKeepsThoseInUse
                   },
                   "Y {"),
               0);
-    EXPECT_EQ(MailsTo(folder, "").size(), (size_t)fillers + 13 + 3);
+    ASSERT_TRUE(server.WaitForOutput("clean-up removed 0 accounts never activated")) << server.Output();
+    EXPECT_EQ(MailsTo(folder, "").size(), (size_t)fillers + 13);
+    // Mail files no link names, from long ago, and one that is no mail.
+    for (const char* name :
+         {"1000-0123456789abcdef0123456789abcdef.txt", "1000-fedcba9876543210fedcba9876543210.txt", "notes.txt"})
+        ASSERT_TRUE(std::ofstream(folder + "/mail/" + name) << "To: nobody@example.org\n");
 
-    // Eight days on, a registration sets the clean-up off.
+    // Eight days on, the service's clock sets the clean-up off: no form does.
     Restart({"--minutes-ahead", "11520"});
-    ASSERT_EQ(register_social("Newcomer"), "Y");
+    ASSERT_TRUE(server.WaitForOutput("clean-up removed 10 accounts never activated, 0 links and 2 mail files\n"))
+        << server.Output();
     std::string removed, kept;
     for (int i = 0; i < 10; i++)
         removed += Get("/cgi-bin/network/AccountsLogin.cgi?ac=0&un=" + Coded(due(i)));
     EXPECT_EQ(removed, "YYYYYYYYYY");
-    for (const char* name : {"Anna", "Ben", "Dot", "Filler0", "Filler1499", "Filler1500", "Filler2999"})
+    const std::vector<const char*> in_use = {"Anna", "Ben", "Dot", "Filler0", "Filler1499", "Filler1500", "Filler2999"};
+    for (const char* name : in_use)
         kept += Get("/cgi-bin/network/AccountsLogin.cgi?ac=0&un=" + Coded(name));
     EXPECT_EQ(kept, "NNNNNNN");
     for (int i = 0; i < 10; i++)
         EXPECT_TRUE(MailsTo(folder, due(i) + "@").empty()) << due(i);
-    // The fillers', Anna's, Ben's, Dot's and the newcomer's mails, and the file that is no mail.
-    EXPECT_EQ(MailsTo(folder, "").size(), (size_t)fillers + 5) << "one pass";
+    // The fillers', Anna's, Ben's and Dot's mails, and the file that is no mail.
+    EXPECT_EQ(MailsTo(folder, "").size(), (size_t)fillers + 4) << "one pass";
     EXPECT_TRUE(std::ifstream(folder + "/mail/notes.txt").good());
-    service_records::Db db(folder);
-    EXPECT_EQ(db.Rows("SELECT COUNT(*) FROM accounts")[0][0], fillers + 4);
+    {
+        service_records::Db db(folder);
+        EXPECT_EQ(db.Rows("SELECT COUNT(*) FROM accounts")[0][0], fillers + 3);
+    }
+
+    // A week later still, the accounts in use are never looked at again.
+    Restart({"--minutes-ahead", "21600"});
+    ASSERT_TRUE(server.WaitForOutput("clean-up removed 0 accounts never activated")) << server.Output();
+    kept.clear();
+    for (const char* name : in_use)
+        kept += Get("/cgi-bin/network/AccountsLogin.cgi?ac=0&un=" + Coded(name));
+    EXPECT_EQ(kept, "NNNNNNN");
+    EXPECT_EQ(MailsTo(folder, "").size(), (size_t)fillers + 4);
+}
+
+// Twenty thousand accounts due at once: the clean-up removes them all in
+// one pass of short transactions of its own, and a registration meanwhile is
+// answered at its usual pace, long before the pass ends: no form carries it.
+TEST_F(WebServiceRecordsTest, ACleanUpOfThousandsOfAccountsHoldsUpNoRegistration)
+{
+    const int count = 20000;
+    server.Stop();
+    {
+        service_records::Db db(folder);
+        ASSERT_TRUE(db.IsOpen());
+        ASSERT_TRUE(db.Run("BEGIN IMMEDIATE"));
+        ASSERT_TRUE(db.Run(("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                            std::to_string(count) +
+                            ") INSERT INTO accounts(name, name_key, email, email_key, country, avatar, status, renamed, "
+                            "salt, hash, iterations, social_id, social_key) SELECT 'Due' || i, 'due' || i, 'due' || i "
+                            "|| '@example.org', 'due' || i || '@example.org', 'GB', '', 0, 0, '', '', 20000, 'G_Due' "
+                            "|| i, 'g_due' || i FROM n")
+                               .c_str()));
+        // Made nine days ago, their mails eight days ago.
+        ASSERT_TRUE(db.Run("INSERT INTO activations(account, registered, sent, day_start, day_sends, in_use) SELECT id, "
+                           "CAST(strftime('%s', 'now') AS INTEGER) - 9 * 86400, CAST(strftime('%s', 'now') AS "
+                           "INTEGER) - 8 * 86400, CAST(strftime('%s', 'now') AS INTEGER) - 8 * 86400, 1, 0 FROM "
+                           "accounts WHERE name_key LIKE 'due%'"));
+        ASSERT_TRUE(db.Run("INSERT INTO confirmations(token, account, kind, email, sent) SELECT lower(hex(randomblob("
+                           "16))), id, 'activate', '', CAST(strftime('%s', 'now') AS INTEGER) - 8 * 86400 FROM "
+                           "accounts WHERE name_key LIKE 'due%'"));
+        ASSERT_TRUE(db.Run("COMMIT"));
+    }
+    auto left = [&]
+    {
+        service_records::Db db(folder);
+        return db.Rows("SELECT COUNT(*) FROM accounts WHERE name_key LIKE 'due%'")[0][0].get<int>();
+    };
+    ASSERT_EQ(left(), count);
+    Restart();
+    // The pass begins by itself, with no form asked.
+    for (int waited = 0; left() == count && waited < 120000; waited += 20)
+        usleep(20000);
+    ASSERT_LT(left(), count) << "no clean-up began";
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(Register("Newcomer", "newcomer@example.org", "secret1"), "Y");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    EXPECT_GT(left(), 0) << "the registration waited for the whole clean-up";
+    ASSERT_TRUE(server.WaitForOutput("clean-up removed " + std::to_string(count) + " accounts never activated", 600000))
+        << server.Output();
+    EXPECT_EQ(left(), 0);
+    EXPECT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=0&un=" + Coded("Newcomer")), "N");
+    printf("the registration during the clean-up was answered in %.3f s\n", seconds);
 }
 
 // With the failed addresses and the remembered proofs full, an account

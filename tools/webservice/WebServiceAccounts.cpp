@@ -220,7 +220,6 @@ std::string LoginRegister(LoginAsk& ask)
     mail.Keep();
     place.Keep();
     WebServiceRemember(made, has_password ? request.get_param_value("ph") : social_id, request.remote_addr);
-    context.clean_up.Run(*records);
     return "Y";
 }
 
@@ -780,6 +779,8 @@ bool WebServiceAddAccountForms(WebRouter& server, const WebServiceOptions& optio
                     if (!records) return Answer(response, "X NODB");
                     Answer(response, Games(*context, *records, query));
                 });
+    // The clean-up on the service's own clock, once the accounts' clock is set.
+    if (open) context->clean_up.Start(folder);
     return true;
 }
 

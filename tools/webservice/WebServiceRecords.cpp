@@ -287,7 +287,8 @@ bool WebServiceRecords::MailedSince(long long account, const std::string& kind, 
     return find.Ok() || *mailed;
 }
 
-bool WebServiceRecords::ForgetEndedLinks(long long before, size_t limit, std::vector<std::string>* mails, bool* more)
+bool WebServiceRecords::ForgetEndedLinks(long long before, size_t limit, std::vector<std::string>* mails,
+                                         size_t* forgotten)
 {
     std::vector<std::string> tokens;
     {
@@ -301,7 +302,7 @@ bool WebServiceRecords::ForgetEndedLinks(long long before, size_t limit, std::ve
         }
         if (!find.Ok()) return false;
     }
-    *more = tokens.size() >= limit;
+    *forgotten = tokens.size();
     for (const std::string& token : tokens)
         if (!ForgetConfirmation(token)) return false;
     return true;

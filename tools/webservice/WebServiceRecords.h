@@ -181,8 +181,8 @@ class WebServiceRecords
     // Whether the account was mailed a link of this kind since a time.
     bool MailedSince(long long account, const std::string& kind, long long since, bool* mailed);
     // Links that ended before a time, at most `limit`, forgotten; their
-    // mails' files added to `mails`. *more when there may be others.
-    bool ForgetEndedLinks(long long before, size_t limit, std::vector<std::string>* mails, bool* more);
+    // mails' files added to `mails`, their count in *forgotten.
+    bool ForgetEndedLinks(long long before, size_t limit, std::vector<std::string>* mails, size_t* forgotten);
     // An account's activation; *found false when it has none.
     bool FindActivation(long long account, WebServiceActivation* activation, bool* found);
     bool SaveActivation(const WebServiceActivation& activation);
