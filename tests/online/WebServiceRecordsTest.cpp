@@ -894,6 +894,87 @@ TEST_F(WebServiceRecordsTest, ActivationMailsAreBoundedAndEachReplacesTheOneBefo
     EXPECT_EQ(pending(), 0);
 }
 
+// One account's e-mail changes, thousands at once: one pending change and
+// one mail, the rest refused in words of the service's own. As the clock moves
+// on, one mail every five minutes at most and five a day, each replacing the
+// one before, file and link. A link is good for a day: after it, it changes
+// nothing, and the clean-up removes its mail and the account's count.
+TEST_F(WebServiceRecordsTest, EmailChangeMailsAreBoundedAndEachReplacesTheOneBefore)
+{
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    const std::string to = "new@example.org";
+    auto change = [&]
+    {
+        const nlohmann::json body = {
+            {"v", 1}, {"un", "Ann"}, {"oe", "ann@example.org"}, {"ne", to}, {"ph", Hash("secret1")}};
+        return Post("/cgi-bin/network/ChangeEmail.cgi", Sealed("VRQ_J_PLOVU_73", body.dump()));
+    };
+    auto count = [&](const char* sql)
+    {
+        service_records::Db db(folder);
+        return db.Rows(sql)[0][0].get<int>();
+    };
+    auto pending = [&] { return count("SELECT COUNT(*) FROM confirmations WHERE kind = 'email'"); };
+    std::atomic<int> mailed{0}, refused{0}, other{0};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 8; t++)
+        senders.emplace_back(
+            [&]
+            {
+                for (int i = 0; i < 625; i++)
+                {
+                    const std::string answer = change();
+                    (answer == "Y " ? mailed : answer == "X MLTM" ? refused : other)++;
+                }
+            });
+    for (std::thread& sender : senders)
+        sender.join();
+    EXPECT_EQ(mailed, 1);
+    EXPECT_EQ(refused, 4999);
+    EXPECT_EQ(other, 0);
+    ASSERT_EQ(MailsTo(folder, to).size(), 1u);
+    EXPECT_EQ(pending(), 1);
+
+    const struct
+    {
+        const char* minutes;
+        const char* answer;
+        bool mailed;
+    } steps[] = {
+        {"4", "X MLTM", false}, {"6", "Y ", true},  {"7", "X MLTM", false},  {"12", "Y ", true},
+        {"18", "Y ", true},     {"24", "Y ", true}, {"30", "X MLTM", false}, {"1000", "X MLTM", false},
+        {"1441", "Y ", true},
+    };
+    std::string link = LinkIn(MailsTo(folder, to).begin()->second);
+    for (const auto& step : steps)
+    {
+        Restart({"--minutes-ahead", step.minutes});
+        EXPECT_EQ(change(), step.answer) << step.minutes;
+        const auto mails = MailsTo(folder, to);
+        ASSERT_EQ(mails.size(), 1u) << step.minutes;
+        EXPECT_EQ(pending(), 1) << step.minutes;
+        EXPECT_EQ(LinkIn(mails.begin()->second) != link, step.mailed) << step.minutes;
+        link = LinkIn(mails.begin()->second);
+    }
+
+    // A day and a minute after the last mail its link changes nothing, and
+    // nothing of the change is left.
+    Restart({"--minutes-ahead", "2882"});
+    ASSERT_TRUE(server.WaitForOutput("clean-up removed")) << server.Output();
+    EXPECT_NE(Get(link).find("not valid any more"), std::string::npos);
+    EXPECT_TRUE(MailsTo(folder, to).empty());
+    EXPECT_EQ(pending(), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM email_changes"), 0);
+    EXPECT_EQ(ServiceDocument(folder + "/users.json")["users"]["ann"]["em"], "ann@example.org");
+    // A change mailed then is taken within its day.
+    EXPECT_EQ(change(), "Y ");
+    const auto mails = MailsTo(folder, to);
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_NE(Get(LinkIn(mails.begin()->second)).find("Your new e-mail address is confirmed."), std::string::npos);
+    EXPECT_EQ(ServiceDocument(folder + "/users.json")["users"]["ann"]["em"], to);
+    EXPECT_TRUE(MailsTo(folder, to).empty());
+}
+
 // Strangers' guesses pause an owner at every address she has not proven (the
 // budget drains by one a day here, so the pause holds throughout). Her
 // sign-in from a new address mails her, once an hour at most, a link that
@@ -2260,7 +2341,7 @@ TEST(WebServiceMigrationTest, ARecordsFileOfTheFirstLayoutComesThroughWithEveryR
     ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300"})) << server.Error();
     {
         service_records::Db db(folder);
-        EXPECT_EQ(db.Rows("PRAGMA user_version"), nlohmann::json::parse("[[6]]"));
+        EXPECT_EQ(db.Rows("PRAGMA user_version"), nlohmann::json::parse("[[7]]"));
         // Each table's count of rated players, which the rankings read, is
         // the sum of its levels' counts.
         EXPECT_EQ(db.Rows("SELECT program, room, game_type, players FROM rating_totals ORDER BY 1, 2, 3"),
@@ -2788,6 +2869,47 @@ TEST(WebServiceMigrationTest, EachLayoutLeavesTheSchemaStoredForIt)
 // that is not JSON and a second rating of one player. Every row comes
 // through: moved, or kept aside and counted at start; the older account
 // keeps its name, address and identifier.
+// E-mail changes from before their bounds: each account keeps its latest
+// pending change, good for a day from the move, and counts it; the mail files
+// of the others, named by no link, go with the clean-up.
+TEST(WebServiceMigrationTest, EmailChangesFromBeforeKeepEachAccountsLatestForADay)
+{
+    Folder folder;
+    const std::string token[] = {std::string(32, 'a'), std::string(32, 'b'), std::string(32, 'c'),
+                                 std::string(32, 'd')};
+    MakeLayout(folder.db(), 6,
+               "INSERT INTO accounts(id, name, name_key, email, email_key, country, avatar, status, renamed, salt, "
+               "hash, iterations, social_id, social_key) VALUES(1, 'Ann', 'ann', 'ann@example.org', "
+               "'ann@example.org', 'GB', '', 1, 0, '', '', 20000, 'G_1', 'g_1'), (2, 'Ben', 'ben', "
+               "'ben@example.org', 'ben@example.org', 'GB', '', 1, 0, '', '', 20000, 'G_2', 'g_2');"
+               "INSERT INTO confirmations(token, account, kind, email, sent, mail) VALUES"
+               "('" + token[0] + "', 1, 'email', 'a1@example.org', 1000, '1000-" + token[0] + ".txt'),"
+               "('" + token[1] + "', 1, 'email', 'a2@example.org', 1000, '1000-" + token[1] + ".txt'),"
+               "('" + token[2] + "', 1, 'email', 'a3@example.org', 1000, '1000-" + token[2] + ".txt'),"
+               "('" + token[3] + "', 2, 'email', 'b1@example.org', 1000, '1000-" + token[3] + ".txt');");
+    ASSERT_EQ(mkdir((folder.path + "/mail").c_str(), 0700), 0);
+    for (const std::string& each : token)
+        ASSERT_TRUE(std::ofstream(folder.path + "/mail/1000-" + each + ".txt") << "To: someone@example.org\n");
+    ToolServer server;
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "300"})) << server.Error();
+    ASSERT_TRUE(server.WaitForOutput("clean-up removed")) << server.Output();
+    service_records::Db db(folder.path);
+    const long long now = (long long)time(nullptr);
+    EXPECT_EQ(db.Rows("SELECT token, email FROM confirmations ORDER BY token"),
+              nlohmann::json::parse("[[\"" + token[2] + "\", \"a3@example.org\"], [\"" + token[3] +
+                                    "\", \"b1@example.org\"]]"));
+    for (const nlohmann::json& row : db.Rows("SELECT until FROM confirmations"))
+    {
+        EXPECT_GE(row[0].get<long long>(), now + 86400 - 600);
+        EXPECT_LE(row[0].get<long long>(), now + 86400);
+    }
+    EXPECT_EQ(db.Rows("SELECT account, day_sends FROM email_changes ORDER BY account"),
+              nlohmann::json::parse("[[1, 1], [2, 1]]"));
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(access((folder.path + "/mail/1000-" + token[i] + ".txt").c_str(), F_OK) == 0, i >= 2) << i;
+    EXPECT_EQ(server.Stop(), 0);
+}
+
 TEST(WebServiceMigrationTest, RowsTheMoveCannotCarryAreKeptAsideAndCounted)
 {
     Folder folder("webservice-records");

@@ -66,7 +66,9 @@ void WebServiceCleanUp::Run(std::string folder)
 }
 
 // The accounts never activated that are due, by the activations in the
-// records, oldest first; then the links past their time; then the mail files
+// records, oldest first; then the links past their time (a new address's
+// after its day, a new place's after its hour) and the counts of e-mail
+// change mails whose day is over; then the mail files
 // no link names (used links' and replaced ones' from before their files were
 // recorded), the folder's files looked up one by one.
 bool WebServiceCleanUp::Pass(WebServiceRecords& records, Removed* removed)
@@ -104,6 +106,18 @@ bool WebServiceCleanUp::Pass(WebServiceRecords& records, Removed* removed)
         }
         WebServiceRemoveMails(m_mail_folder, mails);
         removed->links += (long long)forgotten;
+        more = forgotten >= k_removed_per_transaction;
+    }
+    // The counts of e-mail change mails whose day is over.
+    for (bool more = true; more;)
+    {
+        if (Stopping()) return false;
+        size_t forgotten = 0;
+        WebServiceRecords::Transaction transaction(records);
+        if (!transaction.IsOpen() ||
+            !records.ForgetEmailChanges(now - web_service_mailings_seconds, k_removed_per_transaction, &forgotten) ||
+            !transaction.Commit())
+            return false;
         more = forgotten >= k_removed_per_transaction;
     }
     RemoveUnlinkedMails(records, now, removed);

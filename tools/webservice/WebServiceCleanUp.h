@@ -1,7 +1,8 @@
 #pragma once
 // The clean-up of what nobody will use again. An account never activated and
 // not in use is removed a week after its latest activation mail, with its
-// mails; links past their end are forgotten with their mails; a mail file no
+// mails; links past their end are forgotten with their mails, and an
+// account's count of e-mail change mails once its day is over; a mail file no
 // link names is removed once it is an hour old (a mail is written before its
 // link commits).
 //

@@ -369,6 +369,44 @@ bool WebServiceRecords::RemoveUnactivated(long long account, std::vector<std::st
            Sql(*this, "DELETE FROM accounts WHERE id = ?").Bind(account).Run();
 }
 
+bool WebServiceRecords::FindEmailChanges(long long account, WebServiceMailings* mailed, bool* found)
+{
+    Sql find(*this, "SELECT sent, day_start, day_sends FROM email_changes WHERE account = ?");
+    find.Bind(account);
+    *found = find.Row();
+    if (!*found) return find.Ok();
+    mailed->sent = find.Number(0);
+    mailed->day_start = find.Number(1);
+    mailed->day_sends = find.Number(2);
+    return true;
+}
+
+bool WebServiceRecords::SaveEmailChanges(long long account, const WebServiceMailings& mailed)
+{
+    return Sql(*this, "INSERT OR REPLACE INTO email_changes(account, sent, day_start, day_sends) VALUES(?, ?, ?, ?)")
+        .Bind(account)
+        .Bind(mailed.sent)
+        .Bind(mailed.day_start)
+        .Bind(mailed.day_sends)
+        .Run();
+}
+
+bool WebServiceRecords::ForgetEmailChanges(long long before, size_t limit, size_t* forgotten)
+{
+    std::vector<long long> accounts;
+    {
+        Sql find(*this, "SELECT account FROM email_changes WHERE sent < ? ORDER BY sent LIMIT ?");
+        find.Bind(before).Bind((long long)limit);
+        while (find.Row())
+            accounts.push_back(find.Number(0));
+        if (!find.Ok()) return false;
+    }
+    *forgotten = accounts.size();
+    for (long long account : accounts)
+        if (!Sql(*this, "DELETE FROM email_changes WHERE account = ?").Bind(account).Run()) return false;
+    return true;
+}
+
 bool WebServiceRecords::SetDetail(const std::string& who, const std::string& tag, const std::string& value)
 {
     return Sql(*this, "INSERT OR REPLACE INTO details(who, tag, value) VALUES(?, ?, ?)")
