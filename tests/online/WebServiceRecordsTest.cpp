@@ -1152,6 +1152,14 @@ TEST_F(WebServiceRecordsTest, TheCleanUpRemovesEveryDueAccountAndKeepsThoseInUse
 TEST_F(WebServiceRecordsTest, ACleanUpOfThousandsOfAccountsHoldsUpNoRegistration)
 {
     const int count = 20000;
+    auto time_registration = [&](const std::string& name)
+    {
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(Register(name, name + "@example.org", "secret1"), "Y");
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    };
+    // A registration's usual pace, with nothing due.
+    const double usual = time_registration("Earlier");
     server.Stop();
     {
         service_records::Db db(folder);
@@ -1185,15 +1193,14 @@ TEST_F(WebServiceRecordsTest, ACleanUpOfThousandsOfAccountsHoldsUpNoRegistration
     for (int waited = 0; left() == count && waited < 120000; waited += 20)
         usleep(20000);
     ASSERT_LT(left(), count) << "no clean-up began";
-    const auto asked = std::chrono::steady_clock::now();
-    EXPECT_EQ(Register("Newcomer", "newcomer@example.org", "secret1"), "Y");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    const double during = time_registration("Newcomer");
     EXPECT_GT(left(), 0) << "the registration waited for the whole clean-up";
     ASSERT_TRUE(server.WaitForOutput("clean-up removed " + std::to_string(count) + " accounts never activated", 600000))
         << server.Output();
     EXPECT_EQ(left(), 0);
     EXPECT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=0&un=" + Coded("Newcomer")), "N");
-    printf("the registration during the clean-up was answered in %.3f s\n", seconds);
+    printf("[ measured ] a registration answered in %.3f s with nothing due, in %.3f s during the clean-up\n", usual,
+           during);
 }
 
 // With the failed addresses and the remembered proofs full, an account
