@@ -14,11 +14,12 @@
 namespace
 {
 // Mails of one kind to one account: one every few minutes at most, and a few
-// a day.
+// a day, the day counted from its first mail.
+const long long k_day_seconds = 86400;
 const long long k_spacing_seconds = 5 * 60;
 const long long k_mails_a_day = 5;
 // A new address is confirmed within a day of its mail.
-const long long k_new_address_link_seconds = 86400;
+const long long k_new_address_link_seconds = k_day_seconds;
 
 std::string ConfirmLink(const WebRequest& request, const std::string& token)
 {
@@ -101,12 +102,12 @@ bool WebServiceMayMailAgain(const WebServiceMailings* mailed, long long now)
 {
     if (!mailed) return true;
     if (now - mailed->sent < k_spacing_seconds) return false;
-    return now - mailed->day_start >= 86400 || mailed->day_sends < k_mails_a_day;
+    return now - mailed->day_start >= k_day_seconds || mailed->day_sends < k_mails_a_day;
 }
 
 void WebServiceCountMail(WebServiceMailings* mailed, long long sent)
 {
-    if (sent - mailed->day_start >= 86400) mailed->day_start = sent, mailed->day_sends = 0;
+    if (sent - mailed->day_start >= k_day_seconds) mailed->day_start = sent, mailed->day_sends = 0;
     mailed->sent = sent;
     mailed->day_sends++;
 }
