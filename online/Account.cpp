@@ -750,7 +750,14 @@ bool Account_ChangeEmailAddress(MWin* mwin, const char* user_name, const char* o
         return false;
     const Exchange exchange = PostEnvelope(ENG_FN, "AccChEm", k_email_script, object, ONLINE_KEY_EMAIL, true);
     if (exchange.StartsWith("Y ")) return true;
-    if (exchange.state == Exchange::ANSWERED)
+    if (exchange.Is("X MLTM"))
+        // The service mails an account's new address only every few minutes
+        // and a few times a day.
+        Fail(ENG_FN, mwin, show,
+             EngLanguagesGetStringOrDefault("Account_EmailChangeSentLately",
+                                            "An email was sent to your new address a short while ago. Please check "
+                                            "your mail, or try again later."));
+    else if (exchange.state == Exchange::ANSWERED)
     {
         DebugError(ENG_FN, "Error changing email [%s].", exchange.reply.empty() ? "(no data)" : exchange.reply.c_str());
         if (show) mwin->PopupError("A problem occurred at the server.");

@@ -719,6 +719,36 @@ TEST_F(AccountRegProfileTest, TheProfilesUpdateSaysWhenTheServiceCannotBeReached
     EXPECT_EQ(Popup().find("Problem contacting the server"), std::string::npos) << Popup();
 }
 
+// A new e-mail address is mailed at most once in a few minutes: a second
+// change asked so soon is refused by the service, which the screen says in
+// words of its own.
+TEST_F(AccountRegProfileTest, AnEmailChangeSoonAfterAnotherIsRefusedInWordsOfItsOwn)
+{
+    RegisterAnna(false);
+    screens->GotoScreen(ACCOUNT_SCREEN_PROFILE, nullptr);
+    profile->ChangeCB();
+    ASSERT_EQ((EngUInt32)ACCOUNT_SCREEN_REGISTER, screens->GetCurrentScreen());
+    const struct
+    {
+        const char* address;
+        const char* said;
+    } changes[] = {
+        {"anna.new@example.org", "An email has been sent to your new email address."},
+        {"anna.other@example.org",
+         "An email was sent to your new address a short while ago. Please check your mail, or try again later."},
+    };
+    for (const auto& change : changes)
+    {
+        reg->ButtonsCallback(reg->GetButton(ACCREG_EMAIL_CHANGE), nullptr);
+        EXPECT_NE(Popup().find("Enter your new email address:"), std::string::npos) << Popup();
+        TypeIntoPopup(change.address);
+        Answer(1);
+        EXPECT_NE(Popup().find(change.said), std::string::npos) << change.address << ": " << Popup();
+        Answer(1);
+    }
+    EXPECT_EQ(ServiceUser("anna").value("em", ""), "anna@example.org");
+}
+
 TEST_F(AccountRegProfileTest, VerifyFollowsTheMailedLinkAndDisconnectLeavesTheAccount)
 {
     RegisterAnna(false);

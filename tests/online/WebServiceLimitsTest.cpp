@@ -1240,7 +1240,7 @@ TEST(WebServiceLimits, AStopUnderLoadEndsTheServiceSoon)
 }
 
 // An account never activated goes a week after its activation mail, with the
-// mail, when the next registration sets the clean-up off; an activated one
+// mail, in the clean-up's pass when the service starts; an activated one
 // stays, and its used link's mail goes. (The service's clock is run eight
 // days ahead for the second start.)
 TEST(WebServiceLimits, AnAccountNeverActivatedIsRemovedWithItsMailAfterAWeek)
@@ -1288,20 +1288,22 @@ TEST(WebServiceLimits, AnAccountNeverActivatedIsRemovedWithItsMailAfterAWeek)
     }
     ASSERT_EQ(active_token.size(), 32u);
     ASSERT_EQ(idle_token.size(), 32u);
+    {
+        ToolServer server;
+        ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "600"})) << server.Error();
+        const std::string confirmed = ask(server.Port(), "/cgi-bin/network/Confirm.cgi?t=" + active_token);
+        ASSERT_EQ(confirmed.find("not valid"), std::string::npos) << confirmed;
+        EXPECT_EQ(server.Stop(), 0);
+    }
+    EXPECT_EQ(mails().size(), 1u);
     ToolServer server;
     ASSERT_TRUE(
         server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "600", "--minutes-ahead", "11520"}))
         << server.Error();
-    const std::string confirmed = ask(server.Port(), "/cgi-bin/network/Confirm.cgi?t=" + active_token);
-    ASSERT_EQ(confirmed.find("not valid"), std::string::npos) << confirmed;
-    EXPECT_EQ(ask(server.Port(), free_name("Idle")), "N");
-    ASSERT_EQ(ask(server.Port(), SignUp("Newer")), "Y");
+    ASSERT_TRUE(server.WaitForOutput("clean-up removed 1 accounts never activated")) << server.Output();
     EXPECT_EQ(ask(server.Port(), free_name("Idle")), "Y");
     EXPECT_EQ(ask(server.Port(), free_name("Active")), "N");
-    // Only the newer one's mail is left.
-    const std::vector<std::string> left = mails();
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].find(idle_token), std::string::npos);
-    EXPECT_EQ(left[0].find(active_token), std::string::npos);
+    // No mail is left.
+    EXPECT_TRUE(mails().empty());
     EXPECT_EQ(server.Stop(), 0);
 }

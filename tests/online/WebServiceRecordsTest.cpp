@@ -932,6 +932,87 @@ std::map<std::string, std::string> PlaceMails(const std::string& folder, const s
     return mails;
 }
 
+// One account's e-mail changes, thousands at once: one pending change and
+// one mail, the rest refused in words of the service's own. As the clock moves
+// on, one mail every five minutes at most and five a day, each replacing the
+// one before, file and link. A link is good for a day: after it, it changes
+// nothing, and the clean-up removes its mail and the account's count.
+TEST_F(WebServiceRecordsTest, EmailChangeMailsAreBoundedAndEachReplacesTheOneBefore)
+{
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    const std::string to = "new@example.org";
+    auto change = [&]
+    {
+        const nlohmann::json body = {
+            {"v", 1}, {"un", "Ann"}, {"oe", "ann@example.org"}, {"ne", to}, {"ph", Hash("secret1")}};
+        return Post("/cgi-bin/network/ChangeEmail.cgi", Sealed("VRQ_J_PLOVU_73", body.dump()));
+    };
+    auto count = [&](const char* sql)
+    {
+        service_records::Db db(folder);
+        return db.Rows(sql)[0][0].get<int>();
+    };
+    auto pending = [&] { return count("SELECT COUNT(*) FROM confirmations WHERE kind = 'email'"); };
+    std::atomic<int> mailed{0}, refused{0}, other{0};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 8; t++)
+        senders.emplace_back(
+            [&]
+            {
+                for (int i = 0; i < 625; i++)
+                {
+                    const std::string answer = change();
+                    (answer == "Y " ? mailed : answer == "X MLTM" ? refused : other)++;
+                }
+            });
+    for (std::thread& sender : senders)
+        sender.join();
+    EXPECT_EQ(mailed, 1);
+    EXPECT_EQ(refused, 4999);
+    EXPECT_EQ(other, 0);
+    ASSERT_EQ(MailsTo(folder, to).size(), 1u);
+    EXPECT_EQ(pending(), 1);
+
+    const struct
+    {
+        const char* minutes;
+        const char* answer;
+        bool mailed;
+    } steps[] = {
+        {"4", "X MLTM", false}, {"6", "Y ", true},  {"7", "X MLTM", false},  {"12", "Y ", true},
+        {"18", "Y ", true},     {"24", "Y ", true}, {"30", "X MLTM", false}, {"1000", "X MLTM", false},
+        {"1441", "Y ", true},
+    };
+    std::string link = LinkIn(MailsTo(folder, to).begin()->second);
+    for (const auto& step : steps)
+    {
+        Restart({"--minutes-ahead", step.minutes});
+        EXPECT_EQ(change(), step.answer) << step.minutes;
+        const auto mails = MailsTo(folder, to);
+        ASSERT_EQ(mails.size(), 1u) << step.minutes;
+        EXPECT_EQ(pending(), 1) << step.minutes;
+        EXPECT_EQ(LinkIn(mails.begin()->second) != link, step.mailed) << step.minutes;
+        link = LinkIn(mails.begin()->second);
+    }
+
+    // A day and a minute after the last mail its link changes nothing, and
+    // nothing of the change is left.
+    Restart({"--minutes-ahead", "2882"});
+    ASSERT_TRUE(server.WaitForOutput("clean-up removed")) << server.Output();
+    EXPECT_NE(Get(link).find("not valid any more"), std::string::npos);
+    EXPECT_TRUE(MailsTo(folder, to).empty());
+    EXPECT_EQ(pending(), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM email_changes"), 0);
+    EXPECT_EQ(ServiceDocument(folder + "/users.json")["users"]["ann"]["em"], "ann@example.org");
+    // A change mailed then is taken within its day.
+    EXPECT_EQ(change(), "Y ");
+    const auto mails = MailsTo(folder, to);
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_NE(Get(LinkIn(mails.begin()->second)).find("Your new e-mail address is confirmed."), std::string::npos);
+    EXPECT_EQ(ServiceDocument(folder + "/users.json")["users"]["ann"]["em"], to);
+    EXPECT_TRUE(MailsTo(folder, to).empty());
+}
+
 // Strangers' guesses pause an owner at every address she has not proven (the
 // budget drains by one a day here, so the pause holds throughout). Her
 // sign-in from a new address mails her, once its answer has gone and once an
@@ -1038,11 +1119,13 @@ TEST_F(WebServiceRecordsTest, APausedAccountIsCheckedAFewTimesAnHourAndTellsAGue
 }
 
 // The clean-up of accounts never activated, a week after their latest
-// activation mail: it removes, in one pass and with their mails, the ten that
+// activation mail, on the service's own clock (a pass when it starts, then
+// every hour): it removes, in one pass and with their mails, the ten that
 // were never used (one signed in on the day it was made), wherever they stand
 // among three thousand accounts in use whose mails it keeps; and it keeps an
-// account that played and was renamed since, and one proven days later. Mail
-// files no link names are removed too.
+// account that played and was renamed since, and one proven days later. An
+// account in use is never looked at again: a pass a week later keeps them all.
+// Mail files no link names are removed too.
 TEST_F(WebServiceRecordsTest, TheCleanUpRemovesEveryDueAccountAndKeepsThoseInUse)
 {
     Restart({"--registrations-per-address", "0", "--registrations-per-minute", "0"});
@@ -1095,12 +1178,8 @@ TEST_F(WebServiceRecordsTest, TheCleanUpRemovesEveryDueAccountAndKeepsThoseInUse
     ASSERT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=8&un=" + Coded("Ann") + "&nun=" + Coded("Anna") +
                   Member(Hash("secret1"))),
               "Y");
-    // Mail files no link names, from long ago, and one that is no mail.
-    for (const char* name :
-         {"1000-0123456789abcdef0123456789abcdef.txt", "1000-fedcba9876543210fedcba9876543210.txt", "notes.txt"})
-        ASSERT_TRUE(std::ofstream(folder + "/mail/" + name) << "To: nobody@example.org\n");
 
-    // Two days on, Dot and the others sign in.
+    // Two days on, Dot and the others sign in; the day's pass removes nothing.
     Restart({"--minutes-ahead", "2880"});
     EXPECT_EQ(SignInFrom("127.0.3.2", "Dot", "secret4"), "Y 0");
     ASSERT_EQ(in_parallel(
@@ -1111,25 +1190,100 @@ TEST_F(WebServiceRecordsTest, TheCleanUpRemovesEveryDueAccountAndKeepsThoseInUse
                   },
                   "Y {"),
               0);
-    EXPECT_EQ(MailsTo(folder, "").size(), (size_t)fillers + 13 + 3);
+    ASSERT_TRUE(server.WaitForOutput("clean-up removed 0 accounts never activated")) << server.Output();
+    EXPECT_EQ(MailsTo(folder, "").size(), (size_t)fillers + 13);
+    // Mail files no link names, from long ago, and one that is no mail.
+    for (const char* name :
+         {"1000-0123456789abcdef0123456789abcdef.txt", "1000-fedcba9876543210fedcba9876543210.txt", "notes.txt"})
+        ASSERT_TRUE(std::ofstream(folder + "/mail/" + name) << "To: nobody@example.org\n");
 
-    // Eight days on, a registration sets the clean-up off.
+    // Eight days on, the service's clock sets the clean-up off: no form does.
     Restart({"--minutes-ahead", "11520"});
-    ASSERT_EQ(register_social("Newcomer"), "Y");
+    ASSERT_TRUE(server.WaitForOutput("clean-up removed 10 accounts never activated, 0 links and 2 mail files\n"))
+        << server.Output();
     std::string removed, kept;
     for (int i = 0; i < 10; i++)
         removed += Get("/cgi-bin/network/AccountsLogin.cgi?ac=0&un=" + Coded(due(i)));
     EXPECT_EQ(removed, "YYYYYYYYYY");
-    for (const char* name : {"Anna", "Ben", "Dot", "Filler0", "Filler1499", "Filler1500", "Filler2999"})
+    const std::vector<const char*> in_use = {"Anna", "Ben", "Dot", "Filler0", "Filler1499", "Filler1500", "Filler2999"};
+    for (const char* name : in_use)
         kept += Get("/cgi-bin/network/AccountsLogin.cgi?ac=0&un=" + Coded(name));
     EXPECT_EQ(kept, "NNNNNNN");
     for (int i = 0; i < 10; i++)
         EXPECT_TRUE(MailsTo(folder, due(i) + "@").empty()) << due(i);
-    // The fillers', Anna's, Ben's, Dot's and the newcomer's mails, and the file that is no mail.
-    EXPECT_EQ(MailsTo(folder, "").size(), (size_t)fillers + 5) << "one pass";
+    // The fillers', Anna's, Ben's and Dot's mails, and the file that is no mail.
+    EXPECT_EQ(MailsTo(folder, "").size(), (size_t)fillers + 4) << "one pass";
     EXPECT_TRUE(std::ifstream(folder + "/mail/notes.txt").good());
-    service_records::Db db(folder);
-    EXPECT_EQ(db.Rows("SELECT COUNT(*) FROM accounts")[0][0], fillers + 4);
+    {
+        service_records::Db db(folder);
+        EXPECT_EQ(db.Rows("SELECT COUNT(*) FROM accounts")[0][0], fillers + 3);
+    }
+
+    // A week later still, the accounts in use are never looked at again.
+    Restart({"--minutes-ahead", "21600"});
+    ASSERT_TRUE(server.WaitForOutput("clean-up removed 0 accounts never activated")) << server.Output();
+    kept.clear();
+    for (const char* name : in_use)
+        kept += Get("/cgi-bin/network/AccountsLogin.cgi?ac=0&un=" + Coded(name));
+    EXPECT_EQ(kept, "NNNNNNN");
+    EXPECT_EQ(MailsTo(folder, "").size(), (size_t)fillers + 4);
+}
+
+// Twenty thousand accounts due at once: the clean-up removes them all in
+// one pass of short transactions of its own, and a registration meanwhile is
+// answered at its usual pace, long before the pass ends: no form carries it.
+TEST_F(WebServiceRecordsTest, ACleanUpOfThousandsOfAccountsHoldsUpNoRegistration)
+{
+    const int count = 20000;
+    auto time_registration = [&](const std::string& name)
+    {
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(Register(name, name + "@example.org", "secret1"), "Y");
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    };
+    // A registration's usual pace, with nothing due.
+    const double usual = time_registration("Earlier");
+    server.Stop();
+    {
+        service_records::Db db(folder);
+        ASSERT_TRUE(db.IsOpen());
+        ASSERT_TRUE(db.Run("BEGIN IMMEDIATE"));
+        ASSERT_TRUE(db.Run(("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                            std::to_string(count) +
+                            ") INSERT INTO accounts(name, name_key, email, email_key, country, avatar, status, renamed, "
+                            "salt, hash, iterations, social_id, social_key) SELECT 'Due' || i, 'due' || i, 'due' || i "
+                            "|| '@example.org', 'due' || i || '@example.org', 'GB', '', 0, 0, '', '', 20000, 'G_Due' "
+                            "|| i, 'g_due' || i FROM n")
+                               .c_str()));
+        // Made nine days ago, their mails eight days ago.
+        ASSERT_TRUE(db.Run("INSERT INTO activations(account, registered, sent, day_start, day_sends, in_use) SELECT id, "
+                           "CAST(strftime('%s', 'now') AS INTEGER) - 9 * 86400, CAST(strftime('%s', 'now') AS "
+                           "INTEGER) - 8 * 86400, CAST(strftime('%s', 'now') AS INTEGER) - 8 * 86400, 1, 0 FROM "
+                           "accounts WHERE name_key LIKE 'due%'"));
+        ASSERT_TRUE(db.Run("INSERT INTO confirmations(token, account, kind, email, sent) SELECT lower(hex(randomblob("
+                           "16))), id, 'activate', '', CAST(strftime('%s', 'now') AS INTEGER) - 8 * 86400 FROM "
+                           "accounts WHERE name_key LIKE 'due%'"));
+        ASSERT_TRUE(db.Run("COMMIT"));
+    }
+    auto left = [&]
+    {
+        service_records::Db db(folder);
+        return db.Rows("SELECT COUNT(*) FROM accounts WHERE name_key LIKE 'due%'")[0][0].get<int>();
+    };
+    ASSERT_EQ(left(), count);
+    Restart();
+    // The pass begins by itself, with no form asked.
+    for (int waited = 0; left() == count && waited < 120000; waited += 20)
+        usleep(20000);
+    ASSERT_LT(left(), count) << "no clean-up began";
+    const double during = time_registration("Newcomer");
+    EXPECT_GT(left(), 0) << "the registration waited for the whole clean-up";
+    ASSERT_TRUE(server.WaitForOutput("clean-up removed " + std::to_string(count) + " accounts never activated", 600000))
+        << server.Output();
+    EXPECT_EQ(left(), 0);
+    EXPECT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=0&un=" + Coded("Newcomer")), "N");
+    printf("[ measured ] a registration answered in %.3f s with nothing due, in %.3f s during the clean-up\n", usual,
+           during);
 }
 
 // With the failed addresses and the remembered proofs full, an account
@@ -2329,7 +2483,7 @@ TEST(WebServiceMigrationTest, ARecordsFileOfTheFirstLayoutComesThroughWithEveryR
     ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300"})) << server.Error();
     {
         service_records::Db db(folder);
-        EXPECT_EQ(db.Rows("PRAGMA user_version"), nlohmann::json::parse("[[6]]"));
+        EXPECT_EQ(db.Rows("PRAGMA user_version"), nlohmann::json::parse("[[7]]"));
         // Each table's count of rated players, which the rankings read, is
         // the sum of its levels' counts.
         EXPECT_EQ(db.Rows("SELECT program, room, game_type, players FROM rating_totals ORDER BY 1, 2, 3"),
@@ -2857,6 +3011,47 @@ TEST(WebServiceMigrationTest, EachLayoutLeavesTheSchemaStoredForIt)
 // that is not JSON and a second rating of one player. Every row comes
 // through: moved, or kept aside and counted at start; the older account
 // keeps its name, address and identifier.
+// E-mail changes from before their bounds: each account keeps its latest
+// pending change, good for a day from the move, and counts it; the mail files
+// of the others, named by no link, go with the clean-up.
+TEST(WebServiceMigrationTest, EmailChangesFromBeforeKeepEachAccountsLatestForADay)
+{
+    Folder folder;
+    const std::string token[] = {std::string(32, 'a'), std::string(32, 'b'), std::string(32, 'c'),
+                                 std::string(32, 'd')};
+    MakeLayout(folder.db(), 6,
+               "INSERT INTO accounts(id, name, name_key, email, email_key, country, avatar, status, renamed, salt, "
+               "hash, iterations, social_id, social_key) VALUES(1, 'Ann', 'ann', 'ann@example.org', "
+               "'ann@example.org', 'GB', '', 1, 0, '', '', 20000, 'G_1', 'g_1'), (2, 'Ben', 'ben', "
+               "'ben@example.org', 'ben@example.org', 'GB', '', 1, 0, '', '', 20000, 'G_2', 'g_2');"
+               "INSERT INTO confirmations(token, account, kind, email, sent, mail) VALUES"
+               "('" + token[0] + "', 1, 'email', 'a1@example.org', 1000, '1000-" + token[0] + ".txt'),"
+               "('" + token[1] + "', 1, 'email', 'a2@example.org', 1000, '1000-" + token[1] + ".txt'),"
+               "('" + token[2] + "', 1, 'email', 'a3@example.org', 1000, '1000-" + token[2] + ".txt'),"
+               "('" + token[3] + "', 2, 'email', 'b1@example.org', 1000, '1000-" + token[3] + ".txt');");
+    ASSERT_EQ(mkdir((folder.path + "/mail").c_str(), 0700), 0);
+    for (const std::string& each : token)
+        ASSERT_TRUE(std::ofstream(folder.path + "/mail/1000-" + each + ".txt") << "To: someone@example.org\n");
+    ToolServer server;
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "300"})) << server.Error();
+    ASSERT_TRUE(server.WaitForOutput("clean-up removed")) << server.Output();
+    service_records::Db db(folder.path);
+    const long long now = (long long)time(nullptr);
+    EXPECT_EQ(db.Rows("SELECT token, email FROM confirmations ORDER BY token"),
+              nlohmann::json::parse("[[\"" + token[2] + "\", \"a3@example.org\"], [\"" + token[3] +
+                                    "\", \"b1@example.org\"]]"));
+    for (const nlohmann::json& row : db.Rows("SELECT until FROM confirmations"))
+    {
+        EXPECT_GE(row[0].get<long long>(), now + 86400 - 600);
+        EXPECT_LE(row[0].get<long long>(), now + 86400);
+    }
+    EXPECT_EQ(db.Rows("SELECT account, day_sends FROM email_changes ORDER BY account"),
+              nlohmann::json::parse("[[1, 1], [2, 1]]"));
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(access((folder.path + "/mail/1000-" + token[i] + ".txt").c_str(), F_OK) == 0, i >= 2) << i;
+    EXPECT_EQ(server.Stop(), 0);
+}
+
 TEST(WebServiceMigrationTest, RowsTheMoveCannotCarryAreKeptAsideAndCounted)
 {
     Folder folder("webservice-records");

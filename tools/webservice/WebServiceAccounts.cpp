@@ -224,7 +224,6 @@ std::string LoginRegister(LoginAsk& ask)
     mail.Keep();
     place.Keep();
     WebServiceRemember(made, has_password ? request.get_param_value("ph") : social_id, request.remote_addr);
-    context.clean_up.Run(*records);
     return "Y";
 }
 
@@ -266,7 +265,7 @@ std::string SendActivation(LoginAsk& ask, const char* sent, const char* bounded)
             activation.account = account.id;
             activation.in_use = true;
         }
-        WebServiceCountActivation(&activation, mail.sent);
+        WebServiceCountMail(&activation, mail.sent);
         if (!ask.records.ForgetConfirmations(account.id, "activate", &replaced) ||
             !ask.records.AddConfirmation(mail.token, mail.Link(account.id, "activate")) ||
             !ask.records.SaveActivation(activation) || !transaction.Commit())
@@ -542,6 +541,10 @@ std::string Games(const Context& context, WebServiceRecords& records, const json
     return Table(context.games_key, rows, 11);
 }
 
+// A new e-mail address, mailed a link that makes it the account's: one
+// pending change an account, each mail replacing the one before, file and
+// link, and mailed within the bounds of the activation mails. Past them the
+// answer is "X MLTM" (older programs show it as an error of their own).
 std::string ChangeEmail(const Context& context, const WebRequest& request, const json& change)
 {
     const std::string user_name = Text(change, "un"), old_email = Text(change, "oe"), new_email = Text(change, "ne");
@@ -553,16 +556,31 @@ std::string ChangeEmail(const Context& context, const WebRequest& request, const
         WebServiceFold(account.email) != WebServiceFold(old_email) ||
         !WebServiceIsOwn(*records, account, Text(change, "ph"), request.remote_addr))
         return "N ";
+    WebServiceMailings mailed;
+    bool found = false;
+    // Read before the mail is written: a bounded change costs no file.
+    if (!records->FindEmailChanges(account.id, &mailed, &found)) return "N ";
+    if (!WebServiceMayMailAgain(found ? &mailed : nullptr, Now())) return "X MLTM";
     WebServiceMail mail(context.mail_folder, request, new_email, WebServiceNewAddressText(account.name));
     if (!mail.Written()) return "N ";
-    WebServiceRecords::Transaction transaction(*records);
-    WebServiceAccount now;
-    if (!transaction.IsOpen() || !Unchanged(*records, account, &now)) return "N ";
-    if (records->FindAccount(new_email, &holder) && holder.id != account.id) return "N ";
-    WebServiceConfirmation link = mail.Link(account.id, "email");
-    link.email = new_email;
-    if (!records->AddConfirmation(mail.token, link) || !transaction.Commit()) return "N ";
+    std::vector<std::string> replaced;
+    {
+        WebServiceRecords::Transaction transaction(*records);
+        WebServiceAccount now;
+        if (!transaction.IsOpen() || !Unchanged(*records, account, &now) ||
+            !records->FindEmailChanges(account.id, &mailed, &found))
+            return "N ";
+        if (!WebServiceMayMailAgain(found ? &mailed : nullptr, mail.sent)) return "X MLTM";
+        if (records->FindAccount(new_email, &holder) && holder.id != account.id) return "N ";
+        if (!found) mailed = WebServiceMailings();
+        WebServiceCountMail(&mailed, mail.sent);
+        if (!records->ForgetConfirmations(account.id, "email", &replaced) ||
+            !records->AddConfirmation(mail.token, WebServiceNewAddressLink(mail, account.id, new_email)) ||
+            !records->SaveEmailChanges(account.id, mailed) || !transaction.Commit())
+            return "N ";
+    }
     mail.Keep();
+    WebServiceRemoveMails(context.mail_folder, replaced);
     return "Y ";
 }
 
@@ -807,6 +825,8 @@ bool WebServiceAddAccountForms(WebRouter& server, const WebServiceOptions& optio
                     if (!records) return Answer(response, "X NODB");
                     Answer(response, Games(*context, *records, query));
                 });
+    // The clean-up on the service's own clock, once the accounts' clock is set.
+    if (open) context->clean_up.Start(folder);
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <vector>
 
 #include "WebServiceCredentials.h"
@@ -11,66 +13,132 @@
 namespace
 {
 const long long k_unactivated_seconds = 7 * 24 * 3600;
-const long long k_sweep_seconds = 3600;
-const size_t k_removed_per_transaction = 100;
+const auto k_pass_every = std::chrono::hours(1);
+// Accounts removed, or links forgotten, a transaction: each takes a few
+// milliseconds, so a form that wants to write meanwhile waits no longer.
+const size_t k_removed_per_transaction = 20;
 const long long k_unlinked_mail_seconds = 3600;
 } // namespace
 
-// The accounts never activated that are due, by the activations in the
-// records, oldest first; then the links past their time; then the mail files
-// no link names (used links' and replaced ones' from before their files were
-// recorded), the folder's files looked up one by one.
-void WebServiceCleanUp::Run(WebServiceRecords& records)
+void WebServiceCleanUp::Start(const std::string& folder)
 {
-    const long long now = (long long)WebServiceNow();
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_thread.joinable()) return;
+    m_stopping = false;
+    m_thread = std::thread([this, folder] { Run(folder); });
+}
+
+void WebServiceCleanUp::Stop()
+{
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (m_swept && now - m_swept < k_sweep_seconds) return;
-        m_swept = now;
+        m_stopping = true;
     }
+    m_wake.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+bool WebServiceCleanUp::Stopping()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_stopping;
+}
+
+void WebServiceCleanUp::Run(std::string folder)
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    while (!m_stopping)
+    {
+        guard.unlock();
+        // The thread's own connection, as every thread that writes has.
+        WebServiceRecords* records = WebServiceRecords::Here(folder);
+        Removed removed;
+        if (records && Pass(*records, &removed))
+        {
+            printf("cribbage-webservice: clean-up removed %lld accounts never activated, %lld links and %lld mail "
+                   "files\n",
+                   removed.accounts, removed.links, removed.files);
+            fflush(stdout);
+        }
+        guard.lock();
+        m_wake.wait_for(guard, k_pass_every, [this] { return m_stopping; });
+    }
+}
+
+// The accounts never activated that are due, by the activations in the
+// records, oldest first; then the links past their time (a new address's
+// after its day, a new place's after its hour) and the counts of e-mail
+// change mails whose day is over; then the mail files
+// no link names (used links' and replaced ones' from before their files were
+// recorded), the folder's files looked up one by one.
+bool WebServiceCleanUp::Pass(WebServiceRecords& records, Removed* removed)
+{
+    const long long now = (long long)WebServiceNow();
     for (bool more = true; more;)
     {
+        if (Stopping()) return false;
         std::vector<long long> due;
         std::vector<std::string> mails;
         {
             WebServiceRecords::Transaction transaction(records);
             if (!transaction.IsOpen() ||
                 !records.DueActivations(now - k_unactivated_seconds, k_removed_per_transaction, &due))
-                return;
+                return false;
             for (long long account : due)
-                if (!records.RemoveUnactivated(account, &mails)) return;
-            if (!transaction.Commit()) return;
+                if (!records.RemoveUnactivated(account, &mails)) return false;
+            if (!transaction.Commit()) return false;
         }
         WebServiceRemoveMails(m_mail_folder, mails);
+        removed->accounts += (long long)due.size();
         more = due.size() >= k_removed_per_transaction;
     }
     for (bool more = true; more;)
     {
+        if (Stopping()) return false;
         std::vector<std::string> mails;
+        size_t forgotten = 0;
         {
             WebServiceRecords::Transaction transaction(records);
-            if (!transaction.IsOpen() || !records.ForgetEndedLinks(now, k_removed_per_transaction, &mails, &more) ||
+            if (!transaction.IsOpen() ||
+                !records.ForgetEndedLinks(now, k_removed_per_transaction, &mails, &forgotten) ||
                 !transaction.Commit())
-                return;
+                return false;
         }
         WebServiceRemoveMails(m_mail_folder, mails);
+        removed->links += (long long)forgotten;
+        more = forgotten >= k_removed_per_transaction;
     }
-    RemoveUnlinkedMails(records, now);
+    // The counts of e-mail change mails whose day is over.
+    for (bool more = true; more;)
+    {
+        if (Stopping()) return false;
+        size_t forgotten = 0;
+        WebServiceRecords::Transaction transaction(records);
+        if (!transaction.IsOpen() ||
+            !records.ForgetEmailChanges(now - web_service_mailings_seconds, k_removed_per_transaction, &forgotten) ||
+            !transaction.Commit())
+            return false;
+        more = forgotten >= k_removed_per_transaction;
+    }
+    RemoveUnlinkedMails(records, now, removed);
+    return true;
 }
 
-void WebServiceCleanUp::RemoveUnlinkedMails(WebServiceRecords& records, long long now)
+void WebServiceCleanUp::RemoveUnlinkedMails(WebServiceRecords& records, long long now, Removed* removed)
 {
     DIR* folder = opendir(m_mail_folder.c_str());
     if (!folder) return;
     while (dirent* entry = readdir(folder))
     {
+        if (Stopping()) break;
         long long sent = 0;
         std::string token;
         if (!WebServiceMailFile(entry->d_name, &sent, &token) || sent >= now - k_unlinked_mail_seconds) continue;
         WebServiceConfirmation link;
         bool linked = true;
-        if (records.FindConfirmation(token, &link, &linked) && !linked)
-            unlink((m_mail_folder + "/" + entry->d_name).c_str());
+        if (records.FindConfirmation(token, &link, &linked) && !linked &&
+            unlink((m_mail_folder + "/" + entry->d_name).c_str()) == 0)
+            removed->files++;
     }
     closedir(folder);
 }

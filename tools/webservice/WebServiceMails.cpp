@@ -13,10 +13,13 @@
 
 namespace
 {
-// Activation mails of one account: one every few minutes at most, and a few
-// a day (its first, at the registration, counted).
-const long long k_activation_spacing_seconds = 5 * 60;
-const long long k_activations_a_day = 5;
+// Mails of one kind to one account: one every few minutes at most, and a few
+// a day, the day counted from its first mail.
+const long long k_day_seconds = 86400;
+const long long k_spacing_seconds = 5 * 60;
+const long long k_mails_a_day = 5;
+// A new address is confirmed within a day of its mail.
+const long long k_new_address_link_seconds = k_day_seconds;
 
 std::string ConfirmLink(const WebRequest& request, const std::string& token)
 {
@@ -95,17 +98,30 @@ bool WebServiceMailFile(const std::string& name, long long* sent, std::string* t
     return true;
 }
 
-bool WebServiceMaySendActivation(int status, const WebServiceActivation* activation, long long now)
+bool WebServiceMayMailAgain(const WebServiceMailings* mailed, long long now)
 {
-    if (status != 0) return false;
-    if (!activation) return true;
-    if (now - activation->sent < k_activation_spacing_seconds) return false;
-    return now - activation->day_start >= 86400 || activation->day_sends < k_activations_a_day;
+    if (!mailed) return true;
+    if (now - mailed->sent < k_spacing_seconds) return false;
+    return now - mailed->day_start >= k_day_seconds || mailed->day_sends < k_mails_a_day;
 }
 
-void WebServiceCountActivation(WebServiceActivation* activation, long long sent)
+void WebServiceCountMail(WebServiceMailings* mailed, long long sent)
 {
-    if (sent - activation->day_start >= 86400) activation->day_start = sent, activation->day_sends = 0;
-    activation->sent = sent;
-    activation->day_sends++;
+    if (sent - mailed->day_start >= k_day_seconds) mailed->day_start = sent, mailed->day_sends = 0;
+    mailed->sent = sent;
+    mailed->day_sends++;
+}
+
+bool WebServiceMaySendActivation(int status, const WebServiceActivation* activation, long long now)
+{
+    return status == 0 && WebServiceMayMailAgain(activation, now);
+}
+
+WebServiceConfirmation WebServiceNewAddressLink(const WebServiceMail& mail, long long account,
+                                                const std::string& address)
+{
+    WebServiceConfirmation link = mail.Link(account, "email");
+    link.email = address;
+    link.until = mail.sent + k_new_address_link_seconds;
+    return link;
 }

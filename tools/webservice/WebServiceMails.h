@@ -50,13 +50,26 @@ void WebServiceRemoveMails(const std::string& folder, const std::vector<std::str
 // time and its link's token.
 bool WebServiceMailFile(const std::string& name, long long* sent, std::string* token);
 
+// How often an account is mailed, the same for its activation mails and its
+// e-mail change mails: not within a few minutes of its last mail of the kind,
+// nor past a few a day. Whether it may be mailed again now, by the mails of
+// the kind sent to it (null when none is recorded); and a mail sent at a time,
+// counted in its day.
+bool WebServiceMayMailAgain(const WebServiceMailings* mailed, long long now);
+void WebServiceCountMail(WebServiceMailings* mailed, long long sent);
+// The seconds after which an account's count of mails of a kind is of no more
+// use: its day is over and its spacing passed.
+const long long web_service_mailings_seconds = 86400;
+
 // Whether an account of a status may be sent its activation mail again now,
 // by its activation (null when it has none recorded): never once it is
-// activated, not within a few minutes of the last one, nor past a few a day
-// (its first, at the registration, counted).
+// activated, and within the mails' bounds (its first, at the registration,
+// counted).
 bool WebServiceMaySendActivation(int status, const WebServiceActivation* activation, long long now);
-// An activation mail sent at a time, counted in its day.
-void WebServiceCountActivation(WebServiceActivation* activation, long long sent);
+
+// The link of a mail that changes an account's e-mail address: good for a day.
+WebServiceConfirmation WebServiceNewAddressLink(const WebServiceMail& mail, long long account,
+                                                const std::string& address);
 
 // A link that proves a new address: mailed once an hour an account at most,
 // and taken from that address within the hour.

@@ -287,7 +287,8 @@ bool WebServiceRecords::MailedSince(long long account, const std::string& kind, 
     return find.Ok() || *mailed;
 }
 
-bool WebServiceRecords::ForgetEndedLinks(long long before, size_t limit, std::vector<std::string>* mails, bool* more)
+bool WebServiceRecords::ForgetEndedLinks(long long before, size_t limit, std::vector<std::string>* mails,
+                                         size_t* forgotten)
 {
     std::vector<std::string> tokens;
     {
@@ -301,7 +302,7 @@ bool WebServiceRecords::ForgetEndedLinks(long long before, size_t limit, std::ve
         }
         if (!find.Ok()) return false;
     }
-    *more = tokens.size() >= limit;
+    *forgotten = tokens.size();
     for (const std::string& token : tokens)
         if (!ForgetConfirmation(token)) return false;
     return true;
@@ -366,6 +367,44 @@ bool WebServiceRecords::RemoveUnactivated(long long account, std::vector<std::st
     return Sql(*this, "DELETE FROM confirmations WHERE account = ?").Bind(account).Run() &&
            Sql(*this, "DELETE FROM account_programs WHERE account = ?").Bind(account).Run() &&
            Sql(*this, "DELETE FROM accounts WHERE id = ?").Bind(account).Run();
+}
+
+bool WebServiceRecords::FindEmailChanges(long long account, WebServiceMailings* mailed, bool* found)
+{
+    Sql find(*this, "SELECT sent, day_start, day_sends FROM email_changes WHERE account = ?");
+    find.Bind(account);
+    *found = find.Row();
+    if (!*found) return find.Ok();
+    mailed->sent = find.Number(0);
+    mailed->day_start = find.Number(1);
+    mailed->day_sends = find.Number(2);
+    return true;
+}
+
+bool WebServiceRecords::SaveEmailChanges(long long account, const WebServiceMailings& mailed)
+{
+    return Sql(*this, "INSERT OR REPLACE INTO email_changes(account, sent, day_start, day_sends) VALUES(?, ?, ?, ?)")
+        .Bind(account)
+        .Bind(mailed.sent)
+        .Bind(mailed.day_start)
+        .Bind(mailed.day_sends)
+        .Run();
+}
+
+bool WebServiceRecords::ForgetEmailChanges(long long before, size_t limit, size_t* forgotten)
+{
+    std::vector<long long> accounts;
+    {
+        Sql find(*this, "SELECT account FROM email_changes WHERE sent < ? ORDER BY sent LIMIT ?");
+        find.Bind(before).Bind((long long)limit);
+        while (find.Row())
+            accounts.push_back(find.Number(0));
+        if (!find.Ok()) return false;
+    }
+    *forgotten = accounts.size();
+    for (long long account : accounts)
+        if (!Sql(*this, "DELETE FROM email_changes WHERE account = ?").Bind(account).Run()) return false;
+    return true;
 }
 
 bool WebServiceRecords::SetDetail(const std::string& who, const std::string& tag, const std::string& value)

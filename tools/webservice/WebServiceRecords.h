@@ -83,12 +83,18 @@ struct WebServiceConfirmation
     std::string mail, place;
 };
 
-// An account not yet activated: when it was made (0 when not known), its
-// latest activation mail, the mails sent since the current day's start, and
-// whether it is in use (which keeps it for good).
-struct WebServiceActivation
+// The mails of one kind sent to an account: the latest, and how many since
+// the current day's start.
+struct WebServiceMailings
 {
-    long long account = 0, registered = 0, sent = 0, day_start = 0, day_sends = 0;
+    long long sent = 0, day_start = 0, day_sends = 0;
+};
+
+// An account not yet activated: when it was made (0 when not known), its
+// activation mails, and whether it is in use (which keeps it for good).
+struct WebServiceActivation : WebServiceMailings
+{
+    long long account = 0, registered = 0;
     bool in_use = false;
 };
 
@@ -181,8 +187,8 @@ class WebServiceRecords
     // Whether the account was mailed a link of this kind since a time.
     bool MailedSince(long long account, const std::string& kind, long long since, bool* mailed);
     // Links that ended before a time, at most `limit`, forgotten; their
-    // mails' files added to `mails`. *more when there may be others.
-    bool ForgetEndedLinks(long long before, size_t limit, std::vector<std::string>* mails, bool* more);
+    // mails' files added to `mails`, their count in *forgotten.
+    bool ForgetEndedLinks(long long before, size_t limit, std::vector<std::string>* mails, size_t* forgotten);
     // An account's activation; *found false when it has none.
     bool FindActivation(long long account, WebServiceActivation* activation, bool* found);
     bool SaveActivation(const WebServiceActivation& activation);
@@ -196,6 +202,12 @@ class WebServiceRecords
     // Removes an account found due, with its links and the rest of its rows;
     // its mails' files are added to `mails`.
     bool RemoveUnactivated(long long account, std::vector<std::string>* mails);
+    // An account's e-mail change mails; *found false when it has none.
+    bool FindEmailChanges(long long account, WebServiceMailings* mailed, bool* found);
+    bool SaveEmailChanges(long long account, const WebServiceMailings& mailed);
+    // The e-mail change mails of accounts mailed last before a time, at most
+    // `limit`, forgotten; their count in *forgotten.
+    bool ForgetEmailChanges(long long before, size_t limit, size_t* forgotten);
     bool SetDetail(const std::string& who, const std::string& tag, const std::string& value);
 
     // A player's rating; false when there is none.

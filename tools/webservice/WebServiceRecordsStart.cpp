@@ -342,7 +342,25 @@ FROM accounts a WHERE a.status = 0 AND EXISTS(SELECT 1 FROM confirmations c WHER
   c.kind = 'activate') ORDER BY a.id;
 )";
 
-const char* const k_migrations[] = {k_version_1, k_version_2, k_version_3, k_version_4, k_version_5, k_version_6};
+// Layout 7: the e-mail change mails, bounded as the activation mails are. An
+// account that asked for a change has one row: its latest change mail and the
+// mails of the current day. It has one pending change, whose link ends a day
+// after its mail: of the links from before, each account keeps its latest,
+// which ends a day from this move and counts as mailed then (the others' mail
+// files, named by no link, go with the clean-up).
+const char k_version_7[] = R"(
+CREATE TABLE email_changes(account INTEGER PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+  sent INTEGER NOT NULL, day_start INTEGER NOT NULL, day_sends INTEGER NOT NULL);
+CREATE INDEX email_changes_sent ON email_changes(sent);
+DELETE FROM confirmations WHERE kind = 'email' AND rowid NOT IN (SELECT max(rowid) FROM confirmations
+  WHERE kind = 'email' GROUP BY account);
+UPDATE confirmations SET until = CAST(strftime('%s', 'now') AS INTEGER) + 86400 WHERE kind = 'email';
+INSERT INTO email_changes(account, sent, day_start, day_sends)
+SELECT account, until - 86400, until - 86400, 1 FROM confirmations WHERE kind = 'email' ORDER BY account;
+)";
+
+const char* const k_migrations[] = {k_version_1, k_version_2, k_version_3, k_version_4,
+                                    k_version_5, k_version_6, k_version_7};
 const int k_version = (int)(sizeof(k_migrations) / sizeof(k_migrations[0]));
 
 std::mutex g_opened_lock;
