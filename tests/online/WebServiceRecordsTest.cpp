@@ -979,9 +979,9 @@ TEST_F(WebServiceRecordsTest, EmailChangeMailsAreBoundedAndEachReplacesTheOneBef
         const char* answer;
         bool mailed;
     } steps[] = {
-        {"4", "X MLTM", false}, {"6", "Y ", true},  {"7", "X MLTM", false},  {"12", "Y ", true},
-        {"18", "Y ", true},     {"24", "Y ", true}, {"30", "X MLTM", false}, {"1000", "X MLTM", false},
-        {"1441", "Y ", true},
+        {"4", "X MLTM", false},  {"6", "Y ", true},         {"7", "X MLTM", false},
+        {"12", "Y ", true},      {"18", "Y ", true},        {"24", "Y ", true},
+        {"30", "X MLTM", false}, {"1000", "X MLTM", false}, {"1441", "Y ", true},
     };
     std::string link = LinkIn(MailsTo(folder, to).begin()->second);
     for (const auto& step : steps)
@@ -1248,18 +1248,19 @@ TEST_F(WebServiceRecordsTest, ACleanUpOfThousandsOfAccountsHoldsUpNoRegistration
         service_records::Db db(folder);
         ASSERT_TRUE(db.IsOpen());
         ASSERT_TRUE(db.Run("BEGIN IMMEDIATE"));
-        ASSERT_TRUE(db.Run(("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                            std::to_string(count) +
-                            ") INSERT INTO accounts(name, name_key, email, email_key, country, avatar, status, renamed, "
-                            "salt, hash, iterations, social_id, social_key) SELECT 'Due' || i, 'due' || i, 'due' || i "
-                            "|| '@example.org', 'due' || i || '@example.org', 'GB', '', 0, 0, '', '', 20000, 'G_Due' "
-                            "|| i, 'g_due' || i FROM n")
-                               .c_str()));
+        ASSERT_TRUE(db.Run(
+            ("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
+             ") INSERT INTO accounts(name, name_key, email, email_key, country, avatar, status, renamed, "
+             "salt, hash, iterations, social_id, social_key) SELECT 'Due' || i, 'due' || i, 'due' || i "
+             "|| '@example.org', 'due' || i || '@example.org', 'GB', '', 0, 0, '', '', 20000, 'G_Due' "
+             "|| i, 'g_due' || i FROM n")
+                .c_str()));
         // Made nine days ago, their mails eight days ago.
-        ASSERT_TRUE(db.Run("INSERT INTO activations(account, registered, sent, day_start, day_sends, in_use) SELECT id, "
-                           "CAST(strftime('%s', 'now') AS INTEGER) - 9 * 86400, CAST(strftime('%s', 'now') AS "
-                           "INTEGER) - 8 * 86400, CAST(strftime('%s', 'now') AS INTEGER) - 8 * 86400, 1, 0 FROM "
-                           "accounts WHERE name_key LIKE 'due%'"));
+        ASSERT_TRUE(
+            db.Run("INSERT INTO activations(account, registered, sent, day_start, day_sends, in_use) SELECT id, "
+                   "CAST(strftime('%s', 'now') AS INTEGER) - 9 * 86400, CAST(strftime('%s', 'now') AS "
+                   "INTEGER) - 8 * 86400, CAST(strftime('%s', 'now') AS INTEGER) - 8 * 86400, 1, 0 FROM "
+                   "accounts WHERE name_key LIKE 'due%'"));
         ASSERT_TRUE(db.Run("INSERT INTO confirmations(token, account, kind, email, sent) SELECT lower(hex(randomblob("
                            "16))), id, 'activate', '', CAST(strftime('%s', 'now') AS INTEGER) - 8 * 86400 FROM "
                            "accounts WHERE name_key LIKE 'due%'"));
@@ -3025,10 +3026,17 @@ TEST(WebServiceMigrationTest, EmailChangesFromBeforeKeepEachAccountsLatestForADa
                "'ann@example.org', 'GB', '', 1, 0, '', '', 20000, 'G_1', 'g_1'), (2, 'Ben', 'ben', "
                "'ben@example.org', 'ben@example.org', 'GB', '', 1, 0, '', '', 20000, 'G_2', 'g_2');"
                "INSERT INTO confirmations(token, account, kind, email, sent, mail) VALUES"
-               "('" + token[0] + "', 1, 'email', 'a1@example.org', 1000, '1000-" + token[0] + ".txt'),"
-               "('" + token[1] + "', 1, 'email', 'a2@example.org', 1000, '1000-" + token[1] + ".txt'),"
-               "('" + token[2] + "', 1, 'email', 'a3@example.org', 1000, '1000-" + token[2] + ".txt'),"
-               "('" + token[3] + "', 2, 'email', 'b1@example.org', 1000, '1000-" + token[3] + ".txt');");
+               "('" +
+                   token[0] + "', 1, 'email', 'a1@example.org', 1000, '1000-" + token[0] +
+                   ".txt'),"
+                   "('" +
+                   token[1] + "', 1, 'email', 'a2@example.org', 1000, '1000-" + token[1] +
+                   ".txt'),"
+                   "('" +
+                   token[2] + "', 1, 'email', 'a3@example.org', 1000, '1000-" + token[2] +
+                   ".txt'),"
+                   "('" +
+                   token[3] + "', 2, 'email', 'b1@example.org', 1000, '1000-" + token[3] + ".txt');");
     ASSERT_EQ(mkdir((folder.path + "/mail").c_str(), 0700), 0);
     for (const std::string& each : token)
         ASSERT_TRUE(std::ofstream(folder.path + "/mail/1000-" + each + ".txt") << "To: someone@example.org\n");

@@ -100,8 +100,7 @@ bool WebServiceCleanUp::Pass(WebServiceRecords& records, Removed* removed)
         {
             WebServiceRecords::Transaction transaction(records);
             if (!transaction.IsOpen() ||
-                !records.ForgetEndedLinks(now, k_removed_per_transaction, &mails, &forgotten) ||
-                !transaction.Commit())
+                !records.ForgetEndedLinks(now, k_removed_per_transaction, &mails, &forgotten) || !transaction.Commit())
                 return false;
         }
         WebServiceRemoveMails(m_mail_folder, mails);

@@ -46,8 +46,7 @@ WebServiceMailText WebServiceNewPlaceText(const std::string& name, const std::st
     char when[64] = "";
     if (gmtime_r(&when_at, &day)) strftime(when, sizeof(when), "%Y-%m-%d at %H:%M:%S UTC", &day);
     return {"A sign-in to your account from a new address",
-            "Your account " + name + " was signed in to with its password from the address " + address + " on " +
-                when +
+            "Your account " + name + " was signed in to with its password from the address " + address + " on " + when +
                 ", and refused: after too many wrong passwords, sign-ins from addresses your account has not "
                 "used lately are paused for a while.\n\nIf that was you, open the link below from that same "
                 "computer and network within an hour: that address then becomes one of your account's own, and "
