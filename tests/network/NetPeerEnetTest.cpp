@@ -478,6 +478,55 @@ TEST(NetPeerEnet, AHostsEnetTableIsAsSmallAsItsConnections)
     }
 }
 
+// A connected peer with nothing to do waits on its socket for what ENet has
+// due next (the ping to a quiet peer, half a second after it last heard from
+// it), not for a tick of the poll; what a caller hands it (a message whose
+// resend it must keep, a connection to make) wakes it at once, and what
+// arrives for the owner calls the owner's waker.
+TEST(NetPeerEnet, AtRestTheServiceWaitsForWhatIsDueAndWakesForWhatItIsHanded)
+{
+    auto until = [](const std::function<bool()>& done)
+    {
+        const double end = Now() + 60.0;
+        while (Now() < end)
+        {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    Peer a = MakePeer(), b = MakePeer(), c = MakePeer();
+    std::atomic<int> arrivals{0};
+    b.net->SetReceiveWaker([&] { arrivals++; });
+    Link(a, b);
+    EXPECT_EQ(1, arrivals.load()); // the new connection
+
+    // The poll's 5 ms are long gone; the rest never passes the next ping.
+    ASSERT_TRUE(until([&] { return a.net->LastServiceWaitMs() >= 100; })) << a.net->LastServiceWaitMs();
+    for (int i = 0; i < 100; i++)
+    {
+        EXPECT_LE(a.net->LastServiceWaitMs(), 501);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    const long long wakes = a.net->ServiceWakes();
+    ASSERT_TRUE(SendTo(a, b, Message(16, 1)));
+    EXPECT_EQ(200, Next(b.net.get()).id());
+    EXPECT_EQ(2, arrivals.load());
+    EXPECT_TRUE(until([&] { return a.net->ServiceWakes() > wakes; }));
+
+    // A peer without connections rests a second at a time until it is asked to connect.
+    ASSERT_TRUE(until([&] { return c.net->LastServiceWaitMs() == 1000; })) << c.net->LastServiceWaitMs();
+    const long long c_wakes = c.net->ServiceWakes();
+    Link(c, b);
+    EXPECT_GT(c.net->ServiceWakes(), c_wakes);
+
+    b.net->SetReceiveWaker(nullptr);
+    ASSERT_TRUE(SendTo(a, b, Message(16, 2)));
+    EXPECT_EQ(200, Next(b.net.get()).id());
+    EXPECT_EQ(3, arrivals.load());
+}
+
 TEST(NetPeer, AddressTextsAndTheLanTest)
 {
     struct Case

@@ -592,6 +592,41 @@ TEST_F(NetworkControlTest, AnOwnLobbyChatLineShowsOnceAsTheServerSendsItBack)
     EXPECT_EQ(1, count("Good luck all"));
 }
 
+// Logged in with nothing under way, the network thread rests between its
+// ticks until the client's next timer, not for the 10 ms tick; a request of
+// the main thread and a packet arriving on the lobby's peer each end the rest.
+TEST_F(NetworkControlTest, TheThreadRestsInTheLobbyAndWakesForARequestOrAPacket)
+{
+    MakeSession();
+    LogIn();
+    NetworkControlThread* thread = control->GetThread();
+    ASSERT_NE(nullptr, thread);
+    EXPECT_EQ(10, thread->GetTickSleepMs());
+    auto until = [&](const std::function<bool()>& done)
+    {
+        const double end = PlatClockNowSeconds() + 60.0;
+        while (PlatClockNowSeconds() < end)
+        {
+            control->Tick();
+            if (done()) return true;
+            EngMiscSleep(0.005);
+        }
+        return done();
+    };
+    ASSERT_TRUE(until([&] { return thread->GetLastPauseMs() >= 250; })) << thread->GetLastPauseMs();
+    EXPECT_LE(thread->GetLastPauseMs(), (int)(MPS_LONGEST_REST * 1000));
+
+    long long woken = thread->GetPausesWoken();
+    thread->GetMpSystem()->RequestListsAgain(30.0);
+    EXPECT_TRUE(until([&] { return thread->GetPausesWoken() > woken; }));
+
+    // The server sends the line back: its arrival wakes the thread.
+    ASSERT_TRUE(until([&] { return thread->GetLastPauseMs() >= 250; }));
+    woken = thread->GetPausesWoken();
+    ASSERT_TRUE(thread->GetMpSystem()->SendChatText("Peg out"));
+    EXPECT_TRUE(until([&] { return thread->GetPausesWoken() > woken; }));
+}
+
 TEST_F(NetworkControlTest, TheThreadRefusesALoginDuringANetworkGameAndDropsOneNotBegun)
 {
     MakeSession();
