@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 namespace
@@ -170,6 +171,28 @@ bool PlatWakerDrain(int waker)
 void PlatWakerClose(int waker)
 {
     if (waker >= 0) close(waker);
+}
+
+int PlatTimerOpen()
+{
+    return timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+}
+
+void PlatTimerSetMs(int timer, int milliseconds)
+{
+    if (timer < 0) return;
+    itimerspec when{};
+    if (milliseconds > 0)
+    {
+        when.it_value.tv_sec = milliseconds / 1000;
+        when.it_value.tv_nsec = (long)(milliseconds % 1000) * 1000000L;
+    }
+    timerfd_settime(timer, 0, &when, nullptr);
+}
+
+void PlatTimerClose(int timer)
+{
+    if (timer >= 0) close(timer);
 }
 
 const char* PlatSocketErrorText(int code)

@@ -46,6 +46,14 @@ void PlatWakerSignal(int waker);
 bool PlatWakerDrain(int waker);
 void PlatWakerClose(int waker);
 
+// A timer descriptor for PlatSocketWaitReadable: readable once the time set
+// has come, until it is set again. -1 when the system gives none.
+int PlatTimerOpen();
+// Readable in the given time from now (at least a millisecond); 0 or less
+// disarms it (and makes it unreadable).
+void PlatTimerSetMs(int timer, int milliseconds);
+void PlatTimerClose(int timer);
+
 // The system's text for an error number.
 const char* PlatSocketErrorText(int code);
 

@@ -93,6 +93,7 @@ NetPeerEnet::NetPeerEnet(const NetPeerEnetOptions& options)
 {
     if (m_options.pollMs < 1) m_options.pollMs = 1;
     m_waker = PlatWakerOpen();
+    m_timer = PlatTimerOpen();
     m_guid_ok = NetPeerMakeGUID(&m_guid);
     if (!m_guid_ok) m_guid = NET_UNASSIGNED_GUID;
 }
@@ -105,6 +106,7 @@ NetPeerEnet::~NetPeerEnet()
         DetachAllPluginsLocked();
     }
     PlatWakerClose(m_waker);
+    PlatTimerClose(m_timer);
 }
 
 double NetPeerEnet::Now()
@@ -196,15 +198,30 @@ void NetPeerEnet::WakeService()
     PlatWakerSignal(m_waker);
 }
 
-void NetPeerEnet::WakeIfDueEarlierLocked(ENetPeer* peer)
+void NetPeerEnet::SetTimerIfDueEarlierLocked(ENetPeer* peer)
 {
     // What the caller queued went out with the flush; a reliable command
-    // left waiting for its acknowledgement is resent at nextTimeout, which
-    // the service thread must not sleep through.
+    // left waiting for its acknowledgement is resent at nextTimeout, and one
+    // that ENet held back (its window full) goes once there is room.
     if (!m_host || !peer) return;
-    const bool due_now = !enet_list_empty(&peer->outgoingCommands) || !enet_list_empty(&peer->acknowledgements);
-    const bool resend = !enet_list_empty(&peer->sentReliableCommands);
-    if (due_now || (resend && ENET_TIME_LESS(peer->nextTimeout, m_planned_wake))) PlatWakerSignal(m_waker);
+    const enet_uint32 now = enet_time_get();
+    enet_uint32 due;
+    if (!enet_list_empty(&peer->outgoingCommands) || !enet_list_empty(&peer->acknowledgements))
+        due = now + 1;
+    else if (!enet_list_empty(&peer->sentReliableCommands))
+        due = peer->nextTimeout;
+    else
+        return;
+    if (!ENET_TIME_LESS(due, m_planned_wake)) return;
+    if (m_timer < 0)
+    {
+        PlatWakerSignal(m_waker);
+        return;
+    }
+    m_planned_wake = due;
+    m_timer_set = true;
+    m_timers_set++;
+    PlatTimerSetMs(m_timer, ENET_TIME_LESS(now, due) ? (int)ENET_TIME_DIFFERENCE(due, now) : 1);
 }
 
 void NetPeerEnet::Shutdown(unsigned blockMs)
@@ -385,7 +402,7 @@ bool NetPeerEnet::SendOpenLocked(Connection* conn, const void* data, unsigned le
         return false;
     }
     enet_host_flush(m_host);
-    WakeIfDueEarlierLocked(conn->peer);
+    SetTimerIfDueEarlierLocked(conn->peer);
     return true;
 }
 
@@ -454,10 +471,11 @@ void NetPeerEnet::ServiceLoop()
         // waker ends the wait for what callers hand over (a connection to
         // make or close, a resend due sooner, a plug-in's request).
         m_last_wait_ms = wait_ms;
-        const int waited_on[2] = {m_host->socket, m_waker};
-        bool readable[2] = {false, false};
+        const int waited_on[3] = {m_host->socket, m_waker, m_timer};
+        bool readable[3] = {false, false, false};
+        const int count = m_waker < 0 ? 1 : m_timer < 0 ? 2 : 3;
         int code = 0;
-        if (PlatSocketWaitReadable(waited_on, readable, m_waker >= 0 ? 2 : 1, wait_ms, &code) < 0 && code != EINTR)
+        if (PlatSocketWaitReadable(waited_on, readable, count, wait_ms, &code) < 0 && code != EINTR)
             std::this_thread::sleep_for(std::chrono::milliseconds(m_options.pollMs));
         if (m_stop) break;
         if (readable[1] && PlatWakerDrain(m_waker)) m_wakes++;
@@ -468,6 +486,12 @@ void NetPeerEnet::ServiceLoop()
         ServiceLocked();
         wait_ms = NextWaitMsLocked();
         m_planned_wake = enet_time_get() + (enet_uint32)wait_ms;
+        // This pass planned for everything due; a timer a caller set is spent.
+        if (m_timer_set)
+        {
+            PlatTimerSetMs(m_timer, 0);
+            m_timer_set = false;
+        }
     }
 }
 

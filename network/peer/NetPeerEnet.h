@@ -81,6 +81,8 @@ class NetPeerEnet : public NetPeerCommon
     // pass (ms): what the thread's rest is made of.
     long long ServicePasses() const { return m_passes.load(); }
     long long ServiceWakes() const { return m_wakes.load(); }
+    // How often a caller's message set the resend timer of a resting thread.
+    long long ResendTimersSet() const { return m_timers_set.load(); }
     int LastServiceWaitMs() const { return m_last_wait_ms.load(); }
     // The slots of the ENet host (ENet walks every one on each service
     // call); 0 before Startup.
@@ -118,9 +120,12 @@ class NetPeerEnet : public NetPeerCommon
     // ping, an attempt's or hello's deadline, a plug-in's tick), at most a
     // second, and only pollMs while ENet is between states.
     int NextWaitMsLocked();
-    // After a caller gave ENet something: the service thread is woken when it
-    // now has something due before the wait it planned has ended.
-    void WakeIfDueEarlierLocked(_ENetPeer* peer);
+    // After a caller sent a message: when ENet now has something due before
+    // the service thread's planned wait ends (the message's resend, should
+    // its acknowledgement not come), the thread's timer is set for it. The
+    // thread is not woken now: the acknowledgement's arrival normally wakes
+    // it first, and the timer is cleared at its next pass.
+    void SetTimerIfDueEarlierLocked(_ENetPeer* peer);
     void HandleEventLocked(_ENetEvent* event);
     void HandleReceiveLocked(Connection* conn, const unsigned char* data, unsigned length);
     void CheckDeadlinesLocked(double now);
@@ -146,8 +151,12 @@ class NetPeerEnet : public NetPeerCommon
     std::atomic<bool> m_paused;
     std::atomic<bool> m_service_waiting;
     int m_waker = -1;
-    // The ENet time (ms) at which the service thread's current wait ends.
+    int m_timer = -1;
+    // The ENet time (ms) at which the service thread's current wait ends,
+    // and whether the timer is set to end it sooner.
     unsigned m_planned_wake = 0;
+    bool m_timer_set = false;
+    std::atomic<long long> m_timers_set{0};
     std::atomic<long long> m_passes{0};
     std::atomic<long long> m_wakes{0};
     std::atomic<int> m_last_wait_ms{0};

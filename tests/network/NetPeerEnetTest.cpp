@@ -480,8 +480,8 @@ TEST(NetPeerEnet, AHostsEnetTableIsAsSmallAsItsConnections)
 
 // A connected peer with nothing to do waits on its socket for what ENet has
 // due next (the ping to a quiet peer, half a second after it last heard from
-// it), not for a tick of the poll; what a caller hands it (a message whose
-// resend it must keep, a connection to make) wakes it at once, and what
+// it), not for a tick of the poll; a message a caller sends sets its timer
+// for the message's resend, a connection to make wakes it at once, and what
 // arrives for the owner calls the owner's waker.
 TEST(NetPeerEnet, AtRestTheServiceWaitsForWhatIsDueAndWakesForWhatItIsHanded)
 {
@@ -509,11 +509,13 @@ TEST(NetPeerEnet, AtRestTheServiceWaitsForWhatIsDueAndWakesForWhatItIsHanded)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
-    const long long wakes = a.net->ServiceWakes();
+    // The message's resend, should its acknowledgement not come, is due
+    // before the planned wake: the service's timer is set for it.
+    const long long timers = a.net->ResendTimersSet();
     ASSERT_TRUE(SendTo(a, b, Message(16, 1)));
+    EXPECT_EQ(a.net->ResendTimersSet(), timers + 1);
     EXPECT_EQ(200, Next(b.net.get()).id());
     EXPECT_EQ(2, arrivals.load());
-    EXPECT_TRUE(until([&] { return a.net->ServiceWakes() > wakes; }));
 
     // A peer without connections rests a second at a time until it is asked to connect.
     ASSERT_TRUE(until([&] { return c.net->LastServiceWaitMs() == 1000; })) << c.net->LastServiceWaitMs();
