@@ -60,7 +60,7 @@ struct _MpSystemConnectedGame;
 #define MPS_KEEP_ALIVE_SILENCE 35.0
 // The longest rest of the network thread between two ticks with nothing due:
 // arriving packets and the main thread's requests wake it before.
-#define MPS_LONGEST_REST 1.0
+#define MPS_LONGEST_REST 2.0
 #define MPS_CHAT_TEXT_MAX 127
 
 enum _MpSystemGameType

@@ -18,8 +18,10 @@ std::mutex g_options_lock;
 NetPeerEnetOptions g_default_options;
 // The fewest slots a peer keeps beside its connections for attempts.
 const size_t k_min_attempt_room = 16;
-// The service thread's longest wait with nothing due.
-const int k_longest_wait_ms = 1000;
+// The service thread's longest wait with nothing due, and the longest time
+// between two pings of a quiet peer.
+const int k_longest_wait_ms = 5000;
+const enet_uint32 k_longest_ping_ms = 2500;
 
 // The peer whose host the calling thread is servicing, for ENet's intercept
 // callback, which gets the host only.
@@ -610,7 +612,9 @@ void NetPeerEnet::HandleEventLocked(ENetEvent* event)
         // Silence is judged by the peer's own clock; ENet must not judge it first.
         enet_uint32 dead = (enet_uint32)m_options.deadMs;
         enet_peer_timeout(peer, 0, dead + 1000, dead + 1000);
-        enet_peer_ping_interval(peer, std::max<enet_uint32>(50, std::min<enet_uint32>(500, dead / 4)));
+        // A quarter of the silence allowed: four pings before a quiet peer
+        // counts as lost, and a program at rest wakes for them seldom.
+        enet_peer_ping_interval(peer, std::max<enet_uint32>(50, std::min<enet_uint32>(k_longest_ping_ms, dead / 4)));
         unsigned char hello[NET_HELLO_SIZE];
         NetPeerWriteHello(m_guid, hello);
         ENetPacket* packet = enet_packet_create(hello, sizeof(hello), ENET_PACKET_FLAG_RELIABLE);

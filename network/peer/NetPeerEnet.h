@@ -117,8 +117,8 @@ class NetPeerEnet : public NetPeerCommon
     void ServiceLocked();
     // How long the service thread may wait on its socket from now: until the
     // first thing due (an acknowledgement or command to send, a resend, a
-    // ping, an attempt's or hello's deadline, a plug-in's tick), at most a
-    // second, and only pollMs while ENet is between states.
+    // ping, an attempt's or hello's deadline, a plug-in's tick), at most five
+    // seconds, and only pollMs while ENet is between states.
     int NextWaitMsLocked();
     // After a caller sent a message: when ENet now has something due before
     // the service thread's planned wait ends (the message's resend, should

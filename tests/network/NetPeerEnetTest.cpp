@@ -479,8 +479,8 @@ TEST(NetPeerEnet, AHostsEnetTableIsAsSmallAsItsConnections)
 }
 
 // A connected peer with nothing to do waits on its socket for what ENet has
-// due next (the ping to a quiet peer, half a second after it last heard from
-// it), not for a tick of the poll; a message a caller sends sets its timer
+// due next (the ping to a quiet peer, a quarter of the silence allowed after
+// it last heard from it), not for a tick of the poll; a message a caller sends sets its timer
 // for the message's resend, a connection to make wakes it at once, and what
 // arrives for the owner calls the owner's waker.
 TEST(NetPeerEnet, AtRestTheServiceWaitsForWhatIsDueAndWakesForWhatItIsHanded)
@@ -505,7 +505,7 @@ TEST(NetPeerEnet, AtRestTheServiceWaitsForWhatIsDueAndWakesForWhatItIsHanded)
     ASSERT_TRUE(until([&] { return a.net->LastServiceWaitMs() >= 100; })) << a.net->LastServiceWaitMs();
     for (int i = 0; i < 100; i++)
     {
-        EXPECT_LE(a.net->LastServiceWaitMs(), 501);
+        EXPECT_LE(a.net->LastServiceWaitMs(), 3000 / 4 + 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
@@ -517,8 +517,8 @@ TEST(NetPeerEnet, AtRestTheServiceWaitsForWhatIsDueAndWakesForWhatItIsHanded)
     EXPECT_EQ(200, Next(b.net.get()).id());
     EXPECT_EQ(2, arrivals.load());
 
-    // A peer without connections rests a second at a time until it is asked to connect.
-    ASSERT_TRUE(until([&] { return c.net->LastServiceWaitMs() == 1000; })) << c.net->LastServiceWaitMs();
+    // A peer without connections rests seconds at a time until it is asked to connect.
+    ASSERT_TRUE(until([&] { return c.net->LastServiceWaitMs() >= 1000; })) << c.net->LastServiceWaitMs();
     const long long c_wakes = c.net->ServiceWakes();
     Link(c, b);
     EXPECT_GT(c.net->ServiceWakes(), c_wakes);
