@@ -342,12 +342,6 @@ char EngProgram::DoConstantFrameRateTick()
         double rest_until = pass_start + ENG_PROGRAM_LONGEST_REST;
         for (double due : m_due)
             if (due < rest_until) rest_until = due;
-        // What falls due within a few milliseconds of the first is taken in
-        // the same wake (a caret's blink just after a network poll, say),
-        // the first a little late, rather than in a wake of its own.
-        const double first = rest_until;
-        for (double due : m_due)
-            if (due > rest_until && due <= first + ENG_PROGRAM_DUE_TOGETHER) rest_until = due;
         if (rest_until > deadline) deadline = rest_until;
     }
     if (m_wait_at_least_until > deadline) deadline = m_wait_at_least_until;

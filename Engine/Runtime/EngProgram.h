@@ -183,5 +183,3 @@ void EngProgramWakeMainLoop();
 // The longest a pass at rest waits for what is due: a still screen wakes the
 // main thread about four times a second.
 #define ENG_PROGRAM_LONGEST_REST 0.25
-// Times given to WakeBy this close after the first due are taken in its wake.
-#define ENG_PROGRAM_DUE_TOGETHER 0.01
