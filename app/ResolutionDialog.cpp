@@ -8,7 +8,6 @@
 #include "EngDebug.h"
 #include "EngLanguages.h"
 #include "EngResModes.h"
-#include "PlatClock.h"
 #include "PlatNativeWindow.h"
 #include "Resolution.h"
 #include "SWin.h"
@@ -443,8 +442,11 @@ int ResolutionDialogRun(ResolutionDialogModel* model, const char* screenshot_png
     }
     else
         // The window's own loop: Escape or closing the window ends it with -1.
+        // Nothing in the dialog moves by itself: with no event pending it
+        // sleeps until one comes, at most a quarter of a second at a time
+        // (a quit signal is looked for between two waits).
         while (swin.IsCreated() && !swin.IsQuitting())
-            if (swin.ProcessAnyWindowsMessages() == 1) PlatClockSleepMs(10);
+            if (swin.ProcessAnyWindowsMessages() == 1) swin.WaitForEventMs(RES_DLG_REST_MS);
     if (view.result == 0) view.result = -1;
     if (swin.IsCreated()) swin.DestroyMainWindow();
     g_view = nullptr;

@@ -6,14 +6,18 @@
 // own. Reported: logins a second (from the first connection to the last
 // acceptance) and the lobby's resident memory with them all in
 // ("lobby_rss_mb"). The lobby runs with its default client limit and, as every
-// connection comes from one address, no limit per address.
+// connection comes from one address, no limit per address. The floor, in the
+// same run: as many logins at a bare ENet server that answers each request at
+// once and keeps nothing ("ratio_to_bare_server": the lobby's time over its).
 #include <benchmark/benchmark.h>
 
 #include <enet/enet.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -129,6 +133,57 @@ bool LogInAll(int port, int programs, double* seconds, long* rss_kb, pid_t lobby
     return true;
 }
 
+// The floor: plain ENet on a thread of its own, answering INIT_REQUEST and
+// LOGIN_V6 with an INIT_RESPONSE and a LOGIN_ACCEPTED of the lobby's sizes.
+class BareServer
+{
+  public:
+    bool Start(int programs)
+    {
+        ENetAddress own{};
+        enet_address_set_host(&own, "127.0.0.1");
+        host = enet_host_create(&own, (size_t)programs + 16, 1, 0, 0);
+        if (!host) return false;
+        thread = std::thread(
+            [this]
+            {
+                while (!stop)
+                {
+                    ENetEvent event;
+                    if (enet_host_service(host, &event, 1) <= 0) continue;
+                    if (event.type != ENET_EVENT_TYPE_RECEIVE) continue;
+                    const int id = event.packet->dataLength ? event.packet->data[0] - 100 : -1;
+                    enet_packet_destroy(event.packet);
+                    if (id == MPS_MSG_INIT_REQUEST)
+                    {
+                        std::vector<EngUInt8> answer(MPS_INIT_MSG_SIZE, 0);
+                        answer[0] = MPS_MSG_INIT_RESPONSE;
+                        Send(event.peer, answer);
+                    }
+                    else if (id == MPS_MSG_LOGIN_V6)
+                    {
+                        std::vector<EngUInt8> answer(MPS_LOGIN_ACCEPTED_HEAD_SIZE, 0);
+                        answer[0] = MPS_MSG_LOGIN_ACCEPTED;
+                        Send(event.peer, answer);
+                    }
+                }
+            });
+        return true;
+    }
+    ~BareServer()
+    {
+        stop = true;
+        if (thread.joinable()) thread.join();
+        if (host) enet_host_destroy(host);
+    }
+    int Port() const { return host ? host->address.port : 0; }
+
+  private:
+    ENetHost* host = nullptr;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+};
+
 void BM_LobbyLoginsAtOnce(benchmark::State& state)
 {
     static bool started = (enet_initialize() == 0);
@@ -160,8 +215,26 @@ void BM_LobbyLoginsAtOnce(benchmark::State& state)
         total_seconds += seconds;
         state.SetIterationTime(seconds);
     }
+    // The floor in the same run, as many times.
+    double bare_seconds = 0;
+    for (int i = 0; i < (int)state.iterations(); i++)
+    {
+        BareServer bare;
+        double seconds = 0;
+        long unused_kb = 0;
+        std::string why;
+        if (!bare.Start(programs) || !LogInAll(bare.Port(), programs, &seconds, &unused_kb, getpid(), &why))
+        {
+            state.SkipWithError(("bare server: " + why).c_str());
+            return;
+        }
+        bare_seconds += seconds;
+    }
     state.counters["logins_per_second"] = benchmark::Counter(programs * (double)state.iterations() / total_seconds);
     state.counters["lobby_rss_mb"] = benchmark::Counter(rss_kb / 1024.0);
+    state.counters["bare_logins_per_second"] =
+        benchmark::Counter(programs * (double)state.iterations() / bare_seconds);
+    state.counters["ratio_to_bare_server"] = benchmark::Counter(total_seconds / bare_seconds);
 }
 BENCHMARK(BM_LobbyLoginsAtOnce)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace

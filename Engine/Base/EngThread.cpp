@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <chrono>
 #include <new>
 
 #include "EngDebug.h"
@@ -216,6 +217,20 @@ void EngThread::ExitCB(char)
 void EngThread::SetTickInterval(double seconds)
 {
     m_tick_sleep_ms = seconds < 0 ? 0 : (int)(seconds * 1000.0);
+}
+
+void EngThread::SetNextPause(double seconds)
+{
+    m_next_pause_ms = seconds < 0 ? 0 : (int)(seconds * 1000.0);
+}
+
+void EngThread::Wake()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_wake_lock);
+        m_wake_pending = true;
+    }
+    m_wake_cond.notify_all();
 }
 
 void EngThread::SetTickFunction(EngThreadTickFunc function, void* data)
@@ -494,8 +509,22 @@ void EngThread::DoThreadMain()
             Trace(1, "Thread %s> TickCB(MWin *mwinp) returned 0 => Exiting.%s", m_name, "");
             continue;
         }
-        int sleep_ms = m_tick_sleep_ms.load();
-        if (sleep_ms > 0) EngMiscSleep(sleep_ms / 1000.0);
+        const int asked = m_next_pause_ms.exchange(-1);
+        const int pause_ms = asked >= 0 ? asked : m_tick_sleep_ms.load();
+        if (pause_ms > 0)
+        {
+            m_pauses++;
+            m_last_pause_ms = pause_ms;
+            std::unique_lock<std::mutex> hold(m_wake_lock);
+            if (m_wake_cond.wait_for(hold, std::chrono::milliseconds(pause_ms), [this] { return m_wake_pending; }))
+                m_pauses_woken++;
+            m_wake_pending = false;
+        }
+        else
+        {
+            std::lock_guard<std::mutex> guard(m_wake_lock);
+            m_wake_pending = false;
+        }
     }
 }
 
@@ -522,6 +551,8 @@ void EngThread::Destroy(char wait)
         m_exit_requested_by_owner = 1;
         DoneWithMutex();
     }
+    // A worker resting between ticks hears it at once.
+    Wake();
     // Look at the exited flag under the mutex: once the worker has released it
     // after raising the flag, it no longer touches this object.
     for (int round = 1;; round++)

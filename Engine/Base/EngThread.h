@@ -11,6 +11,8 @@
 // owner and worker exchange is atomic; the thread mutex orders the hand-over
 // at start and stop.
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "EngTypes.h"
 #include "PlatThread.h"
@@ -64,6 +66,18 @@ class EngThread
     virtual void ExitCB(char exit_requested_by_owner);
 
     void SetTickInterval(double seconds);
+    // From TickCB: the pause after this tick only, in place of the tick
+    // interval (a worker with nothing due rests longer).
+    void SetNextPause(double seconds);
+    // From any thread: ends the worker's pause between two ticks at once, so
+    // that it acts on what it was handed; a wake that comes while the worker
+    // is in its tick ends the pause that follows before it begins.
+    void Wake();
+    // The pauses begun so far, those a wake ended early, and the length of
+    // the last one begun (ms): what the worker's rest is made of.
+    long long GetPauses() const { return m_pauses.load(); }
+    long long GetPausesWoken() const { return m_pauses_woken.load(); }
+    int GetLastPauseMs() const { return m_last_pause_ms.load(); }
     void SetTickFunction(EngThreadTickFunc function, void* data);
     void SetExitFunction(EngThreadExitFunc function, void* data);
     void SetMaxMutexHoldTime(double seconds);
@@ -104,6 +118,13 @@ class EngThread
     char m_name[16];
     char m_flag;
     std::atomic<int> m_tick_sleep_ms;
+    std::atomic<int> m_next_pause_ms{-1};
+    std::mutex m_wake_lock;
+    std::condition_variable m_wake_cond;
+    bool m_wake_pending = false;
+    std::atomic<long long> m_pauses{0};
+    std::atomic<long long> m_pauses_woken{0};
+    std::atomic<int> m_last_pause_ms{0};
     std::atomic<EngThreadTickFunc> m_tick_function;
     std::atomic<void*> m_tick_data;
     std::atomic<EngThreadExitFunc> m_exit_function;

@@ -6,6 +6,7 @@
 #include "EngDebug.h"
 #include "EngMemory.h"
 #include "EngMisc.h"
+#include "PlatClock.h"
 #include "PlatNativeWindow.h"
 
 namespace
@@ -410,6 +411,15 @@ int SWin::ProcessAnyWindowsMessages()
     HandleEvent(event);
     if (m_created && m_dirty) Redraw(true);
     return 2;
+}
+
+void SWin::WaitForEventMs(int milliseconds)
+{
+    if (!m_fed.empty() || m_quit) return;
+    if (m_native && m_native->IsCreated())
+        m_native->WaitForEventMs(milliseconds);
+    else
+        PlatClockSleepMs(milliseconds);
 }
 
 bool SWin::QuitWindowLoop()

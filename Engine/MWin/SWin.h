@@ -117,6 +117,10 @@ class SWin
     bool SetButtonTextAlign(int index, _SWinTextAlign align);
     // 0 no window or quitting; 1 nothing pending; 2 one event handled.
     int ProcessAnyWindowsMessages();
+    // Between two pumps with nothing pending: asleep up to the given time,
+    // ended at once by an event of the window (or a fed one), so that a
+    // dialog at rest wakes a few times a second and answers input at once.
+    void WaitForEventMs(int milliseconds);
     bool QuitWindowLoop();
     bool DestroyMainWindow();
 

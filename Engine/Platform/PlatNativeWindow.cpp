@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "PlatFile.h"
+#include "PlatClock.h"
 #include "PlatCodePage.h"
 #include "PlatDisplay.h"
 #include "PlatImage.h"
@@ -207,6 +208,16 @@ void PlatNativeWindow::Destroy()
             for (int i = 0; i < n; i++)
                 if (events[i].window.windowID != m_window_id || events[i].type < SDL_WINDOWEVENT)
                     others.push_back(events[i]);
+        // What was set aside while this window waited goes back, after what
+        // is queued now.
+        const size_t aside = m_set_aside.size() / sizeof(SDL_Event);
+        for (size_t i = 0; i < aside; i++)
+        {
+            SDL_Event event;
+            memcpy(&event, m_set_aside.data() + i * sizeof(SDL_Event), sizeof(SDL_Event));
+            others.push_back(event);
+        }
+        m_set_aside.clear();
         if (!others.empty()) SDL_PeepEvents(others.data(), (int)others.size(), SDL_ADDEVENT, 0, 0);
         SDL_DestroyWindow((SDL_Window*)m_window);
     }
@@ -330,6 +341,43 @@ int PlatNativeWindow::GetEvent(PlatNativeEvent* event)
     if (taken < 0) return 0;
     Translate(events[taken], event);
     return 1;
+}
+
+bool PlatNativeWindow::WaitForEventMs(int milliseconds)
+{
+    if (!m_window)
+    {
+        PlatClockSleepMs(milliseconds);
+        return false;
+    }
+    const double end = PlatClockNowSeconds() + milliseconds / 1000.0;
+    while (true)
+    {
+        if (PlatSignalQuitRequested()) return true;
+        // Everything queued is looked at: this window's events stay, in their
+        // order, and the rest is put aside, so that a wait on the queue ends
+        // only for this window.
+        SDL_PumpEvents();
+        SDL_Event events[64];
+        std::vector<SDL_Event> own;
+        int n;
+        while ((n = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
+            for (int i = 0; i < n; i++)
+                if (WindowOf(events[i]) == m_window_id)
+                    own.push_back(events[i]);
+                else
+                    m_set_aside.insert(m_set_aside.end(), (const unsigned char*)&events[i],
+                                       (const unsigned char*)&events[i] + sizeof(SDL_Event));
+        if (!own.empty())
+        {
+            SDL_PeepEvents(own.data(), (int)own.size(), SDL_ADDEVENT, 0, 0);
+            return true;
+        }
+        const int left = (int)((end - PlatClockNowSeconds()) * 1000.0 + 0.5);
+        if (left <= 0) return false;
+        // Asleep until the display connection or another thread brings an event.
+        PlatClockWaitForEventMs(left);
+    }
 }
 
 // ---------------------------------------------------------------- drawing

@@ -54,6 +54,11 @@ class PlatNativeWindow
 
     // Takes the next event of this window (1) or none (0) without waiting.
     int GetEvent(PlatNativeEvent* event);
+    // Waits up to the given time, asleep, until this window has an event
+    // (left queued for GetEvent) or a quit signal came: true then. Events of
+    // no window or of others that come meanwhile neither end the wait nor
+    // are lost: they are set aside and queued again when this window goes.
+    bool WaitForEventMs(int milliseconds);
 
     // Drawing, in window pixels; colours are bytes.
     void Clear(int r, int g, int b);
@@ -92,5 +97,6 @@ class PlatNativeWindow
     Glyph* m_glyphs[256];
     struct Picture;
     std::vector<Picture*> m_pictures;
+    std::vector<unsigned char> m_set_aside; // SDL_Events kept while this window waits
     char m_error[256];
 };

@@ -9,7 +9,9 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 namespace
@@ -143,6 +145,54 @@ int PlatSocketWaitReadable(const int* sockets, bool* readable, int count, int ti
     for (int i = 0; i < count; i++)
         readable[i] = (entries[i].revents & (POLLIN | POLLERR)) != 0;
     return ready;
+}
+
+int PlatWakerOpen()
+{
+    return eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+void PlatWakerSignal(int waker)
+{
+    if (waker < 0) return;
+    const uint64_t one = 1;
+    // A full counter is readable already; nothing else can fail here.
+    ssize_t written = write(waker, &one, sizeof(one));
+    (void)written;
+}
+
+bool PlatWakerDrain(int waker)
+{
+    if (waker < 0) return false;
+    uint64_t count = 0;
+    return read(waker, &count, sizeof(count)) == (ssize_t)sizeof(count) && count > 0;
+}
+
+void PlatWakerClose(int waker)
+{
+    if (waker >= 0) close(waker);
+}
+
+int PlatTimerOpen()
+{
+    return timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+}
+
+void PlatTimerSetMs(int timer, int milliseconds)
+{
+    if (timer < 0) return;
+    itimerspec when{};
+    if (milliseconds > 0)
+    {
+        when.it_value.tv_sec = milliseconds / 1000;
+        when.it_value.tv_nsec = (long)(milliseconds % 1000) * 1000000L;
+    }
+    timerfd_settime(timer, 0, &when, nullptr);
+}
+
+void PlatTimerClose(int timer)
+{
+    if (timer >= 0) close(timer);
 }
 
 const char* PlatSocketErrorText(int code)

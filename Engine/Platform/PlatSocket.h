@@ -36,6 +36,24 @@ int PlatUdpReceiveFrom(int socket, void* buffer, int size, uint32_t* ip, uint16_
 // which did. The number of readable sockets, 0 on time-out, -1 on error (*code).
 int PlatSocketWaitReadable(const int* sockets, bool* readable, int count, int timeout_ms, int* code);
 
+// A descriptor that PlatSocketWaitReadable can wait on beside sockets, made
+// readable from any thread by PlatWakerSignal (several signals before a drain
+// count as one), so that a thread waiting on its sockets also wakes for work
+// handed to it. -1 when the system gives none.
+int PlatWakerOpen();
+void PlatWakerSignal(int waker);
+// Makes it unreadable again; true when it had been signalled.
+bool PlatWakerDrain(int waker);
+void PlatWakerClose(int waker);
+
+// A timer descriptor for PlatSocketWaitReadable: readable once the time set
+// has come, until it is set again. -1 when the system gives none.
+int PlatTimerOpen();
+// Readable in the given time from now (at least a millisecond); 0 or less
+// disarms it (and makes it unreadable).
+void PlatTimerSetMs(int timer, int milliseconds);
+void PlatTimerClose(int timer);
+
 // The system's text for an error number.
 const char* PlatSocketErrorText(int code);
 

@@ -406,6 +406,14 @@ void EngProgram::WakeBy(double when)
     m_due.push_back(when);
 }
 
+double EngProgram::GetNextDue() const
+{
+    double next = 0.0;
+    for (double due : m_due)
+        if (due > eng_main_time && (next == 0.0 || due < next)) next = due;
+    return next;
+}
+
 void EngProgram::WaitAtLeast(double seconds)
 {
     const double until = eng_main_time + seconds;

@@ -96,6 +96,9 @@ class EngProgram
     // once). The time waited at rest is not animation time: the pass after
     // such a wait counts one frame's time.
     void WakeBy(double when);
+    // The earliest of the times given to WakeBy still ahead of the engine's
+    // clock; 0 when none.
+    double GetNextDue() const;
     // The pass waits at least this long from now before the next one
     // begins (input ends the wait as any other).
     void WaitAtLeast(double seconds);

@@ -191,6 +191,7 @@ void MpSystem::ResetVars()
         m_loginAttempts = 0;
         // A peer still here belongs to someone else by now: forget it, and
         // the plug-in riding on it, without stopping either.
+        if (m_peer.peer) m_peer.peer->SetReceiveWaker(nullptr);
         MpBaseResetPeer(&m_peer);
         MpBaseResetPeerID(&m_serverID);
         m_natClient = nullptr;

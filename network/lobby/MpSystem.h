@@ -13,6 +13,7 @@
 // MpSystemTick.cpp (the network thread's step, dispatch, keep-alive, chat),
 // MpSystemLobby.cpp (the lobby's tables and joins).
 #include <atomic>
+#include <functional>
 #include <utility>
 #include <mutex>
 #include <vector>
@@ -57,6 +58,9 @@ struct _MpSystemConnectedGame;
 #define MPS_DETAILS_WAIT 5.0
 // Silence from the server, in seconds, after which the client logs itself out.
 #define MPS_KEEP_ALIVE_SILENCE 35.0
+// The longest rest of the network thread between two ticks with nothing due:
+// arriving packets and the main thread's requests wake it before.
+#define MPS_LONGEST_REST 2.0
 #define MPS_CHAT_TEXT_MAX 127
 
 enum _MpSystemGameType
@@ -570,6 +574,15 @@ class MpSystem
     int TickProcessEvent(MpBaseEvent* event, bool allowLogout);
     int GetLastTickResult() const { return m_lastTickResult; }
     double GetLastKeepAliveTime() const { return m_lastKeepAlive; }
+    // How long the thread that ticks the client may rest after this tick: 0
+    // while something its ticks drive is under way (a packet just handled,
+    // a join, a request, a game starting), else until its next timer is
+    // due, at most MPS_LONGEST_REST.
+    double RestSeconds();
+    // What wakes the thread that ticks the client: called, from any thread,
+    // when a packet arrives on the client's peer and when the main thread
+    // hands the client a request. The client's peers carry it from their start.
+    void SetThreadWaker(std::function<void()> waker);
     bool ProcessIncomingKeepAliveMessage(const EngUInt8* message, unsigned length);
     int ProcessLogoutMessage(bool allowLogout, int id, const EngUInt8* data, unsigned length);
     // Main thread: the lobby control's flags and the chat line.
@@ -678,6 +691,8 @@ class MpSystem
     void DeleteNatClient();
     void Raise(std::atomic<EngUInt8>& flag);
     double Now() const;
+    void WakeThread();
+    void InstallWakerOnPeer();
 
     char m_name[MPS_NAME_SIZE];
     char m_oldLogin;
@@ -691,6 +706,9 @@ class MpSystem
     std::atomic<char> m_loggedIn;
     std::atomic<char> m_onLobbyScreen;
     double m_lastKeepAlive;
+    bool m_lastTickHadPacket = false;
+    std::mutex m_wakerLock;
+    std::function<void()> m_threadWaker;
     EngUInt8 m_loginMsg[MPS_LOGIN_MSG_SIZE];
     // Made by the network thread's login, read by the main thread.
     std::atomic<char*> m_news;

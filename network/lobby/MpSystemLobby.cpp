@@ -151,36 +151,51 @@ void MpSystem::LobbyTakeRequests()
 
 void MpSystem::LobbyRequestCreateGame()
 {
-    std::lock_guard<std::mutex> guard(m_lobbyLock);
-    m_lobbyAsked.create = true;
+    {
+        std::lock_guard<std::mutex> guard(m_lobbyLock);
+        m_lobbyAsked.create = true;
+    }
+    WakeThread();
 }
 
 void MpSystem::LobbyRequestJoinGame(int gameIndex)
 {
-    std::lock_guard<std::mutex> guard(m_lobbyLock);
-    m_lobbyAsked.join = true;
-    m_lobbyAsked.joinIndex = gameIndex;
+    {
+        std::lock_guard<std::mutex> guard(m_lobbyLock);
+        m_lobbyAsked.join = true;
+        m_lobbyAsked.joinIndex = gameIndex;
+    }
+    WakeThread();
 }
 
 void MpSystem::LobbyRequestInvitePlayers(const int* playerListIndices, int count)
 {
     if (!playerListIndices || count < 0) count = 0;
     if (count > MPS_MAX_PLAYERS) count = MPS_MAX_PLAYERS;
-    std::lock_guard<std::mutex> guard(m_lobbyLock);
-    m_lobbyAsked.invite = true;
-    m_lobbyAsked.inviteIndices.assign(playerListIndices, playerListIndices + count);
+    {
+        std::lock_guard<std::mutex> guard(m_lobbyLock);
+        m_lobbyAsked.invite = true;
+        m_lobbyAsked.inviteIndices.assign(playerListIndices, playerListIndices + count);
+    }
+    WakeThread();
 }
 
 void MpSystem::LobbyRequestStartGame()
 {
-    std::lock_guard<std::mutex> guard(m_lobbyLock);
-    m_lobbyAsked.start = true;
+    {
+        std::lock_guard<std::mutex> guard(m_lobbyLock);
+        m_lobbyAsked.start = true;
+    }
+    WakeThread();
 }
 
 void MpSystem::LobbyRequestEndGame()
 {
-    std::lock_guard<std::mutex> guard(m_lobbyLock);
-    m_lobbyAsked.end = true;
+    {
+        std::lock_guard<std::mutex> guard(m_lobbyLock);
+        m_lobbyAsked.end = true;
+    }
+    WakeThread();
 }
 
 void MpSystem::PeekRequestsForTests(bool* create, int* joinIndex, std::vector<int>* invites, bool* start, bool* end,
@@ -199,22 +214,31 @@ void MpSystem::PeekRequestsForTests(bool* create, int* joinIndex, std::vector<in
 
 void MpSystem::LobbyRequestSendGameDetails()
 {
-    std::lock_guard<std::mutex> guard(m_lobbyLock);
-    m_lobbyAsked.sendDetails = true;
+    {
+        std::lock_guard<std::mutex> guard(m_lobbyLock);
+        m_lobbyAsked.sendDetails = true;
+    }
+    WakeThread();
 }
 
 void MpSystem::LobbyRequestAcceptOrReject(bool accept, bool noResponse)
 {
-    std::lock_guard<std::mutex> guard(m_lobbyLock);
-    m_lobbyAsked.acceptOrReject = true;
-    m_lobbyAsked.accept = accept;
-    m_lobbyAsked.noResponse = noResponse;
+    {
+        std::lock_guard<std::mutex> guard(m_lobbyLock);
+        m_lobbyAsked.acceptOrReject = true;
+        m_lobbyAsked.accept = accept;
+        m_lobbyAsked.noResponse = noResponse;
+    }
+    WakeThread();
 }
 
 void MpSystem::RequestListsAgain(double delay)
 {
-    std::lock_guard<std::mutex> guard(m_lobbyLock);
-    m_lobbyAsked.listsDelay = delay > 0 ? delay : MPS_LISTS_AGAIN_DEFAULT;
+    {
+        std::lock_guard<std::mutex> guard(m_lobbyLock);
+        m_lobbyAsked.listsDelay = delay > 0 ? delay : MPS_LISTS_AGAIN_DEFAULT;
+    }
+    WakeThread();
 }
 
 std::vector<_MpSystemLobbyGame> MpSystem::GetGamesListCopy()

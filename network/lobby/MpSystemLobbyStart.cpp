@@ -395,6 +395,8 @@ void MpSystem::LobbyGameHasStarted(bool ok)
     if (m_mutex.Lock())
     {
         DeleteNatClient();
+        // The game's peer from here on: it no longer wakes the lobby's thread.
+        if (m_peer.peer) m_peer.peer->SetReceiveWaker(nullptr);
         MpBaseResetPeer(&m_peer);
         m_mutex.Unlock();
     }

@@ -150,6 +150,7 @@ void MpSystem::Disconnect(bool sendDisconnect, bool destroy)
                 }
             }
             DeleteNatClient();
+            if (m_peer.peer) m_peer.peer->SetReceiveWaker(nullptr);
             MpBaseResetPeer(&m_peer);
             m_mutex.Unlock();
             return;
@@ -642,6 +643,8 @@ EngUInt16 MpSystem::LoginAtBrindlewoodServer()
                              "network port number.");
         }
     }
+    // What arrives on it wakes the thread that ticks this client.
+    InstallWakerOnPeer();
 
     // 6, 7. Counted from here on; the addresses.
     m_loginAttempts++;

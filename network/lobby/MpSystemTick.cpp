@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 #include "EngDebug.h"
 #include "EngMemory.h"
@@ -86,8 +87,71 @@ int MpSystem::ControlTick()
     return true;
 }
 
+double MpSystem::RestSeconds()
+{
+    if (!m_userInfo) return MPS_LONGEST_REST;
+    // A packet may have others behind it; steps under way move by ticks.
+    if (m_lastTickHadPacket || m_state != MPS_STATE_IDLE || m_lobbyStarting || m_lobbyJoining ||
+        m_lobbyRequestPending || !m_lobbyNatPT.empty())
+        return 0;
+    const LobbyRequests& r = m_lobbyRequests;
+    if (r.create || r.join || r.invite || r.start || r.end || r.acceptOrReject) return 0;
+    for (int i = 0; i < m_lobbyNumJoinClients; i++)
+        if (m_lobbyJoinClients[i].userId && m_lobbyJoinClients[i].state != 7) return 0;
+    for (int k = 0; k < m_lobbyGame.numPlayers; k++)
+    {
+        const int status = m_lobbyGame.players[k].status;
+        if (status != MPS_GP_UNSET && status != MPS_GP_HOSTING && status != MPS_GP_CONNECTED) return 0;
+    }
+    const double now = Now();
+    double due = now + MPS_LONGEST_REST;
+    auto until = [&](double when) { due = std::min(due, when); };
+    if (m_lobbyStatus == MPS_LOBBY_STATUS_BUSY && m_lobbyRequestDeadline > 0) until(m_lobbyRequestDeadline);
+    if (m_lobbyRefreshGames) until(m_lobbyRefreshGamesTime);
+    if (m_lobbyWantDetails) until(m_lobbyWantDetailsTime);
+    if (m_lobbyStatus != MPS_LOBBY_STATUS_NONE && !m_listFetched) until(m_nextListFetch);
+    if (m_lastKeepAlive > 0) until(m_lastKeepAlive + MPS_KEEP_ALIVE_SILENCE);
+    for (int i = 0; i < m_numPlayers; i++)
+    {
+        const _MpSystemPlayerList& e = m_players[i];
+        if (e.detailsState == MPS_DETAILS_NEEDED) until(now + MPS_DETAILS_CHECK_INTERVAL);
+        if (e.detailsState == MPS_DETAILS_ASKED) until(std::max(e.detailsDeadline, now + MPS_DETAILS_CHECK_INTERVAL));
+    }
+    return std::max(0.0, due - now);
+}
+
+void MpSystem::SetThreadWaker(std::function<void()> waker)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_wakerLock);
+        m_threadWaker = std::move(waker);
+    }
+    InstallWakerOnPeer();
+}
+
+void MpSystem::InstallWakerOnPeer()
+{
+    std::function<void()> waker;
+    {
+        std::lock_guard<std::mutex> guard(m_wakerLock);
+        waker = m_threadWaker;
+    }
+    if (m_peer.peer) m_peer.peer->SetReceiveWaker(waker);
+}
+
+void MpSystem::WakeThread()
+{
+    std::function<void()> waker;
+    {
+        std::lock_guard<std::mutex> guard(m_wakerLock);
+        waker = m_threadWaker;
+    }
+    if (waker) waker();
+}
+
 int MpSystem::DoMessagesTick()
 {
+    m_lastTickHadPacket = false;
     if (!m_loggedIn) return MPS_TICK_NOT_LOGGED_IN;
     if (!IsPeerOk())
     {
@@ -95,6 +159,7 @@ int MpSystem::DoMessagesTick()
         return MPS_TICK_NOT_LOGGED_IN;
     }
     NetPacket* packet = m_peer.peer->Receive();
+    m_lastTickHadPacket = packet != nullptr;
     if (!packet) return MPS_TICK_OK;
     NetPeer* from = m_peer.peer;
     MpBaseEvent event{packet};

@@ -95,7 +95,23 @@ bool NatPunchthroughClient::OpenNAT(const NetGUID& target, const NetSystemAddres
     char guid_text[24];
     target.ToString(guid_text, sizeof(guid_text));
     Note("OpenNAT to %s through %s", guid_text, text);
+    // The request goes out at the service's next tick, which may be resting.
+    peer->WakeService();
     return true;
+}
+
+double NatPunchthroughClient::NextTickDue(double now)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_requests.empty()) return now;
+    double due = now + 3600.0;
+    for (const Punch& punch : m_punches)
+    {
+        if (punch.start < 0) return now;
+        due = std::min(due, punch.start + NAT_PUNCH_SECONDS);
+        if (!punch.succeeded) due = std::min(due, punch.next_probe);
+    }
+    return due;
 }
 
 void NatPunchthroughClient::FindRouterPortStride(const NetSystemAddress& facilitator)

@@ -68,6 +68,7 @@ class NatPunchthroughClient : public NetPeerPlugin
     void OnAttach(NetPeer* peer) override;
     void OnDetach(NetPeer* peer) override;
     void OnTick(NetPeer* peer, double now) override;
+    double NextTickDue(double now) override;
     bool OnControlMessage(NetPeer* peer, const NetGUID& from, const NetSystemAddress& address,
                           const unsigned char* data, unsigned length) override;
     bool OnRawDatagram(NetPeer* peer, const NetSystemAddress& from, const unsigned char* data,

@@ -11,6 +11,8 @@
 // program, an in-memory network can serve tests behind the same calls, and
 // plug-ins (NAT punch-through, a facilitator) ride on the layer's own control
 // messages (first byte 0) through NetPeerPlugin.
+#include <functional>
+
 #include "EngTypes.h"
 
 // Events and program messages, by their first byte.
@@ -180,6 +182,10 @@ class NetPeerPlugin
     virtual void OnDetach(NetPeer* peer) { (void)peer; }
     // Once per service tick; now in seconds on the peer's clock.
     virtual void OnTick(NetPeer* peer, double now) { (void)peer, (void)now; }
+    // When OnTick must come next (seconds on the peer's clock); the peer's
+    // service may rest until then. A plug-in given work from another thread
+    // wakes the service with NetPeer::WakeService.
+    virtual double NextTickDue(double now) { return now + 3600.0; }
     // A connection finished its hello (both directions) or ended.
     virtual void OnConnectionOpened(NetPeer* peer, const NetGUID& guid, const NetSystemAddress& address)
     {
@@ -267,6 +273,16 @@ class NetPeer
     // The own GUID gives the bound address; an unknown one the unassigned address.
     virtual NetSystemAddress GetSystemAddressFromGuid(const NetGUID& guid) = 0;
     virtual NetGUID GetGuidFromSystemAddress(const NetSystemAddress& address) = 0;
+
+    // Called (on the peer's service thread, with its lock held: it must not
+    // block nor call the peer) each time a packet or event enters the receive
+    // queue, so that its owner's thread may wait for them; an empty function
+    // stops it, and once this returns the old one is not called any more.
+    virtual void SetReceiveWaker(std::function<void()> waker) { (void)waker; }
+
+    // Ends the wait of the thread that serves the peer, which rests until
+    // something is due: for a plug-in's work handed over from another thread.
+    virtual void WakeService() {}
 
     // Plug-ins run on the service thread (see NetPeerPlugin).
     virtual void AttachPlugin(NetPeerPlugin* plugin) = 0;

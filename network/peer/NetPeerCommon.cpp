@@ -74,7 +74,15 @@ void NetPeerCommon::DetachPlugin(NetPeerPlugin* plugin)
 
 void NetPeerCommon::QueuePacketLocked(NetPacket* packet)
 {
-    if (packet) m_queue.push_back(packet);
+    if (!packet) return;
+    m_queue.push_back(packet);
+    NoteQueuedLocked();
+}
+
+void NetPeerCommon::SetReceiveWaker(std::function<void()> waker)
+{
+    CallerGuard guard(this);
+    m_receive_waker = std::move(waker);
 }
 
 void NetPeerCommon::PushEventLocked(EngUInt8 id, const NetGUID& guid, const NetSystemAddress& address)
@@ -85,6 +93,7 @@ void NetPeerCommon::PushEventLocked(EngUInt8 id, const NetGUID& guid, const NetS
     packet->guid = guid;
     packet->systemAddress = address;
     m_queue.push_back(packet);
+    NoteQueuedLocked();
 }
 
 void NetPeerCommon::NotifyClosedLocked(const NetGUID& guid, const NetSystemAddress& address)

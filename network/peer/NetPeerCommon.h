@@ -24,6 +24,7 @@ class NetPeerCommon : public NetPeer
     void AttachPlugin(NetPeerPlugin* plugin) override;
     void DetachPlugin(NetPeerPlugin* plugin) override;
     void QueuePacketLocked(NetPacket* packet) override;
+    void SetReceiveWaker(std::function<void()> waker) override;
 
   protected:
     NetPeerCommon() : m_guid(NET_UNASSIGNED_GUID), m_bound(NET_UNASSIGNED_SYSTEM_ADDRESS), m_max_incoming(0) {}
@@ -48,6 +49,11 @@ class NetPeerCommon : public NetPeer
 
     // A transport event (one message number) for the owner.
     void PushEventLocked(EngUInt8 id, const NetGUID& guid, const NetSystemAddress& address);
+    // A packet or event entered the queue: the owner's waker hears of it.
+    void NoteQueuedLocked()
+    {
+        if (m_receive_waker) m_receive_waker();
+    }
     // The plug-ins hear that an open connection has closed.
     void NotifyClosedLocked(const NetGUID& guid, const NetSystemAddress& address);
     // The plug-ins hear that an incoming connection was turned away.
@@ -62,4 +68,5 @@ class NetPeerCommon : public NetPeer
     unsigned m_max_incoming;
     std::deque<NetPacket*> m_queue;
     std::vector<NetPeerPlugin*> m_plugins;
+    std::function<void()> m_receive_waker;
 };

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "PlatSocket.h"
 
 namespace
 {
@@ -15,6 +18,10 @@ std::mutex g_options_lock;
 NetPeerEnetOptions g_default_options;
 // The fewest slots a peer keeps beside its connections for attempts.
 const size_t k_min_attempt_room = 16;
+// The service thread's longest wait with nothing due, and the longest time
+// between two pings of a quiet peer.
+const int k_longest_wait_ms = 5000;
+const enet_uint32 k_longest_ping_ms = 2500;
 
 // The peer whose host the calling thread is servicing, for ENet's intercept
 // callback, which gets the host only.
@@ -87,6 +94,8 @@ NetPeerEnet::NetPeerEnet(const NetPeerEnetOptions& options)
       m_max_connections(0), m_next_id(1)
 {
     if (m_options.pollMs < 1) m_options.pollMs = 1;
+    m_waker = PlatWakerOpen();
+    m_timer = PlatTimerOpen();
     m_guid_ok = NetPeerMakeGUID(&m_guid);
     if (!m_guid_ok) m_guid = NET_UNASSIGNED_GUID;
 }
@@ -94,8 +103,12 @@ NetPeerEnet::NetPeerEnet(const NetPeerEnetOptions& options)
 NetPeerEnet::~NetPeerEnet()
 {
     Shutdown(0);
-    CallerLock guard(this);
-    DetachAllPluginsLocked();
+    {
+        CallerLock guard(this);
+        DetachAllPluginsLocked();
+    }
+    PlatWakerClose(m_waker);
+    PlatTimerClose(m_timer);
 }
 
 double NetPeerEnet::Now()
@@ -178,7 +191,39 @@ void NetPeerEnet::SetMaximumConnectionsPerAddress(unsigned count)
 void NetPeerEnet::StopThread()
 {
     m_stop = true;
+    PlatWakerSignal(m_waker);
     if (m_thread.joinable()) m_thread.join();
+}
+
+void NetPeerEnet::WakeService()
+{
+    PlatWakerSignal(m_waker);
+}
+
+void NetPeerEnet::SetTimerIfDueEarlierLocked(ENetPeer* peer)
+{
+    // What the caller queued went out with the flush; a reliable command
+    // left waiting for its acknowledgement is resent at nextTimeout, and one
+    // that ENet held back (its window full) goes once there is room.
+    if (!m_host || !peer) return;
+    const enet_uint32 now = enet_time_get();
+    enet_uint32 due;
+    if (!enet_list_empty(&peer->outgoingCommands) || !enet_list_empty(&peer->acknowledgements))
+        due = now + 1;
+    else if (!enet_list_empty(&peer->sentReliableCommands))
+        due = peer->nextTimeout;
+    else
+        return;
+    if (!ENET_TIME_LESS(due, m_planned_wake)) return;
+    if (m_timer < 0)
+    {
+        PlatWakerSignal(m_waker);
+        return;
+    }
+    m_planned_wake = due;
+    m_timer_set = true;
+    m_timers_set++;
+    PlatTimerSetMs(m_timer, ENET_TIME_LESS(now, due) ? (int)ENET_TIME_DIFFERENCE(due, now) : 1);
 }
 
 void NetPeerEnet::Shutdown(unsigned blockMs)
@@ -274,6 +319,8 @@ _NetConnectionAttemptResult NetPeerEnet::Connect(const char* host, EngUInt16 por
     peer->data = conn;
     m_connections[conn->id] = conn;
     enet_host_flush(m_host);
+    // Its deadline and ENet's resends of the request are the thread's to keep.
+    PlatWakerSignal(m_waker);
     return NET_CONNECTION_ATTEMPT_STARTED;
 }
 
@@ -300,6 +347,7 @@ void NetPeerEnet::CloseConnection(const NetAddressOrGUID& target, bool sendNotif
         conn->state = CONN_CLOSING;
         NotifyClosedLocked(conn->guid, conn->address);
         enet_host_flush(m_host);
+        PlatWakerSignal(m_waker);
         return;
     }
     ENetPeer* peer = conn->peer;
@@ -356,6 +404,7 @@ bool NetPeerEnet::SendOpenLocked(Connection* conn, const void* data, unsigned le
         return false;
     }
     enet_host_flush(m_host);
+    SetTimerIfDueEarlierLocked(conn->peer);
     return true;
 }
 
@@ -411,6 +460,7 @@ int NetPeerEnet::InterceptStatic(ENetHost* host, ENetEvent* event)
 
 void NetPeerEnet::ServiceLoop()
 {
+    int wait_ms = 0;
     while (!m_stop)
     {
         if (m_paused)
@@ -419,15 +469,76 @@ void NetPeerEnet::ServiceLoop()
             continue;
         }
         // The socket is waited on outside the lock, so that senders never wait
-        // for the poll; the socket itself lives as long as this thread.
-        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
-        enet_socket_wait(m_host->socket, &condition, (enet_uint32)m_options.pollMs);
+        // for the poll; the socket itself lives as long as this thread. The
+        // waker ends the wait for what callers hand over (a connection to
+        // make or close, a resend due sooner, a plug-in's request).
+        m_last_wait_ms = wait_ms;
+        const int waited_on[3] = {m_host->socket, m_waker, m_timer};
+        bool readable[3] = {false, false, false};
+        const int count = m_waker < 0 ? 1 : m_timer < 0 ? 2 : 3;
+        int code = 0;
+        if (PlatSocketWaitReadable(waited_on, readable, count, wait_ms, &code) < 0 && code != EINTR)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_options.pollMs));
         if (m_stop) break;
+        if (readable[1] && PlatWakerDrain(m_waker)) m_wakes++;
+        m_passes++;
         m_service_waiting = true;
         std::lock_guard<std::mutex> guard(m_lock);
         m_service_waiting = false;
         ServiceLocked();
+        wait_ms = NextWaitMsLocked();
+        m_planned_wake = enet_time_get() + (enet_uint32)wait_ms;
+        // This pass planned for everything due; a timer a caller set is spent.
+        if (m_timer_set)
+        {
+            PlatTimerSetMs(m_timer, 0);
+            m_timer_set = false;
+        }
     }
+}
+
+int NetPeerEnet::NextWaitMsLocked()
+{
+    if (m_waker < 0) return m_options.pollMs;
+    const enet_uint32 now = enet_time_get();
+    int wait = k_longest_wait_ms;
+    auto until = [&](enet_uint32 due)
+    {
+        const int left = ENET_TIME_LESS(due, now) ? 0 : (int)ENET_TIME_DIFFERENCE(due, now);
+        if (left < wait) wait = left;
+    };
+    if (!enet_list_empty(&m_host->dispatchQueue)) wait = 0;
+    for (size_t i = 0; i < m_host->peerCount && wait > 0; i++)
+    {
+        ENetPeer* peer = &m_host->peers[i];
+        if (peer->state == ENET_PEER_STATE_DISCONNECTED) continue;
+        if (!enet_list_empty(&peer->outgoingCommands) || !enet_list_empty(&peer->acknowledgements)) wait = 0;
+        if (!enet_list_empty(&peer->sentReliableCommands))
+            until(peer->nextTimeout);
+        else if (peer->state == ENET_PEER_STATE_CONNECTED)
+            // ENet pings a peer it has heard nothing from this long.
+            until(peer->lastReceiveTime + peer->pingInterval + 1);
+        if (peer->state == ENET_PEER_STATE_CONNECTED && peer->lastReceiveTime != 0)
+            until(peer->lastReceiveTime + (enet_uint32)m_options.deadMs + 1);
+        // Connecting, half-open, closing: short steps, as these states pass.
+        if (peer->state != ENET_PEER_STATE_CONNECTED && wait > m_options.pollMs) wait = m_options.pollMs;
+    }
+    const double seconds = Now();
+    for (auto& entry : m_connections)
+    {
+        const Connection* conn = entry.second;
+        if (conn->state != CONN_CONNECTING && conn->state != CONN_HELLO) continue;
+        const int left = (int)std::ceil((conn->deadline - seconds) * 1000.0);
+        if (left < wait) wait = left;
+    }
+    for (NetPeerPlugin* plugin : m_plugins)
+    {
+        const double due = plugin->NextTickDue(seconds);
+        const int left = (int)std::ceil((due - seconds) * 1000.0);
+        if (left < wait) wait = left;
+    }
+    // Never a spin: what ENet could not send now waits a millisecond at least.
+    return std::max(1, wait);
 }
 
 void NetPeerEnet::ServiceLocked()
@@ -501,7 +612,9 @@ void NetPeerEnet::HandleEventLocked(ENetEvent* event)
         // Silence is judged by the peer's own clock; ENet must not judge it first.
         enet_uint32 dead = (enet_uint32)m_options.deadMs;
         enet_peer_timeout(peer, 0, dead + 1000, dead + 1000);
-        enet_peer_ping_interval(peer, std::max<enet_uint32>(50, std::min<enet_uint32>(500, dead / 4)));
+        // A quarter of the silence allowed: four pings before a quiet peer
+        // counts as lost, and a program at rest wakes for them seldom.
+        enet_peer_ping_interval(peer, std::max<enet_uint32>(50, std::min<enet_uint32>(k_longest_ping_ms, dead / 4)));
         unsigned char hello[NET_HELLO_SIZE];
         NetPeerWriteHello(m_guid, hello);
         ENetPacket* packet = enet_packet_create(hello, sizeof(hello), ENET_PACKET_FLAG_RELIABLE);
@@ -591,6 +704,7 @@ void NetPeerEnet::HandleReceiveLocked(Connection* conn, const unsigned char* dat
     packet->connection = conn->id;
     conn->queued += length;
     m_queue.push_back(packet);
+    NoteQueuedLocked();
 }
 
 void NetPeerEnet::RefuseLocked(Connection* conn, EngUInt32 reason)

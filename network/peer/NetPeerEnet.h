@@ -30,7 +30,7 @@ struct _ENetEvent;
 
 struct NetPeerEnetOptions
 {
-    int pollMs = 10;       // longest wait of the service thread for the socket
+    int pollMs = 10;       // the service thread's wait while ENet is between states (connecting, closing)
     int deadMs = 10000;    // no acknowledgement this long: the connection is lost (22)
     int helloMs = 5000;    // no hello this long after connecting: the connection is refused
     int halfOpenMs = 1500; // an incoming request not completed this long loses its ENet slot
@@ -70,9 +70,20 @@ class NetPeerEnet : public NetPeerCommon
     bool SendControlLocked(const void* data, unsigned length, const NetGUID& target) override;
     bool SendRawDatagramLocked(const void* data, unsigned length, const NetSystemAddress& target) override;
 
+    // Ends the service thread's wait at once, to act on what was handed to it.
+    void WakeService() override;
+
     // Test support: a paused peer neither receives nor acknowledges, as a
     // program that has hung.
     void PauseServiceForTests(bool paused) { m_paused = paused; }
+    // The service thread's passes so far, those whose wait was ended by a
+    // wake for handed work, and how long it meant to wait before its last
+    // pass (ms): what the thread's rest is made of.
+    long long ServicePasses() const { return m_passes.load(); }
+    long long ServiceWakes() const { return m_wakes.load(); }
+    // How often a caller's message set the resend timer of a resting thread.
+    long long ResendTimersSet() const { return m_timers_set.load(); }
+    int LastServiceWaitMs() const { return m_last_wait_ms.load(); }
     // The slots of the ENet host (ENet walks every one on each service
     // call); 0 before Startup.
     size_t EnetSlots();
@@ -104,6 +115,17 @@ class NetPeerEnet : public NetPeerCommon
     static int InterceptStatic(_ENetHost* host, _ENetEvent* event);
     void ServiceLoop();
     void ServiceLocked();
+    // How long the service thread may wait on its socket from now: until the
+    // first thing due (an acknowledgement or command to send, a resend, a
+    // ping, an attempt's or hello's deadline, a plug-in's tick), at most five
+    // seconds, and only pollMs while ENet is between states.
+    int NextWaitMsLocked();
+    // After a caller sent a message: when ENet now has something due before
+    // the service thread's planned wait ends (the message's resend, should
+    // its acknowledgement not come), the thread's timer is set for it. The
+    // thread is not woken now: the acknowledgement's arrival normally wakes
+    // it first, and the timer is cleared at its next pass.
+    void SetTimerIfDueEarlierLocked(_ENetPeer* peer);
     void HandleEventLocked(_ENetEvent* event);
     void HandleReceiveLocked(Connection* conn, const unsigned char* data, unsigned length);
     void CheckDeadlinesLocked(double now);
@@ -128,6 +150,16 @@ class NetPeerEnet : public NetPeerCommon
     std::atomic<bool> m_stop;
     std::atomic<bool> m_paused;
     std::atomic<bool> m_service_waiting;
+    int m_waker = -1;
+    int m_timer = -1;
+    // The ENet time (ms) at which the service thread's current wait ends,
+    // and whether the timer is set to end it sooner.
+    unsigned m_planned_wake = 0;
+    bool m_timer_set = false;
+    std::atomic<long long> m_timers_set{0};
+    std::atomic<long long> m_passes{0};
+    std::atomic<long long> m_wakes{0};
+    std::atomic<int> m_last_wait_ms{0};
     bool m_guid_ok;
     unsigned m_max_connections;
     unsigned m_max_per_address = 0;

@@ -557,6 +557,7 @@ void NetPeerMemory::DeliverLocked(const NetMemoryNetwork::Frame& frame)
         packet->connection = conn->id;
         conn->queued += length;
         m_queue.push_back(packet);
+        NoteQueuedLocked();
         return;
     }
     case NetMemoryNetwork::FRAME_CONTROL:

@@ -41,10 +41,24 @@ NetworkControlThread::NetworkControlThread(GameRegistry* gameArg, NetworkControl
     mpSystem->wakeUpIfAsleepCB = {WakeUpIfAsleepCB_Static, this};
     mpSystem->getConnectedGameForStartingCB = {GetConnectedGameForStartingCB_Static, this};
     mpSystem->connectionCompleteCB = {ConnectionCompleteCB_Static, this};
+    wakeTarget = std::make_shared<WakeTarget>();
+    wakeTarget->thread = this;
+    std::shared_ptr<WakeTarget> target = wakeTarget;
+    mpSystem->SetThreadWaker(
+        [target]
+        {
+            std::lock_guard<std::mutex> hold(target->lock);
+            if (target->thread) target->thread->Wake();
+        });
 }
 
 NetworkControlThread::~NetworkControlThread()
 {
+    if (wakeTarget)
+    {
+        std::lock_guard<std::mutex> hold(wakeTarget->lock);
+        wakeTarget->thread = nullptr;
+    }
     // The worker must be gone before the client it ticks.
     Destroy(1);
     delete mpSystem;
@@ -95,6 +109,10 @@ char NetworkControlThread::TickCB()
             return 0;
         }
     }
+    // Nothing under way: rest until the client's next timer, unless a packet
+    // or a request wakes the thread first.
+    const double rest = mpSystem->RestSeconds();
+    if (rest * 1000.0 > GetTickSleepMs()) SetNextPause(rest);
     return 1;
 }
 
@@ -128,6 +146,7 @@ bool NetworkControlThread::RequestLogin()
 {
     if (!networkControl->CanUserLogin()) return false;
     SetState(NCT_STATE_NEED_LOGIN);
+    Wake();
     return true;
 }
 
@@ -151,8 +170,11 @@ void NetworkControlThread::Logout()
 
 void NetworkControlThread::GameHasStarted(bool ok)
 {
-    std::lock_guard<std::mutex> hold(tickLock);
-    if (mpSystem) mpSystem->LobbyGameHasStarted(ok);
+    {
+        std::lock_guard<std::mutex> hold(tickLock);
+        if (mpSystem) mpSystem->LobbyGameHasStarted(ok);
+    }
+    Wake();
 }
 
 bool NetworkControlThread::IsUserLoggedIn()

@@ -1,8 +1,12 @@
 #pragma once
-// The lobby's worker thread: it owns the lobby client, ticks it every 10 ms,
-// logs in when the main thread asks, and passes the client's events on to the
-// lobby control. Made and destroyed by the lobby control on the main thread.
+// The lobby's worker thread: it owns the lobby client, ticks it every 10 ms
+// while something is under way, logs in when the main thread asks, and passes
+// the client's events on to the lobby control. With nothing under way it rests
+// until the client's next timer (at most a second), woken at once by a packet
+// arriving on the client's peer and by the main thread's requests. Made and
+// destroyed by the lobby control on the main thread.
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "EngThread.h"
@@ -87,4 +91,12 @@ class NetworkControlThread : public EngThread
     double nextTickNote;
     // Held by a tick from start to end, and by the main thread's logout.
     std::mutex tickLock;
+    // What the lobby client's waker reaches: this thread until it goes. A
+    // peer handed on to the game may keep the waker a little longer.
+    struct WakeTarget
+    {
+        std::mutex lock;
+        EngThread* thread = nullptr;
+    };
+    std::shared_ptr<WakeTarget> wakeTarget;
 };

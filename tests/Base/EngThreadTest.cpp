@@ -99,6 +99,7 @@ class CountingThread : public EngThread
     char TickCB() override
     {
         int count = ++ticks;
+        if (rest_seconds > 0) SetNextPause(rest_seconds);
         return ticks_before_end == 0 || count < ticks_before_end;
     }
     void ExitCB(char requested) override
@@ -110,6 +111,7 @@ class CountingThread : public EngThread
 
     char init_result;
     int ticks_before_end;
+    std::atomic<double> rest_seconds{0}; // asked after each tick, when above 0
     std::atomic<int> inits{0}, ticks{0}, exits{0};
     std::atomic<int> exit_requested{-1};
 };
@@ -162,6 +164,41 @@ TEST_F(ThreadTest, DestroyRunsExitOnceAndWaitsForIt)
     EXPECT_FALSE(thread.IsRunning());
     thread.Destroy(1); // nothing more to do
     EXPECT_EQ(thread.exits, 1);
+}
+
+// A worker with nothing due rests as long as its tick asks, instead of its
+// tick interval; a wake from another thread brings its next tick at once, a
+// wake during a tick ends the pause that follows, and the owner's Destroy
+// ends a rest at once.
+TEST_F(ThreadTest, ATickAsksForItsRestAndAWakeEndsIt)
+{
+    CountingThread thread(1, 0);
+    thread.SetTickInterval(0.001);
+    thread.rest_seconds = 600.0;
+    ASSERT_TRUE(thread.Create(nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return thread.GetPauses() == 1; }));
+    EXPECT_EQ(600000, thread.GetLastPauseMs());
+    EXPECT_EQ(1, thread.ticks.load());
+    thread.Wake();
+    ASSERT_TRUE(WaitUntil([&] { return thread.ticks.load() == 2 && thread.GetPauses() == 2; }));
+    EXPECT_EQ(1, thread.GetPausesWoken());
+    EXPECT_EQ(2, thread.ticks.load());
+
+    // Back to the tick interval: short pauses again, none of them woken.
+    thread.rest_seconds = 0;
+    thread.Wake();
+    ASSERT_TRUE(WaitUntil([&] { return thread.ticks.load() >= 10; }));
+    EXPECT_EQ(1, thread.GetLastPauseMs());
+
+    thread.rest_seconds = 600.0;
+    const int ticks = thread.ticks.load();
+    ASSERT_TRUE(WaitUntil([&] { return thread.GetLastPauseMs() == 600000; }));
+    EXPECT_LE(thread.ticks.load(), ticks + 2);
+    const double start = PlatClockNowSeconds();
+    thread.Destroy(1);
+    EXPECT_EQ(1, thread.exits.load());
+    // Not the ten minutes of the rest.
+    EXPECT_LT(PlatClockNowSeconds() - start, 300.0);
 }
 
 TEST_F(ThreadTest, TickAndExitFunctionsOfTheBaseClass)

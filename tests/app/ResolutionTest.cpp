@@ -31,6 +31,7 @@
 #include "PrefFolder.h"
 #include "Resolution.h"
 #include "ResolutionDialog.h"
+#include "PlatClock.h"
 #include "PlatSignal.h"
 #include "SWin.h"
 #include "Updater.h"
@@ -671,4 +672,44 @@ TEST_F(ResolutionDialogTest, ASignalClosesTheDialogAsItsCloseButtonDoes)
     PlatSignalResetForTests();
     if (__lsan_enable) __lsan_enable();
     SWinSetSystemForTests(false, 0, 0, 0, false);
+}
+
+// Nothing in the dialog moves by itself: left alone, its loop sleeps a
+// quarter of a second at a time on the program's clock (four wake-ups a
+// second, where it slept 10 ms), and what arrives during a sleep is acted on
+// right after it: here a signal, which closes the dialog as its close button.
+TEST_F(ResolutionDialogTest, LeftAloneTheDialogSleepsAQuarterOfASecondAtATime)
+{
+    const _DXUTDisplayMode modes[1] = {{1024, 768, 32, 60}};
+    const _DXUTDisplayMode desktop = {1024, 768, 32, 60};
+    EngResModes list(modes, 1, &desktop);
+    ResolutionDialogModel model(ResolutionGetSettings(), &list, choices);
+    struct Clock
+    {
+        double now = 100.0;
+        std::vector<int> sleeps;
+    } clock;
+    PlatClockSource source = {[](void* c) { return static_cast<Clock*>(c)->now; },
+                              [](void* c, int ms)
+                              {
+                                  Clock* k = static_cast<Clock*>(c);
+                                  k->now += ms / 1000.0;
+                                  k->sleeps.push_back(ms);
+                                  if (k->sleeps.size() == 8) raise(SIGTERM);
+                              },
+                              &clock};
+    SWinSetSystemForTests(true, 1280, 1024, 96, false);
+    if (__lsan_disable) __lsan_disable();
+    PlatSignalInstallQuitHandler();
+    PlatSignalResetForTests();
+    PlatClockSetSource(&source);
+    EXPECT_EQ(-1, ResolutionDialogRun(&model, nullptr));
+    PlatClockSetSource(nullptr);
+    PlatSignalResetForTests();
+    if (__lsan_enable) __lsan_enable();
+    SWinSetSystemForTests(false, 0, 0, 0, false);
+    ASSERT_EQ(8u, clock.sleeps.size());
+    for (int ms : clock.sleeps)
+        EXPECT_EQ(RES_DLG_REST_MS, ms);
+    EXPECT_LE(RES_DLG_REST_MS, 1000 / 4);
 }

@@ -25,8 +25,23 @@ class NetTestInjector : public NetPeerPlugin
   public:
     void Do(std::function<void(NetPeer*)> action)
     {
+        NetPeer* peer;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_actions.push_back(std::move(action));
+            peer = m_peer;
+        }
+        if (peer) peer->WakeService();
+    }
+    void OnAttach(NetPeer* peer) override
+    {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_actions.push_back(std::move(action));
+        m_peer = peer;
+    }
+    double NextTickDue(double now) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_actions.empty() ? now + 3600.0 : now;
     }
     // Actions run so far.
     int Done()
@@ -58,6 +73,7 @@ class NetTestInjector : public NetPeerPlugin
 
   private:
     std::mutex m_lock;
+    NetPeer* m_peer = nullptr;
     std::vector<std::function<void(NetPeer*)>> m_actions;
     std::vector<std::vector<unsigned char>> m_seen;
     int m_done = 0;

@@ -478,6 +478,57 @@ TEST(NetPeerEnet, AHostsEnetTableIsAsSmallAsItsConnections)
     }
 }
 
+// A connected peer with nothing to do waits on its socket for what ENet has
+// due next (the ping to a quiet peer, a quarter of the silence allowed after
+// it last heard from it), not for a tick of the poll; a message a caller sends sets its timer
+// for the message's resend, a connection to make wakes it at once, and what
+// arrives for the owner calls the owner's waker.
+TEST(NetPeerEnet, AtRestTheServiceWaitsForWhatIsDueAndWakesForWhatItIsHanded)
+{
+    auto until = [](const std::function<bool()>& done)
+    {
+        const double end = Now() + 60.0;
+        while (Now() < end)
+        {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    Peer a = MakePeer(), b = MakePeer(), c = MakePeer();
+    std::atomic<int> arrivals{0};
+    b.net->SetReceiveWaker([&] { arrivals++; });
+    Link(a, b);
+    EXPECT_EQ(1, arrivals.load()); // the new connection
+
+    // The poll's 5 ms are long gone; the rest never passes the next ping.
+    ASSERT_TRUE(until([&] { return a.net->LastServiceWaitMs() >= 100; })) << a.net->LastServiceWaitMs();
+    for (int i = 0; i < 100; i++)
+    {
+        EXPECT_LE(a.net->LastServiceWaitMs(), 3000 / 4 + 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    // The message's resend, should its acknowledgement not come, is due
+    // before the planned wake: the service's timer is set for it.
+    const long long timers = a.net->ResendTimersSet();
+    ASSERT_TRUE(SendTo(a, b, Message(16, 1)));
+    EXPECT_EQ(a.net->ResendTimersSet(), timers + 1);
+    EXPECT_EQ(200, Next(b.net.get()).id());
+    EXPECT_EQ(2, arrivals.load());
+
+    // A peer without connections rests seconds at a time until it is asked to connect.
+    ASSERT_TRUE(until([&] { return c.net->LastServiceWaitMs() >= 1000; })) << c.net->LastServiceWaitMs();
+    const long long c_wakes = c.net->ServiceWakes();
+    Link(c, b);
+    EXPECT_GT(c.net->ServiceWakes(), c_wakes);
+
+    b.net->SetReceiveWaker(nullptr);
+    ASSERT_TRUE(SendTo(a, b, Message(16, 2)));
+    EXPECT_EQ(200, Next(b.net.get()).id());
+    EXPECT_EQ(3, arrivals.load());
+}
+
 TEST(NetPeer, AddressTextsAndTheLanTest)
 {
     struct Case

@@ -592,6 +592,59 @@ TEST_F(NetworkControlTest, AnOwnLobbyChatLineShowsOnceAsTheServerSendsItBack)
     EXPECT_EQ(1, count("Good luck all"));
 }
 
+// Logged in with nothing under way, the network thread rests between its
+// ticks until the client's next timer, not for the 10 ms tick; a request of
+// the main thread and a packet arriving on the lobby's peer each end the rest.
+TEST_F(NetworkControlTest, TheThreadRestsInTheLobbyAndWakesForARequestOrAPacket)
+{
+    MakeSession();
+    LogIn();
+    NetworkControlThread* thread = control->GetThread();
+    ASSERT_NE(nullptr, thread);
+    EXPECT_EQ(10, thread->GetTickSleepMs());
+    auto until = [&](const std::function<bool()>& done)
+    {
+        const double end = PlatClockNowSeconds() + 60.0;
+        while (PlatClockNowSeconds() < end)
+        {
+            control->Tick();
+            if (done()) return true;
+            EngMiscSleep(0.005);
+        }
+        return done();
+    };
+    ASSERT_TRUE(until([&] { return thread->GetLastPauseMs() >= 250; })) << thread->GetLastPauseMs();
+    EXPECT_LE(thread->GetLastPauseMs(), (int)(MPS_LONGEST_REST * 1000));
+    // Once the lists are in: a whole rest passed without a wake.
+    auto quiet = [&]
+    {
+        for (int tries = 0; tries < 60; tries++)
+        {
+            const long long pauses = thread->GetPauses(), woken = thread->GetPausesWoken();
+            if (!until([&] { return thread->GetPauses() >= pauses + 2; })) return false;
+            if (thread->GetPausesWoken() == woken && thread->GetLastPauseMs() >= 250) return true;
+        }
+        return false;
+    };
+
+    // The rest the request came in is ended by a wake, not by its time (the
+    // request makes no traffic: the lists are asked for again in 30 s).
+    ASSERT_TRUE(quiet());
+    long long woken = thread->GetPausesWoken();
+    long long pauses = thread->GetPauses();
+    thread->GetMpSystem()->RequestListsAgain(30.0);
+    ASSERT_TRUE(until([&] { return thread->GetPauses() > pauses; }));
+    EXPECT_GT(thread->GetPausesWoken(), woken);
+
+    // The server sends the line back: its arrival wakes the thread.
+    ASSERT_TRUE(quiet());
+    woken = thread->GetPausesWoken();
+    pauses = thread->GetPauses();
+    ASSERT_TRUE(thread->GetMpSystem()->SendChatText("Peg out"));
+    ASSERT_TRUE(until([&] { return thread->GetPauses() > pauses; }));
+    EXPECT_GT(thread->GetPausesWoken(), woken);
+}
+
 TEST_F(NetworkControlTest, TheThreadRefusesALoginDuringANetworkGameAndDropsOneNotBegun)
 {
     MakeSession();

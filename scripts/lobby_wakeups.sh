@@ -1,0 +1,94 @@
+#!/bin/bash
+# The whole program's wake-ups a second while it is signed in to the lobby
+# with nothing arriving. An optimised build of the driven program
+# (cribbage-driven, the program the whole-program tests drive) starts with
+# the player Anna at her main menu on the null renderer, opens the private
+# room "Back Room" of a cribbage-lobby of its own on 127.0.0.1 and logs in;
+# once it is in and has stood still for a few seconds, the voluntary context
+# switches of each of its threads (/proc/PID/task/*/status) are read twice,
+# SECONDS apart (default 10), and printed a second per thread and in all,
+# with the share of a core the process took meanwhile.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+seconds="${1:-10}"
+# The optimised build the other scripts use (CRIBBAGE_BUILD names another).
+build="${CRIBBAGE_BUILD:-$root/build/release}"
+bash "$root/scripts/setup.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCRIBBAGE_BENCH=ON >/dev/null
+cmake --build "$build" --target cribbage-driven cribbage-lobby data >/dev/null
+
+home="$(mktemp -d)"
+lobby_pid=""
+cleanup()
+{
+    [ -n "${DRIVEN_PID:-}" ] && kill "$DRIVEN_PID" 2>/dev/null || true
+    [ -n "$lobby_pid" ] && kill "$lobby_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$home"
+}
+trap cleanup EXIT
+for name in $(compgen -e | grep '^CRIBBAGE_' || true); do
+    [ "$name" = CRIBBAGE_FILE_KEY ] || unset "$name"
+done
+export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config"
+
+"$build/cribbage-lobby" --port 0 --facilitator-port 0 --seconds 600 >"$home/lobby.out" 2>&1 &
+lobby_pid=$!
+for _ in $(seq 100); do
+    grep -q listening "$home/lobby.out" && break
+    sleep 0.1
+done
+read -r lobby_port facilitator_port < <(sed -n 's/.*listening on [0-9.]*:\([0-9]*\) facilitator [0-9.]*:\([0-9]*\).*/\1 \2/p' "$home/lobby.out")
+[ -n "${lobby_port:-}" ] || { echo "the lobby did not start" >&2; cat "$home/lobby.out" >&2; exit 1; }
+
+export CRIBBAGE_LOBBY_SERVER="127.0.0.1:$lobby_port" CRIBBAGE_FACILITATOR_PORT="$facilitator_port"
+export CRIBBAGE_LAN_ADDRESS=127.0.0.1 CRIBBAGE_STUN_SERVERS=""
+export USER=Anna CRIBBAGE_RENDERER=null SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy CRIBBAGE_HEADLESS=1
+coproc DRIVEN { exec "$build/cribbage-driven" 2>"$home/driven.stderr"; }
+ask()
+{
+    echo "$1" >&"${DRIVEN[1]}"
+    local answer
+    read -r -t 200 answer <&"${DRIVEN[0]}" || answer="(no answer)"
+    case "$answer" in
+    ok*) ;;
+    *)
+        echo "'$1' answered: $answer" >&2
+        tail -n 20 "$home/driven.stderr" >&2
+        exit 1
+        ;;
+    esac
+}
+ask "start"
+# A game port nobody else holds (the lobby's own plus a hundred).
+ask "net port $((lobby_port + 100))"
+ask "net setup 10 1 Back Room"
+ask "until 60 screen = mpNW"
+ask "net login"
+ask "until 60 loggedin = 1"
+ask "until 60 still 2.0 = 1"
+
+switches()
+{
+    local status tid name count
+    for status in /proc/"$DRIVEN_PID"/task/*/status; do
+        tid="${status%/status}"
+        tid="${tid##*/}"
+        name="$(sed -n 's/^Name:\t//p' "$status" | tr ' ' '_')"
+        count="$(sed -n 's/^voluntary_ctxt_switches:\t//p' "$status")"
+        echo "$tid $count $name"
+    done
+}
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$DRIVEN_PID/stat"; }
+before="$(switches)"
+ticks_before="$(cpu_ticks)"
+sleep "$seconds"
+after="$(switches)"
+ticks_after="$(cpu_ticks)"
+hz="$(getconf CLK_TCK)"
+echo "signed in to the lobby, at rest, over $seconds s:"
+join <(echo "$before" | sort) <(echo "$after" | sort) |
+    awk -v s="$seconds" '{ n = ($4 - $2) / s; total += n; printf "  %-16s %6.1f wake-ups a second\n", $3, n }
+        END { printf "  %-16s %6.1f wake-ups a second\n", "whole program", total }'
+awk -v a="$ticks_after" -v b="$ticks_before" -v hz="$hz" -v s="$seconds" \
+    'BEGIN { printf "  %.2f %% of a core\n", 100 * (a - b) / hz / s }'
