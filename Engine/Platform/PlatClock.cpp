@@ -24,18 +24,28 @@ std::atomic<bool> g_wake{false};
 // its queue every millisecond. There the wait sleeps on this condition, which
 // every event put in the queue (SDL calls the watch as it adds one) and every
 // wake signal.
-std::mutex g_wait_lock;
-std::condition_variable g_wait_cond;
-bool g_wait_signalled = false;
+// Never destroyed: a worker its caller gave up on (a call with a time-out)
+// may end, and wake the waiter, while the process is already ending.
+struct Waiter
+{
+    std::mutex lock;
+    std::condition_variable cond;
+    bool signalled = false;
+};
+Waiter& TheWaiter()
+{
+    static Waiter* waiter = new Waiter;
+    return *waiter;
+}
 std::once_flag g_watch_once;
 
 int SignalWaiter(void*, SDL_Event*)
 {
     {
-        std::lock_guard<std::mutex> guard(g_wait_lock);
-        g_wait_signalled = true;
+        std::lock_guard<std::mutex> guard(TheWaiter().lock);
+        TheWaiter().signalled = true;
     }
-    g_wait_cond.notify_all();
+    TheWaiter().cond.notify_all();
     return 1;
 }
 
@@ -57,8 +67,8 @@ bool WaitOnCondition(int milliseconds, bool events)
 {
     if (events) std::call_once(g_watch_once, [] { SDL_AddEventWatch(SignalWaiter, nullptr); });
     {
-        std::lock_guard<std::mutex> guard(g_wait_lock);
-        g_wait_signalled = false;
+        std::lock_guard<std::mutex> guard(TheWaiter().lock);
+        TheWaiter().signalled = false;
     }
     if (g_wake.load()) return true;
     // What arrived before the flag was cleared is in the queue already.
@@ -67,10 +77,10 @@ bool WaitOnCondition(int milliseconds, bool events)
         SDL_PumpEvents();
         if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
     }
-    std::unique_lock<std::mutex> lock(g_wait_lock);
-    g_wait_cond.wait_for(lock, std::chrono::milliseconds(milliseconds > 0 ? milliseconds : 0),
-                         [] { return g_wait_signalled; });
-    return g_wait_signalled;
+    std::unique_lock<std::mutex> lock(TheWaiter().lock);
+    TheWaiter().cond.wait_for(lock, std::chrono::milliseconds(milliseconds > 0 ? milliseconds : 0),
+                              [] { return TheWaiter().signalled; });
+    return TheWaiter().signalled;
 }
 
 double RealNow()
@@ -115,10 +125,10 @@ void PlatClockWakeWaiter()
 {
     g_wake = true;
     {
-        std::lock_guard<std::mutex> guard(g_wait_lock);
-        g_wait_signalled = true;
+        std::lock_guard<std::mutex> guard(TheWaiter().lock);
+        TheWaiter().signalled = true;
     }
-    g_wait_cond.notify_all();
+    TheWaiter().cond.notify_all();
     // An event of no kind the window knows ends a wait on the display's queue.
     if (SDL_WasInit(SDL_INIT_EVENTS))
     {

@@ -557,7 +557,16 @@ void MpSystem::PlayerListTick()
     for (int i = 0; i < m_numPlayers; i++)
     {
         _MpSystemPlayerList& e = m_players[i];
-        if (e.detailsState == MPS_DETAILS_NEEDED)
+        // The main thread marks our own entry's details as it sends them: the
+        // state is read and changed under the list's lock.
+        int state;
+        double deadline;
+        {
+            std::lock_guard<std::mutex> guard(m_playersLock);
+            state = e.detailsState;
+            deadline = e.detailsDeadline;
+        }
+        if (state == MPS_DETAILS_NEEDED)
         {
             if (m_verbose) DebugNote("%s:MpS > Need details for player %s", m_name, e.userName);
             BWsGetPlayerDetailsMsg ask{m_tableId, m_userInfo->userId, e.tableId, e.userId};
@@ -566,15 +575,18 @@ void MpSystem::PlayerListTick()
             if (SendMessageToServer(msg, sizeof(msg)))
             {
                 std::lock_guard<std::mutex> guard(m_playersLock);
-                e.detailsState = MPS_DETAILS_ASKED;
-                e.detailsDeadline = Now() + MPS_DETAILS_WAIT;
+                if (e.detailsState == MPS_DETAILS_NEEDED)
+                {
+                    e.detailsState = MPS_DETAILS_ASKED;
+                    e.detailsDeadline = Now() + MPS_DETAILS_WAIT;
+                }
             }
         }
-        else if (e.detailsState == MPS_DETAILS_ASKED && Now() > e.detailsDeadline)
+        else if (state == MPS_DETAILS_ASKED && Now() > deadline)
         {
             if (m_verbose) DebugNote("%s:MpS > No details recevied for player %s", m_name, e.userName);
             std::lock_guard<std::mutex> guard(m_playersLock);
-            e.detailsState = MPS_DETAILS_NEEDED;
+            if (e.detailsState == MPS_DETAILS_ASKED) e.detailsState = MPS_DETAILS_NEEDED;
         }
     }
 }

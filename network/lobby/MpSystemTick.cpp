@@ -111,6 +111,7 @@ double MpSystem::RestSeconds()
     if (m_lobbyWantDetails) until(m_lobbyWantDetailsTime);
     if (m_lobbyStatus != MPS_LOBBY_STATUS_NONE && !m_listFetched) until(m_nextListFetch);
     if (m_lastKeepAlive > 0) until(m_lastKeepAlive + MPS_KEEP_ALIVE_SILENCE);
+    std::lock_guard<std::mutex> guard(m_playersLock);
     for (int i = 0; i < m_numPlayers; i++)
     {
         const _MpSystemPlayerList& e = m_players[i];

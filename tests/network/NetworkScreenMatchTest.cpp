@@ -109,6 +109,17 @@ TEST_F(NetworkScreenMatchTest, FlagsShowOnTheLobbyAndThePreGameScreenOfAProgramS
         EXPECT_EQ(p->Get("log Flags texture file does not exist"), "0") << p->Player();
 }
 
+// Whether the button is shown and takes presses, looked at for a minute.
+bool UntilActive(DrivenProgram& program, const std::string& button)
+{
+    for (int tries = 0; tries < 600; tries++)
+    {
+        if (program.Get("button " + button).rfind("shown active", 0) == 0) return true;
+        usleep(100 * 1000);
+    }
+    return false;
+}
+
 // The Players Online list keeps every player's flag on both programs once a
 // table is made: a player who comes to the lobby then is announced on both
 // programs' status boxes with a flag that fades out, and the list's flags do
@@ -123,8 +134,11 @@ TEST_F(NetworkScreenMatchTest, TheListKeepsEveryFlagOnBothProgramsOnceATableIsMa
     for (DrivenProgram* p : {host.get(), guest.get()})
         ASSERT_TRUE(p->Ok("net setup 10 1 Table Room")) << p->Failure();
     ASSERT_TRUE(Both(*host, *guest, UntilCommand("players", "2"))) << host->Failure() << guest->Failure();
+    // The screen takes the press once it has shown the login.
+    ASSERT_TRUE(UntilActive(*host, "CreateGame")) << host->Get("button CreateGame");
     ASSERT_TRUE(host->Ok("press CreateGame")) << host->Failure();
     ASSERT_TRUE(guest->Until("tables", "1", 60)) << guest->Failure();
+    ASSERT_TRUE(UntilActive(*guest, "JoinGame")) << guest->Get("button JoinGame");
     ASSERT_TRUE(guest->Ok("press JoinGame")) << guest->Failure();
     ASSERT_TRUE(host->Until("request", "1", 60)) << host->Failure();
     ASSERT_TRUE(host->Ok("lobby accept")) << host->Failure();
