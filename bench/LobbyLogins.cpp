@@ -232,8 +232,7 @@ void BM_LobbyLoginsAtOnce(benchmark::State& state)
     }
     state.counters["logins_per_second"] = benchmark::Counter(programs * (double)state.iterations() / total_seconds);
     state.counters["lobby_rss_mb"] = benchmark::Counter(rss_kb / 1024.0);
-    state.counters["bare_logins_per_second"] =
-        benchmark::Counter(programs * (double)state.iterations() / bare_seconds);
+    state.counters["bare_logins_per_second"] = benchmark::Counter(programs * (double)state.iterations() / bare_seconds);
     state.counters["ratio_to_bare_server"] = benchmark::Counter(total_seconds / bare_seconds);
 }
 BENCHMARK(BM_LobbyLoginsAtOnce)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
