@@ -449,19 +449,32 @@ bool EngFile::OpenForReading(const char* path, char text, char report)
     return true;
 }
 
+// Opens a file for reading without waiting (without O_NONBLOCK, opening a
+// FIFO waits for its writer) and reads what it is: -1, with errno set, when
+// it cannot.
+static int OpenWithoutWaiting(const char* path, struct stat* info)
+{
+    const std::string system_path = SystemPath(path);
+    if (system_path.empty())
+    {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int descriptor = open(system_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0 || fstat(descriptor, info) == 0) return descriptor;
+    const int error = errno;
+    close(descriptor);
+    errno = error;
+    return -1;
+}
+
 bool EngFile::OpenRegularForReading(const char* path, char report)
 {
     if (!PrepareToOpen(path, ENG_FN, report)) return false;
-    std::string system_path = SystemPath(path);
-    int descriptor = -1;
     struct stat info;
-    if (system_path.empty())
-        errno = ENAMETOOLONG;
-    else
-        // Without O_NONBLOCK, opening a FIFO waits for its writer.
-        descriptor = open(system_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    int descriptor = OpenWithoutWaiting(path, &info);
     // The file opened is the one checked: no name is looked up twice.
-    if (descriptor >= 0 && (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)))
+    if (descriptor >= 0 && !S_ISREG(info.st_mode))
     {
         close(descriptor);
         descriptor = -1;
@@ -767,11 +780,9 @@ bool EngFileExists(const char* path, char report)
     }
     // A file that can be opened for reading, and not a directory. The open
     // never waits: a FIFO's would, for a writer.
-    std::string system_path = SystemPath(path);
-    const int descriptor =
-        system_path.empty() ? -1 : open(system_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     struct stat info;
-    const bool exists = descriptor >= 0 && fstat(descriptor, &info) == 0 && !S_ISDIR(info.st_mode);
+    const int descriptor = OpenWithoutWaiting(path, &info);
+    const bool exists = descriptor >= 0 && !S_ISDIR(info.st_mode);
     if (descriptor >= 0) close(descriptor);
     if (exists) return true;
     if (report) DebugError(ENG_FN, "File not found: %s", path);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -56,6 +57,35 @@ std::string Report(int game)
                     R"("u2":"Ben Net","s2":)" +
                     std::to_string(game) + R"(,"c2":1,"sn":"Anna Net","gs":"2026-12-17 05:00:00","ph":"x"})");
 }
+
+// A web site that takes game reports, keeps each body sent and answers
+// with what `answer` gives for the count of reports so far.
+class ReportSite
+{
+  public:
+    explicit ReportSite(std::function<const char*(size_t)> answer)
+    {
+        m_site.server.Post("/cgi-bin/network/SubmitGameIG.cgi",
+                           [this, answer](const httplib::Request& request, httplib::Response& response)
+                           {
+                               std::lock_guard<std::mutex> lock(m_mutex);
+                               m_bodies.push_back(request.body);
+                               response.set_content(answer(m_bodies.size()), "text/plain");
+                           });
+    }
+    bool Start() { return m_site.Start(); }
+    std::string Address() { return "http://127.0.0.1:" + std::to_string(m_site.Port()); }
+    std::vector<std::string> Bodies()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_bodies;
+    }
+
+  private:
+    LocalWebServer m_site;
+    std::mutex m_mutex;
+    std::vector<std::string> m_bodies;
+};
 
 class MpKeptReportsTest : public ::testing::Test
 {
@@ -138,18 +168,9 @@ TEST_F(MpKeptReportsTest, TheFileKeepsTheNewestReportsPrivatelyAndTakesBackOnlyS
 
 TEST_F(MpKeptReportsTest, AnAnsweredReportLeavesTheFileAndTheFileGoesWithTheLast)
 {
-    LocalWebServer site;
-    std::mutex mutex;
-    std::vector<std::string> bodies;
-    site.server.Post("/cgi-bin/network/SubmitGameIG.cgi",
-                     [&](const httplib::Request& request, httplib::Response& response)
-                     {
-                         std::lock_guard<std::mutex> lock(mutex);
-                         bodies.push_back(request.body);
-                         response.set_content(bodies.size() == 1 ? "N Bad game" : "Y", "text/plain");
-                     });
+    ReportSite site([](size_t sends) { return sends == 1 ? "N Bad game" : "Y"; });
     ASSERT_TRUE(site.Start());
-    ScopedEnv web("CRIBBAGE_WEB_SITE", ("http://127.0.0.1:" + std::to_string(site.Port())).c_str());
+    ScopedEnv web("CRIBBAGE_WEB_SITE", site.Address().c_str());
     const std::string first = Report(1), second = Report(2);
     Write("Kept game reports 1\n" + first + "\n" + second + "\n");
     // A refusal is as final as an acceptance: both reports go, in order, and
@@ -162,8 +183,7 @@ TEST_F(MpKeptReportsTest, AnAnsweredReportLeavesTheFileAndTheFileGoesWithTheLast
     EXPECT_EQ(MpKeptReportsCount("Anna"), 0);
     struct stat info;
     EXPECT_NE(stat(Path().c_str(), &info), 0) << "the empty file is removed";
-    std::lock_guard<std::mutex> lock(mutex);
-    EXPECT_EQ(bodies, (std::vector<std::string>{first, second}));
+    EXPECT_EQ(site.Bodies(), (std::vector<std::string>{first, second}));
 }
 
 // A clock of the test's own: the schedule's pauses are counted on it. Its
@@ -229,18 +249,9 @@ TEST_F(MpKeptReportsTest, AReportWithoutAnswerGoesAgainAfterTheSchedulesPausesAn
 // is not sent, and leaves the file at the first read.
 TEST_F(MpKeptReportsTest, AFifoIsNeverWaitedOnAndAForeignLineNeitherSentNorKept)
 {
-    LocalWebServer site;
-    std::mutex mutex;
-    std::vector<std::string> bodies;
-    site.server.Post("/cgi-bin/network/SubmitGameIG.cgi",
-                     [&](const httplib::Request& request, httplib::Response& response)
-                     {
-                         std::lock_guard<std::mutex> lock(mutex);
-                         bodies.push_back(request.body);
-                         response.set_content("Y", "text/plain");
-                     });
+    ReportSite site([](size_t) { return "Y"; });
     ASSERT_TRUE(site.Start());
-    ScopedEnv web("CRIBBAGE_WEB_SITE", ("http://127.0.0.1:" + std::to_string(site.Port())).c_str());
+    ScopedEnv web("CRIBBAGE_WEB_SITE", site.Address().c_str());
 
     ASSERT_EQ(mkfifo(Path().c_str(), 0600), 0);
     auto ticked = std::async(std::launch::async, [] { return MpKeptReportsTick("Anna"); });
@@ -273,6 +284,5 @@ TEST_F(MpKeptReportsTest, AFifoIsNeverWaitedOnAndAForeignLineNeitherSentNorKept)
         MpKeptReportsTick("Anna");
         usleep(1000);
     }
-    std::lock_guard<std::mutex> lock(mutex);
-    EXPECT_EQ(bodies, std::vector<std::string>{report});
+    EXPECT_EQ(site.Bodies(), std::vector<std::string>{report});
 }
