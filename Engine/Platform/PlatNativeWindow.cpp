@@ -36,6 +36,18 @@ struct PlatNativeWindow::Picture
 
 namespace
 {
+// Every event queued now, in its order, taken out of the queue.
+std::vector<SDL_Event> TakeQueued()
+{
+    SDL_PumpEvents();
+    std::vector<SDL_Event> taken;
+    SDL_Event events[64];
+    int n;
+    while ((n = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
+        taken.insert(taken.end(), events, events + n);
+    return taken;
+}
+
 // The picture brought to w x h by averaging the source pixels each target
 // pixel covers (weighted by alpha, so clear pixels lend no colour). The
 // software renderer's own scaled copy samples single pixels, which leaves a
@@ -200,14 +212,9 @@ void PlatNativeWindow::Destroy()
     if (m_window)
     {
         // Events still queued for this window would reach no one.
-        SDL_PumpEvents();
-        SDL_Event events[64];
         std::vector<SDL_Event> others;
-        int n;
-        while ((n = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
-            for (int i = 0; i < n; i++)
-                if (events[i].window.windowID != m_window_id || events[i].type < SDL_WINDOWEVENT)
-                    others.push_back(events[i]);
+        for (const SDL_Event& event : TakeQueued())
+            if (event.window.windowID != m_window_id || event.type < SDL_WINDOWEVENT) others.push_back(event);
         // What was set aside while this window waited goes back, after what
         // is queued now.
         const size_t aside = m_set_aside.size() / sizeof(SDL_Event);
@@ -357,17 +364,13 @@ bool PlatNativeWindow::WaitForEventMs(int milliseconds)
         // Everything queued is looked at: this window's events stay, in their
         // order, and the rest is put aside, so that a wait on the queue ends
         // only for this window.
-        SDL_PumpEvents();
-        SDL_Event events[64];
         std::vector<SDL_Event> own;
-        int n;
-        while ((n = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
-            for (int i = 0; i < n; i++)
-                if (WindowOf(events[i]) == m_window_id)
-                    own.push_back(events[i]);
-                else
-                    m_set_aside.insert(m_set_aside.end(), (const unsigned char*)&events[i],
-                                       (const unsigned char*)&events[i] + sizeof(SDL_Event));
+        for (const SDL_Event& event : TakeQueued())
+            if (WindowOf(event) == m_window_id)
+                own.push_back(event);
+            else
+                m_set_aside.insert(m_set_aside.end(), (const unsigned char*)&event,
+                                   (const unsigned char*)&event + sizeof(SDL_Event));
         if (!own.empty())
         {
             SDL_PeepEvents(own.data(), (int)own.size(), SDL_ADDEVENT, 0, 0);
