@@ -4,7 +4,7 @@
 # (cribbage-driven, the program the whole-program tests drive) starts with
 # the player Anna at her main menu on the null renderer, opens the private
 # room "Back Room" of a cribbage-lobby of its own on 127.0.0.1 and logs in;
-# once it is in and has stood still for a few seconds, the voluntary context
+# once it is in and has stood still for eight seconds, the voluntary context
 # switches of each of its threads (/proc/PID/task/*/status) are read twice,
 # SECONDS apart (default 10), and printed a second per thread and in all,
 # with the share of a core the process took meanwhile.
@@ -21,7 +21,9 @@ home="$(mktemp -d)"
 lobby_pid=""
 cleanup()
 {
-    [ -n "${DRIVEN_PID:-}" ] && kill "$DRIVEN_PID" 2>/dev/null || true
+    # The driven program takes its orders on its input, not from signals:
+    # a plain kill is only noted, and the wait below would never end.
+    [ -n "${DRIVEN_PID:-}" ] && kill -KILL "$DRIVEN_PID" 2>/dev/null || true
     [ -n "$lobby_pid" ] && kill "$lobby_pid" 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$home"
@@ -66,7 +68,10 @@ ask "net setup 10 1 Back Room"
 ask "until 60 screen = mpNW"
 ask "net login"
 ask "until 60 loggedin = 1"
-ask "until 60 still 2.0 = 1"
+# The lobby's status box stays bright for five seconds after the sign-in,
+# then dims over about a second, drawn at the full frame rate: the screen is
+# at rest only once it has stood still for longer than that.
+ask "until 60 still 8.0 = 1"
 
 switches()
 {
