@@ -1,5 +1,5 @@
-// The browser program itself: a real web view on an X server (run under
-// xvfb-run) against a page server on 127.0.0.1. Without the program built,
+// The browser program itself: a real web view on an X server (the tests'
+// own, started by cribbage-xserver-run) against a page server on 127.0.0.1. Without the program built,
 // or without a display, every test reports itself skipped.
 #include <gtest/gtest.h>
 

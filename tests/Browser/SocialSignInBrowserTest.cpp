@@ -1,5 +1,5 @@
-// The two social sign-ins through the real browser program (run under
-// xvfb-run) against the loopback stand-in sites: the web view follows the
+// The two social sign-ins through the real browser program (on the tests' own
+// X server, started by cribbage-xserver-run) against the loopback stand-in sites: the web view follows the
 // sites' redirects, and the sign-in objects read the token from its address
 // and the code from its title. Without the program built, or without a
 // display, the tests report themselves skipped.
