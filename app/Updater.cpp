@@ -17,7 +17,6 @@
 #include "EngMisc.h"
 #include "EngThread.h"
 #include "MainConstants.h"
-#include "PlatClock.h"
 #include "PlatCurl.h"
 #include "PlatMessageBox.h"
 #include "PrefFolder.h"
@@ -31,7 +30,6 @@ const char* const k_link_marker = "#DL:<";
 const char* const k_out_of_date = "is out of date.";
 const char* const k_customer_login = "custlogin";
 const int k_read_timeout_seconds = 5;
-const int k_window_loop_sleep_ms = 10;
 const int k_pump_rounds = 100;
 const double k_pump_sleep_seconds = 0.0001;
 const int k_latest_names = 100;
@@ -113,13 +111,14 @@ void FreeWindow(SWin* swin)
     if (swin && swin->IsCreated()) swin->DestroyMainWindow();
 }
 
-// Runs a window until one of its buttons ends its loop or it is closed.
+// Runs a window until one of its buttons ends its loop or it is closed. With
+// no event pending it sleeps until its window has one.
 void RunWindow(SWin* swin, int kind)
 {
     while (swin->IsCreated() && !swin->IsQuitting())
     {
         if (g_script) g_script(swin, kind);
-        if (swin->ProcessAnyWindowsMessages() == 1) PlatClockSleepMs(k_window_loop_sleep_ms);
+        if (swin->ProcessAnyWindowsMessages() == 1) swin->WaitForEventMs(UPDATER_WINDOW_REST_MS);
     }
 }
 

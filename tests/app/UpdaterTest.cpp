@@ -21,6 +21,7 @@
 #include "EngMiscDate.h"
 #include "LocalWebServer.h"
 #include "MainConstants.h"
+#include "PlatClock.h"
 #include "PrefFolder.h"
 #include "Program.h"
 #include "ProgramStart.h"
@@ -498,6 +499,8 @@ struct KitScript
     std::vector<std::string> first_look[4]; // per kind: the window and its controls on its first round
     std::vector<std::string> progress_texts;
     std::string answer_click = "Close";
+    int answer_click_round = 2;     // a modal window's first round is its look
+    std::vector<int> answer_sleeps; // the answer window's waits, on the script's clock
     std::string pages_click = "Close";
     int cancel_after_progress = -1; // click Cancel once the progress line has changed this often
     int rounds[4] = {0, 0, 0, 0};
@@ -548,8 +551,21 @@ void KitScriptCB(SWin* swin, int kind)
             !swin->IsQuitting())
             Click(swin, "Cancel");
     }
-    // A modal window's first round is its look; the click follows on the next.
-    if (kind == UPDATER_WINDOW_ANSWER && g_kit.rounds[kind] == 2) Click(swin, g_kit.answer_click);
+    // While the answer window is up the script's clock counts its waits.
+    static double now = 100.0;
+    static const PlatClockSource clock = {[](void*) { return now; },
+                                          [](void*, int ms)
+                                          {
+                                              now += ms / 1000.0;
+                                              g_kit.answer_sleeps.push_back(ms);
+                                          },
+                                          nullptr};
+    if (kind == UPDATER_WINDOW_ANSWER && g_kit.rounds[kind] == 1) PlatClockSetSource(&clock);
+    if (kind == UPDATER_WINDOW_ANSWER && g_kit.rounds[kind] == g_kit.answer_click_round)
+    {
+        PlatClockSetSource(nullptr);
+        Click(swin, g_kit.answer_click);
+    }
     if (kind == UPDATER_WINDOW_CUSTOMER_PAGES && g_kit.rounds[kind] == 2) Click(swin, g_kit.pages_click);
 }
 
@@ -569,6 +585,7 @@ class UpdaterKitTest : public UpdaterTest
     void TearDown() override
     {
         UpdaterSetWindowScriptForTests(nullptr);
+        PlatClockSetSource(nullptr);
         SWinSetSystemForTests(false, 0, 0, 0, false);
         UpdaterTest::TearDown();
     }
@@ -609,6 +626,20 @@ TEST_F(UpdaterKitTest, CloseFetchesNothingAndCancelStopsTheTransfer)
     EXPECT_FALSE(Exists(desktop + "/Slow.bin"));
     EXPECT_TRUE(LogHas("Message box [Error] The download was not completed."));
     EXPECT_EQ(0, EngLogErrorCount()) << EngLogErrorRecords();
+}
+
+// Nothing in the answer window moves by itself: left alone, it sleeps until
+// its window has an event, a quarter of a second at most (it slept 10 ms).
+TEST_F(UpdaterKitTest, LeftAloneTheAnswerWindowSleepsUntilItHasAnEvent)
+{
+    check_answer = "Cribbage 4.21 is out of date.#DL:<" + web.Url("/files/Kit.exe") + ">";
+    g_kit.answer_click_round = 6;
+    EXPECT_FALSE(UpdaterCheckVersion(UPDATER_PROGRAM_CRIBBAGE, 4.21f, 0));
+    ASSERT_EQ(5u, g_kit.answer_sleeps.size());
+    for (int ms : g_kit.answer_sleeps)
+        EXPECT_EQ(UPDATER_WINDOW_REST_MS, ms);
+    EXPECT_LE(UPDATER_WINDOW_REST_MS, 1000 / 4);
+    EXPECT_FALSE(Exists(desktop + "/Kit.exe"));
 }
 
 TEST_F(UpdaterKitTest, TheCustomerPagesWindowOpensNothing)
