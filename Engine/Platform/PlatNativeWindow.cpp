@@ -36,6 +36,36 @@ struct PlatNativeWindow::Picture
 
 namespace
 {
+// The most events kept for other windows while one window waits: a player
+// busy with those windows can only lose some of what they would have got.
+const size_t k_set_aside_most = 4096;
+
+// Keeps an event of another window, in its order, while this one waits. A
+// pointer's moves in a row come to one (its last place, the moves added up),
+// so that a pointer moved over those windows keeps nothing growing; past
+// k_set_aside_most events, later ones are dropped.
+void SetAside(std::vector<unsigned char>* kept, const SDL_Event& event)
+{
+    const size_t count = kept->size() / sizeof(SDL_Event);
+    if (event.type == SDL_MOUSEMOTION && count > 0)
+    {
+        unsigned char* at = kept->data() + (count - 1) * sizeof(SDL_Event);
+        SDL_Event last;
+        memcpy(&last, at, sizeof(last));
+        if (last.type == SDL_MOUSEMOTION && last.motion.windowID == event.motion.windowID &&
+            last.motion.which == event.motion.which)
+        {
+            SDL_Event merged = event;
+            merged.motion.xrel += last.motion.xrel;
+            merged.motion.yrel += last.motion.yrel;
+            memcpy(at, &merged, sizeof(merged));
+            return;
+        }
+    }
+    if (count >= k_set_aside_most) return;
+    kept->insert(kept->end(), (const unsigned char*)&event, (const unsigned char*)&event + sizeof(SDL_Event));
+}
+
 // Every event queued now, in its order, taken out of the queue.
 std::vector<SDL_Event> TakeQueued()
 {
@@ -369,8 +399,7 @@ bool PlatNativeWindow::WaitForEventMs(int milliseconds)
             if (WindowOf(event) == m_window_id)
                 own.push_back(event);
             else
-                m_set_aside.insert(m_set_aside.end(), (const unsigned char*)&event,
-                                   (const unsigned char*)&event + sizeof(SDL_Event));
+                SetAside(&m_set_aside, event);
         if (!own.empty())
         {
             SDL_PeepEvents(own.data(), (int)own.size(), SDL_ADDEVENT, 0, 0);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
+#include <SDL.h>
 #include <lodepng.h>
 #include <string>
 #include <vector>
@@ -92,4 +93,64 @@ TEST_F(SWinScreenshotTest, TextBoxAndTwoButtons)
     EXPECT_GT(DarkIn(25, 52, 300, 70), 30);     // the first line of text
     EXPECT_GT(DarkIn(420, 375, 480, 395), 10);  // "Update"
     EXPECT_GT(DarkIn(20, 10, 400, 40), 30);     // the static text
+}
+
+// While a window waits for its own events, the other windows' are kept for
+// them and queued again when it goes: in their order, a pointer's moves in a
+// row as one (its last place, the moves added up), so that a pointer moved
+// over another window for as long as the wait lasts keeps nothing growing.
+TEST_F(SWinScreenshotTest, WhatOtherWindowsGetDuringAWaitComesBackInOrderAndBounded)
+{
+    // The other windows' display stays up when the waiting window goes, as
+    // the game's does.
+    ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_VIDEO));
+    SWin swin;
+    _SWinCreateInfo info;
+    memset(&info, 0, sizeof(info));
+    strcpy(info.title, "Waiting");
+    info.x = info.y = -1;
+    info.width = 320;
+    info.height = 200;
+    ASSERT_TRUE(swin.CreateMainWindow(&info));
+    ASSERT_NE(nullptr, swin.GetNativeWindow());
+    const Uint32 other = 4242; // no window of this test's
+    auto move = [&](int x)
+    {
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = other;
+        event.motion.x = x;
+        event.motion.xrel = 1;
+        ASSERT_EQ(1, SDL_PushEvent(&event));
+    };
+    for (int x = 1; x <= 3000; x++)
+    {
+        move(x);
+        // The queue is looked at in rounds, as the waits come.
+        if (x % 500 == 0) swin.WaitForEventMs(1);
+    }
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = other;
+    key.key.keysym.sym = SDLK_q;
+    ASSERT_EQ(1, SDL_PushEvent(&key));
+    for (int x = 3001; x <= 3500; x++)
+        move(x);
+    swin.WaitForEventMs(1);
+    swin.DestroyMainWindow();
+
+    std::vector<SDL_Event> queued(8192);
+    SDL_PumpEvents();
+    const int n = SDL_PeepEvents(queued.data(), (int)queued.size(), SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    std::vector<std::string> seen;
+    for (int i = 0; i < n; i++)
+    {
+        const SDL_Event& e = queued[(size_t)i];
+        if (e.type == SDL_MOUSEMOTION && e.motion.windowID == other)
+            seen.push_back("move to " + std::to_string(e.motion.x) + " by " + std::to_string(e.motion.xrel));
+        if (e.type == SDL_KEYDOWN && e.key.windowID == other) seen.push_back("key q");
+    }
+    const std::vector<std::string> expected = {"move to 3000 by 3000", "key q", "move to 3500 by 500"};
+    EXPECT_EQ(expected, seen);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
