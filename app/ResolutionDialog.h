@@ -91,9 +91,10 @@ class ResolutionDialogModel
     void* m_user = nullptr;
 };
 
+// The dialog's longest sleep with nothing happening (ms): four wake-ups a second.
+#define RES_DLG_REST_MS 250
+
 // Shows the model in a window of the native window kit and runs it until the
 // player plays (1) or closes it (-1); 0 when no window could be made. With
 // a screenshot file named the window is drawn once, saved and closed (-1).
-// The dialog's longest sleep with nothing happening (ms): four wake-ups a second.
-#define RES_DLG_REST_MS 250
 int ResolutionDialogRun(ResolutionDialogModel* model, const char* screenshot_png);

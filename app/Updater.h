@@ -50,10 +50,10 @@ enum _UpdaterProgramType
 #define UPDATER_ANSWER_SIZE 2048
 #define UPDATER_LINK_SIZE 256
 #define UPDATER_FILE_NAME_MAX 63
-// The most a downloaded installer may hold.
 // A modal window of the updater waits for its window's events this long at
 // most between two looks at itself: nothing in it moves by itself.
 #define UPDATER_WINDOW_REST_MS 250
+// The most a downloaded installer may hold.
 #define UPDATER_DOWNLOAD_MAX_BYTES (100ull * 1024ull * 1024ull)
 
 // The weekly check: when the last check (*last_check) is not later than seven

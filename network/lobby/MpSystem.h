@@ -796,6 +796,9 @@ class MpSystem
     // network thread publishes after each change.
     std::mutex m_lobbyLock;
     LobbyRequests m_lobbyAsked;
+    // A request of the main thread: written into m_lobbyAsked under the lock,
+    // then the network thread is woken to carry it out.
+    void AskLobby(const std::function<void(LobbyRequests&)>& ask);
     std::vector<_MpSystemLobbyGame> m_lobbyGamesShown;
     _MpSystemLobbyGame m_lobbyGameShown;
     _MpSystemLobbyConnectionRequest m_lobbyRequestShown;

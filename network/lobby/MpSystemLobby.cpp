@@ -149,53 +149,50 @@ void MpSystem::LobbyTakeRequests()
     }
 }
 
-void MpSystem::LobbyRequestCreateGame()
+void MpSystem::AskLobby(const std::function<void(LobbyRequests&)>& ask)
 {
     {
         std::lock_guard<std::mutex> guard(m_lobbyLock);
-        m_lobbyAsked.create = true;
+        ask(m_lobbyAsked);
     }
     WakeThread();
 }
 
+void MpSystem::LobbyRequestCreateGame()
+{
+    AskLobby([](LobbyRequests& r) { r.create = true; });
+}
+
 void MpSystem::LobbyRequestJoinGame(int gameIndex)
 {
-    {
-        std::lock_guard<std::mutex> guard(m_lobbyLock);
-        m_lobbyAsked.join = true;
-        m_lobbyAsked.joinIndex = gameIndex;
-    }
-    WakeThread();
+    AskLobby(
+        [gameIndex](LobbyRequests& r)
+        {
+            r.join = true;
+            r.joinIndex = gameIndex;
+        });
 }
 
 void MpSystem::LobbyRequestInvitePlayers(const int* playerListIndices, int count)
 {
     if (!playerListIndices || count < 0) count = 0;
     if (count > MPS_MAX_PLAYERS) count = MPS_MAX_PLAYERS;
-    {
-        std::lock_guard<std::mutex> guard(m_lobbyLock);
-        m_lobbyAsked.invite = true;
-        m_lobbyAsked.inviteIndices.assign(playerListIndices, playerListIndices + count);
-    }
-    WakeThread();
+    AskLobby(
+        [&](LobbyRequests& r)
+        {
+            r.invite = true;
+            r.inviteIndices.assign(playerListIndices, playerListIndices + count);
+        });
 }
 
 void MpSystem::LobbyRequestStartGame()
 {
-    {
-        std::lock_guard<std::mutex> guard(m_lobbyLock);
-        m_lobbyAsked.start = true;
-    }
-    WakeThread();
+    AskLobby([](LobbyRequests& r) { r.start = true; });
 }
 
 void MpSystem::LobbyRequestEndGame()
 {
-    {
-        std::lock_guard<std::mutex> guard(m_lobbyLock);
-        m_lobbyAsked.end = true;
-    }
-    WakeThread();
+    AskLobby([](LobbyRequests& r) { r.end = true; });
 }
 
 void MpSystem::PeekRequestsForTests(bool* create, int* joinIndex, std::vector<int>* invites, bool* start, bool* end,
@@ -214,31 +211,23 @@ void MpSystem::PeekRequestsForTests(bool* create, int* joinIndex, std::vector<in
 
 void MpSystem::LobbyRequestSendGameDetails()
 {
-    {
-        std::lock_guard<std::mutex> guard(m_lobbyLock);
-        m_lobbyAsked.sendDetails = true;
-    }
-    WakeThread();
+    AskLobby([](LobbyRequests& r) { r.sendDetails = true; });
 }
 
 void MpSystem::LobbyRequestAcceptOrReject(bool accept, bool noResponse)
 {
-    {
-        std::lock_guard<std::mutex> guard(m_lobbyLock);
-        m_lobbyAsked.acceptOrReject = true;
-        m_lobbyAsked.accept = accept;
-        m_lobbyAsked.noResponse = noResponse;
-    }
-    WakeThread();
+    AskLobby(
+        [=](LobbyRequests& r)
+        {
+            r.acceptOrReject = true;
+            r.accept = accept;
+            r.noResponse = noResponse;
+        });
 }
 
 void MpSystem::RequestListsAgain(double delay)
 {
-    {
-        std::lock_guard<std::mutex> guard(m_lobbyLock);
-        m_lobbyAsked.listsDelay = delay > 0 ? delay : MPS_LISTS_AGAIN_DEFAULT;
-    }
-    WakeThread();
+    AskLobby([delay](LobbyRequests& r) { r.listsDelay = delay > 0 ? delay : MPS_LISTS_AGAIN_DEFAULT; });
 }
 
 std::vector<_MpSystemLobbyGame> MpSystem::GetGamesListCopy()

@@ -2,7 +2,7 @@
 // The lobby's worker thread: it owns the lobby client, ticks it every 10 ms
 // while something is under way, logs in when the main thread asks, and passes
 // the client's events on to the lobby control. With nothing under way it rests
-// until the client's next timer (at most a second), woken at once by a packet
+// until the client's next timer (at most two seconds), woken at once by a packet
 // arriving on the client's peer and by the main thread's requests. Made and
 // destroyed by the lobby control on the main thread.
 #include <atomic>

@@ -23,6 +23,15 @@
 
 namespace
 {
+// The program's whole environment: a home of its own, the display given, no
+// sound, and neither a video driver nor a headless run asked for.
+std::vector<std::string> ProgramEnvironment(const std::string& home, const std::string& display)
+{
+    std::vector<std::string> environment = {"HOME=" + home, "USER=Anna", "DISPLAY=" + display};
+    environment.insert(environment.end(), {"PATH=/usr/bin:/bin", "SDL_AUDIODRIVER=dummy", "CRIBBAGE_RENDERER=null"});
+    return environment;
+}
+
 // Runs the program with the environment given; its exit status, and what it
 // wrote on standard error. Gives up (status -1, child killed) after
 // max_seconds: the program must not wait for a window nobody sees. With
@@ -100,12 +109,7 @@ TEST(NoDisplayTest, WithoutADisplayTheProgramSaysSoAndEndsWithAFailure)
     // driver nor a headless run is asked for.
     OwnXServer nobody;
     ASSERT_TRUE(nobody.TakeNumberWithoutServer());
-    std::vector<std::string> environment = {"HOME=" + home,
-                                            "USER=Anna",
-                                            "DISPLAY=" + nobody.Display(),
-                                            "PATH=/usr/bin:/bin",
-                                            "SDL_AUDIODRIVER=dummy",
-                                            "CRIBBAGE_RENDERER=null"};
+    std::vector<std::string> environment = ProgramEnvironment(home, nobody.Display());
     if (const char* asan = getenv("ASAN_OPTIONS")) environment.push_back(std::string("ASAN_OPTIONS=") + asan);
     std::string errors;
     // The program ends within seconds; the sanitizer build on a busy machine
@@ -162,12 +166,7 @@ bool StartWithDisplayGoneAfterCheck(bool held, std::string* skip)
         return true;
     }
     // A fresh home: the start-up dialog is the first window.
-    std::vector<std::string> environment = {"HOME=" + home,
-                                            "USER=Anna",
-                                            "DISPLAY=" + server.Display(),
-                                            "PATH=/usr/bin:/bin",
-                                            "SDL_AUDIODRIVER=dummy",
-                                            "CRIBBAGE_RENDERER=null"};
+    std::vector<std::string> environment = ProgramEnvironment(home, server.Display());
     // The status is the program's own: the sanitizer's leak report (SDL's
     // D-Bus library leaves a buffer behind on this way out) would end it
     // with status 1 whatever the program returned.
