@@ -37,6 +37,21 @@ class SWinScreenshotTest : public ::testing::Test
         if (__lsan_enable) __lsan_enable();
     }
 
+    // A window of the kit, centred, of the size and background colour given.
+    static bool Open(SWin* swin, const char* title, int w, int h, float r = 0, float g = 0, float b = 0)
+    {
+        _SWinCreateInfo info;
+        memset(&info, 0, sizeof(info));
+        strcpy(info.title, title);
+        info.x = info.y = -1;
+        info.width = w;
+        info.height = h;
+        info.r = r;
+        info.g = g;
+        info.b = b;
+        return swin->CreateMainWindow(&info);
+    }
+
     std::vector<unsigned char> pixels;
     int width = 0, height = 0;
     const unsigned char* At(int x, int y) const { return &pixels[((size_t)y * width + x) * 4]; }
@@ -54,16 +69,7 @@ class SWinScreenshotTest : public ::testing::Test
 TEST_F(SWinScreenshotTest, TextBoxAndTwoButtons)
 {
     SWin swin;
-    _SWinCreateInfo info;
-    memset(&info, 0, sizeof(info));
-    strcpy(info.title, "Updating");
-    info.x = info.y = -1;
-    info.width = 640;
-    info.height = 420;
-    info.r = 0.85f;
-    info.g = 0.9f;
-    info.b = 0.85f;
-    ASSERT_TRUE(swin.CreateMainWindow(&info));
+    ASSERT_TRUE(Open(&swin, "Updating", 640, 420, 0.85f, 0.9f, 0.85f));
     ASSERT_NE(nullptr, swin.GetNativeWindow());
     swin.AddButtonToWindow(SWIN_BUTTON_STATIC, 20, 10, 600, 30, "A new version of the game is ready.");
     const int box = swin.AddButtonToWindow(SWIN_BUTTON_EDIT, 20, 50, 600, 300, "");
@@ -105,13 +111,7 @@ TEST_F(SWinScreenshotTest, WhatOtherWindowsGetDuringAWaitComesBackInOrderAndBoun
     // the game's does.
     ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_VIDEO));
     SWin swin;
-    _SWinCreateInfo info;
-    memset(&info, 0, sizeof(info));
-    strcpy(info.title, "Waiting");
-    info.x = info.y = -1;
-    info.width = 320;
-    info.height = 200;
-    ASSERT_TRUE(swin.CreateMainWindow(&info));
+    ASSERT_TRUE(Open(&swin, "Waiting", 320, 200));
     ASSERT_NE(nullptr, swin.GetNativeWindow());
     const Uint32 other = 4242; // no window of this test's
     auto move = [&](int x)
