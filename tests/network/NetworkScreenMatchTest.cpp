@@ -22,6 +22,20 @@ namespace
 class NetworkScreenMatchTest : public LobbyMatchTest
 {
 };
+
+// Whether the button is shown and takes presses, looked at for a minute. The
+// lobby client's state (a table made, a player seated) reaches the screen's
+// buttons on the main thread's next pass, so a press waits for the button as
+// a player's would.
+bool UntilActive(DrivenProgram& program, const std::string& button)
+{
+    for (int tries = 0; tries < 600; tries++)
+    {
+        if (program.Get("button " + button).rfind("shown active", 0) == 0) return true;
+        usleep(100 * 1000);
+    }
+    return false;
+}
 } // namespace
 
 TEST_F(NetworkScreenMatchTest, TwoPlayersMeetOnTheNetworkScreenAndPlayTheMatchToItsEnd)
@@ -43,15 +57,18 @@ TEST_F(NetworkScreenMatchTest, TwoPlayersMeetOnTheNetworkScreenAndPlayTheMatchTo
     // Once both are listed: the host's Create Game, the guest's Join Game on the one table listed.
     ASSERT_TRUE(watcher->Until("loggedin", "1", 60)) << watcher->Failure();
     ASSERT_TRUE(Both(*host, *guest, UntilCommand("players", "3"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(UntilActive(*host, "CreateGame")) << host->Get("button CreateGame");
     ASSERT_TRUE(host->Ok("press CreateGame")) << host->Failure();
     ASSERT_TRUE(host->Until("hosting", "1", 60)) << host->Failure();
     ASSERT_TRUE(guest->Until("tables", "1", 60)) << guest->Failure();
+    ASSERT_TRUE(UntilActive(*guest, "JoinGame")) << guest->Get("button JoinGame");
     ASSERT_TRUE(guest->Ok("press JoinGame")) << guest->Failure();
     ASSERT_TRUE(host->Until("request", "1", 60)) << host->Failure();
     ASSERT_TRUE(host->Ok("lobby accept")) << host->Failure();
     ASSERT_TRUE(Both(*host, *guest, UntilCommand("seated", "2"))) << host->Failure() << guest->Failure();
 
     // The host's Start hands the table over; each presses Start Game on the pre-game screen.
+    ASSERT_TRUE(UntilActive(*host, "GameStart")) << host->Get("button GameStart");
     ASSERT_TRUE(host->Ok("press GameStart")) << host->Failure();
     ASSERT_TRUE(Both(*host, *guest, UntilCommand("screen", "PRMP"))) << host->Failure() << guest->Failure();
     ASSERT_TRUE(Both(*host, *guest, UntilCommand("pregame", "details"))) << host->Failure() << guest->Failure();
@@ -95,29 +112,21 @@ TEST_F(NetworkScreenMatchTest, FlagsShowOnTheLobbyAndThePreGameScreenOfAProgramS
     ASSERT_TRUE(Both(*host, *guest, UntilCommand("screen", "mpNW"))) << host->Failure() << guest->Failure();
     ASSERT_TRUE(Both(*host, *guest, UntilCommand("players", "2"))) << host->Failure() << guest->Failure();
     ASSERT_TRUE(Both(*host, *guest, UntilCommand("flags", "1 1", 60))) << host->Get("flags") << guest->Get("flags");
+    ASSERT_TRUE(UntilActive(*host, "CreateGame")) << host->Get("button CreateGame");
     ASSERT_TRUE(host->Ok("press CreateGame")) << host->Failure();
     ASSERT_TRUE(guest->Until("tables", "1", 60)) << guest->Failure();
+    ASSERT_TRUE(UntilActive(*guest, "JoinGame")) << guest->Get("button JoinGame");
     ASSERT_TRUE(guest->Ok("press JoinGame")) << guest->Failure();
     ASSERT_TRUE(host->Until("request", "1", 60)) << host->Failure();
     ASSERT_TRUE(host->Ok("lobby accept")) << host->Failure();
     ASSERT_TRUE(Both(*host, *guest, UntilCommand("seated", "2"))) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(UntilActive(*host, "GameStart")) << host->Get("button GameStart");
     ASSERT_TRUE(host->Ok("press GameStart")) << host->Failure();
     ASSERT_TRUE(Both(*host, *guest, UntilCommand("screen", "PRMP"))) << host->Failure() << guest->Failure();
     ASSERT_TRUE(Both(*host, *guest, UntilCommand("pregame", "details"))) << host->Failure() << guest->Failure();
     ASSERT_TRUE(Both(*host, *guest, UntilCommand("flags", "1 1", 60))) << host->Get("flags") << guest->Get("flags");
     for (DrivenProgram* p : {host.get(), guest.get()})
         EXPECT_EQ(p->Get("log Flags texture file does not exist"), "0") << p->Player();
-}
-
-// Whether the button is shown and takes presses, looked at for a minute.
-bool UntilActive(DrivenProgram& program, const std::string& button)
-{
-    for (int tries = 0; tries < 600; tries++)
-    {
-        if (program.Get("button " + button).rfind("shown active", 0) == 0) return true;
-        usleep(100 * 1000);
-    }
-    return false;
 }
 
 // The Players Online list keeps every player's flag on both programs once a
