@@ -352,9 +352,18 @@ char EngProgram::DoConstantFrameRateTick()
     while (true)
     {
         if (PlatClockTakeWake()) woken = true;
-        if (woken && eng_main_time >= frame_deadline) break;
-        if (m_pump_while_waiting && m_input_arrived) break;
-        if (eng_main_time >= deadline && (m_minimum_wait_passes == 0 || sleeps >= m_minimum_wait_passes)) break;
+        const bool due = eng_main_time >= deadline && (m_minimum_wait_passes == 0 || sleeps >= m_minimum_wait_passes);
+        if (woken && eng_main_time >= frame_deadline)
+        {
+            if (!due) m_waits_ended_by_wake++;
+            break;
+        }
+        if (m_pump_while_waiting && m_input_arrived)
+        {
+            if (!due) m_waits_ended_by_input++;
+            break;
+        }
+        if (due) break;
         if (m_quit) break;
         // One wait until the frame is due, not a sleep a millisecond: the
         // thread stays asleep unless the event queue has something, which

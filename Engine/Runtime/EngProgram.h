@@ -125,6 +125,10 @@ class EngProgram
     // How often the loop's waits between frames have ended so far: about
     // once a frame at rest, once more for each event that arrives.
     long long GetWaitWakeups() const { return m_wait_wakeups; }
+    // Passes whose wait was cut short, so far: by a wake from another thread,
+    // and by input that arrived.
+    long long GetWaitsEndedByWake() const { return m_waits_ended_by_wake; }
+    long long GetWaitsEndedByInput() const { return m_waits_ended_by_input; }
     // Frames rendered and presented, and frames left out at rest, so far.
     long long GetFramesDrawn() const { return m_frames_drawn_total; }
     long long GetFramesLeftOut() const { return m_frames_left_out_total; }
@@ -155,6 +159,7 @@ class EngProgram
     char m_pump_while_waiting = 1;
     char m_input_arrived = 0;
     long long m_wait_wakeups = 0;
+    long long m_waits_ended_by_wake = 0, m_waits_ended_by_input = 0;
     long long m_frames_drawn_total = 0, m_frames_left_out_total = 0;
     int m_gpu_sync_method = -1;
     char m_try_other_sync = 0;

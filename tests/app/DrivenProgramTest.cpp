@@ -264,9 +264,10 @@ TEST(DrivenProgramTest, AStillScreenWakesTheMainThreadAFewTimesASecond)
         // Left alone until nothing on screen changes and the program rests.
         ASSERT_TRUE(eve.Until("still 0.5", "1", 60)) << eve.Failure() << " frames: " << eve.Get("rest");
         ASSERT_TRUE(eve.Until("atrest", "1", 60)) << eve.Failure();
-        std::istringstream before(eve.Get("passes"));
+        const std::string at_start = eve.Get("passes");
         sleep(4);
-        std::istringstream after(eve.Get("passes"));
+        const std::string at_end = eve.Get("passes");
+        std::istringstream before(at_start), after(at_end);
         double passes[2] = {-1, -1}, waits[2] = {-1, -1}, clock[2] = {0, 0};
         before >> passes[0] >> waits[0] >> clock[0];
         after >> passes[1] >> waits[1] >> clock[1];
@@ -276,8 +277,8 @@ TEST(DrivenProgramTest, AStillScreenWakesTheMainThreadAFewTimesASecond)
         const double passes_per_second = (passes[1] - passes[0]) / seconds;
         const double waits_per_second = (waits[1] - waits[0]) / seconds;
         printf("%s: %.1f passes and %.1f waits a second\n", c.name, passes_per_second, waits_per_second);
-        EXPECT_LE(passes_per_second, c.most_per_second) << passes[1] - passes[0] << " in " << seconds << " s";
-        EXPECT_LE(waits_per_second, c.most_per_second) << waits[1] - waits[0] << " in " << seconds << " s";
+        EXPECT_LE(passes_per_second, c.most_per_second) << at_start << " / " << at_end;
+        EXPECT_LE(waits_per_second, c.most_per_second) << at_start << " / " << at_end;
         EXPECT_EQ(eve.Get("errors"), "0") << eve.Failure();
     }
 }

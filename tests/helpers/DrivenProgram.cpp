@@ -709,11 +709,18 @@ DRIVEN_QUERY(wakeups)
 // The main loop's passes and its waits that ended, both counted since the
 // driver started, and the program's clock, at one moment: "PASSES WAITS
 // SECONDS". What the loop itself did, whatever else the machine was doing.
+// Then what made it pass: "drawn N" frames drawn, "woken N" and "input N"
+// waits cut short by another thread's wake and by input, "network 0|1"
+// whether the network's messages are polled.
 DRIVEN_QUERY(passes)
 {
     (void)arg;
-    return std::to_string(g_frames) + " " + std::to_string(g_program ? g_program->GetWaitWakeups() : 0) + " " +
-           std::to_string(eng_main_time);
+    if (!g_program) return std::string("0 0 ") + std::to_string(eng_main_time);
+    return std::to_string(g_frames) + " " + std::to_string(g_program->GetWaitWakeups()) + " " +
+           std::to_string(eng_main_time) + " drawn " + std::to_string(g_program->GetFramesDrawn()) + " woken " +
+           std::to_string(g_program->GetWaitsEndedByWake()) + " input " +
+           std::to_string(g_program->GetWaitsEndedByInput()) + " network " +
+           std::string(g_game && g_game->IsNetworkLive() ? "1" : "0");
 }
 
 // "1" while the program is at rest (left alone long enough that a still
