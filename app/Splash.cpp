@@ -8,8 +8,10 @@
 #include "EngFile.h"
 #include "EngFont.h"
 #include "EngFrameHooks.h"
+#include "EngMain.h"
 #include "EngMemory.h"
 #include "EngPicture.h"
+#include "EngProgram.h"
 #include "EngWindow.h"
 #include "Modules.h"
 #include "ProgramGlobals.h"
@@ -70,6 +72,13 @@ void Layout()
         x = centre - w * 0.5f;
     }
     Picture()->SetDrawArea(x, y, w, h);
+}
+
+// The main loop of a still screen rests until what is due next; a phase
+// that changes the picture at a set time says when.
+void WakeLoopBy(double when)
+{
+    if (eng_main_program) eng_main_program->WakeBy(when);
 }
 
 void NextPhase(int phase)
@@ -213,6 +222,8 @@ bool SplashTick()
     {
         const double b = elapsed / fade_in_seconds - fade_in_delay;
         g_splash.brightness = b < 0.0 ? 0.0f : (float)b;
+        // Black until the fade begins: a main loop resting meanwhile wakes for it.
+        if (b < 0.0) WakeLoopBy(g_splash.phase_start + fade_in_delay * fade_in_seconds);
         if (b > 1.0)
         {
             g_splash.brightness = 1.0f;
@@ -221,7 +232,11 @@ bool SplashTick()
         break;
     }
     case 2:
-        if (g_splash.ready_cb ? g_splash.ready_cb(elapsed, g_splash.user) : elapsed >= shown_seconds) NextPhase(3);
+        if (g_splash.ready_cb ? g_splash.ready_cb(elapsed, g_splash.user) : elapsed >= shown_seconds)
+            NextPhase(3);
+        else if (!g_splash.ready_cb)
+            // The picture may stand still meanwhile: the fade-out begins on time.
+            WakeLoopBy(g_splash.phase_start + shown_seconds);
         break;
     case 3:
     {

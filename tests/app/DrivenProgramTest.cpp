@@ -232,6 +232,9 @@ TEST(DrivenProgramTest, AStillScreenWakesTheMainThreadAFewTimesASecond)
         {
             ASSERT_TRUE(eve.Ok("open fresh")) << eve.Failure();
             ASSERT_TRUE(eve.Until("screen", "uUSR", 60)) << eve.Failure();
+            // The splash over it shows its picture, which may stand still a
+            // while, then fades out: the screen is still once it has gone.
+            ASSERT_TRUE(eve.Until("splash", "off", 60)) << eve.Failure();
         }
         else
         {

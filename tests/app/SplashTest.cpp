@@ -116,6 +116,26 @@ TEST_F(SplashTest, WithoutAReadyCallbackItFadesInHoldsAndFadesOut)
     EXPECT_EQ(g_done_calls, 1);
 }
 
+// A main loop resting on a still picture wakes when the fade-in begins and
+// when the fade-out does, not up to a rest later.
+TEST_F(SplashTest, TheLoopIsWokenWhenTheFadeInAndTheFadeOutBegin)
+{
+    ASSERT_TRUE(SplashSetup("Splash", splash_picture, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr));
+    Start();
+    ASSERT_EQ(eng_main_program, program);
+    // The fade-in begins 0.8 s after the start; the picture is shown from
+    // 2.4 s and begins to fade out two seconds later.
+    const struct
+    {
+        double at, due;
+    } cases[] = {{0.1, 0.8}, {0.7, 0.8}, {2.5, 4.4}, {4.3, 4.4}};
+    for (const auto& c : cases)
+    {
+        RunTo(c.at);
+        EXPECT_NEAR(program->GetNextDue() - start, c.due, 0.02) << c.at;
+    }
+}
+
 TEST_F(SplashTest, AReadyCallbackThatSaysNoKeepsItShown)
 {
     ASSERT_TRUE(SplashSetup("Splash", splash_picture, nullptr, nullptr, 0, 0, nullptr, NeverReady, Done, nullptr));

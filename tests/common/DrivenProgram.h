@@ -86,8 +86,11 @@
 //                        frames that ended, and the frames run, so far.
 //   rest                 "DRAWN LEFTOUT": frames presented and frames left
 //                        out at rest (the picture unchanged), so far.
-//   still [N]            1 once the last N frames (30) were all left out at
-//                        rest, else 0.
+//   still [SECONDS]      1 once the frames of the last SECONDS (0.5), two at
+//                        least, were all left out at rest, else 0.
+//   passes               "PASSES WAITS SECONDS" of the main loop, then what
+//                        made it pass (frames drawn, waits cut short).
+//   splash               the splash over the first screen: off, or its phase.
 // At the table (DrivenTable.cpp beside the driver):
 //   autoplay on|off      the local player plays itself: cuts at a random place,
 //                        throws, plays and counts as the computer player chooses,

@@ -46,6 +46,7 @@
 #include "ProgramStart.h"
 #include "ProgramWindow.h"
 #include "Resolution.h"
+#include "Splash.h"
 
 namespace driven
 {
@@ -721,6 +722,14 @@ DRIVEN_QUERY(passes)
            std::to_string(g_program->GetWaitsEndedByWake()) + " input " +
            std::to_string(g_program->GetWaitsEndedByInput()) + " network " +
            std::string(g_game && g_game->IsNetworkLive() ? "1" : "0");
+}
+
+// The splash over the first screen: "off", else its phase (1 fading in, 2
+// shown, 3 fading out, 4 finished).
+DRIVEN_QUERY(splash)
+{
+    (void)arg;
+    return SplashIsOn() ? std::to_string(SplashGetPhase()) : std::string("off");
 }
 
 // "1" while the program is at rest (left alone long enough that a still
