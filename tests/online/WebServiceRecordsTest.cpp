@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <strings.h>
 
@@ -1548,6 +1549,70 @@ TEST_F(WebServiceRecordsTest, AnAccountKeepsABoundedNumberOfChatsAndPendingRepor
             EXPECT_FALSE(record.contains("ph")) << kind;
         }
     }
+}
+
+// While the service runs, the records' shared WAL index stays built, so a
+// thread's first read never rebuilds it and never waits behind a rebuild. A
+// child process holds the rebuild's lock in the index file (SQLite's
+// recovery lock, byte 122) while a new thread reads its first record; the
+// service's back-off, which says so on the error stream, is never entered.
+TEST(WebServiceRecordsStartTest, AThreadsFirstReadNeedsNoRebuildOfTheSharedIndex)
+{
+    char pattern[] = "/tmp/cribbage-webindex-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern, index = folder + "/records.db-shm";
+    const std::string said = folder + "/stderr";
+    ASSERT_TRUE(WebServiceRecords::Open(folder));
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const int fd = open(index.c_str(), O_RDWR | O_CREAT, 0600);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 122;
+        lock.l_len = 1;
+        const char held = fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0 ? 1 : 0;
+        if (write(ready[1], &held, 1) != 1) _exit(1);
+        char end = 0;
+        if (read(done[0], &end, 1) < 0) _exit(1);
+        _exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(read(ready[0], &held, 1), 1);
+    EXPECT_EQ(held, 1);
+
+    fflush(stderr);
+    const int kept_stderr = dup(2);
+    const int file = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(file, 2);
+    close(file);
+    bool read_ok = false;
+    std::thread(
+        [&]
+        {
+            WebServiceRecords* records = WebServiceRecords::Here(folder);
+            WebServiceAccount account;
+            read_ok =
+                records && !records->AccountById(1, &account) && records->FindAccount("Nobody", &account) == false;
+        })
+        .join();
+    fflush(stderr);
+    dup2(kept_stderr, 2);
+    close(kept_stderr);
+
+    const char end = 1;
+    EXPECT_EQ(write(done[1], &end, 1), 1);
+    waitpid(child, nullptr, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        close(fd);
+    EXPECT_TRUE(read_ok);
+    EXPECT_EQ(ReadFile(said).find("locked by another connection"), std::string::npos) << ReadFile(said);
+    EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 
 // A data folder as the service kept it in JSON files: three accounts (two

@@ -365,6 +365,21 @@ const int k_version = (int)(sizeof(k_migrations) / sizeof(k_migrations[0]));
 
 std::mutex g_opened_lock;
 std::set<std::string> g_opened;
+// One connection to each opened folder's database, kept until the process
+// ends. While one connection is open the shared WAL index stays built; were
+// the start's connection closed, the first of the threads' connections to
+// read would rebuild it, and another thread reading meanwhile would wait in
+// SQLite's back-off, as if another program held the records.
+struct KeptConnections
+{
+    std::vector<sqlite3*> connections;
+    ~KeptConnections()
+    {
+        for (sqlite3* db : connections)
+            sqlite3_close(db);
+    }
+};
+KeptConnections g_kept;
 // The folders whose records were checked at start (WebServiceRecords::Check).
 std::set<std::string> g_checked;
 
@@ -876,9 +891,16 @@ bool WebServiceRecords::Open(const std::string& folder)
     const std::string path = folder + "/records.db";
     const bool ok = db && Run(db, "PRAGMA journal_mode=WAL") && Migrate(db, path);
     if (ok) SayWhatIsSetAside(db, path);
-    sqlite3_close(db);
-    if (ok) g_opened.insert(folder);
-    return ok;
+    if (!ok)
+    {
+        sqlite3_close(db);
+        return false;
+    }
+    // Kept idle: no statement of its is left open, no progress is watched.
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    g_kept.connections.push_back(db);
+    g_opened.insert(folder);
+    return true;
 }
 
 bool WebServiceRecords::Stopped()
