@@ -23,10 +23,7 @@ std::atomic<bool> g_wake{false};
 // Drivers without a wait of their own (offscreen, dummy): SDL would look at
 // its queue every millisecond. There the wait sleeps on this condition, which
 // every event put in the queue (SDL calls the watch as it adds one) and every
-// wake signal. The watch is called just before SDL puts the event in the
-// queue: a waiter it woke may look before the event is there, and the next
-// wait would sleep through it. Until the queue shows it, a second at most,
-// the waits are short.
+// wake signal.
 // Never destroyed: a worker its caller gave up on (a call with a time-out)
 // may end, and wake the waiter, while the process is already ending.
 struct Waiter
@@ -34,12 +31,7 @@ struct Waiter
     std::mutex lock;
     std::condition_variable cond;
     bool signalled = false;
-    // Until then the waits are short: an event the watch told of is not in
-    // the queue yet.
-    std::chrono::steady_clock::time_point told_until{};
 };
-const int k_short_wait_ms = 5;
-const auto k_told_event_patience = std::chrono::seconds(1);
 Waiter& TheWaiter()
 {
     static Waiter* waiter = new Waiter;
@@ -83,32 +75,12 @@ bool WaitOnCondition(int milliseconds, bool events)
     if (events)
     {
         SDL_PumpEvents();
-        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
-        {
-            std::lock_guard<std::mutex> guard(TheWaiter().lock);
-            TheWaiter().told_until = {};
-            return true;
-        }
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
     }
-    int wait_ms = milliseconds > 0 ? milliseconds : 0;
-    bool signalled = false;
-    {
-        std::unique_lock<std::mutex> lock(TheWaiter().lock);
-        if (events && std::chrono::steady_clock::now() < TheWaiter().told_until && wait_ms > k_short_wait_ms)
-            wait_ms = k_short_wait_ms;
-        TheWaiter().cond.wait_for(lock, std::chrono::milliseconds(wait_ms), [] { return TheWaiter().signalled; });
-        signalled = TheWaiter().signalled;
-    }
-    if (signalled && events && !g_wake.load())
-    {
-        SDL_PumpEvents();
-        if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
-        {
-            std::lock_guard<std::mutex> guard(TheWaiter().lock);
-            TheWaiter().told_until = std::chrono::steady_clock::now() + k_told_event_patience;
-        }
-    }
-    return signalled;
+    std::unique_lock<std::mutex> lock(TheWaiter().lock);
+    TheWaiter().cond.wait_for(lock, std::chrono::milliseconds(milliseconds > 0 ? milliseconds : 0),
+                              [] { return TheWaiter().signalled; });
+    return TheWaiter().signalled;
 }
 
 double RealNow()
