@@ -232,9 +232,13 @@ bool SplashTick()
         break;
     }
     case 2:
-        if (g_splash.ready_cb ? g_splash.ready_cb(elapsed, g_splash.user) : elapsed >= shown_seconds)
+        if (g_splash.ready_cb)
+        {
+            if (g_splash.ready_cb(elapsed, g_splash.user)) NextPhase(3);
+        }
+        else if (elapsed >= shown_seconds)
             NextPhase(3);
-        else if (!g_splash.ready_cb)
+        else
             // The picture may stand still meanwhile: the fade-out begins on time.
             WakeLoopBy(g_splash.phase_start + shown_seconds);
         break;

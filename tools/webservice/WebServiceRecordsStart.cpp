@@ -364,22 +364,21 @@ const char* const k_migrations[] = {k_version_1, k_version_2, k_version_3, k_ver
 const int k_version = (int)(sizeof(k_migrations) / sizeof(k_migrations[0]));
 
 std::mutex g_opened_lock;
-std::set<std::string> g_opened;
-// One connection to each opened folder's database, kept until the process
-// ends. While one connection is open the shared WAL index stays built; were
-// the start's connection closed, the first of the threads' connections to
-// read would rebuild it, and another thread reading meanwhile would wait in
-// SQLite's back-off, as if another program held the records.
-struct KeptConnections
+// The folders opened, each with one connection to its database kept until
+// the process ends. While one connection is open the shared WAL index stays
+// built; were the start's connection closed, the first of the threads'
+// connections to read would rebuild it, and another thread reading meanwhile
+// would wait in SQLite's back-off, as if another program held the records.
+struct OpenedFolders
 {
-    std::vector<sqlite3*> connections;
-    ~KeptConnections()
+    std::map<std::string, sqlite3*> kept;
+    ~OpenedFolders()
     {
-        for (sqlite3* db : connections)
-            sqlite3_close(db);
+        for (auto& opened : kept)
+            sqlite3_close(opened.second);
     }
 };
-KeptConnections g_kept;
+OpenedFolders g_opened;
 // The folders whose records were checked at start (WebServiceRecords::Check).
 std::set<std::string> g_checked;
 
@@ -870,7 +869,7 @@ bool WebServiceRecords::Open(const std::string& folder)
     if (folder.empty()) return false;
     {
         std::lock_guard<std::mutex> guard(g_opened_lock);
-        if (g_opened.count(folder)) return true;
+        if (g_opened.kept.count(folder)) return true;
     }
     bool checked = false;
     {
@@ -898,8 +897,7 @@ bool WebServiceRecords::Open(const std::string& folder)
     }
     // Kept idle: no statement of its is left open, no progress is watched.
     sqlite3_progress_handler(db, 0, nullptr, nullptr);
-    g_kept.connections.push_back(db);
-    g_opened.insert(folder);
+    g_opened.kept[folder] = db;
     return true;
 }
 
@@ -914,7 +912,7 @@ WebServiceRecords* WebServiceRecords::Here(const std::string& folder)
     if (found != t_records.end()) return found->second.get();
     {
         std::lock_guard<std::mutex> guard(g_opened_lock);
-        if (!g_opened.count(folder)) return nullptr;
+        if (!g_opened.kept.count(folder)) return nullptr;
     }
     sqlite3* db = Connect(folder, false);
     if (!db) return nullptr;
