@@ -370,7 +370,12 @@ class TablePlayerTest : public ::testing::Test
     }
     _GameVars* Vars() { return game->GetGameVars(); }
     CardGroup* Group(_GenGroup g) { return game->GetGenClass()->GetGroup(g); }
-    bool Still() { return !game->GetCards()->AnimIsAnyOn() && Vars()->ScoreDisplayStep == 0; }
+    // Nothing moves and no score waits to be shown: a score still queued (the
+    // starter's jack, say) takes the clicks while it is shown.
+    bool Still()
+    {
+        return !game->GetCards()->AnimIsAnyOn() && Vars()->ScoreDisplayStep == 0 && Vars()->ScoreQueueLength == 0;
+    }
 
     // A new game of the player's own (kept when left) dealt up to the
     // discard; the cuts are taken with Enter.
