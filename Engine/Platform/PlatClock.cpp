@@ -22,8 +22,9 @@ std::atomic<bool> g_injected{false};
 std::atomic<bool> g_wake{false};
 // Drivers without a wait of their own (offscreen, dummy): SDL would look at
 // its queue every millisecond. There the wait sleeps on this condition, which
-// every event put in the queue (SDL calls the watch as it adds one) and every
-// wake signal.
+// every wake signal ends, and every event put in the queue: SDL calls the
+// watch just before it adds one, so a thread other than the waiter's also
+// signals once its event is in (PlatClockEventQueued).
 // Never destroyed: a worker its caller gave up on (a call with a time-out)
 // may end, and wake the waiter, while the process is already ending.
 struct Waiter
@@ -39,13 +40,18 @@ Waiter& TheWaiter()
 }
 std::once_flag g_watch_once;
 
-int SignalWaiter(void*, SDL_Event*)
+void Signal()
 {
     {
         std::lock_guard<std::mutex> guard(TheWaiter().lock);
         TheWaiter().signalled = true;
     }
     TheWaiter().cond.notify_all();
+}
+
+int SignalWaiter(void*, SDL_Event*)
+{
+    Signal();
     return 1;
 }
 
@@ -124,11 +130,7 @@ bool PlatClockWaitForEventMs(int milliseconds)
 void PlatClockWakeWaiter()
 {
     g_wake = true;
-    {
-        std::lock_guard<std::mutex> guard(TheWaiter().lock);
-        TheWaiter().signalled = true;
-    }
-    TheWaiter().cond.notify_all();
+    Signal();
     // An event of no kind the window knows ends a wait on the display's queue.
     if (SDL_WasInit(SDL_INIT_EVENTS))
     {
@@ -137,6 +139,11 @@ void PlatClockWakeWaiter()
         event.type = WakeEventType();
         if (event.type != (Uint32)-1) SDL_PushEvent(&event);
     }
+}
+
+void PlatClockEventQueued()
+{
+    Signal();
 }
 
 bool PlatClockTakeWake()

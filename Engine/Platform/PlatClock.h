@@ -15,6 +15,11 @@ bool PlatClockWaitForEventMs(int milliseconds);
 // came since it was last asked, and forgets it.
 void PlatClockWakeWaiter();
 bool PlatClockTakeWake();
+// From another thread, once it has put an event in the window system's queue:
+// the wait above looks at the queue again. Where the wait is our own, the
+// queue's watch is told of an event before the event is in the queue, and a
+// wait woken by that alone finds nothing and would sleep on.
+void PlatClockEventQueued();
 unsigned int PlatClockMilliseconds(); // wrapping millisecond count, as the multimedia timer gives
 // Seconds since the kernel started this process (to about 0.01 s), or -1 when
 // the system does not tell. Always the real clock.

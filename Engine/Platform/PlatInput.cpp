@@ -1,5 +1,7 @@
 #include "PlatInput.h"
 
+#include "PlatClock.h"
+
 #include <SDL.h>
 #include <cstring>
 
@@ -103,6 +105,7 @@ void PlatQueuePointerMoveForTests(int x, int y)
     event.motion.x = x;
     event.motion.y = y;
     SDL_PushEvent(&event);
+    PlatClockEventQueued();
 }
 
 void PlatQueueKeyRepeatForTests(EngInt32 sdl_keycode)
@@ -115,4 +118,5 @@ void PlatQueueKeyRepeatForTests(EngInt32 sdl_keycode)
     event.key.keysym.sym = sdl_keycode;
     event.key.keysym.scancode = SDL_GetScancodeFromKey(sdl_keycode);
     SDL_PushEvent(&event);
+    PlatClockEventQueued();
 }
