@@ -521,7 +521,10 @@ TEST(NetPeerEnet, AtRestTheServiceWaitsForWhatIsDueAndWakesForWhatItIsHanded)
     ASSERT_TRUE(until([&] { return c.net->LastServiceWaitMs() >= 1000; })) << c.net->LastServiceWaitMs();
     const long long c_wakes = c.net->ServiceWakes();
     Link(c, b);
-    EXPECT_GT(c.net->ServiceWakes(), c_wakes);
+    // The answer to the request can reach the socket before the waker is
+    // signalled, and the pass it wakes then serves the connection; the wake
+    // is counted at the next pass.
+    EXPECT_TRUE(until([&] { return c.net->ServiceWakes() > c_wakes; })) << c.net->ServiceWakes();
 
     b.net->SetReceiveWaker(nullptr);
     ASSERT_TRUE(SendTo(a, b, Message(16, 2)));
