@@ -942,10 +942,12 @@ TEST_F(WebServiceRecordsTest, EmailChangeMailsAreBoundedAndEachReplacesTheOneBef
 {
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
     const std::string to = "new@example.org";
+    // Hashed here, once: the game hashes on its main thread, with the game's
+    // own random numbers, which the senders' threads below must not share.
+    const std::string hash = Hash("secret1");
     auto change = [&]
     {
-        const nlohmann::json body = {
-            {"v", 1}, {"un", "Ann"}, {"oe", "ann@example.org"}, {"ne", to}, {"ph", Hash("secret1")}};
+        const nlohmann::json body = {{"v", 1}, {"un", "Ann"}, {"oe", "ann@example.org"}, {"ne", to}, {"ph", hash}};
         return Post("/cgi-bin/network/ChangeEmail.cgi", Sealed("VRQ_J_PLOVU_73", body.dump()));
     };
     auto count = [&](const char* sql)
