@@ -97,6 +97,17 @@ void PlatSetGlobalMouseSourceForTests(PlatGlobalMouse (*source)())
     g_mouse_source = source;
 }
 
+namespace
+{
+// Put in the queue from any thread; the main loop's wait is told once it is
+// there, not only by the queue's watch, which SDL calls before adding it.
+void Queue(SDL_Event& event)
+{
+    SDL_PushEvent(&event);
+    PlatClockEventQueued();
+}
+} // namespace
+
 void PlatQueuePointerMoveForTests(int x, int y)
 {
     SDL_Event event;
@@ -104,8 +115,7 @@ void PlatQueuePointerMoveForTests(int x, int y)
     event.type = SDL_MOUSEMOTION;
     event.motion.x = x;
     event.motion.y = y;
-    SDL_PushEvent(&event);
-    PlatClockEventQueued();
+    Queue(event);
 }
 
 void PlatQueueKeyRepeatForTests(EngInt32 sdl_keycode)
@@ -117,6 +127,5 @@ void PlatQueueKeyRepeatForTests(EngInt32 sdl_keycode)
     event.key.repeat = 1;
     event.key.keysym.sym = sdl_keycode;
     event.key.keysym.scancode = SDL_GetScancodeFromKey(sdl_keycode);
-    SDL_PushEvent(&event);
-    PlatClockEventQueued();
+    Queue(event);
 }

@@ -867,17 +867,16 @@ bool WebServiceRecords::TakeLayout(sqlite3* db, int layout)
 bool WebServiceRecords::Open(const std::string& folder)
 {
     if (folder.empty()) return false;
-    {
-        std::lock_guard<std::mutex> guard(g_opened_lock);
-        if (g_opened.kept.count(folder)) return true;
-    }
     bool checked = false;
     {
         std::lock_guard<std::mutex> guard(g_opened_lock);
+        if (g_opened.kept.count(folder)) return true;
         checked = g_checked.count(folder) != 0;
     }
     if (!checked && !Check(folder)) return false;
     std::lock_guard<std::mutex> guard(g_opened_lock);
+    // Opened by another thread meanwhile: its kept connection stays the one.
+    if (g_opened.kept.count(folder)) return true;
     // Every worker allocates through SQLite at every step; its memory figures
     // would put them all behind one lock for counts nobody reads. Refused,
     // harmlessly, once SQLite is in use.
@@ -888,13 +887,12 @@ bool WebServiceRecords::Open(const std::string& folder)
     // transaction guard.
     sqlite3* db = ConnectAtStart(folder, true);
     const std::string path = folder + "/records.db";
-    const bool ok = db && Run(db, "PRAGMA journal_mode=WAL") && Migrate(db, path);
-    if (ok) SayWhatIsSetAside(db, path);
-    if (!ok)
+    if (!db || !Run(db, "PRAGMA journal_mode=WAL") || !Migrate(db, path))
     {
         sqlite3_close(db);
         return false;
     }
+    SayWhatIsSetAside(db, path);
     // Kept idle: no statement of its is left open, no progress is watched.
     sqlite3_progress_handler(db, 0, nullptr, nullptr);
     g_opened.kept[folder] = db;
