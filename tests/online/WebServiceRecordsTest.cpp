@@ -1016,6 +1016,67 @@ TEST_F(WebServiceRecordsTest, EmailChangeMailsAreBoundedAndEachReplacesTheOneBef
     EXPECT_TRUE(MailsTo(folder, to).empty());
 }
 
+// E-mail change mails are bounded by their address too, from all accounts
+// together, as one account's are: eight accounts asking at once for a change
+// to one address mail it once, and as the clock moves on it takes one every
+// five minutes at most and five a day, in any case of its letters, while
+// another address is mailed as ever.
+TEST_F(WebServiceRecordsTest, ManyAccountsMailOneAddressNoMoreThanOneAccountMay)
+{
+    const int accounts = 8;
+    for (int i = 0; i < accounts; i++)
+        ASSERT_EQ(RegisterFrom("127.0.5." + std::to_string(1 + i), "Owner" + std::to_string(i), "secret1"), "Y");
+    const std::string hash = Hash("secret1"), victim = "victim@example.org";
+    auto change = [&](int account, const std::string& to)
+    {
+        const std::string name = "Owner" + std::to_string(account);
+        const nlohmann::json body = {{"v", 1}, {"un", name}, {"oe", name + "@example.org"}, {"ne", to}, {"ph", hash}};
+        return Post("/cgi-bin/network/ChangeEmail.cgi", Sealed("VRQ_J_PLOVU_73", body.dump()));
+    };
+    std::vector<std::string> answers(accounts);
+    std::vector<std::thread> senders;
+    for (int i = 0; i < accounts; i++)
+        senders.emplace_back([&, i] { answers[i] = change(i, victim); });
+    for (std::thread& sender : senders)
+        sender.join();
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), "Y "), 1);
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), "X MLTM"), accounts - 1);
+    EXPECT_EQ(MailsTo(folder, victim).size(), 1u);
+
+    const struct
+    {
+        const char* minutes;
+        int account;
+        std::string to;
+        const char* answer;
+        size_t mails;
+    } steps[] = {
+        {"4", 1, victim, "X MLTM", 1},
+        {"6", 1, "Victim@Example.ORG", "Y ", 2},
+        {"12", 2, victim, "Y ", 3},
+        {"13", 3, victim, "X MLTM", 3},
+        {"18", 3, victim, "Y ", 4},
+        {"24", 4, victim, "Y ", 5},
+        {"30", 5, victim, "X MLTM", 5},
+        {"31", 6, "victim@EXAMPLE.org", "X MLTM", 5},
+        {"31", 6, "other@example.org", "Y ", 5},
+        {"1441", 7, victim, "Y ", 5},
+    };
+    for (const auto& step : steps)
+    {
+        Restart({"--minutes-ahead", step.minutes});
+        // The start's clean-up pass has removed the links past their day.
+        ASSERT_TRUE(server.WaitForOutput("clean-up removed")) << server.Output();
+        EXPECT_EQ(change(step.account, step.to), step.answer) << step.minutes << " " << step.to;
+        size_t mails = 0;
+        for (const auto& mail : MailsTo(folder, victim))
+            mails += mail.second.find("/Confirm.cgi") != std::string::npos;
+        for (const auto& mail : MailsTo(folder, "Victim@Example.ORG"))
+            mails += mail.second.find("/Confirm.cgi") != std::string::npos;
+        EXPECT_EQ(mails, step.mails) << step.minutes << " " << step.to;
+    }
+}
+
 // Strangers' guesses pause an owner at every address she has not proven (the
 // budget drains by one a day here, so the pause holds throughout). Her
 // sign-in from a new address mails her, once its answer has gone and once an
@@ -1035,9 +1096,10 @@ TEST_F(WebServiceRecordsTest, APausedOwnerSignsInFromANewAddressThroughTheLinkMa
     const std::string mail = mails.begin()->second, link = LinkIn(mail);
     EXPECT_NE(mail.find(cafe), std::string::npos) << mail;
     EXPECT_NE(mail.find(Start(0).substr(0, 10)), std::string::npos) << mail;
-    // Within the hour no other mail, wherever she is refused.
+    // Within the hour no other mail, wherever she is refused. The check
+    // that found her password right keeps its mark: later ones stretch nothing.
     EXPECT_EQ(SignInFrom(phone, "Ann", "secret1"), "X PWTM");
-    EXPECT_EQ(PausedChecks(server, 2), 2);
+    EXPECT_EQ(PausedChecks(server, 1), 1);
     EXPECT_EQ(PlaceMails(folder, "ann@example.org").size(), 1u);
 
     const struct
@@ -1045,7 +1107,8 @@ TEST_F(WebServiceRecordsTest, APausedOwnerSignsInFromANewAddressThroughTheLinkMa
         const char* what;
         std::string opened_from, link_answer, from, answer;
     } steps[] = {
-        {"the link opened elsewhere", "127.0.2.9", "not valid", cafe, "X PWTM"},
+        {"the link opened elsewhere", "127.0.2.9", "Open this link from the device that tried to sign in", cafe,
+         "X PWTM"},
         {"the link opened from the cafe", cafe, "one of your account's own", cafe, "Y 0"},
         {"the link opened again", cafe, "not valid", cafe, "Y 0"},
     };
@@ -1072,53 +1135,116 @@ TEST_F(WebServiceRecordsTest, APausedOwnerSignsInFromANewAddressThroughTheLinkMa
     EXPECT_EQ(SignInFrom(cafe, "Ann", "secret1"), "Y 0");
 }
 
-// A paused account's refused credentials are checked for its owner a few
-// times an hour, from all addresses together, and only once the answer has
-// gone, so that a guesser learns nothing: two hundred guesses from as many
-// fresh addresses, the password the hundredth, are all refused alike, the
-// answers after it as quick as those before, and only the first few are
-// checked (the password is not, so nobody is mailed). Once strangers spend
-// none of them, the owner's refused sign-in mails her. Each guess is timed
-// against a form that never stretches, asked next from the same address, so
-// that the machine's load as it changes from one half to the other does not
-// count.
-TEST_F(WebServiceRecordsTest, APausedAccountIsCheckedAFewTimesAnHourAndTellsAGuesserNothing)
+// A paused account's refused credentials are checked for its owner only once
+// the answer has gone, so that a guesser learns nothing: two hundred guesses
+// from as many fresh addresses, the password the hundredth, are all refused
+// alike, and the answers after it are as quick as those before. An account
+// proven since the service started (its owner signed in at home) holds every
+// refused credential against the mark of her password, stretching none: the
+// hundredth, after ninety-nine strangers' guesses, mails her within a minute.
+// One not proven since is stretched only for the first few of the hour (the
+// password is not among them, so nobody is mailed); once strangers spend none
+// of them, the owner's refused sign-in mails her. Each guess is timed against
+// a form that never stretches, asked next from the same address, so that the
+// machine's load as it changes from one half to the other does not count.
+TEST_F(WebServiceRecordsTest, APausedAccountIsCheckedForItsOwnerAndTellsAGuesserNothing)
 {
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    ASSERT_EQ(Register("Ben", "ben@example.org", "secret1"), "Y");
+    server.CaptureErrors(true);
+    const struct
+    {
+        const char *name, *email;
+        bool proven_since_start;
+        int stretched;
+    } accounts[] = {{"Ann", "ann@example.org", true, 0}, {"Ben", "ben@example.org", false, 3}};
+    for (const auto& account : accounts)
+    {
+        SCOPED_TRACE(account.name);
+        const std::string email = account.email;
+        Restart({"--sign-in-drain-seconds", "86400"});
+        if (account.proven_since_start)
+        {
+            ASSERT_EQ(SignInFrom("127.0.0.1", account.name, "secret1"), "Y 0");
+        }
+        for (int i = 0; i < 10; i++)
+            ASSERT_EQ(SignInFrom("127.0.1." + std::to_string(10 + i), account.name, "wrong" + std::to_string(i)),
+                      "X PWBD");
+        auto seconds = [](const std::function<std::string()>& ask, std::string* answer)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            *answer = ask();
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        std::vector<double> before, after;
+        for (int i = 0; i < 199; i++)
+        {
+            const std::string from = "127.0.2." + std::to_string(1 + i);
+            std::string answer, plain;
+            const double guess = seconds(
+                [&] { return SignInFrom(from, account.name, i == 99 ? "secret1" : "guess" + std::to_string(i)); },
+                &answer);
+            const double control = seconds([&] { return SignInFrom(from, "Nobody", "guess"); }, &plain);
+            EXPECT_EQ(answer, "X PWTM") << i;
+            EXPECT_EQ(plain, "X UNUN") << i;
+            if (i != 99) (i < 99 ? before : after).push_back(guess / control);
+        }
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        const double median_before = before[before.size() / 2], median_after = after[after.size() / 2];
+        EXPECT_LT(median_before, 2 * median_after) << median_before << " before, " << median_after << " after";
+        EXPECT_LT(median_after, 2 * median_before) << median_before << " before, " << median_after << " after";
+        if (account.proven_since_start)
+        {
+            const auto mails = PlaceMails(folder, email, 1);
+            ASSERT_EQ(mails.size(), 1u);
+            EXPECT_NE(mails.begin()->second.find("127.0.2.100 "), std::string::npos) << mails.begin()->second;
+        }
+        else
+            EXPECT_GE(PausedChecks(server, account.stretched), account.stretched);
+        server.Stop();
+        EXPECT_EQ(PausedChecksIn(server.Output()), account.stretched);
+        if (account.proven_since_start) continue;
+        Restart({"--sign-in-drain-seconds", "86400"});
+        EXPECT_TRUE(PlaceMails(folder, email).empty());
+        EXPECT_EQ(SignInFrom("127.0.3.1", account.name, "secret1"), "X PWTM");
+        EXPECT_EQ(PlaceMails(folder, email, 1).size(), 1u);
+    }
+}
+
+// A paused account's check of a refused credential counts no failure, a
+// wrong one neither: a pause that longer would tell a guesser which of his
+// guesses were wrong. Ten failures pause each account for a day (one drains
+// a day here), and strangers' further guesses are checked (each against the
+// mark of Ann's password; Ben's first three of the hour stretched); a day
+// on, each takes its password again from a new address.
+TEST_F(WebServiceRecordsTest, APausedChecksWrongGuessCountsNoFailure)
+{
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    ASSERT_EQ(Register("Ben", "ben@example.org", "secret1"), "Y");
     server.CaptureErrors(true);
     Restart({"--sign-in-drain-seconds", "86400"});
-    for (int i = 0; i < 10; i++)
-        ASSERT_EQ(SignInFrom("127.0.1." + std::to_string(10 + i), "Ann", "wrong" + std::to_string(i)), "X PWBD");
-    auto seconds = [](const std::function<std::string()>& ask, std::string* answer)
+    ASSERT_EQ(SignInFrom("127.0.0.1", "Ann", "secret1"), "Y 0");
+    const struct
     {
-        const auto start = std::chrono::steady_clock::now();
-        *answer = ask();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    std::vector<double> before, after;
-    for (int i = 0; i < 199; i++)
-    {
-        const std::string from = "127.0.2." + std::to_string(1 + i);
-        std::string answer, plain;
-        const double guess = seconds(
-            [&] { return SignInFrom(from, "Ann", i == 99 ? "secret1" : "guess" + std::to_string(i)); }, &answer);
-        const double control = seconds([&] { return SignInFrom(from, "Nobody", "guess"); }, &plain);
-        EXPECT_EQ(answer, "X PWTM") << i;
-        EXPECT_EQ(plain, "X UNUN") << i;
-        if (i != 99) (i < 99 ? before : after).push_back(guess / control);
-    }
-    std::sort(before.begin(), before.end());
-    std::sort(after.begin(), after.end());
-    const double median_before = before[before.size() / 2], median_after = after[after.size() / 2];
-    EXPECT_LT(median_before, 2 * median_after) << median_before << " before, " << median_after << " after";
-    EXPECT_LT(median_after, 2 * median_before) << median_before << " before, " << median_after << " after";
-    EXPECT_GE(PausedChecks(server, 3), 3);
-    server.Stop();
-    EXPECT_EQ(PausedChecksIn(server.Output()), 3);
-    Restart({"--sign-in-drain-seconds", "86400"});
-    EXPECT_TRUE(PlaceMails(folder, "ann@example.org").empty());
-    EXPECT_EQ(SignInFrom("127.0.3.1", "Ann", "secret1"), "X PWTM");
+        const char* name;
+        int first;
+    } accounts[] = {{"Ann", 0}, {"Ben", 100}};
+    for (const auto& account : accounts)
+        for (int i = 0; i < 16; i++)
+            ASSERT_EQ(
+                SignInFrom("127.0.1." + std::to_string(account.first + i), account.name, "wrong" + std::to_string(i)),
+                i < 10 ? "X PWBD" : "X PWTM")
+                << account.name << i;
+    // Every check ran: Ben's three stretched ones are logged, and Ann's
+    // password, checked after the guesses, mails her.
+    EXPECT_EQ(SignInFrom("127.0.2.1", "Ann", "secret1"), "X PWTM");
     EXPECT_EQ(PlaceMails(folder, "ann@example.org", 1).size(), 1u);
+    EXPECT_EQ(PausedChecks(server, 3), 3);
+    Restart({"--sign-in-drain-seconds", "86400", "--minutes-ahead", "1441"});
+    for (const auto& account : accounts)
+        EXPECT_EQ(SignInFrom("127.0.3." + std::to_string(account.first), account.name, "secret1"), "Y 0")
+            << account.name;
 }
 
 // The clean-up of accounts never activated, a week after their latest
@@ -3080,7 +3206,8 @@ TEST(WebServiceMigrationTest, EachLayoutLeavesTheSchemaStoredForIt)
 // through: moved, or kept aside and counted at start; the older account
 // keeps its name, address and identifier.
 // E-mail changes from before their bounds: each account keeps its latest
-// pending change, good for a day from the move, and counts it; the mail files
+// pending change, good for a day from the move, and counts it, as does the
+// address it mails; the mail files
 // of the others, named by no link, go with the clean-up.
 TEST(WebServiceMigrationTest, EmailChangesFromBeforeKeepEachAccountsLatestForADay)
 {
@@ -3122,6 +3249,9 @@ TEST(WebServiceMigrationTest, EmailChangesFromBeforeKeepEachAccountsLatestForADa
     }
     EXPECT_EQ(db.Rows("SELECT account, day_sends FROM email_changes ORDER BY account"),
               nlohmann::json::parse("[[1, 1], [2, 1]]"));
+    // Each address a pending change mails counts it too.
+    EXPECT_EQ(db.Rows("SELECT address, day_sends FROM email_change_addresses ORDER BY address"),
+              nlohmann::json::parse("[[\"a3@example.org\", 1], [\"b1@example.org\", 1]]"));
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(access((folder.path + "/mail/1000-" + token[i] + ".txt").c_str(), F_OK) == 0, i >= 2) << i;
     EXPECT_EQ(server.Stop(), 0);

@@ -351,11 +351,12 @@ const LoginAction k_login_actions[] = {
 // wrong guesses spent the budget all such addresses share) is mailed, once an
 // hour at most, a link that makes that address one of her account's own when
 // it is opened from there within the hour. Only a refusal that carried her
-// own credential mails her, checked after its answer has gone and only a few
-// times an hour (WebServiceTakePausedCheck), so strangers' guesses never
-// spend the hour's mail and learn nothing from it; the answer is the refusal
-// all the same, and the link is worth nothing but from that address. `at`:
-// when the sign-in was refused.
+// own credential mails her, checked after its answer has gone (against the
+// mark of her credential last proven, or stretched a few times an hour:
+// WebServiceTakePausedCheck), so strangers' guesses never spend the hour's
+// mail and learn nothing from it; the answer is the refusal all the same, and
+// the link is worth nothing but from that address. `at`: when the sign-in was
+// refused.
 void MailNewPlace(const Context& context, WebServiceRecords& records, const WebRequest& request,
                   const WebServiceAccount& account, long long at)
 {
@@ -377,14 +378,14 @@ void MailNewPlace(const Context& context, WebServiceRecords& records, const WebR
 }
 
 // The check of a refused sign-in taken for a paused account, once its answer
-// has gone: stretched whatever the mail's bounds say, so that the service's
-// work is the same for a right credential and a wrong one.
+// has gone: run whatever the mail's bounds say, so that the service's work is
+// the same for a right credential and a wrong one.
 void CheckPausedSignIn(const Context& context, const WebRequest& request, const WebServiceAccount& checked,
-                       long long at)
+                       long long at, WebServicePausedCheck check)
 {
     WebServiceRecords* records = WebServiceRecords::Here(context.folder);
     WebServiceAccount account;
-    if (!records || !WebServicePausedCheckIsOwn(checked, request.get_param_value("ph")) ||
+    if (!records || !WebServicePausedCheckIsOwn(checked, request.get_param_value("ph"), check) ||
         !Unchanged(*records, checked, &account))
         return;
     MailNewPlace(context, *records, request, account, at);
@@ -411,10 +412,13 @@ std::string Login(const Context& context, const WebRequest& request, std::functi
     if (!action) return "X bad_data";
     ask.status = std::min(9, std::max(0, ask.account.status));
     const WebServiceProof proof = Owner(*records, request, ask.account);
-    if (proof == WebServiceProof::limited &&
-        WebServiceTakePausedCheck(*records, ask.account, request.get_param_value("ph"), request.remote_addr))
-        *later = [request, account = ask.account, at = Now()](const Context& context)
-        { CheckPausedSignIn(context, request, account, at); };
+    const WebServicePausedCheck check =
+        proof == WebServiceProof::limited
+            ? WebServiceTakePausedCheck(*records, ask.account, request.get_param_value("ph"), request.remote_addr)
+            : WebServicePausedCheck::none;
+    if (check != WebServicePausedCheck::none)
+        *later = [request, account = ask.account, at = Now(), check](const Context& context)
+        { CheckPausedSignIn(context, request, account, at, check); };
     if (proof != WebServiceProof::own) return WebServiceRefusal(proof);
     return action->run(ask);
 }
@@ -543,8 +547,10 @@ std::string Games(const Context& context, WebServiceRecords& records, const json
 
 // A new e-mail address, mailed a link that makes it the account's: one
 // pending change an account, each mail replacing the one before, file and
-// link, and mailed within the bounds of the activation mails. Past them the
-// answer is "X MLTM" (older programs show it as an error of their own).
+// link, and mailed within the bounds of the activation mails, counted for the
+// account and for the address from all accounts together (so that many
+// accounts cannot mail one address more than one could). Past them the answer
+// is "X MLTM" (older programs show it as an error of their own).
 std::string ChangeEmail(const Context& context, const WebRequest& request, const json& change)
 {
     const std::string user_name = Text(change, "un"), old_email = Text(change, "oe"), new_email = Text(change, "ne");
@@ -556,11 +562,15 @@ std::string ChangeEmail(const Context& context, const WebRequest& request, const
         WebServiceFold(account.email) != WebServiceFold(old_email) ||
         !WebServiceIsOwn(*records, account, Text(change, "ph"), request.remote_addr))
         return "N ";
-    WebServiceMailings mailed;
-    bool found = false;
+    WebServiceMailings mailed, to_address;
+    bool found = false, found_to = false;
     // Read before the mail is written: a bounded change costs no file.
-    if (!records->FindEmailChanges(account.id, &mailed, &found)) return "N ";
-    if (!WebServiceMayMailAgain(found ? &mailed : nullptr, Now())) return "X MLTM";
+    if (!records->FindEmailChanges(account.id, &mailed, &found) ||
+        !records->FindEmailChangesTo(new_email, &to_address, &found_to))
+        return "N ";
+    if (!WebServiceMayMailAgain(found ? &mailed : nullptr, Now()) ||
+        !WebServiceMayMailAgain(found_to ? &to_address : nullptr, Now()))
+        return "X MLTM";
     WebServiceMail mail(context.mail_folder, request, new_email, WebServiceNewAddressText(account.name));
     if (!mail.Written()) return "N ";
     std::vector<std::string> replaced;
@@ -568,15 +578,21 @@ std::string ChangeEmail(const Context& context, const WebRequest& request, const
         WebServiceRecords::Transaction transaction(*records);
         WebServiceAccount now;
         if (!transaction.IsOpen() || !Unchanged(*records, account, &now) ||
-            !records->FindEmailChanges(account.id, &mailed, &found))
+            !records->FindEmailChanges(account.id, &mailed, &found) ||
+            !records->FindEmailChangesTo(new_email, &to_address, &found_to))
             return "N ";
-        if (!WebServiceMayMailAgain(found ? &mailed : nullptr, mail.sent)) return "X MLTM";
+        if (!WebServiceMayMailAgain(found ? &mailed : nullptr, mail.sent) ||
+            !WebServiceMayMailAgain(found_to ? &to_address : nullptr, mail.sent))
+            return "X MLTM";
         if (records->FindAccount(new_email, &holder) && holder.id != account.id) return "N ";
         if (!found) mailed = WebServiceMailings();
+        if (!found_to) to_address = WebServiceMailings();
         WebServiceCountMail(&mailed, mail.sent);
+        WebServiceCountMail(&to_address, mail.sent);
         if (!records->ForgetConfirmations(account.id, "email", &replaced) ||
             !records->AddConfirmation(mail.token, WebServiceNewAddressLink(mail, account.id, new_email)) ||
-            !records->SaveEmailChanges(account.id, mailed) || !transaction.Commit())
+            !records->SaveEmailChanges(account.id, mailed) || !records->SaveEmailChangesTo(new_email, to_address) ||
+            !transaction.Commit())
             return "N ";
     }
     mail.Keep();
@@ -587,9 +603,11 @@ std::string ChangeEmail(const Context& context, const WebRequest& request, const
 // A mail's link opened, once. An activation's link activates the account and
 // takes every activation mail of it along; a new place's link is taken only
 // from the address it names, within its hour, and is left for that address
-// when opened from another (a mail reader that fetches links to look at them).
-std::string Confirm(const Context& context, const WebRequest& request, const std::string& token)
+// when opened from another (a mail reader that fetches links to look at them,
+// or the owner on another device), which is told so. `status`: the answer's.
+std::string Confirm(const Context& context, const WebRequest& request, const std::string& token, int* status)
 {
+    *status = 404;
     WebServiceRecords* records = WebServiceRecords::Here(context.folder);
     if (!records) return "";
     std::vector<std::string> used;
@@ -601,7 +619,13 @@ std::string Confirm(const Context& context, const WebRequest& request, const std
         if (!transaction.IsOpen() || !records->FindConfirmation(token, &what, &found) || !found) return "";
         const long long now = Now();
         if (what.until && now > what.until) return "";
-        if (what.kind == "place" && (what.place.empty() || WebAddressKey(request.remote_addr) != what.place)) return "";
+        if (what.kind == "place" && what.place.empty()) return "";
+        if (what.kind == "place" && WebAddressKey(request.remote_addr) != what.place)
+        {
+            *status = 403;
+            return "Open this link from the device that tried to sign in: it works only from there, within the "
+                   "hour of its mail.";
+        }
         // A new place's link, used, still counts as its hour's mail.
         if (!(what.kind == "place" ? records->SpendConfirmation(token) : records->ForgetConfirmation(token))) return "";
         if (!what.mail.empty()) used.push_back(what.mail);
@@ -632,6 +656,7 @@ std::string Confirm(const Context& context, const WebRequest& request, const std
         if (!transaction.Commit()) return "";
     }
     WebServiceRemoveMails(context.mail_folder, used);
+    if (!said.empty()) *status = 200;
     return said;
 }
 
@@ -775,8 +800,10 @@ bool WebServiceAddAccountForms(WebRouter& server, const WebServiceOptions& optio
                [context, open](const WebRequest& request, WebResponse& response)
                {
                    const std::string token = request.has_param("t") ? request.get_param_value("t") : "";
-                   const std::string said = token.size() == 32 && open ? Confirm(*context, request, token) : "";
-                   response.status = said.empty() ? 404 : 200;
+                   int status = 404;
+                   const std::string said =
+                       token.size() == 32 && open ? Confirm(*context, request, token, &status) : "";
+                   response.status = said.empty() ? 404 : status;
                    response.set_content("<!DOCTYPE html><html><body><p>" +
                                             (said.empty() ? std::string("This link is not valid any more.") : said) +
                                             "</p></body></html>",

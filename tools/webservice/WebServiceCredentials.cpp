@@ -118,7 +118,7 @@ class Memory
   public:
     Memory()
         : m_key(WebServiceRandomBytes(32)), m_proofs(m_limits.proofs), m_addresses(m_limits.address_counters),
-          m_logged(k_logged_accounts), m_paused_checks(k_paused_accounts)
+          m_logged(k_logged_accounts), m_paused_checks(k_paused_accounts), m_last_proven(web_service_marked_accounts)
     {
     }
 
@@ -222,6 +222,26 @@ class Memory
         return true;
     }
 
+    // The mark of an account's credential last proven since the start.
+    void KeepLastProven(long long account, const std::string& mark)
+    {
+        if (mark.empty()) return;
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_last_proven.Take(std::to_string(account), mark) = mark;
+    }
+    bool HasLastProven(long long account)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_last_proven.Find(std::to_string(account)) != nullptr;
+    }
+    // Whether a mark is that of the account's credential last proven.
+    bool IsLastProven(long long account, const std::string& mark)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const std::string* last = m_last_proven.Find(std::to_string(account));
+        return last && !mark.empty() && SameText(*last, mark);
+    }
+
     // True when a pause of the account is to be logged: once a minute at most.
     bool LogPause(long long account, double now)
     {
@@ -250,6 +270,7 @@ class Memory
     RecentTable<Bucket> m_addresses;
     RecentTable<double> m_logged;
     RecentTable<Hour> m_paused_checks;
+    RecentTable<std::string> m_last_proven;
     std::unordered_map<std::string, int> m_checking;
 };
 
@@ -349,25 +370,36 @@ void WebServiceSetClockAhead(double seconds)
     g_clock_ahead = seconds;
 }
 
-bool WebServiceTakePausedCheck(WebServiceRecords& records, const WebServiceAccount& account,
-                               const std::string& credential, const std::string& address)
+WebServicePausedCheck WebServiceTakePausedCheck(WebServiceRecords& records, const WebServiceAccount& account,
+                                                const std::string& credential, const std::string& address)
 {
     std::string digest;
-    if (account.id == 0 || credential.empty() || (account.HasPassword() && !Digest(credential, &digest))) return false;
+    if (account.id == 0 || credential.empty() || (account.HasPassword() && !Digest(credential, &digest)))
+        return WebServicePausedCheck::none;
     Memory& memory = TheMemory();
     const std::string key = WebAddressKey(address);
     const double now = WebServiceNow();
     WebServiceSignIn place;
-    return records.SignInPlace(account.id, key, now - web_service_proven_days * 86400.0, &place) && !place.proven &&
-           Bucket{place.failures, place.since}.Spent(now, memory.DrainSeconds(), web_service_sign_in_budget) &&
-           !memory.AddressSpent(key, now, 0) && memory.TakePausedCheck(account.id, now);
+    if (!records.SignInPlace(account.id, key, now - web_service_proven_days * 86400.0, &place) || place.proven ||
+        !Bucket{place.failures, place.since}.Spent(now, memory.DrainSeconds(), web_service_sign_in_budget))
+        return WebServicePausedCheck::none;
+    // With a mark to hold it against, every refused credential is checked,
+    // from any address: it costs nothing, so nobody's guesses spend it.
+    if (memory.HasLastProven(account.id)) return WebServicePausedCheck::mark;
+    return !memory.AddressSpent(key, now, 0) && memory.TakePausedCheck(account.id, now) ? WebServicePausedCheck::stretch
+                                                                                        : WebServicePausedCheck::none;
 }
 
-bool WebServicePausedCheckIsOwn(const WebServiceAccount& account, const std::string& credential)
+bool WebServicePausedCheckIsOwn(const WebServiceAccount& account, const std::string& credential,
+                                WebServicePausedCheck check)
 {
+    Memory& memory = TheMemory();
+    if (check == WebServicePausedCheck::mark) return memory.IsLastProven(account.id, memory.Mark(account, credential));
+    if (check != WebServicePausedCheck::stretch) return false;
     const bool own = Matches(account, credential);
     fprintf(stderr, "cribbage-webservice: a refused sign-in to paused account %lld checked for its owner\n",
             account.id);
+    if (own) memory.KeepLastProven(account.id, memory.Mark(account, credential));
     return own;
 }
 
@@ -395,6 +427,7 @@ WebServiceProof WebServiceProve(WebServiceRecords& records, const WebServiceAcco
     bool new_place = false;
     if (!mark.empty() && memory.Proven(mark, key, &new_place))
     {
+        memory.KeepLastProven(account.id, mark);
         if (new_place) ProvenAt(records, account.id, key, now);
         return WebServiceProof::own;
     }
@@ -415,6 +448,7 @@ WebServiceProof WebServiceProve(WebServiceRecords& records, const WebServiceAcco
         return WebServiceProof::wrong;
     }
     if (!mark.empty()) memory.Remember(mark, key);
+    memory.KeepLastProven(account.id, mark);
     ProvenAt(records, account.id, key, now);
     return WebServiceProof::own;
 }
@@ -440,6 +474,7 @@ void WebServiceRemember(const WebServiceAccount& account, const std::string& cre
 {
     const std::string mark = TheMemory().Mark(account, credential);
     if (!mark.empty()) TheMemory().Remember(mark, WebAddressKey(address));
+    TheMemory().KeepLastProven(account.id, mark);
 }
 
 bool WebServiceProvePlace(WebServiceRecords& records, long long account, const std::string& address_key, double now)

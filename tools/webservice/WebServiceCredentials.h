@@ -85,25 +85,38 @@ void WebServiceCountFailures(WebServiceRecords& records, const std::vector<WebSe
 // budget that every address the account has not proven shares is spent may
 // yet be checked, only to mail the account's owner a link (the answer stays
 // the refusal). So that this is no way around the budget:
-// - whether it is checked is decided on the form's path without looking at
-//   the credential past its form (WebServiceTakePausedCheck): an account has
-//   web_service_paused_checks_an_hour of them an hour, all addresses
-//   together, none from an address past its own budget, the first refused
-//   credentials of the hour taking them;
+// - whether and how it is checked is decided on the form's path without
+//   looking at the credential past its form (WebServiceTakePausedCheck);
 // - the check itself (WebServicePausedCheckIsOwn) runs once the answer has
-//   gone, on a worker that may stretch, and what it finds changes nothing a
-//   sender sees: a wrong one counts as no failure (the length of the pause
-//   would tell it from the owner's), and a right one only mails the owner.
-// Strangers who keep guessing may so spend an hour's checks before the owner
-// comes (she is mailed nothing that hour), never make an address hers.
+//   gone, and what it finds changes nothing a sender sees: a wrong one counts
+//   as no failure (the length of the pause would tell it from the owner's),
+//   and a right one only mails the owner.
+// An account proven since the service started has the mark of the
+// credential last proven kept in memory (a keyed hash, as a remembered
+// proof's; never in the records, lost at a restart; at most
+// web_service_marked_accounts, the one used longest ago forgotten first):
+// every credential refused at it is held against that mark, without
+// stretching, from any address, so strangers' guesses spend nothing the owner
+// needs. An account without one has web_service_paused_checks_an_hour
+// stretched checks an hour, all addresses together, none from an address
+// past its own budget, the first refused credentials of the hour taking them:
+// strangers who keep guessing may so spend them before the owner comes (she
+// is mailed nothing that hour), never make an address hers.
 const int web_service_paused_checks_an_hour = 3;
-// True when the credential is to be checked later: one of the account's
-// checks of the hour is taken.
-bool WebServiceTakePausedCheck(WebServiceRecords& records, const WebServiceAccount& account,
-                               const std::string& credential, const std::string& address);
-// Whether a credential taken for a check is the account's own: it stretches,
-// so it runs on a worker that may; the log notes each check.
-bool WebServicePausedCheckIsOwn(const WebServiceAccount& account, const std::string& credential);
+const size_t web_service_marked_accounts = 100000;
+enum class WebServicePausedCheck
+{
+    none,    // not checked
+    mark,    // held against the mark of the credential last proven
+    stretch, // stretched: one of the account's checks of the hour is taken
+};
+WebServicePausedCheck WebServiceTakePausedCheck(WebServiceRecords& records, const WebServiceAccount& account,
+                                                const std::string& credential, const std::string& address);
+// Whether a credential taken for a check is the account's own. A stretched
+// check runs on a worker that may stretch, and the log notes each; one that
+// finds the credential right keeps its mark.
+bool WebServicePausedCheckIsOwn(const WebServiceAccount& account, const std::string& credential,
+                                WebServicePausedCheck check);
 // True only for the account's own credential.
 bool WebServiceIsOwn(WebServiceRecords& records, const WebServiceAccount& account, const std::string& credential,
                      const std::string& address);

@@ -391,6 +391,29 @@ bool WebServiceRecords::SaveEmailChanges(long long account, const WebServiceMail
         .Run();
 }
 
+bool WebServiceRecords::FindEmailChangesTo(const std::string& address, WebServiceMailings* mailed, bool* found)
+{
+    Sql find(*this, "SELECT sent, day_start, day_sends FROM email_change_addresses WHERE address = ?");
+    find.Bind(WebServiceFold(address));
+    *found = find.Row();
+    if (!*found) return find.Ok();
+    mailed->sent = find.Number(0);
+    mailed->day_start = find.Number(1);
+    mailed->day_sends = find.Number(2);
+    return true;
+}
+
+bool WebServiceRecords::SaveEmailChangesTo(const std::string& address, const WebServiceMailings& mailed)
+{
+    return Sql(*this, "INSERT OR REPLACE INTO email_change_addresses(address, sent, day_start, day_sends) "
+                      "VALUES(?, ?, ?, ?)")
+        .Bind(WebServiceFold(address))
+        .Bind(mailed.sent)
+        .Bind(mailed.day_start)
+        .Bind(mailed.day_sends)
+        .Run();
+}
+
 bool WebServiceRecords::ForgetEmailChanges(long long before, size_t limit, size_t* forgotten)
 {
     std::vector<long long> accounts;
@@ -401,9 +424,20 @@ bool WebServiceRecords::ForgetEmailChanges(long long before, size_t limit, size_
             accounts.push_back(find.Number(0));
         if (!find.Ok()) return false;
     }
-    *forgotten = accounts.size();
     for (long long account : accounts)
         if (!Sql(*this, "DELETE FROM email_changes WHERE account = ?").Bind(account).Run()) return false;
+    std::vector<std::string> addresses;
+    if (accounts.size() < limit)
+    {
+        Sql find(*this, "SELECT address FROM email_change_addresses WHERE sent < ? ORDER BY sent LIMIT ?");
+        find.Bind(before).Bind((long long)(limit - accounts.size()));
+        while (find.Row())
+            addresses.push_back(find.Text(0));
+        if (!find.Ok()) return false;
+    }
+    for (const std::string& address : addresses)
+        if (!Sql(*this, "DELETE FROM email_change_addresses WHERE address = ?").Bind(address).Run()) return false;
+    *forgotten = accounts.size() + addresses.size();
     return true;
 }
 

@@ -205,8 +205,13 @@ class WebServiceRecords
     // An account's e-mail change mails; *found false when it has none.
     bool FindEmailChanges(long long account, WebServiceMailings* mailed, bool* found);
     bool SaveEmailChanges(long long account, const WebServiceMailings& mailed);
-    // The e-mail change mails of accounts mailed last before a time, at most
-    // `limit`, forgotten; their count in *forgotten.
+    // The e-mail change mails to an address (any case), from all accounts
+    // together; *found false when it has none.
+    bool FindEmailChangesTo(const std::string& address, WebServiceMailings* mailed, bool* found);
+    bool SaveEmailChangesTo(const std::string& address, const WebServiceMailings& mailed);
+    // The e-mail change mails of accounts, then of addresses, mailed last
+    // before a time, at most `limit` of them together, forgotten; their count
+    // in *forgotten.
     bool ForgetEmailChanges(long long before, size_t limit, size_t* forgotten);
     bool SetDetail(const std::string& who, const std::string& tag, const std::string& value);
 

@@ -359,8 +359,22 @@ INSERT INTO email_changes(account, sent, day_start, day_sends)
 SELECT account, until - 86400, until - 86400, 1 FROM confirmations WHERE kind = 'email' ORDER BY account;
 )";
 
+// Layout 8: the e-mail change mails to each address, from all accounts
+// together, bounded as one account's are. An address mailed a change has one
+// row (by its folded form): its latest change mail and the mails of the
+// current day. The pending changes from before count as mailed a day before
+// their links end (as layout 7 counted them for their accounts).
+const char k_version_8[] = R"(
+CREATE TABLE email_change_addresses(address TEXT PRIMARY KEY, sent INTEGER NOT NULL, day_start INTEGER NOT NULL,
+  day_sends INTEGER NOT NULL) WITHOUT ROWID;
+CREATE INDEX email_change_addresses_sent ON email_change_addresses(sent);
+INSERT INTO email_change_addresses(address, sent, day_start, day_sends)
+SELECT fold(email), max(until) - 86400, min(until) - 86400, count(*) FROM confirmations
+WHERE kind = 'email' AND email <> '' AND until IS NOT NULL GROUP BY fold(email) ORDER BY 1;
+)";
+
 const char* const k_migrations[] = {k_version_1, k_version_2, k_version_3, k_version_4,
-                                    k_version_5, k_version_6, k_version_7};
+                                    k_version_5, k_version_6, k_version_7, k_version_8};
 const int k_version = (int)(sizeof(k_migrations) / sizeof(k_migrations[0]));
 
 std::mutex g_opened_lock;
