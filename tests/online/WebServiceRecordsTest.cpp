@@ -1341,10 +1341,12 @@ TEST_F(WebServiceRecordsTest, ASignInRacingTheCleanUpIsKeptOrRefusedNeverAnswere
 }
 
 // Three thousand password accounts never activated, all due, and eight
-// players signing in to them one after another while the pass removes them:
-// the pass, held after its first read until the sign-ins flow, then meets
-// them. Every account answered as signed in is still there, and every other
-// is gone.
+// players signing in to them one after another while the pass removes them.
+// The pass is held after its first read until forty have signed in, and from
+// then on each batch, its turn to write taken, waits for a sign-in to come
+// to its write: every batch meets sign-ins that checked an account it
+// removes. Every account answered as signed in is still there (the first
+// batch's too, found due before they signed in), and every other is gone.
 TEST_F(WebServiceRecordsTest, SignInsRacingTheCleanUpOfThousandsLeaveEveryAnsweredAccount)
 {
     const int count = 3000;
@@ -1391,9 +1393,10 @@ TEST_F(WebServiceRecordsTest, SignInsRacingTheCleanUpOfThousandsLeaveEveryAnswer
             });
     while (answered < 40)
         usleep(10000);
-    unlink(hold.c_str());
+    EXPECT_TRUE(std::ofstream(hold) << "turn");
     for (std::thread& player : players)
         player.join();
+    unlink(hold.c_str());
     ASSERT_TRUE(server.WaitForOutput("clean-up removed ")) << server.Output();
     service_records::Db db(folder);
     std::set<std::string> left;

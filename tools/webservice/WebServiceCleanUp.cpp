@@ -136,14 +136,17 @@ bool WebServiceCleanUp::Pass(WebServiceRecords& records, Removed* removed)
 
 bool WebServiceCleanUp::Hold(const char* point, size_t due)
 {
-    std::string says;
-    if (m_hold.empty() || due == 0 || !WebServiceReadFile(m_hold, &says) || says.compare(0, strlen(point), point) != 0)
-        return !Stopping();
+    auto named = [&]
+    {
+        std::string says;
+        return WebServiceReadFile(m_hold, &says) && says.compare(0, strlen(point), point) == 0;
+    };
+    if (m_hold.empty() || due == 0 || !named()) return !Stopping();
     printf("cribbage-webservice: clean-up holding %zu due accounts at its %s\n", due, point);
     fflush(stdout);
     const bool for_a_form = strcmp(point, "turn") == 0;
     std::unique_lock<std::mutex> guard(m_lock);
-    while (!m_stopping && access(m_hold.c_str(), F_OK) == 0 && !(for_a_form && WebServiceWriters().Waiting() > 0))
+    while (!m_stopping && named() && !(for_a_form && WebServiceWriters().Waiting() > 0))
         m_wake.wait_for(guard, std::chrono::milliseconds(5));
     return !m_stopping;
 }

@@ -44,10 +44,10 @@ class WebServiceCleanUp
     // One pass now, on the calling thread's records; false when it could not
     // end (the records failed, or the clean-up is stopping).
     bool Pass(WebServiceRecords& records, Removed* removed);
-    // Test aid, set before Start: each batch of accounts found due waits while
-    // the file is there, saying so on the standard output, at the point the
-    // file names: "read" once the batch is read, its removal not begun; "turn"
-    // once its turn to write is taken, until a form waits for the turn.
+    // Test aid, set before Start: each batch of accounts found due waits,
+    // saying so on the standard output, while the file names the point it is
+    // at: "read" once the batch is read, its removal not begun; "turn" once
+    // its turn to write is taken, and then only until a form waits for it.
     void SetHold(const std::string& file) { m_hold = file; }
 
   private:

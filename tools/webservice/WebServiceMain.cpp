@@ -51,9 +51,9 @@ void Usage(FILE* out)
             "                        take N new accounts in a sliding minute, shared by networks (IPv4 /24, IPv6\n"
             "                        /48): a network at most a sixth, past N only one with none (default %u, 0: no\n"
             "                        limit)\n"
-            "  --clean-up-hold FILE  (tests) hold each batch of the clean-up's removals while FILE is there, at\n"
-            "                        the point it names: \"read\" (the batch read) or \"turn\" (its turn to write\n"
-            "                        taken, until a form waits for it)\n"
+            "  --clean-up-hold FILE  (tests) hold each batch of the clean-up's removals while FILE names the\n"
+            "                        point it is at: \"read\" (the batch read) or \"turn\" (its turn to write\n"
+            "                        taken; until a form waits for it)\n"
             "  --verbose             log every request on the standard error stream\n"
             "Every number is a whole number in decimal digits.\n",
             web_service_idle_seconds, web_service_connections_per_address, web_service_workers,
