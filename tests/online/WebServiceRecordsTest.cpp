@@ -2643,6 +2643,8 @@ TEST_F(WebServiceRecordsTest, AFormThatFailsAfterItsFirstWriteLeavesTheRecordsAs
         const char* answer;
     } forms[] = {
         {"a new account", [&] { return Register("Cy", "cy@example.org", "secret3"); }, "X NODB"},
+        {"a sign-in, its proof not kept", [&] { return Get(login + "ac=2&un=" + Coded("Ann") + Member(ann)); },
+         "X NODB"},
         {"a game's second report", [&] { return SubmitGame(game, ben); }, "X NODB"},
         {"a rename", [&] { return Get(login + "ac=8&un=" + Coded("Ann") + "&nun=" + Coded("Anna") + Member(ann)); },
          "X NODB"},
