@@ -29,6 +29,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -1254,7 +1255,8 @@ TEST_F(WebServiceRecordsTest, APausedChecksWrongGuessCountsNoFailure)
 // among three thousand accounts in use whose mails it keeps; and it keeps an
 // account that played and was renamed since, and one proven days later. An
 // account in use is never looked at again: a pass a week later keeps them all.
-// Mail files no link names are removed too.
+// Mail files no link names are removed too, and the pass's line counts every
+// mail file it removed.
 TEST_F(WebServiceRecordsTest, TheCleanUpRemovesEveryDueAccountAndKeepsThoseInUse)
 {
     Restart({"--registrations-per-address", "0", "--registrations-per-minute", "0"});
@@ -1328,7 +1330,7 @@ TEST_F(WebServiceRecordsTest, TheCleanUpRemovesEveryDueAccountAndKeepsThoseInUse
 
     // Eight days on, the service's clock sets the clean-up off: no form does.
     Restart({"--minutes-ahead", "11520"});
-    ASSERT_TRUE(server.WaitForOutput("clean-up removed 10 accounts never activated, 0 links and 2 mail files\n"))
+    ASSERT_TRUE(server.WaitForOutput("clean-up removed 10 accounts never activated, 0 links and 12 mail files\n"))
         << server.Output();
     std::string removed, kept;
     for (int i = 0; i < 10; i++)
@@ -1414,6 +1416,142 @@ TEST_F(WebServiceRecordsTest, ACleanUpOfThousandsOfAccountsHoldsUpNoRegistration
     EXPECT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=0&un=" + Coded("Newcomer")), "N");
     printf("[ measured ] a registration answered in %.3f s with nothing due, in %.3f s during the clean-up\n", usual,
            during);
+}
+
+// A sign-in to an account never activated that the clean-up has found due,
+// the batch that found it held: before its removal, the sign-in marks the
+// account in use and the batch keeps it; with the batch's turn to write taken,
+// the sign-in, its check done, waits for the removal and is refused as an
+// unknown account. Whichever comes first, no account answered as signed in is
+// removed: a password account and one made by a social sign-in alike. The
+// pass's line counts the mail files it removed.
+TEST_F(WebServiceRecordsTest, ASignInRacingTheCleanUpIsKeptOrRefusedNeverAnsweredAndRemoved)
+{
+    const std::string hold = folder + "/clean-up-hold";
+    const struct
+    {
+        const char* point;
+        bool social;
+        const char* answer;
+        const char* removed;
+    } orders[] = {
+        {"read", false, "Y 0", "0"},
+        {"turn", false, "X UNUN", "1"},
+        {"read", true, "Y 0 ", "0"},
+        {"turn", true, "X UNUN", "1"},
+    };
+    int made = 0;
+    for (const auto& order : orders)
+    {
+        const std::string name = "Due" + std::to_string(made++);
+        SCOPED_TRACE(name + (order.social ? " (social), held at its " : ", held at its ") + order.point);
+        // Made on the real clock, due on one eight days ahead.
+        Restart();
+        ASSERT_EQ(order.social ? RegisterSocial(name, name + "@example.org", "G_" + name)
+                               : Register(name, name + "@example.org", "secret1"),
+                  "Y");
+        ASSERT_TRUE(std::ofstream(hold) << order.point);
+        Restart({"--minutes-ahead", "11520", "--clean-up-hold", hold});
+        ASSERT_TRUE(server.WaitForOutput(std::string("clean-up holding 1 due accounts at its ") + order.point))
+            << server.Output();
+        const std::string credential = order.social ? "G_" + name : Hash("secret1");
+        EXPECT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=2&un=" + Coded(name) + Member(credential)), order.answer);
+        unlink(hold.c_str());
+        ASSERT_TRUE(server.WaitForOutput(std::string("clean-up removed ") + order.removed +
+                                         " accounts never activated, 0 links and " + order.removed + " mail files\n"))
+            << server.Output();
+        EXPECT_EQ(Get("/cgi-bin/network/AccountsLogin.cgi?ac=0&un=" + Coded(name)),
+                  std::string(order.removed) == "0" ? "N" : "Y");
+        EXPECT_EQ(MailsTo(folder, name + "@").size(), std::string(order.removed) == "0" ? 1u : 0u);
+    }
+}
+
+// Three thousand password accounts never activated, all due, and eight
+// players signing in to them one after another while the pass removes them.
+// The pass is held after its first read until forty have signed in, and from
+// then on each batch, its turn to write taken, waits for a sign-in to come
+// to its write: every batch meets sign-ins that checked an account it
+// removes. Every account answered as signed in is still there (the first
+// batch's too, found due before they signed in), and every other is gone.
+TEST_F(WebServiceRecordsTest, SignInsRacingTheCleanUpOfThousandsLeaveEveryAnsweredAccount)
+{
+    const int count = 3000;
+    ASSERT_EQ(Register("Seed", "seed@example.org", "secret1"), "Y");
+    server.Stop();
+    {
+        // Each with the seed's password, its mail written eight days ago, the
+        // accounts in order (the pass takes the oldest first).
+        service_records::Db db(folder);
+        ASSERT_TRUE(db.IsOpen());
+        ASSERT_TRUE(db.Run("BEGIN IMMEDIATE"));
+        ASSERT_TRUE(db.Run(
+            ("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count - 1) +
+             ") INSERT INTO accounts(name, name_key, email, email_key, country, avatar, status, renamed, salt, hash, "
+             "iterations, social_id, social_key) SELECT 'Due' || i, 'due' || i, 'due' || i || '@example.org', 'due' "
+             "|| i || '@example.org', 'GB', '', 0, 0, s.salt, s.hash, s.iterations, '', NULL FROM n, (SELECT salt, "
+             "hash, iterations FROM accounts WHERE name_key = 'seed') s ORDER BY i")
+                .c_str()));
+        ASSERT_TRUE(
+            db.Run("INSERT INTO activations(account, registered, sent, day_start, day_sends, in_use) SELECT id, "
+                   "CAST(strftime('%s', 'now') AS INTEGER) - 9 * 86400, CAST(strftime('%s', 'now') AS INTEGER) - 8 * "
+                   "86400 + id, CAST(strftime('%s', 'now') AS INTEGER) - 8 * 86400, 1, 0 FROM accounts WHERE "
+                   "name_key LIKE 'due%'"));
+        ASSERT_TRUE(db.Run("COMMIT"));
+    }
+    const std::string hold = folder + "/clean-up-hold";
+    ASSERT_TRUE(std::ofstream(hold) << "read");
+    Restart({"--clean-up-hold", hold});
+    ASSERT_TRUE(server.WaitForOutput("clean-up holding 20 due accounts at its read")) << server.Output();
+    const std::string password = Hash("secret1");
+    std::vector<std::string> answers(count);
+    std::atomic<int> next{0}, answered{0};
+    std::vector<std::thread> players;
+    for (int t = 0; t < 8; t++)
+        players.emplace_back(
+            [&]
+            {
+                for (int i = next++; i < count; i = next++)
+                {
+                    answers[i] = Get("/cgi-bin/network/AccountsLogin.cgi?ac=2&un=" + Coded("Due" + std::to_string(i)) +
+                                     "&ph=" + password);
+                    answered++;
+                }
+            });
+    while (answered < 40)
+        usleep(10000);
+    EXPECT_TRUE(std::ofstream(hold) << "turn");
+    for (std::thread& player : players)
+        player.join();
+    unlink(hold.c_str());
+    ASSERT_TRUE(server.WaitForOutput("clean-up removed ")) << server.Output();
+    service_records::Db db(folder);
+    std::set<std::string> left;
+    for (const nlohmann::json& row : db.Rows("SELECT name FROM accounts WHERE name_key LIKE 'due%'"))
+        left.insert(row[0].get<std::string>());
+    int signed_in = 0, refused = 0, lost = 0;
+    for (int i = 0; i < count; i++)
+    {
+        const std::string name = "Due" + std::to_string(i);
+        if (answers[i] == "Y 0")
+        {
+            signed_in++;
+            lost += !left.count(name);
+        }
+        else
+        {
+            EXPECT_EQ(answers[i], "X UNUN") << name;
+            refused++;
+            EXPECT_FALSE(left.count(name)) << name;
+        }
+    }
+    EXPECT_EQ(lost, 0) << "of " << signed_in << " answered as signed in";
+    EXPECT_GE(signed_in, 40);
+    EXPECT_GT(refused, 0);
+    EXPECT_NE(server.Output().find("clean-up removed " + std::to_string(refused) + " accounts never activated"),
+              std::string::npos)
+        << server.Output();
+    printf("[ measured ] %d of %d sign-ins answered as signed in, %d of those removed; %d refused\n", signed_in, count,
+           lost, refused);
 }
 
 // With the failed addresses and the remembered proofs full, an account
@@ -2631,6 +2769,8 @@ TEST_F(WebServiceRecordsTest, AFormThatFailsAfterItsFirstWriteLeavesTheRecordsAs
         const char* answer;
     } forms[] = {
         {"a new account", [&] { return Register("Cy", "cy@example.org", "secret3"); }, "X NODB"},
+        {"a sign-in, its proof not kept", [&] { return Get(login + "ac=2&un=" + Coded("Ann") + Member(ann)); },
+         "X NODB"},
         {"a game's second report", [&] { return SubmitGame(game, ben); }, "X NODB"},
         {"a rename", [&] { return Get(login + "ac=8&un=" + Coded("Ann") + "&nun=" + Coded("Anna") + Member(ann)); },
          "X NODB"},

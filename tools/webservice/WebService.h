@@ -36,6 +36,8 @@ struct WebServiceOptions
     unsigned waiting_forms = web_service_waiting_forms;
     unsigned registrations_per_address = web_service_registrations_per_address;
     unsigned registrations_per_minute = web_service_registrations_per_minute;
+    // (tests) The file that holds the clean-up's batches (WebServiceCleanUp::SetHold).
+    std::string clean_up_hold;
     // "--name value" of the forms' own options, by name without the dashes.
     std::map<std::string, std::string> values;
 

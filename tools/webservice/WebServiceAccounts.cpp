@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "ToolNumbers.h"
-#include "WebServiceCleanUp.h"
 #include "WebServiceCodec.h"
 #include "WebServiceCredentials.h"
 #include "WebServiceData.h"
@@ -42,12 +41,11 @@ const size_t k_max_field_bytes = 3 * 63;
 
 struct Context
 {
-    explicit Context(const std::string& mails) : mail_folder(mails), clean_up(mails) {}
+    explicit Context(const std::string& mails) : mail_folder(mails) {}
     std::string folder;
     const std::string mail_folder;
     std::string email_key, quitter_key, ratings_key, games_key, avatar_key, rankings_key;
     mutable WebServiceRegistrations registrations;
-    mutable WebServiceCleanUp clean_up;
 };
 
 // An avatar's file name: a user name, a dot and an extension of 1 to 4
@@ -729,7 +727,7 @@ std::string KeepQuitter(const Context& context, const WebRequest& request, const
         const WebServiceProof proof = WebServiceProve(*records, account, credential, request.remote_addr);
         if (proof == WebServiceProof::own)
             sender = WebServiceFold(account.name);
-        else if (proof == WebServiceProof::limited)
+        else if (proof != WebServiceProof::wrong)
             refused = proof;
     }
     if (sender.empty()) return WebServiceRefusal(refused);
@@ -744,7 +742,7 @@ std::string KeepQuitter(const Context& context, const WebRequest& request, const
 bool WebServiceAddAccountForms(WebRouter& server, const WebServiceOptions& options, const std::string& folder)
 {
     const bool open = !folder.empty();
-    auto context = std::make_shared<Context>(options.Get("mail", open ? folder + "/mail" : ""));
+    auto context = std::make_shared<Context>(WebServiceMailFolder(options));
     context->folder = folder;
     context->email_key = KeySetting("CRIBBAGE_EMAIL_KEY", "VRQ_J_PLOVU_73");
     context->quitter_key = KeySetting("CRIBBAGE_QUITTER_KEY", "TWD_HAK_SM_64");
@@ -852,8 +850,6 @@ bool WebServiceAddAccountForms(WebRouter& server, const WebServiceOptions& optio
                     if (!records) return Answer(response, "X NODB");
                     Answer(response, Games(*context, *records, query));
                 });
-    // The clean-up on the service's own clock, once the accounts' clock is set.
-    if (open) context->clean_up.Start(folder);
     return true;
 }
 

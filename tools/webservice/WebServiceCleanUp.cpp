@@ -5,10 +5,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "WebServiceCredentials.h"
+#include "WebServiceData.h"
 #include "WebServiceMails.h"
+#include "WebServiceWriters.h"
 
 namespace
 {
@@ -74,22 +77,30 @@ void WebServiceCleanUp::Run(std::string folder)
 bool WebServiceCleanUp::Pass(WebServiceRecords& records, Removed* removed)
 {
     const long long now = (long long)WebServiceNow();
+    const long long due_before = now - k_unactivated_seconds;
     for (bool more = true; more;)
     {
         if (Stopping()) return false;
+        // Read before the batch's transaction, so that the write lock is held
+        // for the removals alone; each is decided again inside it.
         std::vector<long long> due;
+        if (!records.DueActivations(due_before, k_removed_per_transaction, &due) || !Hold("read", due.size()))
+            return false;
         std::vector<std::string> mails;
+        long long gone = 0;
         {
             WebServiceRecords::Transaction transaction(records);
-            if (!transaction.IsOpen() ||
-                !records.DueActivations(now - k_unactivated_seconds, k_removed_per_transaction, &due))
-                return false;
+            if (!transaction.IsOpen() || !Hold("turn", due.size())) return false;
             for (long long account : due)
-                if (!records.RemoveUnactivated(account, &mails)) return false;
+            {
+                bool still_due = false;
+                if (!records.RemoveUnactivated(account, due_before, &mails, &still_due)) return false;
+                gone += still_due;
+            }
             if (!transaction.Commit()) return false;
         }
-        WebServiceRemoveMails(m_mail_folder, mails);
-        removed->accounts += (long long)due.size();
+        removed->files += (long long)WebServiceRemoveMails(m_mail_folder, mails);
+        removed->accounts += gone;
         more = due.size() >= k_removed_per_transaction;
     }
     for (bool more = true; more;)
@@ -103,7 +114,7 @@ bool WebServiceCleanUp::Pass(WebServiceRecords& records, Removed* removed)
                 !records.ForgetEndedLinks(now, k_removed_per_transaction, &mails, &forgotten) || !transaction.Commit())
                 return false;
         }
-        WebServiceRemoveMails(m_mail_folder, mails);
+        removed->files += (long long)WebServiceRemoveMails(m_mail_folder, mails);
         removed->links += (long long)forgotten;
         more = forgotten >= k_removed_per_transaction;
     }
@@ -121,6 +132,23 @@ bool WebServiceCleanUp::Pass(WebServiceRecords& records, Removed* removed)
     }
     RemoveUnlinkedMails(records, now, removed);
     return true;
+}
+
+bool WebServiceCleanUp::Hold(const char* point, size_t due)
+{
+    auto named = [&]
+    {
+        std::string says;
+        return WebServiceReadFile(m_hold, &says) && says.compare(0, strlen(point), point) == 0;
+    };
+    if (m_hold.empty() || due == 0 || !named()) return !Stopping();
+    printf("cribbage-webservice: clean-up holding %zu due accounts at its %s\n", due, point);
+    fflush(stdout);
+    const bool for_a_form = strcmp(point, "turn") == 0;
+    std::unique_lock<std::mutex> guard(m_lock);
+    while (!m_stopping && named() && !(for_a_form && WebServiceWriters().Waiting() > 0))
+        m_wake.wait_for(guard, std::chrono::milliseconds(5));
+    return !m_stopping;
 }
 
 void WebServiceCleanUp::RemoveUnlinkedMails(WebServiceRecords& records, long long now, Removed* removed)

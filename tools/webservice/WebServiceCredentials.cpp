@@ -317,11 +317,19 @@ bool Matches(const WebServiceAccount& account, const std::string& credential)
     return !account.social_id.empty() && SameText(account.social_id, credential);
 }
 
-// The records keep an address as one the account has proven its credential from.
-void ProvenAt(WebServiceRecords& records, long long account, const std::string& address, double now)
+// The records keep an address as one the account has proven its credential
+// from, which marks an account not yet activated in use: own only once that
+// is kept with the account still there. The clean-up removes an account in a
+// transaction of its own that finds it still due, so whichever of the two
+// comes first, an account answered as its owner's is never removed after.
+WebServiceProof ProvenAt(WebServiceRecords& records, long long account, const std::string& address, double now)
 {
     WebServiceRecords::Transaction transaction(records);
-    if (transaction.IsOpen() && WebServiceProvePlace(records, account, address, now)) transaction.Commit();
+    WebServiceAccount there;
+    if (!transaction.IsOpen()) return WebServiceProof::failed;
+    if (!records.AccountById(account, &there)) return WebServiceProof::gone;
+    return WebServiceProvePlace(records, account, address, now) && transaction.Commit() ? WebServiceProof::own
+                                                                                        : WebServiceProof::failed;
 }
 
 // A failed check counted: in memory against its address, in the records
@@ -424,12 +432,14 @@ WebServiceProof WebServiceProve(WebServiceRecords& records, const WebServiceAcco
     WebServiceSignIn place;
     if (!records.SignInPlace(account.id, key, proven_since, &place)) return WebServiceProof::limited;
     if (Paused(memory, account.id, key, place, now, 0, 0)) return WebServiceProof::limited;
+    // A proof remembered (for minutes) was kept in the records when it was
+    // made: the account was then in use, or too young for the clean-up.
     bool new_place = false;
     if (!mark.empty() && memory.Proven(mark, key, &new_place))
     {
-        memory.KeepLastProven(account.id, mark);
-        if (new_place) ProvenAt(records, account.id, key, now);
-        return WebServiceProof::own;
+        const WebServiceProof kept = new_place ? ProvenAt(records, account.id, key, now) : WebServiceProof::own;
+        if (kept == WebServiceProof::own) memory.KeepLastProven(account.id, mark);
+        return kept;
     }
     // The checks under way at the place, then its failures again: a check
     // that ends after this one began is either still counted as under way or
@@ -447,10 +457,11 @@ WebServiceProof WebServiceProve(WebServiceRecords& records, const WebServiceAcco
             CountFailure(records, failure);
         return WebServiceProof::wrong;
     }
+    const WebServiceProof kept = ProvenAt(records, account.id, key, now);
+    if (kept != WebServiceProof::own) return kept;
     if (!mark.empty()) memory.Remember(mark, key);
     memory.KeepLastProven(account.id, mark);
-    ProvenAt(records, account.id, key, now);
-    return WebServiceProof::own;
+    return kept;
 }
 
 bool WebServiceIsOwn(WebServiceRecords& records, const WebServiceAccount& account, const std::string& credential,
@@ -467,7 +478,17 @@ void WebServiceCountFailures(WebServiceRecords& records, const std::vector<WebSe
 
 std::string WebServiceRefusal(WebServiceProof proof)
 {
-    return proof == WebServiceProof::limited ? "X PWTM" : "X PWBD";
+    switch (proof)
+    {
+    case WebServiceProof::limited:
+        return "X PWTM";
+    case WebServiceProof::gone:
+        return "X UNUN";
+    case WebServiceProof::failed:
+        return "X NODB";
+    default:
+        return "X PWBD";
+    }
 }
 
 void WebServiceRemember(const WebServiceAccount& account, const std::string& credential, const std::string& address)

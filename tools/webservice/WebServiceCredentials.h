@@ -63,6 +63,8 @@ enum class WebServiceProof
     own,     // the account's own credential
     wrong,   // not the account's
     limited, // not checked: the place's budget is spent; try again later
+    gone,    // the account was removed (by the clean-up) before its proof was kept
+    failed,  // the records could not keep the proof
 };
 
 // A failed check not counted yet. A form that tries one credential on each
@@ -75,6 +77,10 @@ struct WebServiceFailure
     std::string key, place;
 };
 
+// A proof that the records are to keep (the address it came from, and the
+// account in use from then on: WebServiceProvePlace) is kept, and the account
+// found still there, in one transaction before the proof is own, so that the
+// clean-up never removes an account a form has just let in.
 // With `held`, a failure is added there instead of counted.
 WebServiceProof WebServiceProve(WebServiceRecords& records, const WebServiceAccount& account,
                                 const std::string& credential, const std::string& address,
@@ -121,7 +127,8 @@ bool WebServicePausedCheckIsOwn(const WebServiceAccount& account, const std::str
 bool WebServiceIsOwn(WebServiceRecords& records, const WebServiceAccount& account, const std::string& credential,
                      const std::string& address);
 // The answer of an account form that a check refused: "X PWTM" (too many
-// failed checks: wait) when it was limited, "X PWBD" (wrong) otherwise.
+// failed checks: wait) when it was limited, "X UNUN" (no such account) when
+// it is gone, "X NODB" when the records failed, "X PWBD" (wrong) otherwise.
 std::string WebServiceRefusal(WebServiceProof proof);
 // The stored form of a new password (the digest inside the hash the game
 // sends); false when the hash does not hold a digest.

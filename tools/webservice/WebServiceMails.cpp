@@ -15,11 +15,10 @@ namespace
 {
 // Mails of one kind to one account: one every few minutes at most, and a few
 // a day, the day counted from its first mail.
-const long long k_day_seconds = 86400;
 const long long k_spacing_seconds = 5 * 60;
 const long long k_mails_a_day = 5;
 // A new address is confirmed within a day of its mail.
-const long long k_new_address_link_seconds = k_day_seconds;
+const long long k_new_address_link_seconds = web_service_mailings_seconds;
 
 std::string ConfirmLink(const WebRequest& request, const std::string& token)
 {
@@ -80,10 +79,18 @@ WebServiceConfirmation WebServiceMail::Link(long long account, const std::string
     return link;
 }
 
-void WebServiceRemoveMails(const std::string& folder, const std::vector<std::string>& mails)
+size_t WebServiceRemoveMails(const std::string& folder, const std::vector<std::string>& mails)
 {
+    size_t removed = 0;
     for (const std::string& mail : mails)
-        if (mail.find('/') == std::string::npos) unlink((folder + "/" + mail).c_str());
+        if (mail.find('/') == std::string::npos && unlink((folder + "/" + mail).c_str()) == 0) removed++;
+    return removed;
+}
+
+std::string WebServiceMailFolder(const WebServiceOptions& options)
+{
+    const std::string data = options.Get("data");
+    return options.Get("mail", data.empty() ? "" : data + "/mail");
 }
 
 bool WebServiceMailFile(const std::string& name, long long* sent, std::string* token)
@@ -101,12 +108,12 @@ bool WebServiceMayMailAgain(const WebServiceMailings* mailed, long long now)
 {
     if (!mailed) return true;
     if (now - mailed->sent < k_spacing_seconds) return false;
-    return now - mailed->day_start >= k_day_seconds || mailed->day_sends < k_mails_a_day;
+    return now - mailed->day_start >= web_service_mailings_seconds || mailed->day_sends < k_mails_a_day;
 }
 
 void WebServiceCountMail(WebServiceMailings* mailed, long long sent)
 {
-    if (sent - mailed->day_start >= k_day_seconds) mailed->day_start = sent, mailed->day_sends = 0;
+    if (sent - mailed->day_start >= web_service_mailings_seconds) mailed->day_start = sent, mailed->day_sends = 0;
     mailed->sent = sent;
     mailed->day_sends++;
 }

@@ -6,8 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "WebService.h"
 #include "WebServiceHttp.h"
 #include "WebServiceRecords.h"
+
+// The folder the mails are written to: --mail, else the data folder's "mail"
+// ("" with neither).
+std::string WebServiceMailFolder(const WebServiceOptions& options);
 
 // A mail's subject and the text above its link.
 struct WebServiceMailText
@@ -44,8 +49,9 @@ class WebServiceMail
     bool m_kept = false;
 };
 
-// Mails nobody will use again, named as in the mail folder.
-void WebServiceRemoveMails(const std::string& folder, const std::vector<std::string>& mails);
+// Mails nobody will use again, named as in the mail folder: how many files
+// were removed.
+size_t WebServiceRemoveMails(const std::string& folder, const std::vector<std::string>& mails);
 // A file of the mail folder, by its name, that is a mail written here: its
 // time and its link's token.
 bool WebServiceMailFile(const std::string& name, long long* sent, std::string* token);
@@ -57,8 +63,9 @@ bool WebServiceMailFile(const std::string& name, long long* sent, std::string* t
 // counted in its day.
 bool WebServiceMayMailAgain(const WebServiceMailings* mailed, long long now);
 void WebServiceCountMail(WebServiceMailings* mailed, long long sent);
-// The seconds after which an account's count of mails of a kind is of no more
-// use: its day is over and its spacing passed.
+// The mails' day: an account's mails of a kind are counted a day from its
+// first (after which its count is of no more use: its day is over and its
+// spacing passed), and a new address's link is good for a day.
 const long long web_service_mailings_seconds = 86400;
 
 // Whether an account of a status may be sent its activation mail again now,

@@ -15,7 +15,9 @@
 #include <sys/resource.h>
 
 #include "WebService.h"
+#include "WebServiceCleanUp.h"
 #include "WebServiceImport.h"
+#include "WebServiceMails.h"
 #include "WebServiceRecords.h"
 #include "WebServiceServer.h"
 #include "ToolNumbers.h"
@@ -49,6 +51,9 @@ void Usage(FILE* out)
             "                        take N new accounts in a sliding minute, shared by networks (IPv4 /24, IPv6\n"
             "                        /48): a network at most a sixth, past N only one with none (default %u, 0: no\n"
             "                        limit)\n"
+            "  --clean-up-hold FILE  (tests) hold each batch of the clean-up's removals while FILE names the\n"
+            "                        point it is at: \"read\" (the batch read) or \"turn\" (its turn to write\n"
+            "                        taken; until a form waits for it)\n"
             "  --verbose             log every request on the standard error stream\n"
             "Every number is a whole number in decimal digits.\n",
             web_service_idle_seconds, web_service_connections_per_address, web_service_workers,
@@ -101,6 +106,8 @@ int ParseOptions(int argc, char** argv, WebServiceOptions* options)
         bool ok = true;
         if (name == "address")
             options->address = value;
+        else if (name == "clean-up-hold")
+            options->clean_up_hold = value;
         else if (name == "port")
         {
             ok = ToolWholeNumber(value, 0, 65535, &whole);
@@ -240,6 +247,11 @@ int main(int argc, char** argv)
         fprintf(stderr, "cribbage-webservice: %s\n", error.c_str());
         return 1;
     }
+    // The clean-up beside the server's workers, on the records opened above
+    // and on the accounts' clock their forms have set.
+    WebServiceCleanUp clean_up(WebServiceMailFolder(options));
+    clean_up.SetHold(options.clean_up_hold);
+    if (!data.empty()) clean_up.Start(data);
     if (getrlimit(RLIMIT_NOFILE, &files) == 0)
         printf("cribbage-webservice holds at most %u connections (descriptor limit %llu)\n", server.ConnectionLimit(),
                (unsigned long long)files.rlim_cur);
@@ -263,6 +275,7 @@ int main(int argc, char** argv)
             if (elapsed >= options.seconds) break;
         }
     }
+    clean_up.Stop();
     server.Stop();
     return 0;
 }

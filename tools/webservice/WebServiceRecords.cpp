@@ -355,8 +355,16 @@ bool WebServiceRecords::DueActivations(long long before, size_t limit, std::vect
     return find.Ok();
 }
 
-bool WebServiceRecords::RemoveUnactivated(long long account, std::vector<std::string>* mails)
+bool WebServiceRecords::RemoveUnactivated(long long account, long long before, std::vector<std::string>* mails,
+                                          bool* removed)
 {
+    {
+        Sql due(*this, "SELECT 1 FROM activations v JOIN accounts a ON a.id = v.account WHERE v.account = ? AND "
+                       "v.in_use = 0 AND v.sent < ? AND a.status = 0");
+        due.Bind(account).Bind(before);
+        *removed = due.Row();
+        if (!*removed) return due.Ok();
+    }
     {
         Sql find(*this, "SELECT mail FROM confirmations WHERE account = ? AND mail <> ''");
         find.Bind(account);

@@ -199,9 +199,12 @@ class WebServiceRecords
     // good (ProveSignInPlace, AddGame): an account in use is never looked at
     // again, whatever it does later.
     bool DueActivations(long long before, size_t limit, std::vector<long long>* accounts);
-    // Removes an account found due, with its links and the rest of its rows;
-    // its mails' files are added to `mails`.
-    bool RemoveUnactivated(long long account, std::vector<std::string>* mails);
+    // Removes an account that is still due, as DueActivations finds them (its
+    // latest activation mail written before a time), decided here, in the
+    // caller's transaction: one proven or activated since it was found due is
+    // kept, *removed false. A removed one goes with its links and the rest of
+    // its rows; its mails' files are added to `mails`.
+    bool RemoveUnactivated(long long account, long long before, std::vector<std::string>* mails, bool* removed);
     // An account's e-mail change mails; *found false when it has none.
     bool FindEmailChanges(long long account, WebServiceMailings* mailed, bool* found);
     bool SaveEmailChanges(long long account, const WebServiceMailings& mailed);

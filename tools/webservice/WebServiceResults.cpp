@@ -89,7 +89,7 @@ WebServiceProof ProveOnEach(WebServiceRecords& records, const std::vector<WebSer
             fits->push_back(i);
             if (first_only) break;
         }
-        else if (proof == WebServiceProof::limited)
+        else if (proof != WebServiceProof::wrong)
             refused = proof;
     }
     if (!fits->empty()) return WebServiceProof::own;
