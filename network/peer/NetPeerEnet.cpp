@@ -200,6 +200,15 @@ void NetPeerEnet::WakeService()
     PlatWakerSignal(m_waker);
 }
 
+void NetPeerEnet::HoldServiceThreadForTests(bool held)
+{
+    m_held = held;
+    if (!held || !m_thread.joinable()) return;
+    PlatWakerSignal(m_waker);
+    while (!m_holding && !m_stop)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void NetPeerEnet::SetTimerIfDueEarlierLocked(ENetPeer* peer)
 {
     // What the caller queued went out with the flush; a reliable command
@@ -485,7 +494,8 @@ void NetPeerEnet::ServiceLoop()
     int wait_ms = 0;
     while (!m_stop)
     {
-        if (m_paused || m_held)
+        m_holding = m_held.load();
+        if (m_paused || m_holding)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(m_options.pollMs));
             continue;

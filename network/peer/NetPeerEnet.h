@@ -75,9 +75,10 @@ class NetPeerEnet : public NetPeerCommon
 
     // Test support: a paused peer neither receives nor acknowledges, as a
     // program that has hung. A held service thread does nothing, as one the
-    // system has not run yet; the peer's callers go on as ever.
+    // system has not run yet, while the peer's callers go on as ever; the
+    // hold returns once the thread has left what it was waiting for.
     void PauseServiceForTests(bool paused) { m_paused = paused; }
-    void HoldServiceThreadForTests(bool held) { m_held = held; }
+    void HoldServiceThreadForTests(bool held);
     // The service thread's passes so far, those whose wait was ended by a
     // wake for handed work, and how long it meant to wait before its last
     // pass (ms): what the thread's rest is made of.
@@ -165,6 +166,7 @@ class NetPeerEnet : public NetPeerCommon
     std::atomic<bool> m_stop;
     std::atomic<bool> m_paused;
     std::atomic<bool> m_held{false};
+    std::atomic<bool> m_holding{false};
     std::atomic<bool> m_service_waiting;
     int m_waker = -1;
     int m_timer = -1;

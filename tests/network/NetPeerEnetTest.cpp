@@ -501,9 +501,9 @@ TEST(NetPeerEnet, AtRestTheServiceWaitsForWhatIsDueAndWakesForWhatItIsHanded)
     Link(a, b);
     EXPECT_EQ(1, arrivals.load()); // the new connection
 
-    // The poll's 5 ms are long gone, and so are ENet's pings every 0.5 s; the
-    // rest never passes the next ping.
-    ASSERT_TRUE(until([&] { return a.net->LastServiceWaitMs() > 500; })) << a.net->LastServiceWaitMs();
+    // The poll's 5 ms are long gone, and so are ENet's pings every 0.5 s (a
+    // rest then never passes 501 ms); the rest never passes the next ping.
+    ASSERT_TRUE(until([&] { return a.net->LastServiceWaitMs() >= 600; })) << a.net->LastServiceWaitMs();
     for (int i = 0; i < 100; i++)
     {
         EXPECT_LE(a.net->LastServiceWaitMs(), 3000 / 4 + 1);
