@@ -1,8 +1,10 @@
 // The peer transport over loopback: the round trip of a small reliable
 // message (goal: median under 200 us, and within 1.05 times plain threaded
-// ENet's, measured in the same run: "ratio_to_plain_enet") and the time until
+// ENet's, measured in the same run: "ratio_to_plain_enet"), the time until
 // one 300,000-byte message lies whole in the receiver's queue (goal: under
-// 10 ms).
+// 10 ms), and the time until a receiver polling in a loop is handed a message
+// sent after both sides rested 1 to 5 s (goal: within 1.05 times plain ENet's
+// threads resting as long, in the same run).
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 
@@ -64,10 +66,12 @@ double Median(std::vector<double> samples)
 
 // The floor: plain ENet as the peer uses it, each host of two slots served by
 // a thread of its own that waits on the socket outside the host's lock and
-// queues what arrives; the caller sends under the lock and flushes.
+// queues what arrives; the caller sends under the lock and flushes. The
+// thread's wait on its socket ends after wait_ms with nothing arriving.
 class PlainEnetSide
 {
   public:
+    explicit PlainEnetSide(enet_uint32 wait_ms = 10) : wait_ms(wait_ms) {}
     bool Start()
     {
         ENetAddress address;
@@ -81,7 +85,7 @@ class PlainEnetSide
                 while (!stop)
                 {
                     enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
-                    enet_socket_wait(host->socket, &condition, 10);
+                    enet_socket_wait(host->socket, &condition, wait_ms);
                     std::lock_guard<std::mutex> guard(lock);
                     ENetEvent event;
                     while (enet_host_service(host, &event, 0) > 0)
@@ -104,7 +108,9 @@ class PlainEnetSide
     bool Connect(PlainEnetSide& other)
     {
         std::lock_guard<std::mutex> guard(lock);
-        return enet_host_connect(host, &other.host->address, 1, 0) != nullptr;
+        if (!enet_host_connect(host, &other.host->address, 1, 0)) return false;
+        enet_host_flush(host);
+        return true;
     }
     bool Connected()
     {
@@ -134,6 +140,7 @@ class PlainEnetSide
     }
 
   private:
+    const enet_uint32 wait_ms;
     ENetHost* host = nullptr;
     ENetPeer* peer = nullptr;
     std::thread thread;
@@ -142,17 +149,22 @@ class PlainEnetSide
     std::deque<ENetPacket*> received;
 };
 
-// The median round trip of plain threaded ENet, microseconds; 0 without a connection.
-double PlainEnetRoundTripMedian(int count)
+bool LinkPlain(PlainEnetSide& a, PlainEnetSide& b)
 {
     static const bool started = enet_initialize() == 0;
-    if (!started) return 0;
-    PlainEnetSide a, b;
-    if (!a.Start() || !b.Start() || !a.Connect(b)) return 0;
+    if (!started) return false;
+    if (!a.Start() || !b.Start() || !a.Connect(b)) return false;
     const auto end = Clock::now() + std::chrono::seconds(5);
     while ((!a.Connected() || !b.Connected()) && Clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!a.Connected() || !b.Connected()) return 0;
+    return a.Connected() && b.Connected();
+}
+
+// The median round trip of plain threaded ENet, microseconds; 0 without a connection.
+double PlainEnetRoundTripMedian(int count)
+{
+    PlainEnetSide a, b;
+    if (!LinkPlain(a, b)) return 0;
     unsigned char message[16] = {200};
     std::vector<double> samples;
     for (int i = 0; i < count; i++)
@@ -247,4 +259,67 @@ void BM_LargeMessageWhole(benchmark::State& state)
     state.counters["median_ms"] = Median(samples);
 }
 BENCHMARK(BM_LargeMessageWhole)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+// One message after both sides have rested, to a receiver that calls
+// Receive() in a loop: the time from the send until Receive() hands it over.
+// Plain ENet's threads rest as long, waiting on their sockets alone, and are
+// measured after the same rests in the same run, every other time first.
+void BM_MessageAfterRestToPollingReceiver(benchmark::State& state)
+{
+    Pair pair;
+    PlainEnetSide plain_a(5000), plain_b(5000);
+    if (!MakePair(&pair) || !LinkPlain(plain_a, plain_b))
+    {
+        state.SkipWithError("no loopback connection");
+        return;
+    }
+    unsigned char message[16] = {200};
+    auto ours = [&]() -> double
+    {
+        auto start = Clock::now();
+        pair.a->Send(message, sizeof(message), NET_RELIABLE_ORDERED, NetAddressOrGUID(pair.b_guid));
+        NetPacket* there = Wait(pair.b.get());
+        double us = std::chrono::duration<double>(Clock::now() - start).count() * 1e6;
+        if (!there) return -1;
+        pair.b->DeallocatePacket(there);
+        return us;
+    };
+    auto floor = [&]() -> double
+    {
+        auto start = Clock::now();
+        plain_a.Send(message, sizeof(message));
+        ENetPacket* there = plain_b.Wait();
+        double us = std::chrono::duration<double>(Clock::now() - start).count() * 1e6;
+        if (!there) return -1;
+        enet_packet_destroy(there);
+        return us;
+    };
+    std::vector<double> samples, plain_samples;
+    int round = 0;
+    for (auto _ : state)
+    {
+        // Rests of 1 to 5 s in half-second steps.
+        const int rest_ms = 1000 + 500 * (round % 9);
+        std::this_thread::sleep_for(std::chrono::milliseconds(rest_ms));
+        const bool ours_first = round % 2 == 0;
+        round++;
+        double first = ours_first ? ours() : floor();
+        double second = ours_first ? floor() : ours();
+        const double us = ours_first ? first : second, plain_us = ours_first ? second : first;
+        if (us < 0 || plain_us < 0)
+        {
+            state.SkipWithError("message lost");
+            return;
+        }
+        samples.push_back(us);
+        plain_samples.push_back(plain_us);
+        state.SetIterationTime(us / 1e6);
+    }
+    const double median = Median(samples), plain = Median(plain_samples);
+    state.counters["median_us"] = median;
+    state.counters["worst_us"] = *std::max_element(samples.begin(), samples.end());
+    state.counters["plain_enet_median_us"] = plain;
+    state.counters["plain_enet_worst_us"] = *std::max_element(plain_samples.begin(), plain_samples.end());
+    state.counters["ratio_to_plain_enet"] = plain > 0 ? median / plain : 0;
+}
+BENCHMARK(BM_MessageAfterRestToPollingReceiver)->UseManualTime()->Iterations(18)->Unit(benchmark::kMicrosecond);
 } // namespace

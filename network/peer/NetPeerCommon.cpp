@@ -24,6 +24,7 @@ NetSystemAddress NetPeerCommon::GetMyBoundAddress()
 NetPacket* NetPeerCommon::Receive()
 {
     CallerGuard guard(this);
+    if (m_queue.empty()) ReceiveArrivedLocked();
     if (m_queue.empty()) return nullptr;
     NetPacket* packet = m_queue.front();
     m_queue.pop_front();

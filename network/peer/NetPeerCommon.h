@@ -34,6 +34,10 @@ class NetPeerCommon : public NetPeer
     virtual void UnlockForCaller() = 0;
     // Where the connection counts its bytes in the queue; null once it is gone.
     virtual size_t* QueuedBytesLocked(EngUInt32 connection) = 0;
+    // Receive found the queue empty: a transport may take what has reached it
+    // on the caller's thread, so that an owner polling in a loop need not
+    // wait for the transport's own thread to be woken and run.
+    virtual void ReceiveArrivedLocked() {}
 
     class CallerGuard
     {

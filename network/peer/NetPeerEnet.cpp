@@ -200,6 +200,15 @@ void NetPeerEnet::WakeService()
     PlatWakerSignal(m_waker);
 }
 
+void NetPeerEnet::HoldServiceThreadForTests(bool held)
+{
+    m_held = held;
+    if (!held || !m_thread.joinable()) return;
+    PlatWakerSignal(m_waker);
+    while (!m_holding && !m_stop)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void NetPeerEnet::SetTimerIfDueEarlierLocked(ENetPeer* peer)
 {
     // What the caller queued went out with the flush; a reliable command
@@ -214,6 +223,11 @@ void NetPeerEnet::SetTimerIfDueEarlierLocked(ENetPeer* peer)
         due = peer->nextTimeout;
     else
         return;
+    SetTimerIfEarlierLocked(due, now);
+}
+
+void NetPeerEnet::SetTimerIfEarlierLocked(enet_uint32 due, enet_uint32 now)
+{
     if (!ENET_TIME_LESS(due, m_planned_wake)) return;
     if (m_timer < 0)
     {
@@ -224,6 +238,23 @@ void NetPeerEnet::SetTimerIfDueEarlierLocked(ENetPeer* peer)
     m_timer_set = true;
     m_timers_set++;
     PlatTimerSetMs(m_timer, ENET_TIME_LESS(now, due) ? (int)ENET_TIME_DIFFERENCE(due, now) : 1);
+}
+
+void NetPeerEnet::ReceiveArrivedLocked()
+{
+    if (!m_host || m_paused) return;
+    const enet_uint32 datagrams = m_host->totalReceivedPackets;
+    ServiceEnetLocked();
+    if (m_host->totalReceivedPackets == datagrams) return;
+    m_taken_by_callers++;
+    // What was handled may have queued commands (the hello that answers a
+    // new connection, a refusal) and changed what is due: they go now, and
+    // the service thread, planned before, is set to wake for anything due
+    // sooner than its plan.
+    enet_host_flush(m_host);
+    if (m_waker < 0) return;
+    const enet_uint32 now = enet_time_get();
+    SetTimerIfEarlierLocked(now + (enet_uint32)NextWaitMsLocked(), now);
 }
 
 void NetPeerEnet::Shutdown(unsigned blockMs)
@@ -463,7 +494,8 @@ void NetPeerEnet::ServiceLoop()
     int wait_ms = 0;
     while (!m_stop)
     {
-        if (m_paused)
+        m_holding = m_held.load();
+        if (m_paused || m_holding)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(m_options.pollMs));
             continue;
@@ -543,6 +575,15 @@ int NetPeerEnet::NextWaitMsLocked()
 
 void NetPeerEnet::ServiceLocked()
 {
+    ServiceEnetLocked();
+    double now = Now();
+    CheckDeadlinesLocked(now);
+    for (NetPeerPlugin* plugin : m_plugins)
+        plugin->OnTick(this, now);
+}
+
+void NetPeerEnet::ServiceEnetLocked()
+{
     t_servicing = this;
     int errors = 0;
     // Bounded, so that a flood cannot hold the lock forever.
@@ -561,10 +602,6 @@ void NetPeerEnet::ServiceLocked()
         HandleEventLocked(&event);
     }
     t_servicing = nullptr;
-    double now = Now();
-    CheckDeadlinesLocked(now);
-    for (NetPeerPlugin* plugin : m_plugins)
-        plugin->OnTick(this, now);
 }
 
 void NetPeerEnet::HandleEventLocked(ENetEvent* event)

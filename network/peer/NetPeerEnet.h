@@ -74,8 +74,11 @@ class NetPeerEnet : public NetPeerCommon
     void WakeService() override;
 
     // Test support: a paused peer neither receives nor acknowledges, as a
-    // program that has hung.
+    // program that has hung. A held service thread does nothing, as one the
+    // system has not run yet, while the peer's callers go on as ever; the
+    // hold returns once the thread has left what it was waiting for.
     void PauseServiceForTests(bool paused) { m_paused = paused; }
+    void HoldServiceThreadForTests(bool held);
     // The service thread's passes so far, those whose wait was ended by a
     // wake for handed work, and how long it meant to wait before its last
     // pass (ms): what the thread's rest is made of.
@@ -83,6 +86,9 @@ class NetPeerEnet : public NetPeerCommon
     long long ServiceWakes() const { return m_wakes.load(); }
     // How often a caller's message set the resend timer of a resting thread.
     long long ResendTimersSet() const { return m_timers_set.load(); }
+    // How often a caller's Receive, finding nothing queued, took datagrams
+    // from the socket itself.
+    long long TakenByCallers() const { return m_taken_by_callers.load(); }
     int LastServiceWaitMs() const { return m_last_wait_ms.load(); }
     // The slots of the ENet host (ENet walks every one on each service
     // call); 0 before Startup.
@@ -114,7 +120,15 @@ class NetPeerEnet : public NetPeerCommon
     size_t* QueuedBytesLocked(EngUInt32 connection) override;
     static int InterceptStatic(_ENetHost* host, _ENetEvent* event);
     void ServiceLoop();
+    // One pass of the service thread: ENet's, then the deadlines and the
+    // plug-ins' ticks.
     void ServiceLocked();
+    // What has reached the socket and what ENet has due, its events handled.
+    void ServiceEnetLocked();
+    // A caller's Receive with nothing queued serves ENet itself: a message on
+    // the socket is handed over at once, however long the service thread
+    // takes to be woken and run.
+    void ReceiveArrivedLocked() override;
     // How long the service thread may wait on its socket from now: until the
     // first thing due (an acknowledgement or command to send, a resend, a
     // ping, an attempt's or hello's deadline, a plug-in's tick), at most five
@@ -126,6 +140,8 @@ class NetPeerEnet : public NetPeerCommon
     // thread is not woken now: the acknowledgement's arrival normally wakes
     // it first, and the timer is cleared at its next pass.
     void SetTimerIfDueEarlierLocked(_ENetPeer* peer);
+    // Sets the service thread's timer for an ENet time before its planned wake.
+    void SetTimerIfEarlierLocked(unsigned due, unsigned now);
     void HandleEventLocked(_ENetEvent* event);
     void HandleReceiveLocked(Connection* conn, const unsigned char* data, unsigned length);
     void CheckDeadlinesLocked(double now);
@@ -149,6 +165,8 @@ class NetPeerEnet : public NetPeerCommon
     std::thread m_thread;
     std::atomic<bool> m_stop;
     std::atomic<bool> m_paused;
+    std::atomic<bool> m_held{false};
+    std::atomic<bool> m_holding{false};
     std::atomic<bool> m_service_waiting;
     int m_waker = -1;
     int m_timer = -1;
@@ -157,6 +175,7 @@ class NetPeerEnet : public NetPeerCommon
     unsigned m_planned_wake = 0;
     bool m_timer_set = false;
     std::atomic<long long> m_timers_set{0};
+    std::atomic<long long> m_taken_by_callers{0};
     std::atomic<long long> m_passes{0};
     std::atomic<long long> m_wakes{0};
     std::atomic<int> m_last_wait_ms{0};

@@ -501,8 +501,9 @@ TEST(NetPeerEnet, AtRestTheServiceWaitsForWhatIsDueAndWakesForWhatItIsHanded)
     Link(a, b);
     EXPECT_EQ(1, arrivals.load()); // the new connection
 
-    // The poll's 5 ms are long gone; the rest never passes the next ping.
-    ASSERT_TRUE(until([&] { return a.net->LastServiceWaitMs() >= 100; })) << a.net->LastServiceWaitMs();
+    // The poll's 5 ms are long gone, and so are ENet's pings every 0.5 s (a
+    // rest then never passes 501 ms); the rest never passes the next ping.
+    ASSERT_TRUE(until([&] { return a.net->LastServiceWaitMs() >= 600; })) << a.net->LastServiceWaitMs();
     for (int i = 0; i < 100; i++)
     {
         EXPECT_LE(a.net->LastServiceWaitMs(), 3000 / 4 + 1);
@@ -530,6 +531,45 @@ TEST(NetPeerEnet, AtRestTheServiceWaitsForWhatIsDueAndWakesForWhatItIsHanded)
     ASSERT_TRUE(SendTo(a, b, Message(16, 2)));
     EXPECT_EQ(200, Next(b.net.get()).id());
     EXPECT_EQ(3, arrivals.load());
+}
+
+// A receiver that calls Receive() in a loop is handed what reaches the socket
+// by its own call, not when the resting service thread has been woken and
+// run: here that thread is held, as one the system has not run yet, and the
+// owners' calls alone make a connection and carry messages both ways.
+TEST(NetPeerEnet, AReceiverPollingARestingPeerTakesWhatArrivesWithoutItsServiceThread)
+{
+    Peer a = MakePeer(), b = MakePeer(), c = MakePeer();
+    Link(a, b);
+    const double end = Now() + 60.0;
+    while (b.net->LastServiceWaitMs() < 100 && Now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(b.net->LastServiceWaitMs(), 100);
+    b.net->HoldServiceThreadForTests(true);
+    const long long taken = b.net->TakenByCallers();
+
+    ASSERT_TRUE(SendTo(a, b, Message(16, 1)));
+    EXPECT_EQ(Message(16, 1), Next(b.net.get()).data);
+    EXPECT_GT(b.net->TakenByCallers(), taken);
+    ASSERT_TRUE(SendTo(b, a, Message(16, 2)));
+    EXPECT_EQ(Message(16, 2), Next(a.net.get()).data);
+
+    // A connection to the held peer: its hello goes as its owner polls.
+    ASSERT_EQ(NET_CONNECTION_ATTEMPT_STARTED, c.net->Connect("127.0.0.1", b.port));
+    Received accepted, incoming;
+    while ((accepted.id() < 0 || incoming.id() < 0) && Now() < end + 60.0)
+    {
+        if (accepted.id() < 0) accepted = Next(c.net.get(), 0);
+        if (incoming.id() < 0) incoming = Next(b.net.get(), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(NET_ID_CONNECTION_REQUEST_ACCEPTED, accepted.id());
+    EXPECT_EQ(NET_ID_NEW_INCOMING_CONNECTION, incoming.id());
+    EXPECT_EQ(c.guid, incoming.guid);
+
+    b.net->HoldServiceThreadForTests(false);
+    ASSERT_TRUE(SendTo(c, b, Message(16, 3)));
+    EXPECT_EQ(Message(16, 3), Next(b.net.get()).data);
 }
 
 TEST(NetPeer, AddressTextsAndTheLanTest)

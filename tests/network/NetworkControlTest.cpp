@@ -597,6 +597,11 @@ TEST_F(NetworkControlTest, AnOwnLobbyChatLineShowsOnceAsTheServerSendsItBack)
 // the main thread and a packet arriving on the lobby's peer each end the rest.
 TEST_F(NetworkControlTest, TheThreadRestsInTheLobbyAndWakesForARequestOrAPacket)
 {
+    // No keep-alive comes while the thread is watched: only what the test
+    // does ends a rest early.
+    LobbyServerOptions quiet_server;
+    quiet_server.keepAlivePeriod = 30.0;
+    server->SetOptions(quiet_server);
     MakeSession();
     LogIn();
     NetworkControlThread* thread = control->GetThread();
@@ -643,6 +648,57 @@ TEST_F(NetworkControlTest, TheThreadRestsInTheLobbyAndWakesForARequestOrAPacket)
     ASSERT_TRUE(thread->GetMpSystem()->SendChatText("Peg out"));
     ASSERT_TRUE(until([&] { return thread->GetPauses() > pauses; }));
     EXPECT_GT(thread->GetPausesWoken(), woken);
+
+    // The news of how the handed-over table's game began (here: it did not)
+    // is taken at once; it makes no traffic.
+    ASSERT_TRUE(quiet());
+    woken = thread->GetPausesWoken();
+    pauses = thread->GetPauses();
+    thread->GameHasStarted(false);
+    ASSERT_TRUE(until([&] { return thread->GetPauses() > pauses; }));
+    EXPECT_GT(thread->GetPausesWoken(), woken);
+}
+
+// A new thread rests its longest until its client is set up; the login
+// request ends that rest at once. The rest's end is read as the server takes
+// the login's first message, while the thread is still in the login's tick:
+// no packet of the login can have ended it.
+TEST_F(NetworkControlTest, ALoginRequestEndsTheNewThreadsRestAtOnce)
+{
+    MakeSession();
+    NetworkControlThread thread(&game, control, "Test:NCT", 0, 1, 0, 0, 0, 0, 1);
+    ASSERT_TRUE(thread.Create("Test:NCT"));
+    thread.SetTickInterval(NC_THREAD_TICK);
+    auto until = [](const std::function<bool()>& done)
+    {
+        const double end = PlatClockNowSeconds() + 60.0;
+        while (PlatClockNowSeconds() < end && !done())
+            EngMiscSleep(0.005);
+        return done();
+    };
+    ASSERT_TRUE(until([&] { return thread.GetPauses() >= 1; }));
+    EXPECT_EQ((int)(MPS_LONGEST_REST * 1000), thread.GetLastPauseMs());
+
+    _MpSystemUserInfo details = *thread.GetUserInfo();
+    ASSERT_TRUE(mp->GetDetails(&details));
+    details.loginPort = 3000;
+    ASSERT_TRUE(thread.ReplaceUserInfo(details));
+    const long long woken = thread.GetPausesWoken();
+    const int inits = server->InitRequestsSeen();
+    ASSERT_TRUE(thread.SetupMpSystem());
+    std::atomic<long long> wokenAtLogin{-1};
+    const int watch = network->AddTicker(
+        [&](double)
+        {
+            if (wokenAtLogin.load() < 0 && server->InitRequestsSeen() > inits) wokenAtLogin = thread.GetPausesWoken();
+        });
+    EXPECT_TRUE(thread.RequestLogin());
+    const bool sent = until([&] { return wokenAtLogin.load() >= 0; });
+    network->RemoveTicker(watch);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(woken + 1, wokenAtLogin.load());
+    EXPECT_TRUE(until([&] { return thread.GetState() == NCT_STATE_LOGGED_IN; })) << thread.GetState();
+    thread.Logout();
 }
 
 TEST_F(NetworkControlTest, TheThreadRefusesALoginDuringANetworkGameAndDropsOneNotBegun)
