@@ -2389,7 +2389,7 @@ TEST_F(WebServiceRecordsTest, AReportSentAgainHoursLaterStillPairsWithinADay)
 TEST_F(WebServiceRecordsTest, ACountedGameNeverCountsAgainAfterItsPairingWindow)
 {
     server.Stop();
-    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300", "--pair-seconds", "1"}))
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300", "--pair-seconds", "5"}))
         << server.Error();
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
     ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
@@ -2412,7 +2412,9 @@ TEST_F(WebServiceRecordsTest, ACountedGameNeverCountsAgainAfterItsPairingWindow)
         return report;
     };
     const nlohmann::json asked = {{"program", "Cribbage"}, {"room_name", ""}, {"game_type", 2}, {"user_name", "Ann"}};
-    auto past_the_window = [] { usleep(2500 * 1000); };
+    // The window is long enough for a pair's two reports on a busy machine
+    // (a second was not, under sanitizers on shared cores).
+    auto past_the_window = [] { usleep(6 * 1000 * 1000); };
     for (const std::string& start : {std::string(), earlier})
     {
         const std::string what = !start.empty() ? start : "no start";
