@@ -328,10 +328,13 @@ void UserLoadCC::AskToDelete()
     MWinButton* panel = GetButton(USERLOAD_PANEL);
     const int current = panel ? panel->PanelGetPos() : -1;
     if (current < 0 || current >= m_num_entries || !m_mwinp) return;
-    m_mwinp->PopupYesNo(
-        EngLanguagesGetStringOrDefault("UserLoad_Delete", "Delete User?"),
-        EngLanguagesGetStringOrDefault("UserLoad_Confirm", "Are you sure you want to delete this user?"),
-        UserLoadAfterDeleteQuestionCB, this);
+    if (!m_mwinp->PopupYesNo(
+            EngLanguagesGetStringOrDefault("UserLoad_Delete", "Delete User?"),
+            EngLanguagesGetStringOrDefault("UserLoad_Confirm", "Are you sure you want to delete this user?"),
+            UserLoadAfterDeleteQuestionCB, this))
+        return;
+    // Escape answers No: a player is never deleted by a key that means "back".
+    if (MWinButton* no = m_mwinp->PopupGetButton(2)) no->SetEscapeButtonForParentWindow();
 }
 
 void UserLoadCC::AfterDeleteQuestion(char answer)

@@ -450,8 +450,8 @@ bool EngFile::OpenForReading(const char* path, char text, char report)
 }
 
 // Opens a file for reading without waiting (without O_NONBLOCK, opening a
-// FIFO waits for its writer) and reads what it is: -1, with errno set, when
-// it cannot.
+// FIFO waits for its writer) and without following a link at the name
+// itself (ELOOP), and reads what it is: -1, with errno set, when it cannot.
 static int OpenWithoutWaiting(const char* path, struct stat* info)
 {
     const std::string system_path = SystemPath(path);
@@ -460,7 +460,7 @@ static int OpenWithoutWaiting(const char* path, struct stat* info)
         errno = ENAMETOOLONG;
         return -1;
     }
-    const int descriptor = open(system_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int descriptor = open(system_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0 || fstat(descriptor, info) == 0) return descriptor;
     const int error = errno;
     close(descriptor);

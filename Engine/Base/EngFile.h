@@ -28,7 +28,9 @@ class EngFile
     bool TryOpenForReading(const char* path, char text_mode);
     // Opens only a regular file, and never waits to do it: a FIFO, a device
     // or a socket at the path is refused at once (errno EINVAL), where a
-    // plain open would wait on a FIFO for a writer that may never come.
+    // plain open would wait on a FIFO for a writer that may never come. A
+    // link at the path is refused too (errno ELOOP): the file read is the one
+    // of that name, never one it points to.
     bool OpenRegularForReading(const char* path, char report);
     bool CreateForWriting(const char* path, char text_mode);
     bool OpenForWriting(const char* path, char text_mode);

@@ -13,6 +13,7 @@
 #include "EngThread.h"
 #include "GameRegistry.h"
 #include "PlatClock.h"
+#include "PlayersRegistry.h"
 #include "UserClass.h"
 #include "UserInfoRecords.h"
 
@@ -54,9 +55,31 @@ class ReportSender : public EngThread
     std::atomic<bool> done{false};
 };
 
+// Whose reports: the player's name (her file's) and her account's user
+// name, empty without a set-up account.
+struct Owner
+{
+    std::string player, account;
+    bool operator==(const Owner& other) const { return player == other.player && account == other.account; }
+};
+
+Owner MakeOwner(const char* player, const char* account)
+{
+    return Owner{player ? player : "", account ? account : ""};
+}
+
+Owner OwnerOf(GameRegistry* game)
+{
+    _UserInfo* info = game && game->IsUserLoaded() ? game->GetUserInfo(1) : nullptr;
+    if (!info) return Owner();
+    UserClass* user = PlayersView(game)->GetUser(1);
+    Account* account = user ? user->GetAccount(1) : nullptr;
+    return MakeOwner(info->Name, account && account->IsSetup() ? account->GetUserNameA() : nullptr);
+}
+
 struct KeptReports
 {
-    std::string player; // whose file the reports below were read from
+    Owner owner; // whose file the reports below were read from
     std::vector<std::string> reports;
     int sends = 0;     // sends this run that got no answer, since the last answer
     double next = 0.0; // the clock's time of the next send
@@ -71,30 +94,32 @@ bool FilePath(const char* player, char* path)
     return player && player[0] && UserGetUserFileName(player, path, k_extension) && path[0];
 }
 
-// A kept report as read back: a line of the file that is a game report.
-bool SoundEnvelope(const std::string& line)
+// A kept report as read back: a line of the file that is a game report the
+// player sent.
+bool SoundEnvelope(const std::string& line, const Owner& owner)
 {
     if (line.empty() || line.size() > MP_KEPT_REPORT_SIZE) return false;
     for (char c : line)
         if (c < 0x21 || c > 0x7E) return false;
-    return MpIsGameReport(line.c_str());
+    return MpIsGameReport(line.c_str(), owner.player.c_str(), owner.account.c_str());
 }
 
 // The reports of the player's file; dropped tells whether lines that are no
 // reports were left out.
-std::vector<std::string> ReadReports(const char* player, bool* dropped = nullptr)
+std::vector<std::string> ReadReports(const Owner& owner, bool* dropped = nullptr)
 {
     std::vector<std::string> reports;
     if (dropped) *dropped = false;
     char path[USER_FILE_NAME_SIZE];
-    if (!FilePath(player, path) || !EngFileExists(path, 0)) return reports;
+    if (!FilePath(owner.player.c_str(), path) || !EngFileExists(path, 0)) return reports;
     const EngUInt32 limit = (EngUInt32)(strlen(k_heading) + 1 + MP_KEPT_REPORTS_MAX * (MP_KEPT_REPORT_SIZE + 2));
     EngFile file;
-    // A FIFO or a device of that name would hold the reader up: only a
-    // regular file is read.
+    // A FIFO or a device of that name would hold the reader up, and a link
+    // would read another's file as hers: only a regular file at the name
+    // itself is read.
     if (!file.OpenRegularForReading(path, 0))
     {
-        DebugError(ENG_FN, "The kept reports file is not a regular file that can be read; left alone.");
+        DebugError(ENG_FN, "The kept reports file is not a regular file of its own that can be read; left alone.");
         return reports;
     }
     const EngUInt32 size = file.GetSize();
@@ -116,7 +141,7 @@ std::vector<std::string> ReadReports(const char* player, bool* dropped = nullptr
         size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
         const std::string line = text.substr(at, end - at);
-        if (SoundEnvelope(line))
+        if (SoundEnvelope(line, owner))
             reports.push_back(line);
         else if (!line.empty())
         {
@@ -156,16 +181,17 @@ void LetTheSenderGo()
 }
 
 // The list of this player, read from the file when another player's (or
-// none) was held.
-void TakePlayer(const char* player)
+// none, or her account before a change) was held.
+void TakeOwner(const Owner& owner)
 {
-    if (g_kept.player == player) return;
+    if (g_kept.owner == owner) return;
     LetTheSenderGo();
-    g_kept.player = player;
+    g_kept.owner = owner;
     bool dropped = false;
-    g_kept.reports = ReadReports(player, &dropped);
-    // What is no report is never sent, and does not stay in the file either.
-    if (dropped) WriteReports(player, g_kept.reports);
+    g_kept.reports = ReadReports(owner, &dropped);
+    // What is no report of hers is never sent, and does not stay in the file
+    // either.
+    if (dropped) WriteReports(owner.player.c_str(), g_kept.reports);
     g_kept.sends = 0;
     // At a start, kept reports go out at once.
     g_kept.next = PlatClockNowSeconds();
@@ -183,7 +209,7 @@ void TakeAnswer()
     {
         DebugNote("MP> A kept game report was answered: <%.40s>", answer.c_str());
         g_kept.reports.erase(std::remove(g_kept.reports.begin(), g_kept.reports.end(), envelope), g_kept.reports.end());
-        WriteReports(g_kept.player.c_str(), g_kept.reports);
+        WriteReports(g_kept.owner.player.c_str(), g_kept.reports);
         g_kept.sends = 0;
         g_kept.next = now;
         if (g_answeredCB) g_answeredCB(envelope, answer, g_answeredContext);
@@ -200,14 +226,15 @@ void TakeAnswer()
 }
 } // namespace
 
-bool MpKeptReportsKeep(const char* player, const char* envelope)
+bool MpKeptReportsKeep(const char* player, const char* account, const char* envelope)
 {
-    if (!player || !player[0] || !envelope || !SoundEnvelope(envelope))
+    const Owner owner = MakeOwner(player, account);
+    if (owner.player.empty() || !envelope || !SoundEnvelope(envelope, owner))
     {
         DebugErrorCode(ENG_FN, ENG_RESULT_BAPA);
         return false;
     }
-    TakePlayer(player);
+    TakeOwner(owner);
     std::vector<std::string>& reports = g_kept.reports;
     if (std::find(reports.begin(), reports.end(), envelope) == reports.end()) reports.push_back(envelope);
     // The oldest goes first: later games are the likelier to be paired still.
@@ -221,10 +248,16 @@ bool MpKeptReportsKeep(const char* player, const char* envelope)
     return true;
 }
 
-bool MpKeptReportsTick(const char* player)
+bool MpKeptReportsKeep(GameRegistry* game, const char* envelope)
+{
+    const Owner owner = OwnerOf(game);
+    return MpKeptReportsKeep(owner.player.c_str(), owner.account.c_str(), envelope);
+}
+
+bool MpKeptReportsTick(const char* player, const char* account)
 {
     if (!player || !player[0]) return false;
-    TakePlayer(player);
+    TakeOwner(MakeOwner(player, account));
     if (g_kept.sender)
     {
         if (!g_kept.sender->done.load()) return true;
@@ -244,8 +277,8 @@ bool MpKeptReportsTick(const char* player)
 
 bool MpKeptReportsTick(GameRegistry* game)
 {
-    _UserInfo* player = game && game->IsUserLoaded() ? game->GetUserInfo(1) : nullptr;
-    return player && MpKeptReportsTick(player->Name);
+    const Owner owner = OwnerOf(game);
+    return MpKeptReportsTick(owner.player.c_str(), owner.account.c_str());
 }
 
 void MpKeptReportsSetAnsweredCB(MpKeptReportAnsweredCB callback, void* context)
@@ -268,7 +301,12 @@ void MpKeptReportsStop()
     g_kept = KeptReports();
 }
 
-int MpKeptReportsCount(const char* player)
+int MpKeptReportsCount(const char* player, const char* account)
 {
-    return (int)ReadReports(player).size();
+    return (int)ReadReports(MakeOwner(player, account)).size();
+}
+
+int MpKeptReportsCount(GameRegistry* game)
+{
+    return (int)ReadReports(OwnerOf(game)).size();
 }

@@ -12,8 +12,11 @@
 // posts), one a line under a heading line; it is replaced whole through the
 // file layer, holds at most MP_KEPT_REPORTS_MAX of them (the oldest goes
 // first), and is checked line by line when read back. It is read only when
-// it is a regular file (anything else at its name is left alone, and never
-// waited on), and a line that is no game report is dropped from it.
+// it is a regular file at its own name (a link, a FIFO or anything else there
+// is left alone, and never waited on), and a line that is no game report of
+// the player's own (one she sent, as one of its players) is dropped from it.
+// The player is known by her name and, when she has one set up, her
+// account's user name: a rated game's report names her by the latter.
 #include <string>
 
 #define MP_KEPT_REPORTS_MAX 8
@@ -32,20 +35,23 @@ MpReportSent MpSendGameReport(const char* envelope, std::string* answer);
 
 // True when the text is a game report's envelope as the game writes it: it
 // opens with the reports' key into a report with its players, scores, rules,
-// start and sender. Nothing else is kept or sent again.
-bool MpIsGameReport(const char* envelope);
+// start and sender, and the sender, one of the players, is the player (her
+// name or her account's, either may be null). Nothing else is kept or sent
+// again.
+bool MpIsGameReport(const char* envelope, const char* player, const char* account);
 
 // Keeps a report that got no answer in the player's file; false when it
-// could not be written (logged).
-bool MpKeptReportsKeep(const char* player, const char* envelope);
+// could not be written, or is no report of hers (logged).
+bool MpKeptReportsKeep(const char* player, const char* account, const char* envelope);
 // Called on every frame of the screens that send kept reports: starts the
 // next due send on a worker thread and takes the last one's answer. Nothing
 // happens without a player or without a web site. True while a send is under
 // way when it returns.
-bool MpKeptReportsTick(const char* player);
-// The same for the game's loaded player, if any.
+bool MpKeptReportsTick(const char* player, const char* account);
+// The same for the game's loaded player and her account, if any.
 class GameRegistry;
 bool MpKeptReportsTick(GameRegistry* game);
+bool MpKeptReportsKeep(GameRegistry* game, const char* envelope);
 // Told on the main thread, from the tick, of every answer the site gave to a
 // kept report (the envelope as sent, the answer as it came): a match still
 // under way takes the new levels from it. One listener; a null function
@@ -58,4 +64,5 @@ void MpKeptReportsSetAnsweredCB(MpKeptReportAnsweredCB callback, void* context);
 void MpKeptReportsStop();
 
 // For tests: how many reports the player's file holds as read back now.
-int MpKeptReportsCount(const char* player);
+int MpKeptReportsCount(const char* player, const char* account);
+int MpKeptReportsCount(GameRegistry* game);

@@ -201,8 +201,7 @@ bool Mp::SubmitGameToServer(const char* rulesText, const EngInt16* scores, EngUI
                    sent == Sent::NO_CONNECTION ? "Could not connect to server." : "No data received from server.");
         // A report that got no answer may never have arrived: it is kept
         // and sent again until the site answers it. A refusal is final.
-        _UserInfo* player = game && game->IsUserLoaded() ? game->GetUserInfo(1) : nullptr;
-        if (player) MpKeptReportsKeep(player->Name, sentReport.c_str());
+        MpKeptReportsKeep(game, sentReport.c_str());
         return false;
     }
     if (answer[0] != 'Y')
@@ -219,7 +218,7 @@ bool Mp::SubmitGameToServer(const char* rulesText, const EngInt16* scores, EngUI
     return TakeReportedLevels(answer);
 }
 
-bool MpIsGameReport(const char* envelope)
+bool MpIsGameReport(const char* envelope, const char* player, const char* account)
 {
     if (!envelope || !envelope[0] || strlen(envelope) > MP_KEPT_REPORT_SIZE) return false;
     // The envelope opens with the key it was closed with, and holds the
@@ -235,7 +234,23 @@ bool MpIsGameReport(const char* envelope)
     for (const char* field : {"vr", "pr", "rn", "gt", "ru", "u1", "s1", "u2", "s2", "sn", "gs"})
         ok = ok && EngJsonDoesElementExistInObject(&object, field, 0);
     char sender[MPPG_NAME_SIZE] = "";
-    return ok && EngJsonGetStringFromObjectElement(&object, "sn", sender, sizeof(sender), 0) && sender[0];
+    if (!ok || !EngJsonGetStringFromObjectElement(&object, "sn", sender, sizeof(sender), 0) || !sender[0]) return false;
+    // The player sends under her own name in a test game and under her
+    // account's in a rated one: a report is hers only when she sent it, as
+    // one of the game's players. Another player's report carries his
+    // credential and his game, and is never sent from her file.
+    const bool hers =
+        (player && strcmp(sender, player) == 0) || (account && account[0] && strcmp(sender, account) == 0);
+    if (!hers) return false;
+    for (int i = 1; i <= MPPG_MAX_PLAYERS; i++)
+    {
+        char field[8], name[MPPG_NAME_SIZE] = "";
+        snprintf(field, sizeof(field), "u%d", i);
+        if (!EngJsonDoesElementExistInObject(&object, field, 0)) break;
+        if (EngJsonGetStringFromObjectElement(&object, field, name, sizeof(name), 0) && strcmp(name, sender) == 0)
+            return true;
+    }
+    return false;
 }
 
 MpReportSent MpSendGameReport(const char* envelope, std::string* answer)

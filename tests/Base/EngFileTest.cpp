@@ -224,8 +224,8 @@ TEST_F(EngFileTest, OpenFailuresOnMissingFilesAndPaths)
 
 // Nothing that only looks for a file waits on a FIFO with no writer: it
 // exists, and a reader of regular files alone is refused it at once. Such
-// a reader reads a regular file as any other.
-TEST_F(EngFileTest, AFifoIsFoundAndRefusedWithoutWaiting)
+// a reader reads a regular file as any other, and never through a link.
+TEST_F(EngFileTest, AFifoIsFoundAndRefusedWithoutWaitingAndALinkIsNotFollowed)
 {
     ASSERT_EQ(mkfifo(Posix("pipe").c_str(), 0600), 0);
     EngFile file;
@@ -260,6 +260,11 @@ TEST_F(EngFileTest, AFifoIsFoundAndRefusedWithoutWaiting)
     EXPECT_EQ(file.GetSize(), 3u);
     EXPECT_TRUE(file.Read(text, 3, 1));
     EXPECT_STREQ(text, "abc");
+    // A link to that same plain file is not the file of its name.
+    ASSERT_EQ(symlink(Posix("plain").c_str(), Posix("link").c_str()), 0);
+    EngFile linked;
+    EXPECT_FALSE(linked.OpenRegularForReading(Win("link").c_str(), 0));
+    EXPECT_FALSE(linked.IsOpen());
 }
 
 TEST_F(EngFileTest, TextModeWritesCrLfAndReadsCrLfAndLfAlike)

@@ -248,11 +248,16 @@ TEST_F(UserLoadScreensTest, DeleteRemovesThePlayersFilesAndTheLastOneLeavesNothi
     EXPECT_STREQ("x", screen->GetUserName(0));
     EXPECT_FALSE(screen->GetButton(USERLOAD_LOAD)->IsActive()) << "the list was rebuilt without a choice";
 
-    // The question first: No keeps the player, Yes deletes her.
+    // The question first: Escape and No keep the player, Yes deletes her.
     Pick(screen, USERLOAD_PANEL, "x");
     ASSERT_EQ(1, screen->ButtonsCallback(screen->GetButton(USERLOAD_DELETE), nullptr));
     ASSERT_TRUE(mwin->IsPopupOn());
     EXPECT_EQ("Delete User", PopupTitle());
+    mwin->HandleInput(5, 27, 0);
+    mwin->Tick();
+    EXPECT_FALSE(mwin->IsPopupOn()) << "Escape left the question open";
+    EXPECT_TRUE(Exists(users + "/x.usr"));
+    ASSERT_EQ(1, screen->ButtonsCallback(screen->GetButton(USERLOAD_DELETE), nullptr));
     mwin->PopupButtonPressed(2);
     EXPECT_TRUE(Exists(users + "/x.usr"));
     screen->ButtonsCallback(screen->GetButton(USERLOAD_DELETE), nullptr);
@@ -374,6 +379,15 @@ TEST_F(UserLoadScreensTest, TheSelectionScreenDeletesThePlayerPickedFromItsList)
     EXPECT_EQ(anna, screen->GetDeleteIndex());
     ASSERT_TRUE(mwin->IsPopupOn());
     EXPECT_EQ("Delete User", PopupTitle());
+    // Escape answers No: she is kept, and asked about again.
+    mwin->HandleInput(5, 27, 0);
+    mwin->Tick();
+    EXPECT_FALSE(mwin->IsPopupOn()) << "Escape left the question open";
+    EXPECT_TRUE(Exists(users + "/Anna.usr"));
+    ASSERT_EQ(1, screen->ButtonsCallback(screen->GetButton(USERSEL_DELETE), nullptr));
+    info.panel_position = anna;
+    mwin->PopupPanelEvent(&info);
+    ASSERT_TRUE(mwin->IsPopupOn());
     mwin->PopupButtonPressed(1);
     EXPECT_FALSE(Exists(users + "/Anna.usr"));
     EXPECT_FALSE(Exists(users + "/Anna.sta"));

@@ -82,7 +82,7 @@ DRIVEN_QUERY(keptreports)
 {
     (void)arg;
     _UserInfo* info = TheGame() && TheGame()->IsUserLoaded() ? TheGame()->GetUserInfo(1) : nullptr;
-    return info ? std::to_string(MpKeptReportsCount(info->Name)) : std::string("-");
+    return info ? std::to_string(MpKeptReportsCount(TheGame())) : std::string("-");
 }
 
 // The lobby client asks to join the first table it lists, as the Network

@@ -454,9 +454,26 @@ TEST_F(MatchRoadTest, AKeptReportIsSentAgainAtTheNextStart)
     if (HasFatalFailure()) return;
     ASSERT_TRUE(guest->Until("log Could not submit games to server.", "1", 60)) << guest->LogTail(30);
     ASSERT_EQ(guest->Get("keptreports"), "1");
+    // Her report is hers only with the account she played under, which the
+    // driven program keeps in memory alone: her file as the crash left it is
+    // laid down again once she has it back, as a sign-in gives it, before the
+    // program's next frame reads it.
+    const std::string log = guest->Get("logfile");
+    const std::string kept = log.substr(0, log.rfind('/')) + "/Users/Gwendolen.rep";
+    std::string report;
+    {
+        std::ifstream in(kept, std::ios::binary);
+        report.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_FALSE(report.empty()) << kept;
     dropping.SetDrops(0);
     ASSERT_TRUE(guest->CrashAndRelaunch()) << guest->Failure();
+    ASSERT_EQ(unlink(kept.c_str()), 0);
     ASSERT_TRUE(guest->Ok("start")) << guest->Failure();
+    ASSERT_TRUE(guest->Ok("run off")) << guest->Failure();
+    ASSERT_TRUE(guest->Ok("account Gwendolen Net")) << guest->Failure();
+    std::ofstream(kept, std::ios::binary) << report;
+    ASSERT_TRUE(guest->Ok("run on")) << guest->Failure();
     EXPECT_TRUE(guest->Until("keptreports", "0", 120)) << guest->LogTail(30);
     EXPECT_EQ(guest->Get("log A kept game report was answered"), "1") << guest->LogTail(30);
     const bool host_winner = host_won;

@@ -51,11 +51,12 @@ std::string Envelope(const std::string& text, const char* key = "KPV_RM_736")
 }
 
 // A game's report as the game writes it; games differ in the loser's score.
-std::string Report(int game)
+std::string Report(int game, const char* winner = "Anna Net", const char* loser = "Ben Net",
+                   const char* sender = "Anna Net")
 {
-    return Envelope(R"({"vr":1.1,"pr":"Cribbage","rn":"Room","gt":2,"ru":"00","u1":"Anna Net","s1":61,"c1":1,)"
-                    R"("u2":"Ben Net","s2":)" +
-                    std::to_string(game) + R"(,"c2":1,"sn":"Anna Net","gs":"2026-12-17 05:00:00","ph":"x"})");
+    return Envelope(std::string(R"({"vr":1.1,"pr":"Cribbage","rn":"Room","gt":2,"ru":"00","u1":")") + winner +
+                    R"(","s1":61,"c1":1,"u2":")" + loser + R"(","s2":)" + std::to_string(game) + R"(,"c2":1,"sn":")" +
+                    sender + R"(","gs":"2026-12-17 05:00:00","ph":"x"})");
 }
 
 // A web site that takes game reports, keeps each body sent and answers
@@ -118,10 +119,10 @@ class MpKeptReportsTest : public ::testing::Test
 TEST_F(MpKeptReportsTest, TheFileKeepsTheNewestReportsPrivatelyAndTakesBackOnlySoundLines)
 {
     for (int i = 0; i < MP_KEPT_REPORTS_MAX + 2; i++)
-        ASSERT_TRUE(MpKeptReportsKeep("Anna", Report(i).c_str()));
+        ASSERT_TRUE(MpKeptReportsKeep("Anna", "Anna Net", Report(i).c_str()));
     // The same report twice is kept once.
-    ASSERT_TRUE(MpKeptReportsKeep("Anna", Report(9).c_str()));
-    EXPECT_EQ(MpKeptReportsCount("Anna"), MP_KEPT_REPORTS_MAX);
+    ASSERT_TRUE(MpKeptReportsKeep("Anna", "Anna Net", Report(9).c_str()));
+    EXPECT_EQ(MpKeptReportsCount("Anna", "Anna Net"), MP_KEPT_REPORTS_MAX);
     std::ifstream in(Path());
     std::string first, second;
     std::getline(in, first);
@@ -161,9 +162,9 @@ TEST_F(MpKeptReportsTest, TheFileKeepsTheNewestReportsPrivatelyAndTakesBackOnlyS
     for (const Case& c : cases)
     {
         Write(c.text);
-        EXPECT_EQ(MpKeptReportsCount("Anna"), c.count) << c.text.substr(0, 40);
+        EXPECT_EQ(MpKeptReportsCount("Anna", "Anna Net"), c.count) << c.text.substr(0, 40);
     }
-    EXPECT_FALSE(MpKeptReportsKeep("Anna", "with blank"));
+    EXPECT_FALSE(MpKeptReportsKeep("Anna", "Anna Net", "with blank"));
 }
 
 TEST_F(MpKeptReportsTest, AnAnsweredReportLeavesTheFileAndTheFileGoesWithTheLast)
@@ -175,12 +176,12 @@ TEST_F(MpKeptReportsTest, AnAnsweredReportLeavesTheFileAndTheFileGoesWithTheLast
     Write("Kept game reports 1\n" + first + "\n" + second + "\n");
     // A refusal is as final as an acceptance: both reports go, in order, and
     // then the file.
-    for (int frame = 0; frame < 60000 && MpKeptReportsCount("Anna") > 0; frame++)
+    for (int frame = 0; frame < 60000 && MpKeptReportsCount("Anna", "Anna Net") > 0; frame++)
     {
-        MpKeptReportsTick("Anna");
+        MpKeptReportsTick("Anna", "Anna Net");
         usleep(1000);
     }
-    EXPECT_EQ(MpKeptReportsCount("Anna"), 0);
+    EXPECT_EQ(MpKeptReportsCount("Anna", "Anna Net"), 0);
     struct stat info;
     EXPECT_NE(stat(Path().c_str(), &info), 0) << "the empty file is removed";
     EXPECT_EQ(site.Bodies(), (std::vector<std::string>{first, second}));
@@ -215,32 +216,32 @@ TEST_F(MpKeptReportsTest, AReportWithoutAnswerGoesAgainAfterTheSchedulesPausesAn
     const PlatClockSource source = {StillClock::Now, StillClock::Sleep, &clock};
     PlatClockSetSource(&source);
     // The player's file is read at the first tick, as at a start: nothing yet.
-    EXPECT_FALSE(MpKeptReportsTick("Anna"));
-    ASSERT_TRUE(MpKeptReportsKeep("Anna", Report(1).c_str()));
+    EXPECT_FALSE(MpKeptReportsTick("Anna", "Anna Net"));
+    ASSERT_TRUE(MpKeptReportsKeep("Anna", "Anna Net", Report(1).c_str()));
     double last = clock.now;
     const double pauses[] = {5, 15, 45, 135, 405};
     for (int i = 0; i < 5; i++)
     {
         clock.now = last + pauses[i] - 0.1;
-        EXPECT_FALSE(MpKeptReportsTick("Anna"))
+        EXPECT_FALSE(MpKeptReportsTick("Anna", "Anna Net"))
             << "send " << i + 1 << " went " << pauses[i] - 0.1 << " s after the last";
         clock.now = last + pauses[i];
-        EXPECT_TRUE(MpKeptReportsTick("Anna"))
+        EXPECT_TRUE(MpKeptReportsTick("Anna", "Anna Net"))
             << "send " << i + 1 << " did not go " << pauses[i] << " s after the last";
         // The send ends (no answer) and its result is taken.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (MpKeptReportsTick("Anna") && std::chrono::steady_clock::now() < end)
+        while (MpKeptReportsTick("Anna", "Anna Net") && std::chrono::steady_clock::now() < end)
             usleep(1000);
         EXPECT_EQ(sends.load(), i + 1);
         last = clock.now;
     }
     clock.now = last + 1e6;
-    EXPECT_FALSE(MpKeptReportsTick("Anna")) << "no sixth send in the run";
-    EXPECT_EQ(MpKeptReportsCount("Anna"), 1) << "the report is kept for the next start";
+    EXPECT_FALSE(MpKeptReportsTick("Anna", "Anna Net")) << "no sixth send in the run";
+    EXPECT_EQ(MpKeptReportsCount("Anna", "Anna Net"), 1) << "the report is kept for the next start";
     PlatClockSetSource(nullptr);
     // The next start sends it at once.
     MpKeptReportsStop();
-    EXPECT_TRUE(MpKeptReportsTick("Anna"));
+    EXPECT_TRUE(MpKeptReportsTick("Anna", "Anna Net"));
 }
 
 // The file is read only when it is a regular file: a FIFO of its name is
@@ -254,7 +255,7 @@ TEST_F(MpKeptReportsTest, AFifoIsNeverWaitedOnAndAForeignLineNeitherSentNorKept)
     ScopedEnv web("CRIBBAGE_WEB_SITE", site.Address().c_str());
 
     ASSERT_EQ(mkfifo(Path().c_str(), 0600), 0);
-    auto ticked = std::async(std::launch::async, [] { return MpKeptReportsTick("Anna"); });
+    auto ticked = std::async(std::launch::async, [] { return MpKeptReportsTick("Anna", "Anna Net"); });
     const bool answered = ticked.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     if (!answered)
     {
@@ -264,13 +265,13 @@ TEST_F(MpKeptReportsTest, AFifoIsNeverWaitedOnAndAForeignLineNeitherSentNorKept)
     }
     EXPECT_TRUE(answered) << "the tick waited on the FIFO";
     EXPECT_FALSE(ticked.get()) << "nothing to send";
-    EXPECT_EQ(MpKeptReportsCount("Anna"), 0);
+    EXPECT_EQ(MpKeptReportsCount("Anna", "Anna Net"), 0);
     MpKeptReportsStop();
     unlink(Path().c_str());
 
     const std::string report = Report(5);
     Write("Kept game reports 1\nAnything printable\n" + report + "\n");
-    EXPECT_TRUE(MpKeptReportsTick("Anna"));
+    EXPECT_TRUE(MpKeptReportsTick("Anna", "Anna Net"));
     // At once the file holds the report alone.
     std::ifstream in(Path());
     std::string heading, line, rest;
@@ -279,10 +280,55 @@ TEST_F(MpKeptReportsTest, AFifoIsNeverWaitedOnAndAForeignLineNeitherSentNorKept)
     EXPECT_EQ(line, report);
     EXPECT_FALSE(std::getline(in, rest)) << rest;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (MpKeptReportsCount("Anna") > 0 && std::chrono::steady_clock::now() < end)
+    while (MpKeptReportsCount("Anna", "Anna Net") > 0 && std::chrono::steady_clock::now() < end)
     {
-        MpKeptReportsTick("Anna");
+        MpKeptReportsTick("Anna", "Anna Net");
         usleep(1000);
     }
     EXPECT_EQ(site.Bodies(), std::vector<std::string>{report});
+}
+
+// Only the player's own reports leave her file: one she sent, as one of the
+// game's players, under her account's name (a rated game) or her own (a test
+// game). Another player's report of their game, a report of a game she did
+// not play, or one that names her its sender but not one of its players is
+// dropped as a foreign line is. A link at her file's name is not followed,
+// whatever the file it points to holds, and that file is left as it was.
+TEST_F(MpKeptReportsTest, OnlyHerOwnReportsAreSentAndALinkIsNotFollowed)
+{
+    ReportSite site([](size_t) { return "Y"; });
+    ASSERT_TRUE(site.Start());
+    ScopedEnv web("CRIBBAGE_WEB_SITE", site.Address().c_str());
+
+    const std::string rated = Report(7), tested = Report(8, "Ben", "Anna", "Anna");
+    const std::string others[] = {Report(9, "Anna Net", "Ben Net", "Ben Net"),
+                                  Report(10, "Carl Net", "Dora Net", "Carl Net"),
+                                  Report(11, "Carl Net", "Dora Net", "Anna Net")};
+    EXPECT_FALSE(MpKeptReportsKeep("Anna", "Anna Net", others[0].c_str()));
+    Write("Kept game reports 1\n" + others[0] + "\n" + rated + "\n" + others[1] + "\n" + others[2] + "\n" + tested +
+          "\n");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (MpKeptReportsCount("Anna", "Anna Net") > 0 && std::chrono::steady_clock::now() < end)
+    {
+        MpKeptReportsTick("Anna", "Anna Net");
+        usleep(1000);
+    }
+    EXPECT_EQ(site.Bodies(), (std::vector<std::string>{rated, tested}));
+    MpKeptReportsStop();
+
+    // Another player's file, holding a report of hers, and her file's name a
+    // link to it.
+    char ben[USER_FILE_NAME_SIZE], benSystem[USER_FILE_NAME_SIZE + 64];
+    ASSERT_TRUE(UserGetUserFileName("Ben", ben, ".rep") && EngFileMakeSystemPath(ben, benSystem, sizeof(benSystem)));
+    const std::string benText = "Kept game reports 1\n" + Report(12) + "\n" + others[0] + "\n";
+    std::ofstream(benSystem, std::ios::binary) << benText;
+    unlink(Path().c_str());
+    ASSERT_EQ(symlink(benSystem, Path().c_str()), 0);
+    EXPECT_EQ(MpKeptReportsCount("Anna", "Anna Net"), 0);
+    EXPECT_FALSE(MpKeptReportsTick("Anna", "Anna Net")) << "a send through the link began";
+    EXPECT_EQ(site.Bodies().size(), 2u);
+    std::ifstream in(benSystem, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), benText);
+    struct stat info;
+    EXPECT_TRUE(lstat(Path().c_str(), &info) == 0 && S_ISLNK(info.st_mode));
 }
