@@ -337,7 +337,19 @@ char EngProgram::DoConstantFrameRateTick()
     // A still screen at rest waits for what is due next, not for the next
     // frame; what moves keeps the constant rate.
     const double frame_deadline = deadline;
-    if (m_frame_left_out && IsAtRest() && !m_quit && !m_suspended && !m_input_arrived)
+    const bool was_still = m_was_still;
+    m_was_still = m_frame_left_out;
+    const bool resting = IsAtRest() && !m_quit && !m_suspended && !m_input_arrived;
+    if (resting && !m_frame_left_out && was_still)
+    {
+        // What was due changed a still picture: the next pass at once shows
+        // whether anything moves on by itself, without a wait (and a wake-up)
+        // between the two.
+        m_passes_at_once++;
+        UpdateFrameStatistics(pass_start);
+        return 1;
+    }
+    if (m_frame_left_out && resting)
     {
         double rest_until = pass_start + ENG_PROGRAM_LONGEST_REST;
         for (double due : m_due)
@@ -395,6 +407,13 @@ char EngProgram::DoConstantFrameRateTick()
     }
     UpdateFrameStatistics(pass_start);
     return 1;
+}
+
+bool EngDue(double when)
+{
+    if (when <= eng_main_time) return true;
+    if (eng_main_program) eng_main_program->WakeBy(when);
+    return false;
 }
 
 void EngProgram::WakeBy(double when)
