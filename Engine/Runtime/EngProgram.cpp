@@ -18,6 +18,14 @@
 #include "PlatPower.h"
 #include "PlatSignal.h"
 
+namespace
+{
+// A wait ends on the whole millisecond at or after what is due, and the clock
+// is read as seconds since the start: a due time that the clock's rounding
+// leaves a hair ahead has come, or the loop would wait once more for it.
+const double k_due_slack = 1e-6;
+} // namespace
+
 void EngProgramHandleSignal(int signal_number)
 {
     if (signal_number != SIGINT && signal_number != SIGTERM) return;
@@ -364,7 +372,8 @@ char EngProgram::DoConstantFrameRateTick()
     while (true)
     {
         if (PlatClockTakeWake()) woken = true;
-        const bool due = eng_main_time >= deadline && (m_minimum_wait_passes == 0 || sleeps >= m_minimum_wait_passes);
+        const bool due =
+            eng_main_time + k_due_slack >= deadline && (m_minimum_wait_passes == 0 || sleeps >= m_minimum_wait_passes);
         if (woken && eng_main_time >= frame_deadline)
         {
             if (!due) m_waits_ended_by_wake++;
@@ -411,7 +420,7 @@ char EngProgram::DoConstantFrameRateTick()
 
 bool EngDue(double when)
 {
-    if (when <= eng_main_time) return true;
+    if (when <= eng_main_time + k_due_slack) return true;
     if (eng_main_program) eng_main_program->WakeBy(when);
     return false;
 }

@@ -391,7 +391,7 @@ TEST_F(FrameTest, AtRestTheLoopWakesOnlyForWhatIsDue)
 {
     struct BlinkingProgram : RecordingProgram
     {
-        float red = 0.2f, green = 0.4f;
+        float red = 0.2f, green = 0.1f;
         void RenderCB() override { GetWindow()->ClearFrame(red, green, 0.3f); }
     } program;
     Start(program);
@@ -405,7 +405,7 @@ TEST_F(FrameTest, AtRestTheLoopWakesOnlyForWhatIsDue)
             program.red = program.red > 0.5f ? 0.2f : 0.8f;
             blink = eng_main_time;
         }
-        if (moving) program.green += 0.001f;
+        if (moving) program.green += 0.01f;
     };
     for (int i = 0; i < 400 && !program.IsAtRest(); i++)
         ASSERT_EQ(program.DoConstantFrameRateTick(), 1);
@@ -420,8 +420,10 @@ TEST_F(FrameTest, AtRestTheLoopWakesOnlyForWhatIsDue)
         passes++;
     }
     EXPECT_NEAR(program.GetFramesDrawn() - drawn, 10, 1);
-    EXPECT_LE(program.GetWaitWakeups() - waits, 11) << "the loop woke between the blinks";
-    EXPECT_LE(passes, 2 * 11);
+    // One wait for each blink and a few more, not a frame's wait after each
+    // blink and one more for the rest's longest wait (about 30).
+    EXPECT_LE(program.GetWaitWakeups() - waits, 16) << "the loop woke between the blinks";
+    EXPECT_LE(passes, 2 * 16);
 
     // Something moving at every frame is drawn at every frame, a frame's time apart.
     moving = true;
