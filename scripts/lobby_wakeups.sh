@@ -106,7 +106,10 @@ measure()
 }
 measure "signed in to the lobby, at rest"
 
-# A chat line sent: the box keeps the keyboard and its cursor blinks.
+# A chat line sent: Space opens the chat box, the line is typed and Return
+# sends it; the box keeps the keyboard and its cursor blinks.
+ask "key 32"
+ask "until 60 editing = 1"
 ask "type Hello all"
 ask "key 13"
 ask "until 60 editing = 1"
