@@ -2,6 +2,7 @@
 // caption in a buffer of its own with a blinking cursor; Return ends it with
 // acceptance, Escape or a click elsewhere without. The text goes back to a
 // bound variable when editing ends.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -299,7 +300,10 @@ char MWinButton::TextEditTick()
     {
         m_edit.cursor_visible = !m_edit.cursor_visible;
         TextEditUpdateCursor();
-        g_text_edit_blink_time = now;
+        // The blinks fall on whole twentieths of a second, as the network's
+        // polls do: where both are due, one wake-up of the loop serves them.
+        // (A pass a hair before its time counts as on it.)
+        g_text_edit_blink_time = floor(now * 20.0 + 1e-3) / 20.0;
     }
     return 1;
 }
