@@ -475,8 +475,7 @@ bool Game::Tick()
     if (m_network_game && m_network_game->Tick()) return true;
     // The network's messages are polled here: while a session or the lobby
     // is on, a still screen wakes at least twenty times a second for them.
-    if (IsNetworkLive() && eng_main_program)
-        eng_main_program->WakeBy((floor((double)eng_main_time * 20.0) + 1.0) / 20.0);
+    if (IsNetworkLive()) EngDue((floor((double)eng_main_time * 20.0) + 1.0) / 20.0);
     TickVolumeSteps();
     MWinScreens* screens = ScreensIfAny();
     if (screens && screens->IsOn())

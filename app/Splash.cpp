@@ -74,13 +74,6 @@ void Layout()
     Picture()->SetDrawArea(x, y, w, h);
 }
 
-// The main loop of a still screen rests until what is due next; a phase
-// that changes the picture at a set time says when.
-void WakeLoopBy(double when)
-{
-    if (eng_main_program) eng_main_program->WakeBy(when);
-}
-
 void NextPhase(int phase)
 {
     g_splash.phase = phase;
@@ -220,10 +213,10 @@ bool SplashTick()
     {
     case 1:
     {
-        const double b = elapsed / fade_in_seconds - fade_in_delay;
-        g_splash.brightness = b < 0.0 ? 0.0f : (float)b;
         // Black until the fade begins: a main loop resting meanwhile wakes for it.
-        if (b < 0.0) WakeLoopBy(g_splash.phase_start + fade_in_delay * fade_in_seconds);
+        const bool fading = EngDue(g_splash.phase_start + fade_in_delay * fade_in_seconds);
+        const double b = fading ? elapsed / fade_in_seconds - fade_in_delay : 0.0;
+        g_splash.brightness = b < 0.0 ? 0.0f : (float)b;
         if (b > 1.0)
         {
             g_splash.brightness = 1.0f;
@@ -236,11 +229,9 @@ bool SplashTick()
         {
             if (g_splash.ready_cb(elapsed, g_splash.user)) NextPhase(3);
         }
-        else if (elapsed >= shown_seconds)
+        // The picture may stand still meanwhile: the fade-out begins on time.
+        else if (EngDue(g_splash.phase_start + shown_seconds))
             NextPhase(3);
-        else
-            // The picture may stand still meanwhile: the fade-out begins on time.
-            WakeLoopBy(g_splash.phase_start + shown_seconds);
         break;
     case 3:
     {

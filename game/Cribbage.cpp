@@ -171,8 +171,7 @@ void Cribbage::DoStateWork()
     case GS_DEAL:
         if (v->DealCounter == 0) MpSaveDealCheckPoint();
         if (!MpWait(WANT_READY_TO_DEAL)) break;
-        if (m_state_time != 0.0) CribbageDueAt(m_state_time);
-        if (m_state_time != 0.0 && eng_main_time >= m_state_time)
+        if (m_state_time != 0.0 && EngDue(m_state_time))
         {
             DealNextCard();
             m_crib->Sync();
@@ -236,8 +235,7 @@ void Cribbage::DoStateWork()
         {
             if (!MpWait(WANT_DEAL_DECK) || !MpWait(WANT_READY_TO_RESTART)) break;
         }
-        if (m_state_time != 0.0) CribbageDueAt(m_state_time);
-        if (m_state_time != 0.0 && eng_main_time >= m_state_time)
+        if (m_state_time != 0.0 && EngDue(m_state_time))
         {
             // The dealer's shuffled deck replaces this side's own before the
             // pone cuts it, so both programs cut and deal the same deck.

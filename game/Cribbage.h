@@ -111,13 +111,6 @@ static_assert(offsetof(_CribbageMpVars, OppCutCard) == 28 && offsetof(_CribbageM
 typedef bool (*CribbageChatActiveProbe)(GameRegistry* game);
 void CribbageSetChatActiveProbe(CribbageChatActiveProbe probe);
 
-// The game's timers say when they are due, so that the main loop, resting on
-// a still table, wakes for the computer's next move, the next count step...
-inline void CribbageDueAt(double when)
-{
-    if (eng_main_program) eng_main_program->WakeBy(when);
-}
-
 class Cribbage : public CribTable
 {
   public:

@@ -451,8 +451,7 @@ bool Cribbage::CountShowLines(_CountLine* source, EngInt8* source_count, EngInt3
     switch (v->CountStep)
     {
     case 0:
-        CribbageDueAt(m_count_timer + m_count_delay);
-        if (eng_main_time >= m_count_timer + m_count_delay) v->CountStep = 1;
+        if (EngDue(m_count_timer + m_count_delay)) v->CountStep = 1;
         return true;
     case 1:
     {
@@ -514,13 +513,11 @@ bool Cribbage::CountShowLines(_CountLine* source, EngInt8* source_count, EngInt3
         return true;
     }
     case 2:
-        CribbageDueAt(m_count_timer + t[1] * f);
-        if (eng_main_time >= m_count_timer + t[1] * f) v->CountStep = 1;
+        if (EngDue(m_count_timer + t[1] * f)) v->CountStep = 1;
         return true;
     case 3:
     {
-        CribbageDueAt(m_count_timer + t[2] * f);
-        if (eng_main_time < m_count_timer + t[2] * f) return true;
+        if (!EngDue(m_count_timer + t[2] * f)) return true;
         for (int i = 0; i < SceneButtonsGetCount(); i++)
             SceneButtonsSetState(i, 0);
         if (v->NumCountLines < 0 || v->NumCountLines >= COUNT_MAX_LINES || *source_count <= 0)
@@ -542,8 +539,7 @@ bool Cribbage::CountShowLines(_CountLine* source, EngInt8* source_count, EngInt3
         return true;
     }
     case 4:
-        CribbageDueAt(m_count_timer + t[3] * f);
-        if (eng_main_time < m_count_timer + t[3] * f) return true;
+        if (!EngDue(m_count_timer + t[3] * f)) return true;
         CountUnselectCards(group);
         m_count_timer = eng_main_time;
         m_count_delay = t[4];
@@ -888,8 +884,7 @@ char Cribbage::CountTick()
         break;
     }
     case CS_PLAYER_MUGGINS2:
-        CribbageDueAt(m_muggins_window_start + t[6]);
-        if (eng_main_time < m_muggins_window_start + t[6]) break;
+        if (!EngDue(m_muggins_window_start + t[6])) break;
         SceneButtonsRemoveAll(1);
         CountSetState(IsNetworkGame() ? CS_PLAYER_MUGGINS4X_MP : CS_PLAYER_MUGGINS3);
         break;
@@ -927,8 +922,7 @@ char Cribbage::CountTick()
         CountSetState(CS_COMP_MUGGINS_2);
         break;
     case CS_COMP_MUGGINS_2:
-        CribbageDueAt(m_count_timer + t[5]);
-        if (eng_main_time < m_count_timer + t[5]) break;
+        if (!EngDue(m_count_timer + t[5])) break;
         if (!CompFindMissedLines(v->CountingCrib))
         {
             DebugNoteWithCaller(ENG_FN, "COUNT> Computer is not calling muggins [player:%d  crib:%d]", v->CountingSide,
@@ -961,8 +955,7 @@ char Cribbage::CountTick()
         CountSetState(CS_COMP_MUGGINS_5);
         break;
     case CS_COMP_MUGGINS_5:
-        CribbageDueAt(m_count_timer + 2.0 * t[5]);
-        if (ScoreIsBusy() || eng_main_time < m_count_timer + 2.0 * t[5]) break;
+        if (!EngDue(m_count_timer + 2.0 * t[5]) || ScoreIsBusy()) break;
         if (IsNetworkGame())
         {
             v->CountReturnState = CS_PLAYER_COUNT4;

@@ -426,8 +426,9 @@ bool Cribbage::CutDeckTick()
 {
     _GameVars* v = m_vars;
     if (v->CutDeckStep != 0) return false;
-    CribbageDueAt(m_cut_time);
-    if (!CutUpdateCut() || eng_main_time < m_cut_time) return false;
+    // The cut moves on whether or not it is time for it.
+    const bool cut = CutUpdateCut();
+    if (!EngDue(m_cut_time) || !cut) return false;
     if (IsNetworkGame() && CutWhoCuts() == 0)
     {
         DebugNoteWithCaller(ENG_FN, "CUT> Sending cut deck card [state:%d]", v->CutDeckStep);
@@ -565,8 +566,7 @@ bool Cribbage::CutForDealerTick()
         break;
     case 5:
     case 12:
-        CribbageDueAt(m_cut_reveal_time);
-        if (eng_main_time >= m_cut_reveal_time)
+        if (EngDue(m_cut_reveal_time))
         {
             DebugNoteWithCaller(ENG_FN, "CUT:FD> Deck 2.");
             if (pile->num_cards > 0 &&
@@ -618,8 +618,7 @@ bool Cribbage::CutForDealerTick()
         }
         break;
     case 14:
-        CribbageDueAt(m_cut_reveal_time);
-        if (eng_main_time >= m_cut_reveal_time) v->CutForDealerStep = 0;
+        if (EngDue(m_cut_reveal_time)) v->CutForDealerStep = 0;
         break;
     default:
         break;
@@ -698,8 +697,7 @@ bool Cribbage::CutStarterTick()
         }
         break;
     case 5:
-        CribbageDueAt(m_cut_starter_time);
-        if (eng_main_time >= m_cut_starter_time)
+        if (EngDue(m_cut_starter_time))
         {
             const int n = pile->num_cards;
             if (n > 0 &&

@@ -145,8 +145,7 @@ bool Cribbage::PlayDiscardTick()
             switch (v->CompDiscardStep)
             {
             case 0:
-                CribbageDueAt(m_discard_timer + m_discard_delay[0]);
-                if (eng_main_time > m_discard_timer + m_discard_delay[0] && !animating)
+                if (EngDue(m_discard_timer + m_discard_delay[0]) && !animating)
                 {
                     m_crib->Sync();
                     m_crib->ChooseDiscards();
@@ -161,8 +160,7 @@ bool Cribbage::PlayDiscardTick()
                 m_discard_timer = eng_main_time;
                 break;
             case 3:
-                CribbageDueAt(m_discard_timer + m_discard_delay[1]);
-                if (!animating && eng_main_time > m_discard_timer + m_discard_delay[1] &&
+                if (EngDue(m_discard_timer + m_discard_delay[1]) && !animating &&
                     PlayDiscardMoveCardToCrib(1, *m_crib->GetComputerDiscard(1)))
                     v->CompDiscardStep++;
                 break;
@@ -650,8 +648,7 @@ bool Cribbage::PlayRunTick()
                     EngMiscRandDoubleInRange(m_timings.CompPlayFirst[0] / s, m_timings.CompPlayFirst[1] / s, 0);
             m_comp_delay_chosen = 1;
         }
-        CribbageDueAt(m_play_timer + m_comp_play_delay);
-        if (eng_main_time <= m_play_timer + m_comp_play_delay) return false;
+        if (!EngDue(m_play_timer + m_comp_play_delay)) return false;
         m_crib->Sync();
         _CribCard* choice = m_crib->ChooseCardToPlay();
         if (choice)
@@ -665,8 +662,7 @@ bool Cribbage::PlayRunTick()
         return false;
     }
     case 4:
-        CribbageDueAt(m_play_timer + m_timings.CannotPlayPause / s);
-        if (eng_main_time > m_play_timer + m_timings.CannotPlayPause / s)
+        if (EngDue(m_play_timer + m_timings.CannotPlayPause / s))
         {
             m_play_timer = 0.0;
             m_comp_play_delay = 0.0;
@@ -698,8 +694,7 @@ bool Cribbage::PlayRunTick()
         m_play_timer = eng_main_time;
         return false;
     case 8:
-        CribbageDueAt(m_play_timer + m_timings.AfterPushPause / s);
-        if (eng_main_time <= m_play_timer + m_timings.AfterPushPause / s) return false;
+        if (!EngDue(m_play_timer + m_timings.AfterPushPause / s)) return false;
         if (m_crib->IsRoundOver())
         {
             SetStatusText("Round over");

@@ -188,8 +188,7 @@ void Cribbage::ScoreDisplayStep()
         v->ScoreTextAlpha = 0.0f;
         break;
     case 2:
-        CribbageDueAt(m_score_step_time);
-        if (eng_main_time <= m_score_step_time) break;
+        if (!EngDue(m_score_step_time)) break;
         if (m_sounds) m_sounds->Play(15 + player);
         v->PegProgress = 0.0f;
         v->ScoreDisplayStep = 3;
@@ -226,8 +225,7 @@ bool Cribbage::ScoreTick()
     ScoreProcessQueue();
     _GameVars* v = m_vars;
     if (v->ScoresPending == 0) return false;
-    CribbageDueAt(m_scores_pause_end);
-    if (v->ScoresPending == 2 && eng_main_time >= m_scores_pause_end)
+    if (v->ScoresPending == 2 && EngDue(m_scores_pause_end))
     {
         v->ScoresPending = 0;
         const EngInt32 call = v->PendingCall;
@@ -347,8 +345,7 @@ void Cribbage::ErrorMessageTick()
         }
         break;
     case 2:
-        CribbageDueAt(m_error_hold_end);
-        if (eng_main_time >= m_error_hold_end) m_error_state = 3;
+        if (EngDue(m_error_hold_end)) m_error_state = 3;
         break;
     case 3:
         m_error_alpha -= error_fade_rate * eng_frame_time;

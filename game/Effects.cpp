@@ -122,12 +122,8 @@ void GameOverEffect::Tick(char)
     {
         // Measured on the clock: the main loop sleeps until the next step.
         if (m_rest_from < 0.0) m_rest_from = eng_main_time - m_held_time;
+        if (!EngDue(m_rest_from + k_rest_step_seconds)) return;
         const double held = eng_main_time - m_rest_from;
-        if (held < k_rest_step_seconds)
-        {
-            eng_main_program->WakeBy(m_rest_from + k_rest_step_seconds);
-            return;
-        }
         // A table hidden meanwhile (a screen over it) did not run the effect.
         m_held_time = held < 4.0 * k_rest_step_seconds ? (float)held : k_rest_step_seconds;
         m_rest_from = eng_main_time;

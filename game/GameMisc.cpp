@@ -160,7 +160,7 @@ float GameMisc::GetOverlayAlpha()
 const char* GameMisc::GetClockText()
 {
     const double now = (double)eng_main_time;
-    if (m_clock_built == 0.0 || !m_clock_text[0] || now - m_clock_built >= clock_rebuild_seconds)
+    if (EngDue(m_clock_built + clock_rebuild_seconds) || m_clock_built == 0.0 || !m_clock_text[0])
     {
         int hour = 0, minute = 0, second = 0;
         if (g_time_of_day)
@@ -172,7 +172,6 @@ const char* GameMisc::GetClockText()
         snprintf(m_clock_text, sizeof(m_clock_text), "%d:%02d", hour, minute);
         m_clock_built = now;
     }
-    if (eng_main_program) eng_main_program->WakeBy(m_clock_built + clock_rebuild_seconds);
     return m_clock_text;
 }
 

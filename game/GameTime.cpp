@@ -134,8 +134,9 @@ const char* GameTime::GetText()
         }
         Update(0);
         if (!m_text[0]) FormatText(GetStoredSeconds(), MinutesFormat(), m_text, sizeof(m_text));
-        // The text turns over at the next whole second.
-        if (!m_stopped && eng_main_program) eng_main_program->WakeBy(m_start + floor(m_last_elapsed) + 1.0);
+        // The text follows the clock at every call and turns over at the next
+        // whole second: the main loop wakes for it then.
+        if (!m_stopped) EngDue(m_start + floor(m_last_elapsed) + 1.0);
     }
     return m_text;
 }

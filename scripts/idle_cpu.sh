@@ -13,7 +13,8 @@
 # with Enter, up to the dealt hand waiting for its discard. On each screen it
 # waits 10 s and prints the CPU share and the main thread's wake-ups a second
 # over 20 s; Escape takes the table back to the main menu, where the same is
-# measured. It ends with a failure when the game is not where the clicks
+# measured. In the fresh home, after the start screen, the same is measured
+# on the player set-up with its name box in focus, its cursor blinking. It ends with a failure when the game is not where the clicks
 # should have taken it. The goals at rest are 3 % of a core and 70 wake-ups a
 # second on every screen. LP_NUM_THREADS, when set, is passed on to the
 # renderer.
@@ -114,17 +115,34 @@ fail() {
 # counted, and the main thread's wake-ups a second over the same time: each
 # time its wait between frames ends (for the next frame or for input) the
 # thread gives up the core once more, which the system counts as a voluntary
-# context switch. Prints "SHARE WAKEUPS".
+# context switch. Then the same for all its threads together (the renderer's
+# own threads wake for each frame drawn), and the frames drawn a second as
+# the game's frame log counts them. Prints "SHARE WAKEUPS ALL FRAMES".
+all_switches() { cat /proc/"$game_pid"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {s += $2} END {print s}'; }
+frames_drawn() { grep -c 'Frames drawn' "$(log_file)" || true; }
 cpu_share() {
-    local ticks a b wa wb
+    local ticks a b wa wb aa ab la
     ticks="$(getconf CLK_TCK)"
+    la="$(frames_drawn)"
     a="$(awk '{print $14 + $15}' "/proc/$game_pid/stat")"
     wa="$(awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$game_pid/task/$game_pid/status")"
+    aa="$(all_switches)"
     sleep "$1"
     b="$(awk '{print $14 + $15}' "/proc/$game_pid/stat")"
     wb="$(awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$game_pid/task/$game_pid/status")"
-    awk -v d="$((b - a))" -v t="$ticks" -v s="$1" -v w="$((wb - wa))" \
-        'BEGIN { printf "%.1f %.0f", 100 * d / t / s, w / s }'
+    ab="$(all_switches)"
+    # The frame log's lines of the span, one a second: the frames they drew.
+    local frames
+    frames="$(grep 'Frames drawn' "$(log_file)" | tail -n "+$((la + 1))" |
+        sed 's/.*Frames drawn \([0-9]*\),.*/\1/' | awk '{ s += $1; n++ } END { printf "%.1f", n ? s / n : 0 }')"
+    awk -v d="$((b - a))" -v t="$ticks" -v s="$1" -v w="$((wb - wa))" -v all="$((ab - aa))" -v f="$frames" \
+        'BEGIN { printf "%.1f %.0f %.0f %s", 100 * d / t / s, w / s, all / s, f }'
+}
+# "SHARE WAKEUPS ALL FRAMES" as a line.
+report() {
+    local share wakeups all frames
+    read -r share wakeups all frames <<<"$2"
+    echo "$1: $share % of a core, main thread awake $wakeups times a second ($all in all threads), $frames frames drawn a second"
 }
 
 # The start-up dialog, centred on the screen: Fullscreen (the prepared
@@ -163,6 +181,15 @@ xdotool mousemove 1260 400 # the pointer aside, over no button
 sleep 10
 start_screen="$(cpu_share 20)"
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended on the start screen"
+# The player set-up with its name box in focus: Setup Player, the offline
+# player, then the name, which is asked for in a popup whose box has the
+# keyboard, its cursor blinking; the pointer stays where the click left it.
+click 150 746          # Setup Player
+click 640 646          # Create offline account
+click 640 362          # the player's name
+sleep 10
+name_box="$(cpu_share 20)"
+kill -0 "$game_pid" 2>/dev/null || fail "the game ended on the player set-up"
 stop_game
 
 # The prepared home, played up to the table.
@@ -192,7 +219,8 @@ ls "$folder"/SavedGames/*.dat >/dev/null 2>&1 || fail "no game was saved: the ta
 menu="$(cpu_share 20)"
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended at the menu"
 log="$(log_file)"
-echo "start screen at rest: ${start_screen% *} % of a core, main thread awake ${start_screen#* } times a second"
-echo "dealt table at rest: ${table% *} % of a core, main thread awake ${table#* } times a second"
-echo "main menu at rest:   ${menu% *} % of a core, main thread awake ${menu#* } times a second"
+report "start screen at rest" "$start_screen"
+report "player set-up, name box in focus" "$name_box"
+report "dealt table at rest" "$table"
+report "main menu at rest" "$menu"
 echo "the game's frame log: $(grep 'Frames drawn' "$log" | tail -n 1 | sed 's/.*> //')"

@@ -7,7 +7,10 @@
 # once it is in and has stood still for eight seconds, the voluntary context
 # switches of each of its threads (/proc/PID/task/*/status) are read twice,
 # SECONDS apart (default 10), and printed a second per thread and in all,
-# with the share of a core the process took meanwhile.
+# with the share of a core the process took meanwhile. Then a chat line is
+# typed and sent with Return, as a player does: the chat box keeps the
+# keyboard, its cursor blinking, and the same is measured again once the
+# program has been left alone for eight seconds.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-10}"
@@ -85,15 +88,32 @@ switches()
     done
 }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$DRIVEN_PID/stat"; }
-before="$(switches)"
-ticks_before="$(cpu_ticks)"
-sleep "$seconds"
-after="$(switches)"
-ticks_after="$(cpu_ticks)"
-hz="$(getconf CLK_TCK)"
-echo "signed in to the lobby, at rest, over $seconds s:"
-join <(echo "$before" | sort) <(echo "$after" | sort) |
-    awk -v s="$seconds" '{ n = ($4 - $2) / s; total += n; printf "  %-16s %6.1f wake-ups a second\n", $3, n }
-        END { printf "  %-16s %6.1f wake-ups a second\n", "whole program", total }'
-awk -v a="$ticks_after" -v b="$ticks_before" -v hz="$hz" -v s="$seconds" \
-    'BEGIN { printf "  %.2f %% of a core\n", 100 * (a - b) / hz / s }'
+measure()
+{
+    local before after ticks_before ticks_after hz
+    before="$(switches)"
+    ticks_before="$(cpu_ticks)"
+    sleep "$seconds"
+    after="$(switches)"
+    ticks_after="$(cpu_ticks)"
+    hz="$(getconf CLK_TCK)"
+    echo "$1, over $seconds s:"
+    join <(echo "$before" | sort) <(echo "$after" | sort) |
+        awk -v s="$seconds" '{ n = ($4 - $2) / s; total += n; printf "  %-16s %6.1f wake-ups a second\n", $3, n }
+            END { printf "  %-16s %6.1f wake-ups a second\n", "whole program", total }'
+    awk -v a="$ticks_after" -v b="$ticks_before" -v hz="$hz" -v s="$seconds" \
+        'BEGIN { printf "  %.2f %% of a core\n", 100 * (a - b) / hz / s }'
+}
+measure "signed in to the lobby, at rest"
+
+# A chat line sent: Space opens the chat box, the line is typed and Return
+# sends it; the box keeps the keyboard and its cursor blinks.
+ask "key 32"
+ask "until 60 editing = 1"
+ask "type Hello all"
+ask "key 13"
+ask "until 60 editing = 1"
+sleep 8
+ask "until 60 atrest = 1"
+ask "until 60 editing = 1"
+measure "in the lobby with the chat box in focus, left alone"

@@ -2,6 +2,7 @@
 // caption in a buffer of its own with a blinking cursor; Return ends it with
 // acceptance, Escape or a click elsewhere without. The text goes back to a
 // bound variable when editing ends.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "EngFont.h"
 #include "EngMain.h"
 #include "EngMemory.h"
+#include "EngRenderAccess.h"
 #include "EngWindow.h"
 #include "MWin.h"
 #include "MWinButton.h"
@@ -292,14 +294,17 @@ char MWinButton::TextEditTick()
     m_pressed = 1;
     const double now = eng_main_time;
     // A clock that went back (a new program clock) starts the blink afresh.
-    if (now < g_text_edit_blink_time || now - g_text_edit_blink_time >= k_blink_seconds)
+    // Between blinks nothing of the field changes: the loop sleeps until the
+    // next one.
+    if (now < g_text_edit_blink_time || EngDue(g_text_edit_blink_time + k_blink_seconds))
     {
         m_edit.cursor_visible = !m_edit.cursor_visible;
         TextEditUpdateCursor();
-        g_text_edit_blink_time = now;
+        // The blinks fall on whole twentieths of a second, as the network's
+        // polls do: where both are due, one wake-up of the loop serves them.
+        // (A pass a hair before its time counts as on it.)
+        g_text_edit_blink_time = floor(now * 20.0 + 1e-3) / 20.0;
     }
-    // The next blink is due then, whatever else is still.
-    if (eng_main_program) eng_main_program->WakeBy(g_text_edit_blink_time + k_blink_seconds);
     return 1;
 }
 
@@ -327,6 +332,10 @@ void MWinButton::DrawTextEdit(_MWinTextureState)
     if (!shown.empty())
         m_mwin->DrawText(m_font, m_align, margin, m_drawn.x, m_drawn.y, m_drawn.w, m_drawn.h, nullptr, shown.c_str(), 0,
                          0, 1, m_shrink_to_fit);
+    // While the field is edited only its cursor changes from one blink to the
+    // next: the picture drawn up to here is kept, and a blink covers the
+    // screen with it and draws only the cursor and what follows it.
+    if (m_edit.editing) EngRenderMarkStillEnd();
     if (!with_cursor) return;
     // Where the character at the cursor begins, as the text was placed.
     const float ui_margin = margin * m_mwin->GetUIScale();

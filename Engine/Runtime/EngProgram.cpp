@@ -18,6 +18,14 @@
 #include "PlatPower.h"
 #include "PlatSignal.h"
 
+namespace
+{
+// A wait ends on the whole millisecond at or after what is due, and the clock
+// is read as seconds since the start: a due time that the clock's rounding
+// leaves a hair ahead has come, or the loop would wait once more for it.
+const double k_due_slack = 1e-6;
+} // namespace
+
 void EngProgramHandleSignal(int signal_number)
 {
     if (signal_number != SIGINT && signal_number != SIGTERM) return;
@@ -337,7 +345,19 @@ char EngProgram::DoConstantFrameRateTick()
     // A still screen at rest waits for what is due next, not for the next
     // frame; what moves keeps the constant rate.
     const double frame_deadline = deadline;
-    if (m_frame_left_out && IsAtRest() && !m_quit && !m_suspended && !m_input_arrived)
+    const bool was_still = m_was_still;
+    m_was_still = m_frame_left_out;
+    const bool resting = IsAtRest() && !m_quit && !m_suspended && !m_input_arrived;
+    if (resting && !m_frame_left_out && was_still)
+    {
+        // What was due changed a still picture: the next pass at once shows
+        // whether anything moves on by itself, without a wait (and a wake-up)
+        // between the two.
+        m_passes_at_once++;
+        UpdateFrameStatistics(pass_start);
+        return 1;
+    }
+    if (m_frame_left_out && resting)
     {
         double rest_until = pass_start + ENG_PROGRAM_LONGEST_REST;
         for (double due : m_due)
@@ -352,7 +372,8 @@ char EngProgram::DoConstantFrameRateTick()
     while (true)
     {
         if (PlatClockTakeWake()) woken = true;
-        const bool due = eng_main_time >= deadline && (m_minimum_wait_passes == 0 || sleeps >= m_minimum_wait_passes);
+        const bool due =
+            eng_main_time + k_due_slack >= deadline && (m_minimum_wait_passes == 0 || sleeps >= m_minimum_wait_passes);
         if (woken && eng_main_time >= frame_deadline)
         {
             if (!due) m_waits_ended_by_wake++;
@@ -395,6 +416,13 @@ char EngProgram::DoConstantFrameRateTick()
     }
     UpdateFrameStatistics(pass_start);
     return 1;
+}
+
+bool EngDue(double when)
+{
+    if (when <= eng_main_time + k_due_slack) return true;
+    if (eng_main_program) eng_main_program->WakeBy(when);
+    return false;
 }
 
 void EngProgram::WakeBy(double when)

@@ -86,18 +86,21 @@ class EngProgram
     bool IsAtRest() const;
     // At rest, a pass whose frame was left out (nothing on screen changed)
     // waits on until the next thing is due instead of the next frame: the
-    // earliest time still ahead of those given to WakeBy, at most
+    // earliest due time still ahead (see EngDue), at most
     // ENG_PROGRAM_LONGEST_REST seconds after the pass began; input and
-    // EngProgramWakeMainLoop end that wait at once. Whatever runs in the
-    // passes and must act at a given time, with nothing on screen moving
-    // until then (a timer, a clock's next second, an effect's next step),
-    // says so here, as it sets the time or as it checks it; a time is kept
-    // until it has passed (a few dozen at most; one given again counts
-    // once). The time waited at rest is not animation time: the pass after
-    // such a wait counts one frame's time.
-    void WakeBy(double when);
-    // The earliest of the times given to WakeBy still ahead of the engine's
-    // clock; 0 when none.
+    // EngProgramWakeMainLoop end that wait at once. A frame drawn at rest
+    // after a still one (what was due changed the picture: a cursor's blink,
+    // a clock's second) is followed at once by the next pass, without a
+    // wait: when that one draws nothing new the loop rests again until what
+    // is due next; when it draws again, something moves at every frame and
+    // the frames keep their rate. Whatever runs in the passes and must act at
+    // a given time, with nothing on screen moving until then (a timer, a
+    // clock's next second, an effect's next step), says so through EngDue
+    // as it checks the time; a time is kept until it has passed (a few dozen
+    // at most; one given again counts once). The time waited at rest is not
+    // animation time: the pass after such a wait counts one frame's time.
+    // The earliest of the due times still ahead of the engine's clock; 0 when
+    // none.
     double GetNextDue() const;
     // The pass waits at least this long from now before the next one
     // begins (input ends the wait as any other).
@@ -105,6 +108,8 @@ class EngProgram
     double GetWaitAtLeastUntil() const { return m_wait_at_least_until; }
     // Passes that waited on at rest past their frame's time, so far.
     long long GetRestWaits() const { return m_rest_waits; }
+    // Passes that followed a frame drawn at rest at once, without a wait.
+    long long GetPassesAtOnce() const { return m_passes_at_once; }
     // Once a second, a log line with the frames drawn, those left out at
     // rest, and the mean and worst time of drawing one.
     void SetFrameTimeLog(bool on) { m_frame_time_log = on; }
@@ -139,6 +144,9 @@ class EngProgram
     void* m_minimised_cb_context = nullptr;
 
   private:
+    friend bool EngDue(double when);
+    // Keeps a due time until it has passed (only through EngDue).
+    void WakeBy(double when);
     void ProcessMessages();
     void TickStep();
     bool MinimisedHandling(char tick, char render);
@@ -172,7 +180,9 @@ class EngProgram
     double m_last_input = 0.0;
     bool m_frame_time_log = false;
     bool m_frame_left_out = false;
-    std::vector<double> m_due;          // times given to WakeBy, still ahead
+    bool m_was_still = false; // the last pass's frame was left out
+    long long m_passes_at_once = 0;
+    std::vector<double> m_due;          // due times still ahead
     double m_wait_at_least_until = 0.0; // 0: none
     long long m_rest_waits = 0;
     double m_log_start = -1.0, m_drawing_sum = 0.0, m_drawing_worst = 0.0;
@@ -185,6 +195,15 @@ void EngProgramHandleSignal(int signal_number);
 // From any thread: the main loop's wait between passes ends at once, so that
 // the next pass sees what happened (a network message, a worker's result).
 void EngProgramWakeMainLoop();
+// What acts or changes the picture at a known time asks here, at each pass,
+// whether that time has come: true once the engine's clock has reached
+// `when`; until then false, and the main loop, resting on a still screen,
+// wakes for it then. The one statement says when the
+// thing is next due and answers whether it is, so that no due time is
+// written apart from the work that waits for it. Where the work follows the
+// clock at every pass anyway (a clock's text), the answer may be left aside.
+bool EngDue(double when);
 // The longest a pass at rest waits for what is due: a still screen wakes the
-// main thread about four times a second.
-#define ENG_PROGRAM_LONGEST_REST 0.25
+// main thread about twice a second, and a text box's cursor (a blink every
+// 0.3 s) once for each blink.
+#define ENG_PROGRAM_LONGEST_REST 0.5

@@ -383,6 +383,59 @@ TEST_F(FrameTest, InputThatChangesNothingDrawsNoFrame)
     program.Shutdown();
 }
 
+// At rest, what changes the picture at a known time (a cursor's blink every
+// 0.3 s, asked with EngDue) wakes the loop once for each change: the frame it
+// draws is followed at once by a pass that finds nothing else moving, and the
+// loop sleeps until the next blink. What moves at every frame keeps the rate.
+TEST_F(FrameTest, AtRestTheLoopWakesOnlyForWhatIsDue)
+{
+    struct BlinkingProgram : RecordingProgram
+    {
+        float red = 0.2f, green = 0.1f;
+        void RenderCB() override { GetWindow()->ClearFrame(red, green, 0.3f); }
+    } program;
+    Start(program);
+    program.SetRestAfterSeconds(1.5f);
+    double blink = 0.0;
+    bool moving = false;
+    program.on_tick = [&]
+    {
+        if (EngDue(blink + 0.3))
+        {
+            program.red = program.red > 0.5f ? 0.2f : 0.8f;
+            blink = eng_main_time;
+        }
+        if (moving) program.green += 0.01f;
+    };
+    for (int i = 0; i < 400 && !program.IsAtRest(); i++)
+        ASSERT_EQ(program.DoConstantFrameRateTick(), 1);
+    ASSERT_TRUE(program.IsAtRest());
+
+    const double start = eng_main_time;
+    const long long waits = program.GetWaitWakeups(), drawn = program.GetFramesDrawn();
+    int passes = 0;
+    while (eng_main_time < start + 3.0)
+    {
+        ASSERT_EQ(program.DoConstantFrameRateTick(), 1);
+        passes++;
+    }
+    EXPECT_NEAR(program.GetFramesDrawn() - drawn, 10, 1);
+    // One wait for each blink and a few more, not a frame's wait after each
+    // blink and one more for the rest's longest wait (about 30).
+    EXPECT_LE(program.GetWaitWakeups() - waits, 16) << "the loop woke between the blinks";
+    EXPECT_LE(passes, 2 * 16);
+
+    // Something moving at every frame is drawn at every frame, a frame's time apart.
+    moving = true;
+    const double moved = eng_main_time;
+    const long long before = program.GetFramesDrawn();
+    for (int i = 0; i < 60; i++)
+        ASSERT_EQ(program.DoConstantFrameRateTick(), 1);
+    EXPECT_GE(program.GetFramesDrawn() - before, 59);
+    EXPECT_NEAR(eng_main_time - moved, 1.0, 0.1);
+    program.Shutdown();
+}
+
 TEST_F(FrameTest, ForcedExitOnMainThreadClosesDeviceShowsTextsAndSkipsShutdownHook)
 {
     RecordingProgram program;

@@ -211,24 +211,26 @@ TEST(DrivenProgramTest, TheStartScreenComesToRest)
 // A still screen at rest: the main loop passes a few times a second (for
 // what may be due), not at every frame, and each of its waits lasts until
 // then. Counted by the program itself over a few seconds of its own clock:
-// the loop's passes and its waits that ended. Other load on the machine makes
-// the passes later, never more. What resting costs the system (the main
-// thread's wake-ups as the system counts them, the share of a core) is
-// measured by scripts/idle_cpu.sh.
+// the loop's passes, its waits that ended and the frames it drew. A text box
+// being edited changes only its cursor, which blinks every 0.3 s: a frame
+// for each blink and no other. Other load on the machine makes the passes
+// later, never more. What resting costs the system (the main thread's
+// wake-ups as the system counts them, the share of a core) is measured by
+// scripts/idle_cpu.sh.
 TEST(DrivenProgramTest, AStillScreenWakesTheMainThreadAFewTimesASecond)
 {
     const struct
     {
         const char* name;
         double most_per_second;
-    } cases[] = {{"start screen", 5}, {"main menu", 5}, {"dealt table", 10}};
+    } cases[] = {{"start screen", 5}, {"main menu", 5}, {"dealt table", 5}, {"player name box in focus", 5}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         DrivenProgram eve("Eve");
         ASSERT_TRUE(eve.Launch()) << eve.Failure();
         const std::string name = c.name;
-        if (name == "start screen")
+        if (name == "start screen" || name == "player name box in focus")
         {
             ASSERT_TRUE(eve.Ok("open fresh")) << eve.Failure();
             ASSERT_TRUE(eve.Until("screen", "uUSR", 60)) << eve.Failure();
@@ -264,24 +266,61 @@ TEST(DrivenProgramTest, AStillScreenWakesTheMainThreadAFewTimesASecond)
             // The computer's two cards laid away, which move over the table.
             ASSERT_TRUE(eve.Until("discards", "0 2", 60)) << eve.Failure();
         }
-        // Left alone until nothing on screen changes and the program rests.
-        ASSERT_TRUE(eve.Until("still 0.5", "1", 60)) << eve.Failure() << " frames: " << eve.Get("rest");
+        if (name == "player name box in focus")
+        {
+            // The new player's Name button asks for the name in a popup
+            // whose box is being edited from the start.
+            ASSERT_TRUE(eve.Ok("press Setup Player")) << eve.Failure();
+            ASSERT_TRUE(eve.Until("screen", "aNSL", 60)) << eve.Failure();
+            ASSERT_TRUE(eve.Ok("press Create offline account")) << eve.Failure();
+            ASSERT_TRUE(eve.Until("screen", "uNEW", 60)) << eve.Failure();
+            if (eve.Get("editing") != "1") ASSERT_TRUE(eve.Ok("press Name")) << eve.Failure();
+            ASSERT_TRUE(eve.Until("editing", "1", 60)) << eve.Failure();
+        }
+        else
+        {
+            // Left alone until nothing on screen changes.
+            ASSERT_TRUE(eve.Until("still 0.5", "1", 60)) << eve.Failure() << " frames: " << eve.Get("rest");
+        }
         ASSERT_TRUE(eve.Until("atrest", "1", 60)) << eve.Failure();
         const std::string at_start = eve.Get("passes");
         sleep(4);
         const std::string at_end = eve.Get("passes");
-        std::istringstream before(at_start), after(at_end);
-        double passes[2] = {-1, -1}, waits[2] = {-1, -1}, clock[2] = {0, 0};
-        before >> passes[0] >> waits[0] >> clock[0];
-        after >> passes[1] >> waits[1] >> clock[1];
+        // "PASSES WAITS SECONDS", then named counts: the frames drawn and
+        // the passes made at once after one, which follow a frame drawn at
+        // rest without a wait.
+        double passes[2] = {-1, -1}, waits[2] = {-1, -1}, clock[2] = {0, 0}, drawn[2] = {-1, -1};
+        double at_once[2] = {-1, -1};
+        for (int i = 0; i < 2; i++)
+        {
+            std::istringstream in(i == 0 ? at_start : at_end);
+            in >> passes[i] >> waits[i] >> clock[i];
+            std::string word;
+            double value = 0;
+            while (in >> word >> value)
+            {
+                if (word == "drawn") drawn[i] = value;
+                if (word == "atonce") at_once[i] = value;
+            }
+        }
         const double seconds = clock[1] - clock[0];
         ASSERT_GE(passes[0], 0);
+        ASSERT_GE(drawn[0], 0);
+        ASSERT_GE(at_once[0], 0);
         ASSERT_GT(seconds, 3.0);
-        const double passes_per_second = (passes[1] - passes[0]) / seconds;
+        const double passes_per_second = (passes[1] - passes[0] - (at_once[1] - at_once[0])) / seconds;
         const double waits_per_second = (waits[1] - waits[0]) / seconds;
-        printf("%s: %.1f passes and %.1f waits a second\n", c.name, passes_per_second, waits_per_second);
+        const double drawn_per_second = (drawn[1] - drawn[0]) / seconds;
+        printf("%s: %.1f passes after a wait, %.1f waits and %.1f frames drawn a second\n", c.name, passes_per_second,
+               waits_per_second, drawn_per_second);
         EXPECT_LE(passes_per_second, c.most_per_second) << at_start << " / " << at_end;
         EXPECT_LE(waits_per_second, c.most_per_second) << at_start << " / " << at_end;
-        EXPECT_EQ(eve.Get("errors"), "0") << eve.Failure();
+        // A blink every 0.3 s, one at the edge of the span aside.
+        EXPECT_LE(drawn[1] - drawn[0], seconds / 0.3 + 1) << at_start << " / " << at_end;
+        // The new-player screen logs that the system names no country.
+        if (name == "player name box in focus")
+            EXPECT_EQ(eve.Get("editing"), "1") << eve.Failure();
+        else
+            EXPECT_EQ(eve.Get("errors"), "0") << eve.Failure();
     }
 }

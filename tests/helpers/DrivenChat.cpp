@@ -6,6 +6,10 @@
 #include "DrivenCommands.h"
 #include "EngWindow.h"
 #include "Game.h"
+#include "MWin.h"
+#include "MWinButton.h"
+#include "MWinDesktop.h"
+#include "MWinWindow.h"
 #include "Mp.h"
 #include "MpChat.h"
 #include "Program.h"
@@ -50,4 +54,24 @@ DRIVEN_QUERY(chatdrawn)
     (void)arg;
     MpChat* chat = TheMatchChat();
     return chat && chat->DrawsItself() ? std::string("1") : std::string("0");
+}
+
+// "1" while a shown text box, on a screen or in a popup, is being edited (its
+// cursor blinking), else "0".
+DRIVEN_QUERY(editing)
+{
+    (void)arg;
+    MWin* mwin = TheGame() ? TheGame()->GetMWin(1) : nullptr;
+    if (!mwin) return std::string("0");
+    auto editing = [](MWinCollection* c)
+    {
+        for (MWinWindow* w = c ? c->GetFirstWindow() : nullptr; w; w = w->GetNext())
+            for (MWinButton* b = w->GetFirstButton(); b; b = b->GetNext())
+                if (b->IsShown() && b->TextEditIsEditing()) return true;
+        return false;
+    };
+    if (editing(mwin->GetPopupCollection())) return std::string("1");
+    for (MWinCollection* c = mwin->GetDesktop()->GetFirstCollection(); c; c = c->GetNext())
+        if (editing(c)) return std::string("1");
+    return std::string("0");
 }

@@ -712,7 +712,8 @@ DRIVEN_QUERY(wakeups)
 // SECONDS". What the loop itself did, whatever else the machine was doing.
 // Then what made it pass: "drawn N" frames drawn, "woken N" and "input N"
 // waits cut short by another thread's wake and by input, "network 0|1"
-// whether the network's messages are polled.
+// whether the network's messages are polled, "atonce N" passes that followed
+// a frame drawn at rest without a wait and "rested N" waits on at rest.
 DRIVEN_QUERY(passes)
 {
     (void)arg;
@@ -721,7 +722,8 @@ DRIVEN_QUERY(passes)
            std::to_string(eng_main_time) + " drawn " + std::to_string(g_program->GetFramesDrawn()) + " woken " +
            std::to_string(g_program->GetWaitsEndedByWake()) + " input " +
            std::to_string(g_program->GetWaitsEndedByInput()) + " network " +
-           std::string(g_game && g_game->IsNetworkLive() ? "1" : "0");
+           std::string(g_game && g_game->IsNetworkLive() ? "1" : "0") + " atonce " +
+           std::to_string(g_program->GetPassesAtOnce()) + " rested " + std::to_string(g_program->GetRestWaits());
 }
 
 // The splash over the first screen: "off", else its phase (1 fading in, 2

@@ -193,6 +193,83 @@ TEST_F(NetworkMatchTest, AnEndRequestAnsweredWithYInTheChatEndsTheMatchByAgreeme
     EXPECT_EQ(host->Get("chat Hester: Y"), "0") << "the answer is not sent as a chat line";
 }
 
+// Signed in to the lobby, a player sends a chat line and leaves the program
+// alone: the chat box keeps the keyboard and only its cursor changes, a blink
+// every 0.3 s. The loop draws a frame for each blink and no other, and waits
+// for nothing but the network's polls, twenty a second, which the blinks
+// share. Other load on the machine makes the passes later, never more.
+TEST_F(NetworkMatchTest, AChatBoxInFocusLeftAloneIsDrawnOnlyForItsBlinks)
+{
+    auto anna = Program("Anna");
+    ASSERT_NO_FATAL_FAILURE(LaunchForMatch(anna.get()));
+    ASSERT_TRUE(anna->Ok("net setup 10 1 Back Room")) << anna->Failure();
+    ASSERT_TRUE(anna->Until("screen", "mpNW", 120)) << anna->Failure();
+    ASSERT_TRUE(anna->Ok("net login")) << anna->Failure();
+    ASSERT_TRUE(anna->Until("loggedin", "1", 120)) << anna->Failure();
+    // The lobby's screen stands ready (its status box lit after the sign-in
+    // for five seconds, then dimmed) before the player turns to the chat.
+    ASSERT_TRUE(anna->Until("still 8.0", "1", 120)) << anna->Failure();
+    // "PASSES WAITS SECONDS", then named counts, among them the frames drawn:
+    // the waits and frames a second over six seconds of the program's time.
+    struct Rates
+    {
+        double waits = -1, drawn = -1, seconds = 0;
+        std::string text;
+    };
+    auto rates = [&]
+    {
+        double waits[2] = {-1, -1}, clock[2] = {0, 0}, drawn[2] = {-1, -1};
+        Rates r;
+        for (int i = 0; i < 2; i++)
+        {
+            if (i == 1)
+                while (clock[1] < clock[0] + 6.0)
+                {
+                    sleep(1);
+                    std::istringstream in(anna->Get("passes"));
+                    double passes = 0;
+                    in >> passes >> waits[1] >> clock[1];
+                }
+            const std::string text = anna->Get("passes");
+            r.text += (i ? " / " : "") + text;
+            std::istringstream in(text);
+            double passes = 0;
+            in >> passes >> waits[i] >> clock[i];
+            std::string word;
+            double value = 0;
+            while (in >> word >> value)
+                if (word == "drawn") drawn[i] = value;
+        }
+        r.seconds = clock[1] - clock[0];
+        if (r.seconds > 0 && waits[0] >= 0 && drawn[0] >= 0)
+        {
+            r.waits = (waits[1] - waits[0]) / r.seconds;
+            r.drawn = (drawn[1] - drawn[0]) / r.seconds;
+        }
+        return r;
+    };
+    const Rates alone = rates();
+    // Space opens the chat box, Return sends the line; the box stays open.
+    ASSERT_TRUE(anna->Ok("key 32")) << anna->Failure();
+    ASSERT_TRUE(anna->Until("editing", "1", 60)) << anna->Failure();
+    ASSERT_TRUE(anna->Ok("type Hello all")) << anna->Failure();
+    ASSERT_TRUE(anna->Ok("key 13")) << anna->Failure();
+    ASSERT_TRUE(anna->Until("editing", "1", 60)) << anna->Failure();
+    ASSERT_TRUE(anna->Until("atrest", "1", 60)) << anna->Failure();
+    sleep(2);
+    const Rates focus = rates();
+    ASSERT_GE(alone.waits, 0) << alone.text;
+    ASSERT_GE(focus.waits, 0) << focus.text;
+    printf("lobby left alone: %.1f waits and %.1f frames drawn a second; chat box in focus: %.1f and %.1f\n",
+           alone.waits, alone.drawn, focus.waits, focus.drawn);
+    // A blink every 0.3 s, one at the edge of the span aside.
+    EXPECT_LE(focus.drawn * focus.seconds, focus.seconds / 0.3 + 1) << focus.text;
+    // The blinks share the wake-ups of the network's polls (twenty a
+    // second): the box in focus adds none of its own, three a second.
+    EXPECT_LE(focus.waits, alone.waits + 1.5) << alone.text << " // " << focus.text;
+    EXPECT_EQ(anna->Get("editing"), "1") << anna->Failure();
+}
+
 // The lobby only brings the players together: once the table is handed over
 // the two programs talk to each other directly, so a lobby server that goes
 // away in the middle of the match leaves it to be played to its end.
