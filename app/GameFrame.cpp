@@ -429,9 +429,9 @@ namespace
 {
 enum
 {
-    KEY_OWNER_NONE,  // not held
-    KEY_OWNER_TABLE, // pressed while the table had the keys
-    KEY_OWNER_AWAY   // pressed while a window over the table had them
+    KEY_FREE,    // not held
+    KEY_HELD,    // held, and its taker still takes the keys
+    KEY_ORPHANED // held, its taker gone or its press taken by nobody
 };
 
 bool IsModifierKey(int key)
@@ -440,33 +440,64 @@ bool IsModifierKey(int key)
 }
 } // namespace
 
-// A key belongs to whoever had the keys when it went down, until it comes up:
-// its repeats (further key-downs without a key-up between) keep that owner
-// whatever happened meanwhile. A key pressed while a window was over the table
-// (a letter typed into a name, the Escape or Return that closed the box) stays
-// that window's: once the table is on top again, neither its repeats nor its
-// release reach the table, and its byte in the key-state table is cleared, so
-// that it fires no shortcut and counts as held nowhere at the table. Shift,
+// Who takes the keys now: the table, or the windows over it (by the toolkit's
+// tag for them), and the chat while it is typed into. Any window that closes
+// or opens changes it.
+EngUInt32 Game::KeyTaker()
+{
+    const EngUInt32 windows = m_mwin ? m_mwin->KeyTakerTag() : 0;
+    return windows * 4u + (TableHasKeys() ? 1u : 0u) + (IsChatActive() ? 2u : 0u);
+}
+
+// A held key stays with whoever took its press, the table or a window over
+// it: its repeats (key-downs while it is down) and its release reach only
+// that taker, and only while it still takes the keys. Once it is gone, closed
+// by the key itself (the Return that answers a box, the Escape that leaves a
+// screen) or by anything else, the key is orphaned until it comes up: its
+// repeats would otherwise walk through the windows that follow, answering
+// the next box or pressing the next screen's default button, or reach the
+// table and choose or play cards. An orphaned key counts as held nowhere (its
+// byte in the key-state table is cleared, so that no shortcut fires with it),
+// and a character that its repeat makes reaches nothing either. Shift,
 // Control and Alt keep their bytes: alone they do nothing, and a later key
 // with them held must not lose them. True when the event is to reach nothing.
-bool Game::NoteKeyOwner(int kind, int key)
+bool Game::KeyEventGoesNowhere(int kind, int key, int repeat)
 {
-    if (key < 0 || key >= (int)sizeof(m_key_owners)) return false;
-    EngUInt8& owner = m_key_owners[key];
-    const bool table = TableHasKeys();
-    if (kind == ENG_INPUT_KEY_DOWN && owner == KEY_OWNER_NONE) owner = table ? KEY_OWNER_TABLE : KEY_OWNER_AWAY;
-    const bool away = owner == KEY_OWNER_AWAY;
-    if (kind == ENG_INPUT_KEY_UP) owner = KEY_OWNER_NONE;
-    if (!away || !table) return false;
+    if (kind == ENG_INPUT_CHARACTER) return m_key_characters_dropped;
+    m_key_characters_dropped = false;
+    if (key < 0 || key >= (int)(sizeof(m_held_keys) / sizeof(m_held_keys[0]))) return false;
+    HeldKey& held = m_held_keys[key];
+    const EngUInt32 taker = KeyTaker();
+    if (kind == ENG_INPUT_KEY_DOWN && !repeat)
+    {
+        held.state = KEY_HELD;
+        held.taker = taker;
+        return false;
+    }
+    const bool reaches = held.state == KEY_HELD && held.taker == taker;
+    if (kind == ENG_INPUT_KEY_UP)
+    {
+        held.state = KEY_FREE;
+        return !reaches;
+    }
+    if (reaches) return false;
+    held.state = KEY_ORPHANED;
+    m_key_characters_dropped = true;
     if (!IsModifierKey(key)) eng_key_states[key] = 0;
     return true;
 }
 
-// The bytes of the keys pressed away and still held, once the table is on top.
-void Game::ForgetKeysPressedAway()
+// Before anything reads the key-state table: the keys whose taker has gone
+// since their press are orphaned, and no orphaned key counts as held.
+void Game::OrphanKeysOfGoneTakers()
 {
-    for (int key = 0; key < (int)sizeof(m_key_owners); key++)
-        if (m_key_owners[key] == KEY_OWNER_AWAY && !IsModifierKey(key)) eng_key_states[key] = 0;
+    const EngUInt32 taker = KeyTaker();
+    for (int key = 0; key < (int)(sizeof(m_held_keys) / sizeof(m_held_keys[0])); key++)
+    {
+        HeldKey& held = m_held_keys[key];
+        if (held.state == KEY_HELD && held.taker != taker) held.state = KEY_ORPHANED;
+        if (held.state == KEY_ORPHANED && !IsModifierKey(key)) eng_key_states[key] = 0;
+    }
 }
 
 bool Game::Tick()
@@ -477,13 +508,18 @@ bool Game::Tick()
     // is on, a still screen wakes at least twenty times a second for them.
     if (IsNetworkLive()) EngDue((floor((double)eng_main_time * 20.0) + 1.0) / 20.0);
     TickVolumeSteps();
+    OrphanKeysOfGoneTakers();
     MWinScreens* screens = ScreensIfAny();
     if (screens && screens->IsOn())
     {
         if (m_menu_picture_on) m_menu_picture.Tick(1.0f);
         if (!screens->Tick()) return false;
         if (m_game_misc) m_game_misc->Tick(1);
-        if (m_screen_mode == GAME_MODE_MENUS && m_game_menu && !IsChatActive()) m_game_menu->HandleAccelerators();
+        if (m_screen_mode == GAME_MODE_MENUS && m_game_menu && !IsChatActive())
+        {
+            OrphanKeysOfGoneTakers();
+            m_game_menu->HandleAccelerators();
+        }
         return true;
     }
     if (m_cribbage && m_cribbage->GetEffects()) m_cribbage->GetEffects()->Tick();
@@ -493,7 +529,7 @@ bool Game::Tick()
         // The shortcuts are the table's only while it is on top.
         if (TableHasKeys())
         {
-            ForgetKeysPressedAway();
+            OrphanKeysOfGoneTakers();
             if (m_game_menu) m_game_menu->HandleAccelerators();
         }
         if (m_game_time) m_game_time->Tick();
@@ -587,7 +623,9 @@ void Game::DrawMenuButton(const float* rect, float alpha, char highlighted)
 
 char Game::InputEvent(int kind, int a, int b)
 {
-    if ((kind == ENG_INPUT_KEY_DOWN || kind == ENG_INPUT_KEY_UP) && NoteKeyOwner(kind, a)) return 1;
+    if ((kind == ENG_INPUT_KEY_DOWN || kind == ENG_INPUT_KEY_UP || kind == ENG_INPUT_CHARACTER) &&
+        KeyEventGoesNowhere(kind, a, b))
+        return 1;
     if (IsNetworkAsleep() || !eng_main_window) return 0;
     // The session's chat and lobby panels come before the screens, except
     // over the advertisement.

@@ -878,6 +878,15 @@ char MWin::KeyDownChar(int ch)
     return m_desktop->HandleKeyDownChar(ch);
 }
 
+EngUInt32 MWin::KeyTakerTag()
+{
+    if (!m_desktop || !IsOn()) return 0;
+    EngUInt32 tag = 2166136261u;
+    for (MWinCollection* c = m_desktop->GetFirstCollection(); c; c = c->GetNext())
+        if (c->IsActive()) tag = (tag ^ (c->GetSerial() * 2u + (c->HasModalWindow() ? 1u : 0u))) * 16777619u;
+    return tag;
+}
+
 void MWin::ButtonsChanged()
 {
     if (!m_desktop)

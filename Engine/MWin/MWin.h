@@ -188,6 +188,11 @@ class MWin : public VariousUiHost
     char KeyDown(int key);
     char KeyUp(int key);
     char KeyDownChar(int ch);
+    // Who takes the keys now: the active collections, each as the one made
+    // at that time, and whether a modal window rules one. It changes when a
+    // window that takes keys closes or another opens, also where a new one
+    // takes an old one's name; 0 while the toolkit is off.
+    EngUInt32 KeyTakerTag();
     void ButtonsChanged();
 
     char AddMessageToQueue(const char* collection_id, const char* window_id, const char* button_id,

@@ -11,8 +11,13 @@
 #include "MWinDesktop.h"
 #include "MWinWindow.h"
 
+namespace
+{
+EngUInt32 g_collections_made = 0;
+} // namespace
+
 MWinCollection::MWinCollection(MWin* mwin, const char* id, MWinDesktop* desktop)
-    : m_background("MWinCollection background", 0), m_mwin(mwin), m_desktop(desktop)
+    : m_background("MWinCollection background", 0), m_mwin(mwin), m_desktop(desktop), m_serial(++g_collections_made)
 {
     DebugAssertPlainName(mwin != nullptr, "MWinCollection::MWinCollection", "Internal Error (MWinCollection)");
     m_bg_file[0] = 0;

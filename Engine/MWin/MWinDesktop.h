@@ -111,6 +111,9 @@ class MWinCollection
     MWinCollection* GetPrevious() const { return m_previous; }
     MWinDesktop* GetDesktop() const { return m_desktop; }
     MWin* GetMWin() const { return m_mwin; }
+    // Counts the collections made: no two made in one run share it, even
+    // where one takes the place (and the memory) of another.
+    EngUInt32 GetSerial() const { return m_serial; }
 
     char HandleMouseMove();
     char HandleButtonPressed(char button, char pressed, char extra);
@@ -146,4 +149,5 @@ class MWinCollection
     MWinCollection* m_previous = nullptr;
     char m_follow_layout_scale = 1;
     MWinWindow* m_escape_window = nullptr;
+    EngUInt32 m_serial;
 };

@@ -3,6 +3,8 @@
 // application's parameters, turns window messages into the engine's input
 // events, keeps the key-state table, and runs the device life cycle, calling
 // the frame's hooks around every creation and destruction of the device.
+#include <bitset>
+
 #include "EngTypes.h"
 
 class EngProgram;
@@ -52,7 +54,7 @@ enum _EngInputEvent : int
     ENG_INPUT_MOUSE_BUTTON = 2, // button 0 left, 1 right, 2 middle; 1 down, 0 up
     ENG_INPUT_DOUBLE_CLICK = 3, // 0, 0
     ENG_INPUT_WHEEL = 4,        // lines, 2
-    ENG_INPUT_KEY_DOWN = 5,     // virtual-key code, 0
+    ENG_INPUT_KEY_DOWN = 5,     // virtual-key code, 1 for a repeat (the key already down), else 0
     ENG_INPUT_KEY_UP = 6,       // virtual-key code, 0
     ENG_INPUT_CHARACTER = 7,    // character code (0..255), 0
 };
@@ -189,6 +191,8 @@ class EngWindow
     void MoveTextureCursor(int x, int y);
     bool m_left_alt_down = false;
     bool m_ctrl_down = false;
+    // The keys down now, by the system's scan code.
+    std::bitset<512> m_keys_down;
 
     EngProgram* m_program;
     char m_title[255];

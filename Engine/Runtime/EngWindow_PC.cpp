@@ -508,6 +508,14 @@ void EngWindow::HandleKey_PC(const EngWindowEvent_PC* native, bool down)
 {
     const SDL_Event* event = &native->sdl;
     const SDL_Keysym& key = event->key.keysym;
+    // A key-down of a key already down is a repeat, flagged by the system or
+    // not: the program keeps a held key with whoever took its first press.
+    bool repeat = down && event->key.repeat != 0;
+    if (key.scancode > SDL_SCANCODE_UNKNOWN && key.scancode < (int)m_keys_down.size())
+    {
+        repeat = repeat || (down && m_keys_down[key.scancode]);
+        m_keys_down[key.scancode] = down;
+    }
     if (key.sym == SDLK_LALT) m_left_alt_down = down;
     if (key.sym == SDLK_LCTRL || key.sym == SDLK_RCTRL) m_ctrl_down = down;
     const int vk = PlatKeyToVirtualKey(key.sym, (key.mod & KMOD_NUM) != 0);
@@ -522,15 +530,14 @@ void EngWindow::HandleKey_PC(const EngWindowEvent_PC* native, bool down)
     {
         if (down && vk == PLAT_VK_RETURN)
         {
-            if (!event->key.repeat && !ToggleFullscreenMode())
-                DebugExitError(ENG_FN, "Toggle fullscreen/window mode failed");
+            if (!repeat && !ToggleFullscreenMode()) DebugExitError(ENG_FN, "Toggle fullscreen/window mode failed");
             return;
         }
         if (held_system_key) eng_key_states[vk] = down ? 2 : 0;
         return;
     }
     eng_key_states[vk] = down ? 2 : 0;
-    SendInput(down ? ENG_INPUT_KEY_DOWN : ENG_INPUT_KEY_UP, vk, 0, false);
+    SendInput(down ? ENG_INPUT_KEY_DOWN : ENG_INPUT_KEY_UP, vk, repeat ? 1 : 0, false);
     if (!down) return;
     const int character = PlatControlCharacterForKey(vk, ctrl, false);
     if (character) SendInput(ENG_INPUT_CHARACTER, character, 0, false);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "DecksScreen.h"
 #include "EngDebug.h"
 #include "EngDevice.h"
+#include "EngLanguages.h"
 #include "EngLogProbe.h"
 #include "EngMain.h"
 #include "EngWindow.h"
@@ -103,15 +105,43 @@ class TableWindowEventsTest : public ::testing::Test
     {
         for (int i = 0; i < n; i++)
         {
-            // A held key repeats 30 times a second, as a keyboard does.
-            if (held && ++held_frames % 2 == 0) KeyAndLetter(held, true);
+            // A held key repeats 30 times a second, as a keyboard does, once
+            // its delay (frames counted up from below 0) has passed.
+            if (held && ++held_frames > 0 && held_frames % 2 == 0) KeyAndLetter(held, true);
             eng_main_time += eng_frame_time;
             Pump();
             // The window's own tick: a changed size counts once it settled.
             window->Tick();
             program->TickCB();
             program->RenderCB();
+            if (watching) Watch();
         }
+    }
+    // What is on top: the table or a screen, and a popup over it by its message.
+    std::string Shown()
+    {
+        MWin* mwin = game->GetMWin();
+        std::string shown = "table";
+        if (mwin->PeekScreens()->IsOn())
+        {
+            const EngUInt32 screen = mwin->GetCurrentScreen();
+            shown = screen == OPTIONS_SCREEN_ID                ? "options"
+                    : screen == GAME_MAIN_SCREEN_ID            ? "main menu"
+                    : screen == DECKGEN_SCREEN_ID              ? "deck designer"
+                    : screen == ENG_FOURCC('c', 'P', 'R', 'T') ? "print"
+                                                               : "screen " + std::to_string(screen);
+        }
+        if (mwin->IsPopupOn() && mwin->PopupGetButton(0))
+            shown += std::string(" + ") + mwin->PopupGetButton(0)->GetTextP();
+        return shown;
+    }
+    // After every frame: what is shown, once per change, and whether the
+    // table differs from the one looked at first.
+    void Watch()
+    {
+        const std::string shown = Shown();
+        if (seen.empty() || seen.back() != shown) seen.push_back(shown);
+        if (!table_before.empty() && TableState() != table_before) table_changed++;
     }
     void Pump()
     {
@@ -167,13 +197,15 @@ class TableWindowEventsTest : public ::testing::Test
         Frames(1);
     }
     // A letter's key going down (first or again) and the character it types.
-    void KeyAndLetter(char letter, bool repeat)
+    void KeyAndLetter(SDL_Keycode letter, bool repeat)
     {
-        Key((SDL_Keycode)letter, true, KMOD_NONE, repeat);
+        Key(letter, true, KMOD_NONE, repeat);
+        // Return and Escape make their characters from the key event.
+        if (letter < 32 || letter >= 127) return;
         SDL_Event typed{};
         typed.type = SDL_TEXTINPUT;
         typed.text.windowID = SDL_GetWindowID(EngWindowGetSDLWindow_PC(window));
-        typed.text.text[0] = letter;
+        typed.text.text[0] = (char)letter;
         Push(typed);
     }
     // A click in the middle of a button of the toolkit, whose places are
@@ -329,9 +361,15 @@ class TableWindowEventsTest : public ::testing::Test
         return corners;
     }
 
-    // The letter held down, repeating at every other frame; 0 for none.
-    char held = 0;
+    // The key held down, repeating at every other frame; 0 for none.
+    SDL_Keycode held = 0;
     int held_frames = 0;
+    // What Watch() saw while watching; the table as first looked at, empty
+    // when the table is not watched.
+    bool watching = false;
+    std::vector<std::string> seen;
+    std::vector<int> table_before;
+    int table_changed = 0;
     std::string home;
     std::unique_ptr<ProgramHome> program_home;
     std::unique_ptr<Program> program;
@@ -618,6 +656,118 @@ TEST_F(TableWindowEventsTest, AKeyHeldInABoxOverTheTableStaysItsWhenTheBoxCloses
         for (int i = 0; i < 600 && (i < 2 || game->GetCards()->AnimIsAnyOn()); i++)
             Frames(1);
         EXPECT_EQ(TableState(), before) << "the key released";
+        if (mwin->PeekScreens()->IsOn()) mwin->PeekScreens()->End(0);
+        game->SetScreenMode(GAME_MODE_TABLE);
+    }
+}
+
+// A key held down while the window that took its press closes and others
+// open, by the key itself or by the mouse: its repeats press nothing in the
+// windows that follow, over the table or at it, until it is released. Each
+// case watches three seconds of repeats; the keyboard's repeats begin half a
+// second after the press.
+TEST_F(TableWindowEventsTest, AHeldKeyPressesNothingInTheWindowsAfterItsOwn)
+{
+    MWin* mwin = game->GetMWin();
+    DecksCC* decks = game->GetScreens()->GetCardsScreens()->GetDecksCC();
+    const std::string name_box = std::string("options + ") + EngLanguagesGetStringForToken("Decks_EnterNameForNewDeck");
+    const std::string no_name = std::string("options + ") + EngLanguagesGetStringForToken("Decks_InvalidNewDeckName");
+    // The options' deck page over the table at the discard.
+    auto deck_page = [&]
+    {
+        ASSERT_NO_FATAL_FAILURE(DealToTheDiscard());
+        table_before = TableState();
+        game->GetUserOptions()->OptionsPage = 2;
+        Press(SDLK_o);
+        ASSERT_EQ(mwin->GetCurrentScreen(), (EngUInt32)OPTIONS_SCREEN_ID) << EngLogErrorRecords();
+    };
+    const struct
+    {
+        const char* what;
+        SDL_Keycode key;
+        // Brings the window the key is pressed in, and what happens while it
+        // is held (nothing, or the mouse's work).
+        std::function<void()> open, meanwhile;
+        // What is shown from the press on, once per change.
+        std::vector<std::string> seen;
+    } cases[] = {
+        {"Escape in the options over the main menu (first, while the menu is up): they close, and the menu asks "
+         "nothing",
+         SDLK_ESCAPE,
+         [&]
+         {
+             ASSERT_EQ(mwin->GetCurrentScreen(), GAME_MAIN_SCREEN_ID);
+             ClickButton(game->GetScreens()->GetMainCC()->GetButton(MAIN_OPTIONS));
+             for (int i = 0; i < 60 && mwin->GetCurrentScreen() != OPTIONS_SCREEN_ID; i++)
+                 Frames(1);
+             ASSERT_EQ(mwin->GetCurrentScreen(), (EngUInt32)OPTIONS_SCREEN_ID);
+         },
+         nullptr,
+         {"options", "main menu"}},
+        {"Return in the new deck's empty name box: the box answers that a name is needed, and the answer stays",
+         SDLK_RETURN,
+         [&]
+         {
+             ASSERT_NO_FATAL_FAILURE(deck_page());
+             ClickButton(decks->GetButton(DECKS_NEW));
+             ASSERT_TRUE(mwin->PopupGetButton(5) && mwin->PopupGetButton(5)->TextEditIsEditing());
+         },
+         nullptr,
+         {name_box, no_name}},
+        {"Return over the popup of a \"?\" button: it closes, and nothing opens after it",
+         SDLK_RETURN,
+         [&]
+         {
+             ASSERT_NO_FATAL_FAILURE(deck_page());
+             ClickButton(decks->GetButton(DECKS_TEX_QUAL_INFO));
+             ASSERT_TRUE(mwin->IsPopupOn());
+         },
+         nullptr,
+         {"options + " + std::string(EngLanguagesGetStringForToken("Decks_TexQualMessage")), "options"}},
+        {"Q (a card's key) at the discard, the options and the new deck's name box opened over the table and closed "
+         "by the mouse: the box stays empty, and the card chosen by the press stays chosen",
+         SDLK_q,
+         [&] { ASSERT_NO_FATAL_FAILURE(DealToTheDiscard()); },
+         [&]
+         {
+             game->GetUserOptions()->OptionsPage = 2;
+             Press(SDLK_o);
+             ClickButton(decks->GetButton(DECKS_NEW));
+             MWinButton* edit = mwin->PopupGetButton(5);
+             ASSERT_TRUE(edit && edit->TextEditIsEditing());
+             Frames(60);
+             EXPECT_STREQ(edit->TextEditGetTextOrEmpty(), "");
+             ClickButton(mwin->PopupGetButton(2));
+             ClickButton(game->GetScreens()->GetOptionsCC()->GetWindow()->GetHideButton());
+         },
+         {"table", "options", name_box, "options", "table"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        table_before.clear();
+        ASSERT_NO_FATAL_FAILURE(c.open());
+        held_frames = -30;
+        held = c.key;
+        seen = {Shown()};
+        table_changed = 0;
+        watching = true;
+        KeyAndLetter(c.key, false);
+        Frames(1);
+        // A press at the table chooses a card.
+        if (table_before.empty() && Shown() == "table") table_before = TableState();
+        if (c.meanwhile)
+        {
+            ASSERT_NO_FATAL_FAILURE(c.meanwhile());
+        }
+        Frames(180);
+        watching = false;
+        held = 0;
+        Key(c.key, false, KMOD_NONE);
+        Frames(2);
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(table_changed, 0) << "frames with the table changed";
+        if (mwin->IsPopupOn()) mwin->PopupTurnOff();
         if (mwin->PeekScreens()->IsOn()) mwin->PeekScreens()->End(0);
         game->SetScreenMode(GAME_MODE_TABLE);
     }
