@@ -1500,11 +1500,12 @@ TEST_F(WebServiceRecordsTest, AnAccountKeepsABoundedNumberOfChatsAndPendingRepor
     const std::string junk(20000, 'J');
     auto game = [&](int room)
     {
-        return nlohmann::json{{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", "R" + std::to_string(room)},
-                              {"gt", 2},     {"ru", "00"},       {"u1", "Ann"},
-                              {"s1", 121},   {"c1", 1},          {"u2", "Ben"},
-                              {"s2", 95},    {"c2", 1},          {"sn", "Ann"},
-                              {"junk", junk}};
+        return nlohmann::json{{"vr", 1.1},    {"pr", "Cribbage"}, {"rn", "R" + std::to_string(room)},
+                              {"gt", 2},      {"ru", "00"},       {"u1", "Ann"},
+                              {"s1", 121},    {"c1", 1},          {"u2", "Ben"},
+                              {"s2", 95},     {"c2", 1},          {"sn", "Ann"},
+                              {"junk", junk}, {"s3", 7},          {"c01", 1},
+                              {"u2x", "Cy"}};
     };
     // Games whose other side never reports: twenty wait, and the next takes
     // the place of the one that waited longest.
@@ -1541,16 +1542,31 @@ TEST_F(WebServiceRecordsTest, AnAccountKeepsABoundedNumberOfChatsAndPendingRepor
                                    {"ph", ben},
                                    {"PNames", {"Ben", "Ann"}}};
     EXPECT_EQ(Post("/cgi-bin/network/UpdateStats2IG.cgi", Sealed("ZMK_TV_QOS_47", report.dump())), "Y");
+    // A report of the game's own fields only is kept whole.
+    nlohmann::json plain = game(99);
+    for (const char* field : {"junk", "s3", "c01", "u2x"})
+        plain.erase(field);
+    EXPECT_EQ(SubmitGame(plain, ann), "Y");
+    bool plain_kept = false;
     for (const char* kind : {"submitted_games", "quitters", "reported_players"})
     {
         const nlohmann::json kept = ServiceRecords(folder + "/" + kind + ".json");
         ASSERT_FALSE(kept.empty()) << kind;
         for (const nlohmann::json& record : kept)
         {
-            EXPECT_FALSE(record.contains("junk")) << kind;
-            EXPECT_FALSE(record.contains("ph")) << kind;
+            for (const char* field : {"junk", "ph", "s3", "c01", "u2x"})
+                EXPECT_FALSE(record.contains(field)) << kind << " " << field;
+            if (std::string(kind) != "submitted_games") continue;
+            // The game's fields stay, whatever else came beside them.
+            nlohmann::json sent = game(0);
+            for (const char* field : {"junk", "s3", "c01", "u2x", "rn", "sn"})
+                sent.erase(field);
+            for (const auto& field : sent.items())
+                EXPECT_EQ(record.value(field.key(), nlohmann::json()), field.value()) << field.key();
+            plain_kept = plain_kept || record == plain;
         }
     }
+    EXPECT_TRUE(plain_kept);
 }
 
 // While the service runs, the records' shared WAL index stays built, so a
