@@ -1633,6 +1633,42 @@ TEST(WebServiceRecordsStartTest, AThreadsFirstReadNeedsNoRebuildOfTheSharedIndex
     EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 
+// The forms' writes keep the write-ahead log bounded: once it passes its
+// bound a form copies it into the database after giving its turn back, and
+// the next write starts the log over. Without those copies, 400 writes of
+// eleven pages each would leave a log of some 4,400 frames.
+TEST(WebServiceRecordsStartTest, TheFormsWritesKeepTheLogBounded)
+{
+    char pattern[] = "/tmp/cribbage-weblog-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    ASSERT_TRUE(WebServiceRecords::Open(folder));
+    const nlohmann::json record = {{"text", std::string(40000, 'w')}};
+    const size_t frame = 4096 + 24;
+    size_t longest = 0;
+    int kept = 0;
+    std::thread(
+        [&]
+        {
+            WebServiceRecords* records = WebServiceRecords::Here(folder);
+            for (int i = 0; records && i < 400; i++)
+            {
+                WebServiceRecords::Transaction transaction(*records);
+                if (!transaction.IsOpen() || !records->AddEntry("chat_texts", "ann", record) || !transaction.Commit())
+                    return;
+                kept++;
+                struct stat log = {};
+                if (stat((folder + "/records.db-wal").c_str(), &log) == 0)
+                    longest = std::max(longest, (size_t)log.st_size);
+            }
+        })
+        .join();
+    EXPECT_EQ(kept, 400);
+    EXPECT_GT(longest, 0u);
+    EXPECT_LT(longest, 1100 * frame) << longest / frame << " frames";
+    EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+}
+
 // A data folder as the service kept it in JSON files: three accounts (two
 // with passwords, one made by a social sign-in, one not yet confirmed),
 // ratings and recent games, reported results, a chat, player and quitter

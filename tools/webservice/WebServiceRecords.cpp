@@ -42,9 +42,36 @@ void WebServiceRecords::FailAfterWrites(int writes)
     g_fail_after_writes = writes;
 }
 
+// The log is copied into the database once it holds this many frames, as
+// SQLite's own automatic checkpoint does.
+const int k_checkpoint_frames = 1000;
+
 WebServiceRecords::WebServiceRecords(sqlite3* db) : m_db(db)
 {
     sqlite3_commit_hook(m_db, CommitHook, this);
+    // In place of SQLite's automatic checkpoint, which runs in the commit
+    // that passes the bound while the writer still holds its turn, so that
+    // every writer waiting behind it waits for the checkpoint's copy and
+    // syncs too: a form checkpoints once it has given its turn back.
+    sqlite3_wal_hook(m_db, WalHook, this);
+}
+
+int WebServiceRecords::WalHook(void* records, sqlite3*, const char*, int frames)
+{
+    ((WebServiceRecords*)records)->m_wal_frames = frames;
+    return SQLITE_OK;
+}
+
+// A passive checkpoint, as the automatic one is: it copies what no reader
+// still needs, takes no write lock and never waits; a writer that comes
+// meanwhile appends to the log. One at a time in the process.
+void WebServiceRecords::CheckpointWhenDue()
+{
+    static std::atomic<bool> running{false};
+    if (m_wal_frames < k_checkpoint_frames || running.exchange(true)) return;
+    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    m_wal_frames = 0;
+    running = false;
 }
 
 WebServiceRecords::~WebServiceRecords()
@@ -122,6 +149,7 @@ bool WebServiceRecords::Transaction::Commit()
     if (!ok) m_records.Exec("ROLLBACK");
     m_records.m_in_form = false;
     WebServiceWriters().Give();
+    if (ok) m_records.CheckpointWhenDue();
     return ok;
 }
 

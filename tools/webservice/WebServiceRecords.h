@@ -297,8 +297,12 @@ class WebServiceRecords
     sqlite3_stmt* Statement(const char* sql);
     bool Exec(const char* sql);
     static int CommitHook(void* records);
+    static int WalHook(void* records, sqlite3* db, const char* name, int frames);
+    void CheckpointWhenDue();
 
     sqlite3* m_db;
+    // The frames in the write-ahead log after this connection's last commit.
+    int m_wal_frames = 0;
     // By the text's address: every statement is a literal of this file.
     std::map<const char*, sqlite3_stmt*> m_statements;
     bool m_in_form = false;
