@@ -548,6 +548,10 @@ void Form(benchmark::State& state, const std::string& name)
             // How long the slowest requests waited, beside the median's.
             state.counters["p99_ms"] = Percentile(times, 0.99) * 1e3;
             state.counters["p99_over_median"] = Percentile(times, 0.99) / Median(times);
+            // The floor's own spread on the same disk in the same rounds:
+            // what the syncs alone make of the slowest writes.
+            state.counters["floor_p99_ms"] = Percentile(floor_times, 0.99) * 1e3;
+            state.counters["floor_p99_over_median"] = Percentile(floor_times, 0.99) / Median(floor_times);
         }
     }
 }
