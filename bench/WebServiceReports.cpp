@@ -57,6 +57,10 @@ void Reports(benchmark::State& state)
         httplib::Client client("127.0.0.1", service.server.Port());
         client.set_read_timeout(60);
         client.set_keep_alive(true);
+        // As the game's HTTP layer does: a report's body, written after its
+        // head, is not held back for the head's acknowledgement (the
+        // server's delayed one, some 40 ms a report).
+        client.set_tcp_nodelay(true);
         if (!BenchSignUpPlayers(client, k_players)) return state.SkipWithError("an account was refused");
         std::vector<double> took;
         took.reserve(k_reports);
