@@ -153,8 +153,8 @@ bool WebServiceRecords::Transaction::Commit()
     return ok;
 }
 
-#define ACCOUNT_SELECT                                                                                                 \
-    "SELECT id, name, email, country, avatar, status, renamed, salt, hash, iterations, social_id FROM accounts "
+#define ACCOUNT_COLUMNS "id, name, email, country, avatar, status, renamed, salt, hash, iterations, social_id"
+#define ACCOUNT_SELECT "SELECT " ACCOUNT_COLUMNS " FROM accounts "
 
 template <typename Statement> static void ReadAccount(const Statement& sql, WebServiceAccount* account)
 {
@@ -188,6 +188,31 @@ bool WebServiceRecords::AccountById(long long id, WebServiceAccount* account)
     if (!find.Row()) return false;
     ReadAccount(find, account);
     return true;
+}
+
+bool WebServiceRecords::FindAccounts(const std::string (&names)[2], WebServiceAccount (&accounts)[2], bool (&found)[2])
+{
+    const std::string keys[2] = {WebServiceFold(names[0]), WebServiceFold(names[1])};
+    // Two searches of the index in one statement (an IN list would build a
+    // table of its values first).
+    Sql find(*this,
+             "SELECT " ACCOUNT_COLUMNS ", name_key FROM accounts WHERE name_key = ?1 UNION ALL SELECT " ACCOUNT_COLUMNS
+             ", name_key FROM accounts WHERE name_key = ?2");
+    find.Bind(keys[0]).Bind(keys[1]);
+    found[0] = found[1] = false;
+    while (find.Row())
+    {
+        WebServiceAccount account;
+        ReadAccount(find, &account);
+        const std::string key = find.Text(11);
+        for (size_t i = 0; i < 2; i++)
+            if (keys[i] == key)
+            {
+                accounts[i] = account;
+                found[i] = true;
+            }
+    }
+    return find.Ok();
 }
 
 bool WebServiceRecords::SocialIdTaken(const std::string& social_id)
@@ -468,17 +493,41 @@ bool WebServiceRecords::FindRating(const WebServiceTable& table, const std::stri
     return true;
 }
 
-bool WebServiceRecords::RatingOf(const WebServiceTable& table, const std::string& player, WebServiceRating* rating)
+bool WebServiceRecords::RatingsOf(const WebServiceTable& table, const std::string (&players)[2],
+                                  WebServiceRating (&ratings)[2])
 {
-    if (FindRating(table, player, rating)) return true;
-    *rating = WebServiceRating();
-    rating->player = player;
-    return Sql(*this, "INSERT INTO ratings(program, room, game_type, user_name, level, played, won, lost) "
-                      "VALUES(?, ?, ?, ?, ?, 0, 0, 0)")
-        .Bind(table)
-        .Bind(player)
-        .Bind(rating->level)
-        .Run();
+    bool found[2] = {false, false};
+    {
+        Sql find(*this, "SELECT " RATING_COLUMNS "FROM ratings WHERE program = ?1 AND room = ?2 AND game_type = ?3 AND "
+                        "user_name = ?4 UNION ALL SELECT " RATING_COLUMNS "FROM ratings WHERE program = ?1 AND "
+                        "room = ?2 AND game_type = ?3 AND user_name = ?5");
+        find.Bind(table).Bind(players[0]).Bind(players[1]);
+        while (find.Row())
+        {
+            const WebServiceRating rating = ReadRating(find);
+            for (size_t i = 0; i < 2; i++)
+                if (rating.player == players[i])
+                {
+                    ratings[i] = rating;
+                    found[i] = true;
+                }
+        }
+        if (!find.Ok()) return false;
+    }
+    for (size_t i = 0; i < 2; i++)
+    {
+        if (found[i]) continue;
+        ratings[i] = WebServiceRating();
+        ratings[i].player = players[i];
+        if (!Sql(*this, "INSERT INTO ratings(program, room, game_type, user_name, level, played, won, lost) "
+                        "VALUES(?, ?, ?, ?, ?, 0, 0, 0)")
+                 .Bind(table)
+                 .Bind(players[i])
+                 .Bind(ratings[i].level)
+                 .Run())
+            return false;
+    }
+    return true;
 }
 
 bool WebServiceRecords::SaveRating(const WebServiceTable& table, const WebServiceRating& rating)

@@ -140,9 +140,9 @@ WebServiceTable TableOf(const json& game)
 std::string Rate(WebServiceRecords& records, const json& game, const json& players)
 {
     const WebServiceTable table = TableOf(game);
+    const std::string names[2] = {players[0].get<std::string>(), players[1].get<std::string>()};
     WebServiceRating levels[2];
-    for (size_t i = 0; i < 2; i++)
-        if (!records.RatingOf(table, players[i].get<std::string>(), &levels[i])) return "";
+    if (!records.RatingsOf(table, names, levels)) return "";
     const size_t w = Number(game, "s2") > Number(game, "s1") ? 1 : 0;
     WebServiceRating& winner = levels[w];
     WebServiceRating& loser = levels[1 - w];
@@ -357,14 +357,14 @@ std::string KeepGame(const std::string& folder, const WebServiceResultTimes& tim
     const long long time_now = (long long)time(nullptr);
     if (players.size() != 2 || !SoundGame(game, players, time_now)) return "N Bad game";
     // Both players are accounts, named exactly.
+    const std::string names[2] = {players[0].get<std::string>(), players[1].get<std::string>()};
+    for (const std::string& name : names)
+        if (name.size() > k_max_account_bytes || name.find('@') != std::string::npos) return "X UNUN";
     WebServiceAccount accounts[2];
+    bool found[2] = {false, false};
+    if (!records->FindAccounts(names, accounts, found)) return "X UNUN";
     for (size_t i = 0; i < 2; i++)
-    {
-        const std::string name = players[i].get<std::string>();
-        if (name.size() > k_max_account_bytes || name.find('@') != std::string::npos ||
-            !records->FindAccount(name, &accounts[i]) || accounts[i].name != name)
-            return "X UNUN";
-    }
+        if (!found[i] || accounts[i].name != names[i]) return "X UNUN";
     if (accounts[0].id == accounts[1].id) return "X UNUN";
     // The sender, its credential checked before any transaction.
     int sender = -1;
