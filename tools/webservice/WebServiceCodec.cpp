@@ -131,7 +131,9 @@ bool Base64UrlDecode(const std::string& text, std::string* bytes)
 {
     bytes->clear();
     if (text.size() % 4 != 0) return false;
-    bytes->reserve(text.size() / 4 * 3);
+    // Written in place, each byte without a check of the room left.
+    bytes->resize(text.size() / 4 * 3);
+    char* out = &(*bytes)[0];
     for (size_t i = 0; i < text.size(); i += 4)
     {
         int values[4];
@@ -145,14 +147,19 @@ bool Base64UrlDecode(const std::string& text, std::string* bytes)
                 pads++;
                 continue;
             }
-            if (pads || (values[j] = ValueOf(c)) < 0) return false;
+            if (pads || (values[j] = ValueOf(c)) < 0)
+            {
+                bytes->clear();
+                return false;
+            }
         }
         const unsigned value =
             (unsigned)values[0] << 18 | (unsigned)values[1] << 12 | (unsigned)values[2] << 6 | (unsigned)values[3];
-        *bytes += (char)(value >> 16);
-        if (pads < 2) *bytes += (char)(value >> 8);
-        if (pads < 1) *bytes += (char)value;
+        *out++ = (char)(value >> 16);
+        if (pads < 2) *out++ = (char)(value >> 8);
+        if (pads < 1) *out++ = (char)value;
     }
+    bytes->resize((size_t)(out - bytes->data()));
     return true;
 }
 
