@@ -3,7 +3,12 @@
 // both of its players, the second report of each pair moving both ratings.
 // Reported: the milliseconds the first 1,000 reports took ("first_ms"), the
 // last 1,000 ("last_ms") and their ratio ("last_over_first"), which stays
-// near 1 when a report's cost does not grow with the games stored.
+// near 1 when a report's cost does not grow with the games stored; and,
+// beside the floor measured in the same run (bare SQLite writing the same
+// rows, each report in one transaction, as many as the reports, at one
+// writer: BenchSqliteFloor.h), the median report's time ("median_ms"), the
+// floor's median transaction's ("floor_median_ms") and their ratio
+// ("over_floor").
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -17,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BenchSqliteFloor.h"
 #include "BenchWebService.h"
 #include "ToolServer.h"
 #include "WebServiceCodec.h"
@@ -52,6 +58,12 @@ void Reports(benchmark::State& state)
 {
     for (auto _ : state)
     {
+        // The floor first, on records of its own, before the service starts.
+        BenchSqliteFloor floor;
+        std::string floor_error;
+        if (!floor.Make(k_players, &floor_error)) return state.SkipWithError(floor_error.c_str());
+        const BenchOutcome floor_reports = floor.RunCount(k_reports);
+        if (floor_reports.failed) return state.SkipWithError("a floor transaction failed");
         BenchService service;
         if (!service.StartService("reports")) return state.SkipWithError(service.error.c_str());
         httplib::Client client("127.0.0.1", service.server.Port());
@@ -100,6 +112,10 @@ void Reports(benchmark::State& state)
         state.counters["first_ms"] = first;
         state.counters["last_ms"] = last;
         state.counters["last_over_first"] = last / first;
+        state.counters["median_ms"] = BenchMedian(took);
+        state.counters["floor_median_ms"] = BenchMedian(floor_reports.times) * 1e3;
+        if (BenchMedian(floor_reports.times) > 0)
+            state.counters["over_floor"] = BenchMedian(took) / (BenchMedian(floor_reports.times) * 1e3);
     }
 }
 BENCHMARK(Reports)->Iterations(1)->Unit(benchmark::kSecond);
