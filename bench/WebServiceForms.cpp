@@ -45,6 +45,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BenchSqliteFloor.h"
 #include "BenchWebService.h"
 #include "ToolServer.h"
 #include "WebServiceCodec.h"
@@ -81,28 +82,6 @@ std::string Sealed(const char* key, const std::string& text)
 // One request of a form: its answer is the form's success.
 using Ask = std::function<bool(httplib::Client& client, int who, long n)>;
 
-struct Outcome
-{
-    double per_second = 0;
-    long done = 0;
-    long failed = 0;
-    // Each request's or transaction's time, in seconds.
-    std::vector<double> times;
-};
-
-// The value that a fraction of the values lie below.
-double Percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, (size_t)((double)values.size() * fraction))];
-}
-
-double Median(const std::vector<double>& values)
-{
-    return Percentile(values, 0.5);
-}
-
 // The CPU time a process has had, user and system, in seconds.
 // A process's minor page faults so far (field 10 of its stat file): pages
 // it touched that were not mapped, memory handed back and taken again among
@@ -138,59 +117,28 @@ double CpuSeconds(pid_t pid)
     return (user + system) / (double)sysconf(_SC_CLK_TCK);
 }
 
-// What a measurement's threads count together.
-struct Counts
-{
-    std::atomic<long> done{0}, failed{0};
-};
-
-// Runs body on each of threads threads for the measured time (until stop is
-// set), each adding its requests' or transactions' times to its own list.
-using Body = std::function<void(int index, const std::atomic<bool>& stop, Counts& counts, std::vector<double>* times)>;
-Outcome Measure(int threads, double seconds, const Body& body)
-{
-    Counts counts;
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> running;
-    std::vector<std::vector<double>> times((size_t)threads);
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < threads; i++)
-        running.emplace_back([&, i] { body(i, stop, counts, &times[(size_t)i]); });
-    std::this_thread::sleep_for(std::chrono::milliseconds((long)(seconds * 1000)));
-    stop = true;
-    for (std::thread& thread : running)
-        thread.join();
-    Outcome outcome;
-    outcome.per_second = (double)counts.done / std::chrono::duration<double>(Clock::now() - start).count();
-    outcome.done = counts.done;
-    outcome.failed = counts.failed;
-    for (const std::vector<double>& some : times)
-        outcome.times.insert(outcome.times.end(), some.begin(), some.end());
-    return outcome;
-}
-
 // Clients threads, each on a keep-alive connection of its own, asking as
 // fast as they are answered for the measured time.
-Outcome Drive(int port, int clients, const Ask& ask, double seconds)
+BenchOutcome Drive(int port, int clients, const Ask& ask, double seconds)
 {
-    return Measure(clients, seconds,
-                   [&](int c, const std::atomic<bool>& stop, Counts& counts, std::vector<double>* times)
-                   {
-                       httplib::Client client("127.0.0.1", port);
-                       client.set_keep_alive(true);
-                       // As the game's HTTP layer does: a body written after
-                       // its head is not held back for the head's
-                       // acknowledgement.
-                       client.set_tcp_nodelay(true);
-                       client.set_read_timeout(60);
-                       for (long n = 0; !stop; n++)
-                       {
-                           const Clock::time_point asked = Clock::now();
-                           if (!ask(client, c, n)) counts.failed++;
-                           times->push_back(std::chrono::duration<double>(Clock::now() - asked).count());
-                           counts.done++;
-                       }
-                   });
+    return BenchMeasure(clients, seconds,
+                        [&](int c, const std::atomic<bool>& stop, BenchCounts& counts, std::vector<double>* times)
+                        {
+                            httplib::Client client("127.0.0.1", port);
+                            client.set_keep_alive(true);
+                            // As the game's HTTP layer does: a body written after
+                            // its head is not held back for the head's
+                            // acknowledgement.
+                            client.set_tcp_nodelay(true);
+                            client.set_read_timeout(60);
+                            for (long n = 0; !stop; n++)
+                            {
+                                const Clock::time_point asked = Clock::now();
+                                if (!ask(client, c, n)) counts.failed++;
+                                times->push_back(std::chrono::duration<double>(Clock::now() - asked).count());
+                                counts.done++;
+                            }
+                        });
 }
 
 // The bare server's floor: libmicrohttpd answering a fixed body of a
@@ -244,137 +192,6 @@ class BareServer
     const std::string m_body = "Y " + std::string(96, 'x');
 };
 
-// The bare SQLite floor: writers each on a connection of their own to a
-// records.db the service itself made (so its tables, indexes and triggers),
-// with the service's pragmas, writing in one transaction the rows a game
-// report writes there: every other one a pending report and its copy, the
-// others the pair's completion (the two ratings, the game and its two
-// players, the counted game and its start, the pending report gone, and its
-// copy).
-class SqliteFloor
-{
-  public:
-    bool Make(std::string* error)
-    {
-        // The service makes the records' layout, then leaves them to the floor.
-        if (!m_made.StartService("floor")) return Fail(error, m_made.error);
-        m_made.server.Stop();
-        m_path = m_made.folder + "/records.db";
-        sqlite3* db = nullptr;
-        bool ok = sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-                  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
-        for (int i = 0; ok && i < k_players; i++)
-            ok = sqlite3_exec(db,
-                              ("INSERT INTO ratings(program, room, game_type, user_name, level, played, won, lost) "
-                               "VALUES('Cribbage', '', 2, '" +
-                               Name(i) + "', 1500, 1, 0, 0)")
-                                  .c_str(),
-                              nullptr, nullptr, nullptr) == SQLITE_OK;
-        ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-        sqlite3_close(db);
-        return ok || Fail(error, "the floor's records could not be made");
-    }
-
-    Outcome Run(int writers, double seconds)
-    {
-        const int round = m_rounds++;
-        return Measure(writers, seconds,
-                       [&](int w, const std::atomic<bool>& stop, Counts& counts, std::vector<double>* times)
-                       { Write(w, round, stop, counts, times); });
-    }
-
-  private:
-    static bool Fail(std::string* error, const std::string& why)
-    {
-        *error = why;
-        return false;
-    }
-
-    void Write(int w, int round, const std::atomic<bool>& stop, Counts& counts, std::vector<double>* times)
-    {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        sqlite3_busy_timeout(db, 10000);
-        sqlite3_exec(db, "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
-        const char* const sql[] = {
-            "BEGIN IMMEDIATE",
-            "COMMIT",
-            "INSERT INTO pending_reports(pair, sender, time) VALUES(?, ?, ?)",
-            "INSERT INTO entries(kind, record, sender, time) VALUES('submitted_games', ?, ?, "
-            "CAST(strftime('%s', 'now') AS INTEGER))",
-            "UPDATE ratings SET level = ?, played = ?, won = ?, lost = ? WHERE program = 'Cribbage' AND room = '' "
-            "AND game_type = 2 AND user_name = ?",
-            "INSERT INTO games(program, room, game_type, time, date, mask) VALUES('Cribbage', '', 2, "
-            "CAST(strftime('%s', 'now') AS INTEGER), '2026-12-16', 0)",
-            "INSERT INTO game_players(game, seat, user_name, score, program, room, game_type) "
-            "VALUES(?, ?, ?, ?, 'Cribbage', '', 2)",
-            "INSERT INTO counted_games(identity, time) VALUES(?, CAST(strftime('%s', 'now') AS INTEGER))",
-            "DELETE FROM pending_reports WHERE pair = ?",
-            "DELETE FROM counted_starts WHERE time < CAST(strftime('%s', 'now') AS INTEGER) - 86880",
-            "INSERT INTO counted_starts(players, game, start, time) VALUES(?, ?, ?, CAST(strftime('%s', 'now') AS "
-            "INTEGER))",
-        };
-        std::vector<sqlite3_stmt*> statements;
-        for (const char* text : sql)
-        {
-            sqlite3_stmt* statement = nullptr;
-            sqlite3_prepare_v2(db, text, -1, &statement, nullptr);
-            statements.push_back(statement);
-        }
-        auto run = [&](int which, const std::vector<std::string>& texts)
-        {
-            sqlite3_stmt* statement = statements[(size_t)which];
-            for (size_t i = 0; i < texts.size(); i++)
-                sqlite3_bind_text(statement, (int)i + 1, texts[i].data(), (int)texts[i].size(), SQLITE_TRANSIENT);
-            const int result = sqlite3_step(statement);
-            sqlite3_reset(statement);
-            return result == SQLITE_DONE;
-        };
-        const std::string record = R"({"c1":1,"c2":1,"gt":2,"pr":"Cribbage","rn":"","ru":"00","s1":121,"s2":95,)"
-                                   R"("u1":"Player1","u2":"Player2","vr":1.1})";
-        for (long n = 0; !stop; n++)
-        {
-            const Clock::time_point begun = Clock::now();
-            const std::string a = Name(2 * w), b = Name(2 * w + 1);
-            // A game's identity as the service makes it: program, room, type,
-            // rules and each player with a score.
-            const std::string pair = "Cribbage\x1e\x1e"
-                                     "2\x1e" +
-                                     std::to_string(round) + "-" + std::to_string(w) + "-" + std::to_string(n / 2) +
-                                     "\x1e" + a + "\x1f" + "121\x1e" + b + "\x1f" + "95";
-            const std::string sender = n % 2 ? b : a;
-            bool ok = run(0, {});
-            if (n % 2)
-            {
-                const std::string up = std::to_string(1500 + n % 64), down = std::to_string(1500 - n % 64);
-                const std::string played = std::to_string(n / 2 + 1);
-                ok = ok && run(4, {up, played, played, "0", a}) && run(4, {down, played, "0", played, b}) && run(5, {});
-                const std::string game = std::to_string(sqlite3_last_insert_rowid(db));
-                ok = ok && run(6, {game, "0", a, "121"}) && run(6, {game, "1", b, "95"}) && run(7, {pair}) &&
-                     run(8, {pair}) && run(9, {}) &&
-                     run(10, {"Cribbage\x1e" + a + "\x1e" + b, pair, std::to_string((long long)time(nullptr) - 600)});
-            }
-            else
-                ok = ok && run(2, {pair, sender, std::to_string((long long)time(nullptr))});
-            ok = ok && run(3, {record, sender}) && run(1, {});
-            if (!ok)
-            {
-                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-                counts.failed++;
-            }
-            times->push_back(std::chrono::duration<double>(Clock::now() - begun).count());
-            counts.done++;
-        }
-        for (sqlite3_stmt* statement : statements)
-            sqlite3_finalize(statement);
-        sqlite3_close(db);
-    }
-
-    BenchService m_made;
-    std::string m_path;
-    std::atomic<int> m_rounds{0};
-};
-
 // The service with its accounts, all rated, in a data folder of its own.
 struct Service : BenchService
 {
@@ -415,8 +232,8 @@ struct Service : BenchService
 
 Service* g_service = nullptr;
 BareServer* g_bare = nullptr;
-SqliteFloor* g_sqlite = nullptr;
-// Counts the rounds, so that no round's games are an earlier round's.
+BenchSqliteFloor* g_sqlite = nullptr;
+// BenchCounts the rounds, so that no round's games are an earlier round's.
 std::atomic<int> g_round{0};
 // The games the report form has begun, and each client's game under way:
 // game k is between a pair of players (k modulo the pairs) in a start slot
@@ -502,22 +319,22 @@ void Form(benchmark::State& state, const std::string& name)
         for (int round = 0; round < k_rounds; round++)
         {
             const double floor_faults_before = MinorFaults("self");
-            const Outcome floor = writes ? g_sqlite->Run(clients, k_round_seconds)
-                                         : Drive(
-                                               g_bare->Port(), clients,
-                                               [](httplib::Client& client, int, long)
-                                               {
-                                                   auto result = client.Get("/fixed");
-                                                   return result && result->status == 200;
-                                               },
-                                               k_round_seconds);
+            const BenchOutcome floor = writes ? g_sqlite->Run(clients, k_round_seconds)
+                                              : Drive(
+                                                    g_bare->Port(), clients,
+                                                    [](httplib::Client& client, int, long)
+                                                    {
+                                                        auto result = client.Get("/fixed");
+                                                        return result && result->status == 200;
+                                                    },
+                                                    k_round_seconds);
             floor_faults += MinorFaults("self") - floor_faults_before;
             floor_done += floor.done;
             g_round++;
             const std::string service = std::to_string(g_service->server.Pid());
             const double cpu_before = CpuSeconds(g_service->server.Pid());
             const double faults_before = MinorFaults(service);
-            const Outcome outcome = Drive(g_service->server.Port(), clients, form.second, k_round_seconds);
+            const BenchOutcome outcome = Drive(g_service->server.Port(), clients, form.second, k_round_seconds);
             cpu += CpuSeconds(g_service->server.Pid()) - cpu_before;
             faults += MinorFaults(service) - faults_before;
             rates.push_back(outcome.per_second);
@@ -528,13 +345,13 @@ void Form(benchmark::State& state, const std::string& name)
             times.insert(times.end(), outcome.times.begin(), outcome.times.end());
             floor_times.insert(floor_times.end(), floor.times.begin(), floor.times.end());
         }
-        state.counters["per_s"] = Median(rates);
-        state.counters["floor_per_s"] = Median(floors);
-        state.counters["ratio"] = Median(ratios);
+        state.counters["per_s"] = BenchMedian(rates);
+        state.counters["floor_per_s"] = BenchMedian(floors);
+        state.counters["ratio"] = BenchMedian(ratios);
         state.counters["failed"] = (double)failed;
         // The service's own CPU for one form, in microseconds.
         if (done) state.counters["cpu_us"] = cpu * 1e6 / (double)done;
-        if (writes && Median(floor_times) > 0)
+        if (writes && BenchMedian(floor_times) > 0)
         {
             // Pages faulted in a write: the service keeps the memory its
             // workers grew to (glibc's trim threshold raised), where the bare
@@ -542,12 +359,16 @@ void Form(benchmark::State& state, const std::string& name)
             // and hands the top of its heap back after a write.
             if (done) state.counters["faults_per_form"] = faults / (double)done;
             if (floor_done) state.counters["floor_faults_per_write"] = floor_faults / (double)floor_done;
-            state.counters["median_ms"] = Median(times) * 1e3;
-            state.counters["floor_median_ms"] = Median(floor_times) * 1e3;
-            state.counters["cost"] = Median(times) / Median(floor_times);
+            state.counters["median_ms"] = BenchMedian(times) * 1e3;
+            state.counters["floor_median_ms"] = BenchMedian(floor_times) * 1e3;
+            state.counters["cost"] = BenchMedian(times) / BenchMedian(floor_times);
             // How long the slowest requests waited, beside the median's.
-            state.counters["p99_ms"] = Percentile(times, 0.99) * 1e3;
-            state.counters["p99_over_median"] = Percentile(times, 0.99) / Median(times);
+            state.counters["p99_ms"] = BenchPercentile(times, 0.99) * 1e3;
+            state.counters["p99_over_median"] = BenchPercentile(times, 0.99) / BenchMedian(times);
+            // The floor's own spread on the same disk in the same rounds:
+            // what the syncs alone make of the slowest writes.
+            state.counters["floor_p99_ms"] = BenchPercentile(floor_times, 0.99) * 1e3;
+            state.counters["floor_p99_over_median"] = BenchPercentile(floor_times, 0.99) / BenchMedian(floor_times);
         }
     }
 }
@@ -607,7 +428,7 @@ void RankingsBySize(benchmark::State& state)
             {
                 if (g_bare && g_bare->Port())
                 {
-                    const Outcome floor = Drive(
+                    const BenchOutcome floor = Drive(
                         g_bare->Port(), 1,
                         [](httplib::Client& client, int, long)
                         {
@@ -618,14 +439,14 @@ void RankingsBySize(benchmark::State& state)
                     floor_times.insert(floor_times.end(), floor.times.begin(), floor.times.end());
                 }
                 const double cpu_before = CpuSeconds(g_service->server.Pid());
-                const Outcome outcome = Drive(g_service->server.Port(), 1, ask, k_round_seconds);
+                const BenchOutcome outcome = Drive(g_service->server.Port(), 1, ask, k_round_seconds);
                 cpu += CpuSeconds(g_service->server.Pid()) - cpu_before;
                 done += outcome.done;
                 times.insert(times.end(), outcome.times.begin(), outcome.times.end());
                 *failed += outcome.failed;
             }
             *cpu_us = done ? cpu * 1e6 / (double)done : 0;
-            return Median(times);
+            return BenchMedian(times);
         };
         long failed = 0;
         if (!AddRatings(g_service->folder, room, 1, 10)) return state.SkipWithError("the ratings were not added");
@@ -640,7 +461,7 @@ void RankingsBySize(benchmark::State& state)
         state.counters["cpu_us_100010"] = many_cpu;
         state.counters["cpu_ratio"] = few_cpu > 0 ? many_cpu / few_cpu : 0;
         // Each size's median over the bare server's, one request at a time.
-        const double floor = Median(floor_times);
+        const double floor = BenchMedian(floor_times);
         if (floor > 0)
         {
             state.counters["floor_median_ms"] = floor * 1e3;
@@ -658,8 +479,9 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     BareServer bare;
     g_bare = &bare;
-    SqliteFloor sqlite;
-    if (!sqlite.Make(&g_sqlite_error)) fprintf(stderr, "the SQLite floor was not made: %s\n", g_sqlite_error.c_str());
+    BenchSqliteFloor sqlite;
+    if (!sqlite.Make(k_players, &g_sqlite_error))
+        fprintf(stderr, "the SQLite floor was not made: %s\n", g_sqlite_error.c_str());
     g_sqlite = &sqlite;
     Service service;
     if (!service.Start()) fprintf(stderr, "the service did not start: %s\n", service.error.c_str());

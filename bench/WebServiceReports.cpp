@@ -3,7 +3,12 @@
 // both of its players, the second report of each pair moving both ratings.
 // Reported: the milliseconds the first 1,000 reports took ("first_ms"), the
 // last 1,000 ("last_ms") and their ratio ("last_over_first"), which stays
-// near 1 when a report's cost does not grow with the games stored.
+// near 1 when a report's cost does not grow with the games stored; and,
+// beside the floor measured in the same run (bare SQLite writing the same
+// rows, each report in one transaction, a thousand before each thousand
+// reports, at one writer: BenchSqliteFloor.h), the median report's time ("median_ms"), the
+// floor's median transaction's ("floor_median_ms") and their ratio
+// ("over_floor").
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -17,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BenchSqliteFloor.h"
 #include "BenchWebService.h"
 #include "ToolServer.h"
 #include "WebServiceCodec.h"
@@ -52,11 +58,20 @@ void Reports(benchmark::State& state)
 {
     for (auto _ : state)
     {
+        // The floor, on records of its own, made before the service starts.
+        BenchSqliteFloor floor;
+        std::string floor_error;
+        if (!floor.Make(k_players, &floor_error)) return state.SkipWithError(floor_error.c_str());
+        std::vector<double> floor_times;
         BenchService service;
         if (!service.StartService("reports")) return state.SkipWithError(service.error.c_str());
         httplib::Client client("127.0.0.1", service.server.Port());
         client.set_read_timeout(60);
         client.set_keep_alive(true);
+        // As the game's HTTP layer does: a report's body, written after its
+        // head, is not held back for the head's acknowledgement (the
+        // server's delayed one, some 40 ms a report).
+        client.set_tcp_nodelay(true);
         if (!BenchSignUpPlayers(client, k_players)) return state.SkipWithError("an account was refused");
         std::vector<double> took;
         took.reserve(k_reports);
@@ -68,6 +83,14 @@ void Reports(benchmark::State& state)
         const time_t earliest = time(nullptr) - 85000;
         for (int game = 0; game < k_reports / 2; game++)
         {
+            // Before each thousand reports, a thousand of the floor's, so
+            // that whatever else the machine does falls on both alike.
+            if (game % (k_window / 2) == 0)
+            {
+                const BenchOutcome some = floor.RunCount(k_window);
+                if (some.failed) return state.SkipWithError("a floor transaction failed");
+                floor_times.insert(floor_times.end(), some.times.begin(), some.times.end());
+            }
             const int a = rand() % k_players, b = (a + 1 + rand() % (k_players - 1)) % k_players;
             const int lost_with = 60 + rand() % 60;
             const std::string start = BenchGameStart(earliest + 181 * played[{std::min(a, b), std::max(a, b)}]++);
@@ -96,6 +119,10 @@ void Reports(benchmark::State& state)
         state.counters["first_ms"] = first;
         state.counters["last_ms"] = last;
         state.counters["last_over_first"] = last / first;
+        state.counters["median_ms"] = BenchMedian(took);
+        state.counters["floor_median_ms"] = BenchMedian(floor_times) * 1e3;
+        if (BenchMedian(floor_times) > 0)
+            state.counters["over_floor"] = BenchMedian(took) / (BenchMedian(floor_times) * 1e3);
     }
 }
 BENCHMARK(Reports)->Iterations(1)->Unit(benchmark::kSecond);

@@ -1764,11 +1764,12 @@ TEST_F(WebServiceRecordsTest, AnAccountKeepsABoundedNumberOfChatsAndPendingRepor
     const std::string junk(20000, 'J');
     auto game = [&](int room)
     {
-        return nlohmann::json{{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", "R" + std::to_string(room)},
-                              {"gt", 2},     {"ru", "00"},       {"u1", "Ann"},
-                              {"s1", 121},   {"c1", 1},          {"u2", "Ben"},
-                              {"s2", 95},    {"c2", 1},          {"sn", "Ann"},
-                              {"junk", junk}};
+        return nlohmann::json{{"vr", 1.1},    {"pr", "Cribbage"}, {"rn", "R" + std::to_string(room)},
+                              {"gt", 2},      {"ru", "00"},       {"u1", "Ann"},
+                              {"s1", 121},    {"c1", 1},          {"u2", "Ben"},
+                              {"s2", 95},     {"c2", 1},          {"sn", "Ann"},
+                              {"junk", junk}, {"s3", 7},          {"c01", 1},
+                              {"u2x", "Cy"}};
     };
     // Games whose other side never reports: twenty wait, and the next takes
     // the place of the one that waited longest.
@@ -1805,16 +1806,31 @@ TEST_F(WebServiceRecordsTest, AnAccountKeepsABoundedNumberOfChatsAndPendingRepor
                                    {"ph", ben},
                                    {"PNames", {"Ben", "Ann"}}};
     EXPECT_EQ(Post("/cgi-bin/network/UpdateStats2IG.cgi", Sealed("ZMK_TV_QOS_47", report.dump())), "Y");
+    // A report of the game's own fields only is kept whole.
+    nlohmann::json plain = game(99);
+    for (const char* field : {"junk", "s3", "c01", "u2x"})
+        plain.erase(field);
+    EXPECT_EQ(SubmitGame(plain, ann), "Y");
+    bool plain_kept = false;
     for (const char* kind : {"submitted_games", "quitters", "reported_players"})
     {
         const nlohmann::json kept = ServiceRecords(folder + "/" + kind + ".json");
         ASSERT_FALSE(kept.empty()) << kind;
         for (const nlohmann::json& record : kept)
         {
-            EXPECT_FALSE(record.contains("junk")) << kind;
-            EXPECT_FALSE(record.contains("ph")) << kind;
+            for (const char* field : {"junk", "ph", "s3", "c01", "u2x"})
+                EXPECT_FALSE(record.contains(field)) << kind << " " << field;
+            if (std::string(kind) != "submitted_games") continue;
+            // The game's fields stay, whatever else came beside them.
+            nlohmann::json sent = game(0);
+            for (const char* field : {"junk", "s3", "c01", "u2x", "rn", "sn"})
+                sent.erase(field);
+            for (const auto& field : sent.items())
+                EXPECT_EQ(record.value(field.key(), nlohmann::json()), field.value()) << field.key();
+            plain_kept = plain_kept || record == plain;
         }
     }
+    EXPECT_TRUE(plain_kept);
 }
 
 // While the service runs, the records' shared WAL index stays built, so a
@@ -1878,6 +1894,42 @@ TEST(WebServiceRecordsStartTest, AThreadsFirstReadNeedsNoRebuildOfTheSharedIndex
         close(fd);
     EXPECT_TRUE(read_ok);
     EXPECT_EQ(ReadFile(said).find("locked by another connection"), std::string::npos) << ReadFile(said);
+    EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+}
+
+// The forms' writes keep the write-ahead log bounded: once it passes its
+// bound a form copies it into the database after giving its turn back, and
+// the next write starts the log over. Without those copies, 400 writes of
+// eleven pages each would leave a log of some 4,400 frames.
+TEST(WebServiceRecordsStartTest, TheFormsWritesKeepTheLogBounded)
+{
+    char pattern[] = "/tmp/cribbage-weblog-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    ASSERT_TRUE(WebServiceRecords::Open(folder));
+    const nlohmann::json record = {{"text", std::string(40000, 'w')}};
+    const size_t frame = 4096 + 24;
+    size_t longest = 0;
+    int kept = 0;
+    std::thread(
+        [&]
+        {
+            WebServiceRecords* records = WebServiceRecords::Here(folder);
+            for (int i = 0; records && i < 400; i++)
+            {
+                WebServiceRecords::Transaction transaction(*records);
+                if (!transaction.IsOpen() || !records->AddEntry("chat_texts", "ann", record) || !transaction.Commit())
+                    return;
+                kept++;
+                struct stat log = {};
+                if (stat((folder + "/records.db-wal").c_str(), &log) == 0)
+                    longest = std::max(longest, (size_t)log.st_size);
+            }
+        })
+        .join();
+    EXPECT_EQ(kept, 400);
+    EXPECT_GT(longest, 0u);
+    EXPECT_LT(longest, 1100 * frame) << longest / frame << " frames";
     EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 

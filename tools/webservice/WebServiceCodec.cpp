@@ -89,10 +89,23 @@ ThreadCodec& Mine()
     return *codec;
 }
 
+// Each byte's value in the alphabet, -1 for a byte outside its 64 (the pad
+// among them): read once a character of every envelope.
+struct AlphabetValues
+{
+    signed char of[256];
+    AlphabetValues()
+    {
+        memset(of, -1, sizeof(of));
+        for (int i = 0; i < 64; i++)
+            of[(unsigned char)k_alphabet[i]] = (signed char)i;
+    }
+};
+
 int ValueOf(char c)
 {
-    const char* at = c ? strchr(k_alphabet, c) : nullptr;
-    return at && at - k_alphabet < 64 ? (int)(at - k_alphabet) : -1;
+    static const AlphabetValues values;
+    return values.of[(unsigned char)c];
 }
 } // namespace
 
@@ -118,6 +131,9 @@ bool Base64UrlDecode(const std::string& text, std::string* bytes)
 {
     bytes->clear();
     if (text.size() % 4 != 0) return false;
+    // Written in place, each byte without a check of the room left.
+    bytes->resize(text.size() / 4 * 3);
+    char* out = &(*bytes)[0];
     for (size_t i = 0; i < text.size(); i += 4)
     {
         int values[4];
@@ -131,14 +147,19 @@ bool Base64UrlDecode(const std::string& text, std::string* bytes)
                 pads++;
                 continue;
             }
-            if (pads || (values[j] = ValueOf(c)) < 0) return false;
+            if (pads || (values[j] = ValueOf(c)) < 0)
+            {
+                bytes->clear();
+                return false;
+            }
         }
         const unsigned value =
             (unsigned)values[0] << 18 | (unsigned)values[1] << 12 | (unsigned)values[2] << 6 | (unsigned)values[3];
-        *bytes += (char)(value >> 16);
-        if (pads < 2) *bytes += (char)(value >> 8);
-        if (pads < 1) *bytes += (char)value;
+        *out++ = (char)(value >> 16);
+        if (pads < 2) *out++ = (char)(value >> 8);
+        if (pads < 1) *out++ = (char)value;
     }
+    bytes->resize((size_t)(out - bytes->data()));
     return true;
 }
 

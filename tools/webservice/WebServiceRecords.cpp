@@ -42,9 +42,36 @@ void WebServiceRecords::FailAfterWrites(int writes)
     g_fail_after_writes = writes;
 }
 
+// The log is copied into the database once it holds this many frames, as
+// SQLite's own automatic checkpoint does.
+const int k_checkpoint_frames = 1000;
+
 WebServiceRecords::WebServiceRecords(sqlite3* db) : m_db(db)
 {
     sqlite3_commit_hook(m_db, CommitHook, this);
+    // In place of SQLite's automatic checkpoint, which runs in the commit
+    // that passes the bound while the writer still holds its turn, so that
+    // every writer waiting behind it waits for the checkpoint's copy and
+    // syncs too: a form checkpoints once it has given its turn back.
+    sqlite3_wal_hook(m_db, WalHook, this);
+}
+
+int WebServiceRecords::WalHook(void* records, sqlite3*, const char*, int frames)
+{
+    ((WebServiceRecords*)records)->m_wal_frames = frames;
+    return SQLITE_OK;
+}
+
+// A passive checkpoint, as the automatic one is: it copies what no reader
+// still needs, takes no write lock and never waits; a writer that comes
+// meanwhile appends to the log. One at a time in the process.
+void WebServiceRecords::CheckpointWhenDue()
+{
+    static std::atomic<bool> running{false};
+    if (m_wal_frames < k_checkpoint_frames || running.exchange(true)) return;
+    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    m_wal_frames = 0;
+    running = false;
 }
 
 WebServiceRecords::~WebServiceRecords()
@@ -122,11 +149,12 @@ bool WebServiceRecords::Transaction::Commit()
     if (!ok) m_records.Exec("ROLLBACK");
     m_records.m_in_form = false;
     WebServiceWriters().Give();
+    if (ok) m_records.CheckpointWhenDue();
     return ok;
 }
 
-#define ACCOUNT_SELECT                                                                                                 \
-    "SELECT id, name, email, country, avatar, status, renamed, salt, hash, iterations, social_id FROM accounts "
+#define ACCOUNT_COLUMNS "id, name, email, country, avatar, status, renamed, salt, hash, iterations, social_id"
+#define ACCOUNT_SELECT "SELECT " ACCOUNT_COLUMNS " FROM accounts "
 
 template <typename Statement> static void ReadAccount(const Statement& sql, WebServiceAccount* account)
 {
@@ -160,6 +188,31 @@ bool WebServiceRecords::AccountById(long long id, WebServiceAccount* account)
     if (!find.Row()) return false;
     ReadAccount(find, account);
     return true;
+}
+
+bool WebServiceRecords::FindAccounts(const std::string (&names)[2], WebServiceAccount (&accounts)[2], bool (&found)[2])
+{
+    const std::string keys[2] = {WebServiceFold(names[0]), WebServiceFold(names[1])};
+    // Two searches of the index in one statement (an IN list would build a
+    // table of its values first).
+    Sql find(*this,
+             "SELECT " ACCOUNT_COLUMNS ", name_key FROM accounts WHERE name_key = ?1 UNION ALL SELECT " ACCOUNT_COLUMNS
+             ", name_key FROM accounts WHERE name_key = ?2");
+    find.Bind(keys[0]).Bind(keys[1]);
+    found[0] = found[1] = false;
+    while (find.Row())
+    {
+        WebServiceAccount account;
+        ReadAccount(find, &account);
+        const std::string key = find.Text(11);
+        for (size_t i = 0; i < 2; i++)
+            if (keys[i] == key)
+            {
+                accounts[i] = account;
+                found[i] = true;
+            }
+    }
+    return find.Ok();
 }
 
 bool WebServiceRecords::SocialIdTaken(const std::string& social_id)
@@ -482,17 +535,41 @@ bool WebServiceRecords::FindRating(const WebServiceTable& table, const std::stri
     return true;
 }
 
-bool WebServiceRecords::RatingOf(const WebServiceTable& table, const std::string& player, WebServiceRating* rating)
+bool WebServiceRecords::RatingsOf(const WebServiceTable& table, const std::string (&players)[2],
+                                  WebServiceRating (&ratings)[2])
 {
-    if (FindRating(table, player, rating)) return true;
-    *rating = WebServiceRating();
-    rating->player = player;
-    return Sql(*this, "INSERT INTO ratings(program, room, game_type, user_name, level, played, won, lost) "
-                      "VALUES(?, ?, ?, ?, ?, 0, 0, 0)")
-        .Bind(table)
-        .Bind(player)
-        .Bind(rating->level)
-        .Run();
+    bool found[2] = {false, false};
+    {
+        Sql find(*this, "SELECT " RATING_COLUMNS "FROM ratings WHERE program = ?1 AND room = ?2 AND game_type = ?3 AND "
+                        "user_name = ?4 UNION ALL SELECT " RATING_COLUMNS "FROM ratings WHERE program = ?1 AND "
+                        "room = ?2 AND game_type = ?3 AND user_name = ?5");
+        find.Bind(table).Bind(players[0]).Bind(players[1]);
+        while (find.Row())
+        {
+            const WebServiceRating rating = ReadRating(find);
+            for (size_t i = 0; i < 2; i++)
+                if (rating.player == players[i])
+                {
+                    ratings[i] = rating;
+                    found[i] = true;
+                }
+        }
+        if (!find.Ok()) return false;
+    }
+    for (size_t i = 0; i < 2; i++)
+    {
+        if (found[i]) continue;
+        ratings[i] = WebServiceRating();
+        ratings[i].player = players[i];
+        if (!Sql(*this, "INSERT INTO ratings(program, room, game_type, user_name, level, played, won, lost) "
+                        "VALUES(?, ?, ?, ?, ?, 0, 0, 0)")
+                 .Bind(table)
+                 .Bind(players[i])
+                 .Bind(ratings[i].level)
+                 .Run())
+            return false;
+    }
+    return true;
 }
 
 bool WebServiceRecords::SaveRating(const WebServiceTable& table, const WebServiceRating& rating)

@@ -169,6 +169,10 @@ class WebServiceRecords
     // or by id. False when there is none (or on a failure).
     bool FindAccount(const std::string& name_or_email, WebServiceAccount* account);
     bool AccountById(long long id, WebServiceAccount* account);
+    // Two accounts by user name (any case) in one look-up, as a game's
+    // report names its players: found[i] tells whether names[i] has one.
+    // False on a failure.
+    bool FindAccounts(const std::string (&names)[2], WebServiceAccount (&accounts)[2], bool (&found)[2]);
     bool SocialIdTaken(const std::string& social_id);
     bool AddAccount(WebServiceAccount* account);
     // Name, e-mail, country, avatar, status and the rename mark by id.
@@ -220,8 +224,9 @@ class WebServiceRecords
 
     // A player's rating; false when there is none.
     bool FindRating(const WebServiceTable& table, const std::string& player, WebServiceRating* rating);
-    // A player's rating, made at the start level when there is none.
-    bool RatingOf(const WebServiceTable& table, const std::string& player, WebServiceRating* rating);
+    // Two players' ratings, read in one look-up, each made at the start
+    // level when there is none.
+    bool RatingsOf(const WebServiceTable& table, const std::string (&players)[2], WebServiceRating (&ratings)[2]);
     bool SaveRating(const WebServiceTable& table, const WebServiceRating& rating);
     // The ranked players of a table (best level first, then most games, then
     // name), each read from the level index: the count, the first rows, a
@@ -305,8 +310,12 @@ class WebServiceRecords
     sqlite3_stmt* Statement(const char* sql);
     bool Exec(const char* sql);
     static int CommitHook(void* records);
+    static int WalHook(void* records, sqlite3* db, const char* name, int frames);
+    void CheckpointWhenDue();
 
     sqlite3* m_db;
+    // The frames in the write-ahead log after this connection's last commit.
+    int m_wal_frames = 0;
     // By the text's address: every statement is a literal of this file.
     std::map<const char*, sqlite3_stmt*> m_statements;
     bool m_in_form = false;

@@ -140,9 +140,9 @@ WebServiceTable TableOf(const json& game)
 std::string Rate(WebServiceRecords& records, const json& game, const json& players)
 {
     const WebServiceTable table = TableOf(game);
+    const std::string names[2] = {players[0].get<std::string>(), players[1].get<std::string>()};
     WebServiceRating levels[2];
-    for (size_t i = 0; i < 2; i++)
-        if (!records.RatingOf(table, players[i].get<std::string>(), &levels[i])) return "";
+    if (!records.RatingsOf(table, names, levels)) return "";
     const size_t w = Number(game, "s2") > Number(game, "s1") ? 1 : 0;
     WebServiceRating& winner = levels[w];
     WebServiceRating& loser = levels[1 - w];
@@ -301,19 +301,29 @@ bool SoundGame(const json& game, const json& players, long long now)
     return true;
 }
 
-// The report as it is kept: the fields the game sends, nothing else.
-json KeptGame(const json& game, size_t players)
+// The fields of a report that are kept: those the game sends.
+bool KeptField(const std::string& name, size_t players)
 {
-    json kept = json::object();
-    for (const char* field : {"vr", "pr", "rn", "gt", "ru", "sn", "gs"})
-        if (game.contains(field)) kept[field] = game[field];
-    for (size_t i = 1; i <= players; i++)
-        for (const char* field : {"u", "s", "c"})
-        {
-            const std::string name = field + std::to_string(i);
-            if (game.contains(name)) kept[name] = game[name];
-        }
-    return kept;
+    static const char* const fields[] = {"vr", "pr", "rn", "gt", "ru", "sn", "gs"};
+    for (const char* field : fields)
+        if (name == field) return true;
+    if (name.size() < 2 || (name[0] != 'u' && name[0] != 's' && name[0] != 'c')) return false;
+    unsigned long seat = 0;
+    return ToolWholeNumber(name.c_str() + 1, 1, players, &seat) && name.substr(1) == std::to_string(seat);
+}
+
+// The report as it is kept: the fields the game sends, nothing else. A
+// report of only those (as the game's are) is kept as it came, uncopied.
+const json& KeptGame(const json& game, size_t players, json* kept)
+{
+    bool whole = true;
+    for (auto field = game.begin(); whole && field != game.end(); ++field)
+        whole = KeptField(field.key(), players);
+    if (whole) return game;
+    *kept = json::object();
+    for (auto field = game.begin(); field != game.end(); ++field)
+        if (KeptField(field.key(), players)) (*kept)[field.key()] = field.value();
+    return *kept;
 }
 
 // A rated game counts when both of its players have reported it, each with
@@ -347,14 +357,14 @@ std::string KeepGame(const std::string& folder, const WebServiceResultTimes& tim
     const long long time_now = (long long)time(nullptr);
     if (players.size() != 2 || !SoundGame(game, players, time_now)) return "N Bad game";
     // Both players are accounts, named exactly.
+    const std::string names[2] = {players[0].get<std::string>(), players[1].get<std::string>()};
+    for (const std::string& name : names)
+        if (name.size() > k_max_account_bytes || name.find('@') != std::string::npos) return "X UNUN";
     WebServiceAccount accounts[2];
+    bool found[2] = {false, false};
+    if (!records->FindAccounts(names, accounts, found)) return "X UNUN";
     for (size_t i = 0; i < 2; i++)
-    {
-        const std::string name = players[i].get<std::string>();
-        if (name.size() > k_max_account_bytes || name.find('@') != std::string::npos ||
-            !records->FindAccount(name, &accounts[i]) || accounts[i].name != name)
-            return "X UNUN";
-    }
+        if (!found[i] || accounts[i].name != names[i]) return "X UNUN";
     if (accounts[0].id == accounts[1].id) return "X UNUN";
     // The sender, its credential checked before any transaction.
     int sender = -1;
@@ -425,7 +435,9 @@ std::string KeepGame(const std::string& folder, const WebServiceResultTimes& tim
         if (pending >= k_max_pending_reports && !records->ForgetOldestPendingReportOf(sender_key)) return "X NODB";
         if (!records->AddPendingReport(identity, sender_key, time_now)) return "X NODB";
     }
-    if (!records->AddEntry("submitted_games", sender_key, KeptGame(game, players.size())) || !transaction.Commit())
+    json kept;
+    if (!records->AddEntry("submitted_games", sender_key, KeptGame(game, players.size(), &kept)) ||
+        !transaction.Commit())
         return "X NODB";
     return answer;
 }

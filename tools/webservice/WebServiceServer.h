@@ -54,8 +54,11 @@ struct WebServiceLimits
     unsigned connections_per_address = 32;
     size_t max_body = 0;
     size_t max_query = 0;
-    // A request's line and headers, with the library's own bookkeeping.
-    size_t connection_memory = 32 * 1024;
+    // A request's line and headers, with the library's own bookkeeping: the
+    // game's longest (a query of 2 KB) fits several times over. The library
+    // clears its pool after every request on a connection kept alive, so
+    // each kilobyte more costs every request.
+    size_t connection_memory = 16 * 1024;
     // The threads that poll the connections.
     unsigned threads = 4;
     // The threads that run the forms, and the forms that may wait for one.
