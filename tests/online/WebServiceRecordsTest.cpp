@@ -1043,6 +1043,13 @@ TEST_F(WebServiceRecordsTest, ManyAccountsMailOneAddressNoMoreThanOneAccountMay)
     EXPECT_EQ(std::count(answers.begin(), answers.end(), "Y "), 1);
     EXPECT_EQ(std::count(answers.begin(), answers.end(), "X MLTM"), accounts - 1);
     EXPECT_EQ(MailsTo(folder, victim).size(), 1u);
+    // Whichever account's change was mailed at once has it pending; another
+    // change of its own would replace that mail, so the steps below are the
+    // other accounts' (their 1 to 7 in order).
+    std::vector<int> others;
+    for (int i = 0; i < accounts; i++)
+        if (answers[i] != "Y ") others.push_back(i);
+    ASSERT_EQ(others.size(), (size_t)accounts - 1);
 
     const struct
     {
@@ -1068,7 +1075,7 @@ TEST_F(WebServiceRecordsTest, ManyAccountsMailOneAddressNoMoreThanOneAccountMay)
         Restart({"--minutes-ahead", step.minutes});
         // The start's clean-up pass has removed the links past their day.
         ASSERT_TRUE(server.WaitForOutput("clean-up removed")) << server.Output();
-        EXPECT_EQ(change(step.account, step.to), step.answer) << step.minutes << " " << step.to;
+        EXPECT_EQ(change(others[step.account - 1], step.to), step.answer) << step.minutes << " " << step.to;
         size_t mails = 0;
         for (const auto& mail : MailsTo(folder, victim))
             mails += mail.second.find("/Confirm.cgi") != std::string::npos;
