@@ -1,6 +1,7 @@
 // Where texts land in their boxes, read from the glyph quads the recording
 // null back-end keeps: the text margin on both sides, and table cells whose
-// right- and left-aligned neighbours stay apart.
+// right- and left-aligned neighbours stay apart, and a slider's caption
+// beside its thumb.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "EngMain.h"
 #include "EngProgram.h"
 #include "MWinFonts.h"
+#include "MWinScrollbar.h"
 #include "MWinTabPanel.h"
 #include "MWinTestSupport.h"
 #include "NullRenderProgram.h"
@@ -155,5 +157,36 @@ TEST_F(MWinTextPlacementTest, TableCellsKeepTheirTextsInsideAndApart)
         EXPECT_LE(left_cell.right, name.x + name.w - m + 2);
         EXPECT_GE(right_cell.left, words.x + m - 2);
         EXPECT_GE(right_cell.left - left_cell.right, 2 * m - 2);
+    }
+}
+
+TEST_F(MWinTextPlacementTest, ASlidersCaptionStaysClearOfItsThumb)
+{
+    MWinCollection* c = mwin->GetDesktop()->AddCollection("MAIN");
+    _MWinWindowCreateInfo info = WindowInfo(20, 100, 600, 300);
+    MWinHorzScrollbar* s =
+        c->AddWindow("WIN", &info)->AddHorzScrollbar("H", "MWIN_TEXBUT_NONE", "Look From Y", 10, 10, 560, 20);
+    ASSERT_NE(nullptr, s);
+    ASSERT_TRUE(s->SetFont("Main"));
+    s->SetRange(0.0, 100.0, 10.0, 1.0);
+    // The thumb at either end, under the centred caption, and where it leaves
+    // room on both sides.
+    for (float position : {0.0f, 30.0f, 50.0f, 70.0f, 100.0f})
+    {
+        SCOPED_TRACE(position);
+        s->SetPos(position, 0);
+        PlatNullRenderGetRecord()->drawn.clear();
+        PlatNullRenderGetRecord()->drawn_worlds.clear();
+        s->Render();
+        const std::vector<Span> text = Drawn({"Look From Y"});
+        ASSERT_EQ(1u, text.size());
+        const _Dimension thumb = s->GetThumbArea();
+        // Each stretch beside a centred thumb holds the whole caption.
+        const bool clear_left = text[0].right <= thumb.x + 1;
+        const bool clear_right = text[0].left >= thumb.x + thumb.w - 1;
+        EXPECT_TRUE(clear_left || clear_right)
+            << text[0].left << ".." << text[0].right << " thumb " << thumb.x << ".." << thumb.x + thumb.w;
+        EXPECT_GE(text[0].left, 30 - 1);
+        EXPECT_LE(text[0].right, 590 + 1);
     }
 }
