@@ -595,7 +595,9 @@ void MWin::DrawText(int font_num, int align, float margin, float x, float y, flo
             rescaled = true;
         }
     }
-    const float anchor_x = align == 1 ? x + w / 2 : align == 2 ? x + w : x + margin;
+    // The margin keeps right-aligned text off the box's right edge as it keeps
+    // left-aligned text off its left edge.
+    const float anchor_x = align == 1 ? x + w / 2 : align == 2 ? x + w - margin : x + margin;
     if (prepare) EngFontPrepareForDrawing(1);
     font->DrawStringPartAligned(anchor_x, y + h / 2, (char)align, 1, text, count < 1 ? 0 : count, 0, 0);
     if (prepare) EngFontRestoreAfterDrawing();

@@ -349,7 +349,7 @@ void MWinButton::DrawTextEdit(_MWinTextureState)
     }
     float start = m_drawn.x + ui_margin;
     if (m_align == MWIN_TEXT_ALIGN_CENTRE) start = m_drawn.x + m_drawn.w / 2 - width / 2;
-    if (m_align == MWIN_TEXT_ALIGN_RIGHT) start = m_drawn.x + m_drawn.w - width;
+    if (m_align == MWIN_TEXT_ALIGN_RIGHT) start = m_drawn.x + m_drawn.w - ui_margin - width;
     int cursor = m_edit.cursor;
     if (cursor > (int)shown.size()) cursor = (int)shown.size();
     const std::string before = shown.substr(0, (size_t)cursor);

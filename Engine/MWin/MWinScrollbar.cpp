@@ -6,7 +6,9 @@
 #include <string>
 
 #include "EngDebug.h"
+#include "EngFont.h"
 #include "EngMain.h"
+#include "EngWindow.h"
 #include "MWin.h"
 #include "MWinWindow.h"
 
@@ -330,15 +332,44 @@ void MWinScrollbar::Render()
     DrawTexBut(GetTextureState(), &m_drawn);
     MWinTextures* textures = m_mwin->GetTextures();
     const int thumb_texbut = textures ? textures->GetStandardTexButNum(m_vertical ? 11 : 9) : -1;
+    const _Dimension thumb = GetThumbArea();
     if (thumb_texbut >= 0)
-    {
-        const _Dimension thumb = GetThumbArea();
         textures->DrawTexButInDimension(thumb_texbut, MWIN_TEXSTATE_NORMAL, &thumb,
                                         m_colour_mode != 0 ? &m_colour_multiplier : nullptr);
-    }
-    DrawCaption(&m_drawn);
+    const _Dimension caption = CaptionArea(thumb);
+    const char shrink = m_shrink_to_fit;
+    if (caption.w != m_drawn.w) m_shrink_to_fit = 1;
+    DrawCaption(&caption);
+    m_shrink_to_fit = shrink;
     if (m_render_callback) m_render_callback(this, &m_drawn, GetTextureState(), m_render_user, m_render_value);
     EndRender();
+}
+
+// A horizontal slider's caption is drawn across its track; where the thumb
+// would cover it, it moves to the wider stretch of track beside the thumb
+// (shrunk to fit there) so that the thumb and its caption stay apart.
+_Dimension MWinScrollbar::CaptionArea(const _Dimension& thumb)
+{
+    _Dimension area = m_drawn;
+    EngFont* font = GetFont();
+    if (m_vertical || m_multi_line || HasTextNum(1) || !font || !HasTextNum(0) || m_font == MWIN_FONT_NUM_NONE)
+        return area;
+    PrepareFont();
+    const float width = font->GetStringWidth(TextOf(0));
+    const float inset = m_text_inset * eng_aspect_correction * m_mwin->GetUIScale();
+    float left = m_drawn.x + inset;
+    if (m_align == MWIN_TEXT_ALIGN_CENTRE) left = m_drawn.x + m_drawn.w / 2 - width / 2;
+    if (m_align == MWIN_TEXT_ALIGN_RIGHT) left = m_drawn.x + m_drawn.w - inset - width;
+    if (left + width <= thumb.x || left >= thumb.x + thumb.w) return area;
+    const float before = thumb.x - m_drawn.x, after = m_drawn.x + m_drawn.w - (thumb.x + thumb.w);
+    if (before >= after)
+        area.w = before;
+    else
+    {
+        area.x = thumb.x + thumb.w;
+        area.w = after;
+    }
+    return area;
 }
 
 // ---------------------------------------------------------------- input

@@ -49,6 +49,7 @@ class MWinScrollbar : public MWinButton
     char IsMouseOverThumb();
     // The thumb's rectangle and the track in drawn (design) units.
     _Dimension GetThumbArea();
+    _Dimension CaptionArea(const _Dimension& thumb);
     // The position for a thumb centred on the given mouse coordinate along the axis.
     double PositionFromMouse(float mouse);
 

@@ -19,6 +19,7 @@
 namespace
 {
 // Layout words of the table's parts.
+const int k_word_text_margin = 1;
 const int k_word_header_height = 42;
 const int k_word_separator_width = 43;
 const int k_word_separator_inset = 44;
@@ -86,6 +87,15 @@ float MWinTabPanel::Layout(int word) const
     _MWinLayoutSettings* layout = m_window ? m_window->GetScreenLayout() : nullptr;
     if (!layout && m_mwin) layout = m_mwin->GetScreenLayout();
     return layout ? layout->Word(word) : 0;
+}
+
+// A layout without a cell margin of its own (the default) keeps cell texts
+// off the cell edges by the layout's text margin: at 0 a right-aligned column
+// ran straight into the next column's left-aligned text.
+float MWinTabPanel::CellMargin() const
+{
+    const float own = Layout(k_word_cell_margin);
+    return own > 0 ? own : Layout(k_word_text_margin);
 }
 
 bool MWinTabPanel::IsTouch() const
@@ -809,8 +819,8 @@ void MWinTabPanel::DrawCellText(EngFont* font, const char* text, const _Dimensio
     font->SetColour(colour->r, colour->g, colour->b, colour->a);
     TurnOffCrop();
     TurnOnCropToArea(cell);
-    m_mwin->DrawText(m_font, align, Layout(k_word_cell_margin), cell->x, cell->y, cell->w, cell->h, nullptr, text, 0, 0,
-                     1, m_shrink_to_fit);
+    m_mwin->DrawText(m_font, align, CellMargin(), cell->x, cell->y, cell->w, cell->h, nullptr, text, 0, 0, 1,
+                     m_shrink_to_fit);
 }
 
 void MWinTabPanel::RenderText()

@@ -161,6 +161,7 @@ class MWinTabPanel : public MWinButton
     void MoveSelection(int rows);
     void RaiseCallback(int row, char selected, char headerClick, char eventValue);
     float Layout(int word) const;
+    float CellMargin() const;
     bool IsTouch() const;
 
     std::vector<_MWinTabPanelColumn> m_columns;

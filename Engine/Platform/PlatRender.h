@@ -233,11 +233,12 @@ struct PlatNullRenderRecord
     bool lose_at_present = false; // the next present reports a lost device
     PlatCooperativeLevel cooperative = PLAT_COOPERATIVE_OK;
     bool fail_sync = false;
-    // Drawn resources: the vertices, format and bound texture of every draw,
+    // Drawn resources: the vertices, format, bound texture and world matrix of every draw,
     // the texture bound now, the lights and the ambient colour.
     std::vector<std::vector<PlatVertex>> drawn;
     std::vector<int> drawn_formats;
     std::vector<PlatTextureHandle> drawn_textures;
+    std::vector<PlatMatrix> drawn_worlds; // the world matrix of each draw
     PlatTextureHandle texture = 0;
     PlatLight lights[8] = {};
     bool light_on[8] = {};

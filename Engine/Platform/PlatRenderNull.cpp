@@ -44,6 +44,7 @@ void FramePresented()
     DropFront(g_record.drawn, g_frame_draws);
     DropFront(g_record.drawn_formats, g_frame_draws);
     DropFront(g_record.drawn_textures, g_frame_draws);
+    DropFront(g_record.drawn_worlds, g_frame_draws);
     g_frame_calls = g_calls_known = g_record.calls.size();
     g_frame_draws = g_draws_known = g_record.drawn.size();
 }
@@ -200,6 +201,10 @@ class NullBackend : public PlatRenderBackend
         g_record.drawn.emplace_back(vertices, vertices + vertex_count);
         g_record.drawn_formats.push_back(format);
         g_record.drawn_textures.push_back(g_record.texture);
+        // A test that empties the draws alone finds their world matrices
+        // still lined up with them.
+        g_record.drawn_worlds.resize(g_record.drawn.size() - 1, PlatMatrixIdentity());
+        g_record.drawn_worlds.push_back(g_record.transforms[PLAT_TRANSFORM_WORLD]);
         g_draws_known = g_record.drawn.size();
     }
     PlatPresentResult Present() override
