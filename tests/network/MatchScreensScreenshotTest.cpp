@@ -106,19 +106,19 @@ TEST(MatchScreensScreenshotTest, ThePreGameScreenWithBothPlayersAndThePausedGame
         ASSERT_EQ(game->GetMWin()->GetCurrentScreen(), CRIB_SCREEN_PAUSED_MP);
         paused = Grab("match_paused");
         EXPECT_GT(Spread(paused, 245, 90, 150, 35), 5.0) << "Resume Game";
-        // The chat size bar's knob sits under "Size" of its caption: the
-        // caption drawn over it must stand out from the knob, not fade into it.
+        // The chat size bar's caption stays clear of its knob: the knob is
+        // drawn plain, with no strokes of the caption across it.
         PausedMpGameCC* paused_cc = dynamic_cast<PausedMpGameCC*>(
             game->GetScreens()->GetRegistry()->GetScreenFromID(CRIB_SCREEN_PAUSED_MP, nullptr)->controller);
         ASSERT_NE(paused_cc, nullptr);
         MWinHorzScrollbar* size_bar = paused_cc->GetHorzScrollbar(PAUSEDMP_CHAT_SIZE);
         ASSERT_NE(size_bar, nullptr);
         const _Dimension knob = size_bar->GetThumbArea();
-        // Inside the knob's rim: a dark body under the caption's light strokes.
+        // Inside the knob's rim: a dark body, and no caption's light strokes.
         const int inset = 4, x = (int)knob.x + inset, y = (int)knob.y + inset;
         const int w = (int)knob.w - 2 * inset, h = (int)knob.h - 2 * inset;
         EXPECT_LT(Brightness(paused, x, y, w, h), 140.0) << "knob at " << knob.x << "," << knob.y;
-        EXPECT_GT(Spread(paused, x, y, w, h), 1000.0) << "caption strokes over the knob";
+        EXPECT_LT(Spread(paused, x, y, w, h), 100.0) << "caption strokes over the knob";
 
         game->GetScreens()->GotoScreen(GAME_MAIN_SCREEN_ID, nullptr);
         RunFrames(program, 10);
