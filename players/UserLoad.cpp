@@ -328,13 +328,18 @@ void UserLoadCC::AskToDelete()
     MWinButton* panel = GetButton(USERLOAD_PANEL);
     const int current = panel ? panel->PanelGetPos() : -1;
     if (current < 0 || current >= m_num_entries || !m_mwinp) return;
-    if (!m_mwinp->PopupYesNo(
-            EngLanguagesGetStringOrDefault("UserLoad_Delete", "Delete User?"),
-            EngLanguagesGetStringOrDefault("UserLoad_Confirm", "Are you sure you want to delete this user?"),
-            UserLoadAfterDeleteQuestionCB, this))
-        return;
-    // Escape answers No: a player is never deleted by a key that means "back".
-    if (MWinButton* no = m_mwinp->PopupGetButton(2)) no->SetEscapeButtonForParentWindow();
+    UserAskDeleteQuestion(m_mwinp, "Delete User?", UserLoadAfterDeleteQuestionCB, this);
+}
+
+bool UserAskDeleteQuestion(MWin* mwin, const char* default_title, void (*finish)(MWin*, char, void*), void* screen)
+{
+    if (!mwin->PopupYesNo(
+            EngLanguagesGetStringOrDefault("UserLoad_Delete", default_title),
+            EngLanguagesGetStringOrDefault("UserLoad_Confirm", "Are you sure you want to delete this user?"), finish,
+            screen))
+        return false;
+    if (MWinButton* no = mwin->PopupGetButton(2)) no->SetEscapeButtonForParentWindow();
+    return true;
 }
 
 void UserLoadCC::AfterDeleteQuestion(char answer)

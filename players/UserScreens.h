@@ -223,6 +223,9 @@ void UserSelectExitCB(MWin* mwin, UserSelectCC* screen);
 void UserSelectDeleteCB(MWin* mwin, UserSelectCC* screen);
 void UserSelectAfterDeletePanelCB(MWin* mwin, char result, void* screen);
 void UserSelectAfterDeletePopupCB(MWin* mwin, char result, void* screen);
+// The question before a player is deleted, with Escape answering No: a key
+// that means "back" never deletes a player. False when it could not be shown.
+bool UserAskDeleteQuestion(MWin* mwin, const char* default_title, void (*finish)(MWin*, char, void*), void* screen);
 
 // ---------------------------------------------------------------------------
 // The new-player screen.

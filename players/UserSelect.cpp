@@ -338,13 +338,7 @@ void UserSelectCC::AfterDeletePanel(char result)
     SetState(0);
     UserLoadCC* load = m_group ? m_group->GetUserLoadCC() : nullptr;
     if (result != 1 || !m_mwinp || !load || m_delete_index < 0 || m_delete_index >= load->GetNumUsers()) return;
-    if (!m_mwinp->PopupYesNo(
-            EngLanguagesGetStringOrDefault("UserLoad_Delete", "Delete User"),
-            EngLanguagesGetStringOrDefault("UserLoad_Confirm", "Are you sure you want to delete this user?"),
-            UserSelectAfterDeletePopupCB, this))
-        return;
-    // Escape answers No: a player is never deleted by a key that means "back".
-    if (MWinButton* no = m_mwinp->PopupGetButton(2)) no->SetEscapeButtonForParentWindow();
+    UserAskDeleteQuestion(m_mwinp, "Delete User", UserSelectAfterDeletePopupCB, this);
 }
 
 void UserSelectCC::AfterDeletePopup(char answer)
