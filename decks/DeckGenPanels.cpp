@@ -135,11 +135,11 @@ std::vector<_ScreenRow> CourtsRows()
             Row(DGCOURTS_X, "CourtX", SLIDER, k_default, "Pictures X Pos", 133, 160.33f, 182, 20),
             Row(DGCOURTS_Y, "CourtY", SLIDER, k_default, "Pictures Y Pos", 133, 183.67f, 182, 20),
             Row(DGCOURTS_MIRROR, "CourtMirror", CHOICE, k_default, "", 133, 207, 182, 20),
-            Row(DGCOURTS_PIPS, "CourtPips", CHOICE, k_default, "", 329, 114, 182, 20),
-            Row(DGCOURTS_PIPS_X, "CourtPipsX", SLIDER, k_default, "Pips X Pos", 329, 137, 182, 20),
-            Row(DGCOURTS_PIPS_Y, "CourtPipsY", SLIDER, k_default, "Pips Y Pos", 329, 160.33f, 182, 20),
-            Row(DGCOURTS_PIPS_W, "CourtPipsW", SLIDER, k_default, "Pips Width", 329, 183.67f, 182, 20),
-            Row(DGCOURTS_PIPS_H, "CourtPipsH", SLIDER, k_default, "Pips Height", 329, 207, 182, 20)};
+            Row(DGCOURTS_PIPS, "CourtPips", CHOICE, k_default, "", 329, 114, 182, 43),
+            Row(DGCOURTS_PIPS_X, "CourtPipsX", SLIDER, k_default, "Pips X Pos", 329, 160.33f, 182, 20),
+            Row(DGCOURTS_PIPS_Y, "CourtPipsY", SLIDER, k_default, "Pips Y Pos", 329, 183.67f, 182, 20),
+            Row(DGCOURTS_PIPS_W, "CourtPipsW", SLIDER, k_default, "Pips Width", 329, 207, 182, 20),
+            Row(DGCOURTS_PIPS_H, "CourtPipsH", SLIDER, k_default, "Pips Height", 329, 230.33f, 182, 20)};
 }
 
 struct PanelLayout

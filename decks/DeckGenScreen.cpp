@@ -591,6 +591,8 @@ void DeckGenCC::BindPanels()
         switch (control.binding)
         {
         case DECKGEN_BIND_CHOICE_CHAR:
+            // The court pips' four long names go two by two over two rows.
+            if (control.panel == DECKGEN_PANEL_COURTS && control.member == DGCOURTS_PIPS) button->ChoiceSetRows(2);
             button->ChoiceSetStringsLanguageToken(control.count, control.token);
             button->ChoiceRegisterCharVariable((char*)setting, 0);
             break;

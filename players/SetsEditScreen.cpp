@@ -35,7 +35,7 @@ typedef SetsEditCollectionController E;
     EDIT_ROW(m, id, kind, texbut, caption, x, y, w, h, 0.75f, 0.9f, 1, nullptr)
 // clang-format off
 const _ScreenRow k_edit_rows[] = {
-    EDIT_ROW(M_BG, "Bg", MWIN_BUTTON_PUSH, "Back1", "", 20, 105, 290, 305, 1, 1.1f, 1, nullptr),
+    EDIT_ROW(M_BG, "Bg", MWIN_BUTTON_PUSH, "Back1", "", 20, 105, 290, 320, 1, 1.1f, 1, nullptr),
     EDIT_ROW(M_WHICH_TEXT, "WhichText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Edit Part", 113, 110, 103, 20, 1, 1.1f,
              1, "EditBoard_WhichText"),
     EDIT_ROW(M_WHICH, "Which", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "BACKGROUND", 25, 135, 275, 20, 1, 1.1f, 1,
@@ -50,22 +50,23 @@ const _ScreenRow k_edit_rows[] = {
     CONTROL(M_TEXTURES, "Textures", MWIN_BUTTON_LIST, "MWIN_TEXBUT_DEFAULT", "Row 1", 100, 210, 200, 15),
     LABEL(M_LIT_TEXT, "LitText", "Lighting", 230, 15, "Lights_Title"),
     CONTROL(M_LIT, "Lit", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "", 100, 230, 200, 15),
-    LABEL(M_GRADIENT_TEXT, "GradientText", "Gradient", 250, 15, "EditBoard_GradientText"),
-    CONTROL(M_GRADIENT, "Gradient", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "", 100, 250, 200, 15),
+    LABEL(M_GRADIENT_TEXT, "GradientText", "Gradient", 250, 30, "EditBoard_GradientText"),
+    EDIT_ROW(M_GRADIENT, "Gradient", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "", 100, 250, 200, 30, 0.65f, 0.9f, 1,
+             nullptr),
     EDIT_ROW(M_BROWSE, "Browse", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "Browse...", 245, 210, 55, 15, 0.75f, 0.9f,
              1, "EditBoard_Browse"),
-    LABEL(M_COLOUR1_TEXT, "Colour1Text", "Colour 1", 270, 30, "EditBoard_Colour1Text"),
-    CONTROL(M_COLOUR1, "Colour1", MWIN_BUTTON_COLOUR, "MWIN_TEXBUT_DEFAULT", " ", 100, 270, 200, 30),
-    LABEL(M_COLOUR2_TEXT, "Colour2Text", "Colour 2", 305, 30, "EditBoard_Colour2Text"),
-    CONTROL(M_COLOUR2, "Colour2", MWIN_BUTTON_COLOUR, "MWIN_TEXBUT_DEFAULT", " ", 100, 305, 200, 30),
-    LABEL(M_X_TILING_TEXT, "XTilingText", "Horz. Tiling", 340, 15, "EditBoard_XTilingText"),
-    CONTROL(M_X_TILING, "XTiling", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "", 100, 340, 200, 15),
-    LABEL(M_Y_TILING_TEXT, "YTilingText", "Vert. Tiling", 360, 15, "EditBoard_YTilingText"),
-    CONTROL(M_Y_TILING, "YTiling", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "", 100, 360, 200, 15),
-    LABEL(M_EXTRA_WIDTH_TEXT, "ExtraWidthText", "Extra Size", 380, 15, "EditBoard_ExtraSizeText"),
-    CONTROL(M_EXTRA_WIDTH, "ExtraWidth", MWIN_BUTTON_HORZ_SCROLLBAR, "MWIN_TEXBUT_DEFAULT", "", 100, 380, 85, 15),
-    CONTROL(M_EXTRA_HEIGHT, "ExtraHeight", MWIN_BUTTON_HORZ_SCROLLBAR, "MWIN_TEXBUT_DEFAULT", "", 190, 380, 85, 15),
-    EDIT_ROW(M_EXTRA_WIDTH_INFO, "ExtraWidthInfo", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "?", 285, 380, 15, 15, 1,
+    LABEL(M_COLOUR1_TEXT, "Colour1Text", "Colour 1", 285, 30, "EditBoard_Colour1Text"),
+    CONTROL(M_COLOUR1, "Colour1", MWIN_BUTTON_COLOUR, "MWIN_TEXBUT_DEFAULT", " ", 100, 285, 200, 30),
+    LABEL(M_COLOUR2_TEXT, "Colour2Text", "Colour 2", 320, 30, "EditBoard_Colour2Text"),
+    CONTROL(M_COLOUR2, "Colour2", MWIN_BUTTON_COLOUR, "MWIN_TEXBUT_DEFAULT", " ", 100, 320, 200, 30),
+    LABEL(M_X_TILING_TEXT, "XTilingText", "Horz. Tiling", 355, 15, "EditBoard_XTilingText"),
+    CONTROL(M_X_TILING, "XTiling", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "", 100, 355, 200, 15),
+    LABEL(M_Y_TILING_TEXT, "YTilingText", "Vert. Tiling", 375, 15, "EditBoard_YTilingText"),
+    CONTROL(M_Y_TILING, "YTiling", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "", 100, 375, 200, 15),
+    LABEL(M_EXTRA_WIDTH_TEXT, "ExtraWidthText", "Extra Size", 395, 15, "EditBoard_ExtraSizeText"),
+    CONTROL(M_EXTRA_WIDTH, "ExtraWidth", MWIN_BUTTON_HORZ_SCROLLBAR, "MWIN_TEXBUT_DEFAULT", "", 100, 395, 85, 15),
+    CONTROL(M_EXTRA_HEIGHT, "ExtraHeight", MWIN_BUTTON_HORZ_SCROLLBAR, "MWIN_TEXBUT_DEFAULT", "", 190, 395, 85, 15),
+    EDIT_ROW(M_EXTRA_WIDTH_INFO, "ExtraWidthInfo", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "?", 285, 395, 15, 15, 1,
              1.1f, 1, nullptr),
     EDIT_ROW(M_RENDER_BG, "RenderBg", MWIN_BUTTON_PUSH, "Back3", "", 330, 105, 290, 270, 1, 1.1f, 1, nullptr),
 };
@@ -251,7 +252,12 @@ void SetsEditCC::UpdateButtons()
         shape->ChoiceRegisterIntVariable(&set->table_shape, MWIN_NOTIFY_NEVER);
     }
     MWinButton* gradient = GetButton(M_GRADIENT);
-    if (gradient) gradient->ChoiceSetStringsLanguageToken(SETS_EDIT_NUM_GRADIENTS, "EditBoard_GradientList");
+    if (gradient)
+    {
+        // Eight kinds side by side leave each too narrow for its name: two rows of four.
+        gradient->ChoiceSetRows(2);
+        gradient->ChoiceSetStringsLanguageToken(SETS_EDIT_NUM_GRADIENTS, "EditBoard_GradientList");
+    }
     MWinButton* textures = GetButton(M_TEXTURES);
     if (textures) textures->ListSetStringsCallback(SETS_NUM_STD_TEXTURES, SetsEditControlGetTextureListStringsCB, this);
     for (int member : {M_TEXTURES, M_GRADIENT, M_COLOUR1, M_COLOUR2})

@@ -297,6 +297,12 @@ class MWinButton
     bool ChoiceRegisterCharVariable(char* variable, char notify);
     bool ChoiceRegisterIntVariable(int* variable, char notify);
     int ChoiceGetItemFromMousePos(char clamp);
+    // Entries too long for one bar go over several rows of the box, filled
+    // left to right, top to bottom (1 by default).
+    void ChoiceSetRows(int rows) { m_choice_rows = rows < 1 ? 1 : rows; }
+    // Where entry i is drawn and clicked.
+    _Dimension ChoiceGetSegment(int entry) const;
+    const char* ChoiceGetString(int entry) const { return EntryText(entry); }
     // The texture state segment i is drawn in.
     _MWinTextureState ChoiceGetSegmentState(int segment) const;
 
@@ -553,6 +559,7 @@ class MWinButton
     void CallFeedback(int code);
     EngInt32 m_entry_count = 0;
     EngInt32 m_entry_sel = 0;
+    int m_choice_rows = 1;
     const char** m_entry_strings = nullptr;
     MWinButtonEntryStringCB m_entry_callback = nullptr;
 

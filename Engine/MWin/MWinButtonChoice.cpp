@@ -1,5 +1,6 @@
 // The choice: one entry out of a few, drawn side by side as the segments of one
 // bar. Also the entry texts that choices and drop-down lists share.
+#include <algorithm>
 #include <cstring>
 
 #include "EngDebug.h"
@@ -140,11 +141,34 @@ int MWinButton::ChoiceGetItemFromMousePos(char clamp)
         return -1;
     }
     const float x = m_mwin ? m_mwin->GetMouseX() : 0;
+    const float y = m_mwin ? m_mwin->GetMouseY() : 0;
+    const int rows = std::min(m_choice_rows, (int)m_entry_count);
+    const int per_row = (m_entry_count + rows - 1) / rows;
     if (x < m_drawn.x) return clamp ? 0 : -1;
     if (x >= m_drawn.x + m_drawn.w) return clamp ? m_entry_count - 1 : -1;
-    int entry = (int)((x - m_drawn.x) * (float)m_entry_count / m_drawn.w);
+    int row = 0;
+    if (rows > 1)
+    {
+        if (y < m_drawn.y || y >= m_drawn.y + m_drawn.h)
+        {
+            if (!clamp) return -1;
+            row = y < m_drawn.y ? 0 : rows - 1;
+        }
+        else
+            row = std::min(rows - 1, (int)((y - m_drawn.y) * (float)rows / m_drawn.h));
+    }
+    int entry = row * per_row + std::min(per_row - 1, (int)((x - m_drawn.x) * (float)per_row / m_drawn.w));
     if (entry >= m_entry_count) entry = m_entry_count - 1;
     return entry;
+}
+
+_Dimension MWinButton::ChoiceGetSegment(int entry) const
+{
+    if (m_entry_count <= 1) return m_drawn;
+    const int rows = std::min(m_choice_rows, (int)m_entry_count);
+    const int per_row = (m_entry_count + rows - 1) / rows;
+    const float w = m_drawn.w / (float)per_row, h = m_drawn.h / (float)rows;
+    return {m_drawn.x + (float)(entry % per_row) * w, m_drawn.y + (float)(entry / per_row) * h, w, h};
 }
 
 _MWinTextureState MWinButton::ChoiceGetSegmentState(int segment) const
@@ -165,13 +189,12 @@ void MWinButton::DrawChoice(_MWinTextureState state)
         DrawTexBut(state, &m_drawn);
         return;
     }
-    const float w = m_entry_count > 1 ? m_drawn.w / (float)m_entry_count : m_drawn.w;
     _MWinLayoutSettings* layout = m_window ? m_window->GetScreenLayout() : nullptr;
     const float inset = layout ? layout->Word(39) : 0;
     EngFont* font = GetFont();
     for (int i = 0; i < m_entry_count; i++)
     {
-        const _Dimension segment = {m_drawn.x + (float)i * w, m_drawn.y, w, m_drawn.h};
+        const _Dimension segment = ChoiceGetSegment(i);
         DrawTexBut(ChoiceGetSegmentState(i), &segment);
         const char* text = EntryText(i);
         if (!font || !text || !text[0] || m_font == MWIN_FONT_NUM_NONE) continue;
