@@ -761,20 +761,7 @@ char MWinWindow::Render()
     MWinTextures* textures = m_mwin->GetTextures();
     const _MWinTextureState state = m_active ? MWIN_TEXSTATE_HIGHLIGHTED : MWIN_TEXSTATE_NORMAL;
     const _ColourRGBA* colour = m_alpha_override ? &m_colour_multiplier : nullptr;
-    if (m_info.has_title_bar)
-    {
-        textures->DrawTexButInArea(m_title_texbut, state, &m_title_rect, &m_area.x, colour);
-        const char* title = GetTitleText();
-        if (title && title[0] && m_font != MWIN_FONT_NUM_NONE)
-        {
-            PrepareTitleFont();
-            float offset[2] = {m_area.x, m_area.y};
-            m_mwin->DrawTextAt(m_font, m_title_align, layout->text_margin, m_title_text_rect.x, m_title_text_rect.y,
-                               m_title_text_rect.w, m_title_text_rect.h, offset, title, 0, 0, 1, 1);
-        }
-        if (m_hide_button && m_hide_button->IsShown()) m_hide_button->Render();
-        if (m_extra_button && m_extra_button->IsShown()) m_extra_button->Render();
-    }
+    if (m_info.has_title_bar) textures->DrawTexButInArea(m_title_texbut, state, &m_title_rect, &m_area.x, colour);
     _Dimension background = m_area;
     if (m_scrolling_on && m_scroll_h > 0)
         background.w -= layout->vert_scrollbar_width;
@@ -786,6 +773,21 @@ char MWinWindow::Render()
     // slightly clear panel.
     if (m_collection == m_mwin->GetPopupCollection())
         textures->DrawTexButInDimension(m_bg_texbut, state, &background, colour);
+    // The title goes down after the panel: a panel's rim reaches up over the
+    // foot of its title bar and would cover the title's lower strokes.
+    if (m_info.has_title_bar)
+    {
+        const char* title = GetTitleText();
+        if (title && title[0] && m_font != MWIN_FONT_NUM_NONE)
+        {
+            PrepareTitleFont();
+            float offset[2] = {m_area.x, m_area.y};
+            m_mwin->DrawTextAt(m_font, m_title_align, layout->text_margin, m_title_text_rect.x, m_title_text_rect.y,
+                               m_title_text_rect.w, m_title_text_rect.h, offset, title, 0, 0, 1, 1);
+        }
+        if (m_hide_button && m_hide_button->IsShown()) m_hide_button->Render();
+        if (m_extra_button && m_extra_button->IsShown()) m_extra_button->Render();
+    }
     if (m_scrolling_on)
     {
         if (m_scroll_w > 0)
