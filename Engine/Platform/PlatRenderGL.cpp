@@ -27,8 +27,10 @@
 #include <GL/gl.h>
 #include <SDL.h>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
+#include "PlatClock.h"
 #include "PlatLog.h"
 #include "PlatRender.h"
 
@@ -117,6 +119,19 @@ class OpenGLBackend : public PlatRenderBackend
         if (m_width < 1) m_width = width;
         if (m_height < 1) m_height = height;
         ForgetStates();
+        // Only a rasteriser that draws on the processor waits for its frame
+        // at the swap anyway; a graphics card's frames stay queued.
+        const char* renderer = (const char*)glGetString(GL_RENDERER);
+        const bool software = renderer && (strstr(renderer, "llvmpipe") || strstr(renderer, "softpipe") ||
+                                           strstr(renderer, "Software Rasterizer"));
+        m_fence_sync = nullptr;
+        if (software && SDL_GL_ExtensionSupported("GL_ARB_sync"))
+        {
+            m_fence_sync = (PFNGLFENCESYNCPROC)SDL_GL_GetProcAddress("glFenceSync");
+            m_client_wait_sync = (PFNGLCLIENTWAITSYNCPROC)SDL_GL_GetProcAddress("glClientWaitSync");
+            m_delete_sync = (PFNGLDELETESYNCPROC)SDL_GL_GetProcAddress("glDeleteSync");
+            if (!m_fence_sync || !m_client_wait_sync || !m_delete_sync) m_fence_sync = nullptr;
+        }
         m_bgra_arrays = SDL_GL_ExtensionSupported("GL_ARB_vertex_array_bgra") ||
                         SDL_GL_ExtensionSupported("GL_EXT_vertex_array_bgra");
         glDepthFunc(GL_LEQUAL);
@@ -489,6 +504,7 @@ class OpenGLBackend : public PlatRenderBackend
     PlatPresentResult Present() override
     {
         if (!m_context) return PLAT_PRESENT_FAILED;
+        WaitForDrawing();
         SDL_GL_SwapWindow(m_window);
         if (m_finish_at_present) glFinish();
         return PLAT_PRESENT_OK;
@@ -504,7 +520,7 @@ class OpenGLBackend : public PlatRenderBackend
             EngUInt8 pixel[4];
             glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
         }
-        else
+        else if (!WaitForDrawing())
             glFinish();
         return glGetError() == GL_NO_ERROR;
     }
@@ -531,6 +547,7 @@ class OpenGLBackend : public PlatRenderBackend
         else
             glBindTexture(GL_TEXTURE_2D, m_still);
         glReadBuffer(GL_BACK);
+        WaitForDrawing();
         glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, m_width, m_height);
         glBindTexture(GL_TEXTURE_2D, m_bound);
         if (glGetError() == GL_NO_ERROR) return true;
@@ -804,6 +821,42 @@ class OpenGLBackend : public PlatRenderBackend
         }
     }
 
+    // On a software rasteriser, waits until what was drawn so far is done,
+    // asleep once where it can, before a swap or a copy that would wait for
+    // it anyway. The rasteriser's threads each mark their part done, and its
+    // own wait wakes the waiting thread at every mark (eight times a frame on
+    // eight cores, where a caret's blink needs one); the time the last waits
+    // took is slept at once instead, and then the fence asked without
+    // waiting. False where nothing was waited for.
+    bool WaitForDrawing()
+    {
+        if (!m_fence_sync) return false;
+        GLsync sync = m_fence_sync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        if (!sync) return false;
+        glFlush();
+        const double start = PlatClockNowSeconds();
+        int naps = 0;
+        while (m_client_wait_sync(sync, 0, 0) == GL_TIMEOUT_EXPIRED)
+        {
+            const double waited = PlatClockNowSeconds() - start;
+            double nap = naps ? m_expected_drawing / 4.0 : m_expected_drawing - waited;
+            if (nap < 0.0002) nap = 0.0002;
+            timespec t = {(time_t)nap, (long)((nap - (double)(time_t)nap) * 1e9)};
+            nanosleep(&t, nullptr);
+            naps++;
+        }
+        // One nap was enough: the next may be a little shorter; more were
+        // needed: the next is as long as this wait was.
+        if (naps == 1)
+            m_expected_drawing *= 0.95;
+        else if (naps > 1)
+            m_expected_drawing = PlatClockNowSeconds() - start;
+        if (m_expected_drawing > 0.05) m_expected_drawing = 0.05;
+        if (m_expected_drawing < 0.0002) m_expected_drawing = 0.0002;
+        m_delete_sync(sync);
+        return true;
+    }
+
     struct TextureInfo
     {
         GLuint name;
@@ -815,6 +868,10 @@ class OpenGLBackend : public PlatRenderBackend
     SDL_Window* m_window = nullptr;
     SDL_GLContext m_context = nullptr;
     bool m_finish_at_present = false;
+    PFNGLFENCESYNCPROC m_fence_sync = nullptr;
+    PFNGLCLIENTWAITSYNCPROC m_client_wait_sync = nullptr;
+    PFNGLDELETESYNCPROC m_delete_sync = nullptr;
+    double m_expected_drawing = 0.002;
     int m_width = 0, m_height = 0;
     PlatViewport m_viewport = {0, 0, 0, 0, 0.0f, 1.0f};
     bool m_viewport_sent = false;
