@@ -76,8 +76,7 @@ class LobbyProgramTest : public testing::Test
         MpSystemGetIpResetForTests();
         program.reset(new Program());
         ASSERT_EQ(program->Init(nullptr, (char*)""), 1);
-        _EngCreateWindowParms parms = WindowedParms(640, 480);
-        ASSERT_EQ(program->CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+        ASSERT_EQ(program->CreateMainWindowAndDevice("Title", "Cribbage Class", &windowParms), 1);
         game = program->GetGame();
         ASSERT_NE(game, nullptr);
         RunFrames(*program, 2);
@@ -117,6 +116,8 @@ class LobbyProgramTest : public testing::Test
     ScopedEnv noStun{"CRIBBAGE_STUN_SERVERS", nullptr};
     // No web site unless a test starts one and points the program at it.
     ScopedEnv site{"CRIBBAGE_WEB_SITE", nullptr};
+    // The main window the program opens; a test may set another before SetUp.
+    _EngCreateWindowParms windowParms = WindowedParms(640, 480);
     std::unique_ptr<Program> program;
     Game* game = nullptr;
 };
