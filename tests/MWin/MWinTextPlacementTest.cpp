@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "EngDevice.h"
@@ -15,6 +17,7 @@
 #include "MWinFonts.h"
 #include "MWinScrollbar.h"
 #include "MWinTabPanel.h"
+#include "MWinTextures.h"
 #include "MWinTestSupport.h"
 #include "NullRenderProgram.h"
 #include "PlatRender.h"
@@ -189,4 +192,43 @@ TEST_F(MWinTextPlacementTest, ASlidersCaptionStaysClearOfItsThumb)
         EXPECT_GE(text[0].left, 30 - 1);
         EXPECT_LE(text[0].right, 590 + 1);
     }
+}
+
+TEST_F(MWinTextPlacementTest, AWindowsTitleIsDrawnOverItsPanel)
+{
+    // The panel's rim reaches up over the foot of the title bar: the title's
+    // glyphs go down after every draw of the bar and the panel.
+    std::string dir, file;
+    ASSERT_TRUE(MakeWhitePngFolder("/tmp/crib_title_XXXXXX", &dir, &file));
+    MWinTextures* textures = mwin->GetTextures();
+    ASSERT_EQ(1, textures->AddTexture("SKIN", file.c_str(), 1, 9));
+    ASSERT_NE(nullptr,
+              textures->AddTextureButton("BACK", "SKIN", 0, 0, 1, 1, "", 0, 0, 0, 0, "", 0, 0, 0, 0, "", 0, 0, 0, 0));
+    ASSERT_EQ(1, textures->CreateTextures());
+    unlink(file.c_str());
+    rmdir(dir.c_str());
+    MWinCollection* c = mwin->GetDesktop()->AddCollection("MAIN");
+    _MWinWindowCreateInfo info = WindowInfo(100, 100, 300, 200, 0, 1);
+    strcpy(info.font, "Main");
+    strcpy(info.title_texbut, "BACK");
+    strcpy(info.bg_texbut, "BACK");
+    MWinWindow* w = c->AddWindow("WIN", &info);
+    ASSERT_NE(nullptr, w);
+    ASSERT_TRUE(w->HasTitleBar());
+    std::vector<std::vector<PlatVertex>> drawn[2];
+    for (int titled = 0; titled < 2; titled++)
+    {
+        w->SetTitle(titled ? "Create New Deck" : "");
+        PlatNullRenderGetRecord()->drawn.clear();
+        PlatNullRenderGetRecord()->drawn_worlds.clear();
+        w->Render();
+        drawn[titled] = PlatNullRenderGetRecord()->drawn;
+    }
+    // The untitled window's draws (its bar and its panel) come first, in the
+    // same order, and the title's after them all.
+    ASSERT_GT(drawn[0].size(), 0u);
+    ASSERT_GT(drawn[1].size(), drawn[0].size());
+    for (size_t i = 0; i < drawn[0].size(); i++)
+        EXPECT_EQ(drawn[0][i].size(), drawn[1][i].size()) << "draw " << i << " of " << drawn[1].size();
+    textures->DestroyTextures();
 }
