@@ -132,6 +132,20 @@ class OpenGLBackend : public PlatRenderBackend
             m_delete_sync = (PFNGLDELETESYNCPROC)SDL_GL_GetProcAddress("glDeleteSync");
             if (!m_fence_sync || !m_client_wait_sync || !m_delete_sync) m_fence_sync = nullptr;
         }
+        m_blit_framebuffer = nullptr;
+        m_still_frame = 0;
+        if (SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object"))
+        {
+            m_gen_framebuffers = (PFNGLGENFRAMEBUFFERSPROC)SDL_GL_GetProcAddress("glGenFramebuffers");
+            m_delete_framebuffers = (PFNGLDELETEFRAMEBUFFERSPROC)SDL_GL_GetProcAddress("glDeleteFramebuffers");
+            m_bind_framebuffer = (PFNGLBINDFRAMEBUFFERPROC)SDL_GL_GetProcAddress("glBindFramebuffer");
+            m_framebuffer_texture = (PFNGLFRAMEBUFFERTEXTURE2DPROC)SDL_GL_GetProcAddress("glFramebufferTexture2D");
+            m_check_framebuffer = (PFNGLCHECKFRAMEBUFFERSTATUSPROC)SDL_GL_GetProcAddress("glCheckFramebufferStatus");
+            m_blit_framebuffer = (PFNGLBLITFRAMEBUFFERPROC)SDL_GL_GetProcAddress("glBlitFramebuffer");
+            if (!m_gen_framebuffers || !m_delete_framebuffers || !m_bind_framebuffer || !m_framebuffer_texture ||
+                !m_check_framebuffer)
+                m_blit_framebuffer = nullptr;
+        }
         m_bgra_arrays = SDL_GL_ExtensionSupported("GL_ARB_vertex_array_bgra") ||
                         SDL_GL_ExtensionSupported("GL_EXT_vertex_array_bgra");
         glDepthFunc(GL_LEQUAL);
@@ -158,6 +172,8 @@ class OpenGLBackend : public PlatRenderBackend
         for (const TextureInfo& texture : m_textures)
             glDeleteTextures(1, &texture.name);
         m_textures.clear();
+        if (m_still_frame) m_delete_framebuffers(1, &m_still_frame);
+        m_still_frame = 0;
         if (m_still) glDeleteTextures(1, &m_still);
         m_still = 0;
         m_still_width = m_still_height = 0;
@@ -559,6 +575,11 @@ class OpenGLBackend : public PlatRenderBackend
     bool DrawStill() override
     {
         if (!m_context || !m_still || m_still_width != m_width || m_still_height != m_height) return false;
+        // A copy of the pixels as they are, where the driver has one: a
+        // software rasteriser copies memory instead of shading every pixel
+        // of a screen-sized quad, which costs a caret's blink most of its
+        // time.
+        if (BlitStill()) return true;
         // Everything that could change a pixel on its way is off; the
         // settings come back through the setters afterwards.
         for (Cap cap : {CAP_LIGHTING, CAP_DEPTH_TEST, CAP_BLEND, CAP_CULL_FACE, CAP_SCISSOR_TEST})
@@ -591,6 +612,31 @@ class OpenGLBackend : public PlatRenderBackend
         glEnd();
         if (modulation >= 0) SetAlphaModulation(modulation != 0);
         return glGetError() == GL_NO_ERROR;
+    }
+
+    bool BlitStill()
+    {
+        if (!m_blit_framebuffer) return false;
+        if (!m_still_frame) m_gen_framebuffers(1, &m_still_frame);
+        m_bind_framebuffer(GL_READ_FRAMEBUFFER, m_still_frame);
+        m_framebuffer_texture(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_still, 0);
+        bool done = m_check_framebuffer(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (done)
+        {
+            Enable(CAP_SCISSOR_TEST, false);
+            m_blit_framebuffer(0, 0, m_width, m_height, 0, 0, m_width, m_height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        m_bind_framebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        done = done && glGetError() == GL_NO_ERROR;
+        // A driver that cannot copy it so draws the quad from now on.
+        if (!done)
+        {
+            m_delete_framebuffers(1, &m_still_frame);
+            m_still_frame = 0;
+            m_blit_framebuffer = nullptr;
+        }
+        return done;
     }
 
     bool ReadPixel(int x, int y, EngUInt8 rgba[4]) override
@@ -872,6 +918,13 @@ class OpenGLBackend : public PlatRenderBackend
     PFNGLCLIENTWAITSYNCPROC m_client_wait_sync = nullptr;
     PFNGLDELETESYNCPROC m_delete_sync = nullptr;
     double m_expected_drawing = 0.002;
+    PFNGLGENFRAMEBUFFERSPROC m_gen_framebuffers = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC m_delete_framebuffers = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC m_bind_framebuffer = nullptr;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC m_framebuffer_texture = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC m_check_framebuffer = nullptr;
+    PFNGLBLITFRAMEBUFFERPROC m_blit_framebuffer = nullptr;
+    GLuint m_still_frame = 0; // reads the still picture for a copy
     int m_width = 0, m_height = 0;
     PlatViewport m_viewport = {0, 0, 0, 0, 0.0f, 1.0f};
     bool m_viewport_sent = false;

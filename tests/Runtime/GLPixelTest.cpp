@@ -440,3 +440,44 @@ TEST_F(GLPixelTest, SaturatedSourceAlphaBlends)
     device->DisableBlending();
 }
 } // namespace
+
+// A frame at rest whose part up to the mark repeats the last one drawn covers
+// the back buffer with the still picture kept at that mark and draws only
+// what follows it: the pixels are those a whole frame gives, whatever the
+// still part left set (here a scissor and adding blending) and whatever the
+// back buffer held before.
+TEST_F(GLPixelTest, AFrameOverItsStillPictureHasTheWholeFramesPixels)
+{
+    auto frame = [&](EngUInt32 after_mark)
+    {
+        backend->BeginRestFrame();
+        backend->SetDepthTest(false);
+        backend->SetBlending(false);
+        backend->SetScissor(false, 0, 0, 0, 0);
+        DrawRect(0, 0, 32, 32, 0.5f, 0xFFFF0000u);
+        DrawRect(32, 0, 64, 32, 0.5f, 0xFF00FF00u);
+        DrawRect(0, 32, 32, 64, 0.5f, 0xFF0000FFu);
+        DrawRect(32, 32, 64, 64, 0.5f, 0xFF336699u);
+        backend->SetScissor(true, 0, 0, 8, 8);
+        backend->SetBlending(true);
+        backend->SetBlendFactors(PLAT_BLEND_ONE, PLAT_BLEND_ONE);
+        backend->MarkStillEnd();
+        DrawRect(0, 0, 64, 64, 0.5f, after_mark);
+        return backend->EndRestFrame();
+    };
+    for (EngUInt32 after_mark : {0xFF00FF00u, 0xFF0000FFu, 0xFF00FF00u})
+    {
+        SCOPED_TRACE(after_mark);
+        backend->SetScissor(false, 0, 0, 0, 0);
+        device->SetClearColour(1.0f, 1.0f, 1.0f);
+        device->ClearColourAndDepth();
+        ASSERT_FALSE(frame(after_mark));
+        const int g = after_mark == 0xFF00FF00u ? 255 : 0;
+        EXPECT_EQ((Rgba{255, g, 255 - g, 255}), Pixel(4, 4));
+        EXPECT_EQ((Rgba{255, 0, 0, 255}), Pixel(12, 12));
+        EXPECT_EQ((Rgba{0, 255, 0, 255}), Pixel(60, 4));
+        EXPECT_EQ((Rgba{0, 0, 255, 255}), Pixel(4, 60));
+        EXPECT_EQ((Rgba{0x33, 0x66, 0x99, 255}), Pixel(60, 60));
+        EXPECT_EQ((Rgba{0x33, 0x66, 0x99, 255}), Pixel(32, 32));
+    }
+}
