@@ -141,6 +141,7 @@ guest_pid=$!
 exec {guest_in}>"$home/bert.in" {guest_out}<"$home/bert.out"
 guest() { ask_of "$guest_in" "$guest_out" "$home/bert.stderr" "$1"; }
 guest "start"
+# His game port beside Anna's, past the second one a game port may take.
 guest "net port $((lobby_port + 102))"
 guest "net setup 10 1 Back Room"
 guest "until 60 screen = mpNW"
