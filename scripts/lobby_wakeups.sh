@@ -10,7 +10,12 @@
 # with the share of a core the process took meanwhile. Then a chat line is
 # typed and sent with Return, as a player does: the chat box keeps the
 # keyboard, its cursor blinking, and the same is measured again once the
-# program has been left alone for eight seconds.
+# program has been left alone for eight seconds. Last, a second driven
+# program (the player Bert, in a home of his own) logs in to the same room,
+# Anna makes a table, Bert joins it and she starts it, so that both are on
+# the pre-game screen; there Anna sends a chat line, opens the chat box
+# again, and the same is measured a third time once she has been left alone
+# for eight seconds with the box in focus.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-10}"
@@ -22,11 +27,13 @@ cmake --build "$build" --target cribbage-driven cribbage-lobby data >/dev/null
 
 home="$(mktemp -d)"
 lobby_pid=""
+guest_pid=""
 cleanup()
 {
     # The driven program takes its orders on its input, not from signals:
     # a plain kill is only noted, and the wait below would never end.
     [ -n "${DRIVEN_PID:-}" ] && kill -KILL "$DRIVEN_PID" 2>/dev/null || true
+    [ -n "$guest_pid" ] && kill -KILL "$guest_pid" 2>/dev/null || true
     [ -n "$lobby_pid" ] && kill "$lobby_pid" 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$home"
@@ -50,20 +57,22 @@ export CRIBBAGE_LOBBY_SERVER="127.0.0.1:$lobby_port" CRIBBAGE_FACILITATOR_PORT="
 export CRIBBAGE_LAN_ADDRESS=127.0.0.1 CRIBBAGE_STUN_SERVERS=""
 export USER=Anna CRIBBAGE_RENDERER=null SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy CRIBBAGE_HEADLESS=1
 coproc DRIVEN { exec "$build/cribbage-driven" 2>"$home/driven.stderr"; }
-ask()
+# One command to a driven program (its input, its output, its errors'
+# file), its answer in $answer; anything but "ok" ends the run.
+ask_of()
 {
-    echo "$1" >&"${DRIVEN[1]}"
-    local answer
-    read -r -t 200 answer <&"${DRIVEN[0]}" || answer="(no answer)"
+    echo "$4" >&"$1"
+    read -r -t 200 answer <&"$2" || answer="(no answer)"
     case "$answer" in
     ok*) ;;
     *)
-        echo "'$1' answered: $answer" >&2
-        tail -n 20 "$home/driven.stderr" >&2
+        echo "'$4' answered: $answer" >&2
+        tail -n 20 "$3" >&2
         exit 1
         ;;
     esac
 }
+ask() { ask_of "${DRIVEN[1]}" "${DRIVEN[0]}" "$home/driven.stderr" "$1"; }
 ask "start"
 # A game port nobody else holds (the lobby's own plus a hundred).
 ask "net port $((lobby_port + 100))"
@@ -117,3 +126,58 @@ sleep 8
 ask "until 60 atrest = 1"
 ask "until 60 editing = 1"
 measure "in the lobby with the chat box in focus, left alone"
+
+# Bert, the second player, in a home of his own. Bash keeps one coprocess
+# at a time, so his driven program talks through two named pipes, opened in
+# the order his program opens them.
+guest_home="$home/bert"
+mkdir -p "$guest_home"
+mkfifo "$home/bert.in" "$home/bert.out"
+(
+    export HOME="$guest_home" XDG_DATA_HOME="$guest_home/.local/share" XDG_CONFIG_HOME="$guest_home/.config" USER=Bert
+    exec "$build/cribbage-driven" <"$home/bert.in" >"$home/bert.out" 2>"$home/bert.stderr"
+) &
+guest_pid=$!
+exec {guest_in}>"$home/bert.in" {guest_out}<"$home/bert.out"
+guest() { ask_of "$guest_in" "$guest_out" "$home/bert.stderr" "$1"; }
+guest "start"
+# His game port beside Anna's, past the second one a game port may take.
+guest "net port $((lobby_port + 102))"
+guest "net setup 10 1 Back Room"
+guest "until 60 screen = mpNW"
+guest "net login"
+guest "until 60 loggedin = 1"
+
+# Anna's table once both are listed, Bert's request, her answer, and the
+# table started: both go to the pre-game screen.
+ask "until 60 players = 2"
+ask "lobby create"
+ask "until 60 hosting = 1"
+guest "until 60 tables = 1"
+guest "lobby join"
+ask "until 60 request = 1"
+ask "lobby accept"
+ask "until 60 seated = 2"
+guest "until 60 seated = 2"
+ask "lobby start"
+ask "until 60 pregame = details"
+guest "until 60 pregame = details"
+ask "until 60 screen = PRMP"
+
+# A chat line sent in the match's chat that the screen shows over itself:
+# Space opens its input line, the line is typed and Return sends it. Return
+# also closes the line there (during play it hands the keys back to the
+# table), so Space opens it again: the box has the keyboard, its cursor
+# showing, as for a player about to type the next line.
+ask "key 32"
+ask "until 60 chatting = 1"
+ask "type Hello Bert"
+ask "key 13"
+ask "until 60 chat Hello Bert = 1"
+ask "key 32"
+ask "until 60 chatting = 1"
+sleep 8
+ask "until 60 atrest = 1"
+ask "until 60 chatting = 1"
+ask "until 60 screen = PRMP"
+measure "on the pre-game screen with the chat box in focus, left alone"

@@ -1,5 +1,7 @@
 #include "MpChat.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include "EngFrameHooks.h"
 #include "EngMain.h"
 #include "EngMemory.h"
+#include "EngProgram.h"
 #include "EngWhichDevice.h"
 #include "EngWindow.h"
 #include "MWin.h"
@@ -32,6 +35,8 @@ const int k_key_backspace = 8;
 const int k_key_down = 40;
 const int k_key_escape = 27;
 const int k_key_space = 32;
+// The drawn cursor's throb moves on in steps this far apart.
+const double k_cursor_step_seconds = 0.1;
 
 double Now()
 {
@@ -119,6 +124,8 @@ void MpChat::InitVars()
     sendButtonRef = MWinButtonRef(nullptr);
     drawsItself = 0;
     cursorPhase = 0.0f;
+    cursorThrob = 0.0f;
+    cursorStepAt = 0.0;
     cellColour = {0, 0, 0, 0};
 }
 
@@ -766,8 +773,20 @@ void MpChat::Render()
     }
     if (typing)
     {
-        const float throb = EngMiscGetThrobValue(&cursorPhase, 4.0f * eng_frame_time, nullptr);
-        font->SetColour(own[0], own[1], own[2], 0.2f + 0.5f * throb);
+        // The throb moves on ten times a second, not at every frame: between
+        // its steps the picture stands still and the loop sleeps until the
+        // next one. The steps fall on whole twentieths of a second, as the
+        // network's polls do, so one wake-up of the loop serves both (a pass
+        // a hair before its time counts as on it). A clock that went back (a
+        // new program clock) starts the steps afresh.
+        const double now = Now();
+        if (now < cursorStepAt || EngDue(cursorStepAt + k_cursor_step_seconds))
+        {
+            const double since = std::min(std::max(now - cursorStepAt, 0.0), 2.0 * k_cursor_step_seconds);
+            cursorThrob = EngMiscGetThrobValue(&cursorPhase, (float)(4.0 * since), nullptr);
+            cursorStepAt = floor(now * 20.0 + 1e-3) / 20.0;
+        }
+        font->SetColour(own[0], own[1], own[2], 0.2f + 0.5f * cursorThrob);
         font->DrawString(cursorX, inputY, 0, 0, "_", 0);
     }
 

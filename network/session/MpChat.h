@@ -187,5 +187,8 @@ class MpChat
     float size;
     float alpha;
     float cursorPhase;
+    // The throb drawn and when it last moved on (see Render).
+    float cursorThrob;
+    double cursorStepAt;
     _ColourRGBA cellColour;
 };

@@ -56,6 +56,15 @@ DRIVEN_QUERY(chatdrawn)
     return chat && chat->DrawsItself() ? std::string("1") : std::string("0");
 }
 
+// "1" while the match chat takes the keyboard (its input line open, its
+// cursor showing), else "0".
+DRIVEN_QUERY(chatting)
+{
+    (void)arg;
+    MpChat* chat = TheMatchChat();
+    return chat && chat->IsActive(0) ? std::string("1") : std::string("0");
+}
+
 // "1" while a shown text box, on a screen or in a popup, is being edited (its
 // cursor blinking), else "0".
 DRIVEN_QUERY(editing)

@@ -82,6 +82,47 @@ class NetworkMatchTest : public LobbyMatchTest
         ASSERT_TRUE(Both(*h, *g, UntilCommand("netgame", "1"))) << h->Failure() << g->Failure();
         ASSERT_TRUE(Both(*h, *g, UntilCommand("mode", "3"))) << h->Failure() << g->Failure();
     }
+
+    // The main loop's waits and frames drawn a second over six seconds of
+    // the program's time, from "passes" ("PASSES WAITS SECONDS", then named
+    // counts, among them the frames drawn); -1 when they cannot be read.
+    struct Rates
+    {
+        double waits = -1, drawn = -1, seconds = 0;
+        std::string text;
+    };
+    static Rates LoopRates(DrivenProgram& p)
+    {
+        double waits[2] = {-1, -1}, clock[2] = {0, 0}, drawn[2] = {-1, -1};
+        Rates r;
+        for (int i = 0; i < 2; i++)
+        {
+            if (i == 1)
+                while (clock[1] < clock[0] + 6.0)
+                {
+                    sleep(1);
+                    std::istringstream in(p.Get("passes"));
+                    double passes = 0;
+                    in >> passes >> waits[1] >> clock[1];
+                }
+            const std::string text = p.Get("passes");
+            r.text += (i ? " / " : "") + text;
+            std::istringstream in(text);
+            double passes = 0;
+            in >> passes >> waits[i] >> clock[i];
+            std::string word;
+            double value = 0;
+            while (in >> word >> value)
+                if (word == "drawn") drawn[i] = value;
+        }
+        r.seconds = clock[1] - clock[0];
+        if (r.seconds > 0 && waits[0] >= 0 && drawn[0] >= 0)
+        {
+            r.waits = (waits[1] - waits[0]) / r.seconds;
+            r.drawn = (drawn[1] - drawn[0]) / r.seconds;
+        }
+        return r;
+    }
 };
 } // namespace
 
@@ -209,46 +250,7 @@ TEST_F(NetworkMatchTest, AChatBoxInFocusLeftAloneIsDrawnOnlyForItsBlinks)
     // The lobby's screen stands ready (its status box lit after the sign-in
     // for five seconds, then dimmed) before the player turns to the chat.
     ASSERT_TRUE(anna->Until("still 8.0", "1", 120)) << anna->Failure();
-    // "PASSES WAITS SECONDS", then named counts, among them the frames drawn:
-    // the waits and frames a second over six seconds of the program's time.
-    struct Rates
-    {
-        double waits = -1, drawn = -1, seconds = 0;
-        std::string text;
-    };
-    auto rates = [&]
-    {
-        double waits[2] = {-1, -1}, clock[2] = {0, 0}, drawn[2] = {-1, -1};
-        Rates r;
-        for (int i = 0; i < 2; i++)
-        {
-            if (i == 1)
-                while (clock[1] < clock[0] + 6.0)
-                {
-                    sleep(1);
-                    std::istringstream in(anna->Get("passes"));
-                    double passes = 0;
-                    in >> passes >> waits[1] >> clock[1];
-                }
-            const std::string text = anna->Get("passes");
-            r.text += (i ? " / " : "") + text;
-            std::istringstream in(text);
-            double passes = 0;
-            in >> passes >> waits[i] >> clock[i];
-            std::string word;
-            double value = 0;
-            while (in >> word >> value)
-                if (word == "drawn") drawn[i] = value;
-        }
-        r.seconds = clock[1] - clock[0];
-        if (r.seconds > 0 && waits[0] >= 0 && drawn[0] >= 0)
-        {
-            r.waits = (waits[1] - waits[0]) / r.seconds;
-            r.drawn = (drawn[1] - drawn[0]) / r.seconds;
-        }
-        return r;
-    };
-    const Rates alone = rates();
+    const Rates alone = LoopRates(*anna);
     // Space opens the chat box, Return sends the line; the box stays open.
     ASSERT_TRUE(anna->Ok("key 32")) << anna->Failure();
     ASSERT_TRUE(anna->Until("editing", "1", 60)) << anna->Failure();
@@ -257,7 +259,7 @@ TEST_F(NetworkMatchTest, AChatBoxInFocusLeftAloneIsDrawnOnlyForItsBlinks)
     ASSERT_TRUE(anna->Until("editing", "1", 60)) << anna->Failure();
     ASSERT_TRUE(anna->Until("atrest", "1", 60)) << anna->Failure();
     sleep(2);
-    const Rates focus = rates();
+    const Rates focus = LoopRates(*anna);
     ASSERT_GE(alone.waits, 0) << alone.text;
     ASSERT_GE(focus.waits, 0) << focus.text;
     printf("lobby left alone: %.1f waits and %.1f frames drawn a second; chat box in focus: %.1f and %.1f\n",
@@ -268,6 +270,41 @@ TEST_F(NetworkMatchTest, AChatBoxInFocusLeftAloneIsDrawnOnlyForItsBlinks)
     // second): the box in focus adds none of its own, three a second.
     EXPECT_LE(focus.waits, alone.waits + 1.5) << alone.text << " // " << focus.text;
     EXPECT_EQ(anna->Get("editing"), "1") << anna->Failure();
+}
+
+// On the pre-game screen a player sends a line in the match's chat, which
+// the screen shows over itself, opens it again with Space and leaves the
+// program alone: only the cursor moves, its throb in steps a tenth of a
+// second apart. The loop draws a frame for each step and no other, and
+// waits for nothing but the network's polls, twenty a second, which the
+// steps share.
+TEST_F(NetworkMatchTest, TheMatchChatInFocusOnThePreGameScreenIsDrawnOnlyForItsCursorSteps)
+{
+    auto host = Program("Hester");
+    auto guest = Program("Gideon");
+    ASSERT_NO_FATAL_FAILURE(Launch(host.get(), guest.get()));
+    ASSERT_NO_FATAL_FAILURE(MeetAndStart(host.get(), guest.get(), false));
+    ASSERT_TRUE(host->Until("screen", "PRMP", 60)) << host->Failure();
+    ASSERT_TRUE(host->Until("still 3.0", "1", 120)) << host->Failure();
+    const Rates alone = LoopRates(*host);
+    ASSERT_TRUE(host->Ok("key 32")) << host->Failure();
+    ASSERT_TRUE(host->Until("chatting", "1", 60)) << host->Failure();
+    ASSERT_TRUE(host->Ok("type Hello")) << host->Failure();
+    ASSERT_TRUE(host->Ok("key 13")) << host->Failure();
+    ASSERT_TRUE(host->Until("chat Hello", "1", 60)) << host->Failure();
+    ASSERT_TRUE(host->Ok("key 32")) << host->Failure();
+    ASSERT_TRUE(host->Until("chatting", "1", 60)) << host->Failure();
+    ASSERT_TRUE(host->Until("atrest", "1", 60)) << host->Failure();
+    sleep(2);
+    const Rates focus = LoopRates(*host);
+    ASSERT_GE(alone.waits, 0) << alone.text;
+    ASSERT_GE(focus.waits, 0) << focus.text;
+    printf("pre-game screen left alone: %.1f waits and %.1f frames drawn a second; chat in focus: %.1f and %.1f\n",
+           alone.waits, alone.drawn, focus.waits, focus.drawn);
+    // A step every 0.1 s, one at the edge of the span aside.
+    EXPECT_LE(focus.drawn * focus.seconds, focus.seconds / 0.1 + 1) << focus.text;
+    EXPECT_LE(focus.waits, alone.waits + 1.5) << alone.text << " // " << focus.text;
+    EXPECT_EQ(host->Get("chatting"), "1") << host->Failure();
 }
 
 // The lobby only brings the players together: once the table is handed over
