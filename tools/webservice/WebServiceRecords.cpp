@@ -100,9 +100,15 @@ sqlite3_stmt* WebServiceRecords::Statement(const char* sql)
     return WebServiceRecordsPrepared(m_db, &m_statements, sql);
 }
 
+// A transaction's own statement (its begin, commit or roll-back), prepared
+// once like the rest rather than parsed again for every form.
 bool WebServiceRecords::Exec(const char* sql)
 {
-    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_stmt* statement = Statement(sql);
+    if (!statement) return false;
+    const int result = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    return result == SQLITE_DONE;
 }
 
 int WebServiceRecordsFailAfterWrites()
