@@ -175,7 +175,7 @@ std::string Levels(WebServiceRecords& records, const json& game, const json& pla
 }
 
 // The game's record among the players' recent games.
-bool AddGame(WebServiceRecords& records, const json& game, const json& players)
+bool AddGame(WebServiceRecords& records, const json& game, const json& players, const std::vector<long long>& accounts)
 {
     WebServiceGame record;
     for (size_t i = 0; i < players.size(); i++)
@@ -192,7 +192,7 @@ bool AddGame(WebServiceRecords& records, const json& game, const json& players)
     gmtime_r(&now, &day);
     strftime(date, sizeof(date), "%Y-%m-%d", &day);
     record.date = date;
-    return records.AddGame(TableOf(game), record);
+    return records.AddGame(TableOf(game), record, accounts);
 }
 
 // The seconds since 1970 of a game's start as the program writes it; false
@@ -394,18 +394,14 @@ std::string KeepGame(const std::string& folder, const WebServiceResultTimes& tim
     const bool has_start = StartTime(String(game, "gs"), &start);
 
     WebServiceRecords::Transaction transaction(*records);
-    WebServiceAccount now;
-    bool counted = false;
-    if (!transaction.IsOpen() || !records->AccountById(accounts[sender].id, &now) ||
-        !WebServiceSameSecret(accounts[sender], now) || !records->GameCounted(identity, &counted))
+    bool same = false, counted = false;
+    // The game counted already, or the same game (players, scores, room,
+    // type) sent again with another start near its own (or none), or with
+    // other rules.
+    if (!transaction.IsOpen() || !records->SecretUnchanged(accounts[sender], &same) || !same ||
+        !records->CountedOrNear(identity, resent, has_start, start, time_now, times.shortest_game_seconds, &counted))
         return "X NODB";
     if (counted) return Levels(*records, game, players);
-    // The same game (players, scores, room, type) sent again with another
-    // start near its own (or none), or with other rules.
-    bool near = false;
-    if (!records->CountedNear(pair, resent, has_start, start, time_now, times.shortest_game_seconds, &near))
-        return "X NODB";
-    if (near) return Levels(*records, game, players);
     std::vector<std::string> senders;
     // Reports older than the pairing window can pair with nothing any more.
     if (!records->ForgetPendingReports(time_now - times.pair_seconds) ||
@@ -421,7 +417,8 @@ std::string KeepGame(const std::string& folder, const WebServiceResultTimes& tim
         const long long keep_start_seconds =
             k_start_behind_seconds + k_start_ahead_seconds + times.shortest_game_seconds;
         answer = Rate(*records, game, players);
-        if (answer.empty() || !AddGame(*records, game, players) || !records->CountGame(identity) ||
+        if (answer.empty() || !AddGame(*records, game, players, {accounts[0].id, accounts[1].id}) ||
+            !records->CountGame(identity) ||
             !records->AddCountedStart(pair, resent, has_start, start, time_now, time_now - keep_start_seconds))
             return "X NODB";
     }
