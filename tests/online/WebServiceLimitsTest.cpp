@@ -440,6 +440,32 @@ TEST(WebServiceLimits, HeadsThatNeverEndOrContradictThemselvesAreRefused)
     EXPECT_EQ(server.Stop(), 0);
 }
 
+// The front's memory for a connection holds the longest query the forms take
+// (2 KB after the "?") beside a few kilobytes of headers, on a connection's
+// first request and on those it is kept alive for; a query one byte longer
+// is refused for its length.
+TEST(WebServiceLimits, TheLongestQueryTakenFitsEveryRequestOfAConnection)
+{
+    ToolServer server;
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--seconds", "600"})) << server.Error();
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_keep_alive(true);
+    client.set_read_timeout(60);
+    const httplib::Headers headers = {{"X-Pad", std::string(3000, 'p')}};
+    const std::string form = "/cgi-bin/network/SubmitChatTexts.cgi?c=";
+    for (int i = 0; i < 3; i++)
+    {
+        const auto answer = client.Get(form + std::string(2046, 'A'), headers);
+        ASSERT_TRUE(answer) << "request " << i;
+        EXPECT_EQ(answer->status, 200) << "request " << i;
+        EXPECT_EQ(answer->body, "N Bad chat") << "request " << i;
+    }
+    const auto longer = client.Get(form + std::string(2047, 'A'), headers);
+    ASSERT_TRUE(longer);
+    EXPECT_EQ(longer->status, 414);
+    EXPECT_EQ(server.Stop(), 0);
+}
+
 // A client that asks to send a body past the cap hears the refusal at once,
 // and never "100 Continue", so that it sends none of the body.
 TEST(WebServiceLimits, ARefusedBodyIsNeverAskedFor)

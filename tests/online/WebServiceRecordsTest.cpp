@@ -2448,7 +2448,10 @@ TEST_F(WebServiceRecordsTest, AReportSentAgainHoursLaterStillPairsWithinADay)
 TEST_F(WebServiceRecordsTest, ACountedGameNeverCountsAgainAfterItsPairingWindow)
 {
     server.Stop();
-    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300", "--pair-seconds", "5"}))
+    // Games as short as a second: a game without a start sent again past
+    // that is known by its counted identity alone, not as one near it.
+    ASSERT_TRUE(server.Start("cribbage-webservice",
+                             {"--data", folder, "--seconds", "300", "--pair-seconds", "5", "--shortest-game", "1"}))
         << server.Error();
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
     ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
@@ -3606,6 +3609,60 @@ namespace
 // The records' guard: a write outside a form's transaction is refused (rolled
 // back by the commit hook) and the refusal is logged; the same write in a
 // form's transaction is kept.
+// A form that checked a credential before its transaction reads the account
+// again inside it: a password or a social identifier changed meanwhile, or
+// the account gone, is no longer the secret it checked.
+TEST(WebServiceRecordsGuardTest, AnAccountsSecretIsTheOneCheckedOnlyWhileNothingOfItChanged)
+{
+    Folder folder;
+    ASSERT_TRUE(WebServiceRecords::Open(folder.path));
+    WebServiceRecords* records = WebServiceRecords::Here(folder.path);
+    ASSERT_NE(records, nullptr);
+    WebServiceAccount password, social;
+    password.name = "Ann";
+    password.salt = "0a0b";
+    password.hash = "c0ffee";
+    password.iterations = 10;
+    social.name = "Ben";
+    social.social_id = "g:123";
+    {
+        WebServiceRecords::Transaction transaction(*records);
+        ASSERT_TRUE(transaction.IsOpen());
+        ASSERT_TRUE(records->AddAccount(&password));
+        ASSERT_TRUE(records->AddAccount(&social));
+        ASSERT_TRUE(transaction.Commit());
+    }
+    struct Case
+    {
+        const char* name;
+        WebServiceAccount checked;
+        bool same;
+    };
+    auto with = [](WebServiceAccount account, std::string WebServiceAccount::*field, const char* value)
+    {
+        account.*field = value;
+        return account;
+    };
+    WebServiceAccount gone = password;
+    gone.id = social.id + 1;
+    const Case cases[] = {
+        {"the password as checked", password, true},
+        {"the social identifier as checked", social, true},
+        {"another salt", with(password, &WebServiceAccount::salt, "0a0c"), false},
+        {"another digest", with(password, &WebServiceAccount::hash, "c0ffef"), false},
+        {"a password where there was none", with(social, &WebServiceAccount::hash, "c0ffee"), false},
+        {"another social identifier", with(social, &WebServiceAccount::social_id, "g:124"), false},
+        {"a social identifier where there was none", with(password, &WebServiceAccount::social_id, "g:123"), false},
+        {"an account gone", gone, false},
+    };
+    for (const Case& c : cases)
+    {
+        bool same = !c.same;
+        EXPECT_TRUE(records->SecretUnchanged(c.checked, &same)) << c.name;
+        EXPECT_EQ(same, c.same) << c.name;
+    }
+}
+
 TEST(WebServiceRecordsGuardTest, AWriteOutsideAFormsTransactionIsRefusedAndLogged)
 {
     Folder folder;

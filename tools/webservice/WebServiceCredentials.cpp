@@ -120,6 +120,17 @@ class Memory
         : m_key(WebServiceRandomBytes(32)), m_proofs(m_limits.proofs), m_addresses(m_limits.address_counters),
           m_logged(k_logged_accounts), m_paused_checks(k_paused_accounts), m_last_proven(web_service_marked_accounts)
     {
+        // The key's two padded blocks of the keyed hash, hashed once here
+        // rather than in every mark.
+        unsigned char inner[64], outer[64];
+        for (size_t i = 0; i < sizeof(inner); i++)
+        {
+            const unsigned char key = i < m_key.size() ? (unsigned char)m_key[i] : 0;
+            inner[i] = key ^ 0x36;
+            outer[i] = key ^ 0x5c;
+        }
+        m_marks_ready = sha256_init(&m_inner) == CRYPT_OK && sha256_process(&m_inner, inner, 64) == CRYPT_OK &&
+                        sha256_init(&m_outer) == CRYPT_OK && sha256_process(&m_outer, outer, 64) == CRYPT_OK;
     }
 
     void SetLimits(const WebServiceSignInLimits& limits)
@@ -136,22 +147,26 @@ class Memory
         return m_limits.drain_seconds;
     }
 
-    // The keyed hash that stands for a proof: no credential is kept. Of a
-    // password hash only the digest inside counts: the game wraps it in
-    // bytes of its own that change from one form to the next.
+    // The keyed hash (HMAC-SHA-256, keyed for this run) that stands for a
+    // proof: no credential is kept. Of a password hash only the digest inside
+    // counts: the game wraps it in bytes of its own that change from one form
+    // to the next.
     std::string Mark(const WebServiceAccount& account, const std::string& credential) const
     {
-        static const int sha256 = register_hash(&sha256_desc);
-        std::string secret = credential;
-        if (account.HasPassword() && !Digest(credential, &secret)) return "";
-        const std::string text = std::to_string(account.id) + '\x1f' + account.hash + '\x1f' + account.salt + '\x1f' +
-                                 account.social_id + '\x1f' + secret;
+        std::string digest;
+        if (!m_marks_ready || (account.HasPassword() && !Digest(credential, &digest))) return "";
+        const std::string id = std::to_string(account.id);
+        const std::string* const fields[] = {&id, &account.hash, &account.salt, &account.social_id,
+                                             account.HasPassword() ? &digest : &credential};
+        hash_state inner = m_inner, outer = m_outer;
         unsigned char out[32];
-        unsigned long size = sizeof(out);
-        if (sha256 < 0 || hmac_memory(sha256, (const unsigned char*)m_key.data(), m_key.size(),
-                                      (const unsigned char*)text.data(), text.size(), out, &size) != CRYPT_OK)
-            return "";
-        return std::string((const char*)out, size);
+        bool ok = true;
+        for (const std::string* field : fields)
+            ok = ok && (field == fields[0] || sha256_process(&inner, (const unsigned char*)"\x1f", 1) == CRYPT_OK) &&
+                 sha256_process(&inner, (const unsigned char*)field->data(), field->size()) == CRYPT_OK;
+        ok = ok && sha256_done(&inner, out) == CRYPT_OK && sha256_process(&outer, out, sizeof(out)) == CRYPT_OK &&
+             sha256_done(&outer, out) == CRYPT_OK;
+        return ok ? std::string((const char*)out, sizeof(out)) : "";
     }
 
     // Whether a proof is remembered; `new_place` tells whether it is used
@@ -264,6 +279,9 @@ class Memory
         int taken;
     };
     const std::string m_key;
+    // The keyed hash's state after the key's inner and outer blocks.
+    hash_state m_inner, m_outer;
+    bool m_marks_ready = false;
     std::mutex m_lock;
     WebServiceSignInLimits m_limits;
     RecentTable<Proof> m_proofs;

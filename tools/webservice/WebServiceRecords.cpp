@@ -100,9 +100,15 @@ sqlite3_stmt* WebServiceRecords::Statement(const char* sql)
     return WebServiceRecordsPrepared(m_db, &m_statements, sql);
 }
 
+// A transaction's own statement (its begin, commit or roll-back), prepared
+// once like the rest rather than parsed again for every form.
 bool WebServiceRecords::Exec(const char* sql)
 {
-    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_stmt* statement = Statement(sql);
+    if (!statement) return false;
+    const int result = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    return result == SQLITE_DONE;
 }
 
 int WebServiceRecordsFailAfterWrites()
@@ -188,6 +194,15 @@ bool WebServiceRecords::AccountById(long long id, WebServiceAccount* account)
     if (!find.Row()) return false;
     ReadAccount(find, account);
     return true;
+}
+
+bool WebServiceRecords::SecretUnchanged(const WebServiceAccount& checked, bool* same)
+{
+    Sql find(*this, "SELECT hash, salt, social_id FROM accounts WHERE id = ?");
+    find.Bind(checked.id);
+    *same =
+        find.Row() && find.TextIs(0, checked.hash) && find.TextIs(1, checked.salt) && find.TextIs(2, checked.social_id);
+    return find.Ok();
 }
 
 bool WebServiceRecords::FindAccounts(const std::string (&names)[2], WebServiceAccount (&accounts)[2], bool (&found)[2])
@@ -648,7 +663,8 @@ bool WebServiceRecords::RatingsAround(const WebServiceTable& table, const WebSer
     return earlier.Ok() && later.Ok();
 }
 
-bool WebServiceRecords::AddGame(const WebServiceTable& table, const WebServiceGame& game)
+bool WebServiceRecords::AddGame(const WebServiceTable& table, const WebServiceGame& game,
+                                const std::vector<long long>& accounts)
 {
     if (!Sql(*this, "INSERT INTO games(program, room, game_type, time, date, mask) VALUES(?, ?, ?, "
                     "CAST(strftime('%s', 'now') AS INTEGER), ?, ?)")
@@ -668,12 +684,9 @@ bool WebServiceRecords::AddGame(const WebServiceTable& table, const WebServiceGa
                  .Bind(table)
                  .Run())
             return false;
-    // Found by the name each player has now: a rename later keeps the mark.
-    for (const std::string& player : game.players)
-        if (!Sql(*this, "UPDATE activations SET in_use = 1 WHERE in_use = 0 AND account = (SELECT id FROM accounts "
-                        "WHERE name_key = ?)")
-                 .Bind(WebServiceFold(player))
-                 .Run())
+    // By the account's id, which a rename keeps.
+    for (const long long account : accounts)
+        if (!Sql(*this, "UPDATE activations SET in_use = 1 WHERE account = ? AND in_use = 0").Bind(account).Run())
             return false;
     return true;
 }
@@ -709,14 +722,6 @@ bool WebServiceRecords::RecentGames(const WebServiceTable& table, const std::str
         games->push_back(std::move(entry.second));
     }
     return true;
-}
-
-bool WebServiceRecords::GameCounted(const std::string& identity, bool* counted)
-{
-    Sql find(*this, "SELECT 1 FROM counted_games WHERE identity = ?");
-    find.Bind(identity);
-    *counted = find.Row();
-    return find.Ok() || *counted;
 }
 
 bool WebServiceRecords::CountGame(const std::string& identity)
@@ -926,19 +931,21 @@ bool WebServiceRecords::ProveSignInPlace(long long account, const std::string& a
                .Run();
 }
 
-bool WebServiceRecords::CountedNear(const std::string& players, const std::string& game, bool has_start,
-                                    long long start, long long now, long long window, bool* counted)
+bool WebServiceRecords::CountedOrNear(const std::string& identity, const std::string& game, bool has_start,
+                                      long long start, long long now, long long window, bool* counted)
 {
     // A game with a start is near the same game (its players, scores, room
     // and type) whose start lies within the window of its own, or the same
     // game counted without a start within it; a game without a start, the
     // same game counted within it. Two games of the same players with other
     // scores are two games, however close their starts.
-    Sql find(*this, has_start ? "SELECT 1 FROM counted_starts WHERE game = ?2 AND start > ?3 - ?5 AND start < ?3 + ?5 "
-                                "UNION ALL SELECT 1 FROM counted_starts WHERE game = ?2 AND start IS NULL AND "
-                                "time > ?4 - ?5 LIMIT 1"
-                              : "SELECT 1 FROM counted_starts WHERE game = ?2 AND time > ?4 - ?5 LIMIT 1");
-    find.Bind(players).Bind(game).Bind(start).Bind(now).Bind(window);
+    Sql find(*this, has_start
+                        ? "SELECT 1 FROM counted_games WHERE identity = ?1 UNION ALL SELECT 1 FROM counted_starts "
+                          "WHERE game = ?2 AND start > ?3 - ?5 AND start < ?3 + ?5 UNION ALL SELECT 1 FROM "
+                          "counted_starts WHERE game = ?2 AND start IS NULL AND time > ?4 - ?5 LIMIT 1"
+                        : "SELECT 1 FROM counted_games WHERE identity = ?1 UNION ALL SELECT 1 FROM counted_starts "
+                          "WHERE game = ?2 AND time > ?4 - ?5 LIMIT 1");
+    find.Bind(identity).Bind(game).Bind(start).Bind(now).Bind(window);
     *counted = find.Row();
     return find.Ok() || *counted;
 }

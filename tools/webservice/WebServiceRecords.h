@@ -169,6 +169,10 @@ class WebServiceRecords
     // or by id. False when there is none (or on a failure).
     bool FindAccount(const std::string& name_or_email, WebServiceAccount* account);
     bool AccountById(long long id, WebServiceAccount* account);
+    // Whether an account read before still has the secret it was read with
+    // (its password's salt and digest, or its social identifier): false in
+    // `same` when it changed or is gone. False on a failure.
+    bool SecretUnchanged(const WebServiceAccount& checked, bool* same);
     // Two accounts by user name (any case) in one look-up, as a game's
     // report names its players: found[i] tells whether names[i] has one.
     // False on a failure.
@@ -240,15 +244,15 @@ class WebServiceRecords
     bool RatingsAround(const WebServiceTable& table, const WebServiceRating& from, long long before, long long after,
                        std::vector<WebServiceRating>* rows);
 
-    // A counted game; a player's account not yet activated is in use from then on.
-    bool AddGame(const WebServiceTable& table, const WebServiceGame& game);
+    // A counted game; a player's account (by its id, as the form found it)
+    // not yet activated is in use from then on.
+    bool AddGame(const WebServiceTable& table, const WebServiceGame& game, const std::vector<long long>& accounts);
     // A player's newest games of a table, newest first.
     bool RecentGames(const WebServiceTable& table, const std::string& player, size_t limit,
                      std::vector<WebServiceGame>* games);
 
     // Game reports: a counted game's identity, kept for good, and the
     // reports waiting for their other side.
-    bool GameCounted(const std::string& identity, bool* counted);
     // Keeps the identity and forgets the game's pending reports.
     bool CountGame(const std::string& identity);
     bool ForgetPendingReports(long long before);
@@ -295,9 +299,10 @@ class WebServiceRecords
     // cannot start within `window` seconds of its players' counted game's
     // start; a game without a start, or one counted without, is near one of
     // the same kind counted within them), and one more (those counted before
-    // forget_before forgotten).
-    bool CountedNear(const std::string& players, const std::string& game, bool has_start, long long start,
-                     long long now, long long window, bool* counted);
+    // forget_before forgotten). The first read also tells whether the game's
+    // own identity was counted, as one look-up.
+    bool CountedOrNear(const std::string& identity, const std::string& game, bool has_start, long long start,
+                       long long now, long long window, bool* counted);
     bool AddCountedStart(const std::string& players, const std::string& game, bool has_start, long long start,
                          long long now, long long forget_before);
 

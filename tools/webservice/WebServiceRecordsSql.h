@@ -4,6 +4,7 @@
 // layout (WebServiceRecordsStart.cpp). Only these two include it.
 #include "WebServiceRecords.h"
 
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -89,6 +90,13 @@ class WebServiceRecords::Sql
     {
         const unsigned char* text = sqlite3_column_text(m_statement, column);
         return text ? std::string((const char*)text, (size_t)sqlite3_column_bytes(m_statement, column)) : std::string();
+    }
+    // Whether a column's text (NULL as "") is the given one, read in place.
+    bool TextIs(int column, const std::string& text) const
+    {
+        const unsigned char* here = sqlite3_column_text(m_statement, column);
+        const size_t size = here ? (size_t)sqlite3_column_bytes(m_statement, column) : 0;
+        return size == text.size() && (size == 0 || memcmp(here, text.data(), size) == 0);
     }
     long long Number(int column) const { return sqlite3_column_int64(m_statement, column); }
     double Real(int column) const { return sqlite3_column_double(m_statement, column); }

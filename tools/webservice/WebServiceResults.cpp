@@ -127,9 +127,36 @@ std::string String(const json& object, const char* name)
     return WebServiceJsonString(object, name);
 }
 
-WebServiceTable TableOf(const json& game)
+// What a sound report of a two players' game holds (SoundGame), read from it
+// once.
+struct Report
 {
-    return {String(game, "pr"), String(game, "rn"), Number(game, "gt")};
+    WebServiceTable table;
+    std::string rules;
+    // "gs": whether the report has one, and its text.
+    bool has_start = false;
+    std::string start;
+    std::string names[2];
+    long long scores[2] = {0, 0};
+    // The players' "c" fields: 0 for one who left the game.
+    long long stayed[2] = {1, 1};
+};
+
+Report ReadReport(const json& game, const json& players)
+{
+    Report report;
+    report.table = {String(game, "pr"), String(game, "rn"), Number(game, "gt")};
+    report.rules = String(game, "ru");
+    report.has_start = game.contains("gs");
+    report.start = String(game, "gs");
+    const char* const fields[2][2] = {{"s1", "c1"}, {"s2", "c2"}};
+    for (size_t i = 0; i < 2; i++)
+    {
+        report.names[i] = players[i].get<std::string>();
+        report.scores[i] = Number(game, fields[i][0]);
+        report.stayed[i] = Number(game, fields[i][1], 1);
+    }
+    return report;
 }
 
 // A finished game of two players: the one with the higher score wins (the
@@ -137,13 +164,12 @@ WebServiceTable TableOf(const json& game)
 // levels move by the Elo rule, the winner's up by as much as the loser's goes
 // down, more for a win against the higher level. The new levels in the
 // report's order; "" on a failure.
-std::string Rate(WebServiceRecords& records, const json& game, const json& players)
+std::string Rate(WebServiceRecords& records, const Report& report)
 {
-    const WebServiceTable table = TableOf(game);
-    const std::string names[2] = {players[0].get<std::string>(), players[1].get<std::string>()};
+    const WebServiceTable& table = report.table;
     WebServiceRating levels[2];
-    if (!records.RatingsOf(table, names, levels)) return "";
-    const size_t w = Number(game, "s2") > Number(game, "s1") ? 1 : 0;
+    if (!records.RatingsOf(table, report.names, levels)) return "";
+    const size_t w = report.scores[1] > report.scores[0] ? 1 : 0;
     WebServiceRating& winner = levels[w];
     WebServiceRating& loser = levels[1 - w];
     const double a = (double)winner.level, b = (double)loser.level;
@@ -162,29 +188,28 @@ std::string Rate(WebServiceRecords& records, const json& game, const json& playe
 
 // The players' levels now, as a report of a counted game is answered: a
 // player's program that reported first asks again with the same report.
-std::string Levels(WebServiceRecords& records, const json& game, const json& players)
+std::string Levels(WebServiceRecords& records, const Report& report)
 {
     std::string answer = "Y";
     for (size_t i = 0; i < 2; i++)
     {
         WebServiceRating level;
-        if (!records.FindRating(TableOf(game), players[i].get<std::string>(), &level)) return "Y";
+        if (!records.FindRating(report.table, report.names[i], &level)) return "Y";
         answer += " " + std::to_string(level.level);
     }
     return answer;
 }
 
 // The game's record among the players' recent games.
-bool AddGame(WebServiceRecords& records, const json& game, const json& players)
+bool AddGame(WebServiceRecords& records, const Report& report, const std::vector<long long>& accounts)
 {
     WebServiceGame record;
-    for (size_t i = 0; i < players.size(); i++)
+    for (size_t i = 0; i < 2; i++)
     {
-        const std::string n = std::to_string(i + 1);
-        record.players.push_back(players[i].get<std::string>());
-        record.scores.push_back(Number(game, ("s" + n).c_str()));
+        record.players.push_back(report.names[i]);
+        record.scores.push_back(report.scores[i]);
         // A player who left the game is marked.
-        if (Number(game, ("c" + n).c_str(), 1) == 0) record.mask |= 1LL << i;
+        if (report.stayed[i] == 0) record.mask |= 1LL << i;
     }
     char date[16];
     const time_t now = time(nullptr);
@@ -192,7 +217,7 @@ bool AddGame(WebServiceRecords& records, const json& game, const json& players)
     gmtime_r(&now, &day);
     strftime(date, sizeof(date), "%Y-%m-%d", &day);
     record.date = date;
-    return records.AddGame(TableOf(game), record);
+    return records.AddGame(report.table, record, accounts);
 }
 
 // The seconds since 1970 of a game's start as the program writes it; false
@@ -205,13 +230,20 @@ bool StartTime(const std::string& text, long long* seconds)
         const char want = i == 4 || i == 7 ? '-' : i == 10 ? ' ' : i == 13 || i == 16 ? ':' : '0';
         if (want == '0' ? (text[i] < '0' || text[i] > '9') : text[i] != want) return false;
     }
+    auto digits = [&text](size_t at, size_t count)
+    {
+        int value = 0;
+        for (size_t i = at; i < at + count; i++)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
     struct tm when = {};
-    when.tm_year = atoi(text.substr(0, 4).c_str()) - 1900;
-    when.tm_mon = atoi(text.substr(5, 2).c_str()) - 1;
-    when.tm_mday = atoi(text.substr(8, 2).c_str());
-    when.tm_hour = atoi(text.substr(11, 2).c_str());
-    when.tm_min = atoi(text.substr(14, 2).c_str());
-    when.tm_sec = atoi(text.substr(17, 2).c_str());
+    when.tm_year = digits(0, 4) - 1900;
+    when.tm_mon = digits(5, 2) - 1;
+    when.tm_mday = digits(8, 2);
+    when.tm_hour = digits(11, 2);
+    when.tm_min = digits(14, 2);
+    when.tm_sec = digits(17, 2);
     const struct tm asked = when;
     const time_t at = timegm(&when);
     // A day or an hour the calendar does not have comes back as another.
@@ -230,33 +262,27 @@ bool StartTime(const std::string& text, long long* seconds)
 // game's start; or, not whole, without the rules and the start: what a game
 // sent again with another of those still is. Fields are joined by a byte no
 // text of the game holds.
-std::string Identity(const json& game, const json& players, bool whole = true)
+std::string Identity(const Report& report, bool whole = true)
 {
-    std::vector<std::string> sides;
-    for (size_t i = 0; i < players.size(); i++)
-        sides.push_back(players[i].get<std::string>() + '\x1f' +
-                        std::to_string(Number(game, ("s" + std::to_string(i + 1)).c_str(), -1)));
-    std::sort(sides.begin(), sides.end());
-    std::string key = String(game, "pr") + '\x1e' + String(game, "rn") + '\x1e' + std::to_string(Number(game, "gt"));
-    if (whole) key += '\x1e' + String(game, "ru");
+    std::string sides[2];
+    for (size_t i = 0; i < 2; i++)
+        sides[i] = report.names[i] + '\x1f' + std::to_string(report.scores[i]);
+    if (sides[1] < sides[0]) std::swap(sides[0], sides[1]);
+    std::string key =
+        report.table.program + '\x1e' + report.table.room + '\x1e' + std::to_string(report.table.game_type);
+    if (whole) key += '\x1e' + report.rules;
     for (const std::string& side : sides)
         key += '\x1e' + side;
-    if (whole && game.contains("gs")) key += std::string("\x1e\x1dstart\x1f") + String(game, "gs");
+    if (whole && report.has_start) key += "\x1e\x1dstart\x1f" + report.start;
     return key;
 }
 
 // The game's players as a counted game's start is kept: the program and the
 // two names, in either order.
-std::string Players(const json& game, const json& players)
+std::string Players(const Report& report)
 {
-    std::vector<std::string> names;
-    for (const json& player : players)
-        names.push_back(player.get<std::string>());
-    std::sort(names.begin(), names.end());
-    std::string key = String(game, "pr");
-    for (const std::string& name : names)
-        key += '\x1e' + name;
-    return key;
+    const bool swap = report.names[1] < report.names[0];
+    return report.table.program + '\x1e' + report.names[swap ? 1 : 0] + '\x1e' + report.names[swap ? 0 : 1];
 }
 
 // The rules as the game writes them: two digits, the game's length and
@@ -307,9 +333,15 @@ bool KeptField(const std::string& name, size_t players)
     static const char* const fields[] = {"vr", "pr", "rn", "gt", "ru", "sn", "gs"};
     for (const char* field : fields)
         if (name == field) return true;
-    if (name.size() < 2 || (name[0] != 'u' && name[0] != 's' && name[0] != 'c')) return false;
-    unsigned long seat = 0;
-    return ToolWholeNumber(name.c_str() + 1, 1, players, &seat) && name.substr(1) == std::to_string(seat);
+    // A seat's field: its letter and the seat's number as written, from 1.
+    if (name.size() < 2 || (name[0] != 'u' && name[0] != 's' && name[0] != 'c') || name[1] == '0') return false;
+    size_t seat = 0;
+    for (size_t i = 1; i < name.size(); i++)
+    {
+        if (name[i] < '0' || name[i] > '9' || seat > players) return false;
+        seat = seat * 10 + (size_t)(name[i] - '0');
+    }
+    return seat >= 1 && seat <= players;
 }
 
 // The report as it is kept: the fields the game sends, nothing else. A
@@ -388,24 +420,21 @@ std::string KeepGame(const std::string& folder, const WebServiceResultTimes& tim
         sender = (int)fits.front();
     }
     const std::string sender_key = WebServiceFold(accounts[sender].name);
-    const std::string identity = Identity(game, players);
-    const std::string pair = Players(game, players), resent = Identity(game, players, false);
+    const Report report = ReadReport(game, players);
+    const std::string identity = Identity(report);
+    const std::string pair = Players(report), resent = Identity(report, false);
     long long start = 0;
-    const bool has_start = StartTime(String(game, "gs"), &start);
+    const bool has_start = StartTime(report.start, &start);
 
     WebServiceRecords::Transaction transaction(*records);
-    WebServiceAccount now;
-    bool counted = false;
-    if (!transaction.IsOpen() || !records->AccountById(accounts[sender].id, &now) ||
-        !WebServiceSameSecret(accounts[sender], now) || !records->GameCounted(identity, &counted))
+    bool same = false, counted = false;
+    // The game counted already, or the same game (players, scores, room,
+    // type) sent again with another start near its own (or none), or with
+    // other rules.
+    if (!transaction.IsOpen() || !records->SecretUnchanged(accounts[sender], &same) || !same ||
+        !records->CountedOrNear(identity, resent, has_start, start, time_now, times.shortest_game_seconds, &counted))
         return "X NODB";
-    if (counted) return Levels(*records, game, players);
-    // The same game (players, scores, room, type) sent again with another
-    // start near its own (or none), or with other rules.
-    bool near = false;
-    if (!records->CountedNear(pair, resent, has_start, start, time_now, times.shortest_game_seconds, &near))
-        return "X NODB";
-    if (near) return Levels(*records, game, players);
+    if (counted) return Levels(*records, report);
     std::vector<std::string> senders;
     // Reports older than the pairing window can pair with nothing any more.
     if (!records->ForgetPendingReports(time_now - times.pair_seconds) ||
@@ -420,8 +449,9 @@ std::string KeepGame(const std::string& folder, const WebServiceResultTimes& tim
         // A counted game's start is kept while a start near it is taken.
         const long long keep_start_seconds =
             k_start_behind_seconds + k_start_ahead_seconds + times.shortest_game_seconds;
-        answer = Rate(*records, game, players);
-        if (answer.empty() || !AddGame(*records, game, players) || !records->CountGame(identity) ||
+        answer = Rate(*records, report);
+        if (answer.empty() || !AddGame(*records, report, {accounts[0].id, accounts[1].id}) ||
+            !records->CountGame(identity) ||
             !records->AddCountedStart(pair, resent, has_start, start, time_now, time_now - keep_start_seconds))
             return "X NODB";
     }

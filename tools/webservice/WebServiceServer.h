@@ -55,10 +55,11 @@ struct WebServiceLimits
     size_t max_body = 0;
     size_t max_query = 0;
     // A request's line and headers, with the library's own bookkeeping: the
-    // game's longest (a query of 2 KB) fits several times over. The library
-    // clears its pool after every request on a connection kept alive, so
-    // each kilobyte more costs every request.
-    size_t connection_memory = 16 * 1024;
+    // longest query taken (web_service_max_query, 2 KB) with 3 KB of headers
+    // beside it fits, on a connection's first request and on those after.
+    // The library clears its pool after every request on a connection kept
+    // alive, so each kilobyte more costs every request.
+    size_t connection_memory = 8 * 1024;
     // The threads that poll the connections.
     unsigned threads = 4;
     // The threads that run the forms, and the forms that may wait for one.
