@@ -230,7 +230,16 @@ double ClothWidth(const double view[4][4], double tan_x, double tan_y)
     return (high - low) * 0.5;
 }
 
-bool UsableAtShape(const _CameraPreset* preset, const double view[4][4], const double box[4], double shape)
+// How high up the picture (1 at its top edge) the table's things may lie: the
+// status bar runs across the top of the overlay, and a hand under it would be
+// hidden behind the line telling the player what to do.
+double TopOfTable(const _GameLayoutValues* layout)
+{
+    const double overlay_height = 480.0;
+    return 1.0 - 2.0 * std::max(0.0f, layout->StatusBarHeight) / overlay_height;
+}
+
+bool UsableAtShape(const _CameraPreset* preset, const double view[4][4], const double box[4], double top, double shape)
 {
     double tan_x, tan_y;
     Spread(preset, shape, &tan_x, &tan_y);
@@ -241,6 +250,8 @@ bool UsableAtShape(const _CameraPreset* preset, const double view[4][4], const d
         // Written so that a value that is not a number fails.
         if (!(p.depth >= CAMERAS_NEAR_Z && p.depth <= CAMERAS_FAR_Z)) return false;
         if (!(fabs(p.x) <= k_edge * p.depth * tan_x && fabs(p.y) <= k_edge * p.depth * tan_y)) return false;
+        // A card lifted as it moves may pass under the bar; nothing may rest there.
+        if (!(i & 4) && !(p.y <= k_edge * top * p.depth * tan_y)) return false;
     }
     return ClothWidth(view, tan_x, tan_y) * k_edge >= 0.5;
 }
@@ -257,8 +268,9 @@ bool CamerasPresetIsUsable(const _CameraPreset* preset, const _GameLayoutValues*
     PlayArea(layout, box);
     // The table is narrowest on the widest picture, and nearest the sides on
     // the narrowest: the shapes between lie within these two.
-    return UsableAtShape(preset, view, box, CAMERAS_NARROWEST_PICTURE) &&
-           UsableAtShape(preset, view, box, CAMERAS_WIDEST_PICTURE);
+    const double top = TopOfTable(layout);
+    return UsableAtShape(preset, view, box, top, CAMERAS_NARROWEST_PICTURE) &&
+           UsableAtShape(preset, view, box, top, CAMERAS_WIDEST_PICTURE);
 }
 
 namespace

@@ -59,8 +59,9 @@ float* CamerasPresetValue(_CameraPreset* preset, int value);
 
 // Whether the preset's camera leaves the table usable: at every picture shape
 // from the narrowest to the widest, every card place and the whole board, up
-// to the height of a full deck, lie inside the picture between the near and
-// far planes, and the table's cloth spans at least half the picture's width.
+// to the height of a full deck, lie inside the picture below the status bar
+// that runs across its top, between the near and far planes, and the table's
+// cloth spans at least half the picture's width.
 bool CamerasPresetIsUsable(const _CameraPreset* preset, const _GameLayoutValues* layout);
 // The part of [min, max] that one value of a usable preset can take, the
 // others kept, with the table staying usable all the way from the value it

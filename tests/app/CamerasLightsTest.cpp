@@ -184,12 +184,15 @@ struct TablePicture
     // and far planes.
     double farthest = 0;
     bool in_depth = true;
+    // How high any of those corners on the cloth lies on the picture (1 at its
+    // top edge).
+    double highest = -1;
     // How much of the picture's width the cloth spans (1 all of it).
     double cloth_width = 0;
     std::string Describe() const
     {
-        return "farthest corner " + std::to_string(farthest) + (in_depth ? "" : ", out of depth") + ", cloth width " +
-               std::to_string(cloth_width);
+        return "farthest corner " + std::to_string(farthest) + ", highest " + std::to_string(highest) +
+               (in_depth ? "" : ", out of depth") + ", cloth width " + std::to_string(cloth_width);
     }
 };
 
@@ -209,6 +212,7 @@ TablePicture ThePicture(const _GameLayoutValues* layout, float card_w, float car
         const std::array<double, 4> c = Project(view, projection, x, y, z);
         picture.in_depth = picture.in_depth && c[3] > 0 && c[2] >= 0 && c[2] <= 1;
         picture.farthest = std::max(picture.farthest, std::max(std::fabs(c[0]), std::fabs(c[1])));
+        if (z == 0) picture.highest = std::max(picture.highest, c[1]);
     };
     const _GamePoint places[] = {layout->Hand[0], layout->Hand[1], layout->Crib[0], layout->Crib[1],
                                  layout->Deck[0], layout->Deck[1], layout->Run};
@@ -273,8 +277,9 @@ const int k_shapes[][2] = {{1024, 768}, {1280, 800}, {1280, 720}};
 } // namespace
 
 // A camera slider at either end leaves the table usable: the card places and
-// the board all inside the picture and the cloth at least half its width, on
-// each window shape, and the slider shows the value the camera uses.
+// the board all inside the picture, below the status bar across its top, and
+// the cloth at least half its width, on each window shape, and the slider
+// shows the value the camera uses.
 TEST_F(CamerasLightsTest, EverySliderAtEitherEndLeavesTheTableUsable)
 {
     OpenPage(k_cameras_page);
@@ -282,6 +287,8 @@ TEST_F(CamerasLightsTest, EverySliderAtEitherEndLeavesTheTableUsable)
     ASSERT_NE(layout, nullptr);
     const int saved_w = eng_screen_width, saved_h = eng_screen_height;
     const float card_w = 5.8f, card_h = 8.12f, deck_height = 52 * 0.05f;
+    // The status bar's lower edge on the picture: the overlay is 480 high.
+    const double below_bar = 1.0 - 2.0 * layout->StatusBarHeight / 480.0;
     auto check_picture = [&](const std::string& what)
     {
         for (const auto& shape : k_shapes)
@@ -293,6 +300,7 @@ TEST_F(CamerasLightsTest, EverySliderAtEitherEndLeavesTheTableUsable)
             const std::string where = what + " on " + std::to_string(shape[0]) + " x " + std::to_string(shape[1]);
             EXPECT_TRUE(picture.in_depth) << where << ": " << picture.Describe();
             EXPECT_LE(picture.farthest, 1.0) << where << ": " << picture.Describe();
+            EXPECT_LE(picture.highest, below_bar) << where << ": " << picture.Describe();
             EXPECT_GE(picture.cloth_width, 0.5) << where << ": " << picture.Describe();
         }
         eng_screen_width = saved_w;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Cameras.h"
 #include "Cards.h"
 #include "CribScreens.h"
 #include "Cribbage.h"
@@ -26,6 +27,7 @@
 #include "EngWindow.h"
 #include "Game.h"
 #include "GameLayout.h"
+#include "GameLayoutValues.h"
 #include "GenClass.h"
 #include "LoadCards.h"
 #include "MWin.h"
@@ -255,7 +257,8 @@ class TablePlayerTest : public ::testing::Test
         return box;
     }
     // The frame with one card alone on the table: every other card, the
-    // table's buttons and the overlay of the deal out of sight.
+    // table's buttons and the overlay of the deal (its status line too) out
+    // of sight.
     Frame Alone(_GenGroup group, int index)
     {
         _GameVars* v = Vars();
@@ -279,6 +282,8 @@ class TablePlayerTest : public ::testing::Test
             }
         const EngInt32 state = v->GameState, discard_step = v->DiscardStep;
         const EngInt8 fade = v->ScoreTextFade, go = v->GoShown;
+        const std::string status = v->StatusText;
+        v->StatusText[0] = 0;
         v->GameState = GS_DISCARD;
         v->DiscardStep = 0;
         v->ScoreTextFade = 0;
@@ -288,6 +293,7 @@ class TablePlayerTest : public ::testing::Test
         v->DiscardStep = discard_step;
         v->ScoreTextFade = fade;
         v->GoShown = go;
+        snprintf(v->StatusText, sizeof v->StatusText, "%s", status.c_str());
         for (EngUInt8* h : hidden)
             *h = 0;
         for (EngUInt8* b : buttons)
@@ -662,6 +668,35 @@ TEST_F(TablePlayerTest, TheStarterThePilesCardsAndTheCribLieClearOfEverythingEls
     const Frame count = Shot("clear_count");
     ExpectUncovered(count, GEN_GROUP_DECK, deck->num_cards - 1, "starter in the count");
 }
+// Each camera with Look From Y at the far end of its slider still shows the
+// computer's hand whole below the status line across the top of the table.
+TEST_F(TablePlayerTest, TheStatusLineLiesClearOfTheFarHandWhateverTheCamera)
+{
+    DealToDiscard(1);
+    ASSERT_NE(Vars()->StatusText[0], 0);
+    _UserOptions* options = game->GetUserOptions();
+    const _GameLayoutValues* layout = game->GetLayoutValues();
+    CardGroup* far_hand = Group(GEN_GROUP_C_HAND);
+    ASSERT_GE(far_hand->num_cards, 4);
+    for (int camera = 0; camera < 10; camera++)
+    {
+        options->CurrentCamera = (EngInt16)camera;
+        CamerasSetDefaultOptions(options->CameraPresets, camera);
+        _CameraPreset* preset = &options->CameraPresets[camera];
+        // The far end of the Look From Y slider's range (-20 to 70).
+        float top = 0;
+        CamerasUsableRange(preset, 1, -20.0f, 70.0f, layout, nullptr, &top);
+        preset->FromY = top;
+        Frames(1);
+        const std::string what =
+            "camera " + std::to_string(camera + 1) + ", Look From Y " + std::to_string(preset->FromY) + ", card ";
+        const Frame frame = Shot(("far_hand_camera_" + std::to_string(camera + 1)).c_str());
+        for (int k = 0; k < far_hand->num_cards; k++)
+            ExpectUncovered(frame, GEN_GROUP_C_HAND, k, what + std::to_string(k));
+    }
+    CamerasSetDefaultOptions(options->CameraPresets, -1);
+}
+
 // The message, question and help popups over the dealt table: each of their
 // texts (message, title, button captions) keeps a contrast of 4.5:1 or more
 // with what lies behind it, measured against the same popup with that text
