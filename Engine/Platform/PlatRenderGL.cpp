@@ -885,6 +885,8 @@ class OpenGLBackend : public PlatRenderBackend
         while (m_client_wait_sync(sync, 0, 0) == GL_TIMEOUT_EXPIRED)
         {
             const double waited = PlatClockNowSeconds() - start;
+            // A frame this long is left to the driver's own wait.
+            if (waited > 1.0) break;
             double nap = naps ? m_expected_drawing / 4.0 : m_expected_drawing - waited;
             if (nap < 0.0002) nap = 0.0002;
             timespec t = {(time_t)nap, (long)((nap - (double)(time_t)nap) * 1e9)};
