@@ -277,24 +277,99 @@ void MpChat::UpdateCursorX()
 
 void MpChat::UpdatePositions()
 {
+    float y = historyTop;
     for (int i = 0; i <= lineCount && i < MP_CHAT_NUM_ENTRIES; i++)
-        entries[i].y = historyTop + (float)i * lineHeight;
+    {
+        entries[i].y = y;
+        if (i == lineCount) break;
+        BreakRows(i);
+        y += (float)rowCounts[i] * lineHeight;
+    }
+}
+
+void MpChat::BreakRows(int index)
+{
+    rowCounts[index] = 1;
+    rowStarts[index][0] = 0;
+    const float room = historyRight - margin - textLeft;
+    if (!InArea() || !font || room <= 0.0f) return;
+    const char* text = entries[index].text;
+    const int length = (int)strnlen(text, MP_CHAT_TEXT_SIZE - 1);
+    auto width = [&](int start, int end)
+    {
+        char part[MP_CHAT_TEXT_SIZE];
+        memcpy(part, text + start, (size_t)(end - start));
+        part[end - start] = 0;
+        return MeasureText(part);
+    };
+    int start = 0;
+    while (rowCounts[index] < MP_CHAT_MAX_ROWS)
+    {
+        // The most words from start that fit; a word wider than the room
+        // alone gives as many of its characters as fit, at least one.
+        int fit = -1;
+        for (int end = start + 1; end <= length; end++)
+        {
+            if ((end < length && text[end] != ' ') || text[end - 1] == ' ') continue;
+            if (width(start, end) > room) break;
+            fit = end;
+        }
+        if (fit < 0)
+            for (fit = start + 1; fit < length && width(start, fit + 1) <= room;)
+                fit++;
+        // The blanks between two rows are shown by neither.
+        int next = fit;
+        while (next < length && text[next] == ' ')
+            next++;
+        if (next >= length) return;
+        rowStarts[index][rowCounts[index]++] = (EngUInt8)next;
+        start = next;
+    }
+}
+
+int MpChat::GetRowCount(int index) const
+{
+    return index >= 0 && index < lineCount ? rowCounts[index] : 0;
 }
 
 bool MpChat::HistoryFull(int lines) const
 {
+    // An area has a bottom of its own (FitArea).
+    if (InArea()) return false;
     return historyTop + (float)lines * lineHeight >= MP_CHAT_HEIGHT_LIMIT;
+}
+
+void MpChat::FitArea()
+{
+    if (!InArea()) return;
+    // The input line's place follows the last row.
+    while (lineCount > 0 && entries[lineCount].y > historyBottom)
+        MoveTextsDown();
 }
 
 void MpChat::SetHistoryTop(float top)
 {
     if (top < 0.0f) top = 0.0f;
-    if (top == historyTop) return;
+    if (top == historyTop && !InArea()) return;
     historyTop = top;
+    historyRight = historyBottom = 0.0f;
+    UpdatePositions();
     // Lines that no longer fit above the input line leave, oldest first.
     while (lineCount > 0 && HistoryFull(lineCount + 1))
         MoveTextsDown();
     UpdatePositions();
+}
+
+void MpChat::SetHistoryArea(float top, float right, float bottom)
+{
+    if (top < 0.0f) top = 0.0f;
+    if (right <= 0.0f) right = 1.0f;
+    if (top == historyTop && right == historyRight && bottom == historyBottom) return;
+    historyTop = top;
+    historyRight = right;
+    historyBottom = bottom;
+    UpdatePositions();
+    FitArea();
 }
 
 void MpChat::ResolutionChanged()
@@ -312,6 +387,7 @@ void MpChat::ResolutionChanged()
         nameRight = textLeft - MeasureText("  ");
     }
     UpdatePositions();
+    FitArea();
 }
 
 void MpChat::IncomingChatText(const char* name, const char* text, char own)
@@ -360,6 +436,7 @@ void MpChat::IncomingChatText(const char* name, const char* text, char own)
     entries[lineCount].y = historyTop + (float)lineCount * lineHeight;
     RefreshTextEdit();
     UpdatePositions();
+    FitArea();
     UpdateTabPanel();
 
     MpSounds* mp_sounds = MpSoundsOf(game ? game->GetSounds(1) : nullptr);
@@ -748,12 +825,22 @@ void MpChat::Render()
         const float* colour = GetLineColour(i);
         font->SetColour(0.0f, 0.0f, 0.0f, 0.8f * a);
         if (show_name) font->DrawString(margin + nameRight + dx, line.y + dy, 2, 0, line.name, 0);
-        font->SetColour(0.0f, 0.0f, 0.0f, 0.9f * a);
-        font->DrawString(margin + textLeft + dx, line.y + dy, 0, 0, line.text, 0);
         font->SetColour(colour[0], colour[1], colour[2], 0.3f * a);
         if (show_name) font->DrawString(margin + nameRight, line.y, 2, 0, line.name, 0);
-        font->SetColour(colour[0], colour[1], colour[2], 0.7f * a);
-        font->DrawString(margin + textLeft, line.y, 0, 0, line.text, 0);
+        for (int r = 0; r < rowCounts[i]; r++)
+        {
+            const int start = rowStarts[i][r];
+            const int end = r + 1 < rowCounts[i] ? rowStarts[i][r + 1] : MP_CHAT_TEXT_SIZE - 1;
+            char row[MP_CHAT_TEXT_SIZE];
+            EngSafeStrcpy(row, line.text + start, end - start + 1);
+            for (size_t n = strlen(row); n > 0 && row[n - 1] == ' '; n--)
+                row[n - 1] = 0;
+            const float y = line.y + (float)r * lineHeight;
+            font->SetColour(0.0f, 0.0f, 0.0f, 0.9f * a);
+            font->DrawString(margin + textLeft + dx, y + dy, 0, 0, row, 0);
+            font->SetColour(colour[0], colour[1], colour[2], 0.7f * a);
+            font->DrawString(margin + textLeft, y, 0, 0, row, 0);
+        }
     }
 
     const _MpChatEntry& input = entries[lineCount];

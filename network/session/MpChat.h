@@ -28,6 +28,8 @@ class MWinTabPanel;
 #define MP_CHAT_FADE_SECONDS_TAB_PANEL 300.0
 // After typing stops the keys still belong to the chat this long.
 #define MP_CHAT_RECENT_SECONDS 0.5
+// The most rows one history line is wrapped into within a narrow area.
+#define MP_CHAT_MAX_ROWS 4
 
 // One line of the panel: a history line or the input line.
 struct _MpChatEntry
@@ -107,7 +109,14 @@ class MpChat
     // owner keeps it below the buttons of the screen's top edge, so that no
     // line covers one and none is cut at the screen's edge. 0 at first.
     void SetHistoryTop(float top);
+    // Or an area of its own, where another screen's texts leave no full-width
+    // strip: every history line is wrapped at its blanks into rows that end
+    // left of `right`, and the oldest lines leave while the rows would reach
+    // below `bottom`.
+    void SetHistoryArea(float top, float right, float bottom);
     float GetHistoryTop() const { return historyTop; }
+    // The rows history line index is drawn in: 1, or more within an area.
+    int GetRowCount(int index) const;
     float GetCursorX() const { return cursorX; }
     const char* GetPlayerName() const { return playerName; }
     MWinTabPanel* GetTabPanel() const;
@@ -137,6 +146,11 @@ class MpChat
     void UpdatePositions();
     // Whether that many lines from the history's top reach the input line's place.
     bool HistoryFull(int lines) const;
+    bool InArea() const { return historyRight > 0.0f; }
+    // Where history line index breaks into rows within the area.
+    void BreakRows(int index);
+    // Within an area: the oldest lines leave while the rows reach below it.
+    void FitArea();
     void SendAction(char allowTablet);
     void TextEditAction(const _MWinButtonCallbackInfo* info);
     void TextEditToInputLine();
@@ -170,6 +184,11 @@ class MpChat
     float cursorX;
     float inputY;
     float historyTop = 0.0f;
+    float historyRight = 0.0f; // 0: the full width, no area
+    float historyBottom = 0.0f;
+    // Each history line's rows: how many, and where each starts in its text.
+    EngUInt8 rowCounts[MP_CHAT_NUM_ENTRIES] = {};
+    EngUInt8 rowStarts[MP_CHAT_NUM_ENTRIES][MP_CHAT_MAX_ROWS] = {};
     EngUInt8 wrapPending;
     char playerName[MP_CHAT_NAME_SIZE];
     EngUInt8 mwinStartedForPopup;

@@ -629,6 +629,8 @@ class MpPreGameControl
     void RenderExternal();
     // Where the match chat's history starts, clear of the screen's top-left buttons.
     float ChatHistoryTop();
+    // The chat history's own area on the pre-game screen; false elsewhere.
+    bool ChatHistoryArea(float* top, float* right, float* bottom);
     // light: the one-line box over a lighter dim.
     void RenderStatusBox(const char* line1, const char* line2, char light);
     // The pre-game screen's tick: the details, server vars and settings

@@ -130,11 +130,43 @@ float MpPreGameControl::ChatHistoryTop()
     return top + gap;
 }
 
+bool MpPreGameControl::ChatHistoryArea(float* top, float* right, float* bottom)
+{
+    // On the pre-game screen the players' panels and their texts fill the
+    // width from the top corner down to the status line: the history goes to
+    // the free corner below the status line, left of the Start button and
+    // above the input line. The buttons are looked for among the shown
+    // windows' own, so a screen that has gone is never read.
+    MWin* mwin = game ? game->GetMWin() : nullptr;
+    if (!chat || !startButton || !statusButton || !mwin || !mwin->AreScreensOn() || !mwin->GetDesktop()) return false;
+    const _Dimension *start = nullptr, *status = nullptr;
+    for (MWinCollection* c = mwin->GetDesktop()->GetFirstCollection(); c; c = c->GetNext())
+        for (MWinWindow* w = c->GetFirstWindow(); w; w = w->GetNext())
+        {
+            if (!w->IsShown()) continue;
+            for (MWinButton* b = w->GetFirstButton(); b; b = b->GetNext())
+                if (b == startButton && b->IsShown())
+                    start = b->GetDrawnAreaP();
+                else if (b == statusButton)
+                    status = b->GetDrawnAreaP();
+        }
+    const float gap = 4.0f;
+    if (!start || !status || status->h <= 0 || start->x <= gap) return false;
+    *top = status->y + status->h + gap;
+    *right = start->x - gap;
+    *bottom = chat->GetInputY() - gap;
+    return *bottom > *top;
+}
+
 void MpPreGameControl::RenderExternal()
 {
     if (chat)
     {
-        chat->SetHistoryTop(ChatHistoryTop());
+        float top, right, bottom;
+        if (ChatHistoryArea(&top, &right, &bottom))
+            chat->SetHistoryArea(top, right, bottom);
+        else
+            chat->SetHistoryTop(ChatHistoryTop());
         chat->Render();
     }
     char line1[128], line2[128], light;
