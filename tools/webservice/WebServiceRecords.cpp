@@ -774,10 +774,15 @@ bool WebServiceRecords::PendingReportsOf(const std::string& sender, long long* c
 
 bool WebServiceRecords::AddEntry(const char* kind, const std::string& sender, const json& record)
 {
+    return AddEntryText(kind, sender, WebServiceJsonText(record));
+}
+
+bool WebServiceRecords::AddEntryText(const char* kind, const std::string& sender, const std::string& text)
+{
     return Sql(*this, "INSERT INTO entries(kind, record, sender, time) VALUES(?, ?, ?, "
                       "CAST(strftime('%s', 'now') AS INTEGER))")
         .Bind(std::string(kind))
-        .Bind(WebServiceJsonText(record))
+        .Bind(text)
         .Bind(sender)
         .Run();
 }

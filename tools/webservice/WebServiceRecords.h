@@ -266,6 +266,8 @@ class WebServiceRecords
     // The kept records of one kind ("submitted_games", "chat_texts",
     // "reported_players", "quitters"), each with the account that sent it.
     bool AddEntry(const char* kind, const std::string& sender, const nlohmann::json& record);
+    // The record already written as its JSON text (WebServiceJsonText's).
+    bool AddEntryText(const char* kind, const std::string& sender, const std::string& text);
     bool EntriesOf(const char* kind, const std::string& sender, long long since, long long* count);
 
     bool DeckSent(const std::string& user, const std::string& deck, bool* sent);
