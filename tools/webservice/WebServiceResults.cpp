@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "ToolNumbers.h"
@@ -30,13 +31,17 @@ std::string KeySetting(const char* name, const char* fallback)
 
 // The envelope's text without its terminating zero, in UTF-8; false when it
 // does not open.
-bool OpenText(const std::string& key, std::string envelope, std::string* text)
+bool OpenText(const std::string& key, const std::string& envelope, std::string* text)
 {
-    while (!envelope.empty() && envelope.back() == '\0')
-        envelope.pop_back();
-    if (!webcodec::Open(key, envelope, text, 65536)) return false;
-    text->resize(text->find('\0') == std::string::npos ? text->size() : text->find('\0'));
-    *text = WebServiceFromGameText(*text);
+    size_t size = envelope.size();
+    while (size > 0 && envelope[size - 1] == '\0')
+        size--;
+    // Copied only when it has zeros to leave off.
+    if (!(size == envelope.size() ? webcodec::Open(key, envelope, text, 65536)
+                                  : webcodec::Open(key, envelope.substr(0, size), text, 65536)))
+        return false;
+    text->resize(std::min(text->find('\0'), text->size()));
+    *text = WebServiceFromGameText(std::move(*text));
     return true;
 }
 
@@ -476,16 +481,38 @@ bool StartTime(const std::string& text, long long* seconds)
 // text of the game holds.
 std::string Identity(const Report& report, bool whole = true)
 {
+    // Appended in place, without a string for each piece.
     std::string sides[2];
     for (size_t i = 0; i < 2; i++)
-        sides[i] = report.names[i] + '\x1f' + std::to_string(report.scores[i]);
+    {
+        sides[i] = report.names[i];
+        sides[i] += '\x1f';
+        sides[i] += std::to_string(report.scores[i]);
+    }
     if (sides[1] < sides[0]) std::swap(sides[0], sides[1]);
-    std::string key =
-        report.table.program + '\x1e' + report.table.room + '\x1e' + std::to_string(report.table.game_type);
-    if (whole) key += '\x1e' + report.rules;
+    std::string key;
+    key.reserve(report.table.program.size() + report.table.room.size() + report.rules.size() + sides[0].size() +
+                sides[1].size() + report.start.size() + 40);
+    key += report.table.program;
+    key += '\x1e';
+    key += report.table.room;
+    key += '\x1e';
+    key += std::to_string(report.table.game_type);
+    if (whole)
+    {
+        key += '\x1e';
+        key += report.rules;
+    }
     for (const std::string& side : sides)
-        key += '\x1e' + side;
-    if (whole && report.has_start) key += "\x1e\x1dstart\x1f" + report.start;
+    {
+        key += '\x1e';
+        key += side;
+    }
+    if (whole && report.has_start)
+    {
+        key += "\x1e\x1dstart\x1f";
+        key += report.start;
+    }
     return key;
 }
 
