@@ -109,7 +109,8 @@ struct SentValue
     // within range, and which.
     bool has_number = false;
     long long number = 0;
-    // The value as JSON (WebServiceJsonText's).
+    // The value as JSON (WebServiceJsonText's); empty for a text the scan
+    // read, whose JSON is its value as it stands between quotes.
     std::string json;
 };
 
@@ -267,7 +268,6 @@ bool ScanSent(const std::string& report, SentGame* sent)
             if (!plain(&text, &size)) return false;
             value.kind = SentValue::text;
             value.value.assign(text, size);
-            value.json.assign(text - 1, size + 2);
         }
         else if (!ScanNumber(&at, end, &value))
             return false;
@@ -563,19 +563,36 @@ bool SoundGame(const SentGame& game, long long now, long long* started)
 // the JSON writer writes them as one object.
 std::string KeptText(const SentGame& game)
 {
-    std::string text;
-    text.reserve(256);
-    text += '{';
+    // Sized first, then written in place: each field `"name":` and its JSON.
+    size_t size = 2;
     for (int i = 0; i < sent_kept; i++)
     {
-        if (game.fields[i].kind == SentValue::absent) continue;
-        if (text.size() > 1) text += ',';
-        text += '"';
-        text.append(k_sent_names[i], 2);
-        text += "\":";
-        text += game.fields[i].json;
+        const SentValue& value = game.fields[i];
+        if (value.kind != SentValue::absent)
+            size += 6 + (value.json.empty() ? value.value.size() + 2 : value.json.size());
     }
-    text += '}';
+    std::string text(size, '\0');
+    char* out = &text[0];
+    *out++ = '{';
+    for (int i = 0; i < sent_kept; i++)
+    {
+        const SentValue& value = game.fields[i];
+        if (value.kind == SentValue::absent) continue;
+        if (out - text.data() > 1) *out++ = ',';
+        *out++ = '"';
+        *out++ = k_sent_names[i][0];
+        *out++ = k_sent_names[i][1];
+        *out++ = '"';
+        *out++ = ':';
+        const bool plain = value.json.empty();
+        const std::string& json = plain ? value.value : value.json;
+        if (plain) *out++ = '"';
+        memcpy(out, json.data(), json.size());
+        out += json.size();
+        if (plain) *out++ = '"';
+    }
+    *out++ = '}';
+    text.resize((size_t)(out - text.data()));
     return text;
 }
 
