@@ -1840,6 +1840,78 @@ TEST_F(WebServiceRecordsTest, AnAccountKeepsABoundedNumberOfChatsAndPendingRepor
     EXPECT_TRUE(plain_kept);
 }
 
+// A report is kept as the JSON writer writes its game's fields, however the
+// program wrote them: in any order, with spaces, escapes, numbers written
+// otherwise, its texts in the game's code page, fields twice or beside others.
+TEST_F(WebServiceRecordsTest, AReportIsKeptAsTheSameTextHoweverItsJsonIsWritten)
+{
+    ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
+    ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
+    const std::string ann = Hash("secret1");
+    const struct
+    {
+        const char* vr;
+        const char* pr;
+        const char* c1;
+        const char* more;
+        const char* space;
+        const char* answer;
+    } cases[] = {
+        {"1.1", "\"Cribbage\"", "1", "", "", "Y"},
+        {"1.100000023841858", "\"Cribbage\"", "1", "", "", "Y"},
+        {"1.10", "\"Cribbage\"", "-0", "", " \n\t", "Y"},
+        {"2", "\"Cribb\\u0061ge\"", "1", "", "", "Y"},
+        {"-0.5", "\"Cribbage\"", "2", ",\"xx\":[1,{\"a\":null}]", "", "Y"},
+        {"1.1", "\"Cribbage\"", "1", ",\"pr\":\"Other\"", "  ", "Y"},
+        {"1e1", "\"Cribbage\"", "1.5", ",\"rn\":5", "", "Y"},
+        {"true", "\"Cribbage\"", "\"1\"", ",\"gs\":\"\"", "", "Y"},
+        {"1.1", "\"Cribbage\"", "1", ",\"s1\":121.0", "", "N Bad game"},
+    };
+    int room = 0;
+    for (const auto& sent : cases)
+    {
+        // The game's own order; one room's name in the game's code page.
+        const std::string s = sent.space;
+        const std::string rn = (room == 3 ? "\"Caf\xe9 " : "\"Cafe ") + std::to_string(room) + "\"";
+        room++;
+        std::string text = "{" + s + "\"vr\"" + s + ":" + s + sent.vr;
+        for (const auto& field : std::vector<std::pair<const char*, std::string>>{{"pr", sent.pr},
+                                                                                  {"rn", rn},
+                                                                                  {"gt", "2"},
+                                                                                  {"ru", "\"00\""},
+                                                                                  {"u1", "\"Ann\""},
+                                                                                  {"s1", "121"},
+                                                                                  {"c1", sent.c1},
+                                                                                  {"u2", "\"Ben\""},
+                                                                                  {"s2", "95"},
+                                                                                  {"c2", "1"},
+                                                                                  {"sn", "\"Ann\""},
+                                                                                  {"ph", "\"" + ann + "\""}})
+            text += s + "," + s + "\"" + field.first + "\"" + s + ":" + s + field.second;
+        text += std::string(sent.more) + s + "}" + s;
+        EXPECT_EQ(Post("/cgi-bin/network/SubmitGameIG.cgi", Sealed("KPV_RM_736", text)), sent.answer) << text;
+    }
+    const nlohmann::json kept =
+        service_records::Db(folder).Rows("SELECT record FROM entries WHERE kind = 'submitted_games' ORDER BY id");
+    ASSERT_EQ(kept.size(), std::size(cases) - 1);
+    size_t row = 0;
+    for (room = 0; room < (int)std::size(cases); room++)
+    {
+        const auto& sent = cases[room];
+        if (std::string(sent.answer) != "Y") continue;
+        // What the writer makes of the same fields read by the parser, in UTF-8.
+        std::string text = std::string("{\"vr\":") + sent.vr + ",\"pr\":" + sent.pr + ",\"rn\":\"" +
+                           (room == 3 ? "Caf\xc3\xa9 " : "Cafe ") + std::to_string(room) +
+                           "\",\"gt\":2,\"ru\":\"00\",\"u1\":\"Ann\",\"s1\":121,\"c1\":" + sent.c1 +
+                           ",\"u2\":\"Ben\",\"s2\":95,\"c2\":1,\"sn\":\"Ann\"" + sent.more + "}";
+        nlohmann::json fields = nlohmann::json::parse(text);
+        fields.erase("xx");
+        const std::string want = fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        ASSERT_LT(row, kept.size());
+        EXPECT_EQ(kept[row++][0], want) << room;
+    }
+}
+
 // While the service runs, the records' shared WAL index stays built, so a
 // thread's first read never rebuilds it and never waits behind a rebuild. A
 // child process holds the rebuild's lock in the index file (SQLite's

@@ -134,14 +134,30 @@ bool Base64UrlDecode(const std::string& text, std::string* bytes)
     // Written in place, each byte without a check of the room left.
     bytes->resize(text.size() / 4 * 3);
     char* out = &(*bytes)[0];
-    for (size_t i = 0; i < text.size(); i += 4)
+    // Every group before the last holds four characters of the 64, never a
+    // pad: read without the pad's checks.
+    const size_t padless = text.empty() ? 0 : text.size() - 4;
+    for (size_t i = 0; i < padless; i += 4)
+    {
+        const int a = ValueOf(text[i]), b = ValueOf(text[i + 1]), c = ValueOf(text[i + 2]), d = ValueOf(text[i + 3]);
+        if ((a | b | c | d) < 0)
+        {
+            bytes->clear();
+            return false;
+        }
+        const unsigned value = (unsigned)a << 18 | (unsigned)b << 12 | (unsigned)c << 6 | (unsigned)d;
+        *out++ = (char)(value >> 16);
+        *out++ = (char)(value >> 8);
+        *out++ = (char)value;
+    }
+    for (size_t i = padless; i < text.size(); i += 4)
     {
         int values[4];
         int pads = 0;
         for (int j = 0; j < 4; j++)
         {
             const char c = text[i + j];
-            if (c == '_' && i + 4 == text.size() && j >= 2)
+            if (c == '_' && j >= 2)
             {
                 values[j] = 0;
                 pads++;

@@ -210,23 +210,26 @@ bool WebServiceRecords::FindAccounts(const std::string (&names)[2], WebServiceAc
     const std::string keys[2] = {WebServiceFold(names[0]), WebServiceFold(names[1])};
     // Two searches of the index in one statement (an IN list would build a
     // table of its values first).
-    Sql find(*this,
-             "SELECT " ACCOUNT_COLUMNS ", name_key FROM accounts WHERE name_key = ?1 UNION ALL SELECT " ACCOUNT_COLUMNS
-             ", name_key FROM accounts WHERE name_key = ?2");
+#define PROOF_COLUMNS "id, name, salt, hash, iterations, social_id, name_key"
+    Sql find(*this, "SELECT " PROOF_COLUMNS " FROM accounts WHERE name_key = ?1 UNION ALL SELECT " PROOF_COLUMNS
+                    " FROM accounts WHERE name_key = ?2");
+#undef PROOF_COLUMNS
     find.Bind(keys[0]).Bind(keys[1]);
     found[0] = found[1] = false;
     while (find.Row())
-    {
-        WebServiceAccount account;
-        ReadAccount(find, &account);
-        const std::string key = find.Text(11);
         for (size_t i = 0; i < 2; i++)
-            if (keys[i] == key)
+            if (find.TextIs(6, keys[i]))
             {
-                accounts[i] = account;
+                WebServiceAccount& account = accounts[i];
+                account = WebServiceAccount();
+                account.id = find.Number(0);
+                account.name = find.Text(1);
+                account.salt = find.Text(2);
+                account.hash = find.Text(3);
+                account.iterations = (int)find.Number(4);
+                account.social_id = find.Text(5);
                 found[i] = true;
             }
-    }
     return find.Ok();
 }
 
@@ -774,10 +777,15 @@ bool WebServiceRecords::PendingReportsOf(const std::string& sender, long long* c
 
 bool WebServiceRecords::AddEntry(const char* kind, const std::string& sender, const json& record)
 {
+    return AddEntryText(kind, sender, WebServiceJsonText(record));
+}
+
+bool WebServiceRecords::AddEntryText(const char* kind, const std::string& sender, const std::string& text)
+{
     return Sql(*this, "INSERT INTO entries(kind, record, sender, time) VALUES(?, ?, ?, "
                       "CAST(strftime('%s', 'now') AS INTEGER))")
         .Bind(std::string(kind))
-        .Bind(WebServiceJsonText(record))
+        .Bind(text)
         .Bind(sender)
         .Run();
 }

@@ -175,7 +175,9 @@ class WebServiceRecords
     bool SecretUnchanged(const WebServiceAccount& checked, bool* same);
     // Two accounts by user name (any case) in one look-up, as a game's
     // report names its players: found[i] tells whether names[i] has one.
-    // False on a failure.
+    // Only what a credential's check reads is read (the id, the name, the
+    // salt, the hash, its iterations and the social identifier); the rest
+    // is left empty. False on a failure.
     bool FindAccounts(const std::string (&names)[2], WebServiceAccount (&accounts)[2], bool (&found)[2]);
     bool SocialIdTaken(const std::string& social_id);
     bool AddAccount(WebServiceAccount* account);
@@ -266,6 +268,8 @@ class WebServiceRecords
     // The kept records of one kind ("submitted_games", "chat_texts",
     // "reported_players", "quitters"), each with the account that sent it.
     bool AddEntry(const char* kind, const std::string& sender, const nlohmann::json& record);
+    // The record already written as its JSON text (WebServiceJsonText's).
+    bool AddEntryText(const char* kind, const std::string& sender, const std::string& text);
     bool EntriesOf(const char* kind, const std::string& sender, long long since, long long* count);
 
     bool DeckSent(const std::string& user, const std::string& deck, bool* sent);

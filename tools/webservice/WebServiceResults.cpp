@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "ToolNumbers.h"
@@ -29,13 +31,17 @@ std::string KeySetting(const char* name, const char* fallback)
 
 // The envelope's text without its terminating zero, in UTF-8; false when it
 // does not open.
-bool OpenText(const std::string& key, std::string envelope, std::string* text)
+bool OpenText(const std::string& key, const std::string& envelope, std::string* text)
 {
-    while (!envelope.empty() && envelope.back() == '\0')
-        envelope.pop_back();
-    if (!webcodec::Open(key, envelope, text, 65536)) return false;
-    text->resize(text->find('\0') == std::string::npos ? text->size() : text->find('\0'));
-    *text = WebServiceFromGameText(*text);
+    size_t size = envelope.size();
+    while (size > 0 && envelope[size - 1] == '\0')
+        size--;
+    // Copied only when it has zeros to leave off.
+    if (!(size == envelope.size() ? webcodec::Open(key, envelope, text, 65536)
+                                  : webcodec::Open(key, envelope.substr(0, size), text, 65536)))
+        return false;
+    text->resize(std::min(text->find('\0'), text->size()));
+    *text = WebServiceFromGameText(std::move(*text));
     return true;
 }
 
@@ -57,17 +63,233 @@ const long long k_start_ahead_seconds = 300;
 const long long k_max_pending_reports = 20;
 const long long k_max_chats_an_hour = 60;
 
-// The players a game's result names: "u1", "u2", ... in order.
-json GamePlayers(const json& game)
+// A game's report as it came, reduced to what the form reads and keeps: the
+// game's own fields, each with its kind, its text or number, and its JSON as
+// the kept record writes it. No other field is read or kept, but for the
+// players' names past the second, which make it a report of more players.
+enum SentField
 {
-    json players = json::array();
+    // In the kept record's order: an object's keys sorted, as the JSON
+    // writer puts them.
+    sent_c1,
+    sent_c2,
+    sent_gs,
+    sent_gt,
+    sent_pr,
+    sent_rn,
+    sent_ru,
+    sent_s1,
+    sent_s2,
+    sent_sn,
+    sent_u1,
+    sent_u2,
+    sent_vr,
+    sent_kept,
+    // The sender's credential, checked and never kept.
+    sent_ph = sent_kept,
+    sent_fields
+};
+const char k_sent_names[sent_fields][3] = {"c1", "c2", "gs", "gt", "pr", "rn", "ru",
+                                           "s1", "s2", "sn", "u1", "u2", "vr", "ph"};
+
+struct SentValue
+{
+    // An integer is what the parser reads as one (no fraction, no exponent).
+    enum Kind
+    {
+        absent,
+        text,
+        integer,
+        other
+    };
+    Kind kind = absent;
+    // A text's value.
+    std::string value;
+    // The value as WebServiceJsonNumber reads it: whether it is a number
+    // within range, and which.
+    bool has_number = false;
+    long long number = 0;
+    // The value as JSON (WebServiceJsonText's); empty for a text the scan
+    // read, whose JSON is its value as it stands between quotes.
+    std::string json;
+};
+
+struct SentGame
+{
+    SentValue fields[sent_fields];
+    // The players the report names: "u1", "u2", ... while they are texts,
+    // at most k_max_players; and the longest name's bytes.
+    size_t players = 0;
+    size_t longest_player = 0;
+
+    const SentValue& operator[](SentField field) const { return fields[field]; }
+    bool Has(SentField field) const { return fields[field].kind != SentValue::absent; }
+    // A text field's value, "" for any other.
+    const std::string& Text(SentField field) const
+    {
+        static const std::string none;
+        return fields[field].kind == SentValue::text ? fields[field].value : none;
+    }
+    long long Number(SentField field, long long fallback = 0) const
+    {
+        return fields[field].has_number ? fields[field].number : fallback;
+    }
+};
+
+// A parsed field's number: one within range reads the same whatever the
+// fallback.
+void ReadNumber(const json& object, const char* name, SentValue* value)
+{
+    value->number = WebServiceJsonNumber(object, name, 0);
+    value->has_number = value->number == WebServiceJsonNumber(object, name, 1);
+}
+
+// Any report the parser reads, each field as it stands.
+SentGame SentFromJson(const json& game)
+{
+    SentGame sent;
+    for (int i = 0; i < sent_fields; i++)
+    {
+        auto found = game.find(k_sent_names[i]);
+        if (found == game.end()) continue;
+        SentValue& value = sent.fields[i];
+        value.kind = found->is_string()           ? SentValue::text
+                     : found->is_number_integer() ? SentValue::integer
+                                                  : SentValue::other;
+        if (found->is_string()) value.value = found->get<std::string>();
+        ReadNumber(game, k_sent_names[i], &value);
+        if (i < sent_kept) value.json = WebServiceJsonText(*found);
+    }
     for (size_t i = 1; i <= k_max_players; i++)
     {
         auto name = game.find("u" + std::to_string(i));
         if (name == game.end() || !name->is_string()) break;
-        players.push_back(*name);
+        sent.players = i;
+        sent.longest_player = std::max(sent.longest_player, name->get<std::string>().size());
     }
-    return players;
+    return sent;
+}
+
+// A number as JSON writes it, read as the parser reads it: an integer of at
+// most 18 digits, or a decimal without an exponent. False for any other.
+bool ScanNumber(const char** at, const char* end, SentValue* value)
+{
+    const char* const first = *at;
+    const char* p = first;
+    const bool negative = p < end && *p == '-';
+    if (negative) p++;
+    const char* const digits = p;
+    long long number = 0;
+    while (p < end && *p >= '0' && *p <= '9')
+        number = number * 10 + (*p++ - '0');
+    const size_t count = (size_t)(p - digits);
+    if (count == 0 || count > 18 || (count > 1 && *digits == '0')) return false;
+    if (p < end && (*p == 'e' || *p == 'E')) return false;
+    if (p == end || *p != '.')
+    {
+        value->kind = SentValue::integer;
+        value->number = negative ? -number : number;
+        value->has_number = true;
+        value->json = std::to_string(value->number);
+        *at = p;
+        return true;
+    }
+    const char* const fraction = ++p;
+    while (p < end && *p >= '0' && *p <= '9')
+        p++;
+    if (p == fraction || p - first > 40 || (p < end && (*p == 'e' || *p == 'E'))) return false;
+    // The parser reads the decimal and the writer writes it back, once for
+    // each text a thread meets (a program sends the same version every time).
+    thread_local std::string seen;
+    thread_local SentValue read;
+    if (seen.size() != (size_t)(p - first) || seen.compare(0, seen.size(), first, (size_t)(p - first)) != 0)
+    {
+        const json number = {{"n", json::parse(first, p, nullptr, false)}};
+        if (!number["n"].is_number_float()) return false;
+        read = SentValue();
+        read.kind = SentValue::other;
+        ReadNumber(number, "n", &read);
+        read.json = WebServiceJsonText(number["n"]);
+        seen.assign(first, p);
+    }
+    *value = read;
+    *at = p;
+    return true;
+}
+
+// The usual report, read without building a tree: an object of the game's
+// own fields, each once, its texts printable ASCII without escapes, its
+// numbers as ScanNumber takes them. False for anything else, which the
+// parser reads; a report read either way comes out the same.
+bool ScanSent(const std::string& report, SentGame* sent)
+{
+    const char* at = report.data();
+    const char* const end = at + report.size();
+    auto space = [&]
+    {
+        while (at < end && (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r'))
+            at++;
+    };
+    // A text's bytes, between its quotes.
+    auto plain = [&](const char** from, size_t* size)
+    {
+        if (at == end || *at != '"') return false;
+        *from = ++at;
+        while (at < end && *at != '"')
+        {
+            const unsigned char c = (unsigned char)*at++;
+            if (c < 0x20 || c > 0x7e || c == '\\') return false;
+        }
+        if (at == end) return false;
+        *size = (size_t)(at++ - *from);
+        return true;
+    };
+    space();
+    if (at == end || *at++ != '{') return false;
+    space();
+    unsigned seen = 0;
+    for (bool more = at == end || *at != '}'; more;)
+    {
+        const char* key = nullptr;
+        size_t size = 0;
+        if (!plain(&key, &size) || size != 2) return false;
+        int field = 0;
+        while (field < sent_fields && memcmp(k_sent_names[field], key, 2) != 0)
+            field++;
+        if (field == sent_fields || (seen & (1u << field))) return false;
+        seen |= 1u << field;
+        space();
+        if (at == end || *at++ != ':') return false;
+        space();
+        SentValue& value = sent->fields[field];
+        if (at < end && *at == '"')
+        {
+            const char* text = nullptr;
+            if (!plain(&text, &size)) return false;
+            value.kind = SentValue::text;
+            value.value.assign(text, size);
+        }
+        else if (!ScanNumber(&at, end, &value))
+            return false;
+        space();
+        if (at == end || (*at != ',' && *at != '}')) return false;
+        more = *at == ',';
+        if (more)
+        {
+            at++;
+            space();
+        }
+    }
+    at++;
+    space();
+    if (at != end) return false;
+    for (SentField name : {sent_u1, sent_u2})
+    {
+        if (!sent->Has(name) || (*sent)[name].kind != SentValue::text) break;
+        sent->players++;
+        sent->longest_player = std::max(sent->longest_player, (*sent)[name].value.size());
+    }
+    return true;
 }
 
 // Tries a credential on accounts in order, on all of them or up to the first
@@ -117,11 +339,6 @@ WebServiceProof Sender(WebServiceRecords& records, const json& players, const st
 // A new player's level, and how far one game moves it.
 const double k_level_step = 32.0;
 
-long long Number(const json& object, const char* name, long long fallback = 0)
-{
-    return WebServiceJsonNumber(object, name, fallback);
-}
-
 std::string String(const json& object, const char* name)
 {
     return WebServiceJsonString(object, name);
@@ -142,19 +359,19 @@ struct Report
     long long stayed[2] = {1, 1};
 };
 
-Report ReadReport(const json& game, const json& players)
+Report ReadReport(const SentGame& game)
 {
     Report report;
-    report.table = {String(game, "pr"), String(game, "rn"), Number(game, "gt")};
-    report.rules = String(game, "ru");
-    report.has_start = game.contains("gs");
-    report.start = String(game, "gs");
-    const char* const fields[2][2] = {{"s1", "c1"}, {"s2", "c2"}};
+    report.table = {game.Text(sent_pr), game.Text(sent_rn), game.Number(sent_gt)};
+    report.rules = game.Text(sent_ru);
+    report.has_start = game.Has(sent_gs);
+    report.start = game.Text(sent_gs);
+    const SentField fields[2][3] = {{sent_u1, sent_s1, sent_c1}, {sent_u2, sent_s2, sent_c2}};
     for (size_t i = 0; i < 2; i++)
     {
-        report.names[i] = players[i].get<std::string>();
-        report.scores[i] = Number(game, fields[i][0]);
-        report.stayed[i] = Number(game, fields[i][1], 1);
+        report.names[i] = game.Text(fields[i][0]);
+        report.scores[i] = game.Number(fields[i][1]);
+        report.stayed[i] = game.Number(fields[i][2], 1);
     }
     return report;
 }
@@ -264,16 +481,38 @@ bool StartTime(const std::string& text, long long* seconds)
 // text of the game holds.
 std::string Identity(const Report& report, bool whole = true)
 {
+    // Appended in place, without a string for each piece.
     std::string sides[2];
     for (size_t i = 0; i < 2; i++)
-        sides[i] = report.names[i] + '\x1f' + std::to_string(report.scores[i]);
+    {
+        sides[i] = report.names[i];
+        sides[i] += '\x1f';
+        sides[i] += std::to_string(report.scores[i]);
+    }
     if (sides[1] < sides[0]) std::swap(sides[0], sides[1]);
-    std::string key =
-        report.table.program + '\x1e' + report.table.room + '\x1e' + std::to_string(report.table.game_type);
-    if (whole) key += '\x1e' + report.rules;
+    std::string key;
+    key.reserve(report.table.program.size() + report.table.room.size() + report.rules.size() + sides[0].size() +
+                sides[1].size() + report.start.size() + 40);
+    key += report.table.program;
+    key += '\x1e';
+    key += report.table.room;
+    key += '\x1e';
+    key += std::to_string(report.table.game_type);
+    if (whole)
+    {
+        key += '\x1e';
+        key += report.rules;
+    }
     for (const std::string& side : sides)
-        key += '\x1e' + side;
-    if (whole && report.has_start) key += "\x1e\x1dstart\x1f" + report.start;
+    {
+        key += '\x1e';
+        key += side;
+    }
+    if (whole && report.has_start)
+    {
+        key += "\x1e\x1dstart\x1f";
+        key += report.start;
+    }
     return key;
 }
 
@@ -287,75 +526,74 @@ std::string Players(const Report& report)
 
 // The rules as the game writes them: two digits, the game's length and
 // muggins.
-bool SoundRules(const json& game)
+bool SoundRules(const SentGame& game)
 {
-    auto rules = game.find("ru");
-    if (rules == game.end() || !rules->is_string()) return false;
-    const std::string text = rules->get<std::string>();
+    const std::string& text = game.Text(sent_ru);
     return text.size() == 2 && text[0] >= '0' && text[0] <= '9' && text[1] >= '0' && text[1] <= '9';
 }
 
 // Whether a report holds what a rated game's report holds, within the game's
 // own field sizes, its start (when it has one) a time near `now`. A program
-// whose host told it no start sends an empty one.
-bool SoundGame(const json& game, const json& players, long long now)
+// whose host told it no start sends an empty one. `started`: the start in
+// seconds, 0 without one.
+bool SoundGame(const SentGame& game, long long now, long long* started)
 {
     if (!SoundRules(game)) return false;
-    if (players.size() != 2 || String(game, "pr").empty() || String(game, "pr").size() > k_max_field_bytes ||
-        String(game, "rn").size() > k_max_field_bytes || String(game, "ru").size() > k_max_field_bytes)
+    if (game.players != 2 || game.Text(sent_pr).empty() || game.Text(sent_pr).size() > k_max_field_bytes ||
+        game.Text(sent_rn).size() > k_max_field_bytes || game.Text(sent_ru).size() > k_max_field_bytes)
         return false;
-    auto type = game.find("gt");
-    if (type == game.end() || !type->is_number_integer()) return false;
-    for (size_t i = 1; i <= 2; i++)
-    {
-        auto score = game.find("s" + std::to_string(i));
-        if (score == game.end() || !score->is_number_integer() || score->get<long long>() < -32768 ||
-            score->get<long long>() > 32767)
+    if (game[sent_gt].kind != SentValue::integer) return false;
+    // A score past a signed 64-bit number is none either.
+    for (SentField score : {sent_s1, sent_s2})
+        if (game[score].kind != SentValue::integer || !game[score].has_number || game[score].number < -32768 ||
+            game[score].number > 32767)
             return false;
-    }
-    for (const char* field : {"sn", "gs"})
-    {
-        auto value = game.find(field);
-        if (value != game.end() && (!value->is_string() || value->get<std::string>().size() > k_max_start_bytes))
+    for (SentField field : {sent_sn, sent_gs})
+        if (game.Has(field) && (game[field].kind != SentValue::text || game[field].value.size() > k_max_start_bytes))
             return false;
-    }
-    const std::string start = String(game, "gs");
-    long long started = 0;
-    if (!start.empty() && (!StartTime(start, &started) || started < now - k_start_behind_seconds ||
-                           started > now + k_start_ahead_seconds))
+    const std::string& start = game.Text(sent_gs);
+    *started = 0;
+    if (!start.empty() && (!StartTime(start, started) || *started < now - k_start_behind_seconds ||
+                           *started > now + k_start_ahead_seconds))
         return false;
     return true;
 }
 
-// The fields of a report that are kept: those the game sends.
-bool KeptField(const std::string& name, size_t players)
+// The report as it is kept: the game's own fields, nothing else, written as
+// the JSON writer writes them as one object.
+std::string KeptText(const SentGame& game)
 {
-    static const char* const fields[] = {"vr", "pr", "rn", "gt", "ru", "sn", "gs"};
-    for (const char* field : fields)
-        if (name == field) return true;
-    // A seat's field: its letter and the seat's number as written, from 1.
-    if (name.size() < 2 || (name[0] != 'u' && name[0] != 's' && name[0] != 'c') || name[1] == '0') return false;
-    size_t seat = 0;
-    for (size_t i = 1; i < name.size(); i++)
+    // Sized first, then written in place: each field `"name":` and its JSON.
+    size_t size = 2;
+    for (int i = 0; i < sent_kept; i++)
     {
-        if (name[i] < '0' || name[i] > '9' || seat > players) return false;
-        seat = seat * 10 + (size_t)(name[i] - '0');
+        const SentValue& value = game.fields[i];
+        if (value.kind != SentValue::absent)
+            size += 6 + (value.json.empty() ? value.value.size() + 2 : value.json.size());
     }
-    return seat >= 1 && seat <= players;
-}
-
-// The report as it is kept: the fields the game sends, nothing else. A
-// report of only those (as the game's are) is kept as it came, uncopied.
-const json& KeptGame(const json& game, size_t players, json* kept)
-{
-    bool whole = true;
-    for (auto field = game.begin(); whole && field != game.end(); ++field)
-        whole = KeptField(field.key(), players);
-    if (whole) return game;
-    *kept = json::object();
-    for (auto field = game.begin(); field != game.end(); ++field)
-        if (KeptField(field.key(), players)) (*kept)[field.key()] = field.value();
-    return *kept;
+    std::string text(size, '\0');
+    char* out = &text[0];
+    *out++ = '{';
+    for (int i = 0; i < sent_kept; i++)
+    {
+        const SentValue& value = game.fields[i];
+        if (value.kind == SentValue::absent) continue;
+        if (out - text.data() > 1) *out++ = ',';
+        *out++ = '"';
+        *out++ = k_sent_names[i][0];
+        *out++ = k_sent_names[i][1];
+        *out++ = '"';
+        *out++ = ':';
+        const bool plain = value.json.empty();
+        const std::string& json = plain ? value.value : value.json;
+        if (plain) *out++ = '"';
+        memcpy(out, json.data(), json.size());
+        out += json.size();
+        if (plain) *out++ = '"';
+    }
+    *out++ = '}';
+    text.resize((size_t)(out - text.data()));
+    return text;
 }
 
 // A rated game counts when both of its players have reported it, each with
@@ -375,21 +613,23 @@ const json& KeptGame(const json& game, size_t players, json* kept)
 // within the shortest game's time of a counted one's start, and, within that
 // time of the count of such a game, one without a start, or with one when
 // that game had none.
-std::string KeepGame(const std::string& folder, const WebServiceResultTimes& times, const json& game,
-                     const std::string& credential, const std::string& address)
+std::string KeepGame(const std::string& folder, const WebServiceResultTimes& times, const SentGame& game,
+                     const std::string& address)
 {
     WebServiceRecords* records = WebServiceRecords::Here(folder);
     if (!records) return "X NODB";
-    const json players = GamePlayers(game);
-    for (const json& player : players)
-        if (player.get<std::string>().size() > k_max_name_bytes) return "N Bad game";
-    if (players.empty() || String(game, "pr").size() > k_max_field_bytes ||
-        String(game, "rn").size() > k_max_field_bytes || String(game, "ru").size() > k_max_field_bytes)
+    if (game.longest_player > k_max_name_bytes) return "N Bad game";
+    if (game.players == 0 || game.Text(sent_pr).size() > k_max_field_bytes ||
+        game.Text(sent_rn).size() > k_max_field_bytes || game.Text(sent_ru).size() > k_max_field_bytes)
         return "N Bad game";
     const long long time_now = (long long)time(nullptr);
-    if (players.size() != 2 || !SoundGame(game, players, time_now)) return "N Bad game";
+    // The game's start in seconds, when it has one.
+    long long start = 0;
+    if (game.players != 2 || !SoundGame(game, time_now, &start)) return "N Bad game";
     // Both players are accounts, named exactly.
-    const std::string names[2] = {players[0].get<std::string>(), players[1].get<std::string>()};
+    const std::string names[2] = {game.Text(sent_u1), game.Text(sent_u2)};
+    // The sender's credential is checked, never kept.
+    const std::string& credential = game.Text(sent_ph);
     for (const std::string& name : names)
         if (name.size() > k_max_account_bytes || name.find('@') != std::string::npos) return "X UNUN";
     WebServiceAccount accounts[2];
@@ -400,9 +640,9 @@ std::string KeepGame(const std::string& folder, const WebServiceResultTimes& tim
     if (accounts[0].id == accounts[1].id) return "X UNUN";
     // The sender, its credential checked before any transaction.
     int sender = -1;
-    if (game.contains("sn"))
+    if (game.Has(sent_sn))
     {
-        const std::string named = String(game, "sn");
+        const std::string& named = game.Text(sent_sn);
         for (int i = 0; i < 2; i++)
             if (named == accounts[i].name) sender = i;
         if (sender < 0) return "N Bad game";
@@ -420,11 +660,10 @@ std::string KeepGame(const std::string& folder, const WebServiceResultTimes& tim
         sender = (int)fits.front();
     }
     const std::string sender_key = WebServiceFold(accounts[sender].name);
-    const Report report = ReadReport(game, players);
+    const Report report = ReadReport(game);
     const std::string identity = Identity(report);
     const std::string pair = Players(report), resent = Identity(report, false);
-    long long start = 0;
-    const bool has_start = StartTime(report.start, &start);
+    const bool has_start = !report.start.empty();
 
     WebServiceRecords::Transaction transaction(*records);
     bool same = false, counted = false;
@@ -465,10 +704,7 @@ std::string KeepGame(const std::string& folder, const WebServiceResultTimes& tim
         if (pending >= k_max_pending_reports && !records->ForgetOldestPendingReportOf(sender_key)) return "X NODB";
         if (!records->AddPendingReport(identity, sender_key, time_now)) return "X NODB";
     }
-    json kept;
-    if (!records->AddEntry("submitted_games", sender_key, KeptGame(game, players.size(), &kept)) ||
-        !transaction.Commit())
-        return "X NODB";
+    if (!records->AddEntryText("submitted_games", sender_key, KeptText(game)) || !transaction.Commit()) return "X NODB";
     return answer;
 }
 
@@ -579,15 +815,17 @@ void WebServiceAddResultForms(WebRouter& server, const std::string& folder, cons
                 [=](const WebRequest& request, WebResponse& response)
                 {
                     std::string text;
-                    json game;
-                    if (OpenText(game_key, request.body, &text)) game = json::parse(text, nullptr, false);
-                    if (game.is_discarded() || !game.is_object())
+                    SentGame game;
+                    if (!OpenText(game_key, request.body, &text))
                         return response.set_content("N Bad game", "text/plain");
-                    // The sender's credential is checked, never kept.
-                    const std::string credential =
-                        game.contains("ph") && game["ph"].is_string() ? game["ph"].get<std::string>() : "";
-                    game.erase("ph");
-                    response.set_content(KeepGame(folder, times, game, credential, request.remote_addr), "text/plain");
+                    if (!ScanSent(text, &game))
+                    {
+                        const json parsed = json::parse(text, nullptr, false);
+                        if (parsed.is_discarded() || !parsed.is_object())
+                            return response.set_content("N Bad game", "text/plain");
+                        game = SentFromJson(parsed);
+                    }
+                    response.set_content(KeepGame(folder, times, game, request.remote_addr), "text/plain");
                 });
     server.Get("/cgi-bin/network/SubmitChatTexts.cgi",
                [=](const WebRequest& request, WebResponse& response)

@@ -6,7 +6,7 @@
 
 // The program's own code-page conversions, so the service and the game agree
 // on every byte.
-std::string WebServiceFromGameText(const std::string& bytes)
+std::string WebServiceFromGameText(std::string bytes)
 {
     // The code page's lower half is ASCII, as UTF-8's is: such a text, as
     // nearly every report is, stands as it is.

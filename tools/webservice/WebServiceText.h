@@ -6,6 +6,6 @@
 // that every byte survives the round trip.
 #include <string>
 
-std::string WebServiceFromGameText(const std::string& bytes);
+std::string WebServiceFromGameText(std::string bytes);
 // Characters outside the code page become '?'.
 std::string WebServiceToGameText(const std::string& text);
