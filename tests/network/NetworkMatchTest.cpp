@@ -123,6 +123,19 @@ class NetworkMatchTest : public LobbyMatchTest
         }
         return r;
     }
+    // A screen whose only change is a cursor's, measured left alone and then
+    // in focus: a frame for each of the cursor's steps, STEP seconds apart
+    // (one at the edge of the span aside), and no wake-up of its own beside
+    // the network's polls (twenty a second), which the steps share.
+    static void ExpectDrawnOnlyForCursorSteps(const char* what, const Rates& alone, const Rates& focus, double step)
+    {
+        ASSERT_GE(alone.waits, 0) << alone.text;
+        ASSERT_GE(focus.waits, 0) << focus.text;
+        printf("%s left alone: %.1f waits and %.1f frames drawn a second; in focus: %.1f and %.1f\n", what, alone.waits,
+               alone.drawn, focus.waits, focus.drawn);
+        EXPECT_LE(focus.drawn * focus.seconds, focus.seconds / step + 1) << focus.text;
+        EXPECT_LE(focus.waits, alone.waits + 1.5) << alone.text << " // " << focus.text;
+    }
 };
 } // namespace
 
@@ -260,15 +273,9 @@ TEST_F(NetworkMatchTest, AChatBoxInFocusLeftAloneIsDrawnOnlyForItsBlinks)
     ASSERT_TRUE(anna->Until("atrest", "1", 60)) << anna->Failure();
     sleep(2);
     const Rates focus = LoopRates(*anna);
-    ASSERT_GE(alone.waits, 0) << alone.text;
-    ASSERT_GE(focus.waits, 0) << focus.text;
-    printf("lobby left alone: %.1f waits and %.1f frames drawn a second; chat box in focus: %.1f and %.1f\n",
-           alone.waits, alone.drawn, focus.waits, focus.drawn);
-    // A blink every 0.3 s, one at the edge of the span aside.
-    EXPECT_LE(focus.drawn * focus.seconds, focus.seconds / 0.3 + 1) << focus.text;
-    // The blinks share the wake-ups of the network's polls (twenty a
-    // second): the box in focus adds none of its own, three a second.
-    EXPECT_LE(focus.waits, alone.waits + 1.5) << alone.text << " // " << focus.text;
+    // A blink every 0.3 s: the box in focus adds none of its own three
+    // wake-ups a second.
+    ASSERT_NO_FATAL_FAILURE(ExpectDrawnOnlyForCursorSteps("lobby, chat box", alone, focus, 0.3));
     EXPECT_EQ(anna->Get("editing"), "1") << anna->Failure();
 }
 
@@ -297,13 +304,7 @@ TEST_F(NetworkMatchTest, TheMatchChatInFocusOnThePreGameScreenIsDrawnOnlyForItsC
     ASSERT_TRUE(host->Until("atrest", "1", 60)) << host->Failure();
     sleep(2);
     const Rates focus = LoopRates(*host);
-    ASSERT_GE(alone.waits, 0) << alone.text;
-    ASSERT_GE(focus.waits, 0) << focus.text;
-    printf("pre-game screen left alone: %.1f waits and %.1f frames drawn a second; chat in focus: %.1f and %.1f\n",
-           alone.waits, alone.drawn, focus.waits, focus.drawn);
-    // A step every 0.1 s, one at the edge of the span aside.
-    EXPECT_LE(focus.drawn * focus.seconds, focus.seconds / 0.1 + 1) << focus.text;
-    EXPECT_LE(focus.waits, alone.waits + 1.5) << alone.text << " // " << focus.text;
+    ASSERT_NO_FATAL_FAILURE(ExpectDrawnOnlyForCursorSteps("pre-game screen, match chat", alone, focus, 0.1));
     EXPECT_EQ(host->Get("chatting"), "1") << host->Failure();
 }
 

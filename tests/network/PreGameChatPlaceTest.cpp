@@ -61,18 +61,8 @@ TEST_P(PreGameChatPlaceTest, TheHistoryAfterAGameCrossesNoOtherText)
         MpBaseSetup(0);
         NetMemoryNetwork network;
         network.InstallFakeClock();
-        NetworkGame* network_game = game->GetNetworkGame();
-        ASSERT_NE(network_game, nullptr);
-        ASSERT_TRUE(network_game->Setup(MPS_GAME_TYPE_PRIVATE, "Back Room", 0)) << EngLogErrorRecords();
-        Mp* mp = network_game->GetMp(1);
+        Mp* mp = HostMatchAlone(game->GetNetworkGame(), &network, "Anna");
         ASSERT_NE(mp, nullptr);
-        _MpSystemConnectedGame* record = mp->CreateConnectedGame();
-        ASSERT_NE(record, nullptr);
-        NetPeer* peer = new NetPeerMemory(&network);
-        ASSERT_EQ(peer->Startup(8, 0), NET_STARTED);
-        FillHostedMatchRecord(record, peer, "Anna");
-        ASSERT_TRUE(mp->SetupConnectedGameForMpPreGame(nullptr, nullptr, 0)) << EngLogErrorRecords();
-        ASSERT_TRUE(mp->GotToMpPreGameScreen());
         RunFrames(program, 20);
         ASSERT_EQ(game->GetMWin()->GetCurrentScreen(), (EngUInt32)CRIB_SCREEN_PRE_MP) << EngLogErrorRecords();
         MpChat* chat = mp->GetChat();
@@ -125,7 +115,7 @@ TEST_P(PreGameChatPlaceTest, TheHistoryAfterAGameCrossesNoOtherText)
         // labels, the status line and the chat hint.
         EXPECT_GT(others, 100);
 
-        network_game->RemoveNow();
+        game->GetNetworkGame()->RemoveNow();
         game->GetScreens()->StartScreen(GAME_MAIN_SCREEN_ID, 1);
         RunFrames(program, 10);
         MpBaseExit();
