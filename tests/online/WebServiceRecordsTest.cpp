@@ -3678,9 +3678,6 @@ TEST(WebServiceImportTest, AFileTakenBeforeIsOnlyMovedAside)
 
 namespace
 {
-// The records' guard: a write outside a form's transaction is refused (rolled
-// back by the commit hook) and the refusal is logged; the same write in a
-// form's transaction is kept.
 // A form that checked a credential before its transaction reads the account
 // again inside it: a password or a social identifier changed meanwhile, or
 // the account gone, is no longer the secret it checked.
@@ -3735,6 +3732,9 @@ TEST(WebServiceRecordsGuardTest, AnAccountsSecretIsTheOneCheckedOnlyWhileNothing
     }
 }
 
+// The records' guard: a write outside a form's transaction is refused (rolled
+// back by the commit hook) and the refusal is logged; the same write in a
+// form's transaction is kept.
 TEST(WebServiceRecordsGuardTest, AWriteOutsideAFormsTransactionIsRefusedAndLogged)
 {
     Folder folder;
