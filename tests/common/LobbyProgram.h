@@ -12,6 +12,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "AccountRecord.h"
 #include "CribScreens.h"
 #include "CurlInterface.h"
 #include "EngDebug.h"
@@ -48,6 +49,15 @@ class LobbyProgramTest : public testing::Test
     }
 
     void SetUp() override { StartProgram(); }
+    // The program started with Anna's account as signing in leaves it: set
+    // up and verified.
+    void StartSignedIn()
+    {
+        StartProgram();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(game->GetAccount()->SetupFromNetworkAccount(ACCOUNT_TYPE_OWN, "Anna Net", "", nullptr,
+                                                                "anna@example.org", "GB", 1));
+    }
     void TearDown() override
     {
         if (program) program->Shutdown();

@@ -21,13 +21,7 @@ class LobbyTextsFitTest : public LobbyProgramTest, public testing::WithParamInte
         windowParms = WindowedParms(1280, 800);
         windowParms.windowed = (char)GetParam();
     }
-    void SetUp() override
-    {
-        LobbyProgramTest::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(game->GetAccount()->SetupFromNetworkAccount(ACCOUNT_TYPE_OWN, "Anna Net", "", nullptr,
-                                                                "anna@example.org", "GB", 1));
-    }
+    void SetUp() override { StartSignedIn(); }
 };
 } // namespace
 

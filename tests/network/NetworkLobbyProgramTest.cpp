@@ -26,14 +26,7 @@ namespace
 class NetworkLobbyProgramTest : public LobbyProgramTest
 {
   protected:
-    void SetUp() override
-    {
-        LobbyProgramTest::SetUp();
-        if (HasFatalFailure()) return;
-        // The account as signing in leaves it: set up and verified.
-        ASSERT_TRUE(game->GetAccount()->SetupFromNetworkAccount(ACCOUNT_TYPE_OWN, "Anna Net", "", nullptr,
-                                                                "anna@example.org", "GB", 1));
-    }
+    void SetUp() override { StartSignedIn(); }
 };
 } // namespace
 
