@@ -84,6 +84,7 @@ nlohmann-json ^nlohmann/.*$ Engine/Base
 ENet ^enet/.*$ network/peer
 miniupnpc ^miniupnpc/.*$ network/peer
 systemd ^systemd/.*$ Engine/Platform
+X11 ^X11/.*$ Engine/Platform
 "
 
 # The families, read once.

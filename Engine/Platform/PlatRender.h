@@ -115,6 +115,12 @@ enum PlatPrimitive : int
 
 typedef EngUInt32 PlatTextureHandle; // 0 = none
 
+// Back-buffer pixels, top-left origin, right and bottom exclusive.
+struct PlatRect
+{
+    int left, top, right, bottom;
+};
+
 class PlatRenderBackend
 {
   public:
@@ -161,6 +167,10 @@ class PlatRenderBackend
     virtual void EndScene() = 0;
     virtual void DrawPrimitive(PlatPrimitive type, int primitive_count, const PlatVertex* vertices, int format) = 0;
     virtual PlatPresentResult Present() = 0;
+    // Presents the frame drawn where the screen already shows it but inside
+    // the given places: only they are sent. False where the back-end cannot
+    // (nothing was shown); the frame is then presented whole.
+    virtual bool PresentAreas(const std::vector<PlatRect>&) { return false; }
     virtual PlatCooperativeLevel TestCooperativeLevel() = 0;
     // Waits until the GPU finished the frame; false when the method failed.
     virtual bool SyncWithGPU(int method) = 0;
@@ -224,6 +234,10 @@ struct PlatNullRenderRecord
     int clears = 0, scenes = 0, draws = 0, presents = 0, syncs = 0;
     // The still pictures kept of a frame at rest and drawn in place of its calls.
     int still_saves = 0, still_draws = 0;
+    // Whether a present of the changed places alone is taken (a window
+    // system's present of parts), and the places of each one taken.
+    bool take_areas = false;
+    std::vector<std::vector<PlatRect>> area_presents;
     // What the "driver" offers: the multisample counts a window can be made
     // with, and the most samples a device creation accepts.
     std::vector<int> sample_counts = {2, 4, 8};

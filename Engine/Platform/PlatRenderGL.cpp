@@ -26,6 +26,7 @@
 // the menus' baize cover the whole screen that way.
 #include <GL/gl.h>
 #include <SDL.h>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "PlatClock.h"
 #include "PlatLog.h"
 #include "PlatRender.h"
+#include "PlatWindowAreas.h"
 
 namespace
 {
@@ -77,6 +79,14 @@ GLenum BlendFactor(int factor)
 
 void SetWindowAttributes(int aa_samples)
 {
+    // Mesa's llvmpipe (where there is no graphics card) draws on the calling
+    // thread when asked for no threads of its own. The game's frames are few
+    // and small: threads of the rasteriser's own would wake the game's
+    // thread as each finishes its part of a frame, several times for every
+    // blink of a caret, and cost more in hand-offs than they save. A thread
+    // count the player set is kept. Read when the driver starts, before the
+    // first window.
+    setenv("LP_NUM_THREADS", "0", 0);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
@@ -124,6 +134,7 @@ class OpenGLBackend : public PlatRenderBackend
         const char* renderer = (const char*)glGetString(GL_RENDERER);
         const bool software = renderer && (strstr(renderer, "llvmpipe") || strstr(renderer, "softpipe") ||
                                            strstr(renderer, "Software Rasterizer"));
+        m_software = software;
         m_fence_sync = nullptr;
         if (software && SDL_GL_ExtensionSupported("GL_ARB_sync"))
         {
@@ -177,6 +188,9 @@ class OpenGLBackend : public PlatRenderBackend
         if (m_still) glDeleteTextures(1, &m_still);
         m_still = 0;
         m_still_width = m_still_height = 0;
+        PlatWindowAreasClose(m_window_areas);
+        m_window_areas = nullptr;
+        m_window_areas_tried = false;
         SDL_GL_DeleteContext(m_context);
         m_context = nullptr;
     }
@@ -524,6 +538,40 @@ class OpenGLBackend : public PlatRenderBackend
         SDL_GL_SwapWindow(m_window);
         if (m_finish_at_present) glFinish();
         return PLAT_PRESENT_OK;
+    }
+    // A software rasteriser's present puts the whole picture into the
+    // window and waits for the server twice (once after the put, once when
+    // the next frame asks the window's size). The places that changed go
+    // into the window the same way, queued, with no wait at all.
+    bool PresentAreas(const std::vector<PlatRect>& areas) override
+    {
+        if (!m_context || !m_software) return false;
+        if (!m_window_areas_tried)
+        {
+            m_window_areas_tried = true;
+            m_window_areas = PlatWindowAreasOpen(m_window);
+        }
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(m_window, &width, &height);
+        if (!m_window_areas || width != m_width || height != m_height) return false;
+        WaitForDrawing();
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        for (const PlatRect& area : areas)
+        {
+            const int left = area.left < 0 ? 0 : area.left, top = area.top < 0 ? 0 : area.top;
+            const int right = area.right > m_width ? m_width : area.right;
+            const int bottom = area.bottom > m_height ? m_height : area.bottom;
+            if (left >= right || top >= bottom) continue;
+            m_area_pixels.resize((size_t)(right - left) * (size_t)(bottom - top));
+            glReadPixels(left, m_height - bottom, right - left, bottom - top, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                         m_area_pixels.data());
+            if (glGetError() != GL_NO_ERROR ||
+                !PlatWindowAreasPut(m_window_areas, left, top, right - left, bottom - top, m_area_pixels.data()))
+                return false;
+        }
+        PlatWindowAreasFlush(m_window_areas);
+        return true;
     }
     PlatCooperativeLevel TestCooperativeLevel() override { return PLAT_COOPERATIVE_OK; }
 
@@ -915,6 +963,10 @@ class OpenGLBackend : public PlatRenderBackend
 
     SDL_Window* m_window = nullptr;
     SDL_GLContext m_context = nullptr;
+    bool m_software = false;
+    PlatWindowAreas* m_window_areas = nullptr; // opened at the first present of areas
+    bool m_window_areas_tried = false;
+    std::vector<EngUInt32> m_area_pixels;
     bool m_finish_at_present = false;
     PFNGLFENCESYNCPROC m_fence_sync = nullptr;
     PFNGLCLIENTWAITSYNCPROC m_client_wait_sync = nullptr;

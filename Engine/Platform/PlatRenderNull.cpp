@@ -219,6 +219,14 @@ class NullBackend : public PlatRenderBackend
         }
         return g_record.cooperative == PLAT_COOPERATIVE_OK ? PLAT_PRESENT_OK : PLAT_PRESENT_LOST;
     }
+    bool PresentAreas(const std::vector<PlatRect>& areas) override
+    {
+        if (!g_record.take_areas) return false;
+        Call("PresentAreas %d", (int)areas.size());
+        FramePresented();
+        g_record.area_presents.push_back(areas);
+        return true;
+    }
     PlatCooperativeLevel TestCooperativeLevel() override { return g_record.cooperative; }
     bool SyncWithGPU(int method) override
     {

@@ -22,6 +22,12 @@
 // covers the back buffer with that copy and draws only its calls after the
 // mark, from the settings in force at the mark. The calls after the mark must
 // leave depth alone (no depth-tested draw), since the copy holds colour only.
+//
+// Such a frame differs from the one on screen, drawn over the same copy, only
+// where either frame drew after the mark. Its present then sends only those
+// places, where the back-end beneath can (a caret's blink is a few hundred
+// pixels of a million); the screen holds the rest already.
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -235,12 +241,28 @@ class RestBackend : public PlatRenderBackend
 
     PlatPresentResult Present() override
     {
+        // Over the same still picture as the frame on screen, only what
+        // either drew after the mark can differ.
+        const bool over_shown = m_drawn_valid && m_shown_valid && m_drawn_on_still >= 0 &&
+                                m_drawn_on_still == m_shown_on_still && m_drawn_areas_known && m_shown_areas_known;
+        std::vector<PlatRect>& areas = m_present_areas;
+        areas.clear();
+        if (over_shown)
+        {
+            areas = m_shown_areas;
+            areas.insert(areas.end(), m_drawn_areas.begin(), m_drawn_areas.end());
+        }
         // What goes on screen now is the frame that was drawn last: the kept
         // calls when they were drawn, else something nobody compared.
         m_shown.swap(m_drawn);
         m_shown_valid = m_drawn_valid;
         m_drawn_valid = false;
         m_drawn.clear();
+        m_shown_on_still = m_drawn_on_still;
+        m_drawn_on_still = -1;
+        m_shown_areas.swap(m_drawn_areas);
+        m_shown_areas_known = m_drawn_areas_known;
+        if (over_shown && SmallEnough(areas) && m_inner->PresentAreas(areas)) return PLAT_PRESENT_OK;
         return m_inner->Present();
     }
     PlatCooperativeLevel TestCooperativeLevel() override { return m_inner->TestCooperativeLevel(); }
@@ -259,6 +281,7 @@ class RestBackend : public PlatRenderBackend
         m_kept.clear();
         m_mark_at = 0;
         m_drawn_valid = false;
+        m_drawn_on_still = -1;
         Put(m_settings);
     }
     void MarkStillEnd() override
@@ -288,13 +311,17 @@ class RestBackend : public PlatRenderBackend
             memcpy(&at_mark, m_kept.data() + m_mark_at - sizeof(Settings), sizeof(Settings));
             Apply(at_mark);
             Replay(m_mark_at);
+            m_drawn_on_still = m_still_generation;
         }
         else
         {
+            const int generation = m_still_generation;
             m_save_at_mark = still_usable;
             Replay(sizeof(Settings));
             m_save_at_mark = false;
+            if (m_still_valid && m_still_generation != generation) m_drawn_on_still = m_still_generation;
         }
+        if (m_drawn_on_still >= 0) m_drawn_areas_known = TailAreas(&m_drawn_areas);
         m_drawn.swap(m_kept);
         m_drawn_valid = true;
         return false;
@@ -343,6 +370,122 @@ class RestBackend : public PlatRenderBackend
             }
         }
         return true;
+    }
+
+    // The places the kept calls after the mark draw on, in back-buffer
+    // pixels with a pixel to spare around each (a multisampled or filtered
+    // edge reaches that far), cut to the viewport and the scissor. False
+    // where that is not known: a clear, or a vertex at or behind the eye.
+    bool TailAreas(std::vector<PlatRect>* areas) const
+    {
+        areas->clear();
+        Settings s;
+        memcpy(&s, m_kept.data() + m_mark_at - sizeof(Settings), sizeof(Settings));
+        const int width = m_inner->GetBackBufferWidth(), height = m_inner->GetBackBufferHeight();
+        size_t at = m_mark_at;
+        while (at < m_kept.size())
+        {
+            const EngUInt32 op = Take<EngUInt32>(&at);
+            switch (op)
+            {
+            case OP_VIEWPORT:
+                s.viewport = Take<PlatViewport>(&at);
+                break;
+            case OP_TRANSFORM:
+            {
+                const EngInt32 which = Take<EngInt32>(&at);
+                const PlatMatrix matrix = Take<PlatMatrix>(&at);
+                if (which >= 0 && which < 3) s.transforms[which] = matrix;
+                break;
+            }
+            case OP_SCISSOR:
+                s.scissor = Take<Scissor>(&at);
+                break;
+            case OP_LIGHT:
+                at += sizeof(EngInt32);
+                if (Take<EngInt32>(&at)) at += sizeof(PlatLight);
+                break;
+            case OP_CLEAR:
+                return false;
+            case OP_DRAW:
+            {
+                at += sizeof(EngInt32);
+                at += sizeof(EngInt32);
+                const EngInt32 format = Take<EngInt32>(&at);
+                const EngInt32 n = Take<EngInt32>(&at);
+                if (n <= 0) break;
+                PlatRect area;
+                if (!DrawnArea(s, format, at, n, &area)) return false;
+                at += sizeof(PlatVertex) * (size_t)n;
+                const PlatViewport& v = s.viewport;
+                Cut(&area, PlatRect{v.x, v.y, v.x + v.width, v.y + v.height});
+                if (s.scissor.v[0])
+                    Cut(&area, PlatRect{s.scissor.v[1], s.scissor.v[2], s.scissor.v[3], s.scissor.v[4]});
+                Cut(&area, PlatRect{0, 0, width, height});
+                if (area.left < area.right && area.top < area.bottom) areas->push_back(area);
+                break;
+            }
+            default:
+                if (!Skip(op, &at)) return false;
+                break;
+            }
+        }
+        return true;
+    }
+
+    // The pixels a draw's vertices span. Vertices already in pixels stand
+    // within the viewport; others go through the world, view and projection
+    // (a point is a row vector) and the viewport.
+    bool DrawnArea(const Settings& s, EngInt32 format, size_t at, EngInt32 n, PlatRect* area) const
+    {
+        const bool pixels = (format & PLAT_FVF_XYZRHW) != 0;
+        const PlatMatrix m = PlatMatrixMultiply(
+            PlatMatrixMultiply(s.transforms[PLAT_TRANSFORM_WORLD], s.transforms[PLAT_TRANSFORM_VIEW]),
+            s.transforms[PLAT_TRANSFORM_PROJECTION]);
+        const PlatViewport& v = s.viewport;
+        float left = 0, top = 0, right = 0, bottom = 0;
+        for (EngInt32 i = 0; i < n; i++)
+        {
+            PlatVertex p;
+            memcpy(&p, m_kept.data() + at + sizeof(PlatVertex) * (size_t)i, sizeof(p));
+            float x = p.x + (float)v.x, y = p.y + (float)v.y;
+            if (!pixels)
+            {
+                const float cx = p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0];
+                const float cy = p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1];
+                const float cw = p.x * m.m[0][3] + p.y * m.m[1][3] + p.z * m.m[2][3] + m.m[3][3];
+                if (!(cw > 1e-6f)) return false;
+                x = (float)v.x + (cx / cw + 1.0f) * 0.5f * (float)v.width;
+                y = (float)v.y + (1.0f - cy / cw) * 0.5f * (float)v.height;
+            }
+            if (!(x > -1e6f && x < 1e6f && y > -1e6f && y < 1e6f)) return false;
+            if (i == 0 || x < left) left = x;
+            if (i == 0 || x > right) right = x;
+            if (i == 0 || y < top) top = y;
+            if (i == 0 || y > bottom) bottom = y;
+        }
+        *area = PlatRect{(int)floorf(left) - 2, (int)floorf(top) - 2, (int)ceilf(right) + 2, (int)ceilf(bottom) + 2};
+        return true;
+    }
+
+    static void Cut(PlatRect* area, const PlatRect& to)
+    {
+        if (area->left < to.left) area->left = to.left;
+        if (area->top < to.top) area->top = to.top;
+        if (area->right > to.right) area->right = to.right;
+        if (area->bottom > to.bottom) area->bottom = to.bottom;
+    }
+
+    // Sending a few places is worth it while they cover a small part of the
+    // screen; many, or a large part, go as one whole present.
+    bool SmallEnough(const std::vector<PlatRect>& areas) const
+    {
+        if (areas.size() > 64) return false;
+        long long covered = 0;
+        for (const PlatRect& a : areas)
+            covered += (long long)(a.right - a.left) * (a.bottom - a.top);
+        const long long screen = (long long)m_inner->GetBackBufferWidth() * m_inner->GetBackBufferHeight();
+        return covered * 4 <= screen;
     }
 
     // Steps over the arguments of a call other than a draw; false for one not known.
@@ -577,6 +720,7 @@ class RestBackend : public PlatRenderBackend
                 {
                     m_still_valid = m_inner->SaveStill();
                     if (m_still_valid) m_still.assign(m_kept.begin(), m_kept.begin() + (long)m_mark_at);
+                    if (m_still_valid) m_still_generation++;
                 }
                 break;
             default:
@@ -599,6 +743,13 @@ class RestBackend : public PlatRenderBackend
     bool m_save_at_mark = false; // the replay copies the picture at the mark
     Settings m_settings;         // as the calls so far left them
     std::vector<PlatVertex> m_vertices;
+    // Which still picture the frame drawn and the frame on screen lie over
+    // (counted up at every copy kept; -1: none), and where each drew after
+    // its mark, when that is known.
+    int m_still_generation = 0;
+    int m_drawn_on_still = -1, m_shown_on_still = -1;
+    std::vector<PlatRect> m_drawn_areas, m_shown_areas, m_present_areas;
+    bool m_drawn_areas_known = false, m_shown_areas_known = false;
 };
 } // namespace
 

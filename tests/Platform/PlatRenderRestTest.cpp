@@ -220,4 +220,107 @@ TEST_F(RestFrameTest, AStillSceneIsDrawnOnceAndOnlyWhatMovesOverItAfter)
     EXPECT_EQ(record->still_draws, 3);
     EXPECT_EQ(record->still_saves, 4);
 }
+
+// Over the same still picture as the frame on screen, a frame differs from it
+// only where either drew after the mark: where the back-end beneath can, only
+// those places are presented, each with a pixel or two to spare, and nothing
+// else of the screen is sent.
+TEST_F(RestFrameTest, AFrameOverTheShownStillIsPresentedOnlyWhereEitherFrameDrewAfterTheMark)
+{
+    PlatNullRenderRecord* record = PlatNullRenderGetRecord();
+    record->take_areas = true;
+    backend->SetViewport(PlatViewport{0, 0, 640, 480, 0.0f, 1.0f});
+    for (PlatTransform which : {PLAT_TRANSFORM_WORLD, PLAT_TRANSFORM_VIEW, PLAT_TRANSFORM_PROJECTION})
+        backend->SetTransform(which, PlatMatrixIdentity());
+    auto step = [&](float moving_x, const std::function<void()>& after = nullptr)
+    {
+        return Frame(0.0f, true,
+                     [&]
+                     {
+                         backend->MarkStillEnd();
+                         Quad(moving_x);
+                         if (after) after();
+                     });
+    };
+    auto covers = [](const std::vector<PlatRect>& areas, int x, int y)
+    {
+        for (const PlatRect& a : areas)
+            if (x >= a.left && x < a.right && y >= a.top && y < a.bottom) return true;
+        return false;
+    };
+    step(300.0f);
+    step(300.0f);
+    EXPECT_TRUE(record->area_presents.empty());
+    const int presents = record->presents;
+    EXPECT_FALSE(step(320.0f));
+    ASSERT_EQ(record->area_presents.size(), 1u);
+    EXPECT_EQ(record->presents, presents);
+    const std::vector<PlatRect>& areas = record->area_presents.back();
+    // The quad where it was and where it is (x to x + 10, y 0 to 10), and
+    // the quad drawn after the mark at 100 in both frames.
+    for (int x : {300, 309, 320, 329, 100, 109})
+        for (int y : {0, 9})
+            EXPECT_TRUE(covers(areas, x, y)) << x << ", " << y;
+    for (const PlatRect& a : areas)
+    {
+        EXPECT_GE(a.left, 97);
+        EXPECT_LE(a.right, 333);
+        EXPECT_GE(a.top, 0);
+        EXPECT_LE(a.bottom, 13);
+    }
+    // A quad drawn through the world, view and projection (all identity:
+    // the middle of the 640 x 480 viewport) is placed as the driver places it.
+    EXPECT_FALSE(step(320.0f,
+                      [&]
+                      {
+                          PlatVertex v[3] = {};
+                          v[1].x = 0.1f;
+                          v[2].y = 0.1f;
+                          backend->DrawPrimitive(PLAT_PRIMITIVE_TRIANGLE_LIST, 1, v, PLAT_FVF_XYZ);
+                      }));
+    ASSERT_EQ(record->area_presents.size(), 2u);
+    EXPECT_TRUE(covers(record->area_presents.back(), 320, 240));
+    EXPECT_TRUE(covers(record->area_presents.back(), 351, 239));
+    EXPECT_FALSE(covers(record->area_presents.back(), 360, 240));
+
+    // What the places cannot be known for, or the back-end does not take,
+    // is presented whole.
+    struct Case
+    {
+        const char* what;
+        std::function<void()> before;
+        std::function<void()> after_mark;
+    };
+    const std::vector<Case> cases = {
+        {"the window uncovered", [&] { backend->ForgetShownFrame(); }, nullptr},
+        {"a clear after the mark", nullptr, [&] { backend->Clear(true, false, 0xFF000000u, 1.0f); }},
+        {"a vertex behind the eye", nullptr,
+         [&]
+         {
+             PlatMatrix behind = PlatMatrixIdentity();
+             behind.m[2][3] = -1.0f; // w = -z
+             backend->SetTransform(PLAT_TRANSFORM_PROJECTION, behind);
+             PlatVertex v[3] = {};
+             v[0].z = 1.0f;
+             backend->DrawPrimitive(PLAT_PRIMITIVE_TRIANGLE_LIST, 1, v, PLAT_FVF_XYZ);
+             backend->SetTransform(PLAT_TRANSFORM_PROJECTION, PlatMatrixIdentity());
+         }},
+        {"a back-end without a present of parts", [&] { record->take_areas = false; }, nullptr},
+    };
+    float x = 330.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        record->take_areas = true;
+        step(x);
+        step(x);
+        x += 10.0f;
+        const size_t parts = record->area_presents.size();
+        const int whole = record->presents;
+        if (c.before) c.before();
+        EXPECT_FALSE(step(x, c.after_mark));
+        EXPECT_EQ(record->area_presents.size(), parts);
+        EXPECT_EQ(record->presents, whole + 1);
+    }
+}
 } // namespace
