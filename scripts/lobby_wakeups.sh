@@ -15,10 +15,16 @@
 # Anna makes a table, Bert joins it and she starts it, so that both are on
 # the pre-game screen; there Anna sends a chat line, opens the chat box
 # again, and the same is measured a third time once she has been left alone
-# for eight seconds with the box in focus.
+# for eight seconds with the box in focus. Each measure also prints the
+# frames the program drew a second. With "xvfb" after SECONDS, Anna's program
+# draws with OpenGL in a window on an X server of its own (Xvfb, 1280 x 800,
+# so Mesa's llvmpipe), as a player without a graphics card sees it; Bert's
+# stays on the null renderer.
+# Usage: scripts/lobby_wakeups.sh [SECONDS] [xvfb]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-10}"
+on_x="${2:-}"
 # The optimised build the other scripts use (CRIBBAGE_BUILD names another).
 build="${CRIBBAGE_BUILD:-$root/build/release}"
 bash "$root/scripts/setup.sh"
@@ -28,6 +34,7 @@ cmake --build "$build" --target cribbage-driven cribbage-lobby data >/dev/null
 home="$(mktemp -d)"
 lobby_pid=""
 guest_pid=""
+xvfb_pid=""
 cleanup()
 {
     # The driven program takes its orders on its input, not from signals:
@@ -35,6 +42,7 @@ cleanup()
     [ -n "${DRIVEN_PID:-}" ] && kill -KILL "$DRIVEN_PID" 2>/dev/null || true
     [ -n "$guest_pid" ] && kill -KILL "$guest_pid" 2>/dev/null || true
     [ -n "$lobby_pid" ] && kill "$lobby_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$home"
 }
@@ -56,7 +64,22 @@ read -r lobby_port facilitator_port < <(sed -n 's/.*listening on [0-9.]*:\([0-9]
 export CRIBBAGE_LOBBY_SERVER="127.0.0.1:$lobby_port" CRIBBAGE_FACILITATOR_PORT="$facilitator_port"
 export CRIBBAGE_LAN_ADDRESS=127.0.0.1 CRIBBAGE_STUN_SERVERS=""
 export USER=Anna CRIBBAGE_RENDERER=null SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy CRIBBAGE_HEADLESS=1
-coproc DRIVEN { exec "$build/cribbage-driven" 2>"$home/driven.stderr"; }
+if [ "$on_x" = xvfb ]; then
+    # The server takes a free display number itself and names it.
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$home/display" 2>/dev/null &
+    xvfb_pid=$!
+    for _ in $(seq 600); do
+        [ -s "$home/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$home/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+    coproc DRIVEN {
+        DISPLAY=":$(head -n 1 "$home/display")" CRIBBAGE_RENDERER=opengl SDL_VIDEODRIVER=x11 \
+            exec "$build/cribbage-driven" 2>"$home/driven.stderr"
+    }
+else
+    coproc DRIVEN { exec "$build/cribbage-driven" 2>"$home/driven.stderr"; }
+fi
 # One command to a driven program (its input, its output, its errors'
 # file), its answer in $answer; anything but "ok" ends the run.
 ask_of()
@@ -99,12 +122,16 @@ switches()
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$DRIVEN_PID/stat"; }
 measure()
 {
-    local before after ticks_before ticks_after hz
+    local before after ticks_before ticks_after hz drawn_before drawn_after
+    ask "get rest"
+    drawn_before="$(echo "$answer" | awk '{print $2}')"
     before="$(switches)"
     ticks_before="$(cpu_ticks)"
     sleep "$seconds"
     after="$(switches)"
     ticks_after="$(cpu_ticks)"
+    ask "get rest"
+    drawn_after="$(echo "$answer" | awk '{print $2}')"
     hz="$(getconf CLK_TCK)"
     echo "$1, over $seconds s:"
     join <(echo "$before" | sort) <(echo "$after" | sort) |
@@ -112,6 +139,8 @@ measure()
             END { printf "  %-16s %6.1f wake-ups a second\n", "whole program", total }'
     awk -v a="$ticks_after" -v b="$ticks_before" -v hz="$hz" -v s="$seconds" \
         'BEGIN { printf "  %.2f %% of a core\n", 100 * (a - b) / hz / s }'
+    awk -v a="$drawn_after" -v b="$drawn_before" -v s="$seconds" \
+        'BEGIN { printf "  %.1f frames drawn a second\n", (a - b) / s }'
 }
 measure "signed in to the lobby, at rest"
 

@@ -24,9 +24,9 @@
 // leave depth alone (no depth-tested draw), since the copy holds colour only.
 //
 // Such a frame differs from the one on screen, drawn over the same copy, only
-// where either frame drew after the mark. Its present then sends only those
-// places, where the back-end beneath can (a caret's blink is a few hundred
-// pixels of a million); the screen holds the rest already.
+// where a draw after the mark differs from the other frame's. Its present
+// then sends only those places, where the back-end beneath can (a caret's
+// blink is a few hundred pixels of a million); the screen holds the rest.
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -243,15 +243,11 @@ class RestBackend : public PlatRenderBackend
     {
         // Over the same still picture as the frame on screen, only what
         // either drew after the mark can differ.
-        const bool over_shown = m_drawn_valid && m_shown_valid && m_drawn_on_still >= 0 &&
-                                m_drawn_on_still == m_shown_on_still && m_drawn_areas_known && m_shown_areas_known;
         std::vector<PlatRect>& areas = m_present_areas;
-        areas.clear();
-        if (over_shown)
-        {
-            areas = m_shown_areas;
-            areas.insert(areas.end(), m_drawn_areas.begin(), m_drawn_areas.end());
-        }
+        const bool over_shown = m_drawn_valid && m_shown_valid && m_drawn_on_still >= 0 &&
+                                m_drawn_on_still == m_shown_on_still && m_still.size() <= m_shown.size() &&
+                                m_still.size() <= m_drawn.size() &&
+                                ChangedAreas(m_shown, m_drawn, m_still.size(), &areas);
         // What goes on screen now is the frame that was drawn last: the kept
         // calls when they were drawn, else something nobody compared.
         m_shown.swap(m_drawn);
@@ -260,8 +256,6 @@ class RestBackend : public PlatRenderBackend
         m_drawn.clear();
         m_shown_on_still = m_drawn_on_still;
         m_drawn_on_still = -1;
-        m_shown_areas.swap(m_drawn_areas);
-        m_shown_areas_known = m_drawn_areas_known;
         if (over_shown && SmallEnough(areas) && m_inner->PresentAreas(areas)) return PLAT_PRESENT_OK;
         return m_inner->Present();
     }
@@ -321,7 +315,6 @@ class RestBackend : public PlatRenderBackend
             m_save_at_mark = false;
             if (m_still_valid && m_still_generation != generation) m_drawn_on_still = m_still_generation;
         }
-        if (m_drawn_on_still >= 0) m_drawn_areas_known = TailAreas(&m_drawn_areas);
         m_drawn.swap(m_kept);
         m_drawn_valid = true;
         return false;
@@ -372,82 +365,205 @@ class RestBackend : public PlatRenderBackend
         return true;
     }
 
-    // The places the kept calls after the mark draw on, in back-buffer
-    // pixels with a pixel to spare around each (a multisampled or filtered
-    // edge reaches that far), cut to the viewport and the scissor. False
-    // where that is not known: a clear, or a vertex at or behind the eye.
-    bool TailAreas(std::vector<PlatRect>* areas) const
+    // One frame's calls after its mark, one call at a time, with the
+    // settings that place a draw as they stand at it.
+    struct TailWalk
     {
-        areas->clear();
+        const std::vector<unsigned char>* calls;
+        size_t at;    // where the next call begins
+        size_t start; // where the last call read began
+        EngUInt32 op = 0;
         Settings s;
-        memcpy(&s, m_kept.data() + m_mark_at - sizeof(Settings), sizeof(Settings));
-        const int width = m_inner->GetBackBufferWidth(), height = m_inner->GetBackBufferHeight();
-        size_t at = m_mark_at;
-        while (at < m_kept.size())
+        EngInt32 format = 0, n = 0;
+        size_t vertices = 0; // where the last draw's vertices begin
+
+        TailWalk(const std::vector<unsigned char>& frame, size_t mark) : calls(&frame), at(mark), start(mark)
         {
-            const EngUInt32 op = Take<EngUInt32>(&at);
+            memcpy(&s, frame.data() + mark - sizeof(Settings), sizeof(Settings));
+        }
+        template <typename T> T Take()
+        {
+            T value;
+            memcpy(&value, calls->data() + at, sizeof(value));
+            at += sizeof(value);
+            return value;
+        }
+        bool More() const { return at < calls->size(); }
+        // The next call, with the settings it leaves; false for one not known.
+        bool Next()
+        {
+            start = at;
+            op = Take<EngUInt32>();
             switch (op)
             {
             case OP_VIEWPORT:
-                s.viewport = Take<PlatViewport>(&at);
-                break;
+                s.viewport = Take<PlatViewport>();
+                return true;
             case OP_TRANSFORM:
             {
-                const EngInt32 which = Take<EngInt32>(&at);
-                const PlatMatrix matrix = Take<PlatMatrix>(&at);
+                const EngInt32 which = Take<EngInt32>();
+                const PlatMatrix matrix = Take<PlatMatrix>();
                 if (which >= 0 && which < 3) s.transforms[which] = matrix;
-                break;
+                return true;
             }
+            case OP_LIGHTING:
+                s.lighting = Take<EngInt32>();
+                return true;
+            case OP_DEPTH_TEST:
+                s.depth_test = Take<EngInt32>();
+                return true;
+            case OP_BLENDING:
+                s.blending = Take<EngInt32>();
+                return true;
+            case OP_BLEND_FACTORS:
+                s.blend_source = Take<EngInt32>();
+                s.blend_destination = Take<EngInt32>();
+                return true;
+            case OP_CULL:
+                s.cull = Take<EngInt32>();
+                return true;
             case OP_SCISSOR:
-                s.scissor = Take<Scissor>(&at);
-                break;
+                s.scissor = Take<Scissor>();
+                return true;
+            case OP_SPECULAR:
+                s.specular = Take<EngInt32>();
+                return true;
+            case OP_MATERIAL:
+                s.material = Take<PlatMaterial>();
+                return true;
+            case OP_AMBIENT:
+                s.ambient = Take<EngUInt32>();
+                return true;
             case OP_LIGHT:
-                at += sizeof(EngInt32);
-                if (Take<EngInt32>(&at)) at += sizeof(PlatLight);
-                break;
-            case OP_CLEAR:
-                return false;
-            case OP_DRAW:
             {
-                at += sizeof(EngInt32);
-                at += sizeof(EngInt32);
-                const EngInt32 format = Take<EngInt32>(&at);
-                const EngInt32 n = Take<EngInt32>(&at);
-                if (n <= 0) break;
-                PlatRect area;
-                if (!DrawnArea(s, format, at, n, &area)) return false;
-                at += sizeof(PlatVertex) * (size_t)n;
-                const PlatViewport& v = s.viewport;
-                Cut(&area, PlatRect{v.x, v.y, v.x + v.width, v.y + v.height});
-                if (s.scissor.v[0])
-                    Cut(&area, PlatRect{s.scissor.v[1], s.scissor.v[2], s.scissor.v[3], s.scissor.v[4]});
-                Cut(&area, PlatRect{0, 0, width, height});
-                if (area.left < area.right && area.top < area.bottom) areas->push_back(area);
-                break;
+                const EngInt32 index = Take<EngInt32>();
+                const EngInt32 on = Take<EngInt32>();
+                PlatLight light = {};
+                if (on) light = Take<PlatLight>();
+                if (index >= 0 && index < 8)
+                {
+                    s.light_on[index] = on;
+                    if (on) s.lights[index] = light;
+                }
+                return true;
             }
+            case OP_MULTISAMPLE:
+                s.multisample = Take<EngInt32>();
+                return true;
+            case OP_ALPHA_MODULATION:
+                s.alpha_modulation = Take<EngInt32>();
+                return true;
+            case OP_TEXTURE_FILTER:
+                s.texture_filter = Take<EngInt32>();
+                return true;
+            case OP_TEXTURE:
+                s.texture = Take<PlatTextureHandle>();
+                return true;
+            case OP_DRAW:
+                at += 2 * sizeof(EngInt32);
+                format = Take<EngInt32>();
+                n = Take<EngInt32>();
+                vertices = at;
+                if (n > 0) at += sizeof(PlatVertex) * (size_t)n;
+                return true;
             default:
-                if (!Skip(op, &at)) return false;
-                break;
+                return Skip(op, &at);
             }
         }
+        bool SameCallAs(const TailWalk& other) const
+        {
+            return at - start == other.at - other.start &&
+                   memcmp(calls->data() + start, other.calls->data() + other.start, at - start) == 0;
+        }
+    };
+
+    // Where two frames over the same still picture can differ: the places of
+    // the draws after the mark that the other frame does not make alike (the
+    // same call from the same settings), each frame's own counted, in
+    // back-buffer pixels with a pixel to spare around each (a multisampled
+    // or filtered edge reaches that far), cut to the viewport and the
+    // scissor. The calls are matched from the front and from the back, so
+    // that a caret drawn in one frame and not the next leaves the calls
+    // after it matched. A pixel that no unmatched draw covers is covered by
+    // the same draws in both, over the same still picture, so it is the same.
+    // False where that is not known: a clear not matched, a call not
+    // followed, a vertex at or behind the eye.
+    bool ChangedAreas(const std::vector<unsigned char>& shown, const std::vector<unsigned char>& drawn, size_t mark,
+                      std::vector<PlatRect>* areas)
+    {
+        areas->clear();
+        std::vector<size_t>* starts[2] = {&m_call_starts[0], &m_call_starts[1]};
+        const std::vector<unsigned char>* frames[2] = {&shown, &drawn};
+        for (int f = 0; f < 2; f++)
+        {
+            starts[f]->clear();
+            TailWalk walk(*frames[f], mark);
+            while (walk.More())
+            {
+                if (!walk.Next()) return false;
+                starts[f]->push_back(walk.start);
+            }
+            starts[f]->push_back(walk.at);
+        }
+        const size_t counts[2] = {starts[0]->size() - 1, starts[1]->size() - 1};
+        auto same = [&](size_t i, size_t j)
+        {
+            const size_t length = (*starts[0])[i + 1] - (*starts[0])[i];
+            return length == (*starts[1])[j + 1] - (*starts[1])[j] &&
+                   memcmp(shown.data() + (*starts[0])[i], drawn.data() + (*starts[1])[j], length) == 0;
+        };
+        size_t front = 0, back = 0;
+        while (front < counts[0] && front < counts[1] && same(front, front))
+            front++;
+        while (back < counts[0] - front && back < counts[1] - front && same(counts[0] - 1 - back, counts[1] - 1 - back))
+            back++;
+        // Each frame's calls up to the matched back part: what is not in the
+        // matched front part counts.
+        TailWalk walks[2] = {TailWalk(shown, mark), TailWalk(drawn, mark)};
+        for (int f = 0; f < 2; f++)
+            for (size_t k = 0; k < counts[f] - back; k++)
+            {
+                walks[f].Next();
+                if (k >= front && !Count(walks[f], areas)) return false;
+            }
+        // The matched back part: alike where the settings are alike.
+        for (size_t k = 0; k < back; k++)
+        {
+            walks[0].Next();
+            walks[1].Next();
+            if (memcmp(&walks[0].s, &walks[1].s, sizeof(Settings)) == 0) continue;
+            if (!Count(walks[0], areas) || !Count(walks[1], areas)) return false;
+        }
+        return true;
+    }
+
+    // A call that may differ between two frames: a draw's place is added.
+    bool Count(const TailWalk& walk, std::vector<PlatRect>* areas) const
+    {
+        if (walk.op == OP_CLEAR) return false;
+        if (walk.op != OP_DRAW || walk.n <= 0) return true;
+        PlatRect area;
+        if (!DrawnArea(walk, &area)) return false;
+        if (area.left < area.right && area.top < area.bottom) areas->push_back(area);
         return true;
     }
 
     // The pixels a draw's vertices span. Vertices already in pixels stand
     // within the viewport; others go through the world, view and projection
     // (a point is a row vector) and the viewport.
-    bool DrawnArea(const Settings& s, EngInt32 format, size_t at, EngInt32 n, PlatRect* area) const
+    bool DrawnArea(const TailWalk& walk, PlatRect* area) const
     {
-        const bool pixels = (format & PLAT_FVF_XYZRHW) != 0;
+        const Settings& s = walk.s;
+        const bool pixels = (walk.format & PLAT_FVF_XYZRHW) != 0;
         const PlatMatrix m = PlatMatrixMultiply(
             PlatMatrixMultiply(s.transforms[PLAT_TRANSFORM_WORLD], s.transforms[PLAT_TRANSFORM_VIEW]),
             s.transforms[PLAT_TRANSFORM_PROJECTION]);
         const PlatViewport& v = s.viewport;
         float left = 0, top = 0, right = 0, bottom = 0;
-        for (EngInt32 i = 0; i < n; i++)
+        for (EngInt32 i = 0; i < walk.n; i++)
         {
             PlatVertex p;
-            memcpy(&p, m_kept.data() + at + sizeof(PlatVertex) * (size_t)i, sizeof(p));
+            memcpy(&p, walk.calls->data() + walk.vertices + sizeof(PlatVertex) * (size_t)i, sizeof(p));
             float x = p.x + (float)v.x, y = p.y + (float)v.y;
             if (!pixels)
             {
@@ -465,6 +581,9 @@ class RestBackend : public PlatRenderBackend
             if (i == 0 || y > bottom) bottom = y;
         }
         *area = PlatRect{(int)floorf(left) - 2, (int)floorf(top) - 2, (int)ceilf(right) + 2, (int)ceilf(bottom) + 2};
+        Cut(area, PlatRect{v.x, v.y, v.x + v.width, v.y + v.height});
+        if (s.scissor.v[0]) Cut(area, PlatRect{s.scissor.v[1], s.scissor.v[2], s.scissor.v[3], s.scissor.v[4]});
+        Cut(area, PlatRect{0, 0, m_inner->GetBackBufferWidth(), m_inner->GetBackBufferHeight()});
         return true;
     }
 
@@ -744,12 +863,12 @@ class RestBackend : public PlatRenderBackend
     Settings m_settings;         // as the calls so far left them
     std::vector<PlatVertex> m_vertices;
     // Which still picture the frame drawn and the frame on screen lie over
-    // (counted up at every copy kept; -1: none), and where each drew after
-    // its mark, when that is known.
+    // (counted up at every copy kept; -1: none), whose calls up to the mark
+    // are those kept with it.
     int m_still_generation = 0;
     int m_drawn_on_still = -1, m_shown_on_still = -1;
-    std::vector<PlatRect> m_drawn_areas, m_shown_areas, m_present_areas;
-    bool m_drawn_areas_known = false, m_shown_areas_known = false;
+    std::vector<PlatRect> m_present_areas;
+    std::vector<size_t> m_call_starts[2]; // where each call after the mark begins, in two frames
 };
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "EngMain.h"
 #include "EngMemory.h"
 #include "EngProgram.h"
+#include "EngRenderAccess.h"
 #include "EngWhichDevice.h"
 #include "EngWindow.h"
 #include "MWin.h"
@@ -35,8 +36,9 @@ const int k_key_backspace = 8;
 const int k_key_down = 40;
 const int k_key_escape = 27;
 const int k_key_space = 32;
-// The drawn cursor's throb moves on in steps this far apart.
-const double k_cursor_step_seconds = 0.1;
+// The drawn cursor's throb moves on in steps this far apart: as often as a
+// text box's caret blinks, so that the screen is drawn no more often for it.
+const double k_cursor_step_seconds = 0.3;
 
 double Now()
 {
@@ -860,7 +862,7 @@ void MpChat::Render()
     }
     if (typing)
     {
-        // The throb moves on ten times a second, not at every frame: between
+        // The throb moves on in steps, not at every frame: between
         // its steps the picture stands still and the loop sleeps until the
         // next one. The steps fall on whole twentieths of a second, as the
         // network's polls do, so one wake-up of the loop serves both (a pass
@@ -873,6 +875,10 @@ void MpChat::Render()
             cursorThrob = EngMiscGetThrobValue(&cursorPhase, (float)(4.0 * since), nullptr);
             cursorStepAt = floor(now * 20.0 + 1e-3) / 20.0;
         }
+        // Only the cursor changes from one step to the next: the picture
+        // drawn up to here is kept, and a step covers the screen with it and
+        // draws only the cursor and what follows it.
+        EngRenderMarkStillEnd();
         font->SetColour(own[0], own[1], own[2], 0.2f + 0.5f * cursorThrob);
         font->DrawString(cursorX, inputY, 0, 0, "_", 0);
     }

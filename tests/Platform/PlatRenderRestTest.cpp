@@ -222,10 +222,11 @@ TEST_F(RestFrameTest, AStillSceneIsDrawnOnceAndOnlyWhatMovesOverItAfter)
 }
 
 // Over the same still picture as the frame on screen, a frame differs from it
-// only where either drew after the mark: where the back-end beneath can, only
-// those places are presented, each with a pixel or two to spare, and nothing
-// else of the screen is sent.
-TEST_F(RestFrameTest, AFrameOverTheShownStillIsPresentedOnlyWhereEitherFrameDrewAfterTheMark)
+// only where a draw after the mark differs: where the back-end beneath can,
+// only those places are presented, each with a pixel or two to spare, and
+// nothing else of the screen is sent, not even a draw after the mark that
+// both frames made alike.
+TEST_F(RestFrameTest, AFrameOverTheShownStillIsPresentedOnlyWhereItsDrawsAfterTheMarkDiffer)
 {
     PlatNullRenderRecord* record = PlatNullRenderGetRecord();
     record->take_areas = true;
@@ -256,19 +257,19 @@ TEST_F(RestFrameTest, AFrameOverTheShownStillIsPresentedOnlyWhereEitherFrameDrew
     ASSERT_EQ(record->area_presents.size(), 1u);
     EXPECT_EQ(record->presents, presents);
     const std::vector<PlatRect>& areas = record->area_presents.back();
-    // The quad where it was and where it is (x to x + 10, y 0 to 10), and
-    // the quad drawn after the mark at 100 in both frames.
-    for (int x : {300, 309, 320, 329, 100, 109})
+    // The quad where it was and where it is (x to x + 10, y 0 to 10), not
+    // the quad drawn alike in both frames at 100.
+    for (int x : {300, 309, 320, 329})
         for (int y : {0, 9})
             EXPECT_TRUE(covers(areas, x, y)) << x << ", " << y;
     for (const PlatRect& a : areas)
     {
-        EXPECT_GE(a.left, 97);
+        EXPECT_GE(a.left, 297);
         EXPECT_LE(a.right, 333);
         EXPECT_GE(a.top, 0);
         EXPECT_LE(a.bottom, 13);
     }
-    // A quad drawn through the world, view and projection (all identity:
+    // A triangle drawn through the world, view and projection (all identity:
     // the middle of the 640 x 480 viewport) is placed as the driver places it.
     EXPECT_FALSE(step(320.0f,
                       [&]
@@ -282,6 +283,16 @@ TEST_F(RestFrameTest, AFrameOverTheShownStillIsPresentedOnlyWhereEitherFrameDrew
     EXPECT_TRUE(covers(record->area_presents.back(), 320, 240));
     EXPECT_TRUE(covers(record->area_presents.back(), 351, 239));
     EXPECT_FALSE(covers(record->area_presents.back(), 360, 240));
+    // The draw added before the quad at 100 leaves that quad alike (as a
+    // caret shown in one frame and not the next leaves what follows it).
+    EXPECT_FALSE(covers(record->area_presents.back(), 100, 0));
+    // A setting after the mark that differs brings in the draws after it,
+    // alike or not.
+    EXPECT_FALSE(step(320.0f, [&] { backend->SetBlending(true); }));
+    EXPECT_FALSE(step(320.0f, [&] { backend->SetBlending(false); }));
+    ASSERT_EQ(record->area_presents.size(), 4u);
+    EXPECT_TRUE(covers(record->area_presents.back(), 100, 0));
+    EXPECT_FALSE(covers(record->area_presents.back(), 320, 0));
 
     // What the places cannot be known for, or the back-end does not take,
     // is presented whole.

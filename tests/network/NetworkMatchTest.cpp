@@ -281,8 +281,8 @@ TEST_F(NetworkMatchTest, AChatBoxInFocusLeftAloneIsDrawnOnlyForItsBlinks)
 
 // On the pre-game screen a player sends a line in the match's chat, which
 // the screen shows over itself, opens it again with Space and leaves the
-// program alone: only the cursor moves, its throb in steps a tenth of a
-// second apart. The loop draws a frame for each step and no other, and
+// program alone: only the cursor moves, its throb in steps as far apart as
+// a text box's caret blinks, 0.3 s. The loop draws a frame for each step and no other, and
 // waits for nothing but the network's polls, twenty a second, which the
 // steps share.
 TEST_F(NetworkMatchTest, TheMatchChatInFocusOnThePreGameScreenIsDrawnOnlyForItsCursorSteps)
@@ -304,7 +304,7 @@ TEST_F(NetworkMatchTest, TheMatchChatInFocusOnThePreGameScreenIsDrawnOnlyForItsC
     ASSERT_TRUE(host->Until("atrest", "1", 60)) << host->Failure();
     sleep(2);
     const Rates focus = LoopRates(*host);
-    ASSERT_NO_FATAL_FAILURE(ExpectDrawnOnlyForCursorSteps("pre-game screen, match chat", alone, focus, 0.1));
+    ASSERT_NO_FATAL_FAILURE(ExpectDrawnOnlyForCursorSteps("pre-game screen, match chat", alone, focus, 0.3));
     EXPECT_EQ(host->Get("chatting"), "1") << host->Failure();
 }
 
