@@ -1,6 +1,7 @@
 // The program's own frames on the OpenGL back-end (SDL's offscreen driver;
 // on a machine without a GPU driver that is Mesa's llvmpipe, whose thread
-// count LP_NUM_THREADS sets) in a 1280 x 800 window: the dealt table as the
+// count LP_NUM_THREADS sets; the program asks it for none, drawing on its own
+// thread, unless that is set) in a 1280 x 800 window: the dealt table as the
 // game builds it (board set and table, peg board and pegs, both hands, the
 // crib, the deck with the starter, the status bar, the Menu button and the
 // clock) and the main menu. A frame is counted from its clear to the GPU
