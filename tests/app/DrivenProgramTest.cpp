@@ -274,7 +274,10 @@ TEST(DrivenProgramTest, AStillScreenWakesTheMainThreadAFewTimesASecond)
             ASSERT_TRUE(eve.Until("screen", "aNSL", 60)) << eve.Failure();
             ASSERT_TRUE(eve.Ok("press Create offline account")) << eve.Failure();
             ASSERT_TRUE(eve.Until("screen", "uNEW", 60)) << eve.Failure();
-            if (eve.Get("editing") != "1") ASSERT_TRUE(eve.Ok("press Name")) << eve.Failure();
+            if (eve.Get("editing") != "1")
+            {
+                ASSERT_TRUE(eve.Ok("press Name")) << eve.Failure();
+            }
             ASSERT_TRUE(eve.Until("editing", "1", 60)) << eve.Failure();
         }
         else
