@@ -337,49 +337,38 @@ class RestBackend : public PlatRenderBackend
     // Whether the kept calls after the mark draw nothing with the depth test on.
     bool TailLeavesDepthAlone() const
     {
-        Settings at_mark;
-        memcpy(&at_mark, m_kept.data() + m_mark_at - sizeof(Settings), sizeof(Settings));
-        bool depth = at_mark.depth_test != 0;
-        size_t at = m_mark_at;
-        while (at < m_kept.size())
-        {
-            const EngUInt32 op = Take<EngUInt32>(&at);
-            switch (op)
-            {
-            case OP_DEPTH_TEST:
-                depth = Take<EngInt32>(&at) != 0;
-                break;
-            case OP_DRAW:
-            {
-                if (depth) return false;
-                at += 3 * sizeof(EngInt32);
-                const EngInt32 n = Take<EngInt32>(&at);
-                if (n > 0) at += sizeof(PlatVertex) * (size_t)n;
-                break;
-            }
-            default:
-                if (!Skip(op, &at)) return false;
-                break;
-            }
-        }
+        CallWalk walk(m_kept, m_mark_at);
+        while (walk.More())
+            if (!walk.Next() || (walk.op == OP_DRAW && walk.s.depth_test)) return false;
         return true;
     }
 
-    // One frame's calls after its mark, one call at a time, with the
-    // settings that place a draw as they stand at it.
-    struct TailWalk
+    // A frame's calls from a place in them (past the settings the frame
+    // started from, or past the mark), one call at a time, with the settings
+    // as each call leaves them and the arguments of the last clear, draw or
+    // light. The one reader of the kept calls.
+    struct CallWalk
     {
         const std::vector<unsigned char>* calls;
         size_t at;    // where the next call begins
         size_t start; // where the last call read began
         EngUInt32 op = 0;
         Settings s;
-        EngInt32 format = 0, n = 0;
-        size_t vertices = 0; // where the last draw's vertices begin
+        EngInt32 transform = 0;           // OP_TRANSFORM: which one
+        PlatMatrix matrix = {};           // and what it was set to
+        EngInt32 light = 0, light_on = 0; // OP_LIGHT: its index, on or off
+        PlatLight light_set = {};         // and the light when on
+        EngInt32 clear_bits = 0;          // OP_CLEAR: 1 colour, 2 depth
+        EngUInt32 clear_argb = 0;
+        float clear_z = 0;
+        EngInt32 type = 0, count = 0, format = 0; // OP_DRAW
+        EngInt32 n = 0;                           // OP_DRAW: its vertices
+        size_t vertices = 0;                      // where they begin
 
-        TailWalk(const std::vector<unsigned char>& frame, size_t mark) : calls(&frame), at(mark), start(mark)
+        // The settings in force at the place stand just before it.
+        CallWalk(const std::vector<unsigned char>& frame, size_t from) : calls(&frame), at(from), start(from)
         {
-            memcpy(&s, frame.data() + mark - sizeof(Settings), sizeof(Settings));
+            memcpy(&s, frame.data() + from - sizeof(Settings), sizeof(Settings));
         }
         template <typename T> T Take()
         {
@@ -389,7 +378,7 @@ class RestBackend : public PlatRenderBackend
             return value;
         }
         bool More() const { return at < calls->size(); }
-        // The next call, with the settings it leaves; false for one not known.
+        // The next call; false for one not known (only this file writes them).
         bool Next()
         {
             start = at;
@@ -400,12 +389,10 @@ class RestBackend : public PlatRenderBackend
                 s.viewport = Take<PlatViewport>();
                 return true;
             case OP_TRANSFORM:
-            {
-                const EngInt32 which = Take<EngInt32>();
-                const PlatMatrix matrix = Take<PlatMatrix>();
-                if (which >= 0 && which < 3) s.transforms[which] = matrix;
+                transform = Take<EngInt32>();
+                matrix = Take<PlatMatrix>();
+                if (transform >= 0 && transform < 3) s.transforms[transform] = matrix;
                 return true;
-            }
             case OP_LIGHTING:
                 s.lighting = Take<EngInt32>();
                 return true;
@@ -435,18 +422,15 @@ class RestBackend : public PlatRenderBackend
                 s.ambient = Take<EngUInt32>();
                 return true;
             case OP_LIGHT:
-            {
-                const EngInt32 index = Take<EngInt32>();
-                const EngInt32 on = Take<EngInt32>();
-                PlatLight light = {};
-                if (on) light = Take<PlatLight>();
-                if (index >= 0 && index < 8)
+                light = Take<EngInt32>();
+                light_on = Take<EngInt32>();
+                if (light_on) light_set = Take<PlatLight>();
+                if (light >= 0 && light < 8)
                 {
-                    s.light_on[index] = on;
-                    if (on) s.lights[index] = light;
+                    s.light_on[light] = light_on;
+                    if (light_on) s.lights[light] = light_set;
                 }
                 return true;
-            }
             case OP_MULTISAMPLE:
                 s.multisample = Take<EngInt32>();
                 return true;
@@ -459,21 +443,25 @@ class RestBackend : public PlatRenderBackend
             case OP_TEXTURE:
                 s.texture = Take<PlatTextureHandle>();
                 return true;
+            case OP_CLEAR:
+                clear_bits = Take<EngInt32>();
+                clear_argb = Take<EngUInt32>();
+                clear_z = Take<float>();
+                return true;
             case OP_DRAW:
-                at += 2 * sizeof(EngInt32);
+                type = Take<EngInt32>();
+                count = Take<EngInt32>();
                 format = Take<EngInt32>();
                 n = Take<EngInt32>();
                 vertices = at;
                 if (n > 0) at += sizeof(PlatVertex) * (size_t)n;
                 return true;
+            case OP_MARK:
+                at += sizeof(Settings);
+                return true;
             default:
-                return Skip(op, &at);
+                return false;
             }
-        }
-        bool SameCallAs(const TailWalk& other) const
-        {
-            return at - start == other.at - other.start &&
-                   memcmp(calls->data() + start, other.calls->data() + other.start, at - start) == 0;
         }
     };
 
@@ -497,7 +485,7 @@ class RestBackend : public PlatRenderBackend
         for (int f = 0; f < 2; f++)
         {
             starts[f]->clear();
-            TailWalk walk(*frames[f], mark);
+            CallWalk walk(*frames[f], mark);
             while (walk.More())
             {
                 if (!walk.Next()) return false;
@@ -519,7 +507,7 @@ class RestBackend : public PlatRenderBackend
             back++;
         // Each frame's calls up to the matched back part: what is not in the
         // matched front part counts.
-        TailWalk walks[2] = {TailWalk(shown, mark), TailWalk(drawn, mark)};
+        CallWalk walks[2] = {CallWalk(shown, mark), CallWalk(drawn, mark)};
         for (int f = 0; f < 2; f++)
             for (size_t k = 0; k < counts[f] - back; k++)
             {
@@ -538,7 +526,7 @@ class RestBackend : public PlatRenderBackend
     }
 
     // A call that may differ between two frames: a draw's place is added.
-    bool Count(const TailWalk& walk, std::vector<PlatRect>* areas) const
+    bool Count(const CallWalk& walk, std::vector<PlatRect>* areas) const
     {
         if (walk.op == OP_CLEAR) return false;
         if (walk.op != OP_DRAW || walk.n <= 0) return true;
@@ -551,7 +539,7 @@ class RestBackend : public PlatRenderBackend
     // The pixels a draw's vertices span. Vertices already in pixels stand
     // within the viewport; others go through the world, view and projection
     // (a point is a row vector) and the viewport.
-    bool DrawnArea(const TailWalk& walk, PlatRect* area) const
+    bool DrawnArea(const CallWalk& walk, PlatRect* area) const
     {
         const Settings& s = walk.s;
         const bool pixels = (walk.format & PLAT_FVF_XYZRHW) != 0;
@@ -605,56 +593,6 @@ class RestBackend : public PlatRenderBackend
             covered += (long long)(a.right - a.left) * (a.bottom - a.top);
         const long long screen = (long long)m_inner->GetBackBufferWidth() * m_inner->GetBackBufferHeight();
         return covered * 4 <= screen;
-    }
-
-    // Steps over the arguments of a call other than a draw; false for one not known.
-    static bool Skip(EngUInt32 op, size_t* at)
-    {
-        size_t size;
-        switch (op)
-        {
-        case OP_VIEWPORT:
-            size = sizeof(PlatViewport);
-            break;
-        case OP_TRANSFORM:
-            size = sizeof(EngInt32) + sizeof(PlatMatrix);
-            break;
-        case OP_LIGHTING:
-        case OP_DEPTH_TEST:
-        case OP_BLENDING:
-        case OP_CULL:
-        case OP_SPECULAR:
-        case OP_MULTISAMPLE:
-        case OP_ALPHA_MODULATION:
-        case OP_TEXTURE_FILTER:
-            size = sizeof(EngInt32);
-            break;
-        case OP_BLEND_FACTORS:
-            size = 2 * sizeof(EngInt32);
-            break;
-        case OP_SCISSOR:
-            size = sizeof(Scissor);
-            break;
-        case OP_MATERIAL:
-            size = sizeof(PlatMaterial);
-            break;
-        case OP_AMBIENT:
-            size = sizeof(EngUInt32);
-            break;
-        case OP_TEXTURE:
-            size = sizeof(PlatTextureHandle);
-            break;
-        case OP_CLEAR:
-            size = 2 * sizeof(EngInt32) + sizeof(float);
-            break;
-        case OP_MARK:
-            size = sizeof(Settings);
-            break;
-        default:
-            return false;
-        }
-        *at += size;
-        return true;
     }
 
     // Every setting sent again: after the still picture was drawn the
@@ -720,130 +658,89 @@ class RestBackend : public PlatRenderBackend
     }
     template <typename T> void Put(const T& value) { PutBytes(&value, sizeof(value)); }
 
-    template <typename T> T Take(size_t* at) const
-    {
-        T value;
-        memcpy(&value, m_kept.data() + *at, sizeof(value));
-        *at += sizeof(value);
-        return value;
-    }
-
     // From the given place in the kept calls (past the settings the frame
     // started from, or past the mark).
-    void Replay(size_t at)
+    void Replay(size_t from)
     {
         PlatRenderBackend* out = m_inner;
-        std::vector<PlatVertex>& vertices = m_vertices;
-        while (at < m_kept.size())
+        CallWalk walk(m_kept, from);
+        const Settings& s = walk.s;
+        while (walk.More())
         {
-            switch (Take<EngUInt32>(&at))
+            if (!walk.Next()) return; // cannot happen: only this file writes the calls
+            switch (walk.op)
             {
             case OP_VIEWPORT:
-                out->SetViewport(Take<PlatViewport>(&at));
+                out->SetViewport(s.viewport);
                 break;
             case OP_TRANSFORM:
-            {
-                const PlatTransform which = (PlatTransform)Take<EngInt32>(&at);
-                out->SetTransform(which, Take<PlatMatrix>(&at));
+                out->SetTransform((PlatTransform)walk.transform, walk.matrix);
                 break;
-            }
             case OP_LIGHTING:
-                out->SetLighting(Take<EngInt32>(&at) != 0);
+                out->SetLighting(s.lighting != 0);
                 break;
             case OP_DEPTH_TEST:
-                out->SetDepthTest(Take<EngInt32>(&at) != 0);
+                out->SetDepthTest(s.depth_test != 0);
                 break;
             case OP_BLENDING:
-                out->SetBlending(Take<EngInt32>(&at) != 0);
+                out->SetBlending(s.blending != 0);
                 break;
             case OP_BLEND_FACTORS:
-            {
-                const int source = Take<EngInt32>(&at);
-                out->SetBlendFactors(source, Take<EngInt32>(&at));
+                out->SetBlendFactors(s.blend_source, s.blend_destination);
                 break;
-            }
             case OP_CULL:
-                out->SetCullMode(Take<EngInt32>(&at));
+                out->SetCullMode(s.cull);
                 break;
             case OP_SCISSOR:
-            {
-                const Scissor s = Take<Scissor>(&at);
-                out->SetScissor(s.v[0] != 0, s.v[1], s.v[2], s.v[3], s.v[4]);
+                out->SetScissor(s.scissor.v[0] != 0, s.scissor.v[1], s.scissor.v[2], s.scissor.v[3], s.scissor.v[4]);
                 break;
-            }
             case OP_SPECULAR:
-            {
-                const EngInt32 bits = Take<EngInt32>(&at);
-                out->SetSpecular((bits & 1) != 0, (bits & 2) != 0);
+                out->SetSpecular((s.specular & 1) != 0, (s.specular & 2) != 0);
                 break;
-            }
             case OP_MATERIAL:
-                out->SetMaterial(Take<PlatMaterial>(&at));
+                out->SetMaterial(s.material);
                 break;
             case OP_AMBIENT:
-                out->SetAmbient(Take<EngUInt32>(&at));
+                out->SetAmbient(s.ambient);
                 break;
             case OP_LIGHT:
-            {
-                const int index = Take<EngInt32>(&at);
-                if (Take<EngInt32>(&at))
-                {
-                    const PlatLight light = Take<PlatLight>(&at);
-                    out->SetLight(index, &light);
-                }
-                else
-                    out->SetLight(index, nullptr);
+                out->SetLight(walk.light, walk.light_on ? &walk.light_set : nullptr);
                 break;
-            }
             case OP_MULTISAMPLE:
-                out->SetMultisample(Take<EngInt32>(&at) != 0);
+                out->SetMultisample(s.multisample != 0);
                 break;
             case OP_ALPHA_MODULATION:
-                out->SetAlphaModulation(Take<EngInt32>(&at) != 0);
+                out->SetAlphaModulation(s.alpha_modulation != 0);
                 break;
             case OP_TEXTURE_FILTER:
-                out->SetTextureFilter(Take<EngInt32>(&at) != 0);
+                out->SetTextureFilter(s.texture_filter != 0);
                 break;
             case OP_TEXTURE:
-                out->SetTexture(Take<PlatTextureHandle>(&at));
+                out->SetTexture(s.texture);
                 break;
             case OP_CLEAR:
-            {
-                const EngInt32 bits = Take<EngInt32>(&at);
-                const EngUInt32 argb = Take<EngUInt32>(&at);
-                out->Clear((bits & 1) != 0, (bits & 2) != 0, argb, Take<float>(&at));
+                out->Clear((walk.clear_bits & 1) != 0, (walk.clear_bits & 2) != 0, walk.clear_argb, walk.clear_z);
                 break;
-            }
             case OP_DRAW:
-            {
-                const PlatPrimitive type = (PlatPrimitive)Take<EngInt32>(&at);
-                const int count = Take<EngInt32>(&at);
-                const int format = Take<EngInt32>(&at);
-                const int n = Take<EngInt32>(&at);
-                if (n <= 0)
+                if (walk.n <= 0)
                 {
                     // Nothing a back-end could draw: it sees no vertices.
-                    out->DrawPrimitive(type, count, nullptr, format);
+                    out->DrawPrimitive((PlatPrimitive)walk.type, walk.count, nullptr, walk.format);
                     break;
                 }
                 // Copied out: the kept bytes need not be aligned for vertices.
-                vertices.resize((size_t)n);
-                memcpy(vertices.data(), m_kept.data() + at, sizeof(PlatVertex) * (size_t)n);
-                at += sizeof(PlatVertex) * (size_t)n;
-                out->DrawPrimitive(type, count, vertices.data(), format);
+                m_vertices.resize((size_t)walk.n);
+                memcpy(m_vertices.data(), m_kept.data() + walk.vertices, sizeof(PlatVertex) * (size_t)walk.n);
+                out->DrawPrimitive((PlatPrimitive)walk.type, walk.count, m_vertices.data(), walk.format);
                 break;
-            }
             case OP_MARK:
-                at += sizeof(Settings);
-                if (m_save_at_mark && at == m_mark_at)
+                if (m_save_at_mark && walk.at == m_mark_at)
                 {
                     m_still_valid = m_inner->SaveStill();
                     if (m_still_valid) m_still.assign(m_kept.begin(), m_kept.begin() + (long)m_mark_at);
                     if (m_still_valid) m_still_generation++;
                 }
                 break;
-            default:
-                return; // cannot happen: only this file writes the calls
             }
         }
     }
