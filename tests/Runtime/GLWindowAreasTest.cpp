@@ -6,13 +6,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "EngDevice.h"
 #include "EngLights.h"
 #include "OwnXServer.h"
+#include "ScopedEnv.h"
 #include "WindowTestSupport.h"
 // Last: the window system's headers define short names as macros.
 #include <SDL_syswm.h>
@@ -25,31 +25,6 @@ extern "C" void __lsan_disable() __attribute__((weak));
 extern "C" void __lsan_enable() __attribute__((weak));
 
 constexpr int k_width = 96, k_height = 64;
-
-// An environment variable set for the case and put back after it.
-class ScopedVariable
-{
-  public:
-    ScopedVariable(const char* name, const std::string& value) : m_name(name)
-    {
-        const char* old = getenv(name);
-        m_had = old != nullptr;
-        if (old) m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable()
-    {
-        if (m_had)
-            setenv(m_name, m_old.c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-  private:
-    const char* m_name;
-    std::string m_old;
-    bool m_had = false;
-};
 
 PlatVertex V(float x, float y, EngUInt32 colour)
 {
@@ -117,8 +92,8 @@ TEST(GLWindowAreasTest, TheWindowShowsEveryFrameAtRestThoughOnlyItsChangedPlaces
     OwnXServer server;
     std::string why;
     if (!server.Start("320x240x24", {}, &why)) GTEST_SKIP() << "no X server: " << why;
-    ScopedVariable display_name("DISPLAY", server.Display());
-    ScopedVariable driver("SDL_VIDEODRIVER", "x11");
+    ScopedEnv display_name("DISPLAY", server.Display().c_str());
+    ScopedEnv driver("SDL_VIDEODRIVER", "x11");
     DebugResetForTests();
     EngMainResetForTests();
     EngLightsResetForTests();
