@@ -14,6 +14,7 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +76,99 @@ inline BenchOutcome BenchMeasure(int threads, double seconds, const BenchBody& b
     return outcome;
 }
 
+// One writer's connection to the floor's records, its statements prepared
+// once: each One writes the n-th report of the writer's reports.
+class BenchFloorWriter
+{
+  public:
+    BenchFloorWriter(const std::string& path, int w, int round) : m_w(w), m_round(round)
+    {
+        sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_busy_timeout(m_db, 10000);
+        sqlite3_exec(m_db, "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+        const char* const sql[] = {
+            "BEGIN IMMEDIATE",
+            "COMMIT",
+            "INSERT INTO pending_reports(pair, sender, time) VALUES(?, ?, ?)",
+            "INSERT INTO entries(kind, record, sender, time) VALUES('submitted_games', ?, ?, "
+            "CAST(strftime('%s', 'now') AS INTEGER))",
+            "UPDATE ratings SET level = ?, played = ?, won = ?, lost = ? WHERE program = 'Cribbage' AND room = '' "
+            "AND game_type = 2 AND user_name = ?",
+            "INSERT INTO games(program, room, game_type, time, date, mask) VALUES('Cribbage', '', 2, "
+            "CAST(strftime('%s', 'now') AS INTEGER), '2026-12-16', 0)",
+            "INSERT INTO game_players(game, seat, user_name, score, program, room, game_type) "
+            "VALUES(?, ?, ?, ?, 'Cribbage', '', 2)",
+            "INSERT INTO counted_games(identity, time) VALUES(?, CAST(strftime('%s', 'now') AS INTEGER))",
+            "DELETE FROM pending_reports WHERE pair = ?",
+            "DELETE FROM counted_starts WHERE time < CAST(strftime('%s', 'now') AS INTEGER) - 86880",
+            "INSERT INTO counted_starts(players, game, start, time) VALUES(?, ?, ?, CAST(strftime('%s', 'now') AS "
+            "INTEGER))",
+        };
+        for (const char* text : sql)
+        {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(m_db, text, -1, &statement, nullptr);
+            m_statements.push_back(statement);
+        }
+    }
+    ~BenchFloorWriter()
+    {
+        for (sqlite3_stmt* statement : m_statements)
+            sqlite3_finalize(statement);
+        sqlite3_close(m_db);
+    }
+    BenchFloorWriter(const BenchFloorWriter&) = delete;
+    BenchFloorWriter& operator=(const BenchFloorWriter&) = delete;
+
+    // Every other report a pending report and its copy, the others the
+    // pair's completion; false when it failed (rolled back).
+    bool One(long n)
+    {
+        const std::string a = BenchPlayerName(2 * m_w), b = BenchPlayerName(2 * m_w + 1);
+        // A game's identity as the service makes it: program, room, type,
+        // rules and each player with a score.
+        const std::string pair = "Cribbage\x1e\x1e"
+                                 "2\x1e" +
+                                 std::to_string(m_round) + "-" + std::to_string(m_w) + "-" + std::to_string(n / 2) +
+                                 "\x1e" + a + "\x1f" + "121\x1e" + b + "\x1f" + "95";
+        const std::string sender = n % 2 ? b : a;
+        bool ok = Run(0, {});
+        if (n % 2)
+        {
+            const std::string up = std::to_string(1500 + n % 64), down = std::to_string(1500 - n % 64);
+            const std::string played = std::to_string(n / 2 + 1);
+            ok = ok && Run(4, {up, played, played, "0", a}) && Run(4, {down, played, "0", played, b}) && Run(5, {});
+            const std::string game = std::to_string(sqlite3_last_insert_rowid(m_db));
+            ok = ok && Run(6, {game, "0", a, "121"}) && Run(6, {game, "1", b, "95"}) && Run(7, {pair}) &&
+                 Run(8, {pair}) && Run(9, {}) &&
+                 Run(10, {"Cribbage\x1e" + a + "\x1e" + b, pair, std::to_string((long long)time(nullptr) - 600)});
+        }
+        else
+            ok = ok && Run(2, {pair, sender, std::to_string((long long)time(nullptr))});
+        ok = ok && Run(3, {k_record, sender}) && Run(1, {});
+        if (!ok) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return ok;
+    }
+
+  private:
+    bool Run(int which, const std::vector<std::string>& texts)
+    {
+        sqlite3_stmt* statement = m_statements[(size_t)which];
+        for (size_t i = 0; i < texts.size(); i++)
+            sqlite3_bind_text(statement, (int)i + 1, texts[i].data(), (int)texts[i].size(), SQLITE_TRANSIENT);
+        const int result = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        return result == SQLITE_DONE;
+    }
+
+    static constexpr const char* k_record =
+        R"({"c1":1,"c2":1,"gt":2,"pr":"Cribbage","rn":"","ru":"00","s1":121,"s2":95,)"
+        R"("u1":"Player1","u2":"Player2","vr":1.1})";
+    sqlite3* m_db = nullptr;
+    std::vector<sqlite3_stmt*> m_statements;
+    const int m_w, m_round;
+};
+
 class BenchSqliteFloor
 {
   public:
@@ -125,6 +219,12 @@ class BenchSqliteFloor
         return outcome;
     }
 
+    // A writer of the floor's transactions one at a time, on a round of its own.
+    std::unique_ptr<BenchFloorWriter> Writer(int w = 0)
+    {
+        return std::make_unique<BenchFloorWriter>(m_path, w, m_rounds++);
+    }
+
   private:
     static bool Fail(std::string* error, const std::string& why)
     {
@@ -137,82 +237,14 @@ class BenchSqliteFloor
     void Write(int w, int round, const std::atomic<bool>& stop, long limit, BenchCounts& counts,
                std::vector<double>* times)
     {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        sqlite3_busy_timeout(db, 10000);
-        sqlite3_exec(db, "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
-        const char* const sql[] = {
-            "BEGIN IMMEDIATE",
-            "COMMIT",
-            "INSERT INTO pending_reports(pair, sender, time) VALUES(?, ?, ?)",
-            "INSERT INTO entries(kind, record, sender, time) VALUES('submitted_games', ?, ?, "
-            "CAST(strftime('%s', 'now') AS INTEGER))",
-            "UPDATE ratings SET level = ?, played = ?, won = ?, lost = ? WHERE program = 'Cribbage' AND room = '' "
-            "AND game_type = 2 AND user_name = ?",
-            "INSERT INTO games(program, room, game_type, time, date, mask) VALUES('Cribbage', '', 2, "
-            "CAST(strftime('%s', 'now') AS INTEGER), '2026-12-16', 0)",
-            "INSERT INTO game_players(game, seat, user_name, score, program, room, game_type) "
-            "VALUES(?, ?, ?, ?, 'Cribbage', '', 2)",
-            "INSERT INTO counted_games(identity, time) VALUES(?, CAST(strftime('%s', 'now') AS INTEGER))",
-            "DELETE FROM pending_reports WHERE pair = ?",
-            "DELETE FROM counted_starts WHERE time < CAST(strftime('%s', 'now') AS INTEGER) - 86880",
-            "INSERT INTO counted_starts(players, game, start, time) VALUES(?, ?, ?, CAST(strftime('%s', 'now') AS "
-            "INTEGER))",
-        };
-        std::vector<sqlite3_stmt*> statements;
-        for (const char* text : sql)
-        {
-            sqlite3_stmt* statement = nullptr;
-            sqlite3_prepare_v2(db, text, -1, &statement, nullptr);
-            statements.push_back(statement);
-        }
-        auto run = [&](int which, const std::vector<std::string>& texts)
-        {
-            sqlite3_stmt* statement = statements[(size_t)which];
-            for (size_t i = 0; i < texts.size(); i++)
-                sqlite3_bind_text(statement, (int)i + 1, texts[i].data(), (int)texts[i].size(), SQLITE_TRANSIENT);
-            const int result = sqlite3_step(statement);
-            sqlite3_reset(statement);
-            return result == SQLITE_DONE;
-        };
-        const std::string record = R"({"c1":1,"c2":1,"gt":2,"pr":"Cribbage","rn":"","ru":"00","s1":121,"s2":95,)"
-                                   R"("u1":"Player1","u2":"Player2","vr":1.1})";
+        BenchFloorWriter writer(m_path, w, round);
         for (long n = 0; !stop && (limit < 0 || n < limit); n++)
         {
             const std::chrono::steady_clock::time_point begun = std::chrono::steady_clock::now();
-            const std::string a = BenchPlayerName(2 * w), b = BenchPlayerName(2 * w + 1);
-            // A game's identity as the service makes it: program, room, type,
-            // rules and each player with a score.
-            const std::string pair = "Cribbage\x1e\x1e"
-                                     "2\x1e" +
-                                     std::to_string(round) + "-" + std::to_string(w) + "-" + std::to_string(n / 2) +
-                                     "\x1e" + a + "\x1f" + "121\x1e" + b + "\x1f" + "95";
-            const std::string sender = n % 2 ? b : a;
-            bool ok = run(0, {});
-            if (n % 2)
-            {
-                const std::string up = std::to_string(1500 + n % 64), down = std::to_string(1500 - n % 64);
-                const std::string played = std::to_string(n / 2 + 1);
-                ok = ok && run(4, {up, played, played, "0", a}) && run(4, {down, played, "0", played, b}) && run(5, {});
-                const std::string game = std::to_string(sqlite3_last_insert_rowid(db));
-                ok = ok && run(6, {game, "0", a, "121"}) && run(6, {game, "1", b, "95"}) && run(7, {pair}) &&
-                     run(8, {pair}) && run(9, {}) &&
-                     run(10, {"Cribbage\x1e" + a + "\x1e" + b, pair, std::to_string((long long)time(nullptr) - 600)});
-            }
-            else
-                ok = ok && run(2, {pair, sender, std::to_string((long long)time(nullptr))});
-            ok = ok && run(3, {record, sender}) && run(1, {});
-            if (!ok)
-            {
-                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-                counts.failed++;
-            }
+            if (!writer.One(n)) counts.failed++;
             times->push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count());
             counts.done++;
         }
-        for (sqlite3_stmt* statement : statements)
-            sqlite3_finalize(statement);
-        sqlite3_close(db);
     }
 
     BenchService m_made;

@@ -23,8 +23,6 @@
 // own CPU time a form at each size and their ratio ("cpu_ratio").
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <microhttpd.h>
-#include <netinet/in.h>
 #include <sqlite3.h>
 
 #include <unistd.h>
@@ -45,6 +43,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BenchBareServer.h"
 #include "BenchSqliteFloor.h"
 #include "BenchWebService.h"
 #include "ToolServer.h"
@@ -141,55 +140,11 @@ BenchOutcome Drive(int port, int clients, const Ask& ask, double seconds)
                         });
 }
 
-// The bare server's floor: libmicrohttpd answering a fixed body of a
-// details answer's size, with nothing else done.
-class BareServer
+// The bare server's floor: a fixed body of a details answer's size, with
+// nothing else done.
+struct BareServer : BenchBareServer
 {
-  public:
-    BareServer()
-    {
-        sockaddr_in loopback{};
-        loopback.sin_family = AF_INET;
-        loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_daemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL, 0, nullptr, nullptr, &Answer, this,
-                                    MHD_OPTION_SOCK_ADDR, (sockaddr*)&loopback, MHD_OPTION_THREAD_POOL_SIZE, 4u,
-                                    MHD_OPTION_CONNECTION_LIMIT, 4096u, MHD_OPTION_END);
-        const MHD_DaemonInfo* info = m_daemon ? MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT) : nullptr;
-        m_port = info ? info->port : 0;
-    }
-    ~BareServer()
-    {
-        if (m_daemon) MHD_stop_daemon(m_daemon);
-    }
-    int Port() const { return m_port; }
-
-  private:
-    static MHD_Result Answer(void* self, MHD_Connection* connection, const char*, const char*, const char*, const char*,
-                             size_t* upload_size, void** context)
-    {
-        static int mark;
-        if (!*context)
-        {
-            *context = &mark;
-            return MHD_YES;
-        }
-        if (*upload_size)
-        {
-            *upload_size = 0;
-            return MHD_YES;
-        }
-        const std::string& body = ((BareServer*)self)->m_body;
-        MHD_Response* response =
-            MHD_create_response_from_buffer(body.size(), (void*)body.data(), MHD_RESPMEM_PERSISTENT);
-        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain");
-        const MHD_Result queued = MHD_queue_response(connection, MHD_HTTP_OK, response);
-        MHD_destroy_response(response);
-        return queued;
-    }
-
-    MHD_Daemon* m_daemon = nullptr;
-    int m_port = 0;
-    const std::string m_body = "Y " + std::string(96, 'x');
+    BareServer() : BenchBareServer("Y " + std::string(96, 'x')) {}
 };
 
 // The service with its accounts, all rated, in a data folder of its own.
