@@ -119,6 +119,9 @@ void Reports(benchmark::State& state)
         // again, which counts once.
         std::map<std::pair<int, int>, int> played;
         const time_t earliest = time(nullptr) - 85000;
+        // What the bare server is sent each time: a report as the service
+        // is sent, which it drops unread.
+        const std::string server_post = SealedReport(0, 1, 95, BenchGameStart(earliest), 0);
         for (int game = 0; game < k_reports / 2; game++)
         {
             // Before each thousand reports, a thousand of the floor's, so
@@ -128,12 +131,11 @@ void Reports(benchmark::State& state)
                 const BenchOutcome some = floor.RunCount(k_window);
                 if (some.failed) return state.SkipWithError("a floor transaction failed");
                 floor_times.insert(floor_times.end(), some.times.begin(), some.times.end());
-                const std::string body = SealedReport(0, 1, 95, BenchGameStart(earliest), 0);
                 for (int i = 0; i < k_window; i++)
                 {
                     const Clock::time_point start = Clock::now();
-                    auto result =
-                        server_client.Post("/cgi-bin/network/SubmitGameIG.cgi", body, "application/octet-stream");
+                    auto result = server_client.Post("/cgi-bin/network/SubmitGameIG.cgi", server_post,
+                                                     "application/octet-stream");
                     server_times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
                     if (!result || result->body != "Y") return state.SkipWithError("the bare server's write failed");
                 }
