@@ -193,6 +193,10 @@ def main():
                     path = os.path.join(root, word)
                     if not (os.path.exists(path) or glob.glob(path) or glob.glob(path + ".*")):
                         fault(document, f"{word} does not exist")
+                if program == "cmake" and after_target and not word.startswith("-"):
+                    if word not in targets:
+                        fault(document, f"target {word} is made by no CMake file")
+                    continue
                 if base in SERVERS or base == "cribbage" or base == "run.sh" or word in OTHERS:
                     program = base if base in SERVERS or base in ("cribbage", "run.sh") else word
                     after_target = False
@@ -206,13 +210,7 @@ def main():
                     m = re.match(r"-D(\w+)=", word)
                     if m and not m.group(1).startswith("CMAKE_") and m.group(1) not in cmake_options:
                         fault(document, f"CMake option {m.group(1)} is not an option() of the tree")
-                    if word == "--target":
-                        after_target = True
-                    elif after_target and not word.startswith("-"):
-                        if word not in targets:
-                            fault(document, f"target {word} is made by no CMake file")
-                    else:
-                        after_target = False
+                    after_target = word == "--target"
                     continue
                 if re.fullmatch(r"--[a-z][a-z0-9-]*", word):
                     server = program if program in SERVERS else None

@@ -67,7 +67,7 @@ done <<'CASES'
 `scripts/tests.sh`~~scripts/tests.sh does not exist
 `CRIBBAGE_LOBBY_SERVERS`~~setting CRIBBAGE_LOBBY_SERVERS
 `cmake -S . -B build/x -DCRIBBAGE_BENCHES=ON`~~CMake option CRIBBAGE_BENCHES
-`cmake --build build/x --target cribbage-lobbies`~~target cribbage-lobbies
+`cmake --build build/x --target cribbage-lobby cribbage-lobbies`~~target cribbage-lobbies
 `bench_NetGames`~~target bench_NetGames
 `scripts/run.sh -frametimes`~~no word -frametimes
 [the rules](#no-such-heading)~~no such heading
