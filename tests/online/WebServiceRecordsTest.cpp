@@ -442,6 +442,25 @@ TEST_F(WebServiceRecordsTest, NumbersPastTheirRangeInAFormAreNoNumbers)
     }
     // A data query's game type, set against a game of Ann's: none of hers.
     ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
+    // A game report's numbers, each field in turn, of 19, 20 and 30 digits
+    // and either sign: each report is no game, and the service stays up for
+    // the next (the usual report's scan never adds up a number that long).
+    const char* const report_fields[] = {"vr", "gt", "s1", "c1", "s2", "c2"};
+    for (const std::string& digits :
+         {std::string("9223372036854775807"), std::string(19, '9'), std::string(20, '9'), "1" + std::string(29, '0')})
+        for (const char* sign : {"", "-"})
+            for (const char* field : report_fields)
+            {
+                std::map<std::string, std::string> values = {{"vr", "1.1"}, {"gt", "2"},  {"s1", "121"},
+                                                             {"c1", "1"},   {"s2", "90"}, {"c2", "1"}};
+                values[field] = sign + digits;
+                const std::string text = "{\"vr\":" + values["vr"] +
+                                         ",\"pr\":\"Cribbage\",\"rn\":\"\",\"gt\":" + values["gt"] +
+                                         ",\"ru\":\"00\",\"u1\":\"Ann\",\"s1\":" + values["s1"] +
+                                         ",\"c1\":" + values["c1"] + ",\"u2\":\"Ben\",\"s2\":" + values["s2"] +
+                                         ",\"c2\":" + values["c2"] + ",\"sn\":\"Ann\",\"ph\":\"" + ann + "\"}";
+                EXPECT_EQ(Post("/cgi-bin/network/SubmitGameIG.cgi", Sealed("KPV_RM_736", text)), "N Bad game") << text;
+            }
     const nlohmann::json game = {{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
                                  {"ru", "00"},  {"u1", "Ann"},      {"s1", 121}, {"c1", 1},
                                  {"u2", "Ben"}, {"s2", 90},         {"c2", 1}};
