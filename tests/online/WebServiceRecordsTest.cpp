@@ -937,6 +937,27 @@ int PausedChecks(ToolServer& server, int least)
     return PausedChecksIn(server.Output());
 }
 
+// The secrets a service run with --verbose stretched so far, as it logs each
+// where the stretch runs, whatever path led to it; read until there are at
+// least `least` or a minute has passed. What it has written is read first,
+// so that its log never fills the pipe.
+int StretchesIn(const std::string& output)
+{
+    const std::string line = "a secret stretched";
+    int found = 0;
+    for (size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1))
+        found++;
+    return found;
+}
+
+int Stretches(ToolServer& server, int least)
+{
+    server.WaitForOutput("\x01 never written", 100);
+    for (int waited = 0; StretchesIn(server.Output()) < least && waited < 600 && server.IsRunning(); waited++)
+        server.WaitForOutput("\x01 never written", 100);
+    return StretchesIn(server.Output());
+}
+
 // The mails of a new place to an address, waited for a minute at most until
 // there are `least`.
 std::map<std::string, std::string> PlaceMails(const std::string& folder, const std::string& address, size_t least = 0)
@@ -1266,6 +1287,8 @@ TEST_F(WebServiceRecordsTest, APausedOwnerSignsInFromANewAddressThroughTheLinkMa
 // of them, the owner's refused sign-in mails her. Each guess is timed against
 // a form that never stretches, asked next from the same address, so that the
 // machine's load as it changes from one half to the other does not count.
+// The stretches are counted where they run (the service's log of each): none
+// for the guesses at the account with a mark, three for the other.
 TEST_F(WebServiceRecordsTest, APausedAccountIsCheckedForItsOwnerAndTellsAGuesserNothing)
 {
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
@@ -1281,7 +1304,7 @@ TEST_F(WebServiceRecordsTest, APausedAccountIsCheckedForItsOwnerAndTellsAGuesser
     {
         SCOPED_TRACE(account.name);
         const std::string email = account.email;
-        Restart({"--sign-in-drain-seconds", "86400"});
+        Restart({"--sign-in-drain-seconds", "86400", "--verbose"});
         if (account.proven_since_start)
         {
             ASSERT_EQ(SignInFrom("127.0.0.1", account.name, "secret1"), "Y 0");
@@ -1289,6 +1312,9 @@ TEST_F(WebServiceRecordsTest, APausedAccountIsCheckedForItsOwnerAndTellsAGuesser
         for (int i = 0; i < 10; i++)
             ASSERT_EQ(SignInFrom("127.0.1." + std::to_string(10 + i), account.name, "wrong" + std::to_string(i)),
                       "X PWBD");
+        // Each of those stretched once, before its answer.
+        const int stretched_before = account.proven_since_start ? 11 : 10;
+        ASSERT_EQ(Stretches(server, stretched_before), stretched_before);
         auto seconds = [](const std::function<std::string()>& ask, std::string* answer)
         {
             const auto start = std::chrono::steady_clock::now();
@@ -1307,6 +1333,8 @@ TEST_F(WebServiceRecordsTest, APausedAccountIsCheckedForItsOwnerAndTellsAGuesser
             EXPECT_EQ(answer, "X PWTM") << i;
             EXPECT_EQ(plain, "X UNUN") << i;
             if (i != 99) (i < 99 ? before : after).push_back(guess / control);
+            // The log read as it grows (a line a request).
+            server.WaitForOutput("\x01 never written", 1);
         }
         std::sort(before.begin(), before.end());
         std::sort(after.begin(), after.end());
@@ -1323,6 +1351,7 @@ TEST_F(WebServiceRecordsTest, APausedAccountIsCheckedForItsOwnerAndTellsAGuesser
             EXPECT_GE(PausedChecks(server, account.stretched), account.stretched);
         server.Stop();
         EXPECT_EQ(PausedChecksIn(server.Output()), account.stretched);
+        EXPECT_EQ(StretchesIn(server.Output()) - stretched_before, account.stretched);
         if (account.proven_since_start) continue;
         Restart({"--sign-in-drain-seconds", "86400"});
         EXPECT_TRUE(PlaceMails(folder, email).empty());
