@@ -461,6 +461,17 @@ TEST_F(WebServiceRecordsTest, NumbersPastTheirRangeInAFormAreNoNumbers)
                                          ",\"c2\":" + values["c2"] + ",\"sn\":\"Ann\",\"ph\":\"" + ann + "\"}";
                 EXPECT_EQ(Post("/cgi-bin/network/SubmitGameIG.cgi", Sealed("KPV_RM_736", text)), "N Bad game") << text;
             }
+    // A chat's numbers past an int's range are kept as no number, 0.
+    const std::string nines(20, '9');
+    EXPECT_EQ(SubmitChat("#VER:1.000#PR:Cribbage#RO:Snug#GT:" + nines + "#UN1:Ann#UN2:Ben_#P_" + nines +
+                             "_#T_hi_#P_-1_#T_ok##",
+                         ann),
+              "Y");
+    const nlohmann::json chats = ServiceRecords(folder + "/chat_texts.json");
+    ASSERT_EQ(chats.size(), 1u);
+    EXPECT_EQ(chats[0]["game_type"], 0);
+    EXPECT_EQ(chats[0]["lines"][0]["player"], 0);
+    EXPECT_EQ(chats[0]["lines"][1]["player"], -1);
     const nlohmann::json game = {{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
                                  {"ru", "00"},  {"u1", "Ann"},      {"s1", 121}, {"c1", 1},
                                  {"u2", "Ben"}, {"s2", 90},         {"c2", 1}};
