@@ -2,7 +2,8 @@
 # The web service's own rules (tools/webservice), beside the tree's layering.
 # Its files stand in floors, lowest first:
 #   ground:  WebServiceHttp, WebServiceCodec, WebServiceText, WebServiceSecrets,
-#            WebServiceData, WebServiceWriters, WebServiceDeckPacket
+#            WebServiceData, WebServiceWriters, WebServiceDeckPacket,
+#            WebServiceGameReport
 #   records: WebServiceRecords, WebServiceRecordsStart (the start: check,
 #            layouts, migrations) and WebServiceRecordsSql.h, what the two share
 #   import:  WebServiceImport, beside the records and through them
@@ -30,7 +31,7 @@ status=0
 
 declare -A floor_of=(
     [WebServiceHttp]=0 [WebServiceCodec]=0 [WebServiceText]=0 [WebServiceSecrets]=0 [WebServiceData]=0
-    [WebServiceWriters]=0 [WebServiceDeckPacket]=0
+    [WebServiceWriters]=0 [WebServiceDeckPacket]=0 [WebServiceGameReport]=0
     [WebServiceRecords]=1 [WebServiceRecordsStart]=1 [WebServiceRecordsSql]=1 [WebServiceImport]=2
     [WebServiceServer]=3 [WebServiceWorkers]=3 [WebService]=3
     [WebServiceCredentials]=4 [WebServiceSenders]=4 [WebServiceRegistrations]=4

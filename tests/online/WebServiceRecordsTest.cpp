@@ -442,6 +442,36 @@ TEST_F(WebServiceRecordsTest, NumbersPastTheirRangeInAFormAreNoNumbers)
     }
     // A data query's game type, set against a game of Ann's: none of hers.
     ASSERT_EQ(Register("Ben", "ben@example.org", "secret2"), "Y");
+    // A game report's numbers, each field in turn, of 19, 20 and 30 digits
+    // and either sign: each report is no game, and the service stays up for
+    // the next (the usual report's scan never adds up a number that long).
+    const char* const report_fields[] = {"vr", "gt", "s1", "c1", "s2", "c2"};
+    for (const std::string& digits :
+         {std::string("9223372036854775807"), std::string(19, '9'), std::string(20, '9'), "1" + std::string(29, '0')})
+        for (const char* sign : {"", "-"})
+            for (const char* field : report_fields)
+            {
+                std::map<std::string, std::string> values = {{"vr", "1.1"}, {"gt", "2"},  {"s1", "121"},
+                                                             {"c1", "1"},   {"s2", "90"}, {"c2", "1"}};
+                values[field] = sign + digits;
+                const std::string text = "{\"vr\":" + values["vr"] +
+                                         ",\"pr\":\"Cribbage\",\"rn\":\"\",\"gt\":" + values["gt"] +
+                                         ",\"ru\":\"00\",\"u1\":\"Ann\",\"s1\":" + values["s1"] +
+                                         ",\"c1\":" + values["c1"] + ",\"u2\":\"Ben\",\"s2\":" + values["s2"] +
+                                         ",\"c2\":" + values["c2"] + ",\"sn\":\"Ann\",\"ph\":\"" + ann + "\"}";
+                EXPECT_EQ(Post("/cgi-bin/network/SubmitGameIG.cgi", Sealed("KPV_RM_736", text)), "N Bad game") << text;
+            }
+    // A chat's numbers past an int's range are kept as no number, 0.
+    const std::string nines(20, '9');
+    EXPECT_EQ(SubmitChat("#VER:1.000#PR:Cribbage#RO:Snug#GT:" + nines + "#UN1:Ann#UN2:Ben_#P_" + nines +
+                             "_#T_hi_#P_-1_#T_ok##",
+                         ann),
+              "Y");
+    const nlohmann::json chats = ServiceRecords(folder + "/chat_texts.json");
+    ASSERT_EQ(chats.size(), 1u);
+    EXPECT_EQ(chats[0]["game_type"], 0);
+    EXPECT_EQ(chats[0]["lines"][0]["player"], 0);
+    EXPECT_EQ(chats[0]["lines"][1]["player"], -1);
     const nlohmann::json game = {{"vr", 1.1},   {"pr", "Cribbage"}, {"rn", ""},  {"gt", 2},
                                  {"ru", "00"},  {"u1", "Ann"},      {"s1", 121}, {"c1", 1},
                                  {"u2", "Ben"}, {"s2", 90},         {"c2", 1}};
@@ -918,6 +948,27 @@ int PausedChecks(ToolServer& server, int least)
     return PausedChecksIn(server.Output());
 }
 
+// The secrets a service run with --verbose stretched so far, as it logs each
+// where the stretch runs, whatever path led to it; read until there are at
+// least `least` or a minute has passed. What it has written is read first,
+// so that its log never fills the pipe.
+int StretchesIn(const std::string& output)
+{
+    const std::string line = "a secret stretched";
+    int found = 0;
+    for (size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1))
+        found++;
+    return found;
+}
+
+int Stretches(ToolServer& server, int least)
+{
+    server.WaitForOutput("\x01 never written", 100);
+    for (int waited = 0; StretchesIn(server.Output()) < least && waited < 600 && server.IsRunning(); waited++)
+        server.WaitForOutput("\x01 never written", 100);
+    return StretchesIn(server.Output());
+}
+
 // The mails of a new place to an address, waited for a minute at most until
 // there are `least`.
 std::map<std::string, std::string> PlaceMails(const std::string& folder, const std::string& address, size_t least = 0)
@@ -1017,11 +1068,29 @@ TEST_F(WebServiceRecordsTest, EmailChangeMailsAreBoundedAndEachReplacesTheOneBef
     EXPECT_TRUE(MailsTo(folder, to).empty());
 }
 
-// E-mail change mails are bounded by their address too, from all accounts
-// together, as one account's are: eight accounts asking at once for a change
-// to one address mail it once, and as the clock moves on it takes one every
-// five minutes at most and five a day, in any case of its letters, while
-// another address is mailed as ever.
+// The mails that name one of an account's links, to any way of writing a
+// mailbox (its letters in any case, a "+" part, a trailing dot): those whose
+// "To:" starts with the local name as written here in one of three cases.
+size_t LinkMailsToMailbox(const std::string& folder, const std::string& local)
+{
+    std::string upper = local, capital = local;
+    for (char& c : upper)
+        c = (char)toupper((unsigned char)c);
+    capital[0] = (char)toupper((unsigned char)capital[0]);
+    size_t mails = 0;
+    for (const std::string& written : {local, capital, upper})
+        for (const auto& mail : MailsTo(folder, written))
+            mails += mail.second.find("/Confirm.cgi") != std::string::npos;
+    return mails;
+}
+
+// E-mail change mails are bounded by their mailbox too, from all accounts
+// together, as one account's are, however each account writes its address:
+// eight accounts asking at once for a change to one mailbox, each as
+// "victim+N@example.org" (every other with a trailing dot), mail it once,
+// and as the clock moves on it takes one every five minutes at most and five
+// a day, in any case of its letters, while another address is mailed as
+// ever. Each mail goes to the address as its account wrote it.
 TEST_F(WebServiceRecordsTest, ManyAccountsMailOneAddressNoMoreThanOneAccountMay)
 {
     const int accounts = 8;
@@ -1036,13 +1105,17 @@ TEST_F(WebServiceRecordsTest, ManyAccountsMailOneAddressNoMoreThanOneAccountMay)
     };
     std::vector<std::string> answers(accounts);
     std::vector<std::thread> senders;
+    auto written = [](int i) { return "victim+" + std::to_string(i) + "@example.org" + (i % 2 ? "." : ""); };
     for (int i = 0; i < accounts; i++)
-        senders.emplace_back([&, i] { answers[i] = change(i, victim); });
+        senders.emplace_back([&, i] { answers[i] = change(i, written(i)); });
     for (std::thread& sender : senders)
         sender.join();
     EXPECT_EQ(std::count(answers.begin(), answers.end(), "Y "), 1);
     EXPECT_EQ(std::count(answers.begin(), answers.end(), "X MLTM"), accounts - 1);
-    EXPECT_EQ(MailsTo(folder, victim).size(), 1u);
+    EXPECT_EQ(LinkMailsToMailbox(folder, "victim"), 1u);
+    const int first = (int)(std::find(answers.begin(), answers.end(), "Y ") - answers.begin());
+    ASSERT_LT(first, accounts);
+    EXPECT_EQ(MailsTo(folder, written(first)).size(), 1u) << written(first);
     // Whichever account's change was mailed at once has it pending; another
     // change of its own would replace that mail, so the steps below are the
     // other accounts' (their 1 to 7 in order).
@@ -1060,15 +1133,15 @@ TEST_F(WebServiceRecordsTest, ManyAccountsMailOneAddressNoMoreThanOneAccountMay)
         size_t mails;
     } steps[] = {
         {"4", 1, victim, "X MLTM", 1},
-        {"6", 1, "Victim@Example.ORG", "Y ", 2},
+        {"6", 1, "Victim+6@Example.ORG.", "Y ", 2},
         {"12", 2, victim, "Y ", 3},
-        {"13", 3, victim, "X MLTM", 3},
-        {"18", 3, victim, "Y ", 4},
-        {"24", 4, victim, "Y ", 5},
+        {"13", 3, "victim+13@example.org", "X MLTM", 3},
+        {"18", 3, "VICTIM@EXAMPLE.ORG.", "Y ", 4},
+        {"24", 4, "victim+a+b@example.org", "Y ", 5},
         {"30", 5, victim, "X MLTM", 5},
-        {"31", 6, "victim@EXAMPLE.org", "X MLTM", 5},
+        {"31", 6, "Victim+31@EXAMPLE.org.", "X MLTM", 5},
         {"31", 6, "other@example.org", "Y ", 5},
-        {"1441", 7, victim, "Y ", 5},
+        {"1441", 7, "victim+7@example.org.", "Y ", 5},
     };
     for (const auto& step : steps)
     {
@@ -1076,12 +1149,82 @@ TEST_F(WebServiceRecordsTest, ManyAccountsMailOneAddressNoMoreThanOneAccountMay)
         // The start's clean-up pass has removed the links past their day.
         ASSERT_TRUE(server.WaitForOutput("clean-up removed")) << server.Output();
         EXPECT_EQ(change(others[step.account - 1], step.to), step.answer) << step.minutes << " " << step.to;
-        size_t mails = 0;
-        for (const auto& mail : MailsTo(folder, victim))
-            mails += mail.second.find("/Confirm.cgi") != std::string::npos;
-        for (const auto& mail : MailsTo(folder, "Victim@Example.ORG"))
-            mails += mail.second.find("/Confirm.cgi") != std::string::npos;
-        EXPECT_EQ(mails, step.mails) << step.minutes << " " << step.to;
+        EXPECT_EQ(LinkMailsToMailbox(folder, "victim"), step.mails) << step.minutes << " " << step.to;
+        if (std::string(step.answer) == "Y ")
+        {
+            EXPECT_EQ(MailsTo(folder, step.to).size(), 1u) << step.to;
+        }
+    }
+}
+
+// Activation mails are bounded by their mailbox too, from all accounts
+// together, however each writes it: eight registrations at once under as
+// many ways of writing one mailbox make one account and one mail, the others
+// refused as too many new accounts (and nothing of them kept). As the clock
+// moves on, the mailbox takes a registration's mail or an account's re-sent
+// one every five minutes at most and five a day (a re-send replaces its
+// account's mail), while another mailbox is mailed as ever.
+TEST_F(WebServiceRecordsTest, RegistrationsUnderOneMailboxMailItNoMoreThanOneAccountMay)
+{
+    const int registrations = 8;
+    const std::string hash = Hash("secret1");
+    auto registration = [&](const std::string& from, const std::string& name, const std::string& email)
+    {
+        return GetFrom(from, "/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + Coded(name) + "&ph=" + hash +
+                                 "&em=" + Coded(email) + "&cc=GB");
+    };
+    const std::string writings[registrations] = {
+        "victim+1@example.org", "Victim+2@Example.ORG.", "victim+3@EXAMPLE.org",   "VICTIM+4@example.org.",
+        "victim@example.org.",  "Victim@example.org",    "victim+a+b@example.org", "victim+8@Example.Org.",
+    };
+    std::vector<std::string> answers(registrations);
+    std::vector<std::thread> senders;
+    for (int i = 0; i < registrations; i++)
+        senders.emplace_back(
+            [&, i]
+            { answers[i] = registration("127.0.6." + std::to_string(1 + i), "Reg" + std::to_string(i), writings[i]); });
+    for (std::thread& sender : senders)
+        sender.join();
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), "Y"), 1);
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), "X too_many"), registrations - 1);
+    EXPECT_EQ(LinkMailsToMailbox(folder, "victim"), 1u);
+    const int made = (int)(std::find(answers.begin(), answers.end(), "Y") - answers.begin());
+    ASSERT_LT(made, registrations);
+    EXPECT_EQ(service_records::Db(folder).Rows("SELECT COUNT(*) FROM accounts")[0][0], 1);
+    const std::string resend =
+        "/cgi-bin/network/AccountsLogin.cgi?ac=3&un=" + Coded("Reg" + std::to_string(made)) + Member(hash);
+
+    const struct
+    {
+        const char* minutes;
+        const char* email; // a registration's; none: the first account's re-send
+        const char* answer;
+        size_t mails; // mail files to the mailbox
+    } steps[] = {
+        {"4", "victim+9@example.org", "X too_many", 1},
+        {"6", "Victim+10@Example.ORG.", "Y", 2},
+        // The account's own five minutes have passed, its mailbox's not.
+        {"7", nullptr, "X MLTM", 2},
+        {"12", nullptr, "Y", 2},
+        {"18", "victim+11@example.org.", "Y", 3},
+        {"24", "VICTIM+24@EXAMPLE.ORG", "Y", 4},
+        {"30", "victim+12@example.org", "X too_many", 4},
+        {"31", nullptr, "X MLTM", 4},
+        {"31", "other@example.org", "Y", 4},
+        {"1441", "victim+13@example.org", "Y", 5},
+    };
+    int named = 0;
+    for (const auto& step : steps)
+    {
+        Restart({"--minutes-ahead", step.minutes});
+        const std::string answer =
+            step.email ? registration("127.0.0.1", "Later" + std::to_string(named++), step.email) : Get(resend);
+        EXPECT_EQ(answer, step.answer) << step.minutes << " " << (step.email ? step.email : "re-send");
+        EXPECT_EQ(LinkMailsToMailbox(folder, "victim"), step.mails) << step.minutes;
+        if (step.email && answer == "Y")
+        {
+            EXPECT_EQ(MailsTo(folder, step.email).size(), 1u) << step.email;
+        }
     }
 }
 
@@ -1155,6 +1298,8 @@ TEST_F(WebServiceRecordsTest, APausedOwnerSignsInFromANewAddressThroughTheLinkMa
 // of them, the owner's refused sign-in mails her. Each guess is timed against
 // a form that never stretches, asked next from the same address, so that the
 // machine's load as it changes from one half to the other does not count.
+// The stretches are counted where they run (the service's log of each): none
+// for the guesses at the account with a mark, three for the other.
 TEST_F(WebServiceRecordsTest, APausedAccountIsCheckedForItsOwnerAndTellsAGuesserNothing)
 {
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
@@ -1170,7 +1315,7 @@ TEST_F(WebServiceRecordsTest, APausedAccountIsCheckedForItsOwnerAndTellsAGuesser
     {
         SCOPED_TRACE(account.name);
         const std::string email = account.email;
-        Restart({"--sign-in-drain-seconds", "86400"});
+        Restart({"--sign-in-drain-seconds", "86400", "--verbose"});
         if (account.proven_since_start)
         {
             ASSERT_EQ(SignInFrom("127.0.0.1", account.name, "secret1"), "Y 0");
@@ -1178,6 +1323,9 @@ TEST_F(WebServiceRecordsTest, APausedAccountIsCheckedForItsOwnerAndTellsAGuesser
         for (int i = 0; i < 10; i++)
             ASSERT_EQ(SignInFrom("127.0.1." + std::to_string(10 + i), account.name, "wrong" + std::to_string(i)),
                       "X PWBD");
+        // Each of those stretched once, before its answer.
+        const int stretched_before = account.proven_since_start ? 11 : 10;
+        ASSERT_EQ(Stretches(server, stretched_before), stretched_before);
         auto seconds = [](const std::function<std::string()>& ask, std::string* answer)
         {
             const auto start = std::chrono::steady_clock::now();
@@ -1196,6 +1344,8 @@ TEST_F(WebServiceRecordsTest, APausedAccountIsCheckedForItsOwnerAndTellsAGuesser
             EXPECT_EQ(answer, "X PWTM") << i;
             EXPECT_EQ(plain, "X UNUN") << i;
             if (i != 99) (i < 99 ? before : after).push_back(guess / control);
+            // The log read as it grows (a line a request).
+            server.WaitForOutput("\x01 never written", 1);
         }
         std::sort(before.begin(), before.end());
         std::sort(after.begin(), after.end());
@@ -1212,6 +1362,7 @@ TEST_F(WebServiceRecordsTest, APausedAccountIsCheckedForItsOwnerAndTellsAGuesser
             EXPECT_GE(PausedChecks(server, account.stretched), account.stretched);
         server.Stop();
         EXPECT_EQ(PausedChecksIn(server.Output()), account.stretched);
+        EXPECT_EQ(StretchesIn(server.Output()) - stretched_before, account.stretched);
         if (account.proven_since_start) continue;
         Restart({"--sign-in-drain-seconds", "86400"});
         EXPECT_TRUE(PlaceMails(folder, email).empty());
@@ -2953,7 +3104,7 @@ TEST(WebServiceMigrationTest, ARecordsFileOfTheFirstLayoutComesThroughWithEveryR
     ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300"})) << server.Error();
     {
         service_records::Db db(folder);
-        EXPECT_EQ(db.Rows("PRAGMA user_version"), nlohmann::json::parse("[[8]]"));
+        EXPECT_EQ(db.Rows("PRAGMA user_version"), nlohmann::json::parse("[[9]]"));
         // Each table's count of rated players, which the rankings read, is
         // the sum of its levels' counts.
         EXPECT_EQ(db.Rows("SELECT program, room, game_type, players FROM rating_totals ORDER BY 1, 2, 3"),
@@ -3530,6 +3681,40 @@ TEST(WebServiceMigrationTest, EmailChangesFromBeforeKeepEachAccountsLatestForADa
               nlohmann::json::parse("[[\"a3@example.org\", 1], [\"b1@example.org\", 1]]"));
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(access((folder.path + "/mail/1000-" + token[i] + ".txt").c_str(), F_OK) == 0, i >= 2) << i;
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+// The counts of mails to addresses from before they were counted by mailbox
+// come through joined by mailbox, every mail of the day still counted: the
+// change mails to two ways of writing one mailbox make one count of both,
+// and the pending activations of two accounts under it one more of their
+// own; another mailbox keeps its own.
+TEST(WebServiceMigrationTest, MailCountsFromBeforeAreJoinedByMailbox)
+{
+    Folder folder;
+    MakeLayout(folder.db(), 8,
+               "INSERT INTO accounts(id, name, name_key, email, email_key, country, avatar, status, renamed, salt, "
+               "hash, iterations, social_id, social_key) VALUES(1, 'Ann', 'ann', 'Victim+2@Example.org', "
+               "'victim+2@example.org', 'GB', '', 0, 0, '', '', 20000, 'G_1', 'g_1'), (2, 'Ben', 'ben', "
+               "'victim@example.org.', 'victim@example.org.', 'GB', '', 0, 0, '', '', 20000, 'G_2', 'g_2');"
+               "INSERT INTO activations(account, registered, sent, day_start, day_sends, in_use) VALUES"
+               "(1, strftime('%s', 'now'), strftime('%s', 'now'), strftime('%s', 'now'), 2, 0),"
+               "(2, strftime('%s', 'now') - 60, strftime('%s', 'now') - 60, strftime('%s', 'now') - 60, 1, 0);"
+               "INSERT INTO email_change_addresses(address, sent, day_start, day_sends) VALUES"
+               "('victim+1@example.org', strftime('%s', 'now'), strftime('%s', 'now'), 2),"
+               "('victim@example.org.', strftime('%s', 'now') - 60, strftime('%s', 'now') - 60, 3),"
+               "('other@example.org', strftime('%s', 'now'), strftime('%s', 'now'), 1);");
+    ToolServer server;
+    ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "300"})) << server.Error();
+    ASSERT_TRUE(server.WaitForOutput("clean-up removed")) << server.Output();
+    service_records::Db db(folder.path);
+    EXPECT_EQ(db.Rows("SELECT address, day_sends FROM email_change_addresses ORDER BY address"),
+              nlohmann::json::parse(R"([["other@example.org", 1], ["victim@example.org", 5]])"));
+    EXPECT_EQ(db.Rows("SELECT address, day_sends FROM activation_addresses ORDER BY address"),
+              nlohmann::json::parse(R"([["victim@example.org", 3]])"));
+    // The accounts' own addresses stay as they were written.
+    EXPECT_EQ(db.Rows("SELECT email FROM accounts ORDER BY id"),
+              nlohmann::json::parse(R"([["Victim+2@Example.org"], ["victim@example.org."]])"));
     EXPECT_EQ(server.Stop(), 0);
 }
 

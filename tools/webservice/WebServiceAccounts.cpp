@@ -189,7 +189,14 @@ std::string LoginRegister(LoginAsk& ask)
     // above: it is refused here, before it waits for a worker that
     // stretches. Its place is taken only where the stretch will run, and
     // before it, so that a form that goes on to such a worker takes no place
-    // twice.
+    // twice. Its activation mail is within the bounds of the mails to its
+    // mailbox, from all accounts together, as a re-sent one is: so that
+    // strangers' registrations under one mailbox's addresses mail it no more
+    // than one account could.
+    WebServiceMailings to_mailbox;
+    bool found_to = false;
+    if (!records->FindActivationsTo(email, &to_mailbox, &found_to)) return "X NODB";
+    if (!WebServiceMayMailAgain(found_to ? &to_mailbox : nullptr, Now())) return "X too_many";
     if (!context.registrations.HasRoom(request.remote_addr)) return "X too_many";
     if (has_password) WebServiceBeforeStretch();
     WebServiceRegistrationPlace place(context.registrations, request.remote_addr);
@@ -209,6 +216,10 @@ std::string LoginRegister(LoginAsk& ask)
     if (records->FindAccount(email, &holder)) return "X email";
     if (records->FindAccount(name, &holder)) return "X uname";
     if (has_social && records->SocialIdTaken(social_id)) return "X bad_data";
+    if (!records->FindActivationsTo(email, &to_mailbox, &found_to)) return "X NODB";
+    if (!WebServiceMayMailAgain(found_to ? &to_mailbox : nullptr, mail.sent)) return "X too_many";
+    if (!found_to) to_mailbox = WebServiceMailings();
+    WebServiceCountMail(&to_mailbox, mail.sent);
     if (!records->AddAccount(&made)) return "X NODB";
     WebServiceActivation activation;
     activation.account = made.id;
@@ -216,6 +227,7 @@ std::string LoginRegister(LoginAsk& ask)
     activation.day_sends = 1;
     // The address it is made from is a place its credential is proven at.
     if (!records->AddConfirmation(mail.token, mail.Link(made.id, "activate")) || !records->SaveActivation(activation) ||
+        !records->SaveActivationsTo(email, to_mailbox) ||
         !WebServiceProvePlace(*records, made.id, WebAddressKey(request.remote_addr), WebServiceNow()) ||
         !transaction.Commit())
         return "X NODB";
@@ -234,17 +246,22 @@ std::string LoginStatus(LoginAsk& ask)
 }
 
 // The activation mail again, for action 3 and for action 6 of an account not
-// yet activated: it replaces the one before, mail and link. Past its bounds,
-// or for an account activated already, nothing is sent and `bounded` is the
-// answer.
+// yet activated: it replaces the one before, mail and link. Past its bounds
+// (the account's, and its mailbox's from all accounts together), or for an
+// account activated already, nothing is sent and `bounded` is the answer.
 std::string SendActivation(LoginAsk& ask, const char* sent, const char* bounded)
 {
     const WebServiceAccount& account = ask.account;
     WebServiceActivation activation;
-    bool found = false;
+    WebServiceMailings to_mailbox;
+    bool found = false, found_to = false;
     // Read before the mail is written: a bounded re-send costs no file.
-    if (!ask.records.FindActivation(account.id, &activation, &found)) return "X NODB";
-    if (!WebServiceMaySendActivation(account.status, found ? &activation : nullptr, Now())) return bounded;
+    if (!ask.records.FindActivation(account.id, &activation, &found) ||
+        !ask.records.FindActivationsTo(account.email, &to_mailbox, &found_to))
+        return "X NODB";
+    if (!WebServiceMaySendActivation(account.status, found ? &activation : nullptr, Now()) ||
+        !WebServiceMayMailAgain(found_to ? &to_mailbox : nullptr, Now()))
+        return bounded;
     WebServiceMail mail(ask.context.mail_folder, ask.request, account.email, WebServiceActivationText(account.name));
     if (!mail.Written()) return "X NODB";
     std::vector<std::string> replaced;
@@ -252,9 +269,12 @@ std::string SendActivation(LoginAsk& ask, const char* sent, const char* bounded)
         WebServiceRecords::Transaction transaction(ask.records);
         WebServiceAccount now;
         if (!transaction.IsOpen() || !Unchanged(ask.records, account, &now) ||
-            !ask.records.FindActivation(account.id, &activation, &found))
+            !ask.records.FindActivation(account.id, &activation, &found) ||
+            !ask.records.FindActivationsTo(account.email, &to_mailbox, &found_to))
             return "X NODB";
-        if (!WebServiceMaySendActivation(now.status, found ? &activation : nullptr, mail.sent)) return bounded;
+        if (!WebServiceMaySendActivation(now.status, found ? &activation : nullptr, mail.sent) ||
+            !WebServiceMayMailAgain(found_to ? &to_mailbox : nullptr, mail.sent))
+            return bounded;
         // An account from before the activations were recorded starts its
         // record now, in use: nothing ever removed it before.
         if (!found)
@@ -263,10 +283,13 @@ std::string SendActivation(LoginAsk& ask, const char* sent, const char* bounded)
             activation.account = account.id;
             activation.in_use = true;
         }
+        if (!found_to) to_mailbox = WebServiceMailings();
         WebServiceCountMail(&activation, mail.sent);
+        WebServiceCountMail(&to_mailbox, mail.sent);
         if (!ask.records.ForgetConfirmations(account.id, "activate", &replaced) ||
             !ask.records.AddConfirmation(mail.token, mail.Link(account.id, "activate")) ||
-            !ask.records.SaveActivation(activation) || !transaction.Commit())
+            !ask.records.SaveActivation(activation) || !ask.records.SaveActivationsTo(account.email, to_mailbox) ||
+            !transaction.Commit())
             return "X NODB";
     }
     mail.Keep();
@@ -546,9 +569,10 @@ std::string Games(const Context& context, WebServiceRecords& records, const json
 // A new e-mail address, mailed a link that makes it the account's: one
 // pending change an account, each mail replacing the one before, file and
 // link, and mailed within the bounds of the activation mails, counted for the
-// account and for the address from all accounts together (so that many
-// accounts cannot mail one address more than one could). Past them the answer
-// is "X MLTM" (older programs show it as an error of their own).
+// account and for the address's mailbox from all accounts together, however
+// each writes it (so that many accounts cannot mail one mailbox more than one
+// could). Past them the answer is "X MLTM" (older programs show it as an
+// error of their own).
 std::string ChangeEmail(const Context& context, const WebRequest& request, const json& change)
 {
     const std::string user_name = Text(change, "un"), old_email = Text(change, "oe"), new_email = Text(change, "ne");

@@ -118,14 +118,14 @@ bool WebServiceCleanUp::Pass(WebServiceRecords& records, Removed* removed)
         removed->links += (long long)forgotten;
         more = forgotten >= k_removed_per_transaction;
     }
-    // The counts of e-mail change mails whose day is over.
+    // The counts of mails (to accounts, to mailboxes) whose day is over.
     for (bool more = true; more;)
     {
         if (Stopping()) return false;
         size_t forgotten = 0;
         WebServiceRecords::Transaction transaction(records);
         if (!transaction.IsOpen() ||
-            !records.ForgetEmailChanges(now - web_service_mailings_seconds, k_removed_per_transaction, &forgotten) ||
+            !records.ForgetMailCounts(now - web_service_mailings_seconds, k_removed_per_transaction, &forgotten) ||
             !transaction.Commit())
             return false;
         more = forgotten >= k_removed_per_transaction;

@@ -19,6 +19,7 @@
 #include "WebServiceImport.h"
 #include "WebServiceMails.h"
 #include "WebServiceRecords.h"
+#include "WebServiceSecrets.h"
 #include "WebServiceServer.h"
 #include "ToolNumbers.h"
 
@@ -54,7 +55,8 @@ void Usage(FILE* out)
             "  --clean-up-hold FILE  (tests) hold each batch of the clean-up's removals while FILE names the\n"
             "                        point it is at: \"read\" (the batch read) or \"turn\" (its turn to write\n"
             "                        taken; until a form waits for it)\n"
-            "  --verbose             log every request on the standard error stream\n"
+            "  --verbose             log every request, and every secret stretched, on the standard error\n"
+            "                        stream\n"
             "Every number is a whole number in decimal digits.\n",
             web_service_idle_seconds, web_service_connections_per_address, web_service_workers,
             web_service_waiting_forms, web_service_registrations_per_address, web_service_registrations_per_minute);
@@ -214,6 +216,7 @@ int main(int argc, char** argv)
     limits.max_body = web_service_max_body;
     limits.max_query = web_service_max_query;
     limits.verbose = options.verbose;
+    WebServiceLogStretches(options.verbose);
     WebServiceServer server(limits);
     // The port first: a service that cannot have it leaves the data folder
     // as it found it, neither opened nor converted.

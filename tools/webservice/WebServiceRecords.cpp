@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 using nlohmann::json;
 
@@ -35,6 +36,20 @@ std::string WebServiceFold(std::string text)
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
     return text;
+}
+
+std::string WebServiceMailbox(std::string address)
+{
+    address = WebServiceFold(std::move(address));
+    const size_t at = address.rfind('@');
+    if (at != std::string::npos)
+    {
+        const size_t plus = address.find('+');
+        if (plus < at) address.erase(plus, at - plus);
+    }
+    while (!address.empty() && address.back() == '.')
+        address.pop_back();
+    return address;
 }
 
 void WebServiceRecords::FailAfterWrites(int writes)
@@ -473,7 +488,7 @@ bool WebServiceRecords::SaveEmailChanges(long long account, const WebServiceMail
 bool WebServiceRecords::FindEmailChangesTo(const std::string& address, WebServiceMailings* mailed, bool* found)
 {
     Sql find(*this, "SELECT sent, day_start, day_sends FROM email_change_addresses WHERE address = ?");
-    find.Bind(WebServiceFold(address));
+    find.Bind(WebServiceMailbox(address));
     *found = find.Row();
     if (!*found) return find.Ok();
     mailed->sent = find.Number(0);
@@ -486,14 +501,37 @@ bool WebServiceRecords::SaveEmailChangesTo(const std::string& address, const Web
 {
     return Sql(*this, "INSERT OR REPLACE INTO email_change_addresses(address, sent, day_start, day_sends) "
                       "VALUES(?, ?, ?, ?)")
-        .Bind(WebServiceFold(address))
+        .Bind(WebServiceMailbox(address))
         .Bind(mailed.sent)
         .Bind(mailed.day_start)
         .Bind(mailed.day_sends)
         .Run();
 }
 
-bool WebServiceRecords::ForgetEmailChanges(long long before, size_t limit, size_t* forgotten)
+bool WebServiceRecords::FindActivationsTo(const std::string& address, WebServiceMailings* mailed, bool* found)
+{
+    Sql find(*this, "SELECT sent, day_start, day_sends FROM activation_addresses WHERE address = ?");
+    find.Bind(WebServiceMailbox(address));
+    *found = find.Row();
+    if (!*found) return find.Ok();
+    mailed->sent = find.Number(0);
+    mailed->day_start = find.Number(1);
+    mailed->day_sends = find.Number(2);
+    return true;
+}
+
+bool WebServiceRecords::SaveActivationsTo(const std::string& address, const WebServiceMailings& mailed)
+{
+    return Sql(*this, "INSERT OR REPLACE INTO activation_addresses(address, sent, day_start, day_sends) "
+                      "VALUES(?, ?, ?, ?)")
+        .Bind(WebServiceMailbox(address))
+        .Bind(mailed.sent)
+        .Bind(mailed.day_start)
+        .Bind(mailed.day_sends)
+        .Run();
+}
+
+bool WebServiceRecords::ForgetMailCounts(long long before, size_t limit, size_t* forgotten)
 {
     std::vector<long long> accounts;
     {
@@ -516,7 +554,18 @@ bool WebServiceRecords::ForgetEmailChanges(long long before, size_t limit, size_
     }
     for (const std::string& address : addresses)
         if (!Sql(*this, "DELETE FROM email_change_addresses WHERE address = ?").Bind(address).Run()) return false;
-    *forgotten = accounts.size() + addresses.size();
+    std::vector<std::string> activations;
+    if (accounts.size() + addresses.size() < limit)
+    {
+        Sql find(*this, "SELECT address FROM activation_addresses WHERE sent < ? ORDER BY sent LIMIT ?");
+        find.Bind(before).Bind((long long)(limit - accounts.size() - addresses.size()));
+        while (find.Row())
+            activations.push_back(find.Text(0));
+        if (!find.Ok()) return false;
+    }
+    for (const std::string& address : activations)
+        if (!Sql(*this, "DELETE FROM activation_addresses WHERE address = ?").Bind(address).Run()) return false;
+    *forgotten = accounts.size() + addresses.size() + activations.size();
     return true;
 }
 

@@ -218,14 +218,20 @@ class WebServiceRecords
     // An account's e-mail change mails; *found false when it has none.
     bool FindEmailChanges(long long account, WebServiceMailings* mailed, bool* found);
     bool SaveEmailChanges(long long account, const WebServiceMailings& mailed);
-    // The e-mail change mails to an address (any case), from all accounts
-    // together; *found false when it has none.
+    // The e-mail change mails to an address's mailbox (WebServiceMailbox),
+    // from all accounts together; *found false when it has none.
     bool FindEmailChangesTo(const std::string& address, WebServiceMailings* mailed, bool* found);
     bool SaveEmailChangesTo(const std::string& address, const WebServiceMailings& mailed);
-    // The e-mail change mails of accounts, then of addresses, mailed last
-    // before a time, at most `limit` of them together, forgotten; their count
-    // in *forgotten.
-    bool ForgetEmailChanges(long long before, size_t limit, size_t* forgotten);
+    // The activation mails to an address's mailbox, from all accounts
+    // together (each registration's and each sent again); *found false when
+    // it has none.
+    bool FindActivationsTo(const std::string& address, WebServiceMailings* mailed, bool* found);
+    bool SaveActivationsTo(const std::string& address, const WebServiceMailings& mailed);
+    // The counts of mails mailed last before a time, at most `limit` of them
+    // together, forgotten: the e-mail change mails of accounts, then those
+    // to mailboxes, then the activation mails to mailboxes; their count in
+    // *forgotten.
+    bool ForgetMailCounts(long long before, size_t limit, size_t* forgotten);
     bool SetDetail(const std::string& who, const std::string& tag, const std::string& value);
 
     // A player's rating; false when there is none.
@@ -391,3 +397,8 @@ class WebServiceFirstLayout
 
 // ASCII letters in lower case: how names and addresses are compared.
 std::string WebServiceFold(std::string text);
+// The mailbox an e-mail address reaches, however it is written: folded, its
+// local name without a "+" part and its domain without a trailing dot
+// ("Victim+3@Example.NET." is "victim@example.net"). Only what the bounds on
+// mails count by; the address mailed stays as it was written.
+std::string WebServiceMailbox(std::string address);

@@ -373,8 +373,33 @@ SELECT fold(email), max(until) - 86400, min(until) - 86400, count(*) FROM confir
 WHERE kind = 'email' AND email <> '' AND until IS NOT NULL GROUP BY fold(email) ORDER BY 1;
 )";
 
-const char* const k_migrations[] = {k_version_1, k_version_2, k_version_3, k_version_4,
-                                    k_version_5, k_version_6, k_version_7, k_version_8};
+// Layout 9: the mails to one mailbox counted together however its address is
+// written (WebServiceMailbox: letter case, a "+" part of the local name, a
+// trailing dot after the domain). The e-mail change mails' counts from
+// before move to their mailboxes, those of one mailbox joined into one row:
+// its latest mail, its latest day and all their mails counted in it (a
+// mailbox may so count a few more for a day, never fewer). The activation
+// mails get counts of their own by mailbox, from all accounts together, the
+// same way; those from before are the pending activations' counts, joined by
+// mailbox as well.
+const char k_version_9[] = R"(
+CREATE TEMP TABLE moving_addresses AS
+SELECT mailbox(address) AS address, max(sent) AS sent, max(day_start) AS day_start, sum(day_sends) AS day_sends
+FROM email_change_addresses GROUP BY mailbox(address);
+DELETE FROM email_change_addresses;
+INSERT INTO email_change_addresses(address, sent, day_start, day_sends)
+SELECT address, sent, day_start, day_sends FROM moving_addresses ORDER BY address;
+DROP TABLE moving_addresses;
+CREATE TABLE activation_addresses(address TEXT PRIMARY KEY, sent INTEGER NOT NULL, day_start INTEGER NOT NULL,
+  day_sends INTEGER NOT NULL) WITHOUT ROWID;
+CREATE INDEX activation_addresses_sent ON activation_addresses(sent);
+INSERT INTO activation_addresses(address, sent, day_start, day_sends)
+SELECT mailbox(a.email), max(v.sent), max(v.day_start), sum(v.day_sends) FROM activations v
+JOIN accounts a ON a.id = v.account WHERE a.email <> '' AND v.day_sends > 0 GROUP BY mailbox(a.email) ORDER BY 1;
+)";
+
+const char* const k_migrations[] = {k_version_1, k_version_2, k_version_3, k_version_4, k_version_5,
+                                    k_version_6, k_version_7, k_version_8, k_version_9};
 const int k_version = (int)(sizeof(k_migrations) / sizeof(k_migrations[0]));
 
 std::mutex g_opened_lock;
@@ -449,8 +474,9 @@ int StartProgress(void*)
 }
 
 // fold(text): the text as the forms fold names and addresses (WebServiceFold),
-// for the migrations' keys; NULL stays NULL.
-void FoldFunction(sqlite3_context* context, int, sqlite3_value** values)
+// and mailbox(text) the mailbox an address reaches (WebServiceMailbox), for
+// the migrations' keys; NULL stays NULL.
+template <std::string (*Key)(std::string)> void KeyFunction(sqlite3_context* context, int, sqlite3_value** values)
 {
     const unsigned char* text = sqlite3_value_text(values[0]);
     if (!text)
@@ -458,8 +484,16 @@ void FoldFunction(sqlite3_context* context, int, sqlite3_value** values)
         sqlite3_result_null(context);
         return;
     }
-    const std::string folded = WebServiceFold(std::string((const char*)text, (size_t)sqlite3_value_bytes(values[0])));
-    sqlite3_result_text(context, folded.data(), (int)folded.size(), SQLITE_TRANSIENT);
+    const std::string key = Key(std::string((const char*)text, (size_t)sqlite3_value_bytes(values[0])));
+    sqlite3_result_text(context, key.data(), (int)key.size(), SQLITE_TRANSIENT);
+}
+
+void AddKeyFunctions(sqlite3* db)
+{
+    sqlite3_create_function(db, "fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, KeyFunction<WebServiceFold>,
+                            nullptr, nullptr);
+    sqlite3_create_function(db, "mailbox", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                            KeyFunction<WebServiceMailbox>, nullptr, nullptr);
 }
 
 bool Run(sqlite3* db, const char* sql)
@@ -746,13 +780,13 @@ sqlite3* Connect(const std::string& folder, bool create)
 }
 
 // A connection for a step of the start: interrupted by a stop signal, and
-// with the fold the migrations key names by.
+// with the keys the migrations key names and addresses by.
 sqlite3* ConnectAtStart(const std::string& folder, bool create)
 {
     sqlite3* db = Connect(folder, create);
     if (!db) return nullptr;
     sqlite3_progress_handler(db, 10000, StartProgress, nullptr);
-    sqlite3_create_function(db, "fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FoldFunction, nullptr, nullptr);
+    AddKeyFunctions(db);
     return db;
 }
 
@@ -870,7 +904,7 @@ int WebServiceRecords::Layouts()
 bool WebServiceRecords::TakeLayout(sqlite3* db, int layout)
 {
     if (layout < 1 || layout > k_version) return false;
-    sqlite3_create_function(db, "fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FoldFunction, nullptr, nullptr);
+    AddKeyFunctions(db);
     if (!Run(db, "BEGIN IMMEDIATE")) return false;
     const std::string stamp = "PRAGMA user_version = " + std::to_string(layout);
     if (Run(db, k_migrations[layout - 1]) && Run(db, stamp.c_str()) && Run(db, "COMMIT")) return true;

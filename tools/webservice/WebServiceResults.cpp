@@ -2,6 +2,7 @@
 #include "WebServiceResults.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "ToolNumbers.h"
 #include "WebServiceCodec.h"
 #include "WebServiceCredentials.h"
+#include "WebServiceGameReport.h"
 #include "WebServiceRecords.h"
 #include "WebServiceSenders.h"
 #include "WebServiceText.h"
@@ -51,246 +53,20 @@ bool OpenText(const std::string& key, const std::string& envelope, std::string* 
 const size_t k_max_name_bytes = 3 * 63;
 const size_t k_max_field_bytes = 3 * 63;
 const size_t k_max_account_bytes = 19;
-const size_t k_max_players = 11;
+const size_t k_max_players = web_service_report_players;
 // The game's start as both programs' reports carry it: "YYYY-MM-DD
 // HH:MM:SS", UTC, taken from a day before the report to a few minutes after
 // it (the programs' clocks differ).
 const size_t k_max_start_bytes = 64;
 const long long k_start_behind_seconds = 86400;
 const long long k_start_ahead_seconds = 300;
+// The numbers a report may hold.
+const long long k_least_number = -32768;
+const long long k_most_number = 32767;
 // What one account may keep waiting: reports of games whose other side has
 // not reported (the newest), and chats within an hour.
 const long long k_max_pending_reports = 20;
 const long long k_max_chats_an_hour = 60;
-
-// A game's report as it came, reduced to what the form reads and keeps: the
-// game's own fields, each with its kind, its text or number, and its JSON as
-// the kept record writes it. No other field is read or kept, but for the
-// players' names past the second, which make it a report of more players.
-enum SentField
-{
-    // In the kept record's order: an object's keys sorted, as the JSON
-    // writer puts them.
-    sent_c1,
-    sent_c2,
-    sent_gs,
-    sent_gt,
-    sent_pr,
-    sent_rn,
-    sent_ru,
-    sent_s1,
-    sent_s2,
-    sent_sn,
-    sent_u1,
-    sent_u2,
-    sent_vr,
-    sent_kept,
-    // The sender's credential, checked and never kept.
-    sent_ph = sent_kept,
-    sent_fields
-};
-const char k_sent_names[sent_fields][3] = {"c1", "c2", "gs", "gt", "pr", "rn", "ru",
-                                           "s1", "s2", "sn", "u1", "u2", "vr", "ph"};
-
-struct SentValue
-{
-    // An integer is what the parser reads as one (no fraction, no exponent).
-    enum Kind
-    {
-        absent,
-        text,
-        integer,
-        other
-    };
-    Kind kind = absent;
-    // A text's value.
-    std::string value;
-    // The value as WebServiceJsonNumber reads it: whether it is a number
-    // within range, and which.
-    bool has_number = false;
-    long long number = 0;
-    // The value as JSON (WebServiceJsonText's); empty for a text the scan
-    // read, whose JSON is its value as it stands between quotes.
-    std::string json;
-};
-
-struct SentGame
-{
-    SentValue fields[sent_fields];
-    // The players the report names: "u1", "u2", ... while they are texts,
-    // at most k_max_players; and the longest name's bytes.
-    size_t players = 0;
-    size_t longest_player = 0;
-
-    const SentValue& operator[](SentField field) const { return fields[field]; }
-    bool Has(SentField field) const { return fields[field].kind != SentValue::absent; }
-    // A text field's value, "" for any other.
-    const std::string& Text(SentField field) const
-    {
-        static const std::string none;
-        return fields[field].kind == SentValue::text ? fields[field].value : none;
-    }
-    long long Number(SentField field, long long fallback = 0) const
-    {
-        return fields[field].has_number ? fields[field].number : fallback;
-    }
-};
-
-// A parsed field's number: one within range reads the same whatever the
-// fallback.
-void ReadNumber(const json& object, const char* name, SentValue* value)
-{
-    value->number = WebServiceJsonNumber(object, name, 0);
-    value->has_number = value->number == WebServiceJsonNumber(object, name, 1);
-}
-
-// Any report the parser reads, each field as it stands.
-SentGame SentFromJson(const json& game)
-{
-    SentGame sent;
-    for (int i = 0; i < sent_fields; i++)
-    {
-        auto found = game.find(k_sent_names[i]);
-        if (found == game.end()) continue;
-        SentValue& value = sent.fields[i];
-        value.kind = found->is_string()           ? SentValue::text
-                     : found->is_number_integer() ? SentValue::integer
-                                                  : SentValue::other;
-        if (found->is_string()) value.value = found->get<std::string>();
-        ReadNumber(game, k_sent_names[i], &value);
-        if (i < sent_kept) value.json = WebServiceJsonText(*found);
-    }
-    for (size_t i = 1; i <= k_max_players; i++)
-    {
-        auto name = game.find("u" + std::to_string(i));
-        if (name == game.end() || !name->is_string()) break;
-        sent.players = i;
-        sent.longest_player = std::max(sent.longest_player, name->get<std::string>().size());
-    }
-    return sent;
-}
-
-// A number as JSON writes it, read as the parser reads it: an integer of at
-// most 18 digits, or a decimal without an exponent. False for any other.
-bool ScanNumber(const char** at, const char* end, SentValue* value)
-{
-    const char* const first = *at;
-    const char* p = first;
-    const bool negative = p < end && *p == '-';
-    if (negative) p++;
-    const char* const digits = p;
-    long long number = 0;
-    while (p < end && *p >= '0' && *p <= '9')
-        number = number * 10 + (*p++ - '0');
-    const size_t count = (size_t)(p - digits);
-    if (count == 0 || count > 18 || (count > 1 && *digits == '0')) return false;
-    if (p < end && (*p == 'e' || *p == 'E')) return false;
-    if (p == end || *p != '.')
-    {
-        value->kind = SentValue::integer;
-        value->number = negative ? -number : number;
-        value->has_number = true;
-        value->json = std::to_string(value->number);
-        *at = p;
-        return true;
-    }
-    const char* const fraction = ++p;
-    while (p < end && *p >= '0' && *p <= '9')
-        p++;
-    if (p == fraction || p - first > 40 || (p < end && (*p == 'e' || *p == 'E'))) return false;
-    // The parser reads the decimal and the writer writes it back, once for
-    // each text a thread meets (a program sends the same version every time).
-    thread_local std::string seen;
-    thread_local SentValue read;
-    if (seen.size() != (size_t)(p - first) || seen.compare(0, seen.size(), first, (size_t)(p - first)) != 0)
-    {
-        const json number = {{"n", json::parse(first, p, nullptr, false)}};
-        if (!number["n"].is_number_float()) return false;
-        read = SentValue();
-        read.kind = SentValue::other;
-        ReadNumber(number, "n", &read);
-        read.json = WebServiceJsonText(number["n"]);
-        seen.assign(first, p);
-    }
-    *value = read;
-    *at = p;
-    return true;
-}
-
-// The usual report, read without building a tree: an object of the game's
-// own fields, each once, its texts printable ASCII without escapes, its
-// numbers as ScanNumber takes them. False for anything else, which the
-// parser reads; a report read either way comes out the same.
-bool ScanSent(const std::string& report, SentGame* sent)
-{
-    const char* at = report.data();
-    const char* const end = at + report.size();
-    auto space = [&]
-    {
-        while (at < end && (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r'))
-            at++;
-    };
-    // A text's bytes, between its quotes.
-    auto plain = [&](const char** from, size_t* size)
-    {
-        if (at == end || *at != '"') return false;
-        *from = ++at;
-        while (at < end && *at != '"')
-        {
-            const unsigned char c = (unsigned char)*at++;
-            if (c < 0x20 || c > 0x7e || c == '\\') return false;
-        }
-        if (at == end) return false;
-        *size = (size_t)(at++ - *from);
-        return true;
-    };
-    space();
-    if (at == end || *at++ != '{') return false;
-    space();
-    unsigned seen = 0;
-    for (bool more = at == end || *at != '}'; more;)
-    {
-        const char* key = nullptr;
-        size_t size = 0;
-        if (!plain(&key, &size) || size != 2) return false;
-        int field = 0;
-        while (field < sent_fields && memcmp(k_sent_names[field], key, 2) != 0)
-            field++;
-        if (field == sent_fields || (seen & (1u << field))) return false;
-        seen |= 1u << field;
-        space();
-        if (at == end || *at++ != ':') return false;
-        space();
-        SentValue& value = sent->fields[field];
-        if (at < end && *at == '"')
-        {
-            const char* text = nullptr;
-            if (!plain(&text, &size)) return false;
-            value.kind = SentValue::text;
-            value.value.assign(text, size);
-        }
-        else if (!ScanNumber(&at, end, &value))
-            return false;
-        space();
-        if (at == end || (*at != ',' && *at != '}')) return false;
-        more = *at == ',';
-        if (more)
-        {
-            at++;
-            space();
-        }
-    }
-    at++;
-    space();
-    if (at != end) return false;
-    for (SentField name : {sent_u1, sent_u2})
-    {
-        if (!sent->Has(name) || (*sent)[name].kind != SentValue::text) break;
-        sent->players++;
-        sent->longest_player = std::max(sent->longest_player, (*sent)[name].value.size());
-    }
-    return true;
-}
 
 // Tries a credential on accounts in order, on all of them or up to the first
 // it fits, and adds the ones it fits to `fits`. A failure on an account it
@@ -359,14 +135,14 @@ struct Report
     long long stayed[2] = {1, 1};
 };
 
-Report ReadReport(const SentGame& game)
+Report ReadReport(const WebServiceSentGame& game)
 {
     Report report;
     report.table = {game.Text(sent_pr), game.Text(sent_rn), game.Number(sent_gt)};
     report.rules = game.Text(sent_ru);
     report.has_start = game.Has(sent_gs);
     report.start = game.Text(sent_gs);
-    const SentField fields[2][3] = {{sent_u1, sent_s1, sent_c1}, {sent_u2, sent_s2, sent_c2}};
+    const WebServiceSentField fields[2][3] = {{sent_u1, sent_s1, sent_c1}, {sent_u2, sent_s2, sent_c2}};
     for (size_t i = 0; i < 2; i++)
     {
         report.names[i] = game.Text(fields[i][0]);
@@ -526,7 +302,7 @@ std::string Players(const Report& report)
 
 // The rules as the game writes them: two digits, the game's length and
 // muggins.
-bool SoundRules(const SentGame& game)
+bool SoundRules(const WebServiceSentGame& game)
 {
     const std::string& text = game.Text(sent_ru);
     return text.size() == 2 && text[0] >= '0' && text[0] <= '9' && text[1] >= '0' && text[1] <= '9';
@@ -536,20 +312,25 @@ bool SoundRules(const SentGame& game)
 // own field sizes, its start (when it has one) a time near `now`. A program
 // whose host told it no start sends an empty one. `started`: the start in
 // seconds, 0 without one.
-bool SoundGame(const SentGame& game, long long now, long long* started)
+bool SoundGame(const WebServiceSentGame& game, long long now, long long* started)
 {
     if (!SoundRules(game)) return false;
     if (game.players != 2 || game.Text(sent_pr).empty() || game.Text(sent_pr).size() > k_max_field_bytes ||
         game.Text(sent_rn).size() > k_max_field_bytes || game.Text(sent_ru).size() > k_max_field_bytes)
         return false;
-    if (game[sent_gt].kind != SentValue::integer) return false;
-    // A score past a signed 64-bit number is none either.
-    for (SentField score : {sent_s1, sent_s2})
-        if (game[score].kind != SentValue::integer || !game[score].has_number || game[score].number < -32768 ||
-            game[score].number > 32767)
+    // The game's numbers are small ones (its scores, its type, the players'
+    // statuses, the report's version): any number a field holds is within a
+    // signed 16-bit number, one past a 64-bit number none either. A field
+    // of another kind is read as the game's own texts are.
+    for (const WebServiceSentValue& value : game.fields)
+        if (value.IsNumber() && (!value.has_number || value.number < k_least_number || value.number > k_most_number))
             return false;
-    for (SentField field : {sent_sn, sent_gs})
-        if (game.Has(field) && (game[field].kind != SentValue::text || game[field].value.size() > k_max_start_bytes))
+    if (game[sent_gt].kind != WebServiceSentValue::integer) return false;
+    for (WebServiceSentField score : {sent_s1, sent_s2})
+        if (game[score].kind != WebServiceSentValue::integer) return false;
+    for (WebServiceSentField field : {sent_sn, sent_gs})
+        if (game.Has(field) &&
+            (game[field].kind != WebServiceSentValue::text || game[field].value.size() > k_max_start_bytes))
             return false;
     const std::string& start = game.Text(sent_gs);
     *started = 0;
@@ -557,43 +338,6 @@ bool SoundGame(const SentGame& game, long long now, long long* started)
                            *started > now + k_start_ahead_seconds))
         return false;
     return true;
-}
-
-// The report as it is kept: the game's own fields, nothing else, written as
-// the JSON writer writes them as one object.
-std::string KeptText(const SentGame& game)
-{
-    // Sized first, then written in place: each field `"name":` and its JSON.
-    size_t size = 2;
-    for (int i = 0; i < sent_kept; i++)
-    {
-        const SentValue& value = game.fields[i];
-        if (value.kind != SentValue::absent)
-            size += 6 + (value.json.empty() ? value.value.size() + 2 : value.json.size());
-    }
-    std::string text(size, '\0');
-    char* out = &text[0];
-    *out++ = '{';
-    for (int i = 0; i < sent_kept; i++)
-    {
-        const SentValue& value = game.fields[i];
-        if (value.kind == SentValue::absent) continue;
-        if (out - text.data() > 1) *out++ = ',';
-        *out++ = '"';
-        *out++ = k_sent_names[i][0];
-        *out++ = k_sent_names[i][1];
-        *out++ = '"';
-        *out++ = ':';
-        const bool plain = value.json.empty();
-        const std::string& json = plain ? value.value : value.json;
-        if (plain) *out++ = '"';
-        memcpy(out, json.data(), json.size());
-        out += json.size();
-        if (plain) *out++ = '"';
-    }
-    *out++ = '}';
-    text.resize((size_t)(out - text.data()));
-    return text;
 }
 
 // A rated game counts when both of its players have reported it, each with
@@ -613,7 +357,7 @@ std::string KeptText(const SentGame& game)
 // within the shortest game's time of a counted one's start, and, within that
 // time of the count of such a game, one without a start, or with one when
 // that game had none.
-std::string KeepGame(const std::string& folder, const WebServiceResultTimes& times, const SentGame& game,
+std::string KeepGame(const std::string& folder, const WebServiceResultTimes& times, const WebServiceSentGame& game,
                      const std::string& address)
 {
     WebServiceRecords* records = WebServiceRecords::Here(folder);
@@ -704,8 +448,32 @@ std::string KeepGame(const std::string& folder, const WebServiceResultTimes& tim
         if (pending >= k_max_pending_reports && !records->ForgetOldestPendingReportOf(sender_key)) return "X NODB";
         if (!records->AddPendingReport(identity, sender_key, time_now)) return "X NODB";
     }
-    if (!records->AddEntryText("submitted_games", sender_key, KeptText(game)) || !transaction.Commit()) return "X NODB";
+    if (!records->AddEntryText("submitted_games", sender_key, WebServiceKeptReport(game)) || !transaction.Commit())
+        return "X NODB";
     return answer;
+}
+
+// A whole number of a chat's text, as the game writes one ("%d"), read as
+// atoi reads it but within its bounds: its digits are counted before any is
+// added up, and a number of more than nine (past an int's range) reads as a
+// text that holds none, 0.
+int ChatNumber(const std::string& text)
+{
+    size_t at = 0;
+    while (at < text.size() && isspace((unsigned char)text[at]))
+        at++;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) at++;
+    while (at + 1 < text.size() && text[at] == '0' && isdigit((unsigned char)text[at + 1]))
+        at++;
+    size_t end = at;
+    while (end < text.size() && isdigit((unsigned char)text[end]))
+        end++;
+    if (end - at > 9) return 0;
+    int number = 0;
+    for (; at < end; at++)
+        number = number * 10 + (text[at] - '0');
+    return negative ? -number : number;
 }
 
 // "#VER:..#PR:..#RO:..#GT:..#UN1:..", then "_#P_n_#T_text" per line, then "##".
@@ -727,7 +495,7 @@ bool ReadChat(const std::string& text, json* out)
     record["version"] = field("#VER:");
     record["program"] = field("#PR:");
     record["room_name"] = field("#RO:");
-    record["game_type"] = atoi(field("#GT:").c_str());
+    record["game_type"] = ChatNumber(field("#GT:"));
     for (int i = 1; i <= 11; i++)
     {
         const std::string tag = "#UN" + std::to_string(i) + ":";
@@ -741,7 +509,7 @@ bool ReadChat(const std::string& text, json* out)
         const std::string line = body.substr(at + 4, next == std::string::npos ? std::string::npos : next - at - 4);
         const size_t mark = line.find("_#T_");
         if (mark == std::string::npos) return false;
-        record["lines"].push_back({{"player", atoi(line.substr(0, mark).c_str())}, {"text", line.substr(mark + 4)}});
+        record["lines"].push_back({{"player", ChatNumber(line.substr(0, mark))}, {"text", line.substr(mark + 4)}});
         at = next;
     }
     *out = record;
@@ -815,16 +583,11 @@ void WebServiceAddResultForms(WebRouter& server, const std::string& folder, cons
                 [=](const WebRequest& request, WebResponse& response)
                 {
                     std::string text;
-                    SentGame game;
+                    WebServiceSentGame game;
                     if (!OpenText(game_key, request.body, &text))
                         return response.set_content("N Bad game", "text/plain");
-                    if (!ScanSent(text, &game))
-                    {
-                        const json parsed = json::parse(text, nullptr, false);
-                        if (parsed.is_discarded() || !parsed.is_object())
-                            return response.set_content("N Bad game", "text/plain");
-                        game = SentFromJson(parsed);
-                    }
+                    if (!WebServiceScanReport(text, &game) && !WebServiceParseReport(text, &game))
+                        return response.set_content("N Bad game", "text/plain");
                     response.set_content(KeepGame(folder, times, game, request.remote_addr), "text/plain");
                 });
     server.Get("/cgi-bin/network/SubmitChatTexts.cgi",

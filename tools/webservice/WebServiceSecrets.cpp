@@ -1,5 +1,7 @@
 #include "WebServiceSecrets.h"
 
+#include <atomic>
+#include <cstdio>
 #include <random>
 
 #include <tomcrypt.h>
@@ -7,11 +9,17 @@
 namespace
 {
 thread_local bool t_may_stretch = true;
+std::atomic<bool> g_log_stretches{false};
 } // namespace
 
 void WebServiceMayStretch(bool allowed)
 {
     t_may_stretch = allowed;
+}
+
+void WebServiceLogStretches(bool on)
+{
+    g_log_stretches = on;
 }
 
 void WebServiceBeforeStretch()
@@ -53,5 +61,6 @@ std::string WebServiceStretch(const std::string& secret, const std::string& salt
     if (sha256 < 0 || pkcs_5_alg2((const unsigned char*)secret.data(), secret.size(), (const unsigned char*)salt.data(),
                                   salt.size(), iterations, find_hash("sha256"), out, &size) != CRYPT_OK)
         return "";
+    if (g_log_stretches) fprintf(stderr, "cribbage-webservice: a secret stretched (%d rounds)\n", iterations);
     return WebServiceHex(std::string((const char*)out, size));
 }

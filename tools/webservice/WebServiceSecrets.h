@@ -9,6 +9,9 @@ std::string WebServiceHex(const std::string& bytes);
 std::string WebServiceRandomBytes(size_t count);
 // The 32-byte key as hex; empty when the hash cannot be made.
 std::string WebServiceStretch(const std::string& secret, const std::string& salt, int iterations);
+// Whether each stretch is logged on the standard error stream, where it runs
+// (the service's --verbose): its slowest work, seen whatever path led to it.
+void WebServiceLogStretches(bool on);
 
 // Stretching is kept to some of the service's threads, so that forms that
 // stretch nothing never wait behind those that do. A form that comes to a
