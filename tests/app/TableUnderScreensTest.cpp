@@ -1,10 +1,13 @@
-// A screen opened over the table (the options) lies over it whole: the
-// table's game time, clock and menu button, which lie where the screen has
-// its title bar and Back button, wait until the table is back. At 1280 x 800
-// full screen and in a window; the whole program on the null renderer.
+// What the table shows over its felt keeps its place: a screen opened over the
+// table (the options) lies over it whole, the table's game time, clock and
+// menu button, which lie where the screen has its title bar and Back button,
+// waiting until the table is back; the game-over box stays off the pegboard.
+// At 1280 x 800 full screen and in a window; the whole program on the null
+// renderer.
 #include <gtest/gtest.h>
 
 #include "CribScreens.h"
+#include "Cribbage.h"
 #include "DrawnTexts.h"
 #include "EngLogProbe.h"
 #include "Game.h"
@@ -22,6 +25,25 @@ class TableUnderScreensTest : public ::testing::TestWithParam<int>
 {
   protected:
     void TearDown() override { program.Shutdown(); }
+    // The program at a new game's table.
+    Game* StartAtTheTable()
+    {
+        ResetProgramModules();
+        SetUpDisplaySettings();
+        EXPECT_EQ(program.Init(nullptr, (char*)""), 1);
+        _EngCreateWindowParms parms = WindowedParms(1280, 800);
+        parms.windowed = (char)GetParam();
+        EXPECT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
+        Game* game = program.GetGame();
+        if (!game) return nullptr;
+        RunFrames(program, 2);
+        EXPECT_EQ(game->GetMWin()->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
+        SkipPlayerTypeQuestion(game);
+        game->GetScreens()->GetMainCC()->StartNewGame(1234);
+        RunFrames(program, 60);
+        EXPECT_EQ(game->GetScreenMode(), GAME_MODE_TABLE);
+        return game;
+    }
     // Glyphs drawn in the screen's top right corner, where the table keeps
     // its game time and clock.
     int CornerGlyphs()
@@ -40,23 +62,11 @@ class TableUnderScreensTest : public ::testing::TestWithParam<int>
 
 TEST_P(TableUnderScreensTest, TheOptionsHideTheTablesTimeClockAndMenu)
 {
-    ResetProgramModules();
-    SetUpDisplaySettings();
-    ASSERT_EQ(program.Init(nullptr, (char*)""), 1);
-    _EngCreateWindowParms parms = WindowedParms(1280, 800);
-    parms.windowed = (char)GetParam();
-    ASSERT_EQ(program.CreateMainWindowAndDevice("Title", "Cribbage Class", &parms), 1);
-    Game* game = program.GetGame();
+    Game* game = StartAtTheTable();
     ASSERT_NE(game, nullptr);
-    RunFrames(program, 2);
-    ASSERT_EQ(game->GetMWin()->GetCurrentScreen(), GAME_MAIN_SCREEN_ID) << EngLogErrorRecords();
-    SkipPlayerTypeQuestion(game);
     _UserOptions* options = game->GetUserOptions();
     options->ShowTime = 1;
     options->ShowClock = 1;
-    game->GetScreens()->GetMainCC()->StartNewGame(1234);
-    RunFrames(program, 60);
-    ASSERT_EQ(game->GetScreenMode(), GAME_MODE_TABLE);
     ASSERT_FALSE(game->GetMWin()->AreScreensOn());
     EXPECT_GT(CornerGlyphs(), 0) << "the bare table shows its time and clock";
 
@@ -64,6 +74,32 @@ TEST_P(TableUnderScreensTest, TheOptionsHideTheTablesTimeClockAndMenu)
     RunFrames(program, 20);
     ASSERT_TRUE(game->GetMWin()->AreScreensOn());
     EXPECT_EQ(CornerGlyphs(), 0);
+}
+
+// The computer's win takes the longest of the game-over texts.
+TEST_P(TableUnderScreensTest, TheGameOverBoxKeepsOffThePegboard)
+{
+    Game* game = StartAtTheTable();
+    ASSERT_NE(game, nullptr);
+    Cribbage* cribbage = game->GetCribbage();
+    cribbage->GetGameVars()->Scores[1] = 121;
+    ASSERT_TRUE(cribbage->CheckGameOver());
+    RunFrames(program, 5);
+    const float board = cribbage->BoardRightOnOverlay();
+    ASSERT_GT(board, 0);
+    ClearDrawnRecord();
+    RunFrames(program, 1);
+    // The box and its letters: what lies in the box's band across the felt.
+    int drawn = 0;
+    for (const DrawnQuad& q : DrawnLayoutQuads())
+    {
+        const float y = (q.top + q.bottom) / 2;
+        if (y < 215 || y > 265 || q.cropped) continue;
+        if (q.right - q.left > 600) continue; // a full-screen layer, not the box
+        drawn++;
+        EXPECT_GE(q.left, board) << q.left << ".." << q.right;
+    }
+    EXPECT_GT(drawn, 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(FullScreenAndWindow, TableUnderScreensTest, ::testing::Values(0, 1));
