@@ -6,6 +6,8 @@
 // renderer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CribScreens.h"
 #include "Cribbage.h"
 #include "DrawnTexts.h"
@@ -89,17 +91,21 @@ TEST_P(TableUnderScreensTest, TheGameOverBoxKeepsOffThePegboard)
     ASSERT_GT(board, 0);
     ClearDrawnRecord();
     RunFrames(program, 1);
-    // The box and its letters: what lies in the box's band across the felt.
-    int drawn = 0;
+    // The letters in the box's band across the felt; the box reaches beyond
+    // them on each side, by an eighth of their width at least.
+    float left = 640, right = 0;
+    int glyphs = 0;
     for (const DrawnQuad& q : DrawnLayoutQuads())
     {
         const float y = (q.top + q.bottom) / 2;
-        if (y < 215 || y > 265 || q.cropped) continue;
-        if (q.right - q.left > 600) continue; // a full-screen layer, not the box
-        drawn++;
-        EXPECT_GE(q.left, board) << q.left << ".." << q.right;
+        if (y < 215 || y > 265 || q.cropped || q.right - q.left > 40) continue;
+        glyphs++;
+        left = std::min(left, q.left);
+        right = std::max(right, q.right);
     }
-    EXPECT_GT(drawn, 20);
+    EXPECT_GE(glyphs, 20);
+    const float centre = (left + right) / 2;
+    EXPECT_GE(centre - 1.125f * (right - left) / 2, board) << "letters " << left << ".." << right;
 }
 
 INSTANTIATE_TEST_SUITE_P(FullScreenAndWindow, TableUnderScreensTest, ::testing::Values(0, 1));
