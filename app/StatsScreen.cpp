@@ -23,8 +23,8 @@
 // clang-format off
 const char stats_labels[STATS_NUM_ROWS][STATS_LABEL_SIZE] = {
     "Games Played",        "Games Won",           "Skunks",
-    "Avg. Points Won",     "Best Hand Score",     "Avg. Hand  Score",
-    "Best Crib Score",     "Avg. Crib  Score",    "Best Play Points",
+    "Avg. Points Won",     "Best Hand Score",     "Avg. Hand Score",
+    "Best Crib Score",     "Avg. Crib Score",    "Best Play Points",
     "Avg. Play Points",    "Best Muggins (Hand)", "Avg. Muggins (Hand)",
     "Best Muggins (Crib)", "Avg. Muggins (Crib)", "Number of His Nibs"};
 

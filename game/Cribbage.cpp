@@ -1,5 +1,6 @@
 #include "Cribbage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -478,6 +479,23 @@ int Cribbage::CountGetActingSide()
     return -1;
 }
 
+float Cribbage::BoardRightOnOverlay() const
+{
+    EngDeviceDX9* dx9 = eng_main_device ? eng_main_device->GetDX9() : nullptr;
+    if (!dx9 || !m_layout) return 0.0f;
+    const PlatMatrix to_screen = PlatMatrixMultiply(dx9->GetViewMatrix(), dx9->GetProjectionMatrix());
+    const float x = m_layout->Board.x + m_layout->Board.w;
+    float right = 0.0f;
+    for (const float y : {m_layout->Board.y, m_layout->Board.y + m_layout->Board.h})
+    {
+        const float board[3] = {x, y, 0.0f};
+        float screen[3];
+        PlatMatrixTransformPoint(to_screen, board, screen, true);
+        right = std::max(right, (screen[0] + 1.0f) * 0.5f * overlay_width);
+    }
+    return right;
+}
+
 void Cribbage::RenderOverlay()
 {
     EngDevice* device = eng_main_device;
@@ -516,11 +534,23 @@ void Cribbage::RenderOverlay()
     // A screen over the table (the options, the decks) has its own title
     // where the status bar lies: the bar waits until the table is back.
     if (!status[0] || (m_mwin && m_mwin->AreScreensOn())) return;
+    // The game's end is told in a box over the felt's middle; a long text
+    // ("The computer has won the game.") narrows to keep it off the board.
+    float width = over ? m_status_width * 1.5f : m_status_width;
+    float over_scale = m_layout->StatusTextScaleOver[0];
+    if (over)
+    {
+        const float room = 2.0f * (overlay_centre_x - BoardRightOnOverlay() - 8.0f);
+        if (room > 0.0f && width > room)
+        {
+            over_scale *= room / width;
+            width = room;
+        }
+    }
     char prepared = device->PrepareFor2DIfNeededAlt(1);
     // The bar's picture carries its own transparency.
     char modulation_was_off = 0;
     device->TurnOnAlphaModulationIfOff(&modulation_was_off);
-    const float width = over ? m_status_width * 1.5f : m_status_width;
     const float height = over ? m_layout->StatusBarHeightOver : m_layout->StatusBarHeight;
     const float top = over ? 215.0f : 0.0f;
     if (m_status_bar_texture.IsCreated())
@@ -534,7 +564,7 @@ void Cribbage::RenderOverlay()
         float old_x = 1.0f, old_y = 1.0f;
         m_font->GetScale(&old_x, &old_y);
         if (over)
-            m_font->SetScale(m_layout->StatusTextScaleOver[0], m_layout->StatusTextScaleOver[1]);
+            m_font->SetScale(over_scale, m_layout->StatusTextScaleOver[1]);
         else
             m_font->SetScale(m_status_scale, m_layout->StatusTextScale[1]);
         m_font->SetColour(0.8831f, 0.564f, 0.212f, 0.75f);

@@ -150,6 +150,9 @@ class Cribbage : public CribTable
     int GetActingSide();
     void UpdateTurnIndicator();
     void RenderOverlay();
+    // The pegboard's right edge where the overlay's texts are placed (the
+    // 640 units across the screen); 0 without a device.
+    float BoardRightOnOverlay() const;
     void SetCardSoundCallbacks(char dealing, char silent);
 
     // New games, deals and the table.

@@ -14,6 +14,7 @@
 #include "EngRandom.h"
 #include "GameLayoutValues.h"
 #include "LoadCards.h"
+#include "MWin.h"
 #include "UserInfoRecords.h"
 
 namespace
@@ -824,6 +825,9 @@ void Cribbage::RenderKeyboardHints()
     const _UserOptions* options = Options();
     EngDevice* device = eng_main_device;
     if (!options || !options->ShowKeys || !m_font || !device) return;
+    // Under a screen over the table the keys are the screen's: the letters
+    // would only peek out under its panels.
+    if (m_mwin && m_mwin->AreScreensOn()) return;
     static const char* const letters[7] = {"Q", "W", "E", "R", "T", "Y", "U"};
     CardGroup* hand = m_gen_class->GetGroup(GEN_GROUP_H_HAND);
     float old_x = 1.0f, old_y = 1.0f;

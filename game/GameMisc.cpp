@@ -15,6 +15,7 @@
 #include "GameRegistry.h"
 #include "GameLayoutValues.h"
 #include "GameTime.h"
+#include "MWin.h"
 #include "Sets.h"
 #include "UserInfoRecords.h"
 
@@ -259,10 +260,13 @@ void GameMisc::Render()
     if (!m_game || !eng_main_device) return;
     _UserOptions* options = m_game->GetUserOptions(1);
     if (!options) return;
-    const bool time_shown = options->ShowTime != 0;
-    const bool clock_shown = options->ShowClock != 0;
+    // A screen over the table (the options, the decks) has its own title bar
+    // and buttons where these lie: they wait until the table is back.
+    const bool screen_over = m_mwin && m_mwin->AreScreensOn();
+    const bool time_shown = options->ShowTime != 0 && !screen_over;
+    const bool clock_shown = options->ShowClock != 0 && !screen_over;
     const bool auto_hide = options->HideMenu != 0;
-    const bool menu_drawn = !auto_hide || m_menu_button_alpha > 0.0f;
+    const bool menu_drawn = (!auto_hide || m_menu_button_alpha > 0.0f) && !screen_over;
     if (!time_shown && !clock_shown && !menu_drawn) return;
 
     const float f = GetOverlayAlpha();

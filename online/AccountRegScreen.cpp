@@ -76,7 +76,7 @@ const _ScreenWindow k_reg_window = []
     _ScreenWindow w;
     w.has_hide_button = 1;
     w.has_title_bar = 1;
-    w.title = "Create a Brindlewood' Network Account";
+    w.title = "Create a Brindlewood Network Account";
     w.bg_texbut = "MWIN_TEXBUT_DEFAULT";
     w.title_texbut = "MWIN_TEXBUT_NONE";
     w.font = "Main";

@@ -77,7 +77,7 @@ const _ScreenWindow k_login_window = []
     _ScreenWindow w;
     w.has_hide_button = 1;
     w.has_title_bar = 1;
-    w.title = "Sign in to your Brindlewood' Network Account";
+    w.title = "Sign in to your Brindlewood Network Account";
     w.bg_texbut = "MWIN_TEXBUT_DEFAULT";
     w.title_texbut = "MWIN_TEXBUT_NONE";
     w.font = "Main";

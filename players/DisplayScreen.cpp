@@ -36,10 +36,13 @@ const _ScreenRow k_display_rows[] = {
     DISPLAY_ROW(M_BG, "Bg", MWIN_BUTTON_PUSH, "Back1", "", 70, 60, 500, 375, 1),
     DISPLAY_LABEL(M_PEGS_TYPE_TEXT, "PegsTypeText", "Pegs Type", 70),
     DISPLAY_CHOICE(M_PEGS_TYPE, "PegsType", 70),
-    DISPLAY_LABEL(M_HAND_ALIGN_TEXT, "HandAlignText", "Hand Cards Alignment", 100),
-    DISPLAY_CHOICE(M_HAND_ALIGN, "HandAlign", 100),
-    DISPLAY_LABEL(M_PLAY_ALIGN_TEXT, "PlayAlignText", "Play Cards Alignment", 125),
-    DISPLAY_CHOICE(M_PLAY_ALIGN, "PlayAlign", 125),
+    // The alignments' four names take a wider choice, its label the rest.
+    DISPLAY_ROW(M_HAND_ALIGN_TEXT, "HandAlignText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Hand Cards Alignment", 80, 100,
+                165, 20, 2),
+    DISPLAY_ROW(M_HAND_ALIGN, "HandAlign", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", " ", 250, 100, 310, 20, 1),
+    DISPLAY_ROW(M_PLAY_ALIGN_TEXT, "PlayAlignText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Play Cards Alignment", 80, 125,
+                165, 20, 2),
+    DISPLAY_ROW(M_PLAY_ALIGN, "PlayAlign", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", " ", 250, 125, 310, 20, 1),
     DISPLAY_LABEL(M_SHOW_TIME_TEXT, "ShowTimeText", "Game Time", 160),
     DISPLAY_CHOICE(M_SHOW_TIME, "ShowTime", 160),
     DISPLAY_LABEL(M_TIME_FORMAT_TEXT, "TimeFormatText", "Game Time Format", 185),
@@ -144,6 +147,9 @@ void DisplayCC::StartingCB(void*)
         if (MWinButton* choice = GetButton(align.member))
         {
             choice->ChoiceSetStringsLanguageToken(4, "Display_CardAlignList");
+            // Four names in a row: "Slightly Untidy" fits its quarter a
+            // little narrower than the screen's other texts.
+            choice->SetTextScale(0.85f, 1.1f);
             choice->ChoiceRegisterCharVariable((char*)align.field, MWIN_NOTIFY_NEVER);
         }
     Bind(GetButton(M_SHOW_KEYS), 2, k_off_on, &options->ShowKeys);

@@ -31,8 +31,8 @@ typedef SetsCollectionController S;
 const _ScreenRow k_set_rows[] = {
     SET_ROW(M_BG, "Bg", MWIN_BUTTON_PUSH, "Back1", "", 20, 105, 290, 295, 1.1f, 1.2f, nullptr),
     SET_ROW(M_SET, "Set", MWIN_BUTTON_PANEL, "MWIN_TEXBUT_DEFAULT", "", 59, 115, 211, 195, 0.9f, 0.95f, nullptr),
-    SET_ROW(M_TEX_QUAL_TEXT, "TexQualText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Board Texture Quality", 59, 320,
-            211, 15, 1.1f, 1.2f, "Boards_TexQualText"),
+    SET_ROW(M_TEX_QUAL_TEXT, "TexQualText", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_NONE", "Board Texture Quality", 59, 313,
+            211, 20, 1.1f, 1.2f, "Boards_TexQualText"),
     SET_ROW(M_TEX_QUAL, "TexQual", MWIN_BUTTON_CHOICE, "MWIN_TEXBUT_DEFAULT", "", 64, 335, 200, 22, 1.1f, 1.2f,
             nullptr),
     SET_ROW(M_TEX_QUAL_INFO, "TexQualInfo", MWIN_BUTTON_PUSH, "MWIN_TEXBUT_DEFAULT", "?", 272, 340, 23, 18, 1.1f,

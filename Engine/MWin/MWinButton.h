@@ -302,6 +302,9 @@ class MWinButton
     void ChoiceSetRows(int rows) { m_choice_rows = rows < 1 ? 1 : rows; }
     // Where entry i is drawn and clicked.
     _Dimension ChoiceGetSegment(int entry) const;
+    // How far an entry's name keeps off each side of its segment, in layout
+    // units (the toolkit's scale applies on top).
+    float ChoiceTextInset() const;
     const char* ChoiceGetString(int entry) const { return EntryText(entry); }
     // The texture state segment i is drawn in.
     _MWinTextureState ChoiceGetSegmentState(int segment) const;

@@ -171,6 +171,17 @@ _Dimension MWinButton::ChoiceGetSegment(int entry) const
     return {m_drawn.x + (float)(entry % per_row) * w, m_drawn.y + (float)(entry / per_row) * h, w, h};
 }
 
+// A layout without a choice inset of its own keeps the names off the segment
+// edges by its text margin: at 0 a long name was squeezed to fill its
+// segment edge to edge.
+float MWinButton::ChoiceTextInset() const
+{
+    _MWinLayoutSettings* layout = m_window ? m_window->GetScreenLayout() : nullptr;
+    if (!layout) return 0;
+    const float own = layout->Word(39);
+    return own > 0 ? own : layout->Word(1);
+}
+
 _MWinTextureState MWinButton::ChoiceGetSegmentState(int segment) const
 {
     if (!m_active) return MWIN_TEXSTATE_DISABLED;
@@ -189,8 +200,7 @@ void MWinButton::DrawChoice(_MWinTextureState state)
         DrawTexBut(state, &m_drawn);
         return;
     }
-    _MWinLayoutSettings* layout = m_window ? m_window->GetScreenLayout() : nullptr;
-    const float inset = layout ? layout->Word(39) : 0;
+    const float inset = ChoiceTextInset();
     EngFont* font = GetFont();
     for (int i = 0; i < m_entry_count; i++)
     {

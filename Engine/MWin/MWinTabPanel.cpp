@@ -808,6 +808,36 @@ void MWinTabPanel::RenderBack()
     }
 }
 
+float MWinTabPanel::GetCellTextRoom(int column) const
+{
+    if (column < 0 || column >= (int)m_columns.size()) return 0;
+    const _MWinTabPanelColumn& c = m_columns[(size_t)column];
+    const int align = c.align >= 0 ? c.align : m_align;
+    const float margin = CellMargin() * (m_mwin ? m_mwin->GetUIScale() : 1);
+    const float room = c.width - (align == MWIN_TEXT_ALIGN_CENTRE ? 2 * margin : margin);
+    return room > 0 ? room : 0;
+}
+
+float MWinTabPanel::MeasureCellText(int row, int column, const char* text)
+{
+    EngFont* font = GetFont();
+    if (!font || !text || column < 0 || column >= (int)m_columns.size()) return 0;
+    const _MWinTabPanelColumn& c = m_columns[(size_t)column];
+    float old_x, old_y;
+    font->GetScale(&old_x, &old_y);
+    PrepareFont();
+    float x, y;
+    font->GetScale(&x, &y);
+    float sx = 1;
+    if (m_scale_cb)
+        if (const float* pair = m_scale_cb(row, column, this)) sx = pair[0];
+    if (c.own_scale) sx *= c.scale_x;
+    font->SetScale(x * sx, y);
+    const float width = font->GetStringWidth(text);
+    font->SetScale(old_x, old_y);
+    return width;
+}
+
 void MWinTabPanel::DrawCellText(EngFont* font, const char* text, const _Dimension* cell, int align, float scaleX,
                                 float scaleY, const _ColourRGBA* colour)
 {

@@ -111,6 +111,12 @@ class MWinTabPanel : public MWinButton
     bool SetColumnWidthPercentage(int column, int percentage);
     bool HideColumn(int column, char hidden);
     const _MWinTabPanelColumn* GetColumn(int column) const;
+    // The width a cell's text takes in a column before it is squeezed: the
+    // column less the margins its alignment keeps. 0 for no such column.
+    float GetCellTextRoom(int column) const;
+    // The width of a text as a cell of the row and column draws it (the
+    // panel's font and text scale, the row's and the column's own scale).
+    float MeasureCellText(int row, int column, const char* text);
     int GetNumColumns() const { return (int)m_columns.size(); }
     void RemoveAllRows();
     void Reset();

@@ -109,6 +109,9 @@ void MpChat::InitVars()
     size = 1.0f;
     alpha = 1.0f;
     wrapPending = 0;
+    overflow[0] = 0;
+    tabRows = 0;
+    tabRoom = 0.0f;
     playerName[0] = 0;
     mwinStartedForPopup = 0;
     lineHeight = 18.0f;
@@ -208,7 +211,7 @@ void MpChat::SetButtons(MWinTabPanel* newTabPanel, MWinButton* newTextEdit, MWin
         tabPanel->SetRenderPreferencesValues(1, 2.0f, 3.0f, 0.0f, 1, -1.0f, -1.0f, 1, 0.4f, 0, 0.0f);
         tabPanel->SetContext(this);
         tabPanel->SetEntryColourCallback(TabPanelColourCB);
-        tabPanel->SetEntryCallback(lineCount, 2, -2, TabPanelEntryCB);
+        tabPanel->SetEntryCallback(tabRows, 2, -2, TabPanelEntryCB);
     }
     else
         drawsItself = 1;
@@ -287,14 +290,35 @@ void MpChat::UpdatePositions()
         BreakRows(i);
         y += (float)rowCounts[i] * lineHeight;
     }
+    MapTabRows();
+}
+
+void MpChat::MapTabRows()
+{
+    tabRows = 0;
+    for (int i = 0; i < lineCount && i < MP_CHAT_NUM_ENTRIES; i++)
+        for (int r = 0; r < rowCounts[i]; r++)
+        {
+            tabRowLine[tabRows] = (EngUInt8)i;
+            tabRowPart[tabRows] = (EngUInt8)r;
+            tabRows++;
+        }
 }
 
 void MpChat::BreakRows(int index)
 {
     rowCounts[index] = 1;
     rowStarts[index][0] = 0;
-    const float room = historyRight - margin - textLeft;
-    if (!InArea() || !font || room <= 0.0f) return;
+    // In the lobby's table the rows are the text column's cells, measured
+    // as the table draws them: a text wider than its cell would be squeezed
+    // until its letters lie over each other.
+    MWinTabPanel* panel = GetTabPanel();
+    float room = 0.0f;
+    if (panel)
+        room = panel->GetCellTextRoom(1);
+    else if (InArea() && font)
+        room = historyRight - margin - textLeft;
+    if (room <= 0.0f) return;
     const char* text = entries[index].text;
     const int length = (int)strnlen(text, MP_CHAT_TEXT_SIZE - 1);
     auto width = [&](int start, int end)
@@ -302,7 +326,7 @@ void MpChat::BreakRows(int index)
         char part[MP_CHAT_TEXT_SIZE];
         memcpy(part, text + start, (size_t)(end - start));
         part[end - start] = 0;
-        return MeasureText(part);
+        return panel ? panel->MeasureCellText(0, 1, part) : MeasureText(part);
     };
     int start = 0;
     while (rowCounts[index] < MP_CHAT_MAX_ROWS)
@@ -332,6 +356,18 @@ void MpChat::BreakRows(int index)
 int MpChat::GetRowCount(int index) const
 {
     return index >= 0 && index < lineCount ? rowCounts[index] : 0;
+}
+
+const char* MpChat::GetRowText(int index, int row)
+{
+    rowText[0] = 0;
+    if (index < 0 || index >= lineCount || row < 0 || row >= rowCounts[index]) return rowText;
+    const int start = rowStarts[index][row];
+    const int end = row + 1 < rowCounts[index] ? rowStarts[index][row + 1] : MP_CHAT_TEXT_SIZE - 1;
+    EngSafeStrcpy(rowText, entries[index].text + start, end - start + 1);
+    for (size_t n = strlen(rowText); n > 0 && rowText[n - 1] == ' '; n--)
+        rowText[n - 1] = 0;
+    return rowText;
 }
 
 bool MpChat::HistoryFull(int lines) const
@@ -564,22 +600,36 @@ bool MpChat::KeyCB(int key)
 MpChat::WrapResult MpChat::Wrap()
 {
     if (cursor < MP_CHAT_MAX_TEXT) return WRAP_NOT_FULL;
-    char* text = entries[lineCount].text;
-    int blank = (int)strlen(text) - 1;
-    while (blank > 0 && text[blank] != ' ')
-        blank--;
-    if (blank <= 0) return WRAP_FULL_NO_BLANK;
-
-    char carried[MP_CHAT_TEXT_SIZE];
-    EngSafeStrcpy(carried, text + blank + 1, MP_CHAT_TEXT_SIZE);
-    text[blank] = 0;
-    NewLine(1);
-    _MpChatEntry& input = entries[lineCount];
-    EngSafeStrcpy(input.text, carried, MP_CHAT_TEXT_SIZE);
-    cursor = (int)strlen(input.text);
+    WrapResult result = WRAP_NOT_FULL;
+    // What the text edit held beyond the line goes on after it; each pass
+    // sends one full line, until what is left fits the input line.
+    while (cursor >= MP_CHAT_MAX_TEXT)
+    {
+        char* text = entries[lineCount].text;
+        int blank = (int)strlen(text) - 1;
+        while (blank > 0 && text[blank] != ' ')
+            blank--;
+        // The words after the last blank go on to the next line. A word as
+        // long as the line has no blank to wrap at: the line is sent as it
+        // stands and the word goes on in the next, so nothing typed is lost.
+        const char* words = blank > 0 ? text + blank + 1 : "";
+        // A blank between the lines starts neither.
+        const char* more = !words[0] && overflow[0] == ' ' ? overflow + 1 : overflow;
+        char carried[MP_CHAT_TEXT_EDIT_LENGTH + MP_CHAT_TEXT_SIZE];
+        snprintf(carried, sizeof(carried), "%s%s", words, more);
+        if (blank > 0) text[blank] = 0;
+        overflow[0] = 0;
+        if (!text[0]) break;
+        NewLine(1);
+        _MpChatEntry& input = entries[lineCount];
+        EngSafeStrcpy(input.text, carried, MP_CHAT_TEXT_SIZE);
+        if (strlen(carried) > MP_CHAT_MAX_TEXT) EngSafeStrcpy(overflow, carried + MP_CHAT_MAX_TEXT, sizeof(overflow));
+        cursor = (int)strlen(input.text);
+        result = blank > 0 ? WRAP_WRAPPED : WRAP_BROKEN;
+    }
     UpdateCursorX();
     RefreshTextEdit();
-    return WRAP_WRAPPED;
+    return result;
 }
 
 bool MpChat::KeyUCharCB(int ch)
@@ -588,7 +638,7 @@ bool MpChat::KeyUCharCB(int ch)
     if (logLevel >= 2) Note(ENG_FN, "%d - %c", ch, ch);
     ch &= 0xff;
     if (ch < 32 || ch == '(') return true;
-    if (Wrap() == WRAP_FULL_NO_BLANK) return true;
+    Wrap();
     if (ch == ' ' && cursor == 0) return true;
     if (cursor >= MP_CHAT_MAX_TEXT)
     {
@@ -718,7 +768,10 @@ void MpChat::TextEditToInputLine()
     input.time = Now();
     input.own = 1;
     input.alpha = 1.0f;
-    EngSafeStrcpy(input.text, text[0] == ' ' ? text + 1 : text, MP_CHAT_TEXT_SIZE);
+    const char* typed = text[0] == ' ' ? text + 1 : text;
+    EngSafeStrcpy(input.text, typed, MP_CHAT_TEXT_SIZE);
+    // The rest beyond a full line waits for the wrap in the next tick.
+    EngSafeStrcpy(overflow, strlen(typed) > MP_CHAT_MAX_TEXT ? typed + MP_CHAT_MAX_TEXT : "", sizeof(overflow));
     cursor = (int)strlen(input.text);
     UpdateCursorX();
     wrapPending = 1;
@@ -736,13 +789,18 @@ void MpChat::UpdateTabPanel()
     if (!panel) return;
     const int first = panel->GetFirstDisplayedRow();
     const int last = panel->GetLastDisplayedRow();
-    panel->SetEntryCallback(lineCount, 2, -2, TabPanelEntryCB);
+    const int shown = panel->GetNumRows();
+    panel->SetEntryCallback(tabRows, 2, -2, TabPanelEntryCB);
     panel->SetColumnWidthPercentage(0, 25);
     panel->SetColumnWidthPercentage(1, 75);
     panel->SetColumnTextAlign(0, MWIN_TEXT_ALIGN_RIGHT);
     panel->SetColumnTextAlign(1, MWIN_TEXT_ALIGN_LEFT);
+    // Each line's rows, broken for the text column as it is now laid out.
+    tabRoom = panel->GetCellTextRoom(1);
+    UpdatePositions();
+    panel->SetNumRows(tabRows);
     // A reader at the newest lines follows them; one scrolled back stays where they were.
-    if (last >= lineCount - 2)
+    if (last >= shown - 1)
         panel->ScrollToEnd();
     else
         panel->SetFirstDisplayedRow(first);
@@ -751,18 +809,21 @@ void MpChat::UpdateTabPanel()
 const char* MpChat::TabPanelEntryCB(int row, int column, MWinTabPanel* panel)
 {
     MpChat* chat = panel ? (MpChat*)panel->GetContext(0) : nullptr;
-    if (!chat || row < 0 || row >= chat->lineCount) return "";
-    const _MpChatEntry& line = chat->entries[row];
-    if (column == 0) return line.sameSpeaker && row > 0 ? "" : line.name;
-    if (column == 1) return line.text;
+    if (!chat || row < 0 || row >= chat->tabRows) return "";
+    const int index = chat->tabRowLine[row], part = chat->tabRowPart[row];
+    if (index >= chat->lineCount) return "";
+    const _MpChatEntry& line = chat->entries[index];
+    // The speaker stands beside the first row of a line only.
+    if (column == 0) return part > 0 || (line.sameSpeaker && index > 0) ? "" : line.name;
+    if (column == 1) return chat->GetRowText(index, part);
     return "";
 }
 
 const _ColourRGBA* MpChat::TabPanelColourCB(int row, int column, MWinTabPanel* panel)
 {
     MpChat* chat = panel ? (MpChat*)panel->GetContext(0) : nullptr;
-    if (!chat || !chat->GetTabPanel() || column < 0 || column > 1) return nullptr;
-    const float* colour = chat->GetLineColour(row);
+    if (!chat || !chat->GetTabPanel() || column < 0 || column > 1 || row < 0 || row >= chat->tabRows) return nullptr;
+    const float* colour = chat->GetLineColour(chat->tabRowLine[row]);
     if (!colour) return nullptr;
     chat->cellColour = {colour[0], colour[1], colour[2], column == 0 ? 0.5f : 0.9f};
     return &chat->cellColour;
@@ -789,6 +850,11 @@ void MpChat::Tick()
         }
         return;
     }
+
+    // The table's text column changed its width (a new screen size): the
+    // lines break into rows afresh.
+    if (MWinTabPanel* panel = GetTabPanel())
+        if (panel->GetCellTextRoom(1) != tabRoom) UpdateTabPanel();
 
     const double limit = drawsItself ? MP_CHAT_FADE_SECONDS_DRAWN : MP_CHAT_FADE_SECONDS_TAB_PANEL;
     const double now = Now();
@@ -831,12 +897,7 @@ void MpChat::Render()
         if (show_name) font->DrawString(margin + nameRight, line.y, 2, 0, line.name, 0);
         for (int r = 0; r < rowCounts[i]; r++)
         {
-            const int start = rowStarts[i][r];
-            const int end = r + 1 < rowCounts[i] ? rowStarts[i][r + 1] : MP_CHAT_TEXT_SIZE - 1;
-            char row[MP_CHAT_TEXT_SIZE];
-            EngSafeStrcpy(row, line.text + start, end - start + 1);
-            for (size_t n = strlen(row); n > 0 && row[n - 1] == ' '; n--)
-                row[n - 1] = 0;
+            const char* row = GetRowText(i, r);
             const float y = line.y + (float)r * lineHeight;
             font->SetColour(0.0f, 0.0f, 0.0f, 0.9f * a);
             font->DrawString(margin + textLeft + dx, y + dy, 0, 0, row, 0);

@@ -20,16 +20,18 @@ class MWinTabPanel;
 // The history lines and the input line after them.
 #define MP_CHAT_NUM_ENTRIES 30
 #define MP_CHAT_POPUP_TEXT_SIZE 256
-// The text edit takes a few characters more than a line: the tick wraps them.
-#define MP_CHAT_TEXT_EDIT_LENGTH 43
+// The text edit takes two lines' worth of characters: what was typed into it
+// since the last tick leaves in whole lines then, so a busy frame loses none.
+#define MP_CHAT_TEXT_EDIT_LENGTH (2 * MP_CHAT_MAX_TEXT)
 // Lines leave once a stack of this height would reach it.
 #define MP_CHAT_HEIGHT_LIMIT 430.0f
 #define MP_CHAT_FADE_SECONDS_DRAWN 25.0
 #define MP_CHAT_FADE_SECONDS_TAB_PANEL 300.0
 // After typing stops the keys still belong to the chat this long.
 #define MP_CHAT_RECENT_SECONDS 0.5
-// The most rows one history line is wrapped into within a narrow area.
-#define MP_CHAT_MAX_ROWS 4
+// The most rows one history line is wrapped into within a narrow area or
+// the lobby's table: a word wider than a row is broken between its letters.
+#define MP_CHAT_MAX_ROWS 8
 
 // One line of the panel: a history line or the input line.
 struct _MpChatEntry
@@ -115,8 +117,12 @@ class MpChat
     // below `bottom`.
     void SetHistoryArea(float top, float right, float bottom);
     float GetHistoryTop() const { return historyTop; }
-    // The rows history line index is drawn in: 1, or more within an area.
+    // The rows history line index is drawn in: 1, or more within an area or
+    // the lobby's table.
     int GetRowCount(int index) const;
+    // The text of row `row` of history line index, without the blanks at
+    // its end; empty outside the history.
+    const char* GetRowText(int index, int row);
     float GetCursorX() const { return cursorX; }
     const char* GetPlayerName() const { return playerName; }
     MWinTabPanel* GetTabPanel() const;
@@ -133,7 +139,7 @@ class MpChat
     {
         WRAP_NOT_FULL = 0,
         WRAP_WRAPPED = 1,
-        WRAP_FULL_NO_BLANK = 2,
+        WRAP_BROKEN = 2, // a word as long as the line sent whole, the rest of it carried on
     };
 
     void NewLine(char send);
@@ -147,8 +153,11 @@ class MpChat
     // Whether that many lines from the history's top reach the input line's place.
     bool HistoryFull(int lines) const;
     bool InArea() const { return historyRight > 0.0f; }
-    // Where history line index breaks into rows within the area.
+    // Where history line index breaks into rows within the area or the
+    // table's text column; a single row elsewhere.
     void BreakRows(int index);
+    // The tab panel's rows: each history line's rows, one after another.
+    void MapTabRows();
     // Within an area: the oldest lines leave while the rows reach below it.
     void FitArea();
     void SendAction(char allowTablet);
@@ -189,6 +198,15 @@ class MpChat
     // Each history line's rows: how many, and where each starts in its text.
     EngUInt8 rowCounts[MP_CHAT_NUM_ENTRIES] = {};
     EngUInt8 rowStarts[MP_CHAT_NUM_ENTRIES][MP_CHAT_MAX_ROWS] = {};
+    // The tab panel's rows: the history line each shows and which of its rows.
+    int tabRows = 0;
+    EngUInt8 tabRowLine[MP_CHAT_NUM_ENTRIES * MP_CHAT_MAX_ROWS] = {};
+    EngUInt8 tabRowPart[MP_CHAT_NUM_ENTRIES * MP_CHAT_MAX_ROWS] = {};
+    // The text column's room the rows were broken for.
+    float tabRoom = 0.0f;
+    char rowText[MP_CHAT_TEXT_SIZE] = {};
+    // What the text edit held beyond a full input line: the wrap carries it on.
+    char overflow[MP_CHAT_TEXT_EDIT_LENGTH + 1] = {};
     EngUInt8 wrapPending;
     char playerName[MP_CHAT_NAME_SIZE];
     EngUInt8 mwinStartedForPopup;

@@ -51,9 +51,12 @@ const _ColourRGBA* GamePlayersColour(int row, int column, MWinTabPanel* panel)
 }
 
 const float k_playersScale[2] = {0.7f, 0.8f};
-const float* GetEntryTextScaleCB(int, int, MWinTabPanel*)
+// The rows' own smaller text; the headings keep the table's text size, as
+// the other tables' headings do: at the rows' size their thin strokes (the
+// "l" of "Level") fell between the pixels and the heading read "Leve".
+const float* GetEntryTextScaleCB(int row, int, MWinTabPanel*)
 {
-    return k_playersScale;
+    return row < 0 ? nullptr : k_playersScale;
 }
 
 void PlayersRowIcons(MWinButton* button, const _Dimension*, _MWinTextureState, int, int)

@@ -10,6 +10,8 @@
 #include "CribScreens.h"
 #include "DeckGenPanels.h"
 #include "DeckGenScreen.h"
+#include "DisplayScreen.h"
+#include "DrawnTexts.h"
 #include "DecksManage.h"
 #include "EngFont.h"
 #include "EngLogProbe.h"
@@ -20,6 +22,7 @@
 #include "MainMenuStart.h"
 #include "MainScreen.h"
 #include "ModulesScreens.h"
+#include "OptionsScreen.h"
 #include "Program.h"
 #include "ProgramStart.h"
 #include "ProgramWindow.h"
@@ -38,7 +41,8 @@ void ExpectEntriesFit(MWinButton* choice, const char* what)
     ASSERT_EQ(choice->GetType(), MWIN_BUTTON_CHOICE) << what;
     MWinWindow* window = choice->GetWindow();
     ASSERT_NE(window, nullptr);
-    const float margin = window->GetScreenLayout()->Word(39) * window->GetMWin()->GetUIScale();
+    const float margin = choice->ChoiceTextInset() * window->GetMWin()->GetUIScale();
+    ASSERT_GT(margin, 0) << what << ": the names run to the segments' edges";
     for (int i = 0; i < choice->PanelGetNumEntries(); i++)
     {
         const char* name = choice->ChoiceGetString(i);
@@ -122,6 +126,49 @@ TEST_P(ChoiceEntriesFitTest, TheDeckEditorsCourtPips)
     ASSERT_NE(pips, nullptr);
     const _Dimension box = *pips->GetDrawnAreaP();
     EXPECT_LE(box.y + box.h, editor->GetPanelButton(DECKGEN_PANEL_COURTS, DGCOURTS_PIPS_X)->GetDrawnAreaP()->y);
+}
+
+TEST_P(ChoiceEntriesFitTest, TheDisplayPagesCardAlignments)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    OptionsCC* options = game->GetScreens()->GetOptionsCC();
+    options->SetupMenuTypes();
+    game->GetUserOptions()->OptionsPage = (EngUInt8)options->GetMenuType(OPTIONS_PAGE_DISPLAY);
+    MainCC* menu = game->GetScreens()->GetMainCC();
+    menu->ButtonsCallback(menu->GetButton(MAIN_OPTIONS), nullptr);
+    RunFrames(program, 5);
+    DisplayCC* page = game->GetScreens()->GetDisplayCC();
+    ExpectEntriesFit(page->GetButton(DisplayCC::M_HAND_ALIGN), "HandAlign");
+    ExpectEntriesFit(page->GetButton(DisplayCC::M_PLAY_ALIGN), "PlayAlign");
+}
+
+// The caption over the texture quality's choice is drawn whole between the
+// list of sets above it and the choice below, which was drawn over its
+// letters' tails.
+TEST_P(ChoiceEntriesFitTest, TheBoardsPagesTextureQualityCaptionClearsItsNeighbours)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    game->GetUserOptions()->OptionsPage = 3; // the Boards page
+    MainCC* menu = game->GetScreens()->GetMainCC();
+    menu->ButtonsCallback(menu->GetButton(MAIN_OPTIONS), nullptr);
+    RunFrames(program, 5);
+    SetsCC* page = game->GetScreens()->GetModulesScreens()->GetSetsCC();
+    const _Dimension caption = *page->GetButton(SetsCC::M_TEX_QUAL_TEXT)->GetDrawnAreaP();
+    const _Dimension above = *page->GetButton(SetsCC::M_SET)->GetDrawnAreaP();
+    const _Dimension below = *page->GetButton(SetsCC::M_TEX_QUAL)->GetDrawnAreaP();
+    ClearDrawnRecord();
+    RunFrames(program, 1);
+    int glyphs = 0;
+    for (const DrawnQuad& q : DrawnLayoutQuads())
+    {
+        const float x = (q.left + q.right) / 2, y = (q.top + q.bottom) / 2;
+        if (x < caption.x || x > caption.x + caption.w || y < caption.y || y > caption.y + caption.h) continue;
+        if (q.right - q.left > 20) continue; // the caption's glyphs, not a backing
+        glyphs++;
+        EXPECT_LE(q.bottom, below.y + 0.5f) << "a glyph reaching into the choice below";
+        EXPECT_GE(q.top, above.y + above.h - 0.5f) << "a glyph reaching into the list above";
+    }
+    EXPECT_GE(glyphs, 19); // "Board Texture Quality" less its blanks
 }
 
 INSTANTIATE_TEST_SUITE_P(FullScreenAndWindow, ChoiceEntriesFitTest, ::testing::Values(0, 1));

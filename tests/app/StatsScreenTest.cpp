@@ -399,8 +399,8 @@ TEST_F(StatsScreenTest, TheTableHasItsHeaderLabelsAndColours)
     EXPECT_STREQ(cc->GetEntryText(-1, 1), "You");
     EXPECT_STREQ(cc->GetEntryText(-1, 2), "Computer");
     EXPECT_STREQ(cc->GetEntryText(-1, 3), "Graph");
-    EXPECT_STREQ(cc->GetEntryText(5, 0), "Avg. Hand  Score");
-    EXPECT_STREQ(cc->GetEntryText(7, 0), "Avg. Crib  Score");
+    EXPECT_STREQ(cc->GetEntryText(5, 0), "Avg. Hand Score");
+    EXPECT_STREQ(cc->GetEntryText(7, 0), "Avg. Crib Score");
     EXPECT_STREQ(cc->GetEntryText(14, 0), "Number of His Nibs");
     EXPECT_STREQ(cc->GetEntryText(15, 0), "");
     EXPECT_STREQ(cc->GetEntryText(0, 3), "");

@@ -32,7 +32,7 @@ inline void ClearDrawnRecord()
 }
 
 // The quads of the toolkit's draws since the record was emptied (triangle
-// lists, six vertices a quad, placed by each draw's world matrix), with the
+// lists, six vertices a quad; strips and fans of four, placed by each draw's world matrix), with the
 // scissor of each; the screen's size turns the scissor's pixels into layout
 // units.
 inline std::vector<DrawnQuad> DrawnLayoutQuads()
@@ -53,17 +53,26 @@ inline std::vector<DrawnQuad> DrawnLayoutQuads()
             continue;
         }
         if (call.compare(0, 13, "DrawPrimitive") != 0) continue;
+        int type = 0;
+        unsigned format = 0;
+        sscanf(call.c_str(), "DrawPrimitive %d %*d %X", &type, &format);
+        // Pre-transformed vertices are in back-buffer pixels, y downwards.
+        const bool pixels = (format & PLAT_FVF_XYZRHW) != 0;
         const size_t i = draw++;
         if (i >= record->drawn.size() || i >= record->drawn_worlds.size()) break;
         const std::vector<PlatVertex>& vertices = record->drawn[i];
         const PlatMatrix& world = record->drawn_worlds[i];
-        for (size_t q = 0; q + 6 <= vertices.size(); q += 6)
+        // A list gives a quad of each six vertices; a strip or a fan of four
+        // (a picture's rectangle) is one quad.
+        const size_t step = type == PLAT_PRIMITIVE_TRIANGLE_LIST ? 6 : vertices.size() == 4 ? 4 : vertices.size() + 1;
+        for (size_t q = 0; q + step <= vertices.size(); q += step)
         {
             DrawnQuad quad = {1e9f, 1e9f, -1e9f, -1e9f, on, left * to_x, top * to_y, right * to_x, bottom * to_y, i};
-            for (size_t v = q; v < q + 6; v++)
+            for (size_t v = q; v < q + step; v++)
             {
-                const float x = vertices[v].x * world.m[0][0] + world.m[3][0];
-                const float y = 480.0f - (vertices[v].y * world.m[1][1] + world.m[3][1]);
+                const float x = pixels ? vertices[v].x * to_x : vertices[v].x * world.m[0][0] + world.m[3][0];
+                const float y =
+                    pixels ? vertices[v].y * to_y : 480.0f - (vertices[v].y * world.m[1][1] + world.m[3][1]);
                 quad.left = std::min(quad.left, x);
                 quad.right = std::max(quad.right, x);
                 quad.top = std::min(quad.top, y);

@@ -1,6 +1,8 @@
 // The lobby's Players Online table at 1280 x 800, full screen and in a window:
 // every heading and every cell of the player's own row is drawn whole inside
-// its column. The whole program reaches the lobby server program on
+// its column, and the headings at the size of the other tables' headings
+// (smaller, a heading's thin strokes fell between the pixels: "Level" read
+// "Leve" though every glyph lay inside its cell). The whole program reaches the lobby server program on
 // 127.0.0.1 through its menu, on the null renderer.
 #include "AccountRecord.h"
 #include "DrawnTexts.h"
@@ -48,7 +50,8 @@ TEST_P(LobbyTextsFitTest, ThePlayersTablesHeadingsAndCellsFitTheirColumns)
     // it is cropped to; each shown column has its heading.
     int headings = 0;
     float last_crop = -1;
-    for (const DrawnQuad& q : DrawnLayoutQuads())
+    const std::vector<DrawnQuad> quads = DrawnLayoutQuads();
+    for (const DrawnQuad& q : quads)
     {
         const float x = (q.left + q.right) / 2, y = (q.top + q.bottom) / 2;
         if (y < headingTop || y > row.y + row.h || x < drawn.x || x > drawn.x + drawn.w || !q.cropped) continue;
@@ -64,6 +67,28 @@ TEST_P(LobbyTextsFitTest, ThePlayersTablesHeadingsAndCellsFitTheirColumns)
     }
     // The competitive lobby shows the Level column.
     EXPECT_EQ(headings, 5);
+
+    // The tallest glyph of a table's headings (the headings' own strip; a
+    // glyph is narrower than any heading's backing).
+    auto headingGlyphs = [&](MWinTabPanel* panel)
+    {
+        const _Dimension area = *panel->GetDrawnAreaP();
+        const float top = area.y + panel->GetRenderPreferences()->header_top_margin;
+        const float bottom = top + panel->GetHeaderHeight();
+        float tallest = 0;
+        for (const DrawnQuad& q : quads)
+        {
+            const float x = (q.left + q.right) / 2, y = (q.top + q.bottom) / 2;
+            if (!q.cropped || y < top || y > bottom || x < area.x || x > area.x + area.w) continue;
+            if (q.right - q.left > 20) continue;
+            tallest = std::max(tallest, q.bottom - q.top);
+        }
+        return tallest;
+    };
+    MWinTabPanel* games = (MWinTabPanel*)lobbyScreen->GetButton("Games");
+    ASSERT_NE(games, nullptr);
+    EXPECT_GT(headingGlyphs(games), 0);
+    EXPECT_NEAR(headingGlyphs(table), headingGlyphs(games), 0.05f);
 }
 
 INSTANTIATE_TEST_SUITE_P(FullScreenAndWindow, LobbyTextsFitTest, ::testing::Values(0, 1));

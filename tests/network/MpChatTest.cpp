@@ -189,7 +189,7 @@ TEST_F(MpChatTest, WithoutEchoOnlyTheCallbackHearsTheLine)
     EXPECT_EQ(chat->GetLineCount(), 0);
 }
 
-TEST_F(MpChatTest, AFullLineWrapsAtItsLastBlankOrRefusesTheCharacter)
+TEST_F(MpChatTest, AFullLineWrapsAtItsLastBlankOrBreaksAWordAsLongAsTheLine)
 {
     Key(' ');
     const std::string full = "the quick brown fox jumps over the lazy"; // 39
@@ -202,13 +202,15 @@ TEST_F(MpChatTest, AFullLineWrapsAtItsLastBlankOrRefusesTheCharacter)
     EXPECT_EQ(Input(), "lazys");
     EXPECT_TRUE(chat->IsTyping());
 
-    // Without a blank (or with one only in front) the character is dropped.
+    // Without a blank the word leaves as the line it fills and goes on in
+    // the next: nothing typed is lost.
     Key(13);
     Key(' ');
     Type(std::string(39, 'z'));
-    Type("q");
-    EXPECT_EQ(Input(), std::string(39, 'z'));
-    EXPECT_EQ(sent.size(), 2u);
+    Type("qx");
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[2].text, std::string(39, 'z'));
+    EXPECT_EQ(Input(), "qx");
 }
 
 TEST_F(MpChatTest, EscapeDropsTheTextAndConsumesItsPress)
@@ -426,7 +428,7 @@ TEST_F(MpChatTabPanelTest, TabPanelLinesLeaveAfterFiveMinutes)
 TEST_F(MpChatTabPanelTest, ALongTextEditTextKeepsThirtyNineAndWrapsOnTheNextTick)
 {
     // 43 characters with the leading blank, which the input line drops; the
-    // first 39 of the rest end in "sun r".
+    // first 39 of the rest end in "sun r", and "ise" follows them.
     const std::string typed = "We stayed up all night to see the sun rise";
     ASSERT_EQ(typed.size(), 42u);
     edit->TextEditTurnOnEditing(1);
@@ -439,16 +441,39 @@ TEST_F(MpChatTabPanelTest, ALongTextEditTextKeepsThirtyNineAndWrapsOnTheNextTick
     chat->Tick();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].text, "We stayed up all night to see the sun");
-    EXPECT_EQ(Input(), "r");
+    EXPECT_EQ(Input(), "rise");
     // The field shows the carried word and is edited again.
     EXPECT_TRUE(edit->TextEditIsEditing());
-    EXPECT_STREQ(edit->TextEditGetTextOrEmpty(), "r");
+    EXPECT_STREQ(edit->TextEditGetTextOrEmpty(), "rise");
     // Accepting the field sends the line and starts a fresh one.
     EditEvent(1);
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[1].text, "r");
+    EXPECT_EQ(sent[1].text, "rise");
     EXPECT_TRUE(chat->IsTyping());
     EXPECT_EQ(Input(), "");
+}
+
+// What a busy frame left in the field, two lines' worth with a word longer
+// than a line, leaves at the next tick in whole lines; nothing is lost.
+TEST_F(MpChatTabPanelTest, TwoLinesWorthInTheFieldLeaveWholeAtTheNextTick)
+{
+    const std::string word = "Fifteentwofifteenfourandapairmakessixtyfour"; // 43
+    const std::string typed = word + " and one for his nibs please";
+    ASSERT_LE(typed.size(), (size_t)MP_CHAT_TEXT_EDIT_LENGTH);
+    edit->TextEditTurnOnEditing(1);
+    for (unsigned char c : typed)
+        edit->TextEditHandleKeyDownUChar(c);
+    ASSERT_STREQ(edit->TextEditGetTextOrEmpty(), typed.c_str());
+    EditEvent(-1);
+    chat->Tick();
+    EditEvent(1);
+    std::string all;
+    for (const Sent& s : sent)
+    {
+        EXPECT_LE(s.text.size(), (size_t)MP_CHAT_MAX_TEXT) << s.text;
+        all += (all.empty() || s.text.compare(0, 1, " ") == 0 ? "" : "|") + s.text;
+    }
+    EXPECT_EQ(all, word.substr(0, 39) + "|" + word.substr(39) + " and one for his nibs please");
 }
 
 // The keyboard as the game hands it on: each event to the chat first, and

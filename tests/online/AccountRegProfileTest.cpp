@@ -291,7 +291,7 @@ TEST_F(AccountRegProfileTest, EachStartKeepsOrSetsTheModeAndCreateWaitsForAllThr
     screens->GotoScreen(ACCOUNT_SCREEN_REGISTER, nullptr);
     EXPECT_FALSE(reg->IsChangeMode());
     EXPECT_STREQ(reg->GetPlayerName(), "");
-    EXPECT_STREQ(reg->GetWindow()->GetTitleText(), "Create a Brindlewood' Network Account");
+    EXPECT_STREQ(reg->GetWindow()->GetTitleText(), "Create a Brindlewood Network Account");
     EXPECT_STREQ(reg->GetButton(ACCREG_CREATE)->GetTextP(), "Create");
 }
 
