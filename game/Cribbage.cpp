@@ -119,6 +119,16 @@ const _UserOptions* Cribbage::Options()
 
 void Cribbage::Tick()
 {
+    memcpy(&m_tick_before, m_gen, sizeof(m_tick_before));
+    const float marker = m_cut_marker_x;
+    TickSteps();
+    if (memcmp(&m_tick_before, m_gen, sizeof(m_tick_before)) != 0 || marker != m_cut_marker_x ||
+        (m_cards && m_cards->AnimIsAnyOn()))
+        EngMoving();
+}
+
+void Cribbage::TickSteps()
+{
     SceneButtonsTick();
     if (m_cards) m_cards->DoAnimTickAll();
     ErrorMessageTick();
