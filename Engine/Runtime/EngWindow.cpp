@@ -404,7 +404,7 @@ void EngWindow::Tick()
         m_size_pending = false;
         CheckResize(false);
     }
-    ProcessOneMessage_PC();
+    ProcessWaitingMessages_PC();
 }
 
 void EngWindow::SetActivation(char active)
