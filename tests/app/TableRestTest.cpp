@@ -287,9 +287,13 @@ TEST_F(TableRestTest, TheTableAtRestIsNotDrawnAgainAndAHoverDrawsAtOnce)
     ASSERT_TRUE(program->IsAtRest());
     PlatNullRenderRecord* record = PlatNullRenderGetRecord();
     const int presents = record->presents;
+    const long long moving = program->GetMovingAtRest(), rests = program->GetRestWaits();
     Passes(60);
     EXPECT_EQ(record->presents, presents);
     EXPECT_EQ(discard->state, 0);
+    // Nothing on it says it moves: the loop rests between the passes.
+    EXPECT_EQ(program->GetMovingAtRest(), moving);
+    EXPECT_GE(program->GetRestWaits() - rests, 50);
 
     int x = 0, y = 0;
     ASSERT_TRUE(PixelOver(discard->x, discard->y, discard->x + discard->width, discard->y + discard->height, &x, &y));
