@@ -374,7 +374,7 @@ void Game::IdleSleep()
     // table on which nothing moves.
     bool animating = g_animation_probe ? g_animation_probe() : (m_cards && m_cards->AnimIsAnyOn());
     if (animating) EngMoving();
-    if (animating || (m_program && m_program->IsMoving()))
+    if (animating || (m_cribbage && m_cribbage->MovedInLastTick()))
     {
         MarkActivity();
         return;

@@ -122,9 +122,9 @@ void Cribbage::Tick()
     memcpy(&m_tick_before, m_gen, sizeof(m_tick_before));
     const float marker = m_cut_marker_x;
     TickSteps();
-    if (memcmp(&m_tick_before, m_gen, sizeof(m_tick_before)) != 0 || marker != m_cut_marker_x ||
-        (m_cards && m_cards->AnimIsAnyOn()))
-        EngMoving();
+    m_moved = memcmp(&m_tick_before, m_gen, sizeof(m_tick_before)) != 0 || marker != m_cut_marker_x ||
+              (m_cards && m_cards->AnimIsAnyOn());
+    if (m_moved) EngMoving();
 }
 
 void Cribbage::TickSteps()

@@ -58,6 +58,8 @@ class TableRestTest : public ::testing::Test
     {
         const PlatClockSource source = {Now, Sleep, nullptr};
         PlatClockSetSource(&source);
+        // The cards say themselves whether they move.
+        GameSetAnimationProbeForTests(nullptr);
         ResetProgramModules();
         SetUpDisplaySettings();
         char pattern[] = "/tmp/rest_frame_XXXXXX";
