@@ -5,6 +5,7 @@
 #include "EngDebug.h"
 #include "EngMain.h"
 #include "EngMemory.h"
+#include "EngProgram.h"
 #include "EngMisc.h"
 #include "MWin.h"
 #include "MWinScreens.h"
@@ -227,7 +228,7 @@ void FeaturesCC::TickCB()
 {
     if (m_pulse_end == 0.0) return;
     MWinButton* action = GetButton(FEATURES_ACTION);
-    if (eng_main_time >= m_pulse_end)
+    if (EngDue(m_pulse_end))
     {
         if (MWinButton* done = GetButton(FEATURES_DONE)) done->Activate();
         if (action) action->SetAlpha(1.0f);

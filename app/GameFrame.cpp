@@ -24,6 +24,7 @@
 #include "EngMath.h"
 #include "EngMemory.h"
 #include "EngMisc.h"
+#include "EngProgram.h"
 #include "EngRenderAccess.h"
 #include "EngWindow.h"
 #include "GenClass.h"
@@ -368,9 +369,12 @@ void Game::MarkActivity()
 
 void Game::IdleSleep()
 {
-    // A moving card keeps the table at full speed, whatever came before.
+    // A moving card, or a game that stepped on by itself in this pass, keeps
+    // the table at full speed, whatever came before: the pace below is for a
+    // table on which nothing moves.
     bool animating = g_animation_probe ? g_animation_probe() : (m_cards && m_cards->AnimIsAnyOn());
-    if (animating)
+    if (animating) EngMoving();
+    if (animating || (m_cribbage && m_cribbage->MovedInLastTick()))
     {
         MarkActivity();
         return;
@@ -382,12 +386,12 @@ void Game::IdleSleep()
         if (m_program) m_program->WaitAtLeast(GAME_IDLE_SLEEP_SECONDS);
         return;
     }
-    if (m_last_activity + GAME_IDLE_AFTER_SECONDS < (double)eng_main_time) m_last_activity = 0.0;
+    if (EngDue(m_last_activity + GAME_IDLE_AFTER_SECONDS)) m_last_activity = 0.0;
 }
 
 void Game::TickVolumeSteps()
 {
-    if (m_volume_steps_left <= 0 || (double)eng_main_time < m_next_volume_step) return;
+    if (m_volume_steps_left <= 0 || !EngDue(m_next_volume_step)) return;
     _UserOptions* options = GetUserOptions(1);
     if (!m_sounds || !options || !m_user || !m_user->IsLoaded())
     {

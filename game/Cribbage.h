@@ -132,8 +132,14 @@ class Cribbage : public CribTable
     float GetStatusBarWidth() const { return m_status_width; }
     float GetStatusTextScale() const { return m_status_scale; }
 
-    // The play-state machine.
+    // The play-state machine. A pass that moves the game on by itself (a
+    // state's step, a card in flight, the cut's marker) says so to the main
+    // loop, which then draws the next pass at the frame rate, at rest too:
+    // most steps change nothing drawn until a later one.
     void Tick();
+    void TickSteps();
+    // Whether the last tick moved the game on by itself.
+    bool MovedInLastTick() const { return m_moved; }
     bool CheckGameOver();
     int GetWinningScore() override;
     float GetSpeedFactor();
@@ -492,6 +498,10 @@ class Cribbage : public CribTable
     EngUInt8 m_mp_deck_num_cards;
     char m_mp_return_to_menus;
     float m_cut_marker_x;
+    // The game record's header as the pass began, to see whether it moved on.
+    _GenHeader m_tick_before{};
+    bool m_discard_wait_noted = false;
+    bool m_moved = false;
     bool m_cut_marker_from_index = false; // set by a load: the marker is placed on the stored cut
     _MpGameVars m_mp_pre_game;
     char m_mp_pre_game_set;

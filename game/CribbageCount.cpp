@@ -384,7 +384,7 @@ void Cribbage::CountKeyMarksTick()
         _SceneButton* b = SceneButtonsGetButton(i);
         const int action = b->action;
         if (action < 0 || action > count_action_done || m_count_key_time[action] == 0.0) continue;
-        if (eng_main_time > m_count_key_time[action] + key_mark_time)
+        if (EngDue(m_count_key_time[action] + key_mark_time))
         {
             m_count_key_time[action] = 0.0;
             continue;

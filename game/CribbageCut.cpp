@@ -240,7 +240,7 @@ bool Cribbage::CutUpdateCut()
             if (KeyHeld(key_right)) CutChangeXPos(1);
             if (KeyHeld(key_enter)) cut = true;
         }
-        if (IsNetworkGame() && m_cut_marker_x != m_cut_last_sent_x && eng_main_time >= m_cut_send_time)
+        if (IsNetworkGame() && m_cut_marker_x != m_cut_last_sent_x && EngDue(m_cut_send_time))
         {
             MpSendCutPos(m_cut_marker_x);
             m_cut_last_sent_x = m_cut_marker_x;
@@ -266,7 +266,7 @@ bool Cribbage::CutUpdateCut()
             cut = true;
         }
     }
-    else if (eng_main_time >= m_cut_time)
+    else if (EngDue(m_cut_time))
     {
         const float t = left + 2.0f * h * (float)(target + 1);
         if (m_cut_marker_x > t)

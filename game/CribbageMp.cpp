@@ -179,7 +179,7 @@ void Cribbage::MpSendIdMessage(char id)
 void Cribbage::MpSendIdMessageEverySecond(char id)
 {
     // One repeat time serves every request, so at most one goes out a second.
-    if (eng_main_time < m_mp_repeat_time) return;
+    if (!EngDue(m_mp_repeat_time)) return;
     m_mp_repeat_time = eng_main_time + mp_repeat_interval;
     MpSendIdMessage(id);
 }

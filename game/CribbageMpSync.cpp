@@ -86,7 +86,7 @@ bool Cribbage::MpDoSync()
     }
     if (opp >= 0 && opp <= 1 && m_mp_sync_needs_state[opp])
     {
-        if (eng_main_time >= m_mp_sync_resend_time[opp])
+        if (EngDue(m_mp_sync_resend_time[opp]))
         {
             MpSendGameStateToOpp(opp);
             m_mp_sync_resend_time[opp] = eng_main_time + sync_resend_interval;

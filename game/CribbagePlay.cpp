@@ -136,6 +136,7 @@ bool Cribbage::PlayDiscardTick()
             SetStatusText("Discard 2 cards to the computer's crib");
         EnableHandInput(0);
         if (!IsNetworkGame()) m_discard_timer = eng_main_time;
+        m_discard_wait_noted = false;
         return false;
     case 3:
     case 4:
@@ -170,6 +171,13 @@ bool Cribbage::PlayDiscardTick()
             }
         }
         if (v->DiscardPending && !m_cards->AnimIsAnyOn()) PlayDiscardButtonCB();
+        // The log shows when the table has settled for the player's throw.
+        if (!m_discard_wait_noted && v->DiscardsDone[1] == 2 && !v->DiscardsDone[0] && !v->DiscardPending &&
+            !m_cards->AnimIsAnyOn())
+        {
+            m_discard_wait_noted = true;
+            DebugNoteWithCaller(ENG_FN, "DISCARD> The table waits for the player's discard");
+        }
         return false;
     }
     case 5:
@@ -864,7 +872,7 @@ void Cribbage::RenderGoText()
     _GameVars* v = m_vars;
     if (v->GoShown != 1 && v->GoShown != 2) return;
     const double t = eng_main_time - m_go_time;
-    if (t > 1.5)
+    if (EngDue(m_go_time + 1.5))
     {
         v->GoShown = 0;
         return;

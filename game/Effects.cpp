@@ -457,7 +457,7 @@ void Effects::TickSkunk()
         }
         break;
     case 2:
-        if ((double)eng_main_time > m_skunk_hold_until) m_skunk_phase = 3;
+        if (EngDue(m_skunk_hold_until)) m_skunk_phase = 3;
         break;
     default:
         m_skunk_alpha -= k_skunk_fall * eng_frame_time;

@@ -180,7 +180,7 @@ bool GameMisc::Tick(char screens_shown)
 {
     _UserOptions* options = m_game ? m_game->GetUserOptions(1) : nullptr;
     const double now = (double)eng_main_time;
-    if (options && options->ShowBattery != battery_never && m_next_battery_poll <= now)
+    if (options && options->ShowBattery != battery_never && EngDue(m_next_battery_poll))
     {
         if (g_battery_update) g_battery_update(false);
         m_next_battery_poll = now + battery_poll_seconds;

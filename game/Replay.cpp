@@ -11,6 +11,7 @@
 #include "EngDevice.h"
 #include "EngMain.h"
 #include "EngMemory.h"
+#include "EngProgram.h"
 #include "GameRegistry.h"
 #include "GameLayoutValues.h"
 #include "LoadCards.h"
@@ -739,7 +740,7 @@ bool Replay::SetStateFromCurrentReplayFrame()
 
 void Replay::Tick()
 {
-    if (!m_script || !m_playing || eng_main_time < m_next_step) return;
+    if (!m_script || !m_playing || !EngDue(m_next_step)) return;
     m_current++;
     if (m_current >= m_num_frames)
     {

@@ -12,6 +12,7 @@
 #include "AccountScreens.h"
 #include "CurlInterface.h"
 #include "EngDebug.h"
+#include "EngProgram.h"
 #include "EngJson.h"
 #include "EngMain.h"
 #include "EngMemory.h"
@@ -242,7 +243,7 @@ void AccRankingsCC::TickCB()
     _AccRankingSet* set = GetSet(m_which);
     if (!set) return;
     const double now = (double)eng_main_time;
-    if (set->LastFetch != 0 && now - set->LastFetch < ACCRNK_REFRESH_SECONDS) return;
+    if (set->LastFetch != 0 && !EngDue(set->LastFetch + ACCRNK_REFRESH_SECONDS)) return;
     // The program's first instant still counts as a fetch made.
     set->LastFetch = now > 0 ? now : 1e-6;
     if (!GetRankings() && m_mwinp && !m_mwinp->IsPopupOn())

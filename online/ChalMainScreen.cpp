@@ -6,6 +6,7 @@
 #include "Account.h"
 #include "ChalScreens.h"
 #include "EngDebug.h"
+#include "EngProgram.h"
 #include "EngLanguages.h"
 #include "EngMain.h"
 #include "EngMisc.h"
@@ -111,7 +112,7 @@ void ChalMainCC::StartingCB(void*)
 void ChalMainCC::TickCB()
 {
     const double now = (double)eng_main_time;
-    if (now < m_next_time_update) return;
+    if (!EngDue(m_next_time_update)) return;
     MWinButton* server_time = GetButton(CHMN_SERVER_TIME);
     if (m_challenges_p && server_time)
     {

@@ -229,7 +229,7 @@ void UsersCC::TickCB()
     if (!IsCurrent(m_screens, USER_SCREEN_USERS)) return;
     if (UserGetHooks().tick_splash) UserGetHooks().tick_splash();
     // The frame's own time, as the main loop set it before this tick.
-    if (m_auto_load_time > 0 && eng_main_time > m_auto_load_time)
+    if (m_auto_load_time > 0 && EngDue(m_auto_load_time))
     {
         m_auto_load_time = 0;
         ContinueCB();

@@ -226,7 +226,7 @@ void UserSelectCC::TickCB()
     if (m_state == 1)
     {
         // The frame's own time, as the main loop set it before this tick.
-        if (eng_main_time >= m_load_time) m_state = 2;
+        if (EngDue(m_load_time)) m_state = 2;
         return;
     }
     if (m_state == 2) LoadLastPlayer();

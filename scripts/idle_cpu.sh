@@ -10,7 +10,10 @@
 # lay them down; the start screen loads her by itself. It is then played as a
 # player plays it, with clicks and keys sent by xdotool: PLAY in the start-up
 # dialog, the first-run question answered, New Game, Start, the cuts taken
-# with Enter, up to the dealt hand waiting for its discard. On each screen it
+# with Enter, up to the dealt hand waiting for its discard; the table is
+# measured only once the game's log says it waits for the discard and its
+# frame log shows it still, and the measure fails when it never gets there
+# or draws while it is measured. On each screen it
 # waits 10 s and prints the CPU share and the main thread's wake-ups a second
 # over 20 s; Escape takes the table back to the main menu, where the same is
 # measured. In the fresh home, after the start screen, the same is measured
@@ -105,6 +108,25 @@ wait_for_frames() {
     exit 1
 }
 click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-2}"; }
+# Whether the game's log holds the text.
+logged() { grep -qF "$1" "$(log_file)"; }
+# Waits up to the given seconds until the screen stands still: the frame
+# log's last two seconds each drew at most two frames (a clock's second
+# aside). Fails when it never does.
+wait_until_still() {
+    local start
+    start="$(frames_drawn)"
+    for _ in $(seq 1 $(($1 * 2))); do
+        kill -0 "$game_pid" 2>/dev/null || fail "the game ended while it was awaited"
+        if [ "$(($(frames_drawn) - start))" -ge 2 ] &&
+            grep 'Frames drawn' "$(log_file)" | tail -n 2 |
+            sed 's/.*Frames drawn \([0-9]*\),.*/\1/' | awk '$1 > 2 { moving = 1 } END { exit moving }'; then
+            return 0
+        fi
+        sleep 0.5
+    done
+    fail "$2"
+}
 # Ends the measure when the game is not where the clicks should have taken it.
 fail() {
     echo "$1; the game's log ends:" >&2
@@ -204,14 +226,31 @@ click 466 425          # Beginner
 click 640 478          # the note on the speeds it set
 click 235 592 3        # New Game
 click 236 592 5        # Start: the table
+# The table is measured once it has come to rest at the discard: the hand
+# dealt, the computer's two cards laid away, nothing moving. The game's log
+# says when the table waits for the discard.
+discard_note="The table waits for the player's discard"
 xdotool key Return     # the cut for the deal
-sleep 8
-xdotool key Return     # the cut of the deck, when the computer deals
-sleep 8
+# The computer cuts and, when the player deals, cuts the deck and the player
+# deals; when the computer deals the table waits for the player's cut.
+wait_until_still 60 "the table never stood still after the cut for the deal"
+if ! logged "$discard_note"; then
+    xdotool key Return # the cut of the deck, when the computer deals
+fi
+for _ in $(seq 1 120); do
+    logged "$discard_note" && break
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended before the deal"
+    sleep 0.5
+done
+logged "$discard_note" || fail "the table did not come to wait for the discard within a minute"
 xdotool mousemove 1260 400 # the pointer aside, over the table's edge
-sleep 10
+wait_until_still 30 "the dealt table did not come to rest"
+sleep 3
 table="$(cpu_share 20)"
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended at the table"
+read -r _ _ _ table_frames <<<"$table"
+awk -v f="$table_frames" 'BEGIN { exit !(f <= 2) }' ||
+    fail "the dealt table drew $table_frames frames a second while it was measured: it was not at rest"
 xdotool key Escape     # saves the game and goes back to the menu
 sleep 10
 # The game saved at the Escape shows that the table was dealt and left.

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libgl-dev libgl1-mesa-dri libegl-dev libx11-dev
+  libsdl2-dev libgl-dev libgl1-mesa-dri libegl-dev libx11-dev libxext-dev
   zlib1g-dev libcurl4-openssl-dev ca-certificates
   libfreetype-dev libjpeg62-turbo-dev liblodepng-dev libgif-dev libtomcrypt-dev
   libminiupnpc-dev libenet-dev nlohmann-json3-dev libsystemd-dev dbus-daemon

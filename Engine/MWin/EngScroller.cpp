@@ -6,6 +6,7 @@
 #include "EngDebug.h"
 #include "EngFrameHooks.h"
 #include "EngMain.h"
+#include "EngProgram.h"
 #include "EngWhichDevice.h"
 
 namespace
@@ -279,7 +280,7 @@ bool EngScroller::Tick()
     if (!m_on) return false;
     if (m_tap_time != 0)
     {
-        if (eng_main_time - m_tap_time >= k_tap_pending) m_tap_time = 0;
+        if (EngDue(m_tap_time + k_tap_pending)) m_tap_time = 0;
         return true;
     }
     for (int i = 0; i < 2; i++)

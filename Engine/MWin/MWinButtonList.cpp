@@ -9,6 +9,7 @@
 #include "EngFrameHooks.h"
 #include "EngFont.h"
 #include "EngLanguages.h"
+#include "EngProgram.h"
 #include "MWin.h"
 #include "MWinButton.h"
 #include "MWinWindow.h"
@@ -565,9 +566,9 @@ char MWinButton::ListTick()
         g_list_auto_scroll_time = now;
         return 1;
     }
-    if (now >= g_list_auto_scroll_time && now - g_list_auto_scroll_time < l.delay / 1000.0) return 1;
+    if (now >= g_list_auto_scroll_time && !EngDue(g_list_auto_scroll_time + l.delay / 1000.0)) return 1;
     g_list_auto_scroll_time = now;
-    if (now - l.open_time < 0.1) return 1;
+    if (!EngDue(l.open_time + 0.1)) return 1;
     l.delay = l.delay < 75 ? 5 : l.delay - 70;
     l.scroll += step;
     const MWinButtonRef self(this);

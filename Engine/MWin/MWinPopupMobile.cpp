@@ -10,6 +10,7 @@
 #include "EngFont.h"
 #include "EngFrameHooks.h"
 #include "EngMain.h"
+#include "EngProgram.h"
 #include "EngMemory.h"
 #include "EngWhichDevice.h"
 #include "MWin.h"
@@ -481,7 +482,7 @@ bool MWin::PopupRenderFullScreenTextEntryMobile(char check_only)
     if (check_only) return true;
     if (!g_entry.preview_char) return true;
     const double since_press = eng_main_time - g_entry.preview_time;
-    if (since_press > kPreviewLife)
+    if (EngDue(g_entry.preview_time + kPreviewLife))
     {
         g_entry.preview_char = 0;
         return true;

@@ -8,6 +8,18 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+// Where the server shares memory with us (a local display), the parts are
+// laid in a segment both see and each put is a short request: a frame of
+// many parts (the game-over sparkles) writes a few hundred kilobytes
+// through the connection otherwise, which fills the socket, and the thread
+// waits for the server to read it, a few times a frame. The parts go into
+// the segment one after the other; once it is full the server is waited
+// for once (all it was asked to read is read) and the segment starts over.
+const size_t k_shared_bytes = 16u << 20;
 
 class PlatWindowAreas
 {
@@ -18,7 +30,56 @@ class PlatWindowAreas
     Visual* visual = nullptr;
     int depth = 0;
     std::vector<EngUInt32> rows; // the part turned top row first
+    XShmSegmentInfo shared{};
+    bool shared_on = false;
+    size_t shared_used = 0;
 };
+
+namespace
+{
+bool g_attach_failed = false;
+int NoteAttachError(Display*, XErrorEvent*)
+{
+    g_attach_failed = true;
+    return 0;
+}
+
+// The shared segment, attached by the server too; false (and nothing kept)
+// where the server cannot reach it.
+bool AttachShared(PlatWindowAreas* areas)
+{
+    if (!XShmQueryExtension(areas->display)) return false;
+    const int id = shmget(IPC_PRIVATE, k_shared_bytes, IPC_CREAT | 0600);
+    if (id < 0) return false;
+    void* memory = shmat(id, nullptr, 0);
+    if (memory == (void*)-1)
+    {
+        shmctl(id, IPC_RMID, nullptr);
+        return false;
+    }
+    areas->shared.shmid = id;
+    areas->shared.shmaddr = (char*)memory;
+    areas->shared.readOnly = False;
+    // A server on another machine answers the attach with an error, which
+    // must not reach the default handler (it ends the program).
+    XSync(areas->display, False);
+    g_attach_failed = false;
+    int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(NoteAttachError);
+    const Bool attached = XShmAttach(areas->display, &areas->shared);
+    XSync(areas->display, False);
+    XSetErrorHandler(previous);
+    // Gone once both have let go of it.
+    shmctl(id, IPC_RMID, nullptr);
+    if (!attached || g_attach_failed)
+    {
+        shmdt(memory);
+        areas->shared = XShmSegmentInfo{};
+        return false;
+    }
+    areas->shared_on = true;
+    return true;
+}
+} // namespace
 
 PlatWindowAreas* PlatWindowAreasOpen(SDL_Window* window)
 {
@@ -50,19 +111,63 @@ PlatWindowAreas* PlatWindowAreasOpen(SDL_Window* window)
         delete areas;
         return nullptr;
     }
+    AttachShared(areas);
     return areas;
 }
 
 void PlatWindowAreasClose(PlatWindowAreas* areas)
 {
     if (!areas) return;
+    if (areas->shared_on)
+    {
+        XShmDetach(areas->display, &areas->shared);
+        XSync(areas->display, False);
+        shmdt(areas->shared.shmaddr);
+    }
     XFreeGC(areas->display, areas->gc);
     delete areas;
 }
 
+namespace
+{
+bool PutShared(PlatWindowAreas* areas, int left, int top, int width, int height, const EngUInt32* bottom_up)
+{
+    const size_t row = sizeof(EngUInt32) * (size_t)width;
+    // Each part starts on a cache line of its own.
+    const size_t bytes = (row * (size_t)height + 63u) & ~(size_t)63u;
+    if (bytes > k_shared_bytes) return false;
+    if (areas->shared_used + bytes > k_shared_bytes)
+    {
+        XSync(areas->display, False);
+        areas->shared_used = 0;
+    }
+    char* at = areas->shared.shmaddr + areas->shared_used;
+    for (int y = 0; y < height; y++)
+        memcpy(at + (size_t)y * row, bottom_up + (size_t)(height - 1 - y) * (size_t)width, row);
+    XImage* image = XShmCreateImage(areas->display, areas->visual, (unsigned)areas->depth, ZPixmap, at, &areas->shared,
+                                    (unsigned)width, (unsigned)height);
+    if (!image) return false;
+    if (image->bits_per_pixel != 32 || image->bytes_per_line != (int)row)
+    {
+        image->data = nullptr;
+        XDestroyImage(image);
+        return false;
+    }
+    const EngUInt32 one = 1;
+    image->byte_order = *(const unsigned char*)&one ? LSBFirst : MSBFirst;
+    XShmPutImage(areas->display, areas->window, areas->gc, image, 0, 0, left, top, (unsigned)width, (unsigned)height,
+                 False);
+    image->data = nullptr; // the segment's
+    XDestroyImage(image);
+    areas->shared_used += bytes;
+    return true;
+}
+} // namespace
+
 bool PlatWindowAreasPut(PlatWindowAreas* areas, int left, int top, int width, int height, const EngUInt32* bottom_up)
 {
     if (!areas || width < 1 || height < 1 || !bottom_up) return false;
+    if (areas->shared_on && PutShared(areas, left, top, width, height, bottom_up)) return true;
     areas->rows.resize((size_t)width * (size_t)height);
     for (int y = 0; y < height; y++)
         memcpy(&areas->rows[(size_t)y * (size_t)width], bottom_up + (size_t)(height - 1 - y) * (size_t)width,

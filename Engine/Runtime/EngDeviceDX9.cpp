@@ -515,8 +515,7 @@ bool EngDeviceDX9::BeginRendering()
     // A lost device is never reset: once it can be made again, and a while
     // after the loss, the window destroys and creates it on its next tick.
     EngWindow* window = m_front ? m_front->GetWindow() : nullptr;
-    if (m_backend->TestCooperativeLevel() != PLAT_COOPERATIVE_LOST && window && m_front &&
-        eng_main_time - m_loss_time > 5.0)
+    if (m_backend->TestCooperativeLevel() != PLAT_COOPERATIVE_LOST && window && m_front && EngDue(m_loss_time + 5.0))
     {
         DebugNote("Re-creating device that was lost.");
         m_loss_time = 0.0;

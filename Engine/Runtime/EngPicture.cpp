@@ -11,6 +11,7 @@
 #include "EngFile.h"
 #include "EngJson.h"
 #include "EngMain.h"
+#include "EngProgram.h"
 #include "EngMemory.h"
 #include "EngMisc.h"
 #include "EngRandom.h"
@@ -567,7 +568,7 @@ void EngPicture::Tick(float speed)
         if (set.stages.size() >= 2)
         {
             const Chosen before = Choose(&set);
-            if (now >= set.stage_start_time + before.alpha->alpha_vars.total)
+            if (EngDue(set.stage_start_time + before.alpha->alpha_vars.total))
             {
                 set.current_stage = (set.current_stage + 1) % (EngInt32)set.stages.size();
                 set.stage_start_time = now;
@@ -741,10 +742,12 @@ void EngPicture::DrawSet(int n, float alpha)
     {
         const double now = eng_main_time, start = set->stage_start_time;
         const _EngPictureStageAlphaVars& t = c.alpha->alpha_vars;
-        if (t.fade_in > 0.0f && now < start + t.fade_in) alpha *= (float)(1.0 - (start + t.fade_in - now) / t.fade_in);
+        // A still picture waits for its fade to begin: the times are due.
+        if (t.fade_in > 0.0f && !EngDue(start + t.fade_in))
+            alpha *= (float)(1.0 - (start + t.fade_in - now) / t.fade_in);
         const double fade_out_start = start + t.total - t.hidden - t.fade_out;
-        if (t.fade_out > 0.0f && now >= fade_out_start) alpha *= (float)(1.0 - (now - fade_out_start) / t.fade_out);
-        if (t.hidden > 0.0f && now >= start + t.total - t.hidden) alpha = 0.0f;
+        if (t.fade_out > 0.0f && EngDue(fade_out_start)) alpha *= (float)(1.0 - (now - fade_out_start) / t.fade_out);
+        if (t.hidden > 0.0f && EngDue(start + t.total - t.hidden)) alpha = 0.0f;
     }
     float opacity = alpha * c.alpha->alpha_level;
     if (c.alpha->throb_on) opacity *= c.alpha->alpha_vars.throb_level;

@@ -317,6 +317,7 @@ char EngProgram::DoConstantFrameRateTick()
         if (m_due[i] <= pass_start) m_due.erase(m_due.begin() + (long)i);
     m_wait_at_least_until = 0.0;
     m_frame_left_out = false;
+    m_moving = false;
 
     ProcessMessages();
     if (eng_main_program != this)
@@ -347,7 +348,10 @@ char EngProgram::DoConstantFrameRateTick()
     const double frame_deadline = deadline;
     const bool was_still = m_was_still;
     m_was_still = m_frame_left_out;
-    const bool resting = IsAtRest() && !m_quit && !m_suspended && !m_input_arrived;
+    const bool at_rest = IsAtRest() && !m_quit && !m_suspended && !m_input_arrived;
+    // What moves keeps the frame rate, shown or not yet.
+    if (at_rest && m_moving) m_moving_at_rest++;
+    const bool resting = at_rest && !m_moving;
     if (resting && !m_frame_left_out && was_still)
     {
         // What was due changed a still picture: the next pass at once shows
@@ -423,6 +427,11 @@ bool EngDue(double when)
     if (when <= eng_main_time + k_due_slack) return true;
     if (eng_main_program) eng_main_program->WakeBy(when);
     return false;
+}
+
+void EngMoving()
+{
+    if (eng_main_program) eng_main_program->m_moving = true;
 }
 
 void EngProgram::WakeBy(double when)

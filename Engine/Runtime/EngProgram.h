@@ -110,6 +110,10 @@ class EngProgram
     long long GetRestWaits() const { return m_rest_waits; }
     // Passes that followed a frame drawn at rest at once, without a wait.
     long long GetPassesAtOnce() const { return m_passes_at_once; }
+    // Whether something said in this pass that it moves by itself (see
+    // EngMoving); passes that kept the frame rate at rest for it, so far.
+    bool IsMoving() const { return m_moving; }
+    long long GetMovingAtRest() const { return m_moving_at_rest; }
     // Once a second, a log line with the frames drawn, those left out at
     // rest, and the mean and worst time of drawing one.
     void SetFrameTimeLog(bool on) { m_frame_time_log = on; }
@@ -145,6 +149,7 @@ class EngProgram
 
   private:
     friend bool EngDue(double when);
+    friend void EngMoving();
     // Keeps a due time until it has passed (only through EngDue).
     void WakeBy(double when);
     void ProcessMessages();
@@ -181,6 +186,8 @@ class EngProgram
     bool m_frame_time_log = false;
     bool m_frame_left_out = false;
     bool m_was_still = false; // the last pass's frame was left out
+    bool m_moving = false;    // something moves by itself in this pass
+    long long m_moving_at_rest = 0;
     long long m_passes_at_once = 0;
     std::vector<double> m_due;          // due times still ahead
     double m_wait_at_least_until = 0.0; // 0: none
@@ -203,6 +210,13 @@ void EngProgramWakeMainLoop();
 // written apart from the work that waits for it. Where the work follows the
 // clock at every pass anyway (a clock's text), the answer may be left aside.
 bool EngDue(double when);
+// What moves by itself (a card in flight, a marker sliding along a pile, a
+// game stepping on from one state to the next) says so at each pass it moves
+// in: the loop then keeps the frame rate after the pass, at rest too, even
+// when the pass's picture repeats the one on screen (a step too small to
+// show, a state that changed nothing drawn yet). The rest is only for a
+// screen on which nothing moves.
+void EngMoving();
 // The longest a pass at rest waits for what is due: a still screen wakes the
 // main thread about twice a second, and a text box's cursor (a blink every
 // 0.3 s) once for each blink.

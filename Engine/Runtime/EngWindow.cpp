@@ -399,12 +399,12 @@ void EngWindow::Tick()
     }
     // The system reports sizes while the user drags the frame and no end of
     // the drag: a size counts once it has stayed for a short while.
-    if (m_size_pending && eng_main_time - m_size_pending_since >= k_resize_settle_seconds)
+    if (m_size_pending && EngDue(m_size_pending_since + k_resize_settle_seconds))
     {
         m_size_pending = false;
         CheckResize(false);
     }
-    ProcessOneMessage_PC();
+    ProcessWaitingMessages_PC();
 }
 
 void EngWindow::SetActivation(char active)

@@ -124,9 +124,17 @@ class EngWindow
     char SetupTextureCursor_PC(const char* file_name, char file_type, char alpha_type, int width, int height,
                                char aspect, int hot_x, int hot_y);
 
-    // Called by the frame before each message: pending re-creations, then one message.
+    // Called by the frame before each pass and as its wait ends: pending
+    // re-creations, then every message waiting (see ProcessWaitingMessages_PC).
     void Tick();
     int ProcessOneMessage_PC();
+    // Every message waiting is taken, so that a pass sees all the input that
+    // came before it (a busy machine delays typing by a frame, not by one
+    // message a frame). A key or mouse button that goes down and up again
+    // within them is seen held for the pass: its release is handled first
+    // thing in the next one, and its next press waits for that. 0 when the
+    // program is to end, else 1.
+    int ProcessWaitingMessages_PC();
     int ProcessMessagesIgnoringInput_PC();
     // After every TickCB: a drag outside the window and its release there.
     void PollMouse();
@@ -193,6 +201,10 @@ class EngWindow
     bool m_ctrl_down = false;
     // The keys down now, by the system's scan code.
     std::bitset<512> m_keys_down;
+    // Releases held back for the next pass, as the system's events.
+    static const int k_held_releases = 16;
+    alignas(8) unsigned char m_held_releases[k_held_releases][64] = {};
+    int m_num_held_releases = 0;
 
     EngProgram* m_program;
     char m_title[255];

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "EngDebug.h"
+#include "EngProgram.h"
 #include "EngMemory.h"
 #include "MpSystem.h"
 
@@ -113,17 +114,31 @@ void MpSystem::LobbyPublish()
     shown.joined = m_lobbyJoining && !m_lobbyHosting ? 1 : 0;
     shown.starting = m_lobbyStarting ? 1 : 0;
     shown.requestPending = m_lobbyRequestPending ? 1 : 0;
-    std::lock_guard<std::mutex> guard(m_lobbyLock);
-    m_lobbyShown = shown;
-    if (memcmp(&m_lobbyGameShown, &m_lobbyGame, sizeof(m_lobbyGame)) != 0)
-        memcpy(&m_lobbyGameShown, &m_lobbyGame, sizeof(m_lobbyGame));
-    if (memcmp(&m_lobbyRequestShown, &m_lobbyRequest, sizeof(m_lobbyRequest)) != 0)
-        memcpy(&m_lobbyRequestShown, &m_lobbyRequest, sizeof(m_lobbyRequest));
-    if (m_lobbyGamesDirty)
+    bool changed = false;
     {
-        m_lobbyGamesShown = m_lobbyGames;
-        m_lobbyGamesDirty = false;
+        std::lock_guard<std::mutex> guard(m_lobbyLock);
+        changed = memcmp(&m_lobbyShown, &shown, sizeof(shown)) != 0;
+        m_lobbyShown = shown;
+        if (memcmp(&m_lobbyGameShown, &m_lobbyGame, sizeof(m_lobbyGame)) != 0)
+        {
+            memcpy(&m_lobbyGameShown, &m_lobbyGame, sizeof(m_lobbyGame));
+            changed = true;
+        }
+        if (memcmp(&m_lobbyRequestShown, &m_lobbyRequest, sizeof(m_lobbyRequest)) != 0)
+        {
+            memcpy(&m_lobbyRequestShown, &m_lobbyRequest, sizeof(m_lobbyRequest));
+            changed = true;
+        }
+        if (m_lobbyGamesDirty)
+        {
+            m_lobbyGamesShown = m_lobbyGames;
+            m_lobbyGamesDirty = false;
+            changed = true;
+        }
     }
+    // A table, a join or a request that came is shown in the main loop's next
+    // pass, not at its next look on a still screen.
+    if (changed) EngProgramWakeMainLoop();
 }
 
 void MpSystem::LobbyTakeRequests()

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "EngDebug.h"
+#include "EngProgram.h"
 #include "EngFile.h"
 #include "EngFrameHooks.h"
 #include "EngMemory.h"
@@ -433,7 +434,7 @@ void DirectClientCC::TickCB()
     const double now = eng_main_time;
     if (m_searching && !m_connected)
     {
-        if (GetButton(DIRECTCLIENT_STATUS) && m_next_refresh <= now)
+        if (GetButton(DIRECTCLIENT_STATUS) && EngDue(m_next_refresh))
         {
             m_step = (signed char)(m_step >= 5 ? 0 : m_step + 1);
             const char* dashes = "-----";
@@ -447,7 +448,7 @@ void DirectClientCC::TickCB()
         }
         return;
     }
-    if (!m_searching && m_next_refresh <= now && GetButton(DIRECTCLIENT_STATUS))
+    if (!m_searching && GetButton(DIRECTCLIENT_STATUS) && EngDue(m_next_refresh))
     {
         if (m_connected) SetStatus("Connected to server.");
         m_next_refresh = now + k_connected_interval;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "EngDebug.h"
+#include "EngProgram.h"
 #include "EngFrameHooks.h"
 #include "EngMemory.h"
 #include "GameRegistry.h"
@@ -285,7 +286,7 @@ void DirectServerCC::TickCB()
         return;
     }
     const double now = eng_main_time;
-    if (!GetButton(DIRECTSERVER_STATUS) || m_next_refresh > now) return;
+    if (!GetButton(DIRECTSERVER_STATUS) || !EngDue(m_next_refresh)) return;
     char text[128];
     if (m_connected == 0)
     {

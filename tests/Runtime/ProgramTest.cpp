@@ -436,6 +436,55 @@ TEST_F(FrameTest, AtRestTheLoopWakesOnlyForWhatIsDue)
     program.Shutdown();
 }
 
+// What moves by itself but shows only now and then (a marker that lifts the
+// next card only once it reaches it, a state machine's steps that change
+// nothing drawn until a later one) says so with EngMoving: at rest its passes
+// keep the frame rate, though most of its frames repeat the one on screen,
+// and it is over in the time it takes with the player at the keys.
+TEST_F(FrameTest, AtRestWhatMovesUnseenKeepsTheFrameRate)
+{
+    struct MarkerProgram : RecordingProgram
+    {
+        float marker = 0.0f;
+        // The picture shows the marker's whole steps only.
+        void RenderCB() override { GetWindow()->ClearFrame(0.1f * std::floor(marker), 0.2f, 0.3f); }
+    } program;
+    Start(program);
+    program.SetRestAfterSeconds(1.5f);
+    program.on_tick = [&]
+    {
+        if (program.marker >= 5.0f) return;
+        program.marker += 4.0f * eng_frame_time; // five steps in a second and a quarter
+        EngMoving();
+    };
+    // The time the move takes, and the frames drawn on the way.
+    auto move = [&](bool with_input)
+    {
+        // Input just now: the move is over before the rest would begin.
+        if (with_input) program.InputArrived(1);
+        program.marker = 0.0f;
+        const double start = eng_main_time;
+        const long long drawn = program.GetFramesDrawn();
+        for (int i = 0; i < 2000 && program.marker < 5.0f; i++)
+            EXPECT_EQ(program.DoConstantFrameRateTick(), 1);
+        EXPECT_GE(program.marker, 5.0f);
+        return std::make_pair((double)eng_main_time - start, program.GetFramesDrawn() - drawn);
+    };
+    std::pair<double, long long> touched_move, alone;
+    touched_move = move(true);
+    for (int i = 0; i < 400 && !program.IsAtRest(); i++)
+        ASSERT_EQ(program.DoConstantFrameRateTick(), 1);
+    ASSERT_TRUE(program.IsAtRest());
+    const long long kept = program.GetMovingAtRest();
+    alone = move(false);
+    EXPECT_TRUE(program.IsAtRest());
+    EXPECT_NEAR(touched_move.first, 1.25, 0.1);
+    EXPECT_NEAR(alone.first, touched_move.first, 0.1) << "the move crawled at rest";
+    EXPECT_EQ(alone.second, touched_move.second);
+    EXPECT_GE(program.GetMovingAtRest() - kept, 60);
+    program.Shutdown();
+}
+
 TEST_F(FrameTest, ForcedExitOnMainThreadClosesDeviceShowsTextsAndSkipsShutdownHook)
 {
     RecordingProgram program;

@@ -235,6 +235,44 @@ TEST_F(WindowTest, MinimiseRestoreAndActivationCallTheirHooks)
     EXPECT_EQ((std::vector<std::string>{"ActivatedCB(0)", "ActivatedCB(1)"}), program->hooks);
 }
 
+// A pass takes every message waiting: what was typed before it reaches the
+// program in that pass, not one message a pass. A key that went down and up
+// among them is seen held for the pass (who reads the key-state table in it
+// sees it) and let go first thing in the next; its next press waits for that.
+TEST_F(WindowTest, APassTakesEveryMessageWaitingAndAQuickPressIsSeenHeld)
+{
+    for (SDL_Event event : {Key(SDLK_a, 0, true), Text("a"), Key(SDLK_a, 0, false), Key(SDLK_b, 0, true), Text("b"),
+                            Key(SDLK_b, 0, false), Key(SDLK_RETURN, 0, true), Key(SDLK_RETURN, 0, false),
+                            Key(SDLK_RETURN, 0, true), Key(SDLK_RETURN, 0, false)})
+        SDL_PushEvent(&event);
+    auto typed = [&]
+    {
+        std::string text;
+        for (const Tuple& input : program->inputs)
+            if (input[0] == ENG_INPUT_CHARACTER) text += (char)input[1];
+        return text;
+    };
+    auto presses = [&](int key)
+    {
+        int n = 0;
+        for (const Tuple& input : program->inputs)
+            n += input[0] == ENG_INPUT_KEY_DOWN && input[1] == key ? 1 : 0;
+        return n;
+    };
+    window->Tick();
+    EXPECT_EQ(typed(), "ab\r");
+    EXPECT_EQ(presses(PLAT_VK_RETURN), 1);
+    EXPECT_EQ(eng_key_states['A'], 2);
+    EXPECT_EQ(eng_key_states[PLAT_VK_RETURN], 2);
+    window->Tick();
+    EXPECT_EQ(eng_key_states['A'], 0);
+    EXPECT_EQ(presses(PLAT_VK_RETURN), 2);
+    EXPECT_EQ(eng_key_states[PLAT_VK_RETURN], 2) << "the second press is seen held in its own pass";
+    window->Tick();
+    EXPECT_EQ(eng_key_states[PLAT_VK_RETURN], 0);
+    EXPECT_EQ(typed(), "ab\r\r");
+}
+
 TEST_F(WindowTest, ResizeCountsOnceTheSizeSettledAndRecreatesTheDevice)
 {
     SDL_SetWindowSize(EngWindowGetSDLWindow_PC(window), 600, 800);

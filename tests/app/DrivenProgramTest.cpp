@@ -320,6 +320,13 @@ TEST(DrivenProgramTest, AStillScreenWakesTheMainThreadAFewTimesASecond)
         EXPECT_LE(waits_per_second, c.most_per_second) << at_start << " / " << at_end;
         // A blink every 0.3 s, one at the edge of the span aside.
         EXPECT_LE(drawn[1] - drawn[0], seconds / 0.3 + 1) << at_start << " / " << at_end;
+        // And the blink says when it is due: the rest ends for it, not a
+        // half second later at the rest's longest (a busy machine's passes
+        // may come a little late).
+        if (name == "player name box in focus")
+        {
+            EXPECT_GE(drawn[1] - drawn[0], seconds / 0.45) << at_start << " / " << at_end;
+        }
         // The new-player screen logs that the system names no country.
         if (name == "player name box in focus")
             EXPECT_EQ(eve.Get("editing"), "1") << eve.Failure();

@@ -3,16 +3,23 @@
 // picture are neither drawn nor presented; a pointer moved over a scene
 // button draws its hover in the very next pass. What moves over a still table
 // (the game time, the game-over sparkles) is drawn over the table's kept
-// picture, not with the table drawn again.
+// picture, not with the table drawn again. What moves by itself (the cuts,
+// the deal, the computer's turns, the round's end) keeps its pace when the
+// player leaves it alone.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Cards.h"
+#include "CountLine.h"
+#include "Crib.h"
 #include "CribScreens.h"
 #include "Cribbage.h"
 #include "Effects.h"
@@ -51,6 +58,8 @@ class TableRestTest : public ::testing::Test
     {
         const PlatClockSource source = {Now, Sleep, nullptr};
         PlatClockSetSource(&source);
+        // The cards say themselves whether they move.
+        GameSetAnimationProbeForTests(nullptr);
         ResetProgramModules();
         SetUpDisplaySettings();
         char pattern[] = "/tmp/rest_frame_XXXXXX";
@@ -133,6 +142,132 @@ class TableRestTest : public ::testing::Test
         ASSERT_EQ(vars->DiscardsDone[1], 2);
     }
 
+    // The player's move, made at once whenever it is hers, as the computer
+    // player would make it: Return for her cuts, then her throw, her cards
+    // and her count through the game's keys.
+    void PlayersMove(Cribbage* cribbage)
+    {
+        static const int hand_keys[6] = {81, 87, 69, 82, 84, 89};
+        _GameVars* v = cribbage->GetGameVars();
+        if (game->GetCards()->AnimIsAnyOn()) return;
+        CardGroup* hand = cribbage->GetGenClass()->GetGroup(GEN_GROUP_H_HAND);
+        // The rules as the computer would see them holding her hand.
+        auto mirrored = [&]
+        {
+            _CribVars m = *cribbage->GetCrib()->GetVars();
+            m.ComputerHandCount = 0;
+            for (int i = 0; i < hand->num_cards && i < CRIB_HAND_SIZE; i++)
+            {
+                const Card& card = hand->cards[i];
+                m.ComputerHand[i] = {(EngInt8)card.suit, (EngInt8)card.rank,
+                                     (EngInt8)(card.rank > 10 ? 10 : card.rank)};
+                m.ComputerHandCount++;
+            }
+            m.Dealer = (EngInt8)(1 - m.Dealer);
+            return m;
+        };
+        auto key_of = [&](const _CribCard& c)
+        {
+            for (int i = 0; i < hand->num_cards && i < 6; i++)
+                if (hand->cards[i].suit == c.Suit && hand->cards[i].rank == c.Rank) return hand_keys[i];
+            return 0;
+        };
+        switch (v->GameState)
+        {
+        case GS_CUT_FOR_DEALER:
+        case GS_CUT_DECK:
+        case GS_CUT_STARTER:
+            if (cribbage->CutWhoCuts() == 0) cribbage->KeyPressed(13);
+            break;
+        case GS_DISCARD:
+            // Once the computer's two cards lie in the crib: the table then
+            // stands dealt, waiting for her.
+            if (v->DiscardStep == 3 && v->HandInput[0] && !v->DiscardPending && !v->DiscardsDone[0] &&
+                v->DiscardsDone[1] == 2 && hand->num_cards == CRIB_HAND_SIZE)
+            {
+                _CribVars m = mirrored();
+                Crib chooser(game, cribbage, cribbage, &m);
+                chooser.ChooseDiscards();
+                for (const _CribCard& c : m.ComputerDiscards)
+                    if (const int key = key_of(c)) cribbage->KeyPressed(key);
+                cribbage->KeyPressed(13);
+            }
+            break;
+        case GS_PLAY:
+            if (v->PlayStep == 2 && v->HandInput[0] && hand->num_cards > 0)
+            {
+                _CribVars m = mirrored();
+                Crib chooser(game, cribbage, cribbage, &m);
+                if (const _CribCard* c = chooser.ChooseCardToPlay())
+                    if (const int key = key_of(*c)) cribbage->KeyPressed(key);
+            }
+            break;
+        case GS_COUNT:
+            if (v->CountState == CS_PLAYER_COUNT1)
+            {
+                static const int count_keys[5] = {81, 87, 69, 82, 84};
+                cribbage->CompCountLines(0, 0, 0);
+                const std::vector<_CountLine> lines(v->FullLines, v->FullLines + std::max<int>(v->NumFullLines, 0));
+                for (const _CountLine& line : lines)
+                {
+                    for (int i = 0; i < line.NumCards && i < COUNT_LINE_MAX_CARDS; i++)
+                        if (line.CardNums[i] >= 0 && line.CardNums[i] < COUNT_NUM_CARDS)
+                            cribbage->KeyPressed(count_keys[(int)line.CardNums[i]]);
+                    cribbage->KeyPressed('1' + (int)line.Kind);
+                }
+                cribbage->KeyPressed(13);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    // What a stretch of the game took on the program's clock.
+    struct Span
+    {
+        double seconds = 0.0;
+        long long frames = 0;
+        long long moving_at_rest = 0;
+    };
+    // Passes until `done`, the player's moves made at once as they come; a
+    // touched table has the pointer moved a pixel at every pass, as a player
+    // who keeps her hand on the mouse, and is never at rest.
+    template <class Done> Span RunUntil(Cribbage* cribbage, bool touched, Done done)
+    {
+        Span span;
+        const double start = g_now;
+        const long long frames = program->GetFramesDrawn(), moving = program->GetMovingAtRest();
+        double next_touch = g_now;
+        for (int i = 0; i < 20000 && !done(); i++)
+        {
+            // A move every half second keeps the rest away (one at every
+            // pass would end each pass's wait at once: the program's clock
+            // moves only while it waits).
+            if (touched && g_now >= next_touch)
+            {
+                next_touch = g_now + 0.5;
+                SDL_Event motion{};
+                motion.type = SDL_MOUSEMOTION;
+                motion.motion.x = 2 + i % 2;
+                motion.motion.y = 2;
+                SDL_PushEvent(&motion);
+            }
+            Passes(1);
+            if (!done()) PlayersMove(cribbage);
+        }
+        _GameVars* v = cribbage->GetGameVars();
+        EXPECT_TRUE(done()) << "state " << v->GameState << " cut steps " << (int)v->CutForDealerStep << " "
+                            << (int)v->CutDeckStep << " " << (int)v->CutStarterStep << " discard " << v->DiscardStep
+                            << " input " << (int)v->HandInput[0] << " done " << (int)v->DiscardsDone[0] << " "
+                            << (int)v->DiscardsDone[1] << " play " << v->PlayStep << " count " << v->CountState
+                            << " moving " << game->GetCards()->AnimIsAnyOn() << " status " << v->StatusText;
+        span.seconds = g_now - start;
+        span.frames = program->GetFramesDrawn() - frames;
+        span.moving_at_rest = program->GetMovingAtRest() - moving;
+        return span;
+    }
+
     std::string home_dir;
     std::unique_ptr<ProgramHome> home;
     std::unique_ptr<Program> program;
@@ -154,9 +289,13 @@ TEST_F(TableRestTest, TheTableAtRestIsNotDrawnAgainAndAHoverDrawsAtOnce)
     ASSERT_TRUE(program->IsAtRest());
     PlatNullRenderRecord* record = PlatNullRenderGetRecord();
     const int presents = record->presents;
+    const long long moving = program->GetMovingAtRest(), rests = program->GetRestWaits();
     Passes(60);
     EXPECT_EQ(record->presents, presents);
     EXPECT_EQ(discard->state, 0);
+    // Nothing on it says it moves: the loop rests between the passes.
+    EXPECT_EQ(program->GetMovingAtRest(), moving);
+    EXPECT_GE(program->GetRestWaits() - rests, 50);
 
     int x = 0, y = 0;
     ASSERT_TRUE(PixelOver(discard->x, discard->y, discard->x + discard->width, discard->y + discard->height, &x, &y));
@@ -251,5 +390,78 @@ TEST_F(TableRestTest, TheGameTimeTurnsOverOnItsSecond)
         EXPECT_NEAR(began - start, turns, 0.0015) << game->GetGameTime()->GetText();
     }
     EXPECT_EQ(turns, 5);
+}
+
+// A game left alone from the Return that cuts for the deal: the computer's
+// cuts, the deal and, a deal later, the round's end (the counts, the cards
+// going back, the next cut and deal) take the time and draw the frames they
+// do for a player who keeps moving the pointer, although each of their
+// steps changes little or nothing on the screen and the program is at rest.
+TEST_F(TableRestTest, WhatMovesByItselfKeepsItsPaceLeftAlone)
+{
+    Cribbage* cribbage = game->GetCribbage();
+    _GameVars* vars = cribbage->GetGameVars();
+    auto dealt = [&]
+    {
+        return vars->GameState == GS_DISCARD && vars->DiscardStep == 3 && vars->HandInput[0] &&
+               vars->DiscardsDone[1] == 2 && !game->GetCards()->AnimIsAnyOn();
+    };
+    auto counting = [&] { return vars->GameState == GS_COUNT; };
+    // The cuts and the deal, then the round's end up to the next deal.
+    auto round = [&](bool touched, Span* deal, Span* end)
+    {
+        game->GetScreens()->GetMainCC()->StartNewGame(77);
+        *deal = RunUntil(cribbage, touched, dealt);
+        RunUntil(cribbage, true, counting);
+        *end = RunUntil(cribbage, touched, dealt);
+    };
+    Span deal[2], end[2];
+    round(true, &deal[0], &end[0]);
+    // Left alone: the program rests from its idle time on.
+    round(false, &deal[1], &end[1]);
+    for (int i = 0; i < 2; i++)
+    {
+        SCOPED_TRACE(i == 0 ? "the cuts and the deal" : "the round's end");
+        const Span& touched = i == 0 ? deal[0] : end[0];
+        const Span& alone = i == 0 ? deal[1] : end[1];
+        printf("%s: touched %.2f s, %lld frames; alone %.2f s, %lld frames, %lld passes kept at rest\n",
+               i == 0 ? "cuts and deal" : "round's end", touched.seconds, touched.frames, alone.seconds, alone.frames,
+               alone.moving_at_rest);
+        ASSERT_GT(touched.frames, 30);
+        // Its timers are drawn at random: a second either way.
+        EXPECT_LE(alone.seconds, touched.seconds + 1.0);
+        EXPECT_GE((double)alone.frames / alone.seconds, 0.8 * (double)touched.frames / touched.seconds);
+        EXPECT_GT(alone.moving_at_rest, 0) << "the program was never at rest";
+    }
+}
+
+// The game over, left alone: its sparkles step a few times a second at rest,
+// each step one frame, and the main loop wakes no more often than it draws.
+TEST_F(TableRestTest, TheGameOverWakesNoMoreOftenThanItDraws)
+{
+    Cribbage* cribbage = game->GetCribbage();
+    ASSERT_NO_FATAL_FAILURE(DealAndWait(cribbage));
+    cribbage->GetGameVars()->Scores[0] = (EngInt16)cribbage->GetWinningScore();
+    ASSERT_TRUE(cribbage->CheckGameOver());
+    for (int i = 0; i < 2000 && !(program->IsAtRest() && g_now > 100.0); i++)
+        Passes(1);
+    // The skunk or the message's fade over, the table settles.
+    const double settle = g_now;
+    while (g_now < settle + 6.0)
+        Passes(1);
+    ASSERT_TRUE(program->IsAtRest());
+    ASSERT_TRUE(cribbage->GetEffects()->GetWinEffect()->IsRunning());
+    const double start = g_now;
+    const long long waits = program->GetWaitWakeups(), drawn = program->GetFramesDrawn();
+    int passes = 0;
+    while (g_now < start + 5.0)
+    {
+        Passes(1);
+        passes++;
+    }
+    const long long waited = program->GetWaitWakeups() - waits, frames = program->GetFramesDrawn() - drawn;
+    printf("game over at rest: %lld waits, %lld frames, %d passes in 5 s\n", waited, frames, passes);
+    EXPECT_GE(frames, 5 * 4) << "the sparkles stood still";
+    EXPECT_LE(waited, frames + 1);
 }
 } // namespace

@@ -376,6 +376,36 @@ TEST_F(MpSystemLobbyTest, OnlyTheHostDescribesAJoinedTableAndOnlyWithUsInItOnce)
     EXPECT_TRUE(ServerSees(*world, 101, MPS_PLAYER_STATUS_IDLE));
 }
 
+// What the lobby shows is published in the network thread's tick: a table
+// that comes wakes the main loop, which may rest on a still screen, so that
+// its next pass shows it.
+TEST_F(MpSystemLobbyTest, ATableThatComesWakesTheMainLoop)
+{
+    StartLobby();
+    LobbyClient& otto = LogIn(202, 3002, "Otto");
+    LobbyClient& mabel = LogIn(101, 3001, "Mabel Brindle");
+    ASSERT_TRUE(AllListed());
+    otto->LobbyRequestCreateGame();
+    const double end = PlatClockNowSeconds() + 60;
+    while (!otto->IsLobbyHosting() && PlatClockNowSeconds() < end)
+    {
+        otto->ControlTick();
+        EngMiscSleep(0.01);
+    }
+    ASSERT_TRUE(otto->IsLobbyHosting());
+    // Mabel's ticks alone from here: the one that brings the table wakes.
+    bool woke = false;
+    PlatClockTakeWake();
+    while (mabel.Games().empty() && PlatClockNowSeconds() < end)
+    {
+        mabel->ControlTick();
+        woke = PlatClockTakeWake();
+        EngMiscSleep(0.01);
+    }
+    ASSERT_EQ(1u, mabel.Games().size());
+    EXPECT_TRUE(woke) << "the table came without a wake";
+}
+
 TEST(MpSystemLobbyTexts, StatusAndJoinResultTexts)
 {
     const struct
