@@ -13,12 +13,14 @@
 # with Enter, up to the dealt hand waiting for its discard; the table is
 # measured only once the game's log says it waits for the discard and its
 # frame log shows it still, and the measure fails when it never gets there
-# or draws while it is measured. On each screen it
-# waits 10 s and prints the CPU share and the main thread's wake-ups a second
-# over 20 s; Escape takes the table back to the main menu, where the same is
-# measured. In the fresh home, after the start screen, the same is measured
-# on the player set-up with its name box in focus, its cursor blinking. It ends with a failure when the game is not where the clicks
-# should have taken it. The goals at rest are 3 % of a core and 70 wake-ups a
+# or draws while it is measured. On the way it counts the frames drawn in
+# the 8 s after Return for the cut for the deal, nothing touched, and the time
+# until the table waits for the discard. On each screen it waits 10 s and
+# prints the CPU share and the main thread's wake-ups a second over 20 s;
+# Escape takes the table back to the main menu, where the same is measured.
+# In the fresh home, after the start screen, the same is measured on the
+# player set-up with its name box in focus, its cursor blinking. It ends with
+# a failure when the game is not where the clicks should have taken it. The goals at rest are 3 % of a core and 70 wake-ups a
 # second on every screen. LP_NUM_THREADS, when set, is passed on to the
 # renderer.
 # Usage: scripts/idle_cpu.sh
@@ -231,6 +233,11 @@ click 236 592 5        # Start: the table
 # says when the table waits for the discard.
 discard_note="The table waits for the player's discard"
 xdotool key Return     # the cut for the deal
+# What moves by itself after it is drawn at the frame rate though nothing is
+# touched: the frames of the 8 s after the Return are counted from the frame
+# log, and the time until the table waits for the discard is taken.
+cut_lines="$(frames_drawn)"
+cut_start="$(date +%s.%N)"
 # The computer cuts and, when the player deals, cuts the deck and the player
 # deals; when the computer deals the table waits for the player's cut.
 wait_until_still 60 "the table never stood still after the cut for the deal"
@@ -243,6 +250,7 @@ for _ in $(seq 1 120); do
     sleep 0.5
 done
 logged "$discard_note" || fail "the table did not come to wait for the discard within a minute"
+cut_seconds="$(awk -v a="$cut_start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')"
 xdotool mousemove 1260 400 # the pointer aside, over the table's edge
 wait_until_still 30 "the dealt table did not come to rest"
 sleep 3
@@ -262,4 +270,10 @@ report "start screen at rest" "$start_screen"
 report "player set-up, name box in focus" "$name_box"
 report "dealt table at rest" "$table"
 report "main menu at rest" "$menu"
+# The frame log's first eight lines after the Return, one a second.
+cut_frames="$(grep 'Frames drawn' "$log" | tail -n "+$((cut_lines + 1))" | head -n 8 |
+    sed 's/.*Frames drawn \([0-9]*\),.*/\1/' | tr '\n' ' ')"
+echo "after Return for the cut for the deal, nothing touched: frames drawn a second $cut_frames(in all" \
+    "$(echo "$cut_frames" | awk '{ for (i = 1; i <= NF; i++) s += $i } END { print s + 0 }')); the table" \
+    "waited for the discard $cut_seconds s after it (the script's own Return for the cut of the deck included)"
 echo "the game's frame log: $(grep 'Frames drawn' "$log" | tail -n 1 | sed 's/.*> //')"
