@@ -485,9 +485,11 @@ bool WebServiceRecords::SaveEmailChanges(long long account, const WebServiceMail
         .Run();
 }
 
-bool WebServiceRecords::FindEmailChangesTo(const std::string& address, WebServiceMailings* mailed, bool* found)
+// A mailbox is counted however its address is written.
+bool WebServiceRecords::FindMailboxCount(const char* sql, const std::string& address, WebServiceMailings* mailed,
+                                         bool* found)
 {
-    Sql find(*this, "SELECT sent, day_start, day_sends FROM email_change_addresses WHERE address = ?");
+    Sql find(*this, sql);
     find.Bind(WebServiceMailbox(address));
     *found = find.Row();
     if (!*found) return find.Ok();
@@ -495,40 +497,42 @@ bool WebServiceRecords::FindEmailChangesTo(const std::string& address, WebServic
     mailed->day_start = find.Number(1);
     mailed->day_sends = find.Number(2);
     return true;
+}
+
+bool WebServiceRecords::SaveMailboxCount(const char* sql, const std::string& address, const WebServiceMailings& mailed)
+{
+    return Sql(*this, sql)
+        .Bind(WebServiceMailbox(address))
+        .Bind(mailed.sent)
+        .Bind(mailed.day_start)
+        .Bind(mailed.day_sends)
+        .Run();
+}
+
+bool WebServiceRecords::FindEmailChangesTo(const std::string& address, WebServiceMailings* mailed, bool* found)
+{
+    return FindMailboxCount("SELECT sent, day_start, day_sends FROM email_change_addresses WHERE address = ?", address,
+                            mailed, found);
 }
 
 bool WebServiceRecords::SaveEmailChangesTo(const std::string& address, const WebServiceMailings& mailed)
 {
-    return Sql(*this, "INSERT OR REPLACE INTO email_change_addresses(address, sent, day_start, day_sends) "
-                      "VALUES(?, ?, ?, ?)")
-        .Bind(WebServiceMailbox(address))
-        .Bind(mailed.sent)
-        .Bind(mailed.day_start)
-        .Bind(mailed.day_sends)
-        .Run();
+    return SaveMailboxCount("INSERT OR REPLACE INTO email_change_addresses(address, sent, day_start, day_sends) "
+                            "VALUES(?, ?, ?, ?)",
+                            address, mailed);
 }
 
 bool WebServiceRecords::FindActivationsTo(const std::string& address, WebServiceMailings* mailed, bool* found)
 {
-    Sql find(*this, "SELECT sent, day_start, day_sends FROM activation_addresses WHERE address = ?");
-    find.Bind(WebServiceMailbox(address));
-    *found = find.Row();
-    if (!*found) return find.Ok();
-    mailed->sent = find.Number(0);
-    mailed->day_start = find.Number(1);
-    mailed->day_sends = find.Number(2);
-    return true;
+    return FindMailboxCount("SELECT sent, day_start, day_sends FROM activation_addresses WHERE address = ?", address,
+                            mailed, found);
 }
 
 bool WebServiceRecords::SaveActivationsTo(const std::string& address, const WebServiceMailings& mailed)
 {
-    return Sql(*this, "INSERT OR REPLACE INTO activation_addresses(address, sent, day_start, day_sends) "
-                      "VALUES(?, ?, ?, ?)")
-        .Bind(WebServiceMailbox(address))
-        .Bind(mailed.sent)
-        .Bind(mailed.day_start)
-        .Bind(mailed.day_sends)
-        .Run();
+    return SaveMailboxCount("INSERT OR REPLACE INTO activation_addresses(address, sent, day_start, day_sends) "
+                            "VALUES(?, ?, ?, ?)",
+                            address, mailed);
 }
 
 bool WebServiceRecords::ForgetMailCounts(long long before, size_t limit, size_t* forgotten)

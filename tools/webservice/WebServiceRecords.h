@@ -324,6 +324,9 @@ class WebServiceRecords
     explicit WebServiceRecords(sqlite3* db);
     sqlite3_stmt* Statement(const char* sql);
     bool Exec(const char* sql);
+    // A mailbox's count of mails in the table the statement names.
+    bool FindMailboxCount(const char* sql, const std::string& address, WebServiceMailings* mailed, bool* found);
+    bool SaveMailboxCount(const char* sql, const std::string& address, const WebServiceMailings& mailed);
     static int CommitHook(void* records);
     static int WalHook(void* records, sqlite3* db, const char* name, int frames);
     void CheckpointWhenDue();
