@@ -10,6 +10,7 @@
 #include "EngDebug.h"
 #include "EngMemory.h"
 #include "EngMisc.h"
+#include "EngProgram.h"
 #include "MpSystemNPCDebugInterface.h"
 #include "NatPunchthrough.h"
 #include "PlatClock.h"
@@ -575,11 +576,14 @@ const char* MpSystem::GetCustomMessageText(int index) const
 
 // The interface block.
 
-// Callers hold m_lobbyLock.
+// Callers hold m_lobbyLock. Every change for the lobby screen comes through
+// here (a player in or out, a status, a message): the main loop, which may
+// rest on a still screen, takes it in its next pass instead of its next look.
 void MpSystem::Raise(std::atomic<EngUInt8>& flag)
 {
     flag.store(1, std::memory_order_release);
     m_interface.changed.store(1, std::memory_order_release);
+    EngProgramWakeMainLoop();
 }
 
 void MpSystem::InterfaceResetRequestState()

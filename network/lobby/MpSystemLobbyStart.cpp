@@ -7,6 +7,7 @@
 #include "EngDebug.h"
 #include "EngMemory.h"
 #include "EngMisc.h"
+#include "EngProgram.h"
 #include "MpSystem.h"
 #include "MpSystemConnectedGame.h"
 
@@ -385,8 +386,10 @@ void MpSystem::LobbyGameHasStarted(bool ok)
     // The game owns the peer now: the logout leaves it running, and the
     // punch-through plug-in, which served the lobby's facilitator, goes with
     // the lobby (the record no longer names it).
+    NetPeer* gamePeer = nullptr;
     if (m_lobbyConnectedGame)
     {
+        gamePeer = m_lobbyConnectedGame->peer.peer;
         m_lobbyConnectedGame->natPunchthroughClient = nullptr;
         m_lobbyConnectedGame->natDebugInterface = nullptr;
         m_lobbyConnectedGame = nullptr;
@@ -400,5 +403,8 @@ void MpSystem::LobbyGameHasStarted(bool ok)
         MpBaseResetPeer(&m_peer);
         m_mutex.Unlock();
     }
+    // The main thread reads the game's messages: one that comes wakes the
+    // main loop, which may rest on a still screen.
+    if (gamePeer) gamePeer->SetReceiveWaker(EngProgramWakeMainLoop);
     MPS_LOBBY_NOTE("%s: Start > Game has started [%d].", m_name, 1);
 }

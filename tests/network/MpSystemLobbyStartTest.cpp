@@ -163,8 +163,9 @@ TEST_F(MpSystemLobbyStartTest, TheHostWaitsForItsPlayersAndThePeerOutlivesTheLob
     ASSERT_TRUE(TickUntil([&] { return world->server->LogoutsSeen() == logouts + 2; }));
     NetPeer* ottoPeer = hosted.peer.peer;
     NetPeer* mabelPeer = joined.peer.peer;
+    // The game's messages are read on the main thread: one that comes wakes it.
+    PlatClockTakeWake();
     ASSERT_TRUE(SendSession(ottoPeer, mabelGuid, 'H'));
-    ASSERT_TRUE(SendSession(mabelPeer, ottoGuid, 'P'));
     auto received = [](NetPeer* peer, char kind)
     {
         const double end = PlatClockNowSeconds() + 60;
@@ -182,6 +183,8 @@ TEST_F(MpSystemLobbyStartTest, TheHostWaitsForItsPlayersAndThePeerOutlivesTheLob
         return false;
     };
     EXPECT_TRUE(received(mabelPeer, 'H'));
+    EXPECT_TRUE(PlatClockTakeWake()) << "the game's message came without a wake";
+    ASSERT_TRUE(SendSession(mabelPeer, ottoGuid, 'P'));
     EXPECT_TRUE(received(ottoPeer, 'P'));
     for (_MpSystemConnectedGame* game : {ottoRecord.game, mabelRecord.game})
         MpBaseSafelyDestroyPeer(&game->peer);

@@ -406,6 +406,66 @@ TEST_F(MpSystemLobbyTest, ATableThatComesWakesTheMainLoop)
     EXPECT_TRUE(woke) << "the table came without a wake";
 }
 
+// A player coming into the lobby or leaving it is news for the lobby screen
+// as a table is: Mabel's tick that brings it wakes the main loop.
+TEST_F(MpSystemLobbyTest, APlayerInOrOutWakesTheMainLoop)
+{
+    StartLobby();
+    LogIn(202, 3002, "Otto");
+    LobbyClient& mabel = LogIn(101, 3001, "Mabel Brindle");
+    ASSERT_TRUE(AllListed());
+    const auto serverHasBen = [&]
+    {
+        for (const LobbyProgram& p : world->server->Programs())
+            if (p.loggedIn && p.userId == 303) return true;
+        return false;
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+        bool benListed;
+    } cases[] = {{"Ben comes in",
+                  [&]
+                  {
+                      LobbyClient& ben = LogIn(303, 3003, "Ben");
+                      const double end = PlatClockNowSeconds() + 60;
+                      while (!serverHasBen() && PlatClockNowSeconds() < end)
+                      {
+                          ben->ControlTick();
+                          EngMiscSleep(0.01);
+                      }
+                  },
+                  true},
+                 {"Ben goes out",
+                  [&]
+                  {
+                      clients.pop_back();
+                      const double end = PlatClockNowSeconds() + 60;
+                      while (serverHasBen() && PlatClockNowSeconds() < end)
+                          EngMiscSleep(0.01);
+                  },
+                  false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.act();
+        ASSERT_EQ(c.benListed, serverHasBen());
+        // Mabel's ticks alone from here: the one that brings the news wakes.
+        bool woke = false;
+        PlatClockTakeWake();
+        const double end = PlatClockNowSeconds() + 60;
+        while ((mabel.Find(303) >= 0) != c.benListed && PlatClockNowSeconds() < end)
+        {
+            mabel->ControlTick();
+            woke = PlatClockTakeWake();
+            EngMiscSleep(0.01);
+        }
+        ASSERT_EQ(c.benListed, mabel.Find(303) >= 0);
+        EXPECT_TRUE(woke) << "the player list changed without a wake";
+    }
+}
+
 TEST(MpSystemLobbyTexts, StatusAndJoinResultTexts)
 {
     const struct

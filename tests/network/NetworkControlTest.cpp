@@ -592,6 +592,32 @@ TEST_F(NetworkControlTest, AnOwnLobbyChatLineShowsOnceAsTheServerSendsItBack)
     EXPECT_EQ(1, count("Good luck all"));
 }
 
+// A player who keeps still leaves the main loop resting: a lobby chat line
+// that comes wakes it, and the pass the wake brings shows the line.
+TEST_F(NetworkControlTest, AChatLineThatComesWakesTheMainLoopAndShowsInItsNextPass)
+{
+    MakeSession();
+    LogIn();
+    MpChat* chat = control->GetChat();
+    ASSERT_NE(nullptr, chat);
+    auto shown = [&]
+    {
+        for (int i = 0; i < chat->GetLineCount(); i++)
+            if (!strcmp("Peg out", chat->GetChatEntryText(i))) return true;
+        return false;
+    };
+    PlatClockTakeWake();
+    ASSERT_TRUE(control->GetThread()->GetMpSystem()->SendChatText("Peg out"));
+    // The main loop passes only when woken.
+    const double end = PlatClockNowSeconds() + 60.0;
+    while (!shown() && PlatClockNowSeconds() < end)
+    {
+        if (PlatClockTakeWake()) control->Tick();
+        EngMiscSleep(0.005);
+    }
+    EXPECT_TRUE(shown()) << "the line came without a wake";
+}
+
 // Logged in with nothing under way, the network thread rests between its
 // ticks until the client's next timer, not for the 10 ms tick; a request of
 // the main thread and a packet arriving on the lobby's peer each end the rest.
