@@ -7,18 +7,9 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
 
-fresh_copy() {
-    mkdir -p "$scratch/tree/scripts"
-    cp "$root/scripts/check_layers.sh" "$scratch/tree/scripts/"
-    for floor in Engine/Platform Engine/Base Engine/Runtime Engine/MWin cards game players \
-        network/peer network/lobby network/session network/screens network/match online decks app; do
-        [ -d "$root/$floor" ] || continue
-        mkdir -p "$scratch/tree/$floor"
-        cp "$root/$floor"/*.h "$root/$floor"/*.cpp "$scratch/tree/$floor/" 2>/dev/null || true
-    done
-}
+. "$(dirname "$0")/ScratchTree.sh"
 
-fresh_copy
+copy_tree check_layers.sh
 if ! out=$(bash "$scratch/tree/scripts/check_layers.sh" "$scratch/tree"); then
     echo "the unchanged copy fails the check:"; echo "$out"; failures=1
 fi
