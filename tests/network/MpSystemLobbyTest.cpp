@@ -376,6 +376,25 @@ TEST_F(MpSystemLobbyTest, OnlyTheHostDescribesAJoinedTableAndOnlyWithUsInItOnce)
     EXPECT_TRUE(ServerSees(*world, 101, MPS_PLAYER_STATUS_IDLE));
 }
 
+namespace
+{
+// Ticks one client alone until `done`, a minute at most: whether the tick
+// that brought it woke the main loop.
+bool TicksAloneWake(LobbyClient& client, const std::function<bool()>& done)
+{
+    bool woke = false;
+    PlatClockTakeWake();
+    const double end = PlatClockNowSeconds() + 60;
+    while (!done() && PlatClockNowSeconds() < end)
+    {
+        client->ControlTick();
+        woke = PlatClockTakeWake();
+        EngMiscSleep(0.01);
+    }
+    return woke;
+}
+} // namespace
+
 // What the lobby shows is published in the network thread's tick: a table
 // that comes wakes the main loop, which may rest on a still screen, so that
 // its next pass shows it.
@@ -394,14 +413,7 @@ TEST_F(MpSystemLobbyTest, ATableThatComesWakesTheMainLoop)
     }
     ASSERT_TRUE(otto->IsLobbyHosting());
     // Mabel's ticks alone from here: the one that brings the table wakes.
-    bool woke = false;
-    PlatClockTakeWake();
-    while (mabel.Games().empty() && PlatClockNowSeconds() < end)
-    {
-        mabel->ControlTick();
-        woke = PlatClockTakeWake();
-        EngMiscSleep(0.01);
-    }
+    const bool woke = TicksAloneWake(mabel, [&] { return !mabel.Games().empty(); });
     ASSERT_EQ(1u, mabel.Games().size());
     EXPECT_TRUE(woke) << "the table came without a wake";
 }
@@ -452,15 +464,7 @@ TEST_F(MpSystemLobbyTest, APlayerInOrOutWakesTheMainLoop)
         c.act();
         ASSERT_EQ(c.benListed, serverHasBen());
         // Mabel's ticks alone from here: the one that brings the news wakes.
-        bool woke = false;
-        PlatClockTakeWake();
-        const double end = PlatClockNowSeconds() + 60;
-        while ((mabel.Find(303) >= 0) != c.benListed && PlatClockNowSeconds() < end)
-        {
-            mabel->ControlTick();
-            woke = PlatClockTakeWake();
-            EngMiscSleep(0.01);
-        }
+        const bool woke = TicksAloneWake(mabel, [&] { return (mabel.Find(303) >= 0) == c.benListed; });
         ASSERT_EQ(c.benListed, mabel.Find(303) >= 0);
         EXPECT_TRUE(woke) << "the player list changed without a wake";
     }
