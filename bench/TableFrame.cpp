@@ -12,11 +12,8 @@
 //   LP_NUM_THREADS=0 valgrind --tool=callgrind --instr-atstart=no bench_TableFrame
 #include <benchmark/benchmark.h>
 
-#include <GL/gl.h>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <lodepng.h>
 #include <string>
 #include <vector>
 #if __has_include(<valgrind/callgrind.h>)
@@ -79,16 +76,7 @@ struct Session : OpenGLProgramSession
     // PNG: a change made for speed must leave it as it was, pixel for pixel.
     void Save(const char* name)
     {
-        const char* dir = getenv("CRIBBAGE_SCREENSHOT_DIR");
-        if (!dir) return;
-        program->RenderCB();
-        std::vector<unsigned char> upside_down((size_t)frame_w * frame_h * 4), pixels(upside_down.size());
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, frame_w, frame_h, GL_RGBA, GL_UNSIGNED_BYTE, upside_down.data());
-        for (int row = 0; row < frame_h; row++)
-            memcpy(&pixels[(size_t)row * frame_w * 4], &upside_down[(size_t)(frame_h - 1 - row) * frame_w * 4],
-                   (size_t)frame_w * 4);
-        lodepng_encode32_file((std::string(dir) + "/" + name + ".png").c_str(), pixels.data(), frame_w, frame_h);
+        if (getenv("CRIBBAGE_SCREENSHOT_DIR")) Shoot(name);
     }
 
     void Report(benchmark::State& state)

@@ -5,10 +5,7 @@
 // measure. Saved as PNG when CRIBBAGE_SCREENSHOT_DIR is set.
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
 #include <cstdlib>
-#include <cstring>
-#include <lodepng.h>
 #include <string>
 #include <vector>
 
@@ -24,21 +21,6 @@ extern "C" void __lsan_enable() __attribute__((weak));
 namespace
 {
 const int frame_w = 1280, frame_h = 800;
-
-// The program's next frame, read back top row first before it is shown.
-std::vector<unsigned char> Shoot(OpenGLProgramSession& session, const char* name)
-{
-    session.program->RenderCB();
-    std::vector<unsigned char> upside_down((size_t)frame_w * frame_h * 4), pixels(upside_down.size());
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, frame_w, frame_h, GL_RGBA, GL_UNSIGNED_BYTE, upside_down.data());
-    for (int row = 0; row < frame_h; row++)
-        memcpy(&pixels[(size_t)row * frame_w * 4], &upside_down[(size_t)(frame_h - 1 - row) * frame_w * 4],
-               (size_t)frame_w * 4);
-    if (const char* dir = getenv("CRIBBAGE_SCREENSHOT_DIR"))
-        lodepng_encode32_file((std::string(dir) + "/" + name + ".png").c_str(), pixels.data(), frame_w, frame_h);
-    return pixels;
-}
 
 // How much a column band's pixels vary: buttons and texts vary, a plain fill
 // or nothing drawn does not.
@@ -72,7 +54,7 @@ TEST(WideScreensScreenshotTest, TheOptionsAndTheDeckDesignerFillAWideWindow)
         menu->ButtonsCallback(menu->GetButton(MAIN_OPTIONS), nullptr);
         session.Frames(60);
         options_screen = game->GetMWin()->GetCurrentScreen();
-        options = Shoot(session, "wide_options");
+        options = session.Shoot("wide_options");
 
         ASSERT_EQ(DeckGenCreateNewDeck(game, "Mine"), 1);
         DecksRefreshDeckList(game);
@@ -81,7 +63,7 @@ TEST(WideScreensScreenshotTest, TheOptionsAndTheDeckDesignerFillAWideWindow)
         game->GetScreens()->GotoScreen(DECKGEN_SCREEN_ID, nullptr);
         session.Frames(60);
         designer_screen = game->GetMWin()->GetCurrentScreen();
-        designer = Shoot(session, "wide_deck_designer");
+        designer = session.Shoot("wide_deck_designer");
         session.Close();
     }
     if (__lsan_enable) __lsan_enable();

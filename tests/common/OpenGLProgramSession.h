@@ -3,8 +3,12 @@
 // started as a player's run after an earlier one and closed in order: the
 // table's frame benchmark draws with it, and a test runs its start and end
 // under the sanitizers.
+#include <GL/gl.h>
 #include <cstdlib>
+#include <cstring>
+#include <lodepng.h>
 #include <string>
+#include <vector>
 
 #include "CardGroup.h"
 #include "Cards.h"
@@ -42,6 +46,23 @@ struct OpenGLProgramSession
     {
         failure = why;
         return false;
+    }
+
+    // The program's next frame, drawn and read back top row first; with
+    // CRIBBAGE_SCREENSHOT_DIR set it is saved there too, as NAME.png.
+    std::vector<unsigned char> Shoot(const char* name)
+    {
+        program->RenderCB();
+        const size_t row = (size_t)width * 4;
+        std::vector<unsigned char> upside_down(row * (size_t)height), pixels(upside_down.size());
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, upside_down.data());
+        for (int y = 0; y < height; y++)
+            memcpy(&pixels[(size_t)y * row], &upside_down[(size_t)(height - 1 - y) * row], row);
+        if (const char* dir = getenv("CRIBBAGE_SCREENSHOT_DIR"))
+            lodepng_encode32_file((std::string(dir) + "/" + name + ".png").c_str(), pixels.data(), (unsigned)width,
+                                  (unsigned)height);
+        return pixels;
     }
 
     bool Start(int frame_width, int frame_height)
