@@ -19,8 +19,8 @@
 # shows it still, and the measure fails with a message when the log never
 # says what it waits for or the table draws while it is measured. On the way
 # it counts the frames drawn in the 8 s after Return for the cut for the
-# deal, and the time until the table waits for the discard. On each screen it waits 10 s and
-# prints the CPU share and the main thread's wake-ups a second over 20 s;
+# deal, and the time until the table waits for the discard. On each screen
+# it waits 10 s and prints the CPU share and the main thread's wake-ups a second over 20 s;
 # Escape takes the table back to the main menu, where the same is measured.
 # In the fresh home, after the start screen, the same is measured on the
 # player set-up with its name box in focus, its cursor blinking. It ends with
@@ -247,9 +247,9 @@ cut_start="$(date +%s.%N)"
 # cuts the deck and the player deals; when the computer deals, the table
 # waits for the player's cut of the deck, which the log does not announce:
 # Return is pressed every 2 s until the log says the player cut the deck (a
-# Return before the table waits for it does nothing). Nothing is pressed
-# before the log names the dealer. Each wait is for the log, at most 240 s
-# on a starved machine, and fails naming what the log never said.
+# Return before the table waits for it does nothing). Nothing else is
+# pressed before the log names the dealer. Each wait is for the log, some
+# 240 s at most on a starved machine, and fails naming what it never said.
 count_logged() { grep -cF "$1" "$(log_file)" || true; }
 returns=0
 for _ in $(seq 1 480); do
