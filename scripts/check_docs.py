@@ -12,7 +12,13 @@ option, script, setting or target fails the suite rather than the reader:
 - in a table with a "Default" column, a row that names a server's option
   gives the number its --help gives as its default;
 - a game word (-frametime) is one the game's code looks for;
-- a setting (CRIBBAGE_...) is read somewhere in the tree;
+- a setting (CRIBBAGE_...) is read by the program's own code: in the code
+  folders and tools/ a name in a string literal outside comments counts, and
+  nowhere else; a setting that only docs/testing.md or docs/performance.md
+  names (the tests' and the measuring scripts' own) may instead be read by
+  tests/, bench/ or scripts/ (getenv, os.environ, $NAME), again outside
+  comments. A test that sets a setting, or a comment that names it, is no
+  reader, so a setting the program stops reading fails the check;
 - a CMake option (-DNAME=...) is an option() of the tree's CMakeLists.txt;
 - a target (--target NAME, bench_..., test_...) is one the CMake files make;
 - a path under scripts/, bench/, tools/, tests/, docs/ or .ci/ exists;
@@ -38,6 +44,13 @@ OTHERS = {"cmake", "ctest", "taskset", "valgrind", "sqlite3", "curl", "git", "cp
           "kill", "Xvfb", "xdotool", "strace", "perf", "env", "bash", "python3", "rsync", "tar", "ss", "ulimit",
           "clang-format-14", "apt-get", "nice", "systemctl", "gdb", "ninja", "LP_NUM_THREADS=0", "sudo"}
 CHECKED_FOLDERS = ("scripts/", "bench/", "tools/", "tests/", "docs/", ".ci/")
+# Where the program's own code lies, and where the tests' and measurers' does.
+PROGRAM_FOLDERS = ("Engine", "cards", "game", "app", "players", "network", "online", "decks", "browser", "tools")
+HARNESS_FOLDERS = ("tests", "bench", "scripts", ".ci")
+# The documents of the tests and the measurements, whose own settings the
+# harness may read.
+HARNESS_DOCUMENTS = ("testing.md", "performance.md")
+SETTING = r"CRIBBAGE_[A-Z0-9_]+"
 # Not where the program reads its names: the checks' own tests plant wrong ones.
 SKIPPED_DIRS = {".git", "docs", "layers"}
 
@@ -117,12 +130,40 @@ def help_default(help_text):
     return m.group(1).replace(",", "").rstrip(".") if m else None
 
 
-def source_files(root):
-    for folder, dirs, files in os.walk(root):
-        dirs[:] = [d for d in dirs if d not in SKIPPED_DIRS and not d.startswith("build")]
-        for name in files:
-            if name.endswith((".cpp", ".h", ".c", ".sh", ".py", ".txt", ".cmake")) or name == "run":
-                yield os.path.join(folder, name)
+def source_files(root, folders):
+    for top in folders:
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            dirs[:] = [d for d in dirs if d not in SKIPPED_DIRS and not d.startswith("build")]
+            for name in files:
+                if name.endswith((".cpp", ".h", ".c", ".sh", ".py")) or name == "run":
+                    yield os.path.join(folder, name)
+
+
+def without_comments(path, text):
+    """The code of a source file with its comments blanked: // and /* */ in
+    C and C++ (string and character literals kept whole), # lines and
+    trailing # comments in shell and Python."""
+    if path.endswith((".cpp", ".h", ".c")):
+        return re.sub(r'//[^\n]*|/\*.*?\*/|("(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\')',
+                      lambda m: m.group(1) or " ", text, flags=re.S)
+    return re.sub(r'(?m)(^|\s)#(?![{!]).*$', r"\1", text)
+
+
+def settings_read(path, text, harness):
+    """The settings this file reads. In the program's code a name in a
+    string literal counts (getenv("NAME"), a table of names and defaults);
+    in the harness only a read does (getenv, os.environ, $NAME), as tests
+    also set the program's settings for it."""
+    code = without_comments(path, text)
+    if path.endswith((".cpp", ".h", ".c")):
+        if harness:
+            return set(re.findall(r'getenv\(\s*"(' + SETTING + r')"', code))
+        return {name for literal in re.findall(r'"(?:\\.|[^"\\\n])*"', code)
+                for name in re.findall(SETTING, literal)}
+    if path.endswith(".py"):
+        found = set(re.findall(r'(?:getenv|environ\.get|environ\[)\(?\s*["\'](' + SETTING + r')["\']', code))
+        return found if harness else found | set(re.findall(r'["\'](' + SETTING + r')["\']', code))
+    return set(re.findall(r'\$\{?(' + SETTING + r')\b', code))
 
 
 def read(path):
@@ -161,14 +202,22 @@ def main():
 
     helps = {server: server_help(build, server) for server in SERVERS}
     any_option = set().union(*helps.values())
-    sources = {path: read(path) for path in source_files(root)}
-    settings = set()
+    program_settings, harness_settings = set(), set()
     game_words = set()
-    for path, text in sources.items():
-        settings.update(re.findall(r"CRIBBAGE_[A-Z0-9_]+", text))
-        if path.endswith(".cpp") and "/tests/" not in path:
+    for path in source_files(root, PROGRAM_FOLDERS):
+        text = read(path)
+        program_settings.update(settings_read(path, text, harness=False))
+        if path.endswith(".cpp"):
             game_words.update(re.findall(r"\"(-[a-z]+)\"", text))
+    for path in source_files(root, HARNESS_FOLDERS):
+        harness_settings.update(settings_read(path, read(path), harness=True))
     cmake_options, targets = cmake_names(root)
+    # The program's settings: those the player and the operator are told of
+    # are read by the program itself, whoever else reads them.
+    player_documents = [d for d in documents if os.path.basename(d) not in HARNESS_DOCUMENTS]
+    told_players = set()
+    for document in player_documents:
+        told_players.update(re.findall(SETTING, read(document)))
 
     faults = []
 
@@ -186,9 +235,13 @@ def main():
                 if not word:
                     continue
                 base = os.path.basename(word)
-                for setting in re.findall(r"CRIBBAGE_[A-Z0-9_]+", word):
-                    if setting not in settings:
-                        fault(document, f"setting {setting} is read nowhere in the tree")
+                for setting in re.findall(SETTING, word):
+                    if setting in cmake_options or setting in program_settings:
+                        continue
+                    if setting in harness_settings and setting not in told_players:
+                        continue
+                    fault(document, f"setting {setting} is read by no code of the program"
+                          + (" (only by the tests or scripts)" if setting in harness_settings else ""))
                 if word.startswith(CHECKED_FOLDERS) and "<" not in word:
                     path = os.path.join(root, word)
                     if not (os.path.exists(path) or glob.glob(path) or glob.glob(path + ".*")):

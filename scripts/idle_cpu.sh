@@ -10,13 +10,17 @@
 # lay them down; the start screen loads her by itself. It is then played as a
 # player plays it, with clicks and keys sent by xdotool: PLAY in the start-up
 # dialog, the first-run question answered, New Game, Start, the cuts taken
-# with Enter, up to the dealt hand waiting for its discard; the table is
-# measured only once the game's log says it waits for the discard and its
-# frame log shows it still, and the measure fails when it never gets there
-# or draws while it is measured. On the way it counts the frames drawn in
-# the 8 s after Return for the cut for the deal, nothing touched, and the time
-# until the table waits for the discard. On each screen it waits 10 s and
-# prints the CPU share and the main thread's wake-ups a second over 20 s;
+# with Enter, up to the dealt hand waiting for its discard. Each step waits
+# for what the game's log says, never for the screen to look still (a game
+# starved of the CPU looks still while it is busy): the log names the dealer
+# after the cut for the deal; when the computer deals, Return for the cut of
+# the deck is pressed until the log says the player cut it; the table is
+# measured only once the log says it waits for the discard and its frame log
+# shows it still, and the measure fails with a message when the log never
+# says what it waits for or the table draws while it is measured. On the way
+# it counts the frames drawn in the 8 s after Return for the cut for the
+# deal, and the time until the table waits for the discard. On each screen
+# it waits 10 s and prints the CPU share and the main thread's wake-ups a second over 20 s;
 # Escape takes the table back to the main menu, where the same is measured.
 # In the fresh home, after the start screen, the same is measured on the
 # player set-up with its name box in focus, its cursor blinking. It ends with
@@ -238,18 +242,43 @@ xdotool key Return     # the cut for the deal
 # log, and the time until the table waits for the discard is taken.
 cut_lines="$(frames_drawn)"
 cut_start="$(date +%s.%N)"
-# The computer cuts and, when the player deals, cuts the deck and the player
-# deals; when the computer deals the table waits for the player's cut.
-wait_until_still 60 "the table never stood still after the cut for the deal"
-if ! logged "$discard_note"; then
-    xdotool key Return # the cut of the deck, when the computer deals
-fi
-for _ in $(seq 1 120); do
+# The computer cuts; the log then names the dealer. When the cards tie, the
+# log says so and the player cuts again. When the player deals, the computer
+# cuts the deck and the player deals; when the computer deals, the table
+# waits for the player's cut of the deck, which the log does not announce:
+# Return is pressed every 2 s until the log says the player cut the deck (a
+# Return before the table waits for it does nothing). Nothing else is
+# pressed before the log names the dealer. Each wait is for the log, some
+# 240 s at most on a starved machine, and fails naming what it never said.
+count_logged() { grep -cF "$1" "$(log_file)" || true; }
+returns=0
+for _ in $(seq 1 480); do
     logged "$discard_note" && break
     kill -0 "$game_pid" 2>/dev/null || fail "the game ended before the deal"
+    cuts="$(count_logged "CUT> Done player cut for dealer")"
+    if [ "$cuts" -ge 1 ] && [ "$(count_logged "CUT:FD> Ranks the same")" -ge "$cuts" ]; then
+        # A tie: the player's cut for the deal again.
+        xdotool key Return
+        returns=$((returns + 1))
+        sleep 2
+        continue
+    fi
+    if logged "CUT:FD> Opp will be dealer" && ! logged "CUT> Done player cut deck"; then
+        xdotool key Return # the cut of the deck
+        returns=$((returns + 1))
+        sleep 2
+        continue
+    fi
     sleep 0.5
 done
-logged "$discard_note" || fail "the table did not come to wait for the discard within a minute"
+logged "CUT> Done player cut for dealer" ||
+    fail "the game's log never said the player cut for the deal (the Return after Start was not taken)"
+logged "CUT:FD> Opp will be dealer" || logged "CUT:FD> Player will be dealer" ||
+    fail "the game's log never named the dealer within 240 s of the cut for the deal"
+if logged "CUT:FD> Opp will be dealer" && ! logged "CUT> Done player cut deck"; then
+    fail "the computer deals, and the game's log never said the player cut the deck ($returns Returns pressed)"
+fi
+logged "$discard_note" || fail "the game's log never said the table waits for the discard within 240 s"
 cut_seconds="$(awk -v a="$cut_start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')"
 xdotool mousemove 1260 400 # the pointer aside, over the table's edge
 wait_until_still 30 "the dealt table did not come to rest"
@@ -266,6 +295,7 @@ ls "$folder"/SavedGames/*.dat >/dev/null 2>&1 || fail "no game was saved: the ta
 menu="$(cpu_share 20)"
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended at the menu"
 log="$(log_file)"
+dealer_said() { if logged "CUT:FD> Opp will be dealer"; then echo "the computer dealt"; else echo "the player dealt"; fi; }
 report "start screen at rest" "$start_screen"
 report "player set-up, name box in focus" "$name_box"
 report "dealt table at rest" "$table"
@@ -273,7 +303,8 @@ report "main menu at rest" "$menu"
 # The frame log's first eight lines after the Return, one a second.
 cut_frames="$(grep 'Frames drawn' "$log" | tail -n "+$((cut_lines + 1))" | head -n 8 |
     sed 's/.*Frames drawn \([0-9]*\),.*/\1/' | tr '\n' ' ')"
-echo "after Return for the cut for the deal, nothing touched: frames drawn a second $cut_frames(in all" \
+echo "after Return for the cut for the deal: frames drawn a second $cut_frames(in all" \
     "$(echo "$cut_frames" | awk '{ for (i = 1; i <= NF; i++) s += $i } END { print s + 0 }')); the table" \
-    "waited for the discard $cut_seconds s after it (the script's own Return for the cut of the deck included)"
+    "waited for the discard $cut_seconds s after it ($(dealer_said); the script's own $returns further" \
+    "Return(s), 2 s apart, included)"
 echo "the game's frame log: $(grep 'Frames drawn' "$log" | tail -n 1 | sed 's/.*> //')"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The documents' check on a scratch copy of README.md and docs/: the copy as
 # it stands passes, an option renamed where the documents name it fails, and
-# each wrong name added to the copy fails the check, named in its report.
+# each wrong name added to the copy fails the check, named in its report; and
+# on a scratch copy of the sources, a setting the documents name that the
+# program stops reading fails it, though tests and comments still name it.
 # Usage: DocsCheckTest.sh SOURCE_ROOT BUILD_DIR [PYTHON]
 set -uo pipefail
 root="$1"
@@ -66,12 +68,44 @@ done <<'CASES'
 `--no-such-option`~~no server has an option --no-such-option
 `scripts/tests.sh`~~scripts/tests.sh does not exist
 `CRIBBAGE_LOBBY_SERVERS`~~setting CRIBBAGE_LOBBY_SERVERS
+`CRIBBAGE_FUZZ_SCALE=100 build/release/cribbage`~~setting CRIBBAGE_FUZZ_SCALE is read by no code of the program (only by the tests or scripts)
 `cmake -S . -B build/x -DCRIBBAGE_BENCHES=ON`~~CMake option CRIBBAGE_BENCHES
 `cmake --build build/x --target cribbage-lobby cribbage-lobbies`~~target cribbage-lobbies
 `bench_NetGames`~~target bench_NetGames
 `scripts/run.sh -frametimes`~~no word -frametimes
 [the rules](#no-such-heading)~~no such heading
 [the manual](docs/no-such-manual.md)~~no such file
+CASES
+
+# A reader dropped from a scratch copy of the sources, the documents as they
+# stand: FILE ~~ its read of the setting ~~ what the read becomes ~~ what the
+# report must name. The program's setting stays set by its tests and named in
+# the comment left behind; the fuzz scale is the tests' own, read by them.
+tree="$scratch/tree"
+while IFS= read -r line; do
+    [ -z "$line" ] && continue
+    IFS='~' read -r file _ read_now _ becomes _ expected <<<"$line"
+    rm -rf "$tree"
+    mkdir -p "$tree"
+    (cd "$root" && tar cf - --exclude='./build*' --exclude=./.git .) | (cd "$tree" && tar xf -)
+    fresh_copy
+    if ! grep -qF -- "$read_now" "$tree/$file"; then
+        echo "$file no longer holds $read_now: the case needs another reader"; failures=1; continue
+    fi
+    "$python" - "$tree/$file" "$read_now" "$becomes" <<'EOF_PY'
+import sys
+path, old, new = sys.argv[1:]
+text = open(path).read()
+open(path, "w").write(text.replace(old, new))
+EOF_PY
+    if out=$("$python" "$root/scripts/check_docs.py" "$tree" "$build" "$scratch/docs_root"); then
+        echo "not caught: $file stopped reading ($read_now)"; failures=1
+    elif ! grep -qF -- "$expected" <<<"$out"; then
+        echo "caught without naming $expected: $out"; failures=1
+    fi
+done <<'CASES'
+app/MainScreen.cpp~~getenv("CRIBBAGE_ENCYCLOPEDIA_SITE")~~nullptr; // was getenv("CRIBBAGE_ENCYCLOPEDIA_SITE")~~setting CRIBBAGE_ENCYCLOPEDIA_SITE is read by no code of the program
+tests/Fuzz/FuzzCampaign.h~~getenv("CRIBBAGE_FUZZ_SCALE")~~getenv("CRIBBAGE_FUZZ_SCALES")~~setting CRIBBAGE_FUZZ_SCALE is read by no code
 CASES
 
 exit $failures
