@@ -11,6 +11,7 @@ packages=(
   libminiupnpc-dev libenet-dev nlohmann-json3-dev libsystemd-dev dbus-daemon
   fonts-dejavu-core xdg-utils
   libmicrohttpd-dev libsqlite3-dev
+  sqlite3 curl  # the servers page's backup and its check that the web service answers
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   python3 python3-pil
   kdegames-card-data-kf5 librsvg2-bin iso-flags-png-320x240

@@ -10,6 +10,7 @@
 // ADDRESS:PORT" on a line of its own; it ends on SIGINT or SIGTERM, or after
 // its run-time limit.
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -39,42 +40,43 @@ void Log(const char* line)
 void Usage(FILE* out)
 {
     fprintf(out, "usage: cribbage-lobby [options]\n"
-                 "  --bind ADDRESS           listen on ADDRESS (default 127.0.0.1; 0.0.0.0 for every interface)\n"
-                 "  --port PORT              the lobby's port (default 2994; 0: any free port)\n"
-                 "  --facilitator-port PORT  the punch-through facilitator's port (default 61122; 0: any)\n"
-                 "  --max-clients N          programs connected at once, 1 to 4094 (default 1000)\n"
-                 "  --max-per-address N      connections from one address at once (default 8; 0: no limit)\n"
-                 "  --keep-alive S           seconds between keep-alives (default 10)\n"
+                 "  --bind ADDRESS           listen on ADDRESS, an IPv4 address in dotted decimal (default 127.0.0.1;\n"
+                 "                           0.0.0.0 for every interface; a name is not looked up)\n"
+                 "  --port PORT              the lobby's port (0 to 65535, default 2994; 0: any free port)\n"
+                 "  --facilitator-port PORT  the punch-through facilitator's port (0 to 65535, default 61122; 0: any)\n"
+                 "  --max-clients N          programs connected at once (1 to 4094, default 1000)\n"
+                 "  --max-per-address N      connections from one address at once (0 to 4094, default 8; 0: no limit)\n"
+                 "  --keep-alive S           seconds between keep-alives (1 to 1000000, default 10)\n"
                  "  --news TEXT              news sent with every login\n"
                  "  --notice-kind N          kind (1 to 5) of the notice sent with every login\n"
                  "  --notice TEXT            a line of that notice (up to three)\n"
-                 "  --seconds S              end after S seconds (default: run until stopped)\n"
+                 "  --seconds S              end after S seconds (1 to 10000000; default: run until stopped)\n"
                  "  --verbose                log every login and logout on the standard error stream\n"
                  "                           (refused connections and logins are always logged there)\n"
                  "  --log PATH               append that log to PATH instead\n"
-                 "every number is a whole number in decimal\n"
+                 "every number is a whole number in decimal digits\n"
                  "faults, for testing clients:\n"
-                 "  --reject REASON          refuse every login with REASON (1 to 4, other: refused)\n"
+                 "  --reject REASON          refuse every login with REASON (1 to 255; 1 to 4 named, other: refused)\n"
                  "  --reject-text TEXT       the server's text of reason 3\n"
-                 "  --rejected-size N        send refusals of N bytes (141 or 143 are malformed)\n"
-                 "  --init-user-id ID        answer INIT_REQUEST for user ID instead of the asker\n"
+                 "  --rejected-size N        send refusals of N bytes (6 to 143; 141 or 143 are malformed)\n"
+                 "  --init-user-id ID        answer INIT_REQUEST for user ID (0 to 65535) instead of the asker\n"
                  "  --no-init-response       never answer INIT_REQUEST\n"
                  "  --zero-table-id          accept logins with table id 0\n"
                  "  --bad-lengths            send LOGIN_ACCEPTED whose lengths do not add up\n"
                  "  --unterminated-texts     send the news and the notice without their terminators\n"
                  "  --no-keep-alives         send no keep-alives\n"
-                 "  --force-logout S         send LOGOUT S seconds after each login\n"
+                 "  --force-logout S         send LOGOUT S seconds (1 to 1000000) after each login\n"
                  "  --silent-facilitator     hold the facilitator's port but answer nothing there\n"
                  "  --login-notice TEXT      a \"System\" chat line to every login\n"
-                 "  --list-extra N           add N made-up players to every player list\n"
+                 "  --list-extra N           add N (0 to 1000) made-up players to every player list\n"
                  "  --list-duplicate-table-id  repeat a player list's first table id under another player\n"
-                 "  --list-count-extra N     announce N more players in a list than it holds\n"
+                 "  --list-count-extra N     announce N (0 to 1000) more players in a list than it holds\n"
                  "  --returning-player       after a list, another player comes back under a new table id\n"
                  "  --games-list-bad-size    send games lists one byte longer than their tables\n"
                  "  --games-list-zero-players     end every games list with a made-up table of 0 players\n"
                  "  --games-list-eleven-players   ... with a made-up table announcing 11 players\n"
                  "  --games-list-unknown-player   ... with a made-up table whose host nobody lists\n"
-                 "  --create-result N        answer every table creation with N (1 creates, 4 is an error)\n"
+                 "  --create-result N        answer every table creation with N (1 to 255; 1 creates, 4 is an error)\n"
                  "  --swallow-join-forward   make no PEER_JOIN of a JOIN_FORWARD\n");
 }
 
@@ -127,18 +129,20 @@ int main(int argc, char** argv)
         else if (i + 1 < argc && arg.compare(0, 2, "--") == 0)
         {
             const char* value = argv[++i];
-            unsigned long n = 0;
             bool ok = true;
             // The value as a whole number within the range; a refusal names the range.
-            unsigned long low = 0, high = 0;
             auto number = [&](unsigned long minimum, unsigned long maximum)
             {
-                low = minimum, high = maximum;
-                ok = ToolWholeNumber(value, minimum, maximum, &n);
+                unsigned long n = 0;
+                ok = ToolNumberOption("cribbage-lobby", arg.c_str(), value, minimum, maximum, &n);
                 return n;
             };
             if (arg == "--bind")
+            {
+                uint32_t address = 0;
+                ok = ToolAddressOption("cribbage-lobby", "--bind", value, &address);
                 options.address = value;
+            }
             else if (arg == "--max-clients")
                 options.maxConnections = (unsigned)number(1, 4094);
             else if (arg == "--max-per-address")
@@ -154,13 +158,21 @@ int main(int argc, char** argv)
             else if (arg == "--log")
             {
                 verbose = true;
+                if (g_log) fclose(g_log);
                 g_log = fopen(value, "a");
                 ok = g_log != nullptr;
+                if (!ok) fprintf(stderr, "cribbage-lobby: --log cannot open \"%s\": %s\n", value, strerror(errno));
             }
             else if (arg == "--notice-kind")
                 options.noticeKind = (int)number(1, 5);
             else if (arg == "--notice")
-                ok = notices < 3, options.noticeTexts[notices < 3 ? notices++ : 0] = value;
+            {
+                ok = notices < 3;
+                if (ok)
+                    options.noticeTexts[notices++] = value;
+                else
+                    fprintf(stderr, "cribbage-lobby: --notice takes up to three lines, not a fourth: \"%s\"\n", value);
+            }
             else if (arg == "--seconds")
                 seconds = (double)number(1, 10000000);
             else if (arg == "--reject")
@@ -187,17 +199,7 @@ int main(int argc, char** argv)
                 Usage(stderr);
                 return 2;
             }
-            if (!ok && high > 0)
-            {
-                fprintf(stderr, "cribbage-lobby: %s takes a whole number from %lu to %lu, not \"%s\"\n", arg.c_str(),
-                        low, high, value);
-                return 2;
-            }
-            if (!ok)
-            {
-                fprintf(stderr, "cribbage-lobby: bad value for %s: %s\n", arg.c_str(), value);
-                return 2;
-            }
+            if (!ok) return 2;
         }
         else
         {

@@ -1,5 +1,6 @@
 #include "LobbyServer.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -163,17 +164,42 @@ void LobbyServer::NoteRefusedConnections(double now)
         }
 }
 
+namespace
+{
+// "cannot listen on lobby port 2994 at 10.1.1.1: Cannot assign requested
+// address": the port, the address and the reason of a peer that did not start.
+std::string CannotListen(const char* what, int port, const std::string& address, _NetStartupResult result, int error)
+{
+    std::string reason;
+    if (result == NET_SOCKET_PORT_ALREADY_IN_USE)
+        reason = strerror(EADDRINUSE);
+    else if (result == NET_SOCKET_FAILED_TO_BIND && error != 0)
+        reason = strerror(error);
+    else if (result == NET_INVALID_SOCKET_DESCRIPTORS)
+        reason = "not an IPv4 address in dotted decimal";
+    else
+        reason = "the network layer did not start (" + std::to_string((int)result) + ")";
+    return std::string("cannot listen on ") + what + " port " + std::to_string(port) + " at " +
+           (address.empty() ? "0.0.0.0" : address) + ": " + reason;
+}
+} // namespace
+
 bool LobbyServer::Start()
 {
     // The peers are made outside the lock: a peer's network may be the one
     // whose clock ticks this server, under its own lock.
     const char* bind = m_options.address.empty() ? nullptr : m_options.address.c_str();
     NetPeer* lobby = NetPeerGetInstance();
-    if (!lobby || lobby->Startup(m_options.maxConnections, (EngUInt16)m_options.lobbyPort, bind) != NET_STARTED)
+    // The system's reason for a socket that did not bind is left in errno.
+    errno = 0;
+    _NetStartupResult started =
+        lobby ? lobby->Startup(m_options.maxConnections, (EngUInt16)m_options.lobbyPort, bind) : NET_ALREADY_STARTED;
+    if (started != NET_STARTED)
     {
+        const int error = errno;
         if (lobby) NetPeerDestroyInstance(lobby);
         std::lock_guard<std::mutex> guard(m_lock);
-        m_error = "cannot listen on lobby port " + std::to_string(m_options.lobbyPort);
+        m_error = CannotListen("lobby", m_options.lobbyPort, m_options.address, started, error);
         return false;
     }
     lobby->SetMaximumIncomingConnections(m_options.maxConnections);
@@ -181,13 +207,16 @@ bool LobbyServer::Start()
 
     // A silent facilitator still holds its port, so that nothing else answers there.
     NetPeer* facilitator = NetPeerGetInstance();
-    if (!facilitator ||
-        facilitator->Startup(m_options.maxConnections, (EngUInt16)m_options.facilitatorPort, bind) != NET_STARTED)
+    errno = 0;
+    started = facilitator ? facilitator->Startup(m_options.maxConnections, (EngUInt16)m_options.facilitatorPort, bind)
+                          : NET_ALREADY_STARTED;
+    if (started != NET_STARTED)
     {
+        const int error = errno;
         if (facilitator) NetPeerDestroyInstance(facilitator);
         NetPeerDestroyInstance(lobby);
         std::lock_guard<std::mutex> guard(m_lock);
-        m_error = "cannot listen on facilitator port " + std::to_string(m_options.facilitatorPort);
+        m_error = CannotListen("facilitator", m_options.facilitatorPort, m_options.address, started, error);
         return false;
     }
     if (!m_options.facilitatorSilent)

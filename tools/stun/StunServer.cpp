@@ -43,21 +43,26 @@ std::string Text(const Endpoint& e)
     return text;
 }
 
-// "ADDRESS[:PORT]"; a missing port keeps the default.
-bool ParseEndpoint(const char* text, Endpoint* out)
+// "ADDRESS[:PORT]", the address in dotted decimal; a missing port is the
+// option's default. A bad one is refused with a message naming the option.
+bool ParseEndpoint(const char* option, const char* text, uint16_t default_port, Endpoint* out)
 {
     std::string host = text;
-    size_t colon = host.find(':');
+    unsigned long port = default_port;
+    const size_t colon = host.find(':');
     if (colon != std::string::npos)
     {
-        unsigned long port = 0;
-        if (!ToolWholeNumber(host.c_str() + colon + 1, 0, 65535, &port)) return false;
-        out->port = (uint16_t)port;
+        if (!ToolWholeNumber(text + colon + 1, 0, 65535, &port))
+        {
+            fprintf(stderr, "cribbage-stun: %s takes ADDRESS[:PORT] with a port from 0 to 65535, not \"%s\"\n", option,
+                    text);
+            return false;
+        }
         host.resize(colon);
     }
-    in_addr address{};
-    if (inet_pton(AF_INET, host.c_str(), &address) != 1) return false;
-    out->ip = ntohl(address.s_addr);
+    uint32_t ip = 0;
+    if (!ToolAddressOption("cribbage-stun", option, host.c_str(), &ip)) return false;
+    *out = Endpoint{ip, (uint16_t)port};
     return true;
 }
 
@@ -132,21 +137,28 @@ int BindingRequestFlags(const unsigned char* data, size_t length)
 void Usage(FILE* out)
 {
     fprintf(out, "usage: cribbage-stun [options]\n"
-                 "  --bind ADDRESS              listen on ADDRESS, ports 3478 and 3479 (default 127.0.0.1)\n"
-                 "  --primary ADDRESS[:PORT]    the primary address (default 127.0.0.1:3478; port 0: any)\n"
+                 "  --bind ADDRESS              listen on ADDRESS, ports 3478 and 3479 (default 127.0.0.1); not with\n"
+                 "                              --primary or --alternate\n"
+                 "  --primary ADDRESS[:PORT]    the primary address (default 127.0.0.1:3478; port 0 to 65535, 0: any)\n"
                  "  --alternate ADDRESS[:PORT]  the alternate address (default the primary's address, port 3479;\n"
-                 "                              port 0: any)\n"
-                 "  --max-requests N            end after answering N requests\n"
-                 "  --seconds S                 end after S whole seconds (every number: decimal digits only)\n"
-                 "  --verbose                   log every answer on the standard error stream\n");
+                 "                              port 0 to 65535, 0: any)\n"
+                 "  --max-requests N            end after answering N requests (1 to 1000000000)\n"
+                 "  --seconds S                 end after S seconds (1 to 10000000)\n"
+                 "  --verbose                   log every answer on the standard error stream\n"
+                 "Every address is an IPv4 address in dotted decimal (a name is not looked up), every number a\n"
+                 "whole number in decimal digits.\n");
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     Endpoint primary{0x7F000001, 3478};
-    Endpoint alternate{0, 0};
+    Endpoint alternate{0, 3479};
     bool alternate_given = false;
+    // --bind names both addresses, as --primary and --alternate do: given
+    // together, one would override the other by their order.
+    bool bind_given = false;
+    const char* endpoint_option = nullptr;
     long max_requests = 0;
     double seconds = 0;
     bool verbose = false;
@@ -163,43 +175,52 @@ int main(int argc, char** argv)
             verbose = true;
             continue;
         }
-        const char* value = i + 1 < argc ? argv[++i] : nullptr;
-        unsigned long whole = 0;
-        bool ok = value != nullptr;
-        if (ok && arg == "--primary")
-            ok = ParseEndpoint(value, &primary);
-        else if (ok && arg == "--bind")
+        if (arg != "--bind" && arg != "--primary" && arg != "--alternate" && arg != "--max-requests" &&
+            arg != "--seconds")
         {
-            // An address alone: the ports stay as they are.
-            in_addr address{};
-            ok = inet_pton(AF_INET, value, &address) == 1;
-            if (ok) primary.ip = ntohl(address.s_addr);
-        }
-        else if (ok && arg == "--alternate")
-        {
-            alternate.port = 0xFFFF; // "unset" until parsed
-            ok = ParseEndpoint(value, &alternate);
-            if (ok && alternate.port == 0xFFFF) alternate.port = 3479;
-            alternate_given = true;
-        }
-        else if (ok && arg == "--max-requests")
-        {
-            ok = ToolWholeNumber(value, 1, 1000000000, &whole);
-            max_requests = (long)whole;
-        }
-        else if (ok && arg == "--seconds")
-        {
-            ok = ToolWholeNumber(value, 1, 10000000, &whole);
-            seconds = (double)whole;
-        }
-        else
-            ok = false;
-        if (!ok)
-        {
-            fprintf(stderr, "cribbage-stun: bad option %s %s\n", arg.c_str(), value ? value : "");
+            fprintf(stderr, "cribbage-stun: unknown option %s\n", arg.c_str());
             Usage(stderr);
             return 2;
         }
+        if (i + 1 >= argc)
+        {
+            fprintf(stderr, "cribbage-stun: %s needs a value\n", arg.c_str());
+            return 2;
+        }
+        const char* value = argv[++i];
+        if (arg == "--bind") bind_given = true;
+        if (arg == "--primary" || arg == "--alternate")
+            endpoint_option = arg == "--primary" ? "--primary" : "--alternate";
+        if (bind_given && endpoint_option)
+        {
+            fprintf(stderr,
+                    "cribbage-stun: --bind and %s both set the addresses: give --bind alone, or --primary and "
+                    "--alternate\n",
+                    endpoint_option);
+            return 2;
+        }
+        unsigned long whole = 0;
+        bool ok = true;
+        if (arg == "--primary")
+            ok = ParseEndpoint("--primary", value, 3478, &primary);
+        else if (arg == "--bind")
+            ok = ToolAddressOption("cribbage-stun", "--bind", value, &primary.ip);
+        else if (arg == "--alternate")
+        {
+            ok = ParseEndpoint("--alternate", value, 3479, &alternate);
+            alternate_given = true;
+        }
+        else if (arg == "--max-requests")
+        {
+            ok = ToolNumberOption("cribbage-stun", "--max-requests", value, 1, 1000000000, &whole);
+            max_requests = (long)whole;
+        }
+        else if (arg == "--seconds")
+        {
+            ok = ToolNumberOption("cribbage-stun", "--seconds", value, 1, 10000000, &whole);
+            seconds = (double)whole;
+        }
+        if (!ok) return 2;
     }
     if (!alternate_given) alternate = Endpoint{primary.ip, 3479};
 

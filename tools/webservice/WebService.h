@@ -40,6 +40,8 @@ struct WebServiceOptions
     std::string clean_up_hold;
     // "--name value" of the forms' own options, by name without the dashes.
     std::map<std::string, std::string> values;
+    // The values of those that take a number, read within their ranges.
+    std::map<std::string, unsigned long> numbers;
 
     bool Has(const std::string& name) const { return values.count(name) != 0; }
     std::string Get(const std::string& name, const std::string& fallback = "") const
@@ -47,13 +49,29 @@ struct WebServiceOptions
         auto found = values.find(name);
         return found == values.end() ? fallback : found->second;
     }
+    unsigned long Number(const std::string& name, unsigned long fallback) const
+    {
+        auto found = numbers.find(name);
+        return found == numbers.end() ? fallback : found->second;
+    }
+};
+
+// An option of a group of forms. One that takes a number names its range: the
+// command line is read against it before the service starts, and a value
+// outside it ends the start with a message naming the option and the range.
+struct WebServiceFormOption
+{
+    const char* name;
+    const char* help;          // starts with the value's name: "N   what it sets (default 7)"
+    unsigned long minimum = 0; // maximum 0: a text, taken as it stands
+    unsigned long maximum = 0;
 };
 
 struct WebServiceFormGroup
 {
     const char* name;
     // Options taking a value, each with a line of help.
-    std::vector<std::pair<const char*, const char*>> options;
+    std::vector<WebServiceFormOption> options;
     // False (with a reason on the standard error stream) when the options do not fit.
     bool (*add)(WebRouter& server, const WebServiceOptions& options);
 };

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "ToolNumbers.h"
 #include "WebServiceCodec.h"
 #include "WebServiceCredentials.h"
 #include "WebServiceData.h"
@@ -776,16 +775,8 @@ bool WebServiceAddAccountForms(WebRouter& server, const WebServiceOptions& optio
     context->rankings_key = KeySetting("CRIBBAGE_RANKINGS_KEY", "TOLM_VAN_473");
     context->registrations.per_address = options.registrations_per_address;
     context->registrations.per_minute = options.registrations_per_minute;
-    if (options.Has("minutes-ahead"))
-    {
-        unsigned long minutes = 0;
-        if (!ToolWholeNumber(options.Get("minutes-ahead").c_str(), 1, 10u * 366u * 1440u, &minutes))
-        {
-            fprintf(stderr, "cribbage-webservice: bad --minutes-ahead %s\n", options.Get("minutes-ahead").c_str());
-            return false;
-        }
-        WebServiceSetClockAhead(minutes * 60.0);
-    }
+    // Read within its range (below), ten years, before the start.
+    if (options.Has("minutes-ahead")) WebServiceSetClockAhead((double)options.Number("minutes-ahead", 0) * 60.0);
 
     server.Post("/cgi-bin/network/UploadAvatarIG.cgi",
                 [context, open](const WebRequest& request, WebResponse& response)
@@ -890,6 +881,6 @@ bool AddAccountForms(WebRouter& server, const WebServiceOptions& options)
 const WebServiceFormGroup web_service_account_forms = {
     "accounts",
     {{"mail", "FOLDER write the account mails as files in FOLDER (default: DATA/mail)"},
-     {"minutes-ahead", "N  (tests) run the accounts' clock N minutes ahead"}},
+     {"minutes-ahead", "N  (tests) run the accounts' clock N minutes ahead", 1, 10u * 366u * 1440u}},
     AddAccountForms,
 };

@@ -116,18 +116,8 @@ bool AddDeckForms(WebRouter& server, const WebServiceOptions& options)
     auto forms = std::make_shared<DeckForms>();
     forms->folder = options.Get("data");
     if (!forms->folder.empty() && !WebServiceRecords::Open(forms->folder)) forms->folder.clear();
-    if (options.Has("decks-version"))
-    {
-        const std::string text = options.Get("decks-version");
-        char* end = nullptr;
-        const long version = strtol(text.c_str(), &end, 10);
-        if (text.empty() || *end || version <= 0 || version > 999999)
-        {
-            fprintf(stderr, "cribbage-webservice: bad --decks-version %s\n", text.c_str());
-            return false;
-        }
-        forms->version = (int)version;
-    }
+    // Read within its range (below) before the start, as every number is.
+    forms->version = (int)options.Number("decks-version", (unsigned long)forms->version);
 
     server.Get(
         "/cgi-bin/common/decks/CheckOrSendEmail.cgi", [forms](const WebRequest& request, WebResponse& response)
@@ -150,6 +140,6 @@ bool AddDeckForms(WebRouter& server, const WebServiceOptions& options)
 
 const WebServiceFormGroup web_service_decks_forms = {
     "decks",
-    {{"decks-version", "N      the program version the deck scripts take (default 430)"}},
+    {{"decks-version", "N      the program version the deck scripts take (default 430)", 1, 999999}},
     AddDeckForms,
 };

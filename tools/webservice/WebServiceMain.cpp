@@ -34,50 +34,64 @@ void Usage(FILE* out)
 {
     fprintf(out,
             "usage: cribbage-webservice [options]\n"
-            "  --address ADDRESS     listen on ADDRESS (default 127.0.0.1)\n"
-            "  --port PORT           listen on PORT (default 0: any free port)\n"
-            "  --max-requests N      end after answering N requests\n"
-            "  --seconds S           end after S whole seconds\n"
-            "  --request-seconds S   drop a request not read, or its answer not sent, within S whole seconds\n"
-            "                        (default 20)\n"
+            "  --address ADDRESS     listen on ADDRESS, an address or a name (default 127.0.0.1)\n"
+            "  --port PORT           listen on PORT (0 to 65535, default 0: any free port)\n"
+            "  --max-requests N      end after answering N requests (1 to 1000000000)\n"
+            "  --seconds S           end after S seconds (1 to 10000000)\n"
+            "  --request-seconds S   drop a request not read, or its answer not sent, within S seconds\n"
+            "                        (1 to 3600, default 20)\n"
             "  --connection-timeout S\n"
-            "                        drop a connection that sends nothing for S whole seconds (default %u)\n"
+            "                        drop a connection that sends nothing for S seconds (1 to 3600, default %u)\n"
             "  --connections-per-address N\n"
-            "                        hold at most N connections from one address at once (default %u)\n"
-            "  --workers N           run the forms on N threads (default %u)\n"
-            "  --waiting-forms N     let at most N forms wait for a thread, answering 503 past them (default %u)\n"
+            "                        hold at most N connections from one address at once (1 to 100000,\n"
+            "                        default %u)\n"
+            "  --workers N           run the forms on N threads (1 to 1024, default %u)\n"
+            "  --waiting-forms N     let at most N forms wait for a thread, answering 503 past them\n"
+            "                        (1 to 1000000, default %u)\n"
             "  --registrations-per-address N\n"
-            "                        take at most N new accounts an hour from one address (default %u, 0: no limit)\n"
+            "                        take at most N new accounts an hour from one address (0 to 1000000,\n"
+            "                        default %u, 0: no limit)\n"
             "  --registrations-per-minute N\n"
             "                        take N new accounts in a sliding minute, shared by networks (IPv4 /24, IPv6\n"
-            "                        /48): a network at most a sixth, past N only one with none (default %u, 0: no\n"
-            "                        limit)\n"
+            "                        /48): a network at most a sixth, past N only one with none (0 to 1000000,\n"
+            "                        default %u, 0: no limit)\n"
             "  --clean-up-hold FILE  (tests) hold each batch of the clean-up's removals while FILE names the\n"
             "                        point it is at: \"read\" (the batch read) or \"turn\" (its turn to write\n"
             "                        taken; until a form waits for it)\n"
             "  --verbose             log every request, and every secret stretched, on the standard error\n"
-            "                        stream\n"
-            "Every number is a whole number in decimal digits.\n",
+            "                        stream\n",
             web_service_idle_seconds, web_service_connections_per_address, web_service_workers,
             web_service_waiting_forms, web_service_registrations_per_address, web_service_registrations_per_minute);
     for (const WebServiceFormGroup* group : k_groups)
-        for (const auto& option : group->options)
+        for (const WebServiceFormOption& option : group->options)
         {
-            // The help starts with the value's name: "TEXT   what it does".
-            std::string help = option.second;
+            // The help starts with the value's name: "TEXT   what it does";
+            // a number's range goes before its default.
+            std::string help = option.help;
             size_t gap = help.find(' ');
-            std::string head = std::string("--") + option.first + " " + help.substr(0, gap);
+            std::string head = std::string("--") + option.name + " " + help.substr(0, gap);
             size_t text = help.find_first_not_of(' ', gap);
-            fprintf(out, "  %-21s %s\n", head.c_str(), text == std::string::npos ? "" : help.c_str() + text);
+            help = text == std::string::npos ? "" : help.substr(text);
+            if (option.maximum > 0)
+            {
+                const std::string range = std::to_string(option.minimum) + " to " + std::to_string(option.maximum);
+                const size_t fallback = help.find("(default");
+                if (fallback == std::string::npos)
+                    help += " (" + range + ")";
+                else
+                    help.insert(fallback + 1, range + ", ");
+            }
+            fprintf(out, "  %-21s %s\n", head.c_str(), help.c_str());
         }
+    fprintf(out, "Every number is a whole number in decimal digits.\n");
 }
 
-bool IsFormOption(const std::string& name)
+const WebServiceFormOption* FormOption(const std::string& name)
 {
     for (const WebServiceFormGroup* group : k_groups)
-        for (const auto& option : group->options)
-            if (name == option.first) return true;
-    return false;
+        for (const WebServiceFormOption& option : group->options)
+            if (name == option.name) return &option;
+    return nullptr;
 }
 
 // 0: run, 1: help shown, -1: error shown.
@@ -104,76 +118,51 @@ int ParseOptions(int argc, char** argv, WebServiceOptions* options)
         }
         std::string name = arg.substr(2);
         const char* value = argv[++i];
-        unsigned long whole = 0;
         bool ok = true;
+        // The value as a whole number within the range; a refusal names the range.
+        auto number = [&](unsigned long minimum, unsigned long maximum)
+        {
+            unsigned long whole = 0;
+            ok = ToolNumberOption("cribbage-webservice", arg.c_str(), value, minimum, maximum, &whole);
+            return whole;
+        };
+        const WebServiceFormOption* form_option = nullptr;
         if (name == "address")
             options->address = value;
         else if (name == "clean-up-hold")
             options->clean_up_hold = value;
         else if (name == "port")
-        {
-            ok = ToolWholeNumber(value, 0, 65535, &whole);
-            options->port = (int)whole;
-        }
+            options->port = (int)number(0, 65535);
         else if (name == "max-requests")
-        {
-            ok = ToolWholeNumber(value, 1, 1000000000, &whole);
-            options->max_requests = (long)whole;
-        }
+            options->max_requests = (long)number(1, 1000000000);
         else if (name == "seconds")
-        {
-            ok = ToolWholeNumber(value, 1, 10000000, &whole);
-            options->seconds = (double)whole;
-        }
+            options->seconds = (double)number(1, 10000000);
         else if (name == "request-seconds")
-        {
-            ok = ToolWholeNumber(value, 1, 3600, &whole);
-            options->request_seconds = (double)whole;
-        }
+            options->request_seconds = (double)number(1, 3600);
         else if (name == "connection-timeout")
-        {
-            ok = ToolWholeNumber(value, 1, 3600, &whole);
-            options->connection_timeout = (unsigned)whole;
-        }
+            options->connection_timeout = (unsigned)number(1, 3600);
         else if (name == "connections-per-address")
-        {
-            ok = ToolWholeNumber(value, 1, 100000, &whole);
-            options->connections_per_address = (unsigned)whole;
-        }
+            options->connections_per_address = (unsigned)number(1, 100000);
         else if (name == "workers")
-        {
-            ok = ToolWholeNumber(value, 1, 1024, &whole);
-            options->workers = (unsigned)whole;
-        }
+            options->workers = (unsigned)number(1, 1024);
         else if (name == "waiting-forms")
-        {
-            ok = ToolWholeNumber(value, 1, 1000000, &whole);
-            options->waiting_forms = (unsigned)whole;
-        }
+            options->waiting_forms = (unsigned)number(1, 1000000);
         else if (name == "registrations-per-address")
-        {
-            ok = ToolWholeNumber(value, 0, 1000000, &whole);
-            options->registrations_per_address = (unsigned)whole;
-        }
+            options->registrations_per_address = (unsigned)number(0, 1000000);
         else if (name == "registrations-per-minute")
+            options->registrations_per_minute = (unsigned)number(0, 1000000);
+        else if ((form_option = FormOption(name)) != nullptr)
         {
-            ok = ToolWholeNumber(value, 0, 1000000, &whole);
-            options->registrations_per_minute = (unsigned)whole;
-        }
-        else if (IsFormOption(name))
             options->values[name] = value;
+            if (form_option->maximum > 0) options->numbers[name] = number(form_option->minimum, form_option->maximum);
+        }
         else
         {
             fprintf(stderr, "cribbage-webservice: unknown option %s\n", arg.c_str());
             Usage(stderr);
             return -1;
         }
-        if (!ok)
-        {
-            fprintf(stderr, "cribbage-webservice: bad value for %s: %s (a whole number in decimal digits)\n",
-                    arg.c_str(), value);
-            return -1;
-        }
+        if (!ok) return -1;
     }
     return 0;
 }

@@ -1,11 +1,9 @@
 // The account forms the game sends to the web site, kept in the data folder.
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 
 #include "WebService.h"
-#include "ToolNumbers.h"
 #include "WebServiceCodec.h"
 #include "WebServiceCredentials.h"
 #include "WebServiceRecords.h"
@@ -75,40 +73,14 @@ bool AddNetworkForms(WebRouter& server, const WebServiceOptions& options)
     // A folder that cannot be opened leaves the forms answering that the
     // records are not there.
     const bool open = !folder.empty() && WebServiceRecords::Open(folder);
+    // The numbers were read within their ranges (below) before the start.
     if (options.Has("fail-after-writes"))
-    {
-        unsigned long writes = 0;
-        if (!ToolWholeNumber(options.Get("fail-after-writes").c_str(), 1, 1000, &writes))
-        {
-            fprintf(stderr, "cribbage-webservice: bad --fail-after-writes %s\n",
-                    options.Get("fail-after-writes").c_str());
-            return false;
-        }
-        WebServiceRecords::FailAfterWrites((int)writes);
-    }
+        WebServiceRecords::FailAfterWrites((int)options.Number("fail-after-writes", 0));
     // The sign-in budgets' pace and the tables kept in memory.
     WebServiceSignInLimits limits;
-    const struct
-    {
-        const char* name;
-        unsigned long most;
-        std::function<void(unsigned long)> set;
-    } limit_options[] = {
-        {"sign-in-drain-seconds", 86400, [&](unsigned long value) { limits.drain_seconds = (double)value; }},
-        {"failed-addresses", 100000000, [&](unsigned long value) { limits.address_counters = value; }},
-        {"remembered-proofs", 100000000, [&](unsigned long value) { limits.proofs = value; }},
-    };
-    for (const auto& option : limit_options)
-    {
-        unsigned long value = 0;
-        if (!options.Has(option.name)) continue;
-        if (!ToolWholeNumber(options.Get(option.name).c_str(), 1, option.most, &value))
-        {
-            fprintf(stderr, "cribbage-webservice: bad --%s %s\n", option.name, options.Get(option.name).c_str());
-            return false;
-        }
-        option.set(value);
-    }
+    limits.drain_seconds = (double)options.Number("sign-in-drain-seconds", (unsigned long)limits.drain_seconds);
+    limits.address_counters = options.Number("failed-addresses", limits.address_counters);
+    limits.proofs = options.Number("remembered-proofs", limits.proofs);
     WebServiceSetSignInLimits(limits);
     const std::string details_key = KeySetting("CRIBBAGE_DETAILS_KEY", "KTX_WORLF_58");
     server.Get("/cgi-bin/network/UpdateDetailsIG.cgi",
@@ -139,9 +111,9 @@ bool AddNetworkForms(WebRouter& server, const WebServiceOptions& options)
 const WebServiceFormGroup web_service_network_forms = {
     "network",
     {{"data", "FOLDER keep the service's records in FOLDER/records.db (JSON files there from before are imported)"},
-     {"fail-after-writes", "N  (tests) fail every form's transaction after its Nth write"},
-     {"sign-in-drain-seconds", "S  return one failed sign-in to each budget every S seconds (default 60)"},
-     {"failed-addresses", "N   count failed sign-ins of at most N addresses at once (default 100000)"},
-     {"remembered-proofs", "N  remember at most N proven credentials at once (default 10000)"}},
+     {"fail-after-writes", "N  (tests) fail every form's transaction after its Nth write", 1, 1000},
+     {"sign-in-drain-seconds", "S  return one failed sign-in to each budget every S seconds (default 60)", 1, 86400},
+     {"failed-addresses", "N   count failed sign-ins of at most N addresses at once (default 100000)", 1, 100000000},
+     {"remembered-proofs", "N  remember at most N proven credentials at once (default 10000)", 1, 100000000}},
     AddNetworkForms,
 };

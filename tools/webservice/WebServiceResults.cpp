@@ -9,11 +9,9 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
-#include "ToolNumbers.h"
 #include "WebServiceCodec.h"
 #include "WebServiceCredentials.h"
 #include "WebServiceGameReport.h"
@@ -619,19 +617,11 @@ namespace
 {
 bool AddResultForms(WebRouter& server, const WebServiceOptions& options)
 {
+    // The numbers were read within their ranges (below) before the start.
     WebServiceResultTimes times;
-    for (auto [option, seconds, most] : {std::make_tuple("pair-seconds", &times.pair_seconds, 86400L),
-                                         std::make_tuple("shortest-game", &times.shortest_game_seconds, 3600L)})
-    {
-        unsigned long value = 0;
-        if (!options.Has(option)) continue;
-        if (!ToolWholeNumber(options.Get(option).c_str(), 1, (unsigned long)most, &value))
-        {
-            fprintf(stderr, "cribbage-webservice: bad --%s %s\n", option, options.Get(option).c_str());
-            return false;
-        }
-        *seconds = (long long)value;
-    }
+    times.pair_seconds = (long long)options.Number("pair-seconds", (unsigned long)times.pair_seconds);
+    times.shortest_game_seconds =
+        (long long)options.Number("shortest-game", (unsigned long)times.shortest_game_seconds);
     // Records that cannot be opened leave the forms answering that they are not there.
     const std::string folder = options.Get("data");
     WebServiceAddResultForms(server, !folder.empty() && WebServiceRecords::Open(folder) ? folder : "", times);
@@ -641,7 +631,8 @@ bool AddResultForms(WebRouter& server, const WebServiceOptions& options)
 
 const WebServiceFormGroup web_service_result_forms = {
     "results",
-    {{"pair-seconds", "S    take a game's second report within S seconds of its first (default 86400, a day)"},
-     {"shortest-game", "S   (tests) no game is shorter than S seconds (default 180)"}},
+    {{"pair-seconds", "S    take a game's second report within S seconds of its first (default 86400, a day)", 1,
+      86400},
+     {"shortest-game", "S   (tests) no game is shorter than S seconds (default 180)", 1, 3600}},
     AddResultForms,
 };
