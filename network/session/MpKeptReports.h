@@ -4,9 +4,10 @@
 // "<name>.rep" in the Users folder and sent again, exactly as it was first
 // sent, until the site answers it: a few times a run with growing pauses
 // while the player is in the main menu or a network session (the lobby, a
-// match's screens and tables), and again at each later start. An answer of any kind ends it; a refusal is
-// as final as an acceptance. The site counts a program's report once however
-// often it comes, so a repeat of a report it did take counts nothing twice.
+// match's screens and tables), and again at each later start. An answer of
+// any kind ends it; a refusal is as final as an acceptance. The site counts a
+// program's report once however often it comes, so a repeat of a report it
+// did take counts nothing twice.
 //
 // The file holds the reports' envelopes (the enciphered text the game
 // posts), one a line under a heading line; it is replaced whole through the
