@@ -15,7 +15,6 @@
 #include "MWinScreens.h"
 #include "MWinWindow.h"
 #include "Mp.h"
-#include "MpKeptReports.h"
 #include "MpPreGameControl.h"
 #include "NetworkGame.h"
 #include "NetworkRegistry.h"
@@ -304,7 +303,6 @@ void PreMpGameCC::TickCB()
     MpPreGameControl* session = PreMpGameSession(m_game);
     if (!session) return;
     session->OnTickCB();
-    MpKeptReportsTick(m_game);
     // A side whose report was answered before the other's came in asks for
     // the new levels again once every player's details are in: every
     // program is back at the match then, so every report has gone out.

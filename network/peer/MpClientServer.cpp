@@ -5,7 +5,9 @@
 #include <new>
 
 #include "EngDebug.h"
+#include "EngFrameHooks.h"
 #include "EngMemory.h"
+#include "EngProgram.h"
 #include "MpSystemGetIp.h"
 #include "PlatClock.h"
 #include "PlatSocket.h"
@@ -204,7 +206,7 @@ bool MpClientServer::ClientStartSearchForHost(const char* address, int port, int
     }
     MPCS_NOTE("MPCS (%s) > Client is searching for ip %s:%d...", m_name, address, port);
     m_searchQueues = queues;
-    m_searchStart = PlatClockNowSeconds();
+    m_searchStart = eng_main_time;
     m_connected = 0;
     m_searching = 1;
     return true;
@@ -228,14 +230,15 @@ signed char MpClientServer::ClientDidSearchFindHost()
         return -1;
     }
     if (m_connected) return 1;
-    const double now = PlatClockNowSeconds();
-    if (now - m_searchStart > MPCS_SEARCH_RESTART_SECONDS)
+    // The screen that searches asks each frame; a still one wakes for the
+    // restart.
+    if (EngDue(m_searchStart + MPCS_SEARCH_RESTART_SECONDS))
     {
         MPCS_NOTE("MPCS (%s) > Client restarting Search", m_name);
         NetSystemAddress target;
         if (target.FromString(m_searchAddress, (EngUInt16)m_searchPort)) m_client.peer->CancelConnectionAttempt(target);
         if (!StartAttempt()) DebugError(ENG_FN, "Connect Failed");
-        m_searchStart = now;
+        m_searchStart = eng_main_time;
     }
     return 0;
 }

@@ -10,7 +10,6 @@
 #include "MWinTabPanel.h"
 #include "MWinWindow.h"
 #include "Mp.h"
-#include "MpKeptReports.h"
 #include "NetworkRegistry.h"
 
 namespace
@@ -170,7 +169,6 @@ void NetworkCC::StartingCB(void*)
 void NetworkCC::TickCB()
 {
     if (NetworkControl* control = Control()) control->TickInfoMessages();
-    MpKeptReportsTick(m_game);
 }
 
 char NetworkCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info)

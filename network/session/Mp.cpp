@@ -164,6 +164,10 @@ bool Mp::Tick()
     }
     if (networkControl && networkControl->Tick()) return true;
     if (preGameControl) preGameControl->TickExternal();
+    // Game reports kept unanswered go out again on their schedule wherever the
+    // session stands: the lobby, the match's screens, a game's table and its
+    // game over, touched or not.
+    MpKeptReportsTick(game);
     return false;
 }
 

@@ -10,9 +10,10 @@
 
 #include "EngDebug.h"
 #include "EngFile.h"
+#include "EngFrameHooks.h"
+#include "EngProgram.h"
 #include "EngThread.h"
 #include "GameRegistry.h"
-#include "PlatClock.h"
 #include "PlayersRegistry.h"
 #include "UserClass.h"
 #include "UserInfoRecords.h"
@@ -43,6 +44,8 @@ class ReportSender : public EngThread
         answer = got;
         result = (int)sent;
         done = true;
+        // The answer is taken at the main loop's next pass, a still one too.
+        EngProgramWakeMainLoop();
         return 0; // one send, then the worker ends
     }
     // The owner gives the worker up; false when it had already ended.
@@ -82,7 +85,7 @@ struct KeptReports
     Owner owner; // whose file the reports below were read from
     std::vector<std::string> reports;
     int sends = 0;     // sends this run that got no answer, since the last answer
-    double next = 0.0; // the clock's time of the next send
+    double next = 0.0; // the engine's time of the next send
     ReportSender* sender = nullptr;
 } g_kept;
 
@@ -194,7 +197,7 @@ void TakeOwner(const Owner& owner)
     if (dropped) WriteReports(owner.player.c_str(), g_kept.reports);
     g_kept.sends = 0;
     // At a start, kept reports go out at once.
-    g_kept.next = PlatClockNowSeconds();
+    g_kept.next = eng_main_time;
 }
 
 void TakeAnswer()
@@ -204,7 +207,7 @@ void TakeAnswer()
     const MpReportSent sent = (MpReportSent)sender->result.load();
     const std::string envelope = sender->envelope, answer = sender->answer;
     delete sender;
-    const double now = PlatClockNowSeconds();
+    const double now = eng_main_time;
     if (sent == MpReportSent::ANSWERED)
     {
         DebugNote("MP> A kept game report was answered: <%.40s>", answer.c_str());
@@ -244,7 +247,7 @@ bool MpKeptReportsKeep(const char* player, const char* account, const char* enve
     DebugNote("MP> The game report is kept, to be sent again.");
     // The report's own send was the first.
     g_kept.sends = 0;
-    if (!g_kept.sender) g_kept.next = PlatClockNowSeconds() + k_pauses[0];
+    if (!g_kept.sender) g_kept.next = eng_main_time + k_pauses[0];
     return true;
 }
 
@@ -263,7 +266,9 @@ bool MpKeptReportsTick(const char* player, const char* account)
         if (!g_kept.sender->done.load()) return true;
         TakeAnswer();
     }
-    if (g_kept.reports.empty() || PlatClockNowSeconds() < g_kept.next) return false;
+    // The next send is due at a time of the engine's clock, which a still
+    // main loop wakes for.
+    if (g_kept.reports.empty() || g_kept.next >= k_next_start || !EngDue(g_kept.next)) return false;
     ReportSender* sender = new (std::nothrow) ReportSender(g_kept.reports.front());
     if (!sender || !sender->Create("KeptReport"))
     {

@@ -3,10 +3,11 @@
 // connection, an empty reply, a time-out) is kept in the player's file
 // "<name>.rep" in the Users folder and sent again, exactly as it was first
 // sent, until the site answers it: a few times a run with growing pauses
-// while the player is in the menus, the lobby or between a match's games,
-// and again at each later start. An answer of any kind ends it; a refusal is
-// as final as an acceptance. The site counts a program's report once however
-// often it comes, so a repeat of a report it did take counts nothing twice.
+// while the player is in the main menu or a network session (the lobby, a
+// match's screens and tables), and again at each later start. An answer of
+// any kind ends it; a refusal is as final as an acceptance. The site counts a
+// program's report once however often it comes, so a repeat of a report it
+// did take counts nothing twice.
 //
 // The file holds the reports' envelopes (the enciphered text the game
 // posts), one a line under a heading line; it is replaced whole through the
@@ -43,10 +44,11 @@ bool MpIsGameReport(const char* envelope, const char* player, const char* accoun
 // Keeps a report that got no answer in the player's file; false when it
 // could not be written, or is no report of hers (logged).
 bool MpKeptReportsKeep(const char* player, const char* account, const char* envelope);
-// Called on every frame of the screens that send kept reports: starts the
-// next due send on a worker thread and takes the last one's answer. Nothing
-// happens without a player or without a web site. True while a send is under
-// way when it returns.
+// Called on every frame of the main menu and of a network session: starts
+// the next due send on a worker thread when the engine's clock has reached it
+// (a still main loop wakes for it) and takes the last one's answer (the
+// worker wakes the loop when it has one). Nothing happens without a player
+// or without a web site. True while a send is under way when it returns.
 bool MpKeptReportsTick(const char* player, const char* account);
 // The same for the game's loaded player and her account, if any.
 class GameRegistry;

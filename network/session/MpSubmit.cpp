@@ -13,10 +13,12 @@
 #include "AccountRecord.h"
 #include "CurlInterface.h"
 #include "EngDebug.h"
+#include "EngFrameHooks.h"
 #include "EngJson.h"
 #include "EngList.h"
 #include "EngMemory.h"
 #include "EngMisc.h"
+#include "EngProgram.h"
 #include "EngZlib.h"
 #include "GameRegistry.h"
 #include "Mp.h"
@@ -24,7 +26,6 @@
 #include "MpPreGameControl.h"
 #include "MpSystem.h"
 #include "MpSystemGetIp.h"
-#include "PlatClock.h"
 #include "UserInfoRecords.h"
 
 namespace
@@ -270,7 +271,7 @@ void Mp::WaitForLevels(const std::string& report)
 
 bool Mp::ResendGameReportForLevels()
 {
-    if (waitingReport.empty() || PlatClockNowSeconds() < nextLevelAsk) return false;
+    if (waitingReport.empty() || !EngDue(nextLevelAsk)) return false;
     std::string answer;
     if (Request(k_submit_game_script, nullptr, waitingReport.c_str(), &answer) != Sent::ANSWERED || answer.size() < 5 ||
         answer[0] != 'Y')
@@ -279,7 +280,7 @@ bool Mp::ResendGameReportForLevels()
         // The other side's report may come later: it is kept and sent again
         // while the site pairs the two (ten minutes), on a like schedule.
         if (++levelAsks < k_level_asks)
-            nextLevelAsk = PlatClockNowSeconds() + k_level_ask_pauses[levelAsks];
+            nextLevelAsk = eng_main_time + k_level_ask_pauses[levelAsks];
         else
             waitingReport.clear();
         return false;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The deadline check on a scratch copy of the tree: the copy as it stands
 # passes, each comparison of the engine's clock planted in it outside EngDue
-# fails the check, named in its report, and the same wait through EngDue, or
-# the clock only read, passes.
+# (directly, through a value kept from it, over two lines, or by the larger
+# or smaller of two times) and each read of another clock fails the check,
+# named in its report, and the same wait through EngDue, the clock only read,
+# a stored time asked whether it is set, or two stored times compared, passes.
 set -uo pipefail
 root="$1"
 scratch=$(mktemp -d)
@@ -41,6 +43,20 @@ app/Game.cpp|void Planted() { if (m_load_time > 0 && EngDue(m_load_time)) Go(); 
 game/Replay.cpp|void Planted() { m_next = eng_main_time + (m_interval > 0 ? m_interval : 1.0); }|0
 game/Replay.cpp|void Planted() { // eng_main_time < m_next is not compared here\n}|0
 Engine/Base/EngMisc.cpp|void Planted() { if (eng_main_time < m_until) Go(); }|0
+game/CribbageCut.cpp|void PlantedA() { m_seen = eng_main_time; }\nvoid PlantedB() { if (m_seen >= m_until) Go(); }|1
+game/Effects.cpp|void PlantedA() { m_held = (double)eng_main_time - m_start; }\nvoid PlantedB() { if (m_held > 4.0) Go(); }|1
+players/UserScreens.cpp|void Planted()\n{\n    const auto now = eng_main_time;\n    if (now > m_next) Go();\n}|1
+network/screens/DirectClientScreen.cpp|void Planted()\n{\n    if (m_next <=\n        eng_main_time)\n        Go();\n}|1
+online/ChalMainScreen.cpp|void Planted() { m_until = std::max(m_until, eng_main_time + 1.0); }|1
+app/GameFrame.cpp|void Planted() { Rest(std::min(m_next - eng_main_time, 0.5)); }|1
+network/session/MpKeptReports.cpp|void Planted() { if (PlatClockNowSeconds() >= g_planted) Go(); }|1
+game/Replay.cpp|void Planted() { const auto at = std::chrono::steady_clock::now(); Keep(at); }|1
+app/Game.cpp|void Planted() { m_started = time(nullptr); }|1
+Engine/MWin/MWin.cpp|void Planted() { if (SDL_GetTicks() > m_until_ms) Go(); }|1
+game/CribbageCount.cpp|void PlantedA() { m_start = eng_main_time; }\nvoid PlantedB() { if (m_start > 0 && EngDue(m_start + 2.0)) Go(); }|0
+game/CribbageDeal.cpp|void PlantedA() { m_next = eng_main_time + 2.0; }\nvoid PlantedB() { if (m_next < m_other) Swap(); }|0
+Engine/MWin/MWin.cpp|void Planted() { m_width = std::max(m_width, 2.0f); }|0
+network/screens/DirectServerScreen.cpp|void Planted()\n{\n    if (EngDue(m_next +\n               2.0))\n        Go();\n}|0
 CASES
 
 exit $failures

@@ -420,6 +420,24 @@ TEST_F(MatchRoadTest, AReportTheServiceNeverGotIsSentAgainAndTheGameRatedOnce)
     EXPECT_EQ(host->Get("popupsseen Could not submit games results."), "0") << host->Get("popupsseen");
 }
 
+// A kept report goes out on its schedule though nobody touches anything:
+// both players stay at the table of the finished game, and the guest's
+// program, whose report was dropped once, sends it again from there.
+TEST_F(MatchRoadTest, AStillProgramAtTheGameOverSendsItsKeptReportWhenDue)
+{
+    DroppingRelay dropping;
+    ASSERT_TRUE(dropping.Start(site->Port(), "/cgi-bin/network/SubmitGameIG.cgi", 1));
+    PlayOneGameThrough("Hector", "Gilda", site->Port(), dropping.Port());
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Both(*host, *guest, "autoplay off")) << host->Failure() << guest->Failure();
+    ASSERT_TRUE(guest->Until("log Could not submit games to server.", "1", 60)) << guest->LogTail(30);
+    EXPECT_EQ(dropping.Dropped(), 1);
+    EXPECT_TRUE(guest->Until("keptreports", "0", 120)) << guest->LogTail(30);
+    EXPECT_EQ(guest->Get("log A kept game report was answered"), "1") << guest->LogTail(30);
+    EXPECT_EQ(guest->Get("mode"), "3") << "still at the table";
+    EXPECT_EQ(guest->Get("gameover"), "2");
+}
+
 // When the host's report is the one that got no answer, the guest's report
 // is the first in and is answered without levels; the host's program sends
 // its kept report again from the match and takes the levels from that

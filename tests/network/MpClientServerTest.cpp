@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EngDebug.h"
+#include "EngFrameHooks.h"
 #include "MpClientServer.h"
 #include "MpSystemGetIp.h"
 #include "NetPeerEnet.h"
@@ -71,7 +72,8 @@ struct MemoryWorld
         for (auto& client : clients)
             if (client->IsClientOk()) client->GetAnyMessages(&info, 0);
     }
-    // Moves the clock on in small steps, polling everyone, until the condition holds.
+    // Moves the clock on in small steps, polling everyone, until the condition
+    // holds; the engine's clock, on which the search waits, moves along.
     bool RunUntil(const std::function<bool()>& done, double seconds = 30)
     {
         for (double t = 0; t < seconds; t += 0.05)
@@ -79,6 +81,7 @@ struct MemoryWorld
             PollAll();
             if (done()) return true;
             network.Advance(0.05);
+            eng_main_time = eng_main_time + 0.05;
         }
         PollAll();
         return done();

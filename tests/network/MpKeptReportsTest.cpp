@@ -21,12 +21,12 @@
 
 #include "CurlInterface.h"
 #include "EngFile.h"
+#include "EngFrameHooks.h"
 #include "EngMemory.h"
 #include "EngZlib.h"
 #include "LocalWebServer.h"
 #include "MpKeptReports.h"
 #include "MpSystemGetIp.h"
-#include "PlatClock.h"
 #include "PrefFolder.h"
 #include "ProgramStart.h"
 #include "ScopedEnv.h"
@@ -187,15 +187,6 @@ TEST_F(MpKeptReportsTest, AnAnsweredReportLeavesTheFileAndTheFileGoesWithTheLast
     EXPECT_EQ(site.Bodies(), (std::vector<std::string>{first, second}));
 }
 
-// A clock of the test's own: the schedule's pauses are counted on it. Its
-// sleeps are real and short, for the worker's and the locks' waits.
-struct StillClock
-{
-    std::atomic<double> now{1000.0};
-    static double Now(void* context) { return ((StillClock*)context)->now.load(); }
-    static void Sleep(void*, int milliseconds) { usleep(1000 * (milliseconds > 0 ? milliseconds : 0)); }
-};
-
 // A report that gets no answer is sent again 5, 15, 45, 135 and 405 seconds
 // after the last send that got none (the first counted from its keeping),
 // and no more in this run: not a moment sooner, and at once when due.
@@ -212,20 +203,25 @@ TEST_F(MpKeptReportsTest, AReportWithoutAnswerGoesAgainAfterTheSchedulesPausesAn
                      });
     ASSERT_TRUE(site.Start());
     ScopedEnv web("CRIBBAGE_WEB_SITE", ("http://127.0.0.1:" + std::to_string(site.Port())).c_str());
-    StillClock clock;
-    const PlatClockSource source = {StillClock::Now, StillClock::Sleep, &clock};
-    PlatClockSetSource(&source);
+    // The schedule's pauses are counted on the engine's clock, which stands
+    // still here but where the test moves it.
+    struct Restore
+    {
+        double saved = eng_main_time;
+        ~Restore() { eng_main_time = saved; }
+    } restore;
+    eng_main_time = 1000.0;
     // The player's file is read at the first tick, as at a start: nothing yet.
     EXPECT_FALSE(MpKeptReportsTick("Anna", "Anna Net"));
     ASSERT_TRUE(MpKeptReportsKeep("Anna", "Anna Net", Report(1).c_str()));
-    double last = clock.now;
+    double last = eng_main_time;
     const double pauses[] = {5, 15, 45, 135, 405};
     for (int i = 0; i < 5; i++)
     {
-        clock.now = last + pauses[i] - 0.1;
+        eng_main_time = last + pauses[i] - 0.1;
         EXPECT_FALSE(MpKeptReportsTick("Anna", "Anna Net"))
             << "send " << i + 1 << " went " << pauses[i] - 0.1 << " s after the last";
-        clock.now = last + pauses[i];
+        eng_main_time = last + pauses[i];
         EXPECT_TRUE(MpKeptReportsTick("Anna", "Anna Net"))
             << "send " << i + 1 << " did not go " << pauses[i] << " s after the last";
         // The send ends (no answer) and its result is taken.
@@ -233,12 +229,11 @@ TEST_F(MpKeptReportsTest, AReportWithoutAnswerGoesAgainAfterTheSchedulesPausesAn
         while (MpKeptReportsTick("Anna", "Anna Net") && std::chrono::steady_clock::now() < end)
             usleep(1000);
         EXPECT_EQ(sends.load(), i + 1);
-        last = clock.now;
+        last = eng_main_time;
     }
-    clock.now = last + 1e6;
+    eng_main_time = last + 1e6;
     EXPECT_FALSE(MpKeptReportsTick("Anna", "Anna Net")) << "no sixth send in the run";
     EXPECT_EQ(MpKeptReportsCount("Anna", "Anna Net"), 1) << "the report is kept for the next start";
-    PlatClockSetSource(nullptr);
     // The next start sends it at once.
     MpKeptReportsStop();
     EXPECT_TRUE(MpKeptReportsTick("Anna", "Anna Net"));

@@ -512,18 +512,13 @@ TEST_F(MpResultsTest, LevelsAreAskedForAgainOnAScheduleAndComeWithTheLastGamesKe
 {
     MpPreGameControl* session = HostThree("Snug");
     ASSERT_NE(session, nullptr);
-    struct Clock
-    {
-        double now = 500;
-        static double Now(void* context) { return ((Clock*)context)->now; }
-        static void Sleep(void*, int milliseconds) { usleep(1000 * (milliseconds > 0 ? milliseconds : 0)); }
-    } clock;
-    const PlatClockSource source = {Clock::Now, Clock::Sleep, &clock};
-    PlatClockSetSource(&source);
+    // The asks wait on the engine's clock, which the test moves.
     struct Restore
     {
-        ~Restore() { PlatClockSetSource(nullptr); }
+        double saved = eng_main_time;
+        ~Restore() { eng_main_time = saved; }
     } restore;
+    eng_main_time = 500.0;
 
     const EngInt16 scores[3] = {121, 97, 97};
     SetAnswers({{"SubmitGameIG", "Y"}});
@@ -533,14 +528,14 @@ TEST_F(MpResultsTest, LevelsAreAskedForAgainOnAScheduleAndComeWithTheLastGamesKe
     EXPECT_EQ(relay->Bodies("SubmitGameIG").size(), asked) << "asked again at once";
     for (double pause : {5.0, 15.0, 45.0, 135.0, 405.0})
     {
-        clock.now += pause - 0.1;
+        eng_main_time = eng_main_time + (pause - 0.1);
         EXPECT_FALSE(mp->ResendGameReportForLevels());
         EXPECT_EQ(relay->Bodies("SubmitGameIG").size(), asked) << "asked " << pause - 0.1 << " s after the last";
-        clock.now += 0.1;
+        eng_main_time = eng_main_time + 0.1;
         EXPECT_FALSE(mp->ResendGameReportForLevels());
         EXPECT_EQ(relay->Bodies("SubmitGameIG").size(), ++asked) << "not asked " << pause << " s after the last";
     }
-    clock.now += 1e6;
+    eng_main_time = eng_main_time + 1e6;
     EXPECT_FALSE(mp->ResendGameReportForLevels());
     std::vector<std::string> bodies = relay->Bodies("SubmitGameIG");
     ASSERT_EQ(bodies.size(), asked) << "no more asks";
