@@ -452,21 +452,33 @@ TEST_F(WebServiceRecordsTest, NumbersPastTheirRangeInAFormAreNoNumbers)
     // and either sign: each report is no game, and the service stays up for
     // the next (the usual report's scan never adds up a number that long).
     const char* const report_fields[] = {"vr", "gt", "s1", "c1", "s2", "c2"};
+    auto report = [&](const char* field, const std::string& value)
+    {
+        std::map<std::string, std::string> values = {{"vr", "1.1"}, {"gt", "2"},  {"s1", "121"},
+                                                     {"c1", "1"},   {"s2", "90"}, {"c2", "1"}};
+        values[field] = value;
+        const std::string text = "{\"vr\":" + values["vr"] + ",\"pr\":\"Cribbage\",\"rn\":\"\",\"gt\":" + values["gt"] +
+                                 ",\"ru\":\"00\",\"u1\":\"Ann\",\"s1\":" + values["s1"] + ",\"c1\":" + values["c1"] +
+                                 ",\"u2\":\"Ben\",\"s2\":" + values["s2"] + ",\"c2\":" + values["c2"] +
+                                 ",\"sn\":\"Ann\",\"ph\":\"" + ann + "\"}";
+        return Post("/cgi-bin/network/SubmitGameIG.cgi", Sealed("KPV_RM_736", text)) + " " + text;
+    };
     for (const std::string& digits :
          {std::string("9223372036854775807"), std::string(19, '9'), std::string(20, '9'), "1" + std::string(29, '0')})
         for (const char* sign : {"", "-"})
             for (const char* field : report_fields)
-            {
-                std::map<std::string, std::string> values = {{"vr", "1.1"}, {"gt", "2"},  {"s1", "121"},
-                                                             {"c1", "1"},   {"s2", "90"}, {"c2", "1"}};
-                values[field] = sign + digits;
-                const std::string text = "{\"vr\":" + values["vr"] +
-                                         ",\"pr\":\"Cribbage\",\"rn\":\"\",\"gt\":" + values["gt"] +
-                                         ",\"ru\":\"00\",\"u1\":\"Ann\",\"s1\":" + values["s1"] +
-                                         ",\"c1\":" + values["c1"] + ",\"u2\":\"Ben\",\"s2\":" + values["s2"] +
-                                         ",\"c2\":" + values["c2"] + ",\"sn\":\"Ann\",\"ph\":\"" + ann + "\"}";
-                EXPECT_EQ(Post("/cgi-bin/network/SubmitGameIG.cgi", Sealed("KPV_RM_736", text)), "N Bad game") << text;
-            }
+                EXPECT_EQ(report(field, sign + digits).substr(0, 11), "N Bad game ") << report(field, sign + digits);
+    // Every number field holds a whole number in decimal digits (the
+    // version a decimal, as the game writes it, but without an exponent):
+    // decimals, exponents, objects, null or any other form are no game.
+    for (const char* field : report_fields)
+        for (const char* value : {"32767.99999", "1.0", "1e0", "10E-1", "0.1e1", "{}", "{\"n\":1}", "null", "[1]",
+                                  "\"1\"", "true"})
+        {
+            if (std::string(field) == "vr" && (std::string(value) == "32767.99999" || std::string(value) == "1.0"))
+                continue;
+            EXPECT_EQ(report(field, value).substr(0, 11), "N Bad game ") << report(field, value);
+        }
     // A chat's numbers past an int's range are kept as no number, 0.
     const std::string nines(20, '9');
     EXPECT_EQ(SubmitChat("#VER:1.000#PR:Cribbage#RO:Snug#GT:" + nines + "#UN1:Ann#UN2:Ben_#P_" + nines +
@@ -1115,6 +1127,77 @@ struct MailRoutes
         return Ask(from, "/cgi-bin/network/ChangeEmail.cgi", &body);
     }
 };
+
+// An address is taken only in its plain form, at a registration and at a
+// change: any other may name another mailbox, or several, to a mailer that
+// reads it, and is refused as no address.
+TEST_F(WebServiceRecordsTest, AddressesAreTakenOnlyInTheirPlainForm)
+{
+    const MailRoutes routes{server};
+    ASSERT_EQ(routes.SignUp("127.0.9.1", "Changer", "changer@example.org", "G_changer"), "Y");
+    const struct
+    {
+        std::string address;
+        bool taken;
+    } addresses[] = {
+        {"victim@example.net", true},
+        {"Victim.Lee+cards@Mail.Example.co.uk", true},
+        {"o'neil@example.net", true},
+        {"a_b-c@sub-1.example.net", true},
+        {"x#y$z&w*v/u=t?s^r`q{p|o}n~m@example.net", true},
+        {"7@7a.example.net", true},
+        {"victim@xn--bcher-kva.example", true},
+        {std::string(64, 'a') + "@example.net", true},
+        // A comment, a group, a list, a trailing ";", a domain literal, a
+        // route, a "+" before the local name.
+        {"victim(c1)@example.net", false},
+        {"victim@(c4)example.net", false},
+        {"g5:victim@example.net;", false},
+        {"x6,victim@example.net", false},
+        {"victim@example.net;", false},
+        {"victim@[127.0.0.1]", false},
+        {"victim%example.net@example.net", false},
+        {"+victim@example.net", false},
+        // Quotes, a display name, routes of other kinds, and what is no
+        // plain name.
+        {"\"victim\"@example.net", false},
+        {"\"a b\"@example.net", false},
+        {"Victim <victim@example.net>", false},
+        {"victim!x@example.net", false},
+        {"a@b@example.net", false},
+        {"victim@example.net\nBcc: x@example.net", false},
+        {"vic tim@example.net", false},
+        {"victim@example.net.", false},
+        {".victim@example.net", false},
+        {"victim.@example.net", false},
+        {"vic..tim@example.net", false},
+        {"victim@example", false},
+        {"victim@127.0.0.1", false},
+        {"victim@-x.example.net", false},
+        {"victim@x-.example.net", false},
+        {"victim@exa_mple.net", false},
+        {"victim@example..net", false},
+        {"victim@", false},
+        {"@example.net", false},
+        {std::string(65, 'a') + "@example.net", false},
+        {"v@" + std::string(64, 'a') + ".example.net", false},
+        {"vict\xc3\xadm@example.net", false},
+    };
+    int i = 0;
+    for (const auto& row : addresses)
+    {
+        const std::string name = "Taker" + std::to_string(i++);
+        EXPECT_EQ(routes.SignUp("127.1." + std::to_string(i) + ".1", name, row.address, "G_" + name),
+                  row.taken ? "Y" : "X bad_email")
+            << row.address;
+        if (!row.taken)
+        {
+            EXPECT_EQ(routes.Change("127.0.9.1", "Changer", "changer@example.org", row.address, "G_changer"), "N ")
+                << row.address;
+        }
+    }
+    EXPECT_EQ(service_records::Db(folder).Rows("SELECT COUNT(*) FROM accounts WHERE name LIKE 'Taker%'")[0][0], 8);
+}
 
 // A stranger on one network holds a mailbox's day as far as his network's
 // share goes and no further: an account under a "+" address of it, four
@@ -2085,7 +2168,8 @@ TEST_F(WebServiceRecordsTest, AnAccountKeepsABoundedNumberOfChatsAndPendingRepor
 
 // A report is kept as the JSON writer writes its game's fields, however the
 // program wrote them: in any order, with spaces, escapes, numbers written
-// otherwise, its texts in the game's code page, fields twice or beside others.
+// otherwise (its version a decimal or a whole number), its texts in the game's
+// code page, fields twice or beside others.
 TEST_F(WebServiceRecordsTest, AReportIsKeptAsTheSameTextHoweverItsJsonIsWritten)
 {
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
@@ -2106,8 +2190,11 @@ TEST_F(WebServiceRecordsTest, AReportIsKeptAsTheSameTextHoweverItsJsonIsWritten)
         {"2", "\"Cribb\\u0061ge\"", "1", "", "", "Y"},
         {"-0.5", "\"Cribbage\"", "2", ",\"xx\":[1,{\"a\":null}]", "", "Y"},
         {"1.1", "\"Cribbage\"", "1", ",\"pr\":\"Other\"", "  ", "Y"},
-        {"1e1", "\"Cribbage\"", "1.5", ",\"rn\":5", "", "Y"},
-        {"true", "\"Cribbage\"", "\"1\"", ",\"gs\":\"\"", "", "Y"},
+        // A number field of another form than the game writes.
+        {"1e1", "\"Cribbage\"", "1", ",\"rn\":5", "", "N Bad game"},
+        {"1.1", "\"Cribbage\"", "1.5", "", "", "N Bad game"},
+        {"true", "\"Cribbage\"", "1", ",\"gs\":\"\"", "", "N Bad game"},
+        {"1.1", "\"Cribbage\"", "\"1\"", "", "", "N Bad game"},
         {"1.1", "\"Cribbage\"", "1", ",\"s1\":121.0", "", "N Bad game"},
     };
     int room = 0;
@@ -2136,7 +2223,8 @@ TEST_F(WebServiceRecordsTest, AReportIsKeptAsTheSameTextHoweverItsJsonIsWritten)
     }
     const nlohmann::json kept =
         service_records::Db(folder).Rows("SELECT record FROM entries WHERE kind = 'submitted_games' ORDER BY id");
-    ASSERT_EQ(kept.size(), std::size(cases) - 1);
+    ASSERT_EQ(kept.size(), (size_t)std::count_if(std::begin(cases), std::end(cases), [](const auto& sent)
+                                                 { return std::string(sent.answer) == "Y"; }));
     size_t row = 0;
     for (room = 0; room < (int)std::size(cases); room++)
     {
@@ -3196,7 +3284,7 @@ TEST(WebServiceMigrationTest, ARecordsFileOfTheFirstLayoutComesThroughWithEveryR
     ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300"})) << server.Error();
     {
         service_records::Db db(folder);
-        EXPECT_EQ(db.Rows("PRAGMA user_version"), nlohmann::json::parse("[[9]]"));
+        EXPECT_EQ(db.Rows("PRAGMA user_version"), nlohmann::json::parse("[[10]]"));
         // Each table's count of rated players, which the rankings read, is
         // the sum of its levels' counts.
         EXPECT_EQ(db.Rows("SELECT program, room, game_type, players FROM rating_totals ORDER BY 1, 2, 3"),
@@ -3769,7 +3857,7 @@ TEST(WebServiceMigrationTest, EmailChangesFromBeforeKeepEachAccountsLatestForADa
     EXPECT_EQ(db.Rows("SELECT account, day_sends FROM email_changes ORDER BY account"),
               nlohmann::json::parse("[[1, 1], [2, 1]]"));
     // Each address a pending change mails counts it too.
-    EXPECT_EQ(db.Rows("SELECT address, day_sends FROM email_change_addresses ORDER BY address"),
+    EXPECT_EQ(db.Rows("SELECT mailbox, COUNT(*) FROM mailbox_mails GROUP BY mailbox ORDER BY mailbox"),
               nlohmann::json::parse("[[\"a3@example.org\", 1], [\"b1@example.org\", 1]]"));
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(access((folder.path + "/mail/1000-" + token[i] + ".txt").c_str(), F_OK) == 0, i >= 2) << i;
@@ -3778,9 +3866,9 @@ TEST(WebServiceMigrationTest, EmailChangesFromBeforeKeepEachAccountsLatestForADa
 
 // The counts of mails to addresses from before they were counted by mailbox
 // come through joined by mailbox, every mail of the day still counted: the
-// change mails to two ways of writing one mailbox make one count of both,
-// and the pending activations of two accounts under it one more of their
-// own; another mailbox keeps its own.
+// change mails to two ways of writing one mailbox and the pending
+// activations of two accounts under it make one count of them all (of no
+// network: they spend no network's share); another mailbox keeps its own.
 TEST(WebServiceMigrationTest, MailCountsFromBeforeAreJoinedByMailbox)
 {
     Folder folder;
@@ -3800,10 +3888,8 @@ TEST(WebServiceMigrationTest, MailCountsFromBeforeAreJoinedByMailbox)
     ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "300"})) << server.Error();
     ASSERT_TRUE(server.WaitForOutput("clean-up removed")) << server.Output();
     service_records::Db db(folder.path);
-    EXPECT_EQ(db.Rows("SELECT address, day_sends FROM email_change_addresses ORDER BY address"),
-              nlohmann::json::parse(R"([["other@example.org", 1], ["victim@example.org", 5]])"));
-    EXPECT_EQ(db.Rows("SELECT address, day_sends FROM activation_addresses ORDER BY address"),
-              nlohmann::json::parse(R"([["victim@example.org", 3]])"));
+    EXPECT_EQ(db.Rows("SELECT mailbox, network, COUNT(*) FROM mailbox_mails GROUP BY 1, 2 ORDER BY 1"),
+              nlohmann::json::parse(R"([["other@example.org", "", 1], ["victim@example.org", "", 8]])"));
     // The accounts' own addresses stay as they were written.
     EXPECT_EQ(db.Rows("SELECT email FROM accounts ORDER BY id"),
               nlohmann::json::parse(R"([["Victim+2@Example.org"], ["victim@example.org."]])"));
