@@ -86,10 +86,10 @@ std::string MailboxMailedText(const std::string& reply)
     {
         const long seconds = strtol(reply.c_str() + strlen(prefix), nullptr, 10);
         const long minutes = (seconds + 59) / 60, hours = (seconds + 3599) / 3600;
-        when = minutes <= 1    ? "a minute"
-               : minutes < 60  ? std::to_string(minutes) + " minutes"
-               : hours == 1    ? "an hour"
-                               : "about " + std::to_string(hours) + " hours";
+        when = minutes <= 1   ? "a minute"
+               : minutes < 60 ? std::to_string(minutes) + " minutes"
+               : hours == 1   ? "an hour"
+                              : "about " + std::to_string(hours) + " hours";
     }
     std::string text = EngLanguagesGetStringOrDefault(
         "Account_MailboxMailedLately",

@@ -44,11 +44,11 @@ inline std::string LoopbackAsk(int port, const char* from, const std::string& ta
     const int sock = LoopbackConnect(port, from);
     if (sock < 0) return "";
     std::string answer;
-    const std::string head =
-        body ? "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: "
-                                  "application/octet-stream\r\nContent-Length: " +
-                   std::to_string(body->size()) + "\r\n\r\n" + *body
-             : "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    const std::string head = body ? "POST " + target +
+                                        " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: "
+                                        "application/octet-stream\r\nContent-Length: " +
+                                        std::to_string(body->size()) + "\r\n\r\n" + *body
+                                  : "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
     if (send(sock, head.data(), head.size(), MSG_NOSIGNAL) == (ssize_t)head.size())
     {
         char bytes[4096];

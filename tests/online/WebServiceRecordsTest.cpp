@@ -472,8 +472,8 @@ TEST_F(WebServiceRecordsTest, NumbersPastTheirRangeInAFormAreNoNumbers)
     // version a decimal, as the game writes it, but without an exponent):
     // decimals, exponents, objects, null or any other form are no game.
     for (const char* field : report_fields)
-        for (const char* value : {"32767.99999", "1.0", "1e0", "10E-1", "0.1e1", "{}", "{\"n\":1}", "null", "[1]",
-                                  "\"1\"", "true"})
+        for (const char* value :
+             {"32767.99999", "1.0", "1e0", "10E-1", "0.1e1", "{}", "{\"n\":1}", "null", "[1]", "\"1\"", "true"})
         {
             if (std::string(field) == "vr" && (std::string(value) == "32767.99999" || std::string(value) == "1.0"))
                 continue;
@@ -1215,7 +1215,7 @@ TEST_F(WebServiceRecordsTest, AStrangersNetworkNeverKeepsAnOwnerFromHerMailbox)
         char who; // 's' the stranger, 'o' the owner
         const char* route;
         const char* name;
-        const char* email; // a registration's or a change's address
+        const char* email;  // a registration's or a change's address
         const char* answer; // "X MBTM" followed by the seconds to wait, as the clock
                             // stood (the real one moves on a little from step to step)
     } steps[] = {
@@ -1264,6 +1264,10 @@ TEST_F(WebServiceRecordsTest, AStrangersNetworkNeverKeepsAnOwnerFromHerMailbox)
         made += answer == "Y" && std::string(step.route) == "sign up";
     }
     EXPECT_EQ(service_records::Db(folder).Rows("SELECT COUNT(*) FROM accounts")[0][0], 1 + made);
+    // Once their day is over, the clean-up forgets every count of them.
+    RestartAhead("2960");
+    ASSERT_TRUE(server.WaitForOutput("clean-up removed")) << server.Output();
+    EXPECT_EQ(service_records::Db(folder).Rows("SELECT COUNT(*) FROM mailbox_mails")[0][0], 0);
 }
 
 // Many accounts of one network and of several, every route at once (a new
@@ -1310,8 +1314,7 @@ TEST_F(WebServiceRecordsTest, ManyAccountsOfManyNetworksMailOneMailboxWithinItsB
         {
             const std::string name = "V" + std::to_string(n) + "r" + std::to_string(rounds);
             askers.emplace_back(
-                [&, n, name]
-                {
+                [&, n, name] {
                     count(n, routes.SignUp(from(n, 2), name, "Victim+" + name + "@Example.net", "G_" + name), "Y",
                           name);
                 });
@@ -1324,7 +1327,8 @@ TEST_F(WebServiceRecordsTest, ManyAccountsOfManyNetworksMailOneMailboxWithinItsB
                     {
                         count(n,
                               routes.Change(from(n, 4 + j), changer(n, j), changer(n, j) + "@example.org",
-                                            "victim+" + name + std::to_string(j) + "@example.net", "G_" + changer(n, j)),
+                                            "victim+" + name + std::to_string(j) + "@example.net",
+                                            "G_" + changer(n, j)),
                               "Y ", "");
                     });
         }
@@ -1443,7 +1447,7 @@ TEST_F(WebServiceRecordsTest, NewPlaceMailsOfManyAccountsKeepTheirMailboxsBound)
         const char* minutes;
         const char* network;
         size_t mailed_before;
-    } steps[] = {{"0", "127.0.2.", 0}, {"6", "127.0.2.", 1}, {"12", "127.0.2.", 1}, {"18", "127.0.2.", 1},
+    } steps[] = {{"0", "127.0.2.", 0},  {"6", "127.0.2.", 1},  {"12", "127.0.2.", 1}, {"18", "127.0.2.", 1},
                  {"24", "127.0.2.", 1}, {"30", "127.0.2.", 1}, {"31", "127.0.3.", 0}, {nullptr, nullptr, 1}};
     for (const auto& step : steps)
     {
@@ -2223,8 +2227,8 @@ TEST_F(WebServiceRecordsTest, AReportIsKeptAsTheSameTextHoweverItsJsonIsWritten)
     }
     const nlohmann::json kept =
         service_records::Db(folder).Rows("SELECT record FROM entries WHERE kind = 'submitted_games' ORDER BY id");
-    ASSERT_EQ(kept.size(), (size_t)std::count_if(std::begin(cases), std::end(cases), [](const auto& sent)
-                                                 { return std::string(sent.answer) == "Y"; }));
+    ASSERT_EQ(kept.size(), (size_t)std::count_if(std::begin(cases), std::end(cases),
+                                                 [](const auto& sent) { return std::string(sent.answer) == "Y"; }));
     size_t row = 0;
     for (room = 0; room < (int)std::size(cases); room++)
     {

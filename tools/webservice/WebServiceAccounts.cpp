@@ -615,8 +615,7 @@ std::string ChangeEmail(const Context& context, const WebRequest& request, const
         if (!records->ForgetConfirmations(account.id, "email", &replaced) ||
             !records->AddConfirmation(mail.token, WebServiceNewAddressLink(mail, account.id, new_email)) ||
             !records->SaveEmailChanges(account.id, mailed) ||
-            !WebServiceCountMailboxMail(*records, new_email, request.remote_addr, mail.sent) ||
-            !transaction.Commit())
+            !WebServiceCountMailboxMail(*records, new_email, request.remote_addr, mail.sent) || !transaction.Commit())
             return "N ";
     }
     mail.Keep();

@@ -220,8 +220,8 @@ bool WebServiceParseReport(const std::string& text, WebServiceSentGame* game)
         auto found = parsed.find(k_sent_names[i]);
         if (found == parsed.end()) continue;
         WebServiceSentValue& value = sent.fields[i];
-        value.kind = found->is_string()           ? WebServiceSentValue::text
-                     : found->is_number_integer() ? WebServiceSentValue::integer
+        value.kind = found->is_string()                                                   ? WebServiceSentValue::text
+                     : found->is_number_integer()                                         ? WebServiceSentValue::integer
                      : found->is_number_float() && !tree.exponents.count(k_sent_names[i]) ? WebServiceSentValue::decimal
                                                                                           : WebServiceSentValue::other;
         if (found->is_string()) value.value = found->get<std::string>();

@@ -124,8 +124,7 @@ WebServiceMail::WebServiceMail(const std::string& folder, const WebRequest& requ
     if (!WebServicePlainAddress(to))
     {
         // Kept from before, and never written as anything but one recipient.
-        fprintf(stderr, "cribbage-webservice: not mailed (%s): the address is not a plain one\n",
-                text.subject.c_str());
+        fprintf(stderr, "cribbage-webservice: not mailed (%s): the address is not a plain one\n", text.subject.c_str());
         return;
     }
     mkdir(folder.c_str(), 0700);
