@@ -1128,6 +1128,8 @@ struct MailRoutes
     }
 };
 
+bool Exec(const std::string& file, const std::string& sql);
+
 // An address is taken only in its plain form, at a registration and at a
 // change: any other may name another mailbox, or several, to a mailer that
 // reads it, and is refused as no address.
@@ -1197,6 +1199,15 @@ TEST_F(WebServiceRecordsTest, AddressesAreTakenOnlyInTheirPlainForm)
         }
     }
     EXPECT_EQ(service_records::Db(folder).Rows("SELECT COUNT(*) FROM accounts WHERE name LIKE 'Taker%'")[0][0], 8);
+    // An address kept from before that is no plain one is never mailed: its
+    // activation sent again is refused, and the log says so.
+    ASSERT_TRUE(Exec(folder + "/records.db", "UPDATE accounts SET email = 'x6,victim@example.net' WHERE id = "
+                                             "(SELECT id FROM accounts WHERE name = 'Changer')"));
+    server.CaptureErrors(true);
+    RestartAhead("6");
+    EXPECT_EQ(routes.Resend("127.0.9.1", "Changer", "G_changer"), "X bad_email");
+    EXPECT_TRUE(server.WaitForOutput("not mailed")) << server.Output();
+    EXPECT_TRUE(MailsTo(folder, "x6").empty());
 }
 
 // A stranger on one network holds a mailbox's day as far as his network's
@@ -1250,7 +1261,7 @@ TEST_F(WebServiceRecordsTest, AStrangersNetworkNeverKeepsAnOwnerFromHerMailbox)
                                        : routes.Change(from, step.name, "ann@home.example.org", step.email, "G_1");
         if (strncmp(step.answer, "X MBTM ", 7) == 0)
         {
-            ASSERT_EQ(answer.compare(0, 7, "X MBTM "), 0) << answer;
+            EXPECT_EQ(answer.compare(0, 7, "X MBTM "), 0) << answer;
             const long long wait = atoll(answer.c_str() + 7), most = atoll(step.answer + 7);
             EXPECT_LE(wait, most);
             EXPECT_GE(wait, most - 600);
