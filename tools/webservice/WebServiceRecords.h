@@ -330,7 +330,6 @@ class WebServiceRecords
     explicit WebServiceRecords(sqlite3* db);
     sqlite3_stmt* Statement(const char* sql);
     bool Exec(const char* sql);
-    // A mailbox's count of mails in the table the statement names.
     static int CommitHook(void* records);
     static int WalHook(void* records, sqlite3* db, const char* name, int frames);
     void CheckpointWhenDue();
