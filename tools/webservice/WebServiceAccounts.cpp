@@ -246,8 +246,12 @@ std::string SendActivation(LoginAsk& ask, const char* sent, const char* bounded,
     WebServiceActivation activation;
     bool found = false;
     std::string full;
-    // Read before the mail is written: a bounded re-send costs no file.
-    if (!ask.records.FindActivation(account.id, &activation, &found)) return "X NODB";
+    // Read before the mail is written: a bounded re-send costs no file. The
+    // mailbox first, so that the account's own bound, read after it, is
+    // never older: a re-send refused by both is told the account's.
+    if (!WebServiceMailboxHasRoom(ask.records, account.email, ask.request.remote_addr, Now(), &full) ||
+        !ask.records.FindActivation(account.id, &activation, &found))
+        return "X NODB";
     if (!WebServiceMaySendActivation(account.status, found ? &activation : nullptr, Now())) return bounded;
     if (!WebServicePlainAddress(account.email))
     {
@@ -255,7 +259,6 @@ std::string SendActivation(LoginAsk& ask, const char* sent, const char* bounded,
                 account.id);
         return mailbox_full ? bounded : "X bad_email";
     }
-    if (!WebServiceMailboxHasRoom(ask.records, account.email, ask.request.remote_addr, Now(), &full)) return "X NODB";
     if (!full.empty()) return mailbox_full ? mailbox_full : full;
     WebServiceMail mail(ask.context.mail_folder, ask.request, account.email, WebServiceActivationText(account.name));
     if (!mail.Written()) return "X NODB";
@@ -591,9 +594,11 @@ std::string ChangeEmail(const Context& context, const WebRequest& request, const
     WebServiceMailings mailed;
     bool found = false;
     std::string full;
-    // Read before the mail is written: a bounded change costs no file.
-    if (!records->FindEmailChanges(account.id, &mailed, &found) ||
-        !WebServiceMailboxHasRoom(*records, new_email, request.remote_addr, Now(), &full))
+    // Read before the mail is written: a bounded change costs no file. The
+    // mailbox first, so that the account's own bound, read after it, is
+    // never older: a change refused by both is told the account's.
+    if (!WebServiceMailboxHasRoom(*records, new_email, request.remote_addr, Now(), &full) ||
+        !records->FindEmailChanges(account.id, &mailed, &found))
         return "N ";
     if (!WebServiceMayMailAgain(found ? &mailed : nullptr, Now())) return "X MLTM";
     if (!full.empty()) return full;
