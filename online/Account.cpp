@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -71,6 +72,32 @@ const char* const k_games_script = "/cgi-bin/network/GetGames.cgi";
 // What a player sees while the service has paused sign-ins to her account
 // after many wrong passwords ("X PWTM"): not her password's fault.
 const char* const k_paused_text = "Too many sign-in attempts for this account. Please try again in a few minutes.";
+
+// What a player sees when the service refuses to mail an address because its
+// mailbox was mailed a short while ago ("X MBTM" and the seconds until it
+// takes mail again): whichever account or request it was for.
+std::string MailboxMailedText(const std::string& reply)
+{
+    const char* const prefix = "X MBTM ";
+    std::string when = "a day";
+    const size_t digits = reply.size() - strlen(prefix);
+    if (reply.compare(0, strlen(prefix), prefix) == 0 && digits > 0 && digits <= 6 &&
+        reply.find_first_not_of("0123456789", strlen(prefix)) == std::string::npos)
+    {
+        const long seconds = strtol(reply.c_str() + strlen(prefix), nullptr, 10);
+        const long minutes = (seconds + 59) / 60, hours = (seconds + 3599) / 3600;
+        when = minutes <= 1   ? "a minute"
+               : minutes < 60 ? std::to_string(minutes) + " minutes"
+               : hours == 1   ? "an hour"
+                              : "about " + std::to_string(hours) + " hours";
+    }
+    std::string text = EngLanguagesGetStringOrDefault(
+        "Account_MailboxMailedLately",
+        "That e-mail address was sent a mail a short while ago. Please check its mail, or try again in %s.");
+    const size_t slot = text.find("%s");
+    if (slot != std::string::npos) text.replace(slot, 2, when);
+    return text;
+}
 // The account script answers a text of at most 1024 bytes, the details,
 // e-mail and report scripts at most 16 bytes; the transfer's cap counts the
 // terminating zero.
@@ -413,8 +440,11 @@ bool Account_RegisterNewUser(int type, const char* user_name, const char* passwo
         {"X UNUN", "The name or password entered was not correct."},
         {"X too_many", "Too many new accounts were made from your network. Please try again later."},
     };
+    std::string mailbox_text;
     const char* text = nullptr;
-    if (exchange.state == Exchange::ANSWERED && !exchange.reply.empty())
+    if (exchange.StartsWith("X MBTM"))
+        text = (mailbox_text = MailboxMailedText(exchange.reply)).c_str();
+    else if (exchange.state == Exchange::ANSWERED && !exchange.reply.empty())
     {
         text = "Problem reading data from the server.";
         for (const auto& refusal : k_refusals)
@@ -517,7 +547,13 @@ bool Account::ReSendActivationEmail(MWin* mwin, char show_popups)
                                                    CredentialMember(Account_GetAvatarCredential(&m_details)));
     if (exchange.Is("Y")) return true;
     const char* text;
-    if (exchange.Is("X MLTM"))
+    std::string mailbox_text;
+    if (exchange.StartsWith("X MBTM"))
+        text = (mailbox_text = MailboxMailedText(exchange.reply)).c_str();
+    else if (exchange.Is("X bad_email"))
+        // An address kept from before the service took only plain ones.
+        text = "That e-mail address is not acceptable.";
+    else if (exchange.Is("X MLTM"))
         // The service sends an account's activation mail only every few
         // minutes and a few times a day.
         text = EngLanguagesGetStringOrDefault(
@@ -750,7 +786,9 @@ bool Account_ChangeEmailAddress(MWin* mwin, const char* user_name, const char* o
         return false;
     const Exchange exchange = PostEnvelope(ENG_FN, "AccChEm", k_email_script, object, ONLINE_KEY_EMAIL, true);
     if (exchange.StartsWith("Y ")) return true;
-    if (exchange.Is("X MLTM"))
+    if (exchange.StartsWith("X MBTM"))
+        Fail(ENG_FN, mwin, show, MailboxMailedText(exchange.reply).c_str());
+    else if (exchange.Is("X MLTM"))
         // The service mails an account's new address only every few minutes
         // and a few times a day.
         Fail(ENG_FN, mwin, show,

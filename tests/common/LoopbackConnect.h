@@ -38,12 +38,17 @@ inline int LoopbackConnect(int port, const char* from = "127.0.0.1")
 // One GET on a new connection from the loopback address given, with
 // "Connection: close": the whole answer as it came, head and body (or what
 // came before the server closed it); "" when it could not connect.
-inline std::string LoopbackAsk(int port, const char* from, const std::string& target)
+// A GET from an address, or a POST of a body: the whole answer.
+inline std::string LoopbackAsk(int port, const char* from, const std::string& target, const std::string* body = nullptr)
 {
     const int sock = LoopbackConnect(port, from);
     if (sock < 0) return "";
     std::string answer;
-    const std::string head = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    const std::string head = body ? "POST " + target +
+                                        " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: "
+                                        "application/octet-stream\r\nContent-Length: " +
+                                        std::to_string(body->size()) + "\r\n\r\n" + *body
+                                  : "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
     if (send(sock, head.data(), head.size(), MSG_NOSIGNAL) == (ssize_t)head.size())
     {
         char bytes[4096];

@@ -293,6 +293,59 @@ TEST_F(AccountRequestTest, RegistrationSendsTheHashAndShowsEachRefusal)
     EXPECT_TRUE(site->Take().empty());
 }
 
+// A mail the service will not send because the address's mailbox was mailed
+// a short while ago is told as that, with when to try again, whichever
+// request asked for it; the other refusals of each keep their own texts.
+TEST_F(AccountRequestTest, EachMailRefusalTellsItsOwnReason)
+{
+    const std::string mailed = "That e-mail address was sent a mail a short while ago. Please check its mail, or try "
+                               "again in ";
+    const struct
+    {
+        const char* reply;
+        std::string text;
+    } replies[] = {
+        {"X MBTM 20", mailed + "a minute."},
+        {"X MBTM 2950", mailed + "50 minutes."},
+        {"X MBTM 3600", mailed + "an hour."},
+        {"X MBTM 84900", mailed + "about 24 hours."},
+        {"X MBTM soon", mailed + "a day."},
+        {"X too_many", "Too many new accounts were made from your network. Please try again later."},
+        {"X MLTM", "An activation email was sent a short while ago. Please check your mail, or try again later."},
+        {"X bad_email", "That e-mail address is not acceptable."},
+    };
+    Account account(nullptr, "Cribbage");
+    ASSERT_TRUE(account.SetupFromNetworkAccount(1, "Ben", nullptr, nullptr, "ben@example.org", "GB", 0));
+    for (const auto& r : replies)
+    {
+        SCOPED_TRACE(r.reply);
+        const bool mailbox = strncmp(r.reply, "X MBTM", 6) == 0;
+        if (mailbox || strcmp(r.reply, "X too_many") == 0 || strcmp(r.reply, "X bad_email") == 0)
+        {
+            site->Reply(k_login, r.reply);
+            EXPECT_FALSE(Account_RegisterNewUser(1, "Ben", "p4ssword", nullptr, nullptr, "ben@example.org", "GB",
+                                                 nullptr, mwin, 1));
+            EXPECT_NE(PopupButtonTexts(mwin).find(r.text), std::string::npos) << PopupButtonTexts(mwin);
+            ClosePopup();
+        }
+        if (strcmp(r.reply, "X too_many") != 0)
+        {
+            site->Reply(k_login, r.reply);
+            EXPECT_FALSE(account.ReSendActivationEmail(mwin, 1));
+            EXPECT_NE(PopupButtonTexts(mwin).find(r.text), std::string::npos) << PopupButtonTexts(mwin);
+            ClosePopup();
+        }
+        if (mailbox)
+        {
+            site->Reply(k_email, r.reply);
+            EXPECT_FALSE(Account_ChangeEmailAddress(mwin, "Ben", "ben@example.org", "new@example.org", "cred"));
+            EXPECT_NE(PopupButtonTexts(mwin).find(r.text), std::string::npos) << PopupButtonTexts(mwin);
+            ClosePopup();
+        }
+    }
+    site->Take();
+}
+
 TEST_F(AccountRequestTest, SignInReadsTheStatusDigitAndEveryOtherAnswer)
 {
     site->Reply(k_login, "Y 1");

@@ -173,6 +173,12 @@ class WebServiceRecordsTest : public ::testing::Test
         arguments.insert(arguments.end(), more.begin(), more.end());
         ASSERT_TRUE(server.Start("cribbage-webservice", arguments)) << server.Error();
     }
+    // The same, its clock some minutes ahead (0: none).
+    void RestartAhead(const std::string& minutes, std::vector<std::string> more = {})
+    {
+        if (minutes != "0") more.insert(more.end(), {"--minutes-ahead", minutes});
+        Restart(more);
+    }
     // The deck designer's three steps for one deck packet.
     std::string PublishDeck(const std::string& packet)
     {
@@ -446,21 +452,33 @@ TEST_F(WebServiceRecordsTest, NumbersPastTheirRangeInAFormAreNoNumbers)
     // and either sign: each report is no game, and the service stays up for
     // the next (the usual report's scan never adds up a number that long).
     const char* const report_fields[] = {"vr", "gt", "s1", "c1", "s2", "c2"};
+    auto report = [&](const char* field, const std::string& value)
+    {
+        std::map<std::string, std::string> values = {{"vr", "1.1"}, {"gt", "2"},  {"s1", "121"},
+                                                     {"c1", "1"},   {"s2", "90"}, {"c2", "1"}};
+        values[field] = value;
+        const std::string text = "{\"vr\":" + values["vr"] + ",\"pr\":\"Cribbage\",\"rn\":\"\",\"gt\":" + values["gt"] +
+                                 ",\"ru\":\"00\",\"u1\":\"Ann\",\"s1\":" + values["s1"] + ",\"c1\":" + values["c1"] +
+                                 ",\"u2\":\"Ben\",\"s2\":" + values["s2"] + ",\"c2\":" + values["c2"] +
+                                 ",\"sn\":\"Ann\",\"ph\":\"" + ann + "\"}";
+        return Post("/cgi-bin/network/SubmitGameIG.cgi", Sealed("KPV_RM_736", text)) + " " + text;
+    };
     for (const std::string& digits :
          {std::string("9223372036854775807"), std::string(19, '9'), std::string(20, '9'), "1" + std::string(29, '0')})
         for (const char* sign : {"", "-"})
             for (const char* field : report_fields)
-            {
-                std::map<std::string, std::string> values = {{"vr", "1.1"}, {"gt", "2"},  {"s1", "121"},
-                                                             {"c1", "1"},   {"s2", "90"}, {"c2", "1"}};
-                values[field] = sign + digits;
-                const std::string text = "{\"vr\":" + values["vr"] +
-                                         ",\"pr\":\"Cribbage\",\"rn\":\"\",\"gt\":" + values["gt"] +
-                                         ",\"ru\":\"00\",\"u1\":\"Ann\",\"s1\":" + values["s1"] +
-                                         ",\"c1\":" + values["c1"] + ",\"u2\":\"Ben\",\"s2\":" + values["s2"] +
-                                         ",\"c2\":" + values["c2"] + ",\"sn\":\"Ann\",\"ph\":\"" + ann + "\"}";
-                EXPECT_EQ(Post("/cgi-bin/network/SubmitGameIG.cgi", Sealed("KPV_RM_736", text)), "N Bad game") << text;
-            }
+                EXPECT_EQ(report(field, sign + digits).substr(0, 11), "N Bad game ") << report(field, sign + digits);
+    // Every number field holds a whole number in decimal digits (the
+    // version a decimal, as the game writes it, but without an exponent):
+    // decimals, exponents, objects, null or any other form are no game.
+    for (const char* field : report_fields)
+        for (const char* value :
+             {"32767.99999", "1.0", "1e0", "10E-1", "0.1e1", "{}", "{\"n\":1}", "null", "[1]", "\"1\"", "true"})
+        {
+            if (std::string(field) == "vr" && (std::string(value) == "32767.99999" || std::string(value) == "1.0"))
+                continue;
+            EXPECT_EQ(report(field, value).substr(0, 11), "N Bad game ") << report(field, value);
+        }
     // A chat's numbers past an int's range are kept as no number, 0.
     const std::string nines(20, '9');
     EXPECT_EQ(SubmitChat("#VER:1.000#PR:Cribbage#RO:Snug#GT:" + nines + "#UN1:Ann#UN2:Ben_#P_" + nines +
@@ -1068,164 +1086,283 @@ TEST_F(WebServiceRecordsTest, EmailChangeMailsAreBoundedAndEachReplacesTheOneBef
     EXPECT_TRUE(MailsTo(folder, to).empty());
 }
 
-// The mails that name one of an account's links, to any way of writing a
-// mailbox (its letters in any case, a "+" part, a trailing dot): those whose
-// "To:" starts with the local name as written here in one of three cases.
-size_t LinkMailsToMailbox(const std::string& folder, const std::string& local)
+// The mails the service wrote to addresses whose local part starts with
+// "victim" (any case, any "+" part) at any domain, by their files' names: those
+// written so far and still there added to `seen`; how many are new.
+size_t NewMailsToVictim(const std::string& folder, std::set<std::string>* seen)
 {
-    std::string upper = local, capital = local;
-    for (char& c : upper)
-        c = (char)toupper((unsigned char)c);
-    capital[0] = (char)toupper((unsigned char)capital[0]);
-    size_t mails = 0;
-    for (const std::string& written : {local, capital, upper})
+    size_t added = 0;
+    for (const char* written : {"victim", "Victim", "VICTIM"})
         for (const auto& mail : MailsTo(folder, written))
-            mails += mail.second.find("/Confirm.cgi") != std::string::npos;
-    return mails;
+            added += seen->insert(mail.first).second;
+    return added;
 }
 
-// E-mail change mails are bounded by their mailbox too, from all accounts
-// together, as one account's are, however each account writes its address:
-// eight accounts asking at once for a change to one mailbox, each as
-// "victim+N@example.org" (every other with a trailing dot), mail it once,
-// and as the clock moves on it takes one every five minutes at most and five
-// a day, in any case of its letters, while another address is mailed as
-// ever. Each mail goes to the address as its account wrote it.
-TEST_F(WebServiceRecordsTest, ManyAccountsMailOneAddressNoMoreThanOneAccountMay)
+// The account form and the e-mail change from a loopback address: what the
+// game sends, with a social account's identifier as its credential.
+struct MailRoutes
 {
-    const int accounts = 8;
-    for (int i = 0; i < accounts; i++)
-        ASSERT_EQ(RegisterFrom("127.0.5." + std::to_string(1 + i), "Owner" + std::to_string(i), "secret1"), "Y");
-    const std::string hash = Hash("secret1"), victim = "victim@example.org";
-    auto change = [&](int account, const std::string& to)
+    ToolServer& server;
+    std::string Ask(const std::string& from, const std::string& target, const std::string* body = nullptr) const
     {
-        const std::string name = "Owner" + std::to_string(account);
-        const nlohmann::json body = {{"v", 1}, {"un", name}, {"oe", name + "@example.org"}, {"ne", to}, {"ph", hash}};
-        return Post("/cgi-bin/network/ChangeEmail.cgi", Sealed("VRQ_J_PLOVU_73", body.dump()));
-    };
-    std::vector<std::string> answers(accounts);
-    std::vector<std::thread> senders;
-    auto written = [](int i) { return "victim+" + std::to_string(i) + "@example.org" + (i % 2 ? "." : ""); };
-    for (int i = 0; i < accounts; i++)
-        senders.emplace_back([&, i] { answers[i] = change(i, written(i)); });
-    for (std::thread& sender : senders)
-        sender.join();
-    EXPECT_EQ(std::count(answers.begin(), answers.end(), "Y "), 1);
-    EXPECT_EQ(std::count(answers.begin(), answers.end(), "X MLTM"), accounts - 1);
-    EXPECT_EQ(LinkMailsToMailbox(folder, "victim"), 1u);
-    const int first = (int)(std::find(answers.begin(), answers.end(), "Y ") - answers.begin());
-    ASSERT_LT(first, accounts);
-    EXPECT_EQ(MailsTo(folder, written(first)).size(), 1u) << written(first);
-    // Whichever account's change was mailed at once has it pending; another
-    // change of its own would replace that mail, so the steps below are the
-    // other accounts' (their 1 to 7 in order).
-    std::vector<int> others;
-    for (int i = 0; i < accounts; i++)
-        if (answers[i] != "Y ") others.push_back(i);
-    ASSERT_EQ(others.size(), (size_t)accounts - 1);
+        const std::string answer = LoopbackAsk(server.Port(), from.c_str(), target, body);
+        const size_t at = answer.find("\r\n\r\n");
+        return at == std::string::npos ? "<no answer>" : answer.substr(at + 4);
+    }
+    std::string SignUp(const std::string& from, const std::string& name, const std::string& email,
+                       const std::string& id) const
+    {
+        return Ask(from, "/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + Coded(name) + "&fb=" + Coded(id) +
+                             "&em=" + Coded(email) + "&cc=GB");
+    }
+    std::string Resend(const std::string& from, const std::string& name, const std::string& id) const
+    {
+        return Ask(from, "/cgi-bin/network/AccountsLogin.cgi?ac=3&un=" + Coded(name) + "&ph=" + id);
+    }
+    std::string Change(const std::string& from, const std::string& name, const std::string& old_email,
+                       const std::string& to, const std::string& id) const
+    {
+        const nlohmann::json change = {{"v", 1}, {"un", name}, {"oe", old_email}, {"ne", to}, {"ph", id}};
+        const std::string body = Sealed("VRQ_J_PLOVU_73", change.dump());
+        return Ask(from, "/cgi-bin/network/ChangeEmail.cgi", &body);
+    }
+};
 
+bool Exec(const std::string& file, const std::string& sql);
+
+// An address is taken only in its plain form, at a registration and at a
+// change: any other may name another mailbox, or several, to a mailer that
+// reads it, and is refused as no address.
+TEST_F(WebServiceRecordsTest, AddressesAreTakenOnlyInTheirPlainForm)
+{
+    const MailRoutes routes{server};
+    ASSERT_EQ(routes.SignUp("127.0.9.1", "Changer", "changer@example.org", "G_changer"), "Y");
+    const struct
+    {
+        std::string address;
+        bool taken;
+    } addresses[] = {
+        {"victim@example.net", true},
+        {"Victim.Lee+cards@Mail.Example.co.uk", true},
+        {"o'neil@example.net", true},
+        {"a_b-c@sub-1.example.net", true},
+        {"x#y$z&w*v/u=t?s^r`q{p|o}n~m@example.net", true},
+        {"7@7a.example.net", true},
+        {"victim@xn--bcher-kva.example", true},
+        {std::string(64, 'a') + "@example.net", true},
+        // A comment, a group, a list, a trailing ";", a domain literal, a
+        // route, a "+" before the local name.
+        {"victim(c1)@example.net", false},
+        {"victim@(c4)example.net", false},
+        {"g5:victim@example.net;", false},
+        {"x6,victim@example.net", false},
+        {"victim@example.net;", false},
+        {"victim@[127.0.0.1]", false},
+        {"victim%example.net@example.net", false},
+        {"+victim@example.net", false},
+        // Quotes, a display name, routes of other kinds, and what is no
+        // plain name.
+        {"\"victim\"@example.net", false},
+        {"\"a b\"@example.net", false},
+        {"Victim <victim@example.net>", false},
+        {"victim!x@example.net", false},
+        {"a@b@example.net", false},
+        {"victim@example.net\nBcc: x@example.net", false},
+        {"vic tim@example.net", false},
+        {"victim@example.net.", false},
+        {".victim@example.net", false},
+        {"victim.@example.net", false},
+        {"vic..tim@example.net", false},
+        {"victim@example", false},
+        {"victim@127.0.0.1", false},
+        {"victim@-x.example.net", false},
+        {"victim@x-.example.net", false},
+        {"victim@exa_mple.net", false},
+        {"victim@example..net", false},
+        {"victim@", false},
+        {"@example.net", false},
+        {std::string(65, 'a') + "@example.net", false},
+        {"v@" + std::string(64, 'a') + ".example.net", false},
+        {"vict\xc3\xadm@example.net", false},
+    };
+    int i = 0;
+    for (const auto& row : addresses)
+    {
+        const std::string name = "Taker" + std::to_string(i++);
+        EXPECT_EQ(routes.SignUp("127.1." + std::to_string(i) + ".1", name, row.address, "G_" + name),
+                  row.taken ? "Y" : "X bad_email")
+            << row.address;
+        if (!row.taken)
+        {
+            EXPECT_EQ(routes.Change("127.0.9.1", "Changer", "changer@example.org", row.address, "G_changer"), "N ")
+                << row.address;
+        }
+    }
+    EXPECT_EQ(service_records::Db(folder).Rows("SELECT COUNT(*) FROM accounts WHERE name LIKE 'Taker%'")[0][0], 8);
+    // An address kept from before that is no plain one is never mailed: its
+    // activation sent again is refused, and the log says so.
+    ASSERT_TRUE(Exec(folder + "/records.db", "UPDATE accounts SET email = 'x6,victim@example.net' WHERE id = "
+                                             "(SELECT id FROM accounts WHERE name = 'Changer')"));
+    server.CaptureErrors(true);
+    RestartAhead("6");
+    EXPECT_EQ(routes.Resend("127.0.9.1", "Changer", "G_changer"), "X bad_email");
+    EXPECT_TRUE(server.WaitForOutput("not mailed")) << server.Output();
+    EXPECT_TRUE(MailsTo(folder, "x6").empty());
+}
+
+// A stranger on one network holds a mailbox's day as far as his network's
+// share goes and no further: an account under a "+" address of it, four
+// re-sends, and his next account refused, day after day. Its owner, on her
+// own network, registers with it and changes an account to it at once, that
+// day and the next, and is mailed each time.
+TEST_F(WebServiceRecordsTest, AStrangersNetworkNeverKeepsAnOwnerFromHerMailbox)
+{
+    const MailRoutes routes{server};
+    const std::string stranger = "127.0.7.1", owner = "127.0.8.1";
+    ASSERT_EQ(routes.SignUp(owner, "Ann", "ann@home.example.org", "G_1"), "Y");
     const struct
     {
         const char* minutes;
-        int account;
-        std::string to;
-        const char* answer;
-        size_t mails;
+        char who; // 's' the stranger, 'o' the owner
+        const char* route;
+        const char* name;
+        const char* email;  // a registration's or a change's address
+        const char* answer; // "X MBTM" followed by the seconds to wait, as the clock
+                            // stood (the real one moves on a little from step to step)
     } steps[] = {
-        {"4", 1, victim, "X MLTM", 1},
-        {"6", 1, "Victim+6@Example.ORG.", "Y ", 2},
-        {"12", 2, victim, "Y ", 3},
-        {"13", 3, "victim+13@example.org", "X MLTM", 3},
-        {"18", 3, "VICTIM@EXAMPLE.ORG.", "Y ", 4},
-        {"24", 4, "victim+a+b@example.org", "Y ", 5},
-        {"30", 5, victim, "X MLTM", 5},
-        {"31", 6, "Victim+31@EXAMPLE.org.", "X MLTM", 5},
-        {"31", 6, "other@example.org", "Y ", 5},
-        {"1441", 7, "victim+7@example.org.", "Y ", 5},
+        {"0", 's', "sign up", "Mallory", "victim+s1@example.net", "Y"},
+        {"6", 's', "re-send", "Mallory", nullptr, "Y"},
+        {"12", 's', "re-send", "Mallory", nullptr, "Y"},
+        {"18", 's', "re-send", "Mallory", nullptr, "Y"},
+        {"24", 's', "re-send", "Mallory", nullptr, "Y"},
+        {"30", 's', "sign up", "Mallory2", "victim+s2@example.net", "X MBTM 84600"},
+        {"30", 'o', "sign up", "Victim", "victim@example.net", "Y"},
+        {"36", 'o', "change", "Ann", "Victim+ann@Example.net", "Y "},
+        // The next day he spends his share again, and she is mailed all the same.
+        {"1441", 's', "re-send", "Mallory", nullptr, "Y"},
+        {"1447", 's', "re-send", "Mallory", nullptr, "Y"},
+        {"1453", 's', "re-send", "Mallory", nullptr, "Y"},
+        {"1459", 's', "re-send", "Mallory", nullptr, "Y"},
+        {"1465", 's', "sign up", "Mallory3", "victim+s3@example.net", "Y"},
+        {"1466", 's', "sign up", "Mallory4", "victim+s4@example.net", "X MBTM 84900"},
+        {"1466", 'o', "sign up", "Victim2", "victim+2@example.net", "Y"},
+        {"1472", 'o', "change", "Ann", "victim+home@example.net", "Y "},
     };
+    int made = 0;
     for (const auto& step : steps)
     {
-        Restart({"--minutes-ahead", step.minutes});
-        // The start's clean-up pass has removed the links past their day.
-        ASSERT_TRUE(server.WaitForOutput("clean-up removed")) << server.Output();
-        EXPECT_EQ(change(others[step.account - 1], step.to), step.answer) << step.minutes << " " << step.to;
-        EXPECT_EQ(LinkMailsToMailbox(folder, "victim"), step.mails) << step.minutes << " " << step.to;
-        if (std::string(step.answer) == "Y ")
+        SCOPED_TRACE(std::string(step.minutes) + " " + step.route + " " + step.name);
+        RestartAhead(step.minutes);
+        const std::string from = step.who == 's' ? stranger : owner;
+        const std::string id = std::string("G_") + step.name;
+        const std::string answer = std::string(step.route) == "sign up" ? routes.SignUp(from, step.name, step.email, id)
+                                   : std::string(step.route) == "re-send"
+                                       ? routes.Resend(from, step.name, id)
+                                       : routes.Change(from, step.name, "ann@home.example.org", step.email, "G_1");
+        if (strncmp(step.answer, "X MBTM ", 7) == 0)
         {
-            EXPECT_EQ(MailsTo(folder, step.to).size(), 1u) << step.to;
+            EXPECT_EQ(answer.compare(0, 7, "X MBTM "), 0) << answer;
+            const long long wait = atoll(answer.c_str() + 7), most = atoll(step.answer + 7);
+            EXPECT_LE(wait, most);
+            EXPECT_GE(wait, most - 600);
         }
+        else
+            EXPECT_EQ(answer, step.answer);
+        if (step.who == 'o')
+        {
+            EXPECT_EQ(MailsTo(folder, step.email).size(), 1u) << "the owner is mailed";
+        }
+        made += answer == "Y" && std::string(step.route) == "sign up";
     }
+    EXPECT_EQ(service_records::Db(folder).Rows("SELECT COUNT(*) FROM accounts")[0][0], 1 + made);
+    // Once their day is over, the clean-up forgets every count of them.
+    RestartAhead("2960");
+    ASSERT_TRUE(server.WaitForOutput("clean-up removed")) << server.Output();
+    EXPECT_EQ(service_records::Db(folder).Rows("SELECT COUNT(*) FROM mailbox_mails")[0][0], 0);
 }
 
-// Activation mails are bounded by their mailbox too, from all accounts
-// together, however each writes it: eight registrations at once under as
-// many ways of writing one mailbox make one account and one mail, the others
-// refused as too many new accounts (and nothing of them kept). As the clock
-// moves on, the mailbox takes a registration's mail or an account's re-sent
-// one every five minutes at most and five a day (a re-send replaces its
-// account's mail), while another mailbox is mailed as ever.
-TEST_F(WebServiceRecordsTest, RegistrationsUnderOneMailboxMailItNoMoreThanOneAccountMay)
+// Many accounts of one network and of several, every route at once (a new
+// account, the re-sends of those made, and changes of accounts of their own
+// to it), each time under another way of writing one mailbox: one network
+// alone is mailed five times in its day and no more, and then four more
+// networks together bring the mailbox's day to twenty and no further, none
+// of them past five.
+TEST_F(WebServiceRecordsTest, ManyAccountsOfManyNetworksMailOneMailboxWithinItsBounds)
 {
-    const int registrations = 8;
-    const std::string hash = Hash("secret1");
-    auto registration = [&](const std::string& from, const std::string& name, const std::string& email)
+    const MailRoutes routes{server};
+    const int networks = 5, changers = 2;
+    auto from = [](int network, int host)
+    { return "127.0." + std::to_string(40 + network) + "." + std::to_string(host); };
+    auto changer = [](int network, int j) { return "C" + std::to_string(network) + "x" + std::to_string(j); };
+    for (int n = 0; n < networks; n++)
+        for (int j = 0; j < changers; j++)
+            ASSERT_EQ(routes.SignUp(from(n, 1), changer(n, j), changer(n, j) + "@example.org", "G_" + changer(n, j)),
+                      "Y");
+    std::vector<std::vector<std::string>> made(networks); // accounts under the mailbox, by network
+    std::vector<int> mailed(networks, 0);
+    std::set<std::string> seen;
+    NewMailsToVictim(folder, &seen);
+    int rounds = 0;
+    auto round = [&](int first, int last)
     {
-        return GetFrom(from, "/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + Coded(name) + "&ph=" + hash +
-                                 "&em=" + Coded(email) + "&cc=GB");
-    };
-    const std::string writings[registrations] = {
-        "victim+1@example.org", "Victim+2@Example.ORG.", "victim+3@EXAMPLE.org",   "VICTIM+4@example.org.",
-        "victim@example.org.",  "Victim@example.org",    "victim+a+b@example.org", "victim+8@Example.Org.",
-    };
-    std::vector<std::string> answers(registrations);
-    std::vector<std::thread> senders;
-    for (int i = 0; i < registrations; i++)
-        senders.emplace_back(
-            [&, i]
-            { answers[i] = registration("127.0.6." + std::to_string(1 + i), "Reg" + std::to_string(i), writings[i]); });
-    for (std::thread& sender : senders)
-        sender.join();
-    EXPECT_EQ(std::count(answers.begin(), answers.end(), "Y"), 1);
-    EXPECT_EQ(std::count(answers.begin(), answers.end(), "X too_many"), registrations - 1);
-    EXPECT_EQ(LinkMailsToMailbox(folder, "victim"), 1u);
-    const int made = (int)(std::find(answers.begin(), answers.end(), "Y") - answers.begin());
-    ASSERT_LT(made, registrations);
-    EXPECT_EQ(service_records::Db(folder).Rows("SELECT COUNT(*) FROM accounts")[0][0], 1);
-    const std::string resend =
-        "/cgi-bin/network/AccountsLogin.cgi?ac=3&un=" + Coded("Reg" + std::to_string(made)) + Member(hash);
-
-    const struct
-    {
-        const char* minutes;
-        const char* email; // a registration's; none: the first account's re-send
-        const char* answer;
-        size_t mails; // mail files to the mailbox
-    } steps[] = {
-        {"4", "victim+9@example.org", "X too_many", 1},
-        {"6", "Victim+10@Example.ORG.", "Y", 2},
-        // The account's own five minutes have passed, its mailbox's not.
-        {"7", nullptr, "X MLTM", 2},
-        {"12", nullptr, "Y", 2},
-        {"18", "victim+11@example.org.", "Y", 3},
-        {"24", "VICTIM+24@EXAMPLE.ORG", "Y", 4},
-        {"30", "victim+12@example.org", "X too_many", 4},
-        {"31", nullptr, "X MLTM", 4},
-        {"31", "other@example.org", "Y", 4},
-        {"1441", "victim+13@example.org", "Y", 5},
-    };
-    int named = 0;
-    for (const auto& step : steps)
-    {
-        Restart({"--minutes-ahead", step.minutes});
-        const std::string answer =
-            step.email ? registration("127.0.0.1", "Later" + std::to_string(named++), step.email) : Get(resend);
-        EXPECT_EQ(answer, step.answer) << step.minutes << " " << (step.email ? step.email : "re-send");
-        EXPECT_EQ(LinkMailsToMailbox(folder, "victim"), step.mails) << step.minutes;
-        if (step.email && answer == "Y")
+        SCOPED_TRACE("round " + std::to_string(rounds));
+        RestartAhead(std::to_string(6 * rounds++));
+        std::mutex lock;
+        std::vector<std::thread> askers;
+        std::vector<std::string> odd;
+        auto count = [&](int n, const std::string& answer, const char* yes, const std::string& account)
         {
-            EXPECT_EQ(MailsTo(folder, step.email).size(), 1u) << step.email;
+            std::lock_guard<std::mutex> guard(lock);
+            if (answer == yes)
+            {
+                mailed[n]++;
+                if (!account.empty()) made[n].push_back(account);
+            }
+            else if (answer.compare(0, 7, "X MBTM ") != 0 && answer != "X MLTM")
+                odd.push_back(answer);
+        };
+        for (int n = first; n <= last; n++)
+        {
+            const std::string name = "V" + std::to_string(n) + "r" + std::to_string(rounds);
+            askers.emplace_back(
+                [&, n, name] {
+                    count(n, routes.SignUp(from(n, 2), name, "Victim+" + name + "@Example.net", "G_" + name), "Y",
+                          name);
+                });
+            for (const std::string& account : made[n])
+                askers.emplace_back([&, n, account]
+                                    { count(n, routes.Resend(from(n, 3), account, "G_" + account), "Y", ""); });
+            for (int j = 0; j < changers; j++)
+                askers.emplace_back(
+                    [&, n, j, name]
+                    {
+                        count(n,
+                              routes.Change(from(n, 4 + j), changer(n, j), changer(n, j) + "@example.org",
+                                            "victim+" + name + std::to_string(j) + "@example.net",
+                                            "G_" + changer(n, j)),
+                              "Y ", "");
+                    });
         }
+        for (std::thread& asker : askers)
+            asker.join();
+        EXPECT_TRUE(odd.empty()) << odd.front();
+        NewMailsToVictim(folder, &seen);
+    };
+    // One network alone, six times five minutes apart: five mails.
+    for (int i = 0; i < 6; i++)
+        round(0, 0);
+    EXPECT_EQ(mailed[0], 5);
+    // Four more together, five times: fifteen more, and the day is full.
+    for (int i = 0; i < 5; i++)
+        round(1, networks - 1);
+    int all = 0;
+    for (int n = 0; n < networks; n++)
+    {
+        EXPECT_LE(mailed[n], 5) << "network " << n;
+        all += mailed[n];
     }
+    EXPECT_EQ(all, 20);
+    EXPECT_EQ(seen.size(), 20u) << "every mail answered was written";
 }
 
 // Strangers' guesses pause an owner at every address she has not proven (the
@@ -1284,6 +1421,59 @@ TEST_F(WebServiceRecordsTest, APausedOwnerSignsInFromANewAddressThroughTheLinkMa
     Restart({"--sign-in-drain-seconds", "86400", "--minutes-ahead", "122"});
     EXPECT_NE(GetFrom(phone, LinkIn(mails.begin()->second)).find("not valid"), std::string::npos);
     EXPECT_EQ(SignInFrom(cafe, "Ann", "secret1"), "Y 0");
+}
+
+// The mails of a new place count against their mailbox as every mail does:
+// six accounts under one mailbox, paused by strangers' guesses, signed in to
+// by their owner from a cafe every six minutes, mail it once a time and five
+// times in all from the cafe's network; her phone on another network is then
+// mailed for the one account left.
+TEST_F(WebServiceRecordsTest, NewPlaceMailsOfManyAccountsKeepTheirMailboxsBound)
+{
+    const int accounts = 6;
+    auto name = [](int i) { return "Ann" + std::string(1, (char)('a' + i)); };
+    for (int i = 0; i < accounts; i++)
+        ASSERT_EQ(GetFrom("127.0.6" + std::to_string(i) + ".1",
+                          "/cgi-bin/network/AccountsLogin.cgi?ac=1&un=" + Coded(name(i)) + "&ph=" + Hash("secret1") +
+                              "&em=" + Coded("victim+" + name(i) + "@example.org") + "&cc=GB"),
+                  "Y");
+    server.CaptureErrors(true);
+    Restart({"--sign-in-drain-seconds", "86400"});
+    for (int i = 0; i < accounts; i++)
+        for (int j = 0; j < 10; j++)
+            ASSERT_EQ(SignInFrom("127.0.1" + std::to_string(i) + "." + std::to_string(10 + j), name(i),
+                                 "wrong" + std::to_string(j)),
+                      "X PWBD");
+    std::set<std::string> seen;
+    auto place_mails = [&]
+    {
+        size_t added = 0;
+        for (const auto& mail : MailsTo(folder, "victim+"))
+            if (mail.second.find("sign in") != std::string::npos) added += seen.insert(mail.first).second;
+        return added;
+    };
+    // Each step's mails are counted once the service that wrote them has stopped.
+    const struct
+    {
+        const char* minutes;
+        const char* network;
+        size_t mailed_before;
+    } steps[] = {{"0", "127.0.2.", 0},  {"6", "127.0.2.", 1},  {"12", "127.0.2.", 1}, {"18", "127.0.2.", 1},
+                 {"24", "127.0.2.", 1}, {"30", "127.0.2.", 1}, {"31", "127.0.3.", 0}, {nullptr, nullptr, 1}};
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.minutes ? step.minutes : "end");
+        if (!step.minutes)
+            server.Stop();
+        else
+            RestartAhead(step.minutes, {"--sign-in-drain-seconds", "86400"});
+        EXPECT_EQ(place_mails(), step.mailed_before);
+        if (!step.minutes) break;
+        for (int i = 0; i < accounts; i++)
+            EXPECT_EQ(SignInFrom(step.network + std::to_string(1 + i), name(i), "secret1"), "X PWTM");
+        EXPECT_EQ(PausedChecks(server, accounts), accounts);
+    }
+    EXPECT_EQ(seen.size(), 6u);
 }
 
 // A paused account's refused credentials are checked for its owner only once
@@ -1993,7 +2183,8 @@ TEST_F(WebServiceRecordsTest, AnAccountKeepsABoundedNumberOfChatsAndPendingRepor
 
 // A report is kept as the JSON writer writes its game's fields, however the
 // program wrote them: in any order, with spaces, escapes, numbers written
-// otherwise, its texts in the game's code page, fields twice or beside others.
+// otherwise (its version a decimal or a whole number), its texts in the game's
+// code page, fields twice or beside others.
 TEST_F(WebServiceRecordsTest, AReportIsKeptAsTheSameTextHoweverItsJsonIsWritten)
 {
     ASSERT_EQ(Register("Ann", "ann@example.org", "secret1"), "Y");
@@ -2014,8 +2205,11 @@ TEST_F(WebServiceRecordsTest, AReportIsKeptAsTheSameTextHoweverItsJsonIsWritten)
         {"2", "\"Cribb\\u0061ge\"", "1", "", "", "Y"},
         {"-0.5", "\"Cribbage\"", "2", ",\"xx\":[1,{\"a\":null}]", "", "Y"},
         {"1.1", "\"Cribbage\"", "1", ",\"pr\":\"Other\"", "  ", "Y"},
-        {"1e1", "\"Cribbage\"", "1.5", ",\"rn\":5", "", "Y"},
-        {"true", "\"Cribbage\"", "\"1\"", ",\"gs\":\"\"", "", "Y"},
+        // A number field of another form than the game writes.
+        {"1e1", "\"Cribbage\"", "1", ",\"rn\":5", "", "N Bad game"},
+        {"1.1", "\"Cribbage\"", "1.5", "", "", "N Bad game"},
+        {"true", "\"Cribbage\"", "1", ",\"gs\":\"\"", "", "N Bad game"},
+        {"1.1", "\"Cribbage\"", "\"1\"", "", "", "N Bad game"},
         {"1.1", "\"Cribbage\"", "1", ",\"s1\":121.0", "", "N Bad game"},
     };
     int room = 0;
@@ -2044,7 +2238,8 @@ TEST_F(WebServiceRecordsTest, AReportIsKeptAsTheSameTextHoweverItsJsonIsWritten)
     }
     const nlohmann::json kept =
         service_records::Db(folder).Rows("SELECT record FROM entries WHERE kind = 'submitted_games' ORDER BY id");
-    ASSERT_EQ(kept.size(), std::size(cases) - 1);
+    ASSERT_EQ(kept.size(), (size_t)std::count_if(std::begin(cases), std::end(cases),
+                                                 [](const auto& sent) { return std::string(sent.answer) == "Y"; }));
     size_t row = 0;
     for (room = 0; room < (int)std::size(cases); room++)
     {
@@ -3104,7 +3299,7 @@ TEST(WebServiceMigrationTest, ARecordsFileOfTheFirstLayoutComesThroughWithEveryR
     ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder, "--seconds", "300"})) << server.Error();
     {
         service_records::Db db(folder);
-        EXPECT_EQ(db.Rows("PRAGMA user_version"), nlohmann::json::parse("[[9]]"));
+        EXPECT_EQ(db.Rows("PRAGMA user_version"), nlohmann::json::parse("[[10]]"));
         // Each table's count of rated players, which the rankings read, is
         // the sum of its levels' counts.
         EXPECT_EQ(db.Rows("SELECT program, room, game_type, players FROM rating_totals ORDER BY 1, 2, 3"),
@@ -3677,7 +3872,7 @@ TEST(WebServiceMigrationTest, EmailChangesFromBeforeKeepEachAccountsLatestForADa
     EXPECT_EQ(db.Rows("SELECT account, day_sends FROM email_changes ORDER BY account"),
               nlohmann::json::parse("[[1, 1], [2, 1]]"));
     // Each address a pending change mails counts it too.
-    EXPECT_EQ(db.Rows("SELECT address, day_sends FROM email_change_addresses ORDER BY address"),
+    EXPECT_EQ(db.Rows("SELECT mailbox, COUNT(*) FROM mailbox_mails GROUP BY mailbox ORDER BY mailbox"),
               nlohmann::json::parse("[[\"a3@example.org\", 1], [\"b1@example.org\", 1]]"));
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(access((folder.path + "/mail/1000-" + token[i] + ".txt").c_str(), F_OK) == 0, i >= 2) << i;
@@ -3686,9 +3881,9 @@ TEST(WebServiceMigrationTest, EmailChangesFromBeforeKeepEachAccountsLatestForADa
 
 // The counts of mails to addresses from before they were counted by mailbox
 // come through joined by mailbox, every mail of the day still counted: the
-// change mails to two ways of writing one mailbox make one count of both,
-// and the pending activations of two accounts under it one more of their
-// own; another mailbox keeps its own.
+// change mails to two ways of writing one mailbox and the pending
+// activations of two accounts under it make one count of them all (of no
+// network: they spend no network's share); another mailbox keeps its own.
 TEST(WebServiceMigrationTest, MailCountsFromBeforeAreJoinedByMailbox)
 {
     Folder folder;
@@ -3708,10 +3903,8 @@ TEST(WebServiceMigrationTest, MailCountsFromBeforeAreJoinedByMailbox)
     ASSERT_TRUE(server.Start("cribbage-webservice", {"--data", folder.path, "--seconds", "300"})) << server.Error();
     ASSERT_TRUE(server.WaitForOutput("clean-up removed")) << server.Output();
     service_records::Db db(folder.path);
-    EXPECT_EQ(db.Rows("SELECT address, day_sends FROM email_change_addresses ORDER BY address"),
-              nlohmann::json::parse(R"([["other@example.org", 1], ["victim@example.org", 5]])"));
-    EXPECT_EQ(db.Rows("SELECT address, day_sends FROM activation_addresses ORDER BY address"),
-              nlohmann::json::parse(R"([["victim@example.org", 3]])"));
+    EXPECT_EQ(db.Rows("SELECT mailbox, network, COUNT(*) FROM mailbox_mails GROUP BY 1, 2 ORDER BY 1"),
+              nlohmann::json::parse(R"([["other@example.org", "", 1], ["victim@example.org", "", 8]])"));
     // The accounts' own addresses stay as they were written.
     EXPECT_EQ(db.Rows("SELECT email FROM accounts ORDER BY id"),
               nlohmann::json::parse(R"([["Victim+2@Example.org"], ["victim@example.org."]])"));

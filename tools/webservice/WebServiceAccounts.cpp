@@ -114,14 +114,7 @@ bool ValidSocialId(const std::string& id)
 
 bool ValidEmail(const std::string& email)
 {
-    const size_t at = email.find('@');
-    if (email.size() > 99 || at == std::string::npos || at == 0 || email.find('@', at + 1) != std::string::npos)
-        return false;
-    const size_t dot = email.find('.', at);
-    if (dot == std::string::npos || dot == at + 1 || dot + 1 >= email.size()) return false;
-    for (unsigned char c : email)
-        if (c <= ' ' || c >= 127 || c == '"' || c == '<' || c == '>' || c == '\\') return false;
-    return true;
+    return email.size() <= k_max_email_bytes && WebServicePlainAddress(email);
 }
 
 long long Now()
@@ -189,13 +182,11 @@ std::string LoginRegister(LoginAsk& ask)
     // stretches. Its place is taken only where the stretch will run, and
     // before it, so that a form that goes on to such a worker takes no place
     // twice. Its activation mail is within the bounds of the mails to its
-    // mailbox, from all accounts together, as a re-sent one is: so that
-    // strangers' registrations under one mailbox's addresses mail it no more
-    // than one account could.
-    WebServiceMailings to_mailbox;
-    bool found_to = false;
-    if (!records->FindActivationsTo(email, &to_mailbox, &found_to)) return "X NODB";
-    if (!WebServiceMayMailAgain(found_to ? &to_mailbox : nullptr, Now())) return "X too_many";
+    // mailbox, as every mail is: so that strangers' registrations under one
+    // mailbox's addresses mail it no more than their network's share.
+    std::string full;
+    if (!WebServiceMailboxHasRoom(*records, email, request.remote_addr, Now(), &full)) return "X NODB";
+    if (!full.empty()) return full;
     if (!context.registrations.HasRoom(request.remote_addr)) return "X too_many";
     if (has_password) WebServiceBeforeStretch();
     WebServiceRegistrationPlace place(context.registrations, request.remote_addr);
@@ -215,10 +206,8 @@ std::string LoginRegister(LoginAsk& ask)
     if (records->FindAccount(email, &holder)) return "X email";
     if (records->FindAccount(name, &holder)) return "X uname";
     if (has_social && records->SocialIdTaken(social_id)) return "X bad_data";
-    if (!records->FindActivationsTo(email, &to_mailbox, &found_to)) return "X NODB";
-    if (!WebServiceMayMailAgain(found_to ? &to_mailbox : nullptr, mail.sent)) return "X too_many";
-    if (!found_to) to_mailbox = WebServiceMailings();
-    WebServiceCountMail(&to_mailbox, mail.sent);
+    if (!WebServiceMailboxHasRoom(*records, email, request.remote_addr, mail.sent, &full)) return "X NODB";
+    if (!full.empty()) return full;
     if (!records->AddAccount(&made)) return "X NODB";
     WebServiceActivation activation;
     activation.account = made.id;
@@ -226,7 +215,7 @@ std::string LoginRegister(LoginAsk& ask)
     activation.day_sends = 1;
     // The address it is made from is a place its credential is proven at.
     if (!records->AddConfirmation(mail.token, mail.Link(made.id, "activate")) || !records->SaveActivation(activation) ||
-        !records->SaveActivationsTo(email, to_mailbox) ||
+        !WebServiceCountMailboxMail(*records, email, request.remote_addr, mail.sent) ||
         !WebServiceProvePlace(*records, made.id, WebAddressKey(request.remote_addr), WebServiceNow()) ||
         !transaction.Commit())
         return "X NODB";
@@ -245,22 +234,31 @@ std::string LoginStatus(LoginAsk& ask)
 }
 
 // The activation mail again, for action 3 and for action 6 of an account not
-// yet activated: it replaces the one before, mail and link. Past its bounds
-// (the account's, and its mailbox's from all accounts together), or for an
-// account activated already, nothing is sent and `bounded` is the answer.
-std::string SendActivation(LoginAsk& ask, const char* sent, const char* bounded)
+// yet activated: it replaces the one before, mail and link. Past the
+// account's bounds, or for an account activated already, nothing is sent and
+// `bounded` is the answer; past its mailbox's, `mailbox_full` when it is
+// given, else the mailbox's own refusal. An address kept from before that is
+// not a plain one is not mailed: `bounded` again, or "X bad_email".
+std::string SendActivation(LoginAsk& ask, const char* sent, const char* bounded, const char* mailbox_full)
 {
     const WebServiceAccount& account = ask.account;
     WebServiceActivation activation;
-    WebServiceMailings to_mailbox;
-    bool found = false, found_to = false;
-    // Read before the mail is written: a bounded re-send costs no file.
-    if (!ask.records.FindActivation(account.id, &activation, &found) ||
-        !ask.records.FindActivationsTo(account.email, &to_mailbox, &found_to))
+    bool found = false;
+    std::string full;
+    // Read before the mail is written: a bounded re-send costs no file. The
+    // mailbox first, so that the account's own bound, read after it, is
+    // never older: a re-send refused by both is told the account's.
+    if (!WebServiceMailboxHasRoom(ask.records, account.email, ask.request.remote_addr, Now(), &full) ||
+        !ask.records.FindActivation(account.id, &activation, &found))
         return "X NODB";
-    if (!WebServiceMaySendActivation(account.status, found ? &activation : nullptr, Now()) ||
-        !WebServiceMayMailAgain(found_to ? &to_mailbox : nullptr, Now()))
-        return bounded;
+    if (!WebServiceMaySendActivation(account.status, found ? &activation : nullptr, Now())) return bounded;
+    if (!WebServicePlainAddress(account.email))
+    {
+        fprintf(stderr, "cribbage-webservice: activation of account %lld not mailed: its address is not a plain one\n",
+                account.id);
+        return mailbox_full ? bounded : "X bad_email";
+    }
+    if (!full.empty()) return mailbox_full ? mailbox_full : full;
     WebServiceMail mail(ask.context.mail_folder, ask.request, account.email, WebServiceActivationText(account.name));
     if (!mail.Written()) return "X NODB";
     std::vector<std::string> replaced;
@@ -269,11 +267,10 @@ std::string SendActivation(LoginAsk& ask, const char* sent, const char* bounded)
         WebServiceAccount now;
         if (!transaction.IsOpen() || !Unchanged(ask.records, account, &now) ||
             !ask.records.FindActivation(account.id, &activation, &found) ||
-            !ask.records.FindActivationsTo(account.email, &to_mailbox, &found_to))
+            !WebServiceMailboxHasRoom(ask.records, account.email, ask.request.remote_addr, mail.sent, &full))
             return "X NODB";
-        if (!WebServiceMaySendActivation(now.status, found ? &activation : nullptr, mail.sent) ||
-            !WebServiceMayMailAgain(found_to ? &to_mailbox : nullptr, mail.sent))
-            return bounded;
+        if (!WebServiceMaySendActivation(now.status, found ? &activation : nullptr, mail.sent)) return bounded;
+        if (!full.empty()) return mailbox_full ? mailbox_full : full;
         // An account from before the activations were recorded starts its
         // record now, in use: nothing ever removed it before.
         if (!found)
@@ -282,12 +279,11 @@ std::string SendActivation(LoginAsk& ask, const char* sent, const char* bounded)
             activation.account = account.id;
             activation.in_use = true;
         }
-        if (!found_to) to_mailbox = WebServiceMailings();
         WebServiceCountMail(&activation, mail.sent);
-        WebServiceCountMail(&to_mailbox, mail.sent);
         if (!ask.records.ForgetConfirmations(account.id, "activate", &replaced) ||
             !ask.records.AddConfirmation(mail.token, mail.Link(account.id, "activate")) ||
-            !ask.records.SaveActivation(activation) || !ask.records.SaveActivationsTo(account.email, to_mailbox) ||
+            !ask.records.SaveActivation(activation) ||
+            !WebServiceCountMailboxMail(ask.records, account.email, ask.request.remote_addr, mail.sent) ||
             !transaction.Commit())
             return "X NODB";
     }
@@ -296,18 +292,19 @@ std::string SendActivation(LoginAsk& ask, const char* sent, const char* bounded)
     return sent;
 }
 
-// Action 3: the activation mail sent again; "X MLTM" when one was sent a
-// short while ago (older programs show it as an error of their own).
+// Action 3: the activation mail sent again; "X MLTM" when one was sent the
+// account a short while ago (older programs show it as an error of their
+// own), "X MBTM" and the seconds to wait when its mailbox was mailed.
 std::string LoginResendActivation(LoginAsk& ask)
 {
-    return SendActivation(ask, "Y", ask.account.status != 0 ? "Y" : "X MLTM");
+    return SendActivation(ask, "Y", ask.account.status != 0 ? "Y" : "X MLTM", nullptr);
 }
 
 // Action 6: the status, with the activation mail sent again while it is 0
 // and its bounds allow.
 std::string LoginStatusOrActivate(LoginAsk& ask)
 {
-    if (ask.status == 0) return SendActivation(ask, "Y 0", "Y 0");
+    if (ask.status == 0) return SendActivation(ask, "Y 0", "Y 0", "Y 0");
     return "Y " + std::to_string(ask.status);
 }
 
@@ -383,6 +380,14 @@ void MailNewPlace(const Context& context, WebServiceRecords& records, const WebR
     bool mailed = false;
     const long long now = Now();
     if (!records.MailedSince(account.id, "place", now - web_service_place_link_seconds, &mailed) || mailed) return;
+    if (!WebServicePlainAddress(account.email))
+    {
+        fprintf(stderr, "cribbage-webservice: new place of account %lld not mailed: its address is not a plain one\n",
+                account.id);
+        return;
+    }
+    std::string full;
+    if (!WebServiceMailboxHasRoom(records, account.email, request.remote_addr, now, &full) || !full.empty()) return;
     WebServiceMail mail(context.mail_folder, request, account.email,
                         WebServiceNewPlaceText(account.name, request.remote_addr, at));
     if (!mail.Written()) return;
@@ -392,7 +397,9 @@ void MailNewPlace(const Context& context, WebServiceRecords& records, const WebR
     WebServiceRecords::Transaction transaction(records);
     if (!transaction.IsOpen() ||
         !records.MailedSince(account.id, "place", now - web_service_place_link_seconds, &mailed) || mailed ||
-        !records.AddConfirmation(mail.token, link) || !transaction.Commit())
+        !WebServiceMailboxHasRoom(records, account.email, request.remote_addr, mail.sent, &full) || !full.empty() ||
+        !records.AddConfirmation(mail.token, link) ||
+        !WebServiceCountMailboxMail(records, account.email, request.remote_addr, mail.sent) || !transaction.Commit())
         return;
     mail.Keep();
 }
@@ -568,10 +575,10 @@ std::string Games(const Context& context, WebServiceRecords& records, const json
 // A new e-mail address, mailed a link that makes it the account's: one
 // pending change an account, each mail replacing the one before, file and
 // link, and mailed within the bounds of the activation mails, counted for the
-// account and for the address's mailbox from all accounts together, however
-// each writes it (so that many accounts cannot mail one mailbox more than one
-// could). Past them the answer is "X MLTM" (older programs show it as an
-// error of their own).
+// account, and within its mailbox's (so that many accounts cannot mail one
+// mailbox more than their network's share). Past the account's the answer
+// is "X MLTM" (older programs show it as an error of their own), past the
+// mailbox's "X MBTM" and the seconds to wait.
 std::string ChangeEmail(const Context& context, const WebRequest& request, const json& change)
 {
     const std::string user_name = Text(change, "un"), old_email = Text(change, "oe"), new_email = Text(change, "ne");
@@ -583,15 +590,17 @@ std::string ChangeEmail(const Context& context, const WebRequest& request, const
         WebServiceFold(account.email) != WebServiceFold(old_email) ||
         !WebServiceIsOwn(*records, account, Text(change, "ph"), request.remote_addr))
         return "N ";
-    WebServiceMailings mailed, to_address;
-    bool found = false, found_to = false;
-    // Read before the mail is written: a bounded change costs no file.
-    if (!records->FindEmailChanges(account.id, &mailed, &found) ||
-        !records->FindEmailChangesTo(new_email, &to_address, &found_to))
+    WebServiceMailings mailed;
+    bool found = false;
+    std::string full;
+    // Read before the mail is written: a bounded change costs no file. The
+    // mailbox first, so that the account's own bound, read after it, is
+    // never older: a change refused by both is told the account's.
+    if (!WebServiceMailboxHasRoom(*records, new_email, request.remote_addr, Now(), &full) ||
+        !records->FindEmailChanges(account.id, &mailed, &found))
         return "N ";
-    if (!WebServiceMayMailAgain(found ? &mailed : nullptr, Now()) ||
-        !WebServiceMayMailAgain(found_to ? &to_address : nullptr, Now()))
-        return "X MLTM";
+    if (!WebServiceMayMailAgain(found ? &mailed : nullptr, Now())) return "X MLTM";
+    if (!full.empty()) return full;
     WebServiceMail mail(context.mail_folder, request, new_email, WebServiceNewAddressText(account.name));
     if (!mail.Written()) return "N ";
     std::vector<std::string> replaced;
@@ -600,20 +609,17 @@ std::string ChangeEmail(const Context& context, const WebRequest& request, const
         WebServiceAccount now;
         if (!transaction.IsOpen() || !Unchanged(*records, account, &now) ||
             !records->FindEmailChanges(account.id, &mailed, &found) ||
-            !records->FindEmailChangesTo(new_email, &to_address, &found_to))
+            !WebServiceMailboxHasRoom(*records, new_email, request.remote_addr, mail.sent, &full))
             return "N ";
-        if (!WebServiceMayMailAgain(found ? &mailed : nullptr, mail.sent) ||
-            !WebServiceMayMailAgain(found_to ? &to_address : nullptr, mail.sent))
-            return "X MLTM";
+        if (!WebServiceMayMailAgain(found ? &mailed : nullptr, mail.sent)) return "X MLTM";
+        if (!full.empty()) return full;
         if (records->FindAccount(new_email, &holder) && holder.id != account.id) return "N ";
         if (!found) mailed = WebServiceMailings();
-        if (!found_to) to_address = WebServiceMailings();
         WebServiceCountMail(&mailed, mail.sent);
-        WebServiceCountMail(&to_address, mail.sent);
         if (!records->ForgetConfirmations(account.id, "email", &replaced) ||
             !records->AddConfirmation(mail.token, WebServiceNewAddressLink(mail, account.id, new_email)) ||
-            !records->SaveEmailChanges(account.id, mailed) || !records->SaveEmailChangesTo(new_email, to_address) ||
-            !transaction.Commit())
+            !records->SaveEmailChanges(account.id, mailed) ||
+            !WebServiceCountMailboxMail(*records, new_email, request.remote_addr, mail.sent) || !transaction.Commit())
             return "N ";
     }
     mail.Keep();

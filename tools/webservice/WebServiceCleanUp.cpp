@@ -71,8 +71,8 @@ void WebServiceCleanUp::Run(std::string folder)
 // The accounts never activated that are due, by the activations in the
 // records, oldest first; then the links past their time (a new address's
 // after its day, a new place's after its hour) and the counts of e-mail
-// change mails whose day is over; then the mail files
-// no link names (used links' and replaced ones' from before their files were
+// change mails and of mails to mailboxes whose day is over; then the mail
+// files no link names (used links' and replaced ones' from before their files were
 // recorded), the folder's files looked up one by one.
 bool WebServiceCleanUp::Pass(WebServiceRecords& records, Removed* removed)
 {

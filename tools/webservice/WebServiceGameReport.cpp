@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -148,20 +149,81 @@ bool WebServiceScanReport(const std::string& report, WebServiceSentGame* game)
     return true;
 }
 
+namespace
+{
+// The parser's tree of a text, as json::parse builds it, with the names of
+// the object's own fields whose numbers are written with an exponent, which
+// the tree no longer tells.
+class ReportTree
+{
+  public:
+    explicit ReportTree(json* tree) : m_tree(*tree, false) {}
+    std::set<std::string> exponents;
+
+    bool null() { return m_tree.null(); }
+    bool boolean(bool value) { return m_tree.boolean(value); }
+    bool number_integer(json::number_integer_t value) { return m_tree.number_integer(value); }
+    bool number_unsigned(json::number_unsigned_t value) { return m_tree.number_unsigned(value); }
+    bool number_float(json::number_float_t value, const std::string& written)
+    {
+        if (m_depth == 1 && written.find_first_of("eE") != std::string::npos) exponents.insert(m_key);
+        return m_tree.number_float(value, written);
+    }
+    bool string(std::string& value) { return m_tree.string(value); }
+    bool binary(json::binary_t& value) { return m_tree.binary(value); }
+    bool start_object(std::size_t size)
+    {
+        m_depth++;
+        return m_tree.start_object(size);
+    }
+    bool key(std::string& name)
+    {
+        // A field written twice is what it was written last.
+        if (m_depth == 1) exponents.erase(m_key = name);
+        return m_tree.key(name);
+    }
+    bool end_object()
+    {
+        m_depth--;
+        return m_tree.end_object();
+    }
+    bool start_array(std::size_t size)
+    {
+        m_depth++;
+        return m_tree.start_array(size);
+    }
+    bool end_array()
+    {
+        m_depth--;
+        return m_tree.end_array();
+    }
+    bool parse_error(std::size_t at, const std::string& token, const nlohmann::detail::exception& error)
+    {
+        return m_tree.parse_error(at, token, error);
+    }
+
+  private:
+    nlohmann::detail::json_sax_dom_parser<json> m_tree;
+    int m_depth = 0;
+    std::string m_key;
+};
+} // namespace
+
 bool WebServiceParseReport(const std::string& text, WebServiceSentGame* game)
 {
-    const json parsed = json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) return false;
+    json parsed;
+    ReportTree tree(&parsed);
+    if (!json::sax_parse(text, &tree) || parsed.is_discarded() || !parsed.is_object()) return false;
     WebServiceSentGame sent;
     for (int i = 0; i < sent_fields; i++)
     {
         auto found = parsed.find(k_sent_names[i]);
         if (found == parsed.end()) continue;
         WebServiceSentValue& value = sent.fields[i];
-        value.kind = found->is_string()           ? WebServiceSentValue::text
-                     : found->is_number_integer() ? WebServiceSentValue::integer
-                     : found->is_number_float()   ? WebServiceSentValue::decimal
-                                                  : WebServiceSentValue::other;
+        value.kind = found->is_string()                                                   ? WebServiceSentValue::text
+                     : found->is_number_integer()                                         ? WebServiceSentValue::integer
+                     : found->is_number_float() && !tree.exponents.count(k_sent_names[i]) ? WebServiceSentValue::decimal
+                                                                                          : WebServiceSentValue::other;
         if (found->is_string()) value.value = found->get<std::string>();
         ReadNumber(parsed, k_sent_names[i], &value);
         if (i < sent_kept) value.json = WebServiceJsonText(*found);

@@ -39,7 +39,8 @@ const size_t web_service_report_players = 11;
 struct WebServiceSentValue
 {
     // An integer is what the parser reads as one (no fraction, no exponent);
-    // a decimal is any other number.
+    // a decimal a number with a fraction and no exponent; a number written
+    // with an exponent is of the other kinds, with texts' and objects'.
     enum Kind
     {
         absent,

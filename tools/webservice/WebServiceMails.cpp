@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -52,10 +54,79 @@ WebServiceMailText WebServiceNewPlaceText(const std::string& name, const std::st
                 "you can sign in from it at once. If it was not you, somebody knows your password: change it."};
 }
 
+bool WebServicePlainAddress(const std::string& address)
+{
+    const size_t at = address.find('@');
+    if (at == std::string::npos || at == 0 || at > 64 || address.size() > 254 || address[0] == '+') return false;
+    // The local part: runs of letters, digits and marks, a dot between two.
+    static const char k_marks[] = "#$&'*+-/=?^_`{|}~";
+    bool run = false;
+    for (size_t i = 0; i < at; i++)
+    {
+        const char c = address[i];
+        if (c == '.')
+        {
+            if (!run) return false;
+            run = false;
+        }
+        else if (isalnum((unsigned char)c) || (c != 0 && strchr(k_marks, c)))
+            run = true;
+        else
+            return false;
+    }
+    if (!run) return false;
+    // The domain: labels of 1 to 63 letters, digits and inner hyphens, two at
+    // least, the last (the top level) starting with a letter.
+    size_t labels = 0, label_start = at + 1;
+    for (size_t i = at + 1; i <= address.size(); i++)
+    {
+        if (i < address.size() && address[i] != '.')
+        {
+            if (!isalnum((unsigned char)address[i]) && address[i] != '-') return false;
+            continue;
+        }
+        const size_t size = i - label_start;
+        if (size == 0 || size > 63 || address[label_start] == '-' || address[i - 1] == '-') return false;
+        labels++;
+        if (i == address.size() && !isalpha((unsigned char)address[label_start])) return false;
+        label_start = i + 1;
+    }
+    return labels >= 2;
+}
+
+bool WebServiceMailboxHasRoom(WebServiceRecords& records, const std::string& mailbox, const std::string& from,
+                              long long now, std::string* refusal)
+{
+    WebServiceMailboxMails mails;
+    if (!records.MailboxMails(mailbox, WebNetworkKey(from), now - web_service_mailings_seconds, &mails)) return false;
+    // The oldest mail of a full day leaving it makes room for one more.
+    long long until = now;
+    if (mails.from_network > 0) until = std::max(until, mails.network_latest + k_spacing_seconds);
+    if (mails.from_network >= web_service_mailbox_network_mails)
+        until = std::max(until, mails.network_oldest + web_service_mailings_seconds);
+    if (mails.all >= web_service_mailbox_mails)
+        until = std::max(until, mails.all_oldest + web_service_mailings_seconds);
+    refusal->clear();
+    if (until > now) *refusal = "X MBTM " + std::to_string(until - now);
+    return true;
+}
+
+bool WebServiceCountMailboxMail(WebServiceRecords& records, const std::string& mailbox, const std::string& from,
+                                long long sent)
+{
+    return records.AddMailboxMail(mailbox, WebNetworkKey(from), sent);
+}
+
 WebServiceMail::WebServiceMail(const std::string& folder, const WebRequest& request, const std::string& to,
                                const WebServiceMailText& text)
     : token(WebServiceHex(WebServiceRandomBytes(16))), sent((long long)WebServiceNow())
 {
+    if (!WebServicePlainAddress(to))
+    {
+        // Kept from before, and never written as anything but one recipient.
+        fprintf(stderr, "cribbage-webservice: not mailed (%s): the address is not a plain one\n", text.subject.c_str());
+        return;
+    }
     mkdir(folder.c_str(), 0700);
     const std::string mail = "To: " + to + "\nSubject: " + text.subject + "\n\n" + text.text +
                              "\n\nOpen this link to confirm:\n" + ConfirmLink(request, token) + "\n";

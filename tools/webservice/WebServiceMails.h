@@ -24,12 +24,22 @@ WebServiceMailText WebServiceNewAddressText(const std::string& name);
 // A sign-in refused at a new address, at a time (seconds since 1970).
 WebServiceMailText WebServiceNewPlaceText(const std::string& name, const std::string& address, long long at);
 
+// An address in its plain form, the only one taken: a local part of letters,
+// digits and the usual marks in dot-separated runs (no quotes, comments,
+// "%" or "!" routes, nor a leading "+"), one "@", and a domain name of
+// dot-separated labels of letters, digits and inner hyphens whose last label
+// starts with a letter. Any other form may name other mailboxes, or several,
+// to a mailer that reads it.
+bool WebServicePlainAddress(const std::string& address);
+
 // A mail with a confirmation link, written into the mail folder before the
 // form's transaction (a file's sync is slow) and taken back when the
 // transaction does not keep its confirmation.
 class WebServiceMail
 {
   public:
+    // Not written to an address that is not a plain one (one stored before
+    // the forms took only those), which is logged.
     WebServiceMail(const std::string& folder, const WebRequest& request, const std::string& to,
                    const WebServiceMailText& text);
     ~WebServiceMail();
@@ -67,6 +77,23 @@ void WebServiceCountMail(WebServiceMailings* mailed, long long sent);
 // first (after which its count is of no more use: its day is over and its
 // spacing passed), and a new address's link is good for a day.
 const long long web_service_mailings_seconds = 86400;
+
+// The mails to one mailbox, whatever their route (activation, e-mail change,
+// new place) and however many accounts they are for, each counted against
+// the network whose request caused it (WebNetworkKey): a network's requests
+// cause at most a few a day and one every few minutes, all networks' a few
+// more a day. What one network caused never refuses another's request
+// within the day's mails from all.
+const long long web_service_mailbox_network_mails = 5;
+const long long web_service_mailbox_mails = 20;
+// Whether a mailbox may be mailed now for a request from an address; when it
+// may not, "X MBTM" and the seconds until it may is the answer. False on a
+// failure of the records.
+bool WebServiceMailboxHasRoom(WebServiceRecords& records, const std::string& mailbox, const std::string& from,
+                              long long now, std::string* refusal);
+// A mail sent to a mailbox for a request from an address, counted.
+bool WebServiceCountMailboxMail(WebServiceRecords& records, const std::string& mailbox, const std::string& from,
+                                long long sent);
 
 // Whether an account of a status may be sent its activation mail again now,
 // by its activation (null when it has none recorded): never once it is

@@ -486,53 +486,31 @@ bool WebServiceRecords::SaveEmailChanges(long long account, const WebServiceMail
 }
 
 // A mailbox is counted however its address is written.
-bool WebServiceRecords::FindMailboxCount(const char* sql, const std::string& address, WebServiceMailings* mailed,
-                                         bool* found)
+bool WebServiceRecords::MailboxMails(const std::string& address, const std::string& network, long long since,
+                                     WebServiceMailboxMails* mails)
 {
-    Sql find(*this, sql);
-    find.Bind(WebServiceMailbox(address));
-    *found = find.Row();
-    if (!*found) return find.Ok();
-    mailed->sent = find.Number(0);
-    mailed->day_start = find.Number(1);
-    mailed->day_sends = find.Number(2);
+    Sql find(*this, "SELECT count(*), COALESCE(min(sent), 0), COALESCE(sum(network = ?), 0), "
+                    "COALESCE(min(CASE WHEN network = ? THEN sent END), 0), "
+                    "COALESCE(max(CASE WHEN network = ? THEN sent END), 0) "
+                    "FROM mailbox_mails WHERE mailbox = ? AND sent > ?");
+    find.Bind(network).Bind(network).Bind(network).Bind(WebServiceMailbox(address)).Bind(since);
+    *mails = WebServiceMailboxMails();
+    if (!find.Row()) return false;
+    mails->all = find.Number(0);
+    mails->all_oldest = find.Number(1);
+    mails->from_network = find.Number(2);
+    mails->network_oldest = find.Number(3);
+    mails->network_latest = find.Number(4);
     return true;
 }
 
-bool WebServiceRecords::SaveMailboxCount(const char* sql, const std::string& address, const WebServiceMailings& mailed)
+bool WebServiceRecords::AddMailboxMail(const std::string& address, const std::string& network, long long sent)
 {
-    return Sql(*this, sql)
+    return Sql(*this, "INSERT INTO mailbox_mails(mailbox, network, sent) VALUES(?, ?, ?)")
         .Bind(WebServiceMailbox(address))
-        .Bind(mailed.sent)
-        .Bind(mailed.day_start)
-        .Bind(mailed.day_sends)
+        .Bind(network)
+        .Bind(sent)
         .Run();
-}
-
-bool WebServiceRecords::FindEmailChangesTo(const std::string& address, WebServiceMailings* mailed, bool* found)
-{
-    return FindMailboxCount("SELECT sent, day_start, day_sends FROM email_change_addresses WHERE address = ?", address,
-                            mailed, found);
-}
-
-bool WebServiceRecords::SaveEmailChangesTo(const std::string& address, const WebServiceMailings& mailed)
-{
-    return SaveMailboxCount("INSERT OR REPLACE INTO email_change_addresses(address, sent, day_start, day_sends) "
-                            "VALUES(?, ?, ?, ?)",
-                            address, mailed);
-}
-
-bool WebServiceRecords::FindActivationsTo(const std::string& address, WebServiceMailings* mailed, bool* found)
-{
-    return FindMailboxCount("SELECT sent, day_start, day_sends FROM activation_addresses WHERE address = ?", address,
-                            mailed, found);
-}
-
-bool WebServiceRecords::SaveActivationsTo(const std::string& address, const WebServiceMailings& mailed)
-{
-    return SaveMailboxCount("INSERT OR REPLACE INTO activation_addresses(address, sent, day_start, day_sends) "
-                            "VALUES(?, ?, ?, ?)",
-                            address, mailed);
 }
 
 bool WebServiceRecords::ForgetMailCounts(long long before, size_t limit, size_t* forgotten)
@@ -547,29 +525,18 @@ bool WebServiceRecords::ForgetMailCounts(long long before, size_t limit, size_t*
     }
     for (long long account : accounts)
         if (!Sql(*this, "DELETE FROM email_changes WHERE account = ?").Bind(account).Run()) return false;
-    std::vector<std::string> addresses;
+    std::vector<long long> mails;
     if (accounts.size() < limit)
     {
-        Sql find(*this, "SELECT address FROM email_change_addresses WHERE sent < ? ORDER BY sent LIMIT ?");
+        Sql find(*this, "SELECT rowid FROM mailbox_mails WHERE sent < ? ORDER BY sent LIMIT ?");
         find.Bind(before).Bind((long long)(limit - accounts.size()));
         while (find.Row())
-            addresses.push_back(find.Text(0));
+            mails.push_back(find.Number(0));
         if (!find.Ok()) return false;
     }
-    for (const std::string& address : addresses)
-        if (!Sql(*this, "DELETE FROM email_change_addresses WHERE address = ?").Bind(address).Run()) return false;
-    std::vector<std::string> activations;
-    if (accounts.size() + addresses.size() < limit)
-    {
-        Sql find(*this, "SELECT address FROM activation_addresses WHERE sent < ? ORDER BY sent LIMIT ?");
-        find.Bind(before).Bind((long long)(limit - accounts.size() - addresses.size()));
-        while (find.Row())
-            activations.push_back(find.Text(0));
-        if (!find.Ok()) return false;
-    }
-    for (const std::string& address : activations)
-        if (!Sql(*this, "DELETE FROM activation_addresses WHERE address = ?").Bind(address).Run()) return false;
-    *forgotten = accounts.size() + addresses.size() + activations.size();
+    for (long long mail : mails)
+        if (!Sql(*this, "DELETE FROM mailbox_mails WHERE rowid = ?").Bind(mail).Run()) return false;
+    *forgotten = accounts.size() + mails.size();
     return true;
 }
 

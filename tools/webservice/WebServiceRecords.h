@@ -90,6 +90,14 @@ struct WebServiceMailings
     long long sent = 0, day_start = 0, day_sends = 0;
 };
 
+// The mails to one mailbox within a day: all of them, and those a network's
+// requests caused; the oldest of each (0 when none) and the network's latest.
+struct WebServiceMailboxMails
+{
+    long long all = 0, all_oldest = 0;
+    long long from_network = 0, network_oldest = 0, network_latest = 0;
+};
+
 // An account not yet activated: when it was made (0 when not known), its
 // activation mails, and whether it is in use (which keeps it for good).
 struct WebServiceActivation : WebServiceMailings
@@ -218,19 +226,17 @@ class WebServiceRecords
     // An account's e-mail change mails; *found false when it has none.
     bool FindEmailChanges(long long account, WebServiceMailings* mailed, bool* found);
     bool SaveEmailChanges(long long account, const WebServiceMailings& mailed);
-    // The e-mail change mails to an address's mailbox (WebServiceMailbox),
-    // from all accounts together; *found false when it has none.
-    bool FindEmailChangesTo(const std::string& address, WebServiceMailings* mailed, bool* found);
-    bool SaveEmailChangesTo(const std::string& address, const WebServiceMailings& mailed);
-    // The activation mails to an address's mailbox, from all accounts
-    // together (each registration's and each sent again); *found false when
-    // it has none.
-    bool FindActivationsTo(const std::string& address, WebServiceMailings* mailed, bool* found);
-    bool SaveActivationsTo(const std::string& address, const WebServiceMailings& mailed);
-    // The counts of mails mailed last before a time, at most `limit` of them
-    // together, forgotten: the e-mail change mails of accounts, then those
-    // to mailboxes, then the activation mails to mailboxes; their count in
-    // *forgotten.
+    // The mails to an address's mailbox (WebServiceMailbox) sent since a
+    // time, every route's and every account's together: how many, and how
+    // many of them the requests of one network caused (WebNetworkKey), with
+    // the oldest of each and that network's latest.
+    bool MailboxMails(const std::string& address, const std::string& network, long long since,
+                      WebServiceMailboxMails* mails);
+    // A mail to an address's mailbox, caused from a network, counted.
+    bool AddMailboxMail(const std::string& address, const std::string& network, long long sent);
+    // The counts of mails sent last before a time, at most `limit` of them
+    // together, forgotten: the e-mail change mails of accounts, then the
+    // mails to mailboxes; their count in *forgotten.
     bool ForgetMailCounts(long long before, size_t limit, size_t* forgotten);
     bool SetDetail(const std::string& who, const std::string& tag, const std::string& value);
 
@@ -324,9 +330,6 @@ class WebServiceRecords
     explicit WebServiceRecords(sqlite3* db);
     sqlite3_stmt* Statement(const char* sql);
     bool Exec(const char* sql);
-    // A mailbox's count of mails in the table the statement names.
-    bool FindMailboxCount(const char* sql, const std::string& address, WebServiceMailings* mailed, bool* found);
-    bool SaveMailboxCount(const char* sql, const std::string& address, const WebServiceMailings& mailed);
     static int CommitHook(void* records);
     static int WalHook(void* records, sqlite3* db, const char* name, int frames);
     void CheckpointWhenDue();

@@ -398,8 +398,29 @@ SELECT mailbox(a.email), max(v.sent), max(v.day_start), sum(v.day_sends) FROM ac
 JOIN accounts a ON a.id = v.account WHERE a.email <> '' AND v.day_sends > 0 GROUP BY mailbox(a.email) ORDER BY 1;
 )";
 
+// Layout 10: one count of the mails to each mailbox, whatever their route
+// (activation, e-mail change, new place) and account, with the network
+// whose request caused each, so that a network's share of a mailbox's day
+// is its own: a row a mail, forgotten once its day is over. The counts from
+// before, kept by route without their networks, come through as that many
+// mails of no network, sent at the start of their day: they count against
+// the mailbox's day from all networks until it is over, and against no
+// network's share.
+const char k_version_10[] = R"(
+CREATE TABLE mailbox_mails(mailbox TEXT NOT NULL, network TEXT NOT NULL, sent INTEGER NOT NULL);
+CREATE INDEX mailbox_mails_mailbox ON mailbox_mails(mailbox, sent);
+CREATE INDEX mailbox_mails_sent ON mailbox_mails(sent);
+WITH RECURSIVE mail(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM mail WHERE n < 20),
+counts(mailbox, day_start, day_sends) AS (SELECT address, day_start, day_sends FROM email_change_addresses
+  UNION ALL SELECT address, day_start, day_sends FROM activation_addresses)
+INSERT INTO mailbox_mails(mailbox, network, sent)
+SELECT c.mailbox, '', c.day_start FROM counts c JOIN mail ON mail.n <= c.day_sends ORDER BY 1;
+DROP TABLE email_change_addresses;
+DROP TABLE activation_addresses;
+)";
+
 const char* const k_migrations[] = {k_version_1, k_version_2, k_version_3, k_version_4, k_version_5,
-                                    k_version_6, k_version_7, k_version_8, k_version_9};
+                                    k_version_6, k_version_7, k_version_8, k_version_9, k_version_10};
 const int k_version = (int)(sizeof(k_migrations) / sizeof(k_migrations[0]));
 
 std::mutex g_opened_lock;

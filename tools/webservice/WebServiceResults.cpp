@@ -323,9 +323,16 @@ bool SoundGame(const WebServiceSentGame& game, long long now, long long* started
     for (const WebServiceSentValue& value : game.fields)
         if (value.IsNumber() && (!value.has_number || value.number < k_least_number || value.number > k_most_number))
             return false;
+    // The game writes them as whole numbers in decimal digits, but for the
+    // report's version, a decimal: any other form is none of its reports.
     if (game[sent_gt].kind != WebServiceSentValue::integer) return false;
     for (WebServiceSentField score : {sent_s1, sent_s2})
         if (game[score].kind != WebServiceSentValue::integer) return false;
+    for (WebServiceSentField field : {sent_c1, sent_c2})
+        if (game.Has(field) && game[field].kind != WebServiceSentValue::integer) return false;
+    if (game.Has(sent_vr) && game[sent_vr].kind != WebServiceSentValue::integer &&
+        game[sent_vr].kind != WebServiceSentValue::decimal)
+        return false;
     for (WebServiceSentField field : {sent_sn, sent_gs})
         if (game.Has(field) &&
             (game[field].kind != WebServiceSentValue::text || game[field].value.size() > k_max_start_bytes))
