@@ -228,18 +228,42 @@ TEST_F(ClickThenTypeTest, EveryCharacterTypedBehindAClickLandsInTheBoxClicked)
             Frames(2);
         };
     };
+    // The registration form opens its boxes one by one, each once the one
+    // before it holds something: a player's first go fills them.
+    const auto registration = [this]
+    {
+        game->GetMWin()->GetScreens()->GotoScreen(ACCOUNT_SCREEN_REGISTER, nullptr);
+        Frames(3);
+        if (game->GetMWin()->IsPopupOn()) game->GetMWin()->PopupTurnOff();
+        for (const char* id : {"Email", "UserName", "Password"})
+        {
+            MWinButton* box = FindButton(id);
+            ASSERT_NE(box, nullptr) << id;
+            ASSERT_TRUE(box->IsActive()) << id;
+            PushClick(box);
+            Frames(2);
+            for (char c : std::string("ab@cd.ef"))
+            {
+                PushKey((SDL_Keycode)c, c);
+                Frames(1);
+            }
+            PushKey(SDLK_RETURN, 0);
+            Frames(3);
+        }
+    };
     const struct
     {
         const char* kind;
         EngUInt32 screen;
         std::function<void()> open;
+        size_t boxes;
     } cases[] = {
-        {"the player's name", USER_SCREEN_NEW, popup_of(USER_SCREEN_NEW, "Name")},
-        {"the registration form", ACCOUNT_SCREEN_REGISTER, nullptr},
-        {"the direct game's address and port", MP_SCREEN_DIRECT_CLIENT, nullptr},
-        {"the network options", MP_SCREEN_OPTIONS, nullptr},
-        {"the board set's name", MODULES_SCREEN_SETS, popup_of(MODULES_SCREEN_SETS, "Create")},
-        {"the new deck's name", OPTIONS_SCREEN_ID, new_deck},
+        {"the player's name", USER_SCREEN_NEW, popup_of(USER_SCREEN_NEW, "Name"), 1},
+        {"the registration form", ACCOUNT_SCREEN_REGISTER, registration, 3},
+        {"the direct game's address and port", MP_SCREEN_DIRECT_CLIENT, nullptr, 2},
+        {"the network options", MP_SCREEN_OPTIONS, nullptr, 1},
+        {"the board set's name", MODULES_SCREEN_SETS, popup_of(MODULES_SCREEN_SETS, "Create"), 1},
+        {"the new deck's name", OPTIONS_SCREEN_ID, new_deck, 1},
     };
     // What a player may type into each: five digits fit a text, a number,
     // a port and an e-mail box; an address takes its dots (and is checked
@@ -263,7 +287,7 @@ TEST_F(ClickThenTypeTest, EveryCharacterTypedBehindAClickLandsInTheBoxClicked)
         }
         ASSERT_EQ(mwin->GetCurrentScreen(), c.screen) << EngLogErrorRecords();
         const std::vector<MWinButton*> boxes = Boxes();
-        ASSERT_GE(boxes.size(), 1u);
+        ASSERT_EQ(boxes.size(), c.boxes);
         for (size_t i = 0; i < boxes.size(); i++)
         {
             MWinButton* left = i > 0 ? boxes[i - 1] : nullptr;
