@@ -111,6 +111,7 @@ Game::Game(Program* program, const char* name, int value)
 
     // Each object may look for the ones made before it through the getters.
     m_mwin = Make<MWin>("+MWin", this);
+    if (m_mwin) m_mwin->SetKeyTakerCB(KeyTakerCB, this);
     m_cameras = Make<Cameras>("+Cameras", this);
     m_sets = Make<Sets>("+Sets", this);
     m_screens = Make<CribScreens>("+CribScreens", this, m_mwin);

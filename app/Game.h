@@ -221,9 +221,8 @@ class Game : public OnlineRegistry
     bool ScreensAreOn();
     EngUInt32 CurrentScreenId();
     void TickVolumeSteps();
-    EngUInt32 KeyTaker();
-    bool KeyEventGoesNowhere(int kind, int key, int repeat);
-    void OrphanKeysOfGoneTakers();
+    static EngUInt32 KeyTakerCB(void* user);
+    bool TickPass();
     static void AnimEndedCB(int slot, char on, char ended, void* user);
 
     char m_name[GAME_NAME_SIZE];
@@ -257,17 +256,6 @@ class Game : public OnlineRegistry
     // The screen size the table was last laid out for.
     int m_table_layout_size[2];
     double m_last_activity;
-    // Each key from its press to its release: held by whoever took the keys
-    // at its press (a KeyTaker() value), or orphaned once they are gone.
-    struct HeldKey
-    {
-        EngUInt8 state;
-        EngUInt32 taker;
-    };
-    HeldKey m_held_keys[256] = {};
-    // The last key event was a key-down that reached nothing: the characters
-    // it makes reach nothing either.
-    bool m_key_characters_dropped = false;
     float m_window_pointer[2];
     EngInt8 m_screen_mode;
     EngTexture m_menu_button_texture;

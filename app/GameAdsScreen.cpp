@@ -69,11 +69,9 @@ const int k_key_left = 37;
 const int k_key_right = 39;
 
 // The key's press, taken once.
-bool TakeKey(int key)
+bool TakeKey(MWin* mwin, int key)
 {
-    if (eng_key_states[key] <= 1) return false;
-    eng_key_states[key] = 0;
-    return true;
+    return mwin && mwin->TakeKeyPress(key);
 }
 
 } // namespace
@@ -280,12 +278,12 @@ void GameAdsCC::TickCB()
         DispatchButton(button);
         return;
     }
-    if (TakeKey(k_key_left))
+    if (TakeKey(m_mwinp, k_key_left))
     {
         Step(-1);
         return;
     }
-    if (TakeKey(k_key_right))
+    if (TakeKey(m_mwinp, k_key_right))
     {
         Step(1);
         return;

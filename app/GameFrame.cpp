@@ -429,82 +429,23 @@ bool Game::TableHasKeys()
     return !IsChatActive();
 }
 
-namespace
+// Besides the windows (the toolkit's own tag), who takes the keys now: the
+// table while it is on top, and the chat while it is typed into.
+EngUInt32 Game::KeyTakerCB(void* user)
 {
-enum
-{
-    KEY_FREE,    // not held
-    KEY_HELD,    // held, and its taker still takes the keys
-    KEY_ORPHANED // held, its taker gone or its press taken by nobody
-};
-
-bool IsModifierKey(int key)
-{
-    return key == 16 || key == 17 || key == 18;
-}
-} // namespace
-
-// Who takes the keys now: the table, or the windows over it (by the toolkit's
-// tag for them), and the chat while it is typed into. Any window that closes
-// or opens changes it.
-EngUInt32 Game::KeyTaker()
-{
-    const EngUInt32 windows = m_mwin ? m_mwin->KeyTakerTag() : 0;
-    return windows * 4u + (TableHasKeys() ? 1u : 0u) + (IsChatActive() ? 2u : 0u);
-}
-
-// A held key stays with whoever took its press, the table or a window over
-// it: its repeats (key-downs while it is down) and its release reach only
-// that taker, and only while it still takes the keys. Once it is gone, closed
-// by the key itself (the Return that answers a box, the Escape that leaves a
-// screen) or by anything else, the key is orphaned until it comes up: its
-// repeats would otherwise walk through the windows that follow, answering
-// the next box or pressing the next screen's default button, or reach the
-// table and choose or play cards. An orphaned key counts as held nowhere (its
-// byte in the key-state table is cleared, so that no shortcut fires with it),
-// and a character that its repeat makes reaches nothing either. Shift,
-// Control and Alt keep their bytes: alone they do nothing, and a later key
-// with them held must not lose them. True when the event is to reach nothing.
-bool Game::KeyEventGoesNowhere(int kind, int key, int repeat)
-{
-    if (kind == ENG_INPUT_CHARACTER) return m_key_characters_dropped;
-    m_key_characters_dropped = false;
-    if (key < 0 || key >= (int)(sizeof(m_held_keys) / sizeof(m_held_keys[0]))) return false;
-    HeldKey& held = m_held_keys[key];
-    const EngUInt32 taker = KeyTaker();
-    if (kind == ENG_INPUT_KEY_DOWN && !repeat)
-    {
-        held.state = KEY_HELD;
-        held.taker = taker;
-        return false;
-    }
-    const bool reaches = held.state == KEY_HELD && held.taker == taker;
-    if (kind == ENG_INPUT_KEY_UP)
-    {
-        held.state = KEY_FREE;
-        return !reaches;
-    }
-    if (reaches) return false;
-    held.state = KEY_ORPHANED;
-    m_key_characters_dropped = true;
-    if (!IsModifierKey(key)) eng_key_states[key] = 0;
-    return true;
-}
-
-// Before anything reads the key-state table: the keys whose taker has gone
-// since their press are orphaned, and no orphaned key counts as held.
-void Game::OrphanKeysOfGoneTakers()
-{
-    const EngUInt32 taker = KeyTaker();
-    for (int key = 0; key < (int)(sizeof(m_held_keys) / sizeof(m_held_keys[0])); key++)
-    {
-        HeldKey& held = m_held_keys[key];
-        if (held.state == KEY_HELD && held.taker != taker) held.state = KEY_ORPHANED;
-        if (held.state == KEY_ORPHANED && !IsModifierKey(key)) eng_key_states[key] = 0;
-    }
+    Game* game = (Game*)user;
+    return (game->TableHasKeys() ? 1u : 0u) + (game->IsChatActive() ? 2u : 0u);
 }
 
 bool Game::Tick()
+{
+    const bool result = TickPass();
+    // What the pass's keys were for has been asked in it.
+    if (m_mwin) m_mwin->ForgetKeyPresses();
+    return result;
+}
+
+bool Game::TickPass()
 {
     // While the lobby sleeps the rest of the frame is skipped.
     if (m_network_game && m_network_game->Tick()) return true;
@@ -512,7 +453,7 @@ bool Game::Tick()
     // is on, a still screen wakes at least twenty times a second for them.
     if (IsNetworkLive()) EngDue((floor((double)eng_main_time * 20.0) + 1.0) / 20.0);
     TickVolumeSteps();
-    OrphanKeysOfGoneTakers();
+    if (m_mwin) m_mwin->OrphanKeysOfGoneTakers();
     MWinScreens* screens = ScreensIfAny();
     if (screens && screens->IsOn())
     {
@@ -521,7 +462,7 @@ bool Game::Tick()
         if (m_game_misc) m_game_misc->Tick(1);
         if (m_screen_mode == GAME_MODE_MENUS && m_game_menu && !IsChatActive())
         {
-            OrphanKeysOfGoneTakers();
+            if (m_mwin) m_mwin->OrphanKeysOfGoneTakers();
             m_game_menu->HandleAccelerators();
         }
         return true;
@@ -533,7 +474,7 @@ bool Game::Tick()
         // The shortcuts are the table's only while it is on top.
         if (TableHasKeys())
         {
-            OrphanKeysOfGoneTakers();
+            if (m_mwin) m_mwin->OrphanKeysOfGoneTakers();
             if (m_game_menu) m_game_menu->HandleAccelerators();
         }
         if (m_game_time) m_game_time->Tick();
@@ -627,13 +568,19 @@ void Game::DrawMenuButton(const float* rect, float alpha, char highlighted)
 
 char Game::InputEvent(int kind, int a, int b)
 {
-    if ((kind == ENG_INPUT_KEY_DOWN || kind == ENG_INPUT_KEY_UP || kind == ENG_INPUT_CHARACTER) &&
-        KeyEventGoesNowhere(kind, a, b))
+    // A held key stays with whoever took its press (the toolkit's record).
+    if ((kind == ENG_INPUT_KEY_DOWN || kind == ENG_INPUT_KEY_UP || kind == ENG_INPUT_CHARACTER) && m_mwin &&
+        m_mwin->KeyEventGoesNowhere(kind, a, b))
         return 1;
     if (IsNetworkAsleep() || !eng_main_window) return 0;
     // The session's chat and lobby panels come before the screens, except
-    // over the advertisement.
-    if (m_mp && CurrentScreenId() != GAME_ADS_SCREEN_ID && m_mp->ProcessInput(kind, a, b)) return 1;
+    // over the advertisement. A key they take is theirs alone: the Escape
+    // that leaves the chat does not also leave the table.
+    if (m_mp && CurrentScreenId() != GAME_ADS_SCREEN_ID && m_mp->ProcessInput(kind, a, b))
+    {
+        if (kind == ENG_INPUT_KEY_DOWN && m_mwin) m_mwin->DropKeyPress(a);
+        return 1;
+    }
     if (m_mwin && m_mwin->HandleInput(kind, a, b)) return 1;
     switch (kind)
     {
@@ -770,7 +717,7 @@ EngUInt8* Game::GetBoardTextureQuality()
 
 void Game::ClearPendingEscape()
 {
-    eng_key_states[27] = 0;
+    if (m_mwin) m_mwin->DropKeyPress(27);
 }
 
 // ---------------------------------------------------------------- the player

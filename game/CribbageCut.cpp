@@ -17,6 +17,7 @@
 #include "EngWindow.h"
 #include "GameLayoutValues.h"
 #include "LoadCards.h"
+#include "MWin.h"
 
 namespace
 {
@@ -37,9 +38,11 @@ const char* RankName(int rank)
     return rank >= 1 && rank <= 13 ? rank_names[rank - 1] : "?";
 }
 
-bool KeyHeld(int key)
+// Down now, or pressed and let go since the last tick: a quick press moves
+// or cuts as a held one does.
+bool KeyHeld(MWin* mwin, int key)
 {
-    return eng_key_states[key] > 1;
+    return mwin ? mwin->IsKeyDownInPass(key) : eng_key_states[key] > 1;
 }
 
 double RandTime(double low, double high)
@@ -236,9 +239,9 @@ bool Cribbage::CutUpdateCut()
     {
         if (!IsChatActive())
         {
-            if (KeyHeld(key_left)) CutChangeXPos(-1);
-            if (KeyHeld(key_right)) CutChangeXPos(1);
-            if (KeyHeld(key_enter)) cut = true;
+            if (KeyHeld(m_mwin, key_left)) CutChangeXPos(-1);
+            if (KeyHeld(m_mwin, key_right)) CutChangeXPos(1);
+            if (KeyHeld(m_mwin, key_enter)) cut = true;
         }
         if (IsNetworkGame() && m_cut_marker_x != m_cut_last_sent_x && EngDue(m_cut_send_time))
         {

@@ -22,22 +22,8 @@ const EngUInt32 board_sets_screen = ENG_FOURCC('m', 'S', 'E', 'T');
 const EngUInt32 board_editor_screen = ENG_FOURCC('m', 'S', 'E', 'D');
 const EngUInt32 deck_generator_screen = ENG_FOURCC('c', 'D', 'G', 'N');
 
-// A key fires once per key-down: its byte is 2 until the key-up clears it, and
-// firing clears it too.
-bool Fires(int key)
-{
-    if (eng_key_states[key] != 2) return false;
-    eng_key_states[key] = 0;
-    return true;
-}
-
 GameMenuDeckScreenExitCB g_deck_screen_exit = nullptr;
 GameMenuNetworkGameExitCB g_network_game_exit = nullptr;
-
-bool IsHeld(int key)
-{
-    return eng_key_states[key] == 2;
-}
 } // namespace
 
 void GameMenuSetDeckScreenExitHook(GameMenuDeckScreenExitCB hook)
@@ -71,25 +57,27 @@ void GameMenu::HandleAccelerators()
         return;
     }
     MWinScreens* screens = m_mwin->PeekScreens();
-    // Shortcuts work only at the table; a key pressed over a menu stays pending.
+    // Shortcuts work only at the table.
     if (screens && screens->IsOn()) return;
-    if (IsHeld(GAME_MENU_KEY_CONTROL))
+    // A press fires once (auto-repeat fires it again), judged by Control
+    // and Shift as they were held with it; Control comes before Shift.
+    MWin* mwin = m_mwin;
+    auto fires = [mwin](int key, int modifiers)
     {
-        for (int digit = 1; digit <= 9; digit++)
-            if (Fires(GAME_MENU_KEY_0 + digit)) BoardsCB((EngInt8)(digit - 1));
-        if (Fires(GAME_MENU_KEY_0)) BoardsCB(SETS_NUM_BUILT_IN);
-        return;
-    }
-    if (IsHeld(GAME_MENU_KEY_SHIFT))
-    {
-        if (Fires(GAME_MENU_KEY_D)) EditDeckCB();
-        if (Fires(GAME_MENU_KEY_B)) EditBoardCB();
-        return;
-    }
+        int held = mwin->KeyPressModifiers(key);
+        if (held < 0) return false;
+        if (held & MWIN_KEY_CONTROL) held = MWIN_KEY_CONTROL;
+        return held == modifiers && mwin->TakeKeyPress(key);
+    };
+    for (int digit = 1; digit <= 9; digit++)
+        if (fires(GAME_MENU_KEY_0 + digit, MWIN_KEY_CONTROL)) BoardsCB((EngInt8)(digit - 1));
+    if (fires(GAME_MENU_KEY_0, MWIN_KEY_CONTROL)) BoardsCB(SETS_NUM_BUILT_IN);
+    if (fires(GAME_MENU_KEY_D, MWIN_KEY_SHIFT)) EditDeckCB();
+    if (fires(GAME_MENU_KEY_B, MWIN_KEY_SHIFT)) EditBoardCB();
     for (int n = 0; n < 10; n++)
-        if (Fires(GAME_MENU_KEY_F1 + n)) CamerasCB(n);
-    if (Fires(GAME_MENU_KEY_O)) OptionsCB();
-    if (Fires(GAME_MENU_KEY_ESCAPE)) ReturnToMainMenu();
+        if (fires(GAME_MENU_KEY_F1 + n, 0)) CamerasCB(n);
+    if (fires(GAME_MENU_KEY_O, 0)) OptionsCB();
+    if (fires(GAME_MENU_KEY_ESCAPE, 0)) ReturnToMainMenu();
 }
 
 void GameMenu::StartScreen(EngUInt32 id)

@@ -71,11 +71,9 @@ const _ScreenDef k_def = {"ChalGames",
 const char* const k_headings[5] = {"Name", "Game", "User Score", "Comp Score", "Game Time"};
 
 // A fresh press of the key: taken once, then forgotten.
-bool TakeKeyPress(int key)
+bool TakeKeyPress(MWin* mwin, int key)
 {
-    if (eng_key_states[key] != 2) return false;
-    eng_key_states[key] = 0;
-    return true;
+    return mwin && mwin->TakeKeyPress(key);
 }
 
 void SetNumberText(MWinButton* button, int value)
@@ -263,9 +261,9 @@ void ChalGamesCC::PosCB(_MWinButtonCallbackInfo*)
 void ChalGamesCC::TickCB()
 {
     if (!m_replay) return;
-    if (TakeKeyPress(k_key_left)) m_replay->GotoFrame(m_replay->GetCurrentFrameIndex() - 1);
-    if (TakeKeyPress(k_key_right)) m_replay->GotoFrame(m_replay->GetCurrentFrameIndex() + 1);
-    if (TakeKeyPress(k_key_space)) PlayCB();
+    if (TakeKeyPress(m_mwinp, k_key_left)) m_replay->GotoFrame(m_replay->GetCurrentFrameIndex() - 1);
+    if (TakeKeyPress(m_mwinp, k_key_right)) m_replay->GotoFrame(m_replay->GetCurrentFrameIndex() + 1);
+    if (TakeKeyPress(m_mwinp, k_key_space)) PlayCB();
     m_replay->Tick();
 }
 

@@ -294,21 +294,13 @@ void CamerasCC::TickCB()
     // '1'-'9' then '0' wins.
     int chosen = -1;
     const char keys[] = "1234567890";
-    for (int i = 0; keys[i]; i++)
-    {
-        char& state = eng_key_states[(unsigned char)keys[i]];
-        if (state != 2) continue;
-        state = 0;
-        chosen = i;
-    }
+    for (int i = 0; keys[i] && m_mwinp; i++)
+        if (m_mwinp->TakeKeyPress((unsigned char)keys[i])) chosen = i;
     if (chosen >= 0)
         if (MWinButton* current = Current()) current->ChoiceSetSel(chosen, MWIN_NOTIFY_ALWAYS);
     // Over the table the page is a screen of its own with no Back button.
-    if (GetCollection() && eng_key_states[27] == 2)
-    {
-        eng_key_states[27] = 0;
+    if (GetCollection() && m_mwinp && m_mwinp->TakeKeyPress(27))
         if (m_game) PlayersView(m_game)->DoneWithScreen();
-    }
 }
 
 void CamerasCC::RenderCB(_MWinRenderStage stage)

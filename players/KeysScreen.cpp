@@ -1,6 +1,7 @@
 #include "KeysScreen.h"
 
 #include "EngWindow.h"
+#include "MWin.h"
 #include "MWinWindow.h"
 #include "OptionsScreen.h"
 #include "PlayersRegistry.h"
@@ -93,8 +94,7 @@ void KeysCC::StartingCB(void*)
 
 void KeysCC::TickCB()
 {
-    if (eng_key_states[k_key_k] != 2) return;
-    eng_key_states[k_key_k] = 0;
+    if (!m_mwinp || !m_mwinp->TakeKeyPress(k_key_k)) return;
     if (m_game) PlayersView(m_game)->DoneWithScreen();
 }
 

@@ -300,11 +300,7 @@ void SetsCC::TickCB()
         }
     }
     // Over the table the page is a screen of its own with no Back button.
-    if (GetCollection() && eng_key_states[27] == 2)
-    {
-        eng_key_states[27] = 0;
-        BackCB(1);
-    }
+    if (GetCollection() && m_mwinp && m_mwinp->TakeKeyPress(27)) BackCB(1);
 }
 
 void SetsCC::RenderCB(_MWinRenderStage stage)

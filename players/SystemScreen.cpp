@@ -296,11 +296,7 @@ void SystemCC::ResChangeDone()
 void SystemCC::TickCB()
 {
     // As a screen of its own the page has no Back button: Escape leaves it.
-    if (GetCollection() && eng_key_states[27] == 2)
-    {
-        eng_key_states[27] = 0;
-        BackCB();
-    }
+    if (GetCollection() && m_mwinp && m_mwinp->TakeKeyPress(27)) BackCB();
 }
 
 char SystemCC::ButtonsCallback(MWinButton* button, _MWinButtonCallbackInfo* info)

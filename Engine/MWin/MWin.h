@@ -15,6 +15,13 @@
 #include <string>
 #include <vector>
 
+// Shift and Control held with a key's press (MWin::KeyPressModifiers).
+enum
+{
+    MWIN_KEY_SHIFT = 1,
+    MWIN_KEY_CONTROL = 2
+};
+
 class MWinDesktop;
 class MWinCollection;
 class MWinWindow;
@@ -193,6 +200,43 @@ class MWin : public VariousUiHost
     // window that takes keys closes or another opens, also where a new one
     // takes an old one's name; 0 while the toolkit is off.
     EngUInt32 KeyTakerTag();
+
+    // The keys on their way from the window to whoever takes them
+    // (MWinKeys.cpp). The toolkit keeps each key from its press to its
+    // release with whoever took the keys at its press: the windows (their
+    // tag above) and what the program adds through the key-taker callback
+    // (the table, a chat typed into). Its repeats, the characters they make
+    // and its release reach only that taker while it still takes the keys;
+    // once it is gone the key is orphaned until released, its byte in the
+    // key-state table cleared so that no shortcut sees it held. Shift,
+    // Control and Alt keep their bytes: alone they do nothing, and a later
+    // key with them held must not lose them.
+    typedef EngUInt32 (*KeyTakerCB)(void* user);
+    void SetKeyTakerCB(KeyTakerCB cb, void* user);
+    EngUInt32 KeyTaker();
+    // Each key event before anyone sees it (kind 5, 6 or 7 of HandleInput);
+    // true when it is to reach nothing.
+    bool KeyEventGoesNowhere(int kind, int key, int repeat);
+    // Before anything looks at the keys in a tick: the keys whose taker has
+    // gone since their press are orphaned.
+    void OrphanKeysOfGoneTakers();
+    // A press (or repeat) of the key that reached its taker since the last
+    // ForgetKeyPresses and that nothing took: true once. A press let go
+    // within the same pass is still seen, so a tick that asks after the
+    // events misses no quick press.
+    bool TakeKeyPress(int key);
+    // Shift and Control as they were at that press (MWIN_KEY_SHIFT,
+    // MWIN_KEY_CONTROL), so that a shortcut is judged by the keys held with
+    // it, not by those held when the tick asks; -1 when none is waiting.
+    int KeyPressModifiers(int key);
+    // Such a press is waiting, or the key is down: it counts as held for
+    // the pass.
+    bool IsKeyDownInPass(int key);
+    // The press was taken by whom it reached: no shortcut is to act on it.
+    void DropKeyPress(int key);
+    // When the pass's tick is done: presses that nothing asked for are gone.
+    void ForgetKeyPresses();
+
     void ButtonsChanged();
 
     char AddMessageToQueue(const char* collection_id, const char* window_id, const char* button_id,
@@ -297,6 +341,22 @@ class MWin : public VariousUiHost
     EngInt32 m_num_messages = 0;
     char m_input_enabled = 1;
     char m_keys_enabled = 1;
+    // Each key from its press to its release (see KeyEventGoesNowhere): its
+    // state, the taker of its press (a KeyTaker() value), and a press of it
+    // waiting in this pass.
+    struct HeldKey
+    {
+        EngUInt8 state;
+        EngUInt8 pressed;
+        EngUInt8 modifiers;
+        EngUInt32 taker;
+    };
+    HeldKey m_held_keys[256] = {};
+    // The last key event was a key-down that reached nothing: the characters
+    // it makes reach nothing either.
+    bool m_key_characters_dropped = false;
+    KeyTakerCB m_key_taker_cb = nullptr;
+    void* m_key_taker_user = nullptr;
     EngInt32 m_layout = 0;
     char m_rendering_enabled = 1;
     char m_cropping_enabled = 1;

@@ -357,6 +357,7 @@ char MWinCollection::HandleKeyDown(int key)
             !(active_button && active_button->ListIsOpen()))
         {
             eng_key_states[27] = 0;
+            if (m_mwin) m_mwin->DropKeyPress(27);
             m_escape_window->SendButtonCallCallbackMessage(escape, 1);
             return 1;
         }

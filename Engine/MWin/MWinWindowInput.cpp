@@ -231,6 +231,7 @@ char MWinWindow::FireIfReady(MWinButton* button, int key_index)
     // Return on a highlighted text field starts its editing instead.
     if (key_index == 13 && active && active->GetType() == MWIN_BUTTON_TEXT_EDIT && active->IsSetUp()) return 0;
     eng_key_states[key_index] = 0;
+    m_mwin->DropKeyPress(key_index);
     SendButtonCallCallbackMessage(button, 1);
     return 1;
 }

@@ -128,11 +128,11 @@ class EngWindow
     // re-creations, then every message waiting (see ProcessWaitingMessages_PC).
     void Tick();
     int ProcessOneMessage_PC();
-    // Every message waiting is taken, so that a pass sees all the input that
-    // came before it (a busy machine delays typing by a frame, not by one
-    // message a frame). A key or mouse button that goes down and up again
-    // within them is seen held for the pass: its release is handled first
-    // thing in the next one, and its next press waits for that. 0 when the
+    // Every message waiting is taken in the order it came, so that a pass
+    // sees all the input that came before it (a busy machine delays typing by
+    // a frame, not by one message a frame). A key pressed and let go among
+    // them reaches the program as its two events; who wants to know of a
+    // press in the pass asks the toolkit, not the key-state table. 0 when the
     // program is to end, else 1.
     int ProcessWaitingMessages_PC();
     int ProcessMessagesIgnoringInput_PC();
@@ -201,10 +201,6 @@ class EngWindow
     bool m_ctrl_down = false;
     // The keys down now, by the system's scan code.
     std::bitset<512> m_keys_down;
-    // Releases held back for the next pass, as the system's events.
-    static const int k_held_releases = 16;
-    alignas(8) unsigned char m_held_releases[k_held_releases][64] = {};
-    int m_num_held_releases = 0;
 
     EngProgram* m_program;
     char m_title[255];

@@ -318,47 +318,30 @@ int EngWindow::ProcessOneMessage_PC()
 
 int EngWindow::ProcessWaitingMessages_PC()
 {
-    static_assert(sizeof(SDL_Event) <= sizeof(m_held_releases[0]), "a held release fits its slot");
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return 1;
     EngWindowEvent_PC event;
-    const int held = m_num_held_releases;
-    m_num_held_releases = 0;
-    for (int i = 0; i < held; i++)
-    {
-        memcpy(&event.sdl, m_held_releases[i], sizeof(event.sdl));
-        HandleEvent_PC(&event);
-    }
-    // The keys (by scan code) and buttons pressed among these messages, and
-    // those of them whose release waits for the next pass.
-    std::bitset<512> pressed, released;
-    Uint32 buttons_pressed = 0, buttons_released = 0;
     SDL_PumpEvents();
-    // A flood of pointer moves still leaves the pass its frame.
-    for (int taken = 0; taken < 256; taken++)
+    // Every message waiting now is handled in this pass, each in the order it
+    // came and against what the ones before it left (a click's focus before
+    // the keys typed after it). Those that arrive meanwhile wait for the next
+    // pass, so that a flood of pointer moves still leaves the pass its frame.
+    const int waiting = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    // The mouse buttons pressed in this pass. A click reaches its button's
+    // callback through the toolkit's one message slot on the next tick: a
+    // second press of a button begins the next pass, so that no click waits
+    // behind another for a slot that is taken.
+    Uint32 buttons_pressed = 0;
+    for (int taken = 0; taken < waiting; taken++)
     {
         if (SDL_PeepEvents(&event.sdl, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) <= 0) break;
-        const Uint32 type = event.sdl.type;
-        const int code = type == SDL_KEYDOWN || type == SDL_KEYUP ? (int)event.sdl.key.keysym.scancode : 0;
-        const bool key = code > SDL_SCANCODE_UNKNOWN && code < (int)pressed.size();
-        const Uint32 button =
-            type == SDL_MOUSEBUTTONDOWN || type == SDL_MOUSEBUTTONUP ? 1u << (event.sdl.button.button & 31) : 0u;
-        if ((type == SDL_KEYDOWN && key && released[code]) ||
-            (type == SDL_MOUSEBUTTONDOWN && (buttons_released & button)))
-            break;
-        const bool hold =
-            (type == SDL_KEYUP && key && pressed[code]) || (type == SDL_MOUSEBUTTONUP && (buttons_pressed & button));
-        if (hold && m_num_held_releases >= k_held_releases) break;
-        if (SDL_PeepEvents(&event.sdl, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) <= 0) break;
-        if (hold)
+        if (event.sdl.type == SDL_MOUSEBUTTONDOWN)
         {
-            memcpy(m_held_releases[m_num_held_releases++], &event.sdl, sizeof(event.sdl));
-            if (key) released[code] = true;
-            buttons_released |= button;
-            continue;
+            const Uint32 button = 1u << (event.sdl.button.button & 31);
+            if (buttons_pressed & button) break;
+            buttons_pressed |= button;
         }
-        if (type == SDL_KEYDOWN && key) pressed[code] = true;
-        buttons_pressed |= type == SDL_MOUSEBUTTONDOWN ? button : 0u;
-        if (type == SDL_QUIT)
+        if (SDL_PeepEvents(&event.sdl, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) <= 0) break;
+        if (event.sdl.type == SDL_QUIT)
         {
             m_program->QuitMainLoopQuietly();
             return 0;

@@ -587,8 +587,6 @@ bool MpChat::KeyCB(int key)
     case k_key_escape:
         StopTyping();
         NewLine(0);
-        // The press is the chat's: the menus must not also leave the table.
-        eng_key_states[k_key_escape] = 0;
         break;
     default:
         break;

@@ -235,42 +235,85 @@ TEST_F(WindowTest, MinimiseRestoreAndActivationCallTheirHooks)
     EXPECT_EQ((std::vector<std::string>{"ActivatedCB(0)", "ActivatedCB(1)"}), program->hooks);
 }
 
-// A pass takes every message waiting: what was typed before it reaches the
-// program in that pass, not one message a pass. A key that went down and up
-// among them is seen held for the pass (who reads the key-state table in it
-// sees it) and let go first thing in the next; its next press waits for that.
-TEST_F(WindowTest, APassTakesEveryMessageWaitingAndAQuickPressIsSeenHeld)
+// A pass takes every message waiting, each in the order it came: a click and
+// the line typed behind it (letters repeated, Return twice) reach the
+// program in one pass, the click's release before the first key, every key's
+// release after its press and before the next key. Who wants to know of a
+// quick press asks the toolkit; the key-state table shows the keys as they
+// are after the last message.
+TEST_F(WindowTest, APassTakesEveryMessageWaitingInTheOrderItCame)
 {
-    for (SDL_Event event : {Key(SDLK_a, 0, true), Text("a"), Key(SDLK_a, 0, false), Key(SDLK_b, 0, true), Text("b"),
-                            Key(SDLK_b, 0, false), Key(SDLK_RETURN, 0, true), Key(SDLK_RETURN, 0, false),
-                            Key(SDLK_RETURN, 0, true), Key(SDLK_RETURN, 0, false)})
-        SDL_PushEvent(&event);
-    auto typed = [&]
+    const std::string line = "aa bb the quick brown fox jumps over the lazy dog and all good keys see it";
+    std::vector<SDL_Event> events = {Motion(100, 100), Button(SDL_BUTTON_LEFT, true, 1),
+                                     Button(SDL_BUTTON_LEFT, false, 1)};
+    for (char c : line)
     {
-        std::string text;
-        for (const Tuple& input : program->inputs)
-            if (input[0] == ENG_INPUT_CHARACTER) text += (char)input[1];
-        return text;
-    };
-    auto presses = [&](int key)
+        const SDL_Keycode sym = c;
+        const char text[2] = {c, 0};
+        for (SDL_Event event : {Key(sym, 0, true), Text(text), Key(sym, 0, false)})
+            events.push_back(event);
+    }
+    for (int i = 0; i < 2; i++)
+        for (SDL_Event event : {Key(SDLK_RETURN, 0, true), Key(SDLK_RETURN, 0, false)})
+            events.push_back(event);
+    for (SDL_Event& event : events)
+        SDL_PushEvent(&event);
+    window->Tick();
+
+    std::string typed;
+    int release_at = -1, first_key_at = -1, presses = 0, releases = 0;
+    bool down = false, alternate = true;
+    for (size_t i = 0; i < program->inputs.size(); i++)
+    {
+        const Tuple& input = program->inputs[i];
+        if (input[0] == ENG_INPUT_CHARACTER) typed += (char)input[1];
+        if (input[0] == ENG_INPUT_MOUSE_BUTTON && input[2] == 0) release_at = (int)i;
+        if (input[0] == ENG_INPUT_KEY_DOWN)
+        {
+            if (first_key_at < 0) first_key_at = (int)i;
+            alternate = alternate && !down;
+            down = true;
+            presses++;
+        }
+        if (input[0] == ENG_INPUT_KEY_UP)
+        {
+            alternate = alternate && down;
+            down = false;
+            releases++;
+        }
+    }
+    EXPECT_EQ(typed, line + "\r\r") << "every character in one pass";
+    EXPECT_EQ(presses, (int)line.size() + 2);
+    EXPECT_EQ(releases, presses);
+    EXPECT_TRUE(alternate) << "each key let go before the next goes down, as typed";
+    ASSERT_GE(release_at, 0);
+    EXPECT_LT(release_at, first_key_at) << "the click ends before the keys behind it";
+    EXPECT_EQ(eng_key_states['A'], 0);
+    EXPECT_EQ(eng_key_states[PLAT_VK_RETURN], 0);
+    EXPECT_EQ(eng_key_states[PLAT_VK_LBUTTON], 0);
+
+    // A click reaches its callback through the toolkit's one message slot on
+    // the next tick: a second click begins the next pass, and what was typed
+    // behind it comes with it.
+    program->inputs.clear();
+    for (SDL_Event event :
+         {Button(SDL_BUTTON_LEFT, true, 1), Button(SDL_BUTTON_LEFT, false, 1), Button(SDL_BUTTON_LEFT, true, 1),
+          Button(SDL_BUTTON_LEFT, false, 1), Key(SDLK_z, 0, true), Text("z"), Key(SDLK_z, 0, false)})
+        SDL_PushEvent(&event);
+    auto count = [&](int kind, int b)
     {
         int n = 0;
         for (const Tuple& input : program->inputs)
-            n += input[0] == ENG_INPUT_KEY_DOWN && input[1] == key ? 1 : 0;
+            n += input[0] == kind && (b < 0 || input[2] == b) ? 1 : 0;
         return n;
     };
     window->Tick();
-    EXPECT_EQ(typed(), "ab\r");
-    EXPECT_EQ(presses(PLAT_VK_RETURN), 1);
-    EXPECT_EQ(eng_key_states['A'], 2);
-    EXPECT_EQ(eng_key_states[PLAT_VK_RETURN], 2);
+    EXPECT_EQ(count(ENG_INPUT_MOUSE_BUTTON, 1), 1);
+    EXPECT_EQ(count(ENG_INPUT_MOUSE_BUTTON, 0), 1);
+    EXPECT_EQ(count(ENG_INPUT_CHARACTER, -1), 0);
     window->Tick();
-    EXPECT_EQ(eng_key_states['A'], 0);
-    EXPECT_EQ(presses(PLAT_VK_RETURN), 2);
-    EXPECT_EQ(eng_key_states[PLAT_VK_RETURN], 2) << "the second press is seen held in its own pass";
-    window->Tick();
-    EXPECT_EQ(eng_key_states[PLAT_VK_RETURN], 0);
-    EXPECT_EQ(typed(), "ab\r\r");
+    EXPECT_EQ(count(ENG_INPUT_MOUSE_BUTTON, 1), 2);
+    EXPECT_EQ(count(ENG_INPUT_CHARACTER, -1), 1);
 }
 
 TEST_F(WindowTest, ResizeCountsOnceTheSizeSettledAndRecreatesTheDevice)

@@ -119,12 +119,12 @@ TEST_F(CamerasLightsTest, TheListAndTheNumberKeysChooseTheCamera)
     for (const auto& c : cases)
     {
         for (const char* k = c.keys; *k; k++)
-            eng_key_states[(unsigned char)*k] = 2;
+            game->GetMWin()->KeyEventGoesNowhere(ENG_INPUT_KEY_DOWN, (unsigned char)*k, 0);
         cameras->TickCB();
         EXPECT_EQ(c.camera, options->CurrentCamera) << c.keys;
         EXPECT_EQ(c.camera, current->ChoiceGetSel()) << c.keys;
         for (const char* k = c.keys; *k; k++)
-            EXPECT_EQ(0, eng_key_states[(unsigned char)*k]) << c.keys;
+            EXPECT_FALSE(game->GetMWin()->TakeKeyPress((unsigned char)*k)) << c.keys << ": each press is taken once";
     }
     // The view is the chosen preset's.
     double eye[3];

@@ -148,9 +148,13 @@ class GameAdsScreenTest : public ::testing::Test
         return Button(member) && Button(member)->GetTextP() ? Button(member)->GetTextP() : "";
     }
     bool HasPicture(int member) { return Button(member) && Button(member)->HasCustomTexBut(); }
+    // A quick press, down and up before the frame, as the window sends it.
     void Key(int key)
     {
         eng_key_states[key] = 2;
+        program->InputEventCB(ENG_INPUT_KEY_DOWN, key, 0);
+        eng_key_states[key] = 0;
+        program->InputEventCB(ENG_INPUT_KEY_UP, key, 0);
         Frame();
     }
 

@@ -11,6 +11,7 @@
 #include "Cameras.h"
 #include "CribbageTypes.h"
 #include "EngDebug.h"
+#include "EngWindow.h"
 #include "EngLanguages.h"
 #include "EngMain.h"
 #include "EngMemory.h"
@@ -120,14 +121,27 @@ class GameMenuTest : public ::testing::Test
         DebugResetForTests();
         ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
     }
-    // Keys go down (byte 2) and the game's tick reads them.
+    // Keys go down as the window sends them (byte 2, then the key-down
+    // event through the game's input), and the game's tick reads them.
     void Press(std::initializer_list<int> keys)
     {
         for (int key : keys)
+        {
             eng_key_states[key] = 2;
+            game->InputEvent(ENG_INPUT_KEY_DOWN, key, 0);
+        }
         menu->HandleAccelerators();
+        game->GetMWin()->ForgetKeyPresses();
     }
-    void ReleaseAll() { memset(eng_key_states, 0, sizeof(eng_key_states)); }
+    void ReleaseAll()
+    {
+        for (int key = 0; key < 256; key++)
+            if (eng_key_states[key] > 1)
+            {
+                eng_key_states[key] = 0;
+                game->InputEvent(ENG_INPUT_KEY_UP, key, 0);
+            }
+    }
 
     std::string dir;
     Program* program = nullptr;
@@ -145,13 +159,15 @@ TEST_F(GameMenuTest, BoardSetShortcutsChooseAndBuildTheSetAtOnce)
     Press({17, '5'});
     EXPECT_EQ(*set, 4);
     EXPECT_EQ(memcmp(sets->GetCurrentSet(), &sets_built_in[4], sizeof(_BoardSet)), 0);
-    EXPECT_EQ(eng_key_states['5'], 0) << "a shortcut fires once per key-down";
+    *set = 0;
+    menu->HandleAccelerators();
+    EXPECT_EQ(*set, 0) << "a shortcut fires once per key-down, not while the key stays down";
     EXPECT_EQ(eng_key_states[17], 2) << "the modifier stays held";
 
     // Without user sets Control + 0 has nothing to choose; the key is used up all the same.
+    Press({'5'});
     Press({'0'});
     EXPECT_EQ(*set, 4);
-    EXPECT_EQ(eng_key_states['0'], 0);
 
     // Two digits together fire in order; Control + 9 is the last built-in set.
     Press({'9', '2'});
@@ -172,7 +188,6 @@ TEST_F(GameMenuTest, EditorShortcutsOnlyForThePlayersOwnSetsAndDecks)
     Sets* sets = game->GetSets();
     *sets->GetCurrentSetNumDesktop() = 3;
     Press({16, 'B'});
-    EXPECT_EQ(eng_key_states['B'], 0);
     EXPECT_TRUE(screens->started.empty());
     // Shift + D: the standard deck is not the player's own.
     Press({'D'});
@@ -203,24 +218,23 @@ TEST_F(GameMenuTest, FunctionKeysChooseTheCameraAndOShowsTheOptions)
     EXPECT_TRUE(screens->IsOn());
 }
 
-TEST_F(GameMenuTest, ShortcutsOverAMenuWaitUntilTheKeyIsReleased)
+// A key pressed over a menu is no shortcut, then or later: back at the table
+// a key still down from then fires nothing until it is pressed again.
+TEST_F(GameMenuTest, ShortcutsPressedOverAMenuAreNotKeptForTheTable)
 {
     screens->StartScreen(ENG_FOURCC('O', 'P', 'T', 'N'), -1);
     options->CurrentCamera = 1;
     Press({112 + 2, 27, 17, '5'});
     EXPECT_EQ(options->CurrentCamera, 1);
     EXPECT_EQ(*game->GetSets()->GetCurrentSetNumDesktop(), options->BoardSetSelection.DesktopSet);
-    EXPECT_EQ(eng_key_states[112 + 2], 2);
-    EXPECT_EQ(eng_key_states[27], 2);
-    EXPECT_EQ(eng_key_states['5'], 2);
 
-    // Back at the table a key still down fires; one released in between does not.
     screens->End(0);
-    eng_key_states[17] = 0;
-    eng_key_states['5'] = 0;
     menu->HandleAccelerators();
-    EXPECT_EQ(options->CurrentCamera, 2);
-    EXPECT_EQ(screens->started.back(), "MAIN") << "Escape was still down";
+    EXPECT_EQ(options->CurrentCamera, 1);
+    EXPECT_EQ(screens->started, (std::vector<std::string>{"OPTN"})) << "Escape was pressed over the menu";
+    ReleaseAll();
+    Press({112 + 2});
+    EXPECT_EQ(options->CurrentCamera, 2) << "a new press at the table fires";
 }
 
 TEST_F(GameMenuTest, EscapeSavesTheClockAndGoesToTheMainMenu)

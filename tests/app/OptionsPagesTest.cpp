@@ -425,8 +425,10 @@ TEST_F(OptionsPagesTest, KeysPageListsTheShortcutsAndKLeavesWithoutTheOptionsBac
         const float applied = game->GetSounds()->GetAppliedCardVolume();
         options->CardSoundsVol = applied / 2 + 0.1f;
         eng_key_states[0x4B] = 2;
+        program->InputEventCB(ENG_INPUT_KEY_DOWN, 0x4B, 0);
+        eng_key_states[0x4B] = 0;
+        program->InputEventCB(ENG_INPUT_KEY_UP, 0x4B, 0);
         RunFrames(*program, 2);
-        EXPECT_EQ(0, eng_key_states[0x4B]);
         if (mode == GAME_MODE_MENUS)
             EXPECT_EQ((EngUInt32)CRIB_SCREEN_MAIN, screens->GetCurrentScreen());
         else

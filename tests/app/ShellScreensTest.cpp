@@ -225,9 +225,9 @@ TEST_F(ShellScreensTest, HelpDoneGoesBackFromTheMenusAndEndsTheScreensFromTheGam
         screens->GotoScreen(CRIB_SCREEN_MAIN, nullptr);
         screens->GotoScreen(CRIB_SCREEN_HELP, nullptr);
         game->SetScreenMode(c.mode);
-        eng_key_states[27] = 1;
+        mwin->KeyEventGoesNowhere(ENG_INPUT_KEY_DOWN, 27, 0);
         HelpDoneCB(game);
-        EXPECT_EQ(eng_key_states[27], 0) << (int)c.mode;
+        EXPECT_FALSE(mwin->TakeKeyPress(27)) << (int)c.mode << ": the Escape is spent";
         EXPECT_EQ(mwin->AreScreensOn() != 0, c.screens_on) << (int)c.mode;
         if (c.screens_on)
         {

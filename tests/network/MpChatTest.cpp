@@ -213,13 +213,11 @@ TEST_F(MpChatTest, AFullLineWrapsAtItsLastBlankOrBreaksAWordAsLongAsTheLine)
     EXPECT_EQ(Input(), "qx");
 }
 
-TEST_F(MpChatTest, EscapeDropsTheTextAndConsumesItsPress)
+TEST_F(MpChatTest, EscapeDropsTheTextAndIsTakenByTheChat)
 {
     Key(' ');
     Type("never mind");
-    eng_key_states[27] = 2;
-    Key(27);
-    EXPECT_EQ(eng_key_states[27], 0);
+    EXPECT_TRUE(chat->ProcessInput(ENG_INPUT_KEY_DOWN, 27, 0)) << "the press is the chat's, not the menus'";
     EXPECT_FALSE(chat->IsTyping());
     EXPECT_EQ(Input(), "");
     EXPECT_TRUE(sent.empty());

@@ -478,8 +478,11 @@ TEST_F(NetworkGameTest, WhileTheMatchChatHasTheKeyboardTheTableKeepsItsKeys)
 
     session->GetChat()->TurnOn();
     ASSERT_TRUE(game->IsChatActive());
-    eng_key_states[17] = 2;
-    eng_key_states['2'] = 2;
+    for (int key : {17, (int)'2'})
+    {
+        eng_key_states[key] = 2;
+        game->InputEvent(ENG_INPUT_KEY_DOWN, key, 0);
+    }
     game->Tick();
     EXPECT_EQ(*set, 0) << "Control + 2 typed into the chat";
 
@@ -489,7 +492,7 @@ TEST_F(NetworkGameTest, WhileTheMatchChatHasTheKeyboardTheTableKeepsItsKeys)
     ASSERT_FALSE(game->IsChatActive());
     if (game->GetScreens()->IsOn()) game->GetScreens()->End(0);
     game->SetScreenMode(GAME_MODE_TABLE);
-    eng_key_states['2'] = 2;
+    game->InputEvent(ENG_INPUT_KEY_DOWN, '2', 0);
     game->Tick();
     EXPECT_EQ(*set, 1);
     memset(eng_key_states, 0, sizeof(eng_key_states));

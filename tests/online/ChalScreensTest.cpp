@@ -300,27 +300,29 @@ TEST_F(ChalScreensTest, TheViewerListsOnlyThePlayersGamesAndStepsTheReplay)
     EXPECT_EQ((int)position->GetPos(), 2);
 
     // Play while playing pauses; the arrows step once per press and stop at
-    // the last frame; Play there starts again at the first.
+    // the last frame; Play there starts again at the first. A key's press
+    // reaches the toolkit as the window's key-down does.
+    auto press = [&](int key) { game->GetMWin()->KeyEventGoesNowhere(ENG_INPUT_KEY_DOWN, key, 0); };
     games_cc->ButtonsCallback(play, nullptr);
     EXPECT_FALSE(replay->IsPlaying());
     EXPECT_STREQ(play->GetTextP(), "Play");
     position->SetPosInt(frames, MWIN_NOTIFY_NEVER);
     games_cc->ButtonsCallback(position, nullptr);
     EXPECT_EQ(replay->GetCurrentFrameIndex(), frames - 1);
-    eng_key_states[0x27] = 2;
+    press(0x27);
     games_cc->TickCB();
     EXPECT_EQ(replay->GetCurrentFrameIndex(), frames - 1);
-    EXPECT_EQ(eng_key_states[0x27], 0);
-    eng_key_states[0x25] = 2;
+    EXPECT_FALSE(game->GetMWin()->TakeKeyPress(0x27)) << "the press is taken";
+    press(0x25);
     games_cc->TickCB();
     games_cc->TickCB();
     EXPECT_EQ(replay->GetCurrentFrameIndex(), frames - 2);
-    eng_key_states[0x27] = 2;
+    press(0x27);
     games_cc->TickCB();
     games_cc->ButtonsCallback(play, nullptr);
     EXPECT_EQ(replay->GetCurrentFrameIndex(), 0);
     EXPECT_TRUE(replay->IsPlaying());
-    eng_key_states[0x20] = 2;
+    press(0x20);
     games_cc->TickCB();
     EXPECT_FALSE(replay->IsPlaying());
     position->SetPosInt(1, MWIN_NOTIFY_NEVER);
@@ -328,7 +330,7 @@ TEST_F(ChalScreensTest, TheViewerListsOnlyThePlayersGamesAndStepsTheReplay)
     EXPECT_EQ(replay->GetCurrentFrameIndex(), 0);
 
     // Done forgets the replay; the next visit plays a new one from the start.
-    eng_key_states[0x27] = 2;
+    press(0x27);
     games_cc->TickCB();
     games_cc->ButtonsCallback(games_cc->GetButton(CHGM_DONE), nullptr);
     EXPECT_EQ(games_cc->GetReplay(), nullptr);
