@@ -139,7 +139,6 @@ Game::Game(Program* program, const char* name, int value)
     m_wide_depth_range = 0;
     m_table_layout_size[0] = eng_screen_width;
     m_table_layout_size[1] = eng_screen_height;
-    m_last_activity = 0.0;
     m_window_pointer[0] = m_window_pointer[1] = 0.0f;
     m_pointer[0] = m_pointer[1] = 0.0f;
     for (int state = 0; state < 2; state++)

@@ -41,9 +41,7 @@ class MWinScreens;
 #define GAME_ABOUT_SCREEN_ID ENG_FOURCC('A', 'B', 'O', 'T')
 #define GAME_ADS_SCREEN_ID ENG_FOURCC('G', 'A', 'D', 'S')
 
-// At the table the frame rests this long per tick once the table has been
-// left alone for GAME_IDLE_AFTER_SECONDS and no card is moving.
-#define GAME_IDLE_SLEEP_SECONDS 0.02
+// The program rests once the player has left it alone this long.
 #define GAME_IDLE_AFTER_SECONDS 1.5
 
 // The 640 x 480 design space (y down) to the table (y up): a rectangle's
@@ -60,10 +58,7 @@ void GameReportStep(const char* step);
 // Test support: what the windowed/full-screen switch does (default: the main
 // window's toggle).
 void GameSetFullscreenToggleForTests(void (*toggle)());
-// Test support: what tells the idle sleep that a card is moving (default: the
-// card engine), and a player-graphics stage made to fail (-1 none).
-typedef bool (*GameAnimationProbe)();
-void GameSetAnimationProbeForTests(GameAnimationProbe probe);
+// Test support: a player-graphics stage made to fail (-1 none).
 void GameFailUserGraphicsStageForTests(int stage);
 // Gives the players' module the display settings, the hand-over of a loaded
 // player and the game's player object; the game does it when it is made.
@@ -188,8 +183,6 @@ class Game : public OnlineRegistry
 
     // The table.
     void MarkActivity() override;
-    double GetLastActivity() const { return m_last_activity; }
-    void IdleSleep();
     bool IsNetworkLive();
     void RenderScene(char board_only) override;
     // A rectangle of the layout space (x, y, w, h) in the menu button's look.
@@ -255,7 +248,6 @@ class Game : public OnlineRegistry
     char m_wide_depth_range;
     // The screen size the table was last laid out for.
     int m_table_layout_size[2];
-    double m_last_activity;
     float m_window_pointer[2];
     EngInt8 m_screen_mode;
     EngTexture m_menu_button_texture;

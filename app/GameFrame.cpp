@@ -65,7 +65,6 @@ void ToggleMainWindow()
     if (eng_main_window) eng_main_window->ToggleFullscreenMode();
 }
 void (*g_toggle_fullscreen)() = ToggleMainWindow;
-GameAnimationProbe g_animation_probe = nullptr;
 int g_failing_stage = -1;
 
 // The fixed background colour of the menus and of a table without its own.
@@ -108,11 +107,6 @@ void ExitQuestionWindowedCB(MWin*, char result, void* user)
 void GameSetFullscreenToggleForTests(void (*toggle)())
 {
     g_toggle_fullscreen = toggle ? toggle : ToggleMainWindow;
-}
-
-void GameSetAnimationProbeForTests(GameAnimationProbe probe)
-{
-    g_animation_probe = probe;
 }
 
 void GameFailUserGraphicsStageForTests(int stage)
@@ -362,32 +356,9 @@ void Game::PrepareForShutdown()
 
 // ---------------------------------------------------------------- tick
 
-void Game::MarkActivity()
-{
-    m_last_activity = (double)eng_main_time;
-}
-
-void Game::IdleSleep()
-{
-    // A moving card, or a game that stepped on by itself in this pass, keeps
-    // the table at full speed, whatever came before: the pace below is for a
-    // table on which nothing moves.
-    bool animating = g_animation_probe ? g_animation_probe() : (m_cards && m_cards->AnimIsAnyOn());
-    if (animating) EngMoving();
-    if (animating || (m_cribbage && m_cribbage->MovedInLastTick()))
-    {
-        MarkActivity();
-        return;
-    }
-    if (m_last_activity == 0.0)
-    {
-        // The pass lasts that much longer, waiting as the frame waits, so
-        // that input still ends it at once.
-        if (m_program) m_program->WaitAtLeast(GAME_IDLE_SLEEP_SECONDS);
-        return;
-    }
-    if (EngDue(m_last_activity + GAME_IDLE_AFTER_SECONDS)) m_last_activity = 0.0;
-}
+// What the game does by itself needs no note here: what moves says so in
+// its tick (EngMoving), and the program's rest follows the player's input.
+void Game::MarkActivity() {}
 
 void Game::TickVolumeSteps()
 {
@@ -478,8 +449,9 @@ bool Game::TickPass()
             if (m_game_menu) m_game_menu->HandleAccelerators();
         }
         if (m_game_time) m_game_time->Tick();
+        // The table says itself whether it moves (EngMoving): the loop
+        // then keeps the frame rate, and rests when nothing does.
         if (m_cribbage) m_cribbage->Tick();
-        IdleSleep();
     }
     return true;
 }

@@ -123,9 +123,9 @@ void Cribbage::Tick()
     memcpy(&m_tick_before, m_gen, sizeof(m_tick_before));
     const float marker = m_cut_marker_x;
     TickSteps();
-    m_moved = memcmp(&m_tick_before, m_gen, sizeof(m_tick_before)) != 0 || marker != m_cut_marker_x ||
-              (m_cards && m_cards->AnimIsAnyOn());
-    if (m_moved) EngMoving();
+    const bool moved = memcmp(&m_tick_before, m_gen, sizeof(m_tick_before)) != 0 || marker != m_cut_marker_x ||
+                       (m_cards && m_cards->AnimIsAnyOn());
+    if (moved) EngMoving();
 }
 
 void Cribbage::TickSteps()

@@ -138,8 +138,6 @@ class Cribbage : public CribTable
     // most steps change nothing drawn until a later one.
     void Tick();
     void TickSteps();
-    // Whether the last tick moved the game on by itself.
-    bool MovedInLastTick() const { return m_moved; }
     bool CheckGameOver();
     int GetWinningScore() override;
     float GetSpeedFactor();
@@ -501,7 +499,6 @@ class Cribbage : public CribTable
     // The game record's header as the pass began, to see whether it moved on.
     _GenHeader m_tick_before{};
     bool m_discard_wait_noted = false;
-    bool m_moved = false;
     bool m_cut_marker_from_index = false; // set by a load: the marker is placed on the stored cut
     _MpGameVars m_mp_pre_game;
     char m_mp_pre_game_set;

@@ -168,8 +168,9 @@ class PlatRenderBackend
     virtual void DrawPrimitive(PlatPrimitive type, int primitive_count, const PlatVertex* vertices, int format) = 0;
     virtual PlatPresentResult Present() = 0;
     // Presents the frame drawn where the screen already shows it but inside
-    // the given places: only they are sent. False where the back-end cannot
-    // (nothing was shown); the frame is then presented whole.
+    // the given places: only they are sent, and the back buffer is left as
+    // drawn (it then holds what the screen shows). False where the back-end
+    // cannot (nothing was shown); the frame is then presented whole.
     virtual bool PresentAreas(const std::vector<PlatRect>&) { return false; }
     virtual PlatCooperativeLevel TestCooperativeLevel() = 0;
     // Waits until the GPU finished the frame; false when the method failed.
@@ -199,6 +200,9 @@ class PlatRenderBackend
     // (colour only; depth is left as it is). False when it cannot.
     virtual bool SaveStill() { return false; }
     virtual bool DrawStill() { return false; }
+    // The same within one place of the back buffer only (the scissor is the
+    // back-end's own again after it: set it before the next draw).
+    virtual bool DrawStillArea(const PlatRect&) { return false; }
 };
 
 enum PlatRenderKind : int
@@ -233,7 +237,8 @@ struct PlatNullRenderRecord
     EngUInt32 last_clear = 0;
     int clears = 0, scenes = 0, draws = 0, presents = 0, syncs = 0;
     // The still pictures kept of a frame at rest and drawn in place of its calls.
-    int still_saves = 0, still_draws = 0;
+    // still_area_draws counts those covering one place of the back buffer.
+    int still_saves = 0, still_draws = 0, still_area_draws = 0;
     // Whether a present of the changed places alone is taken (a window
     // system's present of parts), and the places of each one taken.
     bool take_areas = false;
@@ -253,6 +258,7 @@ struct PlatNullRenderRecord
     std::vector<int> drawn_formats;
     std::vector<PlatTextureHandle> drawn_textures;
     std::vector<PlatMatrix> drawn_worlds; // the world matrix of each draw
+    std::vector<PlatRect> drawn_scissors; // where each draw could reach: its scissor, else the back buffer
     PlatTextureHandle texture = 0;
     PlatLight lights[8] = {};
     bool light_on[8] = {};

@@ -546,6 +546,13 @@ class OpenGLBackend : public PlatRenderBackend
     bool PresentAreas(const std::vector<PlatRect>& areas) override
     {
         if (!m_context || !m_software) return false;
+        // Nothing shows the offscreen driver's frames: there is nothing to
+        // send, and the back buffer keeps the frame as its present would.
+        if (m_finish_at_present)
+        {
+            glFinish();
+            return true;
+        }
         if (!m_window_areas_tried)
         {
             m_window_areas_tried = true;
@@ -554,6 +561,10 @@ class OpenGLBackend : public PlatRenderBackend
         int width = 0, height = 0;
         SDL_GL_GetDrawableSize(m_window, &width, &height);
         if (!m_window_areas || width != m_width || height != m_height) return false;
+        long long pixels = 0;
+        for (const PlatRect& area : areas)
+            pixels += (long long)(area.right - area.left) * (area.bottom - area.top);
+        PlatWindowAreasBegin(m_window_areas, pixels, (int)areas.size());
         WaitForDrawing();
         glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -620,18 +631,30 @@ class OpenGLBackend : public PlatRenderBackend
         m_still_width = m_still_height = 0;
         return false;
     }
-    bool DrawStill() override
+    bool DrawStill() override { return DrawStillWithin(PlatRect{0, 0, m_width, m_height}); }
+    bool DrawStillArea(const PlatRect& area) override { return DrawStillWithin(area); }
+    bool DrawStillWithin(PlatRect area)
     {
         if (!m_context || !m_still || m_still_width != m_width || m_still_height != m_height) return false;
+        if (area.left < 0) area.left = 0;
+        if (area.top < 0) area.top = 0;
+        if (area.right > m_width) area.right = m_width;
+        if (area.bottom > m_height) area.bottom = m_height;
+        if (area.left >= area.right || area.top >= area.bottom) return true;
         // A copy of the pixels as they are, where the driver has one: a
         // software rasteriser copies memory instead of shading every pixel
         // of a screen-sized quad, which costs a caret's blink most of its
         // time.
-        if (BlitStill()) return true;
-        // Everything that could change a pixel on its way is off; the
-        // settings come back through the setters afterwards.
-        for (Cap cap : {CAP_LIGHTING, CAP_DEPTH_TEST, CAP_BLEND, CAP_CULL_FACE, CAP_SCISSOR_TEST})
+        if (BlitStill(area)) return true;
+        // Everything that could change a pixel on its way is off, and the
+        // scissor holds the quad to the place; the settings come back
+        // through the setters afterwards.
+        for (Cap cap : {CAP_LIGHTING, CAP_DEPTH_TEST, CAP_BLEND, CAP_CULL_FACE})
             Enable(cap, false);
+        Enable(CAP_SCISSOR_TEST, true);
+        const GLint rect[4] = {area.left, m_height - area.bottom, area.right - area.left, area.bottom - area.top};
+        memcpy(m_scissor, rect, sizeof(rect));
+        glScissor(rect[0], rect[1], rect[2], rect[3]);
         Enable(CAP_TEXTURE_2D, true);
         UseColourMaterial(false);
         const signed char modulation = m_modulation;
@@ -662,7 +685,7 @@ class OpenGLBackend : public PlatRenderBackend
         return glGetError() == GL_NO_ERROR;
     }
 
-    bool BlitStill()
+    bool BlitStill(const PlatRect& area)
     {
         if (!m_blit_framebuffer) return false;
         if (!m_still_frame) m_gen_framebuffers(1, &m_still_frame);
@@ -672,7 +695,9 @@ class OpenGLBackend : public PlatRenderBackend
         if (done)
         {
             Enable(CAP_SCISSOR_TEST, false);
-            m_blit_framebuffer(0, 0, m_width, m_height, 0, 0, m_width, m_height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            const int bottom = m_height - area.bottom, top = m_height - area.top;
+            m_blit_framebuffer(area.left, bottom, area.right, top, area.left, bottom, area.right, top,
+                               GL_COLOR_BUFFER_BIT, GL_NEAREST);
         }
         m_bind_framebuffer(GL_READ_FRAMEBUFFER, 0);
         glReadBuffer(GL_BACK);

@@ -45,6 +45,7 @@ void FramePresented()
     DropFront(g_record.drawn_formats, g_frame_draws);
     DropFront(g_record.drawn_textures, g_frame_draws);
     DropFront(g_record.drawn_worlds, g_frame_draws);
+    DropFront(g_record.drawn_scissors, g_frame_draws);
     g_frame_calls = g_calls_known = g_record.calls.size();
     g_frame_draws = g_draws_known = g_record.drawn.size();
 }
@@ -205,6 +206,10 @@ class NullBackend : public PlatRenderBackend
         // still lined up with them.
         g_record.drawn_worlds.resize(g_record.drawn.size() - 1, PlatMatrixIdentity());
         g_record.drawn_worlds.push_back(g_record.transforms[PLAT_TRANSFORM_WORLD]);
+        g_record.drawn_scissors.resize(g_record.drawn.size() - 1, PlatRect{0, 0, g_record.width, g_record.height});
+        const int* r = g_record.scissor_rect;
+        g_record.drawn_scissors.push_back(g_record.scissor ? PlatRect{r[0], r[1], r[2], r[3]}
+                                                           : PlatRect{0, 0, g_record.width, g_record.height});
         g_draws_known = g_record.drawn.size();
     }
     PlatPresentResult Present() override
@@ -246,6 +251,12 @@ class NullBackend : public PlatRenderBackend
     {
         Call("DrawStill");
         g_record.still_draws++;
+        return true;
+    }
+    bool DrawStillArea(const PlatRect& area) override
+    {
+        Call("DrawStillArea %d %d %d %d", area.left, area.top, area.right, area.bottom);
+        g_record.still_area_draws++;
         return true;
     }
     bool ReadPixel(int, int, EngUInt8 rgba[4]) override

@@ -27,6 +27,11 @@
 // where a draw after the mark differs from the other frame's. Its present
 // then sends only those places, where the back-end beneath can (a caret's
 // blink is a few hundred pixels of a million); the screen holds the rest.
+// Such a present leaves the back buffer as it was drawn, so it holds the
+// picture on screen; the next such frame is then drawn only there too: each
+// place covered with the copy and the calls after the mark drawn again
+// within it, held there by the scissor. Copying the whole picture under a
+// blink cost a software rasteriser as much as the rest of the frame.
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -218,7 +223,11 @@ class RestBackend : public PlatRenderBackend
 
     void Clear(bool colour, bool depth, EngUInt32 argb, float z) override
     {
-        if (!Keeping()) return m_inner->Clear(colour, depth, argb, z);
+        if (!Keeping())
+        {
+            m_back_shown = false;
+            return m_inner->Clear(colour, depth, argb, z);
+        }
         Put(OP_CLEAR);
         Put((EngInt32)((colour ? 1 : 0) | (depth ? 2 : 0)));
         Put(argb);
@@ -229,7 +238,11 @@ class RestBackend : public PlatRenderBackend
     void EndScene() override { m_inner->EndScene(); }
     void DrawPrimitive(PlatPrimitive type, int count, const PlatVertex* vertices, int format) override
     {
-        if (!Keeping()) return m_inner->DrawPrimitive(type, count, vertices, format);
+        if (!Keeping())
+        {
+            m_back_shown = false;
+            return m_inner->DrawPrimitive(type, count, vertices, format);
+        }
         const int n = vertices ? VertexCount(type, count) : 0;
         Put(OP_DRAW);
         Put((EngInt32)type);
@@ -244,10 +257,13 @@ class RestBackend : public PlatRenderBackend
         // Over the same still picture as the frame on screen, only what
         // either drew after the mark can differ.
         std::vector<PlatRect>& areas = m_present_areas;
-        const bool over_shown = m_drawn_valid && m_shown_valid && m_drawn_on_still >= 0 &&
-                                m_drawn_on_still == m_shown_on_still && m_still.size() <= m_shown.size() &&
-                                m_still.size() <= m_drawn.size() &&
-                                ChangedAreas(m_shown, m_drawn, m_still.size(), &areas);
+        const bool drawn_in_areas = m_drawn_in_areas;
+        if (drawn_in_areas) areas.swap(m_drawn_areas);
+        const bool over_shown =
+            drawn_in_areas ||
+            (m_drawn_valid && m_shown_valid && m_drawn_on_still >= 0 && m_drawn_on_still == m_shown_on_still &&
+             m_still.size() <= m_shown.size() && m_still.size() <= m_drawn.size() &&
+             ChangedAreas(m_shown, m_drawn, m_still.size(), &areas));
         // What goes on screen now is the frame that was drawn last: the kept
         // calls when they were drawn, else something nobody compared.
         m_shown.swap(m_drawn);
@@ -256,7 +272,11 @@ class RestBackend : public PlatRenderBackend
         m_drawn.clear();
         m_shown_on_still = m_drawn_on_still;
         m_drawn_on_still = -1;
-        if (over_shown && SmallEnough(areas) && m_inner->PresentAreas(areas)) return PLAT_PRESENT_OK;
+        m_drawn_in_areas = false;
+        // A frame drawn only in its places is whole in the back buffer too:
+        // it may go as one present as well.
+        m_back_shown = over_shown && (drawn_in_areas || SmallEnough(areas)) && m_inner->PresentAreas(areas);
+        if (m_back_shown) return PLAT_PRESENT_OK;
         return m_inner->Present();
     }
     PlatCooperativeLevel TestCooperativeLevel() override { return m_inner->TestCooperativeLevel(); }
@@ -276,6 +296,7 @@ class RestBackend : public PlatRenderBackend
         m_mark_at = 0;
         m_drawn_valid = false;
         m_drawn_on_still = -1;
+        m_drawn_in_areas = false;
         Put(m_settings);
     }
     void MarkStillEnd() override
@@ -298,8 +319,16 @@ class RestBackend : public PlatRenderBackend
             memcmp(m_kept.data(), m_shown.data(), m_kept.size()) == 0)
             return true;
         const bool still_usable = m_mark_at && TailLeavesDepthAlone();
-        if (still_usable && m_still_valid && m_still.size() == m_mark_at &&
-            memcmp(m_kept.data(), m_still.data(), m_mark_at) == 0 && m_inner->DrawStill())
+        const bool over_still = still_usable && m_still_valid && m_still.size() == m_mark_at &&
+                                memcmp(m_kept.data(), m_still.data(), m_mark_at) == 0;
+        const bool back_shown = m_back_shown;
+        m_back_shown = false;
+        if (over_still && back_shown && DrawChangedAreas())
+        {
+            m_drawn_in_areas = true;
+            m_drawn_on_still = m_still_generation;
+        }
+        else if (over_still && m_inner->DrawStill())
         {
             Settings at_mark;
             memcpy(&at_mark, m_kept.data() + m_mark_at - sizeof(Settings), sizeof(Settings));
@@ -332,7 +361,75 @@ class RestBackend : public PlatRenderBackend
         Put((EngInt32)(on ? 1 : 0));
     }
 
-    void Forget() { m_shown_valid = m_drawn_valid = m_still_valid = false; }
+    void Forget() { m_shown_valid = m_drawn_valid = m_still_valid = m_back_shown = m_drawn_in_areas = false; }
+
+    // The kept frame, over the still picture the frame on screen lies over
+    // and which the back buffer holds, drawn only where the two can differ:
+    // each place covered with the still picture and the calls after the mark
+    // drawn again within it. False (nothing drawn, or places drawn that the
+    // whole frame then covers) where that does not pay or cannot be done.
+    bool DrawChangedAreas()
+    {
+        if (!m_shown_valid || m_shown_on_still != m_still_generation || m_shown.size() < m_mark_at) return false;
+        std::vector<PlatRect>& areas = m_drawn_areas;
+        if (!ChangedAreas(m_shown, m_kept, m_mark_at, &areas)) return false;
+        Merge(&areas);
+        if (!SmallEnough(areas)) return false;
+        Settings at_mark;
+        memcpy(&at_mark, m_kept.data() + m_mark_at - sizeof(Settings), sizeof(Settings));
+        bool drawn = true;
+        for (const PlatRect& area : areas)
+        {
+            if (!m_inner->DrawStillArea(area))
+            {
+                drawn = false;
+                break;
+            }
+            m_clip = area;
+            m_clipping = true;
+            Apply(at_mark);
+            Replay(m_mark_at);
+            m_clipping = false;
+        }
+        // The scissor as the calls left it.
+        SendScissor(m_settings.scissor);
+        return drawn;
+    }
+
+    // Places that cost little more together than apart (one within another,
+    // or side by side, as a caret's place in two frames) become one: each
+    // place costs a copy, the calls after the mark and a part sent.
+    static void Merge(std::vector<PlatRect>* areas)
+    {
+        auto size = [](const PlatRect& a) { return (long long)(a.right - a.left) * (a.bottom - a.top); };
+        for (bool merged = true; merged;)
+        {
+            merged = false;
+            for (size_t i = 0; i < areas->size() && !merged; i++)
+                for (size_t j = i + 1; j < areas->size() && !merged; j++)
+                {
+                    const PlatRect a = (*areas)[i], b = (*areas)[j];
+                    const PlatRect both = {a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+                                           a.right > b.right ? a.right : b.right,
+                                           a.bottom > b.bottom ? a.bottom : b.bottom};
+                    if (size(both) > size(a) + size(b) + 256) continue;
+                    (*areas)[i] = both;
+                    areas->erase(areas->begin() + (long)j);
+                    merged = true;
+                }
+        }
+    }
+
+    // A scissor the calls set, held within the place being drawn.
+    void SendScissor(const Scissor& s)
+    {
+        if (!m_clipping) return m_inner->SetScissor(s.v[0] != 0, s.v[1], s.v[2], s.v[3], s.v[4]);
+        PlatRect r = m_clip;
+        if (s.v[0]) Cut(&r, PlatRect{s.v[1], s.v[2], s.v[3], s.v[4]});
+        if (r.right < r.left) r.right = r.left;
+        if (r.bottom < r.top) r.bottom = r.top;
+        m_inner->SetScissor(true, r.left, r.top, r.right, r.bottom);
+    }
 
     // Whether the kept calls after the mark draw nothing with the depth test on.
     bool TailLeavesDepthAlone() const
@@ -608,7 +705,7 @@ class RestBackend : public PlatRenderBackend
         out->SetBlending(s.blending != 0);
         out->SetBlendFactors(s.blend_source, s.blend_destination);
         out->SetCullMode(s.cull);
-        out->SetScissor(s.scissor.v[0] != 0, s.scissor.v[1], s.scissor.v[2], s.scissor.v[3], s.scissor.v[4]);
+        SendScissor(s.scissor);
         out->SetSpecular((s.specular & 1) != 0, (s.specular & 2) != 0);
         out->SetMaterial(s.material);
         out->SetAmbient(s.ambient);
@@ -631,6 +728,7 @@ class RestBackend : public PlatRenderBackend
     void DrawKept()
     {
         m_keeping = false;
+        m_back_shown = false;
         Replay(sizeof(Settings));
         m_kept.clear();
         m_drawn_valid = false;
@@ -692,7 +790,7 @@ class RestBackend : public PlatRenderBackend
                 out->SetCullMode(s.cull);
                 break;
             case OP_SCISSOR:
-                out->SetScissor(s.scissor.v[0] != 0, s.scissor.v[1], s.scissor.v[2], s.scissor.v[3], s.scissor.v[4]);
+                SendScissor(s.scissor);
                 break;
             case OP_SPECULAR:
                 out->SetSpecular((s.specular & 1) != 0, (s.specular & 2) != 0);
@@ -765,6 +863,14 @@ class RestBackend : public PlatRenderBackend
     int m_still_generation = 0;
     int m_drawn_on_still = -1, m_shown_on_still = -1;
     std::vector<PlatRect> m_present_areas;
+    // Whether the back buffer holds the picture on screen (the last frame
+    // went by a present of places, and nothing was drawn since).
+    bool m_back_shown = false;
+    // The frame to be presented was drawn only in these places.
+    bool m_drawn_in_areas = false;
+    std::vector<PlatRect> m_drawn_areas;
+    bool m_clipping = false; // the calls drawn again are held within m_clip
+    PlatRect m_clip = {0, 0, 0, 0};
     std::vector<size_t> m_call_starts[2]; // where each call after the mark begins, in two frames
 };
 } // namespace

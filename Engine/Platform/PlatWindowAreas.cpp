@@ -11,6 +11,7 @@
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
 
 // Where the server shares memory with us (a local display), the parts are
 // laid in a segment both see and each put is a short request: a frame of
@@ -19,7 +20,10 @@
 // waits for the server to read it, a few times a frame. The parts go into
 // the segment one after the other; once it is full the server is waited
 // for once (all it was asked to read is read) and the segment starts over.
-const size_t k_shared_bytes = 16u << 20;
+// It holds some frames of the largest seen: the wait then comes once in
+// that many frames, and no more memory is held than they take.
+const size_t k_shared_frames = 8;
+const size_t k_shared_least = 256u << 10, k_shared_most = 16u << 20;
 
 class PlatWindowAreas
 {
@@ -32,11 +36,14 @@ class PlatWindowAreas
     std::vector<EngUInt32> rows; // the part turned top row first
     XShmSegmentInfo shared{};
     bool shared_on = false;
-    size_t shared_used = 0;
+    bool shared_tried = false;
+    size_t shared_size = 0, shared_used = 0;
 };
 
 namespace
 {
+bool g_allow_shared = true;
+PlatWindowAreasCounts g_counts;
 bool g_attach_failed = false;
 int NoteAttachError(Display*, XErrorEvent*)
 {
@@ -46,10 +53,10 @@ int NoteAttachError(Display*, XErrorEvent*)
 
 // The shared segment, attached by the server too; false (and nothing kept)
 // where the server cannot reach it.
-bool AttachShared(PlatWindowAreas* areas)
+bool AttachShared(PlatWindowAreas* areas, size_t size)
 {
     if (!XShmQueryExtension(areas->display)) return false;
-    const int id = shmget(IPC_PRIVATE, k_shared_bytes, IPC_CREAT | 0600);
+    const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
     if (id < 0) return false;
     void* memory = shmat(id, nullptr, 0);
     if (memory == (void*)-1)
@@ -77,7 +84,37 @@ bool AttachShared(PlatWindowAreas* areas)
         return false;
     }
     areas->shared_on = true;
+    areas->shared_size = size;
+    areas->shared_used = 0;
     return true;
+}
+
+void DetachShared(PlatWindowAreas* areas)
+{
+    if (!areas->shared_on) return;
+    XShmDetach(areas->display, &areas->shared);
+    XSync(areas->display, False);
+    shmdt(areas->shared.shmaddr);
+    areas->shared = XShmSegmentInfo{};
+    areas->shared_on = false;
+    areas->shared_size = areas->shared_used = 0;
+}
+
+// Without shared memory every part's pixels go through the connection. The
+// socket's buffer is made to hold a frame of parts (as far as the system
+// allows), so that a frame's puts are queued and the thread does not wait
+// for the server to read them.
+void WidenSocket(PlatWindowAreas* areas, long long bytes)
+{
+    const int fd = ConnectionNumber(areas->display);
+    int now = 0;
+    socklen_t length = sizeof(now);
+    if (getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &now, &length) != 0) return;
+    // The system counts its own overhead in the buffer (about as much again
+    // for a stream of large writes) and doubles what is asked.
+    if (bytes > (1 << 28) || now >= 4 * bytes) return;
+    const int want = (int)(2 * bytes);
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &want, sizeof(want));
 }
 } // namespace
 
@@ -111,19 +148,13 @@ PlatWindowAreas* PlatWindowAreasOpen(SDL_Window* window)
         delete areas;
         return nullptr;
     }
-    AttachShared(areas);
     return areas;
 }
 
 void PlatWindowAreasClose(PlatWindowAreas* areas)
 {
     if (!areas) return;
-    if (areas->shared_on)
-    {
-        XShmDetach(areas->display, &areas->shared);
-        XSync(areas->display, False);
-        shmdt(areas->shared.shmaddr);
-    }
+    DetachShared(areas);
     XFreeGC(areas->display, areas->gc);
     delete areas;
 }
@@ -135,8 +166,8 @@ bool PutShared(PlatWindowAreas* areas, int left, int top, int width, int height,
     const size_t row = sizeof(EngUInt32) * (size_t)width;
     // Each part starts on a cache line of its own.
     const size_t bytes = (row * (size_t)height + 63u) & ~(size_t)63u;
-    if (bytes > k_shared_bytes) return false;
-    if (areas->shared_used + bytes > k_shared_bytes)
+    if (bytes > areas->shared_size) return false;
+    if (areas->shared_used + bytes > areas->shared_size)
     {
         XSync(areas->display, False);
         areas->shared_used = 0;
@@ -160,9 +191,30 @@ bool PutShared(PlatWindowAreas* areas, int left, int top, int width, int height,
     image->data = nullptr; // the segment's
     XDestroyImage(image);
     areas->shared_used += bytes;
+    g_counts.shared++;
     return true;
 }
 } // namespace
+
+void PlatWindowAreasBegin(PlatWindowAreas* areas, long long pixels, int parts)
+{
+    if (!areas || pixels < 0 || parts < 0) return;
+    const long long frame = pixels * (long long)sizeof(EngUInt32) + 64LL * parts;
+    const long long frames = frame * (long long)k_shared_frames;
+    const long long most = frame > (long long)k_shared_most ? frame : (long long)k_shared_most;
+    if (areas->shared_on && (frames <= (long long)areas->shared_size || most <= (long long)areas->shared_size)) return;
+    if (!areas->shared_tried || areas->shared_on)
+    {
+        // Made, or made again larger: some frames of this size, in whole 64 KB.
+        long long size = frames < most ? frames : most;
+        if (size < (long long)k_shared_least) size = (long long)k_shared_least;
+        size = (size + 0xFFFF) & ~0xFFFFLL;
+        areas->shared_tried = true;
+        DetachShared(areas);
+        if (g_allow_shared && AttachShared(areas, (size_t)size)) return;
+    }
+    WidenSocket(areas, frame);
+}
 
 bool PlatWindowAreasPut(PlatWindowAreas* areas, int left, int top, int width, int height, const EngUInt32* bottom_up)
 {
@@ -183,12 +235,23 @@ bool PlatWindowAreasPut(PlatWindowAreas* areas, int left, int top, int width, in
     XPutImage(areas->display, areas->window, areas->gc, image, 0, 0, left, top, (unsigned)width, (unsigned)height);
     image->data = nullptr; // the rows stay ours
     XDestroyImage(image);
+    g_counts.plain++;
     return true;
 }
 
 void PlatWindowAreasFlush(PlatWindowAreas* areas)
 {
     if (areas) XFlush(areas->display);
+}
+
+void PlatWindowAreasAllowShared(bool allow)
+{
+    g_allow_shared = allow;
+}
+
+PlatWindowAreasCounts PlatWindowAreasGetCounts()
+{
+    return g_counts;
 }
 #else
 class PlatWindowAreas
@@ -203,5 +266,11 @@ bool PlatWindowAreasPut(PlatWindowAreas*, int, int, int, int, const EngUInt32*)
 {
     return false;
 }
+void PlatWindowAreasBegin(PlatWindowAreas*, long long, int) {}
 void PlatWindowAreasFlush(PlatWindowAreas*) {}
+void PlatWindowAreasAllowShared(bool) {}
+PlatWindowAreasCounts PlatWindowAreasGetCounts()
+{
+    return PlatWindowAreasCounts();
+}
 #endif

@@ -315,7 +315,6 @@ char EngProgram::DoConstantFrameRateTick()
     double deadline = pass_start + 1.0 / m_target_frame_rate;
     for (size_t i = m_due.size(); i-- > 0;)
         if (m_due[i] <= pass_start) m_due.erase(m_due.begin() + (long)i);
-    m_wait_at_least_until = 0.0;
     m_frame_left_out = false;
     m_moving = false;
 
@@ -368,7 +367,6 @@ char EngProgram::DoConstantFrameRateTick()
             if (due < rest_until) rest_until = due;
         if (rest_until > deadline) deadline = rest_until;
     }
-    if (m_wait_at_least_until > deadline) deadline = m_wait_at_least_until;
     EngMainUpdateTime();
     int sleeps = 0;
     // A wake ends the wait, but not before the frame's time.
@@ -458,12 +456,6 @@ double EngProgram::GetNextDue() const
     for (double due : m_due)
         if (due > eng_main_time && (next == 0.0 || due < next)) next = due;
     return next;
-}
-
-void EngProgram::WaitAtLeast(double seconds)
-{
-    const double until = eng_main_time + seconds;
-    if (until > m_wait_at_least_until) m_wait_at_least_until = until;
 }
 
 void EngProgramWakeMainLoop()

@@ -102,10 +102,6 @@ class EngProgram
     // The earliest of the due times still ahead of the engine's clock; 0 when
     // none.
     double GetNextDue() const;
-    // The pass waits at least this long from now before the next one
-    // begins (input ends the wait as any other).
-    void WaitAtLeast(double seconds);
-    double GetWaitAtLeastUntil() const { return m_wait_at_least_until; }
     // Passes that waited on at rest past their frame's time, so far.
     long long GetRestWaits() const { return m_rest_waits; }
     // Passes that followed a frame drawn at rest at once, without a wait.
@@ -189,8 +185,7 @@ class EngProgram
     bool m_moving = false;    // something moves by itself in this pass
     long long m_moving_at_rest = 0;
     long long m_passes_at_once = 0;
-    std::vector<double> m_due;          // due times still ahead
-    double m_wait_at_least_until = 0.0; // 0: none
+    std::vector<double> m_due; // due times still ahead
     long long m_rest_waits = 0;
     double m_log_start = -1.0, m_drawing_sum = 0.0, m_drawing_worst = 0.0;
     int m_frames_drawn = 0, m_frames_at_rest = 0;

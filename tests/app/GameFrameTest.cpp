@@ -103,11 +103,6 @@ struct TestClock
     }
 };
 
-bool g_animating = false;
-bool Animating()
-{
-    return g_animating;
-}
 int g_toggles = 0;
 void CountToggle()
 {
@@ -161,10 +156,8 @@ class GameFrameTest : public ::testing::Test
         eng_screen_width = 640;
         eng_screen_height = 480;
         eng_screen_windowed = 1;
-        g_animating = false;
         g_toggles = 0;
         g_steps.clear();
-        GameSetAnimationProbeForTests(Animating);
         GameSetFullscreenToggleForTests(CountToggle);
         program = new Program();
         game = new Game(program, nullptr, -1);
@@ -177,7 +170,6 @@ class GameFrameTest : public ::testing::Test
         delete screens;
         delete game;
         delete program;
-        GameSetAnimationProbeForTests(nullptr);
         GameSetFullscreenToggleForTests(nullptr);
         GameSetOrderRecorderForTests(nullptr);
         GameFailUserGraphicsStageForTests(-1);
@@ -315,54 +307,6 @@ TEST_F(GameFrameTest, TheCardVolumeStepsRunFromTheTickAndEndOnTheStoredValue)
     float applied = game->GetSounds()->GetAppliedCardVolume();
     EXPECT_EQ(memcmp(&applied, &stored, sizeof(float)), 0);
     EXPECT_EQ(memcmp(&Options()->CardSoundsVol, &stored, sizeof(float)), 0);
-}
-
-TEST_F(GameFrameTest, TheTableSleepsWhenLeftAloneAndNotInMenus)
-{
-    ASSERT_TRUE(game->GetUser()->CreateNewUser("Anna", "GB", 0));
-    game->SetScreenMode(GAME_MODE_TABLE);
-    // Each pass left alone lasts 20 ms at least: the frame's wait, which
-    // input ends, not a sleep in the tick.
-    auto rested = [&] { return program->GetWaitAtLeastUntil() == clock.now + GAME_IDLE_SLEEP_SECONDS; };
-    At(1000.0);
-
-    // No activity yet: 20 ms per tick.
-    game->Tick();
-    EXPECT_TRUE(rested());
-    EXPECT_TRUE(clock.sleeps.empty());
-
-    At(1000.0);
-    game->MarkActivity();
-    At(1001.4);
-    game->Tick();
-    EXPECT_FALSE(rested());
-    At(1001.6); // 1.5 s passed: the next ticks rest
-    game->Tick();
-    EXPECT_FALSE(rested());
-    game->Tick();
-    EXPECT_TRUE(rested());
-
-    // A moving card keeps the table awake, also from the idle state.
-    g_animating = true;
-    At(1010.0);
-    game->Tick();
-    EXPECT_EQ(game->GetLastActivity(), 1010.0);
-    EXPECT_FALSE(rested());
-    At(1020.0);
-    game->Tick();
-    EXPECT_FALSE(rested());
-    g_animating = false;
-
-    // In the menus the frame never rests.
-    At(1030.0);
-    game->Tick();
-    game->Tick();
-    EXPECT_TRUE(rested());
-    At(1031.0);
-    game->SetScreenMode(GAME_MODE_MENUS);
-    game->Tick();
-    EXPECT_FALSE(rested());
-    EXPECT_TRUE(clock.sleeps.empty());
 }
 
 TEST_F(GameFrameTest, TheMenuButtonHidesOutsideTheCornersAndTakesThePlayerToTheMenu)

@@ -26,16 +26,20 @@
 #include "EngDevice.h"
 #include "EngMain.h"
 #include "EngWindow.h"
+#include "EngWindow_PC.h"
 #include "Game.h"
 #include "GameTime.h"
 #include "GenClass.h"
 #include "MWin.h"
 #include "MainScreen.h"
+#include "ModulesScreens.h"
+#include "OptionsScreen.h"
 #include "PlatClock.h"
 #include "PlatRender.h"
 #include "Program.h"
 #include "ProgramStart.h"
 #include "ProgramWindow.h"
+#include "SetsScreen.h"
 
 namespace
 {
@@ -58,8 +62,6 @@ class TableRestTest : public ::testing::Test
     {
         const PlatClockSource source = {Now, Sleep, nullptr};
         PlatClockSetSource(&source);
-        // The cards say themselves whether they move.
-        GameSetAnimationProbeForTests(nullptr);
         ResetProgramModules();
         SetUpDisplaySettings();
         char pattern[] = "/tmp/rest_frame_XXXXXX";
@@ -363,6 +365,66 @@ TEST_F(TableRestTest, OverAStillTableOnlyTheGameTimeAndTheSparklesAreDrawn)
     ASSERT_TRUE(cribbage->GetEffects()->GetWinEffect()->IsRunning());
     EXPECT_GE(drawn_over_still(120), 8);
 }
+// A text box in focus over the still table (the popup asking for a new
+// board's name): once the screen is at rest, each blink of its caret covers
+// only the caret's place with the kept picture and draws only there, and
+// only that place is sent.
+TEST_F(TableRestTest, ACaretBlinkOverTheTableDrawsOnlyItsPlace)
+{
+    ASSERT_NO_FATAL_FAILURE(DealAndWait(game->GetCribbage()));
+    PlatNullRenderRecord* record = PlatNullRenderGetRecord();
+    record->take_areas = true;
+    // The player's O opens the options over the table, at the boards' page.
+    game->GetUserOptions()->OptionsPage = 3;
+    for (bool down : {true, false})
+    {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = SDLK_o;
+        event.key.keysym.scancode = SDL_GetScancodeFromKey(SDLK_o);
+        event.key.windowID = SDL_GetWindowID(EngWindowGetSDLWindow_PC(program->GetWindow()));
+        SDL_PushEvent(&event);
+        Passes(1);
+    }
+    ASSERT_EQ(game->GetMWin()->GetCurrentScreen(), (EngUInt32)OPTIONS_SCREEN_ID);
+    SetsCC* sets = game->GetScreens()->GetModulesScreens()->GetSetsCC();
+    sets->ButtonsCallback(sets->GetButton(SetsCC::M_CREATE), nullptr);
+    ASSERT_TRUE(game->GetMWin()->IsPopupOn());
+    Passes(120);
+    ASSERT_TRUE(program->IsAtRest());
+    int blinks = 0;
+    for (int i = 0; i < 240; i++)
+    {
+        const int presents = record->presents, whole = record->still_draws, places = record->still_area_draws;
+        const size_t sent = record->area_presents.size();
+        Passes(1);
+        if (record->presents == presents && record->area_presents.size() == sent) continue;
+        blinks++;
+        SCOPED_TRACE("blink " + std::to_string(blinks));
+        EXPECT_EQ(record->presents, presents) << "the whole screen was sent";
+        ASSERT_EQ(record->area_presents.size(), sent + 1);
+        EXPECT_EQ(record->still_draws, whole) << "the whole kept picture was drawn";
+        EXPECT_GE(record->still_area_draws, places + 1);
+        const std::vector<PlatRect>& parts = record->area_presents.back();
+        long long covered = 0;
+        for (const PlatRect& a : parts)
+            covered += (long long)(a.right - a.left) * (a.bottom - a.top);
+        EXPECT_GT(covered, 0);
+        EXPECT_LE(covered, 640 * 480 / 200) << "more than a caret's place";
+        // Every draw of the frame was held within a place sent.
+        ASSERT_EQ(record->drawn_scissors.size(), record->drawn.size());
+        for (const PlatRect& d : record->drawn_scissors)
+        {
+            bool inside = d.left >= d.right || d.top >= d.bottom;
+            for (const PlatRect& a : parts)
+                inside = inside || (d.left >= a.left && d.top >= a.top && d.right <= a.right && d.bottom <= a.bottom);
+            EXPECT_TRUE(inside) << d.left << "," << d.top << " - " << d.right << "," << d.bottom;
+        }
+    }
+    EXPECT_GE(blinks, 6);
+}
+
 // The game time over a still table turns over at each whole second of its
 // clock: the rest's wait ends then, not at the rest's next quarter second.
 TEST_F(TableRestTest, TheGameTimeTurnsOverOnItsSecond)
