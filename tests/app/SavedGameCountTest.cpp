@@ -42,10 +42,12 @@ TEST(SavedGameCountTest, AGameLeftInTheCribsMugginsWindowContinuesInIt)
     ASSERT_GE(atof(anna.Get("clock").c_str()), 8.0);
     ASSERT_TRUE(anna.Ok("clock 1")) << anna.Failure();
     ASSERT_TRUE(anna.Until("button Continue Game", "shown active Continue Game")) << anna.Failure();
-    // Frames only when asked: a few of them are far less than the window.
+    // Frames only when asked: the table's first two ticks once the menu is
+    // gone, far less than the window.
     ASSERT_TRUE(anna.Ok("run off")) << anna.Failure();
     ASSERT_TRUE(anna.Ok("press Continue Game")) << anna.Failure();
-    ASSERT_TRUE(anna.Ok("frames 30")) << anna.Failure();
+    ASSERT_TRUE(anna.Until("screen", "none")) << anna.Failure();
+    ASSERT_TRUE(anna.Ok("frames 2")) << anna.Failure();
     EXPECT_EQ(anna.Get("count"), "CS_PLAYER_MUGGINS2 1 1 1") << anna.LogTail();
     EXPECT_EQ(anna.Get("scores"), scores);
     // A key in the window calls muggins on the crib, whose lines stay up.
