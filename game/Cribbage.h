@@ -254,6 +254,7 @@ class Cribbage : public CribTable
     void ResetViewports();
     void SetupViewports();
     void CountResetAll();
+    void CountGameLoaded();
     // The three cuts: for the dealer, of the deck and for the starter.
     bool CutResetVars();
     void CutForDealerSetupDeck();

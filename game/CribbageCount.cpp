@@ -166,6 +166,16 @@ void Cribbage::CountInit()
     DebugNoteWithCaller(ENG_FN, "COUNT> Init");
 }
 
+// The muggins window's start is a time on this program's clock and is not in
+// the game record: a game continued in the window, in this run or after the
+// program was started again, has its window opened again for its whole
+// length, rather than closed at its first tick and the count passed by.
+void Cribbage::CountGameLoaded()
+{
+    if (m_vars->GameState == GS_COUNT && m_vars->CountState == CS_PLAYER_MUGGINS2)
+        m_muggins_window_start = eng_main_time;
+}
+
 void Cribbage::ResetCounting(char keep_lines)
 {
     if (!keep_lines) m_vars->NumCountLines = 0;

@@ -349,6 +349,7 @@ void Cribbage::GameLoaded()
     if (v->GameState == GS_CUT_DECK && v->CutDeckStep != 0) CutDoCutDeck();
     if (v->GameState == GS_DEAL || v->GameState == GS_NEXT_DEAL) m_state_time = eng_main_time + 0.5;
     UpdateSpeedTimes();
+    CountGameLoaded();
     SetComputerDiscardTimes();
     if (m_effects) m_effects->Reset();
     if (m_gen->Seed && m_gen->GameType != GAME_TYPE_CHALLENGE)

@@ -96,11 +96,14 @@
 //                        throws, plays and counts as the computer player chooses,
 //                        each move through the game's key entry.
 //   option NAME VALUE    a player's option: GameSpeed, CountSpeed, AnimSpeed,
-//                        NetGameLength, NetMuggins, Port, ExperienceLevel
-//                        (the player type), ExperienceAsked.
+//                        CompLevel, MugginsTime, NetGameLength, NetMuggins,
+//                        Port, ExperienceLevel (the player type),
+//                        ExperienceAsked.
 //   queries: scores ("OWN OPPONENT"), gameover (0 running, 1 decided, 2 done),
 //   winner (0 the local player), gametime (the game clock's text), status (the
-//   table's status line), gamestate,
+//   table's status line), gamestate, count ("STATE SIDE CRIB SHOWN": the
+//   count's state by name, the side counting, 1 for a crib, 1 while the
+//   count's lines are on screen; "-" away from a count),
 //   moves (the autoplayer's),
 //   option NAME, cards hand|opp|crib|deck ("SUIT:RANK" words),
 //   gameseconds [N] (the game clock's seconds in the player's record; with N,

@@ -187,7 +187,8 @@ void AutoplayFrame()
 
 const bool g_hook = RegisterFrameHook("autoplay", AutoplayFrame);
 
-// The player's options a test may set: the speeds and the network rules.
+// The player's options a test may set: the speeds, the computer's level, the
+// muggins window and the network rules.
 struct Option
 {
     const char* name;
@@ -201,6 +202,10 @@ const Option g_options[] = {
      [](_UserOptions* o) { return (double)o->CountSpeed; }},
     {"AnimSpeed", [](_UserOptions* o, double x) { o->AnimSpeed = (float)x; },
      [](_UserOptions* o) { return (double)o->AnimSpeed; }},
+    {"CompLevel", [](_UserOptions* o, double x) { o->CompLevel = (EngUInt8)x; },
+     [](_UserOptions* o) { return (double)o->CompLevel; }},
+    {"MugginsTime", [](_UserOptions* o, double x) { o->MugginsTime = (EngUInt8)x; },
+     [](_UserOptions* o) { return (double)o->MugginsTime; }},
     {"NetGameLength", [](_UserOptions* o, double x) { o->NetworkOptions.NetGameLength = (EngUInt8)x; },
      [](_UserOptions* o) { return (double)o->NetworkOptions.NetGameLength; }},
     {"NetMuggins", [](_UserOptions* o, double x) { o->NetworkOptions.NetMuggins = (EngUInt8)x; },
@@ -239,8 +244,8 @@ DRIVEN_COMMAND(menus, "menus soon: the cribbage game goes back to the main menu 
     return Ok();
 }
 
-DRIVEN_COMMAND(option, "option NAME VALUE: a player's option (GameSpeed, CountSpeed, AnimSpeed, NetGameLength, "
-                       "NetMuggins, Port, ExperienceLevel, ExperienceAsked)")
+DRIVEN_COMMAND(option, "option NAME VALUE: a player's option (GameSpeed, CountSpeed, AnimSpeed, CompLevel, "
+                       "MugginsTime, NetGameLength, NetMuggins, Port, ExperienceLevel, ExperienceAsked)")
 {
     std::string value;
     const std::string name = FirstWord(args, &value);
@@ -316,6 +321,19 @@ DRIVEN_QUERY(gamestate)
     Cribbage* cribbage = TheCribbage();
     _GameVars* v = cribbage ? cribbage->GetGameVars() : nullptr;
     return v ? std::to_string(v->GameState) : std::string("-");
+}
+
+// The count at the table: "STATE SIDE CRIB SHOWN", the count's state by name,
+// the side counting (0 the local player), 1 for a crib and 1 while the list of
+// the count's lines is on screen; "-" away from a count.
+DRIVEN_QUERY(count)
+{
+    (void)arg;
+    Cribbage* cribbage = TheCribbage();
+    _GameVars* v = cribbage ? cribbage->GetGameVars() : nullptr;
+    if (!v || v->GameState != GS_COUNT) return std::string("-");
+    return std::string(CountGetStateName(v->CountState)) + " " + std::to_string((int)v->CountingSide) + " " +
+           std::to_string((int)v->CountingCrib) + " " + (v->CountListAlpha > 0.0f ? "1" : "0");
 }
 
 // The cards each side has laid away to the crib this deal: "OWN OPPONENT".
