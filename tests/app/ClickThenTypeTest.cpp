@@ -34,6 +34,7 @@
 #include "OptionsScreen.h"
 #include "PlatInput.h"
 #include "Program.h"
+#include "WindowInput.h"
 #include "ProgramStart.h"
 #include "ProgramWindow.h"
 #include "UserScreens.h"
@@ -112,22 +113,7 @@ class ClickThenTypeTest : public ::testing::Test
         int left = 0, top = 0;
         SDL_GetWindowPosition(EngWindowGetSDLWindow_PC(window), &left, &top);
         g_pointer = {left + x, top + y, 0};
-        SDL_Event motion{};
-        motion.type = SDL_MOUSEMOTION;
-        motion.motion.x = x;
-        motion.motion.y = y;
-        Push(motion);
-        for (bool down : {true, false})
-        {
-            SDL_Event button{};
-            button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-            button.button.button = SDL_BUTTON_LEFT;
-            button.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-            button.button.clicks = 1;
-            button.button.x = x;
-            button.button.y = y;
-            Push(button);
-        }
+        PushLeftClickAt(x, y, [this](SDL_Event event) { Push(event); });
     }
     // A key as a keyboard gives it: down, the character it types (if any),
     // up.

@@ -30,6 +30,7 @@
 #include "MainScreen.h"
 #include "PrefFolder.h"
 #include "Program.h"
+#include "WindowInput.h"
 #include "ProgramWindow.h"
 #include "ProgramStart.h"
 #include "Resolution.h"
@@ -120,22 +121,7 @@ class GameEndToEndTest : public ::testing::Test
     }
     void ClickScreen(int x, int y)
     {
-        SDL_Event motion{};
-        motion.type = SDL_MOUSEMOTION;
-        motion.motion.x = x;
-        motion.motion.y = y;
-        Push(motion);
-        for (bool down : {true, false})
-        {
-            SDL_Event button{};
-            button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-            button.button.button = SDL_BUTTON_LEFT;
-            button.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-            button.button.clicks = 1;
-            button.button.x = x;
-            button.button.y = y;
-            Push(button);
-        }
+        PushLeftClickAt(x, y, [this](SDL_Event event) { Push(event); });
         clicks++;
     }
     // The pixel that shows the table point (x, y), found with the device's own

@@ -11,6 +11,29 @@
 #include "MWinButton.h"
 #include "ProgramWindow.h"
 
+// The pointer's move to (x, y) in the window's pixels and a press and
+// release of the left button there, as a hand makes them, each handed to
+// push in turn (which queues it, and may pump it at once).
+template <typename Push> void PushLeftClickAt(int x, int y, Push push)
+{
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = x;
+    motion.motion.y = y;
+    push(motion);
+    for (bool down : {true, false})
+    {
+        SDL_Event press{};
+        press.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        press.button.button = SDL_BUTTON_LEFT;
+        press.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        press.button.clicks = 1;
+        press.button.x = x;
+        press.button.y = y;
+        push(press);
+    }
+}
+
 class WindowInput
 {
   public:

@@ -16,6 +16,7 @@
 #include "MpScreens.h"
 #include "MpSelect.h"
 #include "NetworkScreen.h"
+#include "WindowInput.h"
 
 namespace
 {
@@ -58,22 +59,7 @@ TEST_F(LobbyChatClickThenTypeTest, AClickIntoTheChatBoxAndTheKeysBehindItArriveT
     const _Dimension* area = box->GetDrawnAreaP();
     const int x = (int)((area->x + area->w / 2) * eng_screen_width / 640);
     const int y = (int)((area->y + area->h / 2) * eng_screen_height / 480);
-    SDL_Event motion{};
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.x = x;
-    motion.motion.y = y;
-    Push(motion);
-    for (bool down : {true, false})
-    {
-        SDL_Event button{};
-        button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        button.button.button = SDL_BUTTON_LEFT;
-        button.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        button.button.clicks = 1;
-        button.button.x = x;
-        button.button.y = y;
-        Push(button);
-    }
+    PushLeftClickAt(x, y, [this](SDL_Event event) { Push(event); });
     const std::string typed = "hello";
     for (char c : typed)
     {
