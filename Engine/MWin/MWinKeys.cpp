@@ -4,6 +4,7 @@
 // table; past it, only this record decides who sees a key.
 #include "EngWindow.h"
 #include "MWin.h"
+#include "PlatInput.h"
 
 namespace
 {
@@ -18,7 +19,7 @@ const int k_num_keys = 256;
 
 bool IsModifierKey(int key)
 {
-    return key == 16 || key == 17 || key == 18;
+    return key == PLAT_VK_SHIFT || key == PLAT_VK_CONTROL || key == PLAT_VK_MENU;
 }
 
 bool IsKey(int key)
@@ -28,7 +29,8 @@ bool IsKey(int key)
 
 EngUInt8 ModifiersNow()
 {
-    return (EngUInt8)((eng_key_states[16] > 1 ? MWIN_KEY_SHIFT : 0) | (eng_key_states[17] > 1 ? MWIN_KEY_CONTROL : 0));
+    return (EngUInt8)((eng_key_states[PLAT_VK_SHIFT] > 1 ? MWIN_KEY_SHIFT : 0) |
+                      (eng_key_states[PLAT_VK_CONTROL] > 1 ? MWIN_KEY_CONTROL : 0));
 }
 } // namespace
 

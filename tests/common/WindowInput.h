@@ -69,24 +69,12 @@ class WindowInput
         if (!button) return false;
         const _Dimension* drawn = button->GetDrawnAreaP();
         const int x = (int)(drawn->x + drawn->w / 2), y = (int)(drawn->y + drawn->h / 2);
-        SDL_Event motion{};
-        motion.type = SDL_MOUSEMOTION;
-        motion.motion.x = x;
-        motion.motion.y = y;
-        Push(motion);
-        Frames(1);
-        for (bool down : {true, false})
-        {
-            SDL_Event press{};
-            press.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-            press.button.button = SDL_BUTTON_LEFT;
-            press.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-            press.button.clicks = 1;
-            press.button.x = x;
-            press.button.y = y;
-            Push(press);
-            Frames(down ? 1 + held_frames : 1);
-        }
+        PushLeftClickAt(x, y,
+                        [&](SDL_Event event)
+                        {
+                            Push(event);
+                            Frames(event.type == SDL_MOUSEBUTTONDOWN ? 1 + held_frames : 1);
+                        });
         return true;
     }
     // Each character as the window's text input reports it (UTF-8), a frame apart.
